@@ -1,0 +1,10 @@
+# An edition is the same program with another application title compiled in; the window
+# title, the settings key and the edition number all follow from that title at run time.
+#
+#   daxo_add_edition(daxo-tools "DAXO Tools")
+function(daxo_add_edition target title)
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
+  target_compile_definitions(${target} PRIVATE DAXO_APPLICATION_TITLE="${title}")
+  target_link_libraries(${target} PRIVATE daxo_app_libs)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

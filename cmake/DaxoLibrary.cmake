@@ -1,0 +1,54 @@
+# One library per source folder. Sources are globbed so that adding a file never means
+# touching a CMakeLists.txt; a folder with no sources yet becomes an interface target.
+#
+#   daxo_library(NAME daxo_core DEPS daxo_platform Qt6::Core)
+function(daxo_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
+  set(_has_cpp FALSE)
+  foreach(_s IN LISTS _sources)
+    if(_s MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(_has_cpp)
+    add_library(${ARG_NAME} STATIC ${_sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# One test executable per library folder under tests/: tests/<lib>/*.cpp are unit tests,
+# tests/<lib>/integration/*.cpp integration tests. Each test runs in its own process with
+# its own temporary home (see tests/support/test_main.cpp).
+function(daxo_tests)
+  cmake_parse_arguments(ARG "GUI" "NAME" "DEPS" ${ARGN})
+  set(_main daxo_test_main)
+  if(ARG_GUI)
+    set(_main daxo_test_main_gui)
+  endif()
+  foreach(_kind unit integration)
+    if(_kind STREQUAL "unit")
+      set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+      set(_exe test_${ARG_NAME})
+    else()
+      set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/integration)
+      set(_exe test_${ARG_NAME}_integration)
+    endif()
+    file(GLOB _sources CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+    if(_sources)
+      add_executable(${_exe} ${_sources})
+      target_link_libraries(${_exe} PRIVATE ${ARG_DEPS} ${_main} GTest::gtest GTest::gmock)
+      gtest_discover_tests(${_exe}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${_kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endforeach()
+endfunction()
