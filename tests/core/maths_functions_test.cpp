@@ -6,7 +6,8 @@
 
 #include "core/MathsFunctions.h"
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> Bytes(const std::string &text)
 {
@@ -23,11 +24,8 @@ TEST(MathsFunctionsCRC16, MatchesPublishedCheckValues)
         uint16_t expected;
     };
     const Case cases[] = {
-        {"123456789", 0x1021, 0x31C3},
-        {"123456789", 0x8005, 0xFEE8},
-        {"123456789", 0x8BB7, 0xD0DB},
-        {"", 0x1021, 0x0000},
-        {"", 0x8005, 0x0000},
+        {"123456789", 0x1021, 0x31C3}, {"123456789", 0x8005, 0xFEE8}, {"123456789", 0x8BB7, 0xD0DB},
+        {"", 0x1021, 0x0000},          {"", 0x8005, 0x0000},
     };
     for (const Case &c : cases) {
         const auto data = Bytes(c.text);
