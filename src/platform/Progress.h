@@ -1,0 +1,85 @@
+#pragma once
+// Progress and cancellation of long work (file loads, filters, channel calculations).
+//
+// Logic takes a `TProgress &` and reports through it; the window that started the work passes
+// an implementation that moves a progress bar and offers an abort button, tests pass
+// `TNullProgress` or their own. The work loop calls Step once per line or sample: Step filters
+// out positions that would not move a bar (less than 1/256 of the range since the last report)
+// before any virtual call, so the per-line cost is a compare. Cancelled() is a flag read; the
+// implementation sets it (Cancel) from its abort button while DoStep lets events run.
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+class TProgress
+{
+public:
+    virtual ~TProgress() = default;
+
+    // Starts a piece of work of `maximum` steps (0 or less: unknown) and clears Cancelled.
+    void Begin(QStringView label, qint64 maximum)
+    {
+        FCancelled = false;
+        FMaximum = maximum;
+        FGrain = std::max<qint64>(1, maximum / 256);
+        FNextReport = 0;
+        DoBegin(label, maximum);
+    }
+
+    // Reports the position; a non-empty `detail` (a second label) is always passed on.
+    void Step(qint64 position, QStringView detail = {})
+    {
+        if (position < FNextReport && detail.isEmpty())
+            return;
+        FNextReport = position + FGrain;
+        DoStep(position, detail);
+    }
+
+    bool Cancelled() const { return FCancelled; }
+    void Cancel() { FCancelled = true; }
+
+    void End() { DoEnd(); }
+
+    qint64 Maximum() const { return FMaximum; }
+
+protected:
+    virtual void DoBegin(QStringView label, qint64 maximum)
+    {
+        Q_UNUSED(label);
+        Q_UNUSED(maximum);
+    }
+    virtual void DoStep(qint64 position, QStringView detail)
+    {
+        Q_UNUSED(position);
+        Q_UNUSED(detail);
+    }
+    virtual void DoEnd() {}
+
+private:
+    bool FCancelled = false;
+    qint64 FMaximum = 0;
+    qint64 FGrain = 1;
+    qint64 FNextReport = 0;
+};
+
+// Reports nowhere and is never cancelled unless told to.
+class TNullProgress final : public TProgress
+{
+};
+
+// Ends the work on every way out of a scope.
+class TProgressScope
+{
+public:
+    TProgressScope(TProgress &progress, QStringView label, qint64 maximum) : FProgress(progress)
+    {
+        FProgress.Begin(label, maximum);
+    }
+    ~TProgressScope() { FProgress.End(); }
+    TProgressScope(const TProgressScope &) = delete;
+    TProgressScope &operator=(const TProgressScope &) = delete;
+
+private:
+    TProgress &FProgress;
+};

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "platform/Notifier.h"
+#include "platform/Progress.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+
+class RecordingProgress : public TProgress
+{
+public:
+    std::vector<qint64> Positions;
+    QStringList Details;
+    int Begun = 0;
+    int Ended = 0;
+
+protected:
+    void DoBegin(QStringView, qint64) override { ++Begun; }
+    void DoStep(qint64 position, QStringView detail) override
+    {
+        Positions.push_back(position);
+        if (!detail.isEmpty())
+            Details.append(detail.toString());
+    }
+    void DoEnd() override { ++Ended; }
+};
+
+} // namespace
+
+TEST(Progress, PerLineStepsReachTheImplementationOnlyWhenTheBarWouldMove)
+{
+    RecordingProgress progress;
+    progress.Begin(u"Loading", 100000);
+    for (qint64 line = 0; line < 100000; ++line)
+        progress.Step(line);
+    progress.End();
+    // 100000 / 256 = 390 lines per report.
+    EXPECT_EQ(progress.Positions.size(), 257u);
+    EXPECT_EQ(progress.Positions.front(), 0);
+    EXPECT_EQ(progress.Positions[1], 390);
+    EXPECT_EQ(progress.Begun, 1);
+    EXPECT_EQ(progress.Ended, 1);
+
+    // A second label always gets through.
+    progress.Begin(u"Channels", 10);
+    progress.Step(0);
+    progress.Step(0, u"Speed");
+    progress.Step(0, u"Heading");
+    EXPECT_EQ(progress.Details, (QStringList{QStringLiteral("Speed"), QStringLiteral("Heading")}));
+}
+
+TEST(Progress, CancelHoldsUntilTheNextBeginAndTheScopeAlwaysEnds)
+{
+    RecordingProgress progress;
+    try {
+        TProgressScope scope(progress, u"Filter", 10);
+        progress.Cancel();
+        EXPECT_TRUE(progress.Cancelled());
+        throw std::runtime_error("abandoned");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(progress.Ended, 1);
+    EXPECT_TRUE(progress.Cancelled());
+    progress.Begin(u"Again", 10);
+    EXPECT_FALSE(progress.Cancelled());
+
+    TNullProgress null;
+    null.Begin(u"x", 0);
+    null.Step(5, u"y");
+    EXPECT_FALSE(null.Cancelled());
+}
+
+TEST(Notifier, TheDefaultAnswersWithTheDefaultButtonAndATestNotifierRecords)
+{
+    EXPECT_EQ(Notifier().Ask(QStringLiteral("Save?"), TQuestionButtons::YesNoCancel, TAnswer::No),
+              TAnswer::No);
+
+    TRecordingNotifier recorder;
+    recorder.Answers = {TAnswer::Yes};
+    {
+        TNotifierScope scope(recorder);
+        Notifier().ShowError(QStringLiteral("Error in formula."));
+        Notifier().ShowInfo(QStringLiteral("Done"));
+        EXPECT_EQ(
+            Notifier().Ask(QStringLiteral("Overwrite?"), TQuestionButtons::YesNo, TAnswer::No),
+            TAnswer::Yes);
+        EXPECT_EQ(
+            Notifier().Ask(QStringLiteral("Really?"), TQuestionButtons::OkCancel, TAnswer::Cancel),
+            TAnswer::Cancel);
+    }
+    EXPECT_EQ(recorder.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{QStringLiteral("Error in formula.")});
+    EXPECT_EQ(recorder.Texts(TRecordingNotifier::TKind::Question),
+              (QStringList{QStringLiteral("Overwrite?"), QStringLiteral("Really?")}));
+    EXPECT_EQ(recorder.Notices.size(), 4);
+
+    // The scope put the default back: nothing more reaches the recorder.
+    Notifier().ShowWarning(QStringLiteral("after"));
+    EXPECT_EQ(recorder.Notices.size(), 4);
+}
