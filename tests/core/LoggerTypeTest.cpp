@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 
 #include "platform/SettingsStore.h"
 
@@ -137,16 +138,27 @@ TEST(Edition, FormulaIdentifiersInOrder)
     EXPECT_EQ(names.count("S"), 1);
 }
 
-TEST(HardwareTypes, EveryCodeHasARowAndUSBComesFromTheSecondAttribute)
+// USB detection knows a logger by the first eight characters of its row's name (blanks as
+// "_"), so every USB logger row needs a key of its own.
+TEST(HardwareTypes, EveryCodeHasARowAndUSBLoggersHaveDistinctKeys)
 {
-    EXPECT_EQ(HardwareTypes().size(), size_t(63));
-    EXPECT_TRUE(HardwareType(63).Name.isEmpty());
+    EXPECT_TRUE(HardwareType(HardwareTypeCount).Name.isEmpty());
     EXPECT_TRUE(HardwareType(-1).Name.isEmpty());
     EXPECT_FALSE(IsUSBLogger(-1));
+    QSet<QString> keys;
+    int usbRows = 0;
     for (int code = 0; code < HardwareTypeCount; ++code) {
-        EXPECT_FALSE(HardwareType(code).Name.isEmpty()) << code;
-        EXPECT_EQ(IsUSBLogger(code), HardwareType(code).Attributes[1] == 1) << code;
+        const TModuleData &row = HardwareType(code);
+        EXPECT_FALSE(row.Name.isEmpty()) << code;
+        if (!IsUSBLogger(code))
+            continue;
+        ++usbRows;
+        const QString key = row.Name.left(8).replace(' ', '_');
+        EXPECT_EQ(key.size(), 8) << code;
+        EXPECT_FALSE(keys.contains(key)) << code << " " << key.toStdString();
+        keys.insert(key);
     }
+    EXPECT_GT(usbRows, 0);
 }
 
 TEST(Constants, MonitorIndexBeyondTheCapturedOnesGivesMonitorZero)

@@ -277,6 +277,11 @@ TEST_F(Registry, AnUnwritableFileReportsFailureAndKeepsDefaults)
     EXPECT_EQ(
         TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegRead, 1, &result),
         1);
+    EXPECT_EQ(result, TRegistryResult::Failed);
+    QString text = "given";
+    TRegistryRoutines::ReadWriteString(u"\\Options", u"Name", true, RegRead, text, &result);
+    EXPECT_EQ(result, TRegistryResult::Failed);
+    EXPECT_EQ(text, "given");
     TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegWrite, 2, &result);
     EXPECT_EQ(result, TRegistryResult::Failed);
     QDir().rmdir(SettingsStore::FilePath());
