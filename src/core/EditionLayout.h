@@ -1,0 +1,48 @@
+#pragma once
+// How the main window differs between editions, as data: which commands exist, which items
+// the drift-logger (1) and performance-meter (2) editions hide or recaption, which settings
+// the main window reads at start-up, where the manual lives and which files the text-editor
+// command offers. The main window applies it by the items' object names.
+//
+// Editions: 0 the full program, 1 Tarvik, 2 Veloran, 3 NESK, 4 Pro (decided from the
+// application title by the constants of the data model).
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+
+struct TEditionLayout {
+    int Edition = 0;
+
+    // Start-up and source switching.
+    bool SourceSwitch = true;          // the Source command toggles live and file mode
+    bool StartModeFromSettings = true; // else the program always starts with files
+    bool ReadsMathsChannels = true;    // "\Maths Channel\n" and "\Options" "Disk Logging"
+    bool PortMenus = true;             // COM Port submenu beside the Language submenu
+    bool BodyAngleOnLoadItem = true;   // "Run on file load" follows its option (else unticked)
+    bool HasLoggerCommands = true;     // DAXO Set-up and Terminal do something
+
+    // The picture panel beside the source group, with the edition's picture, or none.
+    bool PicturePanel = false;
+    QString PanelPicture; // "tarvik" or "veloran"
+
+    QStringList HiddenItems;                 // object names of items hidden after creation
+    QList<QPair<QString, QString>> Captions; // object name -> caption
+    QString LoadHint = QStringLiteral("Load 'kvo' file into all modules");
+    QString SetupCaption = QStringLiteral("DAXO Set-up");
+    QString NotepadFilter; // file filter of "Open In Notepad"
+
+    // Sector marker colours (start, end) of sectors 1..6 as 0xRRGGBB; only editions 1 and 2
+    // set them.
+    std::array<QPair<quint32, quint32>, 6> SectorColours{};
+    bool HasSectorColours = false;
+};
+
+TEditionLayout EditionLayoutFor(int edition);
+
+// The manual's path below the program folder for an edition and an interface language
+// (1 English, 2 French, 3 German, 4 Italian).
+QString ManualRelativePath(int edition, int language);

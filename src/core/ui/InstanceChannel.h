@@ -1,0 +1,65 @@
+#pragma once
+// One instance per user and edition, and the messages of the Halvern program family, over
+// per-user local sockets in the user's runtime folder.
+//
+// The running instance holds a lock file named from its window title (the lock dies with the
+// process, so a crashed instance never blocks the next start) and listens on a socket named
+// the same way; the socket file is reachable by its user only, and a peer of another user is
+// refused. A second launch finds the lock taken, sends its joined arguments as the hand-over
+// message, waits for the receipt and ends. Presence queries, replies and closing notices go to
+// every family socket in the folder.
+//
+// Owned by the start-up code for the life of the process; signals arrive on the UI thread.
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+class TInstanceChannel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TInstanceChannel(const QString &applicationTitle, QObject *parent = nullptr);
+    ~TInstanceChannel() override;
+
+    enum class TCheck { FirstInstance, HandedOver };
+
+    // The single-instance test. FirstInstance: this process now holds the lock (also when the
+    // test itself failed, so that the program still starts). HandedOver: another instance
+    // runs; `arguments` (1..n) were handed to it, or it did not answer within `timeoutMs`.
+    TCheck CheckPreviousInstance(const QStringList &arguments, int timeoutMs = 5000);
+
+    // Starts taking messages; only after the lock is held. Removes a socket file left behind
+    // by a crashed instance.
+    bool Listen();
+
+    void BroadcastPresenceQuery();
+    void BroadcastClosing();
+
+    QString WindowTitle() const { return FWindowTitle; }
+    QString SocketPath() const;
+    QString LockPath() const;
+    static QString SocketPathFor(const QString &windowTitle);
+
+signals:
+    // A second launch handed over (its joined arguments, possibly empty). The window is to be
+    // raised in any case.
+    void HandOverReceived(const QString &joinedArguments);
+    void PresenceReplyReceived(const QString &applicationTitle);
+    void FamilyClosingReceived(const QString &applicationTitle);
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket *socket);
+    void Broadcast(const QString &name, const QString &payload);
+
+    QString FApplicationTitle;
+    QString FWindowTitle;
+    std::unique_ptr<QLockFile> FLock;
+    QLocalServer *FServer = nullptr;
+};

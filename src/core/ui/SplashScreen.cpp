@@ -1,0 +1,112 @@
+#include "core/ui/SplashScreen.h"
+
+#include "core/ui/Pictures.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace
+{
+QLabel *Picture(QWidget *parent, const char *name, const QString &picture, QRect geometry)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setPixmap(LoadPicture(picture));
+    label->setScaledContents(true);
+    label->hide();
+    return label;
+}
+} // namespace
+
+TSplashScreen::TSplashScreen(const QString &applicationTitle, QWidget *parent)
+    : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("SplashScreen"));
+    setFixedSize(400, 214);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    Image1 = Picture(this, "Image1", QStringLiteral("splash_standard"), QRect(17, 31, 360, 152));
+    Tarvik_Image =
+        Picture(this, "Tarvik_Image", QStringLiteral("splash_tarvik"), QRect(17, 31, 360, 152));
+    Veloran_Image =
+        Picture(this, "Veloran_Image", QStringLiteral("splash_veloran"), QRect(6, 43, 390, 128));
+    NESK_Image = Picture(this, "NESK_Image", QStringLiteral("splash_nesk"), QRect(6, 45, 390, 201));
+
+    // Empty and hidden in a release build; the main window's beta item copies it.
+    BetaRelease_Label = new QLabel(this);
+    BetaRelease_Label->setObjectName(QStringLiteral("BetaRelease_Label"));
+    BetaRelease_Label->clear();
+    BetaRelease_Label->hide();
+    BetaRelease_Label->move((width() - BetaRelease_Label->width()) / 2, 16);
+
+    // A wide screen stretches the picture; its left edge moves to keep it in the middle.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize s = screen->size();
+        for (QLabel *l : {Image1, Tarvik_Image})
+            l->move(SplashPictureLeft(l->x(), s.width(), s.height()), l->y());
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    switch (SplashPictureFor(applicationTitle)) {
+    case TSplashPicture::Tarvik:
+        Tarvik_Image->show();
+        break;
+    case TSplashPicture::Veloran:
+        Veloran_Image->show();
+        break;
+    case TSplashPicture::NESK:
+        NESK_Image->show();
+        break;
+    case TSplashPicture::Standard:
+        Image1->show();
+        break;
+    }
+
+    Timer1.setInterval(TSplashGate::TickInterval);
+    connect(&Timer1, &QTimer::timeout, this, &TSplashScreen::Timer1Timer);
+    Timer1.start();
+}
+
+void TSplashScreen::SetMainReady()
+{
+    if (const int interval = FGate.MarkMainReady())
+        Timer1.start(interval);
+}
+
+void TSplashScreen::Timer1Timer()
+{
+    if (FGate.Tick() == TSplashGate::TAction::StartFade) {
+        Timer1.stop();
+        StartFade();
+    }
+}
+
+void TSplashScreen::StartFade()
+{
+    FFade = new QPropertyAnimation(this, "windowOpacity", this);
+    FFade->setDuration(TSplashGate::FadeDuration);
+    FFade->setStartValue(1.0);
+    FFade->setEndValue(0.0);
+    connect(FFade, &QPropertyAnimation::finished, this, [this] {
+        hide();
+        emit Finished();
+    });
+    FFade->start();
+}
+
+void TSplashScreen::closeEvent(QCloseEvent *event)
+{
+    if (FGate.CanClose())
+        event->accept();
+    else
+        event->ignore();
+}

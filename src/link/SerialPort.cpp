@@ -1,0 +1,193 @@
+#include "link/SerialPort.h"
+
+#include <QLoggingCategory>
+#include <QSerialPort>
+
+Q_LOGGING_CATEGORY(lcSerial, "link.serial")
+
+TQtSerialPort::TQtSerialPort(QObject *parent)
+    : TSerialPortInterface(parent), FPort(new QSerialPort(this))
+{
+    connect(FPort, &QSerialPort::readyRead, this, &TSerialPortInterface::DataReady);
+    connect(FPort, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { HandleError(int(e)); });
+}
+
+TQtSerialPort::~TQtSerialPort()
+{
+    if (FPort->isOpen())
+        FPort->close();
+}
+
+QString PortDevicePath(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    return QStringLiteral("/dev/") + name;
+}
+
+bool TQtSerialPort::Open(const QString &name)
+{
+    if (FPort->isOpen())
+        Close();
+    FName = name;
+    FErrorText.clear();
+    FPort->setPortName(PortDevicePath(name));
+    if (!FPort->open(QIODevice::ReadWrite)) {
+        FErrorText = FPort->errorString();
+        qCInfo(lcSerial) << "open failed:" << FErrorText;
+        return false;
+    }
+    FPort->setBaudRate(LoggerBaudRate);
+    FPort->setDataBits(QSerialPort::Data8);
+    FPort->setParity(QSerialPort::NoParity);
+    FPort->setStopBits(QSerialPort::OneStop);
+    FPort->setFlowControl(QSerialPort::NoFlowControl);
+    // Pseudo-terminals and some adapters have no modem lines; the logger does not need them
+    // to talk, so a refusal here is not an opening failure.
+    FPort->setDataTerminalReady(true);
+    FPort->setRequestToSend(false);
+    FPort->clearError();
+    emit StateChanged(true);
+    return true;
+}
+
+void TQtSerialPort::Close()
+{
+    if (!FPort->isOpen())
+        return;
+    FPort->close();
+    emit StateChanged(false);
+}
+
+void TQtSerialPort::HandleError(int error)
+{
+    const auto e = QSerialPort::SerialPortError(error);
+    if (e == QSerialPort::NoError)
+        return;
+    FErrorText = FPort->errorString();
+    // A vanished device shows up as a resource error (or a read error on some drivers);
+    // everything else is a failed operation the caller sees through its result.
+    if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && FPort->isOpen()) {
+        qCInfo(lcSerial) << "port lost:" << FErrorText;
+        FPort->close();
+        emit StateChanged(false);
+        emit Unplugged();
+    }
+}
+
+bool TQtSerialPort::IsOpen() const
+{
+    return FPort->isOpen();
+}
+
+QString TQtSerialPort::PortName() const
+{
+    return FName;
+}
+
+QString TQtSerialPort::ErrorText() const
+{
+    return FErrorText;
+}
+
+qint64 TQtSerialPort::Write(const QByteArray &data)
+{
+    if (!FPort->isOpen())
+        return -1;
+    return FPort->write(data);
+}
+
+qint64 TQtSerialPort::BytesAvailable() const
+{
+    return FPort->isOpen() ? FPort->bytesAvailable() : 0;
+}
+
+qint64 TQtSerialPort::BytesToWrite() const
+{
+    return FPort->isOpen() ? FPort->bytesToWrite() : 0;
+}
+
+QByteArray TQtSerialPort::Read(qint64 maxCount)
+{
+    if (!FPort->isOpen() || maxCount <= 0)
+        return {};
+    return FPort->read(maxCount);
+}
+
+QByteArray TQtSerialPort::Peek(qint64 maxCount)
+{
+    if (!FPort->isOpen() || maxCount <= 0)
+        return {};
+    return FPort->peek(maxCount);
+}
+
+QByteArray TQtSerialPort::ReadAll()
+{
+    return FPort->isOpen() ? FPort->readAll() : QByteArray();
+}
+
+void TQtSerialPort::Purge()
+{
+    if (FPort->isOpen())
+        FPort->clear(QSerialPort::AllDirections);
+}
+
+TPortProbe ProbeSystemPort(const QString &name)
+{
+    // QSerialPort honours the lock files of other programs (and ours), which an exclusive
+    // open alone would not do for a privileged user.
+    QSerialPort probe;
+    probe.setPortName(PortDevicePath(name));
+    if (probe.open(QIODevice::ReadWrite)) {
+        probe.close();
+        return TPortProbe::Free;
+    }
+    if (probe.error() == QSerialPort::DeviceNotFoundError)
+        return TPortProbe::Missing;
+    return TPortProbe::Busy;
+}
+
+namespace
+{
+TSerialPortFactory::TCreate &CreateFn()
+{
+    static TSerialPortFactory::TCreate fn;
+    return fn;
+}
+TSerialPortFactory::TProbe &ProbeFn()
+{
+    static TSerialPortFactory::TProbe fn;
+    return fn;
+}
+} // namespace
+
+std::unique_ptr<TSerialPortInterface> TSerialPortFactory::Create()
+{
+    if (CreateFn())
+        return CreateFn()();
+    return std::make_unique<TQtSerialPort>();
+}
+
+TPortProbe TSerialPortFactory::Probe(const QString &name)
+{
+    if (ProbeFn())
+        return ProbeFn()(name);
+    return ProbeSystemPort(name);
+}
+
+void TSerialPortFactory::SetCreate(TCreate create)
+{
+    CreateFn() = std::move(create);
+}
+
+void TSerialPortFactory::SetProbe(TProbe probe)
+{
+    ProbeFn() = std::move(probe);
+}
+
+void TSerialPortFactory::Reset()
+{
+    CreateFn() = nullptr;
+    ProbeFn() = nullptr;
+}

@@ -1,0 +1,270 @@
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcSettings, "platform.settings")
+
+namespace
+{
+
+const QString DwordPrefix = QStringLiteral("dword:");
+const QString HexPrefix = QStringLiteral("hex:");
+const QString TextPrefix = QStringLiteral("sz:");
+
+QString &TitleOverride()
+{
+    static QString title;
+    return title;
+}
+
+bool ReadableStatus(const QSettings &settings)
+{
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qCWarning(lcSettings) << "settings file cannot be read:" << settings.fileName();
+    return false;
+}
+
+// The group path of a section: existing components in the spelling they were created with,
+// new ones as given. Empty for the root.
+QString ResolveGroup(QSettings &settings, QStringView section)
+{
+    QString path;
+    bool existing = true;
+    for (const QString &component : SettingsStore::SectionComponents(section)) {
+        QString chosen = component;
+        if (existing) {
+            settings.beginGroup(path);
+            const QStringList groups = settings.childGroups();
+            settings.endGroup();
+            existing = false;
+            for (const QString &group : groups) {
+                if (group.compare(component, Qt::CaseInsensitive) == 0) {
+                    chosen = group;
+                    existing = true;
+                    break;
+                }
+            }
+        }
+        path += path.isEmpty() ? chosen : QLatin1Char('/') + chosen;
+    }
+    return path;
+}
+
+bool GroupExists(QSettings &settings, const QString &group)
+{
+    if (group.isEmpty())
+        return true;
+    settings.beginGroup(group);
+    const bool exists = !settings.allKeys().isEmpty();
+    settings.endGroup();
+    return exists;
+}
+
+QString KeyOf(const QString &group, QStringView name)
+{
+    return group.isEmpty() ? name.toString() : group + QLatin1Char('/') + name.toString();
+}
+
+bool Synced(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qCWarning(lcSettings) << "settings file cannot be written:" << settings.fileName();
+    return false;
+}
+
+} // namespace
+
+TSettingValue TSettingValue::FromText(const QString &text)
+{
+    TSettingValue v;
+    v.Kind = TSettingKind::Text;
+    v.Text = text;
+    return v;
+}
+
+TSettingValue TSettingValue::FromInteger(int32_t value)
+{
+    TSettingValue v;
+    v.Kind = TSettingKind::Integer;
+    v.Integer = value;
+    return v;
+}
+
+TSettingValue TSettingValue::FromBinary(const QByteArray &bytes)
+{
+    TSettingValue v;
+    v.Kind = TSettingKind::Binary;
+    v.Binary = bytes;
+    return v;
+}
+
+QString TSettingValue::Encode() const
+{
+    switch (Kind) {
+    case TSettingKind::Integer:
+        return DwordPrefix +
+               QStringLiteral("%1").arg(static_cast<uint32_t>(Integer), 8, 16, QLatin1Char('0'));
+    case TSettingKind::Binary:
+        return HexPrefix + QString::fromLatin1(Binary.toHex(','));
+    case TSettingKind::Text:
+        if (Text.startsWith(DwordPrefix) || Text.startsWith(HexPrefix) ||
+            Text.startsWith(TextPrefix))
+            return TextPrefix + Text;
+        return Text;
+    case TSettingKind::Missing:
+        break;
+    }
+    return QString();
+}
+
+TSettingValue TSettingValue::Decode(const QString &stored)
+{
+    if (stored.startsWith(TextPrefix))
+        return FromText(stored.mid(TextPrefix.size()));
+    if (stored.startsWith(DwordPrefix)) {
+        const QStringView digits = QStringView(stored).mid(DwordPrefix.size());
+        bool ok = false;
+        const uint value = digits.toUInt(&ok, 16);
+        if (ok && digits.size() == 8)
+            return FromInteger(static_cast<int32_t>(value));
+        return FromText(stored);
+    }
+    if (stored.startsWith(HexPrefix)) {
+        const QStringView hex = QStringView(stored).mid(HexPrefix.size());
+        QByteArray bytes;
+        bool ok = true;
+        if (!hex.isEmpty()) {
+            for (QStringView part : hex.split(QLatin1Char(','))) {
+                bool partOk = false;
+                const uint byte = part.toUInt(&partOk, 16);
+                if (!partOk || part.size() != 2) {
+                    ok = false;
+                    break;
+                }
+                bytes.append(static_cast<char>(byte));
+            }
+        }
+        return ok ? FromBinary(bytes) : FromText(stored);
+    }
+    return FromText(stored);
+}
+
+namespace SettingsStore
+{
+
+QString ApplicationTitle()
+{
+    return TitleOverride().isEmpty() ? QCoreApplication::applicationName() : TitleOverride();
+}
+
+void SetApplicationTitle(const QString &title)
+{
+    TitleOverride() = title;
+}
+
+QString FilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Halvern/") + ApplicationTitle() + QStringLiteral(".ini");
+}
+
+QStringList SectionComponents(QStringView section)
+{
+    QStringList parts;
+    for (QStringView part : section.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        parts.append(part.toString());
+    return parts;
+}
+
+bool SectionExists(QStringView section)
+{
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings))
+        return false;
+    return GroupExists(settings, ResolveGroup(settings, section));
+}
+
+QStringList ValueNames(QStringView section)
+{
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings))
+        return {};
+    const QString group = ResolveGroup(settings, section);
+    settings.beginGroup(group);
+    QStringList names = settings.childKeys();
+    settings.endGroup();
+    return names;
+}
+
+TSettingValue Read(QStringView section, QStringView name)
+{
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings)) {
+        TSettingValue failed;
+        failed.StoreError = true;
+        return failed;
+    }
+    const QString group = ResolveGroup(settings, section);
+    settings.beginGroup(group);
+    const bool present = settings.childKeys().contains(name.toString(), Qt::CaseSensitive);
+    settings.endGroup();
+    if (!present)
+        return {};
+    return TSettingValue::Decode(settings.value(KeyOf(group, name)).toString());
+}
+
+bool Write(QStringView section, QStringView name, const TSettingValue &value)
+{
+    if (value.Kind == TSettingKind::Missing || name.isEmpty())
+        return false;
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings))
+        return false;
+    const QString group = ResolveGroup(settings, section);
+    settings.beginGroup(group);
+    const QStringList names = settings.childKeys();
+    settings.endGroup();
+    for (const QString &existing : names) {
+        if (existing != name && existing.compare(name, Qt::CaseInsensitive) == 0)
+            settings.remove(KeyOf(group, existing));
+    }
+    settings.setValue(KeyOf(group, name), value.Encode());
+    return Synced(settings);
+}
+
+bool DeleteSection(QStringView section)
+{
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings))
+        return false;
+    const QString group = ResolveGroup(settings, section);
+    if (group.isEmpty() || !GroupExists(settings, group))
+        return false;
+    settings.remove(group);
+    return Synced(settings);
+}
+
+bool DeleteValue(QStringView section, QStringView name)
+{
+    QSettings settings(FilePath(), QSettings::IniFormat);
+    if (!ReadableStatus(settings))
+        return false;
+    const QString group = ResolveGroup(settings, section);
+    if (!GroupExists(settings, group))
+        return false;
+    settings.beginGroup(group);
+    const bool present = settings.childKeys().contains(name.toString(), Qt::CaseSensitive);
+    settings.endGroup();
+    if (!present)
+        return false;
+    settings.remove(KeyOf(group, name));
+    return Synced(settings);
+}
+
+} // namespace SettingsStore

@@ -1,0 +1,74 @@
+#pragma once
+// The settings store: one INI file per user and application title,
+//   <XDG config>/Halvern/<application title>.ini
+// kept with QSettings in place of the per-user registry key
+// "Software\Halvern\<application title>".
+//
+// Key paths are written as the program has always written them ("\Options",
+// "\Window Positions\Main", "\Maths Channel\1"); they map onto nested INI groups one component
+// per backslash, empty components dropped ("\Options\" is "\Options"). As in the registry,
+// section components are matched without regard to letter case: an existing group keeps the
+// spelling it was created with, and "\options\Internet" finds "\Options\Internet". Value names
+// are case-sensitive for lookup, but writing a name removes any other-case twin first, so one
+// value never exists twice.
+//
+// The INI format has no value kinds, so every value carries its kind in its text, in the
+// notation of registry exports: "dword:0000000a" is an integer (booleans are 0 or 1), "hex:00,
+// 00,..." a binary value (floats are 8 bytes, little-endian IEEE double), anything else text. A
+// text that itself starts with "dword:", "hex:" or "sz:" is stored behind an "sz:" prefix.
+//
+// Every operation opens the file, works and closes it; QSettings caches the parsed file, so this
+// costs little. Used on the user-interface thread only.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+
+enum class TSettingKind { Missing, Text, Integer, Binary };
+
+struct TSettingValue {
+    TSettingKind Kind = TSettingKind::Missing;
+    QString Text;
+    int32_t Integer = 0;
+    QByteArray Binary;
+    // Set (with Kind Missing) when the settings file could not be read at all.
+    bool StoreError = false;
+
+    static TSettingValue FromText(const QString &text);
+    static TSettingValue FromInteger(int32_t value);
+    static TSettingValue FromBinary(const QByteArray &bytes);
+
+    // The stored form described above, and back (a malformed "dword:"/"hex:" reads as text).
+    QString Encode() const;
+    static TSettingValue Decode(const QString &stored);
+};
+
+namespace SettingsStore
+{
+
+// The application title the file is named after: the one given to SetApplicationTitle, else
+// QCoreApplication::applicationName().
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+QString FilePath();
+
+// Section path as its components, empty ones dropped.
+QStringList SectionComponents(QStringView section);
+
+bool SectionExists(QStringView section);
+// Names of the values directly in the section (not its subsections).
+QStringList ValueNames(QStringView section);
+// The value under exactly this name; Kind Missing when the section or value does not exist, and
+// StoreError besides when the file cannot be read.
+TSettingValue Read(QStringView section, QStringView name);
+// Writes the value, creating the section; false when the file cannot be written.
+bool Write(QStringView section, QStringView name, const TSettingValue &value);
+// Removes the section with all its values and subsections; false when it does not exist or the
+// file cannot be written.
+bool DeleteSection(QStringView section);
+// Removes the value with exactly this name; false when it or its section does not exist.
+bool DeleteValue(QStringView section, QStringView name);
+
+} // namespace SettingsStore

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "core/InstanceMessages.h"
+#include "core/ui/InstanceChannel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <future>
+
+namespace
+{
+const QString Title = QStringLiteral("DAXO Tools");
+
+// Runs the second launch on its own thread: it blocks until the first instance, served by this
+// thread's event loop, has taken the message.
+TInstanceChannel::TCheck SecondLaunch(const QString &title, const QStringList &args)
+{
+    auto result = std::async(std::launch::async, [&] {
+        TInstanceChannel second(title);
+        return second.CheckPreviousInstance(args, 3000);
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return result.get();
+}
+
+// Every value a signal carried, in order.
+struct Received {
+    QStringList Values;
+    template <typename Signal> Received(TInstanceChannel &channel, Signal signal)
+    {
+        QObject::connect(&channel, signal, [this](const QString &v) { Values << v; });
+    }
+};
+
+bool WaitFor(const Received &r, int count = 1, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (r.Values.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return r.Values.size() >= count;
+}
+
+// A socket file with nobody behind it, as a crashed instance leaves it.
+void LeaveDeadSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+} // namespace
+
+TEST(InstanceChannel, SecondLaunchHandsItsArgumentsToTheFirst)
+{
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(first.Listen());
+    Received handOvers(first, &TInstanceChannel::HandOverReceived);
+
+    EXPECT_EQ(SecondLaunch(Title, {"/data/My", "Runs/lap.kvo"}),
+              TInstanceChannel::TCheck::HandedOver);
+    ASSERT_TRUE(WaitFor(handOvers));
+    EXPECT_EQ(handOvers.Values.value(0), QStringLiteral("/data/My Runs/lap.kvo"));
+
+    // Without arguments the running instance is still told (to come to the front).
+    EXPECT_EQ(SecondLaunch(Title, {}), TInstanceChannel::TCheck::HandedOver);
+    ASSERT_TRUE(WaitFor(handOvers, 2));
+    EXPECT_EQ(handOvers.Values.value(1), QString());
+}
+
+TEST(InstanceChannel, RelativePathsAreMadeAbsoluteByTheSender)
+{
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(first.Listen());
+    Received handOvers(first, &TInstanceChannel::HandOverReceived);
+    SecondLaunch(Title, {"runs/lap.kvo"});
+    ASSERT_TRUE(WaitFor(handOvers));
+    EXPECT_EQ(handOvers.Values.value(0), QDir::current().absoluteFilePath("runs/lap.kvo"));
+}
+
+TEST(InstanceChannel, EditionsDoNotShareAnInstance)
+{
+    TInstanceChannel daxo(Title);
+    ASSERT_EQ(daxo.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    TInstanceChannel tarvik(QStringLiteral("Tarvik Tools"));
+    EXPECT_EQ(tarvik.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+}
+
+TEST(InstanceChannel, StaleSocketAndLockOfACrashedInstanceDoNotBlockTheNextStart)
+{
+    const QString socketPath = TInstanceChannel::SocketPathFor(WindowTitleFor(Title));
+    LeaveDeadSocket(socketPath);
+    // A lock file whose owner process has ended.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    {
+        TInstanceChannel probe(Title);
+        QFile lock(probe.LockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid) + "\ndaxo-tools\n\n");
+    }
+
+    TInstanceChannel next(Title);
+    ASSERT_EQ(next.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(next.Listen());
+    Received handOvers(next, &TInstanceChannel::HandOverReceived);
+    SecondLaunch(Title, {"/x/y.kvo"});
+    ASSERT_TRUE(WaitFor(handOvers));
+}
+
+TEST(InstanceChannel, SocketIsReachableByItsUserOnly)
+{
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(first.Listen());
+    const QFileInfo info(first.SocketPath());
+    ASSERT_TRUE(info.exists());
+    EXPECT_FALSE(info.permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST(InstanceChannel, ForeignBytesOnTheSocketAreIgnored)
+{
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(first.Listen());
+    Received handOvers(first, &TInstanceChannel::HandOverReceived);
+
+    auto sent = std::async(std::launch::async, [&] {
+        QLocalSocket s;
+        s.connectToServer(first.SocketPath());
+        if (!s.waitForConnected(2000))
+            return false;
+        // A huge length, then a well-framed message of another program.
+        s.write(QByteArray("\xff\xff\xff\xff", 4));
+        s.waitForBytesWritten(1000);
+        s.waitForDisconnected(2000);
+        QLocalSocket t;
+        t.connectToServer(first.SocketPath());
+        if (!t.waitForConnected(2000))
+            return false;
+        const QByteArray m =
+            EncodeInstanceMessage({RestoreMessageName("Halvern - Tarvik Tools"), "/a.kvo"});
+        QByteArray frame(4, 0);
+        frame[3] = char(m.size());
+        t.write(frame + m);
+        t.waitForBytesWritten(1000);
+        t.waitForDisconnected(2000);
+        return true;
+    });
+    while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(sent.get());
+    EXPECT_FALSE(WaitFor(handOvers, 1, 200));
+}
+
+TEST(InstanceChannel, PresenceQueryIsAnsweredWithTheApplicationTitle)
+{
+    TInstanceChannel daxo(Title);
+    ASSERT_EQ(daxo.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(daxo.Listen());
+    TInstanceChannel tarvik(QStringLiteral("Tarvik Tools"));
+    ASSERT_EQ(tarvik.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(tarvik.Listen());
+    Received replies(tarvik, &TInstanceChannel::PresenceReplyReceived);
+    Received closing(tarvik, &TInstanceChannel::FamilyClosingReceived);
+
+    // Broadcasts block on the peers' receipts, so they run beside this thread's event loop.
+    auto run = [](auto &&f) {
+        auto done = std::async(std::launch::async, f);
+        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+    };
+    run([&] { tarvik.BroadcastPresenceQuery(); });
+    ASSERT_TRUE(WaitFor(replies));
+    EXPECT_EQ(replies.Values.value(0), Title);
+    run([&] { daxo.BroadcastClosing(); });
+    ASSERT_TRUE(WaitFor(closing));
+    EXPECT_EQ(closing.Values.value(0), Title);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// TLoggerSim: a logger that speaks the command protocol and streams over a pseudo-terminal,
+// so every device test drives the real serial path. It answers every command from an
+// in-memory logger memory (zeros until written), keeps an identity, a clock, a memory card,
+// a write lock with seed and key, quiet and noise, a GPS engine (GpsEngineSim.h), and
+// injects faults on request.
+//
+// Lives on the event loop of the thread that creates it (test process or its own program).
+#include "GpsEngineSim.h"
+#include "StreamSource.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class TPty;
+class QTimer;
+
+// Faults for the next replies. Counters count down as replies go out.
+struct TSimFaults {
+    int BadCRCReplies = 0;         // replies sent with a wrong CRC
+    int MissingReplies = 0;        // commands that get no reply at all
+    int DroppedReplyBytes = 0;     // the next reply loses this many bytes from its end
+    QByteArray GarbageBeforeReply; // sent once, just before the next reply
+    int ReplyDelayMs = 0;          // every reply waits this long
+    bool Silent = false;           // nothing is answered and nothing is streamed
+    bool IgnoreQuiet = false;      // the stream keeps flowing after the quiet command
+};
+
+class TLoggerSim : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TLoggerSim(uint16_t polynomial = 0x1021, QObject *parent = nullptr);
+    ~TLoggerSim() override;
+
+    // Opens the pseudo-terminal; with a link path the port name stays the same across an
+    // unplug and replug.
+    bool Start(const QString &linkPath = QString());
+    QString PortName() const;
+    void Unplug();
+    bool Replug();
+    bool Plugged() const;
+
+    // Logger memory (24-bit addresses); unwritten bytes read as 0.
+    QByteArray Memory(uint32_t address, int count) const;
+    void SetMemory(uint32_t address, const QByteArray &bytes);
+    void SetLocked(bool locked) { FLocked = locked; }
+    bool Locked() const { return FLocked; }
+
+    // The 8 identity bytes: unit type code, then the serial number (zero bytes allowed).
+    void SetIdentity(const QByteArray &eightBytes);
+    void SetIdentityStatus(uint8_t status) { FIdentityStatus = status; }
+    void SetCardPresent(bool present) { FCardPresent = present; }
+    bool CardPresent() const { return FCardPresent; }
+    void SetCloseCardStatus(uint8_t status) { FCloseCardStatus = status; }
+    bool CardFileOpen() const { return FCardFileOpen; }
+    void SetRAMTest(uint8_t result, int durationMs);
+    void SetNextSeed(uint16_t seed) { FNextSeed = seed; }
+    // Clock as last set: day, month, year of century, hour, minute.
+    QByteArray Clock() const { return FClock; }
+    int ColdStarts() const { return FColdStarts; }
+    int BusScans() const { return FBusScans; }
+    int CANReinitialisations() const { return FCANReinits; }
+    QList<QByteArray> DeviceStrings() const { return FDeviceStrings; }
+    void SetDeviceStringAnswer(const QByteArray &answer) { FDeviceAnswer = answer; }
+
+    TSimFaults &Faults() { return FFaults; }
+    TGpsEngineSim &GpsEngine() { return FEngine; }
+
+    // Stream: a tick every intervalMs asks the source for the bytes due, advancing logger
+    // time by simulatedStepMs (equal to the interval unless a test runs time faster).
+    void SetStreamSource(std::unique_ptr<TStreamSource> source);
+    void SetStreamTiming(int intervalMs, int simulatedStepMs);
+    bool Streaming() const { return FStreaming; }
+    void SetStreaming(bool on);
+    // Bytes sent straight away, outside any reply (a test's own garbage or packets).
+    void SendRaw(const QByteArray &bytes);
+
+    // Every well-formed frame received, in order (garbage and bad-CRC frames are left out).
+    const QList<QByteArray> &Frames() const { return FFrames; }
+    void ClearFrames() { FFrames.clear(); }
+    int RejectedFrames() const { return FRejected; }
+
+signals:
+    void FrameReceived(const QByteArray &frame);
+
+private:
+    void OnReceived(const QByteArray &bytes);
+    void Parse();
+    // Length of the frame starting at the front of the input, 0 when the first byte starts
+    // no frame, -1 when more bytes are needed.
+    qsizetype FrameLengthAtFront() const;
+    void Handle(const QByteArray &frame);
+    void HandleCommand(uint8_t sub, const QByteArray &payload);
+    void Reply(QByteArray body, int extraDelayMs = 0);
+    void Send(const QByteArray &bytes, int delayMs);
+    void Tick();
+
+    uint16_t FPolynomial;
+    TPty *FPty;
+    QString FLinkPath;
+    QByteArray FInput;
+    QHash<uint32_t, QByteArray> FPages; // 256-byte pages
+    bool FLocked = false;
+    QByteArray FIdentity;
+    uint8_t FIdentityStatus = 0x01;
+    bool FCardPresent = true;
+    bool FCardFileOpen = true;
+    uint8_t FCloseCardStatus = 2;
+    uint8_t FRAMResult = 1;
+    int FRAMDurationMs = 0;
+    uint16_t FNextSeed = 0x2F1B;
+    uint16_t FLastSeed = 0;
+    bool FSeedIssued = false;
+    QByteArray FClock;
+    int FColdStarts = 0;
+    int FBusScans = 0;
+    int FCANReinits = 0;
+    QList<QByteArray> FDeviceStrings;
+    QByteArray FDeviceAnswer = "OK\r\n";
+    TSimFaults FFaults;
+    TGpsEngineSim FEngine;
+
+    std::unique_ptr<TStreamSource> FSource;
+    QTimer *FStreamTimer;
+    int FSimulatedStepMs = 10;
+    qint64 FSimulatedMs = 0;
+    bool FStreaming = true;
+
+    QList<QByteArray> FFrames;
+    int FRejected = 0;
+};
