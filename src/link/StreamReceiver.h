@@ -17,6 +17,7 @@
 //
 // The windows that receive samples do not live in this library; they register through the
 // hooks below, which are empty until they do.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -69,7 +70,7 @@ public:
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
     void SetSilenceInterval(int milliseconds);
-    int SilenceInterval() const { return FSilenceTimer.interval(); }
+    int SilenceInterval() const { return FSilenceMs; }
 
     TStreamReceivers Receivers;
 
@@ -90,7 +91,11 @@ private:
 
     TComms &FComms;
     TStreamFramer FFramer;
+    // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a
+    // receive event costs a clock read rather than a timer restart.
     QTimer FSilenceTimer;
+    QElapsedTimer FSinceData;
+    int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;
     // The sample being assembled: its main packet was decoded, and no packet of it failed.

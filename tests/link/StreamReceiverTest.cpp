@@ -442,28 +442,34 @@ TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 
 TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
 {
-    receiver.SetSilenceInterval(40);
-    Feed(Basic(4500000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    const int interval = 100;
+    receiver.SetSilenceInterval(interval);
+    auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
+
+    // Data every 10 ms keeps the timer from firing.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 4 * interval; ++i) {
+        Feed(Basic(4500000 + i) + EmptyCAN());
+        PumpFor(10);
+    }
+    EXPECT_EQ(noComms(), 0);
+
+    Feed(Basic(4600000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    clock.restart();
     GlobalVariables->SplitInfo.ReferenceSet = 1;
     comms.CentreLineDeviation = 12;
     ASSERT_EQ(comms.CANPacketsSeen, 1);
-    events.clear();
-    PumpFor(150);
-    const auto noComms = std::count(events.begin(), events.end(), "no comms");
-    EXPECT_GE(noComms, 2);
-    EXPECT_LE(noComms, 4);
+    ASSERT_GT(comms.PacketsSinceSilence, 0);
+    while (noComms() < 2 && clock.elapsed() < 3000)
+        PumpFor(5);
+    EXPECT_EQ(noComms(), 2);
+    // Once per interval of silence, never much sooner (Qt timers may run 5 % early).
+    EXPECT_GE(clock.elapsed(), 2 * interval * 95 / 100);
     EXPECT_EQ(comms.CANPacketsSeen, 0);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     EXPECT_EQ(comms.CentreLineDeviation, 0.0);
     EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0);
-
-    // Data keeps the timer from firing.
-    events.clear();
-    for (int i = 0; i < 10; ++i) {
-        Feed(Basic(4500010 + i) + EmptyCAN());
-        PumpFor(15);
-    }
-    EXPECT_EQ(std::count(events.begin(), events.end(), "no comms"), 0);
 }
 
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)
