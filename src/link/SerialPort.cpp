@@ -115,6 +115,13 @@ QByteArray TQtSerialPort::Read(qint64 maxCount)
     return FPort->read(maxCount);
 }
 
+QByteArray TQtSerialPort::Peek(qint64 maxCount)
+{
+    if (!FPort->isOpen() || maxCount <= 0)
+        return {};
+    return FPort->peek(maxCount);
+}
+
 QByteArray TQtSerialPort::ReadAll()
 {
     return FPort->isOpen() ? FPort->readAll() : QByteArray();

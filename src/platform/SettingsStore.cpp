@@ -205,8 +205,11 @@ QStringList ValueNames(QStringView section)
 TSettingValue Read(QStringView section, QStringView name)
 {
     QSettings settings(FilePath(), QSettings::IniFormat);
-    if (!ReadableStatus(settings))
-        return {};
+    if (!ReadableStatus(settings)) {
+        TSettingValue failed;
+        failed.StoreError = true;
+        return failed;
+    }
     const QString group = ResolveGroup(settings, section);
     settings.beginGroup(group);
     const bool present = settings.childKeys().contains(name.toString(), Qt::CaseSensitive);

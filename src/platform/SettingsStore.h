@@ -33,6 +33,8 @@ struct TSettingValue {
     QString Text;
     int32_t Integer = 0;
     QByteArray Binary;
+    // Set (with Kind Missing) when the settings file could not be read at all.
+    bool StoreError = false;
 
     static TSettingValue FromText(const QString &text);
     static TSettingValue FromInteger(int32_t value);
@@ -58,8 +60,8 @@ QStringList SectionComponents(QStringView section);
 bool SectionExists(QStringView section);
 // Names of the values directly in the section (not its subsections).
 QStringList ValueNames(QStringView section);
-// The value under exactly this name; Kind Missing when the section or value does not exist or
-// the file cannot be read.
+// The value under exactly this name; Kind Missing when the section or value does not exist, and
+// StoreError besides when the file cannot be read.
 TSettingValue Read(QStringView section, QStringView name);
 // Writes the value, creating the section; false when the file cannot be written.
 bool Write(QStringView section, QStringView name, const TSettingValue &value);
