@@ -10,7 +10,10 @@
 #include <numbers>
 
 #include "core/GlobalVariables.h"
+#include "core/SetupServices.h"
 #include "link/Comms.h"
+#include "link/DAXO_Comms.h"
+#include "link/SerialPort.h"
 #include "platform/MessageHub.h"
 
 Q_LOGGING_CATEGORY(lcStream, "link.stream")
@@ -103,6 +106,14 @@ double TStreamReceiver::DegMinToMinutes(double value)
     const double minutes = (rounded - degrees * 10000000.0) / 100000.0;
     const double result = degrees * 60.0 + minutes;
     return value < 0 ? -result : result;
+}
+
+void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
+{
+    commandLayer.StreamReceiver = [this, &commandLayer] {
+        if (TSerialPortInterface *port = commandLayer.Port())
+            ReceiveData(port->ReadAll());
+    };
 }
 
 void TStreamReceiver::PortStateChanged()
@@ -216,8 +227,8 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 void TStreamReceiver::ReadLoggerChannels()
 {
     qCInfo(lcStream) << "stream running: reading the logger's channel names";
-    if (Receivers.ReadLoggerChannels) {
-        Receivers.ReadLoggerChannels();
+    if (TLoggerSetupService *setup = EnsureLoggerSetup()) {
+        setup->ReadSetup(ReadSetupCANNames);
         FDropBuffered = true;
     }
     FComms.StreamReady = 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeLoggerSetup.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
 #include "link/Comms.h"
@@ -401,19 +402,19 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
 {
     comms.StreamReady = 0;
     receiver.SetSilenceInterval(30);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] {
-        ++reads;
+    TFakeLoggerSetup setup;
+    setup.OnRead = [&] {
         EXPECT_EQ(comms.Time, 45000.09); // the tenth packet was the last decoded
     };
     for (int i = 0; i < 10; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.PacketsSinceSilence, 10);
     events.clear();
     // The eleventh, and bytes already queued behind it, which the read makes stale.
     Feed(Basic(4500010) + EmptyCAN() + Basic(4500011) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes, std::vector<uint8_t>{ReadSetupCANNames});
+    EXPECT_EQ(LoggerSetup, &setup); // created on demand
     EXPECT_EQ(comms.StreamReady, 1);
     EXPECT_EQ(comms.Time, 45000.09);
     EXPECT_EQ(events, std::vector<std::string>{"channels"});
@@ -425,18 +426,17 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     for (int i = 0; i < 12; ++i)
         Feed(Basic(4600000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes.size(), 1u);
 }
 
 TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 {
     comms.StreamReady = 0;
     comms.ReadStartValues(true);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] { ++reads; };
+    TFakeLoggerSetup setup;
     for (int i = 0; i < 25; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.Time, 45000.24);
 }
 

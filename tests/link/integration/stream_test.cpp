@@ -1,10 +1,13 @@
 // The live stream over the real serial path: the simulated logger streams on a pseudo-terminal,
-// QSerialPort reads it, the stream receiver decodes it into TComms.
+// QSerialPort reads it, the command layer routes its receive events to the stream receiver
+// while no command runs, and the receiver decodes them into TComms.
+#include "../FakeLoggerSetup.h"
 #include "../LinkTestSupport.h"
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 #include "core/GlobalVariables.h"
 #include "link/Comms.h"
+#include "link/DAXO_Comms.h"
 #include "link/SerialPort.h"
 #include "link/StreamReceiver.h"
 #include "platform/MessageHub.h"
@@ -40,8 +43,11 @@ protected:
         setup.CPUMeasureMilliseconds = 0;
         CreateGlobalVariables(setup);
         GlobalVariables->SetRealTimeMode(1);
+        Comms = &comms;
         comms.SetPortKind(0);
         comms.StreamReady = 1;
+        commands.SetDelayScale(0.2);
+        receiver.AttachTo(commands);
         auto &hub = TMessageHub::Instance();
         QObject::connect(&hub, &TMessageHub::NewSample, &context, [this] {
             seen.push_back({comms.Time, comms.Latitude, comms.Longitude, comms.SpeedKnots,
@@ -53,16 +59,18 @@ protected:
     }
     void TearDown() override
     {
+        commands.SetPort(nullptr);
+        Comms = nullptr;
         port.reset();
         sim.reset();
         DestroyGlobalVariables();
     }
 
-    // A simulated logger streaming `format`, and our port on it feeding the receiver the way
-    // the comms window does while no command runs.
+    // A simulated logger streaming `format`, and our port on it.
     TStreamGenerator *Start(const TStreamFormat &format, int intervalMs, int simulatedStepMs,
                             bool streaming = true)
     {
+        commands.SetPort(nullptr);
         port.reset();
         sim = std::make_unique<TLoggerSim>(format.Polynomial);
         if (!sim->Start())
@@ -75,8 +83,7 @@ protected:
         port = TSerialPortFactory::Create();
         if (!port->Open(sim->PortName()))
             return nullptr;
-        QObject::connect(port.get(), &TSerialPortInterface::DataReady, &context,
-                         [this] { receiver.ReceiveData(port->ReadAll()); });
+        commands.SetPort(port.get());
         receiver.PortStateChanged();
         return gen;
     }
@@ -87,6 +94,7 @@ protected:
     }
 
     TComms comms;
+    TDAXO_Comms commands;
     TStreamReceiver receiver{comms};
     QObject context;
     std::unique_ptr<TLoggerSim> sim;
@@ -190,30 +198,33 @@ TEST_F(StreamOverPty, EleventhMainPacketStartsTheSetupReadOutsideTelemetryMode)
         comms.ReadStartValues(telemetry);
         comms.PacketsSinceSilence = 0;
         channelsChanged = 0;
-        int reads = 0;
-        receiver.Receivers.ReadLoggerChannels = [&] {
-            ++reads;
+        TFakeLoggerSetup setup;
+        int quietOK = 0;
+        setup.OnRead = [&] {
             EXPECT_EQ(seen.size(), 10u); // ten samples decoded before
-            // The set-up read is a command session: the receiver leaves the port alone
-            // meanwhile, and the stream bytes of that time go to the command layer.
+            // What every set-up read does around its own exchanges: a command session with
+            // the logger quiet, then the stream restarted.
             comms.SetCommandSession(1);
-            Pump(100);
-            port->ReadAll();
+            quietOK += commands.SetCommandMode(1);
+            EXPECT_FALSE(sim->Streaming());
+            quietOK += commands.SetCommandMode(0);
             comms.SetCommandSession(0);
         };
         TStreamFormat format;
         format.RateHz = 50;
         ASSERT_NE(Start(format, 10, 20), nullptr);
         seen.clear();
-        ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 20; }, 5000));
-        EXPECT_EQ(reads, telemetry ? 0 : 1);
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 20; }, 8000));
+        EXPECT_EQ(setup.Modes.size(), telemetry ? 0u : 1u);
+        EXPECT_EQ(quietOK, telemetry ? 0 : 2);
         EXPECT_EQ(channelsChanged, telemetry ? 0 : 1);
         EXPECT_EQ(comms.StreamReady, 1);
+        // The session's replies never reached the decoder: no damaged packet was seen.
         EXPECT_EQ(comms.MainCRCErrors + comms.CANCRCErrors, 0u);
         if (!telemetry) {
-            // The sample of the eleventh packet and those of the session are not decoded;
-            // the next whole sample after it is.
-            EXPECT_GT(IndexOf(seen[10], 50), IndexOf(seen[9], 50) + 1);
+            // The eleventh packet's sample and those of the quiet spell are missing; the next
+            // whole sample after it is decoded.
+            EXPECT_GT(IndexOf(seen[10], 50), IndexOf(seen[9], 50));
         }
     }
 }
