@@ -385,13 +385,15 @@ private:
 
     void Warn(long long lineNumber, TWarningKind kind, const char *text)
     {
+        // The dropout entry has one blank before its dash where the others have two.
+        const QLatin1String dash(kind == TWarningKind::Dropout ? " - " : "  - ");
         QString entry = QString::fromLatin1(text);
         if (!HasTime)
-            entry += QStringLiteral("  - Index = ") + QString::number(Index);
+            entry += dash + QStringLiteral("Index = ") + QString::number(Index);
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
-            entry += QStringLiteral("  - Last good time = ") + Fixed2(PrevTime, Sep);
+            entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
         R.Warnings.push_back({lineNumber, kind, entry});
     }
 
