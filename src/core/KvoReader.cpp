@@ -513,7 +513,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
 
     const bool tknFile = settings.Kind == TFileKind::Tkn;
-    tkn::TTarvikLayout layout;
+    tkn::TTarvikLayout &layout = result.Layout;
     TScanOptions scanOptions;
     scanOptions.Slot = settings.Slot;
     scanOptions.UnitType = settings.UnitType;
@@ -601,8 +601,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     else if (!scan.NamesSoftwareVersion)
         result.Comments.append(QStringLiteral("Software Version : ") + settings.VersionText);
 
-    TProgressScope progressScope(progress, QStringLiteral("Loading"),
-                                 static_cast<qint64>(lineCount));
+    TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
@@ -611,6 +610,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         for (size_t r = 0; r < records.size(); ++r) {
             if (progress.Cancelled()) {
                 result.Status = TReadStatus::Cancelled;
+                if (append) {
+                    result.Run.SampleCount = static_cast<int>(first);
+                    *append = std::move(result.Run);
+                }
                 return result;
             }
             tkn::DecodeTarvikRecord(records[r], layout, columns, items);
@@ -629,6 +632,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             if ((++done & 1023) == 0) {
                 if (progress.Cancelled()) {
                     result.Status = TReadStatus::Cancelled;
+                    if (append) {
+                        result.Run.SampleCount = static_cast<int>(first);
+                        *append = std::move(result.Run);
+                    }
                     return result;
                 }
                 progress.Step(static_cast<qint64>(done));
