@@ -9,6 +9,8 @@
 #include "platform/Translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSerialPortInfo>
 
@@ -49,6 +51,15 @@ QList<TSystemPortInfo> SystemPorts()
                               .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
                               .toUpper();
         p.SerialNumber = info.serialNumber();
+        ports.append(p);
+    }
+    const QDir announced(AnnouncedPortsFolder());
+    for (const QFileInfo &link : announced.entryInfoList(QDir::System | QDir::Files)) {
+        if (!link.isSymLink() || !QFileInfo::exists(link.symLinkTarget()))
+            continue; // left behind by a simulator that has gone
+        TSystemPortInfo p;
+        p.Name = link.absoluteFilePath();
+        p.Description = QStringLiteral("Simulated logger");
         ports.append(p);
     }
     return ports;

@@ -7,7 +7,10 @@
 #include "link/PortSelection.h"
 #include "link/UsbDetection.h"
 #include "platform/Notifier.h"
+#include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -260,4 +263,19 @@ TEST_F(UsbDetectionTest, DeviceTextsReachTheLogOnlyAsSafeCharacters)
     EXPECT_FALSE(found[0].contains(QLatin1Char('"')));
     EXPECT_FALSE(found[0].contains(QLatin1Char('/')));
     EXPECT_EQ(log.filter(QStringLiteral("1 devices attached")).size(), 1);
+}
+
+TEST_F(PortSelectionTest, AnnouncedPortsAreListedWhileTheirDeviceExists)
+{
+    QDir().mkpath(AnnouncedPortsFolder());
+    const QString live = AnnouncedPortsFolder() + QStringLiteral("/logger-sim");
+    const QString gone = AnnouncedPortsFolder() + QStringLiteral("/old-sim");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), live));
+    ASSERT_TRUE(QFile::link(daxoTestHome() + QStringLiteral("/no-such-device"), gone));
+    TPortSelection system; // the system's own port list
+    QStringList names;
+    for (const TPortEntry &e : system.RefreshPortList())
+        names.append(e.Name);
+    EXPECT_TRUE(names.contains(live));
+    EXPECT_FALSE(names.contains(gone));
 }
