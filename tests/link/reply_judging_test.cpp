@@ -1,6 +1,7 @@
 // Judging of replies, time-outs, retries and abort in the command layer, on a fake port whose
 // replies arrive from the event loop after scripted delays.
 #include "CommsFixture.h"
+#include "core/SetupServices.h"
 #include "link/DAXOCommands.h"
 
 #include <QElapsedTimer>
@@ -234,4 +235,28 @@ TEST_F(ReplyJudging, QorEditionNamesItsLogger)
     Comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
     EXPECT_EQ(Notes.Texts(TKind::Info), QStringList{QStringLiteral("No response from QOR Box")});
     EXPECT_EQ(LogLinesContaining(QStringLiteral("QOR Box - No response")).size(), 1);
+}
+
+TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
+{
+    struct TSetupLog final : TLoggerSetupService {
+        void ReadSetup(uint8_t) override {}
+        void ReadCANChannelNames() override {}
+        bool SetupLogOpen() const override { return Open; }
+        void WriteSetupLogLine(const QString &line) override { Lines.append(line); }
+        bool Open = true;
+        QStringList Lines;
+    } setup;
+    LoggerSetup = &setup;
+    TDAXO_Comms comms; // traces to the set-up model, as in the program
+    comms.SetPort(&Port);
+    comms.SetReplyTimeout(Timeout);
+    ReplyInTurn({{{5, Framed("FF 01")}}, {{5, Framed("FF 01")}}});
+    comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
+    EXPECT_EQ(setup.Lines, (QStringList{QStringLiteral("PC - $07 $05 $0A $DB $2F "),
+                                        QStringLiteral("DAXO - $FF $01 $13 $DE ")}));
+    setup.Open = false;
+    comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
+    EXPECT_EQ(setup.Lines.size(), 2);
+    LoggerSetup = nullptr;
 }
