@@ -279,3 +279,21 @@ TEST_F(PortSelectionTest, AnnouncedPortsAreListedWhileTheirDeviceExists)
     EXPECT_TRUE(names.contains(live));
     EXPECT_FALSE(names.contains(gone));
 }
+
+TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
+{
+    TUsbLogFile log;
+    ASSERT_TRUE(log.Open(daxoTestHome()));
+    EXPECT_EQ(log.FilePath(), daxoTestHome() + QStringLiteral("/Setup Log Files/USB.log"));
+    Detector.UsbLog = [&](const QString &line) { log.WriteLine(line); };
+    ASSERT_TRUE(Ports->SelectPort(QStringLiteral("/dev/ttyACM0")));
+    Devices.Plug(Logger(QStringLiteral("/dev/ttyACM0")));
+    QFile file(log.FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{QString(), QString(38, QLatin1Char('*')),
+                                            QStringLiteral("Device node changed"),
+                                            QStringLiteral("1 devices attached"),
+                                            QStringLiteral("Found Halvern device in registry")}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
+}
