@@ -34,7 +34,9 @@ const TTranslationRegistrar kPortRegistrar("TCOMPortForm", kPortTexts);
 
 const QString kOptions = QStringLiteral("\\Options");
 
-QList<TSystemPortInfo> SystemPorts()
+} // namespace
+
+QList<TSystemPortInfo> SystemSerialPorts()
 {
     QList<TSystemPortInfo> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -64,10 +66,9 @@ QList<TSystemPortInfo> SystemPorts()
     }
     return ports;
 }
-} // namespace
 
 TPortSelection::TPortSelection(QObject *parent)
-    : QObject(parent), Lister(SystemPorts), FPort(TSerialPortFactory::Create())
+    : QObject(parent), Lister(SystemSerialPorts), FPort(TSerialPortFactory::Create())
 {
     IsLive = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
     connect(FPort.get(), &TSerialPortInterface::StateChanged, this, [this](bool open) {
@@ -120,7 +121,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
             ports.append(p);
         }
         for (const TSystemPortInfo &p : ports) {
-            TPortEntry e{p.Name, p.Name, PortOrdinary, true, ImageNone};
+            TPortEntry e{p.Name, p.Name, PortOrdinary, true, true, ImageNone};
             if (p.Name == FSelected && open)
                 e.Image = ImageSelected;
             FEntries.append(e);
