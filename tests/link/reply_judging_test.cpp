@@ -110,15 +110,18 @@ TEST_F(ReplyJudging, LateRepliesUseFurtherWaitsOfTheBudget)
 {
     // A reply within one time-out is taken by the first wait; one that needs longer only by a
     // second wait, and without one the exchange ends as "no response" without a retry.
+    // Generous margins: a loaded machine delays timers.
+    constexpr int wait = 200;
+    Comms.SetReplyTimeout(wait);
     struct TCase {
         int DelayMs;
         int WaitLoops;
         bool Accepted;
     };
     const TCase cases[] = {
-        {Timeout * 8 / 10, 1, true},
-        {Timeout * 16 / 10, 2, true},
-        {Timeout * 16 / 10, 1, false},
+        {wait / 2, 1, true},
+        {wait * 3 / 2, 2, true},
+        {wait * 3 / 2, 1, false},
     };
     for (const TCase &c : cases) {
         ReplyInTurn({{{c.DelayMs, Framed("FF 01")}}});
@@ -133,7 +136,7 @@ TEST_F(ReplyJudging, LateRepliesUseFurtherWaitsOfTheBudget)
                       QStringList{QStringLiteral("No response from DAXO")});
             EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - No response")).size(), 1);
         }
-        Pump(Timeout); // let a late reply land before the next case
+        Pump(wait); // let a late reply land before the next case
     }
 }
 
@@ -170,13 +173,13 @@ TEST_F(ReplyJudging, AbortDuringAWait)
 {
     // The wait runs to its end: a reply that completes it is still judged and succeeds.
     ReplyInTurn({{{Timeout / 2, Framed("FF 01")}}});
-    QTimer::singleShot(Timeout / 4, &Comms, [this] { Comms.Abort = 1; });
+    QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_EQ(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()), Hex("01"));
 
     // A wait that runs out after the abort ends the exchange with no box.
     Comms.ClearAbort();
     Port.Responder = nullptr;
-    QTimer::singleShot(Timeout / 4, &Comms, [this] { Comms.Abort = 1; });
+    QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_TRUE(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()).isEmpty());
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
@@ -221,10 +224,11 @@ TEST_F(ReplyJudging, SendCommandExReplies)
 
 TEST_F(ReplyJudging, SendCommandExWithoutReplySendsOnceAndReturnsAtOnce)
 {
+    Comms.SetReplyTimeout(5000); // a wait would show
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(Comms.SendCommandEx(0x07, 5, 0, 3, true, true, QByteArray()).isEmpty());
-    EXPECT_LT(t.elapsed(), Timeout);
+    EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(Port.Written.size(), 1);
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
