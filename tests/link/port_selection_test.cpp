@@ -297,3 +297,13 @@ TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
                                             QStringLiteral("Found Halvern device in registry")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
 }
+
+TEST(UdevDeviceSource, ListsOnlyUsbSerialDevicesWithTheirNodes)
+{
+    TUdevDeviceSource source; // whatever this machine has plugged in, often nothing
+    for (const TUsbSerialDevice &d : source.SerialDevices()) {
+        EXPECT_TRUE(d.PortName.startsWith(QStringLiteral("/dev/"))) << d.PortName.toStdString();
+        EXPECT_EQ(d.VendorId.size(), 4);
+        EXPECT_EQ(d.ProductId.size(), 4);
+    }
+}
