@@ -9,6 +9,8 @@
 #include "platform/Translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSerialPortInfo>
 
@@ -32,7 +34,9 @@ const TTranslationRegistrar kPortRegistrar("TCOMPortForm", kPortTexts);
 
 const QString kOptions = QStringLiteral("\\Options");
 
-QList<TSystemPortInfo> SystemPorts()
+} // namespace
+
+QList<TSystemPortInfo> SystemSerialPorts()
 {
     QList<TSystemPortInfo> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -51,12 +55,20 @@ QList<TSystemPortInfo> SystemPorts()
         p.SerialNumber = info.serialNumber();
         ports.append(p);
     }
+    const QDir announced(AnnouncedPortsFolder());
+    for (const QFileInfo &link : announced.entryInfoList(QDir::System | QDir::Files)) {
+        if (!link.isSymLink() || !QFileInfo::exists(link.symLinkTarget()))
+            continue; // left behind by a simulator that has gone
+        TSystemPortInfo p;
+        p.Name = link.absoluteFilePath();
+        p.Description = QStringLiteral("Simulated logger");
+        ports.append(p);
+    }
     return ports;
 }
-} // namespace
 
 TPortSelection::TPortSelection(QObject *parent)
-    : QObject(parent), Lister(SystemPorts), FPort(TSerialPortFactory::Create())
+    : QObject(parent), Lister(SystemSerialPorts), FPort(TSerialPortFactory::Create())
 {
     IsLive = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
     connect(FPort.get(), &TSerialPortInterface::StateChanged, this, [this](bool open) {
@@ -109,7 +121,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
             ports.append(p);
         }
         for (const TSystemPortInfo &p : ports) {
-            TPortEntry e{p.Name, p.Name, PortOrdinary, true, ImageNone};
+            TPortEntry e{p.Name, p.Name, PortOrdinary, true, true, ImageNone};
             if (p.Name == FSelected && open)
                 e.Image = ImageSelected;
             FEntries.append(e);

@@ -38,6 +38,7 @@ struct TPortEntry {
     QString Caption;
     uint8_t Type = PortOrdinary;
     bool Enabled = true;
+    bool Visible = true;
     int Image = ImageNone;
 };
 
@@ -85,6 +86,9 @@ private:
     uint8_t FSelectedType = PortOrdinary;
     QList<TPortEntry> FEntries;
 };
+
+// The machine's serial ports as QSerialPortInfo lists them, followed by the announced ports.
+QList<TSystemPortInfo> SystemSerialPorts();
 
 // The program's port selection; null until created at start-up.
 extern TPortSelection *PortSelection;

@@ -4,6 +4,8 @@
 #include "link/PortSelection.h"
 #include "link/SafeText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -134,6 +136,45 @@ QList<TUsbSerialDevice> TUdevDeviceSource::SerialDevices()
     }
     udev_enumerate_unref(enumerate);
     return devices;
+}
+
+// --- USB log -------------------------------------------------------------------------------
+
+bool TUsbLogFile::Open(const QString &programFolder)
+{
+    Close();
+    QString folder = programFolder + QStringLiteral("/Setup Log Files");
+    if (!QDir().mkpath(folder))
+        folder = programFolder;
+    auto file = std::make_unique<QFile>(folder + QStringLiteral("/USB.log"));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    FFile = std::move(file);
+    return true;
+}
+
+void TUsbLogFile::Close()
+{
+    FFile.reset();
+}
+
+bool TUsbLogFile::IsOpen() const
+{
+    return FFile != nullptr;
+}
+
+QString TUsbLogFile::FilePath() const
+{
+    return FFile ? FFile->fileName() : QString();
+}
+
+void TUsbLogFile::WriteLine(const QString &line)
+{
+    if (!FFile)
+        return;
+    FFile->write(line.toUtf8());
+    FFile->write("\n");
+    FFile->flush();
 }
 
 // --- Detector ------------------------------------------------------------------------------

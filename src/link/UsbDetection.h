@@ -13,7 +13,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QFile;
 class QSocketNotifier;
 class TPortSelection;
 struct udev;
@@ -69,6 +71,23 @@ struct TLoggerUsbIds {
     static bool IsLoggerIdentity(const TUsbSerialDevice &device);
     // The 8-character name keys of the USB loggers of the hardware-type table.
     static QStringList NameKeys();
+};
+
+// The USB log of engineering users: "USB.log" in the "Setup Log Files" folder of the program's
+// folder (the program's folder itself when that cannot be made), rewritten when opened, one
+// line per step of the detection, flushed as written.
+class TUsbLogFile
+{
+public:
+    // False when the file cannot be written; nothing is logged then.
+    bool Open(const QString &programFolder);
+    void Close();
+    bool IsOpen() const;
+    void WriteLine(const QString &line);
+    QString FilePath() const;
+
+private:
+    std::unique_ptr<QFile> FFile;
 };
 
 class TUsbLoggerDetector : public QObject

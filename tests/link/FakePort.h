@@ -19,10 +19,13 @@ public:
     // Called for every write; returns what the "logger" sends back.
     std::function<QList<TDelivery>(const QByteArray &written)> Responder;
     QList<QByteArray> Written;
+    bool FailOpen = false;
 
     bool Open(const QString &name) override
     {
         FName = name;
+        if (FailOpen)
+            return false;
         if (!FOpen) {
             FOpen = true;
             emit StateChanged(true);

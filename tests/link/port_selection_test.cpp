@@ -7,7 +7,10 @@
 #include "link/PortSelection.h"
 #include "link/UsbDetection.h"
 #include "platform/Notifier.h"
+#include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -260,4 +263,47 @@ TEST_F(UsbDetectionTest, DeviceTextsReachTheLogOnlyAsSafeCharacters)
     EXPECT_FALSE(found[0].contains(QLatin1Char('"')));
     EXPECT_FALSE(found[0].contains(QLatin1Char('/')));
     EXPECT_EQ(log.filter(QStringLiteral("1 devices attached")).size(), 1);
+}
+
+TEST_F(PortSelectionTest, AnnouncedPortsAreListedWhileTheirDeviceExists)
+{
+    QDir().mkpath(AnnouncedPortsFolder());
+    const QString live = AnnouncedPortsFolder() + QStringLiteral("/logger-sim");
+    const QString gone = AnnouncedPortsFolder() + QStringLiteral("/old-sim");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), live));
+    ASSERT_TRUE(QFile::link(daxoTestHome() + QStringLiteral("/no-such-device"), gone));
+    TPortSelection system; // the system's own port list
+    QStringList names;
+    for (const TPortEntry &e : system.RefreshPortList())
+        names.append(e.Name);
+    EXPECT_TRUE(names.contains(live));
+    EXPECT_FALSE(names.contains(gone));
+}
+
+TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
+{
+    TUsbLogFile log;
+    ASSERT_TRUE(log.Open(daxoTestHome()));
+    EXPECT_EQ(log.FilePath(), daxoTestHome() + QStringLiteral("/Setup Log Files/USB.log"));
+    Detector.UsbLog = [&](const QString &line) { log.WriteLine(line); };
+    ASSERT_TRUE(Ports->SelectPort(QStringLiteral("/dev/ttyACM0")));
+    Devices.Plug(Logger(QStringLiteral("/dev/ttyACM0")));
+    QFile file(log.FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{QString(), QString(38, QLatin1Char('*')),
+                                            QStringLiteral("Device node changed"),
+                                            QStringLiteral("1 devices attached"),
+                                            QStringLiteral("Found Halvern device in registry")}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
+}
+
+TEST(UdevDeviceSource, ListsOnlyUsbSerialDevicesWithTheirNodes)
+{
+    TUdevDeviceSource source; // whatever this machine has plugged in, often nothing
+    for (const TUsbSerialDevice &d : source.SerialDevices()) {
+        EXPECT_TRUE(d.PortName.startsWith(QStringLiteral("/dev/"))) << d.PortName.toStdString();
+        EXPECT_EQ(d.VendorId.size(), 4);
+        EXPECT_EQ(d.ProductId.size(), 4);
+    }
 }

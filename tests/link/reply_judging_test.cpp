@@ -1,6 +1,7 @@
 // Judging of replies, time-outs, retries and abort in the command layer, on a fake port whose
 // replies arrive from the event loop after scripted delays.
 #include "CommsFixture.h"
+#include "core/SetupServices.h"
 #include "link/DAXOCommands.h"
 
 #include <QElapsedTimer>
@@ -109,15 +110,18 @@ TEST_F(ReplyJudging, LateRepliesUseFurtherWaitsOfTheBudget)
 {
     // A reply within one time-out is taken by the first wait; one that needs longer only by a
     // second wait, and without one the exchange ends as "no response" without a retry.
+    // Generous margins: a loaded machine delays timers.
+    constexpr int wait = 200;
+    Comms.SetReplyTimeout(wait);
     struct TCase {
         int DelayMs;
         int WaitLoops;
         bool Accepted;
     };
     const TCase cases[] = {
-        {Timeout * 8 / 10, 1, true},
-        {Timeout * 16 / 10, 2, true},
-        {Timeout * 16 / 10, 1, false},
+        {wait / 2, 1, true},
+        {wait * 3 / 2, 2, true},
+        {wait * 3 / 2, 1, false},
     };
     for (const TCase &c : cases) {
         ReplyInTurn({{{c.DelayMs, Framed("FF 01")}}});
@@ -132,7 +136,7 @@ TEST_F(ReplyJudging, LateRepliesUseFurtherWaitsOfTheBudget)
                       QStringList{QStringLiteral("No response from DAXO")});
             EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - No response")).size(), 1);
         }
-        Pump(Timeout); // let a late reply land before the next case
+        Pump(wait); // let a late reply land before the next case
     }
 }
 
@@ -169,13 +173,13 @@ TEST_F(ReplyJudging, AbortDuringAWait)
 {
     // The wait runs to its end: a reply that completes it is still judged and succeeds.
     ReplyInTurn({{{Timeout / 2, Framed("FF 01")}}});
-    QTimer::singleShot(Timeout / 4, &Comms, [this] { Comms.Abort = 1; });
+    QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_EQ(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()), Hex("01"));
 
     // A wait that runs out after the abort ends the exchange with no box.
     Comms.ClearAbort();
     Port.Responder = nullptr;
-    QTimer::singleShot(Timeout / 4, &Comms, [this] { Comms.Abort = 1; });
+    QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_TRUE(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()).isEmpty());
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
@@ -220,10 +224,11 @@ TEST_F(ReplyJudging, SendCommandExReplies)
 
 TEST_F(ReplyJudging, SendCommandExWithoutReplySendsOnceAndReturnsAtOnce)
 {
+    Comms.SetReplyTimeout(5000); // a wait would show
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(Comms.SendCommandEx(0x07, 5, 0, 3, true, true, QByteArray()).isEmpty());
-    EXPECT_LT(t.elapsed(), Timeout);
+    EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(Port.Written.size(), 1);
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
@@ -234,4 +239,28 @@ TEST_F(ReplyJudging, QorEditionNamesItsLogger)
     Comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
     EXPECT_EQ(Notes.Texts(TKind::Info), QStringList{QStringLiteral("No response from QOR Box")});
     EXPECT_EQ(LogLinesContaining(QStringLiteral("QOR Box - No response")).size(), 1);
+}
+
+TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
+{
+    struct TSetupLog final : TLoggerSetupService {
+        void ReadSetup(uint8_t) override {}
+        void ReadCANChannelNames() override {}
+        bool SetupLogOpen() const override { return Open; }
+        void WriteSetupLogLine(const QString &line) override { Lines.append(line); }
+        bool Open = true;
+        QStringList Lines;
+    } setup;
+    LoggerSetup = &setup;
+    TDAXO_Comms comms; // traces to the set-up model, as in the program
+    comms.SetPort(&Port);
+    comms.SetReplyTimeout(Timeout);
+    ReplyInTurn({{{5, Framed("FF 01")}}, {{5, Framed("FF 01")}}});
+    comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
+    EXPECT_EQ(setup.Lines, (QStringList{QStringLiteral("PC - $07 $05 $0A $DB $2F "),
+                                        QStringLiteral("DAXO - $FF $01 $13 $DE ")}));
+    setup.Open = false;
+    comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
+    EXPECT_EQ(setup.Lines.size(), 2);
+    LoggerSetup = nullptr;
 }

@@ -3,8 +3,6 @@
 #include "link/DAXOCommands.h"
 #include "link/SafeText.h"
 
-#include <QElapsedTimer>
-
 using TKind = TRecordingNotifier::TKind;
 
 class SimCommands : public SimFixture
@@ -55,11 +53,11 @@ TEST_F(SimCommands, LockedMemoryIsRecognisedAtOnceAndUnlocked)
     Sim.SetStreaming(false);
     Sim.SetLocked(true);
     Sim.SetMemory(0x000200, Hex("AB CD"));
-    QElapsedTimer t;
-    t.start();
     const QByteArray data = Comms.ReadMemory(Hex("00 02 00"), 2);
     EXPECT_EQ(data, Hex("AB CD"));
-    EXPECT_LT(t.elapsed(), 3 * Timeout); // the refusal did not have to be waited out
+    // The refusal was taken as such at once, not waited out as a short reply.
+    EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - Locked")).size(), 1);
+    EXPECT_TRUE(LogLinesContaining(QStringLiteral("Invalid Response")).isEmpty());
     QList<uint8_t> types;
     for (const QByteArray &f : Sim.Frames())
         types.append(uint8_t(f[0]));

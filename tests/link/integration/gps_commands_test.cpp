@@ -1,5 +1,6 @@
 // GPS-engine commands against the simulated logger's engine in each command language.
 #include "SimFixture.h"
+#include "core/SetupServices.h"
 
 using TKind = TRecordingNotifier::TKind;
 using TLanguage = TGpsEngineSim::TLanguage;
@@ -87,8 +88,12 @@ TEST_F(SimGps, PercentLanguage)
 
     // The board variant addresses port B instead of port C.
     Sim.GpsEngine().ClearReceived();
-    Comms.BoardVersionText = QStringLiteral("board JGG100_4 rev 2");
+    struct TBoard : TDAXO3SetupService {
+        QString BoardVersion() const override { return QStringLiteral("board JGG100_4 rev 2"); }
+    } board;
+    DAXO3Setup_Form = &board;
     Comms.DisableWAAS(0);
+    DAXO3Setup_Form = nullptr;
     EXPECT_EQ(Sim.GpsEngine().Received().first(),
               QByteArray("%set port B to COMMAND%set,/par/dev/ser/b/imode,cmd"));
 
