@@ -88,6 +88,8 @@ TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
     FSilenceMs = SilenceMilliseconds;
     FSilenceTimer.setSingleShot(true);
     connect(&FSilenceTimer, &QTimer::timeout, this, &TStreamReceiver::SilenceTimeout);
+    connect(&TMessageHub::Instance(), &TMessageHub::PortStateChanged, this,
+            &TStreamReceiver::PortStateChanged);
 }
 
 void TStreamReceiver::SetSilenceInterval(int milliseconds)

@@ -66,8 +66,8 @@ public:
     // while no command runs) and reads the port for them.
     void AttachTo(TDAXO_Comms &commandLayer);
 
-    // The port was opened or closed: the CRC counters start again, and bytes of the old
-    // connection are forgotten.
+    // The port was opened or closed (WM_PORTSTATECHANGED on the message hub calls this too):
+    // the CRC counters start again, and bytes of the old connection are forgotten.
     void PortStateChanged();
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.

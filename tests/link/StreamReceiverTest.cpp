@@ -393,7 +393,7 @@ TEST_F(StreamReceiverTest, PacketFailingItsCRCIsCountedAndNeverCompletesASample)
     Feed(can);
     EXPECT_TRUE(events.empty());
 
-    receiver.PortStateChanged();
+    TMessageHub::Instance().Send(WM_PORTSTATECHANGED); // the port was opened or closed
     EXPECT_EQ(comms.MainCRCErrors, 0u);
     EXPECT_EQ(comms.CANCRCErrors, 0u);
 }
