@@ -1,4 +1,5 @@
 #include "core/GlobalVariables.h"
+#include "core/CalcExpress.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
 
@@ -290,6 +291,20 @@ TEST_F(DataModel, RealTimeModeIsStoredOnlyWhenTheSectionExists)
     Model().SetRealTimeMode(0);
     EXPECT_FALSE(TRegistryRoutines::ReadWriteBool(Sections::Options, u"Real Time Mode", false,
                                                   RegRead, true));
+}
+
+// Formulas run in extended precision; the values the callers hand over must not lose it on the
+// way, and each must sit at the position of its identifier.
+TEST_F(DataModel, FormulaValuesReachTheEvaluatorInFullPrecision)
+{
+    TMathsData &maths = Model().MathsData;
+    TCalcExpress calc;
+    calc.SetVariables(maths.FormulaIdentifiers);
+    ASSERT_TRUE(calc.SetFormula("(ya - 1) * 2^60 + m10"));
+    maths.FormulaValues[static_cast<size_t>(maths.FormulaIdentifiers.indexOf("YA"))] =
+        1.0L + std::ldexp(1.0L, -60); // the low bit is lost in a double
+    maths.FormulaValues[static_cast<size_t>(maths.FormulaIdentifiers.indexOf("M10"))] = 5.0L;
+    EXPECT_EQ(calc.Calc(maths.FormulaValues), 6.0L);
 }
 
 TEST(DataModelLifetime, CreateKeepsTheOneModel)
