@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "core/GlobalVariables.h"
+#include "core/MathsFunctions.h"
 #include "core/SetupServices.h"
 #include "link/Comms.h"
 #include "link/DAXO_Comms.h"
@@ -377,9 +378,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         for (int ch = 1; ch <= 32; ++ch)
             c.ChannelValues[ch] = static_cast<float>(serial[ch - 1]);
 
-    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 &&
-        Receivers.SetLatLongReference)
-        Receivers.SetLatLongReference(c.Latitude, c.Longitude);
+    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 && MathsFunctions)
+        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
 
     ComputeDerivedValues();
     FMainDecoded = true;

@@ -46,8 +46,6 @@ struct TStreamReceivers {
     std::function<void()> LogSample;
     // Each decoded main packet, for the TCP relay.
     std::function<void()> RelayMainPacket;
-    // The first live position while no reference point is set (the numeric helpers' reference).
-    std::function<void(double latitude, double longitude)> SetLatLongReference;
 };
 
 class TStreamReceiver : public QObject
