@@ -9,6 +9,8 @@
 #include <cstring>
 #include <numbers>
 
+#include <time.h>
+
 #include "core/GlobalVariables.h"
 #include "core/MathsFunctions.h"
 #include "core/SetupServices.h"
@@ -24,6 +26,15 @@ namespace
 
 constexpr int SilenceMilliseconds = 2000;
 constexpr int DecodedBeforeSetupRead = 10;
+
+// Milliseconds of a monotonic clock with the kernel tick's resolution, which is plenty for a
+// two-second silence and costs a fraction of the precise clock on every receive event.
+qint64 CoarseNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int16_t Signed16(uint32_t v)
 {
@@ -57,9 +68,15 @@ float PackedDecimalToFloat(uint32_t packed)
     if (mantissa == 0)
         return 0.0f;
     const uint32_t magnitude = static_cast<uint32_t>(mantissa < 0 ? -mantissa : mantissa);
-    int digits = 1;
-    for (uint32_t m = magnitude; m >= 10; m /= 10)
-        ++digits;
+    // At most eight digits: 2^23 has seven.
+    const int digits = magnitude < 10         ? 1
+                       : magnitude < 100      ? 2
+                       : magnitude < 1000     ? 3
+                       : magnitude < 10000    ? 4
+                       : magnitude < 100000   ? 5
+                       : magnitude < 1000000  ? 6
+                       : magnitude < 10000000 ? 7
+                                              : 8;
     const int scale = exponent - digits + 1;
     double value;
     if (scale >= 0 && scale <= 22)
@@ -168,7 +185,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     }
     FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FInside = false;
-    FSinceData.start();
+    FLastDataMs = CoarseNowMs();
     if (!FSilenceTimer.isActive())
         FSilenceTimer.start(FSilenceMs);
 }
@@ -555,7 +572,7 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
-    const qint64 quiet = FSinceData.isValid() ? FSinceData.elapsed() : FSilenceMs;
+    const qint64 quiet = FLastDataMs >= 0 ? CoarseNowMs() - FLastDataMs : FSilenceMs;
     if (quiet < FSilenceMs) {
         FSilenceTimer.start(int(FSilenceMs - quiet));
         return;

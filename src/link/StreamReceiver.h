@@ -18,7 +18,6 @@
 //
 // The windows that receive samples do not live in this library; they register through the
 // hooks below, which are empty until they do.
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -92,9 +91,9 @@ private:
     TComms &FComms;
     TStreamFramer FFramer;
     // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a
-    // receive event costs a clock read rather than a timer restart.
+    // receive event costs a coarse clock read rather than a timer restart.
     QTimer FSilenceTimer;
-    QElapsedTimer FSinceData;
+    qint64 FLastDataMs = -1;
     int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;
