@@ -110,6 +110,12 @@ TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
             &TStreamReceiver::PortStateChanged);
 }
 
+TStreamReceiver::~TStreamReceiver()
+{
+    if (FCommandLayer)
+        FCommandLayer->StreamReceiver = nullptr;
+}
+
 void TStreamReceiver::SetSilenceInterval(int milliseconds)
 {
     FSilenceMs = milliseconds;
@@ -130,6 +136,7 @@ double TStreamReceiver::DegMinToMinutes(double value)
 
 void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
 {
+    FCommandLayer = &commandLayer;
     commandLayer.StreamReceiver = [this, &commandLayer] {
         if (TSerialPortInterface *port = commandLayer.Port())
             ReceiveData(port->ReadAll());

@@ -19,6 +19,7 @@
 // The windows that receive samples do not live in this library; they register through the
 // hooks below, which are empty until they do.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -52,6 +53,8 @@ class TStreamReceiver : public QObject
     Q_OBJECT
 public:
     explicit TStreamReceiver(TComms &comms, QObject *parent = nullptr);
+    // Detaches from the command layer it was attached to.
+    ~TStreamReceiver() override;
 
     // The entry point: bytes read from the port while the logger streams. Does nothing but
     // drop them while the data source is not the live logger or a command session runs (the
@@ -89,6 +92,7 @@ private:
     void KeepRawPacket(const TStreamPacket &packet);
 
     TComms &FComms;
+    QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
     // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a
     // receive event costs a coarse clock read rather than a timer restart.
