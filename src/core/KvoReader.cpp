@@ -8,7 +8,7 @@
 #include "TknFile.h"
 #include "platform/Progress.h"
 
-Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader")
+Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader", QtInfoMsg)
 
 namespace kvo
 {
