@@ -72,7 +72,7 @@ void AppendFormatFixed(std::string &out, int intDigits, int decimals, double val
     char buf[400];
     std::string_view text;
     static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    if (decimals >= 0 && decimals <= 9 && v < 1e12) {
+    if (decimals >= 0 && decimals <= 9 && v * kPow10[decimals] < 9.0e18) {
         // Integer digits of the value scaled by 10^decimals: several times faster than a
         // general conversion, and every column of the format fits.
         const auto scaled = static_cast<unsigned long long>(std::llround(v * kPow10[decimals]));
