@@ -79,6 +79,44 @@ TEST_F(Registry, ValuesRoundTripInEveryKind)
     EXPECT_TRUE(TRegistryRoutines::ReadWriteBool(u"\\K", u"B", false, RegRead, false));
 }
 
+// The registry takes any character but the backslash in a value name and a slash in a key
+// name; the file underneath splits at '/', which must not make such values unreadable or let
+// two different names meet.
+TEST_F(Registry, NamesWithSlashesAndPercentSignsStayDistinct)
+{
+    const QString names[] = {"km/h", "km%2Fh", "50%", "a/b/c", "/", "%", "%2", "x - 10"};
+    int value = 0;
+    for (const QString &name : names)
+        TRegistryRoutines::ReadWriteInteger(u"\\Units", name, true, RegWrite, ++value);
+    value = 0;
+    for (const QString &name : names) {
+        TRegistryResult result;
+        EXPECT_EQ(
+            TRegistryRoutines::ReadWriteInteger(u"\\Units", name, false, RegRead, -1, &result),
+            ++value)
+            << name.toStdString();
+        EXPECT_EQ(result, TRegistryResult::Done) << name.toStdString();
+    }
+    QStringList listed = SettingsStore::ValueNames(u"\\Units");
+    QStringList expected(std::begin(names), std::end(names));
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Units\\a"));
+
+    TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km/h", u"Top", true, RegWrite, 7);
+    TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km\\h", u"Top", true, RegWrite, 8);
+    EXPECT_EQ(
+        TRegistryRoutines::ReadWriteInteger(u"\\live data\\SPEED KM/H", u"Top", false, RegRead, 0),
+        7);
+    EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\Units", u"km/h"));
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Units", u"km%2Fh", false, RegRead, -1), 2);
+    EXPECT_TRUE(TRegistryRoutines::DeleteSection(u"\\Live Data\\Speed km/h"));
+    EXPECT_EQ(
+        TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km\\h", u"Top", false, RegRead, 0),
+        8);
+}
+
 TEST_F(Registry, WriteWithoutCreatingSkipsAMissingSection)
 {
     TRegistryResult result;
