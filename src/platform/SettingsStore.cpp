@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVariant>
 
 Q_LOGGING_CATEGORY(lcSettings, "platform.settings")
 
@@ -62,6 +63,15 @@ QString UnescapeName(QStringView stored)
         out += stored[i];
     }
     return out;
+}
+
+// The stored text of a key. QSettings reads an unquoted value with commas as a list, which is
+// how a binary value looks when the file is edited by hand in the notation it documents.
+QString StoredText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
 // The group path of a section: existing components in the spelling they were created with,
@@ -263,7 +273,7 @@ TSettingValue Read(QStringView section, QStringView name)
     const QString group = ResolveGroup(settings, section);
     if (!HasValue(settings, group, name))
         return {};
-    return TSettingValue::Decode(settings.value(KeyOf(group, name)).toString());
+    return TSettingValue::Decode(StoredText(settings.value(KeyOf(group, name))));
 }
 
 bool Write(QStringView section, QStringView name, const TSettingValue &value)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <limits>
@@ -115,6 +116,34 @@ TEST_F(Registry, NamesWithSlashesAndPercentSignsStayDistinct)
     EXPECT_EQ(
         TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km\\h", u"Top", false, RegRead, 0),
         8);
+}
+
+// The file documents its notation so that it can be edited by hand; values written that way,
+// without the quotes the program itself puts around commas, must read as their kind and not be
+// replaced by the default.
+TEST_F(Registry, HandEditedValuesReadAsTheirKind)
+{
+    QDir().mkpath(QFileInfo(SettingsStore::FilePath()).path());
+    QFile file(SettingsStore::FilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Options]\n"
+               "Deviation%20Heading=hex:00,00,00,00,00,40,8f,40\n"
+               "Language=dword:00000002\n"
+               "Address=10.0.0.1\n"
+               "List=a,b\n");
+    file.close();
+
+    TRegistryResult result;
+    EXPECT_EQ(TRegistryRoutines::ReadWriteFloat(u"\\Options", u"Deviation Heading", true, RegRead,
+                                                0.0, &result),
+              1000.0);
+    EXPECT_EQ(result, TRegistryResult::Done);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegRead, 1), 2);
+    QString text;
+    TRegistryRoutines::ReadWriteString(u"\\Options", u"Address", true, RegRead, text);
+    EXPECT_EQ(text, "10.0.0.1");
+    TRegistryRoutines::ReadWriteString(u"\\Options", u"List", true, RegRead, text);
+    EXPECT_EQ(text, "a,b");
 }
 
 TEST_F(Registry, WriteWithoutCreatingSkipsAMissingSection)
