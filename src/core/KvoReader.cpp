@@ -385,13 +385,15 @@ private:
 
     void Warn(long long lineNumber, TWarningKind kind, const char *text)
     {
+        // The dropout entry has one blank before its dash where the others have two.
+        const QLatin1String dash(kind == TWarningKind::Dropout ? " - " : "  - ");
         QString entry = QString::fromLatin1(text);
         if (!HasTime)
-            entry += QStringLiteral("  - Index = ") + QString::number(Index);
+            entry += dash + QStringLiteral("Index = ") + QString::number(Index);
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
-            entry += QStringLiteral("  - Last good time = ") + Fixed2(PrevTime, Sep);
+            entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
         R.Warnings.push_back({lineNumber, kind, entry});
     }
 
@@ -511,7 +513,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
 
     const bool tknFile = settings.Kind == TFileKind::Tkn;
-    tkn::TTarvikLayout layout;
+    tkn::TTarvikLayout &layout = result.Layout;
     TScanOptions scanOptions;
     scanOptions.Slot = settings.Slot;
     scanOptions.UnitType = settings.UnitType;
@@ -599,8 +601,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     else if (!scan.NamesSoftwareVersion)
         result.Comments.append(QStringLiteral("Software Version : ") + settings.VersionText);
 
-    TProgressScope progressScope(progress, QStringLiteral("Loading"),
-                                 static_cast<qint64>(lineCount));
+    TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
@@ -609,6 +610,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         for (size_t r = 0; r < records.size(); ++r) {
             if (progress.Cancelled()) {
                 result.Status = TReadStatus::Cancelled;
+                if (append) {
+                    result.Run.SampleCount = static_cast<int>(first);
+                    *append = std::move(result.Run);
+                }
                 return result;
             }
             tkn::DecodeTarvikRecord(records[r], layout, columns, items);
@@ -627,6 +632,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             if ((++done & 1023) == 0) {
                 if (progress.Cancelled()) {
                     result.Status = TReadStatus::Cancelled;
+                    if (append) {
+                        result.Run.SampleCount = static_cast<int>(first);
+                        *append = std::move(result.Run);
+                    }
                     return result;
                 }
                 progress.Step(static_cast<qint64>(done));

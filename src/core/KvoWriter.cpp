@@ -358,14 +358,13 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
         buf.clear();
         return n >= 0;
     };
-    TProgressScope scope(progress, QStringLiteral("Saving File"),
-                         std::max<qint64>(0, last - first + 1));
+    TProgressScope scope(progress, callbacks.ProgressLabel, std::max<qint64>(0, last - first + 1));
     for (int i = first; i <= last; ++i) {
         if (((i - first) & 1023) == 0) {
             if (progress.Cancelled()) {
                 if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
                     return TWriteStatus::Cancelled;
-                progress.Begin(QStringLiteral("Saving File"), last - first + 1);
+                progress.Begin(callbacks.ProgressLabel, last - first + 1);
             }
             progress.Step(i - first);
         }

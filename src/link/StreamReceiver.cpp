@@ -10,7 +10,10 @@
 #include <numbers>
 
 #include "core/GlobalVariables.h"
+#include "core/SetupServices.h"
 #include "link/Comms.h"
+#include "link/DAXO_Comms.h"
+#include "link/SerialPort.h"
 #include "platform/MessageHub.h"
 
 Q_LOGGING_CATEGORY(lcStream, "link.stream")
@@ -82,13 +85,14 @@ float PackedDecimalToFloat(uint32_t packed)
 TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
     : QObject(parent), FComms(comms), FFramer(0x1021)
 {
-    FSilenceTimer.setInterval(SilenceMilliseconds);
+    FSilenceMs = SilenceMilliseconds;
+    FSilenceTimer.setSingleShot(true);
     connect(&FSilenceTimer, &QTimer::timeout, this, &TStreamReceiver::SilenceTimeout);
 }
 
 void TStreamReceiver::SetSilenceInterval(int milliseconds)
 {
-    FSilenceTimer.setInterval(milliseconds);
+    FSilenceMs = milliseconds;
 }
 
 double TStreamReceiver::DegMinToMinutes(double value)
@@ -102,6 +106,14 @@ double TStreamReceiver::DegMinToMinutes(double value)
     const double minutes = (rounded - degrees * 10000000.0) / 100000.0;
     const double result = degrees * 60.0 + minutes;
     return value < 0 ? -result : result;
+}
+
+void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
+{
+    commandLayer.StreamReceiver = [this, &commandLayer] {
+        if (TSerialPortInterface *port = commandLayer.Port())
+            ReceiveData(port->ReadAll());
+    };
 }
 
 void TStreamReceiver::PortStateChanged()
@@ -122,13 +134,15 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
             FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
         return;
     }
-    FSilenceTimer.stop();
     if (!GlobalVariables || !GlobalVariables->RealTimeMode) {
+        FSilenceTimer.stop();
         FFramer.Clear();
         return;
     }
-    if (FComms.CommandSession)
+    if (FComms.CommandSession) {
+        FSilenceTimer.stop();
         return;
+    }
 
     FInside = true;
     FFramer.SetPolynomial(static_cast<uint16_t>(GlobalVariables->Constants.CRCPolynomial));
@@ -151,7 +165,9 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     }
     FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FInside = false;
-    FSilenceTimer.start();
+    FSinceData.start();
+    if (!FSilenceTimer.isActive())
+        FSilenceTimer.start(FSilenceMs);
 }
 
 void TStreamReceiver::KeepRawPacket(const TStreamPacket &packet)
@@ -211,8 +227,8 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 void TStreamReceiver::ReadLoggerChannels()
 {
     qCInfo(lcStream) << "stream running: reading the logger's channel names";
-    if (Receivers.ReadLoggerChannels) {
-        Receivers.ReadLoggerChannels();
+    if (TLoggerSetupService *setup = EnsureLoggerSetup()) {
+        setup->ReadSetup(ReadSetupCANNames);
         FDropBuffered = true;
     }
     FComms.StreamReady = 1;
@@ -225,6 +241,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     const uint8_t *p = packet.Data;
     const uint8_t family = packet.Header->LoggerFamily;
     const int32_t unitType = packet.Header->UnitType;
+    const std::array<int8_t, 32> &widths = MainFieldWidths(*packet.Header);
     c.SetExpectedMainLength(packet.Length);
     if (!packet.CRCGood) {
         ++c.MainCRCErrors;
@@ -246,7 +263,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     const int end = packet.Length - 2;
     for (uint32_t bits = channelMask; bits; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
-        const int width = MainFieldWidth(bit, family, unitType);
+        const int width = widths[bit];
         if (offset + width > end)
             return;
         field[bit] = ReadBigEndian(p + offset, width);
@@ -536,6 +553,12 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
+    const qint64 quiet = FSinceData.isValid() ? FSinceData.elapsed() : FSilenceMs;
+    if (quiet < FSilenceMs) {
+        FSilenceTimer.start(int(FSilenceMs - quiet));
+        return;
+    }
+    FSilenceTimer.start(FSilenceMs); // and again while the silence lasts
     FComms.CANPacketsSeen = 0;
     FComms.PacketsSinceSilence = 0;
     if (GlobalVariables)

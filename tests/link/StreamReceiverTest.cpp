@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeLoggerSetup.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
 #include "link/Comms.h"
@@ -401,19 +402,19 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
 {
     comms.StreamReady = 0;
     receiver.SetSilenceInterval(30);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] {
-        ++reads;
+    TFakeLoggerSetup setup;
+    setup.OnRead = [&] {
         EXPECT_EQ(comms.Time, 45000.09); // the tenth packet was the last decoded
     };
     for (int i = 0; i < 10; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.PacketsSinceSilence, 10);
     events.clear();
     // The eleventh, and bytes already queued behind it, which the read makes stale.
     Feed(Basic(4500010) + EmptyCAN() + Basic(4500011) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes, std::vector<uint8_t>{ReadSetupCANNames});
+    EXPECT_EQ(LoggerSetup, &setup); // created on demand
     EXPECT_EQ(comms.StreamReady, 1);
     EXPECT_EQ(comms.Time, 45000.09);
     EXPECT_EQ(events, std::vector<std::string>{"channels"});
@@ -425,45 +426,50 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     for (int i = 0; i < 12; ++i)
         Feed(Basic(4600000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes.size(), 1u);
 }
 
 TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 {
     comms.StreamReady = 0;
     comms.ReadStartValues(true);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] { ++reads; };
+    TFakeLoggerSetup setup;
     for (int i = 0; i < 25; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.Time, 45000.24);
 }
 
 TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
 {
-    receiver.SetSilenceInterval(40);
-    Feed(Basic(4500000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    const int interval = 100;
+    receiver.SetSilenceInterval(interval);
+    auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
+
+    // Data every 10 ms keeps the timer from firing.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 4 * interval; ++i) {
+        Feed(Basic(4500000 + i) + EmptyCAN());
+        PumpFor(10);
+    }
+    EXPECT_EQ(noComms(), 0);
+
+    Feed(Basic(4600000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    clock.restart();
     GlobalVariables->SplitInfo.ReferenceSet = 1;
     comms.CentreLineDeviation = 12;
     ASSERT_EQ(comms.CANPacketsSeen, 1);
-    events.clear();
-    PumpFor(150);
-    const auto noComms = std::count(events.begin(), events.end(), "no comms");
-    EXPECT_GE(noComms, 2);
-    EXPECT_LE(noComms, 4);
+    ASSERT_GT(comms.PacketsSinceSilence, 0);
+    while (noComms() < 2 && clock.elapsed() < 3000)
+        PumpFor(5);
+    EXPECT_EQ(noComms(), 2);
+    // Once per interval of silence, never much sooner (Qt timers may run 5 % early).
+    EXPECT_GE(clock.elapsed(), 2 * interval * 95 / 100);
     EXPECT_EQ(comms.CANPacketsSeen, 0);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     EXPECT_EQ(comms.CentreLineDeviation, 0.0);
     EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0);
-
-    // Data keeps the timer from firing.
-    events.clear();
-    for (int i = 0; i < 10; ++i) {
-        Feed(Basic(4500010 + i) + EmptyCAN());
-        PumpFor(15);
-    }
-    EXPECT_EQ(std::count(events.begin(), events.end(), "no comms"), 0);
 }
 
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)
