@@ -314,10 +314,22 @@ bool DeleteValue(QStringView section, QStringView name)
     if (!ReadableStatus(settings))
         return false;
     const QString group = ResolveGroup(settings, section);
-    if (!GroupExists(settings, group) || !HasValue(settings, group, name))
+    if (!GroupExists(settings, group))
         return false;
-    settings.remove(KeyOf(group, name));
-    return Synced(settings);
+    // As in the registry, a value is one value whatever the letter case of its name: deleting
+    // it by another spelling deletes it.
+    settings.beginGroup(group);
+    const QStringList names = settings.childKeys();
+    settings.endGroup();
+    const QString key = EscapeName(name);
+    bool found = false;
+    for (const QString &existing : names) {
+        if (existing.compare(key, Qt::CaseInsensitive) == 0) {
+            settings.remove(group.isEmpty() ? existing : group + QLatin1Char('/') + existing);
+            found = true;
+        }
+    }
+    return found && Synced(settings);
 }
 
 } // namespace SettingsStore

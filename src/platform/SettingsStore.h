@@ -69,7 +69,8 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value);
 // Removes the section with all its values and subsections; false when it does not exist or the
 // file cannot be written.
 bool DeleteSection(QStringView section);
-// Removes the value with exactly this name; false when it or its section does not exist.
+// Removes the value of this name in any letter case; false when it or its section does not
+// exist.
 bool DeleteValue(QStringView section, QStringView name);
 
 } // namespace SettingsStore

@@ -277,9 +277,14 @@ TEST_F(Registry, DeleteSectionAndValue)
     EXPECT_FALSE(TRegistryRoutines::DeleteSection(u"\\"));
 
     EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Missing", u"Language"));
-    EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"language"));
+    EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"Lang"));
     EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\Options", u"Language"));
     EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"Language"));
+    // The registry knows one value whatever the case of its name; so does deletion.
+    TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Real Time Mode", true, RegWrite, 1);
+    TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegWrite, 2);
+    EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\options", u"real time MODE"));
+    EXPECT_EQ(SettingsStore::ValueNames(u"\\Options"), QStringList{"Language"});
 }
 
 TEST_F(Registry, RawAccessReachesOnlyTheProgramKey)
