@@ -264,3 +264,23 @@ TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
     EXPECT_EQ(setup.Lines.size(), 2);
     LoggerSetup = nullptr;
 }
+
+TEST_F(ReplyJudging, RefusedSeedEndsTheWriteWithoutSendingAKey)
+{
+    Port.Responder = [](const QByteArray &frame) -> QList<TDelivery> {
+        switch (uint8_t(frame[0])) {
+        case 0x03:
+            return {{2, Framed("FF 00")}}; // locked
+        case 0x12:
+            return {{2, Framed("FF 00 12 34")}}; // seed refused
+        default:
+            return {}; // the quiet command needs no answer
+        }
+    };
+    EXPECT_EQ(Comms.WriteMemory(Hex("00 00 10"), Hex("01 02"), 2), 0);
+    QList<uint8_t> types;
+    for (const QByteArray &f : Port.Written)
+        types.append(uint8_t(f[0]));
+    EXPECT_EQ(types, (QList<uint8_t>{0x03, 0x07, 0x12}));
+    EXPECT_EQ(Notes.Texts(TKind::Error), QStringList{QStringLiteral("Unlock failure")});
+}

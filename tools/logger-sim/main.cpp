@@ -2,11 +2,12 @@
 // choose in the program. Runs until interrupted; a link left behind is replaced
 // by the next start.
 //
-//   logger-sim [--link PATH] [--locked] [--polynomial HEX] [--header CODE] [--rate HZ]
+//   logger-sim [--link PATH] [--locked] [--edition N] [--header CODE] [--rate HZ]
 //              [--can-mask HEX] [--no-stream]
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 
+#include "core/Constants.h"
 #include "link/SerialPort.h"
 
 #include <QCommandLineParser>
@@ -27,9 +28,10 @@ int main(int argc, char **argv)
         QStringLiteral("path"));
     const QCommandLineOption locked(QStringLiteral("locked"),
                                     QStringLiteral("Start with the memory write-locked."));
-    const QCommandLineOption polynomial(QStringLiteral("polynomial"),
-                                        QStringLiteral("Frame CRC polynomial (hex)."),
-                                        QStringLiteral("hex"), QStringLiteral("1021"));
+    const QCommandLineOption edition(
+        QStringLiteral("edition"),
+        QStringLiteral("Edition whose loggers to play (0 standard, 1 Tarvik, ...): sets the CRC."),
+        QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption header(QStringLiteral("header"),
                                     QStringLiteral("Main packet header code (1, 3, 4, 6-9, 11)."),
                                     QStringLiteral("code"), QStringLiteral("1"));
@@ -40,12 +42,13 @@ int main(int argc, char **argv)
                                      QStringLiteral("hex"), QStringLiteral("F"));
     const QCommandLineOption noStream(QStringLiteral("no-stream"),
                                       QStringLiteral("Only answer commands."));
-    parser.addOptions({link, locked, polynomial, header, rate, canMask, noStream});
+    parser.addOptions({link, locked, edition, header, rate, canMask, noStream});
     parser.process(app);
 
-    bool ok = false;
-    const uint16_t poly = uint16_t(parser.value(polynomial).toUInt(&ok, 16));
-    TLoggerSim sim(ok ? poly : 0x1021);
+    // The same polynomial the program takes for that edition.
+    const uint16_t poly =
+        uint16_t(TConstants::CRCPolynomialForEdition(uint8_t(parser.value(edition).toUInt())));
+    TLoggerSim sim(poly);
     sim.SetLocked(parser.isSet(locked));
     if (!parser.isSet(noStream)) {
         TStreamFormat format;
@@ -58,7 +61,7 @@ int main(int argc, char **argv)
         format.HeaderCode = code;
         format.RateHz = qBound(1.0, parser.value(rate).toDouble(), 100.0);
         format.CANMask = parser.value(canMask).toUInt(nullptr, 16);
-        format.Polynomial = ok ? poly : 0x1021;
+        format.Polynomial = poly;
         sim.SetStreamSource(std::make_unique<TStreamGenerator>(format));
     }
     QString linkPath = parser.value(link);

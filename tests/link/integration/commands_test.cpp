@@ -184,6 +184,21 @@ TEST_F(SimCommands, QuietFailsWhileTheStreamKeepsFlowing)
     EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - FAIL")).size(), 1);
 }
 
+TEST_F(SimCommands, QuietSucceedsOnTheTryAfterWhichTheStreamStops)
+{
+    Sim.Faults().IgnoreQuiet = true;
+    QObject::connect(&Sim, &TLoggerSim::FrameReceived, [this] {
+        if (Sim.Frames().size() == 2) {
+            Sim.Faults().IgnoreQuiet = false;
+            Sim.SetStreaming(false);
+        }
+    });
+    EXPECT_EQ(Comms.SetCommandMode(1), 1);
+    EXPECT_EQ(Sim.Frames().size(), 2);
+    EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - OK")).size(), 1);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
 TEST_F(SimCommands, NoiseOnASilentLine)
 {
     Sim.Faults().Silent = true;
