@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcCalcExpress, "core.calcexpress")
 namespace
 {
 
-// Token kinds; the function kinds double as the program's operation codes.
+// Token kinds, also the codes of the parser's postfix output (Compile turns them into TOp).
 enum TKind : int {
     KindEnd = 0, // also "start of text" as the kind before the first token
     KindOpen = 1,
@@ -378,9 +378,8 @@ private:
     int FMaxStack = 0;
 };
 
-// The x87 instructions that the 80-bit arithmetic has at hand: several times faster than the
-// library's software routines, with the same results for every argument below 2^63. Larger
-// arguments go to the library.
+// Radian arguments go to the x87 instructions, several times faster than the library's software
+// routines for 80-bit values; arguments beyond their range (2^63) go to the library.
 #if defined(__x86_64__) || defined(__i386__)
 inline long double Sin(long double x)
 {
@@ -423,107 +422,253 @@ inline long double Tan(long double x)
 }
 #endif
 
-// Whole exponents multiply out (exact where the product is representable, and fast); others go
-// to the library's power function.
-long double Power(long double base, long double exponent)
-{
-    // The range test comes first so the conversion is defined; it truncates without touching
-    // the x87 control word, unlike trunc().
-    if (std::fabs(exponent) <= 1024.0L &&
-        static_cast<long double>(static_cast<long long>(exponent)) == exponent) {
-        auto n = static_cast<long long>(std::fabs(exponent));
-        long double result = 1, factor = base;
-        while (n != 0) {
-            if (n & 1)
-                result *= factor;
-            factor *= factor;
-            n >>= 1;
-        }
-        return exponent < 0 ? 1.0L / result : result;
-    }
-    return std::pow(base, exponent);
-}
-
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kDegToRad = kPi / 180.0L;
 constexpr long double kRadToDeg = 180.0L / kPi;
 
-long double ApplyFunction(int kind, long double x, bool degrees)
+// ---- Trigonometry of angles in degrees ----
+//
+// Degrees reduce exactly: x - 90k is exact in 64-bit precision, so multiples of 90 degrees give
+// exact zeros and ones (sin(180) = 0, where sin of 180 * pi/180 is not), and what remains is an
+// angle of at most about 45 degrees, where short series reach full 64-bit precision. Faster
+// than the x87 instructions too, which matters for maths channels over long runs.
+
+// Taylor series to x^19 and x^20: below 1e-21 relative error for |t| <= pi/4 (plus margin),
+// under the 5e-20 of the 64-bit mantissa. Evaluated in two halves to shorten the chain.
+inline long double SinSeries(long double t)
+{
+    const long double z = t * t, z2 = z * z, z4 = z2 * z2;
+    const long double low =
+        (-1.0L / 6 + z * (1.0L / 120)) + z2 * (-1.0L / 5040 + z * (1.0L / 362880));
+    const long double high = (-1.0L / 39916800 + z * (1.0L / 6227020800)) +
+                             z2 * (-1.0L / 1307674368000 + z * (1.0L / 355687428096000)) +
+                             z4 * (-1.0L / 121645100408832000);
+    return t + t * z * (low + z4 * high);
+}
+
+inline long double CosSeries(long double t)
+{
+    const long double z = t * t, z2 = z * z, z4 = z2 * z2;
+    const long double low =
+        (1.0L / 24 - z * (1.0L / 720)) + z2 * (1.0L / 40320 - z * (1.0L / 3628800));
+    const long double high = (1.0L / 479001600 - z * (1.0L / 87178291200)) +
+                             z2 * (1.0L / 20922789888000 - z * (1.0L / 6402373705728000)) +
+                             z4 * (1.0L / 2432902008176640000);
+    return 1.0L - z / 2 + z2 * (low + z4 * high);
+}
+
+// Beyond this the reduction would no longer be exact; such angles take the x87 route.
+constexpr long double kMaxExactDegrees = 0x1p52L;
+
+// The angle less the nearest multiple of 90 degrees, and that multiple's quadrant 0..3.
+inline long double ReduceDegrees(long double x, unsigned &quadrant)
+{
+    // Adding 1.5 * 2^63 rounds to a whole number within the 64-bit mantissa, without the x87
+    // control word changes of nearbyint or integer casts.
+    const long double k = (x * (1.0L / 90) + 0x1.8p63L) - 0x1.8p63L;
+    quadrant = static_cast<unsigned>(static_cast<long long>(static_cast<double>(k))) & 3u;
+    return (x - k * 90) * kDegToRad;
+}
+
+inline long double SinDegrees(long double x)
+{
+    if (!(std::fabs(x) < kMaxExactDegrees))
+        return Sin(x * kDegToRad);
+    unsigned quadrant;
+    const long double t = ReduceDegrees(x, quadrant);
+    switch (quadrant) {
+    case 0:
+        return SinSeries(t);
+    case 1:
+        return CosSeries(t);
+    case 2:
+        return -SinSeries(t);
+    default:
+        return -CosSeries(t);
+    }
+}
+
+inline long double CosDegrees(long double x)
+{
+    if (!(std::fabs(x) < kMaxExactDegrees))
+        return Cos(x * kDegToRad);
+    unsigned quadrant;
+    const long double t = ReduceDegrees(x, quadrant);
+    switch (quadrant) {
+    case 0:
+        return CosSeries(t);
+    case 1:
+        return -SinSeries(t);
+    case 2:
+        return -CosSeries(t);
+    default:
+        return SinSeries(t);
+    }
+}
+
+// tan in degrees; at odd multiples of 90 the division by zero is a fault, as it should be.
+inline long double TanDegrees(long double x)
+{
+    if (!(std::fabs(x) < kMaxExactDegrees))
+        return Tan(x * kDegToRad);
+    unsigned quadrant;
+    const long double t = ReduceDegrees(x, quadrant);
+    const long double s = SinSeries(t), c = CosSeries(t);
+    return (quadrant & 1u) ? -c / s : s / c;
+}
+
+// ---- The compiled program ----
+//
+// The parser's postfix kinds become dense operation codes for a threaded interpreter. A binary
+// operation whose right operand was pushed just before it takes that operand from the
+// instruction itself (…C: literal, …V: variable), which halves the instructions of "a*1.5" or
+// "b/c" and keeps them off the stack; a whole literal exponent is decided at compile time.
+
+#define DAXO_CALC_OPS(X)                                                                           \
+    X(Const)                                                                                       \
+    X(Var)                                                                                         \
+    X(Add)                                                                                         \
+    X(AddC)                                                                                        \
+    X(AddV)                                                                                        \
+    X(Sub)                                                                                         \
+    X(SubC) X(SubV) X(Mul) X(MulC) X(MulV) X(Div) X(DivC) X(DivV) X(Pow) X(PowC) X(PowV)           \
+        X(PowWhole) X(Neg) X(Cos) X(Sin) X(Tan) X(Cot) X(Abs) X(Sign) X(Sqrt) X(Ln) X(Exp)         \
+            X(ArcSin) X(ArcCos) X(ArcTan) X(ArcCot) X(Sinh) X(Cosh) X(Tanh) X(Coth) X(Heaviside)   \
+                X(End)
+
+enum TOp : int {
+#define DAXO_ENUM(name) Op##name,
+    DAXO_CALC_OPS(DAXO_ENUM)
+#undef DAXO_ENUM
+};
+
+// Whole exponents up to this size multiply out, as Power does at run time.
+constexpr long double kMaxWholeExponent = 1024.0L;
+
+int FunctionOp(int kind)
 {
     switch (kind) {
     case KindNegate:
-        return -x;
+        return OpNeg;
     case KindCos:
-        return Cos(degrees ? x * kDegToRad : x);
+        return OpCos;
     case KindSin:
-        return Sin(degrees ? x * kDegToRad : x);
+        return OpSin;
     case KindTan:
-        return Tan(degrees ? x * kDegToRad : x);
+        return OpTan;
     case KindCot:
-        return 1.0L / Tan(degrees ? x * kDegToRad : x);
+        return OpCot;
     case KindAbs:
-        return std::fabs(x);
+        return OpAbs;
     case KindSign:
-        return x > 0 ? 1.0L : (x < 0 ? -1.0L : 0.0L);
+        return OpSign;
     case KindSqrt:
-        return std::sqrt(x);
+        return OpSqrt;
     case KindLn:
-        return std::log(x);
+        return OpLn;
     case KindExp:
-        return std::exp(x);
+        return OpExp;
     case KindArcSin:
-        return std::asin(x) * (degrees ? kRadToDeg : 1.0L);
+        return OpArcSin;
     case KindArcCos:
-        return std::acos(x) * (degrees ? kRadToDeg : 1.0L);
+        return OpArcCos;
     case KindArcTan:
-        return std::atan(x) * (degrees ? kRadToDeg : 1.0L);
+        return OpArcTan;
     case KindArcCot:
-        return (kPi / 2 - std::atan(x)) * (degrees ? kRadToDeg : 1.0L);
+        return OpArcCot;
     case KindSinh:
-        return (std::exp(x) - std::exp(-x)) / 2;
+        return OpSinh;
     case KindCosh:
-        return (std::exp(x) + std::exp(-x)) / 2;
-    case KindTanh: {
-        const long double p = std::exp(x), m = std::exp(-x);
-        return (p - m) / (p + m);
-    }
-    case KindCoth: {
-        const long double p = std::exp(x), m = std::exp(-x);
-        return (p + m) / (p - m);
-    }
+        return OpCosh;
+    case KindTanh:
+        return OpTanh;
+    case KindCoth:
+        return OpCoth;
     case KindHeaviside:
-        return x >= 0 ? 1.0L : 0.0L;
+        return OpHeaviside;
     default:
-        return 0;
+        return -1;
     }
 }
 
-// A binary operation whose right operand is pushed just before it takes the operand straight
-// from the instruction: half the instructions and no stack traffic for "a*1.5" or "b/c".
-constexpr int kOperandConstant = 100;
-constexpr int kOperandVariable = 200;
-
-bool IsBinary(int op)
+int BinaryOp(int kind)
 {
-    return op == KindPlus || op == KindMinus || op == KindTimes || op == KindDivide ||
-           op == KindPower;
+    switch (kind) {
+    case KindPlus:
+        return OpAdd;
+    case KindMinus:
+        return OpSub;
+    case KindTimes:
+        return OpMul;
+    case KindDivide:
+        return OpDiv;
+    case KindPower:
+        return OpPow;
+    default:
+        return -1;
+    }
 }
 
-std::vector<TCalcExpress::TInstruction> Fuse(std::vector<TCalcExpress::TInstruction> program)
+std::vector<TCalcExpress::TInstruction>
+Compile(const std::vector<TCalcExpress::TInstruction> &postfix)
 {
-    std::vector<TCalcExpress::TInstruction> fused;
-    fused.reserve(program.size());
-    for (const TCalcExpress::TInstruction &in : program) {
-        if (IsBinary(in.Op) && fused.size() >= 2 &&
-            (fused.back().Op == KindNumber || fused.back().Op == KindVariable)) {
-            TCalcExpress::TInstruction operand = fused.back();
-            operand.Op = in.Op + (operand.Op == KindNumber ? kOperandConstant : kOperandVariable);
-            fused.back() = operand;
+    std::vector<TCalcExpress::TInstruction> program;
+    program.reserve(postfix.size() + 1);
+    for (const TCalcExpress::TInstruction &in : postfix) {
+        if (in.Op == KindNumber) {
+            program.push_back({in.Value, OpConst, -1});
+        } else if (in.Op == KindVariable) {
+            program.push_back({0, OpVar, in.Index});
+        } else if (const int op = BinaryOp(in.Op); op >= 0) {
+            // The right operand was pushed just before, and something lies below it.
+            if (program.size() >= 2 &&
+                (program.back().Op == OpConst || program.back().Op == OpVar)) {
+                TCalcExpress::TInstruction &last = program.back();
+                last.Op = op + (last.Op == OpConst ? 1 : 2);
+                if (last.Op == OpPowC && std::fabs(last.Value) <= kMaxWholeExponent &&
+                    last.Value == static_cast<long double>(static_cast<int>(last.Value))) {
+                    last.Op = OpPowWhole;
+                    last.Index = static_cast<int>(last.Value);
+                }
+            } else {
+                program.push_back({0, op, -1});
+            }
         } else {
-            fused.push_back(in);
+            program.push_back({0, FunctionOp(in.Op), -1});
         }
     }
-    return fused;
+    program.push_back({0, OpEnd, -1});
+    return program;
+}
+
+inline long double WholePower(long double base, int exponent)
+{
+    unsigned n = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    long double result = 1, factor = base;
+    while (n != 0) {
+        if (n & 1)
+            result *= factor;
+        factor *= factor;
+        n >>= 1;
+    }
+    return exponent < 0 ? 1.0L / result : result;
+}
+
+// Whole exponents multiply out (exact where the product is representable, and fast); others go
+// to the library's power function. Rounding |e| + 2^63 to the 64-bit mantissa gives the nearest
+// whole number without touching the x87 control word (as trunc and integer casts do).
+long double Power(long double base, long double exponent)
+{
+    const long double magnitude = std::fabs(exponent);
+    if (magnitude <= 1024.0L) {
+        const long double shifted = magnitude + 0x1p63L;
+        const long double whole = shifted - 0x1p63L;
+        if (whole == magnitude) {
+            const int n = static_cast<int>(static_cast<double>(whole));
+            return WholePower(base, exponent < 0 ? -n : n);
+        }
+    }
+    return std::pow(base, exponent);
 }
 
 } // namespace
@@ -560,7 +705,7 @@ bool TCalcExpress::Parse(const QString &lowered)
         qCDebug(lcCalcExpress) << "formula" << lowered.left(80) << "refused:" << parser.Error();
         return false;
     }
-    FProgram = Fuse(std::move(program));
+    FProgram = Compile(program);
     FStack.assign(static_cast<std::size_t>(maxStack) + 1, 0.0L);
     return true;
 }
@@ -580,55 +725,132 @@ long double TCalcExpress::Calc(std::span<const long double> args)
 {
     // The top of the stack stays in `top`; `sp` points at the value below it. The first
     // instruction is always a push, which parks the undefined `top` in the spare slot 0.
+    //
+    // Faults are found without testing every intermediate value: NaN and infinity carry through
+    // every operation to the result except sign, Heaviside, exp, arctan, arccotangent, "/" and
+    // "^", which can turn them into a finite value (sign(NaN) = 0, exp(-inf) = 0, x/inf = 0,
+    // NaN^0 = 1); these test their operands.
     long double *sp = FStack.data();
     long double top = 0;
+    long double right = 0;
     const std::size_t argCount = args.size();
+    const bool degrees = FUseDegrees;
+    const long double fromRadians = FUseDegrees ? kRadToDeg : 1.0L;
+    bool finite = true;
     const auto arg = [&](int index) {
         return static_cast<std::size_t>(index) < argCount ? args[index] : 0.0L;
     };
-    bool finite = true;
-    for (const TInstruction &in : FProgram) {
-        switch (in.Op) {
-        case KindNumber:
+    const auto check = [&](long double x) { finite = finite && std::isfinite(x); };
+
+    for (const TInstruction *in = FProgram.data();; ++in) {
+        switch (static_cast<TOp>(in->Op)) {
+        case OpConst:
             *++sp = top;
-            top = in.Value;
-            continue; // literals are finite by construction
-        case KindVariable:
+            top = in->Value;
+            break;
+        case OpVar:
             *++sp = top;
-            top = arg(in.Index);
+            top = arg(in->Index);
             break;
 
-#define DAXO_BINARY(kind, operation)                                                               \
-    case kind: {                                                                                   \
-        const long double right = top;                                                             \
+#define DAXO_BINARY(name, operation)                                                               \
+    case Op##name:                                                                                 \
+        right = top;                                                                               \
         top = *sp--;                                                                               \
         operation;                                                                                 \
         break;                                                                                     \
-    }                                                                                              \
-    case kind + kOperandConstant: {                                                                \
-        const long double right = in.Value;                                                        \
+    case Op##name##C:                                                                              \
+        right = in->Value;                                                                         \
         operation;                                                                                 \
         break;                                                                                     \
-    }                                                                                              \
-    case kind + kOperandVariable: {                                                                \
-        const long double right = arg(in.Index);                                                   \
-        finite = finite && std::isfinite(right);                                                   \
+    case Op##name##V:                                                                              \
+        right = arg(in->Index);                                                                    \
         operation;                                                                                 \
-        break;                                                                                     \
-    }
-            DAXO_BINARY(KindPlus, top += right)
-            DAXO_BINARY(KindMinus, top -= right)
-            DAXO_BINARY(KindTimes, top *= right)
-            DAXO_BINARY(KindDivide, top = right == 0 ? 0.0L : top / right)
-            DAXO_BINARY(KindPower, top = Power(top, right))
+        break;
+
+            DAXO_BINARY(Add, top += right)
+            DAXO_BINARY(Sub, top -= right)
+            DAXO_BINARY(Mul, top *= right)
+            DAXO_BINARY(Div, check(top); check(right); top = right == 0 ? 0.0L : top / right)
+            DAXO_BINARY(Pow, check(top); check(right); top = Power(top, right))
 #undef DAXO_BINARY
 
-        default:
-            top = ApplyFunction(in.Op, top, FUseDegrees);
+        case OpPowWhole:
+            check(top);
+            top = WholePower(top, in->Index);
+            break;
+        case OpNeg:
+            top = -top;
+            break;
+        case OpCos:
+            top = degrees ? CosDegrees(top) : Cos(top);
+            break;
+        case OpSin:
+            top = degrees ? SinDegrees(top) : Sin(top);
+            break;
+        case OpTan:
+            top = degrees ? TanDegrees(top) : Tan(top);
+            break;
+        case OpCot:
+            top = 1.0L / (degrees ? TanDegrees(top) : Tan(top));
+            break;
+        case OpAbs:
+            top = std::fabs(top);
+            break;
+        case OpSign:
+            check(top);
+            top = top > 0 ? 1.0L : (top < 0 ? -1.0L : 0.0L);
+            break;
+        case OpSqrt:
+            top = std::sqrt(top);
+            break;
+        case OpLn:
+            top = std::log(top);
+            break;
+        case OpExp:
+            check(top);
+            top = std::exp(top);
+            break;
+        case OpArcSin:
+            top = std::asin(top) * fromRadians;
+            break;
+        case OpArcCos:
+            top = std::acos(top) * fromRadians;
+            break;
+        case OpArcTan:
+            check(top);
+            top = std::atan(top) * fromRadians;
+            break;
+        case OpArcCot:
+            check(top);
+            top = (kPi / 2 - std::atan(top)) * fromRadians;
+            break;
+        case OpSinh:
+            top = (std::exp(top) - std::exp(-top)) / 2;
+            break;
+        case OpCosh:
+            top = (std::exp(top) + std::exp(-top)) / 2;
+            break;
+        case OpTanh: {
+            const long double p = std::exp(top), m = std::exp(-top);
+            top = (p - m) / (p + m);
             break;
         }
-        finite = finite && std::isfinite(top);
+        case OpCoth: {
+            const long double p = std::exp(top), m = std::exp(-top);
+            top = (p + m) / (p - m);
+            break;
+        }
+        case OpHeaviside:
+            check(top);
+            top = top >= 0 ? 1.0L : 0.0L;
+            break;
+        case OpEnd:
+            finite = finite && std::isfinite(top);
+            FLastCalcFailed = !finite;
+            return finite ? top : std::numeric_limits<long double>::quiet_NaN();
+        default:
+            __builtin_unreachable(); // Compile emits only the operations above
+        }
     }
-    FLastCalcFailed = !finite;
-    return finite ? top : std::numeric_limits<long double>::quiet_NaN();
 }

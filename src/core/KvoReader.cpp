@@ -8,7 +8,7 @@
 #include "TknFile.h"
 #include "platform/Progress.h"
 
-Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader")
+Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader", QtInfoMsg)
 
 namespace kvo
 {
@@ -63,7 +63,11 @@ double RawLatAccG(double count)
 std::vector<int> ProvidedChannels(const TVar_To_Load &m)
 {
     std::vector<int> ids;
-    auto add = [&](std::initializer_list<int> list) { ids.insert(ids.end(), list); };
+    ids.reserve(64);
+    auto add = [&](std::initializer_list<int> list) {
+        for (int id : list)
+            ids.push_back(id);
+    };
     const bool speed = m.HasColumn(ChSpeed), heading = m.HasColumn(ChHeading);
     if (m.HasColumn(ChSatellites))
         add({ChSatellites, ChTriggerFlag, ChBit7Flag, ChBit5Flag, ChSoundNote});
@@ -385,13 +389,15 @@ private:
 
     void Warn(long long lineNumber, TWarningKind kind, const char *text)
     {
+        // The dropout entry has one blank before its dash where the others have two.
+        const QLatin1String dash(kind == TWarningKind::Dropout ? " - " : "  - ");
         QString entry = QString::fromLatin1(text);
         if (!HasTime)
-            entry += QStringLiteral("  - Index = ") + QString::number(Index);
+            entry += dash + QStringLiteral("Index = ") + QString::number(Index);
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
-            entry += QStringLiteral("  - Last good time = ") + Fixed2(PrevTime, Sep);
+            entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
         R.Warnings.push_back({lineNumber, kind, entry});
     }
 
@@ -511,7 +517,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
 
     const bool tknFile = settings.Kind == TFileKind::Tkn;
-    tkn::TTarvikLayout layout;
+    tkn::TTarvikLayout &layout = result.Layout;
     TScanOptions scanOptions;
     scanOptions.Slot = settings.Slot;
     scanOptions.UnitType = settings.UnitType;
@@ -599,8 +605,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     else if (!scan.NamesSoftwareVersion)
         result.Comments.append(QStringLiteral("Software Version : ") + settings.VersionText);
 
-    TProgressScope progressScope(progress, QStringLiteral("Loading"),
-                                 static_cast<qint64>(lineCount));
+    TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
@@ -609,6 +614,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         for (size_t r = 0; r < records.size(); ++r) {
             if (progress.Cancelled()) {
                 result.Status = TReadStatus::Cancelled;
+                if (append) {
+                    result.Run.SampleCount = static_cast<int>(first);
+                    *append = std::move(result.Run);
+                }
                 return result;
             }
             tkn::DecodeTarvikRecord(records[r], layout, columns, items);
@@ -627,6 +636,10 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             if ((++done & 1023) == 0) {
                 if (progress.Cancelled()) {
                     result.Status = TReadStatus::Cancelled;
+                    if (append) {
+                        result.Run.SampleCount = static_cast<int>(first);
+                        *append = std::move(result.Run);
+                    }
                     return result;
                 }
                 progress.Step(static_cast<qint64>(done));

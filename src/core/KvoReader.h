@@ -15,6 +15,7 @@
 
 #include "DerivedChannels.h"
 #include "KvoFormat.h"
+#include "TknFile.h"
 
 class TProgress;
 
@@ -38,6 +39,7 @@ struct TReadCallbacks {
     // Appending a file whose log rate differs from the run's: true to go on.
     std::function<bool(double runRate, double fileRate)> ConfirmAppendRate;
     TProgress *Progress = nullptr;
+    QString ProgressLabel = QStringLiteral("Loading");
 };
 
 enum class TReadStatus {
@@ -59,8 +61,9 @@ struct TLoadWarning {
 struct TReadResult {
     TReadStatus Status = TReadStatus::InvalidFile;
     TRunData Run;
-    TSectionScan Scan;    // header, units, comments, logger facts, file date and time
-    QStringList Comments; // the run's comment lines after defaults and the version line
+    TSectionScan Scan;         // header, units, comments, logger facts, file date and time
+    tkn::TTarvikLayout Layout; // record layout of a drift-logger file
+    QStringList Comments;      // the run's comment lines after defaults and the version line
     double LogRate = 0.0;
     char DecimalSeparator = '.'; // the one the data were read with
     bool HasTimeColumn = false;

@@ -86,6 +86,7 @@ struct TWriteCallbacks {
     TProgress *Progress = nullptr;
     // The user pressed Cancel: true to stop the save, false to go on.
     std::function<bool()> ConfirmCancel;
+    QString ProgressLabel = QStringLiteral("Saving File");
 };
 
 enum class TWriteStatus { Ok, Cancelled, WriteFailed };

@@ -2,6 +2,7 @@
 #include "link/DAXO_Comms.h"
 
 #include "core/GlobalVariables.h"
+#include "core/SetupServices.h"
 #include "link/Comms.h"
 #include "link/DAXOCommands.h"
 #include "link/ExchangeGuard.h"
@@ -85,7 +86,8 @@ TNullProgress g_nullProgress;
 
 } // namespace
 
-TDAXO_Comms::TDAXO_Comms(QObject *parent) : QObject(parent), FProgress(&g_nullProgress)
+TDAXO_Comms::TDAXO_Comms(QObject *parent)
+    : QObject(parent), SetupLog(WriteSetupLog), FProgress(&g_nullProgress)
 {
     if (GlobalVariables) {
         FEdition = GlobalVariables->Constants.Edition;

@@ -48,8 +48,8 @@ public:
     TSerialPortInterface *Port() const { return FPort; }
     // The live-stream receiver: called on every receive event while no command runs.
     std::function<void()> StreamReceiver;
-    // The set-up log: one call per traced line while the set-up model has its log open; empty
-    // otherwise, and then nothing is traced.
+    // Where traced lines go: the set-up model's log (which takes them only while it is open);
+    // tests collect them here instead.
     std::function<void(const QString &line)> SetupLog;
     // The progress display stepped during exchanges (not owned); a null progress by default.
     void SetProgress(TProgress *progress);
@@ -63,9 +63,6 @@ public:
     uint16_t CRCPolynomial() const { return FPolynomial; }
     // The fixed pauses of the protocol scaled (1.0 normally; tests run them faster).
     void SetDelayScale(double scale) { FDelayScale = scale; }
-    // The board version text the DAXO 3 set-up window read from its engine; empty while that
-    // window does not exist.
-    QString BoardVersionText;
 
     // --- Transport ---
 

@@ -3,6 +3,7 @@
 // waiting is read and searched for the success marker of the engine's language:
 //   dollar-PASH ",ACK", percent "RE", J the echo "$>" + word, UBX an ACK-ACK message.
 #include "core/LoggerType.h"
+#include "core/SetupServices.h"
 #include "link/DAXOCommands.h"
 #include "link/DAXO_Comms.h"
 #include "link/ExchangeGuard.h"
@@ -85,7 +86,7 @@ bool TDAXO_Comms::JEngine() const
 
 bool TDAXO_Comms::BoardVariant() const
 {
-    return BoardVersionText.contains(QStringLiteral("JGG100_4"));
+    return DAXO3Setup_Form && DAXO3Setup_Form->BoardVersion().contains(QStringLiteral("JGG100_4"));
 }
 
 QByteArray TDAXO_Comms::PortC(const QByteArray &text) const

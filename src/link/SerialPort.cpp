@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QSerialPort>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 
@@ -131,6 +132,14 @@ void TQtSerialPort::Purge()
 {
     if (FPort->isOpen())
         FPort->clear(QSerialPort::AllDirections);
+}
+
+QString AnnouncedPortsFolder()
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return runtime + QStringLiteral("/daxo-ports");
 }
 
 TPortProbe ProbeSystemPort(const QString &name)

@@ -108,3 +108,7 @@ TPortProbe ProbeSystemPort(const QString &name);
 
 // The device path for a port name: names with a '/' are paths already.
 QString PortDevicePath(const QString &name);
+
+// Folder where ports that the system does not list announce themselves as symbolic links (the
+// simulated logger's pseudo-terminal); the port list offers every link in it.
+QString AnnouncedPortsFolder();

@@ -9,8 +9,14 @@
 #include <cstring>
 #include <numbers>
 
+#include <time.h>
+
 #include "core/GlobalVariables.h"
+#include "core/MathsFunctions.h"
+#include "core/SetupServices.h"
 #include "link/Comms.h"
+#include "link/DAXO_Comms.h"
+#include "link/SerialPort.h"
 #include "platform/MessageHub.h"
 
 Q_LOGGING_CATEGORY(lcStream, "link.stream")
@@ -20,6 +26,15 @@ namespace
 
 constexpr int SilenceMilliseconds = 2000;
 constexpr int DecodedBeforeSetupRead = 10;
+
+// Milliseconds of a monotonic clock with the kernel tick's resolution, which is plenty for a
+// two-second silence and costs a fraction of the precise clock on every receive event.
+qint64 CoarseNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int16_t Signed16(uint32_t v)
 {
@@ -53,9 +68,15 @@ float PackedDecimalToFloat(uint32_t packed)
     if (mantissa == 0)
         return 0.0f;
     const uint32_t magnitude = static_cast<uint32_t>(mantissa < 0 ? -mantissa : mantissa);
-    int digits = 1;
-    for (uint32_t m = magnitude; m >= 10; m /= 10)
-        ++digits;
+    // At most eight digits: 2^23 has seven.
+    const int digits = magnitude < 10         ? 1
+                       : magnitude < 100      ? 2
+                       : magnitude < 1000     ? 3
+                       : magnitude < 10000    ? 4
+                       : magnitude < 100000   ? 5
+                       : magnitude < 1000000  ? 6
+                       : magnitude < 10000000 ? 7
+                                              : 8;
     const int scale = exponent - digits + 1;
     double value;
     if (scale >= 0 && scale <= 22)
@@ -82,13 +103,22 @@ float PackedDecimalToFloat(uint32_t packed)
 TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
     : QObject(parent), FComms(comms), FFramer(0x1021)
 {
-    FSilenceTimer.setInterval(SilenceMilliseconds);
+    FSilenceMs = SilenceMilliseconds;
+    FSilenceTimer.setSingleShot(true);
     connect(&FSilenceTimer, &QTimer::timeout, this, &TStreamReceiver::SilenceTimeout);
+    connect(&TMessageHub::Instance(), &TMessageHub::PortStateChanged, this,
+            &TStreamReceiver::PortStateChanged);
+}
+
+TStreamReceiver::~TStreamReceiver()
+{
+    if (FCommandLayer)
+        FCommandLayer->StreamReceiver = nullptr;
 }
 
 void TStreamReceiver::SetSilenceInterval(int milliseconds)
 {
-    FSilenceTimer.setInterval(milliseconds);
+    FSilenceMs = milliseconds;
 }
 
 double TStreamReceiver::DegMinToMinutes(double value)
@@ -102,6 +132,15 @@ double TStreamReceiver::DegMinToMinutes(double value)
     const double minutes = (rounded - degrees * 10000000.0) / 100000.0;
     const double result = degrees * 60.0 + minutes;
     return value < 0 ? -result : result;
+}
+
+void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
+{
+    FCommandLayer = &commandLayer;
+    commandLayer.StreamReceiver = [this, &commandLayer] {
+        if (TSerialPortInterface *port = commandLayer.Port())
+            ReceiveData(port->ReadAll());
+    };
 }
 
 void TStreamReceiver::PortStateChanged()
@@ -122,13 +161,15 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
             FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
         return;
     }
-    FSilenceTimer.stop();
     if (!GlobalVariables || !GlobalVariables->RealTimeMode) {
+        FSilenceTimer.stop();
         FFramer.Clear();
         return;
     }
-    if (FComms.CommandSession)
+    if (FComms.CommandSession) {
+        FSilenceTimer.stop();
         return;
+    }
 
     FInside = true;
     FFramer.SetPolynomial(static_cast<uint16_t>(GlobalVariables->Constants.CRCPolynomial));
@@ -151,7 +192,9 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     }
     FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FInside = false;
-    FSilenceTimer.start();
+    FLastDataMs = CoarseNowMs();
+    if (!FSilenceTimer.isActive())
+        FSilenceTimer.start(FSilenceMs);
 }
 
 void TStreamReceiver::KeepRawPacket(const TStreamPacket &packet)
@@ -211,8 +254,8 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 void TStreamReceiver::ReadLoggerChannels()
 {
     qCInfo(lcStream) << "stream running: reading the logger's channel names";
-    if (Receivers.ReadLoggerChannels) {
-        Receivers.ReadLoggerChannels();
+    if (TLoggerSetupService *setup = EnsureLoggerSetup()) {
+        setup->ReadSetup(ReadSetupCANNames);
         FDropBuffered = true;
     }
     FComms.StreamReady = 1;
@@ -225,6 +268,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     const uint8_t *p = packet.Data;
     const uint8_t family = packet.Header->LoggerFamily;
     const int32_t unitType = packet.Header->UnitType;
+    const std::array<int8_t, 32> &widths = MainFieldWidths(*packet.Header);
     c.SetExpectedMainLength(packet.Length);
     if (!packet.CRCGood) {
         ++c.MainCRCErrors;
@@ -246,7 +290,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     const int end = packet.Length - 2;
     for (uint32_t bits = channelMask; bits; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
-        const int width = MainFieldWidth(bit, family, unitType);
+        const int width = widths[bit];
         if (offset + width > end)
             return;
         field[bit] = ReadBigEndian(p + offset, width);
@@ -358,9 +402,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         for (int ch = 1; ch <= 32; ++ch)
             c.ChannelValues[ch] = static_cast<float>(serial[ch - 1]);
 
-    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 &&
-        Receivers.SetLatLongReference)
-        Receivers.SetLatLongReference(c.Latitude, c.Longitude);
+    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 && MathsFunctions)
+        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
 
     ComputeDerivedValues();
     FMainDecoded = true;
@@ -536,6 +579,12 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
+    const qint64 quiet = FLastDataMs >= 0 ? CoarseNowMs() - FLastDataMs : FSilenceMs;
+    if (quiet < FSilenceMs) {
+        FSilenceTimer.start(int(FSilenceMs - quiet));
+        return;
+    }
+    FSilenceTimer.start(FSilenceMs); // and again while the silence lasts
     FComms.CANPacketsSeen = 0;
     FComms.PacketsSinceSilence = 0;
     if (GlobalVariables)

@@ -9,7 +9,8 @@
 // windows (WM_NEWSAMPLE on the message hub) unless the input backlog has reached the buffer-full
 // threshold. Two seconds without data send WM_NOCOMMS, again every two seconds. The eleventh
 // main packet after the stream starts or resumes is not decoded but starts the automatic read
-// of the logger's channel names (never in telemetry mode), then WM_CHANNELSCHANGED.
+// of the logger's channel names through the set-up service (core/SetupServices.h; never in
+// telemetry mode), then WM_CHANNELSCHANGED.
 //
 // A packet that fails its CRC is counted and changes nothing else: the values of the last good
 // packet stay, and the sample it belonged to is not announced, logged or relayed, so no
@@ -18,6 +19,7 @@
 // The windows that receive samples do not live in this library; they register through the
 // hooks below, which are empty until they do.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -25,6 +27,7 @@
 #include "link/StreamPackets.h"
 
 class TComms;
+class TDAXO_Comms;
 
 // Who gets told what; every hook may stay empty.
 struct TStreamReceivers {
@@ -39,15 +42,10 @@ struct TStreamReceivers {
     // Stream state for the main window's source labels.
     enum class TStatus { SerialDataOK, SpeedSensorDetected };
     std::function<void(TStatus)> Status;
-    // The automatic read of the logger's set-up and channel names (a command session of the
-    // logger set-up); returns when it is done.
-    std::function<void()> ReadLoggerChannels;
     // A complete sample, for PC logging; only called while `LoggingOn` is set.
     std::function<void()> LogSample;
     // Each decoded main packet, for the TCP relay.
     std::function<void()> RelayMainPacket;
-    // The first live position while no reference point is set (the numeric helpers' reference).
-    std::function<void(double latitude, double longitude)> SetLatLongReference;
 };
 
 class TStreamReceiver : public QObject
@@ -55,6 +53,8 @@ class TStreamReceiver : public QObject
     Q_OBJECT
 public:
     explicit TStreamReceiver(TComms &comms, QObject *parent = nullptr);
+    // Detaches from the command layer it was attached to.
+    ~TStreamReceiver() override;
 
     // The entry point: bytes read from the port while the logger streams. Does nothing but
     // drop them while the data source is not the live logger or a command session runs (the
@@ -62,14 +62,17 @@ public:
     // the bytes are queued and taken up by the call already running.
     void ReceiveData(const char *data, qsizetype count);
     void ReceiveData(const QByteArray &bytes) { ReceiveData(bytes.constData(), bytes.size()); }
+    // Takes the receive events the command layer routes to the stream (those that arrive
+    // while no command runs) and reads the port for them.
+    void AttachTo(TDAXO_Comms &commandLayer);
 
-    // The port was opened or closed: the CRC counters start again, and bytes of the old
-    // connection are forgotten.
+    // The port was opened or closed (WM_PORTSTATECHANGED on the message hub calls this too):
+    // the CRC counters start again, and bytes of the old connection are forgotten.
     void PortStateChanged();
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
     void SetSilenceInterval(int milliseconds);
-    int SilenceInterval() const { return FSilenceTimer.interval(); }
+    int SilenceInterval() const { return FSilenceMs; }
 
     TStreamReceivers Receivers;
 
@@ -89,8 +92,13 @@ private:
     void KeepRawPacket(const TStreamPacket &packet);
 
     TComms &FComms;
+    QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
+    // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a
+    // receive event costs a coarse clock read rather than a timer restart.
     QTimer FSilenceTimer;
+    qint64 FLastDataMs = -1;
+    int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;
     // The sample being assembled: its main packet was decoded, and no packet of it failed.

@@ -1,3 +1,4 @@
+#include "core/CalcExpress.h"
 #include "core/GlobalVariables.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
@@ -56,6 +57,9 @@ TEST_F(DataModel, SampleAccessorsNeverFailOutsideTheArrays)
         EXPECT_EQ(Model().GetChannelSampleCount(id, 0), 0);
         EXPECT_FALSE(Model().SetChannelSampleCount(id, 5, 10));
         EXPECT_FALSE(Model().SetChannelSampleCount(id, 1, -1));
+        // Counts a sample count cannot hold are refused, not attempted.
+        for (long long huge : {(1LL << 31), std::numeric_limits<long long>::max()})
+            EXPECT_FALSE(Model().SetChannelSampleCount(id, 1, huge)) << huge;
         EXPECT_EQ(Model().GetChannelSampleCount(id, 1), 3);
     }
 }
@@ -290,6 +294,20 @@ TEST_F(DataModel, RealTimeModeIsStoredOnlyWhenTheSectionExists)
     Model().SetRealTimeMode(0);
     EXPECT_FALSE(TRegistryRoutines::ReadWriteBool(Sections::Options, u"Real Time Mode", false,
                                                   RegRead, true));
+}
+
+// Formulas run in extended precision; the values the callers hand over must not lose it on the
+// way, and each must sit at the position of its identifier.
+TEST_F(DataModel, FormulaValuesReachTheEvaluatorInFullPrecision)
+{
+    TMathsData &maths = Model().MathsData;
+    TCalcExpress calc;
+    calc.SetVariables(maths.FormulaIdentifiers);
+    ASSERT_TRUE(calc.SetFormula("(ya - 1) * 2^60 + m10"));
+    maths.FormulaValues[static_cast<size_t>(maths.FormulaIdentifiers.indexOf("YA"))] =
+        1.0L + std::ldexp(1.0L, -60); // the low bit is lost in a double
+    maths.FormulaValues[static_cast<size_t>(maths.FormulaIdentifiers.indexOf("M10"))] = 5.0L;
+    EXPECT_EQ(calc.Calc(maths.FormulaValues), 6.0L);
 }
 
 TEST(DataModelLifetime, CreateKeepsTheOneModel)

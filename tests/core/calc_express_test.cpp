@@ -4,6 +4,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -137,6 +138,51 @@ TEST(CalcExpress, FunctionsInDegreesAndInRadians)
     }
 }
 
+TEST(CalcExpress, DegreesAreExactAtRightAnglesAndFullPrecisionBetween)
+{
+    Evaluator e({"x"});
+    struct Exact {
+        const char *formula;
+        long double x;
+        long double expected;
+    };
+    const Exact exact[] = {
+        {"sin(x)", 180, 0}, {"sin(x)", -360, 0},
+        {"sin(x)", 90, 1},  {"sin(x)", 270, -1},
+        {"cos(x)", 90, 0},  {"cos(x)", 180, -1},
+        {"cos(x)", 0, 1},   {"tan(x)", 0, 0},
+        {"tan(x)", 180, 0}, {"sin(x)", 360.0L * 2777777 + 30, 0.5L},
+    };
+    for (const Exact &c : exact) {
+        ASSERT_TRUE(e.calc.SetFormula(c.formula));
+        EXPECT_NEAR(static_cast<double>(e.calc.Calc({c.x}) - c.expected), 0.0, 1e-19)
+            << c.formula << " at " << static_cast<double>(c.x);
+    }
+
+    // Against the library in radians, whose own argument rounding allows about 1e-18 here,
+    // times the slope of tan near its poles.
+    const long double pi = std::acos(-1.0L);
+    for (const char *formula : {"sin(x)", "cos(x)", "tan(x)"}) {
+        ASSERT_TRUE(e.calc.SetFormula(formula));
+        for (long double x = -720; x <= 720; x += 0.37L) {
+            const long double r = x * pi / 180;
+            const long double expected = formula[0] == 's'   ? std::sin(r)
+                                         : formula[0] == 'c' ? std::cos(r)
+                                                             : std::tan(r);
+            const long double tolerance = 2e-18L * (1 + expected * expected);
+            EXPECT_LE(std::fabs(e.calc.Calc({x}) - expected), tolerance)
+                << formula << " at " << static_cast<double>(x);
+        }
+    }
+
+    // Poles of tan and cotangent are faults, not huge numbers.
+    for (const char *formula : {"tan(90)", "tan(-270)", "ctg(180)", "ctg(0)"}) {
+        ASSERT_TRUE(e.calc.SetFormula(formula));
+        EXPECT_TRUE(std::isnan(e.calc.Calc({}))) << formula;
+        EXPECT_TRUE(e.calc.LastCalcFailed()) << formula;
+    }
+}
+
 TEST(CalcExpress, NamesAreCaseInsensitiveAndBoundAtParseTime)
 {
     Evaluator e({"A", "Speed", "PI"});
@@ -182,10 +228,29 @@ TEST(CalcExpress, FloatingPointFaultsGiveNaNAndTheErrorFlag)
         std::vector<long double> args;
     };
     const Case cases[] = {
-        {"ln(-1)", {}},        {"ln(0)", {}},     {"sqrt(-4)", {}},  {"exp(100000)", {}},
-        {"1/exp(100000)", {}}, {"arcsin(2)", {}}, {"ctg(0)", {}},    {"coth(0)", {}},
-        {"0^(-1)", {}},        {"(-8)^0.5", {}},  {"h(ln(-1))", {}}, {"x*2", {nan}},
+        {"ln(-1)", {}},
+        {"ln(0)", {}},
+        {"sqrt(-4)", {}},
+        {"exp(100000)", {}},
+        {"1/exp(100000)", {}},
+        {"arcsin(2)", {}},
+        {"ctg(0)", {}},
+        {"coth(0)", {}},
+        {"0^(-1)", {}},
+        {"(-8)^0.5", {}},
+        {"h(ln(-1))", {}},
+        {"x*2", {nan}},
         {"1e4000*1e4000", {}},
+        // Operations that turn a fault into a finite value still report it.
+        {"h(ctg(0))", {}},
+        {"sgn(ln(0))", {}},
+        {"exp(-exp(100000))", {}},
+        {"arctan(exp(100000))", {}},
+        {"arcctg(ln(0))", {}},
+        {"ln(0)^0", {}},
+        {"1^x", {nan}},
+        {"x/0", {nan}},
+        {"2/x", {std::numeric_limits<long double>::infinity()}},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(e.calc.SetFormula(c.formula)) << c.formula;

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "FakeLoggerSetup.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
+#include "core/MathsFunctions.h"
 #include "link/Comms.h"
 #include "link/StreamReceiver.h"
 #include "platform/MessageHub.h"
@@ -214,6 +216,43 @@ TEST_F(StreamReceiverTest, SerialChannelsFillTheChannelValuesUntilCANPacketsArri
     EXPECT_FLOAT_EQ(comms.ChannelValues[1], 0.012345f);
 }
 
+TEST_F(StreamReceiverTest, PackedCANValuesReadAsTheirTextForm)
+{
+    // The decoder computes packed values directly; they must equal the logger's text form read
+    // back as a number, including exponents far beyond a single's range (which read as 0).
+    Feed(Basic(4500000)); // a family-0 logger: packed values
+    const uint32_t cases[] = {0x00000000, 0x00000007, 0xFE003039, 0x02FFFF85, 0x007FFFFF,
+                              0x00800000, 0xEA0F423F, 0x16000001, 0x7F000009, 0x80000009,
+                              0x26123456, 0xD8000001, 0xC9FFFFFF, 0x0A000001};
+    for (uint32_t packed : cases) {
+        Feed(TPacketBuilder::CAN(1).Put(packed, 4).Done());
+        QString text = TMathsFunctions::FormatPackedFloat(packed);
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const float expected = text.toFloat(&ok);
+        EXPECT_EQ(comms.ChannelValues[1], ok ? expected : 0.0f)
+            << std::hex << packed << " " << text.toStdString();
+    }
+}
+
+TEST_F(StreamReceiverTest, FirstLivePositionSetsTheReferencePoint)
+{
+    TMathsFunctions maths;
+    MathsFunctions = &maths;
+    const uint32_t mask = (1u << 1) | (1u << 2) | (1u << 3);
+    Feed(TPacketBuilder::Main("$DAXOII", mask).Put(4500000, 3).Put(0, 4).Put(0, 4).Done());
+    EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0); // no position yet
+    Feed(TPacketBuilder::Main("$DAXOII", mask)
+             .Put(4500005, 3)
+             .Put(513000000u, 4)
+             .Put(1000000u, 4)
+             .Done());
+    EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 1);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SplitInfo.RefLatitude, 3090.0);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SplitInfo.RefLongitude, 10.0);
+    MathsFunctions = nullptr;
+}
+
 TEST_F(StreamReceiverTest, CANValuesFollowTheUnitTypeHeld)
 {
     const QByteArray can = TPacketBuilder::CAN(0b11).Put(0x3FC00000, 4).Put(0x00000007, 4).Done();
@@ -392,7 +431,7 @@ TEST_F(StreamReceiverTest, PacketFailingItsCRCIsCountedAndNeverCompletesASample)
     Feed(can);
     EXPECT_TRUE(events.empty());
 
-    receiver.PortStateChanged();
+    TMessageHub::Instance().Send(WM_PORTSTATECHANGED); // the port was opened or closed
     EXPECT_EQ(comms.MainCRCErrors, 0u);
     EXPECT_EQ(comms.CANCRCErrors, 0u);
 }
@@ -401,19 +440,19 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
 {
     comms.StreamReady = 0;
     receiver.SetSilenceInterval(30);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] {
-        ++reads;
+    TFakeLoggerSetup setup;
+    setup.OnRead = [&] {
         EXPECT_EQ(comms.Time, 45000.09); // the tenth packet was the last decoded
     };
     for (int i = 0; i < 10; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.PacketsSinceSilence, 10);
     events.clear();
     // The eleventh, and bytes already queued behind it, which the read makes stale.
     Feed(Basic(4500010) + EmptyCAN() + Basic(4500011) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes, std::vector<uint8_t>{ReadSetupCANNames});
+    EXPECT_EQ(LoggerSetup, &setup); // created on demand
     EXPECT_EQ(comms.StreamReady, 1);
     EXPECT_EQ(comms.Time, 45000.09);
     EXPECT_EQ(events, std::vector<std::string>{"channels"});
@@ -425,45 +464,50 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     for (int i = 0; i < 12; ++i)
         Feed(Basic(4600000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(setup.Modes.size(), 1u);
 }
 
 TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 {
     comms.StreamReady = 0;
     comms.ReadStartValues(true);
-    int reads = 0;
-    receiver.Receivers.ReadLoggerChannels = [&] { ++reads; };
+    TFakeLoggerSetup setup;
     for (int i = 0; i < 25; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
-    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(setup.Modes.empty());
     EXPECT_EQ(comms.Time, 45000.24);
 }
 
 TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
 {
-    receiver.SetSilenceInterval(40);
-    Feed(Basic(4500000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    const int interval = 100;
+    receiver.SetSilenceInterval(interval);
+    auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
+
+    // Data every 10 ms keeps the timer from firing.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 4 * interval; ++i) {
+        Feed(Basic(4500000 + i) + EmptyCAN());
+        PumpFor(10);
+    }
+    EXPECT_EQ(noComms(), 0);
+
+    Feed(Basic(4600000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    clock.restart();
     GlobalVariables->SplitInfo.ReferenceSet = 1;
     comms.CentreLineDeviation = 12;
     ASSERT_EQ(comms.CANPacketsSeen, 1);
-    events.clear();
-    PumpFor(150);
-    const auto noComms = std::count(events.begin(), events.end(), "no comms");
-    EXPECT_GE(noComms, 2);
-    EXPECT_LE(noComms, 4);
+    ASSERT_GT(comms.PacketsSinceSilence, 0);
+    while (noComms() < 2 && clock.elapsed() < 3000)
+        PumpFor(5);
+    EXPECT_EQ(noComms(), 2);
+    // Once per interval of silence, never much sooner (Qt timers may run 5 % early).
+    EXPECT_GE(clock.elapsed(), 2 * interval * 95 / 100);
     EXPECT_EQ(comms.CANPacketsSeen, 0);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     EXPECT_EQ(comms.CentreLineDeviation, 0.0);
     EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0);
-
-    // Data keeps the timer from firing.
-    events.clear();
-    for (int i = 0; i < 10; ++i) {
-        Feed(Basic(4500010 + i) + EmptyCAN());
-        PumpFor(15);
-    }
-    EXPECT_EQ(std::count(events.begin(), events.end(), "no comms"), 0);
 }
 
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)

@@ -5,7 +5,7 @@
 #include "core/InstanceMessages.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
-#if __has_include("core/FileRoutines.h")
+#if __has_include("core/ui/FileRoutinesWindow.h")
 #include "core/ui/FileRoutinesWindow.h"
 #define HAVE_FILE_ROUTINES 1
 #endif
