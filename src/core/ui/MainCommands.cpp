@@ -5,10 +5,7 @@
 #include "core/InstanceMessages.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
-#if __has_include("core/ui/FileRoutinesWindow.h")
 #include "core/ui/FileRoutinesWindow.h"
-#define HAVE_FILE_ROUTINES 1
-#endif
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "platform/MessageHub.h"
@@ -44,13 +41,11 @@ void TMain::Load_ItemClick(int tag)
     model->FileData.GetFileName(0, slot0);
     if (tag == 0 && slot0.isEmpty())
         return; // nothing to append to
-#ifdef HAVE_FILE_ROUTINES
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
     if (tag == 0)
         routines->LoadFile(1, true, true, false, true);
     else
         routines->LoadRun(1, true);
-#endif
 }
 
 void TMain::ppSave_Item2Click(int tag)
@@ -62,11 +57,7 @@ void TMain::ppSave_Item2Click(int tag)
         Source_ItemClick(Source_Item);
     if (model->RealTimeMode)
         return;
-#ifdef HAVE_FILE_ROUTINES
     TFileRoutinesWindow::Ensure()->SaveRun(tag);
-#else
-    Q_UNUSED(tag);
-#endif
 }
 
 void TMain::ppNotepad_ItemClick()
@@ -162,9 +153,7 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     const THandOverFile file = SplitHandOver(joinedPath);
     switch (HandOverKindOf(file.Name)) {
     case THandOverKind::LoggedData: {
-#ifdef HAVE_FILE_ROUTINES
         TFileRoutinesWindow::Ensure()->PresetFile(file.Path, file.Name);
-#endif
         qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
         Load_ItemClick(1);
         break;
@@ -243,4 +232,27 @@ void TMain::AskMaxSplits()
                               QString::number(GlobalVariables->Constants.NumberOfSplits), &ok);
     if (ok)
         GlobalVariables->SetNumberOfSplits(text);
+}
+
+void TMain::CorvaneExportClick()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || model->RealTimeMode)
+        return;
+    if (model->FileData.GetSampleCount(0) <= 0) {
+        Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
+        return;
+    }
+    // The columns the video-analysis software reads.
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    kvo::TSaveSelection &selection = window->Routines().Selection;
+    selection = kvo::TSaveSelection();
+    for (kvo::TSaveBox box :
+         {kvo::BoxSats, kvo::BoxTime, kvo::BoxLat, kvo::BoxLong, kvo::BoxVel, kvo::BoxHead,
+          kvo::BoxHeight, kvo::BoxYaw, kvo::BoxXY, kvo::BoxIncTime, kvo::BoxLongG, kvo::BoxLatG,
+          kvo::BoxSlip, kvo::BoxEvent1})
+        selection.Box[box] = true;
+    window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
+    window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+    window->close();
 }

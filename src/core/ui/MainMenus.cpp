@@ -223,8 +223,9 @@ void TMain::BuildMenus()
     QMenu *exportData = Submenu(this, "ExportData_Menu", tr("Export Data"));
     exportData->addAction(Later(this, "KML_Export_Item", tr("To Google Earth ")));
     exportData->addAction(Later(this, "ppExportAutoRoute_Item", tr("To Mapping Software")));
-    exportData->addAction(Later(this, "CorvaneExport", tr("To Corvane")));
-    exportData->menuAction()->setEnabled(false);
+    QAction *corvane = Item(this, "CorvaneExport", tr("To Corvane"));
+    connect(corvane, &QAction::triggered, this, &TMain::CorvaneExportClick);
+    exportData->addAction(corvane);
     Tools_Menu->addMenu(exportData);
     // Formatting a memory card from here was a Windows-only service.
     QAction *format = Later(this, "Format_Item", tr("Format Compact Flash"));

@@ -127,6 +127,7 @@ public:
     void WideScreen_ItemClick();
     void AutoGenerateBodyAngleChannelsClick();
     void Manual_ItemClick();
+    void CorvaneExportClick();
     void OpenTextFile(const QString &path);
 
     // Opens a file handed over by a second launch or named on the command line.

@@ -1,0 +1,490 @@
+#include "core/ui/FileRoutinesWindow.h"
+
+#include "core/GlobalVariables.h"
+#include "core/OperationBusy.h"
+#include "core/ui/MainTexts.h"
+#include "core/ui/MainWindow.h"
+#include "platform/NumberFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TFileRoutinesWindow *KVO_File_Routines = nullptr;
+
+namespace
+{
+// Texts in the main window's progress label are kept short enough for its panel.
+QString Cut35(const QString &text)
+{
+    return text.size() > 35 ? text.left(35) : text;
+}
+
+// The dialogs speak "a|*.a|b|*.b"; Qt speaks "a;;b".
+QString QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i];
+    return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
+}
+} // namespace
+
+// The progress display of loads and saves: the main window's progress toolbar, with Cancel
+// linked into its navigator.
+class TFileRoutinesWindow::TMainProgress : public TProgress
+{
+public:
+    explicit TMainProgress(TFileRoutinesWindow &window) : FWindow(window) {}
+
+protected:
+    void DoBegin(QStringView label, qint64 maximum) override
+    {
+        FStart.start();
+        FLastUpdate = 0;
+        if (!Main)
+            return;
+        if (!label.isEmpty())
+            Main->Progress_Label->setText(Cut35(label.toString()));
+        Main->ProgressBar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
+        Main->ProgressBar->setValue(0);
+    }
+
+    void DoStep(qint64 position, QStringView detail) override
+    {
+        if (Main) {
+            Main->ProgressBar->setValue(int(std::min<qint64>(position, INT_MAX)));
+            const qint64 maximum = Main->ProgressBar->maximum();
+            const char *what = FWindow.Mode() == ModeSaving ? "Lines Saved :" : "Lines Loaded :";
+            Main->Progress_Label2->setText(detail.isEmpty() ? QStringLiteral("%1 %2 / %3")
+                                                                  .arg(QLatin1String(what))
+                                                                  .arg(position)
+                                                                  .arg(maximum)
+                                                            : detail.toString());
+            // The estimate moves at most every five seconds.
+            const qint64 seconds = FStart.elapsed() / 1000;
+            if (seconds - FLastUpdate > 5) {
+                FLastUpdate = seconds;
+                Main->Progress_Label1->setText(QStringLiteral("Time Remaining : %1 seconds")
+                                                   .arg(SecondsLeft(seconds, position, maximum)));
+            }
+        }
+        // Where a click on Cancel arrives.
+        QCoreApplication::processEvents();
+    }
+
+private:
+    TFileRoutinesWindow &FWindow;
+    QElapsedTimer FStart;
+    qint64 FLastUpdate = 0;
+};
+
+qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maximum)
+{
+    double percent = maximum > 0 ? double(line) / double(maximum) * 100.0 : 0.0;
+    if (percent == 0)
+        percent = 1;
+    const double total = double(elapsed) / percent * 100.0;
+    return qint64(total - double(elapsed));
+}
+
+TFileRoutinesWindow *TFileRoutinesWindow::Ensure()
+{
+    if (!KVO_File_Routines)
+        KVO_File_Routines = new TFileRoutinesWindow;
+    return KVO_File_Routines;
+}
+
+TFileRoutinesWindow::TFileRoutinesWindow()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("KVO_File_Routines"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("KVO_File_Routines"));
+    OperationBusy = true;
+    if (!GlobalVariables)
+        CreateGlobalVariables();
+    FRoutines = std::make_unique<TKVO_File_Routines>(*GlobalVariables, *this);
+    FRoutines->OnRefreshSplitDisplays = [] {};
+    FProgress = std::make_unique<TMainProgress>(*this);
+    BuildLayout();
+}
+
+TFileRoutinesWindow::~TFileRoutinesWindow()
+{
+    OperationBusy = false;
+    if (Main) {
+        Main->Progress_Toolbar->hide();
+        if (FHaveSavedNavigator)
+            Main->LinkNavigatorMenu(FSavedNavigator);
+    }
+    if (KVO_File_Routines == this)
+        KVO_File_Routines = nullptr;
+}
+
+void TFileRoutinesWindow::BuildLayout()
+{
+    resize(458, 304);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TBToolbar1 = new QToolBar(this);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(TBToolbar1);
+
+    LoadResults_Panel = new QWidget(this);
+    LoadResults_Panel->setObjectName(QStringLiteral("LoadResults_Panel"));
+    auto *results = new QVBoxLayout(LoadResults_Panel);
+    results->setContentsMargins(0, 0, 0, 0);
+    RichEdit1 = new QTextEdit(LoadResults_Panel);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ErrorMemo = new QPlainTextEdit(LoadResults_Panel);
+    ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
+    ErrorMemo->hide();
+    results->addWidget(RichEdit1);
+    results->addWidget(ErrorMemo);
+    layout->addWidget(LoadResults_Panel);
+
+    SavePanel = new QWidget(this);
+    SavePanel->setObjectName(QStringLiteral("SavePanel"));
+    auto *save = new QVBoxLayout(SavePanel);
+    save->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(SavePanel);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    save->addWidget(PageControl1);
+    layout->addWidget(SavePanel);
+    SavePanel->hide();
+
+    using namespace kvo;
+    struct Box {
+        TSaveBox Id;
+        const char *Name;
+        const char *Caption;
+        int Column;
+    };
+    const Box measured[] = {
+        {BoxSats, "Sats_CheckBox", "Satellites", 0},
+        {BoxTime, "Time_CheckBox", "GPS UTC Time", 0},
+        {BoxLat, "Lat_CheckBox", "Latitude", 0},
+        {BoxLong, "Long_CheckBox", "Longitude", 0},
+        {BoxVel, "Vel_CheckBox", "Speed", 0},
+        {BoxHead, "Head_CheckBox", "Heading", 0},
+        {BoxHeight, "Height_CheckBox", "Height", 0},
+        {BoxZVel, "ZVel_CheckBox", "Vertical Velocity", 0},
+        {BoxVelQuality, "VelQuality_CheckBox", "Speed Quality", 0},
+        {BoxEvent1, "Event1_CheckBox", "Trigger Event Time", 0},
+        {BoxGPSLongacc, "GPSLongacc_CheckBox", "GPS Longacc", 1},
+        {BoxGPSLatacc, "GPSLatacc_CheckBox", "GPS Latacc", 1},
+        {BoxGlonassSats, "GlonassSats_CheckBox", "Glonass Sats", 1},
+        {BoxGPSSats, "GPSSats_CheckBox", "GPS Sats", 1},
+        {BoxYaw, "Yaw_CheckBox", "Yaw Rate", 1},
+        {BoxLataccYaw, "LataccYaw_CheckBox", "Latacc From Yaw", 1},
+        {BoxRMSErrPos, "RMSErrPos_CheckBox", "RMS Error Position", 1},
+        {BoxYaw2, "Yaw2_CheckBox", "Yaw Rate 2", 1},
+        {BoxLataccYaw2, "LataccYaw2_CheckBox", "Latacc From Yaw 2", 1},
+    };
+    const Box calculated[] = {
+        {BoxDist, "Dist_CheckBox", "Distance Travelled", 0},
+        {BoxGPSDist, "GPSDist_CheckBox", "GPS Distance", 0},
+        {BoxIncTime, "IncTime_CheckBox", "Incremental Time", 0},
+        {BoxXY, "XY_CheckBox", "(x, y) in metres", 0},
+        {BoxLongG, "LongG_CheckBox", "Longitudinal g", 0},
+        {BoxLatG, "LatG_CheckBox", "Lateral g", 0},
+        {BoxRelHeight, "RelHeight_CheckBox", "Relative Height", 0},
+        {BoxAbsHead, "AbsHead_CheckBox", "Absolute Heading", 1},
+        {BoxSlip, "Slip_CheckBox", "Slip Angle", 1},
+        {BoxTurnRadius, "TurnRadius_CheckBox", "Radius Of Turn", 1},
+        {BoxCentreLineDeviation, "CentreLineDeviation_CheckBox", "Centre Line Deviation", 1},
+        {BoxSolutionType, "SolutionType_CheckBox", "Solution Type", 1},
+    };
+    auto page = [&](const char *name, const char *caption, auto &boxes) {
+        auto *w = new QWidget(PageControl1);
+        w->setObjectName(QLatin1String(name));
+        auto *grid = new QGridLayout(w);
+        int rows[2] = {0, 0};
+        for (const Box &b : boxes) {
+            auto *c = new QCheckBox(tr(b.Caption), w);
+            c->setObjectName(QLatin1String(b.Name));
+            grid->addWidget(c, rows[b.Column]++, b.Column);
+            SaveBoxes[b.Id] = c;
+        }
+        grid->setRowStretch(std::max(rows[0], rows[1]), 1);
+        PageControl1->addTab(w, tr(caption));
+    };
+    page("TabSheet1", "Measured", measured);
+    page("TabSheet2", "Calculated", calculated);
+    SaveBoxes[BoxYaw2]->hide();
+    SaveBoxes[BoxLataccYaw2]->hide();
+
+    auto *can = new QWidget(PageControl1);
+    can->setObjectName(QStringLiteral("TabSheet3"));
+    // Four columns of eight, placed by hand as the panel always had them.
+    for (int i = 1; i <= ExtraChannels; ++i) {
+        const int c = (i - 1) / 8, r = i - 8 * c;
+        auto *box = new QCheckBox(QStringLiteral("checkbox_%1").arg(i), can);
+        box->setObjectName(QStringLiteral("checkbox_%1").arg(i));
+        box->setGeometry(92 * c + 8, 26 * r - 18, 90, 17);
+        box->hide();
+        ExtraBoxes[size_t(i)] = box;
+    }
+    PageControl1->addTab(can, tr("CAN"));
+    CommentsBox = new QTextEdit(PageControl1);
+    CommentsBox->setObjectName(QStringLiteral("CommentsBox"));
+    CommentsBox->setAcceptRichText(false);
+    PageControl1->addTab(CommentsBox, tr("Comments"));
+
+    auto title = [this](QMenu *menu, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setEnabled(false);
+    };
+    SaveSubMenu = new QMenu(this);
+    title(SaveSubMenu, tr("Save Options"));
+    QAction *saveItem = SaveSubMenu->addAction(tr("Save"));
+    saveItem->setObjectName(QStringLiteral("Save_Item"));
+    connect(saveItem, &QAction::triggered, this, &TFileRoutinesWindow::Save_ItemClick);
+    QAction *closeSave = SaveSubMenu->addAction(tr("Close"));
+    closeSave->setObjectName(QStringLiteral("CloseSave_Item"));
+    connect(closeSave, &QAction::triggered, this, &QWidget::close);
+
+    LoadSubMenu = new QMenu(this);
+    title(LoadSubMenu, tr("File Summary"));
+    QAction *print = LoadSubMenu->addAction(tr("Print"));
+    print->setObjectName(QStringLiteral("PrintLoad_Item"));
+    connect(print, &QAction::triggered, this, &TFileRoutinesWindow::PrintLoad_ItemClick);
+    QAction *closeLoad = LoadSubMenu->addAction(tr("Close"));
+    closeLoad->setObjectName(QStringLiteral("CloseLoad_Item"));
+    connect(closeLoad, &QAction::triggered, this, &QWidget::close);
+
+    ProgressSubMenu = new QMenu(this);
+    title(ProgressSubMenu, tr("Progress"));
+    Cancel_Button = ProgressSubMenu->addAction(tr("Cancel"));
+    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
+    connect(Cancel_Button, &QAction::triggered, this, [this] {
+        FProgress->Cancel();
+        Cancel_Button->setEnabled(false);
+    });
+}
+
+void TFileRoutinesWindow::ArrangeForMode(TMode mode)
+{
+    FMode = mode;
+    FRoutines->Tag = mode;
+    hide();
+    const QScreen *screen = Main ? Main->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    auto centre = [&](int w, int h) {
+        resize(w, h);
+        move(work.center() - QPoint(w / 2, h / 2));
+    };
+    switch (mode) {
+    case ModeResults:
+        if (Main)
+            Main->Progress_Toolbar->hide();
+        TBToolbar1->clear();
+        TBToolbar1->addActions(LoadSubMenu->actions());
+        LoadResults_Panel->show();
+        SavePanel->hide();
+        centre(458, 380);
+        if (!FRoutines->FileInfo.NamePreset)
+            show();
+        break;
+    case ModeLoading:
+    case ModeSaving:
+        Cancel_Button->setEnabled(true);
+        if (Main) {
+            Main->Progress_Toolbar->show();
+            if (!FHaveSavedNavigator) {
+                FSavedNavigator = Main->LinkedNavigatorMenu();
+                FHaveSavedNavigator = true;
+            }
+            Main->LinkNavigatorMenu(ProgressSubMenu);
+            if (mode == ModeSaving)
+                Main->Progress_Label->setText(tr("Saving File"));
+        }
+        break;
+    case ModeSavePanel:
+        FHaveSavedNavigator = false;
+        if (Main)
+            Main->Progress_Toolbar->hide();
+        TBToolbar1->clear();
+        TBToolbar1->addActions(SaveSubMenu->actions());
+        setWindowTitle(tr("Save File"));
+        SavePanel->show();
+        LoadResults_Panel->hide();
+        PageControl1->setCurrentIndex(0);
+        FillSavePanel();
+        centre(458, 347);
+        show();
+        break;
+    }
+}
+
+void TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
+{
+    FRoutines->FileInfo.PresetDirectory = directory;
+    FRoutines->FileInfo.PresetName = name;
+    FRoutines->FileInfo.NamePreset = true;
+}
+
+bool TFileRoutinesWindow::LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
+                                   bool resetReference)
+{
+    ArrangeForMode(ModeLoading);
+    const bool preset = FRoutines->FileInfo.NamePreset;
+    const bool ok = FRoutines->LoadFile(slot, alsoIntoSlot0, append, recalculate, resetReference);
+    if (!ok) {
+        close();
+        return false;
+    }
+    ShowReport();
+    // A preset file (handed over, or the last PC log) loads without showing the report.
+    FRoutines->FileInfo.NamePreset = preset;
+    ArrangeForMode(ModeResults);
+    if (preset)
+        close();
+    return true;
+}
+
+bool TFileRoutinesWindow::LoadRun(int slot, bool alsoIntoSlot0)
+{
+    return LoadFile(slot, alsoIntoSlot0, false, false, true);
+}
+
+void TFileRoutinesWindow::ShowReport()
+{
+    RichEdit1->setPlainText(FRoutines->Report.join(QLatin1Char('\n')));
+    setWindowTitle(FRoutines->FileInfo.FileName);
+}
+
+bool TFileRoutinesWindow::SaveRun(int slot)
+{
+    FRoutines->SaveSlot = slot;
+    if (!FRoutines->SaveRun(slot)) {
+        close();
+        return false;
+    }
+    ArrangeForMode(ModeSavePanel);
+    return true;
+}
+
+void TFileRoutinesWindow::FillSavePanel()
+{
+    for (int b = 0; b < kvo::SaveBoxCount; ++b)
+        SaveBoxes[size_t(b)]->setChecked(FRoutines->Selection.Box[size_t(b)]);
+    SaveBoxes[kvo::BoxRelHeight]->setVisible(FRoutines->RelHeightVisible);
+    for (int i = 1; i <= kvo::ExtraChannels; ++i) {
+        QCheckBox *box = ExtraBoxes[size_t(i)];
+        box->setVisible(FRoutines->ExtraVisible[size_t(i)]);
+        box->setChecked(FRoutines->Selection.Extra[size_t(i)]);
+        if (const TCANChannelData *c = GlobalVariables->CANChannel(300 + i);
+            c && !c->Name.isEmpty())
+            box->setText(c->Name);
+    }
+    CommentsBox->setPlainText(FRoutines->SaveComments.join(QLatin1Char('\n')));
+}
+
+void TFileRoutinesWindow::SaveTo(const QString &fileName)
+{
+    for (int b = 0; b < kvo::SaveBoxCount; ++b)
+        FRoutines->Selection.Box[size_t(b)] = SaveBoxes[size_t(b)]->isChecked();
+    for (int i = 1; i <= kvo::ExtraChannels; ++i)
+        FRoutines->Selection.Extra[size_t(i)] =
+            ExtraBoxes[size_t(i)]->isVisible() && ExtraBoxes[size_t(i)]->isChecked();
+    FRoutines->SaveComments = CommentsBox->toPlainText().split(QLatin1Char('\n'));
+    ArrangeForMode(ModeSaving);
+    FRoutines->WriteRun(FRoutines->SaveSlot, fileName);
+    close();
+}
+
+void TFileRoutinesWindow::PrintLoad_ItemClick()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QCoreApplication::processEvents();
+    printer.setDocName(windowTitle());
+    RichEdit1->print(&printer);
+    QCoreApplication::processEvents();
+}
+
+QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIndex)
+{
+    const QStringList filters = QtFilter(filter).split(QStringLiteral(";;"));
+    QString selected = filters.value(filterIndex - 1);
+    const QString name =
+        QFileDialog::getOpenFileName(Main, tr("Open"), QString(), filters.join(";;"), &selected);
+    if (!name.isEmpty())
+        filterIndex = int(filters.indexOf(selected)) + 1;
+    return name;
+}
+
+QString TFileRoutinesWindow::ChooseSaveFile(const QString &filter, const QString &defaultExtension,
+                                            const QString &currentPath)
+{
+    QFileDialog dialog(Main, tr("Save File"), currentPath, QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString(defaultExtension).remove(QLatin1Char('.')));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> TFileRoutinesWindow::InputText(const QString &caption, const QString &prompt,
+                                                      const QString &defaultText)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(Main, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+TProgress &TFileRoutinesWindow::Progress()
+{
+    return *FProgress;
+}
+
+void TFileRoutinesWindow::UpdateMainSourceLabels()
+{
+    if (!Main || !GlobalVariables)
+        return;
+    QString name;
+    GlobalVariables->FileData.GetFileName(0, name);
+    const QString line1 = MainText("IDS_CURRENTFILE") + QLatin1Char(' ') + name;
+    Main->Source_Label->setText(line1);
+    Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
+    Main->ShowRunTime();
+}
+
+void TFileRoutinesWindow::closeEvent(QCloseEvent *event)
+{
+    FRoutines->OpenFilterIndex = 1;
+    if (!FRoutines->SkipSourceUpdate)
+        UpdateMainSourceLabels();
+    if (Main && FHaveSavedNavigator) {
+        Main->LinkNavigatorMenu(FSavedNavigator);
+        FHaveSavedNavigator = false;
+    }
+    QWidget::closeEvent(event);
+}

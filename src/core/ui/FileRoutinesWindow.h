@@ -1,0 +1,104 @@
+#pragma once
+// The file routines window, through which every logged-data load and save runs. The logic
+// (TKVO_File_Routines, core/FileRoutines.h) reads, writes and reports; this window is its
+// host: the open and save dialogs, the log-rate box, the progress display in the main window
+// with its Cancel item, the file-information report after a load and the save panel where the
+// user ticks the channels to write.
+//
+// Created on demand into the global `KVO_File_Routines`, one at a time; it frees itself when
+// it closes. While it exists `OperationBusy` is set, so the main window stays open and only
+// F11 reaches it.
+#include "core/FileRoutines.h"
+#include "platform/Progress.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+
+class TFileRoutinesWindow : public QWidget, public TFileRoutinesHost
+{
+    Q_OBJECT
+public:
+    enum TMode { ModeResults = 0, ModeLoading = 1, ModeSaving = 2, ModeSavePanel = 3 };
+
+    // The window, created when it does not exist yet.
+    static TFileRoutinesWindow *Ensure();
+
+    TKVO_File_Routines &Routines() { return *FRoutines; }
+
+    // The next load opens this file without its open dialog.
+    void PresetFile(const QString &directory, const QString &name);
+
+    bool LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate, bool resetReference);
+    bool LoadRun(int slot, bool alsoIntoSlot0);
+    // Shows the save panel for the slot; the panel's Save writes it.
+    bool SaveRun(int slot);
+    // Writes the slot from the panel's ticks (the panel's Save item: asks for the file).
+    void Save_ItemClick() { SaveTo(QString()); }
+    // The same into `fileName` without asking; empty asks through the save dialog.
+    void SaveTo(const QString &fileName);
+
+    int Mode() const { return FMode; }
+    void ArrangeForMode(TMode mode);
+
+    // "Time Remaining" estimate: whole seconds left when `line` of `maximum` took `elapsed`
+    // seconds; 0 % counts as 1 %.
+    static qint64 SecondsLeft(qint64 elapsed, qint64 line, qint64 maximum);
+
+    // TFileRoutinesHost
+    QString ChooseOpenFile(const QString &filter, int &filterIndex) override;
+    QString ChooseSaveFile(const QString &filter, const QString &defaultExtension,
+                           const QString &currentPath) override;
+    std::optional<QString> InputText(const QString &caption, const QString &prompt,
+                                     const QString &defaultText) override;
+    TProgress &Progress() override;
+
+    // Components.
+    QToolBar *TBToolbar1 = nullptr;
+    QWidget *LoadResults_Panel = nullptr;
+    QTextEdit *RichEdit1 = nullptr;
+    QPlainTextEdit *ErrorMemo = nullptr;
+    QWidget *SavePanel = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QTextEdit *CommentsBox = nullptr;
+    std::array<QCheckBox *, kvo::SaveBoxCount> SaveBoxes{};
+    std::array<QCheckBox *, kvo::ExtraChannels + 1> ExtraBoxes{}; // 1..32
+    QMenu *SaveSubMenu = nullptr;
+    QMenu *LoadSubMenu = nullptr;
+    QMenu *ProgressSubMenu = nullptr;
+    QAction *Cancel_Button = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TFileRoutinesWindow();
+    ~TFileRoutinesWindow() override;
+
+    class TMainProgress;
+
+    void BuildLayout();
+    void FillSavePanel();
+    void ShowReport();
+    void PrintLoad_ItemClick();
+    void UpdateMainSourceLabels();
+
+    std::unique_ptr<TKVO_File_Routines> FRoutines;
+    std::unique_ptr<TMainProgress> FProgress;
+    TMode FMode = ModeResults;
+    QMenu *FSavedNavigator = nullptr;
+    bool FHaveSavedNavigator = false;
+};
+
+extern TFileRoutinesWindow *KVO_File_Routines;

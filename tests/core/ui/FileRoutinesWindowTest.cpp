@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "core/GlobalVariables.h"
+#include "core/OperationBusy.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "core/ui/MainWindow.h"
+#include "platform/Notifier.h"
+#include "platform/SettingsStore.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace
+{
+class FileRoutinesWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+        FMain = std::make_unique<TMain>(QStringLiteral("DAXO Tools"), QStringList());
+        FMain->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+        FMain.reset();
+    }
+    // Lets a closed window go away.
+    static void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QString Sample(const char *name)
+    {
+        return daxoTestData(QStringLiteral("kvo/") + QLatin1String(name));
+    }
+    static void LoadPreset(const QString &path)
+    {
+        const QFileInfo info(path);
+        TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
+                                                  info.fileName());
+        Main->Load_ItemClick(1);
+    }
+
+    std::unique_ptr<TMain> FMain;
+    TRecordingNotifier FNotices;
+    TNotifierScope FScope{FNotices};
+};
+} // namespace
+
+TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabels)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    ASSERT_NE(KVO_File_Routines, nullptr) << "closing frees it from the event loop";
+    EXPECT_FALSE(KVO_File_Routines->Routines().Report.isEmpty());
+    EXPECT_FALSE(KVO_File_Routines->RichEdit1->toPlainText().isEmpty());
+    Settle();
+    EXPECT_EQ(KVO_File_Routines, nullptr);
+    EXPECT_FALSE(OperationBusy);
+    EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
+
+    QString slot1, slot0;
+    GlobalVariables->FileData.GetFileName(1, slot1);
+    GlobalVariables->FileData.GetFileName(0, slot0);
+    EXPECT_TRUE(slot1.endsWith(QLatin1String("plain_10hz.kvo"))) << slot1.toStdString();
+    EXPECT_EQ(slot0, slot1);
+    EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
+    EXPECT_TRUE(Main->Source_Label->text().startsWith(QLatin1String("Current File: ")));
+    EXPECT_TRUE(Main->Source_Label->text().endsWith(QLatin1String("plain_10hz.kvo")));
+    EXPECT_TRUE(Main->Source_Label2->text().startsWith(QLatin1String("Run Time (secs): ")));
+    EXPECT_GT(Main->Source_Label2->text().size(), QStringLiteral("Run Time (secs): ").size());
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+}
+
+TEST_F(FileRoutinesWindow, AFileThatCannotBeOpenedLeavesTheSourceLabelsAlone)
+{
+    Main->Source_Label->setText(QStringLiteral("before"));
+    LoadPreset(QStringLiteral("/nonexistent/folder/run.kvo"));
+    Settle();
+    EXPECT_EQ(KVO_File_Routines, nullptr);
+    EXPECT_FALSE(OperationBusy);
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_EQ(Main->Source_Label->text(), QStringLiteral("before"));
+}
+
+TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
+{
+    QMenu *before = Main->LinkedNavigatorMenu();
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    EXPECT_TRUE(OperationBusy);
+    window->ArrangeForMode(TFileRoutinesWindow::ModeLoading);
+    EXPECT_TRUE(Main->Progress_Toolbar->isVisible());
+    EXPECT_EQ(Main->LinkedNavigatorMenu(), window->ProgressSubMenu);
+    EXPECT_FALSE(window->isVisible());
+
+    TProgress &progress = window->Progress();
+    progress.Begin(u"Loading :- plain_10hz.kvo but with a much longer name", 4096);
+    EXPECT_EQ(Main->Progress_Label->text().size(), 35);
+    progress.Step(2048);
+    EXPECT_EQ(Main->ProgressBar->value(), 2048);
+    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 2048 / 4096"));
+
+    window->Cancel_Button->trigger();
+    EXPECT_TRUE(progress.Cancelled());
+    EXPECT_FALSE(window->Cancel_Button->isEnabled());
+
+    window->close();
+    Settle();
+    EXPECT_EQ(Main->LinkedNavigatorMenu(), before);
+    EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
+    EXPECT_FALSE(OperationBusy);
+}
+
+TEST_F(FileRoutinesWindow, TimeLeftEstimate)
+{
+    EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(10, 500, 1000), 10);
+    EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(6, 0, 1000), 594); // 0 % counts as 1 %
+    EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(6, 10, 0), 594);
+    EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(30, 1000, 1000), 0);
+}
+
+TEST_F(FileRoutinesWindow, ExtraChannelBoxesStandInFourColumnsOfEight)
+{
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    EXPECT_EQ(window->ExtraBoxes[9]->geometry(), QRect(100, 8, 90, 17));
+    EXPECT_EQ(window->ExtraBoxes[32]->geometry(), QRect(284, 190, 90, 17));
+    EXPECT_EQ(window->ExtraBoxes[1]->geometry(), QRect(8, 8, 90, 17));
+}
+
+TEST_F(FileRoutinesWindow, SavePanelWritesTheTickedChannelsToTheChosenFile)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const int samples = GlobalVariables->FileData.GetSampleCount(1);
+
+    Main->ppSave_Item2Click(1);
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->SavePanel->isVisible());
+    EXPECT_TRUE(window->SaveBoxes[kvo::BoxVel]->isChecked());
+
+    // A box the user clears is not written.
+    window->SaveBoxes[kvo::BoxHeight]->setChecked(false);
+    const QString target = daxoTestHome() + QStringLiteral("/saved.kvo");
+    window->SaveTo(target);
+    Settle();
+    EXPECT_EQ(KVO_File_Routines, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+
+    // What was written loads back with the same run length.
+    GlobalVariables->FileData.SetSampleCount(1, 0);
+    LoadPreset(target);
+    Settle();
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), samples);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll().toLower();
+    EXPECT_TRUE(text.contains("velocity"));
+    EXPECT_FALSE(text.contains("\nheight"));
+}
