@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcCalcExpress, "core.calcexpress")
 namespace
 {
 
-// Token kinds; the function kinds double as the program's operation codes.
+// Token kinds, also the codes of the parser's postfix output (Compile turns them into TOp).
 enum TKind : int {
     KindEnd = 0, // also "start of text" as the kind before the first token
     KindOpen = 1,

@@ -18,7 +18,7 @@
 #include "platform/Progress.h"
 #include "platform/Translations.h"
 
-Q_LOGGING_CATEGORY(lcFileRoutines, "core.fileroutines")
+Q_LOGGING_CATEGORY(lcFileRoutines, "core.fileroutines", QtInfoMsg)
 
 using namespace kvo;
 

@@ -32,8 +32,15 @@ public:
     virtual void StoreTrackOffsets(int slot) = 0;
     // Redraws the six sector markers on the map.
     virtual void RedrawSectorMarkers() = 0;
+    // Closes the module (the main window does so for live mode, for the real-time plot and at
+    // exit); it then clears GraphMenu.
+    virtual void Close() {}
 };
 extern TGraphMenuService *GraphMenu;
+// Creates the graph module with the given owner (the application for the Graph command, the
+// main window for a report-generator section); it then registers in GraphMenu. Registered at
+// start-up by the library that holds the module, empty until then.
+extern std::function<TGraphMenuService *(QObject *owner)> CreateGraphMenu;
 
 // The graph's data grid window.
 class TGraphGridService
@@ -59,6 +66,8 @@ public:
     // The "Run Filter" command on the file in slot 0.
     virtual void RunFilter() = 0;
     virtual void Close() = 0;
+    // Shows the window (the main window's Kalman Filter command, after creating it).
+    virtual void Show() {}
 };
 extern TKalmanFilterService *KalmanFilter;
 // Creates the smoother window with the given owner (it then registers in KalmanFilter);
@@ -76,6 +85,23 @@ public:
     virtual void SourceChanged() = 0;
 };
 extern TDeviationSetupService *DeviationSetup;
+
+// The windows of the analysis subsystem that the main window's Tools commands open; each is
+// registered at start-up by the library that holds it and empty until then.
+// The deviation set-up window with the given owner (it then registers in DeviationSetup).
+extern std::function<TDeviationSetupService *(QObject *owner)> CreateDeviationSetup;
+// Creates the body-angle window, makes the pitch and roll channels of the file in slot 0 for the
+// clicked command item, and releases the window, also when the run fails.
+extern std::function<void(QObject *owner, QObject *menuItem)> RunBodyAngleChannels;
+// Shows the radius-of-turn set-up window with the given owner.
+extern std::function<void(QObject *owner)> ShowRadiusOfTurn;
+
+// Start/finish and split-line files (".spl", ".ksf"): reads the file into the gate lines of
+// the data model and refreshes the split displays; reports its own errors. Registered by the
+// library that reads these files; the hand-over of such a file from a second launch uses it.
+extern std::function<void(const QString &fileName)> SplitFileLoader;
+// SplitFileLoader when registered; false when nothing could take the file.
+bool LoadSplitFile(const QString &fileName);
 
 // A drift-mode sector gate: two points in minutes of arc, as in a split record.
 struct TSectorGate {

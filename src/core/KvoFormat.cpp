@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "TknFile.h"
+#include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
 
 namespace kvo
@@ -251,40 +252,10 @@ size_t SplitFields(std::string_view line, std::vector<std::string_view> &fields)
 
 bool ParseNumber(std::string_view field, char separator, double &value)
 {
-    const char *p = field.data();
-    const char *end = p + field.size();
-    if (p < end && *p == '+') {
-        ++p;
-        if (p < end && (*p == '-' || *p == '+'))
-            return false;
-    }
-    if (p >= end)
+    const std::optional<double> v = ParseDouble(field, separator);
+    if (!v)
         return false;
-    // from_chars knows only '.'; a field with another separator is copied with it replaced,
-    // and a field that holds a '.' while the file's separator is ',' is not a number.
-    char buffer[64];
-    if (separator != '.') {
-        const size_t n = static_cast<size_t>(end - p);
-        if (n >= sizeof(buffer))
-            return false;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = p[i];
-            if (c == '.')
-                return false;
-            buffer[i] = c == separator ? '.' : c;
-        }
-        p = buffer;
-        end = buffer + n;
-    }
-    // Refuse "inf", "nan" and hexadecimal forms before from_chars sees them.
-    const char first = *p == '-' ? (p + 1 < end ? p[1] : '\0') : *p;
-    if (!((first >= '0' && first <= '9') || first == '.'))
-        return false;
-    double v = 0.0;
-    const auto [ptr, ec] = std::from_chars(p, end, v, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(v))
-        return false;
-    value = v;
+    value = *v;
     return true;
 }
 

@@ -144,8 +144,8 @@ size_t CountLines(std::string_view text, size_t from);
 // `fields` is refilled (its capacity is reused from line to line).
 size_t SplitFields(std::string_view line, std::vector<std::string_view> &fields);
 
-// A number with the given decimal separator: optional sign, digits, one separator, exponent.
-// The whole field must be the number; infinities and NaN are refused.
+// A field as a number with the file's decimal separator (the platform's explicit-separator
+// parser): the whole field must be the number; infinities and NaN are refused.
 bool ParseNumber(std::string_view field, char separator, double &value);
 
 bool ContainsNoCase(std::string_view haystack, std::string_view lowerNeedle);

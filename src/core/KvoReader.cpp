@@ -8,7 +8,7 @@
 #include "TknFile.h"
 #include "platform/Progress.h"
 
-Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader")
+Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader", QtInfoMsg)
 
 namespace kvo
 {
@@ -63,7 +63,11 @@ double RawLatAccG(double count)
 std::vector<int> ProvidedChannels(const TVar_To_Load &m)
 {
     std::vector<int> ids;
-    auto add = [&](std::initializer_list<int> list) { ids.insert(ids.end(), list); };
+    ids.reserve(64);
+    auto add = [&](std::initializer_list<int> list) {
+        for (int id : list)
+            ids.push_back(id);
+    };
     const bool speed = m.HasColumn(ChSpeed), heading = m.HasColumn(ChHeading);
     if (m.HasColumn(ChSatellites))
         add({ChSatellites, ChTriggerFlag, ChBit7Flag, ChBit5Flag, ChSoundNote});

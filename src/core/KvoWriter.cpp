@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "MathsFunctions.h"
@@ -69,11 +70,63 @@ void AppendFormatFixed(std::string &out, int intDigits, int decimals, double val
     const int total = intDigits + decimals;
 
     char buf[400];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string_view text(buf, ec == std::errc() ? static_cast<size_t>(ptr - buf) : 0);
-    size_t intLen = text.find('.');
-    if (intLen == std::string_view::npos)
-        intLen = text.size();
+    std::string_view text;
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals >= 0 && decimals <= 9 && v * kPow10[decimals] < 9.0e18) {
+        // Integer digits of the value scaled by 10^decimals: several times faster than a
+        // general conversion, and every column of the format fits.
+        const auto scaled = static_cast<unsigned long long>(std::llround(v * kPow10[decimals]));
+        char digits[32] = {};
+        auto [dp, dec] = std::to_chars(digits, digits + sizeof digits, scaled);
+        (void)dec;
+        size_t n = static_cast<size_t>(dp - digits);
+        char *w = buf;
+        if (decimals > 0) {
+            const size_t d = static_cast<size_t>(decimals);
+            if (n <= d) { // 0.00ddd: leading zeros of the fraction
+                *w++ = '0';
+                *w++ = '.';
+                for (size_t k = n; k < d; ++k)
+                    *w++ = '0';
+                std::memcpy(w, digits, n);
+                w += n;
+            } else {
+                std::memcpy(w, digits, n - d);
+                w += n - d;
+                *w++ = '.';
+                std::memcpy(w, digits + n - d, d);
+                w += d;
+            }
+        } else {
+            std::memcpy(w, digits, n);
+            w += n;
+        }
+        text = std::string_view(buf, static_cast<size_t>(w - buf));
+    } else {
+        auto [ptr, ec] =
+            std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        text = std::string_view(buf, ec == std::errc() ? static_cast<size_t>(ptr - buf) : 0);
+    }
+    const size_t intLen = decimals > 0 && text.size() > static_cast<size_t>(decimals)
+                              ? text.size() - static_cast<size_t>(decimals) - 1
+                              : text.size();
+
+    // The usual case: the integer part fits its digits, the text needs only padding.
+    if (!text.empty() && static_cast<int>(intLen) <= intDigits) {
+        if (isSigned)
+            out += negative ? '-' : '+';
+        else if (negative && v != 0.0)
+            out += '-';
+        const size_t width = static_cast<size_t>(decimals > 0 ? total + 1 : intDigits);
+        if (text.size() < width)
+            out.append(width - text.size(), '0');
+        const size_t at = out.size();
+        out.append(text);
+        if (decimals > 0 && decimalSeparator != '.')
+            out[at + intLen] = decimalSeparator;
+        Finish(out, start, quote, fieldSeparator);
+        return;
+    }
 
     std::string digits;
     if (static_cast<int>(intLen) > total) {
@@ -118,18 +171,17 @@ void AppendFormatExponent(std::string &out, double value, bool quote, char decim
         value = 0.0;
     char buf[64];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 5);
-    std::string s(buf, ec == std::errc() ? ptr : buf);
-    const size_t e = s.find('e');
-    if (e != std::string::npos)
-        s[e] = 'E';
-    if (decimalSeparator != '.') {
-        const size_t dot = s.find('.');
-        if (dot != std::string::npos)
-            s[dot] = decimalSeparator;
+    if (ec != std::errc())
+        ptr = buf;
+    for (char *c = buf; c < ptr; ++c) {
+        if (*c == 'e')
+            *c = 'E';
+        else if (*c == '.')
+            *c = decimalSeparator;
     }
     if (!(value < 0.0))
         out += '+';
-    out += s;
+    out.append(buf, ptr);
     Finish(out, start, quote, fieldSeparator);
 }
 

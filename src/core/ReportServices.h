@@ -4,8 +4,11 @@
 // RepGen while it exists; null means closed.
 #include <QString>
 
+#include <QObject>
+
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class TRepGenService
 {
@@ -36,8 +39,16 @@ public:
 
     // Current value of result column `column` (live-window channel codes 200..1000).
     virtual double ResultColumnValue(int column) const = 0;
+
+    // Closes the window (the main window at exit and before the real-time plot); it then clears
+    // RepGen.
+    virtual void Close() {}
 };
 extern TRepGenService *RepGen;
+// Creates the report generator with the given owner (the application, from the main window's
+// Report Generator command); it then registers in RepGen. Registered at start-up by the
+// library that holds it, empty until then.
+extern std::function<TRepGenService *(QObject *owner)> CreateRepGen;
 
 // One of the memory stores M1..M10.
 struct TMemoryStores {
@@ -51,3 +62,5 @@ struct TMemoryStores {
 inline constexpr int MemoryStoreCount = 10;
 // Index 0 is M1. Filled by the main window at start, read by the live windows (codes 1001..1010).
 extern std::array<TMemoryStores, MemoryStoreCount> MemoryStores;
+// Shows the memory-store window with the given owner; registered by the library that holds it.
+extern std::function<void(QObject *owner)> ShowMemStore;

@@ -5,14 +5,21 @@
 #include "core/SetupServices.h"
 
 TGraphMenuService *GraphMenu = nullptr;
+std::function<TGraphMenuService *(QObject *owner)> CreateGraphMenu;
 TGraphGridService *GraphGrid = nullptr;
 TKalmanFilterService *KalmanFilter = nullptr;
 std::function<TKalmanFilterService *(QObject *owner)> CreateKalmanFilter;
 TDeviationSetupService *DeviationSetup = nullptr;
+std::function<TDeviationSetupService *(QObject *owner)> CreateDeviationSetup;
+std::function<void(QObject *owner, QObject *menuItem)> RunBodyAngleChannels;
+std::function<void(QObject *owner)> ShowRadiusOfTurn;
+std::function<void(const QString &fileName)> SplitFileLoader;
 std::array<TSector, SectorCount> SectorTable{};
 
 TRepGenService *RepGen = nullptr;
+std::function<TRepGenService *(QObject *owner)> CreateRepGen;
 std::array<TMemoryStores, MemoryStoreCount> MemoryStores{};
+std::function<void(QObject *owner)> ShowMemStore;
 
 TLoggerSetupService *LoggerSetup = nullptr;
 std::function<TLoggerSetupService *()> CreateLoggerSetup;
@@ -27,6 +34,14 @@ void RefreshSectorMarkers()
 {
     if (GraphMenu)
         GraphMenu->RedrawSectorMarkers();
+}
+
+bool LoadSplitFile(const QString &fileName)
+{
+    if (!SplitFileLoader)
+        return false;
+    SplitFileLoader(fileName);
+    return true;
 }
 
 TLoggerSetupService *EnsureLoggerSetup()

@@ -66,7 +66,9 @@ void PutBigEndian(QByteArray &out, int64_t value, int width)
 // 1234567 although the product lands a hair below).
 int64_t ScaledTrunc(double value, double scale)
 {
-    const double v = value * scale;
+    const double v = std::clamp(value * scale, -9.0e18, 9.0e18); // NaN-free after the load
+    if (std::isnan(v))
+        return 0;
     const double r = std::round(v);
     if (std::fabs(v - r) < 1e-6)
         return static_cast<int64_t>(r);
@@ -447,7 +449,10 @@ QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
                 extraValue(e);
         }
         auto signed16 = [](double x) {
-            int64_t v = static_cast<int64_t>(std::nearbyint(x * 100.0));
+            if (!std::isfinite(x))
+                return int64_t{0};
+            int64_t v =
+                static_cast<int64_t>(std::nearbyint(std::clamp(x * 100.0, -32768.0, 32767.0)));
             return v < 0 ? v + 65536 : v;
         };
         PutBigEndian(body, signed16(run.Get(ChYawRate, s)), width(FYaw));

@@ -8,6 +8,24 @@ TComms *Comms = nullptr;
 
 TComms::TComms() = default;
 
+TComms *CreateComms(bool telemetryMode)
+{
+    if (!Comms) {
+        Comms = new TComms;
+        Comms->ReadStartValues(telemetryMode);
+    }
+    return Comms;
+}
+
+void DestroyComms()
+{
+    if (!Comms)
+        return;
+    Comms->SaveLogIndex();
+    delete Comms;
+    Comms = nullptr;
+}
+
 void TComms::ReadStartValues(bool telemetryMode)
 {
     const bool edition3 = GlobalVariables && GlobalVariables->Constants.Edition == 3;

@@ -209,3 +209,8 @@ public:
 
 // Created by the comms window at start-up; null before that and after exit.
 extern TComms *Comms;
+
+// The comms window's creation and destruction of `Comms`: the start values (telemetry mode is
+// the main window's tick), and the log index saved when it goes. Creating keeps an existing one.
+TComms *CreateComms(bool telemetryMode);
+void DestroyComms();

@@ -140,25 +140,30 @@ int PositionPacketLength(uint8_t count)
 
 TStreamCRC::TStreamCRC(uint16_t polynomial) : FPolynomial(polynomial)
 {
+    auto &t0 = FTables[0];
     for (int i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ polynomial : crc << 1);
-        FTable[i] = crc;
+        t0[i] = crc;
     }
-    for (int i = 0; i < 256; ++i)
-        FTable2[i] = static_cast<uint16_t>(((FTable[i] & 0xFF) << 8) ^ FTable[FTable[i] >> 8]);
+    for (size_t k = 1; k < FTables.size(); ++k)
+        for (int i = 0; i < 256; ++i) {
+            const uint16_t prev = FTables[k - 1][i];
+            FTables[k][i] = static_cast<uint16_t>((prev << 8) ^ t0[prev >> 8]);
+        }
 }
 
 uint16_t TStreamCRC::Compute(const uint8_t *data, int length) const
 {
+    const auto &t0 = FTables[0], &t1 = FTables[1], &t2 = FTables[2], &t3 = FTables[3];
     uint16_t crc = 0;
     int i = 0;
-    for (; i + 1 < length; i += 2)
-        crc = static_cast<uint16_t>(FTable2[(crc >> 8) ^ data[i]] ^
-                                    FTable[(crc & 0xFF) ^ data[i + 1]]);
-    if (i < length)
-        crc = static_cast<uint16_t>((crc << 8) ^ FTable[(crc >> 8) ^ data[i]]);
+    for (; i + 3 < length; i += 4)
+        crc = static_cast<uint16_t>(t3[(crc >> 8) ^ data[i]] ^ t2[(crc & 0xFF) ^ data[i + 1]] ^
+                                    t1[data[i + 2]] ^ t0[data[i + 3]]);
+    for (; i < length; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ t0[(crc >> 8) ^ data[i]]);
     return crc;
 }
 

@@ -81,9 +81,9 @@ inline uint32_t ReadBigEndian(const uint8_t *p, int count)
 }
 
 // The stream's CRC-16 with tables built once per polynomial: the check runs over every byte of
-// the stream. Two bytes are taken per step through two independent lookups (the second table
-// holds the CRC of a byte followed by a zero byte), which several times outruns the bitwise
-// loop of the numeric helpers while giving the same result.
+// the stream. Four bytes are taken per step through four independent lookups (table k holds the
+// CRC of a byte followed by k zero bytes; the CRC is linear, so the parts combine by XOR),
+// which several times outruns the bitwise loop of the numeric helpers with the same result.
 class TStreamCRC
 {
 public:
@@ -95,8 +95,7 @@ public:
 
 private:
     uint16_t FPolynomial;
-    std::array<uint16_t, 256> FTable;
-    std::array<uint16_t, 256> FTable2;
+    std::array<std::array<uint16_t, 256>, 4> FTables;
 };
 
 struct TStreamPacket {

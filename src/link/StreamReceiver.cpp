@@ -9,7 +9,10 @@
 #include <cstring>
 #include <numbers>
 
+#include <time.h>
+
 #include "core/GlobalVariables.h"
+#include "core/MathsFunctions.h"
 #include "core/SetupServices.h"
 #include "link/Comms.h"
 #include "link/DAXO_Comms.h"
@@ -23,6 +26,15 @@ namespace
 
 constexpr int SilenceMilliseconds = 2000;
 constexpr int DecodedBeforeSetupRead = 10;
+
+// Milliseconds of a monotonic clock with the kernel tick's resolution, which is plenty for a
+// two-second silence and costs a fraction of the precise clock on every receive event.
+qint64 CoarseNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 int16_t Signed16(uint32_t v)
 {
@@ -56,9 +68,15 @@ float PackedDecimalToFloat(uint32_t packed)
     if (mantissa == 0)
         return 0.0f;
     const uint32_t magnitude = static_cast<uint32_t>(mantissa < 0 ? -mantissa : mantissa);
-    int digits = 1;
-    for (uint32_t m = magnitude; m >= 10; m /= 10)
-        ++digits;
+    // At most eight digits: 2^23 has seven.
+    const int digits = magnitude < 10         ? 1
+                       : magnitude < 100      ? 2
+                       : magnitude < 1000     ? 3
+                       : magnitude < 10000    ? 4
+                       : magnitude < 100000   ? 5
+                       : magnitude < 1000000  ? 6
+                       : magnitude < 10000000 ? 7
+                                              : 8;
     const int scale = exponent - digits + 1;
     double value;
     if (scale >= 0 && scale <= 22)
@@ -88,6 +106,14 @@ TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
     FSilenceMs = SilenceMilliseconds;
     FSilenceTimer.setSingleShot(true);
     connect(&FSilenceTimer, &QTimer::timeout, this, &TStreamReceiver::SilenceTimeout);
+    connect(&TMessageHub::Instance(), &TMessageHub::PortStateChanged, this,
+            &TStreamReceiver::PortStateChanged);
+}
+
+TStreamReceiver::~TStreamReceiver()
+{
+    if (FCommandLayer)
+        FCommandLayer->StreamReceiver = nullptr;
 }
 
 void TStreamReceiver::SetSilenceInterval(int milliseconds)
@@ -110,6 +136,7 @@ double TStreamReceiver::DegMinToMinutes(double value)
 
 void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
 {
+    FCommandLayer = &commandLayer;
     commandLayer.StreamReceiver = [this, &commandLayer] {
         if (TSerialPortInterface *port = commandLayer.Port())
             ReceiveData(port->ReadAll());
@@ -165,7 +192,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     }
     FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FInside = false;
-    FSinceData.start();
+    FLastDataMs = CoarseNowMs();
     if (!FSilenceTimer.isActive())
         FSilenceTimer.start(FSilenceMs);
 }
@@ -375,9 +402,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         for (int ch = 1; ch <= 32; ++ch)
             c.ChannelValues[ch] = static_cast<float>(serial[ch - 1]);
 
-    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 &&
-        Receivers.SetLatLongReference)
-        Receivers.SetLatLongReference(c.Latitude, c.Longitude);
+    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 && MathsFunctions)
+        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
 
     ComputeDerivedValues();
     FMainDecoded = true;
@@ -553,7 +579,7 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
-    const qint64 quiet = FSinceData.isValid() ? FSinceData.elapsed() : FSilenceMs;
+    const qint64 quiet = FLastDataMs >= 0 ? CoarseNowMs() - FLastDataMs : FSilenceMs;
     if (quiet < FSilenceMs) {
         FSilenceTimer.start(int(FSilenceMs - quiet));
         return;

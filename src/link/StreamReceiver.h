@@ -18,8 +18,8 @@
 //
 // The windows that receive samples do not live in this library; they register through the
 // hooks below, which are empty until they do.
-#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -46,8 +46,6 @@ struct TStreamReceivers {
     std::function<void()> LogSample;
     // Each decoded main packet, for the TCP relay.
     std::function<void()> RelayMainPacket;
-    // The first live position while no reference point is set (the numeric helpers' reference).
-    std::function<void(double latitude, double longitude)> SetLatLongReference;
 };
 
 class TStreamReceiver : public QObject
@@ -55,6 +53,8 @@ class TStreamReceiver : public QObject
     Q_OBJECT
 public:
     explicit TStreamReceiver(TComms &comms, QObject *parent = nullptr);
+    // Detaches from the command layer it was attached to.
+    ~TStreamReceiver() override;
 
     // The entry point: bytes read from the port while the logger streams. Does nothing but
     // drop them while the data source is not the live logger or a command session runs (the
@@ -66,8 +66,8 @@ public:
     // while no command runs) and reads the port for them.
     void AttachTo(TDAXO_Comms &commandLayer);
 
-    // The port was opened or closed: the CRC counters start again, and bytes of the old
-    // connection are forgotten.
+    // The port was opened or closed (WM_PORTSTATECHANGED on the message hub calls this too):
+    // the CRC counters start again, and bytes of the old connection are forgotten.
     void PortStateChanged();
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
@@ -92,11 +92,12 @@ private:
     void KeepRawPacket(const TStreamPacket &packet);
 
     TComms &FComms;
+    QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
     // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a
-    // receive event costs a clock read rather than a timer restart.
+    // receive event costs a coarse clock read rather than a timer restart.
     QTimer FSilenceTimer;
-    QElapsedTimer FSinceData;
+    qint64 FLastDataMs = -1;
     int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;

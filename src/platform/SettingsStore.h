@@ -10,7 +10,8 @@
 // section components are matched without regard to letter case: an existing group keeps the
 // spelling it was created with, and "\options\Internet" finds "\Options\Internet". Value names
 // are case-sensitive for lookup, but writing a name removes any other-case twin first, so one
-// value never exists twice.
+// value never exists twice. A '/' may appear in a component or a value name, as in the registry
+// (the file keeps it as "%2F").
 //
 // The INI format has no value kinds, so every value carries its kind in its text, in the
 // notation of registry exports: "dword:0000000a" is an integer (booleans are 0 or 1), "hex:00,
@@ -68,7 +69,8 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value);
 // Removes the section with all its values and subsections; false when it does not exist or the
 // file cannot be written.
 bool DeleteSection(QStringView section);
-// Removes the value with exactly this name; false when it or its section does not exist.
+// Removes the value of this name in any letter case; false when it or its section does not
+// exist.
 bool DeleteValue(QStringView section, QStringView name);
 
 } // namespace SettingsStore

@@ -1,5 +1,5 @@
-#include "core/GlobalVariables.h"
 #include "core/CalcExpress.h"
+#include "core/GlobalVariables.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
 
@@ -57,6 +57,9 @@ TEST_F(DataModel, SampleAccessorsNeverFailOutsideTheArrays)
         EXPECT_EQ(Model().GetChannelSampleCount(id, 0), 0);
         EXPECT_FALSE(Model().SetChannelSampleCount(id, 5, 10));
         EXPECT_FALSE(Model().SetChannelSampleCount(id, 1, -1));
+        // Counts a sample count cannot hold are refused, not attempted.
+        for (long long huge : {(1LL << 31), std::numeric_limits<long long>::max()})
+            EXPECT_FALSE(Model().SetChannelSampleCount(id, 1, huge)) << huge;
         EXPECT_EQ(Model().GetChannelSampleCount(id, 1), 3);
     }
 }

@@ -384,6 +384,8 @@ TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
     ASSERT_TRUE(LoadData("rate_20hz_says_10.kvo"));
     Model->FileData.GetComments(1) = QStringList{QStringLiteral("own comment")};
     Model->CANChannel(301)->SetName(QStringLiteral("Mine"));
+    Model->FileData.SetFileDate(1, QStringLiteral("01/01/2000"));
+    Model->FileData.SetFileTime(1, QStringLiteral("01:02:03"));
     Notices.Answers = {TAnswer::No};
     EXPECT_FALSE(LoadData("plain_10hz.kvo", 1, false, true));
     EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).value(0),
@@ -392,6 +394,8 @@ TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
     EXPECT_DOUBLE_EQ(Model->FileData.LogRate[1], 20.0);
     EXPECT_EQ(Model->FileData.GetComments(1), QStringList{QStringLiteral("own comment")});
     EXPECT_EQ(Model->CANChannel(301)->Name, QStringLiteral("Mine"));
+    EXPECT_EQ(Model->FileData.FileDate[1], QStringLiteral("01/01/2000"));
+    EXPECT_EQ(Model->FileData.FileTime[1], QStringLiteral("01:02:03"));
     EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("rate_20hz_says_10.kvo"));
     EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1) >= 30, true);
 }

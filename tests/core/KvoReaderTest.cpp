@@ -456,3 +456,35 @@ TEST(KvoReader, DriftLoggerRecordsDecode)
     EXPECT_EQ(r.Comments.value(0), QStringLiteral("Drift logger test run"));
     EXPECT_EQ(r.Scan.Logger.LoggerFamily.value_or(0), 10);
 }
+
+TEST(KvoReader, RejectedLineIsNotThePreviousSpeed)
+{
+    // The slow line is rejected (its heading does not convert), so the gap after it is judged
+    // against the last good, moving sample: a time error entry, not a run break.
+    const TReadResult r = Read(MakeKvo(
+        {"time", "velocity kmh", "heading"},
+        {"102030.00 50 1", "102030.10 50 1", "102030.20 1 x", "102031.30 50 1", "102031.40 50 1"}));
+    EXPECT_EQ(r.BadLines, 1);
+    EXPECT_EQ(r.RunBreaks, 0);
+    EXPECT_EQ(r.ErrorList().value(1), QStringLiteral("Sample Rate  - Time = 102031.30"));
+}
+
+TEST(KvoReader, DistanceInMetresFromMilesPerHour)
+{
+    TReadSettings settings;
+    settings.Derived.Units.SpeedUnit = 0; // mph chosen, metres for distance
+    const TReadResult r =
+        ReadLoggedData(MakeKvo({"velocity mph"}, {"10", "10", "10"}), settings, {});
+    // 10 mph is 14.6667 ft/s; 0.1 s per sample; stored as metres.
+    EXPECT_NEAR(r.Run.Get(ChDistance, 2), 2 * 10 * 1.466666667 * 0.1 * 0.3048, 1e-9);
+    EXPECT_DOUBLE_EQ(r.Run.Get(ChSpeed, 0), 10.0);
+}
+
+TEST(KvoReader, ChannelUnitsWithAnEmptyFirstLine)
+{
+    std::string file = MakeKvo({"velocity kmh", "A", "B"}, {"1 2 3", "1 2 3"});
+    file.insert(file.find("[comments]"), "[channel units]\r\n\r\nbar\r\n\r\n");
+    const TReadResult r = Read(file);
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[1], QString());
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("bar"));
+}

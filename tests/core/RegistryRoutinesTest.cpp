@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <limits>
@@ -77,6 +78,72 @@ TEST_F(Registry, ValuesRoundTripInEveryKind)
     // Any non-zero integer reads as true.
     TRegistryRoutines::ReadWriteInteger(u"\\K", u"B", true, RegWrite, 5);
     EXPECT_TRUE(TRegistryRoutines::ReadWriteBool(u"\\K", u"B", false, RegRead, false));
+}
+
+// The registry takes any character but the backslash in a value name and a slash in a key
+// name; the file underneath splits at '/', which must not make such values unreadable or let
+// two different names meet.
+TEST_F(Registry, NamesWithSlashesAndPercentSignsStayDistinct)
+{
+    const QString names[] = {"km/h", "km%2Fh", "50%", "a/b/c", "/", "%", "%2", "x - 10"};
+    int value = 0;
+    for (const QString &name : names)
+        TRegistryRoutines::ReadWriteInteger(u"\\Units", name, true, RegWrite, ++value);
+    value = 0;
+    for (const QString &name : names) {
+        TRegistryResult result;
+        EXPECT_EQ(
+            TRegistryRoutines::ReadWriteInteger(u"\\Units", name, false, RegRead, -1, &result),
+            ++value)
+            << name.toStdString();
+        EXPECT_EQ(result, TRegistryResult::Done) << name.toStdString();
+    }
+    QStringList listed = SettingsStore::ValueNames(u"\\Units");
+    QStringList expected(std::begin(names), std::end(names));
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Units\\a"));
+
+    TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km/h", u"Top", true, RegWrite, 7);
+    TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km\\h", u"Top", true, RegWrite, 8);
+    EXPECT_EQ(
+        TRegistryRoutines::ReadWriteInteger(u"\\live data\\SPEED KM/H", u"Top", false, RegRead, 0),
+        7);
+    EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\Units", u"km/h"));
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Units", u"km%2Fh", false, RegRead, -1), 2);
+    EXPECT_TRUE(TRegistryRoutines::DeleteSection(u"\\Live Data\\Speed km/h"));
+    EXPECT_EQ(
+        TRegistryRoutines::ReadWriteInteger(u"\\Live Data\\Speed km\\h", u"Top", false, RegRead, 0),
+        8);
+}
+
+// The file documents its notation so that it can be edited by hand; values written that way,
+// without the quotes the program itself puts around commas, must read as their kind and not be
+// replaced by the default.
+TEST_F(Registry, HandEditedValuesReadAsTheirKind)
+{
+    QDir().mkpath(QFileInfo(SettingsStore::FilePath()).path());
+    QFile file(SettingsStore::FilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Options]\n"
+               "Deviation%20Heading=hex:00,00,00,00,00,40,8f,40\n"
+               "Language=dword:00000002\n"
+               "Address=10.0.0.1\n"
+               "List=a,b\n");
+    file.close();
+
+    TRegistryResult result;
+    EXPECT_EQ(TRegistryRoutines::ReadWriteFloat(u"\\Options", u"Deviation Heading", true, RegRead,
+                                                0.0, &result),
+              1000.0);
+    EXPECT_EQ(result, TRegistryResult::Done);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegRead, 1), 2);
+    QString text;
+    TRegistryRoutines::ReadWriteString(u"\\Options", u"Address", true, RegRead, text);
+    EXPECT_EQ(text, "10.0.0.1");
+    TRegistryRoutines::ReadWriteString(u"\\Options", u"List", true, RegRead, text);
+    EXPECT_EQ(text, "a,b");
 }
 
 TEST_F(Registry, WriteWithoutCreatingSkipsAMissingSection)
@@ -210,9 +277,14 @@ TEST_F(Registry, DeleteSectionAndValue)
     EXPECT_FALSE(TRegistryRoutines::DeleteSection(u"\\"));
 
     EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Missing", u"Language"));
-    EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"language"));
+    EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"Lang"));
     EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\Options", u"Language"));
     EXPECT_FALSE(TRegistryRoutines::DeleteValue(u"\\Options", u"Language"));
+    // The registry knows one value whatever the case of its name; so does deletion.
+    TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Real Time Mode", true, RegWrite, 1);
+    TRegistryRoutines::ReadWriteInteger(u"\\Options", u"Language", true, RegWrite, 2);
+    EXPECT_TRUE(TRegistryRoutines::DeleteValue(u"\\options", u"real time MODE"));
+    EXPECT_EQ(SettingsStore::ValueNames(u"\\Options"), QStringList{"Language"});
 }
 
 TEST_F(Registry, RawAccessReachesOnlyTheProgramKey)

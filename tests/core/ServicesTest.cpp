@@ -55,6 +55,12 @@ TEST(Services, UnregisteredNeighboursDoNothing)
     LoadDefaultDesktop();
     SaveDefaultDesktop();
     EXPECT_EQ(AskGPSEngine(), 0);
+    EXPECT_FALSE(LoadSplitFile("track.spl"));
+    QStringList loaded;
+    SplitFileLoader = [&](const QString &name) { loaded.append(name); };
+    EXPECT_TRUE(LoadSplitFile("track.ksf"));
+    EXPECT_EQ(loaded, QStringList{"track.ksf"});
+    SplitFileLoader = nullptr;
     SelectGPSEngine = [] { return 1; };
     EXPECT_EQ(AskGPSEngine(), 1);
     SelectGPSEngine = nullptr;

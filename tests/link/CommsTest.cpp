@@ -136,9 +136,18 @@ TEST(Comms, PrefixIndexAndStatusFlagReachTheirOwners)
         EXPECT_EQ(GlobalVariables->DAXOType.StatusFlag, 1);
         EXPECT_EQ(c.StatusBit5, 1);
     }
-    TComms next;
-    next.ReadStartValues(false);
-    EXPECT_EQ(next.LogFilePrefix, QStringLiteral("track_"));
-    EXPECT_EQ(next.LogIndex, 12);
+    // The global object keeps its index across a restart of the program.
+    TComms *created = CreateComms(false);
+    EXPECT_EQ(created, Comms);
+    EXPECT_EQ(CreateComms(true), created); // an existing object is kept
+    EXPECT_EQ(Comms->LogFilePrefix, QStringLiteral("track_"));
+    EXPECT_EQ(Comms->LogIndex, 12);
+    EXPECT_EQ(Comms->StreamReady, 0);
+    Comms->SetLogIndex(13);
+    DestroyComms();
+    EXPECT_EQ(Comms, nullptr);
+    EXPECT_EQ(CreateComms(true)->LogIndex, 13);
+    EXPECT_EQ(Comms->StreamReady, 1);
+    DestroyComms();
     DestroyGlobalVariables();
 }

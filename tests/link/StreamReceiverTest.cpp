@@ -15,6 +15,7 @@
 #include "FakeLoggerSetup.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
+#include "core/MathsFunctions.h"
 #include "link/Comms.h"
 #include "link/StreamReceiver.h"
 #include "platform/MessageHub.h"
@@ -215,6 +216,43 @@ TEST_F(StreamReceiverTest, SerialChannelsFillTheChannelValuesUntilCANPacketsArri
     EXPECT_FLOAT_EQ(comms.ChannelValues[1], 0.012345f);
 }
 
+TEST_F(StreamReceiverTest, PackedCANValuesReadAsTheirTextForm)
+{
+    // The decoder computes packed values directly; they must equal the logger's text form read
+    // back as a number, including exponents far beyond a single's range (which read as 0).
+    Feed(Basic(4500000)); // a family-0 logger: packed values
+    const uint32_t cases[] = {0x00000000, 0x00000007, 0xFE003039, 0x02FFFF85, 0x007FFFFF,
+                              0x00800000, 0xEA0F423F, 0x16000001, 0x7F000009, 0x80000009,
+                              0x26123456, 0xD8000001, 0xC9FFFFFF, 0x0A000001};
+    for (uint32_t packed : cases) {
+        Feed(TPacketBuilder::CAN(1).Put(packed, 4).Done());
+        QString text = TMathsFunctions::FormatPackedFloat(packed);
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const float expected = text.toFloat(&ok);
+        EXPECT_EQ(comms.ChannelValues[1], ok ? expected : 0.0f)
+            << std::hex << packed << " " << text.toStdString();
+    }
+}
+
+TEST_F(StreamReceiverTest, FirstLivePositionSetsTheReferencePoint)
+{
+    TMathsFunctions maths;
+    MathsFunctions = &maths;
+    const uint32_t mask = (1u << 1) | (1u << 2) | (1u << 3);
+    Feed(TPacketBuilder::Main("$DAXOII", mask).Put(4500000, 3).Put(0, 4).Put(0, 4).Done());
+    EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0); // no position yet
+    Feed(TPacketBuilder::Main("$DAXOII", mask)
+             .Put(4500005, 3)
+             .Put(513000000u, 4)
+             .Put(1000000u, 4)
+             .Done());
+    EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 1);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SplitInfo.RefLatitude, 3090.0);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SplitInfo.RefLongitude, 10.0);
+    MathsFunctions = nullptr;
+}
+
 TEST_F(StreamReceiverTest, CANValuesFollowTheUnitTypeHeld)
 {
     const QByteArray can = TPacketBuilder::CAN(0b11).Put(0x3FC00000, 4).Put(0x00000007, 4).Done();
@@ -393,7 +431,7 @@ TEST_F(StreamReceiverTest, PacketFailingItsCRCIsCountedAndNeverCompletesASample)
     Feed(can);
     EXPECT_TRUE(events.empty());
 
-    receiver.PortStateChanged();
+    TMessageHub::Instance().Send(WM_PORTSTATECHANGED); // the port was opened or closed
     EXPECT_EQ(comms.MainCRCErrors, 0u);
     EXPECT_EQ(comms.CANCRCErrors, 0u);
 }

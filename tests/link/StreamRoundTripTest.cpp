@@ -141,6 +141,55 @@ INSTANTIATE_TEST_SUITE_P(Headers, StreamRoundTrip,
                              return name;
                          });
 
+TEST_F(StreamRoundTrip, LoadedRunIsReplayedInTheProgramsOwnUnits)
+{
+    // A run held in mph and feet, as the loader leaves it when those units are chosen.
+    TUnitsOfMeasurement &units = GlobalVariables->UnitsOfMeasurement;
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    const int slot = 1, count = 4;
+    struct Row {
+        double time, lat, lon, mph, heading, feet;
+        float can3;
+    };
+    const Row rows[count] = {{36000.00, 3090.5, 60.25, 50.0, 10.0, 300.0, 1.5f},
+                             {36000.05, 3090.6, 60.26, 51.0, 11.0, 301.0, 2.5f},
+                             {36000.10, -3090.7, -60.27, 52.5, 359.5, -3.5, -3.25f},
+                             {36000.15, 3090.8, 60.28, 0.0, 0.0, 0.0, 0.0f}};
+    for (int id : {1, 2, 3, 4, 5, 6, 8, 9, FirstCANChannelId + 2})
+        ASSERT_TRUE(GlobalVariables->SetChannelSampleCount(id, slot, count)) << id;
+    for (int i = 0; i < count; ++i) {
+        const Row &r = rows[i];
+        for (auto [id, v] : {std::pair{1, r.time},
+                             {2, r.lat},
+                             {3, r.lon},
+                             {4, r.mph},
+                             {5, r.heading},
+                             {6, r.feet},
+                             {FirstCANChannelId + 2, double(r.can3)}})
+            GlobalVariables->SetChannelValue(id, slot, i, v);
+    }
+
+    TStreamFormat format;
+    format.HeaderCode = StreamDAXO3; // CAN values as singles
+    format.CANMask = 0x4;
+    TStreamGenerator gen(format);
+    gen.SetRun(StreamRunFromSlot(slot));
+    ASSERT_EQ(gen.RunLength(), count);
+    for (int i = 0; i < count + 1; ++i) { // the run starts again after its last sample
+        const Row &r = rows[i % count];
+        receiver.ReceiveData(gen.NextSample());
+        EXPECT_NEAR(comms.Time, r.time, 1e-9);
+        EXPECT_NEAR(comms.Latitude, r.lat, 0.6e-5);
+        EXPECT_NEAR(comms.Longitude, r.lon, 0.6e-5);
+        EXPECT_NEAR(comms.Velocity, r.mph, 0.01);
+        EXPECT_NEAR(comms.Heading, r.heading, 0.006);
+        EXPECT_NEAR(comms.Height, r.feet, 0.02);
+        EXPECT_EQ(comms.ChannelValues[3], r.can3);
+    }
+    EXPECT_EQ(samples, count + 1);
+}
+
 TEST(StreamGenerator, FaultsDamageOnlyTheSampleTheyAreAskedFor)
 {
     TGlobalVariablesSetup setup;

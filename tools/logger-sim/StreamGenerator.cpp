@@ -1,5 +1,7 @@
 #include "StreamGenerator.h"
 
+#include "core/GlobalVariables.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -262,6 +264,42 @@ TStreamSample TStreamGenerator::SyntheticSample(int index) const
         s.CANValues[i] = float(i + 1) * 1.25f + float(index % 100) / 8.0f;
     }
     return s;
+}
+
+TStreamRun StreamRunFromSlot(int slot)
+{
+    TStreamRun run;
+    if (!GlobalVariables)
+        return run;
+    const TGlobalVariables &g = *GlobalVariables;
+    const int count = g.GetChannelSampleCount(1, slot);
+    if (count <= 0)
+        return run;
+    auto channel = [&](int id, auto convert) {
+        QVector<double> out(count);
+        for (int i = 0; i < count; ++i)
+            out[i] = convert(g.GetChannelValue(id, slot, i));
+        return out;
+    };
+    const auto same = [](double v) { return v; };
+    const double kmhPerKnot = g.Constants.KmhPerKnot;
+    run.Time = channel(1, same);
+    run.Latitude = channel(2, same);
+    run.Longitude = channel(3, same);
+    run.SpeedKnots =
+        channel(4, [&](double v) { return g.UnitsOfMeasurement.SpeedToKmh(v) / kmhPerKnot; });
+    run.Heading = channel(5, same);
+    run.Height = channel(6, [&](double v) { return g.UnitsOfMeasurement.DistanceToMetres(v); });
+    run.LongAcc = channel(8, same);
+    run.LatAcc = channel(9, same);
+    for (int ch = 0; ch < 32; ++ch) {
+        if (g.GetChannelSampleCount(FirstCANChannelId + ch, slot) <= 0)
+            continue;
+        run.CANValues[ch].resize(count);
+        for (int i = 0; i < count; ++i)
+            run.CANValues[ch][i] = float(g.GetChannelValue(FirstCANChannelId + ch, slot, i));
+    }
+    return run;
 }
 
 void TStreamGenerator::SetRun(const TStreamRun &run)

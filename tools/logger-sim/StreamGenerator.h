@@ -61,6 +61,10 @@ struct TStreamRun {
     std::array<QVector<float>, 32> CANValues;
 };
 
+// The run loaded into `slot` of the global data model, converted back to what a logger sends
+// (knots, metres); empty when no data model exists or the slot holds no samples.
+TStreamRun StreamRunFromSlot(int slot);
+
 struct TStreamFormat {
     uint8_t HeaderCode = StreamDAXOII; // any main-packet header
     uint32_t ChannelMask = 0x000003FF; // satellites .. lateral acceleration

@@ -7,6 +7,7 @@
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
 #include "platform/SettingsStore.h"
+#include "platform/widgets/MessageBoxNotifier.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -170,6 +171,8 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
     }
 
     QApplication app(argc, argv);
+    TMessageBoxNotifier notifier;
+    const TNotifierScope boxes(notifier);
     TStartupSequence::Run(*startup);
 
     const int rc = app.exec();

@@ -165,19 +165,19 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
 #ifdef HAVE_FILE_ROUTINES
         TFileRoutinesWindow::Ensure()->PresetFile(file.Path, file.Name);
 #endif
-        qCInfo(lcMain).noquote() << "loading handed-over file:" << joinedPath;
+        qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
         Load_ItemClick(1);
         break;
     }
     case THandOverKind::SplitLines:
         // Start/finish and split lines are read by the graph module, not in the program yet.
-        qCInfo(lcMain).noquote() << "split-line file not opened (no graph module):" << joinedPath;
+        qCDebug(lcMain).noquote() << "split-line file not opened (no graph module):" << joinedPath;
         break;
     case THandOverKind::Text:
         OpenTextFile(joinedPath);
         break;
     case THandOverKind::Ignored:
-        qCInfo(lcMain).noquote() << "handed-over file ignored:" << joinedPath;
+        qCDebug(lcMain).noquote() << "handed-over file ignored:" << joinedPath;
         break;
     }
 }
