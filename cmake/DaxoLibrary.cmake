@@ -1,5 +1,7 @@
 # One library per source folder. Sources are globbed so that adding a file never means
-# touching a CMakeLists.txt; a folder with no sources yet becomes an interface target.
+# touching a CMakeLists.txt. Every library is static from the start, even while its folder
+# is empty: a target that changed kind when its first source appeared left incremental
+# builds with stale moc/rcc state.
 #
 #   daxo_library(NAME daxo_core DEPS daxo_platform Qt6::Core)
 function(daxo_library)
@@ -8,21 +10,13 @@ function(daxo_library)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
-  set(_has_cpp FALSE)
-  foreach(_s IN LISTS _sources)
-    if(_s MATCHES "\\.cpp$")
-      set(_has_cpp TRUE)
-    endif()
-  endforeach()
-  if(_has_cpp)
-    add_library(${ARG_NAME} STATIC ${_sources})
-    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
-  else()
-    add_library(${ARG_NAME} INTERFACE)
-    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  set(_anchor ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_anchor.cpp)
+  if(NOT EXISTS ${_anchor})
+    file(WRITE ${_anchor} "// Keeps the library non-empty while its folder has no sources.\n")
   endif()
+  add_library(${ARG_NAME} STATIC ${_sources} ${_anchor})
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # One test executable per library folder under tests/: tests/<lib>/*.cpp are unit tests,

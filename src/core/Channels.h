@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -52,13 +54,18 @@ public:
             stored = value;
     }
 
-    // Resizes the slot's array (new samples 0); true when its length now equals count. A
-    // negative count resizes nothing and answers false.
+    // Resizes the slot's array (new samples 0); true when its length now equals count. A count
+    // below 0 or beyond what GetSampleCount can report resizes nothing and answers false, and so
+    // does a failed allocation: a damaged file header must not end the program.
     bool SetSampleCount(int slot, long long count)
     {
-        if (!ValidSlot(slot) || count < 0)
+        if (!ValidSlot(slot) || count < 0 || count > std::numeric_limits<int32_t>::max())
             return false;
-        Values[slot].resize(static_cast<size_t>(count), T{});
+        try {
+            Values[slot].resize(static_cast<size_t>(count), T{});
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
         return static_cast<long long>(Values[slot].size()) == count;
     }
 

@@ -104,8 +104,9 @@ struct TMathsData {
     std::array<uint8_t, MathsChannelCount> RateOfChange{}; // formula contains "ROC"
     std::array<double, MathsChannelCount> CurrentValue{};  // last evaluated value (live windows)
     std::array<std::vector<double>, MathsChannelCount> Buffer;
-    // One value per identifier, same order as FormulaIdentifiers; the callers fill it.
-    std::array<double, FormulaIdentifierCount> FormulaValues{};
+    // One value per identifier, same order as FormulaIdentifiers; the callers fill it. Kept in
+    // the evaluator's extended precision so it can be handed to TCalcExpress::Calc as it is.
+    std::array<long double, FormulaIdentifierCount> FormulaValues{};
     QStringList FormulaIdentifiers;
 };
 

@@ -42,21 +42,21 @@ const std::array<TModuleData, HardwareTypeCount> &HardwareTypes()
         {QStringLiteral("Reserved Type 33"), {0, 0, 0, 0}, QStringLiteral("")},             // 33
         {QStringLiteral("DAXO Mini / Tarvik"), {1, 1, 0, 0}, QStringLiteral("TK-MINI")},    // 34
         {QStringLiteral("Reserved Type 35"), {0, 0, 0, 0}, QStringLiteral("")},             // 35
-        {QStringLiteral("DXII SX Dual"), {1, 0, 16, 0}, QStringLiteral("DX2SXD")},          // 36
+        {QStringLiteral("DX2 SX Dual Logger"), {1, 0, 16, 0}, QStringLiteral("DX2SXD")},    // 36
         {QStringLiteral("Tarvik Mini"), {1, 1, 0, 0}, QStringLiteral("TK-MN2")},            // 37
         {QStringLiteral("Reserved Type 38"), {0, 0, 0, 0}, QStringLiteral("")},             // 38
-        {QStringLiteral("DXII SX Logger"), {1, 0, 16, 0}, QStringLiteral("DX2SX")},         // 39
+        {QStringLiteral("DX2 SX Logger"), {1, 0, 16, 0}, QStringLiteral("DX2SX")},          // 39
         {QStringLiteral("Reserved Type 40"), {0, 0, 0, 0}, QStringLiteral("")},             // 40
-        {QStringLiteral("DXII SL Logger"), {1, 0, 16, 0}, QStringLiteral("DX2SL")},         // 41
+        {QStringLiteral("DX2 SL Logger"), {1, 0, 16, 0}, QStringLiteral("DX2SL")},          // 41
         {QStringLiteral("Reserved Type 42"), {0, 0, 0, 0}, QStringLiteral("")},             // 42
         {QStringLiteral("Reserved Type 43"), {0, 0, 0, 0}, QStringLiteral("")},             // 43
         {QStringLiteral("Reserved Type 44"), {0, 0, 0, 0}, QStringLiteral("")},             // 44
         {QStringLiteral("Reserved Type 45"), {0, 0, 0, 0}, QStringLiteral("")},             // 45
         {QStringLiteral("Reserved Type 46"), {0, 0, 0, 0}, QStringLiteral("")},             // 46
         {QStringLiteral("Reserved Type 47"), {0, 0, 0, 0}, QStringLiteral("")},             // 47
-        {QStringLiteral("DXII SX-10 Logger"), {1, 1, 16, 0}, QStringLiteral("DX2SX10")},    // 48
+        {QStringLiteral("DX2 SX10 Logger"), {1, 1, 16, 0}, QStringLiteral("DX2SX10")},      // 48
         {QStringLiteral("Reserved Type 49"), {0, 0, 0, 0}, QStringLiteral("")},             // 49
-        {QStringLiteral("DXII Micro Logger"), {1, 1, 0, 0}, QStringLiteral("DX2MIC")},      // 50
+        {QStringLiteral("DX2 Micro Logger"), {1, 1, 0, 0}, QStringLiteral("DX2MIC")},       // 50
         {QStringLiteral("Reserved Type 51"), {0, 0, 0, 0}, QStringLiteral("")},             // 51
         {QStringLiteral("Reserved Type 52"), {0, 0, 0, 0}, QStringLiteral("")},             // 52
         {QStringLiteral("Reserved Type 53"), {0, 0, 0, 0}, QStringLiteral("")},             // 53
@@ -68,7 +68,7 @@ const std::array<TModuleData, HardwareTypeCount> &HardwareTypes()
         {QStringLiteral("Reserved Type 59"), {0, 0, 0, 0}, QStringLiteral("")},             // 59
         {QStringLiteral("DAXO 3i Logger"), {1, 1, 16, 0}, QStringLiteral("DX03I")},         // 60
         {QStringLiteral("Reserved Type 61"), {0, 0, 0, 0}, QStringLiteral("")},             // 61
-        {QStringLiteral("DXII SX-5 Logger"), {1, 1, 16, 0}, QStringLiteral("DX2SX5")},      // 62
+        {QStringLiteral("DX2 SX5 Logger"), {1, 1, 16, 0}, QStringLiteral("DX2SX5")},        // 62
     }};
     return table;
 }

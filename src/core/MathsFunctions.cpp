@@ -1,15 +1,33 @@
 #include "core/MathsFunctions.h"
 
+#include <QLoggingCategory>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/CalcExpress.h"
+#include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
+#include "platform/NumberFormat.h"
+#include "platform/Progress.h"
+#include "platform/Translations.h"
+
+Q_LOGGING_CATEGORY(lcMaths, "core.maths")
 
 TMathsFunctions *MathsFunctions = nullptr;
 
-TMathsFunctions::TMathsFunctions() = default;
+TMathsFunctions::TMathsFunctions() : FCalcExpress(std::make_unique<TCalcExpress>()) {}
+
 TMathsFunctions::~TMathsFunctions() = default;
+
+// ---- Device protocols ----
 
 uint16_t TMathsFunctions::CRC16(const uint8_t *data, int length, uint16_t polynomial)
 {
@@ -26,6 +44,109 @@ uint16_t TMathsFunctions::CRC16(const uint8_t *data, int length, uint16_t polyno
         }
     }
     return crc;
+}
+
+bool TMathsFunctions::CheckMessageCRC(const uint8_t *buffer, int length)
+{
+    // Fewer than two bytes cannot hold a CRC; reading them as one would reach before the buffer.
+    if (!buffer || length < 2)
+        return false;
+    const int32_t polynomial =
+        GlobalVariables ? GlobalVariables->Constants.CRCPolynomial : StandardCRCPolynomial;
+    const uint16_t crc = CRC16(buffer, length - 2, static_cast<uint16_t>(polynomial));
+    const uint16_t stored = static_cast<uint16_t>((buffer[length - 2] << 8) | buffer[length - 1]);
+    return crc == stored;
+}
+
+void TMathsFunctions::CopyBytes(uint8_t *dest, const uint8_t *source, int count)
+{
+    const size_t n = static_cast<size_t>(count & 0xFF);
+    if (n == 0 || !dest || !source)
+        return;
+    std::memmove(dest, source, n);
+}
+
+QString TMathsFunctions::FormatPackedFloat(uint32_t packed)
+{
+    // Sign-extend the 24-bit mantissa and the 8-bit exponent.
+    const int32_t mantissa = static_cast<int32_t>(packed << 8) >> 8;
+    const int exponent = static_cast<int8_t>(packed >> 24);
+    const QString digits = QString::number(std::abs(static_cast<int64_t>(mantissa)));
+    QString text;
+    text.reserve(digits.size() + 8);
+    text += mantissa < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    text += digits.at(0);
+    if (digits.size() > 1) {
+        text += QLatin1Char(DecimalSeparator());
+        text += QStringView(digits).mid(1);
+    }
+    text += QLatin1Char('E');
+    if (exponent > 0)
+        text += QLatin1Char('+');
+    text += QString::number(exponent);
+    return text;
+}
+
+bool TMathsFunctions::HexToBytes(QStringView hexText, int count, uint8_t *bytes)
+{
+    if (count < 1 || count > 4 || hexText.isEmpty() || !bytes)
+        return false;
+    uint64_t value = 0;
+    for (const QChar c : hexText) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return false;
+        value = (value << 4) | static_cast<uint64_t>(digit);
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    return true;
+}
+
+// ---- Text ----
+
+bool TMathsFunctions::IsNumber(QStringView text, bool zeroResult)
+{
+    const std::optional<double> value = ParseDouble(text);
+    if (!value)
+        return false;
+    return *value == 0.0 ? zeroResult : true;
+}
+
+int TMathsFunctions::SplitString(QStringView text, QStringView delimiter, int maxParts,
+                                 QStringList &parts)
+{
+    parts.clear();
+    const auto take = [&](QStringView part) {
+        if (part.isEmpty())
+            return true;
+        if (maxParts > 0 && parts.size() >= maxParts)
+            return false;
+        parts.append(part.toString());
+        return true;
+    };
+    if (delimiter.isEmpty())
+        return take(text) ? int(parts.size()) : 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(delimiter, from);
+        const QStringView part = at < 0 ? text.mid(from) : text.mid(from, at - from);
+        if (!take(part))
+            return 0;
+        if (at < 0)
+            break;
+        from = at + delimiter.size();
+    }
+    return int(parts.size());
 }
 
 namespace
@@ -67,62 +188,268 @@ double TMathsFunctions::HHMMSSToSeconds(double time)
     return ParseTimePiece(hours) * 3600.0 + ParseTimePiece(minutes) * 60.0 + ParseTimePiece(text);
 }
 
-void TMathsFunctions::CopyBytes(uint8_t *dest, const uint8_t *source, int count)
-{
-    const size_t n = static_cast<size_t>(count & 0xFF);
-    if (n == 0 || !dest || !source)
-        return;
-    std::memmove(dest, source, n);
-}
+// ---- Channels ----
 
-bool TMathsFunctions::HexToBytes(QStringView hexText, int count, uint8_t *bytes)
+bool TMathsFunctions::SmoothChannel(int channelId, int firstIndex, int slot, int width,
+                                    int lastIndex)
 {
-    if (count < 1 || count > 4 || hexText.isEmpty() || !bytes)
+    if (!GlobalVariables)
         return false;
-    uint64_t value = 0;
-    for (const QChar c : hexText) {
-        const char16_t u = c.unicode();
-        int digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return false;
-        value = (value << 4) | static_cast<uint64_t>(digit);
-        if (value > 0xFFFFFFFFu)
-            return false;
+    TGlobalVariables &model = *GlobalVariables;
+
+    bool known = false;
+    std::vector<double> samples; // the one temporary array of the call
+    const auto copySamples = [&](const auto *channel) {
+        known = true;
+        if (channel->GetSampleCount(slot) > 0) {
+            const auto &data = channel->GetData(slot);
+            samples.assign(data.begin(), data.end()); // bytes convert as unsigned values
+        }
+    };
+    if (const TCANChannelData *extra = model.CANChannel(channelId)) {
+        copySamples(extra);
+    } else {
+        std::visit(
+            [&](auto channel) {
+                if constexpr (!std::is_same_v<decltype(channel), std::monostate>)
+                    copySamples(channel);
+            },
+            model.StandardChannel.Find(channelId));
     }
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    if (!known)
+        return false;
+
+    // The result is indexed by sample, so it must reach lastIndex even when a caller starts
+    // above 0; the four spare entries are what every caller has always been given.
+    std::vector<double> &smoothed = model.StandardChannel.SmoothedValues;
+    const long long size =
+        std::max({0LL, static_cast<long long>(lastIndex) - firstIndex + 5, lastIndex + 1LL});
+    smoothed.resize(static_cast<size_t>(size));
+    const long long first = std::max(0, firstIndex);
+
+    if (samples.empty()) {
+        for (long long i = first; i <= lastIndex; ++i)
+            smoothed[static_cast<size_t>(i)] = model.Constants.NaNValue;
+        return false;
+    }
+
+    const long long w = std::max(0, width);
+    const long long last = static_cast<long long>(samples.size()) - 1;
+    const double count = static_cast<double>(2 * w + 1);
+    for (long long i = first; i <= lastIndex; ++i) {
+        double sum = 0.0;
+        for (long long j = i - w; j <= i + w; ++j)
+            sum += samples[static_cast<size_t>(std::clamp(j, 0LL, last))];
+        smoothed[static_cast<size_t>(i)] = sum / count;
+    }
     return true;
 }
 
-int TMathsFunctions::SplitString(QStringView text, QStringView delimiter, int maxParts,
-                                 QStringList &parts)
+void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgress *progress)
 {
-    parts.clear();
-    const auto take = [&](QStringView part) {
-        if (part.isEmpty())
-            return true;
-        if (maxParts > 0 && parts.size() >= maxParts)
-            return false;
-        parts.append(part.toString());
-        return true;
-    };
-    if (delimiter.isEmpty())
-        return take(text) ? int(parts.size()) : 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = text.indexOf(delimiter, from);
-        const QStringView part = at < 0 ? text.mid(from) : text.mid(from, at - from);
-        if (!take(part))
-            return 0;
-        if (at < 0)
-            break;
-        from = at + delimiter.size();
+    if (!GlobalVariables || !ValidSlot(slot))
+        return;
+    TGlobalVariables &model = *GlobalVariables;
+    TStandardChannel &channels = model.StandardChannel;
+    TStandardChannelInfo_Double &deviation = channels.CentreLineDeviation;
+    const int32_t n = model.FileData.GetSampleCount(slot);
+
+    // A deviation array shorter than the run would silently drop the tail of the result.
+    if (deviation.GetSampleCount(slot) < n)
+        deviation.SetSampleCount(slot, n);
+    if (alsoSlot0 && deviation.GetSampleCount(0) < n)
+        deviation.SetSampleCount(0, n);
+
+    const double logRate = model.FileData.GetLogRate(slot);
+    const bool feet = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
+    const int32_t reportEvery = std::max<int32_t>(n / 200, 512);
+    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+
+    if (progress)
+        progress->Begin(Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION"), n);
+    const QString linesLoaded = Tr("TMain", "IDS_LINES_LOADED");
+
+    double previous = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        double value = 0.0;
+        const bool restart = i == 0 || (channels.TriggerFlag.GetValue(slot, i) == 1.0 &&
+                                        channels.TriggerFlag.GetValue(slot, i - 1) == 0.0);
+        if (!restart) {
+            const double angle = (model.DeviationHeading - channels.Heading.GetValue(slot, i - 1)) *
+                                 radiansPerDegree;
+            // Metres travelled in one sample period.
+            const double step =
+                logRate > 0.0
+                    ? model.UnitsOfMeasurement.SpeedToKmh(channels.Speed.GetValue(slot, i - 1)) /
+                          model.Constants.KmhPerMps / logRate
+                    : model.Constants.NaNValue;
+            value = model.UnitsOfMeasurement.DistanceToMetres(previous) + std::sin(angle) * step;
+            if (feet)
+                value /= model.Constants.MetresPerFoot;
+        }
+        deviation.SetValue(slot, i, value);
+        if (alsoSlot0)
+            deviation.SetValue(0, i, value);
+        previous = value;
+
+        if (progress && i % reportEvery == 0)
+            progress->Step(i, QStringLiteral("%1 %2 / %3").arg(linesLoaded).arg(i).arg(n));
     }
-    return int(parts.size());
+    if (progress)
+        progress->End();
+}
+
+// ---- Lap timing and sectors ----
+
+namespace
+{
+
+constexpr double EarthRadiusKm = 6371.315;
+constexpr double KmPerDegreeOfLatitude = 111.20042443169141;
+constexpr double MetresPerMinuteOfArc = 1853.3404;
+
+// Length of one degree of longitude at the latitude (minutes) over that of one degree of
+// latitude, on the sphere: the chord to the point one degree further along the parallel, turned
+// into the great-circle arc.
+double LongitudeScaleAt(double latitudeMinutes)
+{
+    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+    const double latitude = latitudeMinutes / 60.0 * radiansPerDegree;
+    const double chord =
+        2.0 * EarthRadiusKm * std::cos(latitude) * std::sin(0.5 * radiansPerDegree);
+    const double twoRSquared = 2.0 * EarthRadiusKm * EarthRadiusKm;
+    const double angle =
+        std::acos(std::clamp((twoRSquared - chord * chord) / twoRSquared, -1.0, 1.0));
+    return angle * EarthRadiusKm / KmPerDegreeOfLatitude;
+}
+
+} // namespace
+
+void TMathsFunctions::SetLatLongReference(double latitude, double longitude)
+{
+    if (!GlobalVariables)
+        return;
+    TGlobalVariables &model = *GlobalVariables;
+    TSplitInfo &info = model.SplitInfo;
+    TSavedReference &saved = info.SavedReference;
+    const bool live = model.RealTimeMode != 0;
+    if (live && saved.ReferenceSet) {
+        // Gates set during a live session stay valid across stream drop-outs.
+        info.RefLatitude = saved.RefLatitude;
+        info.RefLongitude = saved.RefLongitude;
+        info.LongitudeScale = saved.LongitudeScale;
+    } else {
+        info.RefLatitude = latitude;
+        info.RefLongitude = longitude;
+        info.LongitudeScale = LongitudeScaleAt(latitude);
+        if (live) {
+            saved.RefLatitude = latitude;
+            saved.RefLongitude = longitude;
+            saved.LongitudeScale = info.LongitudeScale;
+            saved.ReferenceSet = 1;
+        }
+    }
+    info.ReferenceSet = 1;
+    info.ReportGateValue = 0.0;
+    qCDebug(lcMaths) << "reference point" << info.RefLatitude << info.RefLongitude << "scale"
+                     << info.LongitudeScale;
+    if (model.OnRefreshSplitDisplays)
+        model.OnRefreshSplitDisplays();
+}
+
+bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
+{
+    if (!GlobalVariables || index < 0)
+        return false;
+    TSplitInfo &info = GlobalVariables->SplitInfo;
+    if (sectorMode) {
+        if (index < 1 || index > SectorCount)
+            return false;
+        const TSector &sector = SectorTable[static_cast<size_t>(index - 1)];
+        if (!sector.StartGate.IsSet() || !sector.EndGate.IsSet())
+            return false;
+        return TestGateCrossing(GateKindSector);
+    }
+    const TSplitRecord *gate = nullptr;
+    int kind = GateKindSplit;
+    if (index == 0) {
+        gate = &info.StartFinish;
+        kind = GateKindStartFinish;
+    } else if (index > GlobalVariables->Constants.NumberOfSplits) {
+        gate = &info.Finish;
+        kind = GateKindFinish;
+    } else if (static_cast<size_t>(index) < info.Splits.size()) {
+        gate = &info.Splits[static_cast<size_t>(index)];
+    }
+    if (!gate || !gate->IsSet())
+        return false;
+    return TestGateCrossing(kind);
+}
+
+bool TMathsFunctions::TestGateCrossing(int kind)
+{
+    if (!GlobalVariables)
+        return false;
+    TSplitInfo &info = GlobalVariables->SplitInfo;
+
+    const double t = info.GateTestTime;
+    const double hours = std::trunc(t / 10000.0);
+    const double minutes = std::trunc((t - hours * 10000.0) / 100.0);
+    info.GateTestTime = hours * 3600.0 + minutes * 60.0 + (t - hours * 10000.0 - minutes * 100.0);
+
+    if (info.PrevLong == 0.0 || info.PrevLat == 0.0 || info.CurLong == 0.0 || info.CurLat == 0.0)
+        return false;
+
+    const double metresPerMinuteOfLongitude = MetresPerMinuteOfArc * info.LongitudeScale;
+    info.GateLong1 *= metresPerMinuteOfLongitude;
+    info.GateLong2 *= metresPerMinuteOfLongitude;
+    info.PrevLong *= metresPerMinuteOfLongitude;
+    info.CurLong *= metresPerMinuteOfLongitude;
+    info.GateLat1 *= MetresPerMinuteOfArc;
+    info.GateLat2 *= MetresPerMinuteOfArc;
+    info.PrevLat *= MetresPerMinuteOfArc;
+    info.CurLat *= MetresPerMinuteOfArc;
+    if (info.GateLong1 == info.GateLong2)
+        info.GateLong2 += 0.000001;
+
+    const double long1 = info.GateLong1;
+    const double lat1 = info.GateLat1;
+    // The gate line passes through point 1 at right angles to the line from point 1 to point 2;
+    // dPrev and dCur are the signed horizontal offsets of the two positions from it. A zero
+    // slope is replaced by a tiny one only to keep -1/m finite.
+    const auto gateSlope = [&](double zeroReplacement) {
+        double m = (info.GateLat2 - lat1) / (info.GateLong2 - long1);
+        if (m == 0.0)
+            m = zeroReplacement;
+        return -1.0 / m;
+    };
+    double k = gateSlope(0.0000001);
+    const double dPrev = (info.PrevLat - (lat1 - k * long1)) / k - info.PrevLong;
+    k = gateSlope(0.000001);
+    const double dCur = (info.CurLat - (lat1 - k * long1)) / k - info.CurLong;
+
+    const double d = std::hypot(long1 - info.CurLong, lat1 - info.CurLat);
+
+    const bool crossed = (dPrev > 0.0 && dCur <= 0.0) || (dPrev < 0.0 && dCur >= 0.0);
+    if (!crossed || !(d <= info.GateWidth))
+        return false;
+
+    switch (kind) {
+    case GateKindSector:
+        return true;
+    case GateKindStartFinish:
+        info.SpeedAtStartFinish = info.GateTestSpeed;
+        break;
+    case GateKindFinish:
+        info.SpeedAtFinish = info.GateTestSpeed;
+        break;
+    case GateKindSplit:
+        info.SpeedAtSplit = info.GateTestSpeed;
+        break;
+    default:
+        break;
+    }
+    if (SendNewSampleToLiveWindows)
+        SendNewSampleToLiveWindows();
+    return true;
 }

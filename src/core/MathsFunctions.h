@@ -1,15 +1,31 @@
 #pragma once
 // TMathsFunctions: the numeric and text helpers shared by the link layer, the file readers and
 // writers, lap timing and the graph module. The main window creates the one instance
-// `MathsFunctions` right after the global data model; it lives until exit.
+// `MathsFunctions` right after the global data model; it lives until exit and owns the formula
+// evaluator the maths channels use.
 //
-// Routines that need no data model are static, so the link layer and the simulated logger can
-// call them without an instance.
+// Routines that need neither the data model nor the evaluator are static, so the link layer and
+// the simulated logger can call them without an instance. The others work on the global data
+// model (GlobalVariables) and do nothing, or answer false, while it does not exist.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class TCalcExpress;
+class TProgress;
+
+// What TestGateCrossing is told it tests: it decides which crossing speed is recorded and
+// whether the live windows hear of the crossing.
+enum TGateKind : int {
+    GateKindSector = 0,      // a drift-mode sector line: nothing recorded, nobody told
+    GateKindStartFinish = 1, // speed to SpeedAtStartFinish
+    GateKindFinish = 2,      // speed to SpeedAtFinish
+    GateKindSplit = 3,       // speed to SpeedAtSplit
+};
 
 class TMathsFunctions
 {
@@ -19,25 +35,48 @@ public:
     TMathsFunctions(const TMathsFunctions &) = delete;
     TMathsFunctions &operator=(const TMathsFunctions &) = delete;
 
+    // The formula evaluator of the maths channels.
+    TCalcExpress &CalcExpress() { return *FCalcExpress; }
+
+    // Sends WM_NEWSAMPLE to every window of the live-window registry. The registry sets it while
+    // it exists; empty means there is no registry and a gate crossing tells nobody. It is a
+    // targeted call and not a broadcast on the message hub because lap timing runs the gate test
+    // from its own WM_NEWSAMPLE handler and must not receive the crossing's message again.
+    std::function<void()> SendNewSampleToLiveWindows;
+
+    // ---- Device protocols ----
+
     // CRC-16, most significant bit first, initial value 0, no reflection, no final XOR
     // (0x1021 gives CRC-16/XMODEM). A plain bitwise loop: it runs on every frame and packet,
     // and the polynomial differs between logger families, so a table per polynomial buys little.
     // A null or non-positive length gives 0.
     static uint16_t CRC16(const uint8_t *data, int length, uint16_t polynomial);
 
-    // A time of day written as the number hhmmss.ss, as seconds since midnight. The digits are
-    // taken from the text of the number with two decimals, so 10203.4 reads as 1 h 02 min 03.4 s.
-    // NaN and infinities give NaN.
-    static double HHMMSSToSeconds(double time);
+    // True when the last two of length bytes hold, high byte first, the CRC-16 of the bytes
+    // before them with the data model's CRCPolynomial (the standard 0x1021 while no model
+    // exists). False for a null buffer or fewer than two bytes.
+    static bool CheckMessageCRC(const uint8_t *buffer, int length);
 
     // Copies count bytes; the logger protocol keeps counts in one byte, so count is taken
     // modulo 256 (its low byte).
     static void CopyBytes(uint8_t *dest, const uint8_t *source, int count);
 
+    // The logger's packed CAN value: a signed 24-bit mantissa in the low three bytes and a
+    // signed decimal exponent in the high byte, as text: sign, the mantissa's digits with the
+    // program's decimal separator after the first one, "E", the exponent ("+" only when
+    // positive). Mantissa 12345 with exponent -2 gives "+1.2345E-2", 7 with 0 gives "+7E0".
+    static QString FormatPackedFloat(uint32_t packed);
+
     // The value of a hexadecimal text (digits only, no prefix) as count bytes, least significant
     // first; count is 1 to 4. False, leaving bytes untouched, for a count outside 1..4, an empty
     // text, a character that is not a hexadecimal digit or a value beyond 32 bits.
     static bool HexToBytes(QStringView hexText, int count, uint8_t *bytes);
+
+    // ---- Text ----
+
+    // False when text is not a number with the program's decimal separator; true for a number
+    // other than 0; zeroResult for 0.
+    static bool IsNumber(QStringView text, bool zeroResult);
 
     // Splits text at each occurrence of delimiter, skipping empty parts, into parts (cleared
     // first). Returns the number of parts, or 0 as soon as a part beyond maxParts is found; that
@@ -45,6 +84,48 @@ public:
     // gives the whole text as one part.
     static int SplitString(QStringView text, QStringView delimiter, int maxParts,
                            QStringList &parts);
+
+    // A time of day written as the number hhmmss.ss, as seconds since midnight. The digits are
+    // taken from the text of the number with two decimals, so 10203.4 reads as 1 h 02 min 03.4 s.
+    // NaN and infinities give NaN.
+    static double HHMMSSToSeconds(double time);
+
+    // ---- Channels ----
+
+    // Centred moving average of 2 x width + 1 samples of a standard (0..114) or extra (301..332)
+    // channel of slot, edge samples repeated, into entries firstIndex..lastIndex of the standard
+    // channels' SmoothedValues; the caller copies the result before the next call. An unknown id
+    // gives false and changes nothing; a channel without samples in the slot gives NaN entries
+    // and false. A negative width counts as 0.
+    bool SmoothChannel(int channelId, int firstIndex, int slot, int width, int lastIndex);
+
+    // Fills the centre-line deviation channel (112) of slot, and of slot 0 too when alsoSlot0,
+    // from heading and speed of the previous sample and the model's DeviationHeading; a rising
+    // trigger flag restarts it at 0. Reports on progress when given. A slot without a positive
+    // log rate gets NaN after its first sample, as the distance per sample is unknown.
+    void CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgress *progress = nullptr);
+
+    // ---- Lap timing and sectors ----
+
+    // Sets the local reference point (minutes of arc, longitude positive west) and its longitude
+    // scale. While the source is live, the first reference is kept for the rest of the session:
+    // later calls restore it unchanged.
+    void SetLatLongReference(double latitude, double longitude);
+
+    // Whether the car crossed a gate between the previous and the current position. The caller
+    // has filled the gate-test fields of SplitInfo. Without sectorMode, index 0 is the
+    // start/finish line, 1..NumberOfSplits the splits and anything above the separate finish
+    // line; with sectorMode, index 1..6 is a sector of the graph module's sector table, tested
+    // only when both its lines are set. An unset gate or a negative index gives false.
+    bool IsGateSet(int index, bool sectorMode);
+
+    // The crossing test on the gate-test fields of SplitInfo; converts GateTestTime to seconds
+    // and the positions to local metres, in place. A previous or current coordinate exactly on
+    // the reference gives false.
+    bool TestGateCrossing(int kind);
+
+private:
+    std::unique_ptr<TCalcExpress> FCalcExpress;
 };
 
 // Created by the main window after the global data model; null before that.

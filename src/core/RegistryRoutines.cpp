@@ -33,6 +33,10 @@ T ReadValue(QStringView section, QStringView name, bool writeIfMissing, T fallba
             const TSettingValue &defaultValue, Decoder decode, TRegistryResult *result)
 {
     const TSettingValue stored = SettingsStore::Read(section, name);
+    if (stored.StoreError) {
+        Report(result, TRegistryResult::Failed);
+        return fallback;
+    }
     if (stored.Kind == TSettingKind::Missing) {
         if (writeIfMissing)
             SettingsStore::Write(section, name, defaultValue);
@@ -98,6 +102,10 @@ void TRegistryRoutines::ReadWriteString(QStringView section, QStringView name, b
         return;
     }
     const TSettingValue stored = SettingsStore::Read(section, name);
+    if (stored.StoreError) {
+        Report(result, TRegistryResult::Failed);
+        return;
+    }
     switch (stored.Kind) {
     case TSettingKind::Missing:
         if (writeIfMissing)

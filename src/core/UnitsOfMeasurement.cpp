@@ -1,6 +1,7 @@
 #include "core/UnitsOfMeasurement.h"
 
 #include "core/GlobalVariables.h"
+#include "platform/Translations.h"
 
 namespace
 {
@@ -10,16 +11,30 @@ constexpr double KmhPerMph = 1.609344;
 constexpr double KmhPerKnot = 1.852;
 constexpr double MetresPerFoot = 0.3048;
 
-// Rows: unit; columns: option language 0 English, 1 French, 2 German, 3 Italian.
-const char16_t *const SpeedNames[3][4] = {
-    {u"mph", u"mil/h", u"Meilen/h", u"MHP"},
-    {u"km/h", u"km/h", u"km/h", u"Kmh"},
-    {u"knots", u"n\u0153uds", u"Knoten", u"knot"},
+// The unit names have no identifiers of their own in the forms' tables; they live in one table
+// of their own, indexed by unit.
+constexpr const char *UnitsForm = "UnitsOfMeasurement";
+const TTranslationEntry UnitTexts[] = {
+    {"IDS_UNIT_MPH", "mph", "mil/h", "Meilen/h", "MHP"},
+    {"IDS_UNIT_KMH", "km/h", "km/h", "km/h", "Kmh"},
+    {"IDS_UNIT_KNOTS", "knots", "n\u0153uds", "Knoten", "knot"},
+    {"IDS_UNIT_METRES", "metres", "m\u00e8tres", "meter", "metri"},
+    {"IDS_UNIT_FEET", "feet", "pieds", "fu\u00df", "piedi"},
 };
-const char16_t *const DistanceNames[2][4] = {
-    {u"metres", u"m\u00e8tres", u"meter", u"metri"},
-    {u"feet", u"pieds", u"fu\u00df", u"piedi"},
-};
+const char *const SpeedIds[3] = {"IDS_UNIT_MPH", "IDS_UNIT_KMH", "IDS_UNIT_KNOTS"};
+const char *const DistanceIds[2] = {"IDS_UNIT_METRES", "IDS_UNIT_FEET"};
+
+QString UnitText(const char *id, int language)
+{
+    // Registered on first use: nothing outside this file refers to the table, so a registrar
+    // object here might never be linked in.
+    static const bool registered = [] {
+        RegisterTranslations(UnitsForm, UnitTexts);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return Tr(UnitsForm, id, TranslationLanguageIndex(language));
+}
 
 bool KnownLanguage(int language)
 {
@@ -43,14 +58,14 @@ QString SpeedUnitText(int speedUnit, int language)
 {
     if (speedUnit < 0 || speedUnit > 2 || !KnownLanguage(language))
         return QString();
-    return QString::fromUtf16(SpeedNames[speedUnit][language]);
+    return UnitText(SpeedIds[speedUnit], language);
 }
 
 QString DistanceUnitText(int distanceUnit, int language)
 {
     if (distanceUnit < 0 || distanceUnit > 1 || !KnownLanguage(language))
         return QString();
-    return QString::fromUtf16(DistanceNames[distanceUnit][language]);
+    return UnitText(DistanceIds[distanceUnit], language);
 }
 
 void TUnitsOfMeasurement::SetSpeedUnit(uint8_t value)

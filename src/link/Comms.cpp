@@ -1,12 +1,39 @@
 #include "link/Comms.h"
 
+#include "core/GlobalVariables.h"
+#include "core/RegistryRoutines.h"
+#include "core/SettingsSections.h"
+
 TComms *Comms = nullptr;
 
 TComms::TComms() = default;
 
-void TComms::ApplyStartValues(const QString &logFilePrefix, int32_t logIndex, uint8_t portKind,
-                              bool telemetryMode)
+TComms *CreateComms(bool telemetryMode)
 {
+    if (!Comms) {
+        Comms = new TComms;
+        Comms->ReadStartValues(telemetryMode);
+    }
+    return Comms;
+}
+
+void DestroyComms()
+{
+    if (!Comms)
+        return;
+    Comms->SaveLogIndex();
+    delete Comms;
+    Comms = nullptr;
+}
+
+void TComms::ReadStartValues(bool telemetryMode)
+{
+    const bool edition3 = GlobalVariables && GlobalVariables->Constants.Edition == 3;
+    QString prefix = edition3 ? QStringLiteral("qblog_") : QStringLiteral("dizad_");
+    TRegistryRoutines::ReadWriteString(Sections::LogFile, u"Name", true, RegRead, prefix);
+    const int32_t portKind =
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"USBPort", true, RegRead, 0);
+
     LoggingOn = 0;
     LogFileOpen = 0;
     LogFileKept = 0;
@@ -14,13 +41,18 @@ void TComms::ApplyStartValues(const QString &logFilePrefix, int32_t logIndex, ui
     WaitingForMove = 1;
     Moving = 0;
     PreviousBrakeTrigger = 0;
-    LogFilePrefix = logFilePrefix;
-    LogIndex = logIndex;
+    LogFilePrefix = prefix;
+    LogIndex = TRegistryRoutines::ReadWriteInteger(Sections::LogFile, u"Index", true, RegRead, 0);
     ExpectedMainLength = 43;
     ExpectedCANLength = 0;
     SetCommandSession(0);
-    SetPortKind(portKind);
+    SetPortKind(static_cast<uint8_t>(portKind));
     StreamReady = telemetryMode ? 1 : 0;
+}
+
+void TComms::SaveLogIndex() const
+{
+    TRegistryRoutines::ReadWriteInteger(Sections::LogFile, u"Index", true, RegWrite, LogIndex);
 }
 
 int32_t TComms::BufferFullThresholdFor(uint8_t portKind)
@@ -52,8 +84,8 @@ void TComms::SetCommandSession(uint8_t active)
 void TComms::SetLogFilePrefix(const QString &prefix)
 {
     LogFilePrefix = prefix;
-    if (LogFilePrefixChanged)
-        LogFilePrefixChanged(prefix);
+    QString value = prefix;
+    TRegistryRoutines::ReadWriteString(Sections::LogFile, u"Name", true, RegWrite, value);
 }
 
 void TComms::SetExpectedMainLength(int32_t length)
@@ -71,8 +103,8 @@ void TComms::SetExpectedCANLength(int32_t length)
 void TComms::SetSatsStatusBit5(uint8_t value)
 {
     StatusBit5 = value;
-    if (StatusFlagChanged)
-        StatusFlagChanged(value);
+    if (GlobalVariables)
+        GlobalVariables->DAXOType.SetStatusFlag(value);
 }
 
 void TComms::SetYawRate(uint8_t index, double value)

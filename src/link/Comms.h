@@ -34,11 +34,12 @@ public:
     TComms(const TComms &) = delete;
     TComms &operator=(const TComms &) = delete;
 
-    // Start values of a fresh comms window: logging state, packet lengths and the command flag.
-    // The caller (the comms window) passes what it read from the settings store, so this object
-    // never touches settings or windows itself.
-    void ApplyStartValues(const QString &logFilePrefix, int32_t logIndex, uint8_t portKind,
-                          bool telemetryMode);
+    // Start values when the comms window is created: logging state, packet lengths, the
+    // command flag, and the PC-log name, log index and port kind from the settings store.
+    // `telemetryMode` is the main window's Telemetry Mode tick (the set-up read never runs then).
+    void ReadStartValues(bool telemetryMode);
+    // When the comms window goes: the log index back to the settings store.
+    void SaveLogIndex() const;
 
     // Bytes waiting at or above which live windows are not updated, by kind of port.
     static int32_t BufferFullThresholdFor(uint8_t portKind);
@@ -49,7 +50,7 @@ public:
     // Also calls CommandSessionChanged, through which the main window locks its toolbars and
     // Options menu and removes its minimise box while a session runs.
     void SetCommandSession(uint8_t active);
-    // Also calls LogFilePrefixChanged, through which the owner persists the prefix.
+    // Also written to the settings store.
     void SetLogFilePrefix(const QString &prefix);
     void SetLogIndex(int32_t index) { LogIndex = index; }
     void SetExpectedMainLength(int32_t length);
@@ -60,7 +61,7 @@ public:
     void SetSatellites(uint8_t value) { Satellites = value; }
     void SetBrakeTrigger(uint8_t value) { BrakeTrigger = value; }
     void SetDGPS(uint8_t value) { DGPS = value; }
-    // Also hands the flag to the logger-type object (StatusFlagChanged).
+    // Also hands the flag to the logger-type object of the data model, when there is one.
     void SetSatsStatusBit5(uint8_t value);
     void SetLatitude(double value) { Latitude = value; }
     void SetLongitude(double value) { Longitude = value; }
@@ -96,10 +97,8 @@ public:
     // the start of every main packet and the TCP decoder at the start of every relay packet.
     void SavePreviousSample();
 
-    // --- Hooks of the owner, empty by default. ---
+    // --- Hook of the main window, empty until it sets it. ---
     std::function<void(bool active)> CommandSessionChanged;
-    std::function<void(const QString &prefix)> LogFilePrefixChanged;
-    std::function<void(uint8_t flag)> StatusFlagChanged;
 
     // --- Fields, in the order of the design. ---
     uint32_t CANMask = 0;
@@ -210,3 +209,8 @@ public:
 
 // Created by the comms window at start-up; null before that and after exit.
 extern TComms *Comms;
+
+// The comms window's creation and destruction of `Comms`: the start values (telemetry mode is
+// the main window's tick), and the log index saved when it goes. Creating keeps an existing one.
+TComms *CreateComms(bool telemetryMode);
+void DestroyComms();

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QSerialPort>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 
@@ -115,6 +116,13 @@ QByteArray TQtSerialPort::Read(qint64 maxCount)
     return FPort->read(maxCount);
 }
 
+QByteArray TQtSerialPort::Peek(qint64 maxCount)
+{
+    if (!FPort->isOpen() || maxCount <= 0)
+        return {};
+    return FPort->peek(maxCount);
+}
+
 QByteArray TQtSerialPort::ReadAll()
 {
     return FPort->isOpen() ? FPort->readAll() : QByteArray();
@@ -124,6 +132,14 @@ void TQtSerialPort::Purge()
 {
     if (FPort->isOpen())
         FPort->clear(QSerialPort::AllDirections);
+}
+
+QString AnnouncedPortsFolder()
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return runtime + QStringLiteral("/daxo-ports");
 }
 
 TPortProbe ProbeSystemPort(const QString &name)

@@ -45,6 +45,8 @@ public:
     virtual qint64 BytesAvailable() const = 0;
     virtual qint64 BytesToWrite() const = 0;
     virtual QByteArray Read(qint64 maxCount) = 0;
+    // The first bytes waiting, left in place.
+    virtual QByteArray Peek(qint64 maxCount) = 0;
     virtual QByteArray ReadAll() = 0;
     // Discards everything waiting in both directions, in our buffers and the driver's.
     virtual void Purge() = 0;
@@ -74,6 +76,7 @@ public:
     qint64 BytesAvailable() const override;
     qint64 BytesToWrite() const override;
     QByteArray Read(qint64 maxCount) override;
+    QByteArray Peek(qint64 maxCount) override;
     QByteArray ReadAll() override;
     void Purge() override;
 
@@ -105,3 +108,7 @@ TPortProbe ProbeSystemPort(const QString &name);
 
 // The device path for a port name: names with a '/' are paths already.
 QString PortDevicePath(const QString &name);
+
+// Folder where ports that the system does not list announce themselves as symbolic links (the
+// simulated logger's pseudo-terminal); the port list offers every link in it.
+QString AnnouncedPortsFolder();

@@ -87,17 +87,45 @@ int SerialFieldWidth(int bit)
     return 4;
 }
 
+const std::array<int8_t, 32> &MainFieldWidths(const TStreamHeader &header)
+{
+    using TWidths = std::array<int8_t, 32>;
+    static const std::array<TWidths, 12> tables = [] {
+        std::array<TWidths, 12> t{};
+        for (const TStreamHeader &h : Headers)
+            for (int bit = 0; bit < 32; ++bit)
+                t[h.Code][bit] = int8_t(MainFieldWidth(bit, h.LoggerFamily, h.UnitType));
+        return t;
+    }();
+    return tables[header.Code < tables.size() ? header.Code : 0];
+}
+
+namespace
+{
+
+int SerialFieldsLength(uint32_t serialMask)
+{
+    return std::popcount(serialMask & 0x000000FFu) + 2 * std::popcount(serialMask & 0x00FFFF00u) +
+           4 * std::popcount(serialMask & 0xFF000000u);
+}
+
+int MainLength(uint32_t channelMask, uint32_t serialMask, const std::array<int8_t, 32> &widths)
+{
+    int length = MainPacketFixedLength + 2 + SerialFieldsLength(serialMask);
+    for (uint32_t bits = channelMask; bits; bits &= bits - 1)
+        length += widths[std::countr_zero(bits)];
+    return length;
+}
+
+} // namespace
+
 int MainPacketLength(uint32_t channelMask, uint32_t serialMask, uint8_t loggerFamily,
                      int32_t unitType)
 {
-    int length = MainPacketFixedLength + 2;
-    for (int bit = 0; bit < 32; ++bit) {
-        if (channelMask & (1u << bit))
-            length += MainFieldWidth(bit, loggerFamily, unitType);
-        if (serialMask & (1u << bit))
-            length += SerialFieldWidth(bit);
-    }
-    return length;
+    std::array<int8_t, 32> widths;
+    for (int bit = 0; bit < 32; ++bit)
+        widths[bit] = int8_t(MainFieldWidth(bit, loggerFamily, unitType));
+    return MainLength(channelMask, serialMask, widths);
 }
 
 int CANPacketLength(uint32_t canMask)
@@ -112,19 +140,30 @@ int PositionPacketLength(uint8_t count)
 
 TStreamCRC::TStreamCRC(uint16_t polynomial) : FPolynomial(polynomial)
 {
+    auto &t0 = FTables[0];
     for (int i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ polynomial : crc << 1);
-        FTable[i] = crc;
+        t0[i] = crc;
     }
+    for (size_t k = 1; k < FTables.size(); ++k)
+        for (int i = 0; i < 256; ++i) {
+            const uint16_t prev = FTables[k - 1][i];
+            FTables[k][i] = static_cast<uint16_t>((prev << 8) ^ t0[prev >> 8]);
+        }
 }
 
 uint16_t TStreamCRC::Compute(const uint8_t *data, int length) const
 {
+    const auto &t0 = FTables[0], &t1 = FTables[1], &t2 = FTables[2], &t3 = FTables[3];
     uint16_t crc = 0;
-    for (int i = 0; i < length; ++i)
-        crc = static_cast<uint16_t>((crc << 8) ^ FTable[(crc >> 8) ^ data[i]]);
+    int i = 0;
+    for (; i + 3 < length; i += 4)
+        crc = static_cast<uint16_t>(t3[(crc >> 8) ^ data[i]] ^ t2[(crc & 0xFF) ^ data[i + 1]] ^
+                                    t1[data[i + 2]] ^ t0[data[i + 3]]);
+    for (; i < length; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ t0[(crc >> 8) ^ data[i]]);
     return crc;
 }
 
@@ -198,8 +237,8 @@ bool TStreamFramer::Next(TStreamPacket &packet)
         case TStreamPacketKind::Main:
             if (available < size_t(MainPacketFixedLength - 1))
                 break;
-            length = MainPacketLength(ReadBigEndian(p + 8, 4), ReadBigEndian(p + 12, 4),
-                                      header->LoggerFamily, header->UnitType);
+            length = MainLength(ReadBigEndian(p + 8, 4), ReadBigEndian(p + 12, 4),
+                                MainFieldWidths(*header));
             break;
         case TStreamPacketKind::CAN:
             if (available < 12)

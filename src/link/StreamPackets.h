@@ -62,6 +62,8 @@ bool IsWideFieldUnitType(int32_t unitType);
 // Width in bytes of the field of `bit` of the channel mask, and of the serial channel mask.
 int MainFieldWidth(int bit, uint8_t loggerFamily, int32_t unitType);
 int SerialFieldWidth(int bit);
+// All 32 channel-mask widths of the logger a main header names, worked out once.
+const std::array<int8_t, 32> &MainFieldWidths(const TStreamHeader &header);
 
 int MainPacketLength(uint32_t channelMask, uint32_t serialMask, uint8_t loggerFamily,
                      int32_t unitType);
@@ -78,8 +80,10 @@ inline uint32_t ReadBigEndian(const uint8_t *p, int count)
     return v;
 }
 
-// The stream's CRC-16 with a table built once per polynomial: the check runs over every byte
-// of the stream, and the table makes it several times cheaper than the bitwise loop.
+// The stream's CRC-16 with tables built once per polynomial: the check runs over every byte of
+// the stream. Four bytes are taken per step through four independent lookups (table k holds the
+// CRC of a byte followed by k zero bytes; the CRC is linear, so the parts combine by XOR),
+// which several times outruns the bitwise loop of the numeric helpers with the same result.
 class TStreamCRC
 {
 public:
@@ -91,7 +95,7 @@ public:
 
 private:
     uint16_t FPolynomial;
-    std::array<uint16_t, 256> FTable;
+    std::array<std::array<uint16_t, 256>, 4> FTables;
 };
 
 struct TStreamPacket {

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVariant>
 
 Q_LOGGING_CATEGORY(lcSettings, "platform.settings")
 
@@ -28,13 +29,59 @@ bool ReadableStatus(const QSettings &settings)
     return false;
 }
 
+// QSettings splits every key at '/', where the registry allows it inside a name. A '/' in a
+// section component or value name is therefore kept as "%2F", and '%' as "%25" so that the
+// form stays unambiguous.
+QString EscapeName(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        if (c == QLatin1Char('%'))
+            out += QLatin1String("%25");
+        else if (c == QLatin1Char('/'))
+            out += QLatin1String("%2F");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString UnescapeName(QStringView stored)
+{
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored[i] == QLatin1Char('%') && i + 2 < stored.size()) {
+            const QStringView code = stored.mid(i + 1, 2);
+            if (code == u"25" || code == u"2F") {
+                out += code == u"25" ? QLatin1Char('%') : QLatin1Char('/');
+                i += 2;
+                continue;
+            }
+        }
+        out += stored[i];
+    }
+    return out;
+}
+
+// The stored text of a key. QSettings reads an unquoted value with commas as a list, which is
+// how a binary value looks when the file is edited by hand in the notation it documents.
+QString StoredText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
 // The group path of a section: existing components in the spelling they were created with,
 // new ones as given. Empty for the root.
 QString ResolveGroup(QSettings &settings, QStringView section)
 {
     QString path;
     bool existing = true;
-    for (const QString &component : SettingsStore::SectionComponents(section)) {
+    for (const QString &raw : SettingsStore::SectionComponents(section)) {
+        const QString component = EscapeName(raw);
         QString chosen = component;
         if (existing) {
             settings.beginGroup(path);
@@ -64,9 +111,20 @@ bool GroupExists(QSettings &settings, const QString &group)
     return exists;
 }
 
+// The key of a value name (given as the program spells it) in a resolved group.
 QString KeyOf(const QString &group, QStringView name)
 {
-    return group.isEmpty() ? name.toString() : group + QLatin1Char('/') + name.toString();
+    const QString key = EscapeName(name);
+    return group.isEmpty() ? key : group + QLatin1Char('/') + key;
+}
+
+// Whether the group holds a value under exactly this name.
+bool HasValue(QSettings &settings, const QString &group, QStringView name)
+{
+    settings.beginGroup(group);
+    const bool present = settings.childKeys().contains(EscapeName(name), Qt::CaseSensitive);
+    settings.endGroup();
+    return present;
 }
 
 bool Synced(QSettings &settings)
@@ -197,7 +255,9 @@ QStringList ValueNames(QStringView section)
         return {};
     const QString group = ResolveGroup(settings, section);
     settings.beginGroup(group);
-    QStringList names = settings.childKeys();
+    QStringList names;
+    for (const QString &key : settings.childKeys())
+        names.append(UnescapeName(key));
     settings.endGroup();
     return names;
 }
@@ -205,15 +265,15 @@ QStringList ValueNames(QStringView section)
 TSettingValue Read(QStringView section, QStringView name)
 {
     QSettings settings(FilePath(), QSettings::IniFormat);
-    if (!ReadableStatus(settings))
-        return {};
+    if (!ReadableStatus(settings)) {
+        TSettingValue failed;
+        failed.StoreError = true;
+        return failed;
+    }
     const QString group = ResolveGroup(settings, section);
-    settings.beginGroup(group);
-    const bool present = settings.childKeys().contains(name.toString(), Qt::CaseSensitive);
-    settings.endGroup();
-    if (!present)
+    if (!HasValue(settings, group, name))
         return {};
-    return TSettingValue::Decode(settings.value(KeyOf(group, name)).toString());
+    return TSettingValue::Decode(StoredText(settings.value(KeyOf(group, name))));
 }
 
 bool Write(QStringView section, QStringView name, const TSettingValue &value)
@@ -227,9 +287,10 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value)
     settings.beginGroup(group);
     const QStringList names = settings.childKeys();
     settings.endGroup();
+    const QString key = EscapeName(name);
     for (const QString &existing : names) {
-        if (existing != name && existing.compare(name, Qt::CaseInsensitive) == 0)
-            settings.remove(KeyOf(group, existing));
+        if (existing != key && existing.compare(key, Qt::CaseInsensitive) == 0)
+            settings.remove(group.isEmpty() ? existing : group + QLatin1Char('/') + existing);
     }
     settings.setValue(KeyOf(group, name), value.Encode());
     return Synced(settings);
@@ -255,13 +316,20 @@ bool DeleteValue(QStringView section, QStringView name)
     const QString group = ResolveGroup(settings, section);
     if (!GroupExists(settings, group))
         return false;
+    // As in the registry, a value is one value whatever the letter case of its name: deleting
+    // it by another spelling deletes it.
     settings.beginGroup(group);
-    const bool present = settings.childKeys().contains(name.toString(), Qt::CaseSensitive);
+    const QStringList names = settings.childKeys();
     settings.endGroup();
-    if (!present)
-        return false;
-    settings.remove(KeyOf(group, name));
-    return Synced(settings);
+    const QString key = EscapeName(name);
+    bool found = false;
+    for (const QString &existing : names) {
+        if (existing.compare(key, Qt::CaseInsensitive) == 0) {
+            settings.remove(group.isEmpty() ? existing : group + QLatin1Char('/') + existing);
+            found = true;
+        }
+    }
+    return found && Synced(settings);
 }
 
 } // namespace SettingsStore

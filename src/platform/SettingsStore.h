@@ -10,7 +10,8 @@
 // section components are matched without regard to letter case: an existing group keeps the
 // spelling it was created with, and "\options\Internet" finds "\Options\Internet". Value names
 // are case-sensitive for lookup, but writing a name removes any other-case twin first, so one
-// value never exists twice.
+// value never exists twice. A '/' may appear in a component or a value name, as in the registry
+// (the file keeps it as "%2F").
 //
 // The INI format has no value kinds, so every value carries its kind in its text, in the
 // notation of registry exports: "dword:0000000a" is an integer (booleans are 0 or 1), "hex:00,
@@ -33,6 +34,8 @@ struct TSettingValue {
     QString Text;
     int32_t Integer = 0;
     QByteArray Binary;
+    // Set (with Kind Missing) when the settings file could not be read at all.
+    bool StoreError = false;
 
     static TSettingValue FromText(const QString &text);
     static TSettingValue FromInteger(int32_t value);
@@ -58,15 +61,16 @@ QStringList SectionComponents(QStringView section);
 bool SectionExists(QStringView section);
 // Names of the values directly in the section (not its subsections).
 QStringList ValueNames(QStringView section);
-// The value under exactly this name; Kind Missing when the section or value does not exist or
-// the file cannot be read.
+// The value under exactly this name; Kind Missing when the section or value does not exist, and
+// StoreError besides when the file cannot be read.
 TSettingValue Read(QStringView section, QStringView name);
 // Writes the value, creating the section; false when the file cannot be written.
 bool Write(QStringView section, QStringView name, const TSettingValue &value);
 // Removes the section with all its values and subsections; false when it does not exist or the
 // file cannot be written.
 bool DeleteSection(QStringView section);
-// Removes the value with exactly this name; false when it or its section does not exist.
+// Removes the value of this name in any letter case; false when it or its section does not
+// exist.
 bool DeleteValue(QStringView section, QStringView name);
 
 } // namespace SettingsStore

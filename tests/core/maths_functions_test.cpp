@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MathsFunctions.h"
+#include "platform/NumberFormat.h"
 
 namespace
 {
@@ -161,6 +162,56 @@ TEST(MathsFunctionsText, SplitStringSkipsEmptyPartsAndRejectsTooMany)
                   c.result)
             << c.text << " max " << c.maxParts;
         EXPECT_EQ(parts, c.parts) << c.text << " max " << c.maxParts;
+    }
+}
+
+uint32_t Packed(int32_t mantissa, int8_t exponent)
+{
+    return (uint32_t(uint8_t(exponent)) << 24) | (uint32_t(mantissa) & 0xFFFFFF);
+}
+
+TEST(MathsFunctionsText, FormatPackedFloatWritesSignedMantissaAndExponent)
+{
+    struct Case {
+        int32_t mantissa;
+        int8_t exponent;
+        char separator;
+        const char *text;
+    };
+    const Case cases[] = {
+        {12345, -2, '.', "+1.2345E-2"},          {7, 0, '.', "+7E0"},     {-7, 3, '.', "-7E+3"},
+        {-12345, 5, '.', "-1.2345E+5"},          {10, 1, '.', "+1.0E+1"}, {0, 0, '.', "+0E0"},
+        {8388607, 127, '.', "+8.388607E+127"},   // largest mantissa and exponent
+        {-8388608, -128, '.', "-8.388608E-128"}, // smallest: the sign bits must extend
+        {12345, -2, ',', "+1,2345E-2"},
+    };
+    for (const Case &c : cases) {
+        TDecimalSeparatorScope scope(c.separator);
+        EXPECT_EQ(TMathsFunctions::FormatPackedFloat(Packed(c.mantissa, c.exponent)),
+                  QString::fromLatin1(c.text))
+            << c.mantissa << "E" << int(c.exponent);
+    }
+}
+
+TEST(MathsFunctionsText, IsNumberFollowsTheDecimalSeparator)
+{
+    struct Case {
+        const char *text;
+        char separator;
+        int expected; // 1 true, 0 false, -1 the zero result
+    };
+    const Case cases[] = {
+        {"12.5", '.', 1}, {"-3", '.', 1},  {"1E3", '.', 1},  {"0", '.', -1},  {"0.000", '.', -1},
+        {"-0", '.', -1},  {"", '.', 0},    {"abc", '.', 0},  {"1,5", '.', 0}, {"1.5x", '.', 0},
+        {"1,5", ',', 1},  {"1.5", ',', 0}, {"0,0", ',', -1},
+    };
+    for (const Case &c : cases) {
+        TDecimalSeparatorScope scope(c.separator);
+        for (bool zeroResult : {false, true}) {
+            const bool expected = c.expected < 0 ? zeroResult : c.expected == 1;
+            EXPECT_EQ(TMathsFunctions::IsNumber(QString::fromLatin1(c.text), zeroResult), expected)
+                << '"' << c.text << "\" separator " << c.separator << " zero " << zeroResult;
+        }
     }
 }
 

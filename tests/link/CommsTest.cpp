@@ -1,7 +1,10 @@
 // The live-values object: bounded reads, the index mapping of the yaw sensor, the previous-
-// sample copy, the start values and the hooks through which it reaches its owner.
+// sample copy, the start values and what it hands to the settings store and the data model.
 #include <gtest/gtest.h>
 
+#include "core/GlobalVariables.h"
+#include "core/RegistryRoutines.h"
+#include "core/SettingsSections.h"
 #include "link/Comms.h"
 
 TEST(Comms, BoundedGettersNeverReadPastTheirArrays)
@@ -90,7 +93,7 @@ TEST(Comms, PreviousSampleCopiesEveryFieldOfTheSample)
     EXPECT_EQ(c.PrevChannelValues[32], 32);
 }
 
-TEST(Comms, StartValuesAndBufferThresholdFollowThePortKind)
+TEST(Comms, StartValuesComeFromTheSettingsStore)
 {
     struct Case {
         uint8_t kind;
@@ -98,13 +101,14 @@ TEST(Comms, StartValuesAndBufferThresholdFollowThePortKind)
     };
     for (const Case &k :
          {Case{0, 65536}, Case{1, 65536}, Case{2, 4096}, Case{3, 6144}, Case{4, 6144}}) {
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"USBPort", true, RegWrite, k.kind);
         TComms c;
         int sessionCalls = 0;
         c.CommandSessionChanged = [&](bool active) {
             ++sessionCalls;
             EXPECT_FALSE(active);
         };
-        c.ApplyStartValues(QStringLiteral("dizad_"), 7, k.kind, k.kind == 2);
+        c.ReadStartValues(k.kind == 2);
         EXPECT_EQ(c.BufferFullThreshold, k.threshold) << int(k.kind);
         EXPECT_EQ(c.PortKind, k.kind);
         EXPECT_EQ(c.StreamReady, k.kind == 2 ? 1 : 0);
@@ -112,31 +116,38 @@ TEST(Comms, StartValuesAndBufferThresholdFollowThePortKind)
         EXPECT_EQ(c.WaitingForMove, 1);
         EXPECT_EQ(c.ExpectedMainLength, 43);
         EXPECT_EQ(c.ExpectedCANLength, 0);
-        EXPECT_EQ(c.LogFilePrefix, QStringLiteral("dizad_"));
-        EXPECT_EQ(c.LogIndex, 7);
+        EXPECT_EQ(c.LogFilePrefix, QStringLiteral("dizad_")); // nothing stored yet
+        EXPECT_EQ(c.LogIndex, 0);
         EXPECT_EQ(sessionCalls, 1);
     }
 }
 
-TEST(Comms, HooksCarryTheSideEffectsOfTheirSetters)
+TEST(Comms, PrefixIndexAndStatusFlagReachTheirOwners)
 {
-    TComms c;
-    std::vector<bool> sessions;
-    QString savedPrefix;
-    int statusFlag = -1;
-    c.CommandSessionChanged = [&](bool active) { sessions.push_back(active); };
-    c.LogFilePrefixChanged = [&](const QString &p) { savedPrefix = p; };
-    c.StatusFlagChanged = [&](uint8_t f) { statusFlag = f; };
-
-    c.SetCommandSession(1);
-    c.SetCommandSession(0);
-    c.SetLogFilePrefix(QStringLiteral("qblog_"));
-    c.SetSatsStatusBit5(1);
-
-    EXPECT_EQ(sessions, (std::vector<bool>{true, false}));
-    EXPECT_EQ(c.CommandSession, 0);
-    EXPECT_EQ(savedPrefix, QStringLiteral("qblog_"));
-    EXPECT_EQ(c.LogFilePrefix, QStringLiteral("qblog_"));
-    EXPECT_EQ(statusFlag, 1);
-    EXPECT_EQ(c.StatusBit5, 1);
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    CreateGlobalVariables(setup);
+    {
+        TComms c;
+        c.SetLogFilePrefix(QStringLiteral("track_"));
+        c.SetLogIndex(12);
+        c.SaveLogIndex();
+        c.SetSatsStatusBit5(1);
+        EXPECT_EQ(GlobalVariables->DAXOType.StatusFlag, 1);
+        EXPECT_EQ(c.StatusBit5, 1);
+    }
+    // The global object keeps its index across a restart of the program.
+    TComms *created = CreateComms(false);
+    EXPECT_EQ(created, Comms);
+    EXPECT_EQ(CreateComms(true), created); // an existing object is kept
+    EXPECT_EQ(Comms->LogFilePrefix, QStringLiteral("track_"));
+    EXPECT_EQ(Comms->LogIndex, 12);
+    EXPECT_EQ(Comms->StreamReady, 0);
+    Comms->SetLogIndex(13);
+    DestroyComms();
+    EXPECT_EQ(Comms, nullptr);
+    EXPECT_EQ(CreateComms(true)->LogIndex, 13);
+    EXPECT_EQ(Comms->StreamReady, 1);
+    DestroyComms();
+    DestroyGlobalVariables();
 }

@@ -8,53 +8,29 @@
 #include <random>
 #include <vector>
 
+#include "PacketBuilder.h"
 #include "core/MathsFunctions.h"
 #include "link/StreamPackets.h"
 
 namespace
 {
 
-// Packets are built here byte by byte, independently of the simulated logger's encoder.
-QByteArray WithCRC(QByteArray body, uint16_t polynomial = 0x1021)
-{
-    const uint16_t crc = TMathsFunctions::CRC16(reinterpret_cast<const uint8_t *>(body.constData()),
-                                                int(body.size()), polynomial);
-    body.append(char(crc >> 8));
-    body.append(char(crc & 0xFF));
-    return body;
-}
-
-QByteArray Be32(uint32_t v)
-{
-    QByteArray b;
-    for (int i = 3; i >= 0; --i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
 // A family-0 main packet with satellites, time and velocity (1 + 3 + 2 bytes of fields).
 QByteArray MainPacket(uint32_t hundredths, uint16_t polynomial = 0x1021)
 {
-    QByteArray b("$DAXOII");
-    b.append('\0');
-    b += Be32(0x13); // bits 0, 1, 4
-    b += Be32(0);
-    b.append('\0');
-    b.append(char(9));
-    b.append(char(hundredths >> 16)).append(char(hundredths >> 8)).append(char(hundredths));
-    b.append(char(0x10)).append(char(0x00));
-    return WithCRC(b, polynomial);
+    return TPacketBuilder::Main("$DAXOII", 0x13)
+        .Put(9, 1)
+        .Put(hundredths, 3)
+        .Put(0x1000, 2)
+        .Done(polynomial);
 }
 
 QByteArray CANPacket(uint32_t mask, uint16_t polynomial = 0x1021)
 {
-    QByteArray b("$NEWCAN");
-    b.append('\0');
-    b += Be32(mask);
-    b.append('\0');
+    TPacketBuilder b = TPacketBuilder::CAN(mask);
     for (int i = 0; i < std::popcount(mask); ++i)
-        b += Be32(0x01000000u | uint32_t(i + 1));
-    return WithCRC(b, polynomial);
+        b.Put(0x01000000u | uint32_t(i + 1), 4);
+    return b.Done(polynomial);
 }
 
 struct Framed {

@@ -152,7 +152,7 @@ bool TInstanceChannel::Listen()
         return false;
     }
     connect(FServer, &QLocalServer::newConnection, this, &TInstanceChannel::OnNewConnection);
-    qCInfo(lcInstance) << "listening on" << SocketPath();
+    qCDebug(lcInstance) << "listening on" << SocketPath();
     return true;
 }
 
@@ -203,7 +203,7 @@ void TInstanceChannel::OnReadyRead(QLocalSocket *socket)
     const TInstanceMessage m = *message;
     QTimer::singleShot(0, this, [this, m] {
         if (m.Name == RestoreMessageName(FWindowTitle)) {
-            qCInfo(lcInstance).noquote() << "hand-over received:" << m.Payload;
+            qCDebug(lcInstance).noquote() << "hand-over received:" << m.Payload;
             emit HandOverReceived(m.Payload);
         } else if (m.Name == PresenceQueryName) {
             Broadcast(PresenceReplyName, FApplicationTitle);

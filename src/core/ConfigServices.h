@@ -1,0 +1,53 @@
+#pragma once
+// What the core and the link layer ask of the configuration-file subsystem and the utility
+// windows it holds. Each registers itself at start-up; the free functions do nothing while
+// nothing is registered.
+#include <QString>
+
+#include "core/VersionInfo.h"
+
+enum TConfigMode : int {
+    ConfigLoad = 0,
+    ConfigSave = 1,
+    ConfigLoadReportGenerator = 2, // load and apply only the report-generator section
+};
+
+class TConfigService
+{
+public:
+    virtual ~TConfigService() = default;
+    // The configuration-file window in the given mode (modal for load and save).
+    virtual void Run(int mode) = 0;
+    // Desktop of the default configuration file of the current data source.
+    virtual void LoadDefaultDesktop() = 0;
+    virtual void SaveDefaultDesktop() = 0;
+    // Saves only the report-generator section to a file the user picks; false when cancelled.
+    virtual bool SaveReportGeneratorAs(QString &fileName) = 0;
+    virtual void SaveDefaultReportGenerator() = 0;
+    virtual void LoadDefaultReportGenerator(int arg) = 0;
+};
+extern TConfigService *Config;
+
+// While set, loading graph settings does nothing (set around StoreChannelSettings on save).
+extern bool SuppressGraphSettingsLoad;
+
+void LoadDefaultDesktop();
+void SaveDefaultDesktop();
+
+// The utility windows the main window opens.
+class TUtilityWindowsService
+{
+public:
+    virtual ~TUtilityWindowsService() = default;
+    virtual void ShowFileSummary() = 0;
+    virtual void ShowLoggerSummary() = 0;
+    virtual void ShowAboutOnMainMonitor() = 0;
+    virtual void ShowAutoRoute() = 0;
+    virtual void ShowKMLExportDialog(bool includeCompareRuns) = 0;
+    virtual void ImportKML() = 0;
+    virtual void ShowRemovableDrives() = 0;
+    virtual void ShowInternetSettings() = 0;
+    // Operating-system name, edition and build into the record.
+    virtual void BuildOSDescription(TWinVer &winVer) = 0;
+};
+extern TUtilityWindowsService *UtilityWindows;

@@ -1,0 +1,49 @@
+#pragma once
+// The settings the main window reads when it is created and writes when it closes, applied to
+// and taken from the data model. Kept out of the window so that the defaults a first start
+// writes can be checked without a display.
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <array>
+
+class TGlobalVariables;
+struct TEditionLayout;
+
+struct TMemoryStore {
+    QString Name;
+    double Value = 0.0;
+    int CapturedColumn = -1;
+    int CaptureFlags = 0;
+};
+inline constexpr int MemoryStoreCount = 10;
+
+struct TMainStartupSettings {
+    int Language = 1; // as stored: 1 English, 2 French, 3 German, 4 Italian
+    char DecimalSeparator = '.';
+    bool TelemetryMode = false;
+    std::array<TMemoryStore, MemoryStoreCount> MemoryStores;
+};
+
+// Reads, in the main window's order, language, decimal separator, units, file type, the maths
+// channels and disk-logging option (editions that have them), wide screen, body-angle option,
+// telemetry mode, memory stores and split lines; every missing value is written with its
+// default. `systemDecimal` is the decimal separator of the user's locale ('\0' when unknown).
+// Sets the program's language and decimal separator and the data model's units and options.
+TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
+                                             QChar systemDecimal);
+
+// Whether the program starts with the live logger: editions that switch sources start with
+// files when they were given a file, else as "\Options" "Real Time Mode" says.
+bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments);
+
+// The main window's stored top-left corner and width, the work area's as defaults.
+QRect ReadMainWindowPlacement(const QRect &workArea, int height);
+void WriteMainWindowPlacement(const QRect &geometry);
+
+void WriteMemoryStores(const std::array<TMemoryStore, MemoryStoreCount> &stores);
+
+// Reads (load) or writes the split lines 1..n, then "Start" and "Finish", under
+// "\Lap Timing\SplitInfo\<name>" with "x", "y", "x - 10", "y - 10".
+void LoadSaveSplitInfo(TGlobalVariables &model, bool load);

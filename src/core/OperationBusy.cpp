@@ -1,0 +1,3 @@
+#include "core/OperationBusy.h"
+
+bool OperationBusy = false;

@@ -1,0 +1,56 @@
+#pragma once
+// What the core and the link layer ask of the logger set-up subsystem. The set-up model
+// registers itself in LoggerSetup while it exists; null means no set-up model.
+//
+// The command layer writes every traced frame to the set-up log. Those writes go through
+// WriteSetupLog, which does nothing while no set-up model (or no open log) exists, so a command
+// sent outside a set-up run cannot write through a dangling model.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+enum TReadSetupMode : uint8_t {
+    ReadSetupForWindow = 0,  // then open the set-up window of the logger's family
+    ReadSetupForSummary = 1, // the logger summary
+    ReadSetupCANNames = 2,   // the stream receiver's automatic channel-name read
+};
+
+class TLoggerSetupService
+{
+public:
+    virtual ~TLoggerSetupService() = default;
+    // One command session reading the connected logger's set-up; reports its own failures.
+    virtual void ReadSetup(uint8_t mode) = 0;
+    // Rebuilds the live-values object's channel-name list and announces the change.
+    virtual void ReadCANChannelNames() = 0;
+    // True while the set-up log file is open for writing.
+    virtual bool SetupLogOpen() const = 0;
+    // Writes one whole line to the set-up log and flushes it.
+    virtual void WriteSetupLogLine(const QString &line) = 0;
+};
+extern TLoggerSetupService *LoggerSetup;
+// Creates the set-up model (it then registers in LoggerSetup); registered at start-up by the
+// library that holds it, empty until then.
+extern std::function<TLoggerSetupService *()> CreateLoggerSetup;
+
+// The existing set-up model, else one made by CreateLoggerSetup; null when neither exists.
+TLoggerSetupService *EnsureLoggerSetup();
+// One line to the set-up log; nothing when no set-up model or log exists.
+void WriteSetupLog(const QString &line);
+
+// The set-up window of loggers of families 1 and 2, while it exists.
+class TDAXO3SetupService
+{
+public:
+    virtual ~TDAXO3SetupService() = default;
+    // The GPS engine's answer to "print,/par/rcv/ver/board", kept as its board version text.
+    virtual QString BoardVersion() const = 0;
+};
+extern TDAXO3SetupService *DAXO3Setup_Form;
+
+// The modal "Select GPS Engine" dialog: 0 for "GPS 1", 1 for "GPS 2". Registered by the set-up
+// library; while it is not, AskGPSEngine answers 0, the dialog's own first choice.
+extern std::function<int()> SelectGPSEngine;
+int AskGPSEngine();

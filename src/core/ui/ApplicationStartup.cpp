@@ -1,0 +1,182 @@
+#include "core/ui/ApplicationStartup.h"
+
+#include "core/GlobalVariables.h"
+#include "core/InstanceMessages.h"
+#include "core/Startup.h"
+#include "core/ui/InstanceChannel.h"
+#include "core/ui/MainWindow.h"
+#include "core/ui/SplashScreen.h"
+#include "platform/SettingsStore.h"
+#include "platform/widgets/MessageBoxNotifier.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcStartup, "core.ui.startup")
+
+namespace
+{
+// Takes the hand-over messages once the main window exists, and opens the program's own
+// command line when the main window is first activated.
+class TCheckPrevInst : public QObject
+{
+public:
+    TCheckPrevInst(TInstanceChannel &channel, TMain &main, const QStringList &arguments)
+        : QObject(&main), FMain(main), FArguments(arguments)
+    {
+        CommandLinePending = !arguments.isEmpty();
+        connect(&channel, &TInstanceChannel::HandOverReceived, this,
+                [this](const QString &joined) { Restore(joined); });
+        main.installEventFilter(this);
+    }
+
+    bool CommandLinePending = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &FMain && event->type() == QEvent::WindowActivate && CommandLinePending) {
+            CommandLinePending = false;
+            const QString joined = JoinArguments(FArguments);
+            // Opened from the event loop, not from inside the activation.
+            QTimer::singleShot(0, &FMain, [this, joined] { FMain.OpenHandedOverFile(joined); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Restore(const QString &joined)
+    {
+        if (FMain.isMinimized())
+            FMain.showNormal();
+        else {
+            FMain.raise();
+            FMain.activateWindow();
+        }
+        FMain.OpenHandedOverFile(joined);
+    }
+
+    TMain &FMain;
+    QStringList FArguments;
+};
+
+class TApplicationStartup : public TStartupHost
+{
+public:
+    TApplicationStartup(const QString &title, const QStringList &arguments)
+        : FTitle(title), FArguments(arguments), FChannel(title)
+    {
+    }
+
+    // Done once, before the application object exists; later calls give the same answer.
+    bool CheckPreviousInstance() override
+    {
+        if (!FChecked) {
+            FChecked = true;
+            FFirstInstance = FChannel.CheckPreviousInstance(FArguments) ==
+                             TInstanceChannel::TCheck::FirstInstance;
+        }
+        return FFirstInstance;
+    }
+
+    void SetApplicationTitle() override
+    {
+        QCoreApplication::setApplicationName(FTitle);
+        SettingsStore::SetApplicationTitle(FTitle);
+    }
+
+    void CreateSplash() override
+    {
+        FSplash = new TSplashScreen(FTitle);
+        FSplash->show();
+        QCoreApplication::processEvents();
+    }
+
+    void CreateMainWindow() override { FMain = new TMain(FTitle, FArguments); }
+
+    void CreateCOMBufferWarning() override {}
+
+    void SetProgramTitle() override
+    {
+        const QString windowTitle = WindowTitleFor(FTitle);
+        FMain->setWindowTitle(windowTitle);
+        GlobalVariables->Constants.SetProgramTitle(windowTitle);
+        GlobalVariables->VersionInfo.LargeButtonMode = 0;
+    }
+
+    void CreateInstanceWindow() override
+    {
+        FChannel.Listen();
+        new TCheckPrevInst(FChannel, *FMain, FArguments);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &FChannel,
+                         [this] { FChannel.BroadcastClosing(); });
+    }
+
+    // The serial-port and comms windows are the device link's; they attach themselves
+    // (TMain::SetLiveLink) when they are part of the program.
+    void CreateCOMPortWindow() override {}
+    void CreateCommsWindow() override {}
+
+    void ShowMainWindow() override
+    {
+        if (qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN") == QLatin1String("1"))
+            QObject::connect(FMain, &TMain::FirstShown, qApp, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+        FMain->show();
+    }
+
+    void MainReady() override
+    {
+        QPointer<TSplashScreen> splash = FSplash;
+        QPointer<TMain> main = FMain;
+        QObject::connect(FSplash, &TSplashScreen::Finished, FSplash, [splash, main] {
+            if (main)
+                main->SetBetaRelease(splash->BetaRelease_Label->isVisible(),
+                                     splash->BetaRelease_Label->text());
+            splash->deleteLater();
+        });
+        FSplash->SetMainReady();
+    }
+
+    TMain *Main() const { return FMain; }
+    TSplashScreen *Splash() const { return FSplash; }
+
+private:
+    QString FTitle;
+    QStringList FArguments;
+    TInstanceChannel FChannel;
+    QPointer<TSplashScreen> FSplash;
+    TMain *FMain = nullptr;
+    bool FChecked = false;
+    bool FFirstInstance = true;
+};
+} // namespace
+
+int RunApplication(int argc, char **argv, const QString &applicationTitle)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // The instance test runs before any window system connection: a second launch only
+    // hands over and ends.
+    auto startup = std::make_unique<TApplicationStartup>(applicationTitle, arguments);
+    if (!startup->CheckPreviousInstance()) {
+        qCInfo(lcStartup) << "handed over to the running instance";
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    TMessageBoxNotifier notifier;
+    const TNotifierScope boxes(notifier);
+    TStartupSequence::Run(*startup);
+
+    const int rc = app.exec();
+    delete startup->Main();
+    delete startup->Splash();
+    return rc;
+}

@@ -1,0 +1,246 @@
+// The main window's commands (menu and toolbar handlers) and the small service routines other
+// windows call. Loading and saving run through the file routines window.
+#include "core/EditionLayout.h"
+#include "core/GlobalVariables.h"
+#include "core/InstanceMessages.h"
+#include "core/RegistryRoutines.h"
+#include "core/SettingsSections.h"
+#if __has_include("core/ui/FileRoutinesWindow.h")
+#include "core/ui/FileRoutinesWindow.h"
+#define HAVE_FILE_ROUTINES 1
+#endif
+#include "core/ui/MainTexts.h"
+#include "core/ui/MainWindow.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
+
+void TMain::Load_ItemClick(int tag)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    LoadRequested = true;
+    if (model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    LoadRequested = false;
+    if (model->RealTimeMode)
+        return; // the switch to files did not happen
+
+    QString slot0;
+    model->FileData.GetFileName(0, slot0);
+    if (tag == 0 && slot0.isEmpty())
+        return; // nothing to append to
+#ifdef HAVE_FILE_ROUTINES
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
+    if (tag == 0)
+        routines->LoadFile(1, true, true, false, true);
+    else
+        routines->LoadRun(1, true);
+#endif
+}
+
+void TMain::ppSave_Item2Click(int tag)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    if (model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    if (model->RealTimeMode)
+        return;
+#ifdef HAVE_FILE_ROUTINES
+    TFileRoutinesWindow::Ensure()->SaveRun(tag);
+#else
+    Q_UNUSED(tag);
+#endif
+}
+
+void TMain::ppNotepad_ItemClick()
+{
+    QString current;
+    if (GlobalVariables)
+        GlobalVariables->FileData.GetFileName(1, current);
+    const QString picked =
+        QFileDialog::getOpenFileName(this, tr("Open In Notepad"), current, FLayout.NotepadFilter);
+    if (!picked.isEmpty())
+        OpenTextFile(picked);
+}
+
+void TMain::OpenTextFile(const QString &path)
+{
+    // The desktop's own text editor stands where the system editor was started.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Notifier().ShowWarning(MainText("IDS_CANNOTOPEN") + QLatin1Char('\n') + path);
+}
+
+void TMain::SetSpeedUnitFromMenu(int unit)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
+        return; // already chosen: nothing is written, nobody is told
+    model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
+    TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, unit);
+    QString slot0;
+    model->FileData.GetFileName(0, slot0);
+    if (!slot0.isEmpty())
+        Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+}
+
+void TMain::SetDistanceUnitFromMenu(int unit)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
+        return;
+    model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
+    TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite,
+                                     unit == DistanceMetres);
+    QString slot0;
+    model->FileData.GetFileName(0, slot0);
+    if (!slot0.isEmpty())
+        Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+}
+
+void TMain::WideScreen_ItemClick()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    model->Options.SetWideScreen(model->Options.WideScreen ? 0 : 1);
+    WideScreen_Item->setChecked(model->Options.WideScreen != 0);
+    Notifier().ShowInfo(MainText("IDS_RESTART"));
+}
+
+void TMain::AutoGenerateBodyAngleChannelsClick()
+{
+    if (GlobalVariables)
+        GlobalVariables->Options.SetAutoGenerateBodyAngle(
+            AutoGenerateBodyAngleChannels->isChecked() ? 1 : 0);
+}
+
+void TMain::Manual_ItemClick()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QString path =
+        QDir(programFolder).filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+    TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
+    if (!QFileInfo::exists(path)) {
+        Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
+        const QString picked = QFileDialog::getOpenFileName(
+            this, tr("Manual"), programFolder, QStringLiteral("Adobe PDF Files (*.pdf)"));
+        if (picked.isEmpty())
+            return;
+        path = picked;
+        TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegWrite, path);
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Notifier().ShowWarning(MainText("IDS_CANNOTOPEN") + QLatin1Char('\n') + path);
+}
+
+void TMain::OpenHandedOverFile(const QString &joinedPath)
+{
+    if (joinedPath.isEmpty())
+        return;
+    TGlobalVariables *model = GlobalVariables;
+    if (model && model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    const THandOverFile file = SplitHandOver(joinedPath);
+    switch (HandOverKindOf(file.Name)) {
+    case THandOverKind::LoggedData: {
+#ifdef HAVE_FILE_ROUTINES
+        TFileRoutinesWindow::Ensure()->PresetFile(file.Path, file.Name);
+#endif
+        qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
+        Load_ItemClick(1);
+        break;
+    }
+    case THandOverKind::SplitLines:
+        // Start/finish and split lines are read by the graph module, not in the program yet.
+        qCDebug(lcMain).noquote() << "split-line file not opened (no graph module):" << joinedPath;
+        break;
+    case THandOverKind::Text:
+        OpenTextFile(joinedPath);
+        break;
+    case THandOverKind::Ignored:
+        qCDebug(lcMain).noquote() << "handed-over file ignored:" << joinedPath;
+        break;
+    }
+}
+
+void TMain::ShowRunTime()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    QString name;
+    model->FileData.GetFileName(0, name);
+    QString text = MainText("IDS_RUNTIME") + QLatin1Char(' ');
+    if (!name.isEmpty()) {
+        const int count = model->FileData.GetSampleCount(0);
+        std::string value;
+        AppendFixed(value, model->GetChannelValue(107, 0, count - 1), 2);
+        text += QString::fromStdString(value);
+    }
+    Source_Label2->setText(text);
+}
+
+void TMain::SetGateWidth(const QString &text)
+{
+    TGlobalVariables *model = GlobalVariables;
+    const auto value = ParseDouble(QStringView(text).trimmed());
+    if (!model || !value)
+        return;
+    double metres = *value;
+    if (model->UnitsOfMeasurement.DistanceUnit == DistanceFeet)
+        metres *= model->Constants.MetresPerFoot;
+    model->SplitInfo.GateWidth = metres;
+    TRegistryRoutines::ReadWriteFloat(Sections::LapTiming, u"Gate Width", true, RegWrite, metres);
+}
+
+QString TMain::GateWidthCaption(QString *valueText) const
+{
+    TGlobalVariables *model = GlobalVariables;
+    const bool feet = model && model->UnitsOfMeasurement.DistanceUnit == DistanceFeet;
+    if (valueText && model) {
+        std::string value;
+        AppendFixed(value,
+                    feet ? model->SplitInfo.GateWidth / model->Constants.MetresPerFoot
+                         : model->SplitInfo.GateWidth,
+                    2);
+        *valueText = QString::fromStdString(value);
+    }
+    return MainText("IDS_GATEWIDTH") + (feet ? QStringLiteral(" (f)") : QStringLiteral(" (m)"));
+}
+
+QString TMain::MaxSplitsCaption() const
+{
+    const int n = GlobalVariables ? GlobalVariables->Constants.NumberOfSplits : 0;
+    return MainText("IDS_SETMAXSPLITS") + QStringLiteral(" - ") + QString::number(n);
+}
+
+void TMain::AskMaxSplits()
+{
+    if (!GlobalVariables)
+        return;
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, MainText("IDS_SETMAXSPLITS"), QString(), QLineEdit::Normal,
+                              QString::number(GlobalVariables->Constants.NumberOfSplits), &ok);
+    if (ok)
+        GlobalVariables->SetNumberOfSplits(text);
+}

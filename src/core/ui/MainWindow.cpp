@@ -1,0 +1,500 @@
+#include "core/ui/MainWindow.h"
+
+#include "core/GlobalVariables.h"
+#include "core/InstanceMessages.h"
+#include "core/OperationBusy.h"
+#include "core/Startup.h"
+#include "core/ui/MainTexts.h"
+#include "core/ui/Pictures.h"
+#include "core/ui/WindowSnapper.h"
+#include "link/Comms.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcMain, "core.ui.main")
+
+TMain *Main = nullptr;
+
+namespace
+{
+TLiveLinkHooks g_liveLink;
+bool g_haveLiveLink = false;
+
+constexpr int NormalHeight = 165;
+constexpr int NormalMinWidth = 455;
+constexpr double WideFactor = 1.2;
+} // namespace
+
+void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
+{
+    g_liveLink = hooks;
+    g_haveLiveLink = bool(hooks.PortNumber);
+    if (Main && Main->Source_Item)
+        Main->Source_Item->setEnabled(g_haveLiveLink && Main->FLayout.SourceSwitch);
+}
+
+bool TMain::HasLiveLink()
+{
+    return g_haveLiveLink;
+}
+
+TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWidget *parent)
+    : QWidget(parent, Qt::Window), FApplicationTitle(applicationTitle), FArguments(arguments)
+{
+    Main = this;
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(WindowTitleFor(applicationTitle));
+
+    // 1. The program-wide function keys.
+    Closing = false;
+    qApp->installEventFilter(this);
+
+    // 2. The data model. The processor clock is measured off the start-up path (it takes a
+    // second), once the window is up.
+    TGlobalVariablesSetup setup;
+    setup.ApplicationTitle = applicationTitle;
+    setup.CPUMeasureMilliseconds = 0;
+    setup.Monitors = [] {
+        std::vector<TMonitorRecord> monitors;
+        for (const QScreen *s : QGuiApplication::screens())
+            monitors.push_back({s->geometry(), s->availableGeometry(),
+                                s == QGuiApplication::primaryScreen(), s->name()});
+        return monitors;
+    };
+    TGlobalVariables *model = CreateGlobalVariables(setup);
+    FLayout = EditionLayoutFor(model->Constants.Edition);
+
+    BuildLayout();
+    BuildMenus();
+
+    // 3-12. Settings.
+    FSettings = ReadMainStartupSettings(*model, FLayout, QLocale::system().decimalPoint().front());
+    switch (model->UnitsOfMeasurement.SpeedUnit) {
+    case SpeedMph:
+        ppMPH_Item->setChecked(true);
+        break;
+    case SpeedKmh:
+        ppKMH_Item->setChecked(true);
+        break;
+    default:
+        ppKnots_Item->setChecked(true);
+        break;
+    }
+    (model->UnitsOfMeasurement.DistanceUnit == DistanceMetres ? ppMetres_Item : ppFeet_Item)
+        ->setChecked(true);
+    TelemetryMode_Item->setChecked(FSettings.TelemetryMode);
+    WideScreen_Item->setChecked(model->Options.WideScreen != 0);
+    AutoGenerateBodyAngleChannels->setChecked(FLayout.BodyAngleOnLoadItem &&
+                                              model->Options.AutoGenerateBodyAngle != 0);
+    ApplyWideScreenLimits();
+
+    // The deferred part of creation: the edition's layout.
+    QTimer::singleShot(0, this, [this] {
+        if (FLayout.Edition == 1 || FLayout.Edition == 2)
+            ApplyEditionLayout();
+    });
+
+    FSnapper = new TWindowSnapper(this);
+}
+
+TMain::~TMain()
+{
+    qApp->removeEventFilter(this);
+    DestroyGlobalVariables();
+    if (Main == this)
+        Main = nullptr;
+}
+
+void TMain::BuildLayout()
+{
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    rows->addLayout(top, 1);
+
+    // The edition picture of the drift-logger and performance-meter editions.
+    Tarvik_Panel = new QFrame(this);
+    Tarvik_Panel->setObjectName(QStringLiteral("Tarvik_Panel"));
+    Tarvik_Panel->setFixedWidth(193);
+    Tarvik_Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Tarvik_Panel->setAutoFillBackground(true);
+    Tarvik_Panel->setStyleSheet(QStringLiteral("#Tarvik_Panel { background: white; }"));
+    auto *pictures = new QVBoxLayout(Tarvik_Panel);
+    pictures->setContentsMargins(2, 2, 2, 2);
+    Image1 = new QLabel(Tarvik_Panel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Veloran_Image = new QLabel(Tarvik_Panel);
+    Veloran_Image->setObjectName(QStringLiteral("Veloran_Image"));
+    for (QLabel *l : {Image1, Veloran_Image}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->hide();
+        pictures->addWidget(l);
+    }
+    Tarvik_Panel->hide();
+    top->addWidget(Tarvik_Panel);
+
+    // Source: the switch and its two status lines.
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedWidth(361);
+    auto *sourceRow = new QHBoxLayout(Panel2);
+    sourceRow->setContentsMargins(2, 2, 2, 2);
+    TBToolbar1 = new QToolBar(Panel2);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    TBToolbar1->setIconSize(QSize(34, 34));
+    Label1 = new QLabel(MainText("IDS_SOURCELABEL"), TBToolbar1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    TBToolbar1->addWidget(Label1)->setObjectName(QStringLiteral("Label1"));
+    sourceRow->addWidget(TBToolbar1);
+    GroupBox1 = new QGroupBox(tr("Source Detail"), Panel2);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *status = new QVBoxLayout(GroupBox1);
+    Source_Label = new QLabel(GroupBox1);
+    Source_Label->setObjectName(QStringLiteral("Source_Label"));
+    Source_Label2 = new QLabel(GroupBox1);
+    Source_Label2->setObjectName(QStringLiteral("Source_Label2"));
+    for (QLabel *l : {Source_Label, Source_Label2}) {
+        l->setFont(bold);
+        status->addWidget(l);
+    }
+    sourceRow->addWidget(GroupBox1, 1);
+    TE_SourceLabel = new QLabel(Panel2);
+    TE_SourceLabel->setObjectName(QStringLiteral("TE_SourceLabel"));
+    TE_SourceLabel->setFont(bold);
+    TE_SourceLabel->hide();
+    sourceRow->addWidget(TE_SourceLabel);
+    top->addWidget(Panel2);
+
+    // The two command toolbars.
+    auto *panel3 = new QWidget(this);
+    panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *commands = new QVBoxLayout(panel3);
+    commands->setContentsMargins(0, 0, 0, 0);
+    commands->setSpacing(0);
+    TBToolbar4 = new QToolBar(panel3);
+    TBToolbar4->setObjectName(QStringLiteral("TBToolbar4"));
+    TBToolbar4->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    TBToolbar2 = new QToolBar(panel3);
+    TBToolbar2->setObjectName(QStringLiteral("TBToolbar2"));
+    TBToolbar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    TBToolbar2->setIconSize(QSize(24, 24));
+    commands->addWidget(TBToolbar4);
+    commands->addWidget(TBToolbar2);
+    top->addWidget(panel3, 1);
+
+    // Navigator and progress.
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFixedHeight(50);
+    auto *bottom = new QHBoxLayout(Panel4);
+    bottom->setContentsMargins(2, 0, 2, 0);
+    TBToolbar3 = new QToolBar(Panel4);
+    TBToolbar3->setObjectName(QStringLiteral("TBToolbar3"));
+    TBToolbar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bottom->addWidget(TBToolbar3, 1);
+    Progress_Toolbar = new QWidget(Panel4);
+    Progress_Toolbar->setObjectName(QStringLiteral("Progress_Toolbar"));
+    auto *progress = new QHBoxLayout(Progress_Toolbar);
+    progress->setContentsMargins(0, 0, 0, 0);
+    Progress_Label = new QLabel(Progress_Toolbar);
+    Progress_Label->setObjectName(QStringLiteral("Progress_Label"));
+    Progress_Label->setFont(bold);
+    Progress_Label1 = new QLabel(Progress_Toolbar);
+    Progress_Label1->setObjectName(QStringLiteral("Progress_Label1"));
+    Progress_Label2 = new QLabel(Progress_Toolbar);
+    Progress_Label2->setObjectName(QStringLiteral("Progress_Label2"));
+    ProgressBar = new QProgressBar(Progress_Toolbar);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setFixedWidth(200);
+    progress->addWidget(Progress_Label);
+    progress->addWidget(ProgressBar);
+    progress->addWidget(Progress_Label1);
+    progress->addWidget(Progress_Label2);
+    Progress_Toolbar->hide();
+    Progress_Toolbar->installEventFilter(this);
+    bottom->addWidget(Progress_Toolbar);
+    rows->addWidget(Panel4);
+
+    Invisible_Menu = new QMenu(this);
+    Invisible_Menu->setObjectName(QStringLiteral("Invisible_Menu"));
+    ResetProgress();
+}
+
+void TMain::ApplyWideScreenLimits()
+{
+    const bool wide = GlobalVariables && GlobalVariables->Options.WideScreen;
+    const int height = wide ? int(NormalHeight * WideFactor) : NormalHeight;
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    setMinimumWidth(wide ? int(NormalMinWidth * WideFactor) : NormalMinWidth);
+}
+
+void TMain::ResetProgress()
+{
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    Progress_Label->clear();
+    Progress_Label1->clear();
+    Progress_Label2->clear();
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Progress_Toolbar &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        ResetProgress();
+        return false;
+    }
+    // Each key press passes here once per receiver; the widget pass is the one that counts.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const TFunctionKey fk = FunctionKeyFor(key->key(), key->modifiers(),
+                                               QGuiApplication::mouseButtons(), OperationBusy);
+        if (fk != TFunctionKey::None && HandleFunctionKey(fk))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
+{
+    Q_UNUSED(lParam); // for the report generator's start and pause, once it exists
+    switch (key) {
+    case TFunctionKey::F7:
+        if (!Comms)
+            return false;
+        Comms->RequestDistanceReset(1);
+        return true;
+    case TFunctionKey::F11:
+        Source_ItemClick(Source_Item);
+        return true;
+    default:
+        // The remaining keys act on the disk-logging window and the report generator.
+        return false;
+    }
+}
+
+void TMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FFirstShowDone) {
+        FFirstShowDone = true;
+        FirstShow();
+    }
+}
+
+void TMain::FirstShow()
+{
+    if (Comms && Comms->CommandSession)
+        return;
+
+    // 2. A French interface needs wider source texts.
+    if (FSettings.Language == 2) {
+        Panel2->setFixedWidth(Panel2->width() + 15);
+        GroupBox1->setMinimumWidth(GroupBox1->width() + 10);
+    }
+
+    // 3. Placement: the work area's top-left corner and width, or where it was left.
+    if (const QScreen *s = screen()) {
+        const QRect placed = ReadMainWindowPlacement(s->availableGeometry(), height());
+        if (TWindowSnapper::PlacementAllowed())
+            move(placed.topLeft());
+        resize(std::max(placed.width(), minimumWidth()), height());
+    }
+
+    // 5. The start mode.
+    TGlobalVariables *model = GlobalVariables;
+    if (FLayout.SourceSwitch) {
+        const bool live = HasLiveLink() && ReadStartInLiveMode(FLayout, !FArguments.isEmpty());
+        model->SetRealTimeMode(live ? 1 : 0);
+        Source_ItemClick(nullptr);
+    } else {
+        model->SetRealTimeMode(0);
+        Source_ItemClick(nullptr);
+    }
+
+    // The processor clock for the version texts, measured beside the program.
+    QThread *measure = QThread::create([] {
+        const QString speed = TVersionInfo::MeasureCPUSpeed(1000);
+        QMetaObject::invokeMethod(qApp, [speed] {
+            if (GlobalVariables)
+                GlobalVariables->VersionInfo.CPUSpeed = speed;
+        });
+    });
+    connect(measure, &QThread::finished, measure, &QObject::deleteLater);
+    measure->start(QThread::LowestPriority);
+
+    QTimer::singleShot(0, this, [this] { emit FirstShown(); });
+}
+
+void TMain::SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour)
+{
+    Source_Label->setText(line1);
+    TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
+    Source_Label2->setText(line2);
+    const QString style =
+        colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString();
+    Source_Label2->setStyleSheet(style);
+    TE_SourceLabel->setStyleSheet(style);
+}
+
+void TMain::EnableFileModeItems(bool fileMode)
+{
+    Q_UNUSED(fileMode);
+    // PC File Manager, Internet Connection and ColdStart (live) and Kalman Filter, Export Data,
+    // Import Data and Create Channels (files) belong to subsystems not in the program yet and
+    // stay disabled in both modes.
+}
+
+void TMain::Source_ItemClick(QObject *sender)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || OperationBusy)
+        return;
+    // Editions without a live source stay with files; so does a program without the link.
+    if (sender && (!FLayout.SourceSwitch || !HasLiveLink()))
+        return;
+    if (!TBToolbar1->isEnabled())
+        return;
+    TBToolbar1->setEnabled(false);
+    TOperationBusyScope busy;
+
+    if (sender)
+        model->SetRealTimeMode(model->RealTimeMode ? 0 : 1);
+    if (Comms) {
+        Comms->StreamReady = 0;
+        Comms->AvailableCAN.clear();
+        Comms->PacketsSinceSilence = 0;
+    }
+
+    if (!model->RealTimeMode) {
+        EnableFileModeItems(true);
+        if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
+            Source_Item->setText(MainText("IDS_FILE"));
+        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        if (g_liveLink.EnterFileMode)
+            g_liveLink.EnterFileMode();
+        SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
+        LoadRequested = false;
+    } else {
+        if (TelemetryMode_Item->isChecked() && Comms)
+            Comms->StreamReady = 1;
+        EnableFileModeItems(false);
+        if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
+            Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
+                                                      : QStringLiteral("DAxo"));
+        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+        if (g_liveLink.EnterLiveMode)
+            g_liveLink.EnterLiveMode();
+        const int port = g_liveLink.PortNumber ? g_liveLink.PortNumber() : 0;
+        const QString com = QStringLiteral("COM ");
+        if (port > 0 && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
+            SetSourceStatus(com + QString::number(port), MainText("IDS_NOCOMMS"), Qt::red);
+        } else {
+            if (port > 0)
+                Notifier().ShowWarning(com + QString::number(port) + QLatin1Char(' ') +
+                                       MainText("IDS_NOTAVAILABLE"));
+            else
+                Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
+            SetSourceStatus(com, MainText("IDS_SELECTCOMPORT"), Qt::red);
+        }
+        if (Comms)
+            Comms->PacketsSinceSilence = 0;
+    }
+
+    model->SplitInfo.ReferenceSet = 0;
+    TMessageHub::Instance().Send(WM_SOURCECHANGED);
+    if (sender)
+        LinkActiveWindowNavigator();
+    else if (isVisible())
+        activateWindow();
+    TBToolbar1->setEnabled(true);
+}
+
+void TMain::LinkNavigatorMenu(QMenu *menu)
+{
+    if (!menu)
+        menu = Invisible_Menu;
+    FLinkedMenu = menu;
+    TBToolbar3->clear();
+    TBToolbar3->addActions(menu->actions());
+    // A tool window that goes away takes its menu with it; fall back to our own.
+    disconnect(FMenuGone);
+    if (menu != Invisible_Menu)
+        FMenuGone =
+            connect(menu, &QObject::destroyed, this, [this] { LinkNavigatorMenu(nullptr); });
+}
+
+void TMain::LinkActiveWindowNavigator()
+{
+    if (!GlobalVariables)
+        return;
+    // The tool windows that would come first (lap timing, the deviation set-up, the report
+    // generator, the graph, the live windows) link their own menus when they are activated.
+    LinkNavigatorMenu(nullptr);
+    if (isVisible())
+        activateWindow();
+}
+
+void TMain::SetBetaRelease(bool labelVisible, const QString &caption)
+{
+    const TVersionInfo &v = GlobalVariables->VersionInfo;
+    const TBetaItem item = BetaItemFor(labelVisible, caption, v.ProductionFlag, v.DesignFlag);
+    BetaRelease_Item->setText(item.Caption);
+    BetaRelease_Item->setVisible(item.Visible);
+}
+
+void TMain::LoadSaveSplitInfo(bool load)
+{
+    if (GlobalVariables)
+        ::LoadSaveSplitInfo(*GlobalVariables, load);
+}
+
+void TMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+}
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    if ((Comms && Comms->CommandSession) || OperationBusy) {
+        event->ignore();
+        return;
+    }
+    Closing = true;
+    // Nothing here may keep the program from ending.
+    try {
+        LoadSaveSplitInfo(false);
+        WriteMainWindowPlacement(frameGeometry());
+        WriteMemoryStores(FSettings.MemoryStores);
+        if (g_liveLink.EnterFileMode)
+            g_liveLink.EnterFileMode();
+    } catch (...) {
+        qCWarning(lcMain) << "error while closing ignored";
+    }
+    event->accept();
+}

@@ -1,0 +1,164 @@
+#pragma once
+// TMain: the main window, a short toolbar strip across the top of the screen from which every
+// feature is opened. It owns the start-up settings, the data-source switch between the live
+// logger and files, the source status texts, the shared progress display, the navigator
+// toolbar into which the active tool window links its menu, the program-wide function keys and
+// the orderly shutdown. One instance, the global `Main`, created by the start-up sequence.
+//
+// Layout and the source switch are here; the menus and their commands are in MainMenus.cpp and
+// MainCommands.cpp. Commands whose feature lives in a subsystem that is not part of the program
+// yet stay in their menus, disabled.
+#include "core/EditionLayout.h"
+#include "core/FunctionKeys.h"
+#include "core/MainSettings.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+class TWindowSnapper;
+
+// What the source switch needs of the device link. The link layer installs it when it exists;
+// until then the Source command stays disabled and the program works with files only.
+struct TLiveLinkHooks {
+    std::function<int()> PortNumber;     // the chosen port, 0 when none
+    std::function<bool()> OpenPort;      // opens the chosen port when closed; false on failure
+    std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
+    std::function<void()> EnterLiveMode; // install the stream receiver on the port
+};
+
+class TMain : public QWidget
+{
+    Q_OBJECT
+public:
+    TMain(const QString &applicationTitle, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMain() override;
+
+    static void SetLiveLink(const TLiveLinkHooks &hooks);
+    static bool HasLiveLink();
+
+    // ---- Components other windows write to ----
+    QFrame *Tarvik_Panel = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Veloran_Image = nullptr;
+    QWidget *Panel2 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QToolBar *TBToolbar1 = nullptr;
+    QToolBar *TBToolbar2 = nullptr;
+    QToolBar *TBToolbar3 = nullptr; // navigator
+    QToolBar *TBToolbar4 = nullptr;
+    QLabel *Label1 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Source_Label = nullptr;
+    QLabel *Source_Label2 = nullptr;
+    QLabel *TE_SourceLabel = nullptr;
+    QWidget *Progress_Toolbar = nullptr;
+    QLabel *Progress_Label = nullptr;
+    QLabel *Progress_Label1 = nullptr;
+    QLabel *Progress_Label2 = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QMenu *Invisible_Menu = nullptr;
+
+    // ---- Items (QAction object names are the item names) ----
+    QAction *Source_Item = nullptr;
+    QAction *BetaRelease_Item = nullptr;
+    QAction *LargeButtons_Item = nullptr;
+    QAction *Load_Item = nullptr;
+    QAction *Save_Item = nullptr;
+    QAction *ppKMH_Item = nullptr;
+    QAction *ppMPH_Item = nullptr;
+    QAction *ppKnots_Item = nullptr;
+    QAction *ppMetres_Item = nullptr;
+    QAction *ppFeet_Item = nullptr;
+    QAction *WideScreen_Item = nullptr;
+    QAction *TelemetryMode_Item = nullptr;
+    QAction *AutoGenerateBodyAngleChannels = nullptr;
+    QAction *Manual_Item = nullptr;
+    QMenu *Options_Menu = nullptr;
+    QMenu *Units_Menu = nullptr;
+    QMenu *Tools_Menu = nullptr;
+
+    bool LoadRequested = false;
+    bool Closing = false;
+
+    const TEditionLayout &Layout() const { return FLayout; }
+    TMainStartupSettings &Settings() { return FSettings; }
+    QString ApplicationTitle() const { return FApplicationTitle; }
+
+    // The data-source switch. With a sender the mode toggles; without one the program is set
+    // up for the mode it is in.
+    void Source_ItemClick(QObject *sender);
+
+    // Puts `menu`'s items into the navigator toolbar; null links the main window's own.
+    void LinkNavigatorMenu(QMenu *menu);
+    QMenu *LinkedNavigatorMenu() const { return FLinkedMenu; }
+    void LinkActiveWindowNavigator();
+
+    // Function keys taken by the program-wide hook; true when something acted on the key.
+    bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
+
+    // Copies the splash's beta label and appends the department suffixes.
+    void SetBetaRelease(bool labelVisible, const QString &caption);
+
+    // Service routines for other windows.
+    void ShowRunTime();
+    void SetGateWidth(const QString &text);
+    QString GateWidthCaption(QString *valueText = nullptr) const;
+    QString MaxSplitsCaption() const;
+    void AskMaxSplits();
+    void LoadSaveSplitInfo(bool load);
+
+    // Commands (MainCommands.cpp).
+    void Load_ItemClick(int tag);
+    void ppSave_Item2Click(int tag);
+    void ppNotepad_ItemClick();
+    void SetSpeedUnitFromMenu(int unit);
+    void SetDistanceUnitFromMenu(int unit);
+    void WideScreen_ItemClick();
+    void AutoGenerateBodyAngleChannelsClick();
+    void Manual_ItemClick();
+    void OpenTextFile(const QString &path);
+
+    // Opens a file handed over by a second launch or named on the command line.
+    void OpenHandedOverFile(const QString &joinedPath);
+
+signals:
+    // After the first show's work is done (the benchmark's "shown").
+    void FirstShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildLayout();
+    void BuildMenus();         // MainMenus.cpp
+    void ApplyEditionLayout(); // MainMenus.cpp
+    void ApplyWideScreenLimits();
+    void FirstShow();
+    void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
+    void ResetProgress();
+    void EnableFileModeItems(bool fileMode);
+
+    QString FApplicationTitle;
+    QStringList FArguments;
+    TEditionLayout FLayout;
+    TMainStartupSettings FSettings;
+    QPointer<QMenu> FLinkedMenu;
+    QMetaObject::Connection FMenuGone;
+    bool FFirstShowDone = false;
+    TWindowSnapper *FSnapper = nullptr;
+};
+
+extern TMain *Main;

@@ -1,0 +1,556 @@
+// Logger memory and device commands of the command layer: block read and write with the
+// write-lock handshake, quiet and noise, identity, memory card, RAM test, clock, module-bus
+// scan, GPS cold start and CAN re-initialisation.
+#include "core/HardwareTypes.h"
+#include "core/LoggerType.h"
+#include "link/DAXOCommands.h"
+#include "link/DAXO_Comms.h"
+#include "link/ExchangeGuard.h"
+#include "link/SerialPort.h"
+#include "platform/Notifier.h"
+#include "platform/Progress.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCommand)
+
+namespace
+{
+const QString kBreak = QStringLiteral("\n");
+
+bool StartsWith(const QByteArray &reply, uint8_t first, uint8_t second)
+{
+    return reply.size() >= 2 && uint8_t(reply[0]) == first && uint8_t(reply[1]) == second;
+}
+
+// Swaps the set-up log out for the frames that are sent without a trace line.
+class TUntraced
+{
+public:
+    explicit TUntraced(std::function<void(const QString &)> &log) : FLog(log), FSaved(log)
+    {
+        FLog = nullptr;
+    }
+    ~TUntraced() { FLog = FSaved; }
+    TUntraced(const TUntraced &) = delete;
+    TUntraced &operator=(const TUntraced &) = delete;
+
+private:
+    std::function<void(const QString &)> &FLog;
+    std::function<void(const QString &)> FSaved;
+};
+} // namespace
+
+// --- Block transfers -----------------------------------------------------------------------
+
+int TDAXO_Comms::ReadBlockStatus(const QByteArray &frame, int replyLength, bool showLocked)
+{
+    TExchangeGuard guard(this);
+    int code = 0;
+    QByteArray last;
+    for (int pass = 1; pass <= 3; ++pass) {
+        if (pass > 1) {
+            // The logger answers each frame once; waiting for a second answer to the same
+            // frame would only turn a damaged reply into silence.
+            TraceFrame(frame);
+            SendString(frame);
+        }
+        int budget = 3;
+        const TReply reply = WaitReply(replyLength, budget, false);
+        if (reply.Outcome == TWait::Nothing) {
+            if (Aborted())
+                return 0;
+            if (code != 0)
+                break;
+            Notifier().ShowInfo(NoResponseText());
+            Trace(LoggerPrefix() + QStringLiteral("No response"));
+            return 0;
+        }
+        last = reply.Data;
+        const QString dump = DaxoFrames::HexDump(reply.Data);
+        if (IsNegativeReply(reply.Data)) {
+            Trace(LoggerPrefix() + QStringLiteral("Locked") + dump);
+            if (showLocked && !Aborted())
+                Notifier().ShowError(Text("IDS_LOCKED") + QStringLiteral(" Download"));
+            return 2;
+        }
+        if (reply.Outcome == TWait::Partial) {
+            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+            code = 3;
+            continue;
+        }
+        if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
+            Trace(LoggerPrefix() + QStringLiteral("Checksum Error") + dump);
+            code = 4;
+            continue;
+        }
+        if (StartsWith(reply.Data, ReplyStart, ReplyAck)) {
+            Trace(LoggerPrefix() + dump);
+            return 1;
+        }
+        if (Aborted())
+            return 0;
+        Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+        code = 3;
+    }
+    if (!Aborted() && code != 0) {
+        const QString head = code == 4 ? Text("IDS_CHECKSUM_ERROR") : IncorrectResponseText();
+        Notifier().ShowError(head + QStringLiteral(" Download ") + kBreak +
+                             DaxoFrames::HexDump(last));
+    }
+    return Aborted() ? 0 : code;
+}
+
+QByteArray TDAXO_Comms::ReadBlockReply(const QByteArray &frame, int count, bool showLocked,
+                                       int &status)
+{
+    TExchangeGuard guard(this);
+    status = 0;
+    QByteArray last;
+    for (int pass = 1; pass <= 3; ++pass) {
+        if (pass > 1) {
+            TraceFrame(frame);
+            SendString(frame);
+        }
+        int budget = 3;
+        const TReply reply = WaitReply(count + 5, budget, false);
+        if (reply.Outcome == TWait::Nothing) {
+            if (Aborted())
+                return {};
+            if (status != 0)
+                break;
+            Notifier().ShowInfo(NoResponseText());
+            Trace(LoggerPrefix() + QStringLiteral("No response"));
+            status = 5;
+            return {};
+        }
+        last = reply.Data;
+        const QString dump = DaxoFrames::HexDump(reply.Data);
+        if (IsNegativeReply(reply.Data)) {
+            Trace(LoggerPrefix() + QStringLiteral("Locked") + dump);
+            if (showLocked && !Aborted())
+                Notifier().ShowError(Text("IDS_LOCKED") + QStringLiteral(" Upload"));
+            status = 2;
+            return {};
+        }
+        if (reply.Outcome == TWait::Partial) {
+            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+            status = 3;
+            continue;
+        }
+        if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
+            Trace(LoggerPrefix() + QStringLiteral("Checksum Error") + dump);
+            status = 4;
+            continue;
+        }
+        if (!StartsWith(reply.Data, ReplyStart, ReplyAck) ||
+            uint8_t(reply.Data[2]) != uint8_t(count & 0xFF)) {
+            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+            status = 3;
+            continue;
+        }
+        Trace(LoggerPrefix() + dump);
+        status = 1;
+        return reply.Data.mid(3, count);
+    }
+    if (!Aborted() && status != 0) {
+        const QString head = status == 4 ? Text("IDS_CHECKSUM_ERROR") : IncorrectResponseText();
+        Notifier().ShowError(head + QStringLiteral(" Upload ") + kBreak +
+                             DaxoFrames::HexDump(last));
+    }
+    return {};
+}
+
+bool TDAXO_Comms::Unlock()
+{
+    if (!SetCommandMode(1))
+        return false;
+    const uint16_t seed = GetUnlockSeed();
+    if (seed == 0)
+        return false;
+    return SendUnlockKey(seed) == 1;
+}
+
+uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &data, int count)
+{
+    TExchangeGuard guard(this);
+    const auto start = DaxoFrames::AddressFromBytes(address);
+    if (!start || count < 1 || count > MaxBlockSize || data.size() < count) {
+        qCWarning(lcCommand) << "block write refused: address" << address.toHex() << "count"
+                             << count << "of" << data.size();
+        return 0;
+    }
+    const QByteArray frame = DaxoFrames::BlockWriteFrame(*start, data.left(count), FPolynomial);
+    TraceFrame(frame);
+    SendString(frame);
+    const int status = ReadBlockStatus(frame, 4, false);
+    if (status == 1)
+        return 1;
+    if (status != 2 || Aborted())
+        return 0;
+    if (!Unlock())
+        return 0;
+    TraceFrame(frame);
+    SendString(frame);
+    return ReadBlockStatus(frame, 4, true) == 1 ? 1 : 0;
+}
+
+QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
+{
+    TExchangeGuard guard(this);
+    const auto start = DaxoFrames::AddressFromBytes(address);
+    if (!start || count < 1 || count > MaxBlockSize) {
+        qCWarning(lcCommand) << "block read refused: address" << address.toHex() << "count"
+                             << count;
+        return {};
+    }
+    const QByteArray frame = DaxoFrames::BlockReadFrame(*start, count, FPolynomial);
+    TraceFrame(frame);
+    SendString(frame);
+    int status = 0;
+    QByteArray data = ReadBlockReply(frame, count, false, status);
+    if (status != 2 || Aborted())
+        return data;
+    if (!Unlock())
+        return {};
+    TraceFrame(frame);
+    SendString(frame);
+    return ReadBlockReply(frame, count, true, status);
+}
+
+// --- Quiet and noise -----------------------------------------------------------------------
+
+uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
+{
+    TExchangeGuard guard(this);
+    const QByteArray frame = DaxoFrames::CommandFrame(
+        TDAXOCommands.QuietNoise, QByteArray(1, char(quiet ? 0xFF : 0x00)), FPolynomial);
+    bool success = false;
+    for (int attempt = 1; attempt <= 5 && !success && !Aborted(); ++attempt) {
+        TraceFrame(frame);
+        SendString(frame);
+        WaitMs(50);
+        QCoreApplication::processEvents();
+        DrainInput();
+        QCoreApplication::processEvents();
+        WaitMs(300);
+        QCoreApplication::processEvents();
+        const qint64 waiting = FPort && FPort->IsOpen() ? FPort->BytesAvailable() : 0;
+        success = quiet ? (FPort && FPort->IsOpen() && waiting == 0) : waiting > 0;
+        StepProgress();
+    }
+    if (success) {
+        Trace(LoggerPrefix() + QStringLiteral("OK"));
+        return 1;
+    }
+    if (Aborted())
+        return 0;
+    if (quiet) {
+        Notifier().ShowError(Text("IDS_QUIET_FAIL") + kBreak + Text("IDS_REMOVE_CF"));
+        Trace(LoggerPrefix() + QStringLiteral("FAIL"));
+        return 0;
+    }
+    const TDAXOType *type = LoggerType();
+    const int family = type ? type->LoggerFamily : 0;
+    const int unitType = type ? type->UnitType : 0;
+    // These loggers do not stream on their own after set-up.
+    if (family == 2 || family == 5 || family == 6 || family == 9 || unitType == 50) {
+        Trace(LoggerPrefix() + QStringLiteral("OK"));
+        return 1;
+    }
+    if (IsUSBLogger(unitType)) {
+        // A USB logger may take a while to come back after set-up.
+        for (int i = 0; i < 25 && !Aborted(); ++i) {
+            WaitMs(300);
+            if (FPort && FPort->IsOpen() && FPort->BytesAvailable() > 0)
+                return 1;
+        }
+    }
+    if (!Aborted()) {
+        Notifier().ShowError(Text("IDS_NOISE_FAIL") + kBreak + Text("IDS_POWERCYCLE"));
+        Trace(LoggerPrefix() + QStringLiteral("FAIL"));
+    }
+    return 0;
+}
+
+// --- Memory card ---------------------------------------------------------------------------
+
+uint8_t TDAXO_Comms::CloseCFCard(uint8_t close)
+{
+    TExchangeGuard guard(this);
+    const QByteArray frame = DaxoFrames::CommandFrame(
+        TDAXOCommands.CloseCard, QByteArray(1, char(close ? 0xFF : 0x00)), FPolynomial);
+    TraceFrame(frame);
+    SendString(frame);
+    const QByteArray first = ReadBytes(4);
+    StepProgress();
+    if (first.isEmpty()) {
+        Trace(LoggerPrefix() + QStringLiteral("No reply to close CF"));
+        if (!Aborted())
+            Notifier().ShowInfo(NoResponseText());
+        return 0;
+    }
+    QByteArray judged = first;
+    QString dumps = DaxoFrames::HexDump(first);
+    if (StartsWith(first, ReplyStart, ReplyAck) && DaxoFrames::CheckCRC(first, FPolynomial)) {
+        QByteArray status = ReadBytes(4);
+        if (status.isEmpty())
+            status = ReadBytes(4);
+        if (status.isEmpty()) {
+            Trace(LoggerPrefix() + QStringLiteral("No reply") + dumps);
+            if (!Aborted())
+                Notifier().ShowInfo(NoResponseText());
+            return 0;
+        }
+        judged = status;
+        dumps += DaxoFrames::HexDump(status);
+    }
+    Trace(LoggerPrefix() + dumps);
+    if (!DaxoFrames::CheckCRC(judged, FPolynomial)) {
+        if (!Aborted())
+            Notifier().ShowError(Text("IDS_CHECKSUM_ERROR") + kBreak + dumps);
+        return 0;
+    }
+    switch (uint8_t(judged[1])) {
+    case 1:
+        return uint8_t(1 - (close ? 1 : 0));
+    case 2:
+        return 1;
+    case 3:
+    case 4:
+        return close ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+uint8_t TDAXO_Comms::DetectCFCard(QString &text)
+{
+    TExchangeGuard guard(this);
+    auto query = [this] {
+        const QByteArray reply =
+            SendCommandEx(TDAXOCommands.CardDetect, 5, 5, 2, true, true, QByteArray());
+        return reply.size() >= 2 && (uint8_t(reply[1]) & 0x01) != 0;
+    };
+    auto insertAndCheck = [&] {
+        Notifier().ShowInfo(Text("IDS_INSERTCF"));
+        Sleep(1500);
+        if (query()) {
+            text = QStringLiteral("Card fitted");
+            return uint8_t(1);
+        }
+        text = QStringLiteral("Error, unable to detect card");
+        return uint8_t(0);
+    };
+    if (!query())
+        return insertAndCheck();
+    Notifier().ShowInfo(Text("IDS_REMOVECF"));
+    Sleep(1500);
+    if (query()) {
+        text = QStringLiteral("Error, unable to detect card removal");
+        return 1;
+    }
+    return insertAndCheck();
+}
+
+// --- Identity and write lock ---------------------------------------------------------------
+
+QString TDAXO_Comms::GetSerialNumber()
+{
+    TExchangeGuard guard(this);
+    const QByteArray frame =
+        DaxoFrames::CommandFrame(TDAXOCommands.Identity, QByteArray(), FPolynomial);
+    QString text;
+    enum class TIdFault { None, Checksum, Error } fault = TIdFault::None;
+    QByteArray last;
+    bool silent = false;
+    for (int attempt = 1; attempt <= 3 && text.isEmpty() && !Aborted(); ++attempt) {
+        TraceFrame(frame);
+        QByteArray reply;
+        for (int i = 0; i < 3 && reply.isEmpty() && !Aborted(); ++i) {
+            SendString(frame);
+            Sleep(10);
+            reply = ReadBytes(12);
+            StepProgress();
+        }
+        if (reply.isEmpty() && FPort && FPort->IsOpen() && FPort->BytesAvailable() > 0)
+            reply = FPort->ReadAll(); // a short reply is a wrong reply, not silence
+        if (reply.isEmpty()) {
+            if (!Aborted() && fault == TIdFault::None) {
+                Notifier().ShowInfo(NoResponseText());
+                Trace(LoggerPrefix() + QStringLiteral("No response"));
+                silent = true;
+            }
+            break;
+        }
+        last = reply;
+        const QString dump = DaxoFrames::HexDump(reply);
+        const bool goodStart = reply.size() == 12 && uint8_t(reply[0]) == ReplyStart &&
+                               (uint8_t(reply[1]) == 0x01 || uint8_t(reply[1]) == 0x08);
+        if (goodStart && DaxoFrames::CheckCRC(reply, FPolynomial)) {
+            Trace(LoggerPrefix() + dump);
+            const QByteArray identity = reply.mid(2, 8);
+            for (char c : identity) {
+                if (c != 0)
+                    text.append(QChar(uint8_t(c)));
+            }
+            break;
+        }
+        if (goodStart) {
+            Trace(LoggerPrefix() + QStringLiteral("Checksum Error ") + dump);
+            fault = TIdFault::Checksum;
+        } else {
+            Trace(LoggerPrefix() + QStringLiteral("Error ") + dump);
+            fault = TIdFault::Error;
+        }
+    }
+    if (text.isEmpty() && !Aborted()) {
+        if (!silent && fault != TIdFault::None) {
+            const QString head =
+                fault == TIdFault::Checksum ? Text("IDS_CHECKSUM_ERROR") : Text("IDS_ERROR");
+            Notifier().ShowError(head + QStringLiteral(" Get Serial = ") + kBreak +
+                                 DaxoFrames::HexDump(last));
+        }
+        Notifier().ShowError(Text("IDS_NOSERIAL"));
+    }
+    return text;
+}
+
+uint16_t TDAXO_Comms::GetUnlockSeed()
+{
+    const QByteArray reply =
+        SendCommandEx(TDAXOCommands.SeedRequest, 4, 6, 3, false, true, QByteArray());
+    if (reply.size() >= 3 && uint8_t(reply[0]) == 1)
+        return uint16_t((uint8_t(reply[1]) << 8) | uint8_t(reply[2]));
+    // An empty reply has had its message; a refusal has not.
+    if (!reply.isEmpty() && !Aborted())
+        Notifier().ShowError(Text("IDS_UNLOCKFAIL"));
+    return 0;
+}
+
+uint8_t TDAXO_Comms::SendUnlockKey(uint16_t seed)
+{
+    TExchangeGuard guard(this);
+    const uint16_t key = WriteLockKey(seed);
+    QByteArray payload;
+    payload.append(char(key >> 8));
+    payload.append(char(key & 0xFF));
+    const QByteArray frame = DaxoFrames::BareFrame(TDAXOCommands.KeyAnswer, payload, FPolynomial);
+    enum class TKeyFault { None, Checksum, Refused } fault = TKeyFault::None;
+    QByteArray last;
+    for (int attempt = 1; attempt <= 3 && !Aborted(); ++attempt) {
+        TraceFrame(frame);
+        SendString(frame);
+        int budget = 3;
+        const TReply reply = WaitReply(4, budget, true);
+        if (reply.Outcome == TWait::Nothing) {
+            if (fault != TKeyFault::None)
+                break;
+            if (!Aborted()) {
+                Notifier().ShowInfo(NoResponseText());
+                Trace(LoggerPrefix() + QStringLiteral("No Response"));
+            }
+            return 0;
+        }
+        last = reply.Data;
+        const QString dump = DaxoFrames::HexDump(reply.Data);
+        if (reply.Data.size() != 4 || !DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
+            Trace(LoggerPrefix() + QStringLiteral("Checksum Error ") + dump);
+            fault = TKeyFault::Checksum;
+            continue;
+        }
+        if (uint8_t(reply.Data[1]) != 1) {
+            Trace(LoggerPrefix() + QStringLiteral("Unlock Fail ") + dump);
+            fault = TKeyFault::Refused;
+            continue;
+        }
+        Trace(LoggerPrefix() + dump);
+        return 1;
+    }
+    if (!Aborted()) {
+        if (fault == TKeyFault::Checksum)
+            Notifier().ShowError(Text("IDS_CHECKSUM_ERROR") + QStringLiteral(" Unlock") + kBreak +
+                                 DaxoFrames::HexDump(last));
+        else if (fault == TKeyFault::Refused)
+            Notifier().ShowError(Text("IDS_UNLOCKFAIL"));
+    }
+    return 0;
+}
+
+// --- Tests and small commands --------------------------------------------------------------
+
+QByteArray TDAXO_Comms::RunRAMTest()
+{
+    TExchangeGuard guard(this);
+    ShowProgress();
+    emit ProgressLabel(Text("IDS_RAMTEST"));
+    FProgress->Begin(Text("IDS_RAMTEST"), 22);
+    const QByteArray reply =
+        SendCommandEx(TDAXOCommands.RAMTest, 5, 4, 22, true, true, QByteArray());
+    SendString(DaxoFrames::CommandFrame(TDAXOCommands.AfterRAMTest, QByteArray(), FPolynomial));
+    Sleep(100);
+    QCoreApplication::processEvents();
+    HideProgress();
+    return reply.left(1);
+}
+
+uint8_t TDAXO_Comms::SetRealTimeClock(const QByteArray &data)
+{
+    TExchangeGuard guard(this);
+    if (data.size() != 5)
+        return 0;
+    QByteArray reply;
+    {
+        TUntraced untraced(SetupLog);
+        // The logger acknowledges the clock, so a clock that was not set is reported as such.
+        reply = SendCommandEx(TDAXOCommands.RealTimeClock, 10, 4, 2, true, true, data);
+    }
+    if (reply.isEmpty())
+        return 0;
+    if (uint8_t(reply[0]) != ReplyAck) {
+        if (!Aborted())
+            Notifier().ShowError(IncorrectResponseText());
+        return 0;
+    }
+    Notifier().ShowInfo(Text(FEdition == 3 ? "IDS_QORBOX_RTCSET" : "IDS_RTCSET"));
+    return 1;
+}
+
+uint8_t TDAXO_Comms::ScanCAN()
+{
+    const QByteArray reply = SendCommand(TDAXOCommands.ScanBus, 5, 4, 5, QByteArray());
+    if (reply == QByteArray(1, char(ReplyAck)))
+        return 1;
+    if (!Aborted())
+        Notifier().ShowError(Text("IDS_SCANCAN_FAIL"));
+    return 0;
+}
+
+void TDAXO_Comms::SendColdStart()
+{
+    TExchangeGuard guard(this);
+    if (!FPort)
+        return;
+    const bool wasClosed = !FPort->IsOpen();
+    if (wasClosed) {
+        if (!FPort->Open(FPort->PortName()))
+            return;
+        Sleep(500);
+    }
+    SendString(DaxoFrames::CommandFrame(TDAXOCommands.ColdStart, QByteArray(), FPolynomial));
+    if (wasClosed && FPort) {
+        FPort->Close();
+        Sleep(500);
+    }
+}
+
+bool TDAXO_Comms::ReinitialiseCAN()
+{
+    const QByteArray reply =
+        SendCommandEx(TDAXOCommands.ReinitialiseCAN, 5, 4, 3, true, false, QByteArray());
+    if (!reply.isEmpty() && uint8_t(reply[0]) == 1)
+        return true;
+    Notifier().ShowError(Text("IDS_REINITCAN_ERR"));
+    return false;
+}

@@ -1,0 +1,179 @@
+#include "platform/widgets/NumericalEdit.h"
+
+#include "platform/NumberFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+TNumericalEdit::TNumericalEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setText(QStringLiteral("0"));
+    setAcceptDrops(false);
+}
+
+std::optional<int> TNumericalEdit::ParseInteger(const QString &text)
+{
+    QStringView s(text);
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == QLatin1Char('-') || s.front() == QLatin1Char('+'))) {
+        negative = s.front() == QLatin1Char('-');
+        s = s.mid(1);
+    }
+    bool ok = false;
+    qint64 value = 0;
+    if (s.startsWith(QLatin1Char('$'))) {
+        s = s.mid(1);
+        if (s.isEmpty() || s.size() > 8)
+            return std::nullopt;
+        const uint bits = s.toUInt(&ok, 16);
+        if (!ok || s.front() == QLatin1Char('+') || s.front() == QLatin1Char('-'))
+            return std::nullopt;
+        value = qint32(bits);
+    } else {
+        if (s.isEmpty() || !s.front().isDigit())
+            return std::nullopt;
+        value = s.toLongLong(&ok, 10);
+        if (!ok || value > std::numeric_limits<qint32>::max() + qint64(negative))
+            return std::nullopt;
+    }
+    return int(negative ? -value : value);
+}
+
+void TNumericalEdit::SetAllowHexadecimal(bool value)
+{
+    if (value == FAllowHexadecimal)
+        return; // only a change of notation converts; a repeat must not reread the text
+    FAllowHexadecimal = value;
+    if (value) {
+        const int n = ParseInteger(text()).value_or(0);
+        setText(QStringLiteral("$") +
+                QStringLiteral("%1").arg(quint32(n), 8, 16, QLatin1Char('0')).toUpper());
+    } else {
+        QString t = text();
+        if (!t.startsWith(QLatin1Char('$')))
+            t.prepend(QLatin1Char('$'));
+        const auto n = ParseInteger(t);
+        setText(n ? QString::number(*n) : QStringLiteral("0"));
+    }
+}
+
+void TNumericalEdit::SetAllowDecimalSeparator(bool value)
+{
+    FAllowDecimalSeparator = value;
+    if (!value) {
+        const auto n = ParseInteger(text());
+        setText(n ? QString::number(*n) : QStringLiteral("0"));
+    }
+}
+
+bool TNumericalEdit::AcceptsCharacter(QChar k) const
+{
+    const QChar separator = QLatin1Char(DecimalSeparator());
+    if (k == QLatin1Char('\b'))
+        return true;
+    if (k == separator && !FAllowDecimalSeparator)
+        return false;
+    const char16_t c = k.unicode();
+    const bool digit = c >= u'0' && c <= u'9';
+    const bool hexLetter = (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    const bool inSet = digit || k == QLatin1Char('-') || k == separator ||
+                       (FAllowHexadecimal && (hexLetter || k == QLatin1Char('$')));
+    if (!inSet)
+        return false;
+    if (k == QLatin1Char('-') && !FAllowNegative)
+        return false;
+    if (k == separator || k == QLatin1Char('-') || k == QLatin1Char('$')) {
+        const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int selLength = int(selectedText().size());
+        const qsizetype at = text().indexOf(k);
+        if (at >= 0) {
+            // A second one only when it replaces a selection from the start that holds the
+            // first one.
+            if (at + 1 > selLength - selStart)
+                return false;
+        } else if (k == QLatin1Char('-') && selStart != 0) {
+            return false; // a minus only at the front
+        }
+    }
+    return true;
+}
+
+void TNumericalEdit::PasteFiltered(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('\b') && AcceptsCharacter(c))
+            insert(QString(c));
+    }
+}
+
+void TNumericalEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Paste) {
+        PasteFiltered(QApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    // Only characters are filtered; editing and navigation keys (arrows, Delete, shortcuts)
+    // pass as they are.
+    if (typed.size() == 1 && typed.front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (!AcceptsCharacter(typed.front())) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TNumericalEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void TNumericalEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The selection clipboard is pasted with the middle button on X11.
+    if (event->button() == Qt::MiddleButton) {
+        const QClipboard *clip = QApplication::clipboard();
+        if (clip->supportsSelection() && !isReadOnly())
+            PasteFiltered(clip->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TNumericalEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this,
+                    [this] { PasteFiltered(QApplication::clipboard()->text()); });
+        }
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void TNumericalEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Composed text is committed through the filter like any other input.
+    if (!event->commitString().isEmpty()) {
+        PasteFiltered(event->commitString());
+        event->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "core/GlobalVariables.h"
+#include "core/OperationBusy.h"
+#include "core/RegistryRoutines.h"
+#include "core/SettingsSections.h"
+#include "core/ui/MainWindow.h"
+#include "link/Comms.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/SettingsStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolBar>
+
+#include <memory>
+
+namespace
+{
+std::unique_ptr<TMain> MakeMain(const QString &title, QStringList arguments = {})
+{
+    SettingsStore::SetApplicationTitle(title);
+    auto main = std::make_unique<TMain>(title, arguments);
+    QCoreApplication::processEvents(); // the deferred part of creation
+    return main;
+}
+
+QAction *ActionNamed(TMain &main, const char *name)
+{
+    return main.findChild<QAction *>(QLatin1String(name));
+}
+
+void Press(QWidget &target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(&target, &press);
+}
+
+// A device link with no port chosen, counting the mode changes it is asked for.
+struct FakeLink {
+    int LiveEntries = 0;
+    int FileEntries = 0;
+    FakeLink()
+    {
+        TMain::SetLiveLink({[] { return 0; }, [] { return false; }, [this] { ++FileEntries; },
+                            [this] { ++LiveEntries; }});
+    }
+    ~FakeLink() { TMain::SetLiveLink({}); }
+};
+} // namespace
+
+TEST(MainWindow, EditionLayoutsTrimTheMainWindow)
+{
+    const struct {
+        const char *title;
+        int edition;
+        bool repGenVisible, sourceVisible, panelVisible, tarvikPicture;
+        const char *kalmanCaption;
+    } cases[] = {
+        {"DAXO Tools", 0, true, true, false, false, "Kalman Filter"},
+        {"Tarvik Tools", 1, false, false, true, true, "File Repair"},
+        {"Veloran Tools", 2, false, false, true, false, "File Repair"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto main = MakeMain(QString::fromLatin1(c.title));
+        main->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main->Layout().Edition, c.edition);
+        EXPECT_EQ(ActionNamed(*main, "ppRepGen_Item")->isVisible(), c.repGenVisible);
+        EXPECT_EQ(main->Source_Item->isVisible(), c.sourceVisible);
+        EXPECT_EQ(ActionNamed(*main, "DAXOSetup_Item")->isVisible(), c.edition == 0);
+        EXPECT_TRUE(main->Load_Item->isVisible());
+        EXPECT_TRUE(main->Save_Item->isVisible());
+        EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QLatin1String(c.kalmanCaption));
+        EXPECT_EQ(main->Tarvik_Panel->isVisible(), c.panelVisible);
+        if (c.panelVisible) {
+            QLabel *picture = c.tarvikPicture ? main->Image1 : main->Veloran_Image;
+            EXPECT_TRUE(picture->isVisible());
+            // The edition picture is our JPEG, decoded.
+            EXPECT_FALSE(picture->pixmap().isNull());
+            EXPECT_TRUE(main->Load_Item->toolTip().contains(QLatin1String("tkn")));
+        }
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("Halvern - ") + QLatin1String(c.title));
+        main->close();
+    }
+}
+
+TEST(MainWindow, HeightIsFixedAndWiderOnAWideScreen)
+{
+    {
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        EXPECT_EQ(main->minimumHeight(), 165);
+        EXPECT_EQ(main->maximumHeight(), 165);
+        EXPECT_EQ(main->minimumWidth(), 455);
+    }
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"WideScreen", true, RegWrite, true);
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    EXPECT_EQ(main->minimumHeight(), 198);
+    EXPECT_EQ(main->maximumHeight(), 198);
+    EXPECT_EQ(main->minimumWidth(), 546);
+    EXPECT_TRUE(main->WideScreen_Item->isChecked());
+}
+
+TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    for (const char *name : {"Summary_Item", "NewWindow_Item", "Graph_Item", "ppRepGen_Item",
+                             "DAXOSetup_Item", "Terminal_Item", "About_Item", "LoadConfig_Item",
+                             "ppKalman_Item", "MemStore_Item", "RealTimePlot"})
+        EXPECT_FALSE(ActionNamed(*main, name)->isEnabled()) << name;
+    // Without the device link there is no live source to switch to.
+    EXPECT_FALSE(main->Source_Item->isEnabled());
+    EXPECT_TRUE(main->Manual_Item->isEnabled());
+    EXPECT_TRUE(main->ppKMH_Item->isEnabled());
+}
+
+TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
+{
+    FakeLink link;
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->Source_Item->isEnabled());
+    TComms comms;
+    Comms = &comms;
+    QLineEdit elsewhere; // the keys are program-wide, whichever widget has them
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 0);
+
+    Press(elsewhere, Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0) << "Ctrl+F11";
+    Press(elsewhere, Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(comms.DistanceResetRequest, 0) << "Shift+F7";
+
+    Press(elsewhere, Qt::Key_F11);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(link.LiveEntries, 1);
+    // No port chosen: the user is told, and the status says so in red.
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Please select a COM Port")});
+    EXPECT_EQ(main->Source_Label2->text(), QStringLiteral("Please select a COM Port"));
+    EXPECT_TRUE(main->Source_Label2->styleSheet().contains(QLatin1String("#ff0000")));
+
+    Press(elsewhere, Qt::Key_F7);
+    EXPECT_EQ(comms.DistanceResetRequest, 1);
+
+    // While an operation is busy only F11 gets through, and the Source command refuses.
+    comms.DistanceResetRequest = 0;
+    {
+        const TOperationBusyScope busy;
+        Press(elsewhere, Qt::Key_F7);
+        Press(elsewhere, Qt::Key_F11);
+    }
+    EXPECT_EQ(comms.DistanceResetRequest, 0);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+
+    Press(*main, Qt::Key_F11);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+    EXPECT_EQ(link.FileEntries, 2); // the first show set up file mode too
+    EXPECT_EQ(main->Source_Label->text(), QStringLiteral("Current File:"));
+    Comms = nullptr;
+}
+
+TEST(MainWindow, TrimmedEditionsIgnoreTheSourceKey)
+{
+    FakeLink link;
+    auto main = MakeMain(QStringLiteral("Tarvik Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    Press(*main, Qt::Key_F11);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+    EXPECT_EQ(link.LiveEntries, 0);
+}
+
+TEST(MainWindow, StartsLiveOnlyWhenStoredSoAndNoFileWasGiven)
+{
+    SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"Real Time Mode", true, RegWrite, true);
+    FakeLink link;
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    {
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        main->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+        EXPECT_EQ(link.LiveEntries, 1);
+    }
+    // A file on the command line starts with files whatever was stored.
+    auto main = MakeMain(QStringLiteral("DAXO Tools"), {QStringLiteral("/a/run.kvo")});
+    main->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+    EXPECT_EQ(link.LiveEntries, 1);
+}
+
+TEST(MainWindow, UnitCommandsActOnlyOnAChange)
+{
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    int unitMessages = 0;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::UnitsChanged, [&] { ++unitMessages; });
+
+    ASSERT_TRUE(main->ppKMH_Item->isChecked());
+    main->ppKMH_Item->trigger();
+    EXPECT_EQ(unitMessages, 0);
+    EXPECT_EQ(SettingsStore::Read(Sections::VelocityUnit, u"Kmh").Integer, 1);
+
+    main->ppMPH_Item->trigger();
+    EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.SpeedUnit, SpeedMph);
+    EXPECT_EQ(SettingsStore::Read(Sections::VelocityUnit, u"Kmh").Integer, 0);
+    EXPECT_EQ(unitMessages, 1);
+    EXPECT_TRUE(notices.Notices.isEmpty()) << "no file loaded, nothing to reload";
+
+    GlobalVariables->FileData.SetFileName(0, QStringLiteral("/runs/a.kvo"));
+    main->ppFeet_Item->trigger();
+    EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.DistanceUnit, DistanceFeet);
+    EXPECT_FALSE(SettingsStore::Read(Sections::DistanceUnit, u"Metres").Integer);
+    EXPECT_EQ(
+        notices.Texts(TRecordingNotifier::TKind::Info),
+        QStringList{QStringLiteral("Please reload file in order for changes to take effect")});
+}
+
+TEST(MainWindow, ProgressToolbarStartsCleanEachTimeItIsShown)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    main->Progress_Toolbar->show();
+    main->ProgressBar->setRange(0, 500);
+    main->ProgressBar->setValue(300);
+    main->Progress_Label->setText(QStringLiteral("Loading"));
+    main->Progress_Label2->setText(QStringLiteral("Lines Loaded : 300 / 500"));
+    main->Progress_Toolbar->hide();
+    EXPECT_EQ(main->ProgressBar->value(), 0);
+    EXPECT_EQ(main->ProgressBar->maximum(), 100);
+    EXPECT_TRUE(main->Progress_Label->text().isEmpty());
+    EXPECT_TRUE(main->Progress_Label2->text().isEmpty());
+}
+
+TEST(MainWindow, NavigatorFallsBackWhenAToolWindowGoes)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    auto *menu = new QMenu;
+    menu->addAction(QStringLiteral("Tool title"));
+    menu->addAction(QStringLiteral("Apply"));
+    main->LinkNavigatorMenu(menu);
+    EXPECT_EQ(main->TBToolbar3->actions().size(), 2);
+    delete menu;
+    EXPECT_EQ(main->LinkedNavigatorMenu(), main->Invisible_Menu);
+    EXPECT_TRUE(main->TBToolbar3->actions().isEmpty());
+}
+
+TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    {
+        const TOperationBusyScope busy;
+        EXPECT_FALSE(main->close());
+    }
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(main->Closing);
+    EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
+              TSettingKind::Integer);
+    EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\M1", u"Name").Text, QStringLiteral("M1"));
+}

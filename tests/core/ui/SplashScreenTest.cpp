@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "core/ui/Pictures.h"
+#include "core/ui/SplashScreen.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+
+TEST(Pictures, AreOurJpegsDecodedThroughQtsImageReader)
+{
+    const struct {
+        const char *name;
+        QSize size;
+    } pictures[] = {
+        {"splash_standard", {360, 152}}, {"splash_tarvik", {360, 152}},
+        {"splash_veloran", {390, 128}},  {"splash_nesk", {390, 201}},
+        {"panel_tarvik", {189, 110}},    {"panel_veloran", {189, 110}},
+    };
+    for (const auto &p : pictures) {
+        const QPixmap pixmap = LoadPicture(QLatin1String(p.name));
+        ASSERT_FALSE(pixmap.isNull()) << p.name;
+        EXPECT_EQ(pixmap.size(), p.size) << p.name;
+    }
+    EXPECT_TRUE(LoadPicture(QStringLiteral("no_such_picture")).isNull());
+}
+
+TEST(SplashScreen, ShowsTheEditionsPictureOnly)
+{
+    TSplashScreen tarvik(QStringLiteral("Tarvik Tools"));
+    EXPECT_TRUE(tarvik.Tarvik_Image->isVisibleTo(&tarvik));
+    EXPECT_FALSE(tarvik.Image1->isVisibleTo(&tarvik));
+    EXPECT_FALSE(tarvik.Veloran_Image->isVisibleTo(&tarvik));
+    EXPECT_FALSE(tarvik.BetaRelease_Label->isVisibleTo(&tarvik));
+    EXPECT_TRUE(tarvik.BetaRelease_Label->text().isEmpty());
+    EXPECT_EQ(tarvik.size(), QSize(400, 214));
+    TSplashScreen standard(QStringLiteral("DAXO Tools"));
+    EXPECT_TRUE(standard.Image1->isVisibleTo(&standard));
+    EXPECT_FALSE(standard.Tarvik_Image->isVisibleTo(&standard));
+}
+
+TEST(SplashScreen, StaysUntilTheMainWindowIsReadyThenFadesAndFinishes)
+{
+    TSplashScreen splash(QStringLiteral("DAXO Tools"));
+    splash.show();
+    bool finished = false;
+    QObject::connect(&splash, &TSplashScreen::Finished, [&] { finished = true; });
+
+    // Past the first tick, without the main window: it does not go and cannot be closed.
+    QDeadlineTimer wait(400);
+    while (!wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(splash.Gate().TimerFired());
+    EXPECT_FALSE(splash.close());
+    EXPECT_TRUE(splash.isVisible());
+
+    splash.SetMainReady();
+    QDeadlineTimer fade(4000);
+    while (!finished && !fade.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(splash.CanClose());
+    EXPECT_FALSE(splash.isVisible());
+}

@@ -1,0 +1,105 @@
+// Two real processes of the program: the second launch hands its file to the first and ends.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+QString Program(const char *edition)
+{
+    return QStringLiteral(DAXO_BIN_DIR "/") + QLatin1String(edition);
+}
+
+QProcessEnvironment Environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("core.instance.debug=true;core.ui.main.debug=true"));
+    return env;
+}
+
+// A running first instance whose log can be waited on.
+class RunningInstance
+{
+public:
+    explicit RunningInstance(const char *edition)
+    {
+        FProcess.setProcessEnvironment(Environment());
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.start(Program(edition), {});
+    }
+    ~RunningInstance()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+
+    bool WaitForLog(const QString &text, int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!FLog.contains(text) && !deadline.hasExpired()) {
+            FProcess.waitForReadyRead(100);
+            FLog += QString::fromLocal8Bit(FProcess.readAll());
+            if (FProcess.state() == QProcess::NotRunning)
+                break;
+        }
+        return FLog.contains(text);
+    }
+    QString Log() const { return FLog; }
+
+private:
+    QProcess FProcess;
+    QString FLog;
+};
+
+int Launch(const char *edition, const QStringList &args, QString *output = nullptr)
+{
+    QProcess second;
+    second.setProcessEnvironment(Environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(Program(edition), args);
+    if (!second.waitForFinished(20000)) {
+        second.kill();
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(second.readAll());
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+}
+} // namespace
+
+TEST(HandOver, SecondLaunchGivesItsFileToTheRunningInstanceAndEndsWithZero)
+{
+    RunningInstance first("daxo-tools");
+    ASSERT_TRUE(first.WaitForLog(QStringLiteral("listening on"))) << first.Log().toStdString();
+
+    // A path with a blank, split by the shell into two arguments.
+    QString output;
+    EXPECT_EQ(Launch("daxo-tools", {"/tmp/Track", "day/run 1.kvo"}, &output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("handed over"))) << output.toStdString();
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("hand-over received: /tmp/Track day/run 1.kvo")))
+        << first.Log().toStdString();
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("loading handed-over file: /tmp/Track day/run 1.kvo")))
+        << first.Log().toStdString();
+
+    // Anything but the listed extensions is left alone.
+    EXPECT_EQ(Launch("daxo-tools", {"/tmp/evil.sh"}), 0);
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("handed-over file ignored: /tmp/evil.sh")));
+}
+
+TEST(HandOver, EachEditionKeepsItsOwnInstance)
+{
+    RunningInstance daxo("daxo-tools");
+    ASSERT_TRUE(daxo.WaitForLog(QStringLiteral("listening on")));
+    // The other edition is not handed over: it starts (and listens) on its own.
+    RunningInstance tarvik("tarvik-tools");
+    EXPECT_TRUE(tarvik.WaitForLog(QStringLiteral("Halvern - Tarvik Tools.instance")))
+        << tarvik.Log().toStdString();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A stand-in for the logger set-up model, registered as its creator for one test, so the
+// stream receiver's automatic set-up read can be watched.
+#include "core/SetupServices.h"
+
+#include <functional>
+#include <vector>
+
+class TFakeLoggerSetup final : public TLoggerSetupService
+{
+public:
+    TFakeLoggerSetup()
+    {
+        CreateLoggerSetup = [this] { return this; };
+    }
+    ~TFakeLoggerSetup() override
+    {
+        LoggerSetup = nullptr;
+        CreateLoggerSetup = nullptr;
+    }
+
+    void ReadSetup(uint8_t mode) override
+    {
+        Modes.push_back(mode);
+        if (OnRead)
+            OnRead();
+    }
+    void ReadCANChannelNames() override {}
+    bool SetupLogOpen() const override { return false; }
+    void WriteSetupLogLine(const QString &) override {}
+
+    std::vector<uint8_t> Modes; // one entry per read, its mode
+    std::function<void()> OnRead;
+};

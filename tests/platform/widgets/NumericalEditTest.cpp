@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "platform/NumberFormat.h"
+#include "platform/widgets/NumericalEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace
+{
+void Type(QWidget &w, const QString &text)
+{
+    for (const QChar c : text) {
+        const int key =
+            c == QLatin1Char('\b') ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&w, &press);
+    }
+}
+
+void Key(QWidget &w, int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(&w, &press);
+}
+} // namespace
+
+TEST(NumericalEdit, StartsAtZeroWithDecimalsAndNegativesAllowed)
+{
+    TNumericalEdit edit;
+    EXPECT_EQ(edit.text(), QStringLiteral("0"));
+    EXPECT_TRUE(edit.AllowDecimalSeparator());
+    EXPECT_TRUE(edit.AllowNegative());
+    EXPECT_FALSE(edit.AllowHexadecimal());
+}
+
+TEST(NumericalEdit, TypedKeysAreFiltered)
+{
+    struct Case {
+        const char *name;
+        const char *start;
+        int caret; // -1: select all
+        bool hex, decimals, negative;
+        const char *typed;
+        const char *want;
+    } cases[] = {
+        {"digits", "", 0, false, true, true, "123", "123"},
+        {"minus after the digits refused", "12", 2, false, true, true, "-", "12"},
+        {"minus at the start taken", "12", 0, false, true, true, "-", "-12"},
+        {"minus when negatives are off", "12", 0, false, true, false, "-", "12"},
+        {"second separator refused", "1.5", 3, false, true, true, ".", "1.5"},
+        {"separator over the whole selection", "1.5", -1, false, true, true, ".", "."},
+        {"separator when decimals are off", "15", 2, false, false, true, ".", "15"},
+        {"letters and dollar without hex", "1", 1, false, true, true, "A$x ", "1"},
+        {"hex letters and one dollar", "", 0, true, true, true, "$fF$1a", "$fF1a"},
+        {"other letters even in hex", "", 0, true, true, true, "g", ""},
+        {"backspace always", "12", 2, false, false, false, "\b", "1"},
+    };
+    SetDecimalSeparator('.');
+    for (const auto &c : cases) {
+        TNumericalEdit edit;
+        edit.SetAllowHexadecimal(c.hex);
+        edit.SetAllowDecimalSeparator(c.decimals);
+        edit.SetAllowNegative(c.negative);
+        edit.setText(QString::fromLatin1(c.start));
+        if (c.caret < 0)
+            edit.selectAll();
+        else
+            edit.setCursorPosition(c.caret);
+        Type(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.want)) << c.name;
+    }
+}
+
+TEST(NumericalEdit, FollowsTheProgramDecimalSeparator)
+{
+    const TDecimalSeparatorScope comma(',');
+    TNumericalEdit edit;
+    edit.setText(QStringLiteral("1"));
+    edit.setCursorPosition(1);
+    Type(edit, QStringLiteral(".,5,"));
+    EXPECT_EQ(edit.text(), QStringLiteral("1,5"));
+}
+
+TEST(NumericalEdit, SwitchingNotationConvertsTheText)
+{
+    TNumericalEdit edit;
+    edit.setText(QStringLiteral("255"));
+    edit.SetAllowHexadecimal(true);
+    EXPECT_EQ(edit.text(), QStringLiteral("$000000FF"));
+    edit.SetAllowHexadecimal(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("255"));
+
+    edit.SetAllowHexadecimal(true);
+    edit.setText(QStringLiteral("1A"));
+    edit.SetAllowHexadecimal(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("26"));
+
+    edit.setText(QStringLiteral("-1"));
+    edit.SetAllowHexadecimal(true);
+    EXPECT_EQ(edit.text(), QStringLiteral("$FFFFFFFF"));
+    edit.SetAllowHexadecimal(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("-1"));
+
+    edit.setText(QStringLiteral("12.5"));
+    edit.SetAllowHexadecimal(true);
+    EXPECT_EQ(edit.text(), QStringLiteral("$00000000"));
+
+    // Saying "off" again does not read a decimal text as hexadecimal.
+    edit.SetAllowHexadecimal(false);
+    edit.setText(QStringLiteral("255"));
+    edit.SetAllowHexadecimal(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("255"));
+}
+
+TEST(NumericalEdit, SwitchingDecimalsOffKeepsOnlyIntegers)
+{
+    TNumericalEdit edit;
+    for (const auto &[start, want] : {std::pair{"3.75", "0"}, std::pair{"12.5", "0"},
+                                      std::pair{"-42", "-42"}, std::pair{"", "0"}}) {
+        edit.SetAllowDecimalSeparator(true);
+        edit.setText(QString::fromLatin1(start));
+        edit.SetAllowDecimalSeparator(false);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(want)) << start;
+    }
+}
+
+TEST(NumericalEdit, PasteGoesThroughTheKeyFilter)
+{
+    SetDecimalSeparator('.');
+    QApplication::clipboard()->setText(QStringLiteral("-1x2.3.4 e5"));
+    TNumericalEdit edit;
+    edit.clear();
+    Key(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), QStringLiteral("-12.345"));
+
+    edit.setText(QStringLiteral("7"));
+    edit.setCursorPosition(1);
+    Key(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(edit.text(), QStringLiteral("712.345")) << "no minus after a digit";
+
+    // Text composed by an input method is committed through the filter too.
+    edit.setText(QStringLiteral("5"));
+    edit.setCursorPosition(1);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("x9-"));
+    QApplication::sendEvent(&edit, &composed);
+    EXPECT_EQ(edit.text(), QStringLiteral("59"));
+}
+
+TEST(NumericalEdit, ParsesIntegersAsTheSettingsWriteThem)
+{
+    EXPECT_EQ(TNumericalEdit::ParseInteger("26"), 26);
+    EXPECT_EQ(TNumericalEdit::ParseInteger("-26"), -26);
+    EXPECT_EQ(TNumericalEdit::ParseInteger("$1a"), 26);
+    EXPECT_EQ(TNumericalEdit::ParseInteger("$FFFFFFFF"), -1);
+    EXPECT_EQ(TNumericalEdit::ParseInteger("-2147483648"), std::numeric_limits<int>::min());
+    for (const char *bad :
+         {"", "-", "$", "2147483648", "$100000000", "1.5", "1e3", " 1", "$-1", "12a"})
+        EXPECT_FALSE(TNumericalEdit::ParseInteger(QString::fromLatin1(bad)).has_value()) << bad;
+}
