@@ -11,7 +11,6 @@
 // loads the file and prints its VmHWM next to file size + slot size + 32 MB.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -258,9 +257,7 @@ long ReadKb(const char *key)
 void BM_PeakMemory(benchmark::State &state)
 {
     TFixture &fx = Fixture();
-    const QString self = QCoreApplication::applicationFilePath().isEmpty()
-                             ? QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()
-                             : QCoreApplication::applicationFilePath();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
