@@ -72,6 +72,23 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
         TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegRead, true);
     model.UnitsOfMeasurement.SetDistanceUnit(metres ? DistanceMetres : DistanceFeet);
 
+    model.Options.SetDiskLogging(
+        layout.ReadsMathsChannels &&
+        TRegistryRoutines::ReadWriteBool(Sections::Options, u"Disk Logging", true, RegRead, true));
+
+    model.Options.SetWideScreen(
+        TRegistryRoutines::ReadWriteBool(Sections::Options, u"WideScreen", true, RegRead, false));
+    model.Options.SetAutoGenerateBodyAngle(TRegistryRoutines::ReadWriteBool(
+        Sections::Options, u"Auto Generate BodyAngle Channels", true, RegRead, false));
+    s.TelemetryMode = TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", true,
+                                                       RegRead, false);
+
+    return s;
+}
+
+void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
+                              TMainStartupSettings &s)
+{
     if (layout.ReadsMathsChannels) {
         TMathsData &maths = model.MathsData;
         for (int n = 1; n <= MathsChannelCount; ++n) {
@@ -87,18 +104,7 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
                                                maths.DisplayFormula[i]);
             maths.RateOfChange[i] = maths.Formula[i].contains(QLatin1String("ROC"));
         }
-        model.Options.SetDiskLogging(TRegistryRoutines::ReadWriteBool(
-            Sections::Options, u"Disk Logging", true, RegRead, true));
-    } else {
-        model.Options.SetDiskLogging(0);
     }
-
-    model.Options.SetWideScreen(
-        TRegistryRoutines::ReadWriteBool(Sections::Options, u"WideScreen", true, RegRead, false));
-    model.Options.SetAutoGenerateBodyAngle(TRegistryRoutines::ReadWriteBool(
-        Sections::Options, u"Auto Generate BodyAngle Channels", true, RegRead, false));
-    s.TelemetryMode = TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", true,
-                                                       RegRead, false);
 
     for (int n = 1; n <= MemoryStoreCount; ++n) {
         TMemoryStore &store = s.MemoryStores[size_t(n - 1)];
@@ -109,7 +115,6 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
     }
 
     LoadSaveSplitInfo(model, true);
-    return s;
 }
 
 bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments)

@@ -26,13 +26,19 @@ struct TMainStartupSettings {
     std::array<TMemoryStore, MemoryStoreCount> MemoryStores;
 };
 
-// Reads, in the main window's order, language, decimal separator, units, file type, the maths
-// channels and disk-logging option (editions that have them), wide screen, body-angle option,
-// telemetry mode, memory stores and split lines; every missing value is written with its
-// default. `systemDecimal` is the decimal separator of the user's locale ('\0' when unknown).
-// Sets the program's language and decimal separator and the data model's units and options.
+// Reads, in the main window's order, language, decimal separator, units, file type, the
+// disk-logging option (off in editions without it), wide screen, body-angle option and
+// telemetry mode; every missing value is written with its default. `systemDecimal` is the decimal
+// separator of the user's locale ('\0' when unknown). Sets the program's language and decimal
+// separator and the data model's units and options.
 TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
                                              QChar systemDecimal);
+
+// The rest of the start-up settings, which nothing needs before the main window is up: the
+// maths channels (editions that have them), the memory stores and the split lines. On a first start
+// these are most of the defaults written.
+void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
+                              TMainStartupSettings &settings);
 
 // Whether the program starts with the live logger: editions that switch sources start with
 // files when they were given a file, else as "\Options" "Real Time Mode" says.

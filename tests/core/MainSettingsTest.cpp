@@ -34,7 +34,8 @@ protected:
 TEST_F(MainSettings, FirstStartAppliesAndWritesTheDefaults)
 {
     auto model = Model();
-    const TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QChar());
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QChar());
+    ReadLaterStartupSettings(*model, EditionLayoutFor(0), s);
 
     EXPECT_EQ(s.Language, 1);
     EXPECT_EQ(Language(), 1);
@@ -89,8 +90,8 @@ TEST_F(MainSettings, StoredValuesAreApplied)
     TRegistryRoutines::ReadWriteFloat(u"\\Memory Stores\\M3", u"Value", true, RegWrite, 12.5);
 
     auto model = Model();
-    const TMainStartupSettings s =
-        ReadMainStartupSettings(*model, EditionLayoutFor(0), QLatin1Char(','));
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QLatin1Char(','));
+    ReadLaterStartupSettings(*model, EditionLayoutFor(0), s);
     EXPECT_EQ(s.Language, 3);
     EXPECT_EQ(model->Options.Language, 2);
     EXPECT_EQ(s.DecimalSeparator, ',');
@@ -122,7 +123,8 @@ TEST_F(MainSettings, TrimmedEditionsLeaveMathsChannelsAndDiskLoggingAlone)
 {
     SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
     auto model = Model("Tarvik Tools");
-    ReadMainStartupSettings(*model, EditionLayoutFor(1), QChar());
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(1), QChar());
+    ReadLaterStartupSettings(*model, EditionLayoutFor(1), s);
     EXPECT_EQ(model->Options.DiskLoggingOption, 0);
     EXPECT_FALSE(SettingsStore::SectionExists(u"\\Maths Channel\\1"));
     EXPECT_FALSE(ReadStartInLiveMode(EditionLayoutFor(1), false));

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStartup, "core.ui.startup")
 
 namespace
@@ -124,8 +126,16 @@ public:
     void ShowMainWindow() override
     {
         if (qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN") == QLatin1String("1"))
-            QObject::connect(FMain, &TMain::FirstShown, qApp, &QCoreApplication::quit,
-                             Qt::QueuedConnection);
+            // exit, not quit: quit would first ask every window, the splash among them.
+            QObject::connect(
+                FMain, &TMain::FirstShown, qApp,
+                [] {
+                    // The benchmark times the start-up to this line, not the exit.
+                    std::fputs("shown\n", stdout);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
         FMain->show();
     }
 

@@ -3,8 +3,8 @@
 // order (core/Startup.h), the hand-over of files named by a second launch or on the command
 // line, and the message loop. main() only calls RunApplication.
 //
-// DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program quit as soon as its main window
-// is shown; only the start-up benchmark sets it.
+// DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program print "shown" and quit as soon
+// as its main window is shown; only the start-up benchmark sets it.
 #include <QString>
 
 int RunApplication(int argc, char **argv, const QString &applicationTitle);

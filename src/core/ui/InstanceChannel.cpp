@@ -16,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcInstance, "core.instance")
+Q_LOGGING_CATEGORY(lcInstance, "core.instance", QtInfoMsg)
 
 namespace
 {

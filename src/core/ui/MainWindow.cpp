@@ -29,7 +29,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcMain, "core.ui.main")
+Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
 TMain *Main = nullptr;
 
@@ -117,6 +117,10 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
 
 TMain::~TMain()
 {
+    if (FMeasure) {
+        FMeasure->wait(); // it reports to this window
+        delete FMeasure;
+    }
     qApp->removeEventFilter(this);
     DestroyGlobalVariables();
     if (Main == this)
@@ -338,17 +342,23 @@ void TMain::FirstShow()
     }
 
     // The processor clock for the version texts, measured beside the program.
-    QThread *measure = QThread::create([] {
+    FMeasure = QThread::create([this] {
         const QString speed = TVersionInfo::MeasureCPUSpeed(1000);
-        QMetaObject::invokeMethod(qApp, [speed] {
+        QMetaObject::invokeMethod(this, [speed] {
             if (GlobalVariables)
                 GlobalVariables->VersionInfo.CPUSpeed = speed;
         });
     });
-    connect(measure, &QThread::finished, measure, &QObject::deleteLater);
-    measure->start(QThread::LowestPriority);
+    FMeasure->start(QThread::LowestPriority);
 
-    QTimer::singleShot(0, this, [this] { emit FirstShown(); });
+    QTimer::singleShot(0, this, [this] {
+        emit FirstShown();
+        // After the window is up: on a first start these write most of the defaults.
+        if (GlobalVariables) {
+            ReadLaterStartupSettings(*GlobalVariables, FLayout, FSettings);
+            FLaterSettingsRead = true;
+        }
+    });
 }
 
 void TMain::SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour)
@@ -488,9 +498,12 @@ void TMain::closeEvent(QCloseEvent *event)
     Closing = true;
     // Nothing here may keep the program from ending.
     try {
-        LoadSaveSplitInfo(false);
         WriteMainWindowPlacement(frameGeometry());
-        WriteMemoryStores(FSettings.MemoryStores);
+        // What was never read is not written back.
+        if (FLaterSettingsRead) {
+            LoadSaveSplitInfo(false);
+            WriteMemoryStores(FSettings.MemoryStores);
+        }
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
     } catch (...) {

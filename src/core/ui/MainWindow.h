@@ -24,6 +24,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QThread;
 class QToolBar;
 class TWindowSnapper;
 
@@ -158,7 +159,9 @@ private:
     QPointer<QMenu> FLinkedMenu;
     QMetaObject::Connection FMenuGone;
     bool FFirstShowDone = false;
+    bool FLaterSettingsRead = false;
     TWindowSnapper *FSnapper = nullptr;
+    QThread *FMeasure = nullptr;
 };
 
 extern TMain *Main;

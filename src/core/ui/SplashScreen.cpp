@@ -92,20 +92,28 @@ void TSplashScreen::Timer1Timer()
 
 void TSplashScreen::StartFade()
 {
+    auto done = [this] {
+        hide();
+        emit Finished();
+    };
+    // Only some window systems blend a whole window; elsewhere the splash stays as it is for
+    // the length of the fade.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QTimer::singleShot(TSplashGate::FadeDuration, this, done);
+        return;
+    }
     FFade = new QPropertyAnimation(this, "windowOpacity", this);
     FFade->setDuration(TSplashGate::FadeDuration);
     FFade->setStartValue(1.0);
     FFade->setEndValue(0.0);
-    connect(FFade, &QPropertyAnimation::finished, this, [this] {
-        hide();
-        emit Finished();
-    });
+    connect(FFade, &QPropertyAnimation::finished, this, done);
     FFade->start();
 }
 
 void TSplashScreen::closeEvent(QCloseEvent *event)
 {
-    if (FGate.CanClose())
+    // The user cannot close it early; the program ending can.
+    if (FGate.CanClose() || !event->spontaneous())
         event->accept();
     else
         event->ignore();

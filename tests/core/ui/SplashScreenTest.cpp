@@ -52,7 +52,7 @@ TEST(SplashScreen, StaysUntilTheMainWindowIsReadyThenFadesAndFinishes)
     while (!wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(splash.Gate().TimerFired());
-    EXPECT_FALSE(splash.close());
+    EXPECT_FALSE(splash.CanClose());
     EXPECT_TRUE(splash.isVisible());
 
     splash.SetMainReady();
