@@ -8,12 +8,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-
-Q_LOGGING_CATEGORY(lcPortMenu, "link.ui.ports")
 
 TCOMPortForm *COMPortForm = nullptr;
 
@@ -244,7 +241,6 @@ void TCOMPortForm::RefreshPortList()
         FPortSubmenu->insertAction(FPortEnd, item);
         FPortItems.append(item);
     }
-    qCDebug(lcPortMenu) << "port list:" << entries.size() << "ports";
 }
 
 void TCOMPortForm::PortItemClick(QAction *item)
