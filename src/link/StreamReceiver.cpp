@@ -579,6 +579,11 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
+    if (FComms.CommandSession) {
+        // The command layer has the port and the logger answers it rather than streaming;
+        // the stream's silence counts again from the first bytes after the session.
+        return;
+    }
     const qint64 quiet = FLastDataMs >= 0 ? CoarseNowMs() - FLastDataMs : FSilenceMs;
     if (quiet < FSilenceMs) {
         FSilenceTimer.start(int(FSilenceMs - quiet));

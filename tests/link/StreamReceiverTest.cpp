@@ -510,6 +510,29 @@ TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
     EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0);
 }
 
+TEST_F(StreamReceiverTest, SilenceIsNotReportedWhileACommandSessionHasThePort)
+{
+    const int interval = 40;
+    receiver.SetSilenceInterval(interval);
+    auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
+    Feed(Basic(4500000) + EmptyCAN());
+    // A set-up read: the logger answers the command layer, the stream receiver hears nothing.
+    comms.SetCommandSession(1);
+    PumpFor(4 * interval);
+    EXPECT_EQ(noComms(), 0);
+    EXPECT_EQ(comms.PacketsSinceSilence, 1);
+    comms.SetCommandSession(0);
+    // Quiet after the session too, until the stream's first bytes start the count again.
+    PumpFor(3 * interval);
+    EXPECT_EQ(noComms(), 0);
+    Feed(Basic(4500005) + EmptyCAN());
+    QElapsedTimer clock;
+    clock.start();
+    while (noComms() < 1 && clock.elapsed() < 2000)
+        PumpFor(5);
+    EXPECT_EQ(noComms(), 1);
+}
+
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)
 {
     GlobalVariables->SetRealTimeMode(0);
