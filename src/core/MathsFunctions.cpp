@@ -23,6 +23,20 @@ Q_LOGGING_CATEGORY(lcMaths, "core.maths")
 
 TMathsFunctions *MathsFunctions = nullptr;
 
+namespace
+{
+
+// The main window's texts that the centre-line deviation shows on its progress display. They
+// live here, beside their one user, so that the calculation never shows a bare identifier.
+const TTranslationEntry kMainTexts[] = {
+    {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation", nullptr, nullptr,
+     nullptr},
+    {"IDS_LINES_LOADED", "Number of data lines loaded", nullptr, nullptr, nullptr},
+};
+const TTranslationRegistrar kMainRegistrar("TMain", kMainTexts);
+
+} // namespace
+
 TMathsFunctions::TMathsFunctions() : FCalcExpress(std::make_unique<TCalcExpress>()) {}
 
 TMathsFunctions::~TMathsFunctions() = default;
