@@ -74,8 +74,12 @@ bool TMathsFunctions::CheckMessageCRC(const uint8_t *buffer, int length)
 
 void TMathsFunctions::CopyBytes(uint8_t *dest, const uint8_t *source, int count)
 {
-    const size_t n = static_cast<size_t>(count & 0xFF);
-    if (n == 0 || !dest || !source)
+    // A negative count copies nothing: its low byte would be up to 255 bytes that the caller
+    // never meant to copy.
+    if (count <= 0 || !dest || !source)
+        return;
+    const size_t n = static_cast<size_t>(count % 256);
+    if (n == 0)
         return;
     std::memmove(dest, source, n);
 }
