@@ -4,14 +4,13 @@
 //
 //   BM_BarePass     read + split + from_chars
 //   BM_FullLoad     the file routines' load into slot 1, derived channels included
-//   BM_LoadRatio    both, timed alternately in one run; counter "ratio" = full / bare
+//   BM_LoadRatio    both, timed alternately in one run; "ratio" = fastest full / fastest bare
 //   BM_Save         the file routines' save of the loaded slot; counter "MB/s"
 //
 // Peak memory: the benchmark starts itself again with DAXO_BENCH_PEAK set; that process only
 // loads the file and prints its VmHWM next to file size + slot size + 32 MB.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,19 +209,23 @@ void BM_LoadRatio(benchmark::State &state)
 {
     TFixture &fx = Fixture();
     using Clock = std::chrono::steady_clock;
-    double bare = 0.0, full = 0.0;
+    // The fastest of several alternating runs of each: other work on the machine only ever
+    // adds time, so the minimum is the least noisy figure of both.
+    double bare = 1e30, full = 1e30;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(BarePass(fx.File));
         auto t1 = Clock::now();
         fx.Load();
         auto t2 = Clock::now();
-        bare += std::chrono::duration<double>(t1 - t0).count();
-        full += std::chrono::duration<double>(t2 - t1).count();
+        bare = std::min(bare, std::chrono::duration<double>(t1 - t0).count());
+        full = std::min(full, std::chrono::duration<double>(t2 - t1).count());
     }
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["full_ms"] = full * 1e3;
     state.counters["ratio"] = full / bare;
 }
-BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_Save(benchmark::State &state)
 {
@@ -258,9 +261,7 @@ long ReadKb(const char *key)
 void BM_PeakMemory(benchmark::State &state)
 {
     TFixture &fx = Fixture();
-    const QString self = QCoreApplication::applicationFilePath().isEmpty()
-                             ? QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()
-                             : QCoreApplication::applicationFilePath();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,3 +1,19 @@
+# moc's own dependency file only lists the headers it saw last time, so a header that
+# arrives later (a merge, a new class) would never be moc'ed in an existing build. When the
+# globbed file list changes, dropping moc's output stamp makes the build run it again.
+function(daxo_autogen_follows_glob target sources)
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.stamp)
+  string(REPLACE ";" "\n" _list "${sources}")
+  set(_old "")
+  if(EXISTS ${_stamp})
+    file(READ ${_stamp} _old)
+  endif()
+  if(NOT _old STREQUAL "${_list}")
+    file(WRITE ${_stamp} "${_list}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # One library per source folder. Sources are globbed so that adding a file never means
 # touching a CMakeLists.txt. Every library is static from the start, even while its folder
 # is empty: a target that changed kind when its first source appeared left incremental
@@ -15,6 +31,7 @@ function(daxo_library)
     file(WRITE ${_anchor} "// Keeps the library non-empty while its folder has no sources.\n")
   endif()
   add_library(${ARG_NAME} STATIC ${_sources} ${_anchor})
+  daxo_autogen_follows_glob(${ARG_NAME} "${_sources}")
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -39,6 +56,7 @@ function(daxo_tests)
     file(GLOB _sources CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
     if(_sources)
       add_executable(${_exe} ${_sources})
+      daxo_autogen_follows_glob(${_exe} "${_sources}")
       target_link_libraries(${_exe} PRIVATE ${ARG_DEPS} ${_main} GTest::gtest GTest::gmock)
       gtest_discover_tests(${_exe}
         DISCOVERY_TIMEOUT 60

@@ -531,10 +531,10 @@ inline long double TanDegrees(long double x)
     X(AddC)                                                                                        \
     X(AddV)                                                                                        \
     X(Sub)                                                                                         \
-    X(SubC) X(SubV) X(Mul) X(MulC) X(MulV) X(Div) X(DivC) X(DivV) X(Pow) X(PowC) X(PowV)           \
-        X(PowWhole) X(Neg) X(Cos) X(Sin) X(Tan) X(Cot) X(Abs) X(Sign) X(Sqrt) X(Ln) X(Exp)         \
-            X(ArcSin) X(ArcCos) X(ArcTan) X(ArcCot) X(Sinh) X(Cosh) X(Tanh) X(Coth) X(Heaviside)   \
-                X(End)
+    X(SubC)                                                                                        \
+    X(SubV) X(Mul) X(MulC) X(MulV) X(Div) X(DivC) X(DivV) X(Pow) X(PowC) X(PowV) X(PowWhole)       \
+        X(Neg) X(Cos) X(Sin) X(Tan) X(Cot) X(Abs) X(Sign) X(Sqrt) X(Ln) X(Exp) X(ArcSin) X(ArcCos) \
+            X(ArcTan) X(ArcCot) X(Sinh) X(Cosh) X(Tanh) X(Coth) X(Heaviside) X(End)
 
 enum TOp : int {
 #define DAXO_ENUM(name) Op##name,
@@ -727,20 +727,22 @@ long double TCalcExpress::Calc(std::span<const long double> args)
     // instruction is always a push, which parks the undefined `top` in the spare slot 0.
     //
     // Faults are found without testing every intermediate value: NaN and infinity carry through
-    // every operation to the result except sign, Heaviside, exp, arctan, arccotangent, "/" and
-    // "^", which can turn them into a finite value (sign(NaN) = 0, exp(-inf) = 0, x/inf = 0,
-    // NaN^0 = 1); these test their operands.
+    // every operation to the result, where a non-finite value is the fault. The operations that
+    // could turn them into a finite value (sign(NaN) = 0, exp(-inf) = 0, x/inf = 0, NaN^0 = 1)
+    // make NaN of a non-finite operand instead. A zero divisor gives 0 whatever the dividend:
+    // the divisor is what is looked at first, and a fault of a dividend that is never used is
+    // no fault of the formula.
     long double *sp = FStack.data();
     long double top = 0;
     long double right = 0;
     const std::size_t argCount = args.size();
     const bool degrees = FUseDegrees;
     const long double fromRadians = FUseDegrees ? kRadToDeg : 1.0L;
-    bool finite = true;
     const auto arg = [&](int index) {
         return static_cast<std::size_t>(index) < argCount ? args[index] : 0.0L;
     };
-    const auto check = [&](long double x) { finite = finite && std::isfinite(x); };
+    constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const auto finite = [](long double x) { return std::isfinite(x); };
 
     for (const TInstruction *in = FProgram.data();; ++in) {
         switch (static_cast<TOp>(in->Op)) {
@@ -771,13 +773,14 @@ long double TCalcExpress::Calc(std::span<const long double> args)
             DAXO_BINARY(Add, top += right)
             DAXO_BINARY(Sub, top -= right)
             DAXO_BINARY(Mul, top *= right)
-            DAXO_BINARY(Div, check(top); check(right); top = right == 0 ? 0.0L : top / right)
-            DAXO_BINARY(Pow, check(top); check(right); top = Power(top, right))
+            DAXO_BINARY(Div, top = right == 0                     ? 0.0L
+                                   : finite(top) && finite(right) ? top / right
+                                                                  : nan)
+            DAXO_BINARY(Pow, top = finite(top) && finite(right) ? Power(top, right) : nan)
 #undef DAXO_BINARY
 
         case OpPowWhole:
-            check(top);
-            top = WholePower(top, in->Index);
+            top = finite(top) ? WholePower(top, in->Index) : nan;
             break;
         case OpNeg:
             top = -top;
@@ -798,8 +801,7 @@ long double TCalcExpress::Calc(std::span<const long double> args)
             top = std::fabs(top);
             break;
         case OpSign:
-            check(top);
-            top = top > 0 ? 1.0L : (top < 0 ? -1.0L : 0.0L);
+            top = !finite(top) ? nan : top > 0 ? 1.0L : (top < 0 ? -1.0L : 0.0L);
             break;
         case OpSqrt:
             top = std::sqrt(top);
@@ -808,8 +810,7 @@ long double TCalcExpress::Calc(std::span<const long double> args)
             top = std::log(top);
             break;
         case OpExp:
-            check(top);
-            top = std::exp(top);
+            top = finite(top) ? std::exp(top) : nan;
             break;
         case OpArcSin:
             top = std::asin(top) * fromRadians;
@@ -818,12 +819,10 @@ long double TCalcExpress::Calc(std::span<const long double> args)
             top = std::acos(top) * fromRadians;
             break;
         case OpArcTan:
-            check(top);
-            top = std::atan(top) * fromRadians;
+            top = finite(top) ? std::atan(top) * fromRadians : nan;
             break;
         case OpArcCot:
-            check(top);
-            top = (kPi / 2 - std::atan(top)) * fromRadians;
+            top = finite(top) ? (kPi / 2 - std::atan(top)) * fromRadians : nan;
             break;
         case OpSinh:
             top = (std::exp(top) - std::exp(-top)) / 2;
@@ -842,13 +841,11 @@ long double TCalcExpress::Calc(std::span<const long double> args)
             break;
         }
         case OpHeaviside:
-            check(top);
-            top = top >= 0 ? 1.0L : 0.0L;
+            top = !finite(top) ? nan : top >= 0 ? 1.0L : 0.0L;
             break;
         case OpEnd:
-            finite = finite && std::isfinite(top);
-            FLastCalcFailed = !finite;
-            return finite ? top : std::numeric_limits<long double>::quiet_NaN();
+            FLastCalcFailed = !finite(top);
+            return FLastCalcFailed ? nan : top;
         default:
             __builtin_unreachable(); // Compile emits only the operations above
         }

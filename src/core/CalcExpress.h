@@ -9,9 +9,10 @@
 //
 // A malformed formula is never an exception: the error handler (by default the program's
 // Notifier) gets "Error in formula." and the formula becomes "0". Evaluation never fails loudly
-// either: division by zero gives 0, a name that is not declared and a variable the argument
-// list does not reach give 0, and a floating-point fault (logarithm or root of a negative
-// number, overflow, a value that is not finite) makes Calc return NaN with LastCalcFailed() set.
+// either: division by zero gives 0 (whatever the dividend, a fault included), a name that is not
+// declared and a variable the argument list does not reach give 0, and a floating-point fault
+// (logarithm or root of a negative number, overflow, a value that is not finite) makes Calc
+// return NaN with LastCalcFailed() set.
 #include <QObject>
 #include <QString>
 #include <QStringList>

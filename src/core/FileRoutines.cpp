@@ -265,16 +265,10 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         return false;
     }
     FileInfo.FileSize = file.size();
-    QByteArray copy;
-    const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    std::string_view bytes;
-    if (mapped) {
-        bytes = std::string_view(reinterpret_cast<const char *>(mapped),
-                                 static_cast<size_t>(file.size()));
-    } else {
-        copy = file.readAll();
-        bytes = std::string_view(copy.constData(), static_cast<size_t>(copy.size()));
-    }
+    // Read, not mapped: a file that another program shortens meanwhile must not fault us.
+    const QByteArray contents = file.readAll();
+    file.close();
+    const std::string_view bytes(contents.constData(), static_cast<size_t>(contents.size()));
 
     const bool mainRun = slot == 1 || alsoIntoSlot0;
     if (mainRun && !append) {

@@ -23,6 +23,20 @@ Q_LOGGING_CATEGORY(lcMaths, "core.maths")
 
 TMathsFunctions *MathsFunctions = nullptr;
 
+namespace
+{
+
+// The main window's texts that the centre-line deviation shows on its progress display. They
+// live here, beside their one user, so that the calculation never shows a bare identifier.
+const TTranslationEntry kMainTexts[] = {
+    {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation", nullptr, nullptr,
+     nullptr},
+    {"IDS_LINES_LOADED", "Number of data lines loaded", nullptr, nullptr, nullptr},
+};
+const TTranslationRegistrar kMainRegistrar("TMain", kMainTexts);
+
+} // namespace
+
 TMathsFunctions::TMathsFunctions() : FCalcExpress(std::make_unique<TCalcExpress>()) {}
 
 TMathsFunctions::~TMathsFunctions() = default;
@@ -60,8 +74,12 @@ bool TMathsFunctions::CheckMessageCRC(const uint8_t *buffer, int length)
 
 void TMathsFunctions::CopyBytes(uint8_t *dest, const uint8_t *source, int count)
 {
-    const size_t n = static_cast<size_t>(count & 0xFF);
-    if (n == 0 || !dest || !source)
+    // A negative count copies nothing: its low byte would be up to 255 bytes that the caller
+    // never meant to copy.
+    if (count <= 0 || !dest || !source)
+        return;
+    const size_t n = static_cast<size_t>(count % 256);
+    if (n == 0)
         return;
     std::memmove(dest, source, n);
 }

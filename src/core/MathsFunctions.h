@@ -58,7 +58,7 @@ public:
     static bool CheckMessageCRC(const uint8_t *buffer, int length);
 
     // Copies count bytes; the logger protocol keeps counts in one byte, so count is taken
-    // modulo 256 (its low byte).
+    // modulo 256 (its low byte). A negative count copies nothing.
     static void CopyBytes(uint8_t *dest, const uint8_t *source, int count);
 
     // The logger's packed CAN value: a signed 24-bit mantissa in the low three bytes and a

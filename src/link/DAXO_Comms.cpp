@@ -267,7 +267,10 @@ QByteArray TDAXO_Comms::ReadBytes(int count)
             if (done())
                 loop.quit();
         });
-        connect(FPort, &TSerialPortInterface::Unplugged, &loop, &QEventLoop::quit);
+        connect(FPort, &TSerialPortInterface::StateChanged, &loop, [&](bool open) {
+            if (!open)
+                loop.quit();
+        });
         timer.start(ReplyTimeout);
         loop.exec();
     }

@@ -5,7 +5,7 @@
 // byte first) over everything before it. The layout after the header depends on the packet kind
 // and, for main packets, on the logger family and unit type that the header itself names, so a
 // packet's full length is known as soon as its masks have arrived. The decoder
-// (StreamDecoder.h) and the simulated logger's encoder both take their field widths from here.
+// (StreamReceiver.h) and the simulated logger's encoder both take their field widths from here.
 //
 // The framer is pure: bytes in, whole packets out. It looks for a header at every byte offset,
 // so garbage and a start in the middle of a packet cost at most the bytes before the next

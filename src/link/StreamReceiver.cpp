@@ -216,6 +216,7 @@ void TStreamReceiver::HandlePacket(const TStreamPacket &packet)
         FSampleBroken = false;
         break;
     case TStreamPacketKind::SpeedSensor:
+        KeepRawPacket(packet);
         if (Receivers.Status)
             Receivers.Status(TStreamReceivers::TStatus::SpeedSensorDetected);
         break;
@@ -244,7 +245,9 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
     if (FComms.StreamReady || FComms.PacketsSinceSilence < DecodedBeforeSetupRead) {
         ++FComms.PacketsSinceSilence;
         DecodeChannelPacket(packet);
-        if (packet.CRCGood && FComms.BytesWaiting < FComms.BufferFullThreshold && Receivers.Status)
+        // The label tells that the logger's bytes arrive; a damaged packet shows in the CRC
+        // error counters instead.
+        if (FComms.BytesWaiting < FComms.BufferFullThreshold && Receivers.Status)
             Receivers.Status(TStreamReceivers::TStatus::SerialDataOK);
     } else {
         ReadLoggerChannels();
@@ -536,6 +539,9 @@ void TStreamReceiver::DecodeCANPacket(const TStreamPacket &packet)
 void TStreamReceiver::DecodePositionPacket(const TStreamPacket &packet)
 {
     TComms &c = FComms;
+    // The position packet's CRC is counted into the CAN packet's share of the bytes a sample
+    // takes, until the next CAN packet sets that length afresh.
+    c.ExpectedCANLength += 2;
     if (!packet.CRCGood) {
         ++c.MainCRCErrors;
         FSampleBroken = true;
@@ -579,6 +585,11 @@ void TStreamReceiver::AnnounceSample()
 
 void TStreamReceiver::SilenceTimeout()
 {
+    if (FComms.CommandSession) {
+        // The command layer has the port and the logger answers it rather than streaming;
+        // the stream's silence counts again from the first bytes after the session.
+        return;
+    }
     const qint64 quiet = FLastDataMs >= 0 ? CoarseNowMs() - FLastDataMs : FSilenceMs;
     if (quiet < FSilenceMs) {
         FSilenceTimer.start(int(FSilenceMs - quiet));

@@ -219,3 +219,29 @@ TEST(TknFile, LogRateFromRecordSteps)
     EXPECT_DOUBLE_EQ(rate(bodies(20, 15)), 10.0); // too few equal steps
     EXPECT_DOUBLE_EQ(rate(bodies(5, 40)), 10.0);  // 20 Hz is not a drift-logger rate
 }
+
+TEST(KvoWriter, PositionColumnsFromTheFirstSampleWithAPosition)
+{
+    // Sample 0 has no position; sample 1 is the origin; sample 2 lies north-east of it
+    // (longitudes are positive to the west, so east is a smaller longitude).
+    TRunData run;
+    run.SampleCount = 3;
+    run.D[ChLatitude] = {0.0, 3000.0, 3000.01};
+    run.D[ChLongitude] = {0.0, 60.0, 59.99};
+    TSaveSelection sel;
+    sel.Box[BoxXY] = sel.Box[BoxGPSDist] = true;
+    auto lines = [](const QByteArray &text) {
+        return text.mid(text.indexOf("[data]\r\n") + 8).split('\n');
+    };
+    const QList<QByteArray> normal = lines(Write(run, sel));
+    EXPECT_EQ(normal[0], "+0000000.00 +0000000.00 +0000000.00 \r");
+    EXPECT_EQ(normal[1], "+0000000.00 +0000000.00 +0000000.00 \r");
+    EXPECT_TRUE(normal[2].startsWith("+0000022.03 +0000011.91 -0000018.53"))
+        << normal[2].toStdString();
+    const QList<QByteArray> fields = normal[2].split(' ');
+    EXPECT_TRUE(fields[1].startsWith("+00000")) << "east is positive";
+    EXPECT_TRUE(fields[2].startsWith("-00000")) << "north is negative";
+    TWriteSettings video;
+    video.VideoExport = true;
+    EXPECT_TRUE(lines(Write(run, sel, video))[2].split(' ')[2].startsWith("+00000"));
+}

@@ -249,7 +249,8 @@ TEST(CalcExpress, FloatingPointFaultsGiveNaNAndTheErrorFlag)
         {"arcctg(ln(0))", {}},
         {"ln(0)^0", {}},
         {"1^x", {nan}},
-        {"x/0", {nan}},
+        {"1/ln(0)", {}},
+        {"x/(x-x)", {nan}}, // a divisor that is itself a fault is no zero
         {"2/x", {std::numeric_limits<long double>::infinity()}},
     };
     for (const Case &c : cases) {
@@ -263,6 +264,35 @@ TEST(CalcExpress, FloatingPointFaultsGiveNaNAndTheErrorFlag)
     EXPECT_TRUE(std::isnan(e.calc.Calc({-1})));
     EXPECT_EQ(e.calc.Calc({9}), 3);
     EXPECT_FALSE(e.calc.LastCalcFailed());
+    EXPECT_TRUE(e.messages.isEmpty());
+}
+
+// The divisor is looked at first: when it is 0 the result is 0, and what the dividend would
+// have been, a fault included, does not matter.
+TEST(CalcExpress, ZeroDivisorGivesZeroWhateverTheDividend)
+{
+    Evaluator e({"x"});
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    struct Case {
+        const char *formula;
+        std::vector<long double> args;
+    };
+    const Case cases[] = {
+        {"ln(-1)/0", {}},     {"sqrt(x)/0", {-4}},      {"exp(100000)/0", {}},
+        {"sgn(ln(0))/0", {}}, {"(1+h(ln(-1)))/x", {0}}, {"x/0", {nan}},
+        {"x/0", {inf}},       {"ln(0)^x/(x-x)", {3}},   {"(1/0)/0", {}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(e.calc.SetFormula(c.formula)) << c.formula;
+        std::vector<long double> args(c.args);
+        EXPECT_EQ(e.calc.Calc(args), 0) << c.formula;
+        EXPECT_FALSE(e.calc.LastCalcFailed()) << c.formula;
+    }
+    // Used anywhere else, the same dividend is still a fault.
+    ASSERT_TRUE(e.calc.SetFormula("ln(-1)/0 + sgn(ln(0))"));
+    EXPECT_TRUE(std::isnan(e.calc.Calc({})));
+    EXPECT_TRUE(e.calc.LastCalcFailed());
     EXPECT_TRUE(e.messages.isEmpty());
 }
 

@@ -616,14 +616,13 @@ TEST_F(DeviationTest, ProgressMovesEvery512SamplesOfAShortRun)
     RecordingProgress progress;
     maths.CalcCentreLineDeviation(false, 1, &progress);
     EXPECT_EQ(progress.maximum, 1100);
-    EXPECT_FALSE(progress.label.isEmpty());
+    EXPECT_EQ(progress.label, QStringLiteral("Calculating Centre Line Deviation"));
     ASSERT_EQ(progress.steps.size(), 3u);
     const qint64 positions[] = {0, 512, 1024};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(progress.steps[i].first, positions[i]);
-        EXPECT_TRUE(
-            progress.steps[i].second.endsWith(QStringLiteral(" %1 / 1100").arg(positions[i])))
-            << progress.steps[i].second.toStdString();
+        EXPECT_EQ(progress.steps[i].second,
+                  QStringLiteral("Number of data lines loaded %1 / 1100").arg(positions[i]));
     }
     EXPECT_EQ(progress.ends, 1);
 }

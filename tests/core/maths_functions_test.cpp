@@ -88,7 +88,8 @@ TEST(MathsFunctionsBytes, CopyBytesTakesTheCountModulo256)
         int count;
         int copied;
     };
-    const Case cases[] = {{0, 0}, {3, 3}, {256, 0}, {259, 3}, {300, 44}};
+    const Case cases[] = {{0, 0},    {3, 3},  {256, 0}, {259, 3},
+                          {300, 44}, {-1, 0}, {-253, 0}}; // -253 has the low byte 3
     std::array<uint8_t, 300> source;
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = uint8_t(i + 1);

@@ -510,6 +510,81 @@ TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
     EXPECT_EQ(GlobalVariables->SplitInfo.ReferenceSet, 0);
 }
 
+TEST_F(StreamReceiverTest, SilenceIsNotReportedWhileACommandSessionHasThePort)
+{
+    const int interval = 40;
+    receiver.SetSilenceInterval(interval);
+    auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
+    Feed(Basic(4500000) + EmptyCAN());
+    // A set-up read: the logger answers the command layer, the stream receiver hears nothing.
+    comms.SetCommandSession(1);
+    PumpFor(4 * interval);
+    EXPECT_EQ(noComms(), 0);
+    EXPECT_EQ(comms.PacketsSinceSilence, 1);
+    comms.SetCommandSession(0);
+    // Quiet after the session too, until the stream's first bytes start the count again.
+    PumpFor(3 * interval);
+    EXPECT_EQ(noComms(), 0);
+    Feed(Basic(4500005) + EmptyCAN());
+    QElapsedTimer clock;
+    clock.start();
+    while (noComms() < 1 && clock.elapsed() < 2000)
+        PumpFor(5);
+    EXPECT_EQ(noComms(), 1);
+}
+
+TEST_F(StreamReceiverTest, SourceLabelsShowTheStreamsState)
+{
+    using TStatus = TStreamReceivers::TStatus;
+    std::vector<TStatus> shown;
+    receiver.Receivers.Status = [&](TStatus s) { shown.push_back(s); };
+    QByteArray damaged = Basic(4500005);
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01);
+    const QByteArray sensor = QByteArray("$DX2100") + QByteArray(1, '\x42');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::vector<TStatus> expected;
+    };
+    const Case cases[] = {
+        {"main packet", Basic(4500000), {TStatus::SerialDataOK}},
+        // Bytes arrive; the damage shows in the CRC error counter, not on the label.
+        {"main packet failing its CRC", damaged, {TStatus::SerialDataOK}},
+        {"backlog at the buffer-full threshold", Basic(4500010) + QByteArray(65536, 'x'), {}},
+        // Nothing follows the speed-sensor header but the byte after it.
+        {"speed sensor",
+         sensor + Basic(4500015),
+         {TStatus::SpeedSensorDetected, TStatus::SerialDataOK}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        shown.clear();
+        Feed(k.bytes);
+        EXPECT_EQ(shown, k.expected);
+        receiver.PortStateChanged(); // forget any backlog
+    }
+    EXPECT_EQ(comms.Time, 45000.15);
+}
+
+TEST_F(StreamReceiverTest, PacketLengthsFollowTheLastPacketsOfEachKind)
+{
+    const QByteArray main =
+        TPacketBuilder::Main("$DAXOII", 0x13).Put(9, 1).Put(4500000, 3).Put(0, 2).Done();
+    const QByteArray can = TPacketBuilder::CAN(0b111).Put(1, 4).Put(2, 4).Put(3, 4).Done();
+    const QByteArray position =
+        TPacketBuilder::Position(2).PutDoubleLE(60).PutDoubleLE(3090).Done();
+    Feed(main + can);
+    EXPECT_EQ(comms.ExpectedMainLength, 25);
+    EXPECT_EQ(comms.ExpectedCANLength, 27);
+    // Each position packet adds its CRC to the CAN share until the next CAN packet.
+    Feed(main + position);
+    EXPECT_EQ(comms.ExpectedCANLength, 29);
+    Feed(position);
+    EXPECT_EQ(comms.ExpectedCANLength, 31);
+    Feed(TPacketBuilder::CAN(1).Put(1, 4).Done());
+    EXPECT_EQ(comms.ExpectedCANLength, 19);
+}
+
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)
 {
     GlobalVariables->SetRealTimeMode(0);

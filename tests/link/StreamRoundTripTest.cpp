@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
+#include "PacketBuilder.h"
 #include "StreamGenerator.h"
 #include "core/GlobalVariables.h"
 #include "link/Comms.h"
@@ -244,6 +246,182 @@ TEST(StreamGenerator, FaultsDamageOnlyTheSampleTheyAreAskedFor)
     timed.NextBytes(5000);
     EXPECT_EQ(timed.SampleIndex(), 501);
     DestroyGlobalVariables();
+}
+
+// The encoder against packets written out by hand from the logger's wire layout, so that a
+// misreading shared by the encoder and the decoder cannot hide behind the round trip.
+TEST(StreamGenerator, WritesTheLoggersBytesForEachFamily)
+{
+    struct Case {
+        const char *name;
+        TStreamFormat format;
+        TStreamSample sample;
+        QByteArray main, can;
+    };
+    std::vector<Case> cases;
+
+    {
+        // Family 0: every channel-mask field at its width, and one serial field of each width.
+        TStreamSample s;
+        s.DGPS = 1;
+        s.StatusBit5 = 1;
+        s.Satellites = 9;
+        s.Time = 45000.5;
+        s.Latitude = -(51 * 60 + 30.12345);
+        s.Longitude = 12.34567;
+        s.SpeedKnots = 30.5;
+        s.Heading = 359.99;
+        s.Height = -2.0;
+        s.VerticalVelocity = -2.0;
+        s.LongAcc = 1.3;
+        s.LatAcc = -1.3;
+        s.RawAnalogInputs = {0x1111, 0x2222, 0x3333, 0x4444};
+        s.GlonassSats = 5;
+        s.GPSSats = 7;
+        s.YawRateCount = {120, -40};
+        s.LatAccCount = {-200, 17};
+        s.SolutionType = 4;
+        s.VelocityQuality = 0.42;
+        s.CFBufferSize = 512;
+        s.MemoryPosition = 0x012345;
+        s.EventTime = 777;
+        s.SerialValues[0] = 0xAB;
+        s.SerialValues[8] = 0xBEEF;
+        s.SerialValues[24] = 0x01020304;
+        s.CANValues[0] = 0.012345f;
+        s.CANValues[2] = 7.0f;
+        s.CANValues[3] = -123.0f;
+        TStreamFormat f;
+        f.HeaderCode = StreamDAXOII;
+        f.ChannelMask = 0xFFFFFFFFu;
+        f.SerialMask = (1u << 0) | (1u << 8) | (1u << 24);
+        f.CANMask = 0b1101;
+        const QByteArray main = TPacketBuilder::Main("$DAXOII", 0xFFFFFFFFu, f.SerialMask)
+                                    .Put(0xA9, 1)                     // status
+                                    .Put(4500050, 3)                  // time
+                                    .Put(0x80000000u | 513012345u, 4) // latitude
+                                    .Put(1234567, 4)                  // longitude
+                                    .Put(3050, 2)                     // speed
+                                    .Put(35999, 2)                    // heading
+                                    .Put(0xFFFF38, 3)                 // height
+                                    .Put(0xFF38, 2)                   // vertical velocity
+                                    .Put(0x0082, 2)                   // longitudinal
+                                    .Put(0xFF7E, 2)                   // lateral
+                                    .Put(0, 4)                        // brake distance
+                                    .Put(0, 4)                        // distance
+                                    .Put(0x1111, 2)
+                                    .Put(0x2222, 2)
+                                    .Put(0x3333, 2)
+                                    .Put(0x4444, 2)
+                                    .Put(5, 1)      // Glonass
+                                    .Put(7, 1)      // GPS
+                                    .Put(0x0078, 2) // yaw count, sensor 1
+                                    .Put(0xFF38, 2) // lateral count, sensor 1
+                                    .Put(0, 2)      // reserved
+                                    .Put(0xFFD8, 2) // yaw count, sensor 2
+                                    .Put(0x0011, 2) // lateral count, sensor 2
+                                    .Put(4, 2)      // solution type
+                                    .Put(42, 4)     // velocity quality
+                                    .Put(0, 4)      // temperature
+                                    .Put(512, 2)    // card buffer
+                                    .Put(0x012345, 3)
+                                    .Put(777, 2) // event time
+                                    .Put(0, 2)
+                                    .Put(0, 2)
+                                    .Put(0, 2)
+                                    .Put(0xAB, 1)
+                                    .Put(0xBEEF, 2)
+                                    .Put(0x01020304, 4)
+                                    .Done();
+        const QByteArray can = TPacketBuilder::CAN(0b1101)
+                                   .Put(0xFE003039, 4) // +1.2345E-2
+                                   .Put(0x00000007, 4) // +7E0
+                                   .Put(0x02FFFF85, 4) // -1.23E2
+                                   .Done();
+        cases.push_back({"family 0", f, s, main, can});
+    }
+    {
+        // Family 1: signed minutes, 4-byte analogue input, position quality and event time.
+        TStreamSample s;
+        s.Latitude = -3090.12345;
+        s.Longitude = 60.0;
+        s.RawAnalogInputs[0] = 0x40490FDB;
+        s.PositionQuality = 1.25;
+        s.EventTime = 1.5;
+        s.CANValues[1] = 1.5f;
+        TStreamFormat f;
+        f.HeaderCode = StreamDAXO3;
+        f.ChannelMask = (1u << 2) | (1u << 3) | (1u << 12) | (1u << 22) | (1u << 28);
+        f.CANMask = 0b10;
+        cases.push_back({"family 1", f, s,
+                         TPacketBuilder::Main("$DAXO3$", f.ChannelMask)
+                             .Put(uint32_t(-309012345), 4)
+                             .Put(6000000, 4)
+                             .Put(0x40490FDB, 4)
+                             .Put(125, 4)
+                             .Put(0x3FC00000, 4)
+                             .Done(),
+                         TPacketBuilder::CAN(0b10).Put(0x3FC00000, 4).Done()});
+    }
+    {
+        // Family 8: the logger sends the position negated, vertical velocity in km/h, spare 1
+        // in bit 21 and the yaw count in bit 22.
+        TStreamSample s;
+        s.Latitude = 3090.12345;
+        s.Longitude = -60.0;
+        s.VerticalVelocity = 3.6;
+        s.Spare1 = -100;
+        s.YawRateCount = {250, 0};
+        s.EventTime = 1.5;
+        TStreamFormat f;
+        f.HeaderCode = StreamDAXOM;
+        f.ChannelMask = (1u << 2) | (1u << 3) | (1u << 7) | (1u << 21) | (1u << 22) | (1u << 28);
+        f.CANMask = 0;
+        cases.push_back({"family 8", f, s,
+                         TPacketBuilder::Main("$DAXOM$", f.ChannelMask)
+                             .Put(0x80000000u | 513012345u, 4)
+                             .Put(10000000, 4) // 1 deg 00.00000'
+                             .Put(100, 2)
+                             .Put(0xFF9C, 2)
+                             .Put(250, 2)
+                             .Put(0x3FC00000, 4)
+                             .Done(),
+                         TPacketBuilder::CAN(0).Done()});
+    }
+    {
+        // A wide-field unit type of family 0: event time in hundred-thousandths, 4 bytes;
+        // analogue inputs stay 2 bytes; CAN values are singles.
+        TStreamSample s;
+        s.RawAnalogInputs[0] = 0xBEEF;
+        s.EventTime = 12.34567;
+        s.CANValues[0] = -2.5f;
+        TStreamFormat f;
+        f.HeaderCode = StreamDX2SL;
+        f.ChannelMask = (1u << 12) | (1u << 28);
+        f.CANMask = 1;
+        cases.push_back(
+            {"wide-field unit type", f, s,
+             TPacketBuilder::Main("$DX2SL$", f.ChannelMask).Put(0xBEEF, 2).Put(1234567, 4).Done(),
+             TPacketBuilder::CAN(1).Put(0xC0200000, 4).Done()});
+    }
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const TStreamGenerator gen(k.format);
+        EXPECT_EQ(gen.EncodeMain(k.sample).toHex(' '), k.main.toHex(' '));
+        EXPECT_EQ(gen.EncodeCAN(k.sample).toHex(' '), k.can.toHex(' '));
+    }
+
+    // Position packets: longitude, then latitude, least significant byte first; no doubles
+    // when the count is 1.
+    TStreamSample s;
+    s.Longitude = 60.25;
+    s.Latitude = -3090.5;
+    const TStreamGenerator gen;
+    EXPECT_EQ(
+        gen.EncodePosition(s).toHex(' '),
+        TPacketBuilder::Position(2).PutDoubleLE(60.25).PutDoubleLE(-3090.5).Done().toHex(' '));
+    s.PositionCount = 1;
+    EXPECT_EQ(gen.EncodePosition(s).toHex(' '), TPacketBuilder::Position(1).Done().toHex(' '));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "platform/Notifier.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -109,4 +111,19 @@ TEST_F(LinkLifecycle, UnplugClosesThePortAndReplugReopensIt)
     ASSERT_EQ(Commands.SetCommandMode(1), 1);
     EXPECT_EQ(Commands.ScanCAN(), 1);
     EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(LinkLifecycle, UnplugDuringAReplyWaitEndsItAsNoResponse)
+{
+    ASSERT_TRUE(Ports.SelectPort(LinkPath));
+    Sim.Faults().Silent = true;
+    Commands.SetReplyTimeout(10000);
+    QTimer::singleShot(50, &Sim, [this] { Sim.Unplug(); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Commands.ScanCAN(), 0);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(Ports.Port().IsOpen());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("No response from DAXO")});
 }

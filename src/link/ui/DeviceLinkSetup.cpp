@@ -1,0 +1,164 @@
+#include "link/ui/DeviceLinkSetup.h"
+
+#include "core/GlobalVariables.h"
+#include "link/Comms.h"
+#include "link/DAXO_Comms.h"
+#include "link/PortSelection.h"
+#include "link/StreamReceiver.h"
+#include "link/ui/COMBufferWarning.h"
+#include "link/ui/COMPortForm.h"
+#include "link/ui/CommsProgress.h"
+#include "link/ui/ProgressToolbar.h"
+#include "platform/Translations.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDeviceLink, "link.ui.setup")
+
+TDeviceLink *DeviceLink = nullptr;
+
+namespace
+{
+// The stream's status texts belong to the comms window's table.
+const TTranslationEntry kStreamStatusTexts[] = {
+    {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
+    {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
+    {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+};
+const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
+
+const QColor StatusGreen(0, 128, 0);
+const QColor StatusRed(255, 0, 0);
+
+QString ColourStyle(const QColor &colour)
+{
+    return colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString();
+}
+
+} // namespace
+
+std::function<void(const QString &, const QColor &)> SourceStatusWriter(QLabel *sourceLabel2,
+                                                                        QLabel *teSourceLabel)
+{
+    return [line2 = QPointer<QLabel>(sourceLabel2),
+            te = QPointer<QLabel>(teSourceLabel)](const QString &text, const QColor &colour) {
+        const QString style = ColourStyle(colour);
+        if (line2) {
+            if (line2->text() != text)
+                line2->setText(text);
+            // A style sheet set again re-polishes the label even when it is the same.
+            if (line2->styleSheet() != style)
+                line2->setStyleSheet(style);
+        }
+        if (te && te->styleSheet() != style)
+            te->setStyleSheet(style);
+    };
+}
+
+TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
+{
+    // 1. The COM-buffer warning, owned by the main window like its other windows.
+    FWarning = new TCOMBufferWarning(host.Parent);
+    COMBufferWarning = FWarning;
+
+    // 2. The port window: the port, its choice and USB detection.
+    FPortForm = std::make_unique<TCOMPortForm>(host.UsbDevices);
+    COMPortForm = FPortForm.get();
+    PortSelection = &FPortForm->Ports();
+
+    // 3. The comms window: the live values, then the stored port and its kind, then the
+    //    command layer on that port with the stream receiver behind it.
+    FOwnsComms = Comms == nullptr;
+    CreateComms(host.TelemetryMode);
+    FPortForm->Ports().LoadSettings();
+    FCommandLayer = std::make_unique<TDAXO_Comms>();
+    DAXO_Comms = FCommandLayer.get();
+    FCommandLayer->SetPort(&FPortForm->Ports().Port());
+    connect(FCommandLayer.get(), &TDAXO_Comms::Beep, this, [] { QApplication::beep(); });
+    FReceiver = std::make_unique<TStreamReceiver>(*Comms);
+    FReceiver->AttachTo(*FCommandLayer);
+    FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
+        if (status == TStreamReceivers::TStatus::SerialDataOK)
+            ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
+        else
+            ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+    };
+    FReceiver->Receivers.BufferFull = [this] {
+        ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
+        if (FWarning)
+            FWarning->ShowWarning();
+    };
+
+    // 4. The progress display of command exchanges.
+    FProgressView = host.ProgressToolbar;
+    if (!FProgressView)
+        FProgressView = std::make_shared<TProgressToolbarWidget>(nullptr, Qt::Tool);
+    FProgress =
+        std::make_unique<TCommsProgress>(*FCommandLayer, *FProgressView, host.LinkNavigatorMenu);
+
+    // 5. The menus the main window offers.
+    if (host.PortMenuParent || host.LanguageMenuParent)
+        FPortForm->BuildPortAndLanguageMenus(host.PortMenuParent, host.LanguageMenuParent,
+                                             host.PortMenuParent ? host.BaudRateMenu : nullptr);
+    qCInfo(lcDeviceLink) << "device link installed, port" << SelectedPort();
+}
+
+TDeviceLink::~TDeviceLink()
+{
+    FProgress.reset();
+    FProgressView.reset();
+    FReceiver.reset();
+    FCommandLayer->SetPort(nullptr);
+    FCommandLayer.reset();
+    if (FOwnsComms)
+        DestroyComms();
+    FPortForm.reset();
+    delete FWarning.data();
+    if (DeviceLink == this)
+        DeviceLink = nullptr;
+}
+
+void TDeviceLink::ShowStatus(const QString &text, const QColor &colour)
+{
+    if (FHost.ShowStreamStatus)
+        FHost.ShowStreamStatus(text, colour);
+}
+
+QString TDeviceLink::SelectedPort() const
+{
+    return FPortForm->Ports().SelectedPort();
+}
+
+bool TDeviceLink::OpenPort()
+{
+    return FPortForm->Ports().OpenSelected();
+}
+
+void TDeviceLink::EnterFileMode()
+{
+    FPortForm->Ports().ClosePort();
+    // Outside live mode the receiver drops what it is given and stops its no-data timer, so
+    // an empty delivery is how the timer is stopped.
+    if (!GlobalVariables || !GlobalVariables->RealTimeMode)
+        FReceiver->ReceiveData(QByteArray());
+}
+
+void TDeviceLink::EnterLiveMode()
+{
+    FReceiver->AttachTo(*FCommandLayer);
+}
+
+TDeviceLink *InstallDeviceLink(const TDeviceLinkHost &host)
+{
+    if (!DeviceLink)
+        DeviceLink = new TDeviceLink(host);
+    return DeviceLink;
+}
+
+void RemoveDeviceLink()
+{
+    delete DeviceLink;
+    DeviceLink = nullptr;
+}
