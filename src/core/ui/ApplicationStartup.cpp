@@ -6,6 +6,12 @@
 #include "core/ui/InstanceChannel.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
+#include "link/PortSelection.h"
+#include "link/SerialPort.h"
+#include "link/ui/COMBufferWarning.h"
+#include "link/ui/COMPortForm.h"
+#include "link/ui/DeviceLinkSetup.h"
+#include "link/ui/ProgressToolbar.h"
 #include "platform/SettingsStore.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 
@@ -118,9 +124,41 @@ public:
                          [this] { FChannel.BroadcastClosing(); });
     }
 
-    // The serial-port and comms windows are the device link's; they attach themselves
-    // (TMain::SetLiveLink) when they are part of the program.
-    void CreateCOMPortWindow() override {}
+    // The port window, the command layer, the live values and the stream receiver come up
+    // together as the device link, which then serves the source switch.
+    void CreateCOMPortWindow() override
+    {
+        TDeviceLinkHost host;
+        host.Parent = FMain;
+        host.PortMenuParent = FMain->Layout().PortMenus ? FMain->Options_Menu : nullptr;
+        host.LanguageMenuParent = FMain->Options_Menu;
+        host.BaudRateMenu = FMain->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
+        host.ProgressToolbar = std::make_shared<TWidgetProgressToolbar>(
+            FMain->Progress_Toolbar, FMain->Progress_Label, FMain->Progress_Label1,
+            FMain->Progress_Label2, FMain->ProgressBar);
+        host.LinkNavigatorMenu = [](QMenu *menu) {
+            if (::Main)
+                ::Main->LinkNavigatorMenu(menu);
+        };
+        host.ShowStreamStatus = SourceStatusWriter(FMain->Source_Label2, FMain->TE_SourceLabel);
+        host.TelemetryMode = FMain->TelemetryMode_Item->isChecked();
+        TDeviceLink *link = InstallDeviceLink(host);
+        if (!link)
+            return;
+        TMain::SetLiveLink({
+            [] { return DeviceLink ? DeviceLink->SelectedPort() : QString(); },
+            [] { return DeviceLink && DeviceLink->PortForm().Ports().Port().IsOpen(); },
+            [] { return DeviceLink && DeviceLink->OpenPort(); },
+            [] {
+                if (DeviceLink)
+                    DeviceLink->EnterFileMode();
+            },
+            [] {
+                if (DeviceLink)
+                    DeviceLink->EnterLiveMode();
+            },
+        });
+    }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override
@@ -186,6 +224,9 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
     TStartupSequence::Run(*startup);
 
     const int rc = app.exec();
+    // The link goes while the main window it lent its menus from still exists.
+    TMain::SetLiveLink({});
+    RemoveDeviceLink();
     delete startup->Main();
     delete startup->Splash();
     return rc;

@@ -38,6 +38,7 @@ QAction *Later(QWidget *owner, const char *name, const QString &caption)
 QMenu *Submenu(QWidget *owner, const char *name, const QString &caption)
 {
     auto *m = new QMenu(caption, owner);
+    m->setObjectName(QLatin1String(name));
     m->menuAction()->setObjectName(QLatin1String(name));
     return m;
 }

@@ -46,7 +46,7 @@ constexpr double WideFactor = 1.2;
 void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
 {
     g_liveLink = hooks;
-    g_haveLiveLink = bool(hooks.PortNumber);
+    g_haveLiveLink = bool(hooks.PortName);
     if (Main && Main->Source_Item)
         Main->Source_Item->setEnabled(g_haveLiveLink && Main->FLayout.SourceSwitch);
 }
@@ -113,6 +113,26 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     });
 
     FSnapper = new TWindowSnapper(this);
+
+    TMessageHub &hub = TMessageHub::Instance();
+    connect(&hub, &TMessageHub::PortStateChanged, this, &TMain::PortStateChanged);
+    connect(&hub, &TMessageHub::NoComms, this, &TMain::NoComms);
+}
+
+void TMain::PortStateChanged()
+{
+    const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
+    // Until the stream's first packet (or the terminal's) the port is open but silent.
+    if (g_liveLink.PortOpen && g_liveLink.PortOpen())
+        SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
+    else
+        SetSourceStatus(Source_Label->text(), MainText("IDS_NOTCONNECTED"), Qt::red);
+}
+
+void TMain::NoComms()
+{
+    if (GlobalVariables && GlobalVariables->RealTimeMode)
+        SetSourceStatus(Source_Label->text(), MainText("IDS_NOCOMMS"), Qt::red);
 }
 
 TMain::~TMain()
@@ -420,17 +440,16 @@ void TMain::Source_ItemClick(QObject *sender)
         Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
         if (g_liveLink.EnterLiveMode)
             g_liveLink.EnterLiveMode();
-        const int port = g_liveLink.PortNumber ? g_liveLink.PortNumber() : 0;
-        const QString com = QStringLiteral("COM ");
-        if (port > 0 && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
-            SetSourceStatus(com + QString::number(port), MainText("IDS_NOCOMMS"), Qt::red);
+        // Ports are named by the system ("ttyUSB0"), not numbered.
+        const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
+        if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
+            SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
         } else {
-            if (port > 0)
-                Notifier().ShowWarning(com + QString::number(port) + QLatin1Char(' ') +
-                                       MainText("IDS_NOTAVAILABLE"));
+            if (!port.isEmpty())
+                Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
             else
                 Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
-            SetSourceStatus(com, MainText("IDS_SELECTCOMPORT"), Qt::red);
+            SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
         }
         if (Comms)
             Comms->PacketsSinceSilence = 0;

@@ -31,7 +31,8 @@ class TWindowSnapper;
 // What the source switch needs of the device link. The link layer installs it when it exists;
 // until then the Source command stays disabled and the program works with files only.
 struct TLiveLinkHooks {
-    std::function<int()> PortNumber;     // the chosen port, 0 when none
+    std::function<QString()> PortName;   // the chosen port, empty when none
+    std::function<bool()> PortOpen;      // the chosen port is open
     std::function<bool()> OpenPort;      // opens the chosen port when closed; false on failure
     std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
     std::function<void()> EnterLiveMode; // install the stream receiver on the port
@@ -152,6 +153,8 @@ private:
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
     void ResetProgress();
     void EnableFileModeItems(bool fileMode);
+    void PortStateChanged();
+    void NoComms();
 
     QString FApplicationTitle;
     QStringList FArguments;

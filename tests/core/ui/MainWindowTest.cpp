@@ -48,8 +48,8 @@ struct FakeLink {
     int FileEntries = 0;
     FakeLink()
     {
-        TMain::SetLiveLink({[] { return 0; }, [] { return false; }, [this] { ++FileEntries; },
-                            [this] { ++LiveEntries; }});
+        TMain::SetLiveLink({[] { return QString(); }, [] { return false; }, [] { return false; },
+                            [this] { ++FileEntries; }, [this] { ++LiveEntries; }});
     }
     ~FakeLink() { TMain::SetLiveLink({}); }
 };
