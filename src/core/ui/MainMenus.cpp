@@ -147,7 +147,13 @@ void TMain::BuildMenus()
     BetaRelease_Item->setVisible(false);
     TBToolbar4->addAction(BetaRelease_Item);
     LargeButtons_Item = Later(this, "LargeButtons_Item", tr("Show Button Text"));
+    LargeButtons_Item->setCheckable(true);
     LargeButtons_Item->setVisible(false);
+    // The check shows the state before the click; the handler sets the opposite.
+    connect(LargeButtons_Item, &QAction::triggered, this, [this] {
+        LargeButtons_Item->setChecked(!LargeButtons_Item->isChecked());
+        LargeButtons_ItemClick();
+    });
     TBToolbar4->addAction(LargeButtons_Item);
 
     // ---- Main toolbar ----

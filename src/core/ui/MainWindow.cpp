@@ -4,6 +4,7 @@
 #include "core/InstanceMessages.h"
 #include "core/OperationBusy.h"
 #include "core/Startup.h"
+#include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/Pictures.h"
 #include "core/ui/WindowSnapper.h"
@@ -110,7 +111,15 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     QTimer::singleShot(0, this, [this] {
         if (FLayout.Edition == 1 || FLayout.Edition == 2)
             ApplyEditionLayout();
+        if (GlobalVariables && GlobalVariables->VersionInfo.LargeButtonMode) {
+            FLargeButtons = std::make_unique<TLargeButtons>(*this);
+            FLargeButtons->InitLargeButtons();
+        }
     });
+    model->Options.OnLargeButtonsShown = [this](uint8_t value) {
+        LargeButtons_Item->setChecked(value != 0);
+        LargeButtons_Item->setText(MainText(value ? "IDS_BUTTONTEXTOFF" : "IDS_BUTTONTEXTON"));
+    };
 
     FSnapper = new TWindowSnapper(this);
 
@@ -135,6 +144,14 @@ void TMain::NoComms()
         SetSourceStatus(Source_Label->text(), MainText("IDS_NOCOMMS"), Qt::red);
 }
 
+void TMain::LargeButtons_ItemClick()
+{
+    if (!FLargeButtons || !GlobalVariables)
+        return;
+    GlobalVariables->Options.SetLargeButtons(LargeButtons_Item->isChecked() ? 0 : 1);
+    FLargeButtons->ApplyButtonTextLayout();
+}
+
 TMain::~TMain()
 {
     if (FMeasure) {
@@ -142,6 +159,8 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
+    if (GlobalVariables)
+        GlobalVariables->Options.OnLargeButtonsShown = nullptr;
     DestroyGlobalVariables();
     if (Main == this)
         Main = nullptr;

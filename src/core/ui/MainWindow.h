@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -27,6 +28,7 @@ class QProgressBar;
 class QThread;
 class QToolBar;
 class TWindowSnapper;
+class TLargeButtons;
 
 // What the source switch needs of the device link. The link layer installs it when it exists;
 // until then the Source command stays disabled and the program works with files only.
@@ -105,6 +107,10 @@ public:
     QMenu *LinkedNavigatorMenu() const { return FLinkedMenu; }
     void LinkActiveWindowNavigator();
 
+    // The large-button layout; null unless the version record's LargeButtonMode was set.
+    TLargeButtons *LargeButtons() const { return FLargeButtons.get(); }
+    void LargeButtons_ItemClick();
+
     // Function keys taken by the program-wide hook; true when something acted on the key.
     bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
 
@@ -166,6 +172,7 @@ private:
     bool FLaterSettingsRead = false;
     TWindowSnapper *FSnapper = nullptr;
     QThread *FMeasure = nullptr;
+    std::unique_ptr<TLargeButtons> FLargeButtons;
 };
 
 extern TMain *Main;
