@@ -132,8 +132,10 @@ void TMain::Manual_ItemClick()
     TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
     if (!QFileInfo::exists(path)) {
         Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
-        const QString picked = QFileDialog::getOpenFileName(
-            this, tr("Manual"), programFolder, QStringLiteral("Adobe PDF Files (*.pdf)"));
+        const QString picked =
+            AskForManual ? AskForManual(programFolder)
+                         : QFileDialog::getOpenFileName(this, tr("Manual"), programFolder,
+                                                        QStringLiteral("Adobe PDF Files (*.pdf)"));
         if (picked.isEmpty())
             return;
         path = picked;

@@ -137,6 +137,10 @@ public:
     void CorvaneExportClick();
     void OpenTextFile(const QString &path);
 
+    // Asks where the manual is when it is not where it should be; empty: cancelled. A file
+    // dialog unless replaced.
+    std::function<QString(const QString &folder)> AskForManual;
+
     // Opens a file handed over by a second launch or named on the command line.
     void OpenHandedOverFile(const QString &joinedPath);
 
