@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -306,4 +307,35 @@ TEST_F(DeviceLinkTest, RemovingTheLinkLeavesNothingBehindAndItInstallsAgain)
     EXPECT_EQ(DeviceLink->SelectedPort(), SimPort);
     ASSERT_TRUE(DeviceLink->OpenPort());
     EXPECT_TRUE(SamplesArrive());
+}
+
+TEST_F(DeviceLinkTest, TheLinkOutlivesTheMainWindowItWasGivenSafely)
+{
+    // At exit the main window may go first, taking its menus, labels and toolbar with it.
+    auto *main = new QWidget;
+    auto *options = new QMenu(main);
+    auto *baud = new QMenu(main);
+    options->addMenu(baud)->setVisible(false);
+    auto *toolbar = new QWidget(main);
+    auto *title = new QLabel(toolbar);
+    auto *bar = new QProgressBar(toolbar);
+    auto *status = new QLabel(main);
+    Host.Parent = main;
+    Host.PortMenuParent = options;
+    Host.LanguageMenuParent = options;
+    Host.BaudRateMenu = baud;
+    Host.ProgressToolbar =
+        std::make_shared<TWidgetProgressToolbar>(toolbar, title, title, title, bar);
+    Host.ShowStreamStatus = SourceStatusWriter(status, status);
+    ASSERT_TRUE(InstallDeviceLink(Host));
+    DeviceLink->CommandLayer().ShowProgress();
+    EXPECT_FALSE(toolbar->isHidden());
+
+    delete main;
+    EXPECT_EQ(COMBufferWarning, nullptr);
+    DeviceLink->CommandLayer().HideProgress();
+    Host.ShowStreamStatus(QStringLiteral("Serial data OK"), Qt::green);
+    RemoveDeviceLink();
+    EXPECT_EQ(Comms, nullptr);
+    EXPECT_EQ(PortSelection, nullptr);
 }
