@@ -227,7 +227,7 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     Sim->Faults().Silent = true;
     TDAXO_Comms &commands = DeviceLink->CommandLayer();
     EXPECT_EQ(&commands, DAXO_Comms);
-    commands.SetReplyTimeout(300);
+    commands.SetReplyTimeout(500);
     auto *toolbar = dynamic_cast<TProgressToolbarWidget *>(&DeviceLink->ProgressToolbar());
     ASSERT_TRUE(toolbar); // no toolbar lent: the link shows its own
 
@@ -241,7 +241,8 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(commands.Abort, 1);
     // The wait under way runs to its end; no further wait starts.
-    EXPECT_LT(elapsed.elapsed(), 550);
+    EXPECT_GE(elapsed.elapsed(), 450);
+    EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{
                   QStringLiteral("Aborting Set-up\nPlease power cycle unit after leaving set-up")});
