@@ -488,3 +488,23 @@ TEST(KvoReader, ChannelUnitsWithAnEmptyFirstLine)
     EXPECT_EQ(r.Scan.Header.ExtraUnits[1], QString());
     EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("bar"));
 }
+
+TEST(KvoReader, LineWithoutSatellitesIsADropoutEvenWhenRejected)
+{
+    // Satellites are judged before the rest of the line: a line with no satellites counts a
+    // dropout, and then a bad line when its time is 0 or another field does not convert.
+    const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh"},
+                                       {"009 102030.00 50", "000 000000.00 0", "000 102030.20 5x",
+                                        "009 102030.30 50", "009 102030.40 50"}));
+    EXPECT_EQ(r.Run.SampleCount, 3);
+    EXPECT_EQ(r.Dropouts, 2);
+    EXPECT_EQ(r.BadLines, 2);
+    const QStringList expected = {
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sample Rate  - Time = 102030.30"),
+    };
+    EXPECT_EQ(r.ErrorList(), expected);
+}
