@@ -38,6 +38,9 @@ TEST(KvoWriter, FormatFixed)
                   c.Expected)
             << c.Value;
     EXPECT_EQ(FormatFixed(3, 3, 12.5, false, true, ',', ','), QStringLiteral("\"012,500\","));
+    // Too long for its column with "," as separator: the exponent form uses it as well, or a
+    // reader of the file with "," would refuse the line.
+    EXPECT_EQ(FormatFixed(3, 1, 123456789.0, false, false, ' ', ','), QStringLiteral("1,235E+08 "));
 }
 
 TEST(KvoWriter, FormatExponent)
@@ -46,6 +49,7 @@ TEST(KvoWriter, FormatExponent)
     EXPECT_EQ(FormatExponent(-0.00125, false, ' '), QStringLiteral("-1.25000E-03 "));
     EXPECT_EQ(FormatExponent(0.0, true, ','), QStringLiteral("\"+0.00000E+00\","));
     EXPECT_EQ(FormatExponent(std::nan(""), false, ' '), QStringLiteral("+0.00000E+00 "));
+    EXPECT_EQ(FormatExponent(-0.0, false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(1.5, false, ' ', ','), QStringLiteral("+1,50000E+00 "));
 }
 
