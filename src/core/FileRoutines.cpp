@@ -553,8 +553,8 @@ bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSamp
 bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
 {
     SelectFromPresence(slot, slot, true);
-    if (SaveComments.isEmpty())
-        SaveComments = Model.FileData.GetComments(slot);
+    // The comments of the run being saved, never those left from an earlier load or panel.
+    SaveComments = Model.FileData.GetComments(slot);
     return WriteRun(slot, fileName);
 }
 

@@ -241,6 +241,25 @@ TEST_F(FileRoutines, DriftLoggerRunSavesBackAsDriftLoggerFile)
     }
 }
 
+TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsItsComments)
+{
+    ASSERT_TRUE(LoadData("drift.tkn"));
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 2)); // another run's comments were read last
+    const QString saved = Temp(QStringLiteral("drift.kvo"));
+    Host.SaveNames.push_back(saved);
+    EXPECT_FALSE(Routines->SaveRun(1));
+    const QByteArray text = Contents(saved);
+    const qsizetype header = text.indexOf("[header]\r\n") + 10;
+    EXPECT_EQ(text.mid(header, text.indexOf("\r\n\r\n", header) - header).toStdString(),
+              "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\n"
+              "height\r\nyaw rate deg/s\r\nSlip Angle\r\nRadius of Turn\r\nCentre Line "
+              "Deviation\r\ndistance m\r\nincremental time in seconds\r\nLong acc calc\r\n"
+              "Lat acc calc\r\nTemp");
+    EXPECT_TRUE(text.contains("[comments]\r\nDrift logger test run\r\n"));
+    EXPECT_FALSE(text.contains("Serial Number"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("drift.kvo"));
+}
+
 TEST_F(FileRoutines, WriterColumnsAgreeWithTheHeader)
 {
     // Samples at latitude/longitude 0 and the RMS box: every data line still has one field
