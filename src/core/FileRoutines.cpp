@@ -134,6 +134,21 @@ TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHos
     };
 }
 
+namespace
+{
+TPassProgress PassCaptions()
+{
+    TPassProgress p;
+    // The main window's text; its English default stands until that table is there.
+    if (FindTranslation("TMain", "IDS_CALC_CENTRELINEDEVIATION"))
+        p.CentreLineLabel = Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION");
+    p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
+    p.RelHeightLabel = FileText("IDS_CALC_RELHEIGHT");
+    p.LinesLoaded = FileText("IDS_LINES_LOADED");
+    return p;
+}
+} // namespace
+
 TReadSettings TKVO_File_Routines::ReadSettingsFor(int slot, TFileKind kind) const
 {
     TReadSettings s;
@@ -206,7 +221,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     if (recalculate) {
         TRunData run = TakeRun(Model, slot);
         TReadSettings settings = ReadSettingsFor(slot, TFileKind::Kvo);
-        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived);
+        TPassProgress passes = PassCaptions();
+        passes.Progress = &Host.Progress();
+        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived, passes);
         PutRun(Model, slot, std::move(run));
         if (alsoIntoSlot0 && slot != 0)
             CopyRun(Model, slot, 0);
@@ -287,6 +304,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     callbacks.Progress = &Host.Progress();
     // Progress captions longer than 35 characters are cut.
     callbacks.ProgressLabel = (FileText("IDS_LOADING") + QStringLiteral(" :- ") + name).left(35);
+    callbacks.PassCaptions = PassCaptions();
 
     TRunData existing;
     if (append) {

@@ -655,7 +655,9 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     const size_t count = loop.Index;
     result.Run.SampleCount = static_cast<int>(count);
 
-    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived);
+    TPassProgress passProgress = callbacks.PassCaptions;
+    passProgress.Progress = &progress;
+    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
     result.Status = TReadStatus::Ok;
     qCDebug(lcKvoReader) << "loaded" << count << "samples at" << rate << "Hz";
     return result;

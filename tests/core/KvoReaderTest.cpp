@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/KvoReader.h"
+#include "platform/Progress.h"
 #include "test_support.h"
 
 using namespace kvo;
@@ -33,6 +34,14 @@ TReadResult Read(const std::string &bytes, TFileKind kind = TFileKind::Kvo,
     settings.DistanceUnitName = QStringLiteral("metres");
     settings.VersionText = QStringLiteral("1.0");
     return ReadLoggedData(bytes, settings, callbacks);
+}
+
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
 }
 
 // A file with the given header names and data lines (CR LF endings, empty line after the
@@ -338,7 +347,7 @@ TEST(KvoReader, CommentKeys)
 TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
 {
     const TReadResult r = Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true), TFileKind::Kvo,
-                               {[] { return 25.0; }, {}, nullptr});
+                               AskingRate([] { return 25.0; }));
     ASSERT_EQ(r.Comments.size(), 4);
     EXPECT_EQ(r.Comments[0], QStringLiteral("Log Rate (Hz) : 25"));
     EXPECT_EQ(r.Comments[1], QStringLiteral("Software Version : 1.0"));
@@ -376,12 +385,10 @@ TEST(KvoReader, LogRateDetection)
     int asked = 0;
     const TReadResult abandoned =
         Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30), "no rate"), TFileKind::Kvo,
-             {[&] {
-                  ++asked;
-                  return 0.0;
-              },
-              {},
-              nullptr});
+             AskingRate([&] {
+                 ++asked;
+                 return 0.0;
+             }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(abandoned.Status, TReadStatus::Abandoned);
 }
@@ -507,4 +514,51 @@ TEST(KvoReader, LineWithoutSatellitesIsADropoutEvenWhenRejected)
         QStringLiteral("Sample Rate  - Time = 102030.30"),
     };
     EXPECT_EQ(r.ErrorList(), expected);
+}
+
+TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
+{
+    // Records the positions each pass reports, by caption.
+    class TRecording : public TProgress
+    {
+    public:
+        std::vector<std::pair<QString, std::vector<qint64>>> Passes;
+
+    protected:
+        void DoBegin(QStringView label, qint64) override
+        {
+            Passes.push_back({label.toString(), {}});
+        }
+        void DoStep(qint64 position, QStringView detail) override
+        {
+            Passes.back().second.push_back(position);
+            LastDetail = detail.toString();
+        }
+
+    public:
+        QString LastDetail;
+    };
+    for (const size_t count : {size_t{1000}, size_t{200000}}) {
+        TRunData run;
+        run.SampleCount = static_cast<int>(count);
+        run.LogRate = 10.0;
+        for (int id : {ChHeading, ChSpeed, ChAbsoluteHeading, ChRadiusOfTurn})
+            run.Resize(id, count + 5);
+        TPassSelection passes;
+        passes.RadiusOfTurn = true;
+        TRecording progress;
+        TPassProgress captions;
+        captions.Progress = &progress;
+        RunWholeRunPasses(run, count, passes, {}, captions);
+        ASSERT_EQ(progress.Passes.size(), 1u);
+        EXPECT_EQ(progress.Passes[0].first, QStringLiteral("Calculating Radius of Turn"));
+        const qint64 every = count == 1000 ? 512 : 1000;
+        std::vector<qint64> expected;
+        for (int pass = 0; pass < 2; ++pass) // accumulation, then radius; both from sample 1
+            for (qint64 i = every; i < static_cast<qint64>(count); i += every)
+                expected.push_back(i);
+        EXPECT_EQ(progress.Passes[0].second, expected) << count;
+        EXPECT_EQ(progress.LastDetail,
+                  QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
+    }
 }

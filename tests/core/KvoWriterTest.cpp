@@ -13,6 +13,17 @@
 
 using namespace kvo;
 
+namespace
+{
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
+}
+} // namespace
+
 TEST(KvoWriter, FormatFixed)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -189,7 +200,7 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
     settings.Kind = TFileKind::Tkn;
     const TReadResult back =
         ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
-                       settings, {[] { return 10.0; }, {}, nullptr});
+                       settings, AskingRate([] { return 10.0; }));
     ASSERT_EQ(back.Status, TReadStatus::Ok);
     EXPECT_FLOAT_EQ(back.Run.F[ChYawRate][0], -1.5f);
     EXPECT_NEAR(back.Run.Get(ChLatitude, 0), -1234.56789, 1e-9); // two's complement in 4 bytes
