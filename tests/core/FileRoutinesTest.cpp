@@ -116,6 +116,9 @@ TEST_F(FileRoutines, LoadFillsTheSlotAndItsFacts)
     EXPECT_EQ(fd.FileName[0], QStringLiteral("plain_10hz.kvo"));
     EXPECT_EQ(fd.SampleCount[1], 30);
     EXPECT_EQ(fd.SampleCount[0], 30);
+    // Both runs are sized once for every line plus 5.
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 0), 35);
     EXPECT_DOUBLE_EQ(fd.LogRate[1], 10.0);
     EXPECT_EQ(fd.FileDate[1], QStringLiteral("12/12/2026"));
     EXPECT_EQ(fd.ExtraChannelCount, 2);
@@ -428,6 +431,20 @@ TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
     EXPECT_DOUBLE_EQ(Value(ChSpeed, 1, 32), 51.0);
     EXPECT_GT(Value(ChDistance, 1, 30), distance);
     EXPECT_NEAR(Value(ChRunTime, 1, 30), 3.0, 1e-9);
+
+    // A file without a heading column keeps the run's headings, in an array for all samples.
+    const QString noHeading = Temp(QStringLiteral("noheading.kvo"));
+    {
+        QFile f(noHeading);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[header]\r\ntime\r\nvelocity kmh\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                "10\r\n\r\n[data]\r\n102040.00 50\r\n102040.10 50\r\n");
+    }
+    const double heading = Value(ChHeading, 1, 29);
+    ASSERT_TRUE(Load(noHeading, 1, false, true));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 62);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChHeading, 1), 67);
+    EXPECT_DOUBLE_EQ(Value(ChHeading, 1, 29), heading);
 }
 
 TEST_F(FileRoutines, CancelledLoadAndNoLogRate)

@@ -376,6 +376,13 @@ TEST(KvoReader, LogRateDetection)
     EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05}, 22))), 0.0);
     // Alternating steps never settle.
     EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 60))), 0.0);
+    // Lines with time 0 (no fix yet) are passed over, not taken as a step from 0.
+    std::vector<std::string> noFix(5, "9 0.00");
+    for (const std::string &row : lines({0.05}, 23))
+        noFix.push_back(row);
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, noFix)), 20.0);
+    // Steps that never settle leave the rate the comments state.
+    EXPECT_DOUBLE_EQ(Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30))).LogRate, 10.0);
     // Lines with fewer than four satellites do not count.
     std::vector<std::string> few = lines({0.1}, 40);
     for (auto &row : few)
