@@ -12,6 +12,7 @@
 
 #include "GlobalVariables.h"
 #include "LoadReport.h"
+#include "MathsFunctions.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -123,6 +124,12 @@ TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHos
 {
     Now = [] { return QDateTime::currentDateTime(); };
     SetLatLongReference = [this](double latitude, double longitude) {
+        // The program's own routine when this is the program's model: it keeps a reference
+        // saved during a live session and refreshes the split displays.
+        if (MathsFunctions && GlobalVariables == &Model) {
+            MathsFunctions->SetLatLongReference(latitude, longitude);
+            return;
+        }
         // Length of a degree of longitude against one of latitude at the reference latitude.
         TSplitInfo &s = Model.SplitInfo;
         s.RefLatitude = latitude;

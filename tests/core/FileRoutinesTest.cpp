@@ -13,6 +13,7 @@
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
 #include "core/LoadReport.h"
+#include "core/MathsFunctions.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 #include "test_support.h"
@@ -491,4 +492,33 @@ TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
         Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
     ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
     EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
+}
+
+TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
+{
+    // In the program the reference goes through the numeric helpers: a reference saved during
+    // a live session stays, and the split displays are refreshed.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables *model = CreateGlobalVariables(setup);
+    TMathsFunctions maths;
+    MathsFunctions = &maths;
+    int refreshes = 0;
+    model->OnRefreshSplitDisplays = [&] { ++refreshes; };
+    model->RealTimeMode = 1;
+    model->SplitInfo.SavedReference = {1234.5, 67.8, 0.9, 1};
+    TTestHost host;
+    TRecordingNotifier notices;
+    TNotifierScope scope(notices);
+    TKVO_File_Routines routines(*model, host);
+    const QFileInfo info(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+    routines.FileInfo.PresetName = info.fileName();
+    EXPECT_TRUE(routines.LoadFile(1, true, false, false, true));
+    EXPECT_EQ(model->SplitInfo.ReferenceSet, 1);
+    EXPECT_DOUBLE_EQ(model->SplitInfo.RefLatitude, 1234.5);
+    EXPECT_GE(refreshes, 1);
+    MathsFunctions = nullptr;
+    DestroyGlobalVariables();
 }
