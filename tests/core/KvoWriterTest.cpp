@@ -204,6 +204,18 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
     ASSERT_EQ(back.Status, TReadStatus::Ok);
     EXPECT_FLOAT_EQ(back.Run.F[ChYawRate][0], -1.5f);
     EXPECT_NEAR(back.Run.Get(ChLatitude, 0), -1234.56789, 1e-9); // two's complement in 4 bytes
+
+    // A run that did not come from a drift-logger file gets a vertical speed field wide enough
+    // to keep its sign: a descent stays a descent.
+    run.F[ChVerticalVelocity] = {-3.6f};
+    in.WriteVertSpeed = true;
+    const QByteArray withVertical = tkn::BuildTarvikFile(in);
+    const TReadResult descent = ReadLoggedData(
+        std::string_view(withVertical.constData(), static_cast<size_t>(withVertical.size())),
+        settings, AskingRate([] { return 10.0; }));
+    ASSERT_EQ(descent.Status, TReadStatus::Ok);
+    // The field holds hundredths of m/s, truncated: within 0.01 m/s (0.036 km/h).
+    EXPECT_NEAR(descent.Run.Get(ChVerticalVelocity, 0), -3.6, 0.037);
 }
 
 TEST(TknFile, LogRateFromRecordSteps)
