@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "GlobalVariables.h"
+#include "GraphServices.h"
 #include "LoadReport.h"
 #include "MathsFunctions.h"
 #include "platform/MessageHub.h"
@@ -361,6 +362,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
             FileText("IDS_SATSDROPOUTWARNING") + QLatin1Char('\n') +
             FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
     }
+    // An open smoother shows the statistics of the run just loaded.
+    if (KalmanFilter)
+        KalmanFilter->ShowFileStatistics();
     if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
         OnBodyAngleChannels();
     return true;
@@ -467,6 +471,9 @@ void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
                 SetLatLongReference(lat[i], lon[i]);
             if (OnRefreshSplitDisplays)
                 OnRefreshSplitDisplays();
+            const uint8_t edition = Model.Constants.Edition;
+            if (edition == 1 || edition == 2)
+                RefreshSectorMarkers();
             break;
         }
     }
@@ -703,6 +710,9 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
             fd.SetFileName(0, info.fileName());
             fd.SetLastFileName(info.absoluteFilePath());
         }
+        // An open data grid shows the slot's new name in its header.
+        if (GraphGrid)
+            GraphGrid->SetHeaderCell(slot + 1, fd.FileName[static_cast<size_t>(slot)]);
         if (OnSlotFileNameChanged)
             OnSlotFileNameChanged(slot);
     }

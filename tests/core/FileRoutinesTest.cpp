@@ -12,6 +12,7 @@
 
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/LoadReport.h"
 #include "core/MathsFunctions.h"
 #include "platform/Notifier.h"
@@ -521,4 +522,39 @@ TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
     EXPECT_GE(refreshes, 1);
     MathsFunctions = nullptr;
     DestroyGlobalVariables();
+}
+
+TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
+{
+    struct TSmoother : TKalmanFilterService {
+        int Statistics = 0;
+        void SaveFilteredFile() override {}
+        void ShowFileStatistics() override { ++Statistics; }
+        void SetAutoMode(int) override {}
+        void RunFilter() override {}
+        void Close() override {}
+    } smoother;
+    struct TGrid : TGraphGridService {
+        std::vector<std::pair<int, QString>> Cells;
+        void SetHeaderCell(int column, const QString &text) override
+        {
+            Cells.push_back({column, text});
+        }
+    } grid;
+    KalmanFilter = &smoother;
+    GraphGrid = &grid;
+    struct TUnregister {
+        ~TUnregister()
+        {
+            KalmanFilter = nullptr;
+            GraphGrid = nullptr;
+        }
+    } unregister;
+    EXPECT_TRUE(LoadData("plain_10hz.kvo", 2));
+    EXPECT_FALSE(LoadData("missing.kvo", 2));
+    EXPECT_EQ(smoother.Statistics, 1); // after the good load only
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    ASSERT_TRUE(Routines->WriteRun(2, Temp(QStringLiteral("compare.kvo"))));
+    ASSERT_EQ(grid.Cells.size(), 1u);
+    EXPECT_EQ(grid.Cells[0], std::make_pair(3, QStringLiteral("compare.kvo")));
 }
