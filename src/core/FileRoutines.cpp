@@ -542,7 +542,8 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
                                       {BoxLatG, int(ChLatAcc)},
                                       {BoxTurnRadius, int(ChRadiusOfTurn)},
                                       {BoxCentreLineDeviation, int(ChCentreLineDeviation)},
-                                      {BoxSolutionType, int(ChSolutionType)}})
+                                      {BoxSolutionType, int(ChSolutionType)},
+                                      {BoxRMSErrPos, int(ChRMSError)}})
             Selection.Box[box] = has(id, slot);
         RelHeightVisible = false;
     } else {

@@ -250,6 +250,8 @@ TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsIt
 {
     ASSERT_TRUE(LoadData("drift.tkn"));
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 2)); // another run's comments were read last
+    // A position error channel the run holds (none of the readers fills it) is written too.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(30, 1.25);
     const QString saved = Temp(QStringLiteral("drift.kvo"));
     Host.SaveNames.push_back(saved);
     EXPECT_FALSE(Routines->SaveRun(1));
@@ -257,7 +259,8 @@ TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsIt
     const qsizetype header = text.indexOf("[header]\r\n") + 10;
     EXPECT_EQ(text.mid(header, text.indexOf("\r\n\r\n", header) - header).toStdString(),
               "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\n"
-              "height\r\nyaw rate deg/s\r\nSlip Angle\r\nRadius of Turn\r\nCentre Line "
+              "height\r\nrms error position\r\nyaw rate deg/s\r\nSlip Angle\r\nRadius of "
+              "Turn\r\nCentre Line "
               "Deviation\r\ndistance m\r\nincremental time in seconds\r\nLong acc calc\r\n"
               "Lat acc calc\r\nTemp");
     EXPECT_TRUE(text.contains("[comments]\r\nDrift logger test run\r\n"));
