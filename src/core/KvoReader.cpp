@@ -159,8 +159,8 @@ public:
         };
         const bool speed = M.HasColumn(ChSpeed), heading = M.HasColumn(ChHeading);
         for (int id : StandardIds()) {
-            if (!M.HasColumn(id))
-                continue;
+            if (!M.HasColumn(id) || id == ChSatellites)
+                continue; // satellites are converted on their own, before the rest
             if (id == ChLongAcc && speed)
                 continue; // only read when there is no speed to compute it from
             if (id == ChLatAcc && heading)
@@ -204,23 +204,19 @@ public:
             Warn(lineNumber, TWarningKind::ChannelCount, "Error Channel Count");
             return;
         }
-        for (int col : Plan.Parse) {
-            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
-                             Values[static_cast<size_t>(col)])) {
-                Bad(lineNumber);
-                return;
-            }
-        }
-        // Satellites and time decide whether the line is a sample at all; nothing is stored
-        // and no working value moves until they pass.
+        // Satellites come first: a line without satellites counts as a dropout even when a
+        // later field then rejects it. Nothing is stored and no working value moves until the
+        // whole line has passed.
         int sats = 0;
         bool f100 = false, f101 = false, f113 = false, f114 = false;
         if (HasSats) {
-            const double v = Value(ChSatellites);
-            if (v < 0.0 || v >= 256.0) {
+            const auto col = static_cast<size_t>(M.Column[ChSatellites]);
+            double v = 0.0;
+            if (!ParseNumber(fields[col], Sep, v) || v < 0.0 || v >= 256.0) {
                 Bad(lineNumber);
                 return;
             }
+            Values[col] = v;
             const int raw = static_cast<int>(v);
             if ((raw & 0x7F) == 99) {
                 Bad(lineNumber);
@@ -232,6 +228,21 @@ public:
             f100 = b6;
             f113 = b5 && !b7;
             sats = raw & 0x1F;
+            if (sats == 0) {
+                if (f113)
+                    f113 = false;
+                else {
+                    ++R.Dropouts;
+                    Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
+                }
+            }
+        }
+        for (int col : Plan.Parse) {
+            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
+                             Values[static_cast<size_t>(col)])) {
+                Bad(lineNumber);
+                return;
+            }
         }
         double time = 0.0;
         if (HasTime) {
@@ -242,14 +253,6 @@ public:
             }
         }
         const size_t i = Index;
-        if (HasSats && sats == 0) {
-            if (f113)
-                f113 = false;
-            else {
-                ++R.Dropouts;
-                Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
-            }
-        }
         if (HasTime) {
             const double seconds = HHMMSSToSecondsOfDay(time);
             if (HavePrevTime) {
@@ -652,7 +655,9 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     const size_t count = loop.Index;
     result.Run.SampleCount = static_cast<int>(count);
 
-    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived);
+    TPassProgress passProgress = callbacks.PassCaptions;
+    passProgress.Progress = &progress;
+    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
     result.Status = TReadStatus::Ok;
     qCDebug(lcKvoReader) << "loaded" << count << "samples at" << rate << "Hz";
     return result;

@@ -40,6 +40,8 @@ struct TReadCallbacks {
     std::function<bool(double runRate, double fileRate)> ConfirmAppendRate;
     TProgress *Progress = nullptr;
     QString ProgressLabel = QStringLiteral("Loading");
+    // Captions of the passes after the line loop; they report to Progress as well.
+    TPassProgress PassCaptions;
 };
 
 enum class TReadStatus {
