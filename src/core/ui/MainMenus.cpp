@@ -4,6 +4,7 @@
 // feature belongs to a subsystem that is not part of the program yet are created disabled and
 // stay so; none of them opens a stand-in.
 #include "core/GlobalVariables.h"
+#include "core/ui/ArrangeWindows.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
@@ -209,7 +210,9 @@ void TMain::BuildMenus()
 
     Tools_Menu = Submenu(this, "Tools_Item", tr("Tools"));
     Tools_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
-    Tools_Menu->addAction(Later(this, "ArrangeWindows_Item", tr("Arrange Windows")));
+    QAction *arrange = Item(this, "ArrangeWindows_Item", tr("Arrange Windows"));
+    connect(arrange, &QAction::triggered, this, [] { TArrangeWindows::Open(); });
+    Tools_Menu->addAction(arrange);
     QMenu *bodyAngle = Submenu(this, "TBSubmenuItem3", tr("Body Angle Channel Creator"));
     bodyAngle->addAction(Later(this, "BodyChannel_Item", tr("Create Channels")));
     AutoGenerateBodyAngleChannels =
