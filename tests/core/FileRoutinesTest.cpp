@@ -561,3 +561,31 @@ TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
     ASSERT_EQ(grid.Cells.size(), 1u);
     EXPECT_EQ(grid.Cells[0], std::make_pair(3, QStringLiteral("compare.kvo")));
 }
+
+TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 3));
+    // Sized for 10 samples from the last load's columns; a channel it has no column for
+    // gets no array.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(35, 1.0);
+    Routines->AllocateRunChannels(1, true, 10);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRunTime, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+    // Keeping what is there: a channel with samples stays and takes the new size.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(15, 1.0);
+    Routines->SizeRunChannels(1, false, 20, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, 1), 25);
+    EXPECT_DOUBLE_EQ(Value(ChRMSError, 1, 3), 1.0);
+
+    Routines->ClearRunSlots();
+    for (int slot = 0; slot <= 4; ++slot) {
+        EXPECT_EQ(Model->FileData.SampleCount[static_cast<size_t>(slot)], 0) << slot;
+        EXPECT_TRUE(Model->FileData.FileName[static_cast<size_t>(slot)].isEmpty()) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 0) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+}
