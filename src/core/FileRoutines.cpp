@@ -677,6 +677,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         TWriteCallbacks callbacks;
         callbacks.Progress = &Host.Progress();
         callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
         callbacks.ConfirmCancel = [] {
             return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
                    TAnswer::Yes;

@@ -610,6 +610,18 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
+    // Every 1024th sample stored (the first included) moves the bar and shows
+    // "Lines Loaded : n / lines".
+    size_t lastShown = static_cast<size_t>(-1);
+    auto showProgress = [&] {
+        if (loop.Index == 0 || (loop.Index - 1) % 1024 != 0 || loop.Index - 1 == lastShown)
+            return;
+        lastShown = loop.Index - 1;
+        progress.Step(static_cast<qint64>(lastShown), QStringLiteral("%1 %2 / %3")
+                                                          .arg(callbacks.PassCaptions.LinesLoaded)
+                                                          .arg(lastShown)
+                                                          .arg(lineCount));
+    };
     if (tknFile) {
         std::vector<std::string> items;
         for (size_t r = 0; r < records.size(); ++r) {
@@ -626,7 +638,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             for (const std::string &item : items)
                 fields.emplace_back(item);
             loop.Feed(fields, static_cast<long long>(r + 1));
-            progress.Step(static_cast<qint64>(r));
+            showProgress();
         }
     } else {
         TLineCursor cursor(bytes, scan.DataOffset);
@@ -643,11 +655,11 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
                     }
                     return result;
                 }
-                progress.Step(static_cast<qint64>(done));
             }
             if (SplitFields(*line, fields) == 0 && cursor.AtEnd())
                 break; // an empty last line ends the data
             loop.Feed(fields, lineNumber);
+            showProgress();
         }
     }
     const size_t count = loop.Index;

@@ -589,3 +589,41 @@ TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
         EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
     }
 }
+
+TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
+{
+    // Records the second caption of each progress report.
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (!detail.isEmpty())
+                Details << detail.toString();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    Host.ProgressImpl = &recording;
+    const QString saved = Temp(QStringLiteral("long.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, saved));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    recording.Details.clear();
+    ASSERT_TRUE(Load(saved, 2));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+                                              QStringLiteral("Lines Loaded : 1024 / 3000"),
+                                              QStringLiteral("Lines Loaded : 2048 / 3000")}));
+}
