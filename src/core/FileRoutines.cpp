@@ -677,6 +677,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         TWriteCallbacks callbacks;
         callbacks.Progress = &Host.Progress();
         callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
         callbacks.ConfirmCancel = [] {
             return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
                    TAnswer::Yes;
@@ -847,4 +848,36 @@ void TKVO_File_Routines::MarkAbsentColumns()
         if (Model.GetChannelSampleCount(FirstCANChannelId + e - 1, 0) == 0)
             map.ExtraColumn[static_cast<size_t>(e)] = -1;
     }
+}
+
+void TKVO_File_Routines::SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting)
+{
+    if (!ValidSlot(slot))
+        return;
+    count = std::max(count, 0);
+    TFileData &fd = Model.FileData;
+    if (count == 0) {
+        fd.SetFileName(slot, QString());
+        fd.SetSampleCount(slot, 0);
+        if (alsoSlot0) {
+            fd.SetFileName(0, QString());
+            fd.SetSampleCount(0, 0);
+        }
+    }
+    const size_t size = count == 0 ? 0 : static_cast<size_t>(count) + 5;
+    auto size1 = [&](int s) {
+        TRunData run = TakeRun(Model, s);
+        SizeRunArrays(run, FileInfo.ColumnMap, size, keepExisting);
+        PutRun(Model, s, std::move(run));
+    };
+    if (alsoSlot0 && slot != 0)
+        size1(0);
+    size1(slot);
+}
+
+void TKVO_File_Routines::ClearRunSlots()
+{
+    AllocateRunChannels(1, true, 0);
+    for (int slot = 2; slot <= 4; ++slot)
+        AllocateRunChannels(slot, false, 0);
 }

@@ -114,31 +114,6 @@ std::vector<int> ProvidedChannels(const TVar_To_Load &m)
     return ids;
 }
 
-// Sizes every array of the run: provided channels to `size` entries, the rest to none.
-// With `keep` (appending) a channel that already holds samples counts as provided and one
-// that holds none is left alone.
-void SizeRun(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
-{
-    const std::vector<int> provided = ProvidedChannels(map);
-    for (int id : StandardIds()) {
-        const bool isProvided = std::binary_search(provided.begin(), provided.end(), id);
-        if (keep && !isProvided && !run.Has(id))
-            continue;
-        if (isProvided || (keep && run.Has(id)))
-            run.Resize(id, size);
-        else
-            run.Clear(id);
-    }
-    for (int e = 1; e <= ExtraChannels; ++e) {
-        auto &v = run.Extra[static_cast<size_t>(e)];
-        const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
-        if (isProvided || (keep && !v.empty()))
-            v.resize(size);
-        else if (!keep)
-            std::vector<float>().swap(v);
-    }
-}
-
 // What to do with each column of a data line, worked out once per load.
 struct TColumnPlan {
     std::vector<int> Parse; // columns converted on every line
@@ -444,6 +419,29 @@ QStringList TReadResult::ErrorList() const
     return list;
 }
 
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
+{
+    const std::vector<int> provided = ProvidedChannels(map);
+    for (int id : StandardIds()) {
+        const bool isProvided = std::binary_search(provided.begin(), provided.end(), id);
+        if (keep && !isProvided && !run.Has(id))
+            continue;
+        // An emptied run gives its memory back.
+        if ((isProvided || (keep && run.Has(id))) && size > 0)
+            run.Resize(id, size);
+        else
+            run.Clear(id);
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        auto &v = run.Extra[static_cast<size_t>(e)];
+        const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
+        if ((isProvided || (keep && !v.empty())) && size > 0)
+            v.resize(size);
+        else if (!keep || size == 0)
+            std::vector<float>().swap(v);
+    }
+}
+
 double HHMMSSToSecondsOfDay(double hhmmss)
 {
     const long long n = std::llround(hhmmss * 100.0);
@@ -597,7 +595,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             *append = std::move(result.Run);
         return result;
     }
-    SizeRun(result.Run, map, first + lineCount + 5, append != nullptr);
+    SizeRunArrays(result.Run, map, first + lineCount + 5, append != nullptr);
 
     // Comment lines of the run.
     result.Comments = scan.Comments;
@@ -612,6 +610,18 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
+    // Every 1024th sample stored (the first included) moves the bar and shows
+    // "Lines Loaded : n / lines".
+    size_t lastShown = static_cast<size_t>(-1);
+    auto showProgress = [&] {
+        if (loop.Index == 0 || (loop.Index - 1) % 1024 != 0 || loop.Index - 1 == lastShown)
+            return;
+        lastShown = loop.Index - 1;
+        progress.Step(static_cast<qint64>(lastShown), QStringLiteral("%1 %2 / %3")
+                                                          .arg(callbacks.PassCaptions.LinesLoaded)
+                                                          .arg(lastShown)
+                                                          .arg(lineCount));
+    };
     if (tknFile) {
         std::vector<std::string> items;
         for (size_t r = 0; r < records.size(); ++r) {
@@ -628,7 +638,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             for (const std::string &item : items)
                 fields.emplace_back(item);
             loop.Feed(fields, static_cast<long long>(r + 1));
-            progress.Step(static_cast<qint64>(r));
+            showProgress();
         }
     } else {
         TLineCursor cursor(bytes, scan.DataOffset);
@@ -645,11 +655,11 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
                     }
                     return result;
                 }
-                progress.Step(static_cast<qint64>(done));
             }
             if (SplitFields(*line, fields) == 0 && cursor.AtEnd())
                 break; // an empty last line ends the data
             loop.Feed(fields, lineNumber);
+            showProgress();
         }
     }
     const size_t count = loop.Index;

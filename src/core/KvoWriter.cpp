@@ -425,7 +425,10 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
                     return TWriteStatus::Cancelled;
                 progress.Begin(callbacks.ProgressLabel, last - first + 1);
             }
-            progress.Step(i - first);
+            progress.Step(i - first, QStringLiteral("%1 %2 / %3")
+                                         .arg(callbacks.LinesSaved)
+                                         .arg(i - first)
+                                         .arg(last - first + 1));
         }
         const auto k = static_cast<size_t>(i);
         auto fixed = [&](int n, int d, double v, bool sg) {

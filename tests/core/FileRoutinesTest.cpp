@@ -561,3 +561,69 @@ TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
     ASSERT_EQ(grid.Cells.size(), 1u);
     EXPECT_EQ(grid.Cells[0], std::make_pair(3, QStringLiteral("compare.kvo")));
 }
+
+TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 3));
+    // Sized for 10 samples from the last load's columns; a channel it has no column for
+    // gets no array.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(35, 1.0);
+    Routines->AllocateRunChannels(1, true, 10);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRunTime, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+    // Keeping what is there: a channel with samples stays and takes the new size.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(15, 1.0);
+    Routines->SizeRunChannels(1, false, 20, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, 1), 25);
+    EXPECT_DOUBLE_EQ(Value(ChRMSError, 1, 3), 1.0);
+
+    Routines->ClearRunSlots();
+    for (int slot = 0; slot <= 4; ++slot) {
+        EXPECT_EQ(Model->FileData.SampleCount[static_cast<size_t>(slot)], 0) << slot;
+        EXPECT_TRUE(Model->FileData.FileName[static_cast<size_t>(slot)].isEmpty()) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 0) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+}
+
+TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
+{
+    // Records the second caption of each progress report.
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (!detail.isEmpty())
+                Details << detail.toString();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    Host.ProgressImpl = &recording;
+    const QString saved = Temp(QStringLiteral("long.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, saved));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    recording.Details.clear();
+    ASSERT_TRUE(Load(saved, 2));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+                                              QStringLiteral("Lines Loaded : 1024 / 3000"),
+                                              QStringLiteral("Lines Loaded : 2048 / 3000")}));
+}
