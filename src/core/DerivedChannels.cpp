@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/Progress.h"
+
 namespace kvo
 {
 
@@ -14,6 +16,29 @@ constexpr double Gravity = 9.8065;
 constexpr double FpsPerMph = 1.466666667;
 constexpr double MaxSpeedStep = 20.0; // km/h between samples still taken as acceleration
 constexpr double MaxAccG = 30.0;
+
+// One pass's report: its caption at the start, then the position at fixed intervals.
+class TPassReporter
+{
+public:
+    TPassReporter(const TPassProgress &progress, const QString &label, size_t count)
+        : P(progress), Count(count), Every(std::max<size_t>(count / 200, 512))
+    {
+        if (P.Progress)
+            P.Progress->Begin(label, static_cast<qint64>(count));
+    }
+    void At(size_t i)
+    {
+        if (P.Progress && i % Every == 0)
+            P.Progress->Step(static_cast<qint64>(i),
+                             QStringLiteral("%1 %2 / %3").arg(P.LinesLoaded).arg(i).arg(Count));
+    }
+
+private:
+    const TPassProgress &P;
+    size_t Count;
+    size_t Every;
+};
 
 double WrapStep(double step, double limit)
 {
@@ -162,7 +187,7 @@ TPassSelection PassesFor(const TVar_To_Load &map)
 }
 
 void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
-                         const TDerivedSettings &settings)
+                         const TDerivedSettings &settings, const TPassProgress &progress)
 {
     if (count == 0 || run.D[ChHeading].size() < count || run.D[ChAbsoluteHeading].size() < count ||
         run.D[ChRadiusOfTurn].size() < count)
@@ -170,9 +195,12 @@ void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
     // The measured heading stays as read: the accumulation works from its own values.
     const std::vector<double> &heading = run.D[ChHeading];
     std::vector<double> &acc = run.D[ChAbsoluteHeading];
+    TPassReporter report(progress, progress.TurnRadiusLabel, count);
     acc[0] = 0.0;
-    for (size_t i = 1; i < count; ++i)
+    for (size_t i = 1; i < count; ++i) {
         acc[i] = acc[i - 1] + WrapStep(heading[i] - heading[i - 1], 180.0);
+        report.At(i);
+    }
     const std::vector<double> smooth =
         SmoothValues(acc, count, std::max(1, settings.TurnRadiusSmoothBy));
     const double rate = run.LogRate;
@@ -187,10 +215,12 @@ void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
         if (hasSatellites && r > settings.MaxTurnRadius)
             r = settings.MaxTurnRadius;
         radius[i] = settings.Units.MetresToDistance(r);
+        report.At(i);
     }
 }
 
-void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &settings)
+void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &settings,
+                           const TPassProgress &progress)
 {
     if (count == 0 || run.F[ChVerticalVelocity].size() < count ||
         run.F[ChRelativeHeight].size() < count || run.LogRate <= 0.0)
@@ -199,6 +229,7 @@ void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &
                                  run.F[ChVerticalVelocity].begin() + static_cast<long>(count));
     const std::vector<double> smooth = SmoothValues(vz, count, 4);
     const double period = 1.0 / run.LogRate;
+    const TPassReporter caption(progress, progress.RelHeightLabel, count); // no steps of its own
     double height = 0.0, prev = 0.0;
     for (size_t i = 0; i < count; ++i) {
         const double v = settings.Units.SpeedToKmh(smooth[i]) / KmhPerMps;
@@ -210,13 +241,16 @@ void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &
     }
 }
 
-void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings)
+void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings,
+                                const TPassProgress &progress)
 {
     std::vector<double> &out = run.D[ChCentreLineDeviation];
     if (count == 0 || out.size() < count || run.LogRate <= 0.0)
         return;
     const bool hasTrigger = run.B[ChTriggerFlag].size() >= count;
+    TPassReporter report(progress, progress.CentreLineLabel, count);
     for (size_t i = 0; i < count; ++i) {
+        report.At(i);
         if (i == 0 ||
             (hasTrigger && run.B[ChTriggerFlag][i] == 1 && run.B[ChTriggerFlag][i - 1] == 0)) {
             out[i] = 0.0;
@@ -232,17 +266,18 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
 }
 
 void RunWholeRunPasses(TRunData &run, size_t count, const TPassSelection &passes,
-                       const TDerivedSettings &settings)
+                       const TDerivedSettings &settings, const TPassProgress &progress)
 {
     if (passes.CentreLine)
-        ComputeCentreLineDeviation(run, count, settings);
+        ComputeCentreLineDeviation(run, count, settings, progress);
     if (passes.RadiusOfTurn)
-        ComputeRadiusOfTurn(run, count, passes.HasSatellites, settings);
+        ComputeRadiusOfTurn(run, count, passes.HasSatellites, settings, progress);
     if (passes.RelativeHeight)
-        ComputeRelativeHeight(run, count, settings);
+        ComputeRelativeHeight(run, count, settings, progress);
 }
 
-void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings)
+void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings,
+                    const TPassProgress &progress)
 {
     const size_t count = static_cast<size_t>(std::max(run.SampleCount, 0));
     if (run.LogRate <= 0.0)
@@ -255,7 +290,7 @@ void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettin
             StoreSpeedSample(run, i, settings.Units.SpeedToKmh(run.D[ChSpeed][i]), period,
                              settings.Units, state);
     }
-    RunWholeRunPasses(run, count, PassesFor(map), settings);
+    RunWholeRunPasses(run, count, PassesFor(map), settings, progress);
 }
 
 } // namespace kvo

@@ -5,10 +5,14 @@
 // (accumulated heading and radius of turn, relative height, centre-line deviation).
 //
 // Works on a TRunData only; the loader and the file routines' Recalculate call it.
+#include <QString>
+
 #include <cstddef>
 #include <vector>
 
 #include "KvoFormat.h"
+
+class TProgress;
 
 namespace kvo
 {
@@ -70,20 +74,34 @@ struct TPassSelection {
 };
 TPassSelection PassesFor(const TVar_To_Load &map);
 
+// Where the whole-run passes report: each pass starts the progress with its caption and then
+// moves it, with "<LinesLoaded> i / count" as the second caption, at every sample index that is
+// a multiple of the larger of count / 200 and 512.
+struct TPassProgress {
+    TProgress *Progress = nullptr;
+    QString CentreLineLabel = QStringLiteral("Calculating Centre Line Deviation");
+    QString TurnRadiusLabel = QStringLiteral("Calculating Radius of Turn");
+    QString RelHeightLabel = QStringLiteral("Calculating Relative Height");
+    QString LinesLoaded = QStringLiteral("Lines Loaded :");
+};
+
 // The passes after the line loop, in their order.
 void RunWholeRunPasses(TRunData &run, size_t count, const TPassSelection &passes,
-                       const TDerivedSettings &settings);
+                       const TDerivedSettings &settings, const TPassProgress &progress = {});
 
 // Accumulated heading (108) and radius of turn (111).
 void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
-                         const TDerivedSettings &settings);
+                         const TDerivedSettings &settings, const TPassProgress &progress = {});
 // Relative height (102) from the vertical velocity (7).
-void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &settings);
+void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &settings,
+                           const TPassProgress &progress = {});
 // Centre-line deviation (112): drift across the reference heading, restarted at each rising
 // edge of the trigger flag (100).
-void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings);
+void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings,
+                                const TPassProgress &progress = {});
 
 // Recomputes 105, 106 and 103 from the speeds already in the run, then the whole-run passes.
-void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings);
+void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings,
+                    const TPassProgress &progress = {});
 
 } // namespace kvo

@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include "GlobalVariables.h"
+#include "GraphServices.h"
 #include "LoadReport.h"
+#include "MathsFunctions.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -123,6 +125,12 @@ TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHos
 {
     Now = [] { return QDateTime::currentDateTime(); };
     SetLatLongReference = [this](double latitude, double longitude) {
+        // The program's own routine when this is the program's model: it keeps a reference
+        // saved during a live session and refreshes the split displays.
+        if (MathsFunctions && GlobalVariables == &Model) {
+            MathsFunctions->SetLatLongReference(latitude, longitude);
+            return;
+        }
         // Length of a degree of longitude against one of latitude at the reference latitude.
         TSplitInfo &s = Model.SplitInfo;
         s.RefLatitude = latitude;
@@ -133,6 +141,21 @@ TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHos
         s.ReportGateValue = 0.0;
     };
 }
+
+namespace
+{
+TPassProgress PassCaptions()
+{
+    TPassProgress p;
+    // The main window's text; its English default stands until that table is there.
+    if (FindTranslation("TMain", "IDS_CALC_CENTRELINEDEVIATION"))
+        p.CentreLineLabel = Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION");
+    p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
+    p.RelHeightLabel = FileText("IDS_CALC_RELHEIGHT");
+    p.LinesLoaded = FileText("IDS_LINES_LOADED");
+    return p;
+}
+} // namespace
 
 TReadSettings TKVO_File_Routines::ReadSettingsFor(int slot, TFileKind kind) const
 {
@@ -206,7 +229,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     if (recalculate) {
         TRunData run = TakeRun(Model, slot);
         TReadSettings settings = ReadSettingsFor(slot, TFileKind::Kvo);
-        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived);
+        TPassProgress passes = PassCaptions();
+        passes.Progress = &Host.Progress();
+        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived, passes);
         PutRun(Model, slot, std::move(run));
         if (alsoIntoSlot0 && slot != 0)
             CopyRun(Model, slot, 0);
@@ -287,6 +312,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     callbacks.Progress = &Host.Progress();
     // Progress captions longer than 35 characters are cut.
     callbacks.ProgressLabel = (FileText("IDS_LOADING") + QStringLiteral(" :- ") + name).left(35);
+    callbacks.PassCaptions = PassCaptions();
 
     TRunData existing;
     if (append) {
@@ -336,6 +362,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
             FileText("IDS_SATSDROPOUTWARNING") + QLatin1Char('\n') +
             FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
     }
+    // An open smoother shows the statistics of the run just loaded.
+    if (KalmanFilter)
+        KalmanFilter->ShowFileStatistics();
     if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
         OnBodyAngleChannels();
     return true;
@@ -442,6 +471,9 @@ void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
                 SetLatLongReference(lat[i], lon[i]);
             if (OnRefreshSplitDisplays)
                 OnRefreshSplitDisplays();
+            const uint8_t edition = Model.Constants.Edition;
+            if (edition == 1 || edition == 2)
+                RefreshSectorMarkers();
             break;
         }
     }
@@ -510,7 +542,8 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
                                       {BoxLatG, int(ChLatAcc)},
                                       {BoxTurnRadius, int(ChRadiusOfTurn)},
                                       {BoxCentreLineDeviation, int(ChCentreLineDeviation)},
-                                      {BoxSolutionType, int(ChSolutionType)}})
+                                      {BoxSolutionType, int(ChSolutionType)},
+                                      {BoxRMSErrPos, int(ChRMSError)}})
             Selection.Box[box] = has(id, slot);
         RelHeightVisible = false;
     } else {
@@ -553,8 +586,8 @@ bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSamp
 bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
 {
     SelectFromPresence(slot, slot, true);
-    if (SaveComments.isEmpty())
-        SaveComments = Model.FileData.GetComments(slot);
+    // The comments of the run being saved, never those left from an earlier load or panel.
+    SaveComments = Model.FileData.GetComments(slot);
     return WriteRun(slot, fileName);
 }
 
@@ -644,6 +677,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         TWriteCallbacks callbacks;
         callbacks.Progress = &Host.Progress();
         callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
         callbacks.ConfirmCancel = [] {
             return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
                    TAnswer::Yes;
@@ -678,6 +712,9 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
             fd.SetFileName(0, info.fileName());
             fd.SetLastFileName(info.absoluteFilePath());
         }
+        // An open data grid shows the slot's new name in its header.
+        if (GraphGrid)
+            GraphGrid->SetHeaderCell(slot + 1, fd.FileName[static_cast<size_t>(slot)]);
         if (OnSlotFileNameChanged)
             OnSlotFileNameChanged(slot);
     }
@@ -811,4 +848,36 @@ void TKVO_File_Routines::MarkAbsentColumns()
         if (Model.GetChannelSampleCount(FirstCANChannelId + e - 1, 0) == 0)
             map.ExtraColumn[static_cast<size_t>(e)] = -1;
     }
+}
+
+void TKVO_File_Routines::SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting)
+{
+    if (!ValidSlot(slot))
+        return;
+    count = std::max(count, 0);
+    TFileData &fd = Model.FileData;
+    if (count == 0) {
+        fd.SetFileName(slot, QString());
+        fd.SetSampleCount(slot, 0);
+        if (alsoSlot0) {
+            fd.SetFileName(0, QString());
+            fd.SetSampleCount(0, 0);
+        }
+    }
+    const size_t size = count == 0 ? 0 : static_cast<size_t>(count) + 5;
+    auto size1 = [&](int s) {
+        TRunData run = TakeRun(Model, s);
+        SizeRunArrays(run, FileInfo.ColumnMap, size, keepExisting);
+        PutRun(Model, s, std::move(run));
+    };
+    if (alsoSlot0 && slot != 0)
+        size1(0);
+    size1(slot);
+}
+
+void TKVO_File_Routines::ClearRunSlots()
+{
+    AllocateRunChannels(1, true, 0);
+    for (int slot = 2; slot <= 4; ++slot)
+        AllocateRunChannels(slot, false, 0);
 }

@@ -98,6 +98,17 @@ public:
     bool CopyRangeToSlot(int firstSample, int lastSample, int slot);
     // Column map entries of channels that slot 0 does not hold become -1.
     void MarkAbsentColumns();
+    // Sizes a slot's channel arrays (slot 0's first with `alsoSlot0`) from the column map:
+    // count + 5 entries for each channel the map provides, none for the others; count 0 also
+    // clears the slot's file name and sample count. With `keepExisting` a channel that holds
+    // samples counts as provided and one that holds none is left alone.
+    void SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting);
+    void AllocateRunChannels(int slot, bool alsoSlot0, int count)
+    {
+        SizeRunChannels(slot, alsoSlot0, count, false);
+    }
+    // Empties every run: slots 0 to 4 lose their arrays, file names and sample counts.
+    void ClearRunSlots();
 
     // Hooks the window or the main window connects; all optional.
     std::function<void()> OnRefreshSplitDisplays;

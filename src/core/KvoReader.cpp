@@ -114,31 +114,6 @@ std::vector<int> ProvidedChannels(const TVar_To_Load &m)
     return ids;
 }
 
-// Sizes every array of the run: provided channels to `size` entries, the rest to none.
-// With `keep` (appending) a channel that already holds samples counts as provided and one
-// that holds none is left alone.
-void SizeRun(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
-{
-    const std::vector<int> provided = ProvidedChannels(map);
-    for (int id : StandardIds()) {
-        const bool isProvided = std::binary_search(provided.begin(), provided.end(), id);
-        if (keep && !isProvided && !run.Has(id))
-            continue;
-        if (isProvided || (keep && run.Has(id)))
-            run.Resize(id, size);
-        else
-            run.Clear(id);
-    }
-    for (int e = 1; e <= ExtraChannels; ++e) {
-        auto &v = run.Extra[static_cast<size_t>(e)];
-        const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
-        if (isProvided || (keep && !v.empty()))
-            v.resize(size);
-        else if (!keep)
-            std::vector<float>().swap(v);
-    }
-}
-
 // What to do with each column of a data line, worked out once per load.
 struct TColumnPlan {
     std::vector<int> Parse; // columns converted on every line
@@ -159,8 +134,8 @@ public:
         };
         const bool speed = M.HasColumn(ChSpeed), heading = M.HasColumn(ChHeading);
         for (int id : StandardIds()) {
-            if (!M.HasColumn(id))
-                continue;
+            if (!M.HasColumn(id) || id == ChSatellites)
+                continue; // satellites are converted on their own, before the rest
             if (id == ChLongAcc && speed)
                 continue; // only read when there is no speed to compute it from
             if (id == ChLatAcc && heading)
@@ -204,23 +179,19 @@ public:
             Warn(lineNumber, TWarningKind::ChannelCount, "Error Channel Count");
             return;
         }
-        for (int col : Plan.Parse) {
-            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
-                             Values[static_cast<size_t>(col)])) {
-                Bad(lineNumber);
-                return;
-            }
-        }
-        // Satellites and time decide whether the line is a sample at all; nothing is stored
-        // and no working value moves until they pass.
+        // Satellites come first: a line without satellites counts as a dropout even when a
+        // later field then rejects it. Nothing is stored and no working value moves until the
+        // whole line has passed.
         int sats = 0;
         bool f100 = false, f101 = false, f113 = false, f114 = false;
         if (HasSats) {
-            const double v = Value(ChSatellites);
-            if (v < 0.0 || v >= 256.0) {
+            const auto col = static_cast<size_t>(M.Column[ChSatellites]);
+            double v = 0.0;
+            if (!ParseNumber(fields[col], Sep, v) || v < 0.0 || v >= 256.0) {
                 Bad(lineNumber);
                 return;
             }
+            Values[col] = v;
             const int raw = static_cast<int>(v);
             if ((raw & 0x7F) == 99) {
                 Bad(lineNumber);
@@ -232,6 +203,21 @@ public:
             f100 = b6;
             f113 = b5 && !b7;
             sats = raw & 0x1F;
+            if (sats == 0) {
+                if (f113)
+                    f113 = false;
+                else {
+                    ++R.Dropouts;
+                    Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
+                }
+            }
+        }
+        for (int col : Plan.Parse) {
+            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
+                             Values[static_cast<size_t>(col)])) {
+                Bad(lineNumber);
+                return;
+            }
         }
         double time = 0.0;
         if (HasTime) {
@@ -242,14 +228,6 @@ public:
             }
         }
         const size_t i = Index;
-        if (HasSats && sats == 0) {
-            if (f113)
-                f113 = false;
-            else {
-                ++R.Dropouts;
-                Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
-            }
-        }
         if (HasTime) {
             const double seconds = HHMMSSToSecondsOfDay(time);
             if (HavePrevTime) {
@@ -441,6 +419,29 @@ QStringList TReadResult::ErrorList() const
     return list;
 }
 
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
+{
+    const std::vector<int> provided = ProvidedChannels(map);
+    for (int id : StandardIds()) {
+        const bool isProvided = std::binary_search(provided.begin(), provided.end(), id);
+        if (keep && !isProvided && !run.Has(id))
+            continue;
+        // An emptied run gives its memory back.
+        if ((isProvided || (keep && run.Has(id))) && size > 0)
+            run.Resize(id, size);
+        else
+            run.Clear(id);
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        auto &v = run.Extra[static_cast<size_t>(e)];
+        const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
+        if ((isProvided || (keep && !v.empty())) && size > 0)
+            v.resize(size);
+        else if (!keep || size == 0)
+            std::vector<float>().swap(v);
+    }
+}
+
 double HHMMSSToSecondsOfDay(double hhmmss)
 {
     const long long n = std::llround(hhmmss * 100.0);
@@ -594,7 +595,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             *append = std::move(result.Run);
         return result;
     }
-    SizeRun(result.Run, map, first + lineCount + 5, append != nullptr);
+    SizeRunArrays(result.Run, map, first + lineCount + 5, append != nullptr);
 
     // Comment lines of the run.
     result.Comments = scan.Comments;
@@ -609,6 +610,18 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TLineLoop loop(result, settings, map, columns, period, first, separator);
     std::vector<std::string_view> fields;
     fields.reserve(static_cast<size_t>(columns) + 4);
+    // Every 1024th sample stored (the first included) moves the bar and shows
+    // "Lines Loaded : n / lines".
+    size_t lastShown = static_cast<size_t>(-1);
+    auto showProgress = [&] {
+        if (loop.Index == 0 || (loop.Index - 1) % 1024 != 0 || loop.Index - 1 == lastShown)
+            return;
+        lastShown = loop.Index - 1;
+        progress.Step(static_cast<qint64>(lastShown), QStringLiteral("%1 %2 / %3")
+                                                          .arg(callbacks.PassCaptions.LinesLoaded)
+                                                          .arg(lastShown)
+                                                          .arg(lineCount));
+    };
     if (tknFile) {
         std::vector<std::string> items;
         for (size_t r = 0; r < records.size(); ++r) {
@@ -625,7 +638,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             for (const std::string &item : items)
                 fields.emplace_back(item);
             loop.Feed(fields, static_cast<long long>(r + 1));
-            progress.Step(static_cast<qint64>(r));
+            showProgress();
         }
     } else {
         TLineCursor cursor(bytes, scan.DataOffset);
@@ -642,17 +655,19 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
                     }
                     return result;
                 }
-                progress.Step(static_cast<qint64>(done));
             }
             if (SplitFields(*line, fields) == 0 && cursor.AtEnd())
                 break; // an empty last line ends the data
             loop.Feed(fields, lineNumber);
+            showProgress();
         }
     }
     const size_t count = loop.Index;
     result.Run.SampleCount = static_cast<int>(count);
 
-    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived);
+    TPassProgress passProgress = callbacks.PassCaptions;
+    passProgress.Progress = &progress;
+    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
     result.Status = TReadStatus::Ok;
     qCDebug(lcKvoReader) << "loaded" << count << "samples at" << rate << "Hz";
     return result;

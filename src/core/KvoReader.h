@@ -40,6 +40,8 @@ struct TReadCallbacks {
     std::function<bool(double runRate, double fileRate)> ConfirmAppendRate;
     TProgress *Progress = nullptr;
     QString ProgressLabel = QStringLiteral("Loading");
+    // Captions of the passes after the line loop; they report to Progress as well.
+    TPassProgress PassCaptions;
 };
 
 enum class TReadStatus {
@@ -92,6 +94,11 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 // switch `separator` when the time field does not convert with it.
 double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Load &map,
                      char &separator);
+
+// Sizes every array of a run from a column map: each channel the map provides gets `size`
+// entries, every other none. With `keep` a channel that already holds samples counts as
+// provided and one that holds none is left as it is.
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep);
 
 // hhmmss.ss as seconds of the day, from the value rounded to hundredths.
 double HHMMSSToSecondsOfDay(double hhmmss);

@@ -131,6 +131,11 @@ void AppendFormatFixed(std::string &out, int intDigits, int decimals, double val
     std::string digits;
     if (static_cast<int>(intLen) > total) {
         AppendGeneralExponent(digits, v, total);
+        if (decimalSeparator != '.') {
+            const size_t dot = digits.find('.');
+            if (dot != std::string::npos)
+                digits[dot] = decimalSeparator;
+        }
     } else {
         if (static_cast<int>(intLen) + decimals > total) {
             // Fewer significant digits than decimals: the places beyond come out as zeros.
@@ -167,7 +172,9 @@ void AppendFormatExponent(std::string &out, double value, bool quote, char decim
                           char fieldSeparator)
 {
     const size_t start = out.size();
-    if (!std::isfinite(value))
+    // NaN is written as 0, and so is -0: its "-" after the "+" would make "+-0.00000E+00",
+    // which no reader converts.
+    if (!std::isfinite(value) || value == 0.0)
         value = 0.0;
     char buf[64];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 5);
@@ -418,7 +425,10 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
                     return TWriteStatus::Cancelled;
                 progress.Begin(callbacks.ProgressLabel, last - first + 1);
             }
-            progress.Step(i - first);
+            progress.Step(i - first, QStringLiteral("%1 %2 / %3")
+                                         .arg(callbacks.LinesSaved)
+                                         .arg(i - first)
+                                         .arg(last - first + 1));
         }
         const auto k = static_cast<size_t>(i);
         auto fixed = [&](int n, int d, double v, bool sg) {

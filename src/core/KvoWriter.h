@@ -87,6 +87,7 @@ struct TWriteCallbacks {
     // The user pressed Cancel: true to stop the save, false to go on.
     std::function<bool()> ConfirmCancel;
     QString ProgressLabel = QStringLiteral("Saving File");
+    QString LinesSaved = QStringLiteral("Lines Saved :"); // "<this> n / lines" every 1024 lines
 };
 
 enum class TWriteStatus { Ok, Cancelled, WriteFailed };

@@ -19,8 +19,9 @@ constexpr int kStandardChannel[FieldCount] = {
     ChSatellites, ChTime,    ChLatitude,  ChLongitude,        ChSpeed, ChHeading,
     ChHeight,     ChYawRate, ChSlipAngle, ChVerticalVelocity, -1};
 
-// Widths used when the run did not come from a drift-logger file.
-constexpr int kDefaultWidth[FieldCount] = {1, 4, 4, 4, 4, 2, 4, 2, 2, 2, 2};
+// Widths used when the run did not come from a drift-logger file. Signed values read back
+// with their sign only from 4-byte fields (yaw and slip are 16-bit signed by definition).
+constexpr int kDefaultWidth[FieldCount] = {1, 4, 4, 4, 4, 2, 4, 2, 2, 4, 2};
 
 int WidthOf(std::string_view line)
 {

@@ -12,7 +12,9 @@
 
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/LoadReport.h"
+#include "core/MathsFunctions.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 #include "test_support.h"
@@ -116,6 +118,9 @@ TEST_F(FileRoutines, LoadFillsTheSlotAndItsFacts)
     EXPECT_EQ(fd.FileName[0], QStringLiteral("plain_10hz.kvo"));
     EXPECT_EQ(fd.SampleCount[1], 30);
     EXPECT_EQ(fd.SampleCount[0], 30);
+    // Both runs are sized once for every line plus 5.
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 0), 35);
     EXPECT_DOUBLE_EQ(fd.LogRate[1], 10.0);
     EXPECT_EQ(fd.FileDate[1], QStringLiteral("12/12/2026"));
     EXPECT_EQ(fd.ExtraChannelCount, 2);
@@ -239,6 +244,28 @@ TEST_F(FileRoutines, DriftLoggerRunSavesBackAsDriftLoggerFile)
         for (int i = 0; i < count; ++i)
             ASSERT_NEAR(Value(id, 2, i), Value(id, 1, i), 1e-6) << id << " @" << i;
     }
+}
+
+TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsItsComments)
+{
+    ASSERT_TRUE(LoadData("drift.tkn"));
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 2)); // another run's comments were read last
+    // A position error channel the run holds (none of the readers fills it) is written too.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(30, 1.25);
+    const QString saved = Temp(QStringLiteral("drift.kvo"));
+    Host.SaveNames.push_back(saved);
+    EXPECT_FALSE(Routines->SaveRun(1));
+    const QByteArray text = Contents(saved);
+    const qsizetype header = text.indexOf("[header]\r\n") + 10;
+    EXPECT_EQ(text.mid(header, text.indexOf("\r\n\r\n", header) - header).toStdString(),
+              "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\n"
+              "height\r\nrms error position\r\nyaw rate deg/s\r\nSlip Angle\r\nRadius of "
+              "Turn\r\nCentre Line "
+              "Deviation\r\ndistance m\r\nincremental time in seconds\r\nLong acc calc\r\n"
+              "Lat acc calc\r\nTemp");
+    EXPECT_TRUE(text.contains("[comments]\r\nDrift logger test run\r\n"));
+    EXPECT_FALSE(text.contains("Serial Number"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("drift.kvo"));
 }
 
 TEST_F(FileRoutines, WriterColumnsAgreeWithTheHeader)
@@ -409,6 +436,20 @@ TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
     EXPECT_DOUBLE_EQ(Value(ChSpeed, 1, 32), 51.0);
     EXPECT_GT(Value(ChDistance, 1, 30), distance);
     EXPECT_NEAR(Value(ChRunTime, 1, 30), 3.0, 1e-9);
+
+    // A file without a heading column keeps the run's headings, in an array for all samples.
+    const QString noHeading = Temp(QStringLiteral("noheading.kvo"));
+    {
+        QFile f(noHeading);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[header]\r\ntime\r\nvelocity kmh\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                "10\r\n\r\n[data]\r\n102040.00 50\r\n102040.10 50\r\n");
+    }
+    const double heading = Value(ChHeading, 1, 29);
+    ASSERT_TRUE(Load(noHeading, 1, false, true));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 62);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChHeading, 1), 67);
+    EXPECT_DOUBLE_EQ(Value(ChHeading, 1, 29), heading);
 }
 
 TEST_F(FileRoutines, CancelledLoadAndNoLogRate)
@@ -455,4 +496,134 @@ TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
         Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
     ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
     EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
+}
+
+TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
+{
+    // In the program the reference goes through the numeric helpers: a reference saved during
+    // a live session stays, and the split displays are refreshed.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables *model = CreateGlobalVariables(setup);
+    TMathsFunctions maths;
+    MathsFunctions = &maths;
+    int refreshes = 0;
+    model->OnRefreshSplitDisplays = [&] { ++refreshes; };
+    model->RealTimeMode = 1;
+    model->SplitInfo.SavedReference = {1234.5, 67.8, 0.9, 1};
+    TTestHost host;
+    TRecordingNotifier notices;
+    TNotifierScope scope(notices);
+    TKVO_File_Routines routines(*model, host);
+    const QFileInfo info(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+    routines.FileInfo.PresetName = info.fileName();
+    EXPECT_TRUE(routines.LoadFile(1, true, false, false, true));
+    EXPECT_EQ(model->SplitInfo.ReferenceSet, 1);
+    EXPECT_DOUBLE_EQ(model->SplitInfo.RefLatitude, 1234.5);
+    EXPECT_GE(refreshes, 1);
+    MathsFunctions = nullptr;
+    DestroyGlobalVariables();
+}
+
+TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
+{
+    struct TSmoother : TKalmanFilterService {
+        int Statistics = 0;
+        void SaveFilteredFile() override {}
+        void ShowFileStatistics() override { ++Statistics; }
+        void SetAutoMode(int) override {}
+        void RunFilter() override {}
+        void Close() override {}
+    } smoother;
+    struct TGrid : TGraphGridService {
+        std::vector<std::pair<int, QString>> Cells;
+        void SetHeaderCell(int column, const QString &text) override
+        {
+            Cells.push_back({column, text});
+        }
+    } grid;
+    KalmanFilter = &smoother;
+    GraphGrid = &grid;
+    struct TUnregister {
+        ~TUnregister()
+        {
+            KalmanFilter = nullptr;
+            GraphGrid = nullptr;
+        }
+    } unregister;
+    EXPECT_TRUE(LoadData("plain_10hz.kvo", 2));
+    EXPECT_FALSE(LoadData("missing.kvo", 2));
+    EXPECT_EQ(smoother.Statistics, 1); // after the good load only
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    ASSERT_TRUE(Routines->WriteRun(2, Temp(QStringLiteral("compare.kvo"))));
+    ASSERT_EQ(grid.Cells.size(), 1u);
+    EXPECT_EQ(grid.Cells[0], std::make_pair(3, QStringLiteral("compare.kvo")));
+}
+
+TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 3));
+    // Sized for 10 samples from the last load's columns; a channel it has no column for
+    // gets no array.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(35, 1.0);
+    Routines->AllocateRunChannels(1, true, 10);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRunTime, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+    // Keeping what is there: a channel with samples stays and takes the new size.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(15, 1.0);
+    Routines->SizeRunChannels(1, false, 20, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, 1), 25);
+    EXPECT_DOUBLE_EQ(Value(ChRMSError, 1, 3), 1.0);
+
+    Routines->ClearRunSlots();
+    for (int slot = 0; slot <= 4; ++slot) {
+        EXPECT_EQ(Model->FileData.SampleCount[static_cast<size_t>(slot)], 0) << slot;
+        EXPECT_TRUE(Model->FileData.FileName[static_cast<size_t>(slot)].isEmpty()) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 0) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+}
+
+TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
+{
+    // Records the second caption of each progress report.
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (!detail.isEmpty())
+                Details << detail.toString();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    Host.ProgressImpl = &recording;
+    const QString saved = Temp(QStringLiteral("long.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, saved));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    recording.Details.clear();
+    ASSERT_TRUE(Load(saved, 2));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+                                              QStringLiteral("Lines Loaded : 1024 / 3000"),
+                                              QStringLiteral("Lines Loaded : 2048 / 3000")}));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/KvoReader.h"
+#include "platform/Progress.h"
 #include "test_support.h"
 
 using namespace kvo;
@@ -33,6 +34,14 @@ TReadResult Read(const std::string &bytes, TFileKind kind = TFileKind::Kvo,
     settings.DistanceUnitName = QStringLiteral("metres");
     settings.VersionText = QStringLiteral("1.0");
     return ReadLoggedData(bytes, settings, callbacks);
+}
+
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
 }
 
 // A file with the given header names and data lines (CR LF endings, empty line after the
@@ -338,7 +347,7 @@ TEST(KvoReader, CommentKeys)
 TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
 {
     const TReadResult r = Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true), TFileKind::Kvo,
-                               {[] { return 25.0; }, {}, nullptr});
+                               AskingRate([] { return 25.0; }));
     ASSERT_EQ(r.Comments.size(), 4);
     EXPECT_EQ(r.Comments[0], QStringLiteral("Log Rate (Hz) : 25"));
     EXPECT_EQ(r.Comments[1], QStringLiteral("Software Version : 1.0"));
@@ -367,6 +376,13 @@ TEST(KvoReader, LogRateDetection)
     EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05}, 22))), 0.0);
     // Alternating steps never settle.
     EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 60))), 0.0);
+    // Lines with time 0 (no fix yet) are passed over, not taken as a step from 0.
+    std::vector<std::string> noFix(5, "9 0.00");
+    for (const std::string &row : lines({0.05}, 23))
+        noFix.push_back(row);
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, noFix)), 20.0);
+    // Steps that never settle leave the rate the comments state.
+    EXPECT_DOUBLE_EQ(Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30))).LogRate, 10.0);
     // Lines with fewer than four satellites do not count.
     std::vector<std::string> few = lines({0.1}, 40);
     for (auto &row : few)
@@ -376,12 +392,10 @@ TEST(KvoReader, LogRateDetection)
     int asked = 0;
     const TReadResult abandoned =
         Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30), "no rate"), TFileKind::Kvo,
-             {[&] {
-                  ++asked;
-                  return 0.0;
-              },
-              {},
-              nullptr});
+             AskingRate([&] {
+                 ++asked;
+                 return 0.0;
+             }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(abandoned.Status, TReadStatus::Abandoned);
 }
@@ -487,4 +501,71 @@ TEST(KvoReader, ChannelUnitsWithAnEmptyFirstLine)
     const TReadResult r = Read(file);
     EXPECT_EQ(r.Scan.Header.ExtraUnits[1], QString());
     EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("bar"));
+}
+
+TEST(KvoReader, LineWithoutSatellitesIsADropoutEvenWhenRejected)
+{
+    // Satellites are judged before the rest of the line: a line with no satellites counts a
+    // dropout, and then a bad line when its time is 0 or another field does not convert.
+    const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh"},
+                                       {"009 102030.00 50", "000 000000.00 0", "000 102030.20 5x",
+                                        "009 102030.30 50", "009 102030.40 50"}));
+    EXPECT_EQ(r.Run.SampleCount, 3);
+    EXPECT_EQ(r.Dropouts, 2);
+    EXPECT_EQ(r.BadLines, 2);
+    const QStringList expected = {
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sample Rate  - Time = 102030.30"),
+    };
+    EXPECT_EQ(r.ErrorList(), expected);
+}
+
+TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
+{
+    // Records the positions each pass reports, by caption.
+    class TRecording : public TProgress
+    {
+    public:
+        std::vector<std::pair<QString, std::vector<qint64>>> Passes;
+
+    protected:
+        void DoBegin(QStringView label, qint64) override
+        {
+            Passes.push_back({label.toString(), {}});
+        }
+        void DoStep(qint64 position, QStringView detail) override
+        {
+            Passes.back().second.push_back(position);
+            LastDetail = detail.toString();
+        }
+
+    public:
+        QString LastDetail;
+    };
+    for (const size_t count : {size_t{1000}, size_t{200000}}) {
+        TRunData run;
+        run.SampleCount = static_cast<int>(count);
+        run.LogRate = 10.0;
+        for (int id : {ChHeading, ChSpeed, ChAbsoluteHeading, ChRadiusOfTurn})
+            run.Resize(id, count + 5);
+        TPassSelection passes;
+        passes.RadiusOfTurn = true;
+        TRecording progress;
+        TPassProgress captions;
+        captions.Progress = &progress;
+        RunWholeRunPasses(run, count, passes, {}, captions);
+        ASSERT_EQ(progress.Passes.size(), 1u);
+        EXPECT_EQ(progress.Passes[0].first, QStringLiteral("Calculating Radius of Turn"));
+        const qint64 every = count == 1000 ? 512 : 1000;
+        std::vector<qint64> expected;
+        for (int pass = 0; pass < 2; ++pass) // accumulation, then radius; both from sample 1
+            for (qint64 i = every; i < static_cast<qint64>(count); i += every)
+                expected.push_back(i);
+        EXPECT_EQ(progress.Passes[0].second, expected) << count;
+        EXPECT_EQ(progress.LastDetail,
+                  QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
+    }
 }

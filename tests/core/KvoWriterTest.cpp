@@ -13,6 +13,17 @@
 
 using namespace kvo;
 
+namespace
+{
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
+}
+} // namespace
+
 TEST(KvoWriter, FormatFixed)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -38,6 +49,9 @@ TEST(KvoWriter, FormatFixed)
                   c.Expected)
             << c.Value;
     EXPECT_EQ(FormatFixed(3, 3, 12.5, false, true, ',', ','), QStringLiteral("\"012,500\","));
+    // Too long for its column with "," as separator: the exponent form uses it as well, or a
+    // reader of the file with "," would refuse the line.
+    EXPECT_EQ(FormatFixed(3, 1, 123456789.0, false, false, ' ', ','), QStringLiteral("1,235E+08 "));
 }
 
 TEST(KvoWriter, FormatExponent)
@@ -46,6 +60,7 @@ TEST(KvoWriter, FormatExponent)
     EXPECT_EQ(FormatExponent(-0.00125, false, ' '), QStringLiteral("-1.25000E-03 "));
     EXPECT_EQ(FormatExponent(0.0, true, ','), QStringLiteral("\"+0.00000E+00\","));
     EXPECT_EQ(FormatExponent(std::nan(""), false, ' '), QStringLiteral("+0.00000E+00 "));
+    EXPECT_EQ(FormatExponent(-0.0, false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(1.5, false, ' ', ','), QStringLiteral("+1,50000E+00 "));
 }
 
@@ -185,10 +200,22 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
     settings.Kind = TFileKind::Tkn;
     const TReadResult back =
         ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
-                       settings, {[] { return 10.0; }, {}, nullptr});
+                       settings, AskingRate([] { return 10.0; }));
     ASSERT_EQ(back.Status, TReadStatus::Ok);
     EXPECT_FLOAT_EQ(back.Run.F[ChYawRate][0], -1.5f);
     EXPECT_NEAR(back.Run.Get(ChLatitude, 0), -1234.56789, 1e-9); // two's complement in 4 bytes
+
+    // A run that did not come from a drift-logger file gets a vertical speed field wide enough
+    // to keep its sign: a descent stays a descent.
+    run.F[ChVerticalVelocity] = {-3.6f};
+    in.WriteVertSpeed = true;
+    const QByteArray withVertical = tkn::BuildTarvikFile(in);
+    const TReadResult descent = ReadLoggedData(
+        std::string_view(withVertical.constData(), static_cast<size_t>(withVertical.size())),
+        settings, AskingRate([] { return 10.0; }));
+    ASSERT_EQ(descent.Status, TReadStatus::Ok);
+    // The field holds hundredths of m/s, truncated: within 0.01 m/s (0.036 km/h).
+    EXPECT_NEAR(descent.Run.Get(ChVerticalVelocity, 0), -3.6, 0.037);
 }
 
 TEST(TknFile, LogRateFromRecordSteps)

@@ -126,6 +126,11 @@ void TDeviceLink::ShowStatus(const QString &text, const QColor &colour)
         FHost.ShowStreamStatus(text, colour);
 }
 
+TCOMBufferWarning *TDeviceLink::BufferWarning() const
+{
+    return FWarning;
+}
+
 QString TDeviceLink::SelectedPort() const
 {
     return FPortForm->Ports().SelectedPort();

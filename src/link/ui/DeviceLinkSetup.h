@@ -4,14 +4,15 @@
 // progress display with its Abort command, created in the order they depend on each other and
 // freed in the reverse order.
 //
-// What the main window (or the start-up sequence) calls, once the main window and the data
-// model exist and before the main window is first shown:
+// What the start-up sequence calls, once the main window and the data model exist (in the
+// step that creates the COM-port and comms windows; the COM-buffer warning comes with them):
 //
 //     TDeviceLinkHost host;
 //     host.Parent = Main;
 //     host.PortMenuParent = Main->Layout().PortMenus ? Main->Options_Menu : nullptr;
 //     host.LanguageMenuParent = Main->Options_Menu;
-//     host.BaudRateMenu = Main->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
+//     if (auto *baud = Main->findChild<QAction *>(QStringLiteral("BaudRate_Menu")))
+//         host.BaudRateMenu = baud->menu();
 //     host.ProgressToolbar = std::make_shared<TWidgetProgressToolbar>(
 //         Main->Progress_Toolbar, Main->Progress_Label, Main->Progress_Label1,
 //         Main->Progress_Label2, Main->ProgressBar);
@@ -21,12 +22,14 @@
 //     InstallDeviceLink(host);
 //
 // then, for the source switch, the four calls of TDeviceLink below (SelectedPort, OpenPort,
-// EnterFileMode, EnterLiveMode), and at exit, while the main window still exists:
+// EnterFileMode, EnterLiveMode), and at exit, after the event loop and before the main window
+// is deleted:
 //
 //     RemoveDeviceLink();
 //
+// (Removing it after the main window is safe as well: the link holds what it was lent weakly.)
 // The port state (WM_PORTSTATECHANGED) and the silence of the stream (WM_NOCOMMS) reach the
-// main window through TMessageHub as before; the port's name for its source label is
+// main window through TMessageHub; the port's name for its source label is
 // DeviceLink->SelectedPort().
 #include <QColor>
 #include <QObject>
@@ -89,7 +92,7 @@ public:
     TStreamReceiver &Receiver() { return *FReceiver; }
     TCommsProgress &Progress() { return *FProgress; }
     TProgressToolbarView &ProgressToolbar() { return *FProgressView; }
-    TCOMBufferWarning *BufferWarning() const { return FWarning; }
+    TCOMBufferWarning *BufferWarning() const;
 
     // --- The source switch ---
     // The chosen port's name ("ttyUSB0", or a device path), empty when none is chosen.

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -226,7 +227,7 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     Sim->Faults().Silent = true;
     TDAXO_Comms &commands = DeviceLink->CommandLayer();
     EXPECT_EQ(&commands, DAXO_Comms);
-    commands.SetReplyTimeout(300);
+    commands.SetReplyTimeout(500);
     auto *toolbar = dynamic_cast<TProgressToolbarWidget *>(&DeviceLink->ProgressToolbar());
     ASSERT_TRUE(toolbar); // no toolbar lent: the link shows its own
 
@@ -240,7 +241,8 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(commands.Abort, 1);
     // The wait under way runs to its end; no further wait starts.
-    EXPECT_LT(elapsed.elapsed(), 550);
+    EXPECT_GE(elapsed.elapsed(), 450);
+    EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{
                   QStringLiteral("Aborting Set-up\nPlease power cycle unit after leaving set-up")});
@@ -306,4 +308,35 @@ TEST_F(DeviceLinkTest, RemovingTheLinkLeavesNothingBehindAndItInstallsAgain)
     EXPECT_EQ(DeviceLink->SelectedPort(), SimPort);
     ASSERT_TRUE(DeviceLink->OpenPort());
     EXPECT_TRUE(SamplesArrive());
+}
+
+TEST_F(DeviceLinkTest, TheLinkOutlivesTheMainWindowItWasGivenSafely)
+{
+    // At exit the main window may go first, taking its menus, labels and toolbar with it.
+    auto *main = new QWidget;
+    auto *options = new QMenu(main);
+    auto *baud = new QMenu(main);
+    options->addMenu(baud)->setVisible(false);
+    auto *toolbar = new QWidget(main);
+    auto *title = new QLabel(toolbar);
+    auto *bar = new QProgressBar(toolbar);
+    auto *status = new QLabel(main);
+    Host.Parent = main;
+    Host.PortMenuParent = options;
+    Host.LanguageMenuParent = options;
+    Host.BaudRateMenu = baud;
+    Host.ProgressToolbar =
+        std::make_shared<TWidgetProgressToolbar>(toolbar, title, title, title, bar);
+    Host.ShowStreamStatus = SourceStatusWriter(status, status);
+    ASSERT_TRUE(InstallDeviceLink(Host));
+    DeviceLink->CommandLayer().ShowProgress();
+    EXPECT_FALSE(toolbar->isHidden());
+
+    delete main;
+    EXPECT_EQ(COMBufferWarning, nullptr);
+    DeviceLink->CommandLayer().HideProgress();
+    Host.ShowStreamStatus(QStringLiteral("Serial data OK"), Qt::green);
+    RemoveDeviceLink();
+    EXPECT_EQ(Comms, nullptr);
+    EXPECT_EQ(PortSelection, nullptr);
 }
