@@ -3,6 +3,7 @@
 #include "core/EditionLayout.h"
 #include "core/GlobalVariables.h"
 #include "core/RegistryRoutines.h"
+#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -87,7 +88,7 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
 }
 
 void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
-                              TMainStartupSettings &s)
+                              TMainStartupSettings &)
 {
     if (layout.ReadsMathsChannels) {
         TMathsData &maths = model.MathsData;
@@ -107,11 +108,13 @@ void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &lay
     }
 
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        TMemoryStore &store = s.MemoryStores[size_t(n - 1)];
+        TMemoryStores &store = MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         store.Name = QStringLiteral("M") + QString::number(n);
         TRegistryRoutines::ReadWriteString(section, u"Name", true, RegRead, store.Name);
         store.Value = TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegRead, 0.0);
+        store.CapturedColumn = -1;
+        store.CaptureFlags = 0;
     }
 
     LoadSaveSplitInfo(model, true);
@@ -146,10 +149,10 @@ void WriteMainWindowPlacement(const QRect &geometry)
                                         geometry.width());
 }
 
-void WriteMemoryStores(const std::array<TMemoryStore, MemoryStoreCount> &stores)
+void WriteMemoryStores()
 {
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        const TMemoryStore &store = stores[size_t(n - 1)];
+        const TMemoryStores &store = MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);
         QString name = store.Name;

@@ -6,24 +6,13 @@
 #include <QRect>
 #include <QString>
 
-#include <array>
-
 class TGlobalVariables;
 struct TEditionLayout;
-
-struct TMemoryStore {
-    QString Name;
-    double Value = 0.0;
-    int CapturedColumn = -1;
-    int CaptureFlags = 0;
-};
-inline constexpr int MemoryStoreCount = 10;
 
 struct TMainStartupSettings {
     int Language = 1; // as stored: 1 English, 2 French, 3 German, 4 Italian
     char DecimalSeparator = '.';
     bool TelemetryMode = false;
-    std::array<TMemoryStore, MemoryStoreCount> MemoryStores;
 };
 
 // Reads, in the main window's order, language, decimal separator, units, file type, the
@@ -35,7 +24,8 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
                                              QChar systemDecimal);
 
 // The rest of the start-up settings, which nothing needs before the main window is up: the
-// maths channels (editions that have them), the memory stores and the split lines. On a first start
+// maths channels (editions that have them), the memory stores (the global MemoryStores) and
+// the split lines. On a first start
 // these are most of the defaults written.
 void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
                               TMainStartupSettings &settings);
@@ -48,7 +38,8 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments);
 QRect ReadMainWindowPlacement(const QRect &workArea, int height);
 void WriteMainWindowPlacement(const QRect &geometry);
 
-void WriteMemoryStores(const std::array<TMemoryStore, MemoryStoreCount> &stores);
+// Writes the global MemoryStores back.
+void WriteMemoryStores();
 
 // Reads (load) or writes the split lines 1..n, then "Start" and "Finish", under
 // "\Lap Timing\SplitInfo\<name>" with "x", "y", "x - 10", "y - 10".

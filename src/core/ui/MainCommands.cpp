@@ -1,7 +1,9 @@
 // The main window's commands (menu and toolbar handlers) and the small service routines other
 // windows call. Loading and saving run through the file routines window.
+#include "core/ConfigServices.h"
 #include "core/EditionLayout.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
@@ -41,6 +43,10 @@ void TMain::Load_ItemClick(int tag)
     model->FileData.GetFileName(0, slot0);
     if (tag == 0 && slot0.isEmpty())
         return; // nothing to append to
+    if (GraphMenu) {
+        GraphMenu->LoadRunSlot(tag, true, true);
+        return;
+    }
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
     if (tag == 0)
         routines->LoadFile(1, true, true, false, true);
@@ -57,7 +63,20 @@ void TMain::ppSave_Item2Click(int tag)
         Source_ItemClick(Source_Item);
     if (model->RealTimeMode)
         return;
-    TFileRoutinesWindow::Ensure()->SaveRun(tag);
+    if (KalmanFilter) {
+        KalmanFilter->SaveFilteredFile();
+        return;
+    }
+    TFileRoutinesWindow::Ensure();
+    if (GraphMenu) {
+        // The graph's channel settings go into the data model without the configuration
+        // reloading them meanwhile.
+        SuppressGraphSettingsLoad = true;
+        GraphMenu->StoreChannelSettings();
+        SuppressGraphSettingsLoad = false;
+        GraphMenu->StoreTrackOffsets(tag);
+    }
+    KVO_File_Routines->SaveRun(tag);
 }
 
 void TMain::ppNotepad_ItemClick()
@@ -161,8 +180,8 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
         break;
     }
     case THandOverKind::SplitLines:
-        // Start/finish and split lines are read by the graph module, not in the program yet.
-        qCDebug(lcMain).noquote() << "split-line file not opened (no graph module):" << joinedPath;
+        if (!LoadSplitFile(joinedPath))
+            qCDebug(lcMain).noquote() << "no reader for split-line files:" << joinedPath;
         break;
     case THandOverKind::Text:
         OpenTextFile(joinedPath);

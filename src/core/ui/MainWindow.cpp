@@ -1,9 +1,12 @@
 #include "core/ui/MainWindow.h"
 
+#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/OperationBusy.h"
 #include "core/Startup.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/Pictures.h"
@@ -369,7 +372,7 @@ void TMain::FirstShow()
         resize(std::max(placed.width(), minimumWidth()), height());
     }
 
-    // 5. The start mode.
+    // 5. The start mode; 6. the desktop of the file source.
     TGlobalVariables *model = GlobalVariables;
     if (FLayout.SourceSwitch) {
         const bool live = HasLiveLink() && ReadStartInLiveMode(FLayout, !FArguments.isEmpty());
@@ -379,6 +382,8 @@ void TMain::FirstShow()
         model->SetRealTimeMode(0);
         Source_ItemClick(nullptr);
     }
+    if (!model->RealTimeMode)
+        LoadDefaultDesktop();
 
     // The processor clock for the version texts, measured beside the program.
     FMeasure = QThread::create([this] {
@@ -432,8 +437,10 @@ void TMain::Source_ItemClick(QObject *sender)
     TBToolbar1->setEnabled(false);
     TOperationBusyScope busy;
 
-    if (sender)
+    if (sender) {
+        SaveDefaultDesktop();
         model->SetRealTimeMode(model->RealTimeMode ? 0 : 1);
+    }
     if (Comms) {
         Comms->StreamReady = 0;
         Comms->AvailableCAN.clear();
@@ -448,6 +455,8 @@ void TMain::Source_ItemClick(QObject *sender)
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
         SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
+        if (sender)
+            LoadDefaultDesktop();
         LoadRequested = false;
     } else {
         if (TelemetryMode_Item->isChecked() && Comms)
@@ -457,8 +466,14 @@ void TMain::Source_ItemClick(QObject *sender)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                       : QStringLiteral("DAxo"));
         Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+        // Files give way to the live stream.
+        if (GraphMenu)
+            GraphMenu->Close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
         if (g_liveLink.EnterLiveMode)
             g_liveLink.EnterLiveMode();
+        LoadDefaultDesktop();
         // Ports are named by the system ("ttyUSB0"), not numbered.
         const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
         if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
@@ -536,11 +551,12 @@ void TMain::closeEvent(QCloseEvent *event)
     Closing = true;
     // Nothing here may keep the program from ending.
     try {
+        SaveDefaultDesktop();
         WriteMainWindowPlacement(frameGeometry());
         // What was never read is not written back.
         if (FLaterSettingsRead) {
             LoadSaveSplitInfo(false);
-            WriteMemoryStores(FSettings.MemoryStores);
+            WriteMemoryStores();
         }
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
 #include "core/ui/MainWindow.h"
@@ -107,6 +109,38 @@ TEST_F(MainCommands, HandedOverTextFilesOpenInTheDesktopsEditorOthersAreIgnored)
     FMain->OpenHandedOverFile(QStringLiteral("/notes/run.sh"));
     FMain->OpenHandedOverFile(QString());
     EXPECT_EQ(FUrls.Opened.size(), 1);
+}
+
+TEST_F(MainCommands, HandedOverSplitLineFilesGoToTheirReader)
+{
+    QStringList read;
+    SplitFileLoader = [&](const QString &file) { read << file; };
+    FMain->OpenHandedOverFile(QStringLiteral("/circuits/home.KSF"));
+    FMain->OpenHandedOverFile(QStringLiteral("/circuits/home.spl"));
+    SplitFileLoader = nullptr;
+    FMain->OpenHandedOverFile(QStringLiteral("/circuits/away.spl")); // no reader: nothing
+    EXPECT_EQ(read, (QStringList{"/circuits/home.KSF", "/circuits/home.spl"}));
+}
+
+TEST_F(MainCommands, DesktopsAreLoadedAtFirstShowAndSavedAtClose)
+{
+    struct CountingConfig : TConfigService {
+        int Loads = 0, Saves = 0;
+        void Run(int) override {}
+        void LoadDefaultDesktop() override { ++Loads; }
+        void SaveDefaultDesktop() override { ++Saves; }
+        bool SaveReportGeneratorAs(QString &) override { return false; }
+        void SaveDefaultReportGenerator() override {}
+        void LoadDefaultReportGenerator(int) override {}
+    } config;
+    Config = &config;
+    FMain->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(config.Loads, 1);
+    EXPECT_EQ(config.Saves, 0);
+    EXPECT_TRUE(FMain->close());
+    EXPECT_EQ(config.Saves, 1);
+    Config = nullptr;
 }
 
 TEST_F(MainCommands, GateWidthIsKeptInMetres)
