@@ -6,13 +6,19 @@
 #include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/RegistryRoutines.h"
+#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
+#include "core/SetupServices.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
+#include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+
+#include <QProgressBar>
+#include <QWidget>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -276,4 +282,137 @@ void TMain::CorvaneExportClick()
     window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
     window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
     window->close();
+}
+
+namespace
+{
+bool HasFile(int slot)
+{
+    return GlobalVariables && GlobalVariables->FileData.GetSampleCount(slot) > 0;
+}
+} // namespace
+
+void TMain::UpdateFeatureItems()
+{
+    auto enable = [this](const char *name, bool on) {
+        for (QAction *a : findChildren<QAction *>(QLatin1String(name)))
+            a->setEnabled(on);
+    };
+    const bool logger = FLayout.HasLoggerCommands;
+    enable("Graph_Item", bool(CreateGraphMenu));
+    enable("ppRepGen_Item", bool(CreateRepGen));
+    enable("ppKalman_Item", bool(CreateKalmanFilter));
+    enable("DeviationSetup_Item", bool(CreateDeviationSetup));
+    enable("BodyChannel_Item", bool(RunBodyAngleChannels));
+    enable("RadiusOfTurn_Item", bool(ShowRadiusOfTurn));
+    enable("MemStore_Item", bool(ShowMemStore));
+    enable("LoadConfig_Item", Config != nullptr);
+    enable("SaveConfig_Item", Config != nullptr);
+    enable("Summary_Item", UtilityWindows != nullptr);
+    enable("About_Item", UtilityWindows != nullptr);
+    enable("KML_Export_Item", UtilityWindows != nullptr);
+    enable("ppExportAutoRoute_Item", UtilityWindows != nullptr);
+    enable("Import_Item", UtilityWindows != nullptr);
+    enable("DAXOSetup_Item", logger && bool(CreateLoggerSetup) && HasLiveLink());
+}
+
+void TMain::Graph_ItemClick()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || !CreateGraphMenu)
+        return;
+    if (model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    if (!GraphMenu) {
+        Progress_Toolbar->show();
+        Progress_Label->setText(tr("Loading graph module"));
+        Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
+        ProgressBar->setValue(50);
+        QCoreApplication::processEvents();
+        GraphMenu = CreateGraphMenu(nullptr);
+        Progress_Toolbar->hide();
+    }
+    if (GraphMenu)
+        GraphMenu->ShowGraph();
+}
+
+void TMain::ppRepGen_ItemClick()
+{
+    if (!CreateRepGen)
+        return;
+    if (!RepGen) {
+        Progress_Toolbar->show();
+        Progress_Label->setText(tr("Loading report generator"));
+        Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
+        QCoreApplication::processEvents();
+        RepGen = CreateRepGen(nullptr);
+        ProgressBar->setValue(50);
+        Progress_Toolbar->hide();
+    }
+    if (RepGen)
+        RepGen->ShowRestored();
+}
+
+void TMain::ppKalman_ItemClick()
+{
+    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter)
+        return;
+    if (!KalmanFilter)
+        KalmanFilter = CreateKalmanFilter(nullptr);
+}
+
+void TMain::Summary_ItemClick()
+{
+    if (!UtilityWindows || (Comms && Comms->CommandSession) || !GlobalVariables)
+        return;
+    if (!GlobalVariables->RealTimeMode) {
+        UtilityWindows->ShowFileSummary();
+    } else if (!PortChosen()) {
+        Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
+    } else {
+        UtilityWindows->ShowLoggerSummary();
+    }
+}
+
+void TMain::DAXOSetup_ItemClick()
+{
+    if (!FLayout.HasLoggerCommands || (Comms && Comms->CommandSession) || !GlobalVariables)
+        return;
+    if (!GlobalVariables->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    if (!PortChosen()) {
+        Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
+        return;
+    }
+    if (TLoggerSetupService *setup = EnsureLoggerSetup())
+        setup->ReadSetup(ReadSetupForWindow);
+}
+
+void TMain::BodyChannel_ItemClick()
+{
+    if (!RunBodyAngleChannels)
+        return;
+    if (!HasFile(0)) {
+        Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
+        return;
+    }
+    RunBodyAngleChannels(this, sender());
+}
+
+void TMain::ExportCommand(int which)
+{
+    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode)
+        return;
+    if (which == 2) {
+        UtilityWindows->ImportKML();
+        return;
+    }
+    if (!HasFile(0)) {
+        Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
+        return;
+    }
+    if (which == 0)
+        UtilityWindows->ShowKMLExportDialog(GraphMenu != nullptr);
+    else
+        UtilityWindows->ShowAutoRoute();
 }

@@ -3,7 +3,10 @@
 // Every item exists in every edition (the edition layout hides some by name). Items whose
 // feature belongs to a subsystem that is not part of the program yet are created disabled and
 // stay so; none of them opens a stand-in.
+#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
+#include "core/ReportServices.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
@@ -64,7 +67,9 @@ void TMain::BuildMenus()
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBItem7"));
 
     // ---- Top toolbar ----
-    TBToolbar4->addAction(Later(this, "Summary_Item", tr("Summary")));
+    QAction *summary = Later(this, "Summary_Item", tr("Summary"));
+    connect(summary, &QAction::triggered, this, &TMain::Summary_ItemClick);
+    TBToolbar4->addAction(summary);
 
     Options_Menu = Submenu(this, "Options_Menu", tr("Options"));
     QMenu *baud = Submenu(this, "BaudRate_Menu", tr("Baud Rate"));
@@ -130,8 +135,15 @@ void TMain::BuildMenus()
     DropDown(TBToolbar4, Options_Menu->menuAction(), false);
 
     QMenu *config = Submenu(this, "Config_Item", tr("Config"));
-    config->addAction(Later(this, "LoadConfig_Item", tr("Load")));
-    config->addAction(Later(this, "SaveConfig_Item", tr("Save")));
+    for (int mode : {ConfigLoad, ConfigSave}) {
+        QAction *a = Later(this, mode == ConfigLoad ? "LoadConfig_Item" : "SaveConfig_Item",
+                           mode == ConfigLoad ? tr("Load") : tr("Save"));
+        connect(a, &QAction::triggered, this, [mode] {
+            if (Config)
+                Config->Run(mode);
+        });
+        config->addAction(a);
+    }
     TBToolbar4->addAction(config->menuAction());
     DropDown(TBToolbar4, config->menuAction(), false);
 
@@ -139,7 +151,12 @@ void TMain::BuildMenus()
     Manual_Item = Item(this, "Manual_Item", tr("Manual"));
     connect(Manual_Item, &QAction::triggered, this, &TMain::Manual_ItemClick);
     help->addAction(Manual_Item);
-    help->addAction(Later(this, "About_Item", tr("About...")));
+    QAction *about = Later(this, "About_Item", tr("About..."));
+    connect(about, &QAction::triggered, this, [] {
+        if (UtilityWindows)
+            UtilityWindows->ShowAboutOnMainMonitor();
+    });
+    help->addAction(about);
     TBToolbar4->addAction(help->menuAction());
     DropDown(TBToolbar4, help->menuAction(), false);
 
@@ -207,10 +224,12 @@ void TMain::BuildMenus()
     newWindow->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
     TBToolbar2->addAction(newWindow);
     QAction *graph = Later(this, "Graph_Item", tr("Graph"));
+    connect(graph, &QAction::triggered, this, &TMain::Graph_ItemClick);
     graph->setToolTip(tr("Graph Module"));
     graph->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
     TBToolbar2->addAction(graph);
     QAction *repGen = Later(this, "ppRepGen_Item", tr("Report Generator"));
+    connect(repGen, &QAction::triggered, this, &TMain::ppRepGen_ItemClick);
     repGen->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
     TBToolbar2->addAction(repGen);
 
@@ -220,7 +239,9 @@ void TMain::BuildMenus()
     connect(arrange, &QAction::triggered, this, [] { TArrangeWindows::Open(); });
     Tools_Menu->addAction(arrange);
     QMenu *bodyAngle = Submenu(this, "TBSubmenuItem3", tr("Body Angle Channel Creator"));
-    bodyAngle->addAction(Later(this, "BodyChannel_Item", tr("Create Channels")));
+    QAction *bodyChannel = Later(this, "BodyChannel_Item", tr("Create Channels"));
+    connect(bodyChannel, &QAction::triggered, this, &TMain::BodyChannel_ItemClick);
+    bodyAngle->addAction(bodyChannel);
     AutoGenerateBodyAngleChannels =
         Item(this, "AutoGenerateBodyAngleChannels", tr("Run on file load"));
     AutoGenerateBodyAngleChannels->setCheckable(true);
@@ -228,11 +249,20 @@ void TMain::BuildMenus()
             &TMain::AutoGenerateBodyAngleChannelsClick);
     bodyAngle->addAction(AutoGenerateBodyAngleChannels);
     Tools_Menu->addMenu(bodyAngle);
-    Tools_Menu->addAction(Later(this, "DeviationSetup_Item", tr("Centre line deviation set-up")));
+    QAction *deviation = Later(this, "DeviationSetup_Item", tr("Centre line deviation set-up"));
+    connect(deviation, &QAction::triggered, this, [] {
+        if (CreateDeviationSetup && !DeviationSetup)
+            DeviationSetup = CreateDeviationSetup(nullptr);
+    });
+    Tools_Menu->addAction(deviation);
     Tools_Menu->addAction(Later(this, "rtColdStart_Item", tr("ColdStart")));
     QMenu *exportData = Submenu(this, "ExportData_Menu", tr("Export Data"));
-    exportData->addAction(Later(this, "KML_Export_Item", tr("To Google Earth ")));
-    exportData->addAction(Later(this, "ppExportAutoRoute_Item", tr("To Mapping Software")));
+    QAction *kml = Later(this, "KML_Export_Item", tr("To Google Earth "));
+    connect(kml, &QAction::triggered, this, [this] { ExportCommand(0); });
+    exportData->addAction(kml);
+    QAction *autoRoute = Later(this, "ppExportAutoRoute_Item", tr("To Mapping Software"));
+    connect(autoRoute, &QAction::triggered, this, [this] { ExportCommand(1); });
+    exportData->addAction(autoRoute);
     QAction *corvane = Item(this, "CorvaneExport", tr("To Corvane"));
     connect(corvane, &QAction::triggered, this, &TMain::CorvaneExportClick);
     exportData->addAction(corvane);
@@ -241,13 +271,27 @@ void TMain::BuildMenus()
     QAction *format = Later(this, "Format_Item", tr("Format Compact Flash"));
     format->setVisible(false);
     Tools_Menu->addAction(format);
-    Tools_Menu->addAction(Later(this, "Import_Item", tr("Import Data")));
+    QAction *import = Later(this, "Import_Item", tr("Import Data"));
+    connect(import, &QAction::triggered, this, [this] { ExportCommand(2); });
+    Tools_Menu->addAction(import);
     Tools_Menu->addAction(Later(this, "Internet_Item", tr("Internet Connection")));
-    Tools_Menu->addAction(Later(this, "ppKalman_Item", tr("Kalman Filter")));
-    Tools_Menu->addAction(Later(this, "MemStore_Item", tr("Memory Stores")));
+    QAction *kalman = Later(this, "ppKalman_Item", tr("Kalman Filter"));
+    connect(kalman, &QAction::triggered, this, &TMain::ppKalman_ItemClick);
+    Tools_Menu->addAction(kalman);
+    QAction *memStore = Later(this, "MemStore_Item", tr("Memory Stores"));
+    connect(memStore, &QAction::triggered, this, [this] {
+        if (ShowMemStore)
+            ShowMemStore(this);
+    });
+    Tools_Menu->addAction(memStore);
     Tools_Menu->addAction(Later(this, "Notepad_Item", tr("Notepad")));
     Tools_Menu->addAction(Later(this, "PCFileManager_Item", tr("PC File Manager")));
-    Tools_Menu->addAction(Later(this, "RadiusOfTurn_Item", tr("Radius of Turn set-up")));
+    QAction *radius = Later(this, "RadiusOfTurn_Item", tr("Radius of Turn set-up"));
+    connect(radius, &QAction::triggered, this, [this] {
+        if (ShowRadiusOfTurn)
+            ShowRadiusOfTurn(this);
+    });
+    Tools_Menu->addAction(radius);
     Tools_Menu->addAction(Later(this, "RealTimePlot", tr("Real Time Plot")));
     QMenu *realTime = Submenu(this, "TBSubmenuItem2", tr("Real Time Plot"));
     realTime->addAction(Later(this, "LapTiming_Item", tr("Lap Timing")));
@@ -264,6 +308,7 @@ void TMain::BuildMenus()
     QAction *spacer = Later(this, "TBItem_Spacer", QStringLiteral("    "));
     TBToolbar2->addAction(spacer);
     QAction *setup = Later(this, "DAXOSetup_Item", FLayout.SetupCaption);
+    connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
     setup->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
     TBToolbar2->addAction(setup);
     QAction *terminal = Later(this, "Terminal_Item", tr("Terminal"));

@@ -5,6 +5,7 @@
 #include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/OperationBusy.h"
+#include "core/ReportServices.h"
 #include "core/Startup.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/LargeButtons.h"
@@ -58,6 +59,11 @@ void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
 bool TMain::HasLiveLink()
 {
     return g_haveLiveLink;
+}
+
+bool TMain::PortChosen()
+{
+    return g_liveLink.PortName && !g_liveLink.PortName().isEmpty();
 }
 
 TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWidget *parent)
@@ -328,18 +334,38 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
 {
-    Q_UNUSED(lParam); // for the report generator's start and pause, once it exists
     switch (key) {
-    case TFunctionKey::F7:
-        if (!Comms)
+    case TFunctionKey::F2:
+        if (!RepGen)
             return false;
-        Comms->RequestDistanceReset(1);
+        RepGen->StartTest(int(lParam));
         return true;
+    case TFunctionKey::F3:
+        if (!RepGen)
+            return false;
+        RepGen->TogglePause(uint8_t(lParam & 0xFF));
+        return true;
+    case TFunctionKey::F4:
+        if (!RepGen)
+            return false;
+        RepGen->PickTest();
+        return true;
+    case TFunctionKey::F6:
+        if (!RepGen)
+            return false;
+        RepGen->RunBatchTest();
+        return true;
+    case TFunctionKey::F7:
+        if (Comms)
+            Comms->RequestDistanceReset(1);
+        if (RepGen)
+            RepGen->Reset();
+        return Comms || RepGen;
     case TFunctionKey::F11:
         Source_ItemClick(Source_Item);
         return true;
     default:
-        // The remaining keys act on the disk-logging window and the report generator.
+        // F5, F8 and F12 act on the disk-logging window.
         return false;
     }
 }
@@ -371,6 +397,8 @@ void TMain::FirstShow()
             move(placed.topLeft());
         resize(std::max(placed.width(), minimumWidth()), height());
     }
+
+    UpdateFeatureItems();
 
     // 5. The start mode; 6. the desktop of the file source.
     TGlobalVariables *model = GlobalVariables;

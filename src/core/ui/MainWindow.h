@@ -49,6 +49,8 @@ public:
 
     static void SetLiveLink(const TLiveLinkHooks &hooks);
     static bool HasLiveLink();
+    // A port has been chosen for the live source.
+    static bool PortChosen();
 
     // ---- Components other windows write to ----
     QFrame *Tarvik_Panel = nullptr;
@@ -135,6 +137,16 @@ public:
     void AutoGenerateBodyAngleChannelsClick();
     void Manual_ItemClick();
     void CorvaneExportClick();
+    // Commands of the other subsystems, through the services they register.
+    void Graph_ItemClick();
+    void ppRepGen_ItemClick();
+    void ppKalman_ItemClick();
+    void Summary_ItemClick();
+    void DAXOSetup_ItemClick();
+    void BodyChannel_ItemClick();
+    void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
+    // Enables the items whose subsystem has registered itself.
+    void UpdateFeatureItems();
     void OpenTextFile(const QString &path);
 
     // Asks where the manual is when it is not where it should be; empty: cancelled. A file

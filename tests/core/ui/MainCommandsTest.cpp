@@ -4,6 +4,7 @@
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
 #include "core/RegistryRoutines.h"
+#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/WindowSnapper.h"
@@ -11,10 +12,13 @@
 #include "platform/SettingsStore.h"
 #include "test_support.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QUrl>
 
@@ -141,6 +145,71 @@ TEST_F(MainCommands, DesktopsAreLoadedAtFirstShowAndSavedAtClose)
     EXPECT_TRUE(FMain->close());
     EXPECT_EQ(config.Saves, 1);
     Config = nullptr;
+}
+
+TEST_F(MainCommands, FunctionKeysDriveTheReportGeneratorWhenItExists)
+{
+    struct FakeRepGen : TRepGenService {
+        QStringList Calls;
+        void ShowRestored() override { Calls << "show"; }
+        void SetBlocked(bool, bool) override {}
+        void StartTest(int value) override { Calls << QStringLiteral("start %1").arg(value); }
+        void TogglePause(uint8_t p) override { Calls << QStringLiteral("pause %1").arg(p); }
+        void PickTest() override { Calls << "pick"; }
+        void RunBatchTest() override { Calls << "batch"; }
+        void Reset() override { Calls << "reset"; }
+        void ScanFile() override {}
+        bool FileScanRunning() const override { return false; }
+        bool HandlingGridClick() const override { return false; }
+        void RewindFile() override {}
+        void SourceChanged() override {}
+        void UnitsChanged() override {}
+        void NewSample() override {}
+        void ChannelsChanged() override {}
+        double ResultColumnValue(int) const override { return 0; }
+    } repGen;
+    // Keys do nothing (and pass on) while the report generator does not exist.
+    EXPECT_FALSE(FMain->HandleFunctionKey(TFunctionKey::F4));
+    RepGen = &repGen;
+    // It posts its own F2 and F3 with a value.
+    EXPECT_TRUE(FMain->HandleFunctionKey(TFunctionKey::F2, 5));
+    EXPECT_TRUE(FMain->HandleFunctionKey(TFunctionKey::F3, 0x1201));
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(FMain.get(), &f4);
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QApplication::sendEvent(FMain.get(), &f6);
+    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+    QApplication::sendEvent(FMain.get(), &f7);
+    RepGen = nullptr;
+    EXPECT_EQ(repGen.Calls, (QStringList{"start 5", "pause 1", "pick", "batch", "reset"}));
+}
+
+TEST_F(MainCommands, FeatureItemsComeAliveWhenTheirSubsystemRegisters)
+{
+    QAction *graphItem = FMain->findChild<QAction *>(QStringLiteral("Graph_Item"));
+    ASSERT_FALSE(graphItem->isEnabled());
+    struct FakeGraph : TGraphMenuService {
+        int Shown = 0;
+        void ShowGraph() override { ++Shown; }
+        void LoadRunSlot(int, bool, bool) override {}
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override {}
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int) override {}
+        void RedrawSectorMarkers() override {}
+    } graph;
+    CreateGraphMenu = [&](QObject *) -> TGraphMenuService * { return &graph; };
+    FMain->UpdateFeatureItems();
+    EXPECT_TRUE(graphItem->isEnabled());
+    graphItem->trigger();
+    graphItem->trigger(); // created once, shown each time
+    EXPECT_EQ(graph.Shown, 2);
+    EXPECT_EQ(GraphMenu, &graph);
+    GraphMenu = nullptr;
+    CreateGraphMenu = nullptr;
 }
 
 TEST_F(MainCommands, GateWidthIsKeptInMetres)
