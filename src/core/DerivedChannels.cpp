@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/MathsFunctions.h"
 #include "platform/Progress.h"
 
 namespace kvo
@@ -158,20 +159,9 @@ std::vector<double> SmoothValues(const std::vector<double> &values, size_t count
 {
     count = std::min(count, values.size());
     std::vector<double> out(count);
-    if (count == 0)
-        return out;
-    width = std::max(width, 0);
-    const auto n = static_cast<long long>(count);
-    auto at = [&](long long k) { return values[static_cast<size_t>(std::clamp(k, 0LL, n - 1))]; };
-    // Running sum over the window; edge samples repeat.
-    double sum = 0.0;
-    for (long long k = -width; k <= width; ++k)
-        sum += at(k);
-    const double span = 2.0 * width + 1.0;
-    for (long long i = 0; i < n; ++i) {
-        out[static_cast<size_t>(i)] = sum / span;
-        sum += at(i + width + 1) - at(i - width);
-    }
+    if (count > 0)
+        TMathsFunctions::SmoothSamples(values.data(), static_cast<long long>(count), width, 0,
+                                       static_cast<long long>(count) - 1, out.data());
     return out;
 }
 
@@ -256,11 +246,10 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
             out[i] = 0.0;
             continue;
         }
-        const double angle =
-            (settings.DeviationHeading - run.Get(ChHeading, i - 1)) * std::numbers::pi / 180.0;
-        const double step =
-            settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)) / KmhPerMps / run.LogRate;
-        const double metres = settings.Units.DistanceToMetres(out[i - 1]) + std::sin(angle) * step;
+        const double metres = TMathsFunctions::CentreLineDeviationStep(
+            settings.Units.DistanceToMetres(out[i - 1]), run.Get(ChHeading, i - 1),
+            settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)), settings.DeviationHeading,
+            run.LogRate);
         out[i] = settings.Units.MetresToDistance(metres);
     }
 }

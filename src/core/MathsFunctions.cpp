@@ -251,16 +251,39 @@ bool TMathsFunctions::SmoothChannel(int channelId, int firstIndex, int slot, int
         return false;
     }
 
-    const long long w = std::max(0, width);
-    const long long last = static_cast<long long>(samples.size()) - 1;
-    const double count = static_cast<double>(2 * w + 1);
-    for (long long i = first; i <= lastIndex; ++i) {
-        double sum = 0.0;
-        for (long long j = i - w; j <= i + w; ++j)
-            sum += samples[static_cast<size_t>(std::clamp(j, 0LL, last))];
-        smoothed[static_cast<size_t>(i)] = sum / count;
-    }
+    SmoothSamples(samples.data(), static_cast<long long>(samples.size()), width, first, lastIndex,
+                  smoothed.data());
     return true;
+}
+
+void TMathsFunctions::SmoothSamples(const double *samples, long long count, int width,
+                                    long long first, long long last, double *out)
+{
+    if (count <= 0 || first > last)
+        return;
+    const long long w = std::max(0, width);
+    const auto at = [&](long long j) { return samples[std::clamp(j, 0LL, count - 1)]; };
+    const double span = static_cast<double>(2 * w + 1);
+    double sum = 0.0;
+    for (long long j = first - w; j <= first + w; ++j)
+        sum += at(j);
+    for (long long i = first; i <= last; ++i) {
+        out[i] = sum / span;
+        sum += at(i + w + 1) - at(i - w);
+    }
+}
+
+double TMathsFunctions::CentreLineDeviationStep(double previousMetres, double headingDegrees,
+                                                double speedKmh, double deviationHeading,
+                                                double logRate)
+{
+    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+    constexpr double kmhPerMps = 3.6;
+    if (!(logRate > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double angle = (deviationHeading - headingDegrees) * radiansPerDegree;
+    const double step = speedKmh / kmhPerMps / logRate; // metres in one sample period
+    return previousMetres + std::sin(angle) * step;
 }
 
 void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgress *progress)
@@ -281,7 +304,6 @@ void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgres
     const double logRate = model.FileData.GetLogRate(slot);
     const bool feet = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
     const int32_t reportEvery = std::max<int32_t>(n / 200, 512);
-    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
 
     if (progress)
         progress->Begin(Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION"), n);
@@ -293,15 +315,11 @@ void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgres
         const bool restart = i == 0 || (channels.TriggerFlag.GetValue(slot, i) == 1.0 &&
                                         channels.TriggerFlag.GetValue(slot, i - 1) == 0.0);
         if (!restart) {
-            const double angle = (model.DeviationHeading - channels.Heading.GetValue(slot, i - 1)) *
-                                 radiansPerDegree;
-            // Metres travelled in one sample period.
-            const double step =
-                logRate > 0.0
-                    ? model.UnitsOfMeasurement.SpeedToKmh(channels.Speed.GetValue(slot, i - 1)) /
-                          model.Constants.KmhPerMps / logRate
-                    : model.Constants.NaNValue;
-            value = model.UnitsOfMeasurement.DistanceToMetres(previous) + std::sin(angle) * step;
+            value = CentreLineDeviationStep(
+                model.UnitsOfMeasurement.DistanceToMetres(previous),
+                channels.Heading.GetValue(slot, i - 1),
+                model.UnitsOfMeasurement.SpeedToKmh(channels.Speed.GetValue(slot, i - 1)),
+                model.DeviationHeading, logRate);
             if (feet)
                 value /= model.Constants.MetresPerFoot;
         }

@@ -99,6 +99,18 @@ public:
     // and false. A negative width counts as 0.
     bool SmoothChannel(int channelId, int firstIndex, int slot, int width, int lastIndex);
 
+    // The averaging behind SmoothChannel, on a plain array: out[i] for i = first..last becomes
+    // the mean of samples i - width .. i + width, indices clamped to 0..count - 1 (edge samples
+    // repeated). A running sum, so the cost does not grow with the width. count must be > 0.
+    static void SmoothSamples(const double *samples, long long count, int width, long long first,
+                              long long last, double *out);
+
+    // One step of the centre-line deviation: the deviation (metres) after one sample period at
+    // the previous sample's heading (degrees) and speed (km/h), against the reference heading.
+    // A log rate that is not positive gives NaN, as the distance per sample is unknown.
+    static double CentreLineDeviationStep(double previousMetres, double headingDegrees,
+                                          double speedKmh, double deviationHeading, double logRate);
+
     // Fills the centre-line deviation channel (112) of slot, and of slot 0 too when alsoSlot0,
     // from heading and speed of the previous sample and the model's DeviationHeading; a rising
     // trigger flag restarts it at 0. Reports on progress when given. A slot without a positive
