@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -25,6 +26,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcFileWindow, "core.ui.files", QtInfoMsg)
 
 TFileRoutinesWindow *KVO_File_Routines = nullptr;
 
@@ -355,6 +358,8 @@ bool TFileRoutinesWindow::LoadFile(int slot, bool alsoIntoSlot0, bool append, bo
         close();
         return false;
     }
+    qCDebug(lcFileWindow).noquote()
+        << "loaded" << FRoutines->FileInfo.FileName << "into slot" << slot;
     ShowReport();
     // A preset file (handed over, or the last PC log) loads without showing the report.
     FRoutines->FileInfo.NamePreset = preset;

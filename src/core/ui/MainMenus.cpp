@@ -346,4 +346,15 @@ void TMain::ApplyEditionLayout()
     if (Veloran_Image->pixmap().isNull() && !tarvik)
         Veloran_Image->setPixmap(LoadPicture(QStringLiteral("panel_veloran")));
     Load_Item->setToolTip(FLayout.LoadHint);
+
+    // The graph keeps its colours as 0x00BBGGRR.
+    auto bgr = [](quint32 rgb) {
+        return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    };
+    if (FLayout.HasSectorColours) {
+        for (int i = 0; i < SectorCount; ++i) {
+            SectorTable[size_t(i)].StartColour = bgr(FLayout.SectorColours[size_t(i)].first);
+            SectorTable[size_t(i)].EndColour = bgr(FLayout.SectorColours[size_t(i)].second);
+        }
+    }
 }

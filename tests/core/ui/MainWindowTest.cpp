@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/OperationBusy.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
@@ -88,6 +89,13 @@ TEST(MainWindow, EditionLayoutsTrimTheMainWindow)
             EXPECT_TRUE(main->Load_Item->toolTip().contains(QLatin1String("tkn")));
         }
         EXPECT_EQ(main->windowTitle(), QStringLiteral("Halvern - ") + QLatin1String(c.title));
+        if (c.edition != 0) {
+            // Sector markers in the graph's blue-green-red form: maroon/red ... teal/aqua.
+            EXPECT_EQ(SectorTable[0].StartColour, 0x000080u);
+            EXPECT_EQ(SectorTable[0].EndColour, 0x0000FFu);
+            EXPECT_EQ(SectorTable[5].StartColour, 0x808000u);
+            EXPECT_EQ(SectorTable[5].EndColour, 0xFFFF00u);
+        }
         main->close();
     }
 }

@@ -5,11 +5,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 QString Program(const char *edition)
 {
     return QStringLiteral(DAXO_BIN_DIR "/") + QLatin1String(edition);
@@ -20,7 +22,8 @@ QProcessEnvironment Environment()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               QStringLiteral("core.instance.debug=true;core.ui.main.debug=true"));
+               QStringLiteral(
+                   "core.instance.debug=true;core.ui.main.debug=true;core.ui.files.debug=true"));
     return env;
 }
 
@@ -79,14 +82,21 @@ TEST(HandOver, SecondLaunchGivesItsFileToTheRunningInstanceAndEndsWithZero)
     RunningInstance first("daxo-tools");
     ASSERT_TRUE(first.WaitForLog(QStringLiteral("listening on"))) << first.Log().toStdString();
 
-    // A path with a blank, split by the shell into two arguments.
+    // A logged-data file in a folder with a blank, the path split by the shell into two
+    // arguments: loaded into the main run without the open dialog.
+    const QString folder = daxoTestHome() + QStringLiteral("/Track day");
+    QDir().mkpath(folder);
+    const QString run = folder + QStringLiteral("/run 1.kvo");
+    ASSERT_TRUE(QFile::copy(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")), run));
     QString output;
-    EXPECT_EQ(Launch("daxo-tools", {"/tmp/Track", "day/run 1.kvo"}, &output), 0)
+    EXPECT_EQ(
+        Launch("daxo-tools", {daxoTestHome() + QStringLiteral("/Track"), "day/run 1.kvo"}, &output),
+        0)
         << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("handed over"))) << output.toStdString();
-    EXPECT_TRUE(first.WaitForLog(QStringLiteral("hand-over received: /tmp/Track day/run 1.kvo")))
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("hand-over received: ") + run))
         << first.Log().toStdString();
-    EXPECT_TRUE(first.WaitForLog(QStringLiteral("loading handed-over file: /tmp/Track day/run 1.kvo")))
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("loaded ") + run + QStringLiteral(" into slot 1")))
         << first.Log().toStdString();
 
     // Anything but the listed extensions is left alone.
