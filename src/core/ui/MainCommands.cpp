@@ -114,6 +114,8 @@ void TMain::SetSpeedUnitFromMenu(int unit)
     model->FileData.GetFileName(0, slot0);
     if (!slot0.isEmpty())
         Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
+    if (RepGen)
+        RepGen->UnitsChanged();
     TMessageHub::Instance().Send(WM_UNITSCHANGED);
 }
 
@@ -129,6 +131,8 @@ void TMain::SetDistanceUnitFromMenu(int unit)
     model->FileData.GetFileName(0, slot0);
     if (!slot0.isEmpty())
         Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
+    if (RepGen)
+        RepGen->UnitsChanged();
     TMessageHub::Instance().Send(WM_UNITSCHANGED);
 }
 

@@ -135,6 +135,10 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     TMessageHub &hub = TMessageHub::Instance();
     connect(&hub, &TMessageHub::PortStateChanged, this, &TMain::PortStateChanged);
     connect(&hub, &TMessageHub::NoComms, this, &TMain::NoComms);
+    connect(&hub, &TMessageHub::RewindFile, this, [] {
+        if (RepGen)
+            RepGen->RewindFile();
+    });
 }
 
 void TMain::PortStateChanged()
@@ -518,6 +522,12 @@ void TMain::Source_ItemClick(QObject *sender)
     }
 
     model->SplitInfo.ReferenceSet = 0;
+    // The report generator and the deviation set-up are told through their services; lap
+    // timing listens to the hub.
+    if (RepGen)
+        RepGen->SourceChanged();
+    if (DeviationSetup)
+        DeviationSetup->SourceChanged();
     TMessageHub::Instance().Send(WM_SOURCECHANGED);
     if (sender)
         LinkActiveWindowNavigator();
@@ -572,7 +582,8 @@ void TMain::changeEvent(QEvent *event)
 
 void TMain::closeEvent(QCloseEvent *event)
 {
-    if ((Comms && Comms->CommandSession) || OperationBusy) {
+    if ((Comms && Comms->CommandSession) || OperationBusy ||
+        (RepGen && RepGen->FileScanRunning())) {
         event->ignore();
         return;
     }
@@ -586,8 +597,14 @@ void TMain::closeEvent(QCloseEvent *event)
             LoadSaveSplitInfo(false);
             WriteMemoryStores();
         }
+        if (RepGen)
+            RepGen->Close();
+        if (GraphMenu)
+            GraphMenu->Close();
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
     } catch (...) {
         qCWarning(lcMain) << "error while closing ignored";
     }
