@@ -87,6 +87,8 @@ void TArrangeWindows::Build()
         Main->Progress_Label->setText(MainText("IDS_LOADINGARRANGEWINDOWS"));
         Main->Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
+        Main->SetRepGenBlocked(true, true);
+        Main->SetGraphBlocked(true, true);
         Main->TBToolbar2->setEnabled(false);
     }
 
@@ -219,6 +221,8 @@ void TArrangeWindows::closeEvent(QCloseEvent *event)
 {
     if (Main) {
         Main->LinkNavigatorMenu(nullptr);
+        Main->SetRepGenBlocked(false, true);
+        Main->SetGraphBlocked(false, true);
         Main->TBToolbar2->setEnabled(true);
     }
     QWidget::closeEvent(event);

@@ -487,6 +487,12 @@ void TFileRoutinesWindow::closeEvent(QCloseEvent *event)
     FRoutines->OpenFilterIndex = 1;
     if (!FRoutines->SkipSourceUpdate)
         UpdateMainSourceLabels();
+    // The circuit-track window of lap timing would keep them blocked; it is not part of the
+    // program yet.
+    if (Main) {
+        Main->BlockGraph(false);
+        Main->BlockRepGen(false);
+    }
     if (Main && FHaveSavedNavigator) {
         Main->LinkNavigatorMenu(FSavedNavigator);
         FHaveSavedNavigator = false;

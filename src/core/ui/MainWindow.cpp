@@ -569,6 +569,18 @@ void TMain::SetBetaRelease(bool labelVisible, const QString &caption)
     BetaRelease_Item->setVisible(item.Visible);
 }
 
+void TMain::SetGraphBlocked(bool block, bool hide)
+{
+    if (!isMinimized() && GraphMenu)
+        GraphMenu->SetWindowsDisabled(block, hide);
+}
+
+void TMain::SetRepGenBlocked(bool block, bool hide)
+{
+    if (!isMinimized() && RepGen)
+        RepGen->SetBlocked(block, hide);
+}
+
 void TMain::LoadSaveSplitInfo(bool load)
 {
     if (GlobalVariables)

@@ -119,6 +119,13 @@ public:
     // Copies the splash's beta label and appends the department suffixes.
     void SetBetaRelease(bool labelVisible, const QString &caption);
 
+    // Disable (or hide) tool windows while another tool is busy; nothing while minimised. The
+    // live windows and the disk-logging window have no blocking of their own yet.
+    void SetGraphBlocked(bool block, bool hide);
+    void SetRepGenBlocked(bool block, bool hide);
+    void BlockGraph(bool block) { SetGraphBlocked(block, false); }
+    void BlockRepGen(bool block) { SetRepGenBlocked(block, false); }
+
     // Service routines for other windows.
     void ShowRunTime();
     void SetGateWidth(const QString &text);
