@@ -5,6 +5,7 @@
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
+#include "core/OperationBusy.h"
 #include "core/RegistryRoutines.h"
 #include "core/ReportServices.h"
 #include "core/SettingsSections.h"
@@ -29,6 +30,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMain)
@@ -184,6 +186,12 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     const THandOverFile file = SplitHandOver(joinedPath);
     switch (HandOverKindOf(file.Name)) {
     case THandOverKind::LoggedData: {
+        // A load or save under way would be entered a second time from its own progress
+        // display; the handed-over file waits until it has ended.
+        if (OperationBusy) {
+            QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
+            return;
+        }
         TFileRoutinesWindow::Ensure()->PresetFile(file.Path, file.Name);
         qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
         Load_ItemClick(1);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -123,6 +124,21 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     EXPECT_EQ(Main->LinkedNavigatorMenu(), before);
     EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
     EXPECT_FALSE(OperationBusy);
+}
+
+TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
+{
+    {
+        const TOperationBusyScope busy;
+        Main->OpenHandedOverFile(Sample("plain_10hz.kvo"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 0);
+    }
+    QDeadlineTimer deadline(3000);
+    while (GlobalVariables->FileData.GetSampleCount(1) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
 }
 
 TEST_F(FileRoutinesWindow, TimeLeftEstimate)
