@@ -7,6 +7,7 @@
 #include "core/OperationBusy.h"
 #include "core/ReportServices.h"
 #include "core/Startup.h"
+#include "core/ui/ArrangeWindows.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
@@ -617,8 +618,13 @@ void TMain::closeEvent(QCloseEvent *event)
             g_liveLink.EnterFileMode();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
+        if (ArrangeWindows)
+            ArrangeWindows->close();
     } catch (...) {
         qCWarning(lcMain) << "error while closing ignored";
     }
     event->accept();
+    // The program ends with its main window, whatever other windows are still about.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
