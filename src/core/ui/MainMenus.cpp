@@ -8,6 +8,7 @@
 #include "core/GraphServices.h"
 #include "core/ReportServices.h"
 #include "core/ui/ArrangeWindows.h"
+#include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
@@ -316,6 +317,27 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(terminal);
 
     LinkNavigatorMenu(nullptr);
+}
+
+void TMain::RetranslateItems()
+{
+    // With the button text hidden the main toolbar keeps its empty captions.
+    const bool textHidden =
+        LargeButtons() && GlobalVariables && !GlobalVariables->Options.LargeButtons;
+    for (QAction *a : findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || (textHidden && TBToolbar2->actions().contains(a)))
+            continue;
+        if (const auto caption = MainItemCaption(a->objectName()))
+            a->setText(*caption);
+    }
+    if (const auto title = MainItemCaption(GroupBox1->objectName()))
+        GroupBox1->setTitle(*title);
+    Label1->setText(MainText("IDS_SOURCELABEL"));
+    // The edition's captions stand over the translated ones.
+    for (const auto &[name, caption] : FLayout.Captions) {
+        for (QAction *a : findChildren<QAction *>(name))
+            a->setText(caption);
+    }
 }
 
 void TMain::ApplyEditionLayout()

@@ -51,9 +51,85 @@ const TTranslationEntry MainTexts[] = {
      "Nessun programma configurato per aprire questo file:"},
 };
 const TTranslationRegistrar Registrar("TMain", MainTexts);
+
+// Item captions, by the item's object name.
+const TTranslationEntry ItemCaptions[] = {
+    {"Summary_Item", "Summary", "Résumé", "Übersicht", "Riepilogo"},
+    {"Options_Menu", "Options", "Options", "Optionen", "Opzioni"},
+    {"BaudRate_Menu", "Baud Rate", "Débit en bauds", "Baudrate", "Velocità di trasmissione"},
+    {"Units_Menu", "Units of measurement", "Unités de mesure", "Maßeinheiten", "Unità di misura"},
+    {"Velocity_Item", "Speed", "Vitesse", "Geschwindigkeit", "Velocità"},
+    {"ppKnots_Item", "knots", "nœuds", "Knoten", "nodi"},
+    {"Distance_Item", "Distance", "Distance", "Entfernung", "Distanza"},
+    {"ppMetres_Item", "Metres", "Mètres", "Meter", "Metri"},
+    {"ppFeet_Item", "Feet", "Pieds", "Fuß", "Piedi"},
+    {"WideScreen_Item", "WideScreen", "Écran large", "Breitbild", "Schermo panoramico"},
+    {"TelemetryMode_Item", "Telemetry Mode", "Mode télémétrie", "Telemetriemodus",
+     "Modalità telemetria"},
+    {"Config_Item", "Config", "Config", "Konfig", "Config"},
+    {"LoadConfig_Item", "Load", "Charger", "Laden", "Carica"},
+    {"SaveConfig_Item", "Save", "Enregistrer", "Speichern", "Salva"},
+    {"Help_Item", "Help", "Aide", "Hilfe", "Aiuto"},
+    {"Manual_Item", "Manual", "Manuel", "Handbuch", "Manuale"},
+    {"About_Item", "About...", "À propos...", "Info...", "Informazioni..."},
+    {"Load_Item", " Load All ", " Tout charger ", " Alles laden ", " Carica tutto "},
+    {"TBItem1", "Load All", "Tout charger", "Alles laden", "Carica tutto"},
+    {"ppNotepad_Item2", "Open In Notepad", "Ouvrir dans l'éditeur", "Im Editor öffnen",
+     "Apri nell'editor"},
+    {"ppAppend_Item", "Append file to Main", "Ajouter le fichier au principal",
+     "Datei an Hauptlauf anhängen", "Aggiungi file al principale"},
+    {"Save_Item", "    Save    ", "Enregistrer", "Speichern", "Salva"},
+    {"ppSave_Item2", "Save", "Enregistrer", "Speichern", "Salva"},
+    {"NewWindow_Item", "New Window", "Nouvelle fenêtre", "Neues Fenster", "Nuova finestra"},
+    {"Graph_Item", "Graph", "Graphique", "Grafik", "Grafico"},
+    {"ppRepGen_Item", "Report Generator", "Générateur de rapports", "Berichtsgenerator",
+     "Generatore di report"},
+    {"Tools_Item", "Tools", "Outils", "Werkzeuge", "Strumenti"},
+    {"Terminal_Item", "Terminal", "Terminal", "Terminal", "Terminale"},
+    {"ArrangeWindows_Item", "Arrange Windows", "Organiser les fenêtres", "Fenster anordnen",
+     "Disponi finestre"},
+    {"TBSubmenuItem3", "Body Angle Channel Creator", "Canaux d'angle de caisse",
+     "Karosseriewinkel-Kanäle", "Canali angolo scocca"},
+    {"BodyChannel_Item", "Create Channels", "Créer les canaux", "Kanäle erstellen", "Crea canali"},
+    {"AutoGenerateBodyAngleChannels", "Run on file load", "Au chargement du fichier",
+     "Beim Laden der Datei", "Al caricamento del file"},
+    {"DeviationSetup_Item", "Centre line deviation set-up", "Écart à la ligne médiane",
+     "Mittellinienabweichung einrichten", "Deviazione dalla linea centrale"},
+    {"ExportData_Menu", "Export Data", "Exporter les données", "Daten exportieren", "Esporta dati"},
+    {"KML_Export_Item", "To Google Earth ", "Vers Google Earth ", "Nach Google Earth ",
+     "Verso Google Earth "},
+    {"ppExportAutoRoute_Item", "To Mapping Software", "Vers un logiciel de cartographie",
+     "An Kartensoftware", "Verso software cartografico"},
+    {"CorvaneExport", "To Corvane", "Vers Corvane", "Nach Corvane", "Verso Corvane"},
+    {"Format_Item", "Format Compact Flash", "Formater la Compact Flash",
+     "Compact Flash formatieren", "Formatta Compact Flash"},
+    {"Import_Item", "Import Data", "Importer des données", "Daten importieren", "Importa dati"},
+    {"Internet_Item", "Internet Connection", "Connexion Internet", "Internetverbindung",
+     "Connessione Internet"},
+    {"ppKalman_Item", "Kalman Filter", "Filtre de Kalman", "Kalman-Filter", "Filtro di Kalman"},
+    {"MemStore_Item", "Memory Stores", "Mémoires", "Speicher", "Memorie"},
+    {"Notepad_Item", "Notepad", "Bloc-notes", "Editor", "Blocco note"},
+    {"PCFileManager_Item", "PC File Manager", "Gestionnaire de fichiers PC", "PC-Dateimanager",
+     "Gestione file PC"},
+    {"RadiusOfTurn_Item", "Radius of Turn set-up", "Rayon de virage", "Kurvenradius einrichten",
+     "Raggio di curvatura"},
+    {"RealTimePlot", "Real Time Plot", "Tracé en temps réel", "Echtzeit-Plot",
+     "Grafico in tempo reale"},
+    {"GroupBox1", "Source Detail", "Détail de la source", "Quellendetails", "Dettagli sorgente"},
+};
+const TTranslationRegistrar ItemRegistrar("TMain.Items", ItemCaptions);
 } // namespace
 
 QString MainText(const char *id)
 {
     return Tr("TMain", id);
+}
+
+std::optional<QString> MainItemCaption(const QString &objectName)
+{
+    const QByteArray id = objectName.toLatin1();
+    const std::string_view key(id.constData(), size_t(id.size()));
+    if (!FindTranslation("TMain.Items", key))
+        return std::nullopt;
+    return Tr("TMain.Items", key);
 }

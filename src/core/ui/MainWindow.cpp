@@ -112,6 +112,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     (model->UnitsOfMeasurement.DistanceUnit == DistanceMetres ? ppMetres_Item : ppFeet_Item)
         ->setChecked(true);
     TelemetryMode_Item->setChecked(FSettings.TelemetryMode);
+    RetranslateItems();
     WideScreen_Item->setChecked(model->Options.WideScreen != 0);
     AutoGenerateBodyAngleChannels->setChecked(FLayout.BodyAngleOnLoadItem &&
                                               model->Options.AutoGenerateBodyAngle != 0);
@@ -136,6 +137,10 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     TMessageHub &hub = TMessageHub::Instance();
     connect(&hub, &TMessageHub::PortStateChanged, this, &TMain::PortStateChanged);
     connect(&hub, &TMessageHub::NoComms, this, &TMain::NoComms);
+    connect(&hub, &TMessageHub::LanguageChanged, this, [this](int language) {
+        FSettings.Language = language;
+        RetranslateItems();
+    });
     connect(&hub, &TMessageHub::RewindFile, this, [] {
         if (RepGen)
             RepGen->RewindFile();

@@ -152,6 +152,8 @@ public:
     void DAXOSetup_ItemClick();
     void BodyChannel_ItemClick();
     void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
+    // Gives the items their captions in the interface language (and the edition's own).
+    void RetranslateItems();
     // Enables the items whose subsystem has registered itself.
     void UpdateFeatureItems();
     void OpenTextFile(const QString &path);

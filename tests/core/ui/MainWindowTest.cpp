@@ -10,10 +10,12 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,4 +283,22 @@ TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
     EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
               TSettingKind::Integer);
     EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\M1", u"Name").Text, QStringLiteral("M1"));
+}
+
+TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
+{
+    SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 2);
+    auto main = MakeMain(QStringLiteral("Tarvik Tools"));
+    EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Graphique"));
+    EXPECT_EQ(main->GroupBox1->title(), QStringLiteral("Détail de la source"));
+    // The edition's own captions stand, whatever the language.
+    EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
+    EXPECT_EQ(ActionNamed(*main, "Tools_Item")->text(), QStringLiteral("Tools"));
+
+    SetLanguage(LanguageGerman);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
+    EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Grafik"));
+    EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
+    SetLanguage(LanguageEnglish);
 }
