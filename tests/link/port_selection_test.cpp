@@ -295,6 +295,8 @@ TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
                                             QStringLiteral("Device node changed"),
                                             QStringLiteral("1 devices attached"),
                                             QStringLiteral("Found Halvern device in registry")}));
+    // The device is named by its instance path without the leading "USB\".
+    EXPECT_TRUE(lines.contains(QStringLiteral("Device found is VID_2A20&PID_0105\\DX2SX1-0042")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
 }
 
