@@ -14,8 +14,8 @@
 // Mends over the plain protocol description, each guarded by a test:
 // - a negative reply FF 00 with a good CRC ends a wait at once (it is shorter than the data
 //   reply awaited) and reads as "locked", which starts the unlock handshake;
-// - a reply with a wrong CRC is a checksum error and its frame is sent again; a later silence
-//   does not turn it into "no response";
+// - a reply with a wrong CRC is a checksum error (a command exchange sends its frame again, a
+//   block reader reads a further reply); a later silence does not turn it into "no response";
 // - an exchange that ends without a valid reply always shows its failure message (unless
 //   aborted), whatever the budget of waits; setting the clock awaits an acknowledgement;
 // - every length byte counts the bytes actually sent.
@@ -104,10 +104,11 @@ public:
     uint8_t WriteMemory(const QByteArray &address, const QByteArray &data, int count);
     // Count 1..256; the bytes read, empty on failure.
     QByteArray ReadMemory(const QByteArray &address, int count);
-    // Reply judges; the frame is sent again after a bad reply. Codes as the protocol names
-    // them: 0 nothing, 1 written/received, 2 locked, 3 incorrect, 4 checksum, 5 no response.
-    int ReadBlockStatus(const QByteArray &frame, int replyLength, bool showLocked);
-    QByteArray ReadBlockReply(const QByteArray &frame, int count, bool showLocked, int &status);
+    // Reply judges of the block frame just sent: up to three replies are read, the frame is
+    // not sent again. Codes as the protocol names them: 0 nothing, 1 written/received,
+    // 2 locked, 3 incorrect, 4 checksum, 5 no response.
+    int ReadBlockStatus(int replyLength, bool showLocked);
+    QByteArray ReadBlockReply(int count, bool showLocked, int &status);
     uint8_t SetCommandMode(uint8_t quiet);
     uint8_t CloseCFCard(uint8_t close);
     // The identity text (zero bytes removed), empty on failure.

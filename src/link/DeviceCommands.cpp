@@ -44,18 +44,14 @@ private:
 
 // --- Block transfers -----------------------------------------------------------------------
 
-int TDAXO_Comms::ReadBlockStatus(const QByteArray &frame, int replyLength, bool showLocked)
+int TDAXO_Comms::ReadBlockStatus(int replyLength, bool showLocked)
 {
     TExchangeGuard guard(this);
     int code = 0;
     QByteArray last;
     for (int pass = 1; pass <= 3; ++pass) {
-        if (pass > 1) {
-            // The logger answers each frame once; waiting for a second answer to the same
-            // frame would only turn a damaged reply into silence.
-            TraceFrame(frame);
-            SendString(frame);
-        }
+        // The frame is not sent again: each pass reads a further reply from the line, and a
+        // pass that finds none after a bad reply reports that bad reply.
         int budget = 3;
         const TReply reply = WaitReply(replyLength, budget, false);
         if (reply.Outcome == TWait::Nothing) {
@@ -102,17 +98,14 @@ int TDAXO_Comms::ReadBlockStatus(const QByteArray &frame, int replyLength, bool 
     return Aborted() ? 0 : code;
 }
 
-QByteArray TDAXO_Comms::ReadBlockReply(const QByteArray &frame, int count, bool showLocked,
-                                       int &status)
+QByteArray TDAXO_Comms::ReadBlockReply(int count, bool showLocked, int &status)
 {
     TExchangeGuard guard(this);
     status = 0;
     QByteArray last;
     for (int pass = 1; pass <= 3; ++pass) {
-        if (pass > 1) {
-            TraceFrame(frame);
-            SendString(frame);
-        }
+        // The frame is not sent again: each pass reads a further reply from the line, and a
+        // pass that finds none after a bad reply reports that bad reply.
         int budget = 3;
         const TReply reply = WaitReply(count + 5, budget, false);
         if (reply.Outcome == TWait::Nothing) {
@@ -184,7 +177,7 @@ uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &da
     const QByteArray frame = DaxoFrames::BlockWriteFrame(*start, data.left(count), FPolynomial);
     TraceFrame(frame);
     SendString(frame);
-    const int status = ReadBlockStatus(frame, 4, false);
+    const int status = ReadBlockStatus(4, false);
     if (status == 1)
         return 1;
     if (status != 2 || Aborted())
@@ -193,7 +186,7 @@ uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &da
         return 0;
     TraceFrame(frame);
     SendString(frame);
-    return ReadBlockStatus(frame, 4, true) == 1 ? 1 : 0;
+    return ReadBlockStatus(4, true) == 1 ? 1 : 0;
 }
 
 QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
@@ -209,14 +202,14 @@ QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
     TraceFrame(frame);
     SendString(frame);
     int status = 0;
-    QByteArray data = ReadBlockReply(frame, count, false, status);
+    QByteArray data = ReadBlockReply(count, false, status);
     if (status != 2 || Aborted())
         return data;
     if (!Unlock())
         return {};
     TraceFrame(frame);
     SendString(frame);
-    return ReadBlockReply(frame, count, true, status);
+    return ReadBlockReply(count, true, status);
 }
 
 // --- Quiet and noise -----------------------------------------------------------------------
