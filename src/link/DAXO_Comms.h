@@ -167,6 +167,19 @@ private:
     TReply WaitReply(int count, int &budget, bool stepEmpty);
     void Trace(const QString &line);
     void TraceFrame(const QByteArray &frame);
+    // The logger's prefix, what was judged, and the dump of the reply.
+    void TraceReply(const QString &what, const QByteArray &reply);
+    // The failure of an exchange that got no reply (nothing once aborted).
+    void ReportNoResponse(const QString &logText, bool showBox = true);
+    // head + context, a line break and the dump of the reply, as an error box.
+    void ShowReplyError(const QString &head, const QString &context, const QByteArray &reply);
+    // The frame of SendCommand / SendCommandEx; its length byte is its own size.
+    QByteArray ExchangeFrame(uint8_t command, int frameLength, bool withTypeByte,
+                             const QByteArray &payload) const;
+    // Reads up to three replies to the block frame just sent; the result code of
+    // ReadBlockReply, with the data for a block read (countByte set).
+    int ReadBlockReplies(int replyLength, std::optional<uint8_t> countByte, bool showLocked,
+                         QByteArray &data);
     QString LoggerPrefix() const;
     QString Text(const char *id) const;
     QString NoResponseText() const;
@@ -184,8 +197,12 @@ private:
 
     // GPS helpers
     QByteArray ReadAllWaiting();
-    QByteArray SendAndRead(const QByteArray &text, int waitMs);
-    bool SendPercentStep(const QByteArray &text, int waitMs, bool judge);
+    void SendPassThrough(const QByteArray &text);
+    // Progress 25, send, 50, wait, 75, read: true when the answer holds the marker (always
+    // true for an empty marker, a step whose answer is not judged).
+    bool MarkedStep(const QByteArray &text, int waitMs, const QByteArray &marker);
+    // The information box of a success or the error box of a failure.
+    void ReportOutcome(bool success, const char *okId, const char *failId);
     bool PashStep(const QByteArray &text, int before, int after);
     QByteArray JText(const QByteArray &command) const;
     QStringList QueryJApplications();
