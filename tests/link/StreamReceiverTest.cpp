@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeLoggerSetup.h"
+#include "LiveModel.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
 #include "core/MathsFunctions.h"
@@ -28,12 +29,7 @@ class StreamReceiverTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TGlobalVariablesSetup setup;
-        setup.CPUMeasureMilliseconds = 0;
-        CreateGlobalVariables(setup);
-        GlobalVariables->SetRealTimeMode(1);
-        comms.SetPortKind(0);
-        comms.StreamReady = 1; // most tests look at decoding, not at the start of the stream
+        CreateLiveModel(&comms); // most tests look at decoding, not at the start of the stream
         receiver.Receivers.ReportGenerator = [this] { events.push_back("report"); };
         receiver.Receivers.BufferFull = [this] { events.push_back("buffer full"); };
         auto &hub = TMessageHub::Instance();

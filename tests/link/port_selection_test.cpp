@@ -51,13 +51,7 @@ class PortSelectionTest : public ::testing::Test
 protected:
     PortSelectionTest() : FScope(Notes)
     {
-        TSerialPortFactory::SetCreate([this] {
-            auto port = std::make_unique<TFakePort>();
-            Fake = port.get();
-            return port;
-        });
-        TSerialPortFactory::SetProbe(
-            [this](const QString &name) { return Probes.value(name, TPortProbe::Free); });
+        UseFakePorts(Fake, Probes);
         Comms = &FComms;
         Ports = std::make_unique<TPortSelection>();
         Ports->IsLive = [this] { return Live; };
