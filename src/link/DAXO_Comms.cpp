@@ -165,6 +165,37 @@ void TDAXO_Comms::TraceFrame(const QByteArray &frame)
     Trace(QStringLiteral("PC - ") + DaxoFrames::HexDump(frame));
 }
 
+void TDAXO_Comms::TraceReply(const QString &what, const QByteArray &reply)
+{
+    Trace(LoggerPrefix() + what + DaxoFrames::HexDump(reply));
+}
+
+void TDAXO_Comms::ReportNoResponse(const QString &logText, bool showBox)
+{
+    if (Aborted())
+        return;
+    if (showBox)
+        Notifier().ShowInfo(NoResponseText());
+    Trace(LoggerPrefix() + logText);
+}
+
+void TDAXO_Comms::ShowReplyError(const QString &head, const QString &context,
+                                 const QByteArray &reply)
+{
+    Notifier().ShowError(head + context + kBreak + DaxoFrames::HexDump(reply));
+}
+
+QByteArray TDAXO_Comms::ExchangeFrame(uint8_t command, int frameLength, bool withTypeByte,
+                                      const QByteArray &payload) const
+{
+    QByteArray frame = withTypeByte ? DaxoFrames::CommandFrame(command, payload, FPolynomial)
+                                    : DaxoFrames::BareFrame(command, payload, FPolynomial);
+    if (!frame.isEmpty() && frameLength != frame.size())
+        qCWarning(lcCommand) << "command" << command << "length byte" << frame.size()
+                             << "where the caller expected" << frameLength;
+    return frame;
+}
+
 QString TDAXO_Comms::HexDump(const QByteArray &data, int count)
 {
     return DaxoFrames::HexDump(QByteArrayView(data).first(qBound(0, count, int(data.size()))));
@@ -349,12 +380,9 @@ QByteArray TDAXO_Comms::SendCommand(uint8_t command, int frameLength, int replyL
                                     int waitLoops, const QByteArray &payload)
 {
     TExchangeGuard guard(this);
-    const QByteArray frame = DaxoFrames::CommandFrame(command, payload, FPolynomial);
+    const QByteArray frame = ExchangeFrame(command, frameLength, true, payload);
     if (frame.isEmpty())
         return {};
-    if (frameLength != frame.size())
-        qCWarning(lcCommand) << "command" << command << "length byte" << frame.size()
-                             << "where the caller expected" << frameLength;
     int budget = waitLoops;
     TFault fault = TFault::None;
     QByteArray faultReply;
@@ -369,47 +397,40 @@ QByteArray TDAXO_Comms::SendCommand(uint8_t command, int frameLength, int replyL
         if (reply.Outcome == TWait::Nothing) {
             if (fault != TFault::None)
                 break; // silence after a bad reply: report the bad reply
-            if (!Aborted()) {
-                Notifier().ShowInfo(NoResponseText());
-                Trace(LoggerPrefix() + QStringLiteral("No response"));
-            }
+            ReportNoResponse(QStringLiteral("No response"));
             return {};
         }
         faultReply = reply.Data;
-        const QString dump = DaxoFrames::HexDump(reply.Data);
         if (reply.Outcome == TWait::Partial) {
-            Trace(LoggerPrefix() + QStringLiteral("Invalid Response ") + dump);
+            TraceReply(QStringLiteral("Invalid Response "), reply.Data);
             fault = TFault::Incorrect;
             continue;
         }
         if (reply.Outcome == TWait::Negative) {
-            Trace(LoggerPrefix() + QStringLiteral("Incorrect Response ") + dump);
+            TraceReply(QStringLiteral("Incorrect Response "), reply.Data);
             fault = TFault::Incorrect;
             continue;
         }
         if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error ") + dump);
+            TraceReply(QStringLiteral("Checksum Error "), reply.Data);
             fault = TFault::Checksum;
             continue;
         }
         const bool ack = uint8_t(reply.Data[0]) == ReplyStart && uint8_t(reply.Data[1]) == ReplyAck;
         if (ack && replyLength <= 4) {
-            Trace(LoggerPrefix() + dump);
+            TraceReply(QString(), reply.Data);
             return QByteArray(1, char(ReplyAck));
         }
         if (ack && uint8_t(reply.Data[2]) == replyLength) {
-            Trace(LoggerPrefix() + dump);
+            TraceReply(QString(), reply.Data);
             return reply.Data.mid(3, replyLength - 5);
         }
-        Trace(LoggerPrefix() + QStringLiteral("Incorrect Response ") + dump);
+        TraceReply(QStringLiteral("Incorrect Response "), reply.Data);
         fault = TFault::Incorrect;
     }
-    if (!Aborted() && fault != TFault::None) {
-        const QString tail = QStringLiteral(" cmd = ") + QString::number(command) + kBreak +
-                             DaxoFrames::HexDump(faultReply);
-        Notifier().ShowError(
-            (fault == TFault::Checksum ? Text("IDS_CHECKSUM_ERROR") : Text("IDS_ERROR")) + tail);
-    }
+    if (!Aborted() && fault != TFault::None)
+        ShowReplyError(fault == TFault::Checksum ? Text("IDS_CHECKSUM_ERROR") : Text("IDS_ERROR"),
+                       QStringLiteral(" cmd = ") + QString::number(command), faultReply);
     return {};
 }
 
@@ -418,13 +439,9 @@ QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int repl
                                       const QByteArray &payload)
 {
     TExchangeGuard guard(this);
-    const QByteArray frame = withTypeByte ? DaxoFrames::CommandFrame(command, payload, FPolynomial)
-                                          : DaxoFrames::BareFrame(command, payload, FPolynomial);
+    const QByteArray frame = ExchangeFrame(command, frameLength, withTypeByte, payload);
     if (frame.isEmpty())
         return {};
-    if (frameLength != frame.size())
-        qCWarning(lcCommand) << "command" << command << "length byte" << frame.size()
-                             << "where the caller expected" << frameLength;
     int budget = waitLoops;
     TFault fault = TFault::None;
     QByteArray faultReply;
@@ -439,31 +456,26 @@ QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int repl
         if (reply.Outcome == TWait::Nothing) {
             if (fault != TFault::None)
                 break;
-            if (!Aborted()) {
-                if (showMessages)
-                    Notifier().ShowInfo(NoResponseText());
-                Trace(LoggerPrefix() + QStringLiteral("No Response"));
-            }
+            ReportNoResponse(QStringLiteral("No Response"), showMessages);
             return {};
         }
         faultReply = reply.Data;
-        const QString dump = DaxoFrames::HexDump(reply.Data);
         if (reply.Outcome == TWait::Negative) {
             // A well-formed refusal: the caller reads its status byte.
-            Trace(LoggerPrefix() + dump);
+            TraceReply(QString(), reply.Data);
             return QByteArray(1, char(ReplyNak));
         }
         if (reply.Data.size() != replyLength) {
-            Trace(LoggerPrefix() + QStringLiteral("Incorrect Response") + dump);
+            TraceReply(QStringLiteral("Incorrect Response"), reply.Data);
             fault = TFault::Length;
         } else if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error") + dump);
+            TraceReply(QStringLiteral("Checksum Error"), reply.Data);
             fault = TFault::Checksum;
         } else if (uint8_t(reply.Data[0]) != ReplyStart) {
-            Trace(LoggerPrefix() + QStringLiteral("Incorrect response") + dump);
+            TraceReply(QStringLiteral("Incorrect response"), reply.Data);
             fault = TFault::Incorrect;
         } else {
-            Trace(LoggerPrefix() + dump);
+            TraceReply(QString(), reply.Data);
             return reply.Data.mid(1, replyLength - 3);
         }
     }
@@ -471,9 +483,8 @@ QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int repl
         const char *id = fault == TFault::Length     ? "IDS_RESPONSE_LENGTH_ERR"
                          : fault == TFault::Checksum ? "IDS_CHECKSUM_ERROR"
                                                      : nullptr;
-        const QString head = id ? Text(id) : IncorrectResponseText();
-        Notifier().ShowError(head + QStringLiteral(" cmd = ") + QString::number(command) + kBreak +
-                             DaxoFrames::HexDump(faultReply));
+        ShowReplyError(id ? Text(id) : IncorrectResponseText(),
+                       QStringLiteral(" cmd = ") + QString::number(command), faultReply);
     }
     return {};
 }

@@ -14,8 +14,8 @@
 // Mends over the plain protocol description, each guarded by a test:
 // - a negative reply FF 00 with a good CRC ends a wait at once (it is shorter than the data
 //   reply awaited) and reads as "locked", which starts the unlock handshake;
-// - a reply with a wrong CRC is a checksum error and its frame is sent again; a later silence
-//   does not turn it into "no response";
+// - a reply with a wrong CRC is a checksum error (a command exchange sends its frame again, a
+//   block reader reads a further reply); a later silence does not turn it into "no response";
 // - an exchange that ends without a valid reply always shows its failure message (unless
 //   aborted), whatever the budget of waits; setting the clock awaits an acknowledgement;
 // - every length byte counts the bytes actually sent.
@@ -104,10 +104,11 @@ public:
     uint8_t WriteMemory(const QByteArray &address, const QByteArray &data, int count);
     // Count 1..256; the bytes read, empty on failure.
     QByteArray ReadMemory(const QByteArray &address, int count);
-    // Reply judges; the frame is sent again after a bad reply. Codes as the protocol names
-    // them: 0 nothing, 1 written/received, 2 locked, 3 incorrect, 4 checksum, 5 no response.
-    int ReadBlockStatus(const QByteArray &frame, int replyLength, bool showLocked);
-    QByteArray ReadBlockReply(const QByteArray &frame, int count, bool showLocked, int &status);
+    // Reply judges of the block frame just sent: up to three replies are read, the frame is
+    // not sent again. Codes as the protocol names them: 0 nothing, 1 written/received,
+    // 2 locked, 3 incorrect, 4 checksum, 5 no response.
+    int ReadBlockStatus(int replyLength, bool showLocked);
+    QByteArray ReadBlockReply(int count, bool showLocked, int &status);
     uint8_t SetCommandMode(uint8_t quiet);
     uint8_t CloseCFCard(uint8_t close);
     // The identity text (zero bytes removed), empty on failure.
@@ -166,6 +167,19 @@ private:
     TReply WaitReply(int count, int &budget, bool stepEmpty);
     void Trace(const QString &line);
     void TraceFrame(const QByteArray &frame);
+    // The logger's prefix, what was judged, and the dump of the reply.
+    void TraceReply(const QString &what, const QByteArray &reply);
+    // The failure of an exchange that got no reply (nothing once aborted).
+    void ReportNoResponse(const QString &logText, bool showBox = true);
+    // head + context, a line break and the dump of the reply, as an error box.
+    void ShowReplyError(const QString &head, const QString &context, const QByteArray &reply);
+    // The frame of SendCommand / SendCommandEx; its length byte is its own size.
+    QByteArray ExchangeFrame(uint8_t command, int frameLength, bool withTypeByte,
+                             const QByteArray &payload) const;
+    // Reads up to three replies to the block frame just sent; the result code of
+    // ReadBlockReply, with the data for a block read (countByte set).
+    int ReadBlockReplies(int replyLength, std::optional<uint8_t> countByte, bool showLocked,
+                         QByteArray &data);
     QString LoggerPrefix() const;
     QString Text(const char *id) const;
     QString NoResponseText() const;
@@ -183,8 +197,12 @@ private:
 
     // GPS helpers
     QByteArray ReadAllWaiting();
-    QByteArray SendAndRead(const QByteArray &text, int waitMs);
-    bool SendPercentStep(const QByteArray &text, int waitMs, bool judge);
+    void SendPassThrough(const QByteArray &text);
+    // Progress 25, send, 50, wait, 75, read: true when the answer holds the marker (always
+    // true for an empty marker, a step whose answer is not judged).
+    bool MarkedStep(const QByteArray &text, int waitMs, const QByteArray &marker);
+    // The information box of a success or the error box of a failure.
+    void ReportOutcome(bool success, const char *okId, const char *failId);
     bool PashStep(const QByteArray &text, int before, int after);
     QByteArray JText(const QByteArray &command) const;
     QStringList QueryJApplications();

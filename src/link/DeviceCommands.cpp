@@ -44,122 +44,78 @@ private:
 
 // --- Block transfers -----------------------------------------------------------------------
 
-int TDAXO_Comms::ReadBlockStatus(const QByteArray &frame, int replyLength, bool showLocked)
+int TDAXO_Comms::ReadBlockReplies(int replyLength, std::optional<uint8_t> countByte,
+                                  bool showLocked, QByteArray &data)
 {
     TExchangeGuard guard(this);
+    const bool upload = countByte.has_value();
+    const QString where = upload ? QStringLiteral(" Upload") : QStringLiteral(" Download");
     int code = 0;
     QByteArray last;
     for (int pass = 1; pass <= 3; ++pass) {
-        if (pass > 1) {
-            // The logger answers each frame once; waiting for a second answer to the same
-            // frame would only turn a damaged reply into silence.
-            TraceFrame(frame);
-            SendString(frame);
-        }
+        // The frame is not sent again: each pass reads a further reply from the line, and a
+        // pass that finds none after a bad reply reports that bad reply.
         int budget = 3;
         const TReply reply = WaitReply(replyLength, budget, false);
         if (reply.Outcome == TWait::Nothing) {
             if (Aborted())
-                return 0;
+                return code;
             if (code != 0)
                 break;
-            Notifier().ShowInfo(NoResponseText());
-            Trace(LoggerPrefix() + QStringLiteral("No response"));
-            return 0;
+            ReportNoResponse(QStringLiteral("No response"));
+            return 5;
         }
         last = reply.Data;
-        const QString dump = DaxoFrames::HexDump(reply.Data);
         if (IsNegativeReply(reply.Data)) {
-            Trace(LoggerPrefix() + QStringLiteral("Locked") + dump);
+            TraceReply(QStringLiteral("Locked"), reply.Data);
             if (showLocked && !Aborted())
-                Notifier().ShowError(Text("IDS_LOCKED") + QStringLiteral(" Download"));
+                Notifier().ShowError(Text("IDS_LOCKED") + where);
             return 2;
         }
         if (reply.Outcome == TWait::Partial) {
-            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+            TraceReply(QStringLiteral("Invalid Response"), reply.Data);
             code = 3;
             continue;
         }
         if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error") + dump);
+            TraceReply(QStringLiteral("Checksum Error"), reply.Data);
             code = 4;
             continue;
         }
-        if (StartsWith(reply.Data, ReplyStart, ReplyAck)) {
-            Trace(LoggerPrefix() + dump);
+        // A data reply repeats the count byte as it was sent (0 for 256 bytes).
+        if (StartsWith(reply.Data, ReplyStart, ReplyAck) &&
+            (!upload || uint8_t(reply.Data[2]) == *countByte)) {
+            TraceReply(QString(), reply.Data);
+            if (upload)
+                data = reply.Data.mid(3, replyLength - 5);
             return 1;
         }
-        if (Aborted())
+        if (!upload && Aborted())
             return 0;
-        Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
+        TraceReply(QStringLiteral("Invalid Response"), reply.Data);
         code = 3;
     }
-    if (!Aborted() && code != 0) {
-        const QString head = code == 4 ? Text("IDS_CHECKSUM_ERROR") : IncorrectResponseText();
-        Notifier().ShowError(head + QStringLiteral(" Download ") + kBreak +
-                             DaxoFrames::HexDump(last));
-    }
-    return Aborted() ? 0 : code;
+    if (!Aborted() && code != 0)
+        ShowReplyError(code == 4 ? Text("IDS_CHECKSUM_ERROR") : IncorrectResponseText(),
+                       where + QLatin1Char(' '), last);
+    return code;
 }
 
-QByteArray TDAXO_Comms::ReadBlockReply(const QByteArray &frame, int count, bool showLocked,
-                                       int &status)
+int TDAXO_Comms::ReadBlockStatus(int replyLength, bool showLocked)
 {
-    TExchangeGuard guard(this);
-    status = 0;
-    QByteArray last;
-    for (int pass = 1; pass <= 3; ++pass) {
-        if (pass > 1) {
-            TraceFrame(frame);
-            SendString(frame);
-        }
-        int budget = 3;
-        const TReply reply = WaitReply(count + 5, budget, false);
-        if (reply.Outcome == TWait::Nothing) {
-            if (Aborted())
-                return {};
-            if (status != 0)
-                break;
-            Notifier().ShowInfo(NoResponseText());
-            Trace(LoggerPrefix() + QStringLiteral("No response"));
-            status = 5;
-            return {};
-        }
-        last = reply.Data;
-        const QString dump = DaxoFrames::HexDump(reply.Data);
-        if (IsNegativeReply(reply.Data)) {
-            Trace(LoggerPrefix() + QStringLiteral("Locked") + dump);
-            if (showLocked && !Aborted())
-                Notifier().ShowError(Text("IDS_LOCKED") + QStringLiteral(" Upload"));
-            status = 2;
-            return {};
-        }
-        if (reply.Outcome == TWait::Partial) {
-            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
-            status = 3;
-            continue;
-        }
-        if (!DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error") + dump);
-            status = 4;
-            continue;
-        }
-        if (!StartsWith(reply.Data, ReplyStart, ReplyAck) ||
-            uint8_t(reply.Data[2]) != uint8_t(count & 0xFF)) {
-            Trace(LoggerPrefix() + QStringLiteral("Invalid Response") + dump);
-            status = 3;
-            continue;
-        }
-        Trace(LoggerPrefix() + dump);
-        status = 1;
-        return reply.Data.mid(3, count);
-    }
-    if (!Aborted() && status != 0) {
-        const QString head = status == 4 ? Text("IDS_CHECKSUM_ERROR") : IncorrectResponseText();
-        Notifier().ShowError(head + QStringLiteral(" Upload ") + kBreak +
-                             DaxoFrames::HexDump(last));
-    }
-    return {};
+    QByteArray unused;
+    const int code = ReadBlockReplies(replyLength, std::nullopt, showLocked, unused);
+    if (code == 1 || code == 2)
+        return code;
+    // Silence and an abort both end as "no complete reply".
+    return code == 5 || Aborted() ? 0 : code;
+}
+
+QByteArray TDAXO_Comms::ReadBlockReply(int count, bool showLocked, int &status)
+{
+    QByteArray data;
+    status = ReadBlockReplies(count + 5, uint8_t(count & 0xFF), showLocked, data);
+    return status == 1 ? data : QByteArray();
 }
 
 bool TDAXO_Comms::Unlock()
@@ -184,7 +140,7 @@ uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &da
     const QByteArray frame = DaxoFrames::BlockWriteFrame(*start, data.left(count), FPolynomial);
     TraceFrame(frame);
     SendString(frame);
-    const int status = ReadBlockStatus(frame, 4, false);
+    const int status = ReadBlockStatus(4, false);
     if (status == 1)
         return 1;
     if (status != 2 || Aborted())
@@ -193,7 +149,7 @@ uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &da
         return 0;
     TraceFrame(frame);
     SendString(frame);
-    return ReadBlockStatus(frame, 4, true) == 1 ? 1 : 0;
+    return ReadBlockStatus(4, true) == 1 ? 1 : 0;
 }
 
 QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
@@ -209,14 +165,14 @@ QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
     TraceFrame(frame);
     SendString(frame);
     int status = 0;
-    QByteArray data = ReadBlockReply(frame, count, false, status);
+    QByteArray data = ReadBlockReply(count, false, status);
     if (status != 2 || Aborted())
         return data;
     if (!Unlock())
         return {};
     TraceFrame(frame);
     SendString(frame);
-    return ReadBlockReply(frame, count, true, status);
+    return ReadBlockReply(count, true, status);
 }
 
 // --- Quiet and noise -----------------------------------------------------------------------
@@ -377,19 +333,17 @@ QString TDAXO_Comms::GetSerialNumber()
         if (reply.isEmpty() && FPort && FPort->IsOpen() && FPort->BytesAvailable() > 0)
             reply = FPort->ReadAll(); // a short reply is a wrong reply, not silence
         if (reply.isEmpty()) {
-            if (!Aborted() && fault == TIdFault::None) {
-                Notifier().ShowInfo(NoResponseText());
-                Trace(LoggerPrefix() + QStringLiteral("No response"));
+            if (fault == TIdFault::None) {
+                ReportNoResponse(QStringLiteral("No response"));
                 silent = true;
             }
             break;
         }
         last = reply;
-        const QString dump = DaxoFrames::HexDump(reply);
         const bool goodStart = reply.size() == 12 && uint8_t(reply[0]) == ReplyStart &&
                                (uint8_t(reply[1]) == 0x01 || uint8_t(reply[1]) == 0x08);
         if (goodStart && DaxoFrames::CheckCRC(reply, FPolynomial)) {
-            Trace(LoggerPrefix() + dump);
+            TraceReply(QString(), reply);
             const QByteArray identity = reply.mid(2, 8);
             for (char c : identity) {
                 if (c != 0)
@@ -398,10 +352,10 @@ QString TDAXO_Comms::GetSerialNumber()
             break;
         }
         if (goodStart) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error ") + dump);
+            TraceReply(QStringLiteral("Checksum Error "), reply);
             fault = TIdFault::Checksum;
         } else {
-            Trace(LoggerPrefix() + QStringLiteral("Error ") + dump);
+            TraceReply(QStringLiteral("Error "), reply);
             fault = TIdFault::Error;
         }
     }
@@ -409,8 +363,7 @@ QString TDAXO_Comms::GetSerialNumber()
         if (!silent && fault != TIdFault::None) {
             const QString head =
                 fault == TIdFault::Checksum ? Text("IDS_CHECKSUM_ERROR") : Text("IDS_ERROR");
-            Notifier().ShowError(head + QStringLiteral(" Get Serial = ") + kBreak +
-                                 DaxoFrames::HexDump(last));
+            ShowReplyError(head, QStringLiteral(" Get Serial = "), last);
         }
         Notifier().ShowError(Text("IDS_NOSERIAL"));
     }
@@ -447,31 +400,26 @@ uint8_t TDAXO_Comms::SendUnlockKey(uint16_t seed)
         if (reply.Outcome == TWait::Nothing) {
             if (fault != TKeyFault::None)
                 break;
-            if (!Aborted()) {
-                Notifier().ShowInfo(NoResponseText());
-                Trace(LoggerPrefix() + QStringLiteral("No Response"));
-            }
+            ReportNoResponse(QStringLiteral("No Response"));
             return 0;
         }
         last = reply.Data;
-        const QString dump = DaxoFrames::HexDump(reply.Data);
         if (reply.Data.size() != 4 || !DaxoFrames::CheckCRC(reply.Data, FPolynomial)) {
-            Trace(LoggerPrefix() + QStringLiteral("Checksum Error ") + dump);
+            TraceReply(QStringLiteral("Checksum Error "), reply.Data);
             fault = TKeyFault::Checksum;
             continue;
         }
         if (uint8_t(reply.Data[1]) != 1) {
-            Trace(LoggerPrefix() + QStringLiteral("Unlock Fail ") + dump);
+            TraceReply(QStringLiteral("Unlock Fail "), reply.Data);
             fault = TKeyFault::Refused;
             continue;
         }
-        Trace(LoggerPrefix() + dump);
+        TraceReply(QString(), reply.Data);
         return 1;
     }
     if (!Aborted()) {
         if (fault == TKeyFault::Checksum)
-            Notifier().ShowError(Text("IDS_CHECKSUM_ERROR") + QStringLiteral(" Unlock") + kBreak +
-                                 DaxoFrames::HexDump(last));
+            ShowReplyError(Text("IDS_CHECKSUM_ERROR"), QStringLiteral(" Unlock"), last);
         else if (fault == TKeyFault::Refused)
             Notifier().ShowError(Text("IDS_UNLOCKFAIL"));
     }

@@ -62,6 +62,9 @@ bool UsesJLineEnding(int unitType)
     }
 }
 
+// The percent language's success marker.
+const QByteArray kPercentOK("RE");
+
 QByteArray SbasAck()
 {
     return TDAXOCommands.AckPrefixBytes() + QByteArray("\x16\x24\x4D", 3);
@@ -112,34 +115,39 @@ QByteArray TDAXO_Comms::ReadAllWaiting()
     return FPort && FPort->IsOpen() ? FPort->ReadAll() : QByteArray();
 }
 
-QByteArray TDAXO_Comms::SendAndRead(const QByteArray &text, int waitMs)
+void TDAXO_Comms::SendPassThrough(const QByteArray &text)
 {
     SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial));
-    WaitMs(waitMs);
-    QCoreApplication::processEvents();
-    return ReadAllWaiting();
+}
+
+void TDAXO_Comms::ReportOutcome(bool success, const char *okId, const char *failId)
+{
+    if (success)
+        Notifier().ShowInfo(Text(okId));
+    else
+        Notifier().ShowError(Text(failId));
 }
 
 bool TDAXO_Comms::PashStep(const QByteArray &text, int before, int after)
 {
     SetProgressPosition(before);
-    SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial));
+    SendPassThrough(text);
     WaitMs(250);
     SetProgressPosition(after);
     QCoreApplication::processEvents();
     return ReadAllWaiting().contains(",ACK");
 }
 
-bool TDAXO_Comms::SendPercentStep(const QByteArray &text, int waitMs, bool judge)
+bool TDAXO_Comms::MarkedStep(const QByteArray &text, int waitMs, const QByteArray &marker)
 {
     SetProgressPosition(25);
-    SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial));
+    SendPassThrough(text);
     SetProgressPosition(50);
     WaitMs(waitMs);
     SetProgressPosition(75);
     QCoreApplication::processEvents();
     const QByteArray answer = ReadAllWaiting();
-    return !judge || answer.contains("RE");
+    return marker.isEmpty() || answer.contains(marker);
 }
 
 QByteArray TDAXO_Comms::ResolveEscapes(const QString &text)
@@ -339,7 +347,7 @@ uint8_t TDAXO_Comms::SendPercentCommand(const QByteArray &text)
 {
     TExchangeGuard guard(this);
     SetProgressPosition(FProgressPosition + 15);
-    SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial));
+    SendPassThrough(text);
     WaitMs(250);
     SetProgressPosition(FProgressPosition + 15);
     QCoreApplication::processEvents();
@@ -356,23 +364,16 @@ uint8_t TDAXO_Comms::DisableWAAS(uint8_t showMessage)
     const int engine = type ? type->GPSEngine : 0;
     bool success = false;
     if (UbxFamily()) {
-        SetProgressPosition(25);
-        SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, kSbasOff, FPolynomial));
-        SetProgressPosition(50);
-        WaitMs(250);
-        SetProgressPosition(75);
-        success = ReadAllWaiting().contains(SbasAck());
+        success = MarkedStep(kSbasOff, 250, SbasAck());
     } else if (engine == 1) {
         if (family == 1 || family == 2)
-            SendPercentStep(PortC("%set port C to COMMAND%set,/par/dev/ser/c/imode,cmd"), 250,
-                            false);
-        success = SendPercentStep("%set,lock/waas/sat,off%set,lock/waas/sat,off", 2500, true);
+            MarkedStep(PortC("%set port C to COMMAND%set,/par/dev/ser/c/imode,cmd"), 250, {});
+        success = MarkedStep("%set,lock/waas/sat,off%set,lock/waas/sat,off", 2500, kPercentOK);
     } else if (JEngine()) {
         success = SetJCorrectionMode(0) == 1;
     } else {
         SetProgressPosition(10);
-        SendString(
-            DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, "$PASHS,RTC,REM,OFF", FPolynomial));
+        SendPassThrough("$PASHS,RTC,REM,OFF");
         SetProgressPosition(20);
         for (int i = 0; i < 10; ++i) {
             WaitMs(250);
@@ -381,12 +382,8 @@ uint8_t TDAXO_Comms::DisableWAAS(uint8_t showMessage)
         success = ReadAllWaiting().contains(",ACK");
     }
     SetProgressPosition(100);
-    if (showMessage) {
-        if (success)
-            Notifier().ShowInfo(Text("IDS_DGPSDISABLEOK"));
-        else
-            Notifier().ShowError(Text("IDS_DGPSDISABLEERR"));
-    }
+    if (showMessage)
+        ReportOutcome(success, "IDS_DGPSDISABLEOK", "IDS_DGPSDISABLEERR");
     return success ? 1 : 0;
 }
 
@@ -397,15 +394,10 @@ void TDAXO_Comms::EnableWAAS()
     const int engine = type ? type->GPSEngine : 0;
     bool success = false;
     if (UbxFamily()) {
-        SetProgressPosition(25);
-        SendString(DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, kSbasOn, FPolynomial));
-        SetProgressPosition(50);
-        WaitMs(250);
-        SetProgressPosition(75);
-        success = ReadAllWaiting().contains(SbasAck());
+        success = MarkedStep(kSbasOn, 250, SbasAck());
     } else if (engine == 1) {
         success = DisableWAAS(0) == 1 &&
-                  SendPercentStep("%set,lock/waas/sat,on%set,lock/waas/sat,on", 250, true);
+                  MarkedStep("%set,lock/waas/sat,on%set,lock/waas/sat,on", 250, kPercentOK);
     } else if (JEngine()) {
         success = SetJCorrectionMode(1) == 1;
     } else {
@@ -419,10 +411,7 @@ void TDAXO_Comms::EnableWAAS()
         success = ok;
     }
     SetProgressPosition(100);
-    if (success)
-        Notifier().ShowInfo(Text("IDS_DGPSENABLEOK"));
-    else
-        Notifier().ShowError(Text("IDS_DGPSENABLEERR"));
+    ReportOutcome(success, "IDS_DGPSENABLEOK", "IDS_DGPSENABLEERR");
 }
 
 void TDAXO_Comms::EnableBaseStation(int mode)
@@ -441,7 +430,7 @@ void TDAXO_Comms::EnableBaseStation(int mode)
         };
         success = true;
         for (const QByteArray &step : steps) {
-            if (!SendPercentStep(step, 250, true)) {
+            if (!MarkedStep(step, 250, kPercentOK)) {
                 success = false;
                 break;
             }
@@ -458,13 +447,10 @@ void TDAXO_Comms::EnableBaseStation(int mode)
         success = ok;
     }
     SetProgressPosition(100);
-    if (success)
-        Notifier().ShowInfo(Text("IDS_BASESTATIONENABLEOK"));
-    else if (mode != 0)
-        Notifier().ShowError(
-            Text(FEdition == 3 ? "IDS_QORBASESTATIONMODEERR" : "IDS_BASESTATIONMODEERR"));
-    else
-        Notifier().ShowError(Text("IDS_BASESTATIONENABLEERR"));
+    const char *failId = mode == 0       ? "IDS_BASESTATIONENABLEERR"
+                         : FEdition == 3 ? "IDS_QORBASESTATIONMODEERR"
+                                         : "IDS_BASESTATIONMODEERR";
+    ReportOutcome(success, "IDS_BASESTATIONENABLEOK", failId);
 }
 
 uint8_t TDAXO_Comms::DisableDGPS(uint8_t showMessage)
@@ -475,12 +461,8 @@ uint8_t TDAXO_Comms::DisableDGPS(uint8_t showMessage)
         SendPercentCommand("%set,lock/waas/sat,off%set,lock/waas/sat,off") &&
         SendPercentCommand("%%set,/par/pos/mode/cur,cd");
     SetProgressPosition(100);
-    if (showMessage) {
-        if (success)
-            Notifier().ShowInfo(Text("IDS_DGPSDISABLEOK"));
-        else
-            Notifier().ShowError(Text("IDS_DGPSDISABLEERR"));
-    }
+    if (showMessage)
+        ReportOutcome(success, "IDS_DGPSDISABLEOK", "IDS_DGPSDISABLEERR");
     return success ? 1 : 0;
 }
 
@@ -491,10 +473,7 @@ void TDAXO_Comms::EnableDGPS()
                          SendPercentCommand("%set,lock/waas/sat,on%set,lock/waas/sat,on") &&
                          SendPercentCommand("%%set,/par/pos/mode/cur,cd");
     SetProgressPosition(100);
-    if (success)
-        Notifier().ShowInfo(Text("IDS_DGPSENABLEOK"));
-    else
-        Notifier().ShowError(Text("IDS_DGPSENABLEERR"));
+    ReportOutcome(success, "IDS_DGPSENABLEOK", "IDS_DGPSENABLEERR");
 }
 
 void TDAXO_Comms::EnableRTK(uint8_t mode)
@@ -513,10 +492,7 @@ void TDAXO_Comms::EnableRTK(uint8_t mode)
         return;
     }
     SetProgressPosition(100);
-    if (success)
-        Notifier().ShowInfo(Text("IDS_BASESTATIONENABLEOK"));
-    else
-        Notifier().ShowError(Text("IDS_BASESTATIONENABLEERR"));
+    ReportOutcome(success, "IDS_BASESTATIONENABLEOK", "IDS_BASESTATIONENABLEERR");
 }
 
 void TDAXO_Comms::DisableKalmanFilter()

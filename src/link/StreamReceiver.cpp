@@ -152,6 +152,19 @@ void TStreamReceiver::PortStateChanged()
     FSampleBroken = false;
 }
 
+void TStreamReceiver::Stop()
+{
+    FSilenceTimer.stop();
+    FLastDataMs = -1;
+    FMainDecoded = false;
+    FSampleBroken = false;
+    FComms.BytesWaiting = 0;
+    if (FInside)
+        FStopped = true; // the running loop owns the framer's bytes; it drops them and ends
+    else
+        FFramer.Clear();
+}
+
 void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
 {
     if (FInside) {
@@ -172,6 +185,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     }
 
     FInside = true;
+    FStopped = false;
     FFramer.SetPolynomial(static_cast<uint16_t>(GlobalVariables->Constants.CRCPolynomial));
     FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
     TStreamPacket packet;
@@ -181,6 +195,8 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
         if (!FFramer.Next(packet))
             break;
         HandlePacket(packet);
+        if (FStopped)
+            break;
         if (FDropBuffered) {
             // A command session ran in between and purged the port: whatever was queued here
             // before it is older than the logger's restarted stream.
@@ -190,8 +206,16 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
             FSampleBroken = false;
         }
     }
-    FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FInside = false;
+    if (FStopped) {
+        FStopped = false;
+        FFramer.Clear();
+        FMainDecoded = false;
+        FSampleBroken = false;
+        FComms.BytesWaiting = 0;
+        return;
+    }
+    FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
     FLastDataMs = CoarseNowMs();
     if (!FSilenceTimer.isActive())
         FSilenceTimer.start(FSilenceMs);

@@ -69,6 +69,11 @@ public:
     // The port was opened or closed (WM_PORTSTATECHANGED on the message hub calls this too):
     // the CRC counters start again, and bytes of the old connection are forgotten.
     void PortStateChanged();
+    // The source switched away from the live logger: no further WM_NOCOMMS, and nothing of
+    // the old stream (queued bytes, a half-assembled sample) survives into the next one.
+    // Safe to call from inside a receiver's handler; the stream starts again with the next
+    // bytes delivered in live mode.
+    void Stop();
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
     void SetSilenceInterval(int milliseconds);
@@ -101,6 +106,7 @@ private:
     int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;
+    bool FStopped = false;
     // The sample being assembled: its main packet was decoded, and no packet of it failed.
     bool FMainDecoded = false;
     bool FSampleBroken = false;

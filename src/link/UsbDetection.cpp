@@ -230,7 +230,7 @@ void TUsbLoggerDetector::DevNodesChanged()
         FFoundPort = found->PortName;
         // Device texts come from the device itself: only safe characters reach the log.
         Log(QStringLiteral("Device found is VID_") + SafeText(found->VendorId) +
-            QStringLiteral("&PID_") + SafeText(found->ProductId) + QLatin1Char(' ') +
+            QStringLiteral("&PID_") + SafeText(found->ProductId) + QLatin1Char('\\') +
             SafeText(found->Serial));
         Log(QStringLiteral("Port num = ") + SafeText(found->PortName));
         if (!selected.isEmpty() && found->PortName == selected) {

@@ -1,35 +1,19 @@
 #pragma once
 // A command layer on a fake port, with messages recorded and the set-up log collected.
 // Time-outs and the protocol's fixed pauses are shortened so exchanges take milliseconds.
+#include "CommandLayerTest.h"
 #include "FakePort.h"
 #include "LinkTestSupport.h"
-#include "core/LoggerType.h"
-#include "link/DAXO_Comms.h"
-#include "platform/Notifier.h"
 
-#include <QStringList>
-#include <gtest/gtest.h>
-
-inline QByteArray Hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-class CommsFixture : public ::testing::Test
+class CommsFixture : public CommandLayerTest
 {
 protected:
     static constexpr int Timeout = 40;
 
-    CommsFixture() : FScope(Notes)
+    CommsFixture()
     {
         Port.Open(QStringLiteral("fake"));
-        Comms.SetPort(&Port);
-        Comms.SetReplyTimeout(Timeout);
-        Comms.SetDelayScale(0.02);
-        Comms.SetCRCPolynomial(0x1021);
-        Comms.SetEdition(0);
-        Comms.SetLoggerType(&Type);
-        Comms.SetupLog = [this](const QString &line) { Log.append(line); };
+        UsePort(&Port, Timeout, 0.02);
     }
 
     // Replies, one list per frame written, in order; frames beyond the list get silence.
@@ -40,14 +24,5 @@ protected:
         };
     }
 
-    QStringList LogLinesContaining(const QString &part) const { return Log.filter(part); }
-
     TFakePort Port;
-    TDAXO_Comms Comms;
-    TDAXOType Type;
-    TRecordingNotifier Notes;
-    QStringList Log;
-
-private:
-    TNotifierScope FScope;
 };

@@ -3,6 +3,7 @@
 // event loop after a delay, as bytes from a logger arrive.
 #include "link/SerialPort.h"
 
+#include <QHash>
 #include <QList>
 #include <QTimer>
 
@@ -80,3 +81,23 @@ private:
     QString FName;
     QByteArray FBuffer;
 };
+
+// Port probes answered from `probes`; ports not in it are free.
+inline void AnswerProbesFrom(const QHash<QString, TPortProbe> &probes)
+{
+    TSerialPortFactory::SetProbe(
+        [&probes](const QString &name) { return probes.value(name, TPortProbe::Free); });
+}
+
+// The port factory makes fake ports (the last one made lands in `fake`) and probes are
+// answered from `probes`. Both must outlive the factory's use: the fixture calls
+// TSerialPortFactory::Reset() when it is done.
+inline void UseFakePorts(TFakePort *&fake, const QHash<QString, TPortProbe> &probes)
+{
+    TSerialPortFactory::SetCreate([&fake] {
+        auto port = std::make_unique<TFakePort>();
+        fake = port.get();
+        return port;
+    });
+    AnswerProbesFrom(probes);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeLoggerSetup.h"
+#include "LiveModel.h"
 #include "PacketBuilder.h"
 #include "core/GlobalVariables.h"
 #include "core/MathsFunctions.h"
@@ -28,12 +29,7 @@ class StreamReceiverTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TGlobalVariablesSetup setup;
-        setup.CPUMeasureMilliseconds = 0;
-        CreateGlobalVariables(setup);
-        GlobalVariables->SetRealTimeMode(1);
-        comms.SetPortKind(0);
-        comms.StreamReady = 1; // most tests look at decoding, not at the start of the stream
+        CreateLiveModel(&comms); // most tests look at decoding, not at the start of the stream
         receiver.Receivers.ReportGenerator = [this] { events.push_back("report"); };
         receiver.Receivers.BufferFull = [this] { events.push_back("buffer full"); };
         auto &hub = TMessageHub::Instance();
@@ -583,6 +579,54 @@ TEST_F(StreamReceiverTest, PacketLengthsFollowTheLastPacketsOfEachKind)
     EXPECT_EQ(comms.ExpectedCANLength, 31);
     Feed(TPacketBuilder::CAN(1).Put(1, 4).Done());
     EXPECT_EQ(comms.ExpectedCANLength, 19);
+}
+
+TEST_F(StreamReceiverTest, StopEndsTheNoDataMessagesAndForgetsTheOldStream)
+{
+    const int interval = 40;
+    receiver.SetSilenceInterval(interval);
+    auto count = [this](const char *what) {
+        return std::count(events.begin(), events.end(), what);
+    };
+    Feed(Basic(4500000, 1000) + EmptyCAN());
+    ASSERT_EQ(comms.SpeedKnots, 10.0);
+    const QByteArray cut = Basic(4500001, 3000);
+    Feed(cut.left(6)); // the source switches in the middle of a packet
+
+    receiver.Stop();
+    PumpFor(4 * interval);
+    EXPECT_EQ(count("no comms"), 0);
+
+    // The rest of the cut packet is no packet at all once the stream starts again.
+    events.clear();
+    Feed(cut.mid(6) + EmptyCAN());
+    EXPECT_EQ(comms.SpeedKnots, 10.0);
+    EXPECT_EQ(count("live"), 0);
+    Feed(Basic(4500002, 2000) + EmptyCAN());
+    EXPECT_EQ(comms.SpeedKnots, 20.0);
+    EXPECT_EQ(count("live"), 1);
+    // And its silence is reported again.
+    QElapsedTimer clock;
+    clock.start();
+    while (count("no comms") < 1 && clock.elapsed() < 2000)
+        PumpFor(5);
+    EXPECT_EQ(count("no comms"), 1);
+}
+
+TEST_F(StreamReceiverTest, StopFromInsideAReceiverDropsTheRestOfTheDelivery)
+{
+    const int interval = 40;
+    receiver.SetSilenceInterval(interval);
+    receiver.Receivers.ReportGenerator = [this] {
+        events.push_back("report");
+        receiver.Stop();
+    };
+    Feed(Basic(4500000, 1000) + EmptyCAN() + Basic(4500001, 2000) + EmptyCAN());
+    EXPECT_EQ(comms.SpeedKnots, 10.0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "report"), 1);
+    EXPECT_EQ(comms.BytesWaiting, 0);
+    PumpFor(4 * interval);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "no comms"), 0);
 }
 
 TEST_F(StreamReceiverTest, BytesAreDroppedOutsideLiveModeAndDuringCommandSessions)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "LiveModel.h"
 #include "PacketBuilder.h"
 #include "StreamGenerator.h"
 #include "core/GlobalVariables.h"
@@ -24,12 +25,7 @@ class StreamRoundTrip : public ::testing::TestWithParam<uint8_t>
 protected:
     void SetUp() override
     {
-        TGlobalVariablesSetup setup;
-        setup.CPUMeasureMilliseconds = 0;
-        CreateGlobalVariables(setup);
-        GlobalVariables->SetRealTimeMode(1);
-        comms.SetPortKind(0);
-        comms.StreamReady = 1;
+        CreateLiveModel(&comms);
         QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &context,
                          [this] { ++samples; });
     }
@@ -194,13 +190,8 @@ TEST_F(StreamRoundTrip, LoadedRunIsReplayedInTheProgramsOwnUnits)
 
 TEST(StreamGenerator, FaultsDamageOnlyTheSampleTheyAreAskedFor)
 {
-    TGlobalVariablesSetup setup;
-    setup.CPUMeasureMilliseconds = 0;
-    CreateGlobalVariables(setup);
-    GlobalVariables->SetRealTimeMode(1);
     TComms comms;
-    comms.StreamReady = 1;
-    comms.SetPortKind(0);
+    CreateLiveModel(&comms);
     TStreamReceiver receiver(comms);
     QObject context;
     int samples = 0;

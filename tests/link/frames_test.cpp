@@ -71,6 +71,40 @@ TEST_F(SentFrames, EveryCommandSendsItsFrameByteForByte)
     }
 }
 
+TEST_F(SentFrames, EngineFramesOfEachLanguageByteForByte)
+{
+    // Expected bytes written out by hand from the frame layout, CRCs computed apart.
+    struct TCase {
+        const char *Name;
+        uint8_t Family, Engine;
+        int UnitType;
+        std::function<void(TDAXO_Comms &)> Run;
+        const char *Frame;
+    };
+    const TCase cases[] = {
+        {"position output off", 0, 0, 0, [](TDAXO_Comms &c) { c.SetGPSPositionOutput(1); },
+         "06 14 24 50 41 53 48 53 2C 4E 4D 45 2C 50 4F 53 2C 41 2C 4F 46 46 FE 39"},
+        {"satellite corrections off, UBX", 3, 3, 0, [](TDAXO_Comms &c) { c.DisableWAAS(0); },
+         "06 10 B5 62 06 16 08 00 00 00 01 00 00 00 00 00 25 90 15 D1"},
+        {"save settings, UBX", 3, 3, 0, [](TDAXO_Comms &c) { c.SaveGPSSettings(1); },
+         "06 14 B5 62 06 09 0C 00 00 00 00 00 FF FF 00 00 00 00 00 00 19 80 63 3C"},
+        {"optimisation read, percent", 1, 1, 0, [](TDAXO_Comms &c) { c.TransferSMISettings(1, 0); },
+         "06 14 25 25 70 72 69 6E 74 2C 72 61 77 2F 64 6F 70 70 2F 73 6D 69 03 D9"},
+        {"applications query with the J line end", 0, 4, 39,
+         [](TDAXO_Comms &c) { c.SetJCorrectionMode(0); }, "06 06 24 4A 41 50 50 0D DC 75"},
+    };
+    for (const TCase &c : cases) {
+        Type.LoggerFamily = c.Family;
+        Type.GPSEngine = c.Engine;
+        Type.UnitType = c.UnitType;
+        Port.Written.clear();
+        c.Run(Comms);
+        ASSERT_FALSE(Port.Written.isEmpty()) << c.Name;
+        EXPECT_EQ(Port.Written.first().toHex(' ').toUpper(), Hex(c.Frame).toHex(' ').toUpper())
+            << c.Name;
+    }
+}
+
 TEST_F(SentFrames, LengthByteCountsTheBytesActuallySent)
 {
     // "$JSAVE" with the line end of the J engines: the length byte counts the CR too.

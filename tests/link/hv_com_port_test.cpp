@@ -23,8 +23,7 @@ class HVCOMPortTest : public ::testing::Test
 protected:
     HVCOMPortTest() : Component(QStringLiteral("CalPort"), Port)
     {
-        TSerialPortFactory::SetProbe(
-            [this](const QString &n) { return Probes.value(n, TPortProbe::Free); });
+        AnswerProbesFrom(Probes);
         Component.Lister = [this] { return Listed; };
     }
     ~HVCOMPortTest() override { TSerialPortFactory::Reset(); }

@@ -51,13 +51,7 @@ class PortSelectionTest : public ::testing::Test
 protected:
     PortSelectionTest() : FScope(Notes)
     {
-        TSerialPortFactory::SetCreate([this] {
-            auto port = std::make_unique<TFakePort>();
-            Fake = port.get();
-            return port;
-        });
-        TSerialPortFactory::SetProbe(
-            [this](const QString &name) { return Probes.value(name, TPortProbe::Free); });
+        UseFakePorts(Fake, Probes);
         Comms = &FComms;
         Ports = std::make_unique<TPortSelection>();
         Ports->IsLive = [this] { return Live; };
@@ -295,6 +289,8 @@ TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
                                             QStringLiteral("Device node changed"),
                                             QStringLiteral("1 devices attached"),
                                             QStringLiteral("Found Halvern device in registry")}));
+    // The device is named by its instance path without the leading "USB\".
+    EXPECT_TRUE(lines.contains(QStringLiteral("Device found is VID_2A20&PID_0105\\DX2SX1-0042")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
 }
 

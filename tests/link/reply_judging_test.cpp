@@ -265,6 +265,69 @@ TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
     LoggerSetup = nullptr;
 }
 
+TEST_F(ReplyJudging, BlockReadersReadFurtherRepliesWithoutSendingTheFrameAgain)
+{
+    struct TCase {
+        const char *Name;
+        bool Write;
+        QList<QByteArray> Replies; // all to the one frame, in order
+        QByteArray Result;         // the data read, or "01" for a write that succeeded
+        const char *Box;           // the one error box, nullptr for none
+        int ChecksumLines;
+    };
+    const QByteArray data = Framed("FF 01 02 AA BB");
+    const QByteArray badData = BadCRC("FF 01 02 AA BB");
+    const TCase cases[] = {
+        {"read: damaged, then good", false, {badData, data}, Hex("AA BB"), nullptr, 1},
+        {"read: damaged three times",
+         false,
+         {badData, badData, badData},
+         QByteArray(),
+         "Checksum Error Upload",
+         3},
+        {"read: damaged, then nothing", false, {badData}, QByteArray(), "Checksum Error Upload", 1},
+        {"write: damaged, then good",
+         true,
+         {BadCRC("FF 01"), Framed("FF 01")},
+         Hex("01"),
+         nullptr,
+         1},
+        {"write: wrong start three times",
+         true,
+         {Framed("FE 01"), Framed("FE 01"), Framed("FE 01")},
+         QByteArray(),
+         "Incorrect response from DAXO Download",
+         0},
+    };
+    for (const TCase &c : cases) {
+        QList<TDelivery> deliveries;
+        for (int i = 0; i < c.Replies.size(); ++i)
+            deliveries.append({5 + 5 * i, c.Replies[i]});
+        ReplyInTurn({deliveries});
+        Port.Written.clear();
+        Notes.Notices.clear();
+        Log.clear();
+        const QByteArray result =
+            c.Write
+                ? (Comms.WriteMemory(Hex("00 00 10"), Hex("01 02"), 2) ? Hex("01") : QByteArray())
+                : Comms.ReadMemory(Hex("00 00 10"), 2);
+        EXPECT_EQ(result.toHex(), c.Result.toHex()) << c.Name;
+        EXPECT_EQ(Port.Written.size(), 1) << c.Name;
+        EXPECT_EQ(LogLinesContaining(QStringLiteral("DAXO - Checksum Error")).size(),
+                  c.ChecksumLines)
+            << c.Name;
+        EXPECT_TRUE(Notes.Texts(TKind::Info).isEmpty()) << c.Name;
+        const QStringList errors = Notes.Texts(TKind::Error);
+        if (c.Box) {
+            ASSERT_EQ(errors.size(), 1) << c.Name;
+            EXPECT_TRUE(errors[0].startsWith(QLatin1String(c.Box)))
+                << c.Name << " " << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.Name;
+        }
+    }
+}
+
 TEST_F(ReplyJudging, RefusedSeedEndsTheWriteWithoutSendingAKey)
 {
     Port.Responder = [](const QByteArray &frame) -> QList<TDelivery> {

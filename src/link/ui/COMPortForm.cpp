@@ -122,6 +122,16 @@ TCOMPortForm::~TCOMPortForm()
         COMPortForm = nullptr;
 }
 
+QList<QAction *> LiveActions(const QList<QPointer<QAction>> &items)
+{
+    QList<QAction *> live;
+    for (const QPointer<QAction> &a : items) {
+        if (a)
+            live.append(a);
+    }
+    return live;
+}
+
 QIcon TCOMPortForm::Image(int index) const
 {
     return index >= 0 && index < int(FImages.size()) ? FImages[size_t(index)] : QIcon();
@@ -129,22 +139,12 @@ QIcon TCOMPortForm::Image(int index) const
 
 QList<QAction *> TCOMPortForm::PortItems() const
 {
-    QList<QAction *> items;
-    for (const QPointer<QAction> &a : FPortItems) {
-        if (a)
-            items.append(a);
-    }
-    return items;
+    return LiveActions(FPortItems);
 }
 
 QList<QAction *> TCOMPortForm::LanguageItems() const
 {
-    QList<QAction *> items;
-    for (const QPointer<QAction> &a : FLanguageItems) {
-        if (a)
-            items.append(a);
-    }
-    return items;
+    return LiveActions(FLanguageItems);
 }
 
 void TCOMPortForm::BuildPortAndLanguageMenus(QMenu *portParent, QMenu *languageParent,

@@ -33,6 +33,8 @@ class TUsbLoggerDetector;
 class TUsbLogFile;
 
 QIcon PortMenuImage(int index);
+// The menu items that still exist, in order.
+QList<QAction *> LiveActions(const QList<QPointer<QAction>> &items);
 
 class TCOMPortForm final : public QObject
 {

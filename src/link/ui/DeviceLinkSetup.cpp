@@ -1,6 +1,5 @@
 #include "link/ui/DeviceLinkSetup.h"
 
-#include "core/GlobalVariables.h"
 #include "link/Comms.h"
 #include "link/DAXO_Comms.h"
 #include "link/PortSelection.h"
@@ -144,10 +143,7 @@ bool TDeviceLink::OpenPort()
 void TDeviceLink::EnterFileMode()
 {
     FPortForm->Ports().ClosePort();
-    // Outside live mode the receiver drops what it is given and stops its no-data timer, so
-    // an empty delivery is how the timer is stopped.
-    if (!GlobalVariables || !GlobalVariables->RealTimeMode)
-        FReceiver->ReceiveData(QByteArray());
+    FReceiver->Stop();
 }
 
 void TDeviceLink::EnterLiveMode()

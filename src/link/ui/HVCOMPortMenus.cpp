@@ -25,22 +25,12 @@ QIcon THVCOMPortMenus::Image(int index) const
 
 QList<QAction *> THVCOMPortMenus::PortItems() const
 {
-    QList<QAction *> items;
-    for (const QPointer<QAction> &a : FPortItems) {
-        if (a)
-            items.append(a);
-    }
-    return items;
+    return LiveActions(FPortItems);
 }
 
 QList<QAction *> THVCOMPortMenus::LanguageItems() const
 {
-    QList<QAction *> items;
-    for (const QPointer<QAction> &a : FLanguageItems) {
-        if (a)
-            items.append(a);
-    }
-    return items;
+    return LiveActions(FLanguageItems);
 }
 
 void THVCOMPortMenus::Build()

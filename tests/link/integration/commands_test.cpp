@@ -99,12 +99,14 @@ TEST_F(SimCommands, FaultsEndAsTheRightFailure)
     auto scan = [](TDAXO_Comms &c) { return c.ScanCAN() == 1; };
     auto identity = [](TDAXO_Comms &c) { return !c.GetSerialNumber().isEmpty(); };
     const TCase cases[] = {
+        // The logger answers a block frame once and the frame is not sent again, so one
+        // damaged reply is the end of that read.
         {"one damaged block reply",
          [](TSimFaults &f) { f.BadCRCReplies = 1; },
          readBlock,
-         true,
+         false,
          {},
-         {}},
+         {QStringLiteral("Checksum Error Upload")}},
         {"three damaged block replies",
          [](TSimFaults &f) { f.BadCRCReplies = 3; },
          readBlock,

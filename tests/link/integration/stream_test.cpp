@@ -3,6 +3,7 @@
 // while no command runs, and the receiver decodes them into TComms.
 #include "../FakeLoggerSetup.h"
 #include "../LinkTestSupport.h"
+#include "../LiveModel.h"
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 #include "core/GlobalVariables.h"
@@ -39,13 +40,8 @@ class StreamOverPty : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TGlobalVariablesSetup setup;
-        setup.CPUMeasureMilliseconds = 0;
-        CreateGlobalVariables(setup);
-        GlobalVariables->SetRealTimeMode(1);
+        CreateLiveModel(&comms);
         Comms = &comms;
-        comms.SetPortKind(0);
-        comms.StreamReady = 1;
         commands.SetDelayScale(0.2);
         receiver.AttachTo(commands);
         auto &hub = TMessageHub::Instance();

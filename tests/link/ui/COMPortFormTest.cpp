@@ -49,13 +49,7 @@ protected:
         setup.CPUMeasureMilliseconds = 0;
         CreateGlobalVariables(setup);
         GlobalVariables->RealTimeMode = 1;
-        TSerialPortFactory::SetCreate([this] {
-            auto port = std::make_unique<TFakePort>();
-            Fake = port.get();
-            return port;
-        });
-        TSerialPortFactory::SetProbe(
-            [this](const QString &name) { return Probes.value(name, TPortProbe::Free); });
+        UseFakePorts(Fake, Probes);
         Comms = &FComms;
         Form = std::make_unique<TCOMPortForm>(&FDevices);
         Form->Ports().Lister = [this] { return Ports; };

@@ -15,8 +15,7 @@ class HVCOMPortMenusTest : public ::testing::Test
 protected:
     HVCOMPortMenusTest() : Component(QStringLiteral("CalPort"), Port)
     {
-        TSerialPortFactory::SetProbe(
-            [this](const QString &n) { return Probes.value(n, TPortProbe::Free); });
+        AnswerProbesFrom(Probes);
         Component.Lister = [this] { return Listed; };
         Listed = {{QStringLiteral("ttyS0"), {}, {}, {}, {}, {}},
                   {QStringLiteral("ttyS1"), {}, {}, {}, {}, {}},
