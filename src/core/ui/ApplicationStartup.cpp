@@ -6,6 +6,7 @@
 #include "core/ui/InstanceChannel.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
+#include "link/DAXO_Comms.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
 #include "link/ui/COMBufferWarning.h"
@@ -156,6 +157,10 @@ public:
             [] {
                 if (DeviceLink)
                     DeviceLink->EnterLiveMode();
+            },
+            [] {
+                if (DeviceLink)
+                    DeviceLink->CommandLayer().SendColdStart();
             },
         });
     }

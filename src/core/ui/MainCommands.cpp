@@ -311,20 +311,24 @@ void TMain::UpdateFeatureItems()
             a->setEnabled(on);
     };
     const bool logger = FLayout.HasLoggerCommands;
+    // Some commands belong to one data source only.
+    const bool files = !(GlobalVariables && GlobalVariables->RealTimeMode);
     enable("Graph_Item", bool(CreateGraphMenu));
     enable("ppRepGen_Item", bool(CreateRepGen));
-    enable("ppKalman_Item", bool(CreateKalmanFilter));
+    enable("ppKalman_Item", files && bool(CreateKalmanFilter));
     enable("DeviationSetup_Item", bool(CreateDeviationSetup));
-    enable("BodyChannel_Item", bool(RunBodyAngleChannels));
+    enable("BodyChannel_Item", files && bool(RunBodyAngleChannels));
     enable("RadiusOfTurn_Item", bool(ShowRadiusOfTurn));
     enable("MemStore_Item", bool(ShowMemStore));
     enable("LoadConfig_Item", Config != nullptr);
     enable("SaveConfig_Item", Config != nullptr);
     enable("Summary_Item", UtilityWindows != nullptr);
     enable("About_Item", UtilityWindows != nullptr);
-    enable("KML_Export_Item", UtilityWindows != nullptr);
-    enable("ppExportAutoRoute_Item", UtilityWindows != nullptr);
-    enable("Import_Item", UtilityWindows != nullptr);
+    enable("KML_Export_Item", files && UtilityWindows != nullptr);
+    enable("ppExportAutoRoute_Item", files && UtilityWindows != nullptr);
+    enable("CorvaneExport", files);
+    enable("Import_Item", files && UtilityWindows != nullptr);
+    enable("rtColdStart_Item", !files && ColdStartAvailable());
     enable("DAXOSetup_Item", logger && bool(CreateLoggerSetup) && HasLiveLink());
 }
 

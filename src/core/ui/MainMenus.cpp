@@ -256,7 +256,9 @@ void TMain::BuildMenus()
             DeviationSetup = CreateDeviationSetup(nullptr);
     });
     Tools_Menu->addAction(deviation);
-    Tools_Menu->addAction(Later(this, "rtColdStart_Item", tr("ColdStart")));
+    QAction *coldStart = Later(this, "rtColdStart_Item", tr("ColdStart"));
+    connect(coldStart, &QAction::triggered, this, &TMain::rtColdStart_ItemClick);
+    Tools_Menu->addAction(coldStart);
     QMenu *exportData = Submenu(this, "ExportData_Menu", tr("Export Data"));
     QAction *kml = Later(this, "KML_Export_Item", tr("To Google Earth "));
     connect(kml, &QAction::triggered, this, [this] { ExportCommand(0); });

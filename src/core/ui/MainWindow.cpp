@@ -456,10 +456,20 @@ void TMain::SetSourceStatus(const QString &line1, const QString &line2, const QC
 
 void TMain::EnableFileModeItems(bool fileMode)
 {
-    Q_UNUSED(fileMode);
-    // PC File Manager, Internet Connection and ColdStart (live) and Kalman Filter, Export Data,
-    // Import Data and Create Channels (files) belong to subsystems not in the program yet and
-    // stay disabled in both modes.
+    Q_UNUSED(fileMode); // the data model's mode is already switched
+    // PC File Manager and Internet Connection (live) have no window in the program yet.
+    UpdateFeatureItems();
+}
+
+bool TMain::ColdStartAvailable()
+{
+    return bool(g_liveLink.ColdStart);
+}
+
+void TMain::rtColdStart_ItemClick()
+{
+    if (GlobalVariables && GlobalVariables->RealTimeMode && g_liveLink.ColdStart)
+        g_liveLink.ColdStart();
 }
 
 void TMain::Source_ItemClick(QObject *sender)

@@ -38,6 +38,7 @@ struct TLiveLinkHooks {
     std::function<bool()> OpenPort;      // opens the chosen port when closed; false on failure
     std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
     std::function<void()> EnterLiveMode; // install the stream receiver on the port
+    std::function<void()> ColdStart;     // the logger's GPS engine starts from cold
 };
 
 class TMain : public QWidget
@@ -51,6 +52,8 @@ public:
     static bool HasLiveLink();
     // A port has been chosen for the live source.
     static bool PortChosen();
+    static bool ColdStartAvailable();
+    void rtColdStart_ItemClick();
 
     // ---- Components other windows write to ----
     QFrame *Tarvik_Panel = nullptr;

@@ -49,10 +49,12 @@ void Press(QWidget &target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
 struct FakeLink {
     int LiveEntries = 0;
     int FileEntries = 0;
+    int ColdStarts = 0;
     FakeLink()
     {
         TMain::SetLiveLink({[] { return QString(); }, [] { return false; }, [] { return false; },
-                            [this] { ++FileEntries; }, [this] { ++LiveEntries; }});
+                            [this] { ++FileEntries; }, [this] { ++LiveEntries; },
+                            [this] { ++ColdStarts; }});
     }
     ~FakeLink() { TMain::SetLiveLink({}); }
 };
@@ -162,6 +164,13 @@ TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
     Press(elsewhere, Qt::Key_F7);
     EXPECT_EQ(comms.DistanceResetRequest, 1);
 
+    // Live-only and file-only commands follow the source.
+    QAction *coldStart = ActionNamed(*main, "rtColdStart_Item");
+    EXPECT_TRUE(coldStart->isEnabled());
+    EXPECT_FALSE(ActionNamed(*main, "CorvaneExport")->isEnabled());
+    coldStart->trigger();
+    EXPECT_EQ(link.ColdStarts, 1);
+
     // While an operation is busy only F11 gets through, and the Source command refuses.
     comms.DistanceResetRequest = 0;
     {
@@ -176,6 +185,8 @@ TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
     EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
     EXPECT_EQ(link.FileEntries, 2); // the first show set up file mode too
     EXPECT_EQ(main->Source_Label->text(), QStringLiteral("Current File:"));
+    EXPECT_FALSE(coldStart->isEnabled());
+    EXPECT_TRUE(ActionNamed(*main, "CorvaneExport")->isEnabled());
     Comms = nullptr;
 }
 
