@@ -125,7 +125,10 @@ TFileRoutinesWindow::TFileRoutinesWindow()
     if (!GlobalVariables)
         CreateGlobalVariables();
     FRoutines = std::make_unique<TKVO_File_Routines>(*GlobalVariables, *this);
-    FRoutines->OnRefreshSplitDisplays = [] {};
+    FRoutines->OnRefreshSplitDisplays = [] {
+        if (Main)
+            Main->RefreshSplitDisplays();
+    };
     FProgress = std::make_unique<TMainProgress>(*this);
     BuildLayout();
 }

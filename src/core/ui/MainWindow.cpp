@@ -16,6 +16,7 @@
 #include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     TGlobalVariablesSetup setup;
     setup.ApplicationTitle = applicationTitle;
     setup.CPUMeasureMilliseconds = 0;
+    setup.SplitWord = MainText("IDS_SPLIT");
     setup.Monitors = [] {
         std::vector<TMonitorRecord> monitors;
         for (const QScreen *s : QGuiApplication::screens())
@@ -92,11 +94,13 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     };
     TGlobalVariables *model = CreateGlobalVariables(setup);
     FLayout = EditionLayoutFor(model->Constants.Edition);
+    model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
     BuildLayout();
     BuildMenus();
 
-    // 3-12. Settings.
+    // 3-12. Settings, written once at the end when a first start creates them.
+    const SettingsStore::TBatch settingsBatch;
     FSettings = ReadMainStartupSettings(*model, FLayout, QLocale::system().decimalPoint().front());
     switch (model->UnitsOfMeasurement.SpeedUnit) {
     case SpeedMph:
@@ -178,8 +182,10 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
-    if (GlobalVariables)
+    if (GlobalVariables) {
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
+        GlobalVariables->OnRefreshSplitDisplays = nullptr;
+    }
     DestroyGlobalVariables();
     if (Main == this)
         Main = nullptr;
@@ -437,6 +443,7 @@ void TMain::FirstShow()
         emit FirstShown();
         // After the window is up: on a first start these write most of the defaults.
         if (GlobalVariables) {
+            const SettingsStore::TBatch batch;
             ReadLaterStartupSettings(*GlobalVariables, FLayout, FSettings);
             FLaterSettingsRead = true;
         }
@@ -597,6 +604,14 @@ void TMain::SetRepGenBlocked(bool block, bool hide)
         RepGen->SetBlocked(block, hide);
 }
 
+// Lap timing's circuit and split-time displays have no window yet; the graph map redraws its
+// gate lines.
+void TMain::RefreshSplitDisplays()
+{
+    if (GraphMenu)
+        GraphMenu->RedrawGates();
+}
+
 void TMain::LoadSaveSplitInfo(bool load)
 {
     if (GlobalVariables)
@@ -618,6 +633,7 @@ void TMain::closeEvent(QCloseEvent *event)
     Closing = true;
     // Nothing here may keep the program from ending.
     try {
+        const SettingsStore::TBatch batch;
         SaveDefaultDesktop();
         WriteMainWindowPlacement(frameGeometry());
         // What was never read is not written back.

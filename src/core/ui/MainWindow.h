@@ -136,6 +136,8 @@ public:
     QString MaxSplitsCaption() const;
     void AskMaxSplits();
     void LoadSaveSplitInfo(bool load);
+    // Redraws whatever shows the start/finish and split lines after they changed.
+    void RefreshSplitDisplays();
 
     // Commands (MainCommands.cpp).
     void Load_ItemClick(int tag);

@@ -6,6 +6,7 @@
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
 #include "core/ui/MainWindow.h"
+#include "core/ui/SplashScreen.h"
 #include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
@@ -312,4 +313,36 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Grafik"));
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     SetLanguage(LanguageEnglish);
+}
+
+TEST(MainWindow, SplitsTakeTheStartLanguageAndTheirChangesRedrawTheGraph)
+{
+    SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 3);
+    // As at start-up: the splash comes first and takes the interface language.
+    {
+        const TSplashScreen splash(QStringLiteral("DAXO Tools"));
+    }
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    ASSERT_GE(GlobalVariables->SplitInfo.Splits.size(), 2u);
+    EXPECT_EQ(GlobalVariables->SplitInfo.Splits[1].Name, QStringLiteral("Zwischenzeit 1"));
+
+    struct GateCounter : TGraphMenuService {
+        int Redraws = 0;
+        void ShowGraph() override {}
+        void LoadRunSlot(int, bool, bool) override {}
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override { ++Redraws; }
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int) override {}
+        void RedrawSectorMarkers() override {}
+    } graph;
+    GraphMenu = &graph;
+    GlobalVariables->SetNumberOfSplits(QStringLiteral("2"));
+    GraphMenu = nullptr;
+    SetLanguage(LanguageEnglish);
+    EXPECT_GE(graph.Redraws, 1);
 }
