@@ -510,7 +510,8 @@ void TMain::Source_ItemClick(QObject *sender)
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
         SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
-        if (sender)
+        // The deviation set-up keeps the windows it arranged.
+        if (sender && !DeviationSetup)
             LoadDefaultDesktop();
         LoadRequested = false;
     } else {
@@ -521,14 +522,22 @@ void TMain::Source_ItemClick(QObject *sender)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                       : QStringLiteral("DAxo"));
         Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-        // Files give way to the live stream.
+        // Files give way to the live stream: the loaded runs are emptied (the graph empties
+        // its compare runs as it closes).
+        const bool graphWasOpen = GraphMenu != nullptr;
         if (GraphMenu)
             GraphMenu->Close();
-        if (KVO_File_Routines)
-            KVO_File_Routines->close();
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
+        if (!graphWasOpen) {
+            for (int slot = 2; slot <= 4; ++slot)
+                routines->Routines().AllocateRunChannels(slot, false, 0);
+        }
+        routines->Routines().AllocateRunChannels(1, true, 0);
+        routines->close();
         if (g_liveLink.EnterLiveMode)
             g_liveLink.EnterLiveMode();
-        LoadDefaultDesktop();
+        if (!DeviationSetup)
+            LoadDefaultDesktop();
         // Ports are named by the system ("ttyUSB0"), not numbered.
         const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
         if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {

@@ -140,6 +140,9 @@ public:
     void RefreshSplitDisplays();
 
     // Commands (MainCommands.cpp).
+    // Tag 1 main run, 0 append to it, 2..4 compare runs, 5 circuit map, LoadIntoRepGenTag the
+    // report generator's "Load into RepGen".
+    static constexpr int LoadIntoRepGenTag = 100;
     void Load_ItemClick(int tag);
     void ppSave_Item2Click(int tag);
     void ppNotepad_ItemClick();
