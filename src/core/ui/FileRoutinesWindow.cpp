@@ -482,7 +482,7 @@ void TFileRoutinesWindow::UpdateMainSourceLabels()
     const QString line1 = MainText("IDS_CURRENTFILE") + QLatin1Char(' ') + name;
     Main->Source_Label->setText(line1);
     Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
-    Main->ShowRunTime();
+    Main->ShowRunTimeLabel();
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)

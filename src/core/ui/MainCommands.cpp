@@ -217,6 +217,14 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
 
 void TMain::ShowRunTime()
 {
+    // The Kalman filter and the body-angle creator changed the run under the graph's feet.
+    if (GraphMenu)
+        GraphMenu->LoadRunSlot(1, false, true);
+    ShowRunTimeLabel();
+}
+
+void TMain::ShowRunTimeLabel()
+{
     TGlobalVariables *model = GlobalVariables;
     if (!model)
         return;

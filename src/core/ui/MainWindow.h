@@ -131,6 +131,8 @@ public:
 
     // Service routines for other windows.
     void ShowRunTime();
+    // Only the run time of the working copy into Source_Label2, the graph left alone.
+    void ShowRunTimeLabel();
     void SetGateWidth(const QString &text);
     QString GateWidthCaption(QString *valueText = nullptr) const;
     QString MaxSplitsCaption() const;

@@ -238,3 +238,42 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
     EXPECT_EQ(graph.Loaded, (QList<int>{2, 3, 4, 5}));
     EXPECT_EQ(graph.Offsets, (QList<int>{2, 3, 4}));
 }
+
+TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
+{
+    struct MainRunRecorder : TGraphMenuService {
+        QList<int> Loaded;
+        void ShowGraph() override {}
+        void LoadRunSlot(int slot, bool readFile, bool clear) override
+        {
+            if (!readFile && clear)
+                Loaded << slot;
+        }
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override {}
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int) override {}
+        void RedrawSectorMarkers() override {}
+    } graph;
+    GraphMenu = &graph;
+    // A load's end writes the run time but leaves the graph to whoever loaded.
+    const QFileInfo info(Sample("plain_10hz.kvo"));
+    TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
+                                              info.fileName());
+    KVO_File_Routines->LoadRun(1, true);
+    Settle();
+    const QString label = Main->Source_Label2->text();
+    EXPECT_TRUE(label.startsWith(QLatin1String("Run Time (secs): ")));
+    EXPECT_GT(label.size(), QStringLiteral("Run Time (secs): ").size());
+    EXPECT_TRUE(graph.Loaded.isEmpty());
+
+    // The Kalman filter and the body-angle creator ask for the graph's main run again.
+    Main->Source_Label2->clear();
+    Main->ShowRunTime();
+    EXPECT_EQ(Main->Source_Label2->text(), label);
+    EXPECT_EQ(graph.Loaded, QList<int>{1});
+    GraphMenu = nullptr;
+}
