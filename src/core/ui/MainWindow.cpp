@@ -644,7 +644,9 @@ void TMain::closeEvent(QCloseEvent *event)
     try {
         const SettingsStore::TBatch batch;
         SaveDefaultDesktop();
-        WriteMainWindowPlacement(frameGeometry());
+        // The frame's corner with the client width: what the first show moves to and resizes
+        // to, so a decorated window does not grow by its borders at every start.
+        WriteMainWindowPlacement(QRect(pos(), size()));
         // What was never read is not written back.
         if (FLaterSettingsRead) {
             LoadSaveSplitInfo(false);
