@@ -15,9 +15,10 @@ QString MathsSection(int n)
     return Sections::MathsChannel.toString() + QStringLiteral("\\") + QString::number(n);
 }
 
+// "\Memory Stores\1" to "\Memory Stores\10": the memory-store window reads the same keys.
 QString MemoryStoreSection(int n)
 {
-    return Sections::MemoryStores.toString() + QStringLiteral("\\M") + QString::number(n);
+    return Sections::MemoryStores.toString() + QStringLiteral("\\") + QString::number(n);
 }
 
 QString SplitSection(const QString &name)

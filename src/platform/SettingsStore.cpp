@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <memory>
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcSettings, "platform.settings")
 
 namespace
@@ -136,6 +139,49 @@ bool Synced(QSettings &settings)
     return false;
 }
 
+// Inside a batch every operation works on one long-lived QSettings whose changes stay in memory;
+// the outermost batch's end writes them to the file once. Outside a batch each operation opens
+// the file and a change is written before the operation returns.
+int BatchDepth = 0;
+std::unique_ptr<QSettings> &Held()
+{
+    static std::unique_ptr<QSettings> held;
+    return held;
+}
+
+// The settings object one operation works on, and how its changes reach the file.
+class TAccess
+{
+public:
+    TAccess()
+    {
+        const QString path = SettingsStore::FilePath();
+        if (BatchDepth == 0) {
+            FOwn.emplace(path, QSettings::IniFormat);
+            FSettings = &*FOwn;
+            return;
+        }
+        std::unique_ptr<QSettings> &held = Held();
+        // The file changes when the application title does; the old one gets its changes first.
+        if (held && held->fileName() != path) {
+            Synced(*held);
+            held.reset();
+        }
+        if (!held)
+            held = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        FSettings = held.get();
+    }
+
+    QSettings &Settings() { return *FSettings; }
+
+    // Outside a batch the change is written now; inside, at the end of the batch.
+    bool Commit() { return FOwn ? Synced(*FOwn) : FSettings->status() == QSettings::NoError; }
+
+private:
+    std::optional<QSettings> FOwn;
+    QSettings *FSettings = nullptr;
+};
+
 } // namespace
 
 TSettingValue TSettingValue::FromText(const QString &text)
@@ -242,7 +288,8 @@ QStringList SectionComponents(QStringView section)
 
 bool SectionExists(QStringView section)
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings))
         return false;
     return GroupExists(settings, ResolveGroup(settings, section));
@@ -250,7 +297,8 @@ bool SectionExists(QStringView section)
 
 QStringList ValueNames(QStringView section)
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings))
         return {};
     const QString group = ResolveGroup(settings, section);
@@ -264,7 +312,8 @@ QStringList ValueNames(QStringView section)
 
 TSettingValue Read(QStringView section, QStringView name)
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings)) {
         TSettingValue failed;
         failed.StoreError = true;
@@ -280,7 +329,8 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value)
 {
     if (value.Kind == TSettingKind::Missing || name.isEmpty())
         return false;
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings))
         return false;
     const QString group = ResolveGroup(settings, section);
@@ -293,24 +343,26 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value)
             settings.remove(group.isEmpty() ? existing : group + QLatin1Char('/') + existing);
     }
     settings.setValue(KeyOf(group, name), value.Encode());
-    return Synced(settings);
+    return access.Commit();
 }
 
 bool DeleteSection(QStringView section)
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings))
         return false;
     const QString group = ResolveGroup(settings, section);
     if (group.isEmpty() || !GroupExists(settings, group))
         return false;
     settings.remove(group);
-    return Synced(settings);
+    return access.Commit();
 }
 
 bool DeleteValue(QStringView section, QStringView name)
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    TAccess access;
+    QSettings &settings = access.Settings();
     if (!ReadableStatus(settings))
         return false;
     const QString group = ResolveGroup(settings, section);
@@ -329,7 +381,30 @@ bool DeleteValue(QStringView section, QStringView name)
             found = true;
         }
     }
-    return found && Synced(settings);
+    return found && access.Commit();
+}
+
+TBatch::TBatch()
+{
+    ++BatchDepth;
+}
+
+TBatch::~TBatch()
+{
+    if (--BatchDepth == 0)
+        Flush();
+}
+
+bool Flush()
+{
+    std::unique_ptr<QSettings> &held = Held();
+    if (!held)
+        return true;
+    const bool written = Synced(*held);
+    // Dropped so that the next operation sees the file as it is now, edits from outside included.
+    if (BatchDepth == 0)
+        held.reset();
+    return written;
 }
 
 } // namespace SettingsStore

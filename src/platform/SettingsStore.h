@@ -18,8 +18,12 @@
 // 00,..." a binary value (floats are 8 bytes, little-endian IEEE double), anything else text. A
 // text that itself starts with "dword:", "hex:" or "sz:" is stored behind an "sz:" prefix.
 //
-// Every operation opens the file, works and closes it; QSettings caches the parsed file, so this
-// costs little. Used on the user-interface thread only.
+// Outside a batch every operation opens the file, works and closes it, and a change is in the
+// file when the call returns. Rewriting and locking the whole file for each of the hundreds of
+// defaults a first start creates is slow, so start-up, the main window's later reads and its
+// writes at exit run inside a TBatch: the changes stay in memory and are written once when the
+// outermost batch ends (or at Flush). A crash inside a batch loses only that batch's changes.
+// Used on the user-interface thread only.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -72,5 +76,20 @@ bool DeleteSection(QStringView section);
 // Removes the value of this name in any letter case; false when it or its section does not
 // exist.
 bool DeleteValue(QStringView section, QStringView name);
+
+// Keeps the changes of every operation in memory until the outermost batch ends, which writes
+// them to the file at once. Inside a batch, Write and the deletes report only that the file
+// could be read; a failure to write is logged when the batch ends.
+class TBatch
+{
+public:
+    TBatch();
+    ~TBatch();
+    TBatch(const TBatch &) = delete;
+    TBatch &operator=(const TBatch &) = delete;
+};
+
+// Writes the changes held by a running batch now; false when the file cannot be written.
+bool Flush();
 
 } // namespace SettingsStore

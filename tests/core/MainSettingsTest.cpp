@@ -65,7 +65,7 @@ TEST_F(MainSettings, FirstStartAppliesAndWritesTheDefaults)
         {Sections::Options.toString(), "Disk Logging", TSettingKind::Integer},
         {Sections::Options.toString(), "Telemetry Mode", TSettingKind::Integer},
         {QStringLiteral("\\Maths Channel\\5"), "Smooth", TSettingKind::Integer},
-        {QStringLiteral("\\Memory Stores\\M10"), "Value", TSettingKind::Binary},
+        {QStringLiteral("\\Memory Stores\\10"), "Value", TSettingKind::Binary},
         {QStringLiteral("\\Lap Timing\\SplitInfo\\Finish"), "y - 10", TSettingKind::Binary},
     };
     for (const auto &w : written)
@@ -87,8 +87,8 @@ TEST_F(MainSettings, StoredValuesAreApplied)
     QString formula = QStringLiteral("ROC(Speed)");
     TRegistryRoutines::ReadWriteString(u"\\Maths Channel\\2", u"Formula", true, RegWrite, formula);
     QString name = QStringLiteral("Peak");
-    TRegistryRoutines::ReadWriteString(u"\\Memory Stores\\M3", u"Name", true, RegWrite, name);
-    TRegistryRoutines::ReadWriteFloat(u"\\Memory Stores\\M3", u"Value", true, RegWrite, 12.5);
+    TRegistryRoutines::ReadWriteString(u"\\Memory Stores\\3", u"Name", true, RegWrite, name);
+    TRegistryRoutines::ReadWriteFloat(u"\\Memory Stores\\3", u"Value", true, RegWrite, 12.5);
 
     auto model = Model();
     TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QLatin1Char(','));

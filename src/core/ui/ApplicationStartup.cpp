@@ -224,9 +224,15 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
     }
 
     QApplication app(argc, argv);
+    // The version the data model's version record and the saved files' comments show.
+    QCoreApplication::setApplicationVersion(QStringLiteral(DAXO_PROGRAM_VERSION));
     TMessageBoxNotifier notifier;
     const TNotifierScope boxes(notifier);
-    TStartupSequence::Run(*startup);
+    {
+        // The defaults a first start creates are written to the file once, not one by one.
+        const SettingsStore::TBatch batch;
+        TStartupSequence::Run(*startup);
+    }
 
     const int rc = app.exec();
     // The link goes while the main window it lent its menus from still exists.

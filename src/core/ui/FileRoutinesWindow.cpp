@@ -125,7 +125,10 @@ TFileRoutinesWindow::TFileRoutinesWindow()
     if (!GlobalVariables)
         CreateGlobalVariables();
     FRoutines = std::make_unique<TKVO_File_Routines>(*GlobalVariables, *this);
-    FRoutines->OnRefreshSplitDisplays = [] {};
+    FRoutines->OnRefreshSplitDisplays = [] {
+        if (Main)
+            Main->RefreshSplitDisplays();
+    };
     FProgress = std::make_unique<TMainProgress>(*this);
     BuildLayout();
 }
@@ -479,7 +482,7 @@ void TFileRoutinesWindow::UpdateMainSourceLabels()
     const QString line1 = MainText("IDS_CURRENTFILE") + QLatin1Char(' ') + name;
     Main->Source_Label->setText(line1);
     Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
-    Main->ShowRunTime();
+    Main->ShowRunTimeLabel();
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)

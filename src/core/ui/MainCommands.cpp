@@ -47,6 +47,11 @@ void TMain::Load_ItemClick(int tag)
     if (model->RealTimeMode)
         return; // the switch to files did not happen
 
+    if (tag == LoadIntoRepGenTag) {
+        // The report generator's own load: the working copy only, nothing appended.
+        TFileRoutinesWindow::Ensure()->LoadFile(0, true, false, false, false);
+        return;
+    }
     QString slot0;
     model->FileData.GetFileName(0, slot0);
     if (tag == 0 && slot0.isEmpty())
@@ -211,6 +216,14 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
 }
 
 void TMain::ShowRunTime()
+{
+    // The Kalman filter and the body-angle creator changed the run under the graph's feet.
+    if (GraphMenu)
+        GraphMenu->LoadRunSlot(1, false, true);
+    ShowRunTimeLabel();
+}
+
+void TMain::ShowRunTimeLabel()
 {
     TGlobalVariables *model = GlobalVariables;
     if (!model)

@@ -191,14 +191,16 @@ void TMain::BuildMenus()
     QAction *append = Item(this, "ppAppend_Item", tr("Append file to Main"));
     connect(append, &QAction::triggered, this, [this] { Load_ItemClick(0); });
     load->addAction(append);
-    // Shown by the graph module.
+    // Shown by the graph module; each loads into the slot it names.
     for (int t = 2; t <= 4; ++t) {
         QAction *a = Later(this, "LoadCompare_Item", tr("Load Compare File %1").arg(t - 1));
         a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, t] { Load_ItemClick(t); });
         load->addAction(a);
     }
     QAction *circuit = Later(this, "LoadCircuitMap_Item", tr("Load Circuit Map"));
     circuit->setVisible(false);
+    connect(circuit, &QAction::triggered, this, [this] { Load_ItemClick(5); });
     load->addAction(circuit);
     TBToolbar2->addAction(Load_Item);
     DropDown(TBToolbar2, Load_Item, true);
@@ -215,6 +217,7 @@ void TMain::BuildMenus()
     for (int t = 2; t <= 4; ++t) {
         QAction *a = Later(this, "SaveCompare_Item", tr("Save Compare Run %1").arg(t - 1));
         a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, t] { ppSave_Item2Click(t); });
         save->addAction(a);
     }
     TBToolbar2->addAction(Save_Item);

@@ -29,6 +29,7 @@ const TTranslationEntry MainTexts[] = {
      "Nessun file caricato"},
     {"IDS_PLEASEWAIT", "Please wait...", "Veuillez patienter...", "Bitte warten...",
      "Attendere..."},
+    {"IDS_SPLIT", "Split", "Intermédiaire", "Zwischenzeit", "Intermedio"},
     {"IDS_GATEWIDTH", "Gate Width", "Largeur de porte", "Torbreite", "Larghezza porta"},
     {"IDS_SETMAXSPLITS", "Set maximum number of splits", "Nombre maximal d'intermédiaires",
      "Höchstzahl der Zwischenzeiten", "Numero massimo di intermedi"},

@@ -16,6 +16,7 @@
 #include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     TGlobalVariablesSetup setup;
     setup.ApplicationTitle = applicationTitle;
     setup.CPUMeasureMilliseconds = 0;
+    setup.SplitWord = MainText("IDS_SPLIT");
     setup.Monitors = [] {
         std::vector<TMonitorRecord> monitors;
         for (const QScreen *s : QGuiApplication::screens())
@@ -92,11 +94,13 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     };
     TGlobalVariables *model = CreateGlobalVariables(setup);
     FLayout = EditionLayoutFor(model->Constants.Edition);
+    model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
     BuildLayout();
     BuildMenus();
 
-    // 3-12. Settings.
+    // 3-12. Settings, written once at the end when a first start creates them.
+    const SettingsStore::TBatch settingsBatch;
     FSettings = ReadMainStartupSettings(*model, FLayout, QLocale::system().decimalPoint().front());
     switch (model->UnitsOfMeasurement.SpeedUnit) {
     case SpeedMph:
@@ -178,8 +182,10 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
-    if (GlobalVariables)
+    if (GlobalVariables) {
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
+        GlobalVariables->OnRefreshSplitDisplays = nullptr;
+    }
     DestroyGlobalVariables();
     if (Main == this)
         Main = nullptr;
@@ -437,6 +443,7 @@ void TMain::FirstShow()
         emit FirstShown();
         // After the window is up: on a first start these write most of the defaults.
         if (GlobalVariables) {
+            const SettingsStore::TBatch batch;
             ReadLaterStartupSettings(*GlobalVariables, FLayout, FSettings);
             FLaterSettingsRead = true;
         }
@@ -503,7 +510,8 @@ void TMain::Source_ItemClick(QObject *sender)
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
         SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
-        if (sender)
+        // The deviation set-up keeps the windows it arranged.
+        if (sender && !DeviationSetup)
             LoadDefaultDesktop();
         LoadRequested = false;
     } else {
@@ -514,14 +522,22 @@ void TMain::Source_ItemClick(QObject *sender)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                       : QStringLiteral("DAxo"));
         Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-        // Files give way to the live stream.
+        // Files give way to the live stream: the loaded runs are emptied (the graph empties
+        // its compare runs as it closes).
+        const bool graphWasOpen = GraphMenu != nullptr;
         if (GraphMenu)
             GraphMenu->Close();
-        if (KVO_File_Routines)
-            KVO_File_Routines->close();
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
+        if (!graphWasOpen) {
+            for (int slot = 2; slot <= 4; ++slot)
+                routines->Routines().AllocateRunChannels(slot, false, 0);
+        }
+        routines->Routines().AllocateRunChannels(1, true, 0);
+        routines->close();
         if (g_liveLink.EnterLiveMode)
             g_liveLink.EnterLiveMode();
-        LoadDefaultDesktop();
+        if (!DeviationSetup)
+            LoadDefaultDesktop();
         // Ports are named by the system ("ttyUSB0"), not numbered.
         const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
         if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
@@ -597,6 +613,14 @@ void TMain::SetRepGenBlocked(bool block, bool hide)
         RepGen->SetBlocked(block, hide);
 }
 
+// Lap timing's circuit and split-time displays have no window yet; the graph map redraws its
+// gate lines.
+void TMain::RefreshSplitDisplays()
+{
+    if (GraphMenu)
+        GraphMenu->RedrawGates();
+}
+
 void TMain::LoadSaveSplitInfo(bool load)
 {
     if (GlobalVariables)
@@ -618,8 +642,11 @@ void TMain::closeEvent(QCloseEvent *event)
     Closing = true;
     // Nothing here may keep the program from ending.
     try {
+        const SettingsStore::TBatch batch;
         SaveDefaultDesktop();
-        WriteMainWindowPlacement(frameGeometry());
+        // The frame's corner with the client width: what the first show moves to and resizes
+        // to, so a decorated window does not grow by its borders at every start.
+        WriteMainWindowPlacement(QRect(pos(), size()));
         // What was never read is not written back.
         if (FLaterSettingsRead) {
             LoadSaveSplitInfo(false);

@@ -131,13 +131,20 @@ public:
 
     // Service routines for other windows.
     void ShowRunTime();
+    // Only the run time of the working copy into Source_Label2, the graph left alone.
+    void ShowRunTimeLabel();
     void SetGateWidth(const QString &text);
     QString GateWidthCaption(QString *valueText = nullptr) const;
     QString MaxSplitsCaption() const;
     void AskMaxSplits();
     void LoadSaveSplitInfo(bool load);
+    // Redraws whatever shows the start/finish and split lines after they changed.
+    void RefreshSplitDisplays();
 
     // Commands (MainCommands.cpp).
+    // Tag 1 main run, 0 append to it, 2..4 compare runs, 5 circuit map, LoadIntoRepGenTag the
+    // report generator's "Load into RepGen".
+    static constexpr int LoadIntoRepGenTag = 100;
     void Load_ItemClick(int tag);
     void ppSave_Item2Click(int tag);
     void ppNotepad_ItemClick();

@@ -1,6 +1,9 @@
 #include "core/ui/SplashScreen.h"
 
+#include "core/RegistryRoutines.h"
+#include "core/SettingsSections.h"
 #include "core/ui/Pictures.h"
+#include "platform/Translations.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -55,6 +58,11 @@ TSplashScreen::TSplashScreen(const QString &applicationTitle, QWidget *parent)
             l->move(SplashPictureLeft(l->x(), s.width(), s.height()), l->y());
         move(screen->availableGeometry().center() - rect().center());
     }
+
+    // The interface language is known from here on; the main window's texts made before it
+    // reads the setting again (the names of the splits) already follow it.
+    SetLanguage(
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegRead, 1));
 
     switch (SplashPictureFor(applicationTitle)) {
     case TSplashPicture::Tarvik:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GlobalVariables.h"
+#include "core/GraphServices.h"
 #include "core/OperationBusy.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
@@ -190,4 +191,89 @@ TEST_F(FileRoutinesWindow, SavePanelWritesTheTickedChannelsToTheChosenFile)
     const QByteArray text = saved.readAll().toLower();
     EXPECT_TRUE(text.contains("velocity"));
     EXPECT_FALSE(text.contains("\nheight"));
+}
+
+TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
+{
+    // The report generator's own load fills the working copy and leaves the main run alone.
+    const QFileInfo info(Sample("plain_10hz.kvo"));
+    TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
+                                              info.fileName());
+    Main->Load_ItemClick(TMain::LoadIntoRepGenTag);
+    Settle();
+    QString slot0, slot1;
+    GlobalVariables->FileData.GetFileName(0, slot0);
+    GlobalVariables->FileData.GetFileName(1, slot1);
+    EXPECT_TRUE(slot0.endsWith(QLatin1String("plain_10hz.kvo"))) << slot0.toStdString();
+    EXPECT_TRUE(slot1.isEmpty());
+
+    // With the graph open the compare and circuit-map items load through it, the compare save
+    // items save their own slot.
+    struct SlotRecorder : TGraphMenuService {
+        QList<int> Loaded, Offsets;
+        void ShowGraph() override {}
+        void LoadRunSlot(int slot, bool, bool) override { Loaded << slot; }
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override {}
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int slot) override { Offsets << slot; }
+        void RedrawSectorMarkers() override {}
+    } graph;
+    GraphMenu = &graph;
+    // The graph module shows and enables them.
+    for (const char *name : {"LoadCompare_Item", "LoadCircuitMap_Item", "SaveCompare_Item"}) {
+        for (QAction *a : Main->findChildren<QAction *>(QLatin1String(name))) {
+            a->setEnabled(true);
+            a->trigger();
+            Settle();
+        }
+    }
+    if (KVO_File_Routines)
+        KVO_File_Routines->close();
+    Settle();
+    GraphMenu = nullptr;
+    EXPECT_EQ(graph.Loaded, (QList<int>{2, 3, 4, 5}));
+    EXPECT_EQ(graph.Offsets, (QList<int>{2, 3, 4}));
+}
+
+TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
+{
+    struct MainRunRecorder : TGraphMenuService {
+        QList<int> Loaded;
+        void ShowGraph() override {}
+        void LoadRunSlot(int slot, bool readFile, bool clear) override
+        {
+            if (!readFile && clear)
+                Loaded << slot;
+        }
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override {}
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int) override {}
+        void RedrawSectorMarkers() override {}
+    } graph;
+    GraphMenu = &graph;
+    // A load's end writes the run time but leaves the graph to whoever loaded.
+    const QFileInfo info(Sample("plain_10hz.kvo"));
+    TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
+                                              info.fileName());
+    KVO_File_Routines->LoadRun(1, true);
+    Settle();
+    const QString label = Main->Source_Label2->text();
+    EXPECT_TRUE(label.startsWith(QLatin1String("Run Time (secs): ")));
+    EXPECT_GT(label.size(), QStringLiteral("Run Time (secs): ").size());
+    EXPECT_TRUE(graph.Loaded.isEmpty());
+
+    // The Kalman filter and the body-angle creator ask for the graph's main run again.
+    Main->Source_Label2->clear();
+    Main->ShowRunTime();
+    EXPECT_EQ(Main->Source_Label2->text(), label);
+    EXPECT_EQ(graph.Loaded, QList<int>{1});
+    GraphMenu = nullptr;
 }

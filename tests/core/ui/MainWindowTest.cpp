@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
 #include "core/OperationBusy.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
+#include "core/ui/SplashScreen.h"
 #include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
@@ -293,7 +296,7 @@ TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
     EXPECT_TRUE(main->Closing);
     EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
               TSettingKind::Integer);
-    EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\M1", u"Name").Text, QStringLiteral("M1"));
+    EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\1", u"Name").Text, QStringLiteral("M1"));
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
@@ -312,4 +315,90 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Grafik"));
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     SetLanguage(LanguageEnglish);
+}
+
+TEST(MainWindow, SplitsTakeTheStartLanguageAndTheirChangesRedrawTheGraph)
+{
+    SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 3);
+    // As at start-up: the splash comes first and takes the interface language.
+    {
+        const TSplashScreen splash(QStringLiteral("DAXO Tools"));
+    }
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    ASSERT_GE(GlobalVariables->SplitInfo.Splits.size(), 2u);
+    EXPECT_EQ(GlobalVariables->SplitInfo.Splits[1].Name, QStringLiteral("Zwischenzeit 1"));
+
+    struct GateCounter : TGraphMenuService {
+        int Redraws = 0;
+        void ShowGraph() override {}
+        void LoadRunSlot(int, bool, bool) override {}
+        void GraphReportSection(int, int, int) override {}
+        void SetWindowsDisabled(bool, bool) override {}
+        void RedrawGates() override { ++Redraws; }
+        bool LinkNavigatorIfActive() override { return false; }
+        void RecalcCentrelineDeviation() override {}
+        void StoreChannelSettings() override {}
+        void StoreTrackOffsets(int) override {}
+        void RedrawSectorMarkers() override {}
+    } graph;
+    GraphMenu = &graph;
+    GlobalVariables->SetNumberOfSplits(QStringLiteral("2"));
+    GraphMenu = nullptr;
+    SetLanguage(LanguageEnglish);
+    EXPECT_GE(graph.Redraws, 1);
+}
+
+TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop)
+{
+    FakeLink link;
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    struct CountingConfig : TConfigService {
+        int Loads = 0;
+        void Run(int) override {}
+        void LoadDefaultDesktop() override { ++Loads; }
+        void SaveDefaultDesktop() override {}
+        bool SaveReportGeneratorAs(QString &) override { return false; }
+        void SaveDefaultReportGenerator() override {}
+        void LoadDefaultReportGenerator(int) override {}
+    } config;
+    struct OpenDeviationSetup : TDeviationSetupService {
+        void NewSample() override {}
+        void NoComms() override {}
+        void SourceChanged() override {}
+    } deviation;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 0);
+
+    TFileData &files = GlobalVariables->FileData;
+    for (int slot : {0, 1, 3}) {
+        files.SetFileName(slot, QStringLiteral("/runs/%1.kvo").arg(slot));
+        files.SetSampleCount(slot, 50);
+    }
+    Config = &config;
+    DeviationSetup = &deviation;
+    Press(*main, Qt::Key_F11);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+    for (int slot : {0, 1, 3}) {
+        QString name;
+        files.GetFileName(slot, name);
+        EXPECT_TRUE(name.isEmpty()) << slot;
+        EXPECT_EQ(files.GetSampleCount(slot), 0) << slot;
+    }
+    EXPECT_EQ(KVO_File_Routines, nullptr);
+    EXPECT_EQ(main->Source_Label2->text(), QStringLiteral("Please select a COM Port"));
+    Press(*main, Qt::Key_F11);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+    EXPECT_EQ(config.Loads, 0) << "the deviation set-up keeps its windows in both modes";
+
+    DeviationSetup = nullptr;
+    Press(*main, Qt::Key_F11);
+    Press(*main, Qt::Key_F11);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(config.Loads, 2);
+    Config = nullptr;
 }
