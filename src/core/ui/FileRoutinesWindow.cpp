@@ -1,10 +1,12 @@
 #include "core/ui/FileRoutinesWindow.h"
 
 #include "core/GlobalVariables.h"
+#include "core/LoadReport.h"
 #include "core/OperationBusy.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "platform/NumberFormat.h"
+#include "platform/Translations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +36,12 @@ TFileRoutinesWindow *KVO_File_Routines = nullptr;
 namespace
 {
 // Texts in the main window's progress label are kept short enough for its panel.
+// The window's own texts, from the table the loader and the writers share.
+QString WindowText(const char *id)
+{
+    return Tr(kvo::FileRoutinesForm, id);
+}
+
 QString Cut35(const QString &text)
 {
     return text.size() > 35 ? text.left(35) : text;
@@ -75,18 +83,19 @@ protected:
         if (Main) {
             Main->ProgressBar->setValue(int(std::min<qint64>(position, INT_MAX)));
             const qint64 maximum = Main->ProgressBar->maximum();
-            const char *what = FWindow.Mode() == ModeSaving ? "Lines Saved :" : "Lines Loaded :";
-            Main->Progress_Label2->setText(detail.isEmpty() ? QStringLiteral("%1 %2 / %3")
-                                                                  .arg(QLatin1String(what))
-                                                                  .arg(position)
-                                                                  .arg(maximum)
-                                                            : detail.toString());
+            const QString what =
+                WindowText(FWindow.Mode() == ModeSaving ? "IDS_LINES_SAVED" : "IDS_LINES_LOADED");
+            Main->Progress_Label2->setText(
+                detail.isEmpty() ? QStringLiteral("%1 %2 / %3").arg(what).arg(position).arg(maximum)
+                                 : detail.toString());
             // The estimate moves at most every five seconds.
             const qint64 seconds = FStart.elapsed() / 1000;
             if (seconds - FLastUpdate > 5) {
                 FLastUpdate = seconds;
-                Main->Progress_Label1->setText(QStringLiteral("Time Remaining : %1 seconds")
-                                                   .arg(SecondsLeft(seconds, position, maximum)));
+                Main->Progress_Label1->setText(
+                    WindowText("IDS_TIMELEFT") + QStringLiteral(" : ") +
+                    QString::number(SecondsLeft(seconds, position, maximum)) + QLatin1Char(' ') +
+                    WindowText("IDS_SECONDS"));
             }
         }
         // Where a click on Cancel arrives.
@@ -324,7 +333,7 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
             }
             Main->LinkNavigatorMenu(ProgressSubMenu);
             if (mode == ModeSaving)
-                Main->Progress_Label->setText(tr("Saving File"));
+                Main->Progress_Label->setText(WindowText("IDS_SAVINGFILE"));
         }
         break;
     case ModeSavePanel:
@@ -333,7 +342,7 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
             Main->Progress_Toolbar->hide();
         TBToolbar1->clear();
         TBToolbar1->addActions(SaveSubMenu->actions());
-        setWindowTitle(tr("Save File"));
+        setWindowTitle(WindowText("IDS_SAVEFILE"));
         SavePanel->show();
         LoadResults_Panel->hide();
         PageControl1->setCurrentIndex(0);

@@ -115,6 +115,9 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     progress.Step(2048);
     EXPECT_EQ(Main->ProgressBar->value(), 2048);
     EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 2048 / 4096"));
+    // The loader's own second caption (its derived-channel steps) stands in the same place.
+    progress.Step(3000, u"Calculating Radius of Turn");
+    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Calculating Radius of Turn"));
 
     window->Cancel_Button->trigger();
     EXPECT_TRUE(progress.Cancelled());
