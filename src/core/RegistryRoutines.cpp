@@ -26,12 +26,22 @@ TRegistryResult WriteValue(QStringView section, QStringView name, bool writeIfMi
                                                       : TRegistryResult::Failed;
 }
 
-// Mode 1 for the numeric kinds. Decode gives the value when the stored kind fits, nothing
-// otherwise; a misfit is repaired by writing the default in its place.
+// The numeric kinds: mode 0 writes, mode 1 reads, any other mode does nothing. Decode gives
+// the value when the stored kind fits, nothing otherwise; a misfit is repaired by writing the
+// default in its place.
 template <typename T, typename Decoder>
-T ReadValue(QStringView section, QStringView name, bool writeIfMissing, T fallback,
-            const TSettingValue &defaultValue, Decoder decode, TRegistryResult *result)
+T ReadWriteValue(QStringView section, QStringView name, bool writeIfMissing, uint8_t mode,
+                 T fallback, const TSettingValue &defaultValue, Decoder decode,
+                 TRegistryResult *result)
 {
+    if (mode == RegWrite) {
+        Report(result, WriteValue(section, name, writeIfMissing, defaultValue));
+        return fallback;
+    }
+    if (mode != RegRead) {
+        Report(result, TRegistryResult::Ignored);
+        return fallback;
+    }
     const TSettingValue stored = SettingsStore::Read(section, name);
     if (stored.StoreError) {
         Report(result, TRegistryResult::Failed);
@@ -126,17 +136,8 @@ void TRegistryRoutines::ReadWriteString(QStringView section, QStringView name, b
 bool TRegistryRoutines::ReadWriteBool(QStringView section, QStringView name, bool writeIfMissing,
                                       uint8_t mode, bool value, TRegistryResult *result)
 {
-    const TSettingValue asStored = TSettingValue::FromInteger(value ? 1 : 0);
-    if (mode == RegWrite) {
-        Report(result, WriteValue(section, name, writeIfMissing, asStored));
-        return value;
-    }
-    if (mode != RegRead) {
-        Report(result, TRegistryResult::Ignored);
-        return value;
-    }
-    return ReadValue<bool>(
-        section, name, writeIfMissing, value, asStored,
+    return ReadWriteValue<bool>(
+        section, name, writeIfMissing, mode, value, TSettingValue::FromInteger(value ? 1 : 0),
         [](const TSettingValue &v) -> std::optional<bool> {
             if (v.Kind == TSettingKind::Integer)
                 return v.Integer != 0;
@@ -148,17 +149,8 @@ bool TRegistryRoutines::ReadWriteBool(QStringView section, QStringView name, boo
 double TRegistryRoutines::ReadWriteFloat(QStringView section, QStringView name, bool writeIfMissing,
                                          uint8_t mode, double value, TRegistryResult *result)
 {
-    const TSettingValue asStored = TSettingValue::FromBinary(DoubleBytes(value));
-    if (mode == RegWrite) {
-        Report(result, WriteValue(section, name, writeIfMissing, asStored));
-        return value;
-    }
-    if (mode != RegRead) {
-        Report(result, TRegistryResult::Ignored);
-        return value;
-    }
-    return ReadValue<double>(
-        section, name, writeIfMissing, value, asStored,
+    return ReadWriteValue<double>(
+        section, name, writeIfMissing, mode, value, TSettingValue::FromBinary(DoubleBytes(value)),
         [](const TSettingValue &v) -> std::optional<double> {
             if (v.Kind != TSettingKind::Binary || v.Binary.size() != sizeof(double))
                 return std::nullopt;
@@ -173,16 +165,8 @@ int32_t TRegistryRoutines::ReadWriteInteger(QStringView section, QStringView nam
                                             bool writeIfMissing, uint8_t mode, int32_t value,
                                             TRegistryResult *result)
 {
-    const TSettingValue asStored = TSettingValue::FromInteger(value);
-    if (mode == RegWrite) {
-        Report(result, WriteValue(section, name, writeIfMissing, asStored));
-        return value;
-    }
-    if (mode != RegRead) {
-        Report(result, TRegistryResult::Ignored);
-        return value;
-    }
-    return ReadValue<int32_t>(section, name, writeIfMissing, value, asStored, AsInteger, result);
+    return ReadWriteValue<int32_t>(section, name, writeIfMissing, mode, value,
+                                   TSettingValue::FromInteger(value), AsInteger, result);
 }
 
 bool TRegistryRoutines::KeyMissing(TRegistryRoot root, QStringView path)
