@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NullGraphMenu.h"
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
 #include "core/OperationBusy.h"
@@ -212,18 +213,10 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
 
     // With the graph open the compare and circuit-map items load through it, the compare save
     // items save their own slot.
-    struct SlotRecorder : TGraphMenuService {
+    struct SlotRecorder : TNullGraphMenu {
         QList<int> Loaded, Offsets;
-        void ShowGraph() override {}
         void LoadRunSlot(int slot, bool, bool) override { Loaded << slot; }
-        void GraphReportSection(int, int, int) override {}
-        void SetWindowsDisabled(bool, bool) override {}
-        void RedrawGates() override {}
-        bool LinkNavigatorIfActive() override { return false; }
-        void RecalcCentrelineDeviation() override {}
-        void StoreChannelSettings() override {}
         void StoreTrackOffsets(int slot) override { Offsets << slot; }
-        void RedrawSectorMarkers() override {}
     } graph;
     GraphMenu = &graph;
     // The graph module shows and enables them.
@@ -244,22 +237,13 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
 
 TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
 {
-    struct MainRunRecorder : TGraphMenuService {
+    struct MainRunRecorder : TNullGraphMenu {
         QList<int> Loaded;
-        void ShowGraph() override {}
         void LoadRunSlot(int slot, bool readFile, bool clear) override
         {
             if (!readFile && clear)
                 Loaded << slot;
         }
-        void GraphReportSection(int, int, int) override {}
-        void SetWindowsDisabled(bool, bool) override {}
-        void RedrawGates() override {}
-        bool LinkNavigatorIfActive() override { return false; }
-        void RecalcCentrelineDeviation() override {}
-        void StoreChannelSettings() override {}
-        void StoreTrackOffsets(int) override {}
-        void RedrawSectorMarkers() override {}
     } graph;
     GraphMenu = &graph;
     // A load's end writes the run time but leaves the graph to whoever loaded.

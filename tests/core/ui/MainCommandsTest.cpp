@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NullGraphMenu.h"
 #include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
@@ -188,18 +189,9 @@ TEST_F(MainCommands, FeatureItemsComeAliveWhenTheirSubsystemRegisters)
 {
     QAction *graphItem = FMain->findChild<QAction *>(QStringLiteral("Graph_Item"));
     ASSERT_FALSE(graphItem->isEnabled());
-    struct FakeGraph : TGraphMenuService {
+    struct FakeGraph : TNullGraphMenu {
         int Shown = 0;
         void ShowGraph() override { ++Shown; }
-        void LoadRunSlot(int, bool, bool) override {}
-        void GraphReportSection(int, int, int) override {}
-        void SetWindowsDisabled(bool, bool) override {}
-        void RedrawGates() override {}
-        bool LinkNavigatorIfActive() override { return false; }
-        void RecalcCentrelineDeviation() override {}
-        void StoreChannelSettings() override {}
-        void StoreTrackOffsets(int) override {}
-        void RedrawSectorMarkers() override {}
     } graph;
     CreateGraphMenu = [&](QObject *) -> TGraphMenuService * { return &graph; };
     FMain->UpdateFeatureItems();

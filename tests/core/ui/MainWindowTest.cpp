@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NullGraphMenu.h"
 #include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
@@ -329,18 +330,9 @@ TEST(MainWindow, SplitsTakeTheStartLanguageAndTheirChangesRedrawTheGraph)
     ASSERT_GE(GlobalVariables->SplitInfo.Splits.size(), 2u);
     EXPECT_EQ(GlobalVariables->SplitInfo.Splits[1].Name, QStringLiteral("Zwischenzeit 1"));
 
-    struct GateCounter : TGraphMenuService {
+    struct GateCounter : TNullGraphMenu {
         int Redraws = 0;
-        void ShowGraph() override {}
-        void LoadRunSlot(int, bool, bool) override {}
-        void GraphReportSection(int, int, int) override {}
-        void SetWindowsDisabled(bool, bool) override {}
         void RedrawGates() override { ++Redraws; }
-        bool LinkNavigatorIfActive() override { return false; }
-        void RecalcCentrelineDeviation() override {}
-        void StoreChannelSettings() override {}
-        void StoreTrackOffsets(int) override {}
-        void RedrawSectorMarkers() override {}
     } graph;
     GraphMenu = &graph;
     GlobalVariables->SetNumberOfSplits(QStringLiteral("2"));
