@@ -4,4 +4,4 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 export CCACHE_NOHASHDIR=1
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
