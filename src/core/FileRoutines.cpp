@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "GlobalVariables.h"
-#include "GraphServices.h"
 #include "LoadReport.h"
 #include "MathsFunctions.h"
 #include "platform/MessageHub.h"
@@ -19,6 +18,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
+#include "seams/GraphSeams.h"
 
 Q_LOGGING_CATEGORY(lcFileRoutines, "core.fileroutines", QtInfoMsg)
 
@@ -363,8 +363,8 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
             FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
     }
     // An open smoother shows the statistics of the run just loaded.
-    if (KalmanFilter)
-        KalmanFilter->ShowFileStatistics();
+    if (Graph && Graph->KalmanFilter)
+        Graph->KalmanFilter->ShowFileStatistics();
     if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
         OnBodyAngleChannels();
     return true;
@@ -472,8 +472,8 @@ void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
             if (OnRefreshSplitDisplays)
                 OnRefreshSplitDisplays();
             const uint8_t edition = Model.Constants.Edition;
-            if (edition == 1 || edition == 2)
-                RefreshSectorMarkers();
+            if ((edition == 1 || edition == 2) && Graph)
+                Graph->RefreshSectorMarkers();
             break;
         }
     }
@@ -713,8 +713,8 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
             fd.SetLastFileName(info.absoluteFilePath());
         }
         // An open data grid shows the slot's new name in its header.
-        if (GraphGrid)
-            GraphGrid->SetHeaderCell(slot + 1, fd.FileName[static_cast<size_t>(slot)]);
+        if (Graph && Graph->Grid)
+            Graph->Grid->SetHeaderCell(slot + 1, fd.FileName[static_cast<size_t>(slot)]);
         if (OnSlotFileNameChanged)
             OnSlotFileNameChanged(slot);
     }

@@ -22,6 +22,7 @@
 
 class TGlobalVariables;
 class TProgress;
+struct TGraphSeams;
 
 class TFileRoutinesHost
 {
@@ -109,6 +110,9 @@ public:
     }
     // Empties every run: slots 0 to 4 lose their arrays, file names and sample counts.
     void ClearRunSlots();
+
+    // The graph subsystem's open smoother, data grid and map; null: none of them.
+    TGraphSeams *Graph = nullptr;
 
     // Hooks the window or the main window connects; all optional.
     std::function<void()> OnRefreshSplitDisplays;

@@ -92,6 +92,35 @@ struct TGraphModuleData {
     std::array<TExtraAxis, 57> ExtraAxes;
 };
 
+// A drift-mode sector gate: two points in minutes of arc, as in a split record.
+struct TSectorGate {
+    double Long1 = 0.0;
+    double Lat1 = 0.0;
+    double Long2 = 0.0;
+    double Lat2 = 0.0;
+
+    bool IsSet() const { return Long1 != 0.0 || Lat1 != 0.0 || Long2 != 0.0 || Lat2 != 0.0; }
+};
+
+// One of the six sectors; the graph module keeps each sector's results alongside.
+struct TSector {
+    TSectorGate StartGate;
+    TSectorGate EndGate;
+    uint32_t StartColour = 0; // 0x00BBGGRR
+    uint32_t EndColour = 0;
+};
+inline constexpr int SectorCount = 6;
+
+// One of the memory stores M1..M10.
+struct TMemoryStores {
+    QString Name;
+    double Value = 0.0;
+    int32_t CapturedColumn = -1; // -1: typed value
+    uint8_t CaptureFlags = 0;
+    int32_t LineNumber = 0;
+};
+inline constexpr int MemoryStoreCount = 10;
+
 inline constexpr int MathsChannelCount = 5;
 inline constexpr int FormulaIdentifierCount = 71;
 
@@ -141,6 +170,9 @@ public:
     TConstants Constants;
     TGraphModuleData GraphModuleData;
     TSplitInfo SplitInfo;
+    std::array<TSector, SectorCount> SectorTable{};
+    // Index 0 is M1. Read from the settings at start, read by the live windows (1001..1010).
+    std::array<TMemoryStores, MemoryStoreCount> MemoryStores{};
     TMathsData MathsData;
     QPointer<QObject> LastLiveWindow; // clears itself when that window goes
     double DeviationHeading = 0.0;

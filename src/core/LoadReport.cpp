@@ -66,6 +66,8 @@ const TTranslationEntry kFileRoutinesTexts[] = {
     {"IDS_TIMELEFT", "Time Remaining", nullptr, nullptr, nullptr},
     {"IDS_CALC_TURNRADIUS", "Calculating Radius of Turn", nullptr, nullptr, nullptr},
     {"IDS_CALC_RELHEIGHT", "Calculating Relative Height", nullptr, nullptr, nullptr},
+    // The video-analysis export's command in the main window's Export Data menu.
+    {"IDS_CORVANEEXPORT", "To Corvane", "Vers Corvane", "Nach Corvane", "Verso Corvane"},
 };
 
 const TTranslationRegistrar kRegistrar(FileRoutinesForm, kFileRoutinesTexts);

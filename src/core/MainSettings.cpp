@@ -3,7 +3,6 @@
 #include "core/EditionLayout.h"
 #include "core/GlobalVariables.h"
 #include "core/RegistryRoutines.h"
-#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -109,7 +108,7 @@ void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &lay
     }
 
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        TMemoryStores &store = MemoryStores[size_t(n - 1)];
+        TMemoryStores &store = model.MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         store.Name = QStringLiteral("M") + QString::number(n);
         TRegistryRoutines::ReadWriteString(section, u"Name", true, RegRead, store.Name);
@@ -150,10 +149,40 @@ void WriteMainWindowPlacement(const QRect &geometry)
                                         geometry.width());
 }
 
-void WriteMemoryStores()
+namespace
+{
+QString PlacementSection(const QString &name)
+{
+    return Sections::WindowPositions.toString() + QLatin1Char('\\') + name;
+}
+} // namespace
+
+QRect ReadWindowPlacement(const QString &name, const QRect &defaults)
+{
+    const QString section = PlacementSection(name);
+    auto read = [&](QStringView key, int value) {
+        return TRegistryRoutines::ReadWriteInteger(section, key, true, RegRead, value);
+    };
+    const int top = read(u"Top", defaults.y());
+    const int left = read(u"Left", defaults.x());
+    const int width = read(u"Width", defaults.width());
+    const int height = read(u"Height", defaults.height());
+    return QRect(left, top, width, height);
+}
+
+void WriteWindowPlacement(const QString &name, const QRect &geometry)
+{
+    const QString section = PlacementSection(name);
+    for (const auto &[key, value] :
+         {std::pair{u"Top", geometry.y()}, std::pair{u"Left", geometry.x()},
+          std::pair{u"Width", geometry.width()}, std::pair{u"Height", geometry.height()}})
+        TRegistryRoutines::ReadWriteInteger(section, QStringView(key), true, RegWrite, value);
+}
+
+void WriteMemoryStores(const TGlobalVariables &model)
 {
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        const TMemoryStores &store = MemoryStores[size_t(n - 1)];
+        const TMemoryStores &store = model.MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);
         QString name = store.Name;

@@ -24,9 +24,8 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
                                              QChar systemDecimal);
 
 // The rest of the start-up settings, which nothing needs before the main window is up: the
-// maths channels (editions that have them), the memory stores (the global MemoryStores) and
-// the split lines. On a first start
-// these are most of the defaults written.
+// maths channels (editions that have them), the memory stores and the split lines. On a first
+// start these are most of the defaults written.
 void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
                               TMainStartupSettings &settings);
 
@@ -37,9 +36,13 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments);
 // The main window's stored top-left corner and width, the work area's as defaults.
 QRect ReadMainWindowPlacement(const QRect &workArea, int height);
 void WriteMainWindowPlacement(const QRect &geometry);
+// Any other window's place under "\Window Positions\<name>": "Top", "Left", "Width" and
+// "Height", each missing value written as `defaults` has it.
+QRect ReadWindowPlacement(const QString &name, const QRect &defaults);
+void WriteWindowPlacement(const QString &name, const QRect &geometry);
 
-// Writes the global MemoryStores back.
-void WriteMemoryStores();
+// Writes the model's memory stores back.
+void WriteMemoryStores(const TGlobalVariables &model);
 
 // Reads (load) or writes the split lines 1..n, then "Start" and "Finish", under
 // "\Lap Timing\SplitInfo\<name>" with "x", "y", "x - 10", "y - 10".

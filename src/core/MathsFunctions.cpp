@@ -14,7 +14,6 @@
 
 #include "core/CalcExpress.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
@@ -401,7 +400,7 @@ bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
     if (sectorMode) {
         if (index < 1 || index > SectorCount)
             return false;
-        const TSector &sector = SectorTable[static_cast<size_t>(index - 1)];
+        const TSector &sector = GlobalVariables->SectorTable[static_cast<size_t>(index - 1)];
         if (!sector.StartGate.IsSet() || !sector.EndGate.IsSet())
             return false;
         return TestGateCrossing(GateKindSector);

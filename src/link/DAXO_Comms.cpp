@@ -2,7 +2,6 @@
 #include "link/DAXO_Comms.h"
 
 #include "core/GlobalVariables.h"
-#include "core/SetupServices.h"
 #include "link/Comms.h"
 #include "link/DAXOCommands.h"
 #include "link/ExchangeGuard.h"
@@ -10,6 +9,7 @@
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
+#include "seams/SetupSeams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,7 +87,11 @@ TNullProgress g_nullProgress;
 } // namespace
 
 TDAXO_Comms::TDAXO_Comms(QObject *parent)
-    : QObject(parent), SetupLog(WriteSetupLog), FProgress(&g_nullProgress)
+    : QObject(parent), SetupLog([this](const QString &line) {
+          if (Setup)
+              Setup->WriteSetupLog(line);
+      }),
+      FProgress(&g_nullProgress)
 {
     if (GlobalVariables) {
         FEdition = GlobalVariables->Constants.Edition;

@@ -33,6 +33,7 @@ class TSerialPortInterface;
 class TProgress;
 class TDAXOType;
 class QTimer;
+struct TSetupSeams;
 
 class TDAXO_Comms : public QObject
 {
@@ -48,8 +49,10 @@ public:
     TSerialPortInterface *Port() const { return FPort; }
     // The live-stream receiver: called on every receive event while no command runs.
     std::function<void()> StreamReceiver;
-    // Where traced lines go: the set-up model's log (which takes them only while it is open);
-    // tests collect them here instead.
+    // The logger set-up subsystem (not owned; null: none): its log takes the traced lines while
+    // it is open, and its set-up window knows the GPS engine's board.
+    TSetupSeams *Setup = nullptr;
+    // Where traced lines go: by default the set-up log above; tests collect them here instead.
     std::function<void(const QString &line)> SetupLog;
     // The progress display stepped during exchanges (not owned); a null progress by default.
     void SetProgress(TProgress *progress);

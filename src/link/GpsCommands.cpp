@@ -3,13 +3,13 @@
 // waiting is read and searched for the success marker of the engine's language:
 //   dollar-PASH ",ACK", percent "RE", J the echo "$>" + word, UBX an ACK-ACK message.
 #include "core/LoggerType.h"
-#include "core/SetupServices.h"
 #include "link/DAXOCommands.h"
 #include "link/DAXO_Comms.h"
 #include "link/ExchangeGuard.h"
 #include "link/SerialPort.h"
 #include "platform/Notifier.h"
 #include "platform/Win1252.h"
+#include "seams/SetupSeams.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -89,7 +89,8 @@ bool TDAXO_Comms::JEngine() const
 
 bool TDAXO_Comms::BoardVariant() const
 {
-    return DAXO3Setup_Form && DAXO3Setup_Form->BoardVersion().contains(QStringLiteral("JGG100_4"));
+    return Setup && Setup->DAXO3Setup &&
+           Setup->DAXO3Setup->BoardVersion().contains(QStringLiteral("JGG100_4"));
 }
 
 QByteArray TDAXO_Comms::PortC(const QByteArray &text) const

@@ -13,11 +13,11 @@
 
 #include "core/GlobalVariables.h"
 #include "core/MathsFunctions.h"
-#include "core/SetupServices.h"
 #include "link/Comms.h"
 #include "link/DAXO_Comms.h"
 #include "link/SerialPort.h"
 #include "platform/MessageHub.h"
+#include "seams/SetupSeams.h"
 
 Q_LOGGING_CATEGORY(lcStream, "link.stream")
 
@@ -281,7 +281,7 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 void TStreamReceiver::ReadLoggerChannels()
 {
     qCInfo(lcStream) << "stream running: reading the logger's channel names";
-    if (TLoggerSetupService *setup = EnsureLoggerSetup()) {
+    if (TLoggerSetupService *setup = Setup ? Setup->EnsureLoggerSetup() : nullptr) {
         setup->ReadSetup(ReadSetupCANNames);
         FDropBuffered = true;
     }

@@ -9,7 +9,7 @@
 // windows (WM_NEWSAMPLE on the message hub) unless the input backlog has reached the buffer-full
 // threshold. Two seconds without data send WM_NOCOMMS, again every two seconds. The eleventh
 // main packet after the stream starts or resumes is not decoded but starts the automatic read
-// of the logger's channel names through the set-up service (core/SetupServices.h; never in
+// of the logger's channel names through the set-up subsystem's seam (`Setup`; never in
 // telemetry mode), then WM_CHANNELSCHANGED.
 //
 // A packet that fails its CRC is counted and changes nothing else: the values of the last good
@@ -28,6 +28,7 @@
 
 class TComms;
 class TDAXO_Comms;
+struct TSetupSeams;
 
 // Who gets told what; every hook may stay empty.
 struct TStreamReceivers {
@@ -80,6 +81,8 @@ public:
     int SilenceInterval() const { return FSilenceMs; }
 
     TStreamReceivers Receivers;
+    // The logger set-up subsystem that reads the channel names (not owned); null: no read.
+    TSetupSeams *Setup = nullptr;
 
     // Minutes of arc for a ddmm.mmmmm value; NaN and 0 give 0.
     static double DegMinToMinutes(double value);

@@ -12,11 +12,11 @@
 
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/LoadReport.h"
 #include "core/MathsFunctions.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
+#include "seams/GraphSeams.h"
 #include "test_support.h"
 
 using namespace kvo;
@@ -544,15 +544,10 @@ TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
             Cells.push_back({column, text});
         }
     } grid;
-    KalmanFilter = &smoother;
-    GraphGrid = &grid;
-    struct TUnregister {
-        ~TUnregister()
-        {
-            KalmanFilter = nullptr;
-            GraphGrid = nullptr;
-        }
-    } unregister;
+    TGraphSeams graph;
+    graph.KalmanFilter = &smoother;
+    graph.Grid = &grid;
+    Routines->Graph = &graph;
     EXPECT_TRUE(LoadData("plain_10hz.kvo", 2));
     EXPECT_FALSE(LoadData("missing.kvo", 2));
     EXPECT_EQ(smoother.Statistics, 1); // after the good load only

@@ -4,7 +4,6 @@
 #include "core/GlobalVariables.h"
 #include "core/MainSettings.h"
 #include "core/RegistryRoutines.h"
-#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
 #include "platform/NumberFormat.h"
 #include "platform/SettingsStore.h"
@@ -47,9 +46,9 @@ TEST_F(MainSettings, FirstStartAppliesAndWritesTheDefaults)
     EXPECT_EQ(model->Options.DiskLoggingOption, 1);
     EXPECT_EQ(model->Options.WideScreen, 0);
     EXPECT_FALSE(s.TelemetryMode);
-    EXPECT_EQ(MemoryStores[0].Name, QStringLiteral("M1"));
-    EXPECT_EQ(MemoryStores[9].Name, QStringLiteral("M10"));
-    EXPECT_EQ(MemoryStores[9].CapturedColumn, -1);
+    EXPECT_EQ(model->MemoryStores[0].Name, QStringLiteral("M1"));
+    EXPECT_EQ(model->MemoryStores[9].Name, QStringLiteral("M10"));
+    EXPECT_EQ(model->MemoryStores[9].CapturedColumn, -1);
 
     // Every value asked for is now in the store with its default.
     const struct {
@@ -105,8 +104,8 @@ TEST_F(MainSettings, StoredValuesAreApplied)
     EXPECT_EQ(model->MathsData.Formula[1], QStringLiteral("ROC(Speed)"));
     EXPECT_EQ(model->MathsData.RateOfChange[1], 1);
     EXPECT_EQ(model->MathsData.RateOfChange[0], 0);
-    EXPECT_EQ(MemoryStores[2].Name, QStringLiteral("Peak"));
-    EXPECT_DOUBLE_EQ(MemoryStores[2].Value, 12.5);
+    EXPECT_EQ(model->MemoryStores[2].Name, QStringLiteral("Peak"));
+    EXPECT_DOUBLE_EQ(model->MemoryStores[2].Value, 12.5);
 }
 
 TEST_F(MainSettings, UnknownLanguageAndUnusableSeparatorFallBack)

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/MathsFunctions.h"
 #include "platform/Progress.h"
 
@@ -24,13 +23,8 @@ protected:
         model = CreateGlobalVariables(setup);
         model->OnRefreshSplitDisplays = [this] { ++refreshes; };
         maths.SendNewSampleToLiveWindows = [this] { ++liveNotifications; };
-        SectorTable = {};
     }
-    void TearDown() override
-    {
-        SectorTable = {};
-        DestroyGlobalVariables();
-    }
+    void TearDown() override { DestroyGlobalVariables(); }
 
     TGlobalVariables *model = nullptr;
     TMathsFunctions maths;
@@ -473,9 +467,9 @@ TEST_F(GateTest, IsGateSetPicksTheGateKindByIndex)
 TEST_F(GateTest, SectorsAreTestedOnlyWithBothLinesSet)
 {
     const TSectorGate line{LongMinutes(100), LatMinutes(100), LongMinutes(100), LatMinutes(150)};
-    SectorTable[0].StartGate = line; // sector 1: start line only
-    SectorTable[5].StartGate = line; // sector 6: both
-    SectorTable[5].EndGate = line;
+    model->SectorTable[0].StartGate = line; // sector 1: start line only
+    model->SectorTable[5].StartGate = line; // sector 6: both
+    model->SectorTable[5].EndGate = line;
 
     struct Case {
         int index;

@@ -1,7 +1,7 @@
 #pragma once
-// A stand-in for the logger set-up model, registered as its creator for one test, so the
-// stream receiver's automatic set-up read can be watched.
-#include "core/SetupServices.h"
+// A stand-in for the logger set-up model, installed as its creator in the given seams for one
+// test, so the stream receiver's automatic set-up read can be watched.
+#include "seams/SetupSeams.h"
 
 #include <functional>
 #include <vector>
@@ -9,14 +9,14 @@
 class TFakeLoggerSetup final : public TLoggerSetupService
 {
 public:
-    TFakeLoggerSetup()
+    explicit TFakeLoggerSetup(TSetupSeams &seams) : FSeams(seams)
     {
-        CreateLoggerSetup = [this] { return this; };
+        FSeams.CreateLoggerSetup = [this] { return this; };
     }
     ~TFakeLoggerSetup() override
     {
-        LoggerSetup = nullptr;
-        CreateLoggerSetup = nullptr;
+        FSeams.LoggerSetup = nullptr;
+        FSeams.CreateLoggerSetup = nullptr;
     }
 
     void ReadSetup(uint8_t mode) override
@@ -31,4 +31,7 @@ public:
 
     std::vector<uint8_t> Modes; // one entry per read, its mode
     std::function<void()> OnRead;
+
+private:
+    TSetupSeams &FSeams;
 };

@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         CreateLiveModel(&comms); // most tests look at decoding, not at the start of the stream
+        receiver.Setup = &setupSeams;
         receiver.Receivers.ReportGenerator = [this] { events.push_back("report"); };
         receiver.Receivers.BufferFull = [this] { events.push_back("buffer full"); };
         auto &hub = TMessageHub::Instance();
@@ -64,6 +65,7 @@ protected:
     }
 
     TComms comms;
+    TSetupSeams setupSeams;
     TStreamReceiver receiver{comms};
     QObject context;
     std::vector<std::string> events;
@@ -436,7 +438,7 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
 {
     comms.StreamReady = 0;
     receiver.SetSilenceInterval(30);
-    TFakeLoggerSetup setup;
+    TFakeLoggerSetup setup(setupSeams);
     setup.OnRead = [&] {
         EXPECT_EQ(comms.Time, 45000.09); // the tenth packet was the last decoded
     };
@@ -448,7 +450,7 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     // The eleventh, and bytes already queued behind it, which the read makes stale.
     Feed(Basic(4500010) + EmptyCAN() + Basic(4500011) + EmptyCAN());
     EXPECT_EQ(setup.Modes, std::vector<uint8_t>{ReadSetupCANNames});
-    EXPECT_EQ(LoggerSetup, &setup); // created on demand
+    EXPECT_EQ(setupSeams.LoggerSetup, &setup); // created on demand
     EXPECT_EQ(comms.StreamReady, 1);
     EXPECT_EQ(comms.Time, 45000.09);
     EXPECT_EQ(events, std::vector<std::string>{"channels"});
@@ -467,7 +469,7 @@ TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 {
     comms.StreamReady = 0;
     comms.ReadStartValues(true);
-    TFakeLoggerSetup setup;
+    TFakeLoggerSetup setup(setupSeams);
     for (int i = 0; i < 25; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
     EXPECT_TRUE(setup.Modes.empty());

@@ -1,8 +1,8 @@
 // Judging of replies, time-outs, retries and abort in the command layer, on a fake port whose
 // replies arrive from the event loop after scripted delays.
 #include "CommsFixture.h"
-#include "core/SetupServices.h"
 #include "link/DAXOCommands.h"
+#include "seams/SetupSeams.h"
 
 #include <QElapsedTimer>
 
@@ -251,8 +251,10 @@ TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
         bool Open = true;
         QStringList Lines;
     } setup;
-    LoggerSetup = &setup;
+    TSetupSeams seams;
+    seams.LoggerSetup = &setup;
     TDAXO_Comms comms; // traces to the set-up model, as in the program
+    comms.Setup = &seams;
     comms.SetPort(&Port);
     comms.SetReplyTimeout(Timeout);
     ReplyInTurn({{{5, Framed("FF 01")}}, {{5, Framed("FF 01")}}});
@@ -262,7 +264,6 @@ TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
     setup.Open = false;
     comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
     EXPECT_EQ(setup.Lines.size(), 2);
-    LoggerSetup = nullptr;
 }
 
 TEST_F(ReplyJudging, BlockReadersReadFurtherRepliesWithoutSendingTheFrameAgain)

@@ -1,8 +1,9 @@
 #include "core/ui/ArrangeWindows.h"
 
 #include "core/ui/MainTexts.h"
-#include "core/ui/MainWindow.h"
 #include "core/ui/WindowSnapper.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,7 @@ TArrangeWindows *ArrangeWindows = nullptr;
 namespace
 {
 // The program's windows a user would arrange: visible, top-level, not a menu or tooltip.
-QList<QWidget *> ProgramWindows(const QWidget *except)
+QList<QWidget *> ProgramWindows(const QWidget *except, QWidget *main)
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -31,16 +32,16 @@ QList<QWidget *> ProgramWindows(const QWidget *except)
         windows << w;
     }
     // The main window first, as the map has always listed it.
-    if (Main && windows.removeOne(Main))
-        windows.prepend(Main);
+    if (main && windows.removeOne(main))
+        windows.prepend(main);
     return windows;
 }
 } // namespace
 
-TArrangeWindows *TArrangeWindows::Open()
+TArrangeWindows *TArrangeWindows::Open(TShell &shell)
 {
     if (!ArrangeWindows) {
-        ArrangeWindows = new TArrangeWindows;
+        ArrangeWindows = new TArrangeWindows(shell);
         ArrangeWindows->Build();
     }
     ArrangeWindows->show();
@@ -48,7 +49,8 @@ TArrangeWindows *TArrangeWindows::Open()
     return ArrangeWindows;
 }
 
-TArrangeWindows::TArrangeWindows() : QWidget(nullptr, Qt::Window)
+TArrangeWindows::TArrangeWindows(TShell &shell)
+    : QWidget(nullptr, Qt::Window), FShell(shell), FShellWidget(shell.MainWidget())
 {
     setObjectName(QStringLiteral("ArrangeWindows"));
     setWindowTitle(QStringLiteral("ArrangeWindows"));
@@ -75,31 +77,33 @@ TArrangeWindows::~TArrangeWindows()
 {
     if (ArrangeWindows == this)
         ArrangeWindows = nullptr;
-    if (Main)
-        Main->LinkActiveWindowNavigator();
+    if (TShell *shell = Shell())
+        shell->LinkActiveWindowNavigator();
 }
 
 void TArrangeWindows::Build()
 {
-    if (Main) {
-        Main->LinkNavigatorMenu(nullptr);
-        Main->Progress_Toolbar->show();
-        Main->Progress_Label->setText(MainText("IDS_LOADINGARRANGEWINDOWS"));
-        Main->Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
+    TShell *shell = Shell();
+    QWidget *main = shell ? shell->MainWidget() : nullptr;
+    if (shell) {
+        shell->LinkNavigatorMenu(nullptr);
+        TProgressToolbarView &progress = shell->Progress();
+        progress.ShowToolbar(true);
+        progress.SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGARRANGEWINDOWS"));
+        progress.SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
-        Main->SetRepGenBlocked(true, true);
-        Main->SetGraphBlocked(true, true);
-        Main->TBToolbar2->setEnabled(false);
+        shell->BlockToolWindows(true, true);
+        shell->SetMainCommandsEnabled(false);
     }
 
-    const QList<QWidget *> windows = ProgramWindows(this);
+    const QList<QWidget *> windows = ProgramWindows(this, main);
     for (QWidget *w : windows)
         FBounds.Extend(w->frameGeometry());
 
     // Below the main window, across its monitor's work area.
-    const QScreen *screen = Main ? Main->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen->availableGeometry();
-    const int top = Main ? Main->frameGeometry().y() + Main->frameGeometry().height() : work.y();
+    const int top = main ? main->frameGeometry().y() + main->frameGeometry().height() : work.y();
     QSize tool(work.width(), std::max(200, work.y() + work.height() - top));
     for (const QScreen *s : QGuiApplication::screens())
         FBounds.Extend(s->availableGeometry());
@@ -125,9 +129,9 @@ void TArrangeWindows::Build()
     for (QWidget *w : windows)
         AddThumbnail(w->frameGeometry(), w);
 
-    if (Main) {
-        Main->Progress_Toolbar->hide();
-        Main->LinkNavigatorMenu(ArrangeWindows_Menu);
+    if (shell) {
+        shell->Progress().ShowToolbar(false);
+        shell->LinkNavigatorMenu(ArrangeWindows_Menu);
     }
 }
 
@@ -219,11 +223,10 @@ void TArrangeWindows::Apply()
 
 void TArrangeWindows::closeEvent(QCloseEvent *event)
 {
-    if (Main) {
-        Main->LinkNavigatorMenu(nullptr);
-        Main->SetRepGenBlocked(false, true);
-        Main->SetGraphBlocked(false, true);
-        Main->TBToolbar2->setEnabled(true);
+    if (TShell *shell = Shell()) {
+        shell->LinkNavigatorMenu(nullptr);
+        shell->BlockToolWindows(false, true);
+        shell->SetMainCommandsEnabled(true);
     }
     QWidget::closeEvent(event);
 }

@@ -4,7 +4,8 @@
 // the arrangement, which moves the real windows. The arithmetic is core/ArrangeLayout.h.
 //
 // Created by the main window's Arrange Windows command into the global `ArrangeWindows`; it
-// frees itself when closed. Under a compositor that places windows itself, Apply moves nothing.
+// frees itself when closed. It reaches the main window through the shell alone. Under a compositor
+// that places windows itself, Apply moves nothing.
 #include "core/ArrangeLayout.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 class QFrame;
 class QMenu;
+class TShell;
 
 // A window's picture on the map.
 class TNewImage : public QLabel
@@ -31,7 +33,7 @@ class TArrangeWindows : public QWidget
 {
     Q_OBJECT
 public:
-    static TArrangeWindows *Open();
+    static TArrangeWindows *Open(TShell &shell);
 
     const TArrangeBounds &Bounds() const { return FBounds; }
     const std::vector<TNewImage *> &Thumbnails() const { return FThumbnails; }
@@ -48,12 +50,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    TArrangeWindows();
+    explicit TArrangeWindows(TShell &shell);
     ~TArrangeWindows() override;
+    TShell *Shell() const { return FShellWidget ? &FShell : nullptr; }
     void Build();
     void AddThumbnail(const QRect &screen, QWidget *window);
     void Select(TNewImage *thumbnail, QPoint at);
 
+    TShell &FShell;
+    QPointer<QWidget> FShellWidget;
     TArrangeBounds FBounds;
     std::vector<QFrame *> FMonitorFrames;
     std::vector<QRect> FMonitorRects;

@@ -1,12 +1,17 @@
 #include "core/ui/FileRoutinesWindow.h"
 
+#include "core/CoreServices.h"
 #include "core/GlobalVariables.h"
 #include "core/LoadReport.h"
 #include "core/OperationBusy.h"
 #include "core/ui/MainTexts.h"
-#include "core/ui/MainWindow.h"
+#include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/CommandRegistry.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,32 +75,36 @@ protected:
     {
         FStart.start();
         FLastUpdate = 0;
-        if (!Main)
+        FBarMaximum = int(std::clamp<qint64>(maximum, 0, INT_MAX));
+        TShell *shell = FWindow.Shell();
+        if (!shell)
             return;
+        TProgressToolbarView &view = shell->Progress();
         if (!label.isEmpty())
-            Main->Progress_Label->setText(Cut35(label.toString()));
-        Main->ProgressBar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
-        Main->ProgressBar->setValue(0);
+            view.SetLabel(TProgressLabel::Title, Cut35(label.toString()));
+        view.SetBar(0, FBarMaximum);
     }
 
     void DoStep(qint64 position, QStringView detail) override
     {
-        if (Main) {
-            Main->ProgressBar->setValue(int(std::min<qint64>(position, INT_MAX)));
-            const qint64 maximum = Main->ProgressBar->maximum();
+        if (TShell *shell = FWindow.Shell()) {
+            TProgressToolbarView &view = shell->Progress();
+            view.SetBar(int(std::min<qint64>(position, INT_MAX)), FBarMaximum);
+            const qint64 maximum = FBarMaximum;
             const QString what =
                 WindowText(FWindow.Mode() == ModeSaving ? "IDS_LINES_SAVED" : "IDS_LINES_LOADED");
-            Main->Progress_Label2->setText(
-                detail.isEmpty() ? QStringLiteral("%1 %2 / %3").arg(what).arg(position).arg(maximum)
-                                 : detail.toString());
+            view.SetLabel(TProgressLabel::Detail2,
+                          detail.isEmpty()
+                              ? QStringLiteral("%1 %2 / %3").arg(what).arg(position).arg(maximum)
+                              : detail.toString());
             // The estimate moves at most every five seconds.
             const qint64 seconds = FStart.elapsed() / 1000;
             if (seconds - FLastUpdate > 5) {
                 FLastUpdate = seconds;
-                Main->Progress_Label1->setText(
-                    WindowText("IDS_TIMELEFT") + QStringLiteral(" : ") +
-                    QString::number(SecondsLeft(seconds, position, maximum)) + QLatin1Char(' ') +
-                    WindowText("IDS_SECONDS"));
+                view.SetLabel(TProgressLabel::Detail1,
+                              WindowText("IDS_TIMELEFT") + QStringLiteral(" : ") +
+                                  QString::number(SecondsLeft(seconds, position, maximum)) +
+                                  QLatin1Char(' ') + WindowText("IDS_SECONDS"));
             }
         }
         // Where a click on Cancel arrives.
@@ -106,6 +115,7 @@ private:
     TFileRoutinesWindow &FWindow;
     QElapsedTimer FStart;
     qint64 FLastUpdate = 0;
+    int FBarMaximum = 0;
 };
 
 qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maximum)
@@ -117,15 +127,16 @@ qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maxi
     return qint64(total - double(elapsed));
 }
 
-TFileRoutinesWindow *TFileRoutinesWindow::Ensure()
+TFileRoutinesWindow *TFileRoutinesWindow::Ensure(TShell &shell, TGraphSeams &graph)
 {
     if (!KVO_File_Routines)
-        KVO_File_Routines = new TFileRoutinesWindow;
+        KVO_File_Routines = new TFileRoutinesWindow(shell, graph);
     return KVO_File_Routines;
 }
 
-TFileRoutinesWindow::TFileRoutinesWindow()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFileRoutinesWindow::TFileRoutinesWindow(TShell &shell, TGraphSeams &graph)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FShell(shell),
+      FShellWidget(shell.MainWidget())
 {
     setObjectName(QStringLiteral("KVO_File_Routines"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -134,9 +145,10 @@ TFileRoutinesWindow::TFileRoutinesWindow()
     if (!GlobalVariables)
         CreateGlobalVariables();
     FRoutines = std::make_unique<TKVO_File_Routines>(*GlobalVariables, *this);
-    FRoutines->OnRefreshSplitDisplays = [] {
-        if (Main)
-            Main->RefreshSplitDisplays();
+    FRoutines->Graph = &graph;
+    FRoutines->OnRefreshSplitDisplays = [this] {
+        if (TShell *shell = Shell())
+            shell->RefreshSplitDisplays();
     };
     FProgress = std::make_unique<TMainProgress>(*this);
     BuildLayout();
@@ -145,10 +157,10 @@ TFileRoutinesWindow::TFileRoutinesWindow()
 TFileRoutinesWindow::~TFileRoutinesWindow()
 {
     OperationBusy = false;
-    if (Main) {
-        Main->Progress_Toolbar->hide();
+    if (TShell *shell = Shell()) {
+        shell->Progress().ShowToolbar(false);
         if (FHaveSavedNavigator)
-            Main->LinkNavigatorMenu(FSavedNavigator);
+            shell->LinkNavigatorMenu(FSavedNavigator);
     }
     if (KVO_File_Routines == this)
         KVO_File_Routines = nullptr;
@@ -304,7 +316,9 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
     FMode = mode;
     FRoutines->Tag = mode;
     hide();
-    const QScreen *screen = Main ? Main->screen() : QGuiApplication::primaryScreen();
+    TShell *shell = Shell();
+    const QScreen *screen =
+        shell ? shell->MainWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     auto centre = [&](int w, int h) {
         resize(w, h);
@@ -312,8 +326,8 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
     };
     switch (mode) {
     case ModeResults:
-        if (Main)
-            Main->Progress_Toolbar->hide();
+        if (shell)
+            shell->Progress().ShowToolbar(false);
         TBToolbar1->clear();
         TBToolbar1->addActions(LoadSubMenu->actions());
         LoadResults_Panel->show();
@@ -325,21 +339,21 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
     case ModeLoading:
     case ModeSaving:
         Cancel_Button->setEnabled(true);
-        if (Main) {
-            Main->Progress_Toolbar->show();
+        if (shell) {
+            shell->Progress().ShowToolbar(true);
             if (!FHaveSavedNavigator) {
-                FSavedNavigator = Main->LinkedNavigatorMenu();
+                FSavedNavigator = shell->LinkedNavigatorMenu();
                 FHaveSavedNavigator = true;
             }
-            Main->LinkNavigatorMenu(ProgressSubMenu);
+            shell->LinkNavigatorMenu(ProgressSubMenu);
             if (mode == ModeSaving)
-                Main->Progress_Label->setText(WindowText("IDS_SAVINGFILE"));
+                shell->Progress().SetLabel(TProgressLabel::Title, WindowText("IDS_SAVINGFILE"));
         }
         break;
     case ModeSavePanel:
         FHaveSavedNavigator = false;
-        if (Main)
-            Main->Progress_Toolbar->hide();
+        if (shell)
+            shell->Progress().ShowToolbar(false);
         TBToolbar1->clear();
         TBToolbar1->addActions(SaveSubMenu->actions());
         setWindowTitle(WindowText("IDS_SAVEFILE"));
@@ -448,8 +462,8 @@ QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIn
 {
     const QStringList filters = QtFilter(filter).split(QStringLiteral(";;"));
     QString selected = filters.value(filterIndex - 1);
-    const QString name =
-        QFileDialog::getOpenFileName(Main, tr("Open"), QString(), filters.join(";;"), &selected);
+    const QString name = QFileDialog::getOpenFileName(FShellWidget, tr("Open"), QString(),
+                                                      filters.join(";;"), &selected);
     if (!name.isEmpty())
         filterIndex = int(filters.indexOf(selected)) + 1;
     return name;
@@ -458,7 +472,7 @@ QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIn
 QString TFileRoutinesWindow::ChooseSaveFile(const QString &filter, const QString &defaultExtension,
                                             const QString &currentPath)
 {
-    QFileDialog dialog(Main, tr("Save File"), currentPath, QtFilter(filter));
+    QFileDialog dialog(FShellWidget, tr("Save File"), currentPath, QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString(defaultExtension).remove(QLatin1Char('.')));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -471,7 +485,7 @@ std::optional<QString> TFileRoutinesWindow::InputText(const QString &caption, co
 {
     bool ok = false;
     const QString text =
-        QInputDialog::getText(Main, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+        QInputDialog::getText(FShellWidget, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -484,14 +498,13 @@ TProgress &TFileRoutinesWindow::Progress()
 
 void TFileRoutinesWindow::UpdateMainSourceLabels()
 {
-    if (!Main || !GlobalVariables)
+    TShell *shell = Shell();
+    if (!shell || !GlobalVariables)
         return;
     QString name;
     GlobalVariables->FileData.GetFileName(0, name);
-    const QString line1 = MainText("IDS_CURRENTFILE") + QLatin1Char(' ') + name;
-    Main->Source_Label->setText(line1);
-    Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
-    Main->ShowRunTimeLabel();
+    shell->ShowSourceFile(MainText("IDS_CURRENTFILE") + QLatin1Char(' ') + name);
+    shell->ShowRunTimeLabel();
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)
@@ -501,13 +514,65 @@ void TFileRoutinesWindow::closeEvent(QCloseEvent *event)
         UpdateMainSourceLabels();
     // The circuit-track window of lap timing would keep them blocked; it is not part of the
     // program yet.
-    if (Main) {
-        Main->BlockGraph(false);
-        Main->BlockRepGen(false);
-    }
-    if (Main && FHaveSavedNavigator) {
-        Main->LinkNavigatorMenu(FSavedNavigator);
+    TShell *shell = Shell();
+    if (shell)
+        shell->BlockToolWindows(false, false);
+    if (shell && FHaveSavedNavigator) {
+        shell->LinkNavigatorMenu(FSavedNavigator);
         FHaveSavedNavigator = false;
     }
     QWidget::closeEvent(event);
+}
+
+void InstallFileRoutines(TServices &services, TShell &shell)
+{
+    // The columns the video-analysis software reads, from the file in the working copy.
+    TCommandSpec corvane;
+    corvane.ObjectName = QStringLiteral("CorvaneExport");
+    corvane.CaptionForm = kvo::FileRoutinesForm;
+    corvane.CaptionId = "IDS_CORVANEEXPORT";
+    corvane.Menu = QStringLiteral("ExportData_Menu");
+    corvane.Source = TCommandSource::FileOnly;
+    corvane.Handler = [&services, &shell] {
+        TGlobalVariables *model = GlobalVariables;
+        if (!model || model->RealTimeMode)
+            return;
+        if (model->FileData.GetSampleCount(0) <= 0) {
+            Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
+            return;
+        }
+        TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(shell, services.Graph);
+        kvo::TSaveSelection &selection = window->Routines().Selection;
+        selection = kvo::TSaveSelection();
+        for (kvo::TSaveBox box :
+             {kvo::BoxSats, kvo::BoxTime, kvo::BoxLat, kvo::BoxLong, kvo::BoxVel, kvo::BoxHead,
+              kvo::BoxHeight, kvo::BoxYaw, kvo::BoxXY, kvo::BoxIncTime, kvo::BoxLongG, kvo::BoxLatG,
+              kvo::BoxSlip, kvo::BoxEvent1})
+            selection.Box[box] = true;
+        window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
+        window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+        window->close();
+    };
+    shell.Commands().Add(std::move(corvane));
+
+    // Files give way to the live stream: the loaded runs are emptied (the graph empties its
+    // compare runs as it closes).
+    if (TDataSource *source = services.Source)
+        source->Subscribe(TDataSource::OrderRuns, shell.MainWidget(),
+                          [&services, &shell](const TSourceChange &change) {
+                              if (!change.Live)
+                                  return;
+                              TGraphSeams &graph = services.Graph;
+                              const bool graphWasOpen = graph.Menu != nullptr;
+                              if (graph.Menu)
+                                  graph.Menu->Close();
+                              TFileRoutinesWindow *routines =
+                                  TFileRoutinesWindow::Ensure(shell, graph);
+                              if (!graphWasOpen) {
+                                  for (int slot = 2; slot <= 4; ++slot)
+                                      routines->Routines().AllocateRunChannels(slot, false, 0);
+                              }
+                              routines->Routines().AllocateRunChannels(1, true, 0);
+                              routines->close();
+                          });
 }

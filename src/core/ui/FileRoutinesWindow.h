@@ -7,11 +7,15 @@
 //
 // Created on demand into the global `KVO_File_Routines`, one at a time; it frees itself when
 // it closes. While it exists `OperationBusy` is set, so the main window stays open and only
-// F11 reaches it.
+// F11 reaches it. It reaches the main window through the shell only (platform/widgets/Shell.h).
+//
+// InstallFileRoutines, called by the application, adds the file routines' own commands to the
+// main window and their part of the source switch (going live empties the loaded runs).
 #include "core/FileRoutines.h"
 #include "platform/Progress.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -25,6 +29,9 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTextEdit;
 class QToolBar;
+class TShell;
+struct TGraphSeams;
+struct TServices;
 
 class TFileRoutinesWindow : public QWidget, public TFileRoutinesHost
 {
@@ -32,8 +39,9 @@ class TFileRoutinesWindow : public QWidget, public TFileRoutinesHost
 public:
     enum TMode { ModeResults = 0, ModeLoading = 1, ModeSaving = 2, ModeSavePanel = 3 };
 
-    // The window, created when it does not exist yet.
-    static TFileRoutinesWindow *Ensure();
+    // The window, created when it does not exist yet (the shell and the graph seams of the
+    // first call stay its own).
+    static TFileRoutinesWindow *Ensure(TShell &shell, TGraphSeams &graph);
 
     TKVO_File_Routines &Routines() { return *FRoutines; }
 
@@ -83,8 +91,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    TFileRoutinesWindow();
+    TFileRoutinesWindow(TShell &shell, TGraphSeams &graph);
     ~TFileRoutinesWindow() override;
+    // The shell while its main window exists; null afterwards.
+    TShell *Shell() const { return FShellWidget ? &FShell : nullptr; }
 
     class TMainProgress;
 
@@ -94,6 +104,8 @@ private:
     void PrintLoad_ItemClick();
     void UpdateMainSourceLabels();
 
+    TShell &FShell;
+    QPointer<QWidget> FShellWidget;
     std::unique_ptr<TKVO_File_Routines> FRoutines;
     std::unique_ptr<TMainProgress> FProgress;
     TMode FMode = ModeResults;
@@ -102,3 +114,5 @@ private:
 };
 
 extern TFileRoutinesWindow *KVO_File_Routines;
+
+void InstallFileRoutines(TServices &services, TShell &shell);

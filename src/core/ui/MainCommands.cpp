@@ -1,15 +1,12 @@
 // The main window's commands (menu and toolbar handlers) and the small service routines other
 // windows call. Loading and saving run through the file routines window.
-#include "core/ConfigServices.h"
+#include "core/CoreServices.h"
 #include "core/EditionLayout.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/OperationBusy.h"
 #include "core/RegistryRoutines.h"
-#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
-#include "core/SetupServices.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
@@ -17,6 +14,8 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "seams/Services.h"
 
 #include <QProgressBar>
 #include <QWidget>
@@ -49,18 +48,18 @@ void TMain::Load_ItemClick(int tag)
 
     if (tag == LoadIntoRepGenTag) {
         // The report generator's own load: the working copy only, nothing appended.
-        TFileRoutinesWindow::Ensure()->LoadFile(0, true, false, false, false);
+        TFileRoutinesWindow::Ensure(*this, FServices.Graph)->LoadFile(0, true, false, false, false);
         return;
     }
     QString slot0;
     model->FileData.GetFileName(0, slot0);
     if (tag == 0 && slot0.isEmpty())
         return; // nothing to append to
-    if (GraphMenu) {
-        GraphMenu->LoadRunSlot(tag, true, true);
+    if (TGraphMenuService *graph = FServices.Graph.Menu) {
+        graph->LoadRunSlot(tag, true, true);
         return;
     }
-    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*this, FServices.Graph);
     if (tag == 0)
         routines->LoadFile(1, true, true, false, true);
     else
@@ -76,18 +75,18 @@ void TMain::ppSave_Item2Click(int tag)
         Source_ItemClick(Source_Item);
     if (model->RealTimeMode)
         return;
-    if (KalmanFilter) {
-        KalmanFilter->SaveFilteredFile();
+    if (TKalmanFilterService *smoother = FServices.Graph.KalmanFilter) {
+        smoother->SaveFilteredFile();
         return;
     }
-    TFileRoutinesWindow::Ensure();
-    if (GraphMenu) {
+    TFileRoutinesWindow::Ensure(*this, FServices.Graph);
+    if (TGraphMenuService *graph = FServices.Graph.Menu) {
         // The graph's channel settings go into the data model without the configuration
         // reloading them meanwhile.
-        SuppressGraphSettingsLoad = true;
-        GraphMenu->StoreChannelSettings();
-        SuppressGraphSettingsLoad = false;
-        GraphMenu->StoreTrackOffsets(tag);
+        FServices.Config.SuppressGraphSettingsLoad = true;
+        graph->StoreChannelSettings();
+        FServices.Config.SuppressGraphSettingsLoad = false;
+        graph->StoreTrackOffsets(tag);
     }
     KVO_File_Routines->SaveRun(tag);
 }
@@ -112,52 +111,26 @@ void TMain::OpenTextFile(const QString &path)
 
 void TMain::SetSpeedUnitFromMenu(int unit)
 {
-    TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
-        return; // already chosen: nothing is written, nobody is told
-    model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
-    TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, unit);
-    QString slot0;
-    model->FileData.GetFileName(0, slot0);
-    if (!slot0.isEmpty())
-        Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
-    if (RepGen)
-        RepGen->UnitsChanged();
-    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+    if (FServices.Units)
+        FServices.Units->SetSpeedUnit(unit);
 }
 
 void TMain::SetDistanceUnitFromMenu(int unit)
 {
-    TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
-        return;
-    model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
-    TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite,
-                                     unit == DistanceMetres);
-    QString slot0;
-    model->FileData.GetFileName(0, slot0);
-    if (!slot0.isEmpty())
-        Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
-    if (RepGen)
-        RepGen->UnitsChanged();
-    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+    if (FServices.Units)
+        FServices.Units->SetDistanceUnit(unit);
 }
 
 void TMain::WideScreen_ItemClick()
 {
-    TGlobalVariables *model = GlobalVariables;
-    if (!model)
-        return;
-    model->Options.SetWideScreen(model->Options.WideScreen ? 0 : 1);
-    WideScreen_Item->setChecked(model->Options.WideScreen != 0);
-    Notifier().ShowInfo(MainText("IDS_RESTART"));
+    if (GlobalVariables && FServices.Units)
+        FServices.Units->SetWideScreen(!GlobalVariables->Options.WideScreen);
 }
 
 void TMain::AutoGenerateBodyAngleChannelsClick()
 {
-    if (GlobalVariables)
-        GlobalVariables->Options.SetAutoGenerateBodyAngle(
-            AutoGenerateBodyAngleChannels->isChecked() ? 1 : 0);
+    if (FServices.Units)
+        FServices.Units->SetAutoGenerateBodyAngle(AutoGenerateBodyAngleChannels->isChecked());
 }
 
 void TMain::Manual_ItemClick()
@@ -197,13 +170,13 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
             QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
             return;
         }
-        TFileRoutinesWindow::Ensure()->PresetFile(file.Path, file.Name);
+        TFileRoutinesWindow::Ensure(*this, FServices.Graph)->PresetFile(file.Path, file.Name);
         qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
         Load_ItemClick(1);
         break;
     }
     case THandOverKind::SplitLines:
-        if (!LoadSplitFile(joinedPath))
+        if (!FServices.Graph.LoadSplitFile(joinedPath))
             qCDebug(lcMain).noquote() << "no reader for split-line files:" << joinedPath;
         break;
     case THandOverKind::Text:
@@ -218,8 +191,8 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
 void TMain::ShowRunTime()
 {
     // The Kalman filter and the body-angle creator changed the run under the graph's feet.
-    if (GraphMenu)
-        GraphMenu->LoadRunSlot(1, false, true);
+    if (FServices.Graph.Menu)
+        FServices.Graph.Menu->LoadRunSlot(1, false, true);
     ShowRunTimeLabel();
 }
 
@@ -286,29 +259,6 @@ void TMain::AskMaxSplits()
         GlobalVariables->SetNumberOfSplits(text);
 }
 
-void TMain::CorvaneExportClick()
-{
-    TGlobalVariables *model = GlobalVariables;
-    if (!model || model->RealTimeMode)
-        return;
-    if (model->FileData.GetSampleCount(0) <= 0) {
-        Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
-        return;
-    }
-    // The columns the video-analysis software reads.
-    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
-    kvo::TSaveSelection &selection = window->Routines().Selection;
-    selection = kvo::TSaveSelection();
-    for (kvo::TSaveBox box :
-         {kvo::BoxSats, kvo::BoxTime, kvo::BoxLat, kvo::BoxLong, kvo::BoxVel, kvo::BoxHead,
-          kvo::BoxHeight, kvo::BoxYaw, kvo::BoxXY, kvo::BoxIncTime, kvo::BoxLongG, kvo::BoxLatG,
-          kvo::BoxSlip, kvo::BoxEvent1})
-        selection.Box[box] = true;
-    window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
-    window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
-    window->close();
-}
-
 namespace
 {
 bool HasFile(int slot)
@@ -326,80 +276,85 @@ void TMain::UpdateFeatureItems()
     const bool logger = FLayout.HasLoggerCommands;
     // Some commands belong to one data source only.
     const bool files = !(GlobalVariables && GlobalVariables->RealTimeMode);
-    enable("Graph_Item", bool(CreateGraphMenu));
-    enable("ppRepGen_Item", bool(CreateRepGen));
-    enable("ppKalman_Item", files && bool(CreateKalmanFilter));
-    enable("DeviationSetup_Item", bool(CreateDeviationSetup));
-    enable("BodyChannel_Item", files && bool(RunBodyAngleChannels));
-    enable("RadiusOfTurn_Item", bool(ShowRadiusOfTurn));
-    enable("MemStore_Item", bool(ShowMemStore));
-    enable("LoadConfig_Item", Config != nullptr);
-    enable("SaveConfig_Item", Config != nullptr);
-    enable("Summary_Item", UtilityWindows != nullptr);
-    enable("About_Item", UtilityWindows != nullptr);
-    enable("KML_Export_Item", files && UtilityWindows != nullptr);
-    enable("ppExportAutoRoute_Item", files && UtilityWindows != nullptr);
-    enable("CorvaneExport", files);
-    enable("Import_Item", files && UtilityWindows != nullptr);
-    enable("rtColdStart_Item", !files && ColdStartAvailable());
-    enable("DAXOSetup_Item", logger && bool(CreateLoggerSetup) && HasLiveLink());
+    const TGraphSeams &graph = FServices.Graph;
+    const bool utilities = FServices.Config.UtilityWindows != nullptr;
+    enable("Graph_Item", bool(graph.CreateMenu));
+    enable("ppRepGen_Item", bool(FServices.Report.CreateRepGen));
+    enable("ppKalman_Item", files && bool(graph.CreateKalmanFilter));
+    enable("DeviationSetup_Item", bool(graph.CreateDeviationSetup));
+    enable("BodyChannel_Item", files && bool(graph.RunBodyAngleChannels));
+    enable("RadiusOfTurn_Item", bool(graph.ShowRadiusOfTurn));
+    enable("MemStore_Item", bool(FServices.Report.ShowMemStore));
+    enable("LoadConfig_Item", FServices.Config.Files != nullptr);
+    enable("SaveConfig_Item", FServices.Config.Files != nullptr);
+    enable("Summary_Item", utilities);
+    enable("About_Item", utilities);
+    enable("KML_Export_Item", files && utilities);
+    enable("ppExportAutoRoute_Item", files && utilities);
+    enable("Import_Item", files && utilities);
+    enable("DAXOSetup_Item", logger && bool(FServices.Setup.CreateLoggerSetup) && HasLiveLink());
+    FCommands.UpdateEnabled(files);
 }
 
 void TMain::Graph_ItemClick()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || !CreateGraphMenu)
+    TGraphSeams &graph = FServices.Graph;
+    if (!model || !graph.CreateMenu)
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
-    if (!GraphMenu) {
-        Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading graph module"));
-        Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
-        ProgressBar->setValue(50);
+    if (!graph.Menu) {
+        FProgress->ShowToolbar(true);
+        FProgress->SetLabel(TProgressLabel::Title, tr("Loading graph module"));
+        FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
+        FProgress->SetBar(50, 100);
         QCoreApplication::processEvents();
-        GraphMenu = CreateGraphMenu(nullptr);
-        Progress_Toolbar->hide();
+        graph.Menu = graph.CreateMenu(nullptr);
+        FProgress->ShowToolbar(false);
     }
-    if (GraphMenu)
-        GraphMenu->ShowGraph();
+    if (graph.Menu)
+        graph.Menu->ShowGraph();
 }
 
 void TMain::ppRepGen_ItemClick()
 {
-    if (!CreateRepGen)
+    TReportSeams &report = FServices.Report;
+    if (!report.CreateRepGen)
         return;
-    if (!RepGen) {
-        Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading report generator"));
-        Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
+    if (!report.RepGen) {
+        FProgress->ShowToolbar(true);
+        FProgress->SetLabel(TProgressLabel::Title, tr("Loading report generator"));
+        FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
-        RepGen = CreateRepGen(nullptr);
-        ProgressBar->setValue(50);
-        Progress_Toolbar->hide();
+        report.RepGen = report.CreateRepGen(nullptr);
+        FProgress->SetBar(50, 100);
+        FProgress->ShowToolbar(false);
     }
-    if (RepGen)
-        RepGen->ShowRestored();
+    if (report.RepGen)
+        report.RepGen->ShowRestored();
 }
 
 void TMain::ppKalman_ItemClick()
 {
-    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter)
+    TGraphSeams &graph = FServices.Graph;
+    if (!GlobalVariables || GlobalVariables->RealTimeMode || !graph.CreateKalmanFilter)
         return;
-    if (!KalmanFilter)
-        KalmanFilter = CreateKalmanFilter(nullptr);
+    if (!graph.KalmanFilter)
+        graph.KalmanFilter = graph.CreateKalmanFilter(nullptr);
 }
 
 void TMain::Summary_ItemClick()
 {
-    if (!UtilityWindows || (Comms && Comms->CommandSession) || !GlobalVariables)
+    TUtilityWindowsService *utilities = FServices.Config.UtilityWindows;
+    if (!utilities || (Comms && Comms->CommandSession) || !GlobalVariables)
         return;
     if (!GlobalVariables->RealTimeMode) {
-        UtilityWindows->ShowFileSummary();
-    } else if (!PortChosen()) {
+        utilities->ShowFileSummary();
+    } else if (!FServices.Source || !FServices.Source->PortChosen()) {
         Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
     } else {
-        UtilityWindows->ShowLoggerSummary();
+        utilities->ShowLoggerSummary();
     }
 }
 
@@ -409,31 +364,32 @@ void TMain::DAXOSetup_ItemClick()
         return;
     if (!GlobalVariables->RealTimeMode)
         Source_ItemClick(Source_Item);
-    if (!PortChosen()) {
+    if (!FServices.Source || !FServices.Source->PortChosen()) {
         Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
         return;
     }
-    if (TLoggerSetupService *setup = EnsureLoggerSetup())
+    if (TLoggerSetupService *setup = FServices.Setup.EnsureLoggerSetup())
         setup->ReadSetup(ReadSetupForWindow);
 }
 
 void TMain::BodyChannel_ItemClick()
 {
-    if (!RunBodyAngleChannels)
+    if (!FServices.Graph.RunBodyAngleChannels)
         return;
     if (!HasFile(0)) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
         return;
     }
-    RunBodyAngleChannels(this, sender());
+    FServices.Graph.RunBodyAngleChannels(this, sender());
 }
 
 void TMain::ExportCommand(int which)
 {
-    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode)
+    TUtilityWindowsService *utilities = FServices.Config.UtilityWindows;
+    if (!utilities || !GlobalVariables || GlobalVariables->RealTimeMode)
         return;
     if (which == 2) {
-        UtilityWindows->ImportKML();
+        utilities->ImportKML();
         return;
     }
     if (!HasFile(0)) {
@@ -441,7 +397,7 @@ void TMain::ExportCommand(int which)
         return;
     }
     if (which == 0)
-        UtilityWindows->ShowKMLExportDialog(GraphMenu != nullptr);
+        utilities->ShowKMLExportDialog(FServices.Graph.Menu != nullptr);
     else
-        UtilityWindows->ShowAutoRoute();
+        utilities->ShowAutoRoute();
 }

@@ -3,16 +3,14 @@
 // Every item exists in every edition (the edition layout hides some by name). Items whose
 // feature belongs to a subsystem that is not part of the program yet are created disabled and
 // stay so; none of them opens a stand-in.
-#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
-#include "core/ReportServices.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
 #include "link/Comms.h"
+#include "seams/Services.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -139,9 +137,9 @@ void TMain::BuildMenus()
     for (int mode : {ConfigLoad, ConfigSave}) {
         QAction *a = Later(this, mode == ConfigLoad ? "LoadConfig_Item" : "SaveConfig_Item",
                            mode == ConfigLoad ? tr("Load") : tr("Save"));
-        connect(a, &QAction::triggered, this, [mode] {
-            if (Config)
-                Config->Run(mode);
+        connect(a, &QAction::triggered, this, [this, mode] {
+            if (FServices.Config.Files)
+                FServices.Config.Files->Run(mode);
         });
         config->addAction(a);
     }
@@ -153,9 +151,9 @@ void TMain::BuildMenus()
     connect(Manual_Item, &QAction::triggered, this, &TMain::Manual_ItemClick);
     help->addAction(Manual_Item);
     QAction *about = Later(this, "About_Item", tr("About..."));
-    connect(about, &QAction::triggered, this, [] {
-        if (UtilityWindows)
-            UtilityWindows->ShowAboutOnMainMonitor();
+    connect(about, &QAction::triggered, this, [this] {
+        if (FServices.Config.UtilityWindows)
+            FServices.Config.UtilityWindows->ShowAboutOnMainMonitor();
     });
     help->addAction(about);
     TBToolbar4->addAction(help->menuAction());
@@ -240,7 +238,7 @@ void TMain::BuildMenus()
     Tools_Menu = Submenu(this, "Tools_Item", tr("Tools"));
     Tools_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
     QAction *arrange = Item(this, "ArrangeWindows_Item", tr("Arrange Windows"));
-    connect(arrange, &QAction::triggered, this, [] { TArrangeWindows::Open(); });
+    connect(arrange, &QAction::triggered, this, [this] { TArrangeWindows::Open(*this); });
     Tools_Menu->addAction(arrange);
     QMenu *bodyAngle = Submenu(this, "TBSubmenuItem3", tr("Body Angle Channel Creator"));
     QAction *bodyChannel = Later(this, "BodyChannel_Item", tr("Create Channels"));
@@ -254,14 +252,13 @@ void TMain::BuildMenus()
     bodyAngle->addAction(AutoGenerateBodyAngleChannels);
     Tools_Menu->addMenu(bodyAngle);
     QAction *deviation = Later(this, "DeviationSetup_Item", tr("Centre line deviation set-up"));
-    connect(deviation, &QAction::triggered, this, [] {
-        if (CreateDeviationSetup && !DeviationSetup)
-            DeviationSetup = CreateDeviationSetup(nullptr);
+    connect(deviation, &QAction::triggered, this, [this] {
+        TGraphSeams &graph = FServices.Graph;
+        if (graph.CreateDeviationSetup && !graph.DeviationSetup)
+            graph.DeviationSetup = graph.CreateDeviationSetup(nullptr);
     });
     Tools_Menu->addAction(deviation);
-    QAction *coldStart = Later(this, "rtColdStart_Item", tr("ColdStart"));
-    connect(coldStart, &QAction::triggered, this, &TMain::rtColdStart_ItemClick);
-    Tools_Menu->addAction(coldStart);
+    // The device link puts its cold-start command here.
     QMenu *exportData = Submenu(this, "ExportData_Menu", tr("Export Data"));
     QAction *kml = Later(this, "KML_Export_Item", tr("To Google Earth "));
     connect(kml, &QAction::triggered, this, [this] { ExportCommand(0); });
@@ -269,9 +266,7 @@ void TMain::BuildMenus()
     QAction *autoRoute = Later(this, "ppExportAutoRoute_Item", tr("To Mapping Software"));
     connect(autoRoute, &QAction::triggered, this, [this] { ExportCommand(1); });
     exportData->addAction(autoRoute);
-    QAction *corvane = Item(this, "CorvaneExport", tr("To Corvane"));
-    connect(corvane, &QAction::triggered, this, &TMain::CorvaneExportClick);
-    exportData->addAction(corvane);
+    // The file routines add their video-analysis export here.
     Tools_Menu->addMenu(exportData);
     // Formatting a memory card from here was a Windows-only service.
     QAction *format = Later(this, "Format_Item", tr("Format Compact Flash"));
@@ -286,16 +281,16 @@ void TMain::BuildMenus()
     Tools_Menu->addAction(kalman);
     QAction *memStore = Later(this, "MemStore_Item", tr("Memory Stores"));
     connect(memStore, &QAction::triggered, this, [this] {
-        if (ShowMemStore)
-            ShowMemStore(this);
+        if (FServices.Report.ShowMemStore)
+            FServices.Report.ShowMemStore(this);
     });
     Tools_Menu->addAction(memStore);
     Tools_Menu->addAction(Later(this, "Notepad_Item", tr("Notepad")));
     Tools_Menu->addAction(Later(this, "PCFileManager_Item", tr("PC File Manager")));
     QAction *radius = Later(this, "RadiusOfTurn_Item", tr("Radius of Turn set-up"));
     connect(radius, &QAction::triggered, this, [this] {
-        if (ShowRadiusOfTurn)
-            ShowRadiusOfTurn(this);
+        if (FServices.Graph.ShowRadiusOfTurn)
+            FServices.Graph.ShowRadiusOfTurn(this);
     });
     Tools_Menu->addAction(radius);
     Tools_Menu->addAction(Later(this, "RealTimePlot", tr("Real Time Plot")));
@@ -335,6 +330,7 @@ void TMain::RetranslateItems()
         if (const auto caption = MainItemCaption(a->objectName()))
             a->setText(*caption);
     }
+    FCommands.Retranslate();
     if (const auto title = MainItemCaption(GroupBox1->objectName()))
         GroupBox1->setTitle(*title);
     Label1->setText(MainText("IDS_SOURCELABEL"));
@@ -378,10 +374,11 @@ void TMain::ApplyEditionLayout()
     auto bgr = [](quint32 rgb) {
         return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
     };
-    if (FLayout.HasSectorColours) {
+    if (FLayout.HasSectorColours && GlobalVariables) {
         for (int i = 0; i < SectorCount; ++i) {
-            SectorTable[size_t(i)].StartColour = bgr(FLayout.SectorColours[size_t(i)].first);
-            SectorTable[size_t(i)].EndColour = bgr(FLayout.SectorColours[size_t(i)].second);
+            TSector &sector = GlobalVariables->SectorTable[size_t(i)];
+            sector.StartColour = bgr(FLayout.SectorColours[size_t(i)].first);
+            sector.EndColour = bgr(FLayout.SectorColours[size_t(i)].second);
         }
     }
 }

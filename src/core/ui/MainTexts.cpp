@@ -101,7 +101,6 @@ const TTranslationEntry ItemCaptions[] = {
      "Verso Google Earth "},
     {"ppExportAutoRoute_Item", "To Mapping Software", "Vers un logiciel de cartographie",
      "An Kartensoftware", "Verso software cartografico"},
-    {"CorvaneExport", "To Corvane", "Vers Corvane", "Nach Corvane", "Verso Corvane"},
     {"Format_Item", "Format Compact Flash", "Formater la Compact Flash",
      "Compact Flash formatieren", "Formatta Compact Flash"},
     {"Import_Item", "Import Data", "Importer des données", "Daten importieren", "Importa dati"},

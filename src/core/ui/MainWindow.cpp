@@ -1,11 +1,9 @@
 #include "core/ui/MainWindow.h"
 
-#include "core/ConfigServices.h"
+#include "core/CoreServices.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/InstanceMessages.h"
 #include "core/OperationBusy.h"
-#include "core/ReportServices.h"
 #include "core/Startup.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/FileRoutinesWindow.h"
@@ -17,6 +15,8 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "seams/Services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,40 +38,23 @@
 
 Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
-TMain *Main = nullptr;
-
 namespace
 {
-TLiveLinkHooks g_liveLink;
-bool g_haveLiveLink = false;
-
 constexpr int NormalHeight = 165;
 constexpr int NormalMinWidth = 455;
 constexpr double WideFactor = 1.2;
 } // namespace
 
-void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
+bool TMain::HasLiveLink() const
 {
-    g_liveLink = hooks;
-    g_haveLiveLink = bool(hooks.PortName);
-    if (Main && Main->Source_Item)
-        Main->Source_Item->setEnabled(g_haveLiveLink && Main->FLayout.SourceSwitch);
+    return FServices.Source && FServices.Source->HasLink();
 }
 
-bool TMain::HasLiveLink()
+TMain::TMain(TServices &services, const QString &applicationTitle, const QStringList &arguments,
+             QWidget *parent)
+    : QWidget(parent, Qt::Window), FServices(services), FApplicationTitle(applicationTitle),
+      FArguments(arguments), FCommands(*this)
 {
-    return g_haveLiveLink;
-}
-
-bool TMain::PortChosen()
-{
-    return g_liveLink.PortName && !g_liveLink.PortName().isEmpty();
-}
-
-TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWidget *parent)
-    : QWidget(parent, Qt::Window), FApplicationTitle(applicationTitle), FArguments(arguments)
-{
-    Main = this;
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowTitleFor(applicationTitle));
 
@@ -98,6 +81,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
 
     BuildLayout();
     BuildMenus();
+    SubscribeToCoreServices();
 
     // 3-12. Settings, written once at the end when a first start creates them.
     const SettingsStore::TBatch settingsBatch;
@@ -145,17 +129,18 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
         FSettings.Language = language;
         RetranslateItems();
     });
-    connect(&hub, &TMessageHub::RewindFile, this, [] {
-        if (RepGen)
-            RepGen->RewindFile();
-    });
+}
+
+bool TMain::TelemetryMode() const
+{
+    return TelemetryMode_Item->isChecked();
 }
 
 void TMain::PortStateChanged()
 {
-    const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
+    const QString port = FServices.Source ? FServices.Source->PortName() : QString();
     // Until the stream's first packet (or the terminal's) the port is open but silent.
-    if (g_liveLink.PortOpen && g_liveLink.PortOpen())
+    if (FServices.Source && FServices.Source->PortOpen())
         SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
     else
         SetSourceStatus(Source_Label->text(), MainText("IDS_NOTCONNECTED"), Qt::red);
@@ -186,9 +171,9 @@ TMain::~TMain()
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
         GlobalVariables->OnRefreshSplitDisplays = nullptr;
     }
+    if (FServices.Source && FServices.Source->OnLinkChanged)
+        FServices.Source->OnLinkChanged = nullptr;
     DestroyGlobalVariables();
-    if (Main == this)
-        Main = nullptr;
 }
 
 void TMain::BuildLayout()
@@ -309,6 +294,8 @@ void TMain::BuildLayout()
 
     Invisible_Menu = new QMenu(this);
     Invisible_Menu->setObjectName(QStringLiteral("Invisible_Menu"));
+    FProgress = std::make_unique<TWidgetProgressToolbar>(
+        Progress_Toolbar, Progress_Label, Progress_Label1, Progress_Label2, ProgressBar);
     ResetProgress();
 }
 
@@ -350,33 +337,34 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
 {
+    TRepGenService *repGen = FServices.Report.RepGen;
     switch (key) {
     case TFunctionKey::F2:
-        if (!RepGen)
+        if (!repGen)
             return false;
-        RepGen->StartTest(int(lParam));
+        repGen->StartTest(int(lParam));
         return true;
     case TFunctionKey::F3:
-        if (!RepGen)
+        if (!repGen)
             return false;
-        RepGen->TogglePause(uint8_t(lParam & 0xFF));
+        repGen->TogglePause(uint8_t(lParam & 0xFF));
         return true;
     case TFunctionKey::F4:
-        if (!RepGen)
+        if (!repGen)
             return false;
-        RepGen->PickTest();
+        repGen->PickTest();
         return true;
     case TFunctionKey::F6:
-        if (!RepGen)
+        if (!repGen)
             return false;
-        RepGen->RunBatchTest();
+        repGen->RunBatchTest();
         return true;
     case TFunctionKey::F7:
         if (Comms)
             Comms->RequestDistanceReset(1);
-        if (RepGen)
-            RepGen->Reset();
-        return Comms || RepGen;
+        if (repGen)
+            repGen->Reset();
+        return Comms || repGen;
     case TFunctionKey::F11:
         Source_ItemClick(Source_Item);
         return true;
@@ -427,7 +415,7 @@ void TMain::FirstShow()
         Source_ItemClick(nullptr);
     }
     if (!model->RealTimeMode)
-        LoadDefaultDesktop();
+        FServices.Config.LoadDefaultDesktop();
 
     // The processor clock for the version texts, measured beside the program.
     FMeasure = QThread::create([this] {
@@ -461,28 +449,9 @@ void TMain::SetSourceStatus(const QString &line1, const QString &line2, const QC
     TE_SourceLabel->setStyleSheet(style);
 }
 
-void TMain::EnableFileModeItems(bool fileMode)
-{
-    Q_UNUSED(fileMode); // the data model's mode is already switched
-    // PC File Manager and Internet Connection (live) have no window in the program yet.
-    UpdateFeatureItems();
-}
-
-bool TMain::ColdStartAvailable()
-{
-    return bool(g_liveLink.ColdStart);
-}
-
-void TMain::rtColdStart_ItemClick()
-{
-    if (GlobalVariables && GlobalVariables->RealTimeMode && g_liveLink.ColdStart)
-        g_liveLink.ColdStart();
-}
-
 void TMain::Source_ItemClick(QObject *sender)
 {
-    TGlobalVariables *model = GlobalVariables;
-    if (!model || OperationBusy)
+    if (!GlobalVariables || OperationBusy || !FServices.Source)
         return;
     // Editions without a live source stay with files; so does a program without the link.
     if (sender && (!FLayout.SourceSwitch || !HasLiveLink()))
@@ -490,82 +459,102 @@ void TMain::Source_ItemClick(QObject *sender)
     if (!TBToolbar1->isEnabled())
         return;
     TBToolbar1->setEnabled(false);
-    TOperationBusyScope busy;
-
-    if (sender) {
-        SaveDefaultDesktop();
-        model->SetRealTimeMode(model->RealTimeMode ? 0 : 1);
-    }
-    if (Comms) {
-        Comms->StreamReady = 0;
-        Comms->AvailableCAN.clear();
-        Comms->PacketsSinceSilence = 0;
-    }
-
-    if (!model->RealTimeMode) {
-        EnableFileModeItems(true);
-        if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
-            Source_Item->setText(MainText("IDS_FILE"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-        if (g_liveLink.EnterFileMode)
-            g_liveLink.EnterFileMode();
-        SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
-        // The deviation set-up keeps the windows it arranged.
-        if (sender && !DeviationSetup)
-            LoadDefaultDesktop();
-        LoadRequested = false;
-    } else {
-        if (TelemetryMode_Item->isChecked() && Comms)
-            Comms->StreamReady = 1;
-        EnableFileModeItems(false);
-        if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
-            Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
-                                                      : QStringLiteral("DAxo"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-        // Files give way to the live stream: the loaded runs are emptied (the graph empties
-        // its compare runs as it closes).
-        const bool graphWasOpen = GraphMenu != nullptr;
-        if (GraphMenu)
-            GraphMenu->Close();
-        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure();
-        if (!graphWasOpen) {
-            for (int slot = 2; slot <= 4; ++slot)
-                routines->Routines().AllocateRunChannels(slot, false, 0);
-        }
-        routines->Routines().AllocateRunChannels(1, true, 0);
-        routines->close();
-        if (g_liveLink.EnterLiveMode)
-            g_liveLink.EnterLiveMode();
-        if (!DeviationSetup)
-            LoadDefaultDesktop();
-        // Ports are named by the system ("ttyUSB0"), not numbered.
-        const QString port = g_liveLink.PortName ? g_liveLink.PortName() : QString();
-        if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
-            SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
-        } else {
-            if (!port.isEmpty())
-                Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
-            else
-                Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
-            SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
-        }
-        if (Comms)
-            Comms->PacketsSinceSilence = 0;
-    }
-
-    model->SplitInfo.ReferenceSet = 0;
-    // The report generator and the deviation set-up are told through their services; lap
-    // timing listens to the hub.
-    if (RepGen)
-        RepGen->SourceChanged();
-    if (DeviationSetup)
-        DeviationSetup->SourceChanged();
-    TMessageHub::Instance().Send(WM_SOURCECHANGED);
+    FServices.Source->Switch(sender != nullptr);
     if (sender)
         LinkActiveWindowNavigator();
     else if (isVisible())
         activateWindow();
     TBToolbar1->setEnabled(true);
+}
+
+void TMain::SubscribeToCoreServices()
+{
+    if (TDataSource *source = FServices.Source) {
+        for (int order :
+             {TDataSource::OrderItems, TDataSource::OrderFileStatus, TDataSource::OrderPort})
+            source->Subscribe(order, this, [this, order](const TSourceChange &change) {
+                FollowSourceChange(change, order);
+            });
+        source->OnLinkChanged = [this] {
+            Source_Item->setEnabled(HasLiveLink() && FLayout.SourceSwitch);
+            UpdateFeatureItems();
+        };
+    }
+    if (TUnitsAndOptions *units = FServices.Units)
+        units->Subscribe(0, this,
+                         [this](const TOptionChange &change) { FollowOptionChange(change); });
+}
+
+void TMain::FollowSourceChange(const TSourceChange &change, int order)
+{
+    TGlobalVariables *model = GlobalVariables;
+    const bool captions = !model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons;
+    switch (order) {
+    case TDataSource::OrderItems:
+        // PC File Manager and Internet Connection (live) have no window in the program yet.
+        UpdateFeatureItems();
+        if (captions)
+            Source_Item->setText(!change.Live           ? MainText("IDS_FILE")
+                                 : FLayout.Edition == 3 ? QStringLiteral("QBox")
+                                                        : QStringLiteral("DAxo"));
+        Source_Item->setIcon(
+            style()->standardIcon(change.Live ? QStyle::SP_DriveNetIcon : QStyle::SP_DirOpenIcon));
+        break;
+    case TDataSource::OrderFileStatus:
+        if (!change.Live) {
+            SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
+            LoadRequested = false;
+        }
+        break;
+    case TDataSource::OrderPort:
+        if (change.Live) {
+            // Ports are named by the system ("ttyUSB0"), not numbered.
+            TDataSource &source = *FServices.Source;
+            const QString port = source.PortName();
+            if (!port.isEmpty() && source.OpenPort()) {
+                SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
+            } else {
+                if (!port.isEmpty())
+                    Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
+                else
+                    Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
+                SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMain::FollowOptionChange(TOptionChange change)
+{
+    TGlobalVariables *model = GlobalVariables;
+    switch (change) {
+    case TOptionChange::SpeedUnit:
+    case TOptionChange::DistanceUnit: {
+        const TUnitsOfMeasurement &units = model->UnitsOfMeasurement;
+        if (change == TOptionChange::SpeedUnit)
+            (units.SpeedUnit == SpeedMph   ? ppMPH_Item
+             : units.SpeedUnit == SpeedKmh ? ppKMH_Item
+                                           : ppKnots_Item)
+                ->setChecked(true);
+        else
+            (units.DistanceUnit == DistanceMetres ? ppMetres_Item : ppFeet_Item)->setChecked(true);
+        QString slot0;
+        model->FileData.GetFileName(0, slot0);
+        if (!slot0.isEmpty())
+            Notifier().ShowInfo(MainText("IDS_RELOAD_FILE"));
+        break;
+    }
+    case TOptionChange::WideScreen:
+        WideScreen_Item->setChecked(model->Options.WideScreen != 0);
+        Notifier().ShowInfo(MainText("IDS_RESTART"));
+        break;
+    case TOptionChange::AutoGenerateBodyAngle:
+        AutoGenerateBodyAngleChannels->setChecked(model->Options.AutoGenerateBodyAngle != 0);
+        break;
+    }
 }
 
 void TMain::LinkNavigatorMenu(QMenu *menu)
@@ -601,24 +590,73 @@ void TMain::SetBetaRelease(bool labelVisible, const QString &caption)
     BetaRelease_Item->setVisible(item.Visible);
 }
 
-void TMain::SetGraphBlocked(bool block, bool hide)
+void TMain::BlockToolWindows(bool block, bool hide)
 {
-    if (!isMinimized() && GraphMenu)
-        GraphMenu->SetWindowsDisabled(block, hide);
+    if (isMinimized())
+        return;
+    if (FServices.Graph.Menu)
+        FServices.Graph.Menu->SetWindowsDisabled(block, hide);
+    if (FServices.Report.RepGen)
+        FServices.Report.RepGen->SetBlocked(block, hide);
 }
 
-void TMain::SetRepGenBlocked(bool block, bool hide)
+void TMain::SetMainCommandsEnabled(bool enabled)
 {
-    if (!isMinimized() && RepGen)
-        RepGen->SetBlocked(block, hide);
+    TBToolbar2->setEnabled(enabled);
+}
+
+TProgressToolbarView &TMain::Progress()
+{
+    return *FProgress;
+}
+
+void TMain::LinkLargeButtons(QMenu *menu, int kind)
+{
+    if (FLargeButtons && FLargeButtons->Initialised())
+        FLargeButtons->LinkNavigatorMenu(menu, kind);
+    else
+        LinkNavigatorMenu(menu);
+}
+
+void TMain::AttachSnapping(QWidget *window)
+{
+    // The program's other visible windows are its partners; the main window is docked under.
+    new TWindowSnapper(
+        window,
+        [this, window] {
+            QList<QRect> frames;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w != window && w != this && w->isVisible() && w->windowType() != Qt::Popup &&
+                    w->windowType() != Qt::ToolTip)
+                    frames << w->frameGeometry();
+            }
+            return frames;
+        },
+        [this] { return frameGeometry(); });
+}
+
+QRect TMain::ReadWindowPlacement(const QString &name, const QRect &defaults)
+{
+    return ::ReadWindowPlacement(name, defaults);
+}
+
+void TMain::WriteWindowPlacement(const QString &name, const QRect &geometry)
+{
+    ::WriteWindowPlacement(name, geometry);
+}
+
+void TMain::ShowSourceFile(const QString &line1)
+{
+    Source_Label->setText(line1);
+    TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
 }
 
 // Lap timing's circuit and split-time displays have no window yet; the graph map redraws its
 // gate lines.
 void TMain::RefreshSplitDisplays()
 {
-    if (GraphMenu)
-        GraphMenu->RedrawGates();
+    if (FServices.Graph.Menu)
+        FServices.Graph.Menu->RedrawGates();
 }
 
 void TMain::LoadSaveSplitInfo(bool load)
@@ -635,7 +673,7 @@ void TMain::changeEvent(QEvent *event)
 void TMain::closeEvent(QCloseEvent *event)
 {
     if ((Comms && Comms->CommandSession) || OperationBusy ||
-        (RepGen && RepGen->FileScanRunning())) {
+        (FServices.Report.RepGen && FServices.Report.RepGen->FileScanRunning())) {
         event->ignore();
         return;
     }
@@ -643,21 +681,21 @@ void TMain::closeEvent(QCloseEvent *event)
     // Nothing here may keep the program from ending.
     try {
         const SettingsStore::TBatch batch;
-        SaveDefaultDesktop();
+        FServices.Config.SaveDefaultDesktop();
         // The frame's corner with the client width: what the first show moves to and resizes
         // to, so a decorated window does not grow by its borders at every start.
         WriteMainWindowPlacement(QRect(pos(), size()));
         // What was never read is not written back.
         if (FLaterSettingsRead) {
             LoadSaveSplitInfo(false);
-            WriteMemoryStores();
+            WriteMemoryStores(*GlobalVariables);
         }
-        if (RepGen)
-            RepGen->Close();
-        if (GraphMenu)
-            GraphMenu->Close();
-        if (g_liveLink.EnterFileMode)
-            g_liveLink.EnterFileMode();
+        if (FServices.Report.RepGen)
+            FServices.Report.RepGen->Close();
+        if (FServices.Graph.Menu)
+            FServices.Graph.Menu->Close();
+        if (FServices.Source)
+            FServices.Source->StopLive();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
         if (ArrangeWindows)

@@ -1,16 +1,21 @@
 #pragma once
 // TMain: the main window, a short toolbar strip across the top of the screen from which every
-// feature is opened. It owns the start-up settings, the data-source switch between the live
-// logger and files, the source status texts, the shared progress display, the navigator
-// toolbar into which the active tool window links its menu, the program-wide function keys and
-// the orderly shutdown. One instance, the global `Main`, created by the start-up sequence.
+// feature is opened. It owns the start-up settings, the source status texts, the shared
+// progress display, the navigator toolbar into which the active tool window links its menu,
+// the program-wide function keys and the orderly shutdown, and it is the shell (TShell) every
+// subsystem's windows reach it through. One instance, created by the application's start-up
+// sequence with the application's services.
 //
-// Layout and the source switch are here; the menus and their commands are in MainMenus.cpp and
-// MainCommands.cpp. Commands whose feature lives in a subsystem that is not part of the program
-// yet stay in their menus, disabled.
+// The data-source switch and the units and options changes are core services
+// (core/CoreServices.h); the main window starts them and follows them as a subscriber. Layout
+// is here; the menus and their commands are in MainMenus.cpp and MainCommands.cpp. Commands
+// whose feature lives in a subsystem that is not part of the program yet stay in their menus,
+// disabled; subsystems add their own commands through Commands().
 #include "core/EditionLayout.h"
 #include "core/FunctionKeys.h"
 #include "core/MainSettings.h"
+#include "platform/widgets/CommandRegistry.h"
+#include "platform/widgets/Shell.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -29,33 +34,136 @@ class QThread;
 class QToolBar;
 class TWindowSnapper;
 class TLargeButtons;
+class TWidgetProgressToolbar;
+struct TServices;
+struct TSourceChange;
+enum class TOptionChange;
 
-// What the source switch needs of the device link. The link layer installs it when it exists;
-// until then the Source command stays disabled and the program works with files only.
-struct TLiveLinkHooks {
-    std::function<QString()> PortName;   // the chosen port, empty when none
-    std::function<bool()> PortOpen;      // the chosen port is open
-    std::function<bool()> OpenPort;      // opens the chosen port when closed; false on failure
-    std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
-    std::function<void()> EnterLiveMode; // install the stream receiver on the port
-    std::function<void()> ColdStart;     // the logger's GPS engine starts from cold
-};
-
-class TMain : public QWidget
+class TMain : public QWidget, public TShell
 {
     Q_OBJECT
 public:
-    TMain(const QString &applicationTitle, const QStringList &arguments, QWidget *parent = nullptr);
+    // `services` must outlive the window; its source switch and units (TCoreServices) must
+    // exist before the window is created.
+    TMain(TServices &services, const QString &applicationTitle, const QStringList &arguments,
+          QWidget *parent = nullptr);
     ~TMain() override;
 
-    static void SetLiveLink(const TLiveLinkHooks &hooks);
-    static bool HasLiveLink();
-    // A port has been chosen for the live source.
-    static bool PortChosen();
-    static bool ColdStartAvailable();
-    void rtColdStart_ItemClick();
+    TServices &Services() { return FServices; }
 
-    // ---- Components other windows write to ----
+    bool LoadRequested = false;
+    bool Closing = false;
+
+    const TEditionLayout &Layout() const { return FLayout; }
+    TMainStartupSettings &Settings() { return FSettings; }
+    QString ApplicationTitle() const { return FApplicationTitle; }
+
+    // The menu parents the device link puts its port, language and baud-rate menus into.
+    QMenu *OptionsMenu() const { return Options_Menu; }
+    bool TelemetryMode() const;
+
+    // The data-source switch. With a sender the mode toggles; without one the program is set
+    // up for the mode it is in.
+    void Source_ItemClick(QObject *sender);
+
+    // TShell
+    QWidget *MainWidget() override { return this; }
+    TProgressToolbarView &Progress() override;
+    void LinkNavigatorMenu(QMenu *menu) override;
+    QMenu *LinkedNavigatorMenu() const override { return FLinkedMenu; }
+    void LinkActiveWindowNavigator() override;
+    void LinkLargeButtons(QMenu *menu, int kind) override;
+    void BlockToolWindows(bool block, bool hide) override;
+    void SetMainCommandsEnabled(bool enabled) override;
+    void AttachSnapping(QWidget *window) override;
+    QRect ReadWindowPlacement(const QString &name, const QRect &defaults) override;
+    void WriteWindowPlacement(const QString &name, const QRect &geometry) override;
+    void ShowSourceFile(const QString &line1) override;
+    // Only the run time of the working copy into the second source line, the graph left alone.
+    void ShowRunTimeLabel() override;
+    // Redraws whatever shows the start/finish and split lines after they changed.
+    void RefreshSplitDisplays() override;
+    TCommandRegistry &Commands() override { return FCommands; }
+
+    // The large-button layout; null unless the version record's LargeButtonMode was set.
+    TLargeButtons *LargeButtons() const { return FLargeButtons.get(); }
+    void LargeButtons_ItemClick();
+
+    // Function keys taken by the program-wide hook; true when something acted on the key.
+    bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
+
+    // Copies the splash's beta label and appends the department suffixes.
+    void SetBetaRelease(bool labelVisible, const QString &caption);
+
+    // Service routines for other windows.
+    void ShowRunTime();
+    void SetGateWidth(const QString &text);
+    QString GateWidthCaption(QString *valueText = nullptr) const;
+    QString MaxSplitsCaption() const;
+    void AskMaxSplits();
+    void LoadSaveSplitInfo(bool load);
+
+    // Commands (MainCommands.cpp).
+    // Tag 1 main run, 0 append to it, 2..4 compare runs, 5 circuit map, LoadIntoRepGenTag the
+    // report generator's "Load into RepGen".
+    static constexpr int LoadIntoRepGenTag = 100;
+    void Load_ItemClick(int tag);
+    void ppSave_Item2Click(int tag);
+    void ppNotepad_ItemClick();
+    void SetSpeedUnitFromMenu(int unit);
+    void SetDistanceUnitFromMenu(int unit);
+    void WideScreen_ItemClick();
+    void AutoGenerateBodyAngleChannelsClick();
+    void Manual_ItemClick();
+    // Commands of the other subsystems, through the seams they fill.
+    void Graph_ItemClick();
+    void ppRepGen_ItemClick();
+    void ppKalman_ItemClick();
+    void Summary_ItemClick();
+    void DAXOSetup_ItemClick();
+    void BodyChannel_ItemClick();
+    void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
+    // Gives the items their captions in the interface language (and the edition's own).
+    void RetranslateItems();
+    // Enables the items whose subsystem is installed and whose data source is the current one.
+    void UpdateFeatureItems();
+    void OpenTextFile(const QString &path);
+
+    // Asks where the manual is when it is not where it should be; empty: cancelled. A file
+    // dialog unless replaced.
+    std::function<QString(const QString &folder)> AskForManual;
+
+    // Opens a file handed over by a second launch or named on the command line.
+    void OpenHandedOverFile(const QString &joinedPath);
+
+signals:
+    // After the first show's work is done (the benchmark's "shown").
+    void FirstShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class TLargeButtons; // the tablet layout folds and unfolds these widgets
+
+    void BuildLayout();
+    void BuildMenus();         // MainMenus.cpp
+    void ApplyEditionLayout(); // MainMenus.cpp
+    void ApplyWideScreenLimits();
+    void FirstShow();
+    void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
+    void ResetProgress();
+    void PortStateChanged();
+    void NoComms();
+    bool HasLiveLink() const;
+    void SubscribeToCoreServices();
+    void FollowSourceChange(const TSourceChange &change, int order);
+    void FollowOptionChange(TOptionChange change);
+
+    // ---- Components ----
     QFrame *Tarvik_Panel = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Veloran_Image = nullptr;
@@ -96,111 +204,13 @@ public:
     QMenu *Units_Menu = nullptr;
     QMenu *Tools_Menu = nullptr;
 
-    bool LoadRequested = false;
-    bool Closing = false;
-
-    const TEditionLayout &Layout() const { return FLayout; }
-    TMainStartupSettings &Settings() { return FSettings; }
-    QString ApplicationTitle() const { return FApplicationTitle; }
-
-    // The data-source switch. With a sender the mode toggles; without one the program is set
-    // up for the mode it is in.
-    void Source_ItemClick(QObject *sender);
-
-    // Puts `menu`'s items into the navigator toolbar; null links the main window's own.
-    void LinkNavigatorMenu(QMenu *menu);
-    QMenu *LinkedNavigatorMenu() const { return FLinkedMenu; }
-    void LinkActiveWindowNavigator();
-
-    // The large-button layout; null unless the version record's LargeButtonMode was set.
-    TLargeButtons *LargeButtons() const { return FLargeButtons.get(); }
-    void LargeButtons_ItemClick();
-
-    // Function keys taken by the program-wide hook; true when something acted on the key.
-    bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
-
-    // Copies the splash's beta label and appends the department suffixes.
-    void SetBetaRelease(bool labelVisible, const QString &caption);
-
-    // Disable (or hide) tool windows while another tool is busy; nothing while minimised. The
-    // live windows and the disk-logging window have no blocking of their own yet.
-    void SetGraphBlocked(bool block, bool hide);
-    void SetRepGenBlocked(bool block, bool hide);
-    void BlockGraph(bool block) { SetGraphBlocked(block, false); }
-    void BlockRepGen(bool block) { SetRepGenBlocked(block, false); }
-
-    // Service routines for other windows.
-    void ShowRunTime();
-    // Only the run time of the working copy into Source_Label2, the graph left alone.
-    void ShowRunTimeLabel();
-    void SetGateWidth(const QString &text);
-    QString GateWidthCaption(QString *valueText = nullptr) const;
-    QString MaxSplitsCaption() const;
-    void AskMaxSplits();
-    void LoadSaveSplitInfo(bool load);
-    // Redraws whatever shows the start/finish and split lines after they changed.
-    void RefreshSplitDisplays();
-
-    // Commands (MainCommands.cpp).
-    // Tag 1 main run, 0 append to it, 2..4 compare runs, 5 circuit map, LoadIntoRepGenTag the
-    // report generator's "Load into RepGen".
-    static constexpr int LoadIntoRepGenTag = 100;
-    void Load_ItemClick(int tag);
-    void ppSave_Item2Click(int tag);
-    void ppNotepad_ItemClick();
-    void SetSpeedUnitFromMenu(int unit);
-    void SetDistanceUnitFromMenu(int unit);
-    void WideScreen_ItemClick();
-    void AutoGenerateBodyAngleChannelsClick();
-    void Manual_ItemClick();
-    void CorvaneExportClick();
-    // Commands of the other subsystems, through the services they register.
-    void Graph_ItemClick();
-    void ppRepGen_ItemClick();
-    void ppKalman_ItemClick();
-    void Summary_ItemClick();
-    void DAXOSetup_ItemClick();
-    void BodyChannel_ItemClick();
-    void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
-    // Gives the items their captions in the interface language (and the edition's own).
-    void RetranslateItems();
-    // Enables the items whose subsystem has registered itself.
-    void UpdateFeatureItems();
-    void OpenTextFile(const QString &path);
-
-    // Asks where the manual is when it is not where it should be; empty: cancelled. A file
-    // dialog unless replaced.
-    std::function<QString(const QString &folder)> AskForManual;
-
-    // Opens a file handed over by a second launch or named on the command line.
-    void OpenHandedOverFile(const QString &joinedPath);
-
-signals:
-    // After the first show's work is done (the benchmark's "shown").
-    void FirstShown();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void BuildLayout();
-    void BuildMenus();         // MainMenus.cpp
-    void ApplyEditionLayout(); // MainMenus.cpp
-    void ApplyWideScreenLimits();
-    void FirstShow();
-    void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
-    void ResetProgress();
-    void EnableFileModeItems(bool fileMode);
-    void PortStateChanged();
-    void NoComms();
-
+    TServices &FServices;
     QString FApplicationTitle;
     QStringList FArguments;
     TEditionLayout FLayout;
     TMainStartupSettings FSettings;
+    TCommandRegistry FCommands;
+    std::unique_ptr<TWidgetProgressToolbar> FProgress;
     QPointer<QMenu> FLinkedMenu;
     QMetaObject::Connection FMenuGone;
     bool FFirstShowDone = false;
@@ -209,5 +219,3 @@ private:
     QThread *FMeasure = nullptr;
     std::unique_ptr<TLargeButtons> FLargeButtons;
 };
-
-extern TMain *Main;

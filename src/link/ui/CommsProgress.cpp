@@ -2,7 +2,7 @@
 
 #include "link/DAXO_Comms.h"
 #include "link/SerialPort.h"
-#include "link/ui/ProgressToolbar.h"
+#include "platform/widgets/ProgressToolbar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,7 @@
 #include "link/ui/DeviceLinkSetup.h"
 
+#include "core/CoreServices.h"
+#include "core/GlobalVariables.h"
 #include "link/Comms.h"
 #include "link/DAXO_Comms.h"
 #include "link/PortSelection.h"
@@ -7,8 +9,11 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/CommsProgress.h"
-#include "link/ui/ProgressToolbar.h"
 #include "platform/Translations.h"
+#include "platform/widgets/CommandRegistry.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +30,8 @@ const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+    // The cold-start command the link adds to the main window's Tools menu.
+    {"IDS_COLDSTART", "ColdStart", nullptr, nullptr, nullptr},
 };
 const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
 
@@ -56,27 +63,45 @@ std::function<void(const QString &, const QColor &)> SourceStatusWriter(QLabel *
     };
 }
 
-TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
+TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHost &host)
+    : FServices(services), FHost(host)
 {
+    if (shell) {
+        if (!FHost.Parent)
+            FHost.Parent = shell->MainWidget();
+        if (!FHost.ProgressToolbar)
+            // Not owned: the shell's display lives as long as its main window.
+            FHost.ProgressToolbar =
+                std::shared_ptr<TProgressToolbarView>(std::shared_ptr<void>(), &shell->Progress());
+        if (!FHost.LinkNavigatorMenu)
+            FHost.LinkNavigatorMenu = [main = QPointer<QWidget>(shell->MainWidget()),
+                                       shell](QMenu *menu) {
+                if (main)
+                    shell->LinkNavigatorMenu(menu);
+            };
+    }
+    const TDeviceLinkHost &lent = FHost;
     // 1. The COM-buffer warning, owned by the main window like its other windows.
-    FWarning = new TCOMBufferWarning(host.Parent);
+    FWarning = new TCOMBufferWarning(lent.Parent);
     COMBufferWarning = FWarning;
 
     // 2. The port window: the port, its choice and USB detection.
-    FPortForm = std::make_unique<TCOMPortForm>(host.UsbDevices);
+    FPortForm = std::make_unique<TCOMPortForm>(lent.UsbDevices);
     COMPortForm = FPortForm.get();
     PortSelection = &FPortForm->Ports();
 
     // 3. The comms window: the live values, then the stored port and its kind, then the
     //    command layer on that port with the stream receiver behind it.
     FOwnsComms = Comms == nullptr;
-    CreateComms(host.TelemetryMode);
+    CreateComms(lent.TelemetryMode);
     FPortForm->Ports().LoadSettings();
     FCommandLayer = std::make_unique<TDAXO_Comms>();
     DAXO_Comms = FCommandLayer.get();
     FCommandLayer->SetPort(&FPortForm->Ports().Port());
+    FCommandLayer->Setup = &services.Setup;
     connect(FCommandLayer.get(), &TDAXO_Comms::Beep, this, [] { QApplication::beep(); });
     FReceiver = std::make_unique<TStreamReceiver>(*Comms);
+    FReceiver->Setup = &services.Setup;
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
         if (status == TStreamReceivers::TStatus::SerialDataOK)
@@ -91,21 +116,28 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     };
 
     // 4. The progress display of command exchanges.
-    FProgressView = host.ProgressToolbar;
+    FProgressView = lent.ProgressToolbar;
     if (!FProgressView)
         FProgressView = std::make_shared<TProgressToolbarWidget>(nullptr, Qt::Tool);
     FProgress =
-        std::make_unique<TCommsProgress>(*FCommandLayer, *FProgressView, host.LinkNavigatorMenu);
+        std::make_unique<TCommsProgress>(*FCommandLayer, *FProgressView, lent.LinkNavigatorMenu);
 
-    // 5. The menus the main window offers.
-    if (host.PortMenuParent || host.LanguageMenuParent)
-        FPortForm->BuildPortAndLanguageMenus(host.PortMenuParent, host.LanguageMenuParent,
-                                             host.PortMenuParent ? host.BaudRateMenu : nullptr);
+    // 5. The menus and commands the main window offers.
+    if (lent.PortMenuParent || lent.LanguageMenuParent)
+        FPortForm->BuildPortAndLanguageMenus(lent.PortMenuParent, lent.LanguageMenuParent,
+                                             lent.PortMenuParent ? lent.BaudRateMenu : nullptr);
+    if (shell)
+        AddCommands(*shell);
+
+    // 6. The source switch can go live.
+    JoinSourceSwitch();
     qCInfo(lcDeviceLink) << "device link installed, port" << SelectedPort();
 }
 
 TDeviceLink::~TDeviceLink()
 {
+    if (FServices.Source)
+        FServices.Source->SetLink({});
     FProgress.reset();
     FProgressView.reset();
     FReceiver.reset();
@@ -151,10 +183,57 @@ void TDeviceLink::EnterLiveMode()
     FReceiver->AttachTo(*FCommandLayer);
 }
 
-TDeviceLink *InstallDeviceLink(const TDeviceLinkHost &host)
+void TDeviceLink::JoinSourceSwitch()
+{
+    TDataSource *source = FServices.Source;
+    if (!source)
+        return;
+    // The live values start afresh in either mode; in telemetry mode the logger's set-up is
+    // never read from the stream, so the stream counts as ready at once.
+    source->Subscribe(TDataSource::OrderLiveValues, this, [this](const TSourceChange &change) {
+        if (!Comms)
+            return;
+        Comms->StreamReady = 0;
+        Comms->AvailableCAN.clear();
+        Comms->PacketsSinceSilence = 0;
+        if (change.Live && FHost.TelemetryMode)
+            Comms->StreamReady = 1;
+    });
+    // The port was opened (or could not be) after the live desktop: silence counts from here.
+    source->Subscribe(TDataSource::OrderAfterPort, this, [](const TSourceChange &change) {
+        if (change.Live && Comms)
+            Comms->PacketsSinceSilence = 0;
+    });
+    source->SetLink({
+        [this] { return SelectedPort(); },
+        [this] { return FPortForm->Ports().Port().IsOpen(); },
+        [this] { return OpenPort(); },
+        [this] { EnterFileMode(); },
+        [this] { EnterLiveMode(); },
+    });
+}
+
+void TDeviceLink::AddCommands(TShell &shell)
+{
+    TCommandSpec coldStart;
+    coldStart.ObjectName = QStringLiteral("rtColdStart_Item");
+    coldStart.CaptionForm = "TDAXO_Comms";
+    coldStart.CaptionId = "IDS_COLDSTART";
+    coldStart.Menu = QStringLiteral("Tools_Item");
+    coldStart.Before = QStringLiteral("ExportData_Menu");
+    coldStart.Source = TCommandSource::LiveOnly;
+    // The logger's GPS engine starts from cold.
+    coldStart.Handler = [link = QPointer<TDeviceLink>(this)] {
+        if (link && GlobalVariables && GlobalVariables->RealTimeMode)
+            link->CommandLayer().SendColdStart();
+    };
+    shell.Commands().Add(std::move(coldStart));
+}
+
+TDeviceLink *InstallDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHost &host)
 {
     if (!DeviceLink)
-        DeviceLink = new TDeviceLink(host);
+        DeviceLink = new TDeviceLink(services, shell, host);
     return DeviceLink;
 }
 

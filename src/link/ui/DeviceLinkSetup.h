@@ -4,33 +4,23 @@
 // progress display with its Abort command, created in the order they depend on each other and
 // freed in the reverse order.
 //
-// What the start-up sequence calls, once the main window and the data model exist (in the
-// step that creates the COM-port and comms windows; the COM-buffer warning comes with them):
+// The application installs it once the main window and the data model exist:
 //
-//     TDeviceLinkHost host;
-//     host.Parent = Main;
-//     host.PortMenuParent = Main->Layout().PortMenus ? Main->Options_Menu : nullptr;
-//     host.LanguageMenuParent = Main->Options_Menu;
-//     if (auto *baud = Main->findChild<QAction *>(QStringLiteral("BaudRate_Menu")))
-//         host.BaudRateMenu = baud->menu();
-//     host.ProgressToolbar = std::make_shared<TWidgetProgressToolbar>(
-//         Main->Progress_Toolbar, Main->Progress_Label, Main->Progress_Label1,
-//         Main->Progress_Label2, Main->ProgressBar);
-//     host.LinkNavigatorMenu = [](QMenu *menu) { if (Main) Main->LinkNavigatorMenu(menu); };
-//     host.ShowStreamStatus = SourceStatusWriter(Main->Source_Label2, Main->TE_SourceLabel);
-//     host.TelemetryMode = Main->TelemetryMode_Item->isChecked();
-//     InstallDeviceLink(host);
+//     TDeviceLinkHost host;                       // what the main window lends, see below
+//     host.PortMenuParent = ...; host.LanguageMenuParent = ...; host.BaudRateMenu = ...;
+//     host.ShowStreamStatus = SourceStatusWriter(...);
+//     InstallDeviceLink(services, &shell, host);
 //
-// then, for the source switch, the four calls of TDeviceLink below (SelectedPort, OpenPort,
-// EnterFileMode, EnterLiveMode), and at exit, after the event loop and before the main window
-// is deleted:
+// and removes it at exit, after the event loop and before the main window is deleted:
 //
 //     RemoveDeviceLink();
 //
 // (Removing it after the main window is safe as well: the link holds what it was lent weakly.)
-// The port state (WM_PORTSTATECHANGED) and the silence of the stream (WM_NOCOMMS) reach the
-// main window through TMessageHub; the port's name for its source label is
-// DeviceLink->SelectedPort().
+// At install the link wires the logger set-up seam into the command layer and the stream
+// receiver, offers itself to the data-source switch (TServices::Source) with its part of the
+// switch, and adds its cold-start command to the shell's Tools menu. The port state
+// (WM_PORTSTATECHANGED) and the silence of the stream (WM_NOCOMMS) reach the main window
+// through TMessageHub.
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -49,11 +39,15 @@ class TDAXO_Comms;
 class TProgressToolbarView;
 class TStreamReceiver;
 class TUsbDeviceSource;
+class TShell;
+struct TServices;
 
 // What the main window lends the link. Every member may be left empty; the link then does
-// without it (no menus, no status texts, a progress toolbar window of its own).
+// without it (no menus, no status texts, a progress toolbar window of its own), or takes it from
+// the shell when it has one.
 struct TDeviceLinkHost {
-    // Owner of the link's windows (the COM-buffer warning, a progress window of its own).
+    // Owner of the link's windows (the COM-buffer warning, a progress window of its own); the
+    // shell's main window when empty.
     QWidget *Parent = nullptr;
     // The "COM Port" submenu becomes the first entry of this menu; null: no port menu (the
     // editions that only offer the language).
@@ -62,9 +56,11 @@ struct TDeviceLinkHost {
     QMenu *LanguageMenuParent = nullptr;
     // Moved into the end of the "COM Port" submenu and shown there.
     QMenu *BaudRateMenu = nullptr;
-    // The main window's progress toolbar; null: a toolbar window of the link's own.
+    // The progress toolbar; null: the shell's, or without a shell a toolbar window of the
+    // link's own.
     std::shared_ptr<TProgressToolbarView> ProgressToolbar;
     // Puts a menu's items into the main window's navigator toolbar; null puts its own back.
+    // Empty: the shell's.
     std::function<void(QMenu *menu)> LinkNavigatorMenu;
     // The stream's state on the main window's source labels ("Serial data OK" in green,
     // "COMM Buffer full" in red, ...).
@@ -84,7 +80,7 @@ class TDeviceLink final : public QObject
 {
     Q_OBJECT
 public:
-    explicit TDeviceLink(const TDeviceLinkHost &host);
+    TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHost &host);
     ~TDeviceLink() override;
 
     TCOMPortForm &PortForm() { return *FPortForm; }
@@ -107,7 +103,10 @@ public:
 
 private:
     void ShowStatus(const QString &text, const QColor &colour);
+    void JoinSourceSwitch();
+    void AddCommands(TShell &shell);
 
+    TServices &FServices;
     TDeviceLinkHost FHost;
     QPointer<TCOMBufferWarning> FWarning;
     std::unique_ptr<TCOMPortForm> FPortForm;
@@ -118,8 +117,9 @@ private:
     std::unique_ptr<TCommsProgress> FProgress;
 };
 
-// Creates the link (once; a second call returns the link already there).
-TDeviceLink *InstallDeviceLink(const TDeviceLinkHost &host);
+// Creates the link (once; a second call returns the link already there). `shell` may be null
+// (no main window: no commands, the host's or the link's own progress display).
+TDeviceLink *InstallDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHost &host);
 // Frees the link and everything it created; the globals it set are null afterwards.
 void RemoveDeviceLink();
 

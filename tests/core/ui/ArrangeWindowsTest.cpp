@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "MainUnderTest.h"
 #include "core/ui/ArrangeWindows.h"
-#include "core/ui/MainWindow.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
-        FMain = std::make_unique<TMain>(QStringLiteral("DAXO Tools"), QStringList());
+        FMain = TMainUnderTest(QStringLiteral("DAXO Tools"));
         FMain->show();
         QCoreApplication::processEvents();
         FWork = FMain->screen()->availableGeometry();
@@ -47,22 +47,22 @@ protected:
                       Qt::NoModifier);
         QApplication::sendEvent(&w, &e);
     }
-    static TNewImage *MainThumbnail(TArrangeWindows &tool)
+    TNewImage *MainThumbnail(TArrangeWindows &tool) const
     {
         for (TNewImage *t : tool.Thumbnails())
-            if (t->Tag == Main)
+            if (t->Tag == FMain.get())
                 return t;
         return nullptr;
     }
 
-    std::unique_ptr<TMain> FMain;
+    TMainUnderTest FMain;
     QRect FWork;
 };
 } // namespace
 
 TEST_F(ArrangeWindowsTool, MapsTheMonitorAndTheMainWindowAtItsCorner)
 {
-    TArrangeWindows *tool = TArrangeWindows::Open();
+    TArrangeWindows *tool = TArrangeWindows::Open(*FMain);
     ASSERT_EQ(tool->MonitorFrames().size(), 1u);
     EXPECT_EQ(tool->MonitorFrames()[0]->geometry().topLeft(), QPoint(50, 50));
     TNewImage *main = MainThumbnail(*tool);
@@ -76,13 +76,13 @@ TEST_F(ArrangeWindowsTool, MapsTheMonitorAndTheMainWindowAtItsCorner)
     const QRect monitor = tool->MonitorFrames()[0]->geometry();
     EXPECT_NEAR(double(monitor.width()) / monitor.height(), double(FWork.width()) / FWork.height(),
                 0.02);
-    EXPECT_FALSE(FMain->TBToolbar2->isEnabled());
+    EXPECT_FALSE(Named<QToolBar>(FMain, "TBToolbar2")->isEnabled());
     EXPECT_EQ(FMain->LinkedNavigatorMenu(), tool->ArrangeWindows_Menu);
 }
 
 TEST_F(ArrangeWindowsTool, DraggedThumbnailMovesTheWindowOnApply)
 {
-    TArrangeWindows *tool = TArrangeWindows::Open();
+    TArrangeWindows *tool = TArrangeWindows::Open(*FMain);
     TNewImage *main = MainThumbnail(*tool);
     ASSERT_NE(main, nullptr);
     const QPoint grab = main->geometry().center();
@@ -98,13 +98,13 @@ TEST_F(ArrangeWindowsTool, DraggedThumbnailMovesTheWindowOnApply)
     EXPECT_EQ(ArrangeWindows, nullptr);
     EXPECT_EQ(FMain->frameGeometry().topLeft(), expected);
     EXPECT_GT(expected.x(), FWork.x());
-    EXPECT_TRUE(FMain->TBToolbar2->isEnabled());
+    EXPECT_TRUE(Named<QToolBar>(FMain, "TBToolbar2")->isEnabled());
 }
 
 TEST_F(ArrangeWindowsTool, AClickMovesNothingAndCancelLeavesTheWindows)
 {
     const QPoint before = FMain->frameGeometry().topLeft();
-    TArrangeWindows *tool = TArrangeWindows::Open();
+    TArrangeWindows *tool = TArrangeWindows::Open(*FMain);
     TNewImage *main = MainThumbnail(*tool);
     const QPoint grab = main->geometry().center();
     Mouse(*tool, QEvent::MouseButtonPress, grab);

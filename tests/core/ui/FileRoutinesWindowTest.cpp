@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "MainUnderTest.h"
 #include "NullGraphMenu.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/OperationBusy.h"
 #include "core/ui/FileRoutinesWindow.h"
-#include "core/ui/MainWindow.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "test_support.h"
@@ -29,8 +28,7 @@ class FileRoutinesWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
-        FMain = std::make_unique<TMain>(QStringLiteral("DAXO Tools"), QStringList());
+        FMain = TMainUnderTest(QStringLiteral("DAXO Tools"));
         FMain->show();
         QCoreApplication::processEvents();
     }
@@ -51,15 +49,15 @@ protected:
     {
         return daxoTestData(QStringLiteral("kvo/") + QLatin1String(name));
     }
-    static void LoadPreset(const QString &path)
+    void LoadPreset(const QString &path)
     {
         const QFileInfo info(path);
-        TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
-                                                  info.fileName());
-        Main->Load_ItemClick(1);
+        TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+            ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        FMain->Load_ItemClick(1);
     }
 
-    std::unique_ptr<TMain> FMain;
+    TMainUnderTest FMain;
     TRecordingNotifier FNotices;
     TNotifierScope FScope{FNotices};
 };
@@ -74,7 +72,7 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
-    EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
+    EXPECT_FALSE(Named<QWidget>(FMain, "Progress_Toolbar")->isVisible());
 
     QString slot1, slot0;
     GlobalVariables->FileData.GetFileName(1, slot1);
@@ -82,43 +80,50 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
     EXPECT_TRUE(slot1.endsWith(QLatin1String("plain_10hz.kvo"))) << slot1.toStdString();
     EXPECT_EQ(slot0, slot1);
     EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
-    EXPECT_TRUE(Main->Source_Label->text().startsWith(QLatin1String("Current File: ")));
-    EXPECT_TRUE(Main->Source_Label->text().endsWith(QLatin1String("plain_10hz.kvo")));
-    EXPECT_TRUE(Main->Source_Label2->text().startsWith(QLatin1String("Run Time (secs): ")));
-    EXPECT_GT(Main->Source_Label2->text().size(), QStringLiteral("Run Time (secs): ").size());
+    EXPECT_TRUE(
+        Named<QLabel>(FMain, "Source_Label")->text().startsWith(QLatin1String("Current File: ")));
+    EXPECT_TRUE(
+        Named<QLabel>(FMain, "Source_Label")->text().endsWith(QLatin1String("plain_10hz.kvo")));
+    EXPECT_TRUE(Named<QLabel>(FMain, "Source_Label2")
+                    ->text()
+                    .startsWith(QLatin1String("Run Time (secs): ")));
+    EXPECT_GT(Named<QLabel>(FMain, "Source_Label2")->text().size(),
+              QStringLiteral("Run Time (secs): ").size());
     EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
 
 TEST_F(FileRoutinesWindow, AFileThatCannotBeOpenedLeavesTheSourceLabelsAlone)
 {
-    Main->Source_Label->setText(QStringLiteral("before"));
+    Named<QLabel>(FMain, "Source_Label")->setText(QStringLiteral("before"));
     LoadPreset(QStringLiteral("/nonexistent/folder/run.kvo"));
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
     EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
-    EXPECT_EQ(Main->Source_Label->text(), QStringLiteral("before"));
+    EXPECT_EQ(Named<QLabel>(FMain, "Source_Label")->text(), QStringLiteral("before"));
 }
 
 TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
 {
-    QMenu *before = Main->LinkedNavigatorMenu();
-    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    QMenu *before = FMain->LinkedNavigatorMenu();
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
     EXPECT_TRUE(OperationBusy);
     window->ArrangeForMode(TFileRoutinesWindow::ModeLoading);
-    EXPECT_TRUE(Main->Progress_Toolbar->isVisible());
-    EXPECT_EQ(Main->LinkedNavigatorMenu(), window->ProgressSubMenu);
+    EXPECT_TRUE(Named<QWidget>(FMain, "Progress_Toolbar")->isVisible());
+    EXPECT_EQ(FMain->LinkedNavigatorMenu(), window->ProgressSubMenu);
     EXPECT_FALSE(window->isVisible());
 
     TProgress &progress = window->Progress();
     progress.Begin(u"Loading :- plain_10hz.kvo but with a much longer name", 4096);
-    EXPECT_EQ(Main->Progress_Label->text().size(), 35);
+    EXPECT_EQ(Named<QLabel>(FMain, "Progress_Label")->text().size(), 35);
     progress.Step(2048);
-    EXPECT_EQ(Main->ProgressBar->value(), 2048);
-    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 2048 / 4096"));
+    EXPECT_EQ(Named<QProgressBar>(FMain, "ProgressBar")->value(), 2048);
+    EXPECT_EQ(Named<QLabel>(FMain, "Progress_Label2")->text(),
+              QStringLiteral("Lines Loaded : 2048 / 4096"));
     // The loader's own second caption (its derived-channel steps) stands in the same place.
     progress.Step(3000, u"Calculating Radius of Turn");
-    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Calculating Radius of Turn"));
+    EXPECT_EQ(Named<QLabel>(FMain, "Progress_Label2")->text(),
+              QStringLiteral("Calculating Radius of Turn"));
 
     window->Cancel_Button->trigger();
     EXPECT_TRUE(progress.Cancelled());
@@ -126,8 +131,8 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
 
     window->close();
     Settle();
-    EXPECT_EQ(Main->LinkedNavigatorMenu(), before);
-    EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
+    EXPECT_EQ(FMain->LinkedNavigatorMenu(), before);
+    EXPECT_FALSE(Named<QWidget>(FMain, "Progress_Toolbar")->isVisible());
     EXPECT_FALSE(OperationBusy);
 }
 
@@ -135,7 +140,7 @@ TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
 {
     {
         const TOperationBusyScope busy;
-        Main->OpenHandedOverFile(Sample("plain_10hz.kvo"));
+        FMain->OpenHandedOverFile(Sample("plain_10hz.kvo"));
         QCoreApplication::processEvents();
         EXPECT_EQ(KVO_File_Routines, nullptr);
         EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 0);
@@ -156,7 +161,7 @@ TEST_F(FileRoutinesWindow, TimeLeftEstimate)
 
 TEST_F(FileRoutinesWindow, ExtraChannelBoxesStandInFourColumnsOfEight)
 {
-    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
     EXPECT_EQ(window->ExtraBoxes[9]->geometry(), QRect(100, 8, 90, 17));
     EXPECT_EQ(window->ExtraBoxes[32]->geometry(), QRect(284, 190, 90, 17));
     EXPECT_EQ(window->ExtraBoxes[1]->geometry(), QRect(8, 8, 90, 17));
@@ -168,7 +173,7 @@ TEST_F(FileRoutinesWindow, SavePanelWritesTheTickedChannelsToTheChosenFile)
     Settle();
     const int samples = GlobalVariables->FileData.GetSampleCount(1);
 
-    Main->ppSave_Item2Click(1);
+    FMain->ppSave_Item2Click(1);
     TFileRoutinesWindow *window = KVO_File_Routines;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
@@ -201,9 +206,9 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
 {
     // The report generator's own load fills the working copy and leaves the main run alone.
     const QFileInfo info(Sample("plain_10hz.kvo"));
-    TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
-                                              info.fileName());
-    Main->Load_ItemClick(TMain::LoadIntoRepGenTag);
+    TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+        ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+    FMain->Load_ItemClick(TMain::LoadIntoRepGenTag);
     Settle();
     QString slot0, slot1;
     GlobalVariables->FileData.GetFileName(0, slot0);
@@ -218,10 +223,10 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
         void LoadRunSlot(int slot, bool, bool) override { Loaded << slot; }
         void StoreTrackOffsets(int slot) override { Offsets << slot; }
     } graph;
-    GraphMenu = &graph;
+    FMain.Services().Graph.Menu = &graph;
     // The graph module shows and enables them.
     for (const char *name : {"LoadCompare_Item", "LoadCircuitMap_Item", "SaveCompare_Item"}) {
-        for (QAction *a : Main->findChildren<QAction *>(QLatin1String(name))) {
+        for (QAction *a : FMain->findChildren<QAction *>(QLatin1String(name))) {
             a->setEnabled(true);
             a->trigger();
             Settle();
@@ -230,7 +235,7 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
     if (KVO_File_Routines)
         KVO_File_Routines->close();
     Settle();
-    GraphMenu = nullptr;
+    FMain.Services().Graph.Menu = nullptr;
     EXPECT_EQ(graph.Loaded, (QList<int>{2, 3, 4, 5}));
     EXPECT_EQ(graph.Offsets, (QList<int>{2, 3, 4}));
 }
@@ -245,22 +250,22 @@ TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
                 Loaded << slot;
         }
     } graph;
-    GraphMenu = &graph;
+    FMain.Services().Graph.Menu = &graph;
     // A load's end writes the run time but leaves the graph to whoever loaded.
     const QFileInfo info(Sample("plain_10hz.kvo"));
-    TFileRoutinesWindow::Ensure()->PresetFile(info.absolutePath() + QLatin1Char('/'),
-                                              info.fileName());
+    TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+        ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
     KVO_File_Routines->LoadRun(1, true);
     Settle();
-    const QString label = Main->Source_Label2->text();
+    const QString label = Named<QLabel>(FMain, "Source_Label2")->text();
     EXPECT_TRUE(label.startsWith(QLatin1String("Run Time (secs): ")));
     EXPECT_GT(label.size(), QStringLiteral("Run Time (secs): ").size());
     EXPECT_TRUE(graph.Loaded.isEmpty());
 
     // The Kalman filter and the body-angle creator ask for the graph's main run again.
-    Main->Source_Label2->clear();
-    Main->ShowRunTime();
-    EXPECT_EQ(Main->Source_Label2->text(), label);
+    Named<QLabel>(FMain, "Source_Label2")->clear();
+    FMain->ShowRunTime();
+    EXPECT_EQ(Named<QLabel>(FMain, "Source_Label2")->text(), label);
     EXPECT_EQ(graph.Loaded, QList<int>{1});
-    GraphMenu = nullptr;
+    FMain.Services().Graph.Menu = nullptr;
 }

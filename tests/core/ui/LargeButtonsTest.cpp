@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "MainUnderTest.h"
 #include "core/GlobalVariables.h"
 #include "core/ui/LargeButtons.h"
-#include "core/ui/MainWindow.h"
 #include "platform/SettingsStore.h"
 
 #include <QAction>
@@ -17,9 +17,7 @@ class LargeButtonLayout : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
-        FMain = std::make_unique<TMain>(QStringLiteral("DAXO Tools"), QStringList());
-        QCoreApplication::processEvents();
+        FMain = TMainUnderTest(QStringLiteral("DAXO Tools"));
         FButtons = std::make_unique<TLargeButtons>(*FMain);
     }
     void SetText(bool shown)
@@ -34,45 +32,48 @@ protected:
             texts << a->text();
         return texts;
     }
-    std::unique_ptr<TMain> FMain;
+    TMainUnderTest FMain;
     std::unique_ptr<TLargeButtons> FButtons;
 };
 } // namespace
 
 TEST_F(LargeButtonLayout, HidingAndShowingTheTextTwiceRestoresTheMainWindow)
 {
-    const QStringList captions = Texts(FMain->TBToolbar2->actions());
-    const QList<QAction *> top = FMain->TBToolbar4->actions();
-    const QList<QAction *> tools = FMain->Tools_Menu->actions();
+    const QStringList captions = Texts(Named<QToolBar>(FMain, "TBToolbar2")->actions());
+    const QList<QAction *> top = Named<QToolBar>(FMain, "TBToolbar4")->actions();
+    const QList<QAction *> tools = Named<QMenu>(FMain, "Tools_Item")->actions();
 
     FButtons->InitLargeButtons(); // nothing stored: the text starts hidden
-    EXPECT_TRUE(FMain->LargeButtons_Item->isVisible());
+    EXPECT_TRUE(Named<QAction>(FMain, "LargeButtons_Item")->isVisible());
     EXPECT_EQ(FMain->maximumHeight(), 165 - 64);
     EXPECT_EQ(FMain->minimumHeight(), 165 - 64);
     EXPECT_EQ(FButtons->TopToolbarCount(), int(top.size()));
-    EXPECT_TRUE(FMain->TBToolbar4->actions().isEmpty());
-    EXPECT_EQ(FMain->TBToolbar2->actions().last(), FMain->LargeButtons_Item);
-    for (QAction *a : FMain->TBToolbar2->actions()) {
-        if (a != FMain->LargeButtons_Item) {
+    EXPECT_TRUE(Named<QToolBar>(FMain, "TBToolbar4")->actions().isEmpty());
+    EXPECT_EQ(Named<QToolBar>(FMain, "TBToolbar2")->actions().last(),
+              Named<QAction>(FMain, "LargeButtons_Item"));
+    for (QAction *a : Named<QToolBar>(FMain, "TBToolbar2")->actions()) {
+        if (a != Named<QAction>(FMain, "LargeButtons_Item")) {
             EXPECT_TRUE(a->text().isEmpty()) << a->objectName().toStdString();
         }
     }
     // The top toolbar's items, Show Button Text aside, now end the Tools menu.
-    ASSERT_EQ(top.last(), FMain->LargeButtons_Item);
-    EXPECT_EQ(FMain->Tools_Menu->actions().mid(tools.size()), top.mid(0, top.size() - 1));
+    ASSERT_EQ(top.last(), Named<QAction>(FMain, "LargeButtons_Item"));
+    EXPECT_EQ(Named<QMenu>(FMain, "Tools_Item")->actions().mid(tools.size()),
+              top.mid(0, top.size() - 1));
 
     for (int round = 0; round < 2; ++round) {
         SetText(true);
         EXPECT_EQ(FMain->maximumHeight(), 165);
         EXPECT_EQ(FMain->minimumHeight(), 165);
-        EXPECT_EQ(Texts(FMain->TBToolbar2->actions()), captions);
-        EXPECT_EQ(FMain->TBToolbar4->actions(), top);
-        EXPECT_EQ(FMain->Tools_Menu->actions(), tools);
+        EXPECT_EQ(Texts(Named<QToolBar>(FMain, "TBToolbar2")->actions()), captions);
+        EXPECT_EQ(Named<QToolBar>(FMain, "TBToolbar4")->actions(), top);
+        EXPECT_EQ(Named<QMenu>(FMain, "Tools_Item")->actions(), tools);
         if (round == 0)
             SetText(false);
     }
-    EXPECT_TRUE(FMain->LargeButtons_Item->isChecked());
-    EXPECT_EQ(FMain->LargeButtons_Item->text(), QStringLiteral("Button Text OFF"));
+    EXPECT_TRUE(Named<QAction>(FMain, "LargeButtons_Item")->isChecked());
+    EXPECT_EQ(Named<QAction>(FMain, "LargeButtons_Item")->text(),
+              QStringLiteral("Button Text OFF"));
 }
 
 TEST_F(LargeButtonLayout, NavigatorCaptionsAreKeptPerWindowKind)

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "MainUnderTest.h"
 #include "NullGraphMenu.h"
-#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/RegistryRoutines.h"
-#include "core/ReportServices.h"
 #include "core/SettingsSections.h"
-#include "core/ui/MainWindow.h"
 #include "core/ui/WindowSnapper.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
@@ -40,13 +37,9 @@ public slots:
 class MainCommands : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
-        FMain = std::make_unique<TMain>(QStringLiteral("DAXO Tools"), QStringList());
-        QCoreApplication::processEvents();
-    }
-    std::unique_ptr<TMain> FMain;
+    void SetUp() override { FMain = TMainUnderTest(QStringLiteral("DAXO Tools")); }
+    TServices &Services() { return FMain.Services(); }
+    TMainUnderTest FMain;
     UrlCatcher FUrls;
     TRecordingNotifier FNotices;
     TNotifierScope FScope{FNotices};
@@ -119,10 +112,10 @@ TEST_F(MainCommands, HandedOverTextFilesOpenInTheDesktopsEditorOthersAreIgnored)
 TEST_F(MainCommands, HandedOverSplitLineFilesGoToTheirReader)
 {
     QStringList read;
-    SplitFileLoader = [&](const QString &file) { read << file; };
+    Services().Graph.SplitFileLoader = [&](const QString &file) { read << file; };
     FMain->OpenHandedOverFile(QStringLiteral("/circuits/home.KSF"));
     FMain->OpenHandedOverFile(QStringLiteral("/circuits/home.spl"));
-    SplitFileLoader = nullptr;
+    Services().Graph.SplitFileLoader = nullptr;
     FMain->OpenHandedOverFile(QStringLiteral("/circuits/away.spl")); // no reader: nothing
     EXPECT_EQ(read, (QStringList{"/circuits/home.KSF", "/circuits/home.spl"}));
 }
@@ -138,14 +131,14 @@ TEST_F(MainCommands, DesktopsAreLoadedAtFirstShowAndSavedAtClose)
         void SaveDefaultReportGenerator() override {}
         void LoadDefaultReportGenerator(int) override {}
     } config;
-    Config = &config;
+    Services().Config.Files = &config;
     FMain->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(config.Loads, 1);
     EXPECT_EQ(config.Saves, 0);
     EXPECT_TRUE(FMain->close());
     EXPECT_EQ(config.Saves, 1);
-    Config = nullptr;
+    Services().Config.Files = nullptr;
 }
 
 TEST_F(MainCommands, FunctionKeysDriveTheReportGeneratorWhenItExists)
@@ -162,16 +155,11 @@ TEST_F(MainCommands, FunctionKeysDriveTheReportGeneratorWhenItExists)
         void ScanFile() override {}
         bool FileScanRunning() const override { return false; }
         bool HandlingGridClick() const override { return false; }
-        void RewindFile() override {}
-        void SourceChanged() override {}
-        void UnitsChanged() override {}
-        void NewSample() override {}
-        void ChannelsChanged() override {}
         double ResultColumnValue(int) const override { return 0; }
     } repGen;
     // Keys do nothing (and pass on) while the report generator does not exist.
     EXPECT_FALSE(FMain->HandleFunctionKey(TFunctionKey::F4));
-    RepGen = &repGen;
+    Services().Report.RepGen = &repGen;
     // It posts its own F2 and F3 with a value.
     EXPECT_TRUE(FMain->HandleFunctionKey(TFunctionKey::F2, 5));
     EXPECT_TRUE(FMain->HandleFunctionKey(TFunctionKey::F3, 0x1201));
@@ -181,7 +169,7 @@ TEST_F(MainCommands, FunctionKeysDriveTheReportGeneratorWhenItExists)
     QApplication::sendEvent(FMain.get(), &f6);
     QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
     QApplication::sendEvent(FMain.get(), &f7);
-    RepGen = nullptr;
+    Services().Report.RepGen = nullptr;
     EXPECT_EQ(repGen.Calls, (QStringList{"start 5", "pause 1", "pick", "batch", "reset"}));
 }
 
@@ -193,15 +181,15 @@ TEST_F(MainCommands, FeatureItemsComeAliveWhenTheirSubsystemRegisters)
         int Shown = 0;
         void ShowGraph() override { ++Shown; }
     } graph;
-    CreateGraphMenu = [&](QObject *) -> TGraphMenuService * { return &graph; };
+    Services().Graph.CreateMenu = [&](QObject *) -> TGraphMenuService * { return &graph; };
     FMain->UpdateFeatureItems();
     EXPECT_TRUE(graphItem->isEnabled());
     graphItem->trigger();
     graphItem->trigger(); // created once, shown each time
     EXPECT_EQ(graph.Shown, 2);
-    EXPECT_EQ(GraphMenu, &graph);
-    GraphMenu = nullptr;
-    CreateGraphMenu = nullptr;
+    EXPECT_EQ(Services().Graph.Menu, &graph);
+    Services().Graph.Menu = nullptr;
+    Services().Graph.CreateMenu = nullptr;
 }
 
 TEST_F(MainCommands, GateWidthIsKeptInMetres)

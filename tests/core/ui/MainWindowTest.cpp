@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "MainUnderTest.h"
 #include "NullGraphMenu.h"
-#include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
-#include "core/GraphServices.h"
 #include "core/OperationBusy.h"
 #include "core/RegistryRoutines.h"
 #include "core/SettingsSections.h"
 #include "core/ui/FileRoutinesWindow.h"
-#include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
 #include "link/Comms.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "platform/widgets/CommandRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,12 +29,9 @@
 
 namespace
 {
-std::unique_ptr<TMain> MakeMain(const QString &title, QStringList arguments = {})
+TMainUnderTest MakeMain(const QString &title, QStringList arguments = {})
 {
-    SettingsStore::SetApplicationTitle(title);
-    auto main = std::make_unique<TMain>(title, arguments);
-    QCoreApplication::processEvents(); // the deferred part of creation
-    return main;
+    return TMainUnderTest(title, arguments);
 }
 
 QAction *ActionNamed(TMain &main, const char *name)
@@ -49,18 +45,24 @@ void Press(QWidget &target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
     QApplication::sendEvent(&target, &press);
 }
 
-// A device link with no port chosen, counting the mode changes it is asked for.
+// A device link with no port chosen, counting the mode changes it is asked for; like the real
+// one it offers itself to the source switch and adds its live-only cold-start command.
 struct FakeLink {
     int LiveEntries = 0;
     int FileEntries = 0;
     int ColdStarts = 0;
-    FakeLink()
+    void Attach(const TMainUnderTest &main)
     {
-        TMain::SetLiveLink({[] { return QString(); }, [] { return false; }, [] { return false; },
-                            [this] { ++FileEntries; }, [this] { ++LiveEntries; },
-                            [this] { ++ColdStarts; }});
+        main.Services().Source->SetLink({[] { return QString(); }, [] { return false; },
+                                         [] { return false; }, [this] { ++FileEntries; },
+                                         [this] { ++LiveEntries; }});
+        TCommandSpec coldStart;
+        coldStart.ObjectName = QStringLiteral("rtColdStart_Item");
+        coldStart.Menu = QStringLiteral("Tools_Item");
+        coldStart.Source = TCommandSource::LiveOnly;
+        coldStart.Handler = [this] { ++ColdStarts; };
+        main->Commands().Add(coldStart);
     }
-    ~FakeLink() { TMain::SetLiveLink({}); }
 };
 } // namespace
 
@@ -83,26 +85,29 @@ TEST(MainWindow, EditionLayoutsTrimTheMainWindow)
         QCoreApplication::processEvents();
         EXPECT_EQ(main->Layout().Edition, c.edition);
         EXPECT_EQ(ActionNamed(*main, "ppRepGen_Item")->isVisible(), c.repGenVisible);
-        EXPECT_EQ(main->Source_Item->isVisible(), c.sourceVisible);
+        EXPECT_EQ(Named<QAction>(main, "Source_Item")->isVisible(), c.sourceVisible);
         EXPECT_EQ(ActionNamed(*main, "DAXOSetup_Item")->isVisible(), c.edition == 0);
-        EXPECT_TRUE(main->Load_Item->isVisible());
-        EXPECT_TRUE(main->Save_Item->isVisible());
+        EXPECT_TRUE(Named<QAction>(main, "Load_Item")->isVisible());
+        EXPECT_TRUE(Named<QAction>(main, "Save_Item")->isVisible());
         EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QLatin1String(c.kalmanCaption));
-        EXPECT_EQ(main->Tarvik_Panel->isVisible(), c.panelVisible);
+        EXPECT_EQ(Named<QFrame>(main, "Tarvik_Panel")->isVisible(), c.panelVisible);
         if (c.panelVisible) {
-            QLabel *picture = c.tarvikPicture ? main->Image1 : main->Veloran_Image;
+            QLabel *picture = c.tarvikPicture ? Named<QLabel>(main, "Image1")
+                                              : Named<QLabel>(main, "Veloran_Image");
             EXPECT_TRUE(picture->isVisible());
             // The edition picture is our JPEG, decoded.
             EXPECT_FALSE(picture->pixmap().isNull());
-            EXPECT_TRUE(main->Load_Item->toolTip().contains(QLatin1String("tkn")));
+            EXPECT_TRUE(
+                Named<QAction>(main, "Load_Item")->toolTip().contains(QLatin1String("tkn")));
         }
         EXPECT_EQ(main->windowTitle(), QStringLiteral("Halvern - ") + QLatin1String(c.title));
         if (c.edition != 0) {
             // Sector markers in the graph's blue-green-red form: maroon/red ... teal/aqua.
-            EXPECT_EQ(SectorTable[0].StartColour, 0x000080u);
-            EXPECT_EQ(SectorTable[0].EndColour, 0x0000FFu);
-            EXPECT_EQ(SectorTable[5].StartColour, 0x808000u);
-            EXPECT_EQ(SectorTable[5].EndColour, 0xFFFF00u);
+            const auto &sectors = GlobalVariables->SectorTable;
+            EXPECT_EQ(sectors[0].StartColour, 0x000080u);
+            EXPECT_EQ(sectors[0].EndColour, 0x0000FFu);
+            EXPECT_EQ(sectors[5].StartColour, 0x808000u);
+            EXPECT_EQ(sectors[5].EndColour, 0xFFFF00u);
         }
         main->close();
     }
@@ -121,7 +126,7 @@ TEST(MainWindow, HeightIsFixedAndWiderOnAWideScreen)
     EXPECT_EQ(main->minimumHeight(), 198);
     EXPECT_EQ(main->maximumHeight(), 198);
     EXPECT_EQ(main->minimumWidth(), 546);
-    EXPECT_TRUE(main->WideScreen_Item->isChecked());
+    EXPECT_TRUE(Named<QAction>(main, "WideScreen_Item")->isChecked());
 }
 
 TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
@@ -132,9 +137,9 @@ TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
                              "ppKalman_Item", "MemStore_Item", "RealTimePlot"})
         EXPECT_FALSE(ActionNamed(*main, name)->isEnabled()) << name;
     // Without the device link there is no live source to switch to.
-    EXPECT_FALSE(main->Source_Item->isEnabled());
-    EXPECT_TRUE(main->Manual_Item->isEnabled());
-    EXPECT_TRUE(main->ppKMH_Item->isEnabled());
+    EXPECT_FALSE(Named<QAction>(main, "Source_Item")->isEnabled());
+    EXPECT_TRUE(Named<QAction>(main, "Manual_Item")->isEnabled());
+    EXPECT_TRUE(Named<QAction>(main, "ppKMH_Item")->isEnabled());
 }
 
 TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
@@ -143,9 +148,10 @@ TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
     TRecordingNotifier notices;
     const TNotifierScope scope(notices);
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    link.Attach(main);
     main->show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(main->Source_Item->isEnabled());
+    ASSERT_TRUE(Named<QAction>(main, "Source_Item")->isEnabled());
     TComms comms;
     Comms = &comms;
     QLineEdit elsewhere; // the keys are program-wide, whichever widget has them
@@ -162,8 +168,10 @@ TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
     // No port chosen: the user is told, and the status says so in red.
     EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
               QStringList{QStringLiteral("Please select a COM Port")});
-    EXPECT_EQ(main->Source_Label2->text(), QStringLiteral("Please select a COM Port"));
-    EXPECT_TRUE(main->Source_Label2->styleSheet().contains(QLatin1String("#ff0000")));
+    EXPECT_EQ(Named<QLabel>(main, "Source_Label2")->text(),
+              QStringLiteral("Please select a COM Port"));
+    EXPECT_TRUE(
+        Named<QLabel>(main, "Source_Label2")->styleSheet().contains(QLatin1String("#ff0000")));
 
     Press(elsewhere, Qt::Key_F7);
     EXPECT_EQ(comms.DistanceResetRequest, 1);
@@ -188,7 +196,7 @@ TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)
     Press(*main, Qt::Key_F11);
     EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
     EXPECT_EQ(link.FileEntries, 2); // the first show set up file mode too
-    EXPECT_EQ(main->Source_Label->text(), QStringLiteral("Current File:"));
+    EXPECT_EQ(Named<QLabel>(main, "Source_Label")->text(), QStringLiteral("Current File:"));
     EXPECT_FALSE(coldStart->isEnabled());
     EXPECT_TRUE(ActionNamed(*main, "CorvaneExport")->isEnabled());
     Comms = nullptr;
@@ -198,6 +206,7 @@ TEST(MainWindow, TrimmedEditionsIgnoreTheSourceKey)
 {
     FakeLink link;
     auto main = MakeMain(QStringLiteral("Tarvik Tools"));
+    link.Attach(main);
     main->show();
     QCoreApplication::processEvents();
     Press(*main, Qt::Key_F11);
@@ -214,6 +223,7 @@ TEST(MainWindow, StartsLiveOnlyWhenStoredSoAndNoFileWasGiven)
     const TNotifierScope scope(notices);
     {
         auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        link.Attach(main);
         main->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
@@ -221,6 +231,7 @@ TEST(MainWindow, StartsLiveOnlyWhenStoredSoAndNoFileWasGiven)
     }
     // A file on the command line starts with files whatever was stored.
     auto main = MakeMain(QStringLiteral("DAXO Tools"), {QStringLiteral("/a/run.kvo")});
+    link.Attach(main);
     main->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
@@ -235,19 +246,19 @@ TEST(MainWindow, UnitCommandsActOnlyOnAChange)
     int unitMessages = 0;
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::UnitsChanged, [&] { ++unitMessages; });
 
-    ASSERT_TRUE(main->ppKMH_Item->isChecked());
-    main->ppKMH_Item->trigger();
+    ASSERT_TRUE(Named<QAction>(main, "ppKMH_Item")->isChecked());
+    Named<QAction>(main, "ppKMH_Item")->trigger();
     EXPECT_EQ(unitMessages, 0);
     EXPECT_EQ(SettingsStore::Read(Sections::VelocityUnit, u"Kmh").Integer, 1);
 
-    main->ppMPH_Item->trigger();
+    Named<QAction>(main, "ppMPH_Item")->trigger();
     EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.SpeedUnit, SpeedMph);
     EXPECT_EQ(SettingsStore::Read(Sections::VelocityUnit, u"Kmh").Integer, 0);
     EXPECT_EQ(unitMessages, 1);
     EXPECT_TRUE(notices.Notices.isEmpty()) << "no file loaded, nothing to reload";
 
     GlobalVariables->FileData.SetFileName(0, QStringLiteral("/runs/a.kvo"));
-    main->ppFeet_Item->trigger();
+    Named<QAction>(main, "ppFeet_Item")->trigger();
     EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.DistanceUnit, DistanceFeet);
     EXPECT_FALSE(SettingsStore::Read(Sections::DistanceUnit, u"Metres").Integer);
     EXPECT_EQ(
@@ -259,16 +270,16 @@ TEST(MainWindow, ProgressToolbarStartsCleanEachTimeItIsShown)
 {
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
     main->show();
-    main->Progress_Toolbar->show();
-    main->ProgressBar->setRange(0, 500);
-    main->ProgressBar->setValue(300);
-    main->Progress_Label->setText(QStringLiteral("Loading"));
-    main->Progress_Label2->setText(QStringLiteral("Lines Loaded : 300 / 500"));
-    main->Progress_Toolbar->hide();
-    EXPECT_EQ(main->ProgressBar->value(), 0);
-    EXPECT_EQ(main->ProgressBar->maximum(), 100);
-    EXPECT_TRUE(main->Progress_Label->text().isEmpty());
-    EXPECT_TRUE(main->Progress_Label2->text().isEmpty());
+    Named<QWidget>(main, "Progress_Toolbar")->show();
+    Named<QProgressBar>(main, "ProgressBar")->setRange(0, 500);
+    Named<QProgressBar>(main, "ProgressBar")->setValue(300);
+    Named<QLabel>(main, "Progress_Label")->setText(QStringLiteral("Loading"));
+    Named<QLabel>(main, "Progress_Label2")->setText(QStringLiteral("Lines Loaded : 300 / 500"));
+    Named<QWidget>(main, "Progress_Toolbar")->hide();
+    EXPECT_EQ(Named<QProgressBar>(main, "ProgressBar")->value(), 0);
+    EXPECT_EQ(Named<QProgressBar>(main, "ProgressBar")->maximum(), 100);
+    EXPECT_TRUE(Named<QLabel>(main, "Progress_Label")->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(main, "Progress_Label2")->text().isEmpty());
 }
 
 TEST(MainWindow, NavigatorFallsBackWhenAToolWindowGoes)
@@ -278,10 +289,10 @@ TEST(MainWindow, NavigatorFallsBackWhenAToolWindowGoes)
     menu->addAction(QStringLiteral("Tool title"));
     menu->addAction(QStringLiteral("Apply"));
     main->LinkNavigatorMenu(menu);
-    EXPECT_EQ(main->TBToolbar3->actions().size(), 2);
+    EXPECT_EQ(Named<QToolBar>(main, "TBToolbar3")->actions().size(), 2);
     delete menu;
-    EXPECT_EQ(main->LinkedNavigatorMenu(), main->Invisible_Menu);
-    EXPECT_TRUE(main->TBToolbar3->actions().isEmpty());
+    EXPECT_EQ(main->LinkedNavigatorMenu(), Named<QMenu>(main, "Invisible_Menu"));
+    EXPECT_TRUE(Named<QToolBar>(main, "TBToolbar3")->actions().isEmpty());
 }
 
 TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
@@ -306,7 +317,7 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
     TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 2);
     auto main = MakeMain(QStringLiteral("Tarvik Tools"));
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Graphique"));
-    EXPECT_EQ(main->GroupBox1->title(), QStringLiteral("Détail de la source"));
+    EXPECT_EQ(Named<QGroupBox>(main, "GroupBox1")->title(), QStringLiteral("Détail de la source"));
     // The edition's own captions stand, whatever the language.
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     EXPECT_EQ(ActionNamed(*main, "Tools_Item")->text(), QStringLiteral("Tools"));
@@ -334,9 +345,9 @@ TEST(MainWindow, SplitsTakeTheStartLanguageAndTheirChangesRedrawTheGraph)
         int Redraws = 0;
         void RedrawGates() override { ++Redraws; }
     } graph;
-    GraphMenu = &graph;
+    main.Services().Graph.Menu = &graph;
     GlobalVariables->SetNumberOfSplits(QStringLiteral("2"));
-    GraphMenu = nullptr;
+    main.Services().Graph.Menu = nullptr;
     SetLanguage(LanguageEnglish);
     EXPECT_GE(graph.Redraws, 1);
 }
@@ -358,9 +369,9 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
     struct OpenDeviationSetup : TDeviationSetupService {
         void NewSample() override {}
         void NoComms() override {}
-        void SourceChanged() override {}
     } deviation;
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    link.Attach(main);
     main->show();
     QCoreApplication::processEvents();
     ASSERT_EQ(GlobalVariables->RealTimeMode, 0);
@@ -370,8 +381,8 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
         files.SetFileName(slot, QStringLiteral("/runs/%1.kvo").arg(slot));
         files.SetSampleCount(slot, 50);
     }
-    Config = &config;
-    DeviationSetup = &deviation;
+    main.Services().Config.Files = &config;
+    main.Services().Graph.DeviationSetup = &deviation;
     Press(*main, Qt::Key_F11);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
@@ -382,15 +393,16 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
         EXPECT_EQ(files.GetSampleCount(slot), 0) << slot;
     }
     EXPECT_EQ(KVO_File_Routines, nullptr);
-    EXPECT_EQ(main->Source_Label2->text(), QStringLiteral("Please select a COM Port"));
+    EXPECT_EQ(Named<QLabel>(main, "Source_Label2")->text(),
+              QStringLiteral("Please select a COM Port"));
     Press(*main, Qt::Key_F11);
     EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
     EXPECT_EQ(config.Loads, 0) << "the deviation set-up keeps its windows in both modes";
 
-    DeviationSetup = nullptr;
+    main.Services().Graph.DeviationSetup = nullptr;
     Press(*main, Qt::Key_F11);
     Press(*main, Qt::Key_F11);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(config.Loads, 2);
-    Config = nullptr;
+    main.Services().Config.Files = nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A graph module that does nothing; tests override only the calls they watch.
-#include "core/GraphServices.h"
+#include "seams/GraphSeams.h"
 
 struct TNullGraphMenu : TGraphMenuService {
     void ShowGraph() override {}

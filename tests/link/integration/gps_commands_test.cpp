@@ -1,6 +1,6 @@
 // GPS-engine commands against the simulated logger's engine in each command language.
 #include "SimFixture.h"
-#include "core/SetupServices.h"
+#include "seams/SetupSeams.h"
 
 using TKind = TRecordingNotifier::TKind;
 using TLanguage = TGpsEngineSim::TLanguage;
@@ -91,9 +91,11 @@ TEST_F(SimGps, PercentLanguage)
     struct TBoard : TDAXO3SetupService {
         QString BoardVersion() const override { return QStringLiteral("board JGG100_4 rev 2"); }
     } board;
-    DAXO3Setup_Form = &board;
+    TSetupSeams seams;
+    seams.DAXO3Setup = &board;
+    Comms.Setup = &seams;
     Comms.DisableWAAS(0);
-    DAXO3Setup_Form = nullptr;
+    Comms.Setup = nullptr;
     EXPECT_EQ(Sim.GpsEngine().Received().first(),
               QByteArray("%set port B to COMMAND%set,/par/dev/ser/b/imode,cmd"));
 

@@ -43,6 +43,7 @@ protected:
         CreateLiveModel(&comms);
         Comms = &comms;
         commands.SetDelayScale(0.2);
+        receiver.Setup = &setupSeams;
         receiver.AttachTo(commands);
         auto &hub = TMessageHub::Instance();
         QObject::connect(&hub, &TMessageHub::NewSample, &context, [this] {
@@ -91,6 +92,7 @@ protected:
 
     TComms comms;
     TDAXO_Comms commands;
+    TSetupSeams setupSeams;
     TStreamReceiver receiver{comms};
     QObject context;
     std::unique_ptr<TLoggerSim> sim;
@@ -194,7 +196,7 @@ TEST_F(StreamOverPty, EleventhMainPacketStartsTheSetupReadOutsideTelemetryMode)
         comms.ReadStartValues(telemetry);
         comms.PacketsSinceSilence = 0;
         channelsChanged = 0;
-        TFakeLoggerSetup setup;
+        TFakeLoggerSetup setup(setupSeams);
         int quietOK = 0;
         setup.OnRead = [&] {
             EXPECT_EQ(seen.size(), 10u); // ten samples decoded before

@@ -1,9 +1,9 @@
-// The progress toolbar and the command layer's progress presenter with its Abort command.
+// The command layer's progress presenter with its Abort command.
 #include "link/DAXO_Comms.h"
 #include "link/SerialPort.h"
 #include "link/ui/CommsProgress.h"
-#include "link/ui/ProgressToolbar.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/ProgressToolbar.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,39 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-TEST(ProgressToolbar, ShowingOrHidingStartsFromAnEmptyBar)
-{
-    TProgressToolbarWidget view;
-    auto fill = [&] {
-        view.SetBar(40, 50);
-        view.SetLabel(TProgressLabel::Title, QStringLiteral("Reading"));
-        view.SetLabel(TProgressLabel::Detail1, QStringLiteral("block 3"));
-        view.SetLabel(TProgressLabel::Detail2, QStringLiteral("of 9"));
-    };
-    auto expectEmpty = [&](const char *when) {
-        EXPECT_EQ(view.BarPosition(), 0) << when;
-        for (TProgressLabel l :
-             {TProgressLabel::Title, TProgressLabel::Detail1, TProgressLabel::Detail2})
-            EXPECT_TRUE(view.Label(l).isEmpty()) << when;
-    };
-
-    EXPECT_FALSE(view.ToolbarVisible());
-    fill();
-    view.ShowToolbar(true);
-    EXPECT_TRUE(view.ToolbarVisible());
-    expectEmpty("after showing");
-
-    // Showing what is shown already keeps the figures of the work under way.
-    fill();
-    view.ShowToolbar(true);
-    EXPECT_EQ(view.BarPosition(), 40);
-    EXPECT_EQ(view.Label(TProgressLabel::Detail2), QStringLiteral("of 9"));
-
-    view.ShowToolbar(false);
-    EXPECT_FALSE(view.ToolbarVisible());
-    expectEmpty("after hiding");
-}
 
 class CommsProgressTest : public ::testing::Test
 {

@@ -16,9 +16,10 @@
 #include "link/ui/COMPortForm.h"
 #include "link/ui/CommsProgress.h"
 #include "link/ui/DeviceLinkSetup.h"
-#include "link/ui/ProgressToolbar.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "seams/Services.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -129,6 +130,7 @@ protected:
         return WaitUntil([&] { return Seen.size() >= start + count; }, 5000);
     }
 
+    TServices Services;
     TDeviceLinkHost Host;
     QWidget MainWindow;
     QMenu Options;
@@ -153,7 +155,7 @@ TEST_F(DeviceLinkTest, ChoosingTheSimulatorFromThePortMenuBringsLiveSamples)
 {
     TStreamGenerator *generator = StartSim();
     ASSERT_TRUE(generator);
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     ASSERT_EQ(Options.actions().first(), DeviceLink->PortForm().PortSubmenu()->menuAction());
 
     QAction *item = PortItem(SimPort);
@@ -186,7 +188,7 @@ TEST_F(DeviceLinkTest, ChoosingTheSimulatorFromThePortMenuBringsLiveSamples)
 TEST_F(DeviceLinkTest, AFullBacklogWarnsAndShowsTheBufferFullStatus)
 {
     ASSERT_TRUE(StartSim());
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     ASSERT_TRUE(ChooseSim());
     ASSERT_TRUE(SamplesArrive());
     TCOMBufferWarning *warning = DeviceLink->BufferWarning();
@@ -222,7 +224,7 @@ TEST_F(DeviceLinkTest, AFullBacklogWarnsAndShowsTheBufferFullStatus)
 TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
 {
     ASSERT_TRUE(StartSim());
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     ASSERT_TRUE(ChooseSim());
     Sim->Faults().Silent = true;
     TDAXO_Comms &commands = DeviceLink->CommandLayer();
@@ -256,7 +258,7 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
 TEST_F(DeviceLinkTest, FileModeClosesThePortAndSilencesTheNoDataMessage)
 {
     ASSERT_TRUE(StartSim());
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     DeviceLink->Receiver().SetSilenceInterval(80);
     ASSERT_TRUE(ChooseSim());
     ASSERT_TRUE(SamplesArrive());
@@ -283,8 +285,8 @@ TEST_F(DeviceLinkTest, RemovingTheLinkLeavesNothingBehindAndItInstallsAgain)
 {
     ASSERT_TRUE(StartSim());
     Host.UsbDevices = nullptr; // the system's own devices, as the program watches them
-    ASSERT_TRUE(InstallDeviceLink(Host));
-    EXPECT_EQ(InstallDeviceLink(Host), DeviceLink); // once only
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
+    EXPECT_EQ(InstallDeviceLink(Services, nullptr, Host), DeviceLink); // once only
     ASSERT_TRUE(ChooseSim());
     ASSERT_TRUE(SamplesArrive());
     DeviceLink->CommandLayer().ShowProgress();
@@ -304,7 +306,7 @@ TEST_F(DeviceLinkTest, RemovingTheLinkLeavesNothingBehindAndItInstallsAgain)
     EXPECT_EQ(TSerialPortFactory::Probe(SimPort), TPortProbe::Free);
 
     // A new start takes the stored port up again.
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     EXPECT_EQ(DeviceLink->SelectedPort(), SimPort);
     ASSERT_TRUE(DeviceLink->OpenPort());
     EXPECT_TRUE(SamplesArrive());
@@ -328,7 +330,7 @@ TEST_F(DeviceLinkTest, TheLinkOutlivesTheMainWindowItWasGivenSafely)
     Host.ProgressToolbar =
         std::make_shared<TWidgetProgressToolbar>(toolbar, title, title, title, bar);
     Host.ShowStreamStatus = SourceStatusWriter(status, status);
-    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
     DeviceLink->CommandLayer().ShowProgress();
     EXPECT_FALSE(toolbar->isHidden());
 

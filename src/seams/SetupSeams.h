@@ -1,11 +1,10 @@
 #pragma once
-// What the core and the link layer ask of the logger set-up subsystem. The set-up model
-// registers itself in LoggerSetup while it exists; null means no set-up model.
+// What the core and the link layer ask of the logger set-up subsystem. The set-up model puts
+// itself in TSetupSeams::LoggerSetup while it exists; null means no set-up model.
 //
 // The command layer writes every traced frame to the set-up log. Those writes go through
 // WriteSetupLog, which does nothing while no set-up model (or no open log) exists, so a command
 // sent outside a set-up run cannot write through a dangling model.
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -30,15 +29,6 @@ public:
     // Writes one whole line to the set-up log and flushes it.
     virtual void WriteSetupLogLine(const QString &line) = 0;
 };
-extern TLoggerSetupService *LoggerSetup;
-// Creates the set-up model (it then registers in LoggerSetup); registered at start-up by the
-// library that holds it, empty until then.
-extern std::function<TLoggerSetupService *()> CreateLoggerSetup;
-
-// The existing set-up model, else one made by CreateLoggerSetup; null when neither exists.
-TLoggerSetupService *EnsureLoggerSetup();
-// One line to the set-up log; nothing when no set-up model or log exists.
-void WriteSetupLog(const QString &line);
 
 // The set-up window of loggers of families 1 and 2, while it exists.
 class TDAXO3SetupService
@@ -48,9 +38,28 @@ public:
     // The GPS engine's answer to "print,/par/rcv/ver/board", kept as its board version text.
     virtual QString BoardVersion() const = 0;
 };
-extern TDAXO3SetupService *DAXO3Setup_Form;
 
-// The modal "Select GPS Engine" dialog: 0 for "GPS 1", 1 for "GPS 2". Registered by the set-up
-// library; while it is not, AskGPSEngine answers 0, the dialog's own first choice.
-extern std::function<int()> SelectGPSEngine;
-int AskGPSEngine();
+struct TSetupSeams {
+    TLoggerSetupService *LoggerSetup = nullptr;
+    // Creates the set-up model (it then sets LoggerSetup).
+    std::function<TLoggerSetupService *()> CreateLoggerSetup;
+    TDAXO3SetupService *DAXO3Setup = nullptr;
+    // The modal "Select GPS Engine" dialog: 0 for "GPS 1", 1 for "GPS 2". While it is not
+    // installed, AskGPSEngine answers 0, the dialog's own first choice.
+    std::function<int()> SelectGPSEngine;
+
+    // The existing set-up model, else one made by CreateLoggerSetup; null when neither exists.
+    TLoggerSetupService *EnsureLoggerSetup()
+    {
+        if (!LoggerSetup && CreateLoggerSetup)
+            LoggerSetup = CreateLoggerSetup();
+        return LoggerSetup;
+    }
+    // One line to the set-up log; nothing when no set-up model or log exists.
+    void WriteSetupLog(const QString &line) const
+    {
+        if (LoggerSetup && LoggerSetup->SetupLogOpen())
+            LoggerSetup->WriteSetupLogLine(line);
+    }
+    int AskGPSEngine() const { return SelectGPSEngine ? SelectGPSEngine() : 0; }
+};

@@ -1,10 +1,10 @@
 #pragma once
 // What the core and the link layer ask of the configuration-file subsystem and the utility
-// windows it holds. Each registers itself at start-up; the free functions do nothing while
-// nothing is registered.
+// windows it holds. Its install call fills TConfigSeams; the helpers do nothing while nothing
+// is installed.
 #include <QString>
 
-#include "core/VersionInfo.h"
+struct TWinVer;
 
 enum TConfigMode : int {
     ConfigLoad = 0,
@@ -26,13 +26,6 @@ public:
     virtual void SaveDefaultReportGenerator() = 0;
     virtual void LoadDefaultReportGenerator(int arg) = 0;
 };
-extern TConfigService *Config;
-
-// While set, loading graph settings does nothing (set around StoreChannelSettings on save).
-extern bool SuppressGraphSettingsLoad;
-
-void LoadDefaultDesktop();
-void SaveDefaultDesktop();
 
 // The utility windows the main window opens.
 class TUtilityWindowsService
@@ -50,4 +43,21 @@ public:
     // Operating-system name, edition and build into the record.
     virtual void BuildOSDescription(TWinVer &winVer) = 0;
 };
-extern TUtilityWindowsService *UtilityWindows;
+
+struct TConfigSeams {
+    TConfigService *Files = nullptr;
+    // While set, loading graph settings does nothing (set around StoreChannelSettings on save).
+    bool SuppressGraphSettingsLoad = false;
+    TUtilityWindowsService *UtilityWindows = nullptr;
+
+    void LoadDefaultDesktop() const
+    {
+        if (Files)
+            Files->LoadDefaultDesktop();
+    }
+    void SaveDefaultDesktop() const
+    {
+        if (Files)
+            Files->SaveDefaultDesktop();
+    }
+};

@@ -1,4 +1,4 @@
-#include "link/ui/ProgressToolbar.h"
+#include "platform/widgets/ProgressToolbar.h"
 
 #include <QAction>
 #include <QHBoxLayout>

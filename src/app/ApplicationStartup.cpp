@@ -1,8 +1,10 @@
-#include "core/ui/ApplicationStartup.h"
+#include "app/ApplicationStartup.h"
 
+#include "core/CoreServices.h"
 #include "core/GlobalVariables.h"
 #include "core/InstanceMessages.h"
 #include "core/Startup.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/InstanceChannel.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
@@ -12,9 +14,9 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
-#include "link/ui/ProgressToolbar.h"
 #include "platform/SettingsStore.h"
 #include "platform/widgets/MessageBoxNotifier.h"
+#include "seams/Services.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,7 +27,7 @@
 
 #include <cstdio>
 
-Q_LOGGING_CATEGORY(lcStartup, "core.ui.startup")
+Q_LOGGING_CATEGORY(lcStartup, "app.startup")
 
 namespace
 {
@@ -77,7 +79,7 @@ class TApplicationStartup : public TStartupHost
 {
 public:
     TApplicationStartup(const QString &title, const QStringList &arguments)
-        : FTitle(title), FArguments(arguments), FChannel(title)
+        : FTitle(title), FArguments(arguments), FChannel(title), FCore(FServices)
     {
     }
 
@@ -105,7 +107,13 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void CreateMainWindow() override { FMain = new TMain(FTitle, FArguments); }
+    // The main window is the shell every subsystem's windows reach; the file routines come
+    // with it.
+    void CreateMainWindow() override
+    {
+        FMain = new TMain(FServices, FTitle, FArguments);
+        InstallFileRoutines(FServices, *FMain);
+    }
 
     void CreateCOMBufferWarning() override {}
 
@@ -130,39 +138,14 @@ public:
     void CreateCOMPortWindow() override
     {
         TDeviceLinkHost host;
-        host.Parent = FMain;
-        host.PortMenuParent = FMain->Layout().PortMenus ? FMain->Options_Menu : nullptr;
-        host.LanguageMenuParent = FMain->Options_Menu;
+        host.PortMenuParent = FMain->Layout().PortMenus ? FMain->OptionsMenu() : nullptr;
+        host.LanguageMenuParent = FMain->OptionsMenu();
         host.BaudRateMenu = FMain->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
-        host.ProgressToolbar = std::make_shared<TWidgetProgressToolbar>(
-            FMain->Progress_Toolbar, FMain->Progress_Label, FMain->Progress_Label1,
-            FMain->Progress_Label2, FMain->ProgressBar);
-        host.LinkNavigatorMenu = [](QMenu *menu) {
-            if (::Main)
-                ::Main->LinkNavigatorMenu(menu);
-        };
-        host.ShowStreamStatus = SourceStatusWriter(FMain->Source_Label2, FMain->TE_SourceLabel);
-        host.TelemetryMode = FMain->TelemetryMode_Item->isChecked();
-        TDeviceLink *link = InstallDeviceLink(host);
-        if (!link)
-            return;
-        TMain::SetLiveLink({
-            [] { return DeviceLink ? DeviceLink->SelectedPort() : QString(); },
-            [] { return DeviceLink && DeviceLink->PortForm().Ports().Port().IsOpen(); },
-            [] { return DeviceLink && DeviceLink->OpenPort(); },
-            [] {
-                if (DeviceLink)
-                    DeviceLink->EnterFileMode();
-            },
-            [] {
-                if (DeviceLink)
-                    DeviceLink->EnterLiveMode();
-            },
-            [] {
-                if (DeviceLink)
-                    DeviceLink->CommandLayer().SendColdStart();
-            },
-        });
+        host.ShowStreamStatus =
+            SourceStatusWriter(FMain->findChild<QLabel *>(QStringLiteral("Source_Label2")),
+                               FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
+        host.TelemetryMode = FMain->TelemetryMode();
+        InstallDeviceLink(FServices, FMain, host);
     }
     void CreateCommsWindow() override {}
 
@@ -202,6 +185,9 @@ private:
     QString FTitle;
     QStringList FArguments;
     TInstanceChannel FChannel;
+    // The seams and core operations every subsystem is installed with; they outlive them all.
+    TServices FServices;
+    TCoreServices FCore;
     QPointer<TSplashScreen> FSplash;
     TMain *FMain = nullptr;
     bool FChecked = false;
@@ -236,7 +222,6 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
 
     const int rc = app.exec();
     // The link goes while the main window it lent its menus from still exists.
-    TMain::SetLiveLink({});
     RemoveDeviceLink();
     delete startup->Main();
     delete startup->Splash();

@@ -1,0 +1,45 @@
+#pragma once
+// What the core and the link layer ask of the report generator. The report generator window
+// puts itself in TReportSeams::RepGen while it exists; null means closed. It hears of source,
+// units, sample, channel and rewind news through the message hub, like every other window.
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+class TRepGenService
+{
+public:
+    virtual ~TRepGenService() = default;
+    virtual void ShowRestored() = 0;
+    virtual void SetBlocked(bool block, bool hide) = 0;
+    // F2: start a test run; value is the replay factor it posts with its own F2.
+    virtual void StartTest(int value) = 0;
+    // F3: toggle the pause; pauseRequest is the low byte of the key message's LParam.
+    virtual void TogglePause(uint8_t pauseRequest) = 0;
+    virtual void PickTest() = 0;     // "Pick Test F4"
+    virtual void RunBatchTest() = 0; // "Run Batch Test F6"
+    virtual void Reset() = 0;        // "Reset F7": clears the results
+    virtual void ScanFile() = 0;     // "Scan File F2"
+    // True while a file scan runs ("Scan File" checked): the main window then refuses to close
+    // and PC logging commands do nothing.
+    virtual bool FileScanRunning() const = 0;
+    // True while it handles a click in its result grid.
+    virtual bool HandlingGridClick() const = 0;
+
+    // Current value of result column `column` (live-window channel codes 200..1000).
+    virtual double ResultColumnValue(int column) const = 0;
+
+    // Closes the window (the main window at exit and before the real-time plot); it then
+    // clears RepGen.
+    virtual void Close() {}
+};
+
+struct TReportSeams {
+    TRepGenService *RepGen = nullptr;
+    // Creates the report generator with the given owner (the application, from the main
+    // window's Report Generator command); it then sets RepGen.
+    std::function<TRepGenService *(QObject *owner)> CreateRepGen;
+    // Shows the memory-store window with the given owner.
+    std::function<void(QObject *owner)> ShowMemStore;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The main window as the application assembles it: its services and core operations, and the
+// file routines installed. Other subsystems are left out; a test installs its own stand-ins in
+// Services(). Used like a pointer to the window.
+#include "core/CoreServices.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "core/ui/MainWindow.h"
+#include "platform/SettingsStore.h"
+#include "seams/Services.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+class TMainUnderTest
+{
+public:
+    TMainUnderTest() = default;
+    explicit TMainUnderTest(const QString &title, const QStringList &arguments = {})
+        : FParts(std::make_unique<TParts>())
+    {
+        SettingsStore::SetApplicationTitle(title);
+        FParts->Window = std::make_unique<TMain>(FParts->Services, title, arguments);
+        InstallFileRoutines(FParts->Services, *FParts->Window);
+        QCoreApplication::processEvents(); // the deferred part of creation
+    }
+
+    TMain *operator->() const { return FParts->Window.get(); }
+    TMain &operator*() const { return *FParts->Window; }
+    TMain *get() const { return FParts ? FParts->Window.get() : nullptr; }
+    TServices &Services() const { return FParts->Services; }
+    void reset() { FParts.reset(); }
+
+private:
+    struct TParts {
+        TServices Services;
+        TCoreServices Core{Services};
+        std::unique_ptr<TMain> Window; // goes first
+    };
+    std::unique_ptr<TParts> FParts;
+};
+
+// A component of the main window by its object name.
+template <typename T> T *Named(const TMainUnderTest &main, const char *name)
+{
+    return main->findChild<T *>(QLatin1String(name));
+}
