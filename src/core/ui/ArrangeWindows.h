@@ -6,7 +6,7 @@
 // Created by the main window's Arrange Windows command into the global `ArrangeWindows`; it
 // frees itself when closed. It reaches the main window through the shell alone. Under a compositor
 // that places windows itself, Apply moves nothing.
-#include "core/ArrangeLayout.h"
+#include "core/shell/ArrangeLayout.h"
 
 #include <QLabel>
 #include <QPointer>

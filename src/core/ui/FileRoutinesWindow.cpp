@@ -1,9 +1,9 @@
 #include "core/ui/FileRoutinesWindow.h"
 
-#include "core/CoreServices.h"
-#include "core/GlobalVariables.h"
-#include "core/LoadReport.h"
-#include "core/OperationBusy.h"
+#include "core/files/LoadReport.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/CoreServices.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/MainTexts.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"

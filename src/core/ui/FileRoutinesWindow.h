@@ -11,7 +11,7 @@
 //
 // InstallFileRoutines, called by the application, adds the file routines' own commands to the
 // main window and their part of the source switch (going live empties the loaded runs).
-#include "core/FileRoutines.h"
+#include "core/files/FileRoutines.h"
 #include "platform/Progress.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "link/ui/DeviceLinkSetup.h"
 
-#include "core/CoreServices.h"
-#include "core/GlobalVariables.h"
-#include "link/Comms.h"
-#include "link/DAXO_Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/CoreServices.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
 #include "link/PortSelection.h"
 #include "link/StreamReceiver.h"
 #include "link/ui/COMBufferWarning.h"

@@ -2,8 +2,8 @@
 
 #include "MainUnderTest.h"
 #include "NullGraphMenu.h"
-#include "core/GlobalVariables.h"
-#include "core/OperationBusy.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MainUnderTest.h"
-#include "core/GlobalVariables.h"
+#include "core/model/GlobalVariables.h"
 #include "core/ui/LargeButtons.h"
 #include "platform/SettingsStore.h"
 

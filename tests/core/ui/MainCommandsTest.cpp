@@ -2,9 +2,10 @@
 
 #include "MainUnderTest.h"
 #include "NullGraphMenu.h"
-#include "core/GlobalVariables.h"
-#include "core/RegistryRoutines.h"
-#include "core/SettingsSections.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "core/ui/MainWindow.h"
 #include "core/ui/WindowSnapper.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"

@@ -2,7 +2,7 @@
 // The main window as the application assembles it: its services and core operations, and the
 // file routines installed. Other subsystems are left out; a test installs its own stand-ins in
 // Services(). Used like a pointer to the window.
-#include "core/CoreServices.h"
+#include "core/shell/CoreServices.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
 #include "platform/SettingsStore.h"
