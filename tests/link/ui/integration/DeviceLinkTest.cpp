@@ -7,6 +7,7 @@
 #include "StreamGenerator.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
+#include "core/shell/CoreServices.h"
 #include "link/CommandLayer.h"
 #include "link/LiveValues.h"
 #include "link/PortSelection.h"
@@ -18,7 +19,9 @@
 #include "link/ui/DeviceLinkSetup.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
 #include <QAction>
@@ -341,4 +344,80 @@ TEST_F(DeviceLinkTest, TheLinkOutlivesTheMainWindowItWasGivenSafely)
     RemoveDeviceLink();
     EXPECT_EQ(Comms, nullptr);
     EXPECT_EQ(PortSelection, nullptr);
+}
+
+namespace
+{
+// The main window as a subsystem's install sees it: a Tools menu and the progress display.
+class TFakeShell final : public TShell
+{
+public:
+    TFakeShell()
+    {
+        Tools = new QMenu(&Window);
+        Tools->setObjectName(QStringLiteral("Tools_Item"));
+        Tools->addAction(QStringLiteral("Export Data"))
+            ->setObjectName(QStringLiteral("ExportData_Menu"));
+    }
+    QWidget *MainWidget() override { return &Window; }
+    TProgressToolbarView &Progress() override { return ProgressDisplay; }
+    void LinkNavigatorMenu(QMenu *menu) override { Linked = menu; }
+    QMenu *LinkedNavigatorMenu() const override { return Linked; }
+    void LinkActiveWindowNavigator() override {}
+    void LinkLargeButtons(QMenu *menu, int) override { Linked = menu; }
+    void BlockToolWindows(bool, bool) override {}
+    void SetMainCommandsEnabled(bool) override {}
+    void AttachSnapping(QWidget *) override {}
+    QRect ReadWindowPlacement(const QString &, const QRect &defaults) override { return defaults; }
+    void WriteWindowPlacement(const QString &, const QRect &) override {}
+    void ShowSourceFile(const QString &) override {}
+    void ShowRunTimeLabel() override {}
+    void RefreshSplitDisplays() override {}
+    TCommandRegistry &Commands() override { return Registry; }
+
+    QWidget Window;
+    QMenu *Tools;
+    TProgressToolbarWidget ProgressDisplay;
+    TCommandRegistry Registry{Window};
+    QMenu *Linked = nullptr;
+};
+} // namespace
+
+TEST_F(DeviceLinkTest, InstalledInAShellTheLinkServesTheSourceSwitchAndAddsItsColdStart)
+{
+    TCoreServices core(Services);
+    TFakeShell shell;
+    Host.LinkNavigatorMenu = nullptr;
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(InstallDeviceLink(Services, &shell, Host));
+    ASSERT_TRUE(ChooseSim());
+    EXPECT_EQ(&DeviceLink->ProgressToolbar(), &shell.Progress());
+    ASSERT_TRUE(core.Source.HasLink());
+    EXPECT_EQ(core.Source.PortName(), SimPort);
+    EXPECT_TRUE(core.Source.PortOpen());
+
+    // Live only, in the Tools menu ahead of the exports.
+    QAction *coldStart = shell.Window.findChild<QAction *>(QStringLiteral("rtColdStart_Item"));
+    ASSERT_TRUE(coldStart);
+    EXPECT_EQ(shell.Tools->actions().indexOf(coldStart), 0);
+    EXPECT_EQ(coldStart->text(), QStringLiteral("ColdStart"));
+    shell.Registry.UpdateEnabled(true);
+    EXPECT_FALSE(coldStart->isEnabled());
+    shell.Registry.UpdateEnabled(false);
+    EXPECT_TRUE(coldStart->isEnabled());
+    coldStart->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Sim->ColdStarts() == 1; }, 3000));
+
+    // Going to files closes the port through the switch; the link's exchanges show their
+    // progress in the shell's display with its menu in the shell's navigator.
+    GlobalVariables->RealTimeMode = 1;
+    core.Source.Switch(true);
+    EXPECT_FALSE(DeviceLink->PortForm().Ports().Port().IsOpen());
+    DeviceLink->CommandLayer().ShowProgress();
+    EXPECT_TRUE(shell.ProgressDisplay.ToolbarVisible());
+    EXPECT_EQ(shell.Linked, DeviceLink->Progress().Comms_Menu());
+    DeviceLink->CommandLayer().HideProgress();
+
+    RemoveDeviceLink();
+    EXPECT_FALSE(core.Source.HasLink());
 }
