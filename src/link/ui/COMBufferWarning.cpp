@@ -1,4 +1,5 @@
 #include "link/ui/COMBufferWarning.h"
+#include "ui_COMBufferWarning.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -8,30 +9,14 @@
 
 TCOMBufferWarning *COMBufferWarning = nullptr;
 
-TCOMBufferWarning::TCOMBufferWarning(QWidget *parent) : QDialog(parent)
+TCOMBufferWarning::TCOMBufferWarning(QWidget *parent)
+    : QDialog(parent), FForm(std::make_unique<Ui::COMBufferWarning>())
 {
-    setObjectName(QStringLiteral("COMBufferWarning"));
-    setWindowTitle(QStringLiteral("Warning COM Buffer full"));
+    FForm->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setModal(false);
-
-    auto *layout = new QVBoxLayout(this);
-    Caption_Label = new QLabel(QStringLiteral("Warning COM Buffer full"), this);
-    QFont bold = Caption_Label->font();
-    bold.setBold(true);
-    Caption_Label->setFont(bold);
-    Caption_Label->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    Caption_Label->setAlignment(Qt::AlignHCenter);
-    Text_Label = new QLabel(QStringLiteral("The COM port buffer is full.\n\n"
-                                           "To ensure no data is lost please close \n"
-                                           "any live data windows and all other applications"),
-                            this);
-    DontShow_Check =
-        new QCheckBox(QStringLiteral("Dont Show this warning again this session"), this);
-    layout->addWidget(Caption_Label);
-    layout->addWidget(Text_Label);
-    layout->addWidget(DontShow_Check);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Caption_Label = FForm->Caption_Label;
+    Text_Label = FForm->Text_Label;
+    DontShow_Check = FForm->DontShow_Check;
 }
 
 TCOMBufferWarning::~TCOMBufferWarning()

@@ -8,10 +8,20 @@
 // One instance (global `COMBufferWarning`), created at start-up after the main window and
 // living until exit. Modeless and always on top, centred on the screen: the stream goes on
 // while it shows.
+//
+// Its controls are laid out in COMBufferWarning.ui (Qt Designer); the object names there are
+// the component names below.
 #include <QDialog>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
+
+namespace Ui
+{
+class COMBufferWarning;
+}
 
 class TCOMBufferWarning final : public QDialog
 {
@@ -27,6 +37,9 @@ public:
     QLabel *Caption_Label = nullptr;
     QLabel *Text_Label = nullptr;
     QCheckBox *DontShow_Check = nullptr;
+
+private:
+    std::unique_ptr<Ui::COMBufferWarning> FForm;
 };
 
 // The program's warning window; null until created at start-up.
