@@ -2,7 +2,8 @@
 // What the core, the file routines and the link layer ask of the graph and analysis windows.
 // Those windows live in higher libraries: the graph subsystem's install call puts its window
 // factories into TGraphSeams, and each window puts itself there while it exists and clears
-// itself when it goes, so a null pointer means "not open". Nothing here has behaviour of its
+// itself when it goes, so a null pointer means "not open". The window is the one writer of its
+// pointer: a factory's caller never stores what it made. Nothing here has behaviour of its
 // own beyond "do nothing while the window is closed".
 #include <QObject>
 #include <QString>
@@ -76,15 +77,15 @@ public:
 struct TGraphSeams {
     TGraphMenuService *Menu = nullptr;
     // Creates the graph module with the given owner (the application for the Graph command,
-    // the main window for a report-generator section); it then sets Menu.
-    std::function<TGraphMenuService *(QObject *owner)> CreateMenu;
+    // the main window for a report-generator section); the module sets Menu.
+    std::function<void(QObject *owner)> CreateMenu;
     TGraphGridService *Grid = nullptr;
     TKalmanFilterService *KalmanFilter = nullptr;
-    // Creates the smoother window with the given owner; it then sets KalmanFilter.
-    std::function<TKalmanFilterService *(QObject *owner)> CreateKalmanFilter;
+    // Creates the smoother window with the given owner; the window sets KalmanFilter.
+    std::function<void(QObject *owner)> CreateKalmanFilter;
     TDeviationSetupService *DeviationSetup = nullptr;
-    // The deviation set-up window with the given owner; it then sets DeviationSetup.
-    std::function<TDeviationSetupService *(QObject *owner)> CreateDeviationSetup;
+    // The deviation set-up window with the given owner; the window sets DeviationSetup.
+    std::function<void(QObject *owner)> CreateDeviationSetup;
     // Creates the body-angle window, makes the pitch and roll channels of the file in slot 0
     // for the clicked command item, and releases the window, also when the run fails.
     std::function<void(QObject *owner, QObject *menuItem)> RunBodyAngleChannels;

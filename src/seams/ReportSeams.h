@@ -1,6 +1,7 @@
 #pragma once
 // What the core and the link layer ask of the report generator. The report generator window
-// puts itself in TReportSeams::RepGen while it exists; null means closed. It hears of source,
+// puts itself in TReportSeams::RepGen while it exists and is the one writer of it; null means
+// closed. It hears of source,
 // units, sample, channel and rewind news through the message hub, like every other window.
 #include <QObject>
 
@@ -38,8 +39,8 @@ public:
 struct TReportSeams {
     TRepGenService *RepGen = nullptr;
     // Creates the report generator with the given owner (the application, from the main
-    // window's Report Generator command); it then sets RepGen.
-    std::function<TRepGenService *(QObject *owner)> CreateRepGen;
+    // window's Report Generator command); the window sets RepGen.
+    std::function<void(QObject *owner)> CreateRepGen;
     // Shows the memory-store window with the given owner.
     std::function<void(QObject *owner)> ShowMemStore;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the core and the link layer ask of the logger set-up subsystem. The set-up model puts
-// itself in TSetupSeams::LoggerSetup while it exists; null means no set-up model.
+// itself in TSetupSeams::LoggerSetup while it exists and is the one writer of it; null means no
+// set-up model.
 //
 // The command layer writes every traced frame to the set-up log. Those writes go through
 // WriteSetupLog, which does nothing while no set-up model (or no open log) exists, so a command
@@ -41,8 +42,8 @@ public:
 
 struct TSetupSeams {
     TLoggerSetupService *LoggerSetup = nullptr;
-    // Creates the set-up model (it then sets LoggerSetup).
-    std::function<TLoggerSetupService *()> CreateLoggerSetup;
+    // Creates the set-up model, which sets LoggerSetup.
+    std::function<void()> CreateLoggerSetup;
     TDAXO3SetupService *DAXO3Setup = nullptr;
     // The modal "Select GPS Engine" dialog: 0 for "GPS 1", 1 for "GPS 2". While it is not
     // installed, AskGPSEngine answers 0, the dialog's own first choice.
@@ -52,7 +53,7 @@ struct TSetupSeams {
     TLoggerSetupService *EnsureLoggerSetup()
     {
         if (!LoggerSetup && CreateLoggerSetup)
-            LoggerSetup = CreateLoggerSetup();
+            CreateLoggerSetup();
         return LoggerSetup;
     }
     // One line to the set-up log; nothing when no set-up model or log exists.

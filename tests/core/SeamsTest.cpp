@@ -37,9 +37,10 @@ TEST(Services, EnsureLoggerSetupUsesTheInstalledFactoryOnce)
     EXPECT_EQ(services.Setup.EnsureLoggerSetup(), nullptr);
     FakeSetup setup;
     int made = 0;
-    services.Setup.CreateLoggerSetup = [&]() -> TLoggerSetupService * {
+    // The model registers itself, as every window behind a seam does.
+    services.Setup.CreateLoggerSetup = [&] {
         ++made;
-        return &setup;
+        services.Setup.LoggerSetup = &setup;
     };
     EXPECT_EQ(services.Setup.EnsureLoggerSetup(), &setup);
     EXPECT_EQ(services.Setup.EnsureLoggerSetup(), &setup);

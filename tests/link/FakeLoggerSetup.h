@@ -11,7 +11,7 @@ class TFakeLoggerSetup final : public TLoggerSetupService
 public:
     explicit TFakeLoggerSetup(TSetupSeams &seams) : FSeams(seams)
     {
-        FSeams.CreateLoggerSetup = [this] { return this; };
+        FSeams.CreateLoggerSetup = [this] { FSeams.LoggerSetup = this; };
     }
     ~TFakeLoggerSetup() override
     {

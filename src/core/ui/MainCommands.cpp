@@ -310,7 +310,7 @@ void TMain::Graph_ItemClick()
         FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         FProgress->SetBar(50, 100);
         QCoreApplication::processEvents();
-        graph.Menu = graph.CreateMenu(nullptr);
+        graph.CreateMenu(nullptr);
         FProgress->ShowToolbar(false);
     }
     if (graph.Menu)
@@ -327,7 +327,7 @@ void TMain::ppRepGen_ItemClick()
         FProgress->SetLabel(TProgressLabel::Title, tr("Loading report generator"));
         FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
-        report.RepGen = report.CreateRepGen(nullptr);
+        report.CreateRepGen(nullptr);
         FProgress->SetBar(50, 100);
         FProgress->ShowToolbar(false);
     }
@@ -341,7 +341,7 @@ void TMain::ppKalman_ItemClick()
     if (!GlobalVariables || GlobalVariables->RealTimeMode || !graph.CreateKalmanFilter)
         return;
     if (!graph.KalmanFilter)
-        graph.KalmanFilter = graph.CreateKalmanFilter(nullptr);
+        graph.CreateKalmanFilter(nullptr);
 }
 
 void TMain::Summary_ItemClick()

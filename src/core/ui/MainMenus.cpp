@@ -255,7 +255,7 @@ void TMain::BuildMenus()
     connect(deviation, &QAction::triggered, this, [this] {
         TGraphSeams &graph = FServices.Graph;
         if (graph.CreateDeviationSetup && !graph.DeviationSetup)
-            graph.DeviationSetup = graph.CreateDeviationSetup(nullptr);
+            graph.CreateDeviationSetup(nullptr);
     });
     Tools_Menu->addAction(deviation);
     // The device link puts its cold-start command here.

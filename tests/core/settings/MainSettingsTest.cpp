@@ -175,3 +175,19 @@ TEST_F(MainSettings, MainWindowPlacementDefaultsToTheWorkArea)
     WriteMainWindowPlacement(QRect(100, 200, 800, 165));
     EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(100, 200, 800, 165));
 }
+
+TEST_F(MainSettings, EachWindowKeepsItsPlaceUnderItsOwnName)
+{
+    const QRect defaults(10, 20, 300, 200);
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults), defaults);
+    // A first read stores the defaults, each as a whole number.
+    for (const char16_t *key : {u"Top", u"Left", u"Width", u"Height"})
+        EXPECT_EQ(SettingsStore::Read(u"\\Window Positions\\Graph", key).Kind,
+                  TSettingKind::Integer);
+
+    WriteWindowPlacement(QStringLiteral("Graph"), QRect(-50, 30, 640, 480));
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults), QRect(-50, 30, 640, 480));
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Report Generator"), defaults), defaults);
+    EXPECT_EQ(ReadMainWindowPlacement(QRect(0, 0, 1024, 768), 165).topLeft(), QPoint(0, 0))
+        << "the main window's place is its own";
+}

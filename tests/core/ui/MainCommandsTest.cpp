@@ -182,7 +182,7 @@ TEST_F(MainCommands, FeatureItemsComeAliveWhenTheirSubsystemRegisters)
         int Shown = 0;
         void ShowGraph() override { ++Shown; }
     } graph;
-    Services().Graph.CreateMenu = [&](QObject *) -> TGraphMenuService * { return &graph; };
+    Services().Graph.CreateMenu = [&](QObject *) { Services().Graph.Menu = &graph; };
     FMain->UpdateFeatureItems();
     EXPECT_TRUE(graphItem->isEnabled());
     graphItem->trigger();
