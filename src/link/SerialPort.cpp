@@ -24,7 +24,12 @@ QString PortDevicePath(const QString &name)
 {
     if (name.contains(QLatin1Char('/')))
         return name;
-    return QStringLiteral("/dev/") + name;
+    return TSerialPortFactory::DeviceFolder() + QLatin1Char('/') + name;
+}
+
+bool SamePort(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && PortDevicePath(a) == PortDevicePath(b);
 }
 
 bool TQtSerialPort::Open(const QString &name)
@@ -169,6 +174,11 @@ TSerialPortFactory::TProbe &ProbeFn()
     static TSerialPortFactory::TProbe fn;
     return fn;
 }
+QString &DeviceFolderRef()
+{
+    static QString folder = QStringLiteral("/dev");
+    return folder;
+}
 } // namespace
 
 std::unique_ptr<TSerialPortInterface> TSerialPortFactory::Create()
@@ -195,8 +205,19 @@ void TSerialPortFactory::SetProbe(TProbe probe)
     ProbeFn() = std::move(probe);
 }
 
+QString TSerialPortFactory::DeviceFolder()
+{
+    return DeviceFolderRef();
+}
+
+void TSerialPortFactory::SetDeviceFolder(const QString &folder)
+{
+    DeviceFolderRef() = folder;
+}
+
 void TSerialPortFactory::Reset()
 {
     CreateFn() = nullptr;
     ProbeFn() = nullptr;
+    DeviceFolderRef() = QStringLiteral("/dev");
 }

@@ -99,6 +99,9 @@ struct TSerialPortFactory {
 
     static void SetCreate(TCreate create);
     static void SetProbe(TProbe probe);
+    // Where short port names ("ttyACM0") live: "/dev" unless a test keeps its own devices.
+    static QString DeviceFolder();
+    static void SetDeviceFolder(const QString &folder);
     static void Reset();
 };
 
@@ -108,6 +111,10 @@ TPortProbe ProbeSystemPort(const QString &name);
 
 // The device path for a port name: names with a '/' are paths already.
 QString PortDevicePath(const QString &name);
+// Whether two names reach the same device. The port menu keeps the system's short names
+// ("ttyACM0") while hot-plug detection reports device nodes ("/dev/ttyACM0"), so names are
+// only ever compared in their device-path form.
+bool SamePort(const QString &a, const QString &b);
 
 // Folder where ports that the system does not list announce themselves as symbolic links (the
 // simulated logger's pseudo-terminal); the port list offers every link in it.

@@ -140,6 +140,11 @@ bool TDeviceLink::OpenPort()
     return FPortForm->Ports().OpenSelected();
 }
 
+void TDeviceLink::ForgetPort()
+{
+    FPortForm->Ports().ForgetPort();
+}
+
 void TDeviceLink::EnterFileMode()
 {
     FPortForm->Ports().ClosePort();
