@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QStandardPaths>
 
+#include <sys/ioctl.h>
+
 Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 
 TQtSerialPort::TQtSerialPort(QObject *parent)
@@ -107,6 +109,17 @@ qint64 TQtSerialPort::Write(const QByteArray &data)
 qint64 TQtSerialPort::BytesAvailable() const
 {
     return FPort->isOpen() ? FPort->bytesAvailable() : 0;
+}
+
+qint64 TQtSerialPort::UnreadInput() const
+{
+    if (!FPort->isOpen())
+        return 0;
+    qint64 unread = FPort->bytesAvailable();
+    int inDriver = 0;
+    if (::ioctl(FPort->handle(), FIONREAD, &inDriver) == 0 && inDriver > 0)
+        unread += inDriver;
+    return unread;
 }
 
 qint64 TQtSerialPort::BytesToWrite() const

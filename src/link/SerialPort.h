@@ -43,6 +43,10 @@ public:
 
     virtual qint64 Write(const QByteArray &data) = 0;
     virtual qint64 BytesAvailable() const = 0;
+    // Everything received and not yet read: what BytesAvailable counts plus what the driver
+    // still holds. A terminal hands over at most a few kilobytes per read, so only this sum
+    // tells how far behind the reader has fallen.
+    virtual qint64 UnreadInput() const { return BytesAvailable(); }
     virtual qint64 BytesToWrite() const = 0;
     virtual QByteArray Read(qint64 maxCount) = 0;
     // The first bytes waiting, left in place.
@@ -74,6 +78,7 @@ public:
     QString ErrorText() const override;
     qint64 Write(const QByteArray &data) override;
     qint64 BytesAvailable() const override;
+    qint64 UnreadInput() const override;
     qint64 BytesToWrite() const override;
     QByteArray Read(qint64 maxCount) override;
     QByteArray Peek(qint64 maxCount) override;
