@@ -10,7 +10,7 @@
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 
-#include "core/Constants.h"
+#include "core/model/Constants.h"
 #include "link/SerialPort.h"
 
 #include <QCommandLineParser>
