@@ -26,6 +26,7 @@ struct TLiveLink {
     std::function<bool()> OpenPort;      // opens the chosen port when closed; false on failure
     std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
     std::function<void()> EnterLiveMode; // install the stream receiver on the port
+    std::function<void()> ForgetPort;    // the chosen port would not open: choose none
 };
 
 struct TSourceChange {
@@ -68,8 +69,8 @@ private:
 class TDataSource
 {
 public:
-    // Where each party acts in a switch. The link's live values are reset first; the main
-    // window's items and captions follow; going live empties the loaded runs before the link
+    // Where each party acts in a switch. The live values are reset first; the main window's
+    // items and captions follow; going live empties the loaded runs before the link
     // takes the port; the file status is written before the file desktop is loaded, the port
     // opened after the live desktop.
     enum TOrder : int {
@@ -91,6 +92,11 @@ public:
     bool PortChosen() const { return !PortName().isEmpty(); }
     bool PortOpen() const { return FLink.PortOpen && FLink.PortOpen(); }
     bool OpenPort() { return FLink.OpenPort && FLink.OpenPort(); }
+    void ForgetPort()
+    {
+        if (FLink.ForgetPort)
+            FLink.ForgetPort();
+    }
     // The link lets go of the port, whatever the mode (the program's end).
     void StopLive()
     {

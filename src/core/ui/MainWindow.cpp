@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
@@ -171,8 +172,11 @@ TMain::~TMain()
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
         GlobalVariables->OnRefreshSplitDisplays = nullptr;
     }
-    if (FServices.Source && FServices.Source->OnLinkChanged)
+    if (FServices.Source && FServices.Source->OnLinkChanged) {
         FServices.Source->OnLinkChanged = nullptr;
+        if (Comms)
+            Comms->CommandSessionChanged = nullptr;
+    }
     DestroyGlobalVariables();
 }
 
@@ -471,11 +475,17 @@ void TMain::SubscribeToCoreServices()
 {
     if (TDataSource *source = FServices.Source) {
         for (int order :
-             {TDataSource::OrderItems, TDataSource::OrderFileStatus, TDataSource::OrderPort})
+             {TDataSource::OrderLiveValues, TDataSource::OrderItems, TDataSource::OrderFileStatus,
+              TDataSource::OrderPort, TDataSource::OrderAfterPort})
             source->Subscribe(order, this, [this, order](const TSourceChange &change) {
                 FollowSourceChange(change, order);
             });
         source->OnLinkChanged = [this] {
+            // The live values exist once the link does; their command sessions lock this window.
+            if (Comms)
+                Comms->CommandSessionChanged =
+                    HasLiveLink() ? [this](bool active) { LockForCommandSession(active); }
+                                  : std::function<void(bool)>();
             Source_Item->setEnabled(HasLiveLink() && FLayout.SourceSwitch);
             UpdateFeatureItems();
         };
@@ -490,6 +500,21 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
     TGlobalVariables *model = GlobalVariables;
     const bool captions = !model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons;
     switch (order) {
+    case TDataSource::OrderLiveValues:
+        // The live values start afresh in either mode; in telemetry mode the logger's set-up
+        // is never read from the stream, so the stream counts as ready at once, and the radius
+        // of turn smooths the heading afresh: nothing of an earlier stream counts.
+        if (Comms) {
+            Comms->StreamReady = 0;
+            Comms->AvailableCAN.clear();
+            Comms->PacketsSinceSilence = 0;
+            if (change.Live) {
+                if (TelemetryMode_Item->isChecked())
+                    Comms->StreamReady = 1;
+                Comms->HeadingSmoothingSum = 0;
+            }
+        }
+        break;
     case TDataSource::OrderItems:
         // PC File Manager and Internet Connection (live) have no window in the program yet.
         UpdateFeatureItems();
@@ -514,17 +539,40 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
             if (!port.isEmpty() && source.OpenPort()) {
                 SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
             } else {
-                if (!port.isEmpty())
+                if (!port.isEmpty()) {
                     Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
-                else
+                    source.ForgetPort();
+                } else
                     Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
                 SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
             }
         }
         break;
+    case TDataSource::OrderAfterPort:
+        // Silence counts from the port's opening (or its failure), after the live desktop.
+        if (change.Live && Comms)
+            Comms->PacketsSinceSilence = 0;
+        break;
     default:
         break;
     }
+}
+
+void TMain::LockForCommandSession(bool active)
+{
+    TBToolbar1->setEnabled(!active);
+    TBToolbar2->setEnabled(!active);
+    Options_Menu->setEnabled(!active);
+    Options_Menu->menuAction()->setEnabled(!active);
+    // The flags change in place: setting them through the widget would hide the window.
+    Qt::WindowFlags flags = windowFlags();
+    if (active)
+        flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint;
+    else
+        flags |= Qt::WindowMinimizeButtonHint;
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
 }
 
 void TMain::FollowOptionChange(TOptionChange change)

@@ -50,6 +50,9 @@ public:
     ~TMain() override;
 
     TServices &Services() { return FServices; }
+    // While a command session has the logger, nothing else may be started: the two main
+    // toolbars and the Options menu are disabled and the window loses its minimise box.
+    void LockForCommandSession(bool active);
 
     bool LoadRequested = false;
     bool Closing = false;

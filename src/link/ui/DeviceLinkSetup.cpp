@@ -32,6 +32,8 @@ const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
     // The cold-start command the link adds to the main window's Tools menu.
     {"IDS_COLDSTART", "ColdStart", nullptr, nullptr, nullptr},
+    {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
+     "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
 };
 const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
 
@@ -104,10 +106,17 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
     FReceiver->Setup = &services.Setup;
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
-        if (status == TStreamReceivers::TStatus::SerialDataOK)
+        switch (status) {
+        case TStreamReceivers::TStatus::SerialDataOK:
             ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
-        else
+            break;
+        case TStreamReceivers::TStatus::SpeedSensorDetected:
             ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+            break;
+        case TStreamReceivers::TStatus::NoValidData:
+            ShowStatus(Tr("TDAXO_Comms", "IDS_NOVALIDDATA"), StatusRed);
+            break;
+        }
     };
     FReceiver->Receivers.BufferFull = [this] {
         ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
@@ -172,6 +181,11 @@ bool TDeviceLink::OpenPort()
     return FPortForm->Ports().OpenSelected();
 }
 
+void TDeviceLink::ForgetPort()
+{
+    FPortForm->Ports().ForgetPort();
+}
+
 void TDeviceLink::EnterFileMode()
 {
     FPortForm->Ports().ClosePort();
@@ -188,28 +202,13 @@ void TDeviceLink::JoinSourceSwitch()
     TDataSource *source = FServices.Source;
     if (!source)
         return;
-    // The live values start afresh in either mode; in telemetry mode the logger's set-up is
-    // never read from the stream, so the stream counts as ready at once.
-    source->Subscribe(TDataSource::OrderLiveValues, this, [this](const TSourceChange &change) {
-        if (!Comms)
-            return;
-        Comms->StreamReady = 0;
-        Comms->AvailableCAN.clear();
-        Comms->PacketsSinceSilence = 0;
-        if (change.Live && FHost.TelemetryMode)
-            Comms->StreamReady = 1;
-    });
-    // The port was opened (or could not be) after the live desktop: silence counts from here.
-    source->Subscribe(TDataSource::OrderAfterPort, this, [](const TSourceChange &change) {
-        if (change.Live && Comms)
-            Comms->PacketsSinceSilence = 0;
-    });
     source->SetLink({
         [this] { return SelectedPort(); },
         [this] { return FPortForm->Ports().Port().IsOpen(); },
         [this] { return OpenPort(); },
         [this] { EnterFileMode(); },
         [this] { EnterLiveMode(); },
+        [this] { ForgetPort(); },
     });
 }
 

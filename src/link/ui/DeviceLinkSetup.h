@@ -17,8 +17,9 @@
 //
 // (Removing it after the main window is safe as well: the link holds what it was lent weakly.)
 // At install the link wires the logger set-up seam into the command layer and the stream
-// receiver, offers itself to the data-source switch (TServices::Source) with its part of the
-// switch, and adds its cold-start command to the shell's Tools menu. The port state
+// receiver, offers its port to the data-source switch (TServices::Source: SelectedPort,
+// OpenPort, ForgetPort, EnterFileMode, EnterLiveMode below), and adds its cold-start command to
+// the shell's Tools menu. The port state
 // (WM_PORTSTATECHANGED) and the silence of the stream (WM_NOCOMMS) reach the main window
 // through TMessageHub.
 #include <QColor>
@@ -95,6 +96,8 @@ public:
     QString SelectedPort() const;
     // Opens the chosen port when it is closed; false when none is chosen or it cannot open.
     bool OpenPort();
+    // After a failed OpenPort: no port is chosen any more (the stored choice stays).
+    void ForgetPort();
     // After the data model has switched to files: closes the port and stops the no-data timer.
     void EnterFileMode();
     // After the data model has switched to the live logger: the stream receiver takes the

@@ -45,17 +45,20 @@ void Press(QWidget &target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
     QApplication::sendEvent(&target, &press);
 }
 
-// A device link with no port chosen, counting the mode changes it is asked for; like the real
-// one it offers itself to the source switch and adds its live-only cold-start command.
+// A device link, with no port chosen unless a test chooses one, counting the mode changes it is
+// asked for; like the real one it offers its port to the source switch and adds its live-only
+// cold-start command.
 struct FakeLink {
     int LiveEntries = 0;
     int FileEntries = 0;
     int ColdStarts = 0;
+    QString Port;
+    bool PortOpens = false;
     void Attach(const TMainUnderTest &main)
     {
-        main.Services().Source->SetLink({[] { return QString(); }, [] { return false; },
-                                         [] { return false; }, [this] { ++FileEntries; },
-                                         [this] { ++LiveEntries; }});
+        main.Services().Source->SetLink({[this] { return Port; }, [] { return false; },
+                                         [this] { return PortOpens; }, [this] { ++FileEntries; },
+                                         [this] { ++LiveEntries; }, [this] { Port.clear(); }});
         TCommandSpec coldStart;
         coldStart.ObjectName = QStringLiteral("rtColdStart_Item");
         coldStart.Menu = QStringLiteral("Tools_Item");
@@ -63,6 +66,13 @@ struct FakeLink {
         coldStart.Handler = [this] { ++ColdStarts; };
         main->Commands().Add(coldStart);
     }
+};
+
+// The live values for the length of a test, as the device link makes them at start-up.
+struct LiveValues {
+    TComms Values;
+    LiveValues() { Comms = &Values; }
+    ~LiveValues() { Comms = nullptr; }
 };
 } // namespace
 
@@ -405,4 +415,76 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(config.Loads, 2);
     main.Services().Config.Files = nullptr;
+}
+
+TEST(MainWindow, ACommandSessionLocksTheToolbarsTheOptionsAndTheMinimiseBox)
+{
+    LiveValues live;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    FakeLink link; // the link comes up after the main window, as at start-up
+    link.Attach(main);
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+    live.Values.SetCommandSession(1);
+    EXPECT_FALSE(Named<QToolBar>(main, "TBToolbar1")->isEnabled());
+    EXPECT_FALSE(Named<QToolBar>(main, "TBToolbar2")->isEnabled());
+    EXPECT_FALSE(Named<QMenu>(main, "Options_Menu")->menuAction()->isEnabled());
+    EXPECT_FALSE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(main->isVisible());
+    Press(*main, Qt::Key_F11);
+    EXPECT_EQ(link.LiveEntries, 0) << "the source cannot switch under a command session";
+
+    live.Values.SetCommandSession(0);
+    EXPECT_TRUE(Named<QToolBar>(main, "TBToolbar1")->isEnabled());
+    EXPECT_TRUE(Named<QToolBar>(main, "TBToolbar2")->isEnabled());
+    EXPECT_TRUE(Named<QMenu>(main, "Options_Menu")->menuAction()->isEnabled());
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST(MainWindow, GoingLiveSmoothsTheHeadingAfresh)
+{
+    LiveValues live;
+    FakeLink link;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    link.Attach(main);
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 0);
+    live.Values.HeadingSmoothingSum = 1234.5; // left by an earlier stream
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(live.Values.HeadingSmoothingSum, 0.0);
+}
+
+TEST(MainWindow, APortThatWillNotOpenIsNoLongerChosen)
+{
+    FakeLink link;
+    link.Port = QStringLiteral("ttyS9");
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    link.Attach(main);
+    main->show();
+    QCoreApplication::processEvents();
+
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Warning),
+              QStringList{QStringLiteral("ttyS9 not available")});
+    EXPECT_TRUE(link.Port.isEmpty());
+    EXPECT_EQ(Named<QLabel>(main, "Source_Label")->text(), QString());
+    EXPECT_EQ(Named<QLabel>(main, "Source_Label2")->text(),
+              QStringLiteral("Please select a COM Port"));
+
+    // The next switch to the logger asks for a port instead of failing on the same one.
+    notices.Notices.clear();
+    Press(*main, Qt::Key_F11);
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_TRUE(notices.Texts(TRecordingNotifier::TKind::Warning).isEmpty());
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Please select a COM Port")});
 }
