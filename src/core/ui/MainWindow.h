@@ -49,7 +49,6 @@ public:
           QWidget *parent = nullptr);
     ~TMain() override;
 
-    TServices &Services() { return FServices; }
     // While a command session has the logger, nothing else may be started: the two main
     // toolbars and the Options menu are disabled and the window loses its minimise box.
     void LockForCommandSession(bool active);
