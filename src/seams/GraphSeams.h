@@ -64,14 +64,14 @@ public:
     virtual void Show() {}
 };
 
-// The centre-line deviation set-up window: while it is open (and lap timing is not) it alone
-// gets the live samples. It hears of source changes through the message hub.
+// The centre-line deviation set-up window. While it is open the source switch leaves the
+// desktop alone; while it is open (and lap timing is not) it alone gets the live samples,
+// through the stream receiver's DeviationSetup receiver, and it hears of silence and source
+// changes through the message hub like every window.
 class TDeviationSetupService
 {
 public:
     virtual ~TDeviationSetupService() = default;
-    virtual void NewSample() = 0;
-    virtual void NoComms() = 0;
 };
 
 struct TGraphSeams {

@@ -86,8 +86,6 @@ TEST_F(CoreServices, ASwitchSavesTheDesktopLeftThenTellsEachPartyInItsOrderThenT
 TEST_F(CoreServices, TheDeviationSetupKeepsItsDesktopAndTheLinkFollowsTheMode)
 {
     struct TOpenDeviation : TDeviationSetupService {
-        void NewSample() override {}
-        void NoComms() override {}
     } deviation;
     Services.Graph.DeviationSetup = &deviation;
     Core.Source.SetLink({[] { return QStringLiteral("ttyUSB0"); }, [] { return false; },

@@ -377,8 +377,6 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
         void LoadDefaultReportGenerator(int) override {}
     } config;
     struct OpenDeviationSetup : TDeviationSetupService {
-        void NewSample() override {}
-        void NoComms() override {}
     } deviation;
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
     link.Attach(main);
