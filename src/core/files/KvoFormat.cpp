@@ -17,33 +17,6 @@ namespace kvo
 namespace
 {
 
-constexpr std::array<std::pair<int, TStorage>, 35> kStorage{{
-    {0, TStorage::Byte},     {1, TStorage::Double},   {2, TStorage::Double},
-    {3, TStorage::Double},   {4, TStorage::Double},   {5, TStorage::Double},
-    {6, TStorage::Double},   {7, TStorage::Single},   {8, TStorage::Single},
-    {9, TStorage::Single},   {16, TStorage::Byte},    {17, TStorage::Byte},
-    {18, TStorage::Single},  {19, TStorage::Single},  {21, TStorage::Single},
-    {22, TStorage::Single},  {23, TStorage::Byte},    {24, TStorage::Double},
-    {28, TStorage::Double},  {29, TStorage::Double},  {100, TStorage::Byte},
-    {101, TStorage::Byte},   {102, TStorage::Single}, {103, TStorage::Double},
-    {104, TStorage::Double}, {105, TStorage::Single}, {106, TStorage::Double},
-    {107, TStorage::Double}, {108, TStorage::Double}, {109, TStorage::Double},
-    {110, TStorage::Double}, {111, TStorage::Double}, {112, TStorage::Double},
-    {113, TStorage::Byte},   {114, TStorage::Byte},
-}};
-
-const std::array<TStorage, MaxStandardId + 1> &StorageTable()
-{
-    static const std::array<TStorage, MaxStandardId + 1> table = [] {
-        std::array<TStorage, MaxStandardId + 1> t{};
-        t.fill(TStorage::None);
-        for (const auto &[id, storage] : kStorage)
-            t[static_cast<size_t>(id)] = storage;
-        return t;
-    }();
-    return table;
-}
-
 QString FromBytes(std::string_view text)
 {
     return FromWin1252(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
@@ -71,20 +44,12 @@ std::string_view Mid(std::string_view s, size_t from)
 
 } // namespace
 
-TStorage StorageOf(int id)
-{
-    if (id < 0 || id > MaxStandardId)
-        return TStorage::None;
-    return StorageTable()[static_cast<size_t>(id)];
-}
-
 const std::vector<int> &StandardIds()
 {
     static const std::vector<int> ids = [] {
         std::vector<int> v;
-        for (const auto &[id, storage] : kStorage)
-            v.push_back(id);
-        std::sort(v.begin(), v.end());
+        for (const TChannelFacts &channel : StandardChannels())
+            v.push_back(channel.Id);
         return v;
     }();
     return ids;
