@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/files/TknFile.h"
 #include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
 
@@ -616,13 +615,11 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     TLineCursor cursor(text);
     size_t index = 0;
     auto finishSection = [&] {
-        if (section == TSection::Header && options.Layout) {
-            const int columns =
-                tkn::ReadTarvikHeader(header, options.Slot, scan.Header, *options.Layout);
-            scan.Header.ColumnCount = columns;
+        if (section == TSection::Header && options.Own) {
+            scan.Header.ColumnCount = options.Own->Header(header, options.Slot, scan.Header);
             scan.HasHeader = true;
-        } else if (section == TSection::Comments && options.Layout) {
-            tkn::ReadTarvikComments(commentLines, scan);
+        } else if (section == TSection::Comments && options.Own) {
+            options.Own->Comments(commentLines, scan);
         } else if (section == TSection::Header) {
             // A list that ends with its empty line: that line is not a column. A list that runs
             // straight into the next section keeps every name it has.
@@ -671,7 +668,7 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
                 unitLines.push_back(l);
                 break;
             case TSection::Comments:
-                if (options.Layout)
+                if (options.Own)
                     commentLines.push_back(l);
                 else if (!l.empty()) {
                     scan.Comments.append(FromBytes(l));
@@ -687,8 +684,8 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     }
     if (!scan.HasData)
         finishSection();
-    if (unitsSeen && options.Layout)
-        tkn::ReadTarvikUnits(unitLines, options.Slot, scan.Header);
+    if (unitsSeen && options.Own)
+        options.Own->Units(unitLines, options.Slot, scan.Header);
     else if (unitsSeen)
         ReadUnitLines(unitLines, scan.Header, options.Slot);
     if (scan.Logger.LoggerFamily == 1)

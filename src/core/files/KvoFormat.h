@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,6 @@
 
 namespace kvo
 {
-
-namespace tkn
-{
-struct TTarvikLayout;
-}
 
 // ---- Channels --------------------------------------------------------------------------
 
@@ -153,13 +149,24 @@ struct TSectionScan {
     QString FileDate, FileTime;
 };
 
+// A format whose text part speaks its own dialect (the drift logger's binary file) reads its
+// header, units and comments with these instead of the text format's rules. They come from
+// that format's own file, so this one never needs to know it.
+struct TOwnSections {
+    // Returns the column count, 0 when the header does not add up.
+    std::function<int(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
+        Header;
+    std::function<void(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
+        Units;
+    std::function<void(const std::vector<std::string_view> &lines, TSectionScan &scan)> Comments;
+};
+
 struct TScanOptions {
     int Slot = 1;
     int UnitType = 2;         // logger unit type before the comments are read
     QString DistanceUnitName; // name of the chosen distance unit, current language
     int DistanceUnit = 0;     // 0 metres, 1 feet
-    // Drift-logger file: its own header, units and comments readers fill this layout.
-    tkn::TTarvikLayout *Layout = nullptr;
+    const TOwnSections *Own = nullptr;
 };
 
 // Text lines before "[data]": sections, header names, units, comments, the file date line.
