@@ -256,18 +256,6 @@ std::string ToLowerAscii(std::string_view text)
     return s;
 }
 
-TFileKind FileKindOf(const QString &fileName)
-{
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("tkn"))
-        return TFileKind::Tkn;
-    if (ext == QLatin1String("cir"))
-        return TFileKind::Cir;
-    if (ext == QLatin1String("csv"))
-        return TFileKind::Csv;
-    return TFileKind::Kvo;
-}
-
 // ---- Header ------------------------------------------------------------------------------
 
 namespace

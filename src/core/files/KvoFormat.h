@@ -110,8 +110,8 @@ std::string ToLowerAscii(std::string_view text);
 
 // ---- The text part ---------------------------------------------------------------------
 
+// The logged-data file kinds; FileFormats.h maps extensions to them.
 enum class TFileKind { Kvo, Cir, Csv, Tkn };
-TFileKind FileKindOf(const QString &fileName);
 
 // Everything the text part of a file says, independent of the data lines.
 struct TLoggerFacts {
