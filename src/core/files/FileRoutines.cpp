@@ -149,8 +149,8 @@ TPassProgress PassCaptions()
 {
     TPassProgress p;
     // The main window's text; its English default stands until that table is there.
-    if (FindTranslation("TMain", "IDS_CALC_CENTRELINEDEVIATION"))
-        p.CentreLineLabel = Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION");
+    if (FindTranslation("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION"))
+        p.CentreLineLabel = Tr("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION");
     p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
     p.RelHeightLabel = FileText("IDS_CALC_RELHEIGHT");
     p.LinesLoaded = FileText("IDS_LINES_LOADED");

@@ -26,14 +26,14 @@ TMathsFunctions *MathsFunctions = nullptr;
 namespace
 {
 
-// The main window's texts that the centre-line deviation shows on its progress display. They
-// live here, beside their one user, so that the calculation never shows a bare identifier.
-const TTranslationEntry kMainTexts[] = {
+// The texts the centre-line deviation shows on its progress display.
+constexpr std::string_view MathsForm = "TMathsFunctions";
+const TTranslationEntry kMathsTexts[] = {
     {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation", nullptr, nullptr,
      nullptr},
     {"IDS_LINES_LOADED", "Number of data lines loaded", nullptr, nullptr, nullptr},
 };
-const TTranslationRegistrar kMainRegistrar("TMain", kMainTexts);
+const TTranslationRegistrar kMathsRegistrar(MathsForm, kMathsTexts);
 
 } // namespace
 
@@ -259,8 +259,8 @@ void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgres
     const int32_t reportEvery = std::max<int32_t>(n / 200, 512);
 
     if (progress)
-        progress->Begin(Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION"), n);
-    const QString linesLoaded = Tr("TMain", "IDS_LINES_LOADED");
+        progress->Begin(Tr(MathsForm, "IDS_CALC_CENTRELINEDEVIATION"), n);
+    const QString linesLoaded = Tr(MathsForm, "IDS_LINES_LOADED");
 
     double previous = 0.0;
     for (int32_t i = 0; i < n; ++i) {

@@ -20,13 +20,14 @@ TDeviceLink *DeviceLink = nullptr;
 
 namespace
 {
-// The stream's status texts belong to the comms window's table.
+// The stream's status texts, as the device link's status panel shows them.
+constexpr std::string_view StatusForm = "TDeviceLink";
 const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
 };
-const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
+const TTranslationRegistrar kStreamStatusRegistrar(StatusForm, kStreamStatusTexts);
 
 const QColor StatusGreen(0, 128, 0);
 const QColor StatusRed(255, 0, 0);
@@ -80,12 +81,12 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
         if (status == TStreamReceivers::TStatus::SerialDataOK)
-            ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_COMMSOK"), StatusGreen);
         else
-            ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_SPEEDSENSOR"), StatusGreen);
     };
     FReceiver->Receivers.BufferFull = [this] {
-        ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
+        ShowStatus(Tr(StatusForm, "IDS_COMBUFFULL"), StatusRed);
         if (FWarning)
             FWarning->ShowWarning();
     };
