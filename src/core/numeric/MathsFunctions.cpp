@@ -14,6 +14,7 @@
 
 #include "core/GraphServices.h"
 #include "core/model/GlobalVariables.h"
+#include "core/model/SeriesView.h"
 #include "core/numeric/CalcExpress.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
@@ -198,27 +199,11 @@ bool TMathsFunctions::SmoothChannel(int channelId, int firstIndex, int slot, int
 {
     TGlobalVariables &model = FModel;
 
-    bool known = false;
-    std::vector<double> samples; // the one temporary array of the call
-    const auto copySamples = [&](const auto *channel) {
-        known = true;
-        if (channel->GetSampleCount(slot) > 0) {
-            const auto &data = channel->GetData(slot);
-            samples.assign(data.begin(), data.end()); // bytes convert as unsigned values
-        }
-    };
-    if (const TCANChannelData *extra = model.CANChannel(channelId)) {
-        copySamples(extra);
-    } else {
-        std::visit(
-            [&](auto channel) {
-                if constexpr (!std::is_same_v<decltype(channel), std::monostate>)
-                    copySamples(channel);
-            },
-            model.StandardChannel.Find(channelId));
-    }
-    if (!known)
+    const TSeriesView view = TSeriesView::Of(model, channelId, slot);
+    if (view.Storage() == TStorage::None)
         return false;
+    std::vector<double> samples; // the one temporary array of the call
+    view.Visit([&](auto data) { samples.assign(data.begin(), data.end()); });
 
     // The result is indexed by sample, so it must reach lastIndex even when a caller starts
     // above 0; the four spare entries are what every caller has always been given.
