@@ -26,6 +26,8 @@ const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+    {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
+     "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
 };
 const TTranslationRegistrar kStreamStatusRegistrar(StatusForm, kStreamStatusTexts);
 
@@ -80,10 +82,17 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     FReceiver = std::make_unique<TStreamReceiver>(*Comms);
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
-        if (status == TStreamReceivers::TStatus::SerialDataOK)
+        switch (status) {
+        case TStreamReceivers::TStatus::SerialDataOK:
             ShowStatus(Tr(StatusForm, "IDS_COMMSOK"), StatusGreen);
-        else
+            break;
+        case TStreamReceivers::TStatus::SpeedSensorDetected:
             ShowStatus(Tr(StatusForm, "IDS_SPEEDSENSOR"), StatusGreen);
+            break;
+        case TStreamReceivers::TStatus::NoValidData:
+            ShowStatus(Tr(StatusForm, "IDS_NOVALIDDATA"), StatusRed);
+            break;
+        }
     };
     FReceiver->Receivers.BufferFull = [this] {
         ShowStatus(Tr(StatusForm, "IDS_COMBUFFULL"), StatusRed);
@@ -139,6 +148,11 @@ QString TDeviceLink::SelectedPort() const
 bool TDeviceLink::OpenPort()
 {
     return FPortForm->Ports().OpenSelected();
+}
+
+void TDeviceLink::ForgetPort()
+{
+    FPortForm->Ports().ForgetPort();
 }
 
 void TDeviceLink::EnterFileMode()
