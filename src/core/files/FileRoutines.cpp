@@ -148,7 +148,7 @@ namespace
 TPassProgress PassCaptions()
 {
     TPassProgress p;
-    // The main window's text; its English default stands until that table is there.
+    // The numeric helpers' text; its English default stands until that table is there.
     if (FindTranslation("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION"))
         p.CentreLineLabel = Tr("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION");
     p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
