@@ -11,7 +11,7 @@
 // is here; the menus and their commands are in MainMenus.cpp and MainCommands.cpp. Commands
 // whose feature lives in a subsystem that is not part of the program yet stay in their menus,
 // disabled; subsystems add their own commands through Commands().
-#include "core/settings/MainSettings.h"
+#include "core/shell/MainSettings.h"
 #include "core/shell/EditionLayout.h"
 #include "core/shell/FunctionKeys.h"
 #include "platform/widgets/CommandRegistry.h"

@@ -25,17 +25,18 @@ TDeviceLink *DeviceLink = nullptr;
 
 namespace
 {
-// The stream's status texts belong to the comms window's table.
+// The stream's status texts, as the device link's status panel shows them, and the caption of
+// the command the link adds to the main window.
+constexpr std::string_view StatusForm = "TDeviceLink";
 const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
-    // The cold-start command the link adds to the main window's Tools menu.
-    {"IDS_COLDSTART", "ColdStart", nullptr, nullptr, nullptr},
     {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
      "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
+    {"IDS_COLDSTART", "ColdStart", "Démarrage à froid", "Kaltstart", "Avvio a freddo"},
 };
-const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
+const TTranslationRegistrar kStreamStatusRegistrar(StatusForm, kStreamStatusTexts);
 
 const QColor StatusGreen(0, 128, 0);
 const QColor StatusRed(255, 0, 0);
@@ -108,18 +109,18 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
         switch (status) {
         case TStreamReceivers::TStatus::SerialDataOK:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_COMMSOK"), StatusGreen);
             break;
         case TStreamReceivers::TStatus::SpeedSensorDetected:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_SPEEDSENSOR"), StatusGreen);
             break;
         case TStreamReceivers::TStatus::NoValidData:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_NOVALIDDATA"), StatusRed);
+            ShowStatus(Tr(StatusForm, "IDS_NOVALIDDATA"), StatusRed);
             break;
         }
     };
     FReceiver->Receivers.BufferFull = [this] {
-        ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
+        ShowStatus(Tr(StatusForm, "IDS_COMBUFFULL"), StatusRed);
         if (FWarning)
             FWarning->ShowWarning();
     };
@@ -216,7 +217,7 @@ void TDeviceLink::AddCommands(TShell &shell)
 {
     TCommandSpec coldStart;
     coldStart.ObjectName = QStringLiteral("rtColdStart_Item");
-    coldStart.CaptionForm = "TDAXO_Comms";
+    coldStart.CaptionForm = std::string(StatusForm);
     coldStart.CaptionId = "IDS_COLDSTART";
     coldStart.Menu = QStringLiteral("Tools_Item");
     coldStart.Before = QStringLiteral("ExportData_Menu");
