@@ -1,9 +1,9 @@
 #pragma once
 // The program's entry and its composition root: the single-instance test, the splash, then the
 // program assembled from its subsystems (the application's services, the main window as the
-// shell, and one Install... call per subsystem, in the order of core/shell/Startup.h), the hand-over
-// of files named by a second launch or on the command line, and the message loop. main() only
-// calls RunApplication.
+// shell, and one Install... call per subsystem, in the order of core/shell/Startup.h), the
+// hand-over of files named by a second launch or on the command line, and the message loop.
+// main() only calls RunApplication.
 //
 // DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program print "shown" and quit as soon
 // as its main window is shown; only the start-up benchmark sets it.

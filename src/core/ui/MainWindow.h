@@ -7,13 +7,13 @@
 // sequence with the application's services.
 //
 // The data-source switch and the units and options changes are core services
-// (core/shell/CoreServices.h); the main window starts them and follows them as a subscriber. Layout
-// is here; the menus and their commands are in MainMenus.cpp and MainCommands.cpp. Commands
-// whose feature lives in a subsystem that is not part of the program yet stay in their menus,
-// disabled; subsystems add their own commands through Commands().
-#include "core/shell/MainSettings.h"
+// (core/shell/CoreServices.h); the main window starts them and follows them as a subscriber.
+// Layout is here; the menus and their commands are in MainMenus.cpp and MainCommands.cpp.
+// Commands whose feature lives in a subsystem that is not part of the program yet stay in their
+// menus, disabled; subsystems add their own commands through Commands().
 #include "core/shell/EditionLayout.h"
 #include "core/shell/FunctionKeys.h"
+#include "core/shell/MainSettings.h"
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/Shell.h"
 
