@@ -99,11 +99,13 @@ std::vector<double> TBodyAngle::Smooth(const std::vector<double> &x, double wind
     std::vector<double> out(x.size());
     std::vector<double> prefix(x.size() + 1, 0.0);
     for (long long i = 0; i < n; ++i)
-        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + x[static_cast<size_t>(i)];
+        prefix[static_cast<size_t>(i) + 1] =
+            prefix[static_cast<size_t>(i)] + x[static_cast<size_t>(i)];
     for (long long i = 0; i < n; ++i) {
         const long long lo = std::max(0LL, i - p), hi = std::min(n - 1, i + p);
-        out[static_cast<size_t>(i)] = (prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)]) /
-                                      static_cast<double>(hi - lo + 1);
+        out[static_cast<size_t>(i)] =
+            (prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)]) /
+            static_cast<double>(hi - lo + 1);
     }
     std::vector<double> forward(x.size());
     double y = out.front();

@@ -19,8 +19,7 @@ namespace
 constexpr const char *Form = "TDropoutRepair";
 
 const TTranslationEntry Texts[] = {
-    {"IDS_SCAN", "Scanning File", "Analyse du fichier", "Datei wird geprüft",
-     "Scansione del file"},
+    {"IDS_SCAN", "Scanning File", "Analyse du fichier", "Datei wird geprüft", "Scansione del file"},
     {"IDS_REPAIR", "Repairing File", "Réparation du fichier", "Datei wird repariert",
      "Riparazione del file"},
     {"IDS_UPDATING_MEM", "Updating background memory", "Mise à jour de la mémoire",
@@ -254,8 +253,7 @@ std::optional<int> TDropoutRepair::Repair(const TVar_To_Load &columns, TProgress
     std::vector<TSample> s = ReadSamples();
     int count = 0;
     {
-        const TProgressScope scope(progress, Tr(Form, "IDS_REPAIR"),
-                                   static_cast<qint64>(s.size()));
+        const TProgressScope scope(progress, Tr(Form, "IDS_REPAIR"), static_cast<qint64>(s.size()));
         FirstLoop(s);
         if (progress.Cancelled())
             return std::nullopt;
@@ -333,10 +331,9 @@ void TDropoutRepair::Write(const std::vector<TSample> &s, const TVar_To_Load &co
             for (size_t j = 1; j < count; ++j)
                 run.D[ChRunTime][j] = run.D[ChRunTime][j - 1] + period;
         }
-        const bool speedDerived = run.D[ChSpeed].size() >= count &&
-                                  run.F[ChLongAccFromSpeed].size() >= count &&
-                                  run.D[ChDistance].size() >= count &&
-                                  run.D[ChLongAcc].size() >= count;
+        const bool speedDerived =
+            run.D[ChSpeed].size() >= count && run.F[ChLongAccFromSpeed].size() >= count &&
+            run.D[ChDistance].size() >= count && run.D[ChLongAcc].size() >= count;
         const bool headingDerived =
             run.D[ChHeading].size() >= count && run.D[ChLatAcc].size() >= count;
         // Storing a speed converts it back from km/h; the repaired values stay as they are.

@@ -6,12 +6,20 @@
 // before writing the result, so the result may be one of the operands. The summation order
 // inside a product is k = 0..InnerHigh: smoothed files are compared between program versions,
 // so these helpers must give the same bits every time.
+//
+// Terms whose factor is exactly 0 are skipped: adding a zero product leaves a sum unchanged, and
+// the smoother's matrices are mostly zeros (the transition is the identity plus six entries, the
+// covariances have three independent 3x3 blocks), which makes a filter step several times
+// cheaper.
 #include <array>
 #include <cmath>
 
 using TKalmanMatrix = std::array<std::array<double, 9>, 9>;
 
-inline constexpr TKalmanMatrix KalmanZero() { return TKalmanMatrix{}; }
+inline constexpr TKalmanMatrix KalmanZero()
+{
+    return TKalmanMatrix{};
+}
 
 inline constexpr TKalmanMatrix KalmanIdentity()
 {
@@ -25,14 +33,21 @@ inline constexpr TKalmanMatrix KalmanIdentity()
 inline void MatrixMultiply(const TKalmanMatrix &left, const TKalmanMatrix &right,
                            TKalmanMatrix &result, int rowsHigh, int innerHigh, int colsHigh)
 {
-    TKalmanMatrix out{};
-    for (int i = 0; i <= rowsHigh; ++i)
+    TKalmanMatrix out; // only the result's region is used
+    for (int i = 0; i <= rowsHigh; ++i) {
+        for (int j = 0; j <= colsHigh; ++j)
+            out[i][j] = 0.0;
         for (int k = 0; k <= innerHigh; ++k) {
             const double a = left[i][k];
+            if (a == 0.0)
+                continue;
             for (int j = 0; j <= colsHigh; ++j)
                 out[i][j] += a * right[k][j];
         }
-    result = out;
+    }
+    for (int i = 0; i <= rowsHigh; ++i)
+        for (int j = 0; j <= colsHigh; ++j)
+            result[i][j] = out[i][j];
 }
 
 // Result = Left^T . Right; Result has LeftColsHigh + 1 rows.
@@ -40,14 +55,21 @@ inline void MatrixTransposeMultiply(const TKalmanMatrix &left, const TKalmanMatr
                                     TKalmanMatrix &result, int leftRowsHigh, int leftColsHigh,
                                     int colsHigh)
 {
-    TKalmanMatrix out{};
-    for (int i = 0; i <= leftColsHigh; ++i)
+    TKalmanMatrix out;
+    for (int i = 0; i <= leftColsHigh; ++i) {
+        for (int j = 0; j <= colsHigh; ++j)
+            out[i][j] = 0.0;
         for (int k = 0; k <= leftRowsHigh; ++k) {
             const double a = left[k][i];
+            if (a == 0.0)
+                continue;
             for (int j = 0; j <= colsHigh; ++j)
                 out[i][j] += a * right[k][j];
         }
-    result = out;
+    }
+    for (int i = 0; i <= leftColsHigh; ++i)
+        for (int j = 0; j <= colsHigh; ++j)
+            result[i][j] = out[i][j];
 }
 
 inline void MatrixAdd(const TKalmanMatrix &left, const TKalmanMatrix &right, TKalmanMatrix &result,
@@ -105,6 +127,8 @@ inline bool MatrixInvert(TKalmanMatrix &m, int high)
             if (r == p)
                 continue;
             const double f = saved[r];
+            if (f == 0.0)
+                continue;
             for (int c = 0; c < n; ++c)
                 m[r][c] -= f * m[p][c];
         }

@@ -22,12 +22,12 @@ constexpr const char *Form = "TKalmanSmoother";
 const TTranslationEntry Texts[] = {
     {"IDS_KALMAN_RUNNING", "Kalman Processing", "Traitement Kalman", "Kalman-Verarbeitung",
      "Elaborazione Kalman"},
-    {"IDS_LINES_FILTERED", "Lines Filtered :", "Lignes filtrées :", "Gefilterte Zeilen :",
-     "Righe filtrate :"},
+    {"IDS_LINES_FILTERED",
+     "Lines Filtered :", "Lignes filtrées :", "Gefilterte Zeilen :", "Righe filtrate :"},
     {"IDS_KALMAN_REBUILDING", "Rebuilding Kalman Data", "Reconstruction des données Kalman",
      "Kalman-Daten werden neu aufgebaut", "Ricostruzione dati Kalman"},
-    {"IDS_INVERTERROR", "Error in inverting B", "Erreur d'inversion de B", "Fehler beim Invertieren von B",
-     "Errore nell'inversione di B"},
+    {"IDS_INVERTERROR", "Error in inverting B", "Erreur d'inversion de B",
+     "Fehler beim Invertieren von B", "Errore nell'inversione di B"},
     {"IDS_NODIRECTION", "Please tick Forwards, Backwards or both before running the filter.",
      "Veuillez cocher Avant, Arrière ou les deux avant de lancer le filtre.",
      "Bitte vor dem Filtern Vorwärts, Rückwärts oder beides ankreuzen.",
@@ -47,8 +47,8 @@ constexpr double Pi = std::numbers::pi;
 
 constexpr std::array<double, 11> VelocityValues{0,    0.0025, 0.005, 0.01, 0.02, 0.04,
                                                 0.08, 0.16,   0.32,  0.64, 1.28};
-constexpr std::array<double, 11> PositionValues{0,     0.00005, 0.0005, 0.005, 0.0125, 0.025,
-                                                0.05,  0.1,     0.25,   0.5,   5.0};
+constexpr std::array<double, 11> PositionValues{0,    0.00005, 0.0005, 0.005, 0.0125, 0.025,
+                                                0.05, 0.1,     0.25,   0.5,   5.0};
 
 // The satellites byte as the logger wrote it: the model keeps the count and the flag bits apart.
 uint8_t LoggedSatellites(const TStandardChannel &ch, size_t k)
@@ -151,7 +151,6 @@ void TKalmanSmoother::Prepare(size_t count)
         }
     }
     FInput.Allocate(count);
-    FMeasured.Allocate(count);
     FOutput.Allocate(count);
     FSatellites.assign(count, 0);
     // A run without a satellites channel has no way to mark a lost fix: every sample counts as
@@ -186,38 +185,64 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
     // Not the textbook P = F P F' + Q: the covariance is predicted as F' (F P) + Q and the state
     // as the row x . F. Smoothed files are compared with earlier ones, so the arithmetic and its
     // order stay exactly as they have always been.
-    TKalmanMatrix p = p0;
-    TKalmanMatrix xPred, fp, pPred, s, k, z{}, innovation, kp;
+    //
+    // F, Q, R and P0 have three independent 3x3 blocks (north, east, vertical), so P, S and K
+    // keep them: each block is filtered as its own 3x3 problem through the same helpers. Its
+    // sums are those of the 9x9 products less their zero terms, and the inversion takes the
+    // block's pivots in the same order, so the numbers are those of the 9x9 filter.
+    struct TBlock {
+        TKalmanMatrix X{}, P{}, F{}, Q{}, R{};
+    };
+    std::array<TBlock, 3> blocks;
+    for (int b = 0; b < 3; ++b) {
+        TBlock &k = blocks[static_cast<size_t>(b)];
+        for (int i = 0; i < 3; ++i) {
+            k.X[0][i] = x[0][b * 3 + i];
+            for (int j = 0; j < 3; ++j) {
+                k.P[i][j] = p0[b * 3 + i][b * 3 + j];
+                k.F[i][j] = f[b * 3 + i][b * 3 + j];
+                k.Q[i][j] = q[b * 3 + i][b * 3 + j];
+                k.R[i][j] = r[b * 3 + i][b * 3 + j];
+            }
+        }
+    }
+    TKalmanMatrix xPred, fp, pPred, s, gain, z, innovation, kp;
     const long long step = first <= last ? 1 : -1;
     long long counter = 0;
     for (long long idx = first;; idx += step) {
         const auto j = static_cast<size_t>(idx);
-        MatrixMultiply(x, f, xPred, 0, 8, 8);
-        MatrixMultiply(f, p, fp, 8, 8, 8);
-        MatrixTransposeMultiply(f, fp, pPred, 8, 8, 8);
-        MatrixAdd(pPred, q, pPred, 8, 8);
-
-        z[0] = {FMeasured.Value[0][j], FMeasured.Value[1][j], 0.0, FMeasured.Value[3][j],
-                FMeasured.Value[4][j], 0.0, FMeasured.Value[6][j], FMeasured.Value[7][j], 0.0};
-        if (FSatellites[j] < 3) {
-            x = xPred;
-            p = pPred;
-        } else {
-            MatrixAdd(pPred, r, s, 8, 8);
-            if (MatrixInvert(s, 8)) {
+        const bool measured = FSatellites[j] >= 3;
+        for (int b = 0; b < 3; ++b) {
+            TBlock &k = blocks[static_cast<size_t>(b)];
+            MatrixMultiply(k.X, k.F, xPred, 0, 2, 2);
+            MatrixMultiply(k.F, k.P, fp, 2, 2, 2);
+            MatrixTransposeMultiply(k.F, fp, pPred, 2, 2, 2);
+            MatrixAdd(pPred, k.Q, pPred, 2, 2);
+            if (!measured) {
+                k.X[0] = xPred[0];
+                k.P = pPred;
+                continue;
+            }
+            // The measurement is the identity: the accelerations are measured as 0.
+            z[0][0] = FMeasured->Value[b * 3][j];
+            z[0][1] = FMeasured->Value[b * 3 + 1][j];
+            z[0][2] = 0.0;
+            MatrixAdd(pPred, k.R, s, 2, 2);
+            if (MatrixInvert(s, 2)) {
                 qCWarning(lcKalman) << "singular innovation matrix at sample" << idx;
                 FOutcome = TKalmanOutcome::Singular;
                 return false;
             }
-            MatrixMultiply(pPred, s, k, 8, 8, 8);
-            MatrixSubtract(z, xPred, innovation, 0, 8);
-            MatrixMultiply(innovation, k, innovation, 0, 8, 8);
-            MatrixAdd(xPred, innovation, x, 0, 8);
-            MatrixMultiply(k, pPred, kp, 8, 8, 8);
-            MatrixSubtract(pPred, kp, p, 8, 8);
+            MatrixMultiply(pPred, s, gain, 2, 2, 2);
+            MatrixSubtract(z, xPred, innovation, 0, 2);
+            MatrixMultiply(innovation, gain, innovation, 0, 2, 2);
+            MatrixAdd(xPred, innovation, k.X, 0, 2);
+            MatrixMultiply(gain, pPred, kp, 2, 2, 2);
+            MatrixSubtract(pPred, kp, k.P, 2, 2);
         }
-        for (int c = 0; c < 9; ++c)
-            FOutput.Value[c][j] = x[0][static_cast<size_t>(c)];
+        for (int b = 0; b < 3; ++b)
+            for (int i = 0; i < 3; ++i)
+                FOutput.Value[b * 3 + i][j] = blocks[static_cast<size_t>(b)].X[0][i];
 
         ++counter;
         ++FStepsDone;
@@ -234,6 +259,9 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
         if (idx == last)
             break;
     }
+    for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 3; ++i)
+            x[0][b * 3 + i] = blocks[static_cast<size_t>(b)].X[0][i];
     return true;
 }
 
@@ -279,20 +307,22 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
     TKalmanMatrix r{}, p0{}, q{};
     // The level values enter R as they are, and P0 as their squares.
     const std::array<double, 9> rDiagonal{pos, v, v / 10.0, pos, v, v / 10.0, pos, v, v};
-    const std::array<double, 9> qDiagonal{0.000144, 0.1,   0.01, 0.000144, 0.1,
+    const std::array<double, 9> qDiagonal{0.000144, 0.1, 0.01,  0.000144, 0.1,
                                           0.01,     1.0, 100.5, 0.001};
     for (size_t i = 0; i < 9; ++i) {
         r[i][i] = rDiagonal[i];
         p0[i][i] = rDiagonal[i] * rDiagonal[i];
         q[i][i] = qDiagonal[i];
     }
-    const double dt = (rate > 0.0 ? static_cast<double>(std::lround(10000.0 / rate)) : 0.0) / 10000.0;
+    const double dt =
+        (rate > 0.0 ? static_cast<double>(std::lround(10000.0 / rate)) : 0.0) / 10000.0;
 
     const size_t start = options.Backwards ? count - 1 : 0;
     TKalmanMatrix x{};
-    x[0] = {FInput.Value[0][start], FInput.Value[1][start], 0.0, FInput.Value[3][start],
-            FInput.Value[4][start], 0.0, FInput.Value[6][start], FInput.Value[7][start], 0.0};
-    FMeasured = FInput;
+    x[0] = {FInput.Value[0][start], FInput.Value[1][start], 0.0,
+            FInput.Value[3][start], FInput.Value[4][start], 0.0,
+            FInput.Value[6][start], FInput.Value[7][start], 0.0};
+    FMeasured = &FInput;
 
     FStepsDone = 0;
     FStepsTotal = static_cast<long long>(count) * ((options.Forwards && options.Backwards) ? 2 : 1);
@@ -302,7 +332,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
         const TKalmanMatrix f = Transition(dt, -1.0, FPositionMissing);
         if (!FilterPass(lastIndex, 0, x, r, q, p0, f, progress))
             return Fail();
-        FMeasured = FOutput;
+        FMeasured = &FOutput;
     }
     if (options.Forwards) {
         const TKalmanMatrix f = Transition(dt, 1.0, FPositionMissing);

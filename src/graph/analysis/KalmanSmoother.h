@@ -71,7 +71,11 @@ private:
     TKalmanOutcome Fail();
 
     TGlobalVariables &FModel;
-    TStates FInput, FMeasured, FOutput;
+    TStates FInput, FOutput;
+    // What a pass compares with: the input for the first pass, the backward pass's output for
+    // the forward pass after it. A step reads sample k before it writes the output at k, so the
+    // forward pass may read and write the same arrays.
+    const TStates *FMeasured = &FInput;
     std::vector<uint8_t> FSatellites; // the logged satellites byte, flag bits included
     double FRefLatitude = 0.0;
     double FRefLongitude = 0.0;

@@ -147,7 +147,6 @@ TEST_F(BodyAngle, WhatCannotBeMadeIsToldAndNotCreated)
         SCOPED_TRACE(c.Name);
         Model = std::make_unique<TGlobalVariables>(TGlobalVariablesSetup{{}, 0, {}, {}});
         Notices.Notices.clear();
-        std::vector<std::string> names(static_cast<size_t>(c.FillerChannels), "Other");
         std::initializer_list<const char *> none{};
         MakeRun(50, 10, none);
         int e = 0;
@@ -166,8 +165,9 @@ TEST_F(BodyAngle, WhatCannotBeMadeIsToldAndNotCreated)
         EXPECT_EQ(Notices.Notices.size(), c.Notices);
         EXPECT_EQ(ExtraId("PitchAngle") >= 0, c.Pitch);
         EXPECT_EQ(ExtraId("RollAngle") >= 0, c.Roll);
-        if (c.Pitch && c.Roll)
+        if (c.Pitch && c.Roll) {
             EXPECT_EQ(Model->FileData.ExtraChannelCount, 32);
+        }
     }
 }
 
@@ -185,5 +185,6 @@ TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
         EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 0, i), 0.0) << i;
     EXPECT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, 59), 0.0, 1e-9);
     EXPECT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, 89), 30 * 10.0 / 30, 1e-6);
-    EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 1, 89), Model->GetChannelValue(ChSlipAngle, 0, 89));
+    EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 1, 89),
+              Model->GetChannelValue(ChSlipAngle, 0, 89));
 }

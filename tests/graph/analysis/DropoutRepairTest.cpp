@@ -47,8 +47,7 @@ TEST_F(DropoutRepair, SingleZeroValuesBetweenGoodNeighbours)
         double Repaired; // km/h
     } const cases[] = {
         {"between 40 and 42", SpeedKmh, 40, 42, 1, 41},
-        {"mph run, 8 mph is above 10 km/h", SpeedMph, 8 * 1.609344, 8 * 1.609344, 1,
-         8 * 1.609344},
+        {"mph run, 8 mph is above 10 km/h", SpeedMph, 8 * 1.609344, 8 * 1.609344, 1, 8 * 1.609344},
         {"knots run, 5 knots is below 10 km/h", SpeedKnots, 5 * 1.852, 5 * 1.852, 0, 0},
     };
     for (const TCase &c : cases) {
@@ -78,8 +77,8 @@ TEST_F(DropoutRepair, ZeroPositionsAreInterpolatedOrContinued)
     Repair();
     EXPECT_NEAR(Value(ChLatitude, 50), (before.D[ChLatitude][49] + before.D[ChLatitude][51]) / 2,
                 1e-9);
-    EXPECT_NEAR(Value(ChLongitude, 70),
-                (before.D[ChLongitude][69] + before.D[ChLongitude][71]) / 2, 1e-9);
+    EXPECT_NEAR(Value(ChLongitude, 70), (before.D[ChLongitude][69] + before.D[ChLongitude][71]) / 2,
+                1e-9);
     EXPECT_NEAR(Value(ChLongitude, 99), 2 * before.D[ChLongitude][98] - before.D[ChLongitude][97],
                 1e-9);
 }
@@ -162,7 +161,7 @@ TEST_F(DropoutRepair, AGapJustAfterMidnightGetsTheRightTimes)
     Load(lines, 10);
     ASSERT_DOUBLE_EQ(Value(ChTime, 95), 5959.5);
     ASSERT_EQ(Repair(), 9);
-    const double expected[] = {5959.6, 5959.7, 5959.8, 5959.9, 10000.0,
+    const double expected[] = {5959.6,  5959.7,  5959.8,  5959.9, 10000.0,
                                10000.1, 10000.2, 10000.3, 10000.4};
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(Value(ChTime, 96 + k), expected[k], 1e-9) << k;

@@ -165,9 +165,10 @@ TEST_F(KalmanSmoother, OnlySamplesWithAFixUpdateTheState)
     const double straight = lines[150].Latitude;
     lines[150].Latitude += 1.0;
     const double wild = lines[150].Latitude;
-    for (const auto &[name, sats, mark, followed] :
-         {std::tuple{"two satellites", 2, 0, false}, {"no satellites", 0, 0, false},
-          {"inserted by a repair", 0, 1, true}, {"three satellites", 3, 0, true}}) {
+    for (const auto &[name, sats, mark, followed] : {std::tuple{"two satellites", 2, 0, false},
+                                                     {"no satellites", 0, 0, false},
+                                                     {"inserted by a repair", 0, 1, true},
+                                                     {"three satellites", 3, 0, true}}) {
         SCOPED_TRACE(name);
         lines[150].Sats = sats == 0 ? 1 : sats; // the reader refuses a line without satellites
         Load(lines, 10);
@@ -187,8 +188,8 @@ TEST_F(KalmanSmoother, SpeedIsSmoothedInKmhAndCappedAt400)
     struct TCase {
         int Unit;
         double FileKmh;
-    } const cases[] = {{SpeedKmh, 120}, {SpeedMph, 120}, {SpeedKnots, 120}, {SpeedKmh, 450},
-                       {SpeedMph, 450}};
+    } const cases[] = {
+        {SpeedKmh, 120}, {SpeedMph, 120}, {SpeedKnots, 120}, {SpeedKmh, 450}, {SpeedMph, 450}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Unit << " " << c.FileKmh);
         Load(SteadyLines(200, 10, c.FileKmh, 30), 10, c.Unit);

@@ -46,16 +46,18 @@ inline std::vector<TLine> SteadyLines(int count, double rate, double kmh = 50.0,
         l.Heading = heading;
         const double d = metresPerSample * i;
         l.Latitude = 3000.0 + d * std::cos(heading * std::numbers::pi / 180.0) / 1853.3404;
-        l.Longitude = 60.0 - d * std::sin(heading * std::numbers::pi / 180.0) / 1853.3404 / 0.6427876;
+        l.Longitude =
+            60.0 - d * std::sin(heading * std::numbers::pi / 180.0) / 1853.3404 / 0.6427876;
     }
     return lines;
 }
 
 inline QByteArray KvoText(const std::vector<TLine> &lines, double rate, bool extras = false)
 {
-    QByteArray t = "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\nsatellites\r\ntime\r\n"
-                   "latitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\nheight\r\n"
-                   "vertical velocity kmh\r\n";
+    QByteArray t =
+        "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\nsatellites\r\ntime\r\n"
+        "latitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\nheight\r\n"
+        "vertical velocity kmh\r\n";
     if (extras)
         t += "Oil Temp\r\n";
     t += "\r\n";
@@ -96,9 +98,8 @@ protected:
         kvo::TReadCallbacks callbacks;
         callbacks.AskLogRate = [rate] { return rate; };
         const QByteArray bytes = KvoText(lines, rate, extras);
-        kvo::TReadResult result =
-            kvo::ReadLoggedData(std::string_view(bytes.constData(), bytes.size()), settings,
-                                callbacks);
+        kvo::TReadResult result = kvo::ReadLoggedData(
+            std::string_view(bytes.constData(), bytes.size()), settings, callbacks);
         ASSERT_EQ(result.Status, kvo::TReadStatus::Ok);
         Columns = result.Scan.Header.Map;
         const int count = result.Run.SampleCount;

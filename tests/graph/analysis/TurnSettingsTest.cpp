@@ -34,8 +34,8 @@ TEST(DeviationAverage, HeadingsAreAveragedOnTheCircle)
         std::vector<double> Headings;
         double Mean;
     } const cases[] = {
-        {{359, 1}, 0}, {{355, 359, 1, 5}, 0}, {{350, 10, 20}, 6.70495}, {{90, 90}, 90},
-        {{179, 181}, 180}, {{270, 280}, 275},
+        {{359, 1}, 0},  {{355, 359, 1, 5}, 0}, {{350, 10, 20}, 6.70495},
+        {{90, 90}, 90}, {{179, 181}, 180},     {{270, 280}, 275},
     };
     for (const TCase &c : cases) {
         TDeviationAverager average(0.27);
@@ -84,8 +84,9 @@ TEST_F(TurnSettings, ADeviationHeadingIsStoredOnlyBelow360)
         EXPECT_EQ(ApplyDeviationHeading(*Model, QString::fromLatin1(c.Text)), valid);
         const double expected = valid ? QString::fromLatin1(c.Text).toDouble() : 12.5;
         EXPECT_EQ(Model->DeviationHeading, expected);
-        if (valid)
+        if (valid) {
             EXPECT_EQ(Stored(Sections::Options, u"Deviation Heading"), expected);
+        }
     }
 }
 
@@ -94,20 +95,23 @@ TEST_F(TurnSettings, RadiusOfTurnLimitsAreKeptAcrossSessions)
     Model->MaxTurnRadius = 1000;
     Model->TurnRadiusSmoothBy = 1;
 
-    TRadiusOfTurnOutcome zero = ApplyRadiusOfTurn(*Model, QStringLiteral("500"), QStringLiteral("0"));
+    TRadiusOfTurnOutcome zero =
+        ApplyRadiusOfTurn(*Model, QStringLiteral("500"), QStringLiteral("0"));
     EXPECT_FALSE(zero.Accepted);
     EXPECT_EQ(Model->MaxTurnRadius, 1000);
     EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), 1000.0);
 
     // Only the largest radius changed: it still reaches the settings.
-    TRadiusOfTurnOutcome radius = ApplyRadiusOfTurn(*Model, QStringLiteral("750.5"), QStringLiteral("1"));
+    TRadiusOfTurnOutcome radius =
+        ApplyRadiusOfTurn(*Model, QStringLiteral("750.5"), QStringLiteral("1"));
     EXPECT_TRUE(radius.Accepted);
     EXPECT_FALSE(radius.SmoothChanged);
     EXPECT_EQ(Model->MaxTurnRadius, 750.5);
     EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), 750.5);
 
     Model->FileData.SetFileName(0, QStringLiteral("run.kvo"));
-    TRadiusOfTurnOutcome smooth = ApplyRadiusOfTurn(*Model, QStringLiteral("750.5"), QStringLiteral("4"));
+    TRadiusOfTurnOutcome smooth =
+        ApplyRadiusOfTurn(*Model, QStringLiteral("750.5"), QStringLiteral("4"));
     EXPECT_TRUE(smooth.SmoothChanged);
     EXPECT_TRUE(smooth.ReloadNeeded);
     EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::RadiusOfTurn, u"Smooth By", false,
