@@ -316,3 +316,106 @@ TEST_F(KalmanSmoother, AnOverflowedCovarianceIsReportedAndChangesNothing)
     EXPECT_TRUE(SameRun(Snapshot(0), slot0));
     EXPECT_TRUE(SameRun(Snapshot(1), slot1));
 }
+
+TEST_F(KalmanSmoother, GivesTheNumbersOfTheFull9x9Filter)
+{
+    // Smoothed files are compared with those of earlier versions: the result must be, bit for
+    // bit, that of the 9x9 filter written out step by step.
+    std::vector<TLine> lines = SteadyLines(600, 20, 70, 200);
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TLine &l = lines[i];
+        l.Kmh += noise(random);
+        l.Heading += noise(random);
+        l.Latitude += noise(random) / 1853;
+        l.Height += noise(random);
+        if (i % 97 == 5)
+            l.Sats = 2;
+    }
+    Load(lines, 20);
+    const int n = Count();
+    const double pi = std::numbers::pi;
+    std::vector<std::array<double, 9>> z(static_cast<size_t>(n));
+    std::vector<int> sats(static_cast<size_t>(n));
+    TKalmanSmoother smoother(*Model);
+    TNullProgress progress;
+    // The reference point and scale come from the smoother's own preparation.
+    ASSERT_EQ(smoother.Run({0, 0, true, false}, progress), TKalmanOutcome::Done);
+    Load(lines, 20);
+    const double refLat = smoother.ReferenceLatitude(), refLon = smoother.ReferenceLongitude();
+    const double scale = smoother.LongitudeScale();
+    for (int k = 0; k < n; ++k) {
+        const double mps = Value(ChSpeed, k) / 3.6, h = Value(ChHeading, k) * pi / 180;
+        z[k] = {(Value(ChLatitude, k) - refLat) * 1853.3404,
+                mps * std::cos(h),
+                0,
+                -(Value(ChLongitude, k) - refLon) * 1853.3404 * scale,
+                mps * std::sin(h),
+                0,
+                Value(ChHeight, k),
+                Value(ChVerticalVelocity, k),
+                0};
+        sats[k] = static_cast<int>(Value(ChSatellites, k));
+    }
+    const double v = 0.08 * 20, p = 0.05 * 20, dt = 500 / 10000.0;
+    TKalmanMatrix r{}, p0{}, q{};
+    const double rd[9] = {p, v, v / 10, p, v, v / 10, p, v, v};
+    const double qd[9] = {0.000144, 0.1, 0.01, 0.000144, 0.1, 0.01, 1.0, 100.5, 0.001};
+    for (int i = 0; i < 9; ++i) {
+        r[i][i] = rd[i];
+        p0[i][i] = rd[i] * rd[i];
+        q[i][i] = qd[i];
+    }
+    auto transition = [&](double sign) {
+        TKalmanMatrix f = KalmanIdentity();
+        for (int b = 0; b < 9; b += 3) {
+            f[b + 1][b] = sign * dt;
+            f[b + 2][b] = sign * dt * dt / 2;
+            f[b + 2][b + 1] = sign * dt;
+        }
+        return f;
+    };
+    TKalmanMatrix x{};
+    x[0] = z[static_cast<size_t>(n - 1)];
+    std::vector<std::array<double, 9>> out(static_cast<size_t>(n));
+    auto pass = [&](int first, int last, const TKalmanMatrix &f) {
+        TKalmanMatrix pm = p0, xp, fp, pp, s, k, e, kp, zm{};
+        for (int j = first;; j += first <= last ? 1 : -1) {
+            MatrixMultiply(x, f, xp, 0, 8, 8);
+            MatrixMultiply(f, pm, fp, 8, 8, 8);
+            MatrixTransposeMultiply(f, fp, pp, 8, 8, 8);
+            MatrixAdd(pp, q, pp, 8, 8);
+            zm[0] = z[static_cast<size_t>(j)];
+            zm[0][2] = zm[0][5] = zm[0][8] = 0;
+            if (sats[static_cast<size_t>(j)] < 3) {
+                x = xp;
+                pm = pp;
+            } else {
+                MatrixAdd(pp, r, s, 8, 8);
+                ASSERT_FALSE(MatrixInvert(s, 8));
+                MatrixMultiply(pp, s, k, 8, 8, 8);
+                MatrixSubtract(zm, xp, e, 0, 8);
+                MatrixMultiply(e, k, e, 0, 8, 8);
+                MatrixAdd(xp, e, x, 0, 8);
+                MatrixMultiply(k, pp, kp, 8, 8, 8);
+                MatrixSubtract(pp, kp, pm, 8, 8);
+            }
+            out[static_cast<size_t>(j)] = x[0];
+            if (j == last)
+                break;
+        }
+    };
+    pass(n - 1, 0, transition(-1));
+    z = out;
+    pass(0, n - 1, transition(1));
+
+    ASSERT_EQ(smoother.Run({6, 6, true, true}, progress), TKalmanOutcome::Done);
+    for (int k = 0; k < n; ++k) {
+        const auto &o = out[static_cast<size_t>(k)];
+        ASSERT_EQ(Value(ChLatitude, k), o[0] / 1853.3404 + refLat) << k;
+        ASSERT_EQ(Value(ChLongitude, k), -o[3] / (1853.3404 * scale) + refLon) << k;
+        ASSERT_EQ(Value(ChSpeed, k), std::min(3.6 * std::sqrt(o[1] * o[1] + o[4] * o[4]), 400.0));
+        ASSERT_EQ(Value(ChHeight, k), o[6]) << k;
+    }
+}
