@@ -144,6 +144,8 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
 
     const size_t n = static_cast<size_t>(std::max(fd.GetSampleCount(0), 0));
     const double rate = fd.GetLogRate(0);
+    if (n == 0 || !(rate > 0.0))
+        return result;
     const double period = rate > 0.0 ? 1.0 / rate : 0.0;
     const std::vector<double> speed = ChannelValues(FModel, ChSpeed, n);
 

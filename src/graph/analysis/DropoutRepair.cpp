@@ -252,6 +252,8 @@ std::optional<int> TDropoutRepair::Repair(const TVar_To_Load &columns, TProgress
 {
     std::vector<TSample> s = ReadSamples();
     int count = 0;
+    if (s.empty())
+        return count; // nothing to repair, and nothing to copy over the main run
     {
         const TProgressScope scope(progress, Tr(Form, "IDS_REPAIR"), static_cast<qint64>(s.size()));
         FirstLoop(s);
