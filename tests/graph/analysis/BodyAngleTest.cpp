@@ -188,3 +188,19 @@ TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
     EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 1, 89),
               Model->GetChannelValue(ChSlipAngle, 0, 89));
 }
+
+TEST_F(BodyAngle, ACancelledRunAddsNothing)
+{
+    class TCancelAtOnce : public TProgress
+    {
+    protected:
+        void DoStep(qint64, QStringView) override { Cancel(); }
+    } cancel;
+    MakeRun(2000, 20, {"X_Accel", "Y_Accel", "YawRate"});
+    Fill(ChLatAcc, 0.3);
+    const TBodyAngleResult result = TBodyAngle(*Model).CreateChannels(cancel);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_FALSE(result.Pitch || result.Roll || result.Slip);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 3);
+    EXPECT_EQ(Model->StandardChannel.SlipAngle.GetSampleCount(0), 0);
+}
