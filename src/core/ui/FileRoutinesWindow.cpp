@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -76,6 +77,10 @@ protected:
             Main->Progress_Label->setText(Cut35(label.toString()));
         Main->ProgressBar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
         Main->ProgressBar->setValue(0);
+        // The count and the estimate of the step before would contradict the bar, which
+        // starts again from 0.
+        Main->Progress_Label1->clear();
+        Main->Progress_Label2->clear();
     }
 
     void DoStep(qint64 position, QStringView detail) override
@@ -172,6 +177,8 @@ void TFileRoutinesWindow::BuildLayout()
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The report lines its columns up with spaces.
+    RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ErrorMemo = new QPlainTextEdit(LoadResults_Panel);
     ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
     ErrorMemo->hide();
@@ -389,7 +396,8 @@ bool TFileRoutinesWindow::LoadRun(int slot, bool alsoIntoSlot0)
 void TFileRoutinesWindow::ShowReport()
 {
     RichEdit1->setPlainText(FRoutines->Report.join(QLatin1Char('\n')));
-    setWindowTitle(FRoutines->FileInfo.FileName);
+    // Also the document title when the report is printed.
+    setWindowTitle(WindowText("IDS_INFORMATION"));
 }
 
 bool TFileRoutinesWindow::SaveRun(int slot)

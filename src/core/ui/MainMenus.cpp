@@ -13,15 +13,19 @@
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
 #include "link/Comms.h"
+#include "platform/Translations.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace
 {
@@ -66,6 +70,7 @@ void TMain::BuildMenus()
     connect(Source_Item, &QAction::triggered, this, [this] { Source_ItemClick(Source_Item); });
     TBToolbar1->addAction(Source_Item);
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBItem7"));
+    ReserveSourceStripWidths();
 
     // ---- Top toolbar ----
     QAction *summary = Later(this, "Summary_Item", tr("Summary"));
@@ -152,6 +157,7 @@ void TMain::BuildMenus()
     Manual_Item = Item(this, "Manual_Item", tr("Manual"));
     connect(Manual_Item, &QAction::triggered, this, &TMain::Manual_ItemClick);
     help->addAction(Manual_Item);
+    connect(help, &QMenu::aboutToShow, this, &TMain::UpdateManualItem);
     QAction *about = Later(this, "About_Item", tr("About..."));
     connect(about, &QAction::triggered, this, [] {
         if (UtilityWindows)
@@ -322,6 +328,34 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(terminal);
 
     LinkNavigatorMenu(nullptr);
+}
+
+void TMain::ReserveSourceStripWidths()
+{
+    // The source strip has a fixed width. A caption that grows after layout (another
+    // language, the live source's name) would push the source button into the toolbar's
+    // overflow menu, so the button and its label get the room of their widest caption in any
+    // language from the start.
+    QStringList buttonCaptions{QStringLiteral("DAxo"), QStringLiteral("QBox")};
+    QStringList labelCaptions;
+    for (int language = LanguageEnglish; language <= LanguageItalian; ++language) {
+        buttonCaptions << Tr("TMain", "IDS_FILE", language);
+        labelCaptions << Tr("TMain", "IDS_SOURCELABEL", language);
+    }
+    auto widest = [](const QFontMetrics &metrics, const QStringList &texts) {
+        int w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, metrics.horizontalAdvance(t));
+        return w;
+    };
+    Label1->setMinimumWidth(widest(Label1->fontMetrics(), labelCaptions));
+    if (QWidget *button = TBToolbar1->widgetForAction(Source_Item)) {
+        const QFontMetrics metrics(button->font());
+        const int icon = TBToolbar1->iconSize().width();
+        const int content = std::max(icon, metrics.horizontalAdvance(Source_Item->iconText()));
+        const int frame = button->sizeHint().width() - content;
+        button->setMinimumWidth(frame + std::max(icon, widest(metrics, buttonCaptions)));
+    }
 }
 
 void TMain::RetranslateItems()

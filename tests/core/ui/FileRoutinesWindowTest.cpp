@@ -8,6 +8,7 @@
 #include "core/ui/MainWindow.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextEdit>
@@ -71,6 +73,14 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
     ASSERT_NE(KVO_File_Routines, nullptr) << "closing frees it from the event loop";
     EXPECT_FALSE(KVO_File_Routines->Routines().Report.isEmpty());
     EXPECT_FALSE(KVO_File_Routines->RichEdit1->toPlainText().isEmpty());
+    // The results window is captioned for what it shows (also the printed document's title).
+    EXPECT_EQ(KVO_File_Routines->windowTitle(), QStringLiteral("Information"));
+    // The report lines up its columns with spaces: every character is as wide as any other.
+    const QFontMetrics metrics(KVO_File_Routines->RichEdit1->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")));
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("        ")),
+              metrics.horizontalAdvance(QStringLiteral("00000000")));
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
@@ -129,6 +139,42 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     EXPECT_EQ(Main->LinkedNavigatorMenu(), before);
     EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
     EXPECT_FALSE(OperationBusy);
+}
+
+TEST_F(FileRoutinesWindow, EachStepOfALoadShowsItsOwnCountBesideItsBar)
+{
+    // A screen of 1024 pixels, as on the test benches' laptops.
+    Main->resize(1024, Main->height());
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeLoading);
+    TProgress &progress = window->Progress();
+
+    progress.Begin(u"Calculating Radius of Turn", 360000);
+    progress.Step(358200, u"Lines Loaded : 358200 / 360000");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("99%"));
+    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 358200 / 360000"));
+
+    // The next step starts from 0: the count of the step before is not left beside it.
+    progress.Begin(u"Calculating Relative Height", 360000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("0%"));
+    EXPECT_TRUE(Main->Progress_Label2->text().isEmpty());
+    EXPECT_TRUE(Main->Progress_Label1->text().isEmpty());
+    progress.Step(180000, u"Lines Loaded : 180000 / 360000");
+    Main->Progress_Label1->setText(QStringLiteral("Time Remaining : 1234 seconds"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("50%"));
+
+    // The caption is whole, the count follows the bar, and everything stays on the window.
+    auto *caption = qobject_cast<TElidedLabel *>(Main->Progress_Label);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->ShownText(), QStringLiteral("Calculating Relative Height"));
+    auto right = [](QWidget *w) { return w->mapTo(Main, QPoint(w->width(), 0)).x(); };
+    auto left = [](QWidget *w) { return w->mapTo(Main, QPoint(0, 0)).x(); };
+    EXPECT_LT(left(Main->Progress_Label2) - right(Main->ProgressBar), 20);
+    EXPECT_GT(Main->width() - right(Main->Progress_Label1), 20) << "packed to the left";
+    window->close();
 }
 
 TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)

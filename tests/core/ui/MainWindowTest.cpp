@@ -15,16 +15,20 @@
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "platform/widgets/ElidedLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -133,7 +137,8 @@ TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
         EXPECT_FALSE(ActionNamed(*main, name)->isEnabled()) << name;
     // Without the device link there is no live source to switch to.
     EXPECT_FALSE(main->Source_Item->isEnabled());
-    EXPECT_TRUE(main->Manual_Item->isEnabled());
+    // No manual ships with the program.
+    EXPECT_FALSE(main->Manual_Item->isEnabled());
     EXPECT_TRUE(main->ppKMH_Item->isEnabled());
 }
 
@@ -286,18 +291,75 @@ TEST(MainWindow, NavigatorFallsBackWhenAToolWindowGoes)
 
 TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
 {
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
     main->show();
     QCoreApplication::processEvents();
     {
         const TOperationBusyScope busy;
         EXPECT_FALSE(main->close());
+        // Refused, and the user is told why.
+        EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+                  QStringList{QStringLiteral("Please wait until the current operation has "
+                                             "finished, or cancel it, before closing.")});
     }
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->Closing);
     EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
               TSettingKind::Integer);
     EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\1", u"Name").Text, QStringLiteral("M1"));
+}
+
+TEST(MainWindow, LongSourceTextsShortenInTheMiddleAndTheSourceButtonStays)
+{
+    const struct {
+        int language;
+        int panelWidth;
+        const char *text;
+    } cases[] = {
+        {1, 361, "Current File: a_rather_long_file_name_2026-12-12.kvo"},
+        {1, 361, "/run/user/1000/daxo-ports/logger-sim"},
+        {2, 376, "Fichier actuel : essai_freinage_mouillé_numéro_12.kvo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite,
+                                            c.language);
+        FakeLink link;
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        main->show();
+        QCoreApplication::processEvents();
+        const QString text = QString::fromUtf8(c.text);
+        main->Source_Label->setText(text);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(main->Panel2->width(), c.panelWidth);
+        // The button is on the toolbar, not in its overflow menu.
+        EXPECT_TRUE(main->TBToolbar1->widgetForAction(main->Source_Item)->isVisible());
+        auto *overflow =
+            main->TBToolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(overflow == nullptr || !overflow->isVisible());
+
+        // Both ends stay readable; the whole text is the tooltip.
+        auto *label = qobject_cast<TElidedLabel *>(main->Source_Label);
+        ASSERT_NE(label, nullptr);
+        const QString shown = label->ShownText();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_EQ(shown.left(4), text.left(4));
+        EXPECT_EQ(shown.right(4), text.right(4));
+        EXPECT_LE(label->geometry().right(), main->GroupBox1->contentsRect().right());
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        EXPECT_EQ(QToolTip::text(), text);
+        QToolTip::hideText();
+
+        // A text that fits is shown whole and needs no tooltip.
+        main->Source_Label->setText(QStringLiteral("ttyACM0"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->ShownText(), QStringLiteral("ttyACM0"));
+        main->close();
+    }
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
