@@ -52,6 +52,9 @@ QMenu *Submenu(QWidget *owner, const char *name, const QString &caption)
     return m;
 }
 
+constexpr int SourceIconSize = 34;
+constexpr int MainIconSize = 24;
+
 void DropDown(QToolBar *bar, QAction *action, bool splitButton)
 {
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
@@ -65,7 +68,7 @@ void TMain::BuildMenus()
 
     // ---- Source ----
     Source_Item = Item(this, "Source_Item", MainText("IDS_FILE"));
-    Source_Item->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
+    Source_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DirOpenIcon), SourceIconSize));
     Source_Item->setEnabled(FLayout.SourceSwitch && HasLiveLink());
     connect(Source_Item, &QAction::triggered, this, [this] { Source_ItemClick(Source_Item); });
     TBToolbar1->addAction(Source_Item);
@@ -184,7 +187,7 @@ void TMain::BuildMenus()
     QMenu *load = Submenu(this, "Load_Menu", tr(" Load All "));
     Load_Item = load->menuAction();
     Load_Item->setObjectName(QStringLiteral("Load_Item"));
-    Load_Item->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    Load_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogOpenButton), MainIconSize));
     Load_Item->setToolTip(FLayout.LoadHint);
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
     QAction *loadAll = Item(this, "TBItem1", tr("Load All"));
@@ -214,7 +217,7 @@ void TMain::BuildMenus()
     QMenu *save = Submenu(this, "Save_Menu", tr("    Save    "));
     Save_Item = save->menuAction();
     Save_Item->setObjectName(QStringLiteral("Save_Item"));
-    Save_Item->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    Save_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogSaveButton), MainIconSize));
     Save_Item->setToolTip(tr("Save file"));
     connect(Save_Item, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
     QAction *saveMain = Item(this, "ppSave_Item2", tr("Save"));
@@ -231,20 +234,21 @@ void TMain::BuildMenus()
 
     QAction *newWindow = Later(this, "NewWindow_Item", tr("New Window"));
     newWindow->setToolTip(tr("New Live Window"));
-    newWindow->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
+    newWindow->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder), MainIconSize));
     TBToolbar2->addAction(newWindow);
     QAction *graph = Later(this, "Graph_Item", tr("Graph"));
     connect(graph, &QAction::triggered, this, &TMain::Graph_ItemClick);
     graph->setToolTip(tr("Graph Module"));
-    graph->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    graph->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogContentsView), MainIconSize));
     TBToolbar2->addAction(graph);
     QAction *repGen = Later(this, "ppRepGen_Item", tr("Report Generator"));
     connect(repGen, &QAction::triggered, this, &TMain::ppRepGen_ItemClick);
-    repGen->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    repGen->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView), MainIconSize));
     TBToolbar2->addAction(repGen);
 
     Tools_Menu = Submenu(this, "Tools_Item", tr("Tools"));
-    Tools_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
+    Tools_Menu->menuAction()->setIcon(
+        ToolbarIcon(s->standardIcon(QStyle::SP_DesktopIcon), MainIconSize));
     QAction *arrange = Item(this, "ArrangeWindows_Item", tr("Arrange Windows"));
     connect(arrange, &QAction::triggered, this, [] { TArrangeWindows::Open(); });
     Tools_Menu->addAction(arrange);
@@ -321,10 +325,10 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(spacer);
     QAction *setup = Later(this, "DAXOSetup_Item", FLayout.SetupCaption);
     connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
-    setup->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
+    setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
     TBToolbar2->addAction(setup);
     QAction *terminal = Later(this, "Terminal_Item", tr("Terminal"));
-    terminal->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
     TBToolbar2->addAction(terminal);
 
     LinkNavigatorMenu(nullptr);

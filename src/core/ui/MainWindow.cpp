@@ -514,7 +514,8 @@ void TMain::Source_ItemClick(QObject *sender)
         EnableFileModeItems(true);
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(MainText("IDS_FILE"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        Source_Item->setIcon(ToolbarIcon(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                         TBToolbar1->iconSize().width()));
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
         SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
@@ -529,7 +530,8 @@ void TMain::Source_ItemClick(QObject *sender)
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                       : QStringLiteral("DAxo"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+        Source_Item->setIcon(ToolbarIcon(style()->standardIcon(QStyle::SP_DriveNetIcon),
+                                         TBToolbar1->iconSize().width()));
         // Files give way to the live stream: the loaded runs are emptied (the graph empties
         // its compare runs as it closes).
         const bool graphWasOpen = GraphMenu != nullptr;

@@ -362,6 +362,50 @@ TEST(MainWindow, LongSourceTextsShortenInTheMiddleAndTheSourceButtonStays)
     }
 }
 
+TEST(MainWindow, ToolbarImagesShareOneSizeAndFadeWhenDisabled)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    const struct {
+        QToolBar *bar;
+        int size;
+    } bars[] = {{main->TBToolbar1, 34}, {main->TBToolbar2, 24}};
+    int disabledSeen = 0;
+    for (const auto &b : bars) {
+        for (QAction *a : b.bar->actions()) {
+            if (a->icon().isNull())
+                continue;
+            SCOPED_TRACE(a->objectName().toStdString());
+            // Images of one size put every caption on the same line.
+            const QSize square(b.size, b.size);
+            const QImage normal = a->icon().pixmap(square, 1.0).toImage();
+            EXPECT_EQ(normal.size(), square);
+            if (a->isEnabled())
+                continue;
+            ++disabledSeen;
+            const QImage faded = a->icon().pixmap(square, 1.0, QIcon::Disabled).toImage();
+            ASSERT_EQ(faded.size(), square);
+            long long normalAlpha = 0, fadedAlpha = 0;
+            bool grey = true;
+            for (int y = 0; y < b.size; ++y) {
+                for (int x = 0; x < b.size; ++x) {
+                    const QRgb n = normal.pixel(x, y), f = faded.pixel(x, y);
+                    normalAlpha += qAlpha(n);
+                    fadedAlpha += qAlpha(f);
+                    grey = grey && qRed(f) == qGreen(f) && qGreen(f) == qBlue(f);
+                }
+            }
+            EXPECT_TRUE(grey);
+            EXPECT_GT(normalAlpha, 0);
+            EXPECT_LE(fadedAlpha * 2, normalAlpha);
+        }
+    }
+    // Without the device link and the later subsystems: the source, New Window, Graph,
+    // Report Generator, set-up and Terminal.
+    EXPECT_GE(disabledSeen, 5);
+}
+
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
 {
     SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
