@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -177,6 +178,16 @@ void TFileRoutinesWindow::BuildLayout()
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report only a little taller than the window gives a handle that fills nearly the whole
+    // track; drawn the style's way, the small rest of the track is what looks like the handle,
+    // and it moves against the text. A solid handle on a track of the text's own background
+    // reads the right way round at any length.
+    RichEdit1->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: palette(base); width: 14px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: palette(mid); min-height: 24px;"
+        " margin: 1px 2px; border-radius: 4px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     // The report lines its columns up with spaces.
     RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ErrorMemo = new QPlainTextEdit(LoadResults_Panel);

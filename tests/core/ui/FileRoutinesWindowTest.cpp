@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -175,6 +176,38 @@ TEST_F(FileRoutinesWindow, EachStepOfALoadShowsItsOwnCountBesideItsBar)
     EXPECT_LT(left(Main->Progress_Label2) - right(Main->ProgressBar), 20);
     EXPECT_GT(Main->width() - right(Main->Progress_Label1), 20) << "packed to the left";
     window->close();
+}
+
+TEST_F(FileRoutinesWindow, TheReportsScrollHandleMovesWithTheText)
+{
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    // A report only a few lines taller than the window: the handle fills most of the track.
+    QScrollBar *bar = window->RichEdit1->verticalScrollBar();
+    QStringList lines;
+    while (bar->maximum() < bar->pageStep() / 8 && lines.size() < 500) {
+        lines << QStringLiteral("Number of data lines loaded :        %1").arg(lines.size());
+        window->RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_GT(bar->pageStep(), 4 * bar->maximum());
+
+    // The darker, solid part of the bar is where the text is: at the top when the top is shown.
+    auto shade = [bar](int y) {
+        const QImage image = bar->grab().toImage();
+        int sum = 0;
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+        return sum / image.width();
+    };
+    const int top = 6, bottom = bar->height() - 7;
+    bar->setValue(0);
+
+    EXPECT_LT(shade(top), shade(bottom));
+    bar->setValue(bar->maximum());
+    EXPECT_GT(shade(top), shade(bottom));
 }
 
 TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
