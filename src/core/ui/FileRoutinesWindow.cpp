@@ -7,6 +7,7 @@
 #include "core/ui/MainWindow.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -315,6 +317,12 @@ void TFileRoutinesWindow::BuildLayout()
         FProgress->Cancel();
         Cancel_Button->setEnabled(false);
     });
+    // Escape cancels from the main window, where Cancel is while a load or save runs; in this
+    // window it closes (keyPressEvent).
+    Cancel_Button->setShortcut(QKeySequence::Cancel);
+    saveItem->setShortcut(QKeySequence::Save);
+    print->setShortcut(QKeySequence::Print);
+    AccessKeys::ManageToolBars({TBToolbar1});
 }
 
 void TFileRoutinesWindow::ArrangeForMode(TMode mode)
@@ -511,6 +519,15 @@ void TFileRoutinesWindow::UpdateMainSourceLabels()
     Main->Source_Label->setText(line1);
     Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
     Main->ShowRunTimeLabel();
+}
+
+void TFileRoutinesWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) && (FMode == ModeResults || FMode == ModeSavePanel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)

@@ -6,6 +6,7 @@
 #include "core/ConfigServices.h"
 #include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
+#include "core/OperationBusy.h"
 #include "core/ReportServices.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/LargeButtons.h"
@@ -14,6 +15,7 @@
 #include "core/ui/Pictures.h"
 #include "link/Comms.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -192,7 +194,11 @@ void TMain::BuildMenus()
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
     QAction *loadAll = Item(this, "TBItem1", tr("Load All"));
     loadAll->setToolTip(FLayout.LoadHint);
-    connect(loadAll, &QAction::triggered, this, [this] { Load_ItemClick(1); });
+    // Also its shortcut: never a second load inside the event loop of one under way.
+    connect(loadAll, &QAction::triggered, this, [this] {
+        if (!OperationBusy)
+            Load_ItemClick(1);
+    });
     load->addAction(loadAll);
     QAction *notepad = Item(this, "ppNotepad_Item2", tr("Open In Notepad"));
     connect(notepad, &QAction::triggered, this, &TMain::ppNotepad_ItemClick);
@@ -221,7 +227,10 @@ void TMain::BuildMenus()
     Save_Item->setToolTip(tr("Save file"));
     connect(Save_Item, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
     QAction *saveMain = Item(this, "ppSave_Item2", tr("Save"));
-    connect(saveMain, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
+    connect(saveMain, &QAction::triggered, this, [this] {
+        if (!OperationBusy)
+            ppSave_Item2Click(1);
+    });
     save->addAction(saveMain);
     for (int t = 2; t <= 4; ++t) {
         QAction *a = Later(this, "SaveCompare_Item", tr("Save Compare Run %1").arg(t - 1));
@@ -330,6 +339,17 @@ void TMain::BuildMenus()
     QAction *terminal = Later(this, "Terminal_Item", tr("Terminal"));
     terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
     TBToolbar2->addAction(terminal);
+
+    // Standard shortcuts where a command has one (no function key of the program among them),
+    // and access keys for every toolbar and menu.
+    loadAll->setShortcut(QKeySequence::Open);
+    saveMain->setShortcut(QKeySequence::Save);
+    Manual_Item->setShortcut(QKeySequence::HelpContents);
+    addActions({loadAll, saveMain, Manual_Item});
+    // The main commands choose first.
+    AccessKeys::ManageToolBars({TBToolbar2, TBToolbar1, TBToolbar4, TBToolbar3});
+    for (QMenu *menu : findChildren<QMenu *>())
+        AccessKeys::ManageMenu(menu);
 
     LinkNavigatorMenu(nullptr);
 }

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -208,6 +209,30 @@ TEST_F(FileRoutinesWindow, TheReportsScrollHandleMovesWithTheText)
     EXPECT_LT(shade(top), shade(bottom));
     bar->setValue(bar->maximum());
     EXPECT_GT(shade(top), shade(bottom));
+}
+
+TEST_F(FileRoutinesWindow, EscapeClosesTheReportAndTheSavePanel)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    for (const auto mode : {TFileRoutinesWindow::ModeResults, TFileRoutinesWindow::ModeSavePanel}) {
+        SCOPED_TRACE(int(mode));
+        if (mode == TFileRoutinesWindow::ModeResults)
+            TFileRoutinesWindow::Ensure()->ArrangeForMode(mode);
+        else
+            Main->ppSave_Item2Click(1);
+        TFileRoutinesWindow *window = KVO_File_Routines;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        // Pressed wherever the focus is inside the window.
+        QWidget *focus = mode == TFileRoutinesWindow::ModeResults
+                             ? static_cast<QWidget *>(window->RichEdit1)
+                             : static_cast<QWidget *>(window->SaveBoxes[kvo::BoxVel]);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &escape);
+        Settle();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+    }
 }
 
 TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)

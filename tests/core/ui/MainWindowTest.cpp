@@ -25,7 +25,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -404,6 +406,75 @@ TEST(MainWindow, ToolbarImagesShareOneSizeAndFadeWhenDisabled)
     // Without the device link and the later subsystems: the source, New Window, Graph,
     // Report Generator, set-up and Terminal.
     EXPECT_GE(disabledSeen, 5);
+}
+
+TEST(MainWindow, EveryToolbarButtonAndMenuItemHasItsOwnAccessKeyInEveryLanguage)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    auto keyOf = [](const QString &caption) {
+        const qsizetype at = caption.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
+    };
+    for (const int language : {LanguageEnglish, LanguageFrench, LanguageGerman}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TMessageHub::Instance().Send(WM_LANGUAGECHANGED, language);
+        QCoreApplication::processEvents();
+        // Alt+key on the toolbars: one key per button over the whole window.
+        QSet<QChar> keys;
+        for (QToolBar *bar : {main->TBToolbar1, main->TBToolbar4, main->TBToolbar2}) {
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible() || a->text().trimmed().isEmpty())
+                    continue;
+                const auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                ASSERT_NE(button, nullptr);
+                const QChar key = keyOf(button->text());
+                EXPECT_FALSE(key.isNull()) << a->objectName().toStdString();
+                EXPECT_FALSE(keys.contains(key)) << a->objectName().toStdString();
+                keys.insert(key);
+                // The caption itself stays as the tables give it.
+                EXPECT_FALSE(a->text().contains(QLatin1Char('&')) &&
+                             !a->text().contains(QStringLiteral("&&")));
+            }
+        }
+        // In an open menu: one key per item, gone again when it closes.
+        for (QMenu *menu : main->findChildren<QMenu *>()) {
+            if (menu == main->Invisible_Menu)
+                continue;
+            SCOPED_TRACE(menu->objectName().toStdString());
+            QStringList before;
+            for (QAction *a : menu->actions())
+                before << a->text();
+            emit menu->aboutToShow();
+            QSet<QChar> menuKeys;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible() || a->text().trimmed().isEmpty())
+                    continue;
+                const QChar key = keyOf(a->text());
+                ASSERT_FALSE(key.isNull()) << a->text().toStdString();
+                EXPECT_FALSE(menuKeys.contains(key)) << a->text().toStdString();
+                menuKeys.insert(key);
+            }
+            emit menu->aboutToHide();
+            QStringList after;
+            for (QAction *a : menu->actions())
+                after << a->text();
+            EXPECT_EQ(after, before);
+        }
+    }
+    SetLanguage(LanguageEnglish);
+    // The usual shortcuts, none of them a function key of the program.
+    EXPECT_EQ(ActionNamed(*main, "TBItem1")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(ActionNamed(*main, "ppSave_Item2")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(main->Manual_Item->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    // Loading from the shortcut never starts a load inside one under way.
+    {
+        const TOperationBusyScope busy;
+        ActionNamed(*main, "TBItem1")->trigger();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+    }
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
