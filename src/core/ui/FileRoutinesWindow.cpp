@@ -29,9 +29,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcFileWindow, "core.ui.files", QtInfoMsg)
 
@@ -191,7 +196,10 @@ void TFileRoutinesWindow::BuildLayout()
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     // The report lines its columns up with spaces.
+    // The report lines its columns up with spaces and draws full-width dashed rules, so its
+    // lines are never wrapped; the window is made as wide as its widest line (ModeResults).
     RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     ErrorMemo = new QPlainTextEdit(LoadResults_Panel);
     ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
     ErrorMemo->hide();
@@ -344,9 +352,12 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         TBToolbar1->addActions(LoadSubMenu->actions());
         LoadResults_Panel->show();
         SavePanel->hide();
-        centre(458, 380);
+        centre(std::clamp(ReportWidth(), 458, std::max(458, work.width())), 380);
         if (!FRoutines->FileInfo.NamePreset)
             show();
+        // The report is read from its first line.
+        RichEdit1->moveCursor(QTextCursor::Start);
+        RichEdit1->verticalScrollBar()->setValue(0);
         break;
     case ModeLoading:
     case ModeSaving:
@@ -377,6 +388,13 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         show();
         break;
     }
+}
+
+int TFileRoutinesWindow::ReportWidth() const
+{
+    const QSizeF text = RichEdit1->document()->size();
+    return int(std::ceil(text.width())) + 2 * RichEdit1->frameWidth() +
+           RichEdit1->verticalScrollBar()->sizeHint().width();
 }
 
 void TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)

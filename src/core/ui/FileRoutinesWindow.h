@@ -92,6 +92,8 @@ private:
     void BuildLayout();
     void FillSavePanel();
     void ShowReport();
+    // Width of the results window that shows every report line whole.
+    int ReportWidth() const;
     void PrintLoad_ItemClick();
     void UpdateMainSourceLabels();
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -83,6 +84,15 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
               metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")));
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("        ")),
               metrics.horizontalAdvance(QStringLiteral("00000000")));
+    // Every line whole: nothing wrapped, nothing to scroll sideways for.
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    window->Routines().FileInfo.NamePreset = false; // shown as after a load from the dialog
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->RichEdit1->document()->lineCount(),
+              window->RichEdit1->document()->blockCount());
+    EXPECT_EQ(window->RichEdit1->horizontalScrollBar()->maximum(), 0);
+    window->close();
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
