@@ -17,7 +17,8 @@ using TestApplication = QCoreApplication;
 
 #include "test_support.h"
 
-namespace {
+namespace
+{
 QTemporaryDir *g_home = nullptr;
 }
 
