@@ -38,7 +38,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 void TMain::Load_ItemClick(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    // A load or save under way lets events through its progress display; a second one
+    // started from there would run inside it.
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     LoadRequested = true;
     if (model->RealTimeMode)
@@ -70,7 +72,7 @@ void TMain::Load_ItemClick(int tag)
 void TMain::ppSave_Item2Click(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
@@ -193,7 +195,7 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     case THandOverKind::LoggedData: {
         // A load or save under way would be entered a second time from its own progress
         // display; the handed-over file waits until it has ended.
-        if (OperationBusy) {
+        if (OperationBusy || TFileRoutinesWindow::OperationRunning()) {
             QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
             return;
         }
@@ -289,7 +291,7 @@ void TMain::AskMaxSplits()
 void TMain::CorvaneExportClick()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->RealTimeMode)
+    if (!model || model->RealTimeMode || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->FileData.GetSampleCount(0) <= 0) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
@@ -304,8 +306,11 @@ void TMain::CorvaneExportClick()
           kvo::BoxHeight, kvo::BoxYaw, kvo::BoxXY, kvo::BoxIncTime, kvo::BoxLongG, kvo::BoxLatG,
           kvo::BoxSlip, kvo::BoxEvent1})
         selection.Box[box] = true;
-    window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
-    window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+    {
+        const TFileRoutinesWindow::TRunning running;
+        window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
+        window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+    }
     window->close();
 }
 
@@ -444,4 +449,28 @@ void TMain::ExportCommand(int which)
         UtilityWindows->ShowKMLExportDialog(GraphMenu != nullptr);
     else
         UtilityWindows->ShowAutoRoute();
+}
+
+void TMain::SetFileCommandsEnabled(bool enabled)
+{
+    // The menus' own items: disabling them disables their drop-downs and toolbar buttons.
+    const QList<QAction *> items = {
+        Load_Item, Save_Item,
+        findChild<QMenu *>(QStringLiteral("ExportData_Menu"))
+            ? findChild<QMenu *>(QStringLiteral("ExportData_Menu"))->menuAction()
+            : nullptr};
+    if (!enabled) {
+        if (!FFileCommandStates.isEmpty())
+            return;
+        for (QAction *item : items) {
+            if (!item)
+                continue;
+            FFileCommandStates.insert(item, item->isEnabled());
+            item->setEnabled(false);
+        }
+        return;
+    }
+    for (auto it = FFileCommandStates.cbegin(); it != FFileCommandStates.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    FFileCommandStates.clear();
 }
