@@ -138,12 +138,17 @@ struct TNode {
         }
         return removed;
     }
-    void SetValue(const QString &name, const QString &stored)
+    // False when the value was there already, as it is.
+    bool SetValue(const QString &name, const QString &stored)
     {
-        RemoveSpellings(name, &name);
+        const bool twins = RemoveSpellings(name, &name);
+        const QString *old = Value(name);
+        if (old && *old == stored)
+            return twins;
         auto [it, added] = Values.insert_or_assign(TKey{name}, stored);
         if (added)
             Spellings.emplace(Folded(name), name);
+        return true;
     }
 };
 
@@ -179,6 +184,8 @@ QString EscapeName(QStringView name)
 
 QString UnescapeName(QStringView stored)
 {
+    if (!stored.contains(QLatin1Char('%')))
+        return stored.toString();
     QString out;
     out.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -195,20 +202,36 @@ QString UnescapeName(QStringView stored)
     return out;
 }
 
+bool PlainKeyChar(char16_t u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '-' || u == '.';
+}
+
+void AppendHex(QString &out, uint value, int digits)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += QLatin1Char(Digits[(value >> shift) & 0xF]);
+}
+
 QString IniEscapeKey(QStringView key)
 {
+    if (std::all_of(key.begin(), key.end(), [](QChar c) { return PlainKeyChar(c.unicode()); }))
+        return key.toString();
     QString out;
+    out.reserve(key.size() + 8);
     for (QChar c : key) {
         const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            u == '_' || u == '-' || u == '.')
+        if (PlainKeyChar(u)) {
             out += c;
-        else if (u <= 0xFF)
-            out += QLatin1Char('%') +
-                   QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            out += QStringLiteral("%U") +
-                   QStringLiteral("%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        } else if (u <= 0xFF) {
+            out += QLatin1Char('%');
+            AppendHex(out, u, 2);
+        } else {
+            out += QLatin1String("%U");
+            AppendHex(out, u, 4);
+        }
     }
     return out;
 }
@@ -228,6 +251,8 @@ int HexValue(QChar c)
 // The INI layer undone; '\' separates components, as '/' does.
 QString IniUnescapeKey(QStringView key)
 {
+    if (!key.contains(QLatin1Char('%')) && !key.contains(QLatin1Char('\\')))
+        return key.toString();
     QString out;
     for (qsizetype i = 0; i < key.size(); ++i) {
         const QChar c = key[i];
@@ -252,6 +277,15 @@ QString IniUnescapeKey(QStringView key)
 
 QString IniEscapeValue(const QString &text)
 {
+    // Most values ("dword:...", plain words) need nothing.
+    const bool plain =
+        !text.startsWith(QLatin1Char('@')) && !text.startsWith(QLatin1Char(' ')) &&
+        !text.endsWith(QLatin1Char(' ')) && std::all_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u > 0x1F && u != ';' && u != ',' && u != '=' && u != '"' && u != '\\';
+        });
+    if (plain)
+        return text;
     QString out;
     bool needsQuotes = false;
     bool escapeNextIfDigit = false;
@@ -319,6 +353,17 @@ QString IniEscapeValue(const QString &text)
 // around items do not count.
 QString IniUnescapeValue(QStringView raw)
 {
+    // No quotes, escapes, comments, or blanks a list would drop: the text as it stands.
+    const bool plain = !raw.startsWith(QLatin1Char('@')) &&
+                       std::none_of(raw.begin(), raw.end(),
+                                    [](QChar c) {
+                                        const char16_t u = c.unicode();
+                                        return u == '"' || u == '\\' || u == ';';
+                                    }) &&
+                       (!raw.contains(QLatin1Char(',')) ||
+                        std::none_of(raw.begin(), raw.end(), [](QChar c) { return c.isSpace(); }));
+    if (plain)
+        return raw.toString();
     QStringList items;
     QString current;
     qsizetype significant = 0; // length of `current` up to its last character that counts
@@ -428,24 +473,25 @@ bool Parse(const QByteArray &bytes, TNode &root)
     if (decoder.hasError())
         return false;
     TNode *section = &root;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString line = lines[n];
-        // A line ending in an unpaired backslash goes on in the next.
+        // A line ending in an unpaired backslash goes on in the next; each piece is looked at
+        // once, so a file of continued lines reads in one pass.
+        QString line;
         for (;;) {
+            QStringView piece = lines[n];
+            while (piece.endsWith(QLatin1Char('\r')))
+                piece.chop(1);
             qsizetype backslashes = 0;
-            QString trimmedEnd = line;
-            while (trimmedEnd.endsWith(QLatin1Char('\r')))
-                trimmedEnd.chop(1);
-            while (backslashes < trimmedEnd.size() &&
-                   trimmedEnd[trimmedEnd.size() - 1 - backslashes] == QLatin1Char('\\'))
+            while (backslashes < piece.size() &&
+                   piece[piece.size() - 1 - backslashes] == QLatin1Char('\\'))
                 ++backslashes;
             if (backslashes % 2 == 0 || n + 1 >= lines.size()) {
-                line = trimmedEnd;
+                line += piece;
                 break;
             }
-            trimmedEnd.chop(1);
-            line = trimmedEnd + lines[++n];
+            line += piece.chopped(1);
+            ++n;
         }
         const QStringView trimmed = QStringView(line).trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
@@ -673,6 +719,7 @@ private:
             return false;
         }
         FStamp = StampOf(FPath);
+        qCDebug(lcSettings).noquote() << "settings written:" << FPath << bytes.size() << "bytes";
         return true;
     }
 
@@ -698,6 +745,7 @@ private:
         }
         const QByteArray bytes = file.readAll();
         file.close();
+        qCDebug(lcSettings).noquote() << "settings read:" << FPath << bytes.size() << "bytes";
         if (Parse(bytes, FRoot))
             return;
         FRoot = TNode();
@@ -902,7 +950,9 @@ bool Write(QStringView section, QStringView name, const TSettingValue &value)
     TStore *store = Ready();
     if (!store)
         return false;
-    store->FindOrCreate(section).SetValue(name.toString(), value.Encode());
+    // Writing what is there already changes nothing, and costs no rewrite of the file.
+    if (!store->FindOrCreate(section).SetValue(name.toString(), value.Encode()))
+        return true;
     return store->Changed(BatchDepth > 0);
 }
 

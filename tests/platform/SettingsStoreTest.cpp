@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -251,4 +252,22 @@ TEST_F(SettingsStoreTest, FilesInQtsIniNotationReadTheSameBothWays)
         EXPECT_EQ(read, TSettingValue::FromText(texts[i]).Encode()) << i;
     }
     EXPECT_EQ(qt.value(QStringLiteral("General/Top")).toString(), "dword:00000007");
+}
+
+TEST_F(SettingsStoreTest, WritingWhatIsStoredAlreadyLeavesTheFileAlone)
+{
+    auto inode = [] {
+        struct stat st {
+        };
+        ::stat(QFile::encodeName(SettingsStore::FilePath()).constData(), &st);
+        return st.st_ino;
+    };
+    ASSERT_TRUE(SettingsStore::Write(u"\\Options", u"Language", TSettingValue::FromInteger(2)));
+    const auto written = inode();
+    // Each save replaces the file, so an unchanged inode means no save.
+    ASSERT_TRUE(SettingsStore::Write(u"\\options", u"Language", TSettingValue::FromInteger(2)));
+    EXPECT_EQ(inode(), written);
+    ASSERT_TRUE(SettingsStore::Write(u"\\Options", u"Language", TSettingValue::FromInteger(3)));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(Integer(u"\\Options", u"Language"), 3);
 }
