@@ -1,15 +1,15 @@
 #include "core/ui/ApplicationStartup.h"
 
-#include "core/GlobalVariables.h"
-#include "core/InstanceMessages.h"
-#include "core/RegistryRoutines.h"
-#include "core/SettingsSections.h"
-#include "core/Startup.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "core/shell/InstanceMessages.h"
+#include "core/shell/Startup.h"
 #include "core/ui/InstanceChannel.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
 #include "link/ui/COMBufferWarning.h"
@@ -167,6 +167,10 @@ public:
             [] {
                 if (DeviceLink)
                     DeviceLink->CommandLayer().SendColdStart();
+            },
+            [] {
+                if (DeviceLink)
+                    DeviceLink->ForgetPort();
             },
         });
     }

@@ -1,19 +1,19 @@
 #include "core/ui/MainWindow.h"
 
 #include "core/ConfigServices.h"
-#include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
-#include "core/InstanceMessages.h"
-#include "core/OperationBusy.h"
 #include "core/ReportServices.h"
-#include "core/Startup.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/InstanceMessages.h"
+#include "core/shell/OperationBusy.h"
+#include "core/shell/Startup.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/Pictures.h"
 #include "core/ui/WindowSnapper.h"
-#include "link/Comms.h"
+#include "link/LiveValues.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
@@ -55,6 +56,12 @@ void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
 {
     g_liveLink = hooks;
     g_haveLiveLink = bool(hooks.PortName);
+    // The live values exist once the link does; their command sessions lock this window.
+    if (Comms)
+        Comms->CommandSessionChanged = g_haveLiveLink ? [](bool active) {
+            if (Main)
+                Main->LockForCommandSession(active);
+        } : std::function<void(bool)>();
     if (Main && Main->Source_Item)
         Main->Source_Item->setEnabled(g_haveLiveLink && Main->FLayout.SourceSwitch);
 }
@@ -475,6 +482,23 @@ bool TMain::ColdStartAvailable()
     return bool(g_liveLink.ColdStart);
 }
 
+void TMain::LockForCommandSession(bool active)
+{
+    TBToolbar1->setEnabled(!active);
+    TBToolbar2->setEnabled(!active);
+    Options_Menu->setEnabled(!active);
+    Options_Menu->menuAction()->setEnabled(!active);
+    // The flags change in place: setting them through the widget would hide the window.
+    Qt::WindowFlags flags = windowFlags();
+    if (active)
+        flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint;
+    else
+        flags |= Qt::WindowMinimizeButtonHint;
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
+}
+
 void TMain::rtColdStart_ItemClick()
 {
     if (GlobalVariables && GlobalVariables->RealTimeMode && g_liveLink.ColdStart)
@@ -519,6 +543,9 @@ void TMain::Source_ItemClick(QObject *sender)
     } else {
         if (TelemetryMode_Item->isChecked() && Comms)
             Comms->StreamReady = 1;
+        // The radius of turn smooths the heading afresh: nothing of an earlier stream counts.
+        if (Comms)
+            Comms->HeadingSmoothingSum = 0;
         EnableFileModeItems(false);
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
@@ -545,9 +572,11 @@ void TMain::Source_ItemClick(QObject *sender)
         if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
             SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
         } else {
-            if (!port.isEmpty())
+            if (!port.isEmpty()) {
                 Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
-            else
+                if (g_liveLink.ForgetPort)
+                    g_liveLink.ForgetPort();
+            } else
                 Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
             SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
         }

@@ -8,9 +8,9 @@
 // Layout and the source switch are here; the menus and their commands are in MainMenus.cpp and
 // MainCommands.cpp. Commands whose feature lives in a subsystem that is not part of the program
 // yet stay in their menus, disabled.
-#include "core/EditionLayout.h"
-#include "core/FunctionKeys.h"
-#include "core/MainSettings.h"
+#include "core/shell/EditionLayout.h"
+#include "core/shell/FunctionKeys.h"
+#include "core/shell/MainSettings.h"
 
 #include <QHash>
 #include <QMenu>
@@ -40,6 +40,7 @@ struct TLiveLinkHooks {
     std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
     std::function<void()> EnterLiveMode; // install the stream receiver on the port
     std::function<void()> ColdStart;     // the logger's GPS engine starts from cold
+    std::function<void()> ForgetPort;    // the chosen port would not open: choose none
 };
 
 class TMain : public QWidget
@@ -55,6 +56,9 @@ public:
     static bool PortChosen();
     static bool ColdStartAvailable();
     void rtColdStart_ItemClick();
+    // While a command session has the logger, nothing else may be started: the two main
+    // toolbars and the Options menu are disabled and the window loses its minimise box.
+    void LockForCommandSession(bool active);
 
     // ---- Components other windows write to ----
     QFrame *Tarvik_Panel = nullptr;

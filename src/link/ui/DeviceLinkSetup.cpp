@@ -1,7 +1,7 @@
 #include "link/ui/DeviceLinkSetup.h"
 
-#include "link/Comms.h"
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
 #include "link/PortSelection.h"
 #include "link/StreamReceiver.h"
 #include "link/ui/COMBufferWarning.h"
@@ -20,13 +20,16 @@ TDeviceLink *DeviceLink = nullptr;
 
 namespace
 {
-// The stream's status texts belong to the comms window's table.
+// The stream's status texts, as the device link's status panel shows them.
+constexpr std::string_view StatusForm = "TDeviceLink";
 const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
     {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+    {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
+     "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
 };
-const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
+const TTranslationRegistrar kStreamStatusRegistrar(StatusForm, kStreamStatusTexts);
 
 const QColor StatusGreen(0, 128, 0);
 const QColor StatusRed(255, 0, 0);
@@ -79,13 +82,20 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     FReceiver = std::make_unique<TStreamReceiver>(*Comms);
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
-        if (status == TStreamReceivers::TStatus::SerialDataOK)
-            ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
-        else
-            ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+        switch (status) {
+        case TStreamReceivers::TStatus::SerialDataOK:
+            ShowStatus(Tr(StatusForm, "IDS_COMMSOK"), StatusGreen);
+            break;
+        case TStreamReceivers::TStatus::SpeedSensorDetected:
+            ShowStatus(Tr(StatusForm, "IDS_SPEEDSENSOR"), StatusGreen);
+            break;
+        case TStreamReceivers::TStatus::NoValidData:
+            ShowStatus(Tr(StatusForm, "IDS_NOVALIDDATA"), StatusRed);
+            break;
+        }
     };
     FReceiver->Receivers.BufferFull = [this] {
-        ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
+        ShowStatus(Tr(StatusForm, "IDS_COMBUFFULL"), StatusRed);
         if (FWarning)
             FWarning->ShowWarning();
     };
@@ -138,6 +148,11 @@ QString TDeviceLink::SelectedPort() const
 bool TDeviceLink::OpenPort()
 {
     return FPortForm->Ports().OpenSelected();
+}
+
+void TDeviceLink::ForgetPort()
+{
+    FPortForm->Ports().ForgetPort();
 }
 
 void TDeviceLink::EnterFileMode()
