@@ -115,7 +115,9 @@ void TMain::OpenTextFile(const QString &path)
 void TMain::SetSpeedUnitFromMenu(int unit)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
+    // A run being loaded is converted in the units it started with.
+    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit ||
+        TFileRoutinesWindow::OperationRunning())
         return; // already chosen: nothing is written, nobody is told
     model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
     TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, unit);
@@ -131,7 +133,8 @@ void TMain::SetSpeedUnitFromMenu(int unit)
 void TMain::SetDistanceUnitFromMenu(int unit)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
+    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
     TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite,
@@ -353,7 +356,7 @@ void TMain::UpdateFeatureItems()
 void TMain::Graph_ItemClick()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || !CreateGraphMenu)
+    if (!model || !CreateGraphMenu || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
@@ -389,7 +392,8 @@ void TMain::ppRepGen_ItemClick()
 
 void TMain::ppKalman_ItemClick()
 {
-    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter)
+    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (!KalmanFilter)
         KalmanFilter = CreateKalmanFilter(nullptr);
@@ -424,7 +428,7 @@ void TMain::DAXOSetup_ItemClick()
 
 void TMain::BodyChannel_ItemClick()
 {
-    if (!RunBodyAngleChannels)
+    if (!RunBodyAngleChannels || TFileRoutinesWindow::OperationRunning())
         return;
     if (!HasFile(0)) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
@@ -435,7 +439,8 @@ void TMain::BodyChannel_ItemClick()
 
 void TMain::ExportCommand(int which)
 {
-    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode)
+    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (which == 2) {
         UtilityWindows->ImportKML();
@@ -453,12 +458,13 @@ void TMain::ExportCommand(int which)
 
 void TMain::SetFileCommandsEnabled(bool enabled)
 {
-    // The menus' own items: disabling them disables their drop-downs and toolbar buttons.
-    const QList<QAction *> items = {
-        Load_Item, Save_Item,
-        findChild<QMenu *>(QStringLiteral("ExportData_Menu"))
-            ? findChild<QMenu *>(QStringLiteral("ExportData_Menu"))->menuAction()
-            : nullptr};
+    // The menus' own items: disabling them disables their drop-downs and toolbar buttons. The
+    // units go too: the run being loaded is converted in the units it started with.
+    QList<QAction *> items = {Load_Item, Save_Item};
+    for (const char *menu : {"ExportData_Menu", "Velocity_Item", "Distance_Item"}) {
+        if (const QMenu *m = findChild<QMenu *>(QLatin1String(menu)))
+            items.append(m->menuAction());
+    }
     if (!enabled) {
         if (!FFileCommandStates.isEmpty())
             return;

@@ -176,7 +176,8 @@ TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsI
 
     // The load lets events through its progress display; these arrive there.
     bool arrived = false;
-    bool loadEnabled = true, saveEnabled = true, exportEnabled = true;
+    bool loadEnabled = true, saveEnabled = true, exportEnabled = true, unitsEnabled = true;
+    const int speedUnit = GlobalVariables->UnitsOfMeasurement.SpeedUnit;
     QTimer::singleShot(0, Main, [&] {
         arrived = true;
         loadEnabled = Main->Load_Item->isEnabled();
@@ -190,6 +191,9 @@ TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsI
         Main->Load_ItemClick(1); // as the function key would
         Main->ppSave_Item2Click(1);
         Main->CorvaneExportClick();
+        unitsEnabled =
+            Main->findChild<QMenu *>(QStringLiteral("Velocity_Item"))->menuAction()->isEnabled();
+        Main->SetSpeedUnitFromMenu(speedUnit == 0 ? 1 : 0);
         EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeLoading);
     });
     LoadPreset(first);
@@ -201,6 +205,8 @@ TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsI
     EXPECT_FALSE(loadEnabled);
     EXPECT_FALSE(saveEnabled);
     EXPECT_FALSE(exportEnabled);
+    EXPECT_FALSE(unitsEnabled);
+    EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.SpeedUnit, speedUnit);
     for (int slot : {0, 1}) {
         QString name;
         GlobalVariables->FileData.GetFileName(slot, name);
