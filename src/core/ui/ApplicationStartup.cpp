@@ -217,10 +217,7 @@ private:
     bool FChecked = false;
     TInstanceChannel::TCheck FCheck = TInstanceChannel::TCheck::FirstInstance;
 };
-} // namespace
 
-namespace
-{
 // A second launch whose file the running instance did not take must not end as if it had: the
 // user started it from a terminal or a file manager and is told on the terminal, in the
 // interface language, before the process ends with a failure code.
