@@ -927,6 +927,7 @@ QStringList ValueNames(QStringView section)
     QStringList names;
     for (const auto &entry : node->Values)
         names.append(entry.first.Text);
+    names.sort(); // in a fixed order, as the file lists them
     return names;
 }
 

@@ -77,7 +77,7 @@ QString FilePath();
 QStringList SectionComponents(QStringView section);
 
 bool SectionExists(QStringView section);
-// Names of the values directly in the section (not its subsections).
+// Names of the values directly in the section (not its subsections), sorted.
 QStringList ValueNames(QStringView section);
 // The value under exactly this name; Kind Missing when the section or value does not exist, and
 // StoreError besides when the file cannot be read.
