@@ -220,6 +220,11 @@ public:
 
     // Per-file, per-run start and end times of day; grows as needed.
     const TRunTime &RunTimeOf(int fileIndex, int runNumber) const;
+    // The use box of a run: summary rows count only the rows of used runs.
+    void SetRunUsed(int fileIndex, int runNumber, bool used)
+    {
+        RunTimeSlot(fileIndex, runNumber).Used = used;
+    }
 
     // Result rows, results only (header and comment rows not included).
     QStringList ResultRowTexts() const;
