@@ -108,6 +108,8 @@ void TReportFeed::Reset()
     FDeviation = 0.0;
     FPrevTrigger = false;
     FReplaySource = nullptr;
+    FCacheSource = nullptr;
+    FCacheIndex = -1;
 }
 
 void TReportFeed::Stopped()
@@ -157,13 +159,23 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
     TReportSample s;
     TReportSample next;
     const bool inside = i < count;
-    if (inside)
-        source.Sample(i, s);
+    // The sample read ahead for the status of the next position is this call's sample next
+    // time: each sample is read from the source once.
+    if (inside) {
+        if (FCacheSource == &source && FCacheIndex == i)
+            s = FCache;
+        else
+            source.Sample(i, s);
+    }
     const int j = i + 1;
-    if (j < count)
+    if (j < count) {
         source.Sample(j, next);
-    else if (inside)
+        FCache = next;
+        FCacheIndex = j;
+        FCacheSource = &source;
+    } else if (inside) {
         next = s;
+    }
     ring.At(rrStatus, p) = s.Satellites;
     ring.At(rrStatus, static_cast<uint8_t>(p + 1)) = next.Satellites + (next.Trigger ? 64 : 0);
     WriteSample(p, s);

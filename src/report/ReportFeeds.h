@@ -128,5 +128,8 @@ private:
     double FDeviation = 0.0;     // deviation of the last fed file sample
     bool FPrevTrigger = false;   // trigger of the last fed file sample
     const TReportSampleSource *FReplaySource = nullptr;
+    const TReportSampleSource *FCacheSource = nullptr;
+    int FCacheIndex = -1;
+    TReportSample FCache;
     QTimer FReplayTimer;
 };
