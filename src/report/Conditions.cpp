@@ -175,8 +175,8 @@ std::pair<double, double> SpeedLinesFromSample(const TTestConditions &c, double 
 {
     if (c.LineSpeedStep == 0.0)
         return {0.0, 0.0};
-    const double up = std::trunc(speed / c.LineSpeedStep) * c.LineSpeedStep + c.LineSpeedStep +
-                      c.LineSpeedOffset;
+    const double up =
+        std::trunc(speed / c.LineSpeedStep) * c.LineSpeedStep + c.LineSpeedStep + c.LineSpeedOffset;
     return {up, up - c.LineSpeedStep};
 }
 

@@ -257,8 +257,7 @@ double TReportEngine::LineSpeedFor(const QString &label) const
     return PutLine.LineValue != 0.0 ? PutLine.LineValue : V(l);
 }
 
-double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double sample,
-                                      bool startLabel)
+double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel)
 {
     // A statistic with nothing seen yet shows the line's own sample, never a restart marker.
     auto seen = [&](double value) { return StatisticSeen(value) ? value : sample; };
@@ -286,8 +285,8 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
     return sample;
 }
 
-double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals,
-                                  bool accel, bool &lineCounted)
+double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
+                                  bool &lineCounted)
 {
     TColumnData &col = Table.Columns[static_cast<size_t>(column)];
     const bool startLabel = LabelContainsStart(PutLine.Label);
@@ -473,10 +472,10 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         return;
     }
     case 10:
-        ChannelCell(column, rrStatus,
-                    static_cast<double>(static_cast<long long>(std::trunc(Ring.At(rrStatus, l))) &
-                                        ~0xC0LL),
-                    0, false, lineCounted);
+        ChannelCell(
+            column, rrStatus,
+            static_cast<double>(static_cast<long long>(std::trunc(Ring.At(rrStatus, l))) & ~0xC0LL),
+            0, false, lineCounted);
         return;
     case 11:
     case 12:
@@ -536,7 +535,9 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         const double e = Ring.At(rrEventTime, l);
         double value = 0.0;
         if (e != 0.0)
-            value = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType) ? e : e / 11570.0 / ReportLogRate;
+            value = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
+                        ? e
+                        : e / 11570.0 / ReportLogRate;
         numeric(value, 4);
         return;
     }
@@ -553,7 +554,8 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
     case 24:
         if (cls == TLabelClass::End && visible) {
             const TRunTime &run = RunTimeOf(Data.FileRunIndex, Data.RunNumber);
-            Table.SetCell(column, Table.Row, {QString(), TCellKind::UseBox, run.StartTime, run.EndTime});
+            Table.SetCell(column, Table.Row,
+                          {QString(), TCellKind::UseBox, run.StartTime, run.EndTime});
         }
         return;
     case 25:
@@ -593,7 +595,8 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         return;
     const int ringRow = ChannelRow(type);
     if (ringRow >= 0)
-        ChannelCell(column, ringRow, Ring.At(ringRow, l), ChannelDecimals(type), false, lineCounted);
+        ChannelCell(column, ringRow, Ring.At(ringRow, l), ChannelDecimals(type), false,
+                    lineCounted);
 }
 
 void TReportEngine::CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted,

@@ -105,7 +105,7 @@ const TRunTime &TReportEngine::RunTimeOf(int fileIndex, int runNumber) const
         return none;
     const auto &runs = FRunTimes[static_cast<size_t>(fileIndex)];
     return static_cast<size_t>(runNumber) < runs.size() ? runs[static_cast<size_t>(runNumber)]
-                                                         : none;
+                                                        : none;
 }
 
 bool TReportEngine::GateCrossed(int gate, uint8_t index)
@@ -330,8 +330,8 @@ void TReportEngine::IntegrateMotion(uint8_t index)
     const double dt = 1.0 / ReportLogRate;
     const double a = SpeedToKmh(v - V(prev)) / 3.6 / dt;
     const double u = SpeedToKmh(V(prev)) / 3.6;
-    Data.TestDistance = MetresToDistance(DistanceToMetres(Data.TestDistance) + u * dt +
-                                         a * dt * dt / 2.0);
+    Data.TestDistance =
+        MetresToDistance(DistanceToMetres(Data.TestDistance) + u * dt + a * dt * dt / 2.0);
     const double n = Conditions.AccelSmoothing > 0 ? Conditions.AccelSmoothing : 2;
     Data.LongAccInstant = a / kGravity;
     Data.LongAccSum += Data.LongAccInstant;
@@ -390,7 +390,8 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
     if (!MathsInUse)
         return;
     const uint8_t prev = Prev(index);
-    const size_t varCount = std::min<size_t>(vars.size(), static_cast<size_t>(std::max<qsizetype>(Env.FormulaIdentifiers.size(), 0)));
+    const size_t varCount = std::min<size_t>(
+        vars.size(), static_cast<size_t>(std::max<qsizetype>(Env.FormulaIdentifiers.size(), 0)));
     for (int m = 0; m < ReportMathsCount; ++m) {
         TMathsState &st = Maths[static_cast<size_t>(m)];
         const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
@@ -450,9 +451,9 @@ void TReportEngine::CheckSpeedResets(uint8_t index)
         if (r1)
             WithdrawTest(index, TResetKind::StoppedAcceleration);
     }
-    if (c.StartSpeedOn && v >= c.StartSpeed && V(back(2)) >= c.StartSpeed &&
-        Data.SeenAboveStart && Data.TestInProgress && c.StartSpeed > c.EndSpeed &&
-        c.StartDecreasing && c.EndSpeedOn && !c.StartTriggerOn)
+    if (c.StartSpeedOn && v >= c.StartSpeed && V(back(2)) >= c.StartSpeed && Data.SeenAboveStart &&
+        Data.TestInProgress && c.StartSpeed > c.EndSpeed && c.StartDecreasing && c.EndSpeedOn &&
+        !c.StartTriggerOn)
         WithdrawTest(index, TResetKind::DecelerationRestarted);
     if (c.StartSpeedOn && v >= c.StartSpeed)
         Data.SeenAboveStart = true;
@@ -486,7 +487,8 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
         } else if (kind == TResetKind::RepeatedTrigger) {
             // The blank row a trigger start wrote above its test goes with it; a row of the
             // previous test standing there when none was written stays.
-            const int lowest = Data.BlankRowBeforeTest ? Table.TestFirstRow - 1 : Table.TestFirstRow;
+            const int lowest =
+                Data.BlankRowBeforeTest ? Table.TestFirstRow - 1 : Table.TestFirstRow;
             while (Table.Row > lowest && Table.Row > firstResultRow)
                 DeleteLastResultRow();
         } else {
@@ -542,7 +544,8 @@ void TReportEngine::CheckStartConditions(uint8_t index)
                                             index == 0 && prev == 0, Standstill()));
         if (Data.TestInProgress) {
             Data.RunNumber += 1;
-            const double f = c.StartSpeed != 0.0 ? CrossingFraction(V(index), V(prev), c.StartSpeed) : 0.0;
+            const double f =
+                c.StartSpeed != 0.0 ? CrossingFraction(V(index), V(prev), c.StartSpeed) : 0.0;
             Data.TestStartTime = Now() - f / ReportLogRate;
             Data.TestStartSampleTime = Now();
             ResetRunStatistics();
@@ -561,9 +564,9 @@ void TReportEngine::CheckStartConditions(uint8_t index)
                 Data.TestDistance = Data.PrevTestDistance = Data.CorrectedDistance = 0.0;
             }
             Data.TestStartSpeedKmh = SpeedToKmh(c.StartSpeed);
-            const auto [r1, r2] = MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed),
-                                                      SpeedToKmh(c.MFDDStartSpeed),
-                                                      SpeedToKmh(c.MFDDEndSpeed));
+            const auto [r1, r2] =
+                MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed), SpeedToKmh(c.MFDDStartSpeed),
+                                    SpeedToKmh(c.MFDDEndSpeed));
             Data.MFDDRefSpeed1 = r1;
             Data.MFDDRefSpeed2 = r2;
             const auto [up, down] = SpeedLinesFromSpeedStart(c);
@@ -578,8 +581,8 @@ void TReportEngine::CheckStartConditions(uint8_t index)
         }
     }
     if (c.StartTriggerOn) {
-        SetTestInProgress(TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev),
-                                               c.StartSpeed));
+        SetTestInProgress(
+            TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev), c.StartSpeed));
         if (Data.TestInProgress) {
             PutLine.Label = ReportText("IDS_TRIGGER_START");
             CommonTriggerStart(index, false);
@@ -676,9 +679,8 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
         // MFDD of a test that starts on a line is measured from the speed at the line, like
         // every other MFDD, and reported only once both reference speeds have been crossed.
         Data.TestStartSpeedKmh = SpeedToKmh(V(index));
-        const auto [r1, r2] = MFDDReferenceSpeeds(c, Data.TestStartSpeedKmh,
-                                                  SpeedToKmh(c.MFDDStartSpeed),
-                                                  SpeedToKmh(c.MFDDEndSpeed));
+        const auto [r1, r2] = MFDDReferenceSpeeds(
+            c, Data.TestStartSpeedKmh, SpeedToKmh(c.MFDDStartSpeed), SpeedToKmh(c.MFDDEndSpeed));
         Data.MFDDRefSpeed1 = Data.MFDDSpeed1 = r1;
         Data.MFDDRefSpeed2 = Data.MFDDSpeed2 = r2;
         Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;

@@ -77,8 +77,7 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
 
 // ---- The feed ----
 
-TReportFeed::TReportFeed(TReportEngine &engine, QObject *parent)
-    : QObject(parent), FEngine(engine)
+TReportFeed::TReportFeed(TReportEngine &engine, QObject *parent) : QObject(parent), FEngine(engine)
 {
     FReplayTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&FReplayTimer, &QTimer::timeout, this, [this] { ReplayTick(); });

@@ -125,8 +125,8 @@ private:
     int FFilePosition = 0;
     uint8_t FRingIndex = 0;
     bool FRingWarmUp = true;
-    double FDeviation = 0.0;     // deviation of the last fed file sample
-    bool FPrevTrigger = false;   // trigger of the last fed file sample
+    double FDeviation = 0.0;   // deviation of the last fed file sample
+    bool FPrevTrigger = false; // trigger of the last fed file sample
     const TReportSampleSource *FReplaySource = nullptr;
     const TReportSampleSource *FCacheSource = nullptr;
     int FCacheIndex = -1;

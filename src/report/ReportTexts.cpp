@@ -9,7 +9,8 @@ namespace
 
 const TTranslationEntry kReportTexts[] = {
     {"IDS_SPEED_START", "Speed Start", "Départ vitesse", "Geschw.-Start", "Partenza velocità"},
-    {"IDS_TRIGGER_START", "Trigger Start", "Départ déclencheur", "Trigger-Start", "Partenza trigger"},
+    {"IDS_TRIGGER_START", "Trigger Start", "Départ déclencheur", "Trigger-Start",
+     "Partenza trigger"},
     {"IDS_MATHS_START", "Maths Start", "Départ calcul", "Rechen-Start", "Partenza calcolo"},
     {"IDS_START", "Start", "Départ", "Start", "Partenza"},
     {"IDS_LINE_START", "Line Start", "Départ ligne", "Linien-Start", "Partenza linea"},
@@ -17,13 +18,16 @@ const TTranslationEntry kReportTexts[] = {
     {"IDS_DISTANCE_LINE", "Distance Line", "Ligne distance", "Distanz-Linie", "Linea distanza"},
     {"IDS_TIME_LINE", "Time Line", "Ligne temps", "Zeit-Linie", "Linea tempo"},
     {"IDS_TRIGGER_LINE", "Trigger Line", "Ligne déclencheur", "Trigger-Linie", "Linea trigger"},
-    {"IDS_MATHS_GREATER_LINE1", "Maths1> Line", "Ligne calcul1>", "Rechen1> Linie", "Linea calcolo1>"},
+    {"IDS_MATHS_GREATER_LINE1", "Maths1> Line", "Ligne calcul1>", "Rechen1> Linie",
+     "Linea calcolo1>"},
     {"IDS_MATHS_LESS_LINE1", "Maths1< Line", "Ligne calcul1<", "Rechen1< Linie", "Linea calcolo1<"},
-    {"IDS_MATHS_GREATER_LINE2", "Maths2> Line", "Ligne calcul2>", "Rechen2> Linie", "Linea calcolo2>"},
+    {"IDS_MATHS_GREATER_LINE2", "Maths2> Line", "Ligne calcul2>", "Rechen2> Linie",
+     "Linea calcolo2>"},
     {"IDS_MATHS_LESS_LINE2", "Maths2< Line", "Ligne calcul2<", "Rechen2< Linie", "Linea calcolo2<"},
     {"IDS_START_LINE", "Start Line", "Ligne de départ", "Startlinie", "Linea di partenza"},
     {"IDS_FINISH_LINE", "Finish Line", "Ligne d'arrivée", "Ziellinie", "Linea d'arrivo"},
-    {"IDS_SPLIT_LINE", "Split Line", "Ligne intermédiaire", "Zwischenzeit-Linie", "Linea intermedia"},
+    {"IDS_SPLIT_LINE", "Split Line", "Ligne intermédiaire", "Zwischenzeit-Linie",
+     "Linea intermedia"},
     {"IDS_SPEED_END", "Speed End", "Fin vitesse", "Geschw.-Ende", "Fine velocità"},
     {"IDS_TRIGGER_END", "Trigger End", "Fin déclencheur", "Trigger-Ende", "Fine trigger"},
     {"IDS_LINE_END", "Line End", "Fin ligne", "Linien-Ende", "Fine linea"},
@@ -35,9 +39,9 @@ const TTranslationEntry kReportTexts[] = {
     {"IDS_STDDEV", "StDv", "EcTy", "StAbw", "DevSt"},
     {"IDS_GRIDFULL", "Data Grid is full.  Please reset (F7)",
      "La grille est pleine.  Veuillez réinitialiser (F7)",
-     "Die Tabelle ist voll.  Bitte zurücksetzen (F7)",
-     "La tabella è piena.  Reimpostare (F7)"},
-    {"IDS_FORMULA_ERROR", "Maths channel %1 has a formula that cannot be read; it counts as 0 in this run.",
+     "Die Tabelle ist voll.  Bitte zurücksetzen (F7)", "La tabella è piena.  Reimpostare (F7)"},
+    {"IDS_FORMULA_ERROR",
+     "Maths channel %1 has a formula that cannot be read; it counts as 0 in this run.",
      "La voie calculée %1 a une formule illisible ; elle vaut 0 pendant ce passage.",
      "Rechenkanal %1 hat eine unlesbare Formel; sie zählt in diesem Lauf als 0.",
      "Il canale calcolato %1 ha una formula illeggibile; vale 0 in questa prova."},
@@ -54,14 +58,13 @@ const TTranslationEntry kReportTexts[] = {
 };
 const TTranslationRegistrar kReportRegistrar("TRepGen", kReportTexts);
 
-constexpr std::array<const char *, 5> kStartIds = {"IDS_SPEED_START", "IDS_TRIGGER_START",
-                                                   "IDS_MATHS_START", "IDS_START",
-                                                   "IDS_LINE_START"};
+constexpr std::array<const char *, 5> kStartIds = {
+    "IDS_SPEED_START", "IDS_TRIGGER_START", "IDS_MATHS_START", "IDS_START", "IDS_LINE_START"};
 constexpr std::array<const char *, 11> kLineIds = {
-    "IDS_SPEED_LINE",        "IDS_DISTANCE_LINE",    "IDS_TIME_LINE",
-    "IDS_TRIGGER_LINE",      "IDS_MATHS_GREATER_LINE1", "IDS_MATHS_LESS_LINE1",
-    "IDS_MATHS_GREATER_LINE2", "IDS_MATHS_LESS_LINE2", "IDS_START_LINE",
-    "IDS_FINISH_LINE",       "IDS_SPLIT_LINE"};
+    "IDS_SPEED_LINE",          "IDS_DISTANCE_LINE",       "IDS_TIME_LINE",
+    "IDS_TRIGGER_LINE",        "IDS_MATHS_GREATER_LINE1", "IDS_MATHS_LESS_LINE1",
+    "IDS_MATHS_GREATER_LINE2", "IDS_MATHS_LESS_LINE2",    "IDS_START_LINE",
+    "IDS_FINISH_LINE",         "IDS_SPLIT_LINE"};
 constexpr std::array<const char *, 6> kEndIds = {"IDS_SPEED_END", "IDS_TRIGGER_END",
                                                  "IDS_LINE_END",  "IDS_DISTANCE_END",
                                                  "IDS_TIME_END",  "IDS_ACCEL_END"};

@@ -62,9 +62,10 @@ bool ParseNumber(const QString &text, double &out)
 
 TField DoubleField(const char *name, double TTestConditions::*member)
 {
-    return {QString::fromLatin1(name),
-            [member](const TTestConditions &c) { return NumberText(c.*member); },
-            [member](TTestConditions &c, const QString &text) { return ParseNumber(text, c.*member); }};
+    return {
+        QString::fromLatin1(name),
+        [member](const TTestConditions &c) { return NumberText(c.*member); },
+        [member](TTestConditions &c, const QString &text) { return ParseNumber(text, c.*member); }};
 }
 
 TField ArrayField(const char *name, std::array<double, ListedLineCount> TTestConditions::*member,
@@ -208,12 +209,14 @@ std::vector<TField> BuildFields()
                          c.SpeedColumns[i].ColumnType = static_cast<uint8_t>(v);
                          return true;
                      }});
-        f.push_back({n + QStringLiteral("Start"),
-                     [i](const C &c) { return NumberText(c.SpeedColumns[i].StartValue); },
-                     [i](C &c, const QString &t) { return ParseNumber(t, c.SpeedColumns[i].StartValue); }});
-        f.push_back({n + QStringLiteral("End"),
-                     [i](const C &c) { return NumberText(c.SpeedColumns[i].EndValue); },
-                     [i](C &c, const QString &t) { return ParseNumber(t, c.SpeedColumns[i].EndValue); }});
+        f.push_back(
+            {n + QStringLiteral("Start"),
+             [i](const C &c) { return NumberText(c.SpeedColumns[i].StartValue); },
+             [i](C &c, const QString &t) { return ParseNumber(t, c.SpeedColumns[i].StartValue); }});
+        f.push_back(
+            {n + QStringLiteral("End"),
+             [i](const C &c) { return NumberText(c.SpeedColumns[i].EndValue); },
+             [i](C &c, const QString &t) { return ParseNumber(t, c.SpeedColumns[i].EndValue); }});
         f.push_back({n + QStringLiteral("Name"), [i](const C &c) { return c.SpeedColumns[i].Name; },
                      [i](C &c, const QString &t) {
                          c.SpeedColumns[i].Name = t;
@@ -269,7 +272,8 @@ TTestConditions ReadTestConditionsSection(const QStringList &lines, QStringList 
         }
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
         if (!found->second->Set(conditions, value) && warnings)
-            warnings->append(QStringLiteral("\"%1\" has an unreadable value \"%2\"").arg(name, value));
+            warnings->append(
+                QStringLiteral("\"%1\" has an unreadable value \"%2\"").arg(name, value));
     }
     return conditions;
 }

@@ -14,7 +14,13 @@
 #include <vector>
 
 struct TSpeedColumn {
-    enum Type : uint8_t { SpeedToSpeed = 0, SpeedToDist = 1, TrigToSpeed = 2, TrigToDist = 3, DistToDist = 4 };
+    enum Type : uint8_t {
+        SpeedToSpeed = 0,
+        SpeedToDist = 1,
+        TrigToSpeed = 2,
+        TrigToDist = 3,
+        DistToDist = 4
+    };
     uint8_t ColumnType = SpeedToSpeed;
     double StartValue = 0.0;
     double EndValue = 0.0;
@@ -130,4 +136,5 @@ struct TTestConditions {
 // starts from a fresh definition; unknown names and values that do not parse are skipped and
 // reported in `warnings` (one text per line). Run-time state is not written.
 QStringList WriteTestConditionsSection(const TTestConditions &conditions);
-TTestConditions ReadTestConditionsSection(const QStringList &lines, QStringList *warnings = nullptr);
+TTestConditions ReadTestConditionsSection(const QStringList &lines,
+                                          QStringList *warnings = nullptr);

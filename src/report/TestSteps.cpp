@@ -49,7 +49,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     const double dp = Data.PrevTestDistance;
     int queued = 0;
     auto tl = [&](double fraction) { return Now() - fraction / r - Data.TestStartTime; };
-    auto queue = [&](const char *labelId, double time, double speed, double distance, int split = 0) {
+    auto queue = [&](const char *labelId, double time, double speed, double distance,
+                     int split = 0) {
         PutLine.LineRingIndex = index;
         PutLine.SampleCount = Data.SamplesFed;
         PutLine.Label = ReportText(labelId);
@@ -149,7 +150,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         if (aboveOn) {
             if (x > above) {
                 if (!st.AboveLatched) {
-                    queue(m == 0 ? "IDS_MATHS_GREATER_LINE1" : "IDS_MATHS_GREATER_LINE2", 0.0, 0.0, 0.0);
+                    queue(m == 0 ? "IDS_MATHS_GREATER_LINE1" : "IDS_MATHS_GREATER_LINE2", 0.0, 0.0,
+                          0.0);
                     st.AboveLatched = true;
                 }
             } else if (c.LineMathsAllowReset) {
@@ -230,18 +232,17 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
         if (AndSpeedReset(index))
             return false;
         if (Data.MFDDSpeed1 == 0.0) {
-            const auto [r1, r2] = MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed),
-                                                      SpeedToKmh(c.MFDDStartSpeed),
-                                                      SpeedToKmh(c.MFDDEndSpeed));
+            const auto [r1, r2] =
+                MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed), SpeedToKmh(c.MFDDStartSpeed),
+                                    SpeedToKmh(c.MFDDEndSpeed));
             Data.MFDDSpeed1 = r1;
             Data.MFDDSpeed2 = r2;
         }
         lineMFDD();
         const double f = CrossingFraction(V(index), V(prev), c.EndSpeed);
         Data.EndDistanceExact =
-            c.EndSpeed != 0.0
-                ? Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f
-                : Data.TestDistance;
+            c.EndSpeed != 0.0 ? Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f
+                              : Data.TestDistance;
         if (Data.TriggerSpeed != 0.0) {
             Data.CorrectedDistance = Data.CorrectedSpeedInUse * Data.CorrectedSpeedInUse /
                                      (Data.TriggerSpeed * Data.TriggerSpeed) *
@@ -253,9 +254,9 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
     if (c.EndTriggerOn) {
         const bool edge = c.LinesOnlyDuringTrigger ? (TriggerOn(index) && !TriggerOn(next))
                                                    : (TriggerOn(index) && !TriggerOn(prev));
-        const bool accepted = edge && ((step.Rising && c.EndIncreasing) ||
-                                       (step.Falling && c.EndDecreasing) ||
-                                       (!c.EndIncreasing && !c.EndDecreasing));
+        const bool accepted =
+            edge && ((step.Rising && c.EndIncreasing) || (step.Falling && c.EndDecreasing) ||
+                     (!c.EndIncreasing && !c.EndDecreasing));
         if (accepted) {
             if (AndSpeedReset(index))
                 return false;
@@ -415,7 +416,8 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
             break;
         case TSpeedColumn::TrigToSpeed:
         case TSpeedColumn::TrigToDist:
-            if (TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev), sc.StartValue)) {
+            if (TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev),
+                                     sc.StartValue)) {
                 sc.Running = true;
                 sc.StartDistance = Data.TestDistance;
                 sc.StartTime = Now();
@@ -426,7 +428,8 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
                 sc.Running = true;
                 sc.StartDistance = 0.0;
                 sc.StartTime = Data.TestStartTime;
-            } else if (Data.PrevTestDistance <= sc.StartValue && sc.StartValue < Data.TestDistance) {
+            } else if (Data.PrevTestDistance <= sc.StartValue &&
+                       sc.StartValue < Data.TestDistance) {
                 sc.Running = true;
                 sc.StartDistance = 0.0;
                 sc.StartTime = Now() - CrossingFraction(Data.TestDistance, Data.PrevTestDistance,

@@ -207,8 +207,8 @@ TEST(RepeatedTrigger, ANewEdgeAfterThreeSecondsWithdrawsTheTest)
     for (int r = rig.FirstResultRow(); r < 20; ++r)
         if (!rig.Cell(r, kLabel).isEmpty())
             labels << rig.Cell(r, kLabel);
-    EXPECT_EQ(labels, QStringList({T("IDS_TRIGGER_START"), T("IDS_TEST_RESET"),
-                                   T("IDS_TRIGGER_START")}));
+    EXPECT_EQ(labels,
+              QStringList({T("IDS_TRIGGER_START"), T("IDS_TEST_RESET"), T("IDS_TRIGGER_START")}));
 }
 
 TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
@@ -366,7 +366,8 @@ TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
         c.EndSpeedOn = true;
         c.EndSpeed = 110;
         c.HideEndLine = hideEnd;
-        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0, 100, -1, 0, QStringLiteral("0-100"), true, false};
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                             QStringLiteral("0-100"),    true, false};
         rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
         const int row = rig.FirstResultRow();
         EXPECT_EQ(rig.Cell(row, 2), QStringLiteral("3.23")) << hideEnd;

@@ -131,8 +131,8 @@ TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
         ch.Speed.SetValue(0, i, 40.0);
         ch.Time.SetValue(0, i, 36000.0 + i / 10.0);
         ch.Satellites.SetValue(0, i, 8);
-        ch.YawRate.SetValue(0, i, 5.0f);     // deg/s
-        ch.SlipAngle.SetValue(0, i, -2.0);  // deg
+        ch.YawRate.SetValue(0, i, 5.0f);   // deg/s
+        ch.SlipAngle.SetValue(0, i, -2.0); // deg
     }
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, 29, 30});

@@ -1,6 +1,7 @@
 #pragma once
 // Small synthetic runs for the report engine: a list of samples at a stated rate, scanned
 // through the file feed into an engine with a few result columns.
+#include "core/model/GlobalVariables.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFeeds.h"
 
@@ -87,7 +88,7 @@ struct TReportRig {
         SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance});
     }
 
-    static QStringList Identifiers();
+    static QStringList Identifiers() { return TGlobalVariables::BuildFormulaIdentifiers(0); }
 
     void SetColumns(const std::vector<int> &types)
     {

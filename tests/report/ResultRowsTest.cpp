@@ -39,7 +39,8 @@ void ZeroToHundred(TReportRig &rig)
     c.EndSpeedOn = true;
     c.EndSpeed = 110;
     c.NoBlankLine = true;
-    c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0, 100, -1, 0, QStringLiteral("0-100"), true, false};
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                         QStringLiteral("0-100"),    true, false};
 }
 } // namespace
 
@@ -240,7 +241,8 @@ TEST(TestDefinition, RoundTripsThroughItsSection)
     c.AccelSmoothing = 0;
     c.CommentRows = 3;
     c.AutoSave = {true, 1, 7, QStringLiteral("/data/Brake test"), QStringLiteral(".csv")};
-    c.SpeedColumns[6] = {TSpeedColumn::DistToDist, 0, 400, -1, 0, QStringLiteral("0-400 m"), true, false};
+    c.SpeedColumns[6] = {TSpeedColumn::DistToDist,  0,    400,  -1, 0,
+                         QStringLiteral("0-400 m"), true, false};
     c.RepeatCount = 4;
     const QStringList section = WriteTestConditionsSection(c);
     QStringList warnings;
@@ -255,10 +257,10 @@ TEST(TestDefinition, RoundTripsThroughItsSection)
 TEST(TestDefinition, UnknownAndUnreadableSettingsAreReportedAndSkipped)
 {
     QStringList warnings;
-    const TTestConditions c = ReadTestConditionsSection(
-        {QStringLiteral("StartSpeed=abc"), QStringLiteral("Colour=red"),
-         QStringLiteral("EndSpeed=60"), QStringLiteral("StartSpeedOn=2")},
-        &warnings);
+    const TTestConditions c =
+        ReadTestConditionsSection({QStringLiteral("StartSpeed=abc"), QStringLiteral("Colour=red"),
+                                   QStringLiteral("EndSpeed=60"), QStringLiteral("StartSpeedOn=2")},
+                                  &warnings);
     EXPECT_EQ(warnings.size(), 3);
     EXPECT_EQ(c.StartSpeed, 0.0);
     EXPECT_EQ(c.EndSpeed, 60.0);
@@ -271,5 +273,6 @@ TEST(TestDefinition, SmoothingZeroBecomesTwoAtTheStartAndIsSavedSo)
     rig.Conditions.AccelSmoothing = 0;
     rig.Engine.StartTest();
     EXPECT_EQ(rig.Conditions.AccelSmoothing, 2);
-    EXPECT_TRUE(WriteTestConditionsSection(rig.Conditions).contains(QStringLiteral("AccelSmoothing=2")));
+    EXPECT_TRUE(
+        WriteTestConditionsSection(rig.Conditions).contains(QStringLiteral("AccelSmoothing=2")));
 }

@@ -15,8 +15,11 @@ TEST(MinSecTexts, FormatRoundsFirstAndParseNeedsEightCharacters)
         double Seconds;
         const char *Text;
     };
-    const Case formats[] = {{75.5, "01:15.50"}, {-5, "-00:05.00"}, {59.996, "01:00.00"},
-                            {0, "00:00.00"},    {3599.994, "59:59.99"}};
+    const Case formats[] = {{75.5, "01:15.50"},
+                            {-5, "-00:05.00"},
+                            {59.996, "01:00.00"},
+                            {0, "00:00.00"},
+                            {3599.994, "59:59.99"}};
     for (const Case &k : formats)
         EXPECT_EQ(FormatMinSec(k.Seconds), QString::fromLatin1(k.Text)) << k.Seconds;
 
