@@ -28,50 +28,68 @@ double SecondsToHhmmss(double t)
 // ---- The data model as a source ----
 
 TModelSampleSource::TModelSampleSource(const TGlobalVariables &model, int slot)
-    : FModel(model), FSlot(slot)
+    : FRate(model.FileData.GetLogRate(slot) > 0.0 ? model.FileData.GetLogRate(slot) : 20.0)
 {
+    auto view = [&](int id) { return TSeriesView::Of(model, id, slot); };
+    FSatellites = view(ChSatellites);
+    FTrigger = view(ChTriggerFlag);
+    FTime = view(ChTime);
+    FLatitude = view(ChLatitude);
+    FLongitude = view(ChLongitude);
+    FSpeed = view(ChSpeed);
+    FHeading = view(ChHeading);
+    FHeight = view(ChHeight);
+    FVerticalVelocity = view(ChVerticalVelocity);
+    FEventTime = view(ChEventTime);
+    FRelativeHeight = view(ChRelativeHeight);
+    // Yaw rate and slip angle as the maths channels name them.
+    FYawRate = view(ChYawRate);
+    FSlipAngle = view(ChSlipAngle);
+    FRadiusOfTurn = view(ChRadiusOfTurn);
+    FDistance = view(ChDistance);
+    FSpeedQuality = view(ChSpeedQuality);
+    for (int k = 0; k < 32; ++k)
+        FChannels[static_cast<size_t>(k)] = view(FirstCANChannelId + k);
 }
 
 int TModelSampleSource::SampleCount() const
 {
-    return FModel.StandardChannel.Speed.GetSampleCount(FSlot);
+    return static_cast<int>(FSpeed.Size());
 }
 
 double TModelSampleSource::LogRate() const
 {
-    const double rate = FModel.FileData.GetLogRate(FSlot);
-    return rate > 0.0 ? rate : 20.0;
+    return FRate;
 }
 
 double TModelSampleSource::Velocity(int index) const
 {
-    return FModel.StandardChannel.Speed.GetValue(FSlot, index);
+    return FSpeed[static_cast<size_t>(index)];
 }
 
 void TModelSampleSource::Sample(int i, TReportSample &out) const
 {
-    const TStandardChannel &ch = FModel.StandardChannel;
-    out.Satellites = static_cast<uint8_t>(ch.Satellites.GetValue(FSlot, i));
-    out.Trigger = ch.TriggerFlag.GetValue(FSlot, i) != 0.0;
+    const size_t at = static_cast<size_t>(i);
+    out.Satellites = static_cast<uint8_t>(FSatellites[at]);
+    out.Trigger = FTrigger[at] != 0.0;
     out.DGPS = false;
-    out.Time = ch.Time.GetValue(FSlot, i);
-    out.Latitude = ch.Latitude.GetValue(FSlot, i);
-    out.Longitude = ch.Longitude.GetValue(FSlot, i);
-    out.Velocity = ch.Speed.GetValue(FSlot, i);
-    out.Heading = ch.Heading.GetValue(FSlot, i);
-    out.Height = ch.Height.GetValue(FSlot, i);
-    out.VerticalVelocity = ch.VerticalVelocity.GetValue(FSlot, i);
-    out.EventTime = ch.EventTime.GetValue(FSlot, i);
-    out.IntegratedDistance = ch.RelativeHeight.GetValue(FSlot, i);
-    // Yaw rate and slip angle as the maths channels name them.
-    out.YawRate = ch.YawRate.GetValue(FSlot, i);
-    out.SlipAngle = ch.SlipAngle.GetValue(FSlot, i);
-    out.RadiusOfTurn = ch.RadiusOfTurn.GetValue(FSlot, i);
-    out.Distance = ch.Distance.GetValue(FSlot, i);
-    out.SpeedQuality = ch.VelocityQuality.GetValue(FSlot, i);
+    out.Time = FTime[at];
+    out.Latitude = FLatitude[at];
+    out.Longitude = FLongitude[at];
+    out.Velocity = FSpeed[at];
+    out.Heading = FHeading[at];
+    out.Height = FHeight[at];
+    out.VerticalVelocity = FVerticalVelocity[at];
+    out.EventTime = FEventTime[at];
+    out.IntegratedDistance = FRelativeHeight[at];
+    out.YawRate = FYawRate[at];
+    out.SlipAngle = FSlipAngle[at];
+    out.RadiusOfTurn = FRadiusOfTurn[at];
+    out.Distance = FDistance[at];
+    out.SpeedQuality = FSpeedQuality[at];
     for (int k = 0; k < 32; ++k) {
-        const TCANChannelData *can = FModel.CANChannel(FirstCANChannelId + k);
-        out.Channels[static_cast<size_t>(k)] = can ? can->GetValue(FSlot, i) : 0.0;
+        const TSeriesView &channel = FChannels[static_cast<size_t>(k)];
+        out.Channels[static_cast<size_t>(k)] = channel.Empty() ? 0.0 : channel[at];
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/model/SeriesView.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -58,7 +60,8 @@ public:
     virtual double Velocity(int index) const = 0;
 };
 
-// Slot `slot` of the data model: the working copy (slot 0) is what the report scans.
+// Slot `slot` of the data model (the working copy, slot 0, is what the report scans), read
+// through series views: valid until that slot is loaded, cleared or resized again.
 class TModelSampleSource : public TReportSampleSource
 {
 public:
@@ -69,8 +72,11 @@ public:
     double Velocity(int index) const override;
 
 private:
-    const TGlobalVariables &FModel;
-    int FSlot;
+    double FRate;
+    TSeriesView FSatellites, FTrigger, FTime, FLatitude, FLongitude, FSpeed, FHeading, FHeight,
+        FVerticalVelocity, FEventTime, FRelativeHeight, FYawRate, FSlipAngle, FRadiusOfTurn,
+        FDistance, FSpeedQuality;
+    std::array<TSeriesView, 32> FChannels;
 };
 
 // A time of day in seconds as the number hhmmss.ss.
