@@ -355,6 +355,9 @@ void TReportEngine::IntegrateMotion(uint8_t index)
 
 void TReportEngine::EvaluateMathsChannels(uint8_t index)
 {
+    // Only formulas read the variables; without maths in the test nothing reads them.
+    if (!MathsInUse)
+        return;
     auto &vars = MathsVariables;
     auto ring = [&](int row) { return static_cast<long double>(Ring.At(row, index)); };
     vars[0] = ring(rrStatus);
@@ -387,8 +390,6 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
         vars[29 + k] = ring(rrChannel1 + k);
     for (int n = 1; n <= MemoryStoreCount; ++n)
         vars[60 + n] = Stores.Store(n).Value;
-    if (!MathsInUse)
-        return;
     const uint8_t prev = Prev(index);
     const size_t varCount = std::min<size_t>(
         vars.size(), static_cast<size_t>(std::max<qsizetype>(Env.FormulaIdentifiers.size(), 0)));

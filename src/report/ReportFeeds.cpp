@@ -127,6 +127,7 @@ void TReportFeed::Reset()
     FReplaySource = nullptr;
     FCacheSource = nullptr;
     FCacheIndex = -1;
+    FLookAheadFrom = -1;
 }
 
 void TReportFeed::Stopped()
@@ -224,8 +225,15 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
     FPrevTrigger = s.Trigger;
     ring.At(rrDeviation, p) = deviation;
 
-    for (int k = 1; k <= 10; ++k)
-        ring.At(rrVelocity, static_cast<uint8_t>(p + k)) = source.Velocity(i + k);
+    // Look-ahead: the speeds of the next ten samples. After the first sample of a pass only the
+    // tenth is new; the others were written by the samples before.
+    if (FLookAheadFrom == i) {
+        ring.At(rrVelocity, static_cast<uint8_t>(p + 10)) = source.Velocity(i + 10);
+    } else {
+        for (int k = 1; k <= 10; ++k)
+            ring.At(rrVelocity, static_cast<uint8_t>(p + k)) = source.Velocity(i + k);
+    }
+    FLookAheadFrom = i + 1;
 
     if (process) {
         if (FRingIndex == 255)

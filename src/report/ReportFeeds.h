@@ -136,6 +136,7 @@ private:
     const TReportSampleSource *FReplaySource = nullptr;
     const TReportSampleSource *FCacheSource = nullptr;
     int FCacheIndex = -1;
+    int FLookAheadFrom = -1; // the sample whose look-ahead is already in the ring
     TReportSample FCache;
     QTimer FReplayTimer;
 };

@@ -509,6 +509,10 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
     if (n == Data.StatLastCount)
         return;
     Data.StatLastCount = n;
+    // Two divisions per row and sample were most of the scan's time; a reciprocal is as exact
+    // as the texts the averages end up in.
+    const double perSample = 1.0 / n;
+    const double perBetween = 1.0 / m;
     for (int row = 0; row < RingRowCount; ++row) {
         const double x = Ring.At(row, index);
         double &runMax = Ring.Stat(row, RunMax);
@@ -520,9 +524,9 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
         betweenMax = std::max(betweenMax, x);
         betweenMin = std::min(betweenMin, x);
         Ring.Stat(row, RunSum) += x;
-        Ring.Stat(row, RunAverage) = Ring.Stat(row, RunSum) / n;
+        Ring.Stat(row, RunAverage) = Ring.Stat(row, RunSum) * perSample;
         Ring.Stat(row, BetweenSum) += x;
-        Ring.Stat(row, BetweenAverage) = Ring.Stat(row, BetweenSum) / m;
+        Ring.Stat(row, BetweenAverage) = Ring.Stat(row, BetweenSum) * perBetween;
     }
     for (TMathsState &st : Maths) {
         const double x = st.History[index];
