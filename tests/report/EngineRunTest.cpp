@@ -2,7 +2,9 @@
 // result rows compared with what the test definition says they must show.
 #include "ReportFixture.h"
 
+#include "core/numeric/MathsFunctions.h"
 #include "report/Conditions.h"
+#include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 
 #include <QTemporaryDir>
@@ -444,4 +446,61 @@ TEST(RunTimes, GrowBeyondTwentyOneFilesAndFiveHundredRuns)
     EXPECT_TRUE(rig.Engine.RunTimeOf(25, 601).Used);
     EXPECT_TRUE(rig.Engine.RunTimeOf(25, 602).Used);
     EXPECT_FALSE(rig.Engine.RunTimeOf(0, 1).Used) << "nothing written elsewhere";
+}
+
+TEST(LapTest, GatesOfTheDataModelStartAndEndLaps)
+{
+    // A straight track north along the meridian 60'; the start/finish line crosses it at
+    // latitude 3000' (point 2 lies behind it on the track). Laps are driven by jumping back.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    model.SplitInfo.LongitudeScale = 1.0;
+    model.SplitInfo.StartFinish = {60.0, 3000.0, 60.0, 2999.99, QStringLiteral("S/F")};
+    auto samples = SpeedRun(std::vector<double>(300, 36.0), 10);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].Latitude = 2999.97 + 0.0006 * static_cast<double>(i % 100); // ~1 m per sample
+        samples[i].Longitude = 60.0;
+    }
+    TReportRig rig;
+    rig.Engine.Env = ReportEnvironmentFor(model, maths);
+    rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    rig.Conditions.StartCrossStartFinish = true;
+    rig.Conditions.EndCrossStartFinish = true;
+    rig.Scan(samples, 10);
+    const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+    ASSERT_EQ(ends.size(), 2u) << rig.Rows().join('\n').toStdString();
+    EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("10.00"));
+}
+
+TEST(GridFull, IsToldOnceAndStopsTheScan)
+{
+    TTestConditions conditions;
+    TMemoryStoreSet stores;
+    TReportEngine engine(conditions, stores, 12);
+    engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    QStringList messages;
+    engine.OnMessage = [&](const QString &m) { messages << m; };
+    engine.Table.Columns[0].ColType = ColLabel;
+    conditions.StartSpeedOn = true;
+    conditions.StartSpeed = 0;
+    conditions.StartIncreasing = true;
+    conditions.EndSpeedOn = true;
+    conditions.EndSpeed = 100;
+    conditions.LineSpeedOn = true;
+    conditions.LineSpeedStep = 5;
+    conditions.ContinuousTesting = true;
+    TReportFeed feed(engine);
+    bool stopped = false;
+    feed.OnStopped = [&] { stopped = true; };
+    TVectorSource source(SpeedRun(Ramp(0, 120, 1, 5, 5), 10), 10);
+    feed.Reset();
+    feed.Start();
+    feed.ScanFile(source);
+    EXPECT_TRUE(engine.Table.GridFull);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(messages, QStringList({T("IDS_GRIDFULL")}));
+    EXPECT_LT(feed.FilePosition(), source.SampleCount());
+    EXPECT_EQ(engine.Table.Row, engine.Table.RowCount() - 1);
 }

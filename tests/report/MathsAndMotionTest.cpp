@@ -148,7 +148,8 @@ TEST(DistanceLines, EveryHundredMetresUpToTheEndDistance)
     QStringList distances;
     for (int r : RowsWith(rig, T("IDS_DISTANCE_LINE")))
         distances << rig.Cell(r, 4) + QLatin1Char('@') + rig.Cell(r, 2);
-    EXPECT_EQ(distances, QStringList({QStringLiteral("100.00@10.00"), QStringLiteral("200.00@20.00")}));
+    EXPECT_EQ(distances,
+              QStringList({QStringLiteral("100.00@10.00"), QStringLiteral("200.00@20.00")}));
     const auto ends = RowsWith(rig, T("IDS_DISTANCE_END"));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("300.00"));
