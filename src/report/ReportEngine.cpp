@@ -132,6 +132,7 @@ void TReportEngine::ResetRunState()
     Data.RepeatsLeft = Conditions.RepeatCount;
     Ring.Clear();
     PutLine.Pending.clear();
+    FFormulaErrorsTold.fill(false);
     LineVisible = true;
     ResetMathsAccumulators();
     ClearSpeedColumnState();
@@ -172,9 +173,12 @@ void TReportEngine::StartTest()
         calc->SetVariables(Env.FormulaIdentifiers);
         calc->SetFormula(text);
         if (failed) {
-            qCWarning(lcReportEngine) << "maths channel" << m + 1 << "formula does not parse";
-            if (OnMessage)
-                OnMessage(ReportText("IDS_FORMULA_ERROR").arg(m + 1));
+            if (!FFormulaErrorsTold[static_cast<size_t>(m)]) {
+                qCWarning(lcReportEngine) << "maths channel" << m + 1 << "formula does not parse";
+                if (OnMessage)
+                    OnMessage(ReportText("IDS_FORMULA_ERROR").arg(m + 1));
+                FFormulaErrorsTold[static_cast<size_t>(m)] = true;
+            }
             FFormulas[static_cast<size_t>(m)].reset();
             continue;
         }

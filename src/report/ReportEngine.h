@@ -210,8 +210,9 @@ public:
 
     // The run reset: empty ring, fresh run state, results kept.
     void ResetRunState();
-    // Derived values at the start of a run: smoothing 0 made 2, speed-column and maths flags,
-    // formulas parsed once (a formula that does not parse is reported here and counts as 0).
+    // Derived values at the start (or resumption) of a run: smoothing 0 made 2, speed-column
+    // and maths flags, formulas parsed (one that does not parse is reported once per run and
+    // counts as 0).
     void StartTest();
     // Processes ring position `index`.
     void ProcessSample(uint8_t index);
@@ -295,6 +296,7 @@ private:
 
     std::array<std::unique_ptr<TCalcExpress>, ReportMathsCount> FFormulas;
     std::array<bool, ReportMathsCount> FFormulaUsable{};
+    std::array<bool, ReportMathsCount> FFormulaErrorsTold{}; // once per run, not per resume
     std::array<bool, ReportMathsCount> FMathsColumnShown{};
     std::vector<std::vector<TRunTime>> FRunTimes;
     TLabelClass FLabelClass = TLabelClass::None;

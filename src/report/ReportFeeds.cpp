@@ -5,6 +5,7 @@
 #include "link/LiveValues.h"
 #include "report/ReportEngine.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -254,6 +255,16 @@ void TReportFeed::AdvanceFile()
 void TReportFeed::ScanFile(const TReportSampleSource &source)
 {
     FEngine.ReportLogRate = source.LogRate();
+    if (TestNameLinePending) {
+        TPutLine &line = FEngine.PutLine;
+        line.LineRingIndex = 0;
+        line.SampleCount = 0;
+        line.LineTime = -1.0; // no run number on this line
+        line.LineValue = 0.0;
+        line.LineDistance = 0.0;
+        line.Label = QFileInfo(FEngine.Env.TestFileName).completeBaseName();
+        FEngine.WriteReportLine();
+    }
     const int prefill = FEngine.ReportLogRate > 20.0 ? 50 : 10;
     if (FFilePosition == 0) {
         for (int k = 0; k <= prefill; ++k) {

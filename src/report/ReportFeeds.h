@@ -97,6 +97,10 @@ public:
     // Each replayed sample, for the live windows and the graph cursor to follow.
     std::function<void(int sampleIndex)> OnReplaySample;
 
+    // Set when a test was picked: every scan start then writes a line with the test's name
+    // (Env.TestFileName without folder and extension) until the caller clears it.
+    bool TestNameLinePending = false;
+
     bool Running() const { return FRunning; }
     int FilePosition() const { return FFilePosition; }
     uint8_t RingIndex() const { return FRingIndex; }

@@ -135,3 +135,32 @@ TEST(Feeds, LiveWarmUpProcessesFromTheTwelfthPositionAtTenHertz)
     EXPECT_TRUE(rig.Engine.Data.TestInProgress);
     EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).StartTime, SecondsToHhmmss(samples[11].Time));
 }
+
+TEST(Feeds, APickedTestPutsItsNameAboveTheScanWithoutARunNumber)
+{
+    TReportRig rig;
+    AccelerationTest(rig);
+    rig.Engine.Env.TestFileName = QStringLiteral("/tests/Brake 100-0.cfg");
+    rig.Feed.TestNameLinePending = true;
+    rig.Scan(TwoAccelerations(), 100);
+    const int first = rig.FirstResultRow();
+    EXPECT_EQ(rig.Cell(first, 0), QStringLiteral("Brake 100-0"));
+    for (int column : {1, 2, 3, 4})
+        EXPECT_TRUE(rig.Cell(first, column).isEmpty()) << "run, time, speed, distance";
+    EXPECT_EQ(rig.Cell(first + 1, 0), ReportText("IDS_SPEED_START"));
+}
+
+TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, 17});
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("c +* 2");
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.Pause();
+    rig.Feed.Start();
+    EXPECT_EQ(rig.Messages.size(), 1);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    EXPECT_EQ(rig.Messages.size(), 2);
+}
