@@ -190,3 +190,49 @@ TEST(BlankRows, OneBetweenTestsUnlessNoBlankLine)
         EXPECT_EQ(rows[2].isEmpty(), !noBlank) << rows.join('\n').toStdString();
     }
 }
+
+TEST(Units, MilesPerHourAndFeetThroughout)
+{
+    // 10 m/s (22.369 mph) for 10 s: 100 m is 328.08 ft; the speed lines stay in mph.
+    TUnitsOfMeasurement units;
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    TReportRig rig;
+    rig.Engine.Env.Units = &units;
+    rig.Engine.Env.LoggerFamily = 1;
+    rig.Engine.Env.TimingConstant = 0.1;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 10;
+    rig.ScanSpeeds(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], 3), QStringLiteral("22.37"));
+    EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("328.08"));
+}
+
+TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
+{
+    // Up to 80 km/h, then braking at 0.5 g (0.88 km/h per sample at 20 Hz).
+    TReportRig rig;
+    rig.Engine.Env.LoggerLogRate = 20;
+    rig.Conditions.StartSpeedOn = true;
+    rig.Conditions.StartSpeed = 0;
+    rig.Conditions.StartIncreasing = true;
+    rig.Conditions.EndOfAcceleration = true;
+    rig.Conditions.ContinuousTesting = false;
+    std::vector<double> speeds = Ramp(0, 80, 1, 5, 10);
+    const size_t braking = speeds.size();
+    const auto down = Ramp(80, 0, 0.5 * 9.8065 * 3.6 / 20, 0, 10);
+    speeds.insert(speeds.end(), down.begin(), down.end());
+    auto samples = SpeedRun(speeds, 20);
+    rig.Scan(samples, 20);
+    const auto ends = RowsWith(rig, T("IDS_ACCEL_END"));
+    ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+    const double start = 5 / 20.0; // the first moving sample
+    const double brakingAt = static_cast<double>(braking) / 20.0 - start;
+    const double endAt = rig.Cell(ends[0], 2).toDouble();
+    EXPECT_GE(endAt, brakingAt + 1.0) << "twenty samples below -0.1 g, after the smoothing";
+    EXPECT_LT(endAt, brakingAt + 1.5);
+}
