@@ -184,3 +184,24 @@ double RoundToTen(double speed)
 {
     return std::nearbyint(speed / 10.0) * 10.0; // default rounding mode: halves to even
 }
+
+bool TriggerBit(double status)
+{
+    return (static_cast<long long>(std::trunc(status)) & 0x40) != 0;
+}
+
+bool EventTimeInSeconds(uint8_t loggerFamily, int32_t unitType)
+{
+    switch (unitType) {
+    case 36:
+    case 39:
+    case 41:
+    case 48:
+    case 50:
+    case 58:
+    case 62:
+        return true;
+    default:
+        return loggerFamily == 1;
+    }
+}

@@ -78,3 +78,8 @@ std::pair<double, double> SpeedLinesFromSample(const TTestConditions &c, double 
 
 // Rounds to the nearest multiple of 10, halves to the even multiple.
 double RoundToTen(double speed);
+
+// The brake trigger is bit 0x40 of the status (satellites byte plus trigger).
+bool TriggerBit(double status);
+// Whether a logger's trigger event time counts in seconds (otherwise in 1/11570 of a sample).
+bool EventTimeInSeconds(uint8_t loggerFamily, int32_t unitType);

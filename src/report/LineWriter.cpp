@@ -2,6 +2,7 @@
 // summary rows, row removal and memory-store capture.
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
+#include "report/Conditions.h"
 #include "report/ReportEngine.h"
 #include "report/TimeTexts.h"
 
@@ -18,22 +19,6 @@ constexpr double kFtPerS2PerG = 32.17404856;
 QString Fixed(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
-}
-
-bool EventTimeInSeconds(uint8_t family, int32_t unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return family == 1;
-    }
 }
 
 // The ring row a channel column shows, -1 for other types. Slip angle and yaw rate read the

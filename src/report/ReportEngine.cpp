@@ -19,26 +19,6 @@ constexpr double kGravity = 9.8065;
 constexpr double kStandstillKmh = 0.27 * 1.852;
 constexpr double kFeet = 0.3048;
 
-bool TriggerBit(double status)
-{
-    return (static_cast<long long>(std::trunc(status)) & 0x40) != 0;
-}
-
-bool EventTimeInSeconds(uint8_t family, int32_t unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return family == 1;
-    }
-}
 } // namespace
 
 TReportEngine::TReportEngine(TTestConditions &conditions, TMemoryStoreSet &stores, int gridRows)

@@ -10,30 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-bool TriggerBit(double status)
-{
-    return (static_cast<long long>(std::trunc(status)) & 0x40) != 0;
-}
-
-bool EventTimeInSeconds(uint8_t family, int32_t unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return family == 1;
-    }
-}
-} // namespace
-
 // ---- Lines ----
 
 void TReportEngine::CheckLineConditions(uint8_t index)
