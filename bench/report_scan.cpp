@@ -2,8 +2,10 @@
 // the data model): a 10-column acceleration test (standing start to 100 km/h with a line every
 // 10 km/h), repeated over the whole hour, as the user waits for it after "Scan File".
 //
-//   BM_BareLoop   anchor: one pass over the same samples reading the channels the scan reads
-//   BM_Scan       the feed and the engine over every sample; counter "samples/s"
+//   BM_ScanFirstRun  the first scan of the process, as the user gets it after loading the file
+//   BM_BareLoop      anchor: one pass over the same samples reading the speed, time, heading
+//                    and position the scan reads
+//   BM_Scan          the feed and the engine over every sample, repeated; counter "samples/s"
 //
 // Target: at least 1,000,000 samples/s (0.36 s for the hour) on one core.
 #include <benchmark/benchmark.h>
@@ -61,6 +63,8 @@ TGlobalVariables &Model()
     return *model;
 }
 
+void BM_Scan(benchmark::State &state);
+
 void BM_BareLoop(benchmark::State &state)
 {
     const TStandardChannel &ch = Model().StandardChannel;
@@ -78,6 +82,7 @@ void BM_BareLoop(benchmark::State &state)
     state.counters["samples/s"] =
         benchmark::Counter(double(Samples) * state.iterations(), benchmark::Counter::kIsRate);
 }
+BENCHMARK(BM_Scan)->Name("BM_ScanFirstRun")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
 void BM_Scan(benchmark::State &state)
