@@ -3,6 +3,9 @@
 
 #include "report/ReportTexts.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -163,4 +166,28 @@ TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
     rig.Feed.Reset();
     rig.Feed.Start();
     EXPECT_EQ(rig.Messages.size(), 2);
+}
+
+TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    TVectorSource source(SpeedRun(std::vector<double>(60, 30.0), 100), 100);
+    QEventLoop loop;
+    rig.Feed.OnStopped = [&] { loop.quit(); };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.StartReplay(source, 250.0);
+    loop.exec();
+    EXPECT_FALSE(rig.Feed.Running());
+    EXPECT_EQ(rig.Feed.FilePosition(), 61) << "the position advances once more at the end";
+    TReportRig scan;
+    scan.Conditions.StartImmediately = true;
+    scan.Conditions.EndTimeOn = true;
+    scan.Conditions.EndTime = 1;
+    scan.Scan(source.Samples, 100);
+    EXPECT_EQ(rig.Rows(), scan.Rows());
 }
