@@ -118,6 +118,20 @@ void TReportEngine::ResetRunState()
     ClearSpeedColumnState();
 }
 
+void TReportEngine::ClearResults()
+{
+    const int first = std::clamp(Conditions.CommentRows, 0, 10) + 1;
+    Table.ClearRowsFrom(first);
+    for (int r = first; r < Table.RowCount(); ++r)
+        Table.Rows[static_cast<size_t>(r)] = TRowData{};
+    for (TColumnData &col : Table.Columns)
+        col.LastValue = col.DeltaBase = 0.0;
+    Table.Row = Table.RowsWritten = Table.TestFirstRow = first;
+    Table.GridFull = false;
+    Table.ClearBeforeNextTest = false;
+    FRunTimes.clear();
+}
+
 void TReportEngine::StartTest()
 {
     if (Conditions.AccelSmoothing == 0)

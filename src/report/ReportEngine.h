@@ -210,6 +210,9 @@ public:
 
     // The run reset: empty ring, fresh run state, results kept.
     void ResetRunState();
+    // Empties the result rows (header and comment rows stay) and starts writing after the
+    // comment rows of the current definition; also lifts a full grid.
+    void ClearResults();
     // Derived values at the start (or resumption) of a run: smoothing 0 made 2, speed-column
     // and maths flags, formulas parsed (one that does not parse is reported once per run and
     // counts as 0).

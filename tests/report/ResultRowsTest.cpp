@@ -276,3 +276,24 @@ TEST(TestDefinition, SmoothingZeroBecomesTwoAtTheStartAndIsSavedSo)
     EXPECT_TRUE(
         WriteTestConditionsSection(rig.Conditions).contains(QStringLiteral("AccelSmoothing=2")));
 }
+
+TEST(ResultRows, ClearingStartsAfterTheCommentRowsAndKeepsThem)
+{
+    TReportRig rig;
+    rig.Conditions.CommentRows = 2;
+    rig.Engine.Table.SetText(0, 1, QStringLiteral("Driver: A"));
+    rig.Engine.ClearResults();
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    rig.ScanSpeeds(std::vector<double>(20, 30.0), 10);
+    EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
+    EXPECT_TRUE(rig.Cell(2, 0).isEmpty());
+    EXPECT_EQ(rig.Cell(3, 0), T("IDS_START"));
+    EXPECT_EQ(rig.Cell(4, 0), T("IDS_TIME_END"));
+    rig.Engine.ClearResults();
+    EXPECT_TRUE(rig.Rows().isEmpty());
+    EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
+    EXPECT_EQ(rig.Engine.Table.Row, 3);
+}
