@@ -18,6 +18,7 @@
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -423,10 +424,11 @@ void TMain::FirstShow()
 
     // 3. Placement: the work area's top-left corner and width, or where it was left.
     if (const QScreen *s = screen()) {
-        const QRect placed = ReadMainWindowPlacement(s->availableGeometry(), height());
+        const QRect placed = PlaceOnCurrentScreens(
+            ReadMainWindowPlacement(s->availableGeometry(), height()), minimumSize());
         if (TWindowSnapper::PlacementAllowed())
             move(placed.topLeft());
-        resize(std::max(placed.width(), minimumWidth()), height());
+        resize(placed.width(), height());
     }
 
     UpdateFeatureItems();
