@@ -119,7 +119,6 @@ struct TMemoryStores {
     uint8_t CaptureFlags = 0;
     int32_t LineNumber = 0;
 };
-inline constexpr int MemoryStoreCount = 10;
 
 inline constexpr int MathsChannelCount = 5;
 inline constexpr int FormulaIdentifierCount = 71;
@@ -172,6 +171,7 @@ public:
     TSplitInfo SplitInfo;
     std::array<TSector, SectorCount> SectorTable{};
     // Index 0 is M1. Read from the settings at start, read by the live windows (1001..1010).
+    static constexpr int MemoryStoreCount = 10;
     std::array<TMemoryStores, MemoryStoreCount> MemoryStores{};
     TMathsData MathsData;
     QPointer<QObject> LastLiveWindow; // clears itself when that window goes

@@ -107,7 +107,7 @@ void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &lay
         }
     }
 
-    for (int n = 1; n <= MemoryStoreCount; ++n) {
+    for (int n = 1; n <= TGlobalVariables::MemoryStoreCount; ++n) {
         TMemoryStores &store = model.MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         store.Name = QStringLiteral("M") + QString::number(n);
@@ -128,7 +128,7 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments)
                                             false);
 }
 
-QRect ReadMainWindowPlacement(const QRect &workArea, int height)
+TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height)
 {
     const int top = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true,
                                                         RegRead, workArea.y());
@@ -136,7 +136,7 @@ QRect ReadMainWindowPlacement(const QRect &workArea, int height)
                                                          true, RegRead, workArea.x());
     const int width = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width",
                                                           true, RegRead, workArea.width());
-    return QRect(left, top, width, height);
+    return {left, top, width, height};
 }
 
 void WriteMainWindowPlacement(const QRect &geometry)
@@ -181,7 +181,7 @@ void WriteWindowPlacement(const QString &name, const QRect &geometry)
 
 void WriteMemoryStores(const TGlobalVariables &model)
 {
-    for (int n = 1; n <= MemoryStoreCount; ++n) {
+    for (int n = 1; n <= TGlobalVariables::MemoryStoreCount; ++n) {
         const TMemoryStores &store = model.MemoryStores[size_t(n - 1)];
         const QString section = MemoryStoreSection(n);
         TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);

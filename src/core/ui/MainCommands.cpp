@@ -14,6 +14,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/SettingsStore.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "seams/Services.h"
 
@@ -37,7 +38,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 void TMain::Load_ItemClick(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    // A load or save under way lets events through its progress display; a second one
+    // started from there would run inside it.
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     LoadRequested = true;
     if (model->RealTimeMode)
@@ -69,7 +72,7 @@ void TMain::Load_ItemClick(int tag)
 void TMain::ppSave_Item2Click(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
@@ -111,13 +114,14 @@ void TMain::OpenTextFile(const QString &path)
 
 void TMain::SetSpeedUnitFromMenu(int unit)
 {
-    if (FServices.Units)
+    // A run being loaded is converted in the units it started with.
+    if (FServices.Units && !TFileRoutinesWindow::OperationRunning())
         FServices.Units->SetSpeedUnit(unit);
 }
 
 void TMain::SetDistanceUnitFromMenu(int unit)
 {
-    if (FServices.Units)
+    if (FServices.Units && !TFileRoutinesWindow::OperationRunning())
         FServices.Units->SetDistanceUnit(unit);
 }
 
@@ -133,11 +137,27 @@ void TMain::AutoGenerateBodyAngleChannelsClick()
         FServices.Units->SetAutoGenerateBodyAngle(AutoGenerateBodyAngleChannels->isChecked());
 }
 
+QString TMain::DefaultManualPath() const
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+}
+
+void TMain::UpdateManualItem()
+{
+    // No manual ships with the program: the item comes alive once one is where it is looked
+    // for. Only read here; the command itself writes the default place when it is missing.
+    const TSettingValue stored = SettingsStore::Read(Sections::Manual, u"Location");
+    const QString path = stored.Kind == TSettingKind::Text && !stored.Text.isEmpty()
+                             ? stored.Text
+                             : DefaultManualPath();
+    Manual_Item->setEnabled(QFileInfo::exists(path));
+}
+
 void TMain::Manual_ItemClick()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    QString path =
-        QDir(programFolder).filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+    QString path = DefaultManualPath();
     TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
     if (!QFileInfo::exists(path)) {
         Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
@@ -166,7 +186,7 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     case THandOverKind::LoggedData: {
         // A load or save under way would be entered a second time from its own progress
         // display; the handed-over file waits until it has ended.
-        if (OperationBusy) {
+        if (OperationBusy || TFileRoutinesWindow::OperationRunning()) {
             QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
             return;
         }
@@ -300,13 +320,13 @@ void TMain::Graph_ItemClick()
 {
     TGlobalVariables *model = GlobalVariables;
     TGraphSeams &graph = FServices.Graph;
-    if (!model || !graph.CreateMenu)
+    if (!model || !graph.CreateMenu || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
     if (!graph.Menu) {
         FProgress->ShowToolbar(true);
-        FProgress->SetLabel(TProgressLabel::Title, tr("Loading graph module"));
+        FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
         FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         FProgress->SetBar(50, 100);
         QCoreApplication::processEvents();
@@ -324,7 +344,7 @@ void TMain::ppRepGen_ItemClick()
         return;
     if (!report.RepGen) {
         FProgress->ShowToolbar(true);
-        FProgress->SetLabel(TProgressLabel::Title, tr("Loading report generator"));
+        FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGREPGEN"));
         FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
         report.CreateRepGen(nullptr);
@@ -338,7 +358,8 @@ void TMain::ppRepGen_ItemClick()
 void TMain::ppKalman_ItemClick()
 {
     TGraphSeams &graph = FServices.Graph;
-    if (!GlobalVariables || GlobalVariables->RealTimeMode || !graph.CreateKalmanFilter)
+    if (!GlobalVariables || GlobalVariables->RealTimeMode || !graph.CreateKalmanFilter ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (!graph.KalmanFilter)
         graph.CreateKalmanFilter(nullptr);
@@ -374,7 +395,7 @@ void TMain::DAXOSetup_ItemClick()
 
 void TMain::BodyChannel_ItemClick()
 {
-    if (!FServices.Graph.RunBodyAngleChannels)
+    if (!FServices.Graph.RunBodyAngleChannels || TFileRoutinesWindow::OperationRunning())
         return;
     if (!HasFile(0)) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
@@ -386,7 +407,8 @@ void TMain::BodyChannel_ItemClick()
 void TMain::ExportCommand(int which)
 {
     TUtilityWindowsService *utilities = FServices.Config.UtilityWindows;
-    if (!utilities || !GlobalVariables || GlobalVariables->RealTimeMode)
+    if (!utilities || !GlobalVariables || GlobalVariables->RealTimeMode ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (which == 2) {
         utilities->ImportKML();
@@ -400,4 +422,29 @@ void TMain::ExportCommand(int which)
         utilities->ShowKMLExportDialog(FServices.Graph.Menu != nullptr);
     else
         utilities->ShowAutoRoute();
+}
+
+void TMain::SetFileCommandsEnabled(bool enabled)
+{
+    // The menus' own items: disabling them disables their drop-downs and toolbar buttons. The
+    // units go too: the run being loaded is converted in the units it started with.
+    QList<QAction *> items = {Load_Item, Save_Item};
+    for (const char *menu : {"ExportData_Menu", "Velocity_Item", "Distance_Item"}) {
+        if (const QMenu *m = findChild<QMenu *>(QLatin1String(menu)))
+            items.append(m->menuAction());
+    }
+    if (!enabled) {
+        if (!FFileCommandStates.isEmpty())
+            return;
+        for (QAction *item : items) {
+            if (!item)
+                continue;
+            FFileCommandStates.insert(item, item->isEnabled());
+            item->setEnabled(false);
+        }
+        return;
+    }
+    for (auto it = FFileCommandStates.cbegin(); it != FFileCommandStates.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    FFileCommandStates.clear();
 }

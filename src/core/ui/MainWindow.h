@@ -17,6 +17,7 @@
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/Shell.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -86,6 +87,9 @@ public:
     // Redraws whatever shows the start/finish and split lines after they changed.
     void RefreshSplitDisplays() override;
     TCommandRegistry &Commands() override { return FCommands; }
+    // While a load, save or export runs, the items that load, append, save or export are
+    // disabled; they come back as they were when it ends.
+    void SetFileCommandsEnabled(bool enabled) override;
 
     // The large-button layout; null unless the version record's LargeButtonMode was set.
     TLargeButtons *LargeButtons() const { return FLargeButtons.get(); }
@@ -117,6 +121,8 @@ public:
     void WideScreen_ItemClick();
     void AutoGenerateBodyAngleChannelsClick();
     void Manual_ItemClick();
+    // Enables Manual only while the manual is where the command looks for it.
+    void UpdateManualItem();
     // Commands of the other subsystems, through the seams they fill.
     void Graph_ItemClick();
     void ppRepGen_ItemClick();
@@ -152,12 +158,14 @@ private:
     friend class TLargeButtons; // the tablet layout folds and unfolds these widgets
 
     void BuildLayout();
-    void BuildMenus();         // MainMenus.cpp
+    void BuildMenus(); // MainMenus.cpp
+    void ReserveSourceStripWidths();
     void ApplyEditionLayout(); // MainMenus.cpp
     void ApplyWideScreenLimits();
     void FirstShow();
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
     void ResetProgress();
+    QString DefaultManualPath() const;
     void PortStateChanged();
     void NoComms();
     bool HasLiveLink() const;
@@ -208,6 +216,7 @@ private:
 
     TServices &FServices;
     QString FApplicationTitle;
+    QHash<QAction *, bool> FFileCommandStates; // while disabled: the states to give back
     QStringList FArguments;
     TEditionLayout FLayout;
     TMainStartupSettings FSettings;

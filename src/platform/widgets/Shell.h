@@ -45,6 +45,9 @@ public:
     virtual void BlockToolWindows(bool block, bool hide) = 0;
     // The main toolbar's commands, off while a tool has the screen to itself.
     virtual void SetMainCommandsEnabled(bool enabled) = 0;
+    // The commands that load, append, save or export, off while a load, save or export runs;
+    // back as they were when it ends.
+    virtual void SetFileCommandsEnabled(bool enabled) = 0;
 
     // ---- Snapping, docking and placement ----
     // Once the user stops moving it, `window` docks to the program's other windows and under

@@ -171,9 +171,9 @@ TEST_F(MainSettings, SplitLinesRoundTripForEveryLine)
 TEST_F(MainSettings, MainWindowPlacementDefaultsToTheWorkArea)
 {
     const QRect work(0, 24, 1920, 1016);
-    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(0, 24, 1920, 165));
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), (TStoredPlacement{0, 24, 1920, 165}));
     WriteMainWindowPlacement(QRect(100, 200, 800, 165));
-    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(100, 200, 800, 165));
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), (TStoredPlacement{100, 200, 800, 165}));
 }
 
 TEST_F(MainSettings, EachWindowKeepsItsPlaceUnderItsOwnName)
@@ -188,6 +188,6 @@ TEST_F(MainSettings, EachWindowKeepsItsPlaceUnderItsOwnName)
     WriteWindowPlacement(QStringLiteral("Graph"), QRect(-50, 30, 640, 480));
     EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults), QRect(-50, 30, 640, 480));
     EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Report Generator"), defaults), defaults);
-    EXPECT_EQ(ReadMainWindowPlacement(QRect(0, 0, 1024, 768), 165).topLeft(), QPoint(0, 0))
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Window Positions\\Main"))
         << "the main window's place is its own";
 }

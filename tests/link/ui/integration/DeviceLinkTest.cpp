@@ -392,6 +392,7 @@ public:
     void LinkLargeButtons(QMenu *menu, int) override { Linked = menu; }
     void BlockToolWindows(bool, bool) override {}
     void SetMainCommandsEnabled(bool) override {}
+    void SetFileCommandsEnabled(bool) override {}
     void AttachSnapping(QWidget *) override {}
     QRect ReadWindowPlacement(const QString &, const QRect &defaults) override { return defaults; }
     void WriteWindowPlacement(const QString &, const QRect &) override {}
