@@ -32,8 +32,8 @@ TEST(NumberedCommands, RepliesHaveTheLoggersLayouts)
 {
     struct Case {
         uint8_t Number;
-        const char *Result;  // what the caller sees
-        const char *OnWire;  // without the CRC
+        const char *Result; // what the caller sees
+        const char *OnWire; // without the CRC
     };
     const Case cases[] = {
         {C::Clock, "06 0C 1E 00 0F 06 19", "FF 06 0C 1E 00 0F 06 19"},
@@ -72,8 +72,8 @@ TEST(NumberedCommands, EveryLayoutSurvivesTheCommandLayer)
         QByteArray Result;
     };
     QByteArray relay = Hex("80 01 0B 18 00") + QByteArray(8, '\0');
-    QByteArray relayAnswer = Hex("01 00 00 00") + "$DAXOII,CAN," + Hex("88 00") +
-                             QByteArray(8, '\x11');
+    QByteArray relayAnswer =
+        Hex("01 00 00 00") + "$DAXOII,CAN," + Hex("88 00") + QByteArray(8, '\x11');
     const QList<Case> cases = {
         {C::Clock, {}, Hex("06 0C 1E 00 0F 06 19")},
         {C::FirmwareRevision, {}, Hex("01 20")},

@@ -2,6 +2,7 @@
 
 #include "Pty.h"
 #include "link/FrameBuilders.h"
+#include "setup/NumberedCommands.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -298,8 +299,37 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
     } else if (sub == c.ReinitialiseCAN) {
         ++FCANReinits;
         Reply(ack);
+    } else {
+        HandleNumbered(sub, payload);
     }
     // The frame after the RAM test and unknown sub-commands need no answer.
+}
+
+bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
+{
+    namespace C = NumberedCommands;
+    const auto command = C::Find(number);
+    if (!command || payload.size() != command->PayloadLength)
+        return false;
+    const bool set = !payload.isEmpty() && uint8_t(payload[0]) == 0xFF;
+    QByteArray result;
+    if (number == C::GPSPeriod) {
+        if (set)
+            FGPSPeriod = payload.mid(1, 4);
+        result = FGPSPeriod;
+    } else if (number == C::BusSwitch) {
+        if (set)
+            FBusSwitch = uint8_t(payload[1]);
+        result = QByteArray(1, char(FBusSwitch));
+    } else {
+        return false;
+    }
+    QByteArray reply = C::BuildReply(*command, result, FPolynomial);
+    if (reply.isEmpty())
+        return false;
+    reply.chop(2); // Reply() adds the CRC, faults included
+    Reply(reply);
+    return true;
 }
 
 void TLoggerSim::Reply(QByteArray body, int extraDelayMs)

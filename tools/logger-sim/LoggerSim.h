@@ -68,6 +68,12 @@ public:
     QList<QByteArray> DeviceStrings() const { return FDeviceStrings; }
     void SetDeviceStringAnswer(const QByteArray &answer) { FDeviceAnswer = answer; }
 
+    // The GPS engine's period text ("0.05" = 20 Hz) and the module/vehicle bus switch, as the
+    // numbered commands set and report them.
+    QByteArray GPSPeriod() const { return FGPSPeriod; }
+    void SetGPSPeriod(const QByteArray &text) { FGPSPeriod = text; }
+    uint8_t BusSwitch() const { return FBusSwitch; }
+    void SetBusSwitch(uint8_t value) { FBusSwitch = value; }
     TSimFaults &Faults() { return FFaults; }
     TGpsEngineSim &GpsEngine() { return FEngine; }
 
@@ -100,6 +106,9 @@ private:
     qsizetype FrameLengthAtFront() const;
     void Handle(const QByteArray &frame);
     void HandleCommand(uint8_t sub, const QByteArray &payload);
+    // The numbered commands of the set-up, answered in the layouts of their shared table;
+    // false for a number it does not know.
+    bool HandleNumbered(uint8_t number, const QByteArray &payload);
     void Reply(QByteArray body, int extraDelayMs = 0);
     void Send(const QByteArray &bytes, int delayMs);
     void Tick();
@@ -125,6 +134,8 @@ private:
     int FColdStarts = 0;
     int FBusScans = 0;
     int FCANReinits = 0;
+    QByteArray FGPSPeriod = "0.05";
+    uint8_t FBusSwitch = 0;
     QList<QByteArray> FDeviceStrings;
     QByteArray FDeviceAnswer = "OK\r\n";
     TSimFaults FFaults;
