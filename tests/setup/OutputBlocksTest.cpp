@@ -81,15 +81,15 @@ TEST(OutputBlocks, EachLoggerReadsItsOutputBlocksWithTheirOwnWidths)
     struct Case {
         const char *Name;
         TLoggerKind Kind;
-        QList<TTracedAccess> Reads; // analogue outputs, then pulse outputs
+        QList<TTracedAccess> Reads; // analogue outputs, pulse outputs, older pulse block
     };
     const Case cases[] = {
         // Two 13-byte records end where the A/D calibration starts; the pulse output is
         // the 12-byte block that stops short of the Tx identifier at 158.
-        {"DX3", {.Family = 1}, {{3898, 26}, {132, 12}}},
-        {"ZOZ-UD", {.Family = 9, .UnitType = 30}, {{448, 32}, {480, 48}}},
-        {"SL", {.Family = 0, .UnitType = 50}, {{448, 32}, {480, 48}}},
-        {"DX II", {.Family = 0, .UnitType = 1}, {{132, 12}}},
+        {"DX3", {.Family = 1}, {{3898, 26}, {132, 12}, {132, 12}}},
+        {"ZOZ-UD", {.Family = 9, .UnitType = 30}, {{448, 32}, {480, 48}, {480, 12}}},
+        {"SL", {.Family = 0, .UnitType = 50}, {{448, 32}, {480, 48}, {480, 12}}},
+        {"DX II", {.Family = 0, .UnitType = 1}, {{132, 12}, {132, 12}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -99,6 +99,7 @@ TEST(OutputBlocks, EachLoggerReadsItsOutputBlocksWithTheirOwnWidths)
         TOutputBlockReader reader(info, link, c.Kind, Units(SpeedKmh));
         reader.ReadOutputConfig(0);
         reader.ReadOutputConfig(1);
+        reader.ReadOutputSettings(1);
         EXPECT_EQ(link.Reads, c.Reads);
         EXPECT_TRUE(link.Writes.isEmpty());
     }

@@ -27,12 +27,6 @@ QByteArray Single(float value)
 const QList<TTracedAccess> kTxWrites = {{89, 4},  {93, 4},  {97, 4}, {101, 4},
                                         {158, 4}, {195, 4}, {199, 4}};
 
-QList<TTracedAccess> operator+(QList<TTracedAccess> a, const QList<TTracedAccess> &b)
-{
-    a.append(b);
-    return a;
-}
-
 class SetupTransfersTest : public ::testing::Test
 {
 protected:
@@ -174,8 +168,9 @@ TEST_F(SetupTransfersTest, EachLoggerKindTouchesOnlyItsOwnAddresses)
         Link.Writes.clear();
         Link.Commands.clear();
         EXPECT_TRUE(transfers.TransferSettings(false));
-        if (c.Kind.Family != 8)
+        if (c.Kind.Family != 8) {
             EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+        }
         EXPECT_EQ(Link.Writes, c.Writes);
         // Nothing changed, so neither the bus switch nor the CAN controller is touched.
         EXPECT_TRUE(Link.Commands.isEmpty());
