@@ -87,6 +87,17 @@ void TLoggerSim::SetMemory(uint32_t address, const QByteArray &bytes)
     }
 }
 
+void TLoggerSim::ClearWriteTrace()
+{
+    FWriteTrace.clear();
+    FForbiddenWrites.clear();
+}
+
+void TLoggerSim::ForbidWrites(uint32_t first, uint32_t last)
+{
+    FForbidden.append({first, last});
+}
+
 void TLoggerSim::SetIdentity(const QByteArray &eightBytes)
 {
     FIdentity = eightBytes.left(8).leftJustified(8, '\0', true);
@@ -235,7 +246,17 @@ void TLoggerSim::Handle(const QByteArray &frame)
             Reply(nak);
             return;
         }
-        SetMemory(*DaxoFrames::AddressFromBytes(body.left(3)), body.mid(3));
+        const uint32_t address = *DaxoFrames::AddressFromBytes(body.left(3));
+        const TSimWrite write{address, int(body.size() - 3)};
+        FWriteTrace.append(write);
+        const uint32_t last = address + uint32_t(write.Length) - 1;
+        for (const auto &[first, end] : FForbidden) {
+            if (address <= end && last >= first) {
+                FForbiddenWrites.append(write);
+                break;
+            }
+        }
+        SetMemory(address, body.mid(3));
         Reply(ack);
     } else if (type == c.BlockRead) {
         if (FLocked) {

@@ -19,6 +19,13 @@
 class TPty;
 class QTimer;
 
+// One block write the logger took: where and how many bytes.
+struct TSimWrite {
+    uint32_t Address = 0;
+    int Length = 0;
+    bool operator==(const TSimWrite &) const = default;
+};
+
 // Faults for the next replies. Counters count down as replies go out.
 struct TSimFaults {
     int BadCRCReplies = 0;         // replies sent with a wrong CRC
@@ -48,6 +55,13 @@ public:
     // Logger memory (24-bit addresses); unwritten bytes read as 0.
     QByteArray Memory(uint32_t address, int count) const;
     void SetMemory(uint32_t address, const QByteArray &bytes);
+    // Every block write taken, in order. Writes that touch a forbidden range are taken too
+    // (the logger cannot tell), and are also kept apart so a test sees a stray write.
+    const QList<TSimWrite> &WriteTrace() const { return FWriteTrace; }
+    const QList<TSimWrite> &ForbiddenWrites() const { return FForbiddenWrites; }
+    void ClearWriteTrace();
+    // Addresses first..last (inclusive) no write should touch.
+    void ForbidWrites(uint32_t first, uint32_t last);
     void SetLocked(bool locked) { FLocked = locked; }
     bool Locked() const { return FLocked; }
 
@@ -119,6 +133,9 @@ private:
     QString FLinkPath;
     QByteArray FInput;
     QHash<uint32_t, QByteArray> FPages; // 256-byte pages
+    QList<TSimWrite> FWriteTrace;
+    QList<TSimWrite> FForbiddenWrites;
+    QList<std::pair<uint32_t, uint32_t>> FForbidden;
     bool FLocked = false;
     QByteArray FIdentity;
     uint8_t FIdentityStatus = 0x01;

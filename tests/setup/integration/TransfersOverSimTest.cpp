@@ -105,3 +105,33 @@ TEST_F(TransfersOverSim, BusSwitchTheLoggerRefusesIsReported)
     EXPECT_EQ(Sim.BusSwitch(), 0);
     EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).size(), 1);
 }
+
+TEST_F(TransfersOverSim, DX3SettingsWriteStaysInsideItsBlocks)
+{
+    // Everything but the DX3's setting blocks is off limits; the analogue output block at
+    // 3898 and the A/D calibration behind it in particular.
+    const QList<std::pair<uint32_t, uint32_t>> allowed = {{66, 81},   {89, 104},   {158, 161},
+                                                          {176, 177}, {195, 202},  {240, 240},
+                                                          {448, 450}, {3850, 3897}};
+    uint32_t next = 0;
+    for (const auto &[first, last] : allowed) {
+        Sim.ForbidWrites(next, first - 1);
+        next = last + 1;
+    }
+    Sim.ForbidWrites(next, MaxMemoryAddress);
+
+    TCommsSetupLink link(Comms);
+    const TLoggerKind dx3{.Family = 1, .UnitType = 20};
+    TSetupTransfers transfers(Info, link, dx3);
+    Info.FLogOptions.FSettings[0] = {4, 2, 0.27f};
+    Info.FSetupTabInfo.FGPS.FKalmanVelocityLevel = 2;
+    ASSERT_TRUE(transfers.TransferSettings(false));
+    ASSERT_TRUE(transfers.TransferLogChannels(false, true));
+
+    EXPECT_EQ(Sim.WriteTrace().size(), 14);
+    EXPECT_TRUE(Sim.ForbiddenWrites().isEmpty())
+        << Sim.ForbiddenWrites().first().Address << "+" << Sim.ForbiddenWrites().first().Length;
+    EXPECT_EQ(Sim.Memory(3850, 1), Hex("04"));
+    EXPECT_EQ(Sim.Memory(3897, 1), Hex("FF")); // the last condition is empty
+    EXPECT_EQ(Sim.Memory(448, 2), Hex("0002"));
+}
