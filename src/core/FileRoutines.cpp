@@ -27,16 +27,16 @@ using namespace kvo;
 namespace
 {
 
-template <typename T> std::vector<T> *SlotArray(TChannelInfo<T> *channel, int slot)
+template <typename T> TSampleArray<T> *SlotArray(TChannelInfo<T> *channel, int slot)
 {
     return channel && ValidSlot(slot) ? &channel->Values[static_cast<size_t>(slot)] : nullptr;
 }
 
 // The model's arrays of one standard id and slot, by storage type.
 struct TModelArrays {
-    std::vector<double> *D = nullptr;
-    std::vector<float> *F = nullptr;
-    std::vector<uint8_t> *B = nullptr;
+    TSampleArray<double> *D = nullptr;
+    TSampleArray<float> *F = nullptr;
+    TSampleArray<uint8_t> *B = nullptr;
 };
 
 TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
@@ -102,6 +102,7 @@ void PutRun(TGlobalVariables &model, int slot, TRunData &&run)
 
 void CopyRun(TGlobalVariables &model, int from, int to)
 {
+    // The arrays are shared, not copied: whichever slot is changed first gets its own.
     if (!ValidSlot(from) || !ValidSlot(to) || from == to)
         return;
     for (int id : StandardIds()) {

@@ -165,13 +165,13 @@ void TRunData::Clear(int id)
     const auto i = static_cast<size_t>(id);
     switch (StorageOf(id)) {
     case TStorage::Double:
-        std::vector<double>().swap(D[i]);
+        D[i].clear();
         break;
     case TStorage::Single:
-        std::vector<float>().swap(F[i]);
+        F[i].clear();
         break;
     case TStorage::Byte:
-        std::vector<uint8_t>().swap(B[i]);
+        B[i].clear();
         break;
     case TStorage::None:
         break;

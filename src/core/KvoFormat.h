@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SampleArray.h"
+
 namespace kvo
 {
 
@@ -76,12 +78,13 @@ enum TChannelId : int {
 };
 
 // One slot's worth of channel arrays, typed as the data model stores them so that they can
-// be moved into it without a copy. An array is empty when the run has no such channel.
+// be moved into it without a copy. An array is empty when the run has no such channel. A copy
+// of a run shares its arrays until one side changes them (SampleArray.h).
 struct TRunData {
-    std::array<std::vector<double>, MaxStandardId + 1> D;
-    std::array<std::vector<float>, MaxStandardId + 1> F;
-    std::array<std::vector<uint8_t>, MaxStandardId + 1> B;
-    std::array<std::vector<float>, ExtraChannels + 1> Extra; // 1..32
+    std::array<TSampleArray<double>, MaxStandardId + 1> D;
+    std::array<TSampleArray<float>, MaxStandardId + 1> F;
+    std::array<TSampleArray<uint8_t>, MaxStandardId + 1> B;
+    std::array<TSampleArray<float>, ExtraChannels + 1> Extra; // 1..32
 
     int SampleCount = 0;
     double LogRate = 0.0;

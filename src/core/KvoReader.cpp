@@ -438,7 +438,7 @@ void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool kee
         if ((isProvided || (keep && !v.empty())) && size > 0)
             v.resize(size);
         else if (!keep || size == 0)
-            std::vector<float>().swap(v);
+            v.clear();
     }
 }
 
