@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
@@ -496,6 +497,67 @@ TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
         Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
     ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
     EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
+}
+
+// Every value of a slot, standard and extra channels, as plain copies.
+std::vector<std::vector<double>> SlotValues(const TGlobalVariables &model, int slot)
+{
+    std::vector<std::vector<double>> values;
+    std::vector<int> ids = StandardIds();
+    for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id)
+        ids.push_back(id);
+    for (int id : ids) {
+        std::vector<double> &v = values.emplace_back();
+        for (int i = 0; i < model.GetChannelSampleCount(id, slot); ++i)
+            v.push_back(model.GetChannelValue(id, slot, i));
+    }
+    return values;
+}
+
+TEST_F(FileRoutines, WorkingCopyAndMainRunNeverChangeEachOther)
+{
+    // The working copy shares the main run's arrays after a load; whichever side a tool
+    // changes, the other keeps what was loaded.
+    struct Case {
+        const char *name;
+        std::function<void(TGlobalVariables &, TKVO_File_Routines &, int slot)> change;
+    };
+    const Case cases[] = {
+        {"a sample of a standard channel",
+         [](TGlobalVariables &m, TKVO_File_Routines &, int slot) {
+             m.SetChannelValue(ChSpeed, slot, 3, 999.0);
+         }},
+        {"a sample of an extra channel", [](TGlobalVariables &m, TKVO_File_Routines &,
+                                            int slot) { m.SetChannelValue(301, slot, 3, 999.0); }},
+        {"the array itself", [](TGlobalVariables &m, TKVO_File_Routines &,
+                                int slot) { m.StandardChannel.Latitude.Values[slot][0] = 1.0; }},
+        {"a cut to fewer samples",
+         [](TGlobalVariables &m, TKVO_File_Routines &, int slot) {
+             m.SetChannelSampleCount(ChHeading, slot, 10);
+             m.FileData.SetSampleCount(slot, 10);
+         }},
+        {"smoothed speeds with the derived channels recalculated",
+         [](TGlobalVariables &m, TKVO_File_Routines &r, int slot) {
+             for (int i = 0; i < 30; ++i)
+                 m.SetChannelValue(ChSpeed, slot, i, m.GetChannelValue(ChSpeed, slot, i) * 2.0);
+             ASSERT_TRUE(r.LoadFile(slot, false, false, true, false));
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const int changed : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (changed == 0 ? " of the working copy" : " of the main run"));
+            ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+            EXPECT_TRUE(Model->StandardChannel.Speed.Values[0].SharesWith(
+                Model->StandardChannel.Speed.Values[1]));
+            const int other = 1 - changed;
+            const auto loaded = SlotValues(*Model, other);
+            const auto before = SlotValues(*Model, changed);
+            c.change(*Model, *Routines, changed);
+            EXPECT_NE(SlotValues(*Model, changed), before);
+            EXPECT_EQ(SlotValues(*Model, other), loaded);
+        }
+    }
 }
 
 TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
