@@ -533,9 +533,10 @@ inline long double TanDegrees(long double x)
     X(Sub)                                                                                         \
     X(SubC)                                                                                        \
     X(SubV)                                                                                        \
-    X(Mul) X(MulC) X(MulV) X(Div) X(DivC) X(DivV) X(Pow) X(PowC) X(PowV) X(PowWhole) X(Neg) X(Cos) \
-        X(Sin) X(Tan) X(Cot) X(Abs) X(Sign) X(Sqrt) X(Ln) X(Exp) X(ArcSin) X(ArcCos) X(ArcTan)     \
-            X(ArcCot) X(Sinh) X(Cosh) X(Tanh) X(Coth) X(Heaviside) X(End)
+    X(Mul)                                                                                         \
+    X(MulC) X(MulV) X(Div) X(DivC) X(DivV) X(Pow) X(PowC) X(PowV) X(PowWhole) X(Neg) X(Cos) X(Sin) \
+        X(Tan) X(Cot) X(Abs) X(Sign) X(Sqrt) X(Ln) X(Exp) X(ArcSin) X(ArcCos) X(ArcTan) X(ArcCot)  \
+            X(Sinh) X(Cosh) X(Tanh) X(Coth) X(Heaviside) X(End)
 
 enum TOp : int {
 #define DAXO_ENUM(name) Op##name,

@@ -124,6 +124,8 @@ private:
     kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;
     double AskLogRate();
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result);
+    // The last step of every load, Recalculate included.
+    void FinishLoad();
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference);
     void WriteReport(int slot, const kvo::TReadResult &result);

@@ -95,6 +95,7 @@ struct TRunData {
     double Get(int id, size_t index) const;       // 0 outside the array
     void Set(int id, size_t index, double value); // dropped outside the array
     void Resize(int id, size_t count);            // new entries 0
+    void ShrinkToFit(int id);                     // capacity down to the size
     void Clear(int id);
 };
 
@@ -139,8 +140,10 @@ private:
     size_t FPos;
 };
 
-// Number of lines from `from` to the end (same rule as TLineCursor).
-size_t CountLines(std::string_view text, size_t from);
+// Number of lines from `from` to the end (same rule as TLineCursor); `longLines`, when given,
+// receives how many of them hold at least `minLength` characters (line break not counted).
+size_t CountLines(std::string_view text, size_t from, size_t minLength = 0,
+                  size_t *longLines = nullptr);
 
 // Splits a data line into fields: runs of characters at or below the blank separate fields;
 // a field that begins with '"' runs to the closing quote, which is removed. Returns the count;

@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "TknFile.h"
 #include "platform/Progress.h"
@@ -114,10 +116,53 @@ std::vector<int> ProvidedChannels(const TVar_To_Load &m)
     return ids;
 }
 
-// What to do with each column of a data line, worked out once per load.
-struct TColumnPlan {
-    std::vector<int> Parse; // columns converted on every line
-};
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// One field as a number, by the rules of ParseNumber (blanks around it, "+" or "-", then a digit
+// or the separator; the whole field is the number; no infinities or NaN) without its copies:
+// this runs for every field of every line. `value` is only meaningful when true is returned.
+inline bool ConvertField(const char *b, const char *e, char separator, double &value)
+{
+    // Only a quoted field can hold blanks.
+    while (b < e && IsBlank(*b))
+        ++b;
+    while (e > b && IsBlank(e[-1]))
+        --e;
+    if (b == e)
+        return false;
+    ptrdiff_t first = 0;
+    if (*b == '+')
+        ++b;
+    else if (*b == '-')
+        first = 1;
+    if (e - b <= first)
+        return false;
+    const char c = b[first];
+    if (!((c >= '0' && c <= '9') || c == separator))
+        return false;
+    if (separator == '.') {
+        const auto [ptr, ec] = std::from_chars(b, e, value);
+        return ec == std::errc() && ptr == e;
+    }
+    // from_chars knows only '.': the separator is swapped in a copy, and a '.' is refused.
+    char local[64];
+    const size_t n = static_cast<size_t>(e - b);
+    if (n > sizeof local)
+        return ParseNumber(std::string_view(b, n), separator, value);
+    for (size_t i = 0; i < n; ++i) {
+        if (b[i] == '.')
+            return false;
+        local[i] = b[i] == separator ? '.' : b[i];
+    }
+    const auto [ptr, ec] = std::from_chars(local, local + n, value);
+    return ec == std::errc() && ptr == local + n;
+}
+
+// The error list keeps this many entries; the counters and WarningCount go on counting.
+constexpr size_t KeptWarnings = 100;
 
 class TLineLoop
 {
@@ -128,14 +173,15 @@ public:
           Period(period), Sep(separator)
     {
         Values.resize(static_cast<size_t>(std::max(columnCount, 0)));
+        Want.assign(Values.size(), 0);
         auto want = [&](int col) {
             if (col >= 0 && col < columnCount)
-                Plan.Parse.push_back(col);
+                Want[static_cast<size_t>(col)] = 1;
         };
         const bool speed = M.HasColumn(ChSpeed), heading = M.HasColumn(ChHeading);
         for (int id : StandardIds()) {
-            if (!M.HasColumn(id) || id == ChSatellites)
-                continue; // satellites are converted on their own, before the rest
+            if (!M.HasColumn(id))
+                continue;
             if (id == ChLongAcc && speed)
                 continue; // only read when there is no speed to compute it from
             if (id == ChLatAcc && heading)
@@ -148,10 +194,9 @@ public:
             want(M.RawYawColumn);
         if (!M.HasColumn(ChLatAccYaw))
             want(M.RawLatAccColumn);
-        std::sort(Plan.Parse.begin(), Plan.Parse.end());
-        Plan.Parse.erase(std::unique(Plan.Parse.begin(), Plan.Parse.end()), Plan.Parse.end());
         HasTime = M.HasColumn(ChTime);
         HasSats = M.HasColumn(ChSatellites);
+        SatsColumn = HasSats ? M.Column[ChSatellites] : -1;
         HasSpeed = speed;
         HasHeading = heading;
         if (firstIndex > 0) {
@@ -166,15 +211,82 @@ public:
         }
     }
 
-    // One data line (already split). Returns false when the line was rejected.
+    // Called before the first sample is stored and whenever the arrays are full; must leave
+    // room for the sample at `index` and the two after it.
+    std::function<void(size_t index)> Grow;
+
+    // One data line given as fields (the drift-logger records).
     void Feed(const std::vector<std::string_view> &fields, long long lineNumber)
     {
-        if (!fields.empty() && ContainsNoCase(fields[0], "buffer")) {
+        bool satsOk = true, restOk = true;
+        const size_t n = std::min(fields.size(), Values.size());
+        for (size_t col = 0; col < n; ++col) {
+            if (!Want[col])
+                continue;
+            const std::string_view f = fields[col];
+            const bool ok = ConvertField(f.data(), f.data() + f.size(), Sep, Values[col]);
+            (static_cast<int>(col) == SatsColumn ? satsOk : restOk) &= ok;
+        }
+        Accept(lineNumber, fields.size(), fields.empty() ? std::string_view() : fields[0], satsOk,
+               restOk);
+    }
+
+    // One text line, split (as SplitFields does) and converted in the same pass. Returns false
+    // for a line without fields at the end of the file, which ends the data.
+    bool FeedText(std::string_view line, long long lineNumber, bool last)
+    {
+        const char *p = line.data();
+        const char *const end = p + line.size();
+        size_t count = 0;
+        std::string_view first;
+        bool satsOk = true, restOk = true;
+        const size_t columns = Values.size();
+        while (p < end) {
+            while (p < end && static_cast<unsigned char>(*p) <= ' ')
+                ++p;
+            if (p >= end)
+                break;
+            const char *start;
+            const char *stop;
+            if (*p == '"') {
+                start = ++p;
+                while (p < end && *p != '"')
+                    ++p;
+                stop = p;
+                if (p < end)
+                    ++p; // closing quote
+            } else {
+                start = p;
+                while (p<end &&static_cast<unsigned char>(*p)> ' ')
+                    ++p;
+                stop = p;
+            }
+            if (count == 0)
+                first = std::string_view(start, static_cast<size_t>(stop - start));
+            if (count < columns && Want[count]) {
+                const bool ok = ConvertField(start, stop, Sep, Values[count]);
+                (static_cast<int>(count) == SatsColumn ? satsOk : restOk) &= ok;
+            }
+            ++count;
+        }
+        if (count == 0 && last)
+            return false;
+        Accept(lineNumber, count, first, satsOk, restOk);
+        return true;
+    }
+
+    size_t Index;
+
+private:
+    void Accept(long long lineNumber, size_t fieldCount, std::string_view firstField, bool satsOk,
+                bool restOk)
+    {
+        if (fieldCount > 0 && ContainsNoCase(firstField, "buffer")) {
             ++R.BufferOverflows;
             Warn(lineNumber, TWarningKind::BufferOverflow, "Error Buffer Overflow");
             return;
         }
-        if (static_cast<int>(fields.size()) != Columns) {
+        if (fieldCount != static_cast<size_t>(Columns)) {
             ++R.BadLines;
             Warn(lineNumber, TWarningKind::ChannelCount, "Error Channel Count");
             return;
@@ -185,13 +297,11 @@ public:
         int sats = 0;
         bool f100 = false, f101 = false, f113 = false, f114 = false;
         if (HasSats) {
-            const auto col = static_cast<size_t>(M.Column[ChSatellites]);
-            double v = 0.0;
-            if (!ParseNumber(fields[col], Sep, v) || v < 0.0 || v >= 256.0) {
+            const double v = Values[static_cast<size_t>(SatsColumn)];
+            if (!satsOk || v < 0.0 || v >= 256.0) {
                 Bad(lineNumber);
                 return;
             }
-            Values[col] = v;
             const int raw = static_cast<int>(v);
             if ((raw & 0x7F) == 99) {
                 Bad(lineNumber);
@@ -212,12 +322,9 @@ public:
                 }
             }
         }
-        for (int col : Plan.Parse) {
-            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
-                             Values[static_cast<size_t>(col)])) {
-                Bad(lineNumber);
-                return;
-            }
+        if (!restOk) {
+            Bad(lineNumber);
+            return;
         }
         double time = 0.0;
         if (HasTime) {
@@ -228,6 +335,10 @@ public:
             }
         }
         const size_t i = Index;
+        if (i + 3 > Capacity) {
+            Grow(i);
+            Capacity = Run.Size(ChRunTime);
+        }
         if (HasTime) {
             const double seconds = HHMMSSToSecondsOfDay(time);
             if (HavePrevTime) {
@@ -237,9 +348,12 @@ public:
                     if (HasSpeed && PrevSpeed < 2.5)
                         ++R.RunBreaks;
                     else {
-                        R.Warnings.push_back(
-                            {lineNumber, TWarningKind::SampleRate,
-                             QStringLiteral("Sample Rate  - Time = ") + Fixed2(time, Sep)});
+                        if (R.Warnings.size() < KeptWarnings)
+                            Keep(lineNumber, TWarningKind::SampleRate,
+                                 QString(QStringLiteral("Sample Rate  - Time = ") +
+                                         Fixed2(time, Sep)));
+                        else
+                            ++R.WarningCount;
                         if (i > 25)
                             ++R.TimeErrors;
                     }
@@ -263,9 +377,6 @@ public:
         ++Index;
     }
 
-    size_t Index;
-
-private:
     double Value(int id) const
     {
         return Values[static_cast<size_t>(M.Column[static_cast<size_t>(id)])];
@@ -367,16 +478,37 @@ private:
 
     void Warn(long long lineNumber, TWarningKind kind, const char *text)
     {
+        if (R.Warnings.size() >= KeptWarnings)
+            ++R.WarningCount; // nothing built for an entry that is not kept
+        else
+            Warn(lineNumber, kind, QString::fromLatin1(text));
+    }
+
+public:
+    void Warn(long long lineNumber, TWarningKind kind, const QString &text)
+    {
+        if (R.Warnings.size() >= KeptWarnings) {
+            ++R.WarningCount;
+            return;
+        }
         // The dropout entry has one blank before its dash where the others have two.
         const QLatin1String dash(kind == TWarningKind::Dropout ? " - " : "  - ");
-        QString entry = QString::fromLatin1(text);
+        QString entry = text;
         if (!HasTime)
             entry += dash + QStringLiteral("Index = ") + QString::number(Index);
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
             entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
-        R.Warnings.push_back({lineNumber, kind, entry});
+        Keep(lineNumber, kind, std::move(entry));
+    }
+
+private:
+    void Keep(long long lineNumber, TWarningKind kind, QString &&text)
+    {
+        ++R.WarningCount;
+        if (R.Warnings.size() < KeptWarnings)
+            R.Warnings.push_back({lineNumber, kind, std::move(text)});
     }
 
     TReadResult &R;
@@ -386,8 +518,10 @@ private:
     int Columns;
     double Period;
     char Sep;
-    TColumnPlan Plan;
     std::vector<double> Values;
+    std::vector<uint8_t> Want; // per column: converted on every line
+    int SatsColumn = -1;
+    size_t Capacity = 0; // entries of the arrays; 0 until the first sample is stored
     TSpeedState State;
     bool HasTime = false, HasSats = false, HasSpeed = false, HasHeading = false;
     double PrevTime = 0.0, PrevSeconds = 0.0, PrevRunTime = 0.0, PrevSpeed = 0.0;
@@ -419,7 +553,7 @@ QStringList TReadResult::ErrorList() const
     return list;
 }
 
-void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep, bool shrink)
 {
     const std::vector<int> provided = ProvidedChannels(map);
     for (int id : StandardIds()) {
@@ -427,18 +561,24 @@ void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool kee
         if (keep && !isProvided && !run.Has(id))
             continue;
         // An emptied run gives its memory back.
-        if ((isProvided || (keep && run.Has(id))) && size > 0)
+        if ((isProvided || (keep && run.Has(id))) && size > 0) {
             run.Resize(id, size);
-        else
+            if (shrink)
+                run.ShrinkToFit(id);
+        } else {
             run.Clear(id);
+        }
     }
     for (int e = 1; e <= ExtraChannels; ++e) {
         auto &v = run.Extra[static_cast<size_t>(e)];
         const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
-        if ((isProvided || (keep && !v.empty())) && size > 0)
+        if ((isProvided || (keep && !v.empty())) && size > 0) {
             v.resize(size);
-        else if (!keep || size == 0)
+            if (shrink)
+                v.shrink_to_fit();
+        } else if (!keep || size == 0) {
             v.clear();
+        }
     }
 }
 
@@ -516,6 +656,8 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.FileSize = static_cast<long long>(bytes.size());
     TNullProgress noProgress;
     TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
+    if (!callbacks.PreparingLabel.isEmpty())
+        progress.Begin(callbacks.PreparingLabel, 250);
 
     const bool tknFile = settings.Kind == TFileKind::Tkn;
     tkn::TTarvikLayout &layout = result.Layout;
@@ -534,22 +676,31 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         result.Status = TReadStatus::InvalidFile;
         return result;
     }
+    progress.Step(30);
     std::vector<std::string_view> records;
+    bool recordCut = false;
     size_t lineCount = 0;
+    // Lines long enough to hold a sample: every field takes at least one character. The
+    // arrays are sized from these, so that blank or short junk lines cost no memory.
+    size_t sampleLines = 0;
     if (tknFile) {
         if (!scan.HasData) {
             result.Status = TReadStatus::InvalidFile;
             return result;
         }
-        records = tkn::ReadRecords(bytes, scan.DataOffset, layout, settings.RecordPolynomial);
-        lineCount = records.size();
+        records =
+            tkn::ReadRecords(bytes, scan.DataOffset, layout, settings.RecordPolynomial, &recordCut);
+        lineCount = sampleLines = records.size();
     } else {
-        lineCount = scan.HasData ? CountLines(bytes, scan.DataOffset) : 0;
+        lineCount = scan.HasData ? CountLines(bytes, scan.DataOffset, static_cast<size_t>(columns),
+                                              &sampleLines)
+                                 : 0;
         if (!scan.HasData || lineCount < 2) {
             result.Status = TReadStatus::InvalidFile;
             return result;
         }
     }
+    progress.Step(250);
 
     // Log rate and decimal separator.
     char separator = settings.DecimalSeparator;
@@ -588,14 +739,19 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.LogRate = rate;
     result.Run.LogRate = rate;
     const double period = 1.0 / rate;
-
-    if (lineCount == 0) {
-        result.Status = TReadStatus::NoData;
-        if (append)
+    // Hands an appended run back as it came when nothing is added.
+    auto giveBack = [&] {
+        if (append) {
+            result.Run.SampleCount = static_cast<int>(first);
             *append = std::move(result.Run);
+        }
+    };
+
+    if (lineCount == 0 || sampleLines == 0) {
+        result.Status = TReadStatus::NoData;
+        giveBack();
         return result;
     }
-    SizeRunArrays(result.Run, map, first + lineCount + 5, append != nullptr);
 
     // Comment lines of the run.
     result.Comments = scan.Comments;
@@ -608,8 +764,36 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 
     TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, map, columns, period, first, separator);
-    std::vector<std::string_view> fields;
-    fields.reserve(static_cast<size_t>(columns) + 4);
+
+    // The arrays are sized when the first sample is stored: a file that holds none leaves
+    // whatever the caller has untouched. They take every line that can hold a sample, unless
+    // that is far more than the file's bytes can fill with good lines (a file of short junk
+    // lines); then they start smaller and double as samples arrive.
+    size_t bytesPerSample = 0;
+    for (int id : ProvidedChannels(map))
+        bytesPerSample += StorageOf(id) == TStorage::Double   ? 8
+                          : StorageOf(id) == TStorage::Single ? 4
+                                                              : 1;
+    for (int e = 1; e <= ExtraChannels; ++e)
+        bytesPerSample += map.ExtraColumn[static_cast<size_t>(e)] >= 0 ? 4 : 0;
+    const size_t dataBytes = bytes.size() - std::min(bytes.size(), scan.DataOffset);
+    const size_t limit = first + sampleLines + 5;
+    const size_t startSize =
+        first +
+        std::min(sampleLines,
+                 std::max<size_t>(65536, 4 * dataBytes / std::max<size_t>(bytesPerSample, 1))) +
+        5;
+    size_t capacity = 0;
+    loop.Grow = [&](size_t index) {
+        if (capacity == 0 && !append && callbacks.ReleaseOldRun)
+            callbacks.ReleaseOldRun();
+        size_t size =
+            capacity == 0 ? startSize : std::min(limit, std::max(capacity * 2, limit / 8));
+        size = std::max(size, index + 3);
+        SizeRunArrays(result.Run, map, size, append != nullptr || capacity > 0);
+        capacity = size;
+    };
+
     // Every 1024th sample stored (the first included) moves the bar and shows
     // "Lines Loaded : n / lines".
     size_t lastShown = static_cast<size_t>(-1);
@@ -622,17 +806,20 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
                                                           .arg(lastShown)
                                                           .arg(lineCount));
     };
+    auto cancelled = [&] {
+        if (!progress.Cancelled())
+            return false;
+        result.Status = TReadStatus::Cancelled;
+        giveBack();
+        return true;
+    };
     if (tknFile) {
         std::vector<std::string> items;
+        std::vector<std::string_view> fields;
+        fields.reserve(static_cast<size_t>(columns));
         for (size_t r = 0; r < records.size(); ++r) {
-            if (progress.Cancelled()) {
-                result.Status = TReadStatus::Cancelled;
-                if (append) {
-                    result.Run.SampleCount = static_cast<int>(first);
-                    *append = std::move(result.Run);
-                }
+            if (cancelled())
                 return result;
-            }
             tkn::DecodeTarvikRecord(records[r], layout, columns, items);
             fields.clear();
             for (const std::string &item : items)
@@ -640,30 +827,33 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             loop.Feed(fields, static_cast<long long>(r + 1));
             showProgress();
         }
+        if (recordCut)
+            loop.Warn(static_cast<long long>(records.size() + 1), TWarningKind::Truncated,
+                      callbacks.TruncatedRecord);
     } else {
         TLineCursor cursor(bytes, scan.DataOffset);
         long long lineNumber = static_cast<long long>(scan.DataLineIndex) + 1;
         size_t done = 0;
         while (auto line = cursor.Next()) {
             ++lineNumber;
-            if ((++done & 1023) == 0) {
-                if (progress.Cancelled()) {
-                    result.Status = TReadStatus::Cancelled;
-                    if (append) {
-                        result.Run.SampleCount = static_cast<int>(first);
-                        *append = std::move(result.Run);
-                    }
-                    return result;
-                }
-            }
-            if (SplitFields(*line, fields) == 0 && cursor.AtEnd())
+            if ((++done & 1023) == 0 && cancelled())
+                return result;
+            if (!loop.FeedText(*line, lineNumber, cursor.AtEnd()))
                 break; // an empty last line ends the data
-            loop.Feed(fields, lineNumber);
             showProgress();
         }
     }
     const size_t count = loop.Index;
+    if (count == first) {
+        // Not one sample: the file is treated as one without data, and nothing is replaced.
+        result.Status = TReadStatus::NoData;
+        giveBack();
+        return result;
+    }
     result.Run.SampleCount = static_cast<int>(count);
+    // Arrays sized for far more lines than held samples give the rest back.
+    if (capacity > count + 5 + std::max<size_t>(4096, count / 4))
+        SizeRunArrays(result.Run, map, count + 5, true, true);
 
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;

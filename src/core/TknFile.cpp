@@ -227,9 +227,12 @@ void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan
 }
 
 std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
-                                          const TTarvikLayout &layout, uint16_t polynomial)
+                                          const TTarvikLayout &layout, uint16_t polynomial,
+                                          bool *cut)
 {
     std::vector<std::string_view> bodies;
+    if (cut)
+        *cut = false;
     const size_t body = static_cast<size_t>(layout.BodyLength());
     if (body < 3)
         return bodies;
@@ -252,6 +255,8 @@ std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOff
             break;
         pos = next + 2;
     }
+    if (cut)
+        *cut = pos < bytes.size() && bytes[pos] == '$';
     return bodies;
 }
 

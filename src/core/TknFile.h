@@ -63,9 +63,11 @@ void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THead
 void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan);
 
 // The record bodies (without "$" and CR LF) whose CRC matches, resynchronising on CR LF "$"
-// after a damaged record. Views into `bytes`.
+// after a damaged record. Views into `bytes`. `cut`, when given, tells whether the bytes end
+// inside a record (one begun with "$" but shorter than a record).
 std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
-                                          const TTarvikLayout &layout, uint16_t polynomial);
+                                          const TTarvikLayout &layout, uint16_t polynomial,
+                                          bool *cut = nullptr);
 
 // 5 or 10 Hz from the time steps of the first records.
 double DetectTarvikLogRate(const std::vector<std::string_view> &bodies, const TTarvikLayout &layout,

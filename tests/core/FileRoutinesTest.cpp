@@ -654,13 +654,14 @@ TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
 
 TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
 {
-    // Records the second caption of each progress report.
+    // Records the captions and the second caption of each progress report.
     class TRecording : public TProgress
     {
     public:
-        QStringList Details;
+        QStringList Captions, Details;
 
     protected:
+        void DoBegin(QStringView label, qint64) override { Captions << label.toString(); }
         void DoStep(qint64, QStringView detail) override
         {
             if (!detail.isEmpty())
@@ -683,9 +684,29 @@ TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
                                               QStringLiteral("Lines Saved : 1024 / 3000"),
                                               QStringLiteral("Lines Saved : 2048 / 3000")}));
     recording.Details.clear();
+    recording.Captions.clear();
     ASSERT_TRUE(Load(saved, 2));
     Host.ProgressImpl = &Host.Null;
-    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+    // Reading the file, then its text part, then its lines; captions are cut to 35 characters.
+    EXPECT_EQ(recording.Captions,
+              (QStringList{QStringLiteral("Loading file into memory :- long.kv"),
+                           QStringLiteral("Preparing :- long.kvo"),
+                           QStringLiteral("Loading :- long.kvo")}));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Please wait..."),
+                                              QStringLiteral("Lines Loaded : 0 / 3000"),
                                               QStringLiteral("Lines Loaded : 1024 / 3000"),
                                               QStringLiteral("Lines Loaded : 2048 / 3000")}));
+
+    // The range copy to a slot shows its own preparation and progress.
+    recording.Details.clear();
+    recording.Captions.clear();
+    ASSERT_TRUE(Load(saved, 1, true));
+    Host.ProgressImpl = &recording;
+    ASSERT_TRUE(Routines->CopyRangeToSlot(100, 2999, 3));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Captions, (QStringList{QStringLiteral("Preparing :- long.kvo"),
+                                               QStringLiteral("Loading :- long.kvo")}));
+    EXPECT_EQ(recording.Details.value(0), QStringLiteral("Please wait..."));
+    EXPECT_EQ(recording.Details.value(1), QStringLiteral("Lines Loaded : 0 / 2900"));
+    EXPECT_EQ(recording.Details.value(2), QStringLiteral("Lines Loaded : 1024 / 2900"));
 }
