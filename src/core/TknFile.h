@@ -46,6 +46,10 @@ struct TExtraField {
     int Extra = 0; // extra channel number 1..32 (0 beyond 32)
 };
 
+// Header lines (columns) a drift-logger file can have: the file facts keep the column count in
+// a byte. A longer header is not read further and the file is refused.
+inline constexpr int MaxColumns = 255;
+
 // Widths and offsets of one file's records.
 struct TTarvikLayout {
     std::array<TFieldSlot, FieldCount> Fields;
