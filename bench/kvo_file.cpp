@@ -70,9 +70,15 @@ void Generate(const QString &path, int hours)
     TRunData run;
     run.SampleCount = lines;
     run.LogRate = 100.0;
-    auto d = [&](int id) -> std::vector<double> & { return run.D[static_cast<size_t>(id)]; };
-    auto f = [&](int id) -> std::vector<float> & { return run.F[static_cast<size_t>(id)]; };
-    auto b = [&](int id) -> std::vector<uint8_t> & { return run.B[static_cast<size_t>(id)]; };
+    auto d = [&](int id) -> std::vector<double> & {
+        return run.D[static_cast<size_t>(id)].Mutable();
+    };
+    auto f = [&](int id) -> std::vector<float> & {
+        return run.F[static_cast<size_t>(id)].Mutable();
+    };
+    auto b = [&](int id) -> std::vector<uint8_t> & {
+        return run.B[static_cast<size_t>(id)].Mutable();
+    };
     for (int id : {ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight, ChSpeedQuality,
                    ChEventTime})
         d(id).resize(static_cast<size_t>(lines));
