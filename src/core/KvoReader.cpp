@@ -701,6 +701,11 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         }
     }
     progress.Step(250);
+    // Not one line long enough for a sample: nothing to ask the user about.
+    if (sampleLines == 0) {
+        result.Status = TReadStatus::NoData;
+        return result;
+    }
 
     // Log rate and decimal separator.
     char separator = settings.DecimalSeparator;
@@ -746,12 +751,6 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             *append = std::move(result.Run);
         }
     };
-
-    if (lineCount == 0 || sampleLines == 0) {
-        result.Status = TReadStatus::NoData;
-        giveBack();
-        return result;
-    }
 
     // Comment lines of the run.
     result.Comments = scan.Comments;

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <deque>
+
 #include <functional>
+#include <sys/stat.h>
 
 #include "core/FileRoutines.h"
 #include "core/GlobalVariables.h"
@@ -108,6 +110,21 @@ protected:
     std::unique_ptr<TGlobalVariables> Model;
     std::unique_ptr<TKVO_File_Routines> Routines;
 };
+
+// Every value of a slot, standard and extra channels, as plain copies.
+std::vector<std::vector<double>> SlotValues(const TGlobalVariables &model, int slot)
+{
+    std::vector<std::vector<double>> values;
+    std::vector<int> ids = StandardIds();
+    for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id)
+        ids.push_back(id);
+    for (int id : ids) {
+        std::vector<double> &v = values.emplace_back();
+        for (int i = 0; i < model.GetChannelSampleCount(id, slot); ++i)
+            v.push_back(model.GetChannelValue(id, slot, i));
+    }
+    return values;
+}
 
 } // namespace
 
@@ -396,6 +413,113 @@ TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Can't open ")));
 }
 
+TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const auto main = SlotValues(*Model, 1);
+    const auto working = SlotValues(*Model, 0);
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(Temp(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString fifo = Temp(QStringLiteral("pipe.kvo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = Temp(QStringLiteral("zero.kvo"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    QByteArray blanks = "[header]\r\nsatellites\r\ntime\r\n\r\n[data]\r\n";
+    blanks += QByteArray(200000, '\n');
+    struct {
+        const char *Name;
+        QString Path;
+        QString Message;
+    } const cases[] = {
+        {"no line holds a sample", write("blank.kvo", blanks),
+         QStringLiteral("Invalid file type\nFile contains no data")},
+        {"only lines that do not convert",
+         write("words.kvo", "[header]\r\nsatellites\r\ntime\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                            "10\r\n\r\n[data]\r\na b\r\nc d\r\n"),
+         QStringLiteral("Invalid file type\nFile contains no data")},
+        {"a type the program only saves", write("saved.csv", "[header]\r\ntime\r\n"),
+         QStringLiteral("This file type can be saved but not loaded: saved.csv")},
+        {"a device", zero, QStringLiteral("Invalid file type")},
+        {"a pipe without a writer", fifo, QStringLiteral("Invalid file type")},
+        {"a folder", Dir.path(), QStringLiteral("Invalid file type")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notices.Notices.clear();
+        EXPECT_FALSE(Load(c.Path, 1, true));
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Message});
+        EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+        EXPECT_EQ(Model->FileData.FileName[0], QStringLiteral("plain_10hz.kvo"));
+        EXPECT_EQ(Model->FileData.SampleCount[1], 30);
+        EXPECT_EQ(Model->FileData.SampleCount[0], 30);
+        EXPECT_EQ(SlotValues(*Model, 1), main);
+        EXPECT_EQ(SlotValues(*Model, 0), working);
+    }
+}
+
+TEST_F(FileRoutines, SecondLoadFreesTheOldRunBeforeFillingTheNewOne)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    // The graph's compare run keeps its own reference to the arrays it shows.
+    const TSampleArray<double> shown = Model->StandardChannel.Speed.Values[1];
+    ASSERT_TRUE(shown.SharesWith(Model->StandardChannel.Speed.Values[0]));
+    // While the new file is read, neither slot holds the old arrays any more.
+    class TWatching : public TProgress
+    {
+    public:
+        std::function<void()> Check;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (detail.startsWith(u"Lines Loaded"))
+                Check();
+        }
+    } watching;
+    int checks = 0;
+    watching.Check = [&] {
+        ++checks;
+        EXPECT_FALSE(shown.SharesWith(Model->StandardChannel.Speed.Values[1]));
+        EXPECT_FALSE(shown.SharesWith(Model->StandardChannel.Speed.Values[0]));
+        EXPECT_EQ(Model->FileData.SampleCount[1], 0);
+    };
+    Host.ProgressImpl = &watching;
+    ASSERT_TRUE(LoadData("time_gap.kvo", 1, true));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_GE(checks, 1);
+    EXPECT_FALSE(shown.IsShared()); // only the graph's reference is left
+    EXPECT_EQ(Model->FileData.SampleCount[1], 40);
+}
+
+TEST_F(FileRoutines, DropoutsMessageFollowsTheReportsTimeErrors)
+{
+    // "This file contains dropouts" speaks of samples missing at the sample rate, which the
+    // report counts as lines not logged at sample rate; satellite dropouts alone do not show it.
+    struct {
+        const char *File;
+        bool Message;
+        const char *ReportLine;
+    } const cases[] = {
+        {"time_gap.kvo", true, "Number of lines not logged at sample rate :   1"},
+        {"dropouts.kvo", false, "Number of lines not logged at sample rate :   0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        Notices.Notices.clear();
+        ASSERT_TRUE(LoadData(c.File));
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info)
+                      .contains(QStringLiteral(
+                          "This file contains dropouts\nPlease use Kalman Filter to repair")),
+                  c.Message);
+        EXPECT_TRUE(Routines->Report.contains(QLatin1String(c.ReportLine)))
+            << Routines->Report.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(FileRoutines, LoadingLeavesTheFileOnDiskAlone)
 {
     const QString copy = Temp(QStringLiteral("readonly.kvo"));
@@ -495,23 +619,13 @@ TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
     const double distance = Value(ChDistance, 1, 29);
     for (int i = 0; i < 30; ++i)
         Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
+    int bodyAngleRuns = 0;
+    Routines->OnBodyAngleChannels = [&] { ++bodyAngleRuns; };
+    Model->Options.AutoGenerateBodyAngle = true;
     ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
     EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
-}
-
-// Every value of a slot, standard and extra channels, as plain copies.
-std::vector<std::vector<double>> SlotValues(const TGlobalVariables &model, int slot)
-{
-    std::vector<std::vector<double>> values;
-    std::vector<int> ids = StandardIds();
-    for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id)
-        ids.push_back(id);
-    for (int id : ids) {
-        std::vector<double> &v = values.emplace_back();
-        for (int i = 0; i < model.GetChannelSampleCount(id, slot); ++i)
-            v.push_back(model.GetChannelValue(id, slot, i));
-    }
-    return values;
+    // Like every load, a recalculation ends with the automatic body-angle channels.
+    EXPECT_EQ(bodyAngleRuns, 1);
 }
 
 TEST_F(FileRoutines, WorkingCopyAndMainRunNeverChangeEachOther)
