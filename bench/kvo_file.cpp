@@ -13,6 +13,8 @@
 //                    shows the scaling.
 //   BM_SecondLoad    the same command into a slot that already holds a run of the same size:
 //                    the peak of the second load alone (VmHWM reset between the two).
+//   BM_HostileLoad   peak RSS of the same command on files that hold almost nothing: 50 MB of
+//                    blank lines, and 10 MB of junk lines around three good samples.
 //   BM_WarmLoad      the same command repeated in this process (caches warm): a second line
 //                    only, never the headline.
 //   BM_Save          the file routines' save of the loaded slot; counter "MB/s".
@@ -312,6 +314,44 @@ void BM_SecondLoad(benchmark::State &state)
 }
 BENCHMARK(BM_SecondLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+void BM_HostileLoad(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    const bool blank = state.range(0) == 0;
+    const QString file =
+        fx.Dir.filePath(blank ? QStringLiteral("blank.kvo") : QStringLiteral("three.kvo"));
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write("[header]\r\nsatellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity "
+                  "kmh\r\nheading\r\n\r\n[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n");
+        const QByteArray good = "009 102030.00 3000.12345 +60.54321 050.000 010.00\r\n";
+        const QByteArray junk = blank ? QByteArray("\n") : QByteArray("x\n");
+        const qint64 size = blank ? 50'000'000 : 10'000'000;
+        QByteArray block;
+        for (int i = 0; i < 1'000'000 / junk.size(); ++i)
+            block += junk;
+        for (qint64 written = 0; written < size; written += block.size()) {
+            if (!blank && written % 3'000'000 == 0)
+                out.write(good);
+            out.write(block);
+        }
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        const QList<QByteArray> l = RunChild("hostile", file);
+        if (l.isEmpty()) {
+            state.SkipWithError("measuring process failed");
+            return;
+        }
+        peak = std::max(peak, l[1].toDouble());
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = peak / 1024.0;
+    QFile::remove(file);
+}
+BENCHMARK(BM_HostileLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_WarmLoad(benchmark::State &state)
 {
     TFixture &fx = Fixture();
@@ -375,7 +415,8 @@ struct TChildProcess {
         const auto t0 = Clock::now();
         const bool ok = program.Load(path);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!ok)
+        // A hostile file is expected to load little or nothing; only its memory counts.
+        if (!ok && std::strcmp(mode, "hostile") != 0)
             std::_Exit(1);
         std::printf("%.6f %ld %lld\n", s, ReadKb("VmHWM:"), program.SlotBytes() / 1024);
         std::fflush(stdout);

@@ -240,6 +240,9 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
     std::vector<double> &out = run.D[ChCentreLineDeviation].Mutable();
     const std::vector<uint8_t> &trigger = run.B[ChTriggerFlag];
     const bool hasTrigger = trigger.size() >= count;
+    const std::vector<double> &heading = run.D[ChHeading];
+    const std::vector<double> &speed = run.D[ChSpeed];
+    auto at = [](const std::vector<double> &v, size_t i) { return i < v.size() ? v[i] : 0.0; };
     TPassReporter report(progress, progress.CentreLineLabel, count);
     for (size_t i = 0; i < count; ++i) {
         report.At(i);
@@ -248,9 +251,8 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
             continue;
         }
         const double metres = TMathsFunctions::CentreLineDeviationStep(
-            settings.Units.DistanceToMetres(out[i - 1]), run.Get(ChHeading, i - 1),
-            settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)), settings.DeviationHeading,
-            run.LogRate);
+            settings.Units.DistanceToMetres(out[i - 1]), at(heading, i - 1),
+            settings.Units.SpeedToKmh(at(speed, i - 1)), settings.DeviationHeading, run.LogRate);
         out[i] = settings.Units.MetresToDistance(metres);
     }
 }

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -338,6 +339,7 @@ private:
         if (i + 3 > Capacity) {
             Grow(i);
             Capacity = Run.Size(ChRunTime);
+            Point();
         }
         if (HasTime) {
             const double seconds = HHMMSSToSecondsOfDay(time);
@@ -362,17 +364,17 @@ private:
             PrevTime = time;
             PrevSeconds = seconds;
             HavePrevTime = true;
-            Run.D[ChTime][i] = time;
+            Dp[ChTime][i] = time;
         }
         if (HasSats) {
-            Run.B[ChSatellites][i] = static_cast<uint8_t>(sats);
-            Run.B[ChTriggerFlag][i] = f100;
-            Run.B[ChBit7Flag][i] = f101;
-            Run.B[ChBit5Flag][i] = f113;
-            Run.B[ChSoundNote][i] = f114;
+            Bp[ChSatellites][i] = static_cast<uint8_t>(sats);
+            Bp[ChTriggerFlag][i] = f100;
+            Bp[ChBit7Flag][i] = f101;
+            Bp[ChBit5Flag][i] = f113;
+            Bp[ChSoundNote][i] = f114;
         }
-        Run.D[ChRunTime][i] = i == 0 ? 0.0 : PrevRunTime + Period;
-        PrevRunTime = Run.D[ChRunTime][i];
+        Dp[ChRunTime][i] = i == 0 ? 0.0 : PrevRunTime + Period;
+        PrevRunTime = Dp[ChRunTime][i];
         StoreRest(i);
         ++Index;
     }
@@ -387,84 +389,84 @@ private:
     {
         const TUnitsSetting &u = S.Derived.Units;
         if (Has(ChLatitude))
-            Run.D[ChLatitude][i] = Value(ChLatitude);
+            Dp[ChLatitude][i] = Value(ChLatitude);
         if (Has(ChLongitude))
-            Run.D[ChLongitude][i] = Value(ChLongitude);
+            Dp[ChLongitude][i] = Value(ChLongitude);
         double kmh = 0.0;
         if (HasSpeed) {
             kmh = Value(ChSpeed) * R.Scan.Header.VelocityFactor;
             if (kmh > MaxSpeedKmh)
                 kmh = State.PrevKmh;
             StoreSpeedSample(Run, i, kmh, Period, u, State);
-            PrevSpeed = Run.D[ChSpeed][i];
+            PrevSpeed = Dp[ChSpeed][i];
         }
         if (HasHeading)
             StoreHeadingSample(Run, i, Value(ChHeading), kmh, Period, State);
         if (Has(ChHeight))
-            Run.D[ChHeight][i] = u.MetresToDistance(Value(ChHeight));
+            Dp[ChHeight][i] = u.MetresToDistance(Value(ChHeight));
         if (Has(ChVerticalVelocity))
-            Run.F[ChVerticalVelocity][i] = static_cast<float>(
+            Fp[ChVerticalVelocity][i] = static_cast<float>(
                 u.KmhToSpeed(Value(ChVerticalVelocity) * R.Scan.Header.VerticalVelocityFactor));
         if (Has(ChGPSLongAcc)) {
-            Run.F[ChGPSLongAcc][i] = static_cast<float>(Value(ChGPSLongAcc));
+            Fp[ChGPSLongAcc][i] = static_cast<float>(Value(ChGPSLongAcc));
             if (!HasSpeed)
-                Run.D[ChLongAcc][i] = Value(ChGPSLongAcc);
+                Dp[ChLongAcc][i] = Value(ChGPSLongAcc);
         }
         if (Has(ChGPSLatAcc)) {
-            Run.F[ChGPSLatAcc][i] = static_cast<float>(Value(ChGPSLatAcc));
+            Fp[ChGPSLatAcc][i] = static_cast<float>(Value(ChGPSLatAcc));
             if (!HasHeading)
-                Run.D[ChLatAcc][i] = Value(ChGPSLatAcc);
+                Dp[ChLatAcc][i] = Value(ChGPSLatAcc);
         }
         for (int id : {ChGlonassSats, ChGPSSats, ChSolutionType}) {
             if (Has(id))
-                Run.B[static_cast<size_t>(id)][i] =
+                Bp[static_cast<size_t>(id)][i] =
                     static_cast<uint8_t>(std::clamp(std::trunc(Value(id)), 0.0, 255.0));
         }
         if (Has(ChSpeedQuality))
-            Run.D[ChSpeedQuality][i] =
+            Dp[ChSpeedQuality][i] =
                 u.KmhToSpeed(Value(ChSpeedQuality) * R.Scan.Header.VelocityFactor);
         if (Has(ChCentreLineDeviation))
-            Run.D[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation);
+            Dp[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation);
         if (Has(ChEventTime))
-            Run.D[ChEventTime][i] = Value(ChEventTime);
+            Dp[ChEventTime][i] = Value(ChEventTime);
         if (Has(ChYawRate))
-            Run.F[ChYawRate][i] = static_cast<float>(Value(ChYawRate));
+            Fp[ChYawRate][i] = static_cast<float>(Value(ChYawRate));
         if (Has(ChLatAccYaw))
-            Run.F[ChLatAccYaw][i] = static_cast<float>(std::clamp(Value(ChLatAccYaw), -2.0, 2.0));
+            Fp[ChLatAccYaw][i] = static_cast<float>(std::clamp(Value(ChLatAccYaw), -2.0, 2.0));
         if (Has(ChYawRate2))
-            Run.F[ChYawRate2][i] = static_cast<float>(
-                M.Yaw2Scaled ? Value(ChYawRate2) : RawYawDegrees(Value(ChYawRate2)));
+            Fp[ChYawRate2][i] = static_cast<float>(M.Yaw2Scaled ? Value(ChYawRate2)
+                                                                : RawYawDegrees(Value(ChYawRate2)));
         if (Has(ChLatAccYaw2))
-            Run.F[ChLatAccYaw2][i] =
+            Fp[ChLatAccYaw2][i] =
                 static_cast<float>(M.LatAcc2Scaled ? std::clamp(Value(ChLatAccYaw2), -2.0, 2.0)
                                                    : RawLatAccG(Value(ChLatAccYaw2)));
         if (Has(ChSlipAngle)) {
-            Run.D[ChSlipAngle][i] = Value(ChSlipAngle);
-            Run.D[ChSlipAngleRead][i] = Value(ChSlipAngle);
+            Dp[ChSlipAngle][i] = Value(ChSlipAngle);
+            Dp[ChSlipAngleRead][i] = Value(ChSlipAngle);
         }
         if (Has(ChRadiusOfTurn))
-            Run.D[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn);
+            Dp[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn);
         if (Has(ChLongAcc) && !HasSpeed)
-            Run.D[ChLongAcc][i] = Value(ChLongAcc);
+            Dp[ChLongAcc][i] = Value(ChLongAcc);
         if (Has(ChLatAcc) && !HasHeading)
-            Run.D[ChLatAcc][i] = Value(ChLatAcc);
+            Dp[ChLatAcc][i] = Value(ChLatAcc);
         if (Has(ChRelativeHeight))
-            Run.F[ChRelativeHeight][i] = static_cast<float>(
+            Fp[ChRelativeHeight][i] = static_cast<float>(
                 u.MetresToDistance(Value(ChRelativeHeight) * R.Scan.Header.HeightFactor));
         for (int e = 1; e <= ExtraChannels; ++e) {
             const int col = M.ExtraColumn[static_cast<size_t>(e)];
             if (col >= 0 && col < Columns)
-                Run.Extra[static_cast<size_t>(e)][i] =
+                Ep[static_cast<size_t>(e)][i] =
                     static_cast<float>(Values[static_cast<size_t>(col)]);
         }
         // The yaw sensor's rate lags its line by two samples.
         if (!Has(ChYawRate) && M.RawYawColumn >= 0 && i + 2 < Run.F[ChYawRate].size()) {
-            Run.F[ChYawRate][i + 2] =
+            Fp[ChYawRate][i + 2] =
                 static_cast<float>(RawYawDegrees(Values[static_cast<size_t>(M.RawYawColumn)]));
             R.RawYawConverted = true;
         }
         if (!Has(ChLatAccYaw) && M.RawLatAccColumn >= 0) {
-            Run.F[ChLatAccYaw][i] =
+            Fp[ChLatAccYaw][i] =
                 static_cast<float>(RawLatAccG(Values[static_cast<size_t>(M.RawLatAccColumn)]));
             R.RawLatAccConverted = true;
         }
@@ -518,6 +520,24 @@ private:
     int Columns;
     double Period;
     char Sep;
+    // The arrays being filled, taken once whenever they are (re)sized: the line loop writes
+    // tens of values per line and needs no sharing check for each.
+    void Point()
+    {
+        auto point = [](auto &arrays, auto &pointers) {
+            for (size_t k = 0; k < arrays.size(); ++k)
+                pointers[k] = arrays[k].empty() ? nullptr : arrays[k].Mutable().data();
+        };
+        point(Run.D, Dp);
+        point(Run.F, Fp);
+        point(Run.B, Bp);
+        point(Run.Extra, Ep);
+    }
+    std::array<double *, MaxStandardId + 1> Dp{};
+    std::array<float *, MaxStandardId + 1> Fp{};
+    std::array<uint8_t *, MaxStandardId + 1> Bp{};
+    std::array<float *, ExtraChannels + 1> Ep{};
+
     std::vector<double> Values;
     std::vector<uint8_t> Want; // per column: converted on every line
     int SatsColumn = -1;
