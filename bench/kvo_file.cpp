@@ -385,7 +385,7 @@ void BM_Save(benchmark::State &state)
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 // Runs before the benchmark main when DAXO_BENCH_CHILD is set: one measurement, printed as
-// "seconds VmHWM-KB arrays-KB", then leave.
+// "seconds VmHWM-KB arrays-KB", then leave ("generate" only writes DAXO_BENCH_FILE).
 struct TChildProcess {
     TChildProcess()
     {
@@ -395,6 +395,11 @@ struct TChildProcess {
             return;
         using Clock = std::chrono::steady_clock;
         const QString path = QString::fromLocal8Bit(file);
+        // For profiling a load by hand: writes the one-hour file and leaves.
+        if (std::strcmp(mode, "generate") == 0) {
+            Generate(path, 1);
+            std::_Exit(0);
+        }
         if (std::strcmp(mode, "bare") == 0) {
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(BarePass(path));

@@ -6,7 +6,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "TknFile.h"
 #include "platform/Progress.h"
@@ -174,6 +180,7 @@ public:
           Period(period), Sep(separator)
     {
         Values.resize(static_cast<size_t>(std::max(columnCount, 0)));
+        V = Values.data();
         Want.assign(Values.size(), 0);
         auto want = [&](int col) {
             if (col >= 0 && col < columnCount)
@@ -232,16 +239,30 @@ public:
                restOk);
     }
 
-    // One text line, split (as SplitFields does) and converted in the same pass. Returns false
-    // for a line without fields at the end of the file, which ends the data.
-    bool FeedText(std::string_view line, long long lineNumber, bool last)
+    // What splitting and converting one text line found; its values are in the row it was
+    // converted into.
+    struct TConverted {
+        long long Line = 0;
+        size_t Fields = 0;
+        std::string_view First;
+        bool SatsOk = true, RestOk = true;
+    };
+
+    // Splits one text line (as SplitFields does) and converts its wanted fields into `row`
+    // (one entry per column) in the same pass. Reads only what the constructor set, so it may
+    // run on another thread than Accept.
+    void Convert(std::string_view line, double *row, TConverted &out) const
     {
+        // Everything the loop needs in locals: the row it writes could alias any of them.
         const char *p = line.data();
         const char *const end = p + line.size();
+        const uint8_t *const want = Want.data();
+        const size_t columns = Want.size();
+        const size_t satsColumn = static_cast<size_t>(SatsColumn); // huge when there is none
+        const char separator = Sep;
         size_t count = 0;
-        std::string_view first;
+        const char *firstStart = nullptr, *firstStop = nullptr;
         bool satsOk = true, restOk = true;
-        const size_t columns = Values.size();
         while (p < end) {
             while (p < end && static_cast<unsigned char>(*p) <= ' ')
                 ++p;
@@ -262,19 +283,51 @@ public:
                     ++p;
                 stop = p;
             }
-            if (count == 0)
-                first = std::string_view(start, static_cast<size_t>(stop - start));
-            if (count < columns && Want[count]) {
-                const bool ok = ConvertField(start, stop, Sep, Values[count]);
-                (static_cast<int>(count) == SatsColumn ? satsOk : restOk) &= ok;
+            if (count == 0) {
+                firstStart = start;
+                firstStop = stop;
+            }
+            if (count < columns && want[count]) {
+                double value = 0.0;
+                const bool ok = ConvertField(start, stop, separator, value);
+                row[count] = value;
+                if (count == satsColumn)
+                    satsOk = ok;
+                else
+                    restOk = restOk && ok;
             }
             ++count;
         }
-        if (count == 0 && last)
+        out.Fields = count;
+        out.First = firstStart
+                        ? std::string_view(firstStart, static_cast<size_t>(firstStop - firstStart))
+                        : std::string_view();
+        out.SatsOk = satsOk;
+        out.RestOk = restOk;
+    }
+
+    // One text line. Returns false for a line without fields at the end of the file, which
+    // ends the data.
+    bool FeedText(std::string_view line, long long lineNumber, bool last)
+    {
+        TConverted c;
+        c.Line = lineNumber;
+        Convert(line, Values.data(), c);
+        if (c.Fields == 0 && last)
             return false;
-        Accept(lineNumber, count, first, satsOk, restOk);
+        Accept(c, Values.data());
         return true;
     }
+
+    // A line converted elsewhere (Convert), with its row of values.
+    void Accept(const TConverted &c, const double *row)
+    {
+        V = row;
+        Accept(c.Line, c.Fields, c.First, c.SatsOk, c.RestOk);
+        V = Values.data();
+    }
+
+    int ColumnCount() const { return Columns; }
 
     size_t Index;
 
@@ -298,7 +351,7 @@ private:
         int sats = 0;
         bool f100 = false, f101 = false, f113 = false, f114 = false;
         if (HasSats) {
-            const double v = Values[static_cast<size_t>(SatsColumn)];
+            const double v = V[static_cast<size_t>(SatsColumn)];
             if (!satsOk || v < 0.0 || v >= 256.0) {
                 Bad(lineNumber);
                 return;
@@ -379,10 +432,7 @@ private:
         ++Index;
     }
 
-    double Value(int id) const
-    {
-        return Values[static_cast<size_t>(M.Column[static_cast<size_t>(id)])];
-    }
+    double Value(int id) const { return V[static_cast<size_t>(M.Column[static_cast<size_t>(id)])]; }
     bool Has(int id) const { return M.HasColumn(id); }
 
     void StoreRest(size_t i)
@@ -456,18 +506,17 @@ private:
         for (int e = 1; e <= ExtraChannels; ++e) {
             const int col = M.ExtraColumn[static_cast<size_t>(e)];
             if (col >= 0 && col < Columns)
-                Ep[static_cast<size_t>(e)][i] =
-                    static_cast<float>(Values[static_cast<size_t>(col)]);
+                Ep[static_cast<size_t>(e)][i] = static_cast<float>(V[static_cast<size_t>(col)]);
         }
         // The yaw sensor's rate lags its line by two samples.
         if (!Has(ChYawRate) && M.RawYawColumn >= 0 && i + 2 < Run.F[ChYawRate].size()) {
             Fp[ChYawRate][i + 2] =
-                static_cast<float>(RawYawDegrees(Values[static_cast<size_t>(M.RawYawColumn)]));
+                static_cast<float>(RawYawDegrees(V[static_cast<size_t>(M.RawYawColumn)]));
             R.RawYawConverted = true;
         }
         if (!Has(ChLatAccYaw) && M.RawLatAccColumn >= 0) {
             Fp[ChLatAccYaw][i] =
-                static_cast<float>(RawLatAccG(Values[static_cast<size_t>(M.RawLatAccColumn)]));
+                static_cast<float>(RawLatAccG(V[static_cast<size_t>(M.RawLatAccColumn)]));
             R.RawLatAccConverted = true;
         }
     }
@@ -539,6 +588,7 @@ private:
     std::array<float *, ExtraChannels + 1> Ep{};
 
     std::vector<double> Values;
+    const double *V = nullptr; // the row of the line being accepted
     std::vector<uint8_t> Want; // per column: converted on every line
     int SatsColumn = -1;
     size_t Capacity = 0; // entries of the arrays; 0 until the first sample is stored
@@ -546,6 +596,117 @@ private:
     bool HasTime = false, HasSats = false, HasSpeed = false, HasHeading = false;
     double PrevTime = 0.0, PrevSeconds = 0.0, PrevRunTime = 0.0, PrevSpeed = 0.0;
     bool HavePrevTime = false;
+};
+
+// Splits and converts the data lines on a second thread, a block of lines ahead of the thread
+// that stores them: conversion is most of the work of a load, and storing needs the lines one
+// after the other (time steps, running distance). A few blocks circulate, so the memory it
+// takes does not grow with the file.
+class TLinePipeline
+{
+public:
+    static constexpr size_t BlockLines = 4096;
+    struct TBlock {
+        std::vector<TLineLoop::TConverted> Lines;
+        std::vector<double> Values; // BlockLines rows of one entry per column
+        bool End = false;           // the data end with this block
+    };
+
+    TLinePipeline(const TLineLoop &loop, std::string_view text, size_t from, long long lineNumber)
+        : FColumns(static_cast<size_t>(std::max(loop.ColumnCount(), 1)))
+    {
+        for (TBlock &b : FBlocks) {
+            b.Lines.reserve(BlockLines);
+            b.Values.resize(BlockLines * FColumns);
+            FFree.push_back(&b);
+        }
+        FWorker = std::thread(
+            [this, &loop, text, from, lineNumber] { Run(loop, text, from, lineNumber); });
+    }
+    ~TLinePipeline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FWorker.join();
+    }
+    TLinePipeline(const TLinePipeline &) = delete;
+    TLinePipeline &operator=(const TLinePipeline &) = delete;
+
+    // The next block in file order; the one with End set is the last.
+    TBlock &Next()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return !FReady.empty(); });
+        TBlock *b = FReady.front();
+        FReady.pop_front();
+        return *b;
+    }
+    const double *Row(const TBlock &b, size_t line) const
+    {
+        return b.Values.data() + line * FColumns;
+    }
+    // A block given back for the next lines.
+    void Done(TBlock &b)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FFree.push_back(&b);
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    void Run(const TLineLoop &loop, std::string_view text, size_t from, long long lineNumber)
+    {
+        TLineCursor cursor(text, from);
+        for (;;) {
+            TBlock *b = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FChanged.wait(lock, [&] { return FStop || !FFree.empty(); });
+                if (FStop)
+                    return;
+                b = FFree.front();
+                FFree.pop_front();
+            }
+            b->Lines.clear();
+            b->End = false;
+            while (b->Lines.size() < BlockLines) {
+                const auto line = cursor.Next();
+                if (!line) {
+                    b->End = true;
+                    break;
+                }
+                TLineLoop::TConverted &c = b->Lines.emplace_back();
+                c.Line = ++lineNumber;
+                loop.Convert(*line, b->Values.data() + (b->Lines.size() - 1) * FColumns, c);
+                if (c.Fields == 0 && cursor.AtEnd()) {
+                    b->Lines.pop_back(); // an empty last line ends the data
+                    b->End = true;
+                    break;
+                }
+            }
+            b->End = b->End || cursor.AtEnd();
+            {
+                const std::lock_guard<std::mutex> lock(FMutex);
+                FReady.push_back(b);
+            }
+            FChanged.notify_all();
+            if (b->End)
+                return;
+        }
+    }
+
+    size_t FColumns;
+    std::array<TBlock, 3> FBlocks;
+    std::deque<TBlock *> FFree, FReady;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FStop = false;
+    std::thread FWorker;
 };
 
 char SeparatorFromFirstLine(std::string_view text, size_t dataOffset, char fallback)
@@ -850,16 +1011,40 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             loop.Warn(static_cast<long long>(records.size() + 1), TWarningKind::Truncated,
                       callbacks.TruncatedRecord);
     } else {
-        TLineCursor cursor(bytes, scan.DataOffset);
-        long long lineNumber = static_cast<long long>(scan.DataLineIndex) + 1;
+        const long long firstLine = static_cast<long long>(scan.DataLineIndex) + 1;
         size_t done = 0;
-        while (auto line = cursor.Next()) {
-            ++lineNumber;
-            if ((++done & 1023) == 0 && cancelled())
-                return result;
-            if (!loop.FeedText(*line, lineNumber, cursor.AtEnd()))
-                break; // an empty last line ends the data
-            showProgress();
+        // A second thread pays for itself on files of more than a few thousand lines.
+        std::optional<TLinePipeline> pipeline;
+        if (dataBytes >= (1u << 20) && std::thread::hardware_concurrency() > 1) {
+            try {
+                pipeline.emplace(loop, bytes, scan.DataOffset, firstLine);
+            } catch (const std::system_error &e) {
+                qCWarning(lcKvoReader) << "converting on one thread:" << e.what();
+            }
+        }
+        if (pipeline) {
+            for (bool end = false; !end;) {
+                TLinePipeline::TBlock &block = pipeline->Next();
+                for (size_t k = 0; k < block.Lines.size(); ++k) {
+                    if ((++done & 1023) == 0 && cancelled())
+                        return result;
+                    loop.Accept(block.Lines[k], pipeline->Row(block, k));
+                    showProgress();
+                }
+                end = block.End;
+                pipeline->Done(block);
+            }
+        } else {
+            TLineCursor cursor(bytes, scan.DataOffset);
+            long long lineNumber = firstLine;
+            while (auto line = cursor.Next()) {
+                ++lineNumber;
+                if ((++done & 1023) == 0 && cancelled())
+                    return result;
+                if (!loop.FeedText(*line, lineNumber, cursor.AtEnd()))
+                    break; // an empty last line ends the data
+                showProgress();
+            }
         }
     }
     const size_t count = loop.Index;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/KvoReader.h"
@@ -717,4 +718,60 @@ TEST(KvoReader, DriftLoggerHeaderOfManyColumnsIsRefusedQuickly)
         EXPECT_EQ(r.Status, TReadStatus::InvalidFile);
         EXPECT_EQ(r.Scan.Header.ColumnCount, 0);
     }
+}
+
+TEST(KvoReader, LargeFileLoadsLikeItsLines)
+{
+    // A file large enough to be converted ahead on a second thread: every line still counts
+    // in file order, across the blocks the lines are converted in.
+    constexpr int Samples = 30000;
+    std::vector<std::string> rows;
+    rows.reserve(Samples + Samples / 1000 * 3);
+    char line[96];
+    for (int i = 0; i < Samples; ++i) {
+        const int t = 10 * 3600 * 100 + i; // hundredths of a second since midnight
+        std::snprintf(line, sizeof line, "009 %02d%02d%05.2f 3000.%05d -060.54321 050.000 %06.2f",
+                      t / 360000, t / 6000 % 60, (t % 6000) / 100.0, i % 100000, (i % 3600) / 10.0);
+        rows.push_back(line);
+        if (i % 1000 == 999) {
+            rows.push_back("");            // wrong field count
+            rows.push_back("BUFFER FULL"); // overflow marker
+            rows.push_back("009 bad 3000.0 -060.0 050.000 001.00");
+        }
+    }
+    rows.push_back(""); // an empty last line ends the data
+    const std::string file =
+        MakeKvo({"satellites", "time", "latitude", "longitude", "velocity kmh", "heading"}, rows);
+    ASSERT_GT(file.size(), 1u << 20);
+
+    const TReadResult r = Read(file);
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    EXPECT_EQ(r.Run.SampleCount, Samples);
+    EXPECT_EQ(r.BadLines, Samples / 1000 * 2);
+    EXPECT_EQ(r.BufferOverflows, Samples / 1000);
+    EXPECT_EQ(r.TimeErrors, 0);
+    EXPECT_EQ(r.WarningCount, Samples / 1000 * 3);
+    // The line numbers of the error list follow the file: the first junk line is the one
+    // after the 1000th sample.
+    const long long firstData = static_cast<long long>(r.Scan.DataLineIndex) + 2;
+    ASSERT_EQ(r.Warnings.size(), 90u);
+    EXPECT_EQ(r.Warnings[0].Line, firstData + 1000);
+    EXPECT_EQ(r.Warnings[89].Line, firstData + 29 * 1003 + 1002);
+    for (const int i : {0, 4095, 4096, 8191, 8192, Samples - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(r.Run.Get(ChLatitude, static_cast<size_t>(i)), 3000.0 + (i % 100000) / 1e5,
+                    1e-9);
+        EXPECT_NEAR(r.Run.Get(ChHeading, static_cast<size_t>(i)), (i % 3600) / 10.0, 1e-9);
+        EXPECT_NEAR(r.Run.Get(ChRunTime, static_cast<size_t>(i)), i / 100.0, 1e-6);
+    }
+
+    // Cancelled at the first report: the load stops and says so.
+    class TCancelAtFirstStep : public TProgress
+    {
+    protected:
+        void DoStep(qint64, QStringView) override { Cancel(); }
+    } cancelling;
+    TReadCallbacks callbacks;
+    callbacks.Progress = &cancelling;
+    EXPECT_EQ(Read(file, TFileKind::Kvo, callbacks).Status, TReadStatus::Cancelled);
 }
