@@ -1,0 +1,222 @@
+#pragma once
+// The logged-data text format shared by the reader, the writer and the drift-logger file:
+// channel ids and their storage types, the column map `TVar_To_Load`, the run container
+// `TRunData` that readers fill and the data model takes over, and the pieces of the text
+// part that every file has (line cursor over one buffer, section scan, header names,
+// channel units, comment keys).
+//
+// Nothing here knows the data model or any window: readers are functions from bytes to
+// values, and the file routines (FileRoutines.h) move the result into a slot.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/model/SampleArray.h"
+
+namespace kvo
+{
+
+namespace tkn
+{
+struct TTarvikLayout;
+}
+
+// ---- Channels --------------------------------------------------------------------------
+
+inline constexpr int MaxStandardId = 114;
+inline constexpr int ExtraChannels = 32;
+
+enum class TStorage : uint8_t { None, Byte, Single, Double };
+
+// Storage type of a standard channel id (None for ids the model does not have).
+TStorage StorageOf(int id);
+
+// All standard ids the model holds, in ascending order.
+const std::vector<int> &StandardIds();
+
+enum TChannelId : int {
+    ChSatellites = 0,
+    ChTime = 1,
+    ChLatitude = 2,
+    ChLongitude = 3,
+    ChSpeed = 4,
+    ChHeading = 5,
+    ChHeight = 6,
+    ChVerticalVelocity = 7,
+    ChGPSLongAcc = 8,
+    ChGPSLatAcc = 9,
+    ChGlonassSats = 16,
+    ChGPSSats = 17,
+    ChYawRate = 18,
+    ChLatAccYaw = 19,
+    ChYawRate2 = 21,
+    ChLatAccYaw2 = 22,
+    ChSolutionType = 23,
+    ChSpeedQuality = 24,
+    ChEventTime = 28,
+    ChRMSError = 29,
+    ChTriggerFlag = 100,
+    ChBit7Flag = 101,
+    ChRelativeHeight = 102,
+    ChLongAcc = 103,
+    ChLatAcc = 104,
+    ChLongAccFromSpeed = 105,
+    ChDistance = 106,
+    ChRunTime = 107,
+    ChAbsoluteHeading = 108,
+    ChSlipAngleRead = 109,
+    ChSlipAngle = 110,
+    ChRadiusOfTurn = 111,
+    ChCentreLineDeviation = 112,
+    ChBit5Flag = 113,
+    ChSoundNote = 114,
+};
+
+// One slot's worth of channel arrays, typed as the data model stores them so that they can
+// be moved into it without a copy. An array is empty when the run has no such channel. A copy
+// of a run shares its arrays until one side changes them (SampleArray.h).
+struct TRunData {
+    std::array<TSampleArray<double>, MaxStandardId + 1> D;
+    std::array<TSampleArray<float>, MaxStandardId + 1> F;
+    std::array<TSampleArray<uint8_t>, MaxStandardId + 1> B;
+    std::array<TSampleArray<float>, ExtraChannels + 1> Extra; // 1..32
+
+    int SampleCount = 0;
+    double LogRate = 0.0;
+
+    // Number of entries of a standard channel's array (0 for an unknown id).
+    size_t Size(int id) const;
+    bool Has(int id) const { return Size(id) > 0; }
+    double Get(int id, size_t index) const;       // 0 outside the array
+    void Set(int id, size_t index, double value); // dropped outside the array
+    void Resize(int id, size_t count);            // new entries 0
+    void ShrinkToFit(int id);                     // capacity down to the size
+    void Clear(int id);
+};
+
+// ---- Column map ------------------------------------------------------------------------
+
+struct TVar_To_Load {
+    std::array<int, MaxStandardId + 1> Column;      // -1: the file has no such column
+    std::array<int, ExtraChannels + 1> ExtraColumn; // 1..32
+    int RawYawColumn = -1;                          // generic "yaw rate" name: raw sensor counts
+    int RawLatAccColumn = -1;                       // generic "latacc" name: raw sensor counts
+    bool RawSensor = false;
+    bool SecondSensor = false;
+    // "yaw rate2 deg/s" / "lateral accel (yaw sensor 2)": engineering units, no raw conversion.
+    bool Yaw2Scaled = false;
+    bool LatAcc2Scaled = false;
+    bool AbsHeadingSeen = false, DistanceSeen = false, GPSDistanceSeen = false, IncTimeSeen = false,
+         XPositionSeen = false, YPositionSeen = false;
+    int RawYawExtra = 0;    // extra channel the raw yaw column also became
+    int RawLatAccExtra = 0; // extra channel the raw lateral column also became
+    int SlipUnitsPosition = 0;
+
+    TVar_To_Load() { Reset(); }
+    void Reset();
+    bool HasColumn(int id) const { return id >= 0 && id <= MaxStandardId && Column[id] >= 0; }
+};
+
+// ---- Lines over one buffer -------------------------------------------------------------
+
+// Walks the lines of a buffer as views (CR LF or LF endings, CR stripped). A final line break
+// does not start another line, as with a list of lines read from a file.
+class TLineCursor
+{
+public:
+    explicit TLineCursor(std::string_view text, size_t from = 0) : FText(text), FPos(from) {}
+    bool AtEnd() const { return FPos >= FText.size(); }
+    // Next line, or nullopt at the end. Offset() afterwards is the start of the following line.
+    std::optional<std::string_view> Next();
+    size_t Offset() const { return FPos; }
+
+private:
+    std::string_view FText;
+    size_t FPos;
+};
+
+// Number of lines from `from` to the end (same rule as TLineCursor); `longLines`, when given,
+// receives how many of them hold at least `minLength` characters (line break not counted).
+size_t CountLines(std::string_view text, size_t from, size_t minLength = 0,
+                  size_t *longLines = nullptr);
+
+// Splits a data line into fields: runs of characters at or below the blank separate fields;
+// a field that begins with '"' runs to the closing quote, which is removed. Returns the count;
+// `fields` is refilled (its capacity is reused from line to line).
+size_t SplitFields(std::string_view line, std::vector<std::string_view> &fields);
+
+// A field as a number with the file's decimal separator (the platform's explicit-separator
+// parser): the whole field must be the number; infinities and NaN are refused.
+bool ParseNumber(std::string_view field, char separator, double &value);
+
+bool ContainsNoCase(std::string_view haystack, std::string_view lowerNeedle);
+std::string ToLowerAscii(std::string_view text);
+
+// ---- The text part ---------------------------------------------------------------------
+
+enum class TFileKind { Kvo, Cir, Csv, Tkn };
+TFileKind FileKindOf(const QString &fileName);
+
+// Everything the text part of a file says, independent of the data lines.
+struct TLoggerFacts {
+    std::optional<uint8_t> LoggerFamily;
+    std::optional<int> UnitType;
+    std::optional<uint8_t> GPSEngine;
+    std::optional<QString> SerialNumber;
+    std::optional<int> FirmwareRevision;
+    std::optional<QString> GPSFirmware;
+};
+
+struct THeaderInfo {
+    TVar_To_Load Map;
+    int ColumnCount = 0;
+    int ExtraCount = 0; // extra channels counted (may exceed 32; only 32 are loaded)
+    std::array<QString, ExtraChannels + 1> ExtraNames;
+    std::array<QString, ExtraChannels + 1> ExtraUnits;
+    double VelocityFactor = 1.0;
+    double VerticalVelocityFactor = 1.0;
+    double HeightFactor = 1.0;
+};
+
+struct TSectionScan {
+    bool HasData = false;
+    size_t DataLineIndex = 0; // index of the "[data]" line
+    size_t DataOffset = 0;    // byte offset of the line after "[data]"
+    bool HasHeader = false;
+    THeaderInfo Header;
+    bool HasComments = false;
+    QStringList Comments; // non-empty comment lines, verbatim
+    double CommentsLogRate = 0.0;
+    bool NamesSoftwareVersion = false;
+    std::optional<double> TrackOffsetX, TrackOffsetY;
+    TLoggerFacts Logger;
+    QString FileDate, FileTime;
+};
+
+struct TScanOptions {
+    int Slot = 1;
+    int UnitType = 2;         // logger unit type before the comments are read
+    QString DistanceUnitName; // name of the chosen distance unit, current language
+    int DistanceUnit = 0;     // 0 metres, 1 feet
+    // Drift-logger file: its own header, units and comments readers fill this layout.
+    tkn::TTarvikLayout *Layout = nullptr;
+};
+
+// Text lines before "[data]": sections, header names, units, comments, the file date line.
+TSectionScan ScanSections(std::string_view text, const TScanOptions &options);
+
+// The four comment lines of a run that has none.
+QStringList DefaultComments(double logRate, const QString &versionText,
+                            const QString &distanceUnitName, double trackOffsetX,
+                            double trackOffsetY, char separator);
+
+// Header rules applied to the lines of a "[header]" list (the trailing empty line, if any,
+// already removed by the caller or not: see MapHeaderLines).
+void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info);
+
+} // namespace kvo
