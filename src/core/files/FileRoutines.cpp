@@ -73,8 +73,7 @@ TReadOutcome ReadRegularFile(const QString &path, QByteArray &bytes)
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return TReadOutcome::CannotOpen;
-    struct stat st {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return TReadOutcome::NotRegular;
@@ -871,6 +870,7 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
         TProgressScope preparing(progress, Caption("IDS_PREPARING", name), 250);
         progress.Step(0, FileText("IDS_PLEASEWAIT"));
         progress.Step(30);
+        progress.Step(250);
     }
     const int count = lastSample - firstSample + 1;
     TRunData run;
