@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -328,6 +329,7 @@ public:
     }
 
     int ColumnCount() const { return Columns; }
+    const double *OwnRow() const { return Values.data(); }
 
     size_t Index;
 
@@ -598,30 +600,44 @@ private:
     bool HavePrevTime = false;
 };
 
-// Splits and converts the data lines on a second thread, a block of lines ahead of the thread
-// that stores them: conversion is most of the work of a load, and storing needs the lines one
-// after the other (time steps, running distance). A few blocks circulate, so the memory it
-// takes does not grow with the file.
+// Splits and converts the data lines on worker threads ahead of the thread that stores them:
+// conversion is most of the work of a load, and storing needs the lines one after the other
+// (time steps, running distance). The data are cut into chunks of whole lines; each worker
+// converts the next chunk nobody has taken, and the chunks are handed over in file order. A
+// ring of a few chunks bounds the memory whatever the file holds.
 class TLinePipeline
 {
 public:
-    static constexpr size_t BlockLines = 4096;
-    struct TBlock {
+    static constexpr size_t ChunkBytes = 64 * 1024;
+    static constexpr size_t Ring = 8;
+    static constexpr uint32_t NoRow = UINT32_MAX; // a line of the wrong field count has none
+
+    struct TChunk {
         std::vector<TLineLoop::TConverted> Lines;
-        std::vector<double> Values; // BlockLines rows of one entry per column
-        bool End = false;           // the data end with this block
+        std::vector<uint32_t> Rows; // per line: its row in Values
+        std::vector<double> Values; // rows of one entry per column
+        bool End = false;           // the data end with this chunk
+        bool Ready = false;
+        size_t Index = 0;
     };
 
-    TLinePipeline(const TLineLoop &loop, std::string_view text, size_t from, long long lineNumber)
+    TLinePipeline(const TLineLoop &loop, std::string_view text, size_t from, unsigned workers)
         : FColumns(static_cast<size_t>(std::max(loop.ColumnCount(), 1)))
     {
-        for (TBlock &b : FBlocks) {
-            b.Lines.reserve(BlockLines);
-            b.Values.resize(BlockLines * FColumns);
-            FFree.push_back(&b);
+        // Chunk ends at the line break after every ChunkBytes.
+        for (size_t start = from; start < text.size();) {
+            size_t end = std::min(text.size(), start + ChunkBytes);
+            const void *nl = std::memchr(text.data() + end - 1, '\n', text.size() - (end - 1));
+            end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text.data()) + 1
+                     : text.size();
+            FEnds.push_back(end);
+            start = end;
         }
-        FWorker = std::thread(
-            [this, &loop, text, from, lineNumber] { Run(loop, text, from, lineNumber); });
+        FStarts.reserve(FEnds.size());
+        for (size_t k = 0; k < FEnds.size(); ++k)
+            FStarts.push_back(k == 0 ? from : FEnds[k - 1]);
+        for (unsigned w = 0; w < workers; ++w)
+            FWorkers.emplace_back([this, &loop, text] { Run(loop, text); });
     }
     ~TLinePipeline()
     {
@@ -630,83 +646,100 @@ public:
             FStop = true;
         }
         FChanged.notify_all();
-        FWorker.join();
+        for (std::thread &t : FWorkers)
+            t.join();
     }
     TLinePipeline(const TLinePipeline &) = delete;
     TLinePipeline &operator=(const TLinePipeline &) = delete;
 
-    // The next block in file order; the one with End set is the last.
-    TBlock &Next()
+    size_t ChunkCount() const { return FEnds.size(); }
+
+    // Chunk `index`, once converted; chunks must be taken in order and given back (Done).
+    const TChunk &Take(size_t index)
     {
+        TChunk &c = FRing[index % Ring];
         std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return !FReady.empty(); });
-        TBlock *b = FReady.front();
-        FReady.pop_front();
-        return *b;
+        FChanged.wait(lock, [&] { return c.Ready && c.Index == index; });
+        return c;
     }
-    const double *Row(const TBlock &b, size_t line) const
+    const double *Row(const TChunk &c, size_t line, const double *none) const
     {
-        return b.Values.data() + line * FColumns;
+        const uint32_t row = c.Rows[line];
+        return row == NoRow ? none : c.Values.data() + static_cast<size_t>(row) * FColumns;
     }
-    // A block given back for the next lines.
-    void Done(TBlock &b)
+    void Done(const TChunk &chunk)
     {
         {
             const std::lock_guard<std::mutex> lock(FMutex);
-            FFree.push_back(&b);
+            FRing[chunk.Index % Ring].Ready = false;
+            ++FConsumed;
         }
         FChanged.notify_all();
     }
 
 private:
-    void Run(const TLineLoop &loop, std::string_view text, size_t from, long long lineNumber)
+    void Run(const TLineLoop &loop, std::string_view text)
     {
-        TLineCursor cursor(text, from);
+        std::vector<double> scratch(FColumns);
         for (;;) {
-            TBlock *b = nullptr;
+            size_t index = 0;
+            TChunk *c = nullptr;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                FChanged.wait(lock, [&] { return FStop || !FFree.empty(); });
+                if (FNext >= FEnds.size())
+                    return;
+                index = FNext++;
+                // Its ring place is free once the chunk a ring ago has been stored.
+                FChanged.wait(lock, [&] { return FStop || index < FConsumed + Ring; });
                 if (FStop)
                     return;
-                b = FFree.front();
-                FFree.pop_front();
+                c = &FRing[index % Ring];
             }
-            b->Lines.clear();
-            b->End = false;
-            while (b->Lines.size() < BlockLines) {
-                const auto line = cursor.Next();
-                if (!line) {
-                    b->End = true;
-                    break;
-                }
-                TLineLoop::TConverted &c = b->Lines.emplace_back();
-                c.Line = ++lineNumber;
-                loop.Convert(*line, b->Values.data() + (b->Lines.size() - 1) * FColumns, c);
-                if (c.Fields == 0 && cursor.AtEnd()) {
-                    b->Lines.pop_back(); // an empty last line ends the data
-                    b->End = true;
-                    break;
-                }
-            }
-            b->End = b->End || cursor.AtEnd();
+            Fill(loop, text, index, *c, scratch);
             {
                 const std::lock_guard<std::mutex> lock(FMutex);
-                FReady.push_back(b);
+                c->Index = index;
+                c->Ready = true;
             }
             FChanged.notify_all();
-            if (b->End)
-                return;
         }
     }
 
+    void Fill(const TLineLoop &loop, std::string_view text, size_t index, TChunk &c,
+              std::vector<double> &scratch) const
+    {
+        c.Lines.clear();
+        c.Rows.clear();
+        c.Values.clear();
+        c.End = false;
+        const bool lastChunk = index + 1 == FEnds.size();
+        TLineCursor cursor(text.substr(0, FEnds[index]), FStarts[index]);
+        while (const auto line = cursor.Next()) {
+            TLineLoop::TConverted &converted = c.Lines.emplace_back();
+            loop.Convert(*line, scratch.data(), converted);
+            if (converted.Fields == 0 && lastChunk && cursor.AtEnd()) {
+                c.Lines.pop_back(); // an empty last line ends the data
+                break;
+            }
+            if (converted.Fields == static_cast<size_t>(loop.ColumnCount())) {
+                c.Rows.push_back(static_cast<uint32_t>(c.Values.size() / FColumns));
+                c.Values.insert(c.Values.end(), scratch.begin(), scratch.end());
+            } else {
+                c.Rows.push_back(NoRow);
+            }
+        }
+        c.End = lastChunk;
+    }
+
     size_t FColumns;
-    std::array<TBlock, 3> FBlocks;
-    std::deque<TBlock *> FFree, FReady;
+    std::vector<size_t> FStarts, FEnds;
+    std::array<TChunk, Ring> FRing;
     std::mutex FMutex;
     std::condition_variable FChanged;
+    size_t FNext = 0;     // the next chunk to convert
+    size_t FConsumed = 0; // chunks stored so far
     bool FStop = false;
-    std::thread FWorker;
+    std::vector<std::thread> FWorkers;
 };
 
 char SeparatorFromFirstLine(std::string_view text, size_t dataOffset, char fallback)
@@ -1013,26 +1046,31 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     } else {
         const long long firstLine = static_cast<long long>(scan.DataLineIndex) + 1;
         size_t done = 0;
-        // A second thread pays for itself on files of more than a few thousand lines.
+        // Converting ahead on other threads pays for itself on files of more than a few
+        // thousand lines.
+        const unsigned cores = std::thread::hardware_concurrency();
         std::optional<TLinePipeline> pipeline;
-        if (dataBytes >= (1u << 20) && std::thread::hardware_concurrency() > 1) {
+        if (dataBytes >= (1u << 20) && cores > 1) {
             try {
-                pipeline.emplace(loop, bytes, scan.DataOffset, firstLine);
+                pipeline.emplace(loop, bytes, scan.DataOffset, std::min(2u, cores - 1));
             } catch (const std::system_error &e) {
                 qCWarning(lcKvoReader) << "converting on one thread:" << e.what();
             }
         }
         if (pipeline) {
-            for (bool end = false; !end;) {
-                TLinePipeline::TBlock &block = pipeline->Next();
-                for (size_t k = 0; k < block.Lines.size(); ++k) {
+            long long lineNumber = firstLine;
+            const double *none = loop.OwnRow();
+            for (size_t index = 0; index < pipeline->ChunkCount(); ++index) {
+                const TLinePipeline::TChunk &chunk = pipeline->Take(index);
+                for (size_t k = 0; k < chunk.Lines.size(); ++k) {
                     if ((++done & 1023) == 0 && cancelled())
                         return result;
-                    loop.Accept(block.Lines[k], pipeline->Row(block, k));
+                    TLineLoop::TConverted line = chunk.Lines[k];
+                    line.Line = ++lineNumber;
+                    loop.Accept(line, pipeline->Row(chunk, k, none));
                     showProgress();
                 }
-                end = block.End;
-                pipeline->Done(block);
+                pipeline->Done(chunk);
             }
         } else {
             TLineCursor cursor(bytes, scan.DataOffset);
