@@ -8,9 +8,9 @@
 //
 //   BM_Load/N        the Load command's path (main run plus working copy in slot 0) on a file of
 //                    N hours, against the bare pass on the same file: the fastest of several
-//                    alternating runs of each ("ratio"), and peak RSS (VmHWM) of one of each
-//                    ("peak_ratio" = load peak / (file size + the run's arrays)). N = 1, 2, 4
-//                    shows the scaling.
+//                    alternating runs of each ("ratio"), and the highest peak RSS (VmHWM) of
+//                    those runs ("peak_ratio" = load peak / (file size + the run's arrays)).
+//                    N = 1, 2, 4 shows the scaling.
 //   BM_SecondLoad    the same command into a slot that already holds a run of the same size:
 //                    the peak of the second load alone (VmHWM reset between the two).
 //   BM_HostileLoad   peak RSS of the same command on files that hold almost nothing: 50 MB of
