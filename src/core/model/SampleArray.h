@@ -7,6 +7,8 @@
 // member that can change the samples first makes the array this object's own (Mutable()).
 // Binding a `const std::vector<T> &` reads without copying; code that needs a writable
 // std::vector takes Mutable(), and must not keep that reference across a copy of this object.
+// The first change of a shared array moves this object to a buffer of its own: references,
+// spans and pointers taken before then still read the samples the other sharers keep.
 //
 // Everything runs on the user-interface thread; the sharing is not meant to cross threads.
 #include <algorithm>
