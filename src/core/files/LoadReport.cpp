@@ -74,9 +74,8 @@ const TTranslationEntry kFileRoutinesTexts[] = {
      "Dieser Dateityp kann gespeichert, aber nicht geladen werden:",
      "Questo tipo di file può essere salvato ma non caricato:"},
     // Error-list entry of a drift-logger file cut inside a record.
-    {"IDS_TRUNCATEDRECORD", "Error File Ends Inside A Record",
-     "Erreur Fichier coupé dans un enregistrement", "Fehler Datei endet mitten im Datensatz",
-     "Errore File troncato a metà record"},
+    {"IDS_TRUNCATEDRECORD", "Error Incomplete Record", "Erreur Enregistrement incomplet",
+     "Fehler Unvollständiger Datensatz", "Errore Record incompleto"},
 };
 
 const TTranslationRegistrar kRegistrar(FileRoutinesForm, kFileRoutinesTexts);

@@ -531,6 +531,21 @@ TEST_F(FileRoutines, SecondLoadFreesTheOldRunBeforeFillingTheNewOne)
     EXPECT_EQ(Model->FileData.SampleCount[1], 40);
 }
 
+TEST_F(FileRoutines, CutDriftLoggerFileListsItsIncompleteRecord)
+{
+    const QString cut = Temp(QStringLiteral("cut.tkn"));
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Contents(daxoTestData(QStringLiteral("kvo/drift.tkn"))).chopped(7));
+    }
+    ASSERT_TRUE(Load(cut));
+    bool listed = false;
+    for (const QString &line : Routines->Report)
+        listed = listed || (line.contains(QLatin1String(" : Error Incomplete Record  - ")));
+    EXPECT_TRUE(listed) << Routines->Report.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FileRoutines, DropoutsMessageFollowsTheReportsTimeErrors)
 {
     // "This file contains dropouts" speaks of samples missing at the sample rate, which the
