@@ -1,12 +1,14 @@
 #include "KvoWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 
+#include "BlockWriter.h"
 #include "MathsFunctions.h"
 #include "platform/Progress.h"
 #include "platform/Win1252.h"
@@ -38,16 +40,31 @@ constexpr double LargestExponentSingle = 3.40282e38;
 // with sign and quotes.
 constexpr size_t MaxFieldBytes = 48;
 
-// Rows go to the device in blocks of about this size.
-constexpr qint64 BufferBytes = 1 << 20;
-
 struct TFixedFormat {
     int IntDigits = 1, Decimals = 0;
     bool Signed = false, Quote = false;
     char DecimalSeparator = '.', FieldSeparator = ' ';
     double Largest = 0.0; // what an infinity is written as
     double Limit = 0.0;
+    uint64_t Divisor = 1; // 10^Decimals
 };
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// The last `count` decimal digits of v, zero-padded, ending just before `end`.
+inline void PutDigits(char *end, uint32_t v, int count)
+{
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count > 0)
+        end[-1] = static_cast<char>('0' + v % 10);
+}
 
 void AppendChars(std::string &out, double v, std::chars_format fmt, int precision)
 {
@@ -238,18 +255,13 @@ char *PutFixed(char *p, double value, const TFixedFormat &f)
     // A negative value in an unsigned column keeps its sign in front.
     if (f.Signed || negative)
         *p++ = negative ? '-' : '+';
+    const uint64_t whole = r / f.Divisor;
     char *const end = p + f.IntDigits + f.Decimals + (f.Decimals > 0 ? 1 : 0);
-    char *w = end;
-    for (int k = 0; k < f.Decimals; ++k) {
-        *--w = static_cast<char>('0' + r % 10);
-        r /= 10;
+    if (f.Decimals > 0) {
+        PutDigits(end, static_cast<uint32_t>(r - whole * f.Divisor), f.Decimals);
+        end[-f.Decimals - 1] = f.DecimalSeparator;
     }
-    if (f.Decimals > 0)
-        *--w = f.DecimalSeparator;
-    while (w > p) {
-        *--w = static_cast<char>('0' + r % 10);
-        r /= 10;
-    }
+    PutDigits(p + f.IntDigits, static_cast<uint32_t>(whole), f.IntDigits);
     p = end;
     if (f.Quote)
         *p++ = '"';
@@ -268,8 +280,10 @@ TFixedFormat FixedFormat(int intDigits, int decimals, bool isSigned, bool quote,
     f.DecimalSeparator = decimalSeparator;
     f.FieldSeparator = fieldSeparator;
     f.Largest = largest;
-    // Below this the rounded value has at most intDigits + decimals digits.
-    f.Limit = kPow10[f.IntDigits + f.Decimals] - 0.5;
+    f.Divisor = static_cast<uint64_t>(kPow10[f.Decimals]);
+    // Below this the rounded value has at most intDigits + decimals digits, the integer part
+    // fits 32 bits.
+    f.Limit = f.IntDigits <= 9 ? kPow10[f.IntDigits + f.Decimals] - 0.5 : 0.0;
     return f;
 }
 
@@ -297,7 +311,11 @@ namespace
 // powers of ten a double holds exactly, which to_chars then settles.
 bool SixDigits(double v, uint32_t &digits, int &exponent)
 {
-    int e = (std::ilogb(v) * 78913) >> 18; // floor(log2(v) x log10(2)), or one below
+    // floor(log2(v) x log10(2)), or one below; subnormals are left to to_chars.
+    const int binary = static_cast<int>((std::bit_cast<uint64_t>(v) >> 52) & 0x7FF) - 1023;
+    if (binary < -1000)
+        return false;
+    int e = (binary * 78913) >> 18;
     if (e < -16 || e > 27)
         return false;
     if (v >= kPowers[e + 1 + 16])
@@ -347,23 +365,17 @@ char *PutExponent(char *p, double value, double largest, bool quote, char decima
     uint32_t digits = 0;
     int exponent = 0;
     if (value == 0.0 || SixDigits(std::fabs(value), digits, exponent)) {
-        p[6] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-        for (int k = 5; k >= 2; --k) {
-            p[k] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        }
-        p[0] = static_cast<char>('0' + digits);
+        PutDigits(p + 7, digits, 5);
+        p[0] = static_cast<char>('0' + digits / 100000);
         p[1] = decimalSeparator;
         p += 7;
         *p++ = 'E';
         *p++ = exponent < 0 ? '-' : '+';
         const int a = std::abs(exponent);
-        if (a >= 100) {
+        if (a >= 100)
             *p++ = static_cast<char>('0' + a / 100);
-        }
-        *p++ = static_cast<char>('0' + a / 10 % 10);
-        *p++ = static_cast<char>('0' + a % 10);
+        std::memcpy(p, kDigitPairs + 2 * (a % 100), 2);
+        p += 2;
     } else {
         char buf[32];
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
@@ -918,8 +930,6 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     for (const QByteArray &n : shorts)
         head += n + fs;
     head += "\r\n[data]\r\n";
-    if (device.write(head) != head.size())
-        return TWriteStatus::WriteFailed;
 
     int first = s.First, last = s.Last;
     if (first < 0 || last < 0 || s.VideoExport) {
@@ -929,16 +939,10 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     last = std::min(last, run.SampleCount - 1);
 
     const TRowPlan plan(run, sel, s);
-    // Rows are formatted into one buffer and handed to the device in large blocks; a row never
-    // needs more than MaxRowBytes, so the check is once per row, not per value.
-    std::vector<char> buffer(BufferBytes + plan.MaxRowBytes());
-    char *const begin = buffer.data();
-    char *p = begin;
-    auto flush = [&]() {
-        const qint64 n = p - begin;
-        p = begin;
-        return n == 0 || device.write(begin, n) == n;
-    };
+    // Rows are formatted straight into the writer's block; a row never needs more than
+    // MaxRowBytes, so the check for a full block is once per row, not per value.
+    TBlockWriter out(device, static_cast<qint64>(plan.MaxRowBytes()));
+    out.Append(head.constData(), head.size());
     TProgressScope scope(progress, callbacks.ProgressLabel, std::max<qint64>(0, last - first + 1));
     for (int i = first; i <= last; ++i) {
         if (((i - first) & 1023) == 0) {
@@ -952,13 +956,10 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
                                          .arg(i - first)
                                          .arg(last - first + 1));
         }
-        p = plan.WriteRow(p, static_cast<size_t>(i));
-        if (p - begin >= BufferBytes && !flush())
+        if (!out.Advance(plan.WriteRow(out.Cursor(), static_cast<size_t>(i))))
             return TWriteStatus::WriteFailed;
     }
-    if (!flush())
-        return TWriteStatus::WriteFailed;
-    return TWriteStatus::Ok;
+    return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
 }
 
 } // namespace kvo
