@@ -43,6 +43,10 @@ TEST(KvoWriter, FormatFixed)
         {3, 2, 359.996, false, "360.00 "},
         {3, 2, -5.0, false, "-005.00 "}, // a negative value in an unsigned column keeps its sign
         {6, 2, 102030.1, false, "102030.10 "},
+        // Rounding to the column's digits never carries past the largest double, and an
+        // infinity is the largest value: what is written reads back.
+        {5, 6, 1.7976931348623157e308, true, "+1.7976931348E+308 "},
+        {3, 3, -std::numeric_limits<double>::infinity(), true, "-1.79769E+308 "},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatFixed(c.Int, c.Dec, c.Value, c.Signed, false, ' ').toStdString(),
@@ -62,6 +66,11 @@ TEST(KvoWriter, FormatExponent)
     EXPECT_EQ(FormatExponent(std::nan(""), false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(-0.0, false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(1.5, false, ' ', ','), QStringLiteral("+1,50000E+00 "));
+    // Six digits of the largest doubles round to a text beyond them; the largest that reads
+    // back instead.
+    EXPECT_EQ(FormatExponent(1.797695e308, false, ' '), QStringLiteral("+1.79769E+308 "));
+    EXPECT_EQ(FormatExponent(-std::numeric_limits<double>::infinity(), false, ' '),
+              QStringLiteral("-1.79769E+308 "));
 }
 
 TEST(KvoWriter, GreatCircleDistance)
@@ -271,4 +280,28 @@ TEST(KvoWriter, PositionColumnsFromTheFirstSampleWithAPosition)
     TWriteSettings video;
     video.VideoExport = true;
     EXPECT_TRUE(lines(Write(run, sel, video))[2].split(' ')[2].startsWith("+00000"));
+}
+
+TEST(KvoWriter, ValuesBeyondTheirStorageAreWrittenAsTheLargestThatReadsBack)
+{
+    // A file's extra-channel value beyond single precision is held as an infinity; near the
+    // largest double, six digits round beyond it. Either way the saved line must load again.
+    TRunData run;
+    run.SampleCount = 2;
+    run.Extra[1] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max()};
+    run.D[ChRadiusOfTurn] = {1.7976931348623157e308, -1.797695e308};
+    run.F[ChVerticalVelocity] = {std::numeric_limits<float>::infinity(), 1.0f};
+    TSaveSelection sel;
+    sel.Box[BoxZVel] = sel.Box[BoxTurnRadius] = true;
+    sel.Extra[1] = true;
+    const QByteArray text = Write(run, sel);
+    EXPECT_TRUE(text.endsWith("[data]\r\n+3.40282E+38 +1.79769E+308 +3.40282E+38 \r\n"
+                              "+001.000 -1.79769E+308 -3.40282E+38 \r\n"))
+        << text.toStdString();
+    for (const QByteArray &field : text.mid(text.indexOf("[data]") + 8).simplified().split(' ')) {
+        double value = 0.0;
+        EXPECT_TRUE(
+            ParseNumber(std::string_view(field.constData(), size_t(field.size())), '.', value))
+            << field.toStdString();
+    }
 }
