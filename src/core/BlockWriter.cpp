@@ -24,9 +24,19 @@ bool TBlockWriter::Append(const char *data, qint64 size)
 
 bool TBlockWriter::HandOver()
 {
-    const qint64 n = FCursor - FBegin;
+    const char *data = FBegin;
+    qint64 left = FCursor - FBegin;
     FCursor = FBegin;
-    if (!FFailed && n > 0 && FDevice.write(FBegin, n) != n)
-        FFailed = true;
+    // A short write is tried again: the system tells its reason (a full disk) only on the
+    // write that then fails, and the device keeps it for the message.
+    while (!FFailed && left > 0) {
+        const qint64 n = FDevice.write(data, left);
+        if (n <= 0)
+            FFailed = true;
+        else {
+            data += n;
+            left -= n;
+        }
+    }
     return !FFailed;
 }

@@ -48,6 +48,15 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
     return a;
 }
 
+// "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
+QString FileError(const char *id, const QString &path, const QString &reason)
+{
+    QString text = FileText(id).trimmed() + QLatin1Char(' ') + path;
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
+}
+
 } // namespace
 
 kvo::tkn::TTarvikLayout &LastTarvikLayout()
@@ -284,7 +293,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     // Reading: the file is only read, never changed (no attribute is touched).
     QFile file(FileInfo.FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + FileInfo.FileName);
+        Notifier().ShowError(FileError("IDS_CANT_OPEN", FileInfo.FileName, file.errorString()));
         SkipSourceUpdate = true;
         Tag = 0;
         return false;
@@ -630,7 +639,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        Notifier().ShowError(FileError("IDS_CANTCREATE", path, file.errorString()));
         return false;
     }
     Tag = 2;
@@ -693,10 +702,11 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         ok = status == TWriteStatus::Ok;
     }
     if (!ok || !file.commit()) {
-        if (ok)
-            qCWarning(lcFileRoutines) << "could not replace" << path << file.errorString();
+        // A full disk or a lost device: the old file stays, and the user learns why.
+        const QString reason = file.errorString();
+        qCWarning(lcFileRoutines) << "could not save" << path << reason;
         file.cancelWriting();
-        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        Notifier().ShowError(FileError("IDS_CANTCREATE", path, reason));
         Tag = 0;
         return false;
     }

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <deque>
 
 #include "core/FileRoutines.h"
@@ -349,12 +352,14 @@ TEST_F(FileRoutines, FailedOrCancelledSaveKeepsTheOldFileAndTheSlotName)
     EXPECT_NE(Contents(target), QByteArray("precious"));
     Host.ProgressImpl = &Host.Null;
 
-    // A folder that does not exist: "Can't create", nothing changes.
-    EXPECT_FALSE(Routines->WriteRun(1, Temp(QStringLiteral("missing/x.kvo"))));
+    // A folder that does not exist: "Can't create" and the system's reason, nothing changes.
+    const QString missing = Temp(QStringLiteral("missing/x.kvo"));
+    EXPECT_FALSE(Routines->WriteRun(1, missing));
     EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("existing.kvo"));
-    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Error)
-                    .last()
-                    .startsWith(QStringLiteral("Can't create")));
+    const QString error = Notices.Texts(TRecordingNotifier::TKind::Error).last();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Can't create ") + missing + QLatin1Char('\n')))
+        << error.toStdString();
+    EXPECT_GT(error.size(), (QStringLiteral("Can't create ") + missing).size() + 1);
 
     // A cancelled save dialog and No to the replace question write nothing.
     EXPECT_FALSE(Routines->WriteRun(1, QString()));
@@ -392,7 +397,38 @@ TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0], QStringLiteral("Invalid file type"));
     EXPECT_EQ(errors[1], QStringLiteral("Invalid file type"));
-    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Can't open ")));
+    EXPECT_EQ(errors[2], QStringLiteral("Can't open ") + Temp(QStringLiteral("absent.kvo")) +
+                             QStringLiteral("\nNo such file or directory"));
+}
+
+TEST_F(FileRoutines, AFailedWriteNamesTheSystemsReasonAndKeepsTheOldFile)
+{
+    // The file size limit makes the system refuse the writes part-way, as a full disk does.
+    TRunData run;
+    run.SampleCount = 20000;
+    run.D[ChTime].assign(20005, 102030.5);
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 20000);
+    const QString target = Temp(QStringLiteral("kept.kvo"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved = Routines->WriteRun(1, target);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Contents(target), QByteArray("precious"));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error).value(0),
+              QStringLiteral("Can't create ") + target + QStringLiteral("\nFile too large"));
 }
 
 TEST_F(FileRoutines, LoadingLeavesTheFileOnDiskAlone)
