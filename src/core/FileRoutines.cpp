@@ -59,6 +59,21 @@ QString FileError(const char *id, const QString &path, const QString &reason)
 
 } // namespace
 
+QString CurrentFilePath(const TFileData &fileData, int slot)
+{
+    QString path, name;
+    fileData.GetFilePath(slot, path);
+    fileData.GetFileName(slot, name);
+    if (!path.isEmpty() && (name.isEmpty() || QFileInfo(path).fileName() == name))
+        return path;
+    if (name.isEmpty())
+        return QString();
+    const QString folder = fileData.LastFileName.isEmpty()
+                               ? QString()
+                               : QFileInfo(fileData.LastFileName).absolutePath();
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
 kvo::tkn::TTarvikLayout &LastTarvikLayout()
 {
     static kvo::tkn::TTarvikLayout layout;
@@ -562,7 +577,8 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
     const int extras = Model.FileData.ExtraChannelCount;
     for (int e = 1; e <= ExtraChannels; ++e) {
         ExtraVisible[static_cast<size_t>(e)] = e <= extras;
-        Selection.Extra[static_cast<size_t>(e)] = allChannels && e <= extras;
+        Selection.Extra[static_cast<size_t>(e)] =
+            allChannels && e <= extras && has(FirstCANChannelId + e - 1, slot);
     }
 }
 
@@ -602,6 +618,7 @@ bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
 
 bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
 {
+    SaveCancelled = false;
     if (!ValidSlot(slot))
         return false;
     const bool video = fileName == QLatin1String("CORVANEEXPORT");
@@ -614,7 +631,7 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                                    : QStringLiteral("DAXO Data Files (*.kvo)|*.kvo|Circuit files "
                                                     "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
         path = Host.ChooseSaveFile(filter, video ? QStringLiteral("csv") : QStringLiteral("kvo"),
-                                   FileInfo.FileName);
+                                   CurrentFilePath(Model.FileData, slot));
         if (path.isEmpty())
             return false;
         if (QFileInfo::exists(path) &&
@@ -623,7 +640,9 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                            TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
             return false;
     }
-    if (SaveComments.isEmpty()) {
+    // A page the user emptied still holds one empty line.
+    if (std::all_of(SaveComments.cbegin(), SaveComments.cend(),
+                    [](const QString &line) { return line.trimmed().isEmpty(); })) {
         TFileData &fd = Model.FileData;
         SaveComments =
             DefaultComments(fd.GetLogRate(slot), Model.VersionInfo.ProgramVersion,
@@ -643,6 +662,8 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         return false;
     }
     Tag = 2;
+    if (OnSavingStarts)
+        OnSavingStarts();
     bool ok = true;
     if (bytes) {
         ok = file.write(*bytes) == bytes->size();
@@ -695,6 +716,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
         const TWriteStatus status = WriteRunText(file, run, sel, s, callbacks);
         PutRun(Model, slot, std::move(run));
         if (status == TWriteStatus::Cancelled) {
+            SaveCancelled = true;
             file.cancelWriting();
             Tag = 0;
             return false;
@@ -742,7 +764,8 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
                            extension +
                            QStringLiteral("|DAXO Data Files (*.kvo)|*.kvo|Circuit files "
                                           "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
-    const QString path = Host.ChooseSaveFile(filter, extension.mid(1), FileInfo.FileName);
+    const QString path =
+        Host.ChooseSaveFile(filter, extension.mid(1), CurrentFilePath(Model.FileData, slot));
     if (path.isEmpty())
         return false;
     if (QFileInfo::exists(path) &&

@@ -31,9 +31,10 @@ class TTestHost : public TFileRoutinesHost
 {
 public:
     QString ChooseOpenFile(const QString &, int &) override { return Take(OpenNames); }
-    QString ChooseSaveFile(const QString &filter, const QString &, const QString &) override
+    QString ChooseSaveFile(const QString &filter, const QString &, const QString &current) override
     {
         LastSaveFilter = filter;
+        ProposedPaths << current;
         return Take(SaveNames);
     }
     std::optional<QString> InputText(const QString &, const QString &, const QString &) override
@@ -46,6 +47,7 @@ public:
 
     std::deque<QString> OpenNames, SaveNames, Inputs;
     QString LastSaveFilter;
+    QStringList ProposedPaths;
     TNullProgress Null;
     TProgress *ProgressImpl = &Null;
 
@@ -662,4 +664,37 @@ TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
     EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
                                               QStringLiteral("Lines Loaded : 1024 / 3000"),
                                               QStringLiteral("Lines Loaded : 2048 / 3000")}));
+}
+
+TEST_F(FileRoutines, SaveAllChannelsTicksOnlyExtraChannelsThatHoldSamples)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    ASSERT_EQ(Model->FileData.ExtraChannelCount, 2);
+    Model->CANChannel(301)->Values[1].clear();
+    const QString saved = Temp(QStringLiteral("extras.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(1, saved));
+    EXPECT_FALSE(Routines->Selection.Extra[1]);
+    EXPECT_TRUE(Routines->Selection.Extra[2]);
+    const QByteArray text = Contents(saved);
+    EXPECT_FALSE(text.contains("Oil Temp"));
+    EXPECT_TRUE(text.contains(Model->CANChannel(302)->Name.toLatin1() + "\r\n\r\n[channel units]"));
+}
+
+TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 2));
+    const QString folder =
+        QFileInfo(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"))).absolutePath();
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    EXPECT_FALSE(Routines->WriteRun(1, QString())); // the dialog is cancelled
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    EXPECT_FALSE(Routines->WriteRun(2, QString()));
+    EXPECT_EQ(Host.ProposedPaths, (QStringList{folder + QStringLiteral("/plain_10hz.kvo"),
+                                               folder + QStringLiteral("/time_gap.kvo")}));
+    // A run known by name only (a range copied from the working copy) is proposed in the
+    // folder of the last file loaded.
+    ASSERT_TRUE(Routines->CopyRangeToSlot(0, 9, 3));
+    EXPECT_EQ(CurrentFilePath(Model->FileData, 3), folder + QStringLiteral("/plain_10hz.kvo"));
+    EXPECT_EQ(CurrentFilePath(Model->FileData, 4), QString());
 }
