@@ -653,7 +653,8 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
     return CommitSave(slot, path, nullptr, &Selection, video);
 }
 
-bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteArray *bytes,
+bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
+                                    const tkn::TTarvikWriteInput *tarvik,
                                     const TSaveSelection *selection, bool videoExport)
 {
     QSaveFile file(path);
@@ -664,9 +665,17 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
     Tag = 2;
     if (OnSavingStarts)
         OnSavingStarts();
-    bool ok = true;
-    if (bytes) {
-        ok = file.write(*bytes) == bytes->size();
+    TWriteCallbacks callbacks;
+    callbacks.Progress = &Host.Progress();
+    callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+    callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
+    callbacks.ConfirmCancel = [] {
+        return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
+               TAnswer::Yes;
+    };
+    TWriteStatus status = TWriteStatus::Ok;
+    if (tarvik) {
+        status = tkn::WriteTarvikFile(file, *tarvik, callbacks);
     } else {
         TFileData &fd = Model.FileData;
         QDateTime now = Now();
@@ -704,25 +713,17 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
                 sel.Extra[static_cast<size_t>(e)] && ExtraVisible[static_cast<size_t>(e)];
         if (!RelHeightVisible)
             sel.Box[BoxRelHeight] = false;
-        TWriteCallbacks callbacks;
-        callbacks.Progress = &Host.Progress();
-        callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
-        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
-        callbacks.ConfirmCancel = [] {
-            return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
-                   TAnswer::Yes;
-        };
         TRunData run = TakeRun(Model, slot);
-        const TWriteStatus status = WriteRunText(file, run, sel, s, callbacks);
+        status = WriteRunText(file, run, sel, s, callbacks);
         PutRun(Model, slot, std::move(run));
-        if (status == TWriteStatus::Cancelled) {
-            SaveCancelled = true;
-            file.cancelWriting();
-            Tag = 0;
-            return false;
-        }
-        ok = status == TWriteStatus::Ok;
     }
+    if (status == TWriteStatus::Cancelled) {
+        SaveCancelled = true;
+        file.cancelWriting();
+        Tag = 0;
+        return false;
+    }
+    const bool ok = status == TWriteStatus::Ok;
     if (!ok || !file.commit()) {
         // A full disk or a lost device: the old file stays, and the user learns why.
         const QString reason = file.errorString();
@@ -757,6 +758,7 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
                                          const QString &extension, int lastSample)
 {
     Q_UNUSED(presenceSlot);
+    SaveCancelled = false;
     const QString kindName = extension == QLatin1String(".tkn")
                                  ? QStringLiteral("Tarvik Binary Files")
                                  : QStringLiteral("DAxo Mini Binary Files");
@@ -801,9 +803,9 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
     in.Polynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
     in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, 0) > 0;
-    const QByteArray bytes = tkn::BuildTarvikFile(in);
+    const bool saved = CommitSave(slot, path, &in, nullptr, false);
     PutRun(Model, slot, std::move(run));
-    return CommitSave(slot, path, &bytes, nullptr, false);
+    return saved;
 }
 
 bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int slot)

@@ -133,7 +133,7 @@ private:
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference);
     void WriteReport(int slot, const kvo::TReadResult &result);
-    bool CommitSave(int slot, const QString &path, const QByteArray *bytes,
+    bool CommitSave(int slot, const QString &path, const kvo::tkn::TTarvikWriteInput *tarvik,
                     const kvo::TSaveSelection *selection, bool videoExport);
     void SelectFromPresence(int slot, int presenceSlot, bool allChannels);
 

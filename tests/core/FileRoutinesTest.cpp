@@ -698,3 +698,59 @@ TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
     EXPECT_EQ(CurrentFilePath(Model->FileData, 3), folder + QStringLiteral("/plain_10hz.kvo"));
     EXPECT_EQ(CurrentFilePath(Model->FileData, 4), QString());
 }
+
+TEST_F(FileRoutines, DriftLoggerSaveShowsProgressAndItsCancelKeepsTheOldFile)
+{
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+        bool CancelAtFirst = false;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            Details << detail.toString();
+            if (CancelAtFirst)
+                Cancel();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    Model->FileData.SetFileName(1, QStringLiteral("run.tkn"));
+    const QString target = Temp(QStringLiteral("run.tkn"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    Host.ProgressImpl = &recording;
+    // Cancelled after the first record, Yes to "Cancel file save?": the old file stays.
+    recording.CancelAtFirst = true;
+    Host.SaveNames = {target};
+    Notices.Answers = {TAnswer::Yes, TAnswer::Yes};
+    EXPECT_FALSE(Routines->SaveRun(1));
+    EXPECT_TRUE(Routines->SaveCancelled);
+    EXPECT_EQ(Contents(target), QByteArray("precious"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("run.tkn"));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).last(),
+              QStringLiteral("Cancel file save?"));
+
+    recording.CancelAtFirst = false;
+    recording.Details.clear();
+    Host.SaveNames = {target};
+    Notices.Answers = {TAnswer::Yes};
+    EXPECT_FALSE(Routines->SaveRun(1)); // the drift-logger writer needs no panel
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_FALSE(Routines->SaveCancelled);
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    ASSERT_TRUE(Load(target, 2));
+    EXPECT_EQ(Model->FileData.SampleCount[2], 3000);
+}
