@@ -31,8 +31,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/FileRoutines.h"
-#include "core/GlobalVariables.h"
+#include "core/files/FileRoutines.h"
+#include "core/model/GlobalVariables.h"
 #include "platform/Progress.h"
 
 namespace
