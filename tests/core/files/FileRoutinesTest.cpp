@@ -214,9 +214,11 @@ TEST_F(FileRoutines, EveryGoldenFileSavesAndLoadsBackWithTheSameValues)
         const int reloaded = Model->FileData.SampleCount[2];
         EXPECT_EQ(reloaded, count);
         EXPECT_EQ(Routines->FileInfo.BadLines, 0);
-        EXPECT_EQ(Model->FileData.ColumnCount, Routines->FileInfo.ColumnMap.ExtraColumn[1] < 0
-                                                   ? Model->FileData.ColumnCount
-                                                   : Model->FileData.ColumnCount);
+        // One column per header name written.
+        const QByteArray text = Contents(saved);
+        const qsizetype header = text.indexOf("[header]\r\n") + 10;
+        EXPECT_EQ(Model->FileData.ColumnCount,
+                  text.mid(header, text.indexOf("\r\n\r\n", header) - header).count("\r\n") + 1);
         for (const auto &[id, tolerance] : compared) {
             if (Model->GetChannelSampleCount(id, 1) == 0)
                 continue;
@@ -462,7 +464,7 @@ TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
     EXPECT_EQ(Model->FileData.FileDate[1], QStringLiteral("01/01/2000"));
     EXPECT_EQ(Model->FileData.FileTime[1], QStringLiteral("01:02:03"));
     EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("rate_20hz_says_10.kvo"));
-    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1) >= 30, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35); // its 30 lines plus 5
 }
 
 TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
@@ -560,7 +562,9 @@ TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
     EXPECT_TRUE(routines.LoadFile(1, true, false, false, true));
     EXPECT_EQ(model->SplitInfo.ReferenceSet, 1);
     EXPECT_DOUBLE_EQ(model->SplitInfo.RefLatitude, 1234.5);
-    EXPECT_GE(refreshes, 1);
+    // Once by the reference routine; the loader's own refresh goes to the window's hook,
+    // which this test does not connect.
+    EXPECT_EQ(refreshes, 1);
     MathsFunctions = nullptr;
     DestroyGlobalVariables();
 }
