@@ -448,9 +448,24 @@ TEST(KvoReader, CentreLineDeviationColumnIsReadWhenPresent)
 
 TEST(KvoReader, RadiusOfTurnIsCappedOnStraightRunsWithSatellites)
 {
-    const TReadResult r = Read(MakeKvo({"satellites", "velocity kmh", "heading"},
-                                       {"9 50 10", "9 50 10", "9 50 10", "9 50 10"}));
-    EXPECT_DOUBLE_EQ(r.Run.Get(ChRadiusOfTurn, 2), 1000.0);
+    // Only a file with a satellites column caps the radius of a straight run.
+    const struct {
+        std::vector<std::string> Names;
+        std::vector<std::string> Lines;
+        bool Capped;
+    } cases[] = {
+        {{"satellites", "velocity kmh", "heading"},
+         {"9 50 10", "9 50 10", "9 50 10", "9 50 10"},
+         true},
+        {{"velocity kmh", "heading"}, {"50 10", "50 10", "50 10", "50 10"}, false},
+    };
+    for (const auto &c : cases) {
+        const TReadResult r = Read(MakeKvo(c.Names, c.Lines));
+        if (c.Capped)
+            EXPECT_DOUBLE_EQ(r.Run.Get(ChRadiusOfTurn, 2), 1000.0);
+        else
+            EXPECT_GT(r.Run.Get(ChRadiusOfTurn, 2), 1e8); // 50 km/h at 1e-7 degrees a second
+    }
 }
 
 TEST(KvoReader, DriftLoggerRecordsDecode)
