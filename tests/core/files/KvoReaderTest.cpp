@@ -584,3 +584,22 @@ TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
                   QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
     }
 }
+
+TEST(KvoReader, TimesPastTheLastSampleOfTheDayAreBadLines)
+{
+    // At 10 Hz a time above 236000 less one period (235999.9) is no time of the day.
+    const struct {
+        const char *Time;
+        bool Bad;
+    } cases[] = {{"235959.80", false},
+                 {"235999.85", false},
+                 {"235999.95", true},
+                 {"236000.00", true},
+                 {"-0.10", true}};
+    for (const auto &c : cases) {
+        const std::string line = std::string("9 ") + c.Time + " 50";
+        const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh"},
+                                           {"9 100000.00 50", line, "9 100000.20 50"}));
+        EXPECT_EQ(r.BadLines, c.Bad ? 1 : 0) << c.Time;
+    }
+}
