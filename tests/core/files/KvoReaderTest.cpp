@@ -603,3 +603,19 @@ TEST(KvoReader, TimesPastTheLastSampleOfTheDayAreBadLines)
         EXPECT_EQ(r.BadLines, c.Bad ? 1 : 0) << c.Time;
     }
 }
+
+TEST(KvoReader, RelativeHeightIntegratesVerticalVelocitySmoothedOverNineSamples)
+{
+    // One sample of 10 m/s climb at 10 Hz: the centred average over nine samples spreads it as
+    // 10/9 m/s over samples 6 to 14, and the height integrates that (trapezoids of 0.1 s).
+    std::vector<std::string> lines;
+    for (int i = 0; i < 21; ++i)
+        lines.push_back(i == 10 ? "36" : "0");
+    const TReadResult r = Read(MakeKvo({"vertical velocity kmh"}, lines));
+    const struct {
+        int Index;
+        double Metres;
+    } expected[] = {{5, 0.0}, {6, 0.1 * 10.0 / 9 / 2}, {7, 0.1 * 10.0 / 9 * 1.5}, {20, 1.0}};
+    for (const auto &e : expected)
+        EXPECT_NEAR(r.Run.Get(ChRelativeHeight, size_t(e.Index)), e.Metres, 1e-6) << e.Index;
+}
