@@ -46,7 +46,6 @@ struct TFixedFormat {
     char DecimalSeparator = '.', FieldSeparator = ' ';
     double Largest = 0.0; // what an infinity is written as
     double Limit = 0.0;
-    uint64_t Divisor = 1; // 10^Decimals
 };
 
 constexpr char kDigitPairs[] =
@@ -228,14 +227,17 @@ void AppendFixedGeneral(std::string &out, int intDigits, int decimals, double va
     Finish(out, start, quote, fieldSeparator);
 }
 
-char *PutFixed(char *p, double value, const TFixedFormat &f)
+// Decimals is a template argument so that splitting whole and fraction is a multiplication,
+// not a division, in the loop over every value.
+template <int Decimals> char *PutFixed(char *p, double value, const TFixedFormat &f)
 {
+    constexpr uint64_t Divisor = static_cast<uint64_t>(kPow10[Decimals]);
     if (std::isnan(value))
         value = 0.0;
     else if (std::isinf(value))
         value = std::copysign(f.Largest, value);
     const bool negative = value < 0.0;
-    const double scaled = std::fabs(value) * kPow10[f.Decimals];
+    const double scaled = std::fabs(value) * kPow10[Decimals];
     if (!(scaled < f.Limit)) {
         // Rare: written by the general path, whose text is never longer than MaxFieldBytes.
         thread_local std::string text;
@@ -255,11 +257,11 @@ char *PutFixed(char *p, double value, const TFixedFormat &f)
     // A negative value in an unsigned column keeps its sign in front.
     if (f.Signed || negative)
         *p++ = negative ? '-' : '+';
-    const uint64_t whole = r / f.Divisor;
-    char *const end = p + f.IntDigits + f.Decimals + (f.Decimals > 0 ? 1 : 0);
-    if (f.Decimals > 0) {
-        PutDigits(end, static_cast<uint32_t>(r - whole * f.Divisor), f.Decimals);
-        end[-f.Decimals - 1] = f.DecimalSeparator;
+    const uint64_t whole = r / Divisor;
+    char *const end = p + f.IntDigits + Decimals + (Decimals > 0 ? 1 : 0);
+    if constexpr (Decimals > 0) {
+        PutDigits(end, static_cast<uint32_t>(r - whole * Divisor), Decimals);
+        end[-Decimals - 1] = f.DecimalSeparator;
     }
     PutDigits(p + f.IntDigits, static_cast<uint32_t>(whole), f.IntDigits);
     p = end;
@@ -267,6 +269,32 @@ char *PutFixed(char *p, double value, const TFixedFormat &f)
         *p++ = '"';
     *p++ = f.FieldSeparator;
     return p;
+}
+
+char *PutFixed(char *p, double value, const TFixedFormat &f)
+{
+    switch (f.Decimals) {
+    case 0:
+        return PutFixed<0>(p, value, f);
+    case 1:
+        return PutFixed<1>(p, value, f);
+    case 2:
+        return PutFixed<2>(p, value, f);
+    case 3:
+        return PutFixed<3>(p, value, f);
+    case 4:
+        return PutFixed<4>(p, value, f);
+    case 5:
+        return PutFixed<5>(p, value, f);
+    case 6:
+        return PutFixed<6>(p, value, f);
+    case 7:
+        return PutFixed<7>(p, value, f);
+    case 8:
+        return PutFixed<8>(p, value, f);
+    default:
+        return PutFixed<9>(p, value, f);
+    }
 }
 
 TFixedFormat FixedFormat(int intDigits, int decimals, bool isSigned, bool quote,
@@ -280,7 +308,6 @@ TFixedFormat FixedFormat(int intDigits, int decimals, bool isSigned, bool quote,
     f.DecimalSeparator = decimalSeparator;
     f.FieldSeparator = fieldSeparator;
     f.Largest = largest;
-    f.Divisor = static_cast<uint64_t>(kPow10[f.Decimals]);
     // Below this the rounded value has at most intDigits + decimals digits, the integer part
     // fits 32 bits.
     f.Limit = f.IntDigits <= 9 ? kPow10[f.IntDigits + f.Decimals] - 0.5 : 0.0;
@@ -577,11 +604,20 @@ private:
         TDerived Derived = DSats;
     };
 
-    template <typename T>
+    template <typename T, int Decimals>
     static char *FixedColumn(char *p, const TColumn &c, const TRowPlan &, size_t k)
     {
         const double v = k < c.Size ? static_cast<double>(static_cast<const T *>(c.Data)[k]) : 0.0;
-        return PutFixed(p, v * c.Scale, c.Fixed);
+        return PutFixed<Decimals>(p, v * c.Scale, c.Fixed);
+    }
+    // The column writer of a storage type for a count of decimals.
+    template <typename T> static TWrite FixedWriter(int decimals)
+    {
+        static constexpr TWrite writers[] = {
+            &FixedColumn<T, 0>, &FixedColumn<T, 1>, &FixedColumn<T, 2>, &FixedColumn<T, 3>,
+            &FixedColumn<T, 4>, &FixedColumn<T, 5>, &FixedColumn<T, 6>, &FixedColumn<T, 7>,
+            &FixedColumn<T, 8>, &FixedColumn<T, 9>};
+        return writers[std::clamp(decimals, 0, 9)];
     }
     template <typename T>
     static char *ExponentColumn(char *p, const TColumn &c, const TRowPlan &plan, size_t k)
@@ -734,16 +770,16 @@ void TRowPlan::AddFixed(int id, int intDigits, int decimals, bool isSigned, doub
     c.Scale = scale;
     switch (a.Storage) {
     case TStorage::Single:
-        c.Write = &FixedColumn<float>;
+        c.Write = FixedWriter<float>(decimals);
         c.Fixed = Format(intDigits, decimals, isSigned, std::numeric_limits<float>::max());
         break;
     case TStorage::Byte:
-        c.Write = &FixedColumn<uint8_t>;
+        c.Write = FixedWriter<uint8_t>(decimals);
         c.Fixed = Format(intDigits, decimals, isSigned, 255.0);
         break;
     case TStorage::Double:
     case TStorage::None: // no array: Size 0 writes zeros
-        c.Write = &FixedColumn<double>;
+        c.Write = FixedWriter<double>(decimals);
         c.Fixed = Format(intDigits, decimals, isSigned, std::numeric_limits<double>::max());
         break;
     }
