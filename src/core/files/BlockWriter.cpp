@@ -22,20 +22,29 @@ bool TBlockWriter::Append(const char *data, qint64 size)
     return !FFailed;
 }
 
+bool TBlockWriter::Write(const char *data, qint64 size)
+{
+    return HandOver() && WriteAll(data, size);
+}
+
 bool TBlockWriter::HandOver()
 {
-    const char *data = FBegin;
-    qint64 left = FCursor - FBegin;
+    const qint64 n = FCursor - FBegin;
     FCursor = FBegin;
+    return WriteAll(FBegin, n);
+}
+
+bool TBlockWriter::WriteAll(const char *data, qint64 size)
+{
     // A short write is tried again: the system tells its reason (a full disk) only on the
     // write that then fails, and the device keeps it for the message.
-    while (!FFailed && left > 0) {
-        const qint64 n = FDevice.write(data, left);
+    while (!FFailed && size > 0) {
+        const qint64 n = FDevice.write(data, size);
         if (n <= 0)
             FFailed = true;
         else {
             data += n;
-            left -= n;
+            size -= n;
         }
     }
     return !FFailed;

@@ -21,11 +21,14 @@ public:
         return FCursor - FBegin < FBlockBytes || HandOver();
     }
     bool Append(const char *data, qint64 size);
+    // Hands what is buffered to the device, then `data` itself, without copying it.
+    bool Write(const char *data, qint64 size);
     // Writes what is left; false when any write failed.
     bool Finish() { return HandOver(); }
 
 private:
     bool HandOver();
+    bool WriteAll(const char *data, qint64 size);
 
     QIODevice &FDevice;
     qint64 FBlockBytes;

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 #include "core/files/BlockWriter.h"
 #include "core/numeric/MathsFunctions.h"
@@ -588,12 +590,26 @@ class TRowPlan
 public:
     TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s);
     size_t MaxRowBytes() const { return FColumns.size() * MaxFieldBytes + 2; }
-    char *WriteRow(char *p, size_t k) const;
+
+    // What carries from row to row: the running absolute heading and the origin of the
+    // position columns. Rows can be written in pieces, each from the state at its start.
+    struct TRowState {
+        double AbsHeading = 0.0;
+        bool HaveOrigin = false;
+        double OriginLong = 0.0, OriginLat = 0.0;
+    };
+    // The state at the start of each piece of `rows` rows from `first` to `last`, as writing
+    // them one after the other would have it: one quick pass over the heading and positions.
+    std::vector<TRowState> StatesAt(size_t first, size_t last, size_t rows) const;
+    // Writes rows `from` to `to` (inclusive) at the end of `out`.
+    void WriteRows(std::vector<char> &out, size_t from, size_t to, TRowState state) const;
+    char *WriteRow(char *p, size_t k, TRowState &state) const;
 
 private:
     enum TDerived { DSats, DAbsHead, DGPSDist, DX, DY, DerivedCount };
     struct TColumn;
-    using TWrite = char *(*)(char *p, const TColumn &c, const TRowPlan &plan, size_t k);
+    using TDerivedRow = std::array<double, DerivedCount>;
+    using TWrite = char *(*)(char *p, const TColumn &c, const TDerivedRow &row, size_t k);
     struct TColumn {
         TWrite Write = nullptr;
         const void *Data = nullptr;
@@ -602,10 +618,12 @@ private:
         TFixedFormat Fixed;
         double Largest = LargestExponentDouble; // exponent columns
         TDerived Derived = DSats;
+        bool Quote = false; // exponent columns
+        char Decimal = '.', Field = ' ';
     };
 
     template <typename T, int Decimals>
-    static char *FixedColumn(char *p, const TColumn &c, const TRowPlan &, size_t k)
+    static char *FixedColumn(char *p, const TColumn &c, const TDerivedRow &, size_t k)
     {
         const double v = k < c.Size ? static_cast<double>(static_cast<const T *>(c.Data)[k]) : 0.0;
         return PutFixed<Decimals>(p, v * c.Scale, c.Fixed);
@@ -620,29 +638,29 @@ private:
         return writers[std::clamp(decimals, 0, 9)];
     }
     template <typename T>
-    static char *ExponentColumn(char *p, const TColumn &c, const TRowPlan &plan, size_t k)
+    static char *ExponentColumn(char *p, const TColumn &c, const TDerivedRow &, size_t k)
     {
         const double v = k < c.Size ? static_cast<double>(static_cast<const T *>(c.Data)[k]) : 0.0;
-        return PutExponent(p, v, c.Largest, plan.FQuote, plan.FDecimal, plan.FField);
+        return PutExponent(p, v, c.Largest, c.Quote, c.Decimal, c.Field);
     }
     template <typename T>
-    static char *SlipColumn(char *p, const TColumn &c, const TRowPlan &plan, size_t k)
+    static char *SlipColumn(char *p, const TColumn &c, const TDerivedRow &, size_t k)
     {
         double v = k < c.Size ? static_cast<double>(static_cast<const T *>(c.Data)[k]) : 0.0;
         if (v > 32767)
             v -= 65536;
-        return PutExponent(p, v, c.Largest, plan.FQuote, plan.FDecimal, plan.FField);
+        return PutExponent(p, v, c.Largest, c.Quote, c.Decimal, c.Field);
     }
-    static char *DerivedColumn(char *p, const TColumn &c, const TRowPlan &plan, size_t)
+    static char *DerivedColumn(char *p, const TColumn &c, const TDerivedRow &row, size_t)
     {
-        return PutFixed(p, plan.FRow[c.Derived], c.Fixed);
+        return PutFixed(p, row[c.Derived], c.Fixed);
     }
 
     void AddFixed(int id, int intDigits, int decimals, bool isSigned, double scale = 1.0);
     void AddExponent(int id, bool slip = false);
     void AddDerived(TDerived which, int intDigits, int decimals, bool isSigned);
     TFixedFormat Format(int intDigits, int decimals, bool isSigned, double largest) const;
-    void ComputeRow(size_t k) const;
+    void ComputeRow(size_t k, TRowState &state, TDerivedRow &row) const;
 
     const TRunData &FRun;
     bool FQuote;
@@ -652,11 +670,6 @@ private:
     bool FSats = false, FAbsHead = false, FPosition = false;
     TTyped<uint8_t> FSatellites, FSoundNote, FBit7, FTrigger, FBit5;
     TTyped<double> FHeading, FLatitude, FLongitude;
-    // The row being written and what carries from row to row.
-    mutable std::array<double, DerivedCount> FRow{};
-    mutable double FAbsHeading = 0.0;
-    mutable bool FHaveOrigin = false;
-    mutable double FOriginLong = 0.0, FOriginLat = 0.0;
 };
 
 TRowPlan::TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s)
@@ -748,6 +761,9 @@ TRowPlan::TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteS
             continue;
         const auto &v = run.Extra[static_cast<size_t>(e)];
         TColumn c;
+        c.Quote = FQuote;
+        c.Decimal = FDecimal;
+        c.Field = FField;
         c.Write = &ExponentColumn<float>;
         c.Data = v.data();
         c.Size = v.size();
@@ -790,6 +806,9 @@ void TRowPlan::AddExponent(int id, bool slip)
 {
     const TArrayView a = ArrayOf(FRun, id);
     TColumn c;
+    c.Quote = FQuote;
+    c.Decimal = FDecimal;
+    c.Field = FField;
     c.Data = a.Data;
     c.Size = a.Size;
     if (a.Storage == TStorage::Single) {
@@ -812,7 +831,7 @@ void TRowPlan::AddDerived(TDerived which, int intDigits, int decimals, bool isSi
     FColumns.push_back(c);
 }
 
-void TRowPlan::ComputeRow(size_t k) const
+void TRowPlan::ComputeRow(size_t k, TRowState &state, TDerivedRow &row) const
 {
     if (FSats) {
         int v = static_cast<int>(FSatellites[k]);
@@ -824,14 +843,14 @@ void TRowPlan::ComputeRow(size_t k) const
             v += 64;
         if (FBit5[k] == 1 && !(v & 32))
             v += 32;
-        FRow[DSats] = v;
+        row[DSats] = v;
     }
     if (FAbsHead) {
         // A running total of heading changes from the run's first sample, each brought into
         // -180 .. 180.
         double change = 0.0;
         if (k == 0) {
-            FAbsHeading = 0.0;
+            state.AbsHeading = 0.0;
         } else {
             change = FHeading[k] - FHeading[k - 1];
             if (change > 180.0)
@@ -839,8 +858,8 @@ void TRowPlan::ComputeRow(size_t k) const
             else if (change < -180.0)
                 change += 360.0;
         }
-        FAbsHeading += change;
-        FRow[DAbsHead] = FAbsHeading;
+        state.AbsHeading += change;
+        row[DAbsHead] = state.AbsHeading;
     }
     if (FPosition) {
         // Every line gets its values, 0 until the first sample with a position, so that each
@@ -848,17 +867,17 @@ void TRowPlan::ComputeRow(size_t k) const
         double gpsDist = 0.0, x = 0.0, y = 0.0;
         const double lon = FLongitude[k], lat = FLatitude[k];
         if (lon != 0.0 && lat != 0.0) {
-            if (!FHaveOrigin) {
-                FHaveOrigin = true;
-                FOriginLong = lon;
-                FOriginLat = lat;
+            if (!state.HaveOrigin) {
+                state.HaveOrigin = true;
+                state.OriginLong = lon;
+                state.OriginLat = lat;
             }
-            gpsDist = GreatCircleDistance(FOriginLong, FOriginLat, lon, lat);
-            x = GreatCircleDistance(lon, lat, FOriginLong, lat);
-            if (lon > FOriginLong)
+            gpsDist = GreatCircleDistance(state.OriginLong, state.OriginLat, lon, lat);
+            x = GreatCircleDistance(lon, lat, state.OriginLong, lat);
+            if (lon > state.OriginLong)
                 x = -x;
-            y = GreatCircleDistance(lon, lat, lon, FOriginLat);
-            const bool north = lat > FOriginLat;
+            y = GreatCircleDistance(lon, lat, lon, state.OriginLat);
+            const bool north = lat > state.OriginLat;
             if (FVideoExport ? !north : north)
                 y = -y;
             if (FFeet) {
@@ -867,20 +886,70 @@ void TRowPlan::ComputeRow(size_t k) const
                 y /= 0.3048;
             }
         }
-        FRow[DGPSDist] = gpsDist;
-        FRow[DX] = x;
-        FRow[DY] = y;
+        row[DGPSDist] = gpsDist;
+        row[DX] = x;
+        row[DY] = y;
     }
 }
 
-char *TRowPlan::WriteRow(char *p, size_t k) const
+char *TRowPlan::WriteRow(char *p, size_t k, TRowState &state) const
 {
-    ComputeRow(k);
+    TDerivedRow row;
+    ComputeRow(k, state, row);
     for (const TColumn &c : FColumns)
-        p = c.Write(p, c, *this, k);
+        p = c.Write(p, c, row, k);
     *p++ = '\r';
     *p++ = '\n';
     return p;
+}
+
+void TRowPlan::WriteRows(std::vector<char> &out, size_t from, size_t to, TRowState state) const
+{
+    const size_t rowBytes = MaxRowBytes();
+    size_t used = out.size();
+    for (size_t k = from; k <= to; ++k) {
+        if (out.size() - used < rowBytes)
+            out.resize(std::max(out.size() * 2, used + rowBytes));
+        used = static_cast<size_t>(WriteRow(out.data() + used, k, state) - out.data());
+    }
+    out.resize(used);
+}
+
+std::vector<TRowPlan::TRowState> TRowPlan::StatesAt(size_t first, size_t last, size_t rows) const
+{
+    std::vector<TRowState> states;
+    TRowState state;
+    const bool carries = FAbsHead || FPosition;
+    for (size_t k = first; k <= last; ++k) {
+        if ((k - first) % rows == 0)
+            states.push_back(state);
+        if (!carries) {
+            k += rows - 1; // nothing to carry: only the piece starts matter
+            continue;
+        }
+        if (FAbsHead) {
+            double change = 0.0;
+            if (k == 0)
+                state.AbsHeading = 0.0;
+            else {
+                change = FHeading[k] - FHeading[k - 1];
+                if (change > 180.0)
+                    change -= 360.0;
+                else if (change < -180.0)
+                    change += 360.0;
+            }
+            state.AbsHeading += change;
+        }
+        if (FPosition && !state.HaveOrigin) {
+            const double lon = FLongitude[k], lat = FLatitude[k];
+            if (lon != 0.0 && lat != 0.0) {
+                state.HaveOrigin = true;
+                state.OriginLong = lon;
+                state.OriginLat = lat;
+            }
+        }
+    }
+    return states;
 }
 
 } // namespace
@@ -975,25 +1044,56 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     last = std::min(last, run.SampleCount - 1);
 
     const TRowPlan plan(run, sel, s);
-    // Rows are formatted straight into the writer's block; a row never needs more than
-    // MaxRowBytes, so the check for a full block is once per row, not per value.
     TBlockWriter out(device, static_cast<qint64>(plan.MaxRowBytes()));
     out.Append(head.constData(), head.size());
-    TProgressScope scope(progress, callbacks.ProgressLabel, std::max<qint64>(0, last - first + 1));
-    for (int i = first; i <= last; ++i) {
-        if (((i - first) & 1023) == 0) {
+    const qint64 total = std::max<qint64>(0, last - first + 1);
+    TProgressScope scope(progress, callbacks.ProgressLabel, total);
+    if (total == 0)
+        return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
+
+    // Formatting costs more than writing the bytes, so pieces of rows are formatted on several
+    // threads at once and written in order. Each piece starts from the state (absolute heading,
+    // position origin) that writing every row before it would have left, so the file is the
+    // same as one written row by row. The threads only read the run; this thread waits for
+    // them, so nothing changes the run meanwhile.
+    constexpr size_t PieceRows = 8192; // a multiple of 1024: progress lines fall on pieces
+    const size_t threads = s.Threads > 0
+                               ? static_cast<size_t>(s.Threads)
+                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const auto from = static_cast<size_t>(first), to = static_cast<size_t>(last);
+    const std::vector<TRowPlan::TRowState> states = plan.StatesAt(from, to, PieceRows);
+    std::vector<std::vector<char>> pieces(threads);
+    for (size_t piece = 0; piece < states.size();) {
+        const size_t count = std::min(threads, states.size() - piece);
+        const size_t start = from + piece * PieceRows;
+        const size_t end = std::min(to, start + count * PieceRows - 1);
+        // Cancel and the progress display at every 1024th line, before its rows are made.
+        for (size_t line = start - from; line <= end - from; line += 1024) {
             if (progress.Cancelled()) {
                 if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
                     return TWriteStatus::Cancelled;
-                progress.Begin(callbacks.ProgressLabel, last - first + 1);
+                progress.Begin(callbacks.ProgressLabel, total);
             }
-            progress.Step(i - first, QStringLiteral("%1 %2 / %3")
-                                         .arg(callbacks.LinesSaved)
-                                         .arg(i - first)
-                                         .arg(last - first + 1));
+            progress.Step(
+                static_cast<qint64>(line),
+                QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(line).arg(total));
         }
-        if (!out.Advance(plan.WriteRow(out.Cursor(), static_cast<size_t>(i))))
-            return TWriteStatus::WriteFailed;
+        auto make = [&](size_t n) {
+            const size_t a = start + n * PieceRows;
+            pieces[n].clear();
+            plan.WriteRows(pieces[n], a, std::min(to, a + PieceRows - 1), states[piece + n]);
+        };
+        std::vector<std::future<void>> others;
+        for (size_t n = 1; n < count; ++n)
+            others.push_back(std::async(std::launch::async, make, n));
+        make(0);
+        for (std::future<void> &f : others)
+            f.get();
+        for (size_t n = 0; n < count; ++n) {
+            if (!out.Write(pieces[n].data(), static_cast<qint64>(pieces[n].size())))
+                return TWriteStatus::WriteFailed;
+        }
+        piece += count;
     }
     return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
 }

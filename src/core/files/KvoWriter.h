@@ -80,6 +80,7 @@ struct TWriteSettings {
     std::array<QString, ExtraChannels + 1> ExtraNames;
     std::array<QString, ExtraChannels + 1> ExtraUnits;
     int First = -1, Last = -1; // -1 in either: the whole run
+    int Threads = 0;           // formatting threads; 0: as many as the machine has, up to 4
 };
 
 struct TWriteCallbacks {

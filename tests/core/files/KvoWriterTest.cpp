@@ -413,3 +413,40 @@ TEST(TknFile, YawAndSlipRoundHalvesToEvenHundredths)
         EXPECT_EQ(at(yaw + 2), c.Stored) << "slip " << c.Value;
     }
 }
+
+TEST(KvoWriter, PiecesWrittenOnSeveralThreadsMakeTheSameFile)
+{
+    // Long enough for several pieces; the absolute heading and the position origin carry from
+    // piece to piece, the origin only appearing after the first piece, and the range starts
+    // after sample 0.
+    const int n = 40000;
+    TRunData run;
+    run.SampleCount = n;
+    run.D[ChHeading].resize(n);
+    run.D[ChLatitude].assign(n, 0.0);
+    run.D[ChLongitude].assign(n, 0.0);
+    run.B[ChSatellites].assign(n, 9);
+    run.Extra[3].resize(n);
+    for (int i = 0; i < n; ++i) {
+        const auto k = size_t(i);
+        run.D[ChHeading][k] = std::fmod(i * 7.3, 360.0);
+        if (i > 9000) {
+            run.D[ChLatitude][k] = 3000.0 + i * 1e-5;
+            run.D[ChLongitude][k] = 60.0 - i * 1e-5;
+        }
+        run.Extra[3][k] = static_cast<float>(std::sin(i * 0.01) * 1e4);
+    }
+    TSaveSelection sel;
+    for (TSaveBox b : {BoxSats, BoxHead, BoxAbsHead, BoxGPSDist, BoxXY, BoxLat})
+        sel.Box[b] = true;
+    sel.Extra[3] = true;
+    TWriteSettings one;
+    one.Threads = 1;
+    one.First = 5;
+    one.Last = n - 3;
+    TWriteSettings several = one;
+    several.Threads = 3;
+    const QByteArray a = Write(run, sel, one);
+    EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(n - 7));
+    EXPECT_TRUE(a == Write(run, sel, several));
+}
