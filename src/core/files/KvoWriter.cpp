@@ -1062,38 +1062,53 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
                                : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     const auto from = static_cast<size_t>(first), to = static_cast<size_t>(last);
     const std::vector<TRowPlan::TRowState> states = plan.StatesAt(from, to, PieceRows);
-    std::vector<std::vector<char>> pieces(threads);
-    for (size_t piece = 0; piece < states.size();) {
-        const size_t count = std::min(threads, states.size() - piece);
-        const size_t start = from + piece * PieceRows;
-        const size_t end = std::min(to, start + count * PieceRows - 1);
-        // Cancel and the progress display at every 1024th line, before its rows are made.
-        for (size_t line = start - from; line <= end - from; line += 1024) {
-            if (progress.Cancelled()) {
-                if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
-                    return TWriteStatus::Cancelled;
-                progress.Begin(callbacks.ProgressLabel, total);
+    // Two sets of pieces: this thread writes one round while the next is formatted.
+    std::array<std::vector<std::vector<char>>, 2> sets;
+    for (auto &set : sets)
+        set.resize(threads);
+    struct TRound {
+        size_t Count = 0;
+        std::vector<std::future<void>> Jobs; // waited for when dropped
+    } previous;
+    for (size_t piece = 0, set = 0;; set ^= 1) {
+        TRound current;
+        if (piece < states.size()) {
+            const size_t count = std::min(threads, states.size() - piece);
+            const size_t start = from + piece * PieceRows;
+            const size_t end = std::min(to, start + count * PieceRows - 1);
+            // Cancel and the progress display at every 1024th line, before its rows are made.
+            for (size_t line = start - from; line <= end - from; line += 1024) {
+                if (progress.Cancelled()) {
+                    if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
+                        return TWriteStatus::Cancelled;
+                    progress.Begin(callbacks.ProgressLabel, total);
+                }
+                progress.Step(
+                    static_cast<qint64>(line),
+                    QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(line).arg(total));
             }
-            progress.Step(
-                static_cast<qint64>(line),
-                QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(line).arg(total));
+            for (size_t n = 0; n < count; ++n) {
+                const size_t a = start + n * PieceRows;
+                std::vector<char> &text = sets[set][n];
+                const TRowPlan::TRowState state = states[piece + n];
+                current.Jobs.push_back(std::async(std::launch::async, [&plan, &text, a, to, state] {
+                    text.clear();
+                    plan.WriteRows(text, a, std::min(to, a + PieceRows - 1), state);
+                }));
+            }
+            current.Count = count;
+            piece += count;
         }
-        auto make = [&](size_t n) {
-            const size_t a = start + n * PieceRows;
-            pieces[n].clear();
-            plan.WriteRows(pieces[n], a, std::min(to, a + PieceRows - 1), states[piece + n]);
-        };
-        std::vector<std::future<void>> others;
-        for (size_t n = 1; n < count; ++n)
-            others.push_back(std::async(std::launch::async, make, n));
-        make(0);
-        for (std::future<void> &f : others)
-            f.get();
-        for (size_t n = 0; n < count; ++n) {
-            if (!out.Write(pieces[n].data(), static_cast<qint64>(pieces[n].size())))
+        for (std::future<void> &job : previous.Jobs)
+            job.get();
+        for (size_t n = 0; n < previous.Count; ++n) {
+            const std::vector<char> &text = sets[set ^ 1][n];
+            if (!out.Write(text.data(), static_cast<qint64>(text.size())))
                 return TWriteStatus::WriteFailed;
         }
-        piece += count;
+        if (current.Count == 0)
+            break;
+        previous = std::move(current);
     }
     return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
 }
