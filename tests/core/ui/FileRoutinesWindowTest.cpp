@@ -367,3 +367,23 @@ TEST_F(FileRoutinesWindow, SaveDialogProposesTheRunsFileAndLeavesReplacingToTheP
     EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());
     EXPECT_EQ(proposed, loaded);
 }
+
+TEST_F(FileRoutinesWindow, OpenInNotepadProposesTheMainRunInItsOwnFolder)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const QString loaded = QFileInfo(Sample("plain_10hz.kvo")).absoluteFilePath();
+    QString folder, proposed;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                folder = dialog->directory().absolutePath();
+                proposed = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        }
+    });
+    Main->ppNotepad_ItemClick();
+    EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());
+    EXPECT_EQ(proposed, loaded);
+}
