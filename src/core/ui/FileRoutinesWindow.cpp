@@ -190,6 +190,28 @@ qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maxi
     return qint64(total - double(elapsed));
 }
 
+namespace
+{
+int RunningDepth = 0;
+} // namespace
+
+bool TFileRoutinesWindow::OperationRunning()
+{
+    return RunningDepth > 0;
+}
+
+TFileRoutinesWindow::TRunning::TRunning()
+{
+    if (RunningDepth++ == 0 && Main)
+        Main->SetFileCommandsEnabled(false);
+}
+
+TFileRoutinesWindow::TRunning::~TRunning()
+{
+    if (--RunningDepth == 0 && Main)
+        Main->SetFileCommandsEnabled(true);
+}
+
 TFileRoutinesWindow *TFileRoutinesWindow::Ensure()
 {
     if (!KVO_File_Routines)
@@ -428,16 +450,24 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
     }
 }
 
-void TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
+bool TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
 {
+    if (OperationRunning())
+        return false;
     FRoutines->FileInfo.PresetDirectory = directory;
     FRoutines->FileInfo.PresetName = name;
     FRoutines->FileInfo.NamePreset = true;
+    return true;
 }
 
 bool TFileRoutinesWindow::LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
                                    bool resetReference)
 {
+    if (OperationRunning()) {
+        qCWarning(lcFileWindow) << "load into slot" << slot << "refused: a file operation runs";
+        return false;
+    }
+    const TRunning running;
     ArrangeForMode(ModeLoading);
     const bool preset = FRoutines->FileInfo.NamePreset;
     const bool ok = FRoutines->LoadFile(slot, alsoIntoSlot0, append, recalculate, resetReference);
@@ -469,6 +499,8 @@ void TFileRoutinesWindow::ShowReport()
 
 bool TFileRoutinesWindow::SaveRun(int slot)
 {
+    if (OperationRunning())
+        return false;
     FRoutines->SaveSlot = slot;
     if (!FRoutines->SaveRun(slot)) {
         close();
@@ -499,6 +531,9 @@ void TFileRoutinesWindow::FillSavePanel()
 
 void TFileRoutinesWindow::SaveTo(const QString &fileName)
 {
+    if (OperationRunning())
+        return;
+    const TRunning running;
     for (int b = 0; b < kvo::SaveBoxCount; ++b)
         FRoutines->Selection.Box[size_t(b)] = SaveBoxes[size_t(b)]->isChecked();
     for (int i = 1; i <= kvo::ExtraChannels; ++i)

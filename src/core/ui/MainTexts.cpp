@@ -50,6 +50,17 @@ const TTranslationEntry MainTexts[] = {
      "Aucun programme n'est configuré pour ouvrir ce fichier :",
      "Kein Programm ist zum Öffnen dieser Datei eingerichtet:",
      "Nessun programma configurato per aprire questo file:"},
+    {"IDS_INSTANCENOTANSWERING",
+     "The copy of the program that is already running does not answer. Close it (or end it if it "
+     "has stopped), then try again.",
+     "La copie du programme déjà ouverte ne répond pas. Fermez-la (ou arrêtez-la si elle est "
+     "bloquée), puis réessayez.",
+     "Das bereits laufende Programm antwortet nicht. Schließen Sie es (oder beenden Sie es, "
+     "falls es hängt) und versuchen Sie es erneut.",
+     "La copia del programma già aperta non risponde. Chiuderla (o terminarla se è bloccata) e "
+     "riprovare."},
+    {"IDS_FILENOTOPENED",
+     "File not opened:", "Fichier non ouvert :", "Datei nicht geöffnet:", "File non aperto:"},
 };
 const TTranslationRegistrar Registrar("TMain", MainTexts);
 

@@ -17,6 +17,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/widgets/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,10 +416,11 @@ void TMain::FirstShow()
 
     // 3. Placement: the work area's top-left corner and width, or where it was left.
     if (const QScreen *s = screen()) {
-        const QRect placed = ReadMainWindowPlacement(s->availableGeometry(), height());
+        const QRect placed = PlaceOnCurrentScreens(
+            ReadMainWindowPlacement(s->availableGeometry(), height()), minimumSize());
         if (TWindowSnapper::PlacementAllowed())
             move(placed.topLeft());
-        resize(std::max(placed.width(), minimumWidth()), height());
+        resize(placed.width(), height());
     }
 
     UpdateFeatureItems();

@@ -12,6 +12,7 @@
 #include "core/shell/FunctionKeys.h"
 #include "core/shell/MainSettings.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -179,6 +180,10 @@ public:
     // Opens a file handed over by a second launch or named on the command line.
     void OpenHandedOverFile(const QString &joinedPath);
 
+    // While a load, save or export runs, the items that load, append, save or export are
+    // disabled; they come back as they were when it ends.
+    void SetFileCommandsEnabled(bool enabled);
+
 signals:
     // After the first show's work is done (the benchmark's "shown").
     void FirstShown();
@@ -202,6 +207,7 @@ private:
     void NoComms();
 
     QString FApplicationTitle;
+    QHash<QAction *, bool> FFileCommandStates; // while disabled: the states to give back
     QStringList FArguments;
     TEditionLayout FLayout;
     TMainStartupSettings FSettings;

@@ -148,6 +148,81 @@ TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
     EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
 }
 
+TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsItsOwnFile)
+{
+    // Each file on its own first, for what its run looks like.
+    const QString first = Sample("plain_10hz.kvo");
+    const QString second = Sample("midnight.kvo");
+    LoadPreset(second);
+    Settle();
+    const int secondSamples = GlobalVariables->FileData.GetSampleCount(1);
+    LoadPreset(first);
+    Settle();
+    const int firstSamples = GlobalVariables->FileData.GetSampleCount(1);
+    ASSERT_NE(firstSamples, secondSamples);
+    GlobalVariables->FileData.SetSampleCount(1, 0);
+
+    // A refused command must not get as far as asking for a file: any dialog that opens is
+    // counted and closed, so that a command let through shows here and does not hang.
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    // The load lets events through its progress display; these arrive there.
+    bool arrived = false;
+    bool loadEnabled = true, saveEnabled = true, exportEnabled = true, unitsEnabled = true;
+    const int speedUnit = GlobalVariables->UnitsOfMeasurement.SpeedUnit;
+    QTimer::singleShot(0, Main, [&] {
+        arrived = true;
+        loadEnabled = Main->Load_Item->isEnabled();
+        saveEnabled = Main->Save_Item->isEnabled();
+        exportEnabled =
+            Main->findChild<QMenu *>(QStringLiteral("ExportData_Menu"))->menuAction()->isEnabled();
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        const QFileInfo info(second);
+        KVO_File_Routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        Main->findChild<QAction *>(QStringLiteral("TBItem1"))->trigger(); // "Load All"
+        Main->Load_ItemClick(1); // as the function key would
+        Main->ppSave_Item2Click(1);
+        Main->CorvaneExportClick();
+        unitsEnabled =
+            Main->findChild<QMenu *>(QStringLiteral("Velocity_Item"))->menuAction()->isEnabled();
+        Main->SetSpeedUnitFromMenu(speedUnit == 0 ? 1 : 0);
+        EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeLoading);
+    });
+    LoadPreset(first);
+    Settle();
+
+    closer.stop();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(loadEnabled);
+    EXPECT_FALSE(saveEnabled);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_FALSE(unitsEnabled);
+    EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.SpeedUnit, speedUnit);
+    for (int slot : {0, 1}) {
+        QString name;
+        GlobalVariables->FileData.GetFileName(slot, name);
+        EXPECT_EQ(name, QStringLiteral("plain_10hz.kvo")) << slot;
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot), firstSamples) << slot;
+    }
+    EXPECT_EQ(GlobalVariables->FileData.FilePath[1], first);
+    // The items come back once the load has ended, and the refused preset is not left for
+    // the next load.
+    EXPECT_TRUE(Main->Load_Item->isEnabled());
+    EXPECT_TRUE(Main->Save_Item->isEnabled());
+    EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
+    EXPECT_FALSE(TFileRoutinesWindow::Ensure()->Routines().FileInfo.NamePreset);
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+}
+
 TEST_F(FileRoutinesWindow, TimeLeftEstimate)
 {
     EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(10, 500, 1000), 10);

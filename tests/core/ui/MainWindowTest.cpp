@@ -24,8 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QToolBar>
 
+#include <climits>
 #include <memory>
 
 namespace
@@ -404,6 +406,32 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(config.Loads, 2);
     Config = nullptr;
+}
+
+TEST(MainWindow, StoredPlacementOffEveryScreenComesBackCutToTheScreen)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        int left, top, width;
+    } cases[] = {{10, 10, 0x7fffffff}, {INT_MAX, INT_MAX, 800}, {-100000, -100000, 800}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Left", true, RegWrite,
+                                            c.left);
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true, RegWrite,
+                                            c.top);
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width", true, RegWrite,
+                                            c.width);
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        main->show();
+        QCoreApplication::processEvents();
+        // The frame's corner is placed, the client area sized.
+        EXPECT_LE(main->width(), work.width());
+        EXPECT_TRUE(work.contains(main->frameGeometry().topLeft()))
+            << main->frameGeometry().x() << "," << main->frameGeometry().y();
+        main->close();
+    }
 }
 
 TEST(MainWindow, ACommandSessionLocksTheToolbarsTheOptionsAndTheMinimiseBox)
