@@ -7,6 +7,7 @@
 #include "core/ui/MainWindow.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -25,10 +28,16 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcFileWindow, "core.ui.files", QtInfoMsg)
 
@@ -149,6 +158,10 @@ protected:
             Main->Progress_Label->setText(Cut35(label.toString()));
         Main->ProgressBar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
         Main->ProgressBar->setValue(0);
+        // The count and the estimate of the step before would contradict the bar, which
+        // starts again from 0.
+        Main->Progress_Label1->clear();
+        Main->Progress_Label2->clear();
     }
 
     void DoStep(qint64 position, QStringView detail) override
@@ -268,6 +281,21 @@ void TFileRoutinesWindow::BuildLayout()
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report only a little taller than the window gives a handle that fills nearly the whole
+    // track; drawn the style's way, the small rest of the track is what looks like the handle,
+    // and it moves against the text. A solid handle on a track of the text's own background
+    // reads the right way round at any length.
+    RichEdit1->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: palette(base); width: 14px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: palette(mid); min-height: 24px;"
+        " margin: 1px 2px; border-radius: 4px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    // The report lines its columns up with spaces.
+    // The report lines its columns up with spaces and draws full-width dashed rules, so its
+    // lines are never wrapped; the window is made as wide as its widest line (ModeResults).
+    RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     ErrorMemo = new QPlainTextEdit(LoadResults_Panel);
     ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
     ErrorMemo->hide();
@@ -392,6 +420,12 @@ void TFileRoutinesWindow::BuildLayout()
         FProgress->Cancel();
         Cancel_Button->setEnabled(false);
     });
+    // Escape cancels from the main window, where Cancel is while a load or save runs; in this
+    // window it closes (keyPressEvent).
+    Cancel_Button->setShortcut(QKeySequence::Cancel);
+    saveItem->setShortcut(QKeySequence::Save);
+    print->setShortcut(QKeySequence::Print);
+    AccessKeys::ManageToolBars({TBToolbar1});
 }
 
 void TFileRoutinesWindow::ArrangeForMode(TMode mode)
@@ -413,9 +447,12 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         TBToolbar1->addActions(LoadSubMenu->actions());
         LoadResults_Panel->show();
         SavePanel->hide();
-        centre(458, 380);
+        centre(std::clamp(ReportWidth(), 458, std::max(458, work.width())), 380);
         if (!FRoutines->FileInfo.NamePreset)
             show();
+        // The report is read from its first line.
+        RichEdit1->moveCursor(QTextCursor::Start);
+        RichEdit1->verticalScrollBar()->setValue(0);
         break;
     case ModeLoading:
     case ModeSaving:
@@ -448,6 +485,13 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         show();
         break;
     }
+}
+
+int TFileRoutinesWindow::ReportWidth() const
+{
+    const QSizeF text = RichEdit1->document()->size();
+    return int(std::ceil(text.width())) + 2 * RichEdit1->frameWidth() +
+           RichEdit1->verticalScrollBar()->sizeHint().width();
 }
 
 bool TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
@@ -494,7 +538,8 @@ bool TFileRoutinesWindow::LoadRun(int slot, bool alsoIntoSlot0)
 void TFileRoutinesWindow::ShowReport()
 {
     RichEdit1->setPlainText(FRoutines->Report.join(QLatin1Char('\n')));
-    setWindowTitle(FRoutines->FileInfo.FileName);
+    // Also the document title when the report is printed.
+    setWindowTitle(WindowText("IDS_INFORMATION"));
 }
 
 bool TFileRoutinesWindow::SaveRun(int slot)
@@ -632,6 +677,15 @@ void TFileRoutinesWindow::UpdateMainSourceLabels()
     Main->Source_Label->setText(line1);
     Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
     Main->ShowRunTimeLabel();
+}
+
+void TFileRoutinesWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) && (FMode == ModeResults || FMode == ModeSavePanel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)

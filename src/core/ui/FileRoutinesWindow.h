@@ -99,6 +99,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TFileRoutinesWindow();
@@ -109,6 +110,8 @@ private:
     void BuildLayout();
     void FillSavePanel();
     void ShowReport();
+    // Width of the results window that shows every report line whole.
+    int ReportWidth() const;
     void PrintLoad_ItemClick();
     void UpdateMainSourceLabels();
 

@@ -17,6 +17,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/SettingsStore.h"
 
 #include <QProgressBar>
 #include <QWidget>
@@ -166,11 +167,27 @@ void TMain::AutoGenerateBodyAngleChannelsClick()
             AutoGenerateBodyAngleChannels->isChecked() ? 1 : 0);
 }
 
+QString TMain::DefaultManualPath() const
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+}
+
+void TMain::UpdateManualItem()
+{
+    // No manual ships with the program: the item comes alive once one is where it is looked
+    // for. Only read here; the command itself writes the default place when it is missing.
+    const TSettingValue stored = SettingsStore::Read(Sections::Manual, u"Location");
+    const QString path = stored.Kind == TSettingKind::Text && !stored.Text.isEmpty()
+                             ? stored.Text
+                             : DefaultManualPath();
+    Manual_Item->setEnabled(QFileInfo::exists(path));
+}
+
 void TMain::Manual_ItemClick()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    QString path =
-        QDir(programFolder).filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+    QString path = DefaultManualPath();
     TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
     if (!QFileInfo::exists(path)) {
         Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
@@ -363,7 +380,7 @@ void TMain::Graph_ItemClick()
         Source_ItemClick(Source_Item);
     if (!GraphMenu) {
         Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading graph module"));
+        Progress_Label->setText(MainText("IDS_LOADINGGRAPHMODULE"));
         Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
         ProgressBar->setValue(50);
         QCoreApplication::processEvents();
@@ -380,7 +397,7 @@ void TMain::ppRepGen_ItemClick()
         return;
     if (!RepGen) {
         Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading report generator"));
+        Progress_Label->setText(MainText("IDS_LOADINGREPGEN"));
         Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
         RepGen = CreateRepGen(nullptr);

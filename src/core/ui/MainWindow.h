@@ -158,6 +158,8 @@ public:
     void WideScreen_ItemClick();
     void AutoGenerateBodyAngleChannelsClick();
     void Manual_ItemClick();
+    // Enables Manual only while the manual is where the command looks for it.
+    void UpdateManualItem();
     void CorvaneExportClick();
     // Commands of the other subsystems, through the services they register.
     void Graph_ItemClick();
@@ -196,12 +198,14 @@ protected:
 
 private:
     void BuildLayout();
-    void BuildMenus();         // MainMenus.cpp
+    void BuildMenus(); // MainMenus.cpp
+    void ReserveSourceStripWidths();
     void ApplyEditionLayout(); // MainMenus.cpp
     void ApplyWideScreenLimits();
     void FirstShow();
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
     void ResetProgress();
+    QString DefaultManualPath() const;
     void EnableFileModeItems(bool fileMode);
     void PortStateChanged();
     void NoComms();

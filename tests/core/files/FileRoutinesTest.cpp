@@ -201,6 +201,23 @@ TEST_F(FileRoutines, ReportOfARunWithBreaksAndErrors)
     EXPECT_TRUE(c.contains(QStringLiteral("Number of lines not loaded due to errors :     4")));
 }
 
+TEST(LoadReport, FileSizeInWholeKilobytesNeverZeroForAFileWithData)
+{
+    const struct {
+        long long bytes;
+        const char *shown;
+    } cases[] = {{0, "0"},    {1, "1"},    {500, "1"},
+                 {999, "1"},  {1023, "1"}, {1024, "1"},
+                 {2047, "1"}, {2048, "2"}, {5 * 1024 * 1024 + 1, "5120"}};
+    for (const auto &c : cases) {
+        TLoadReportInput in;
+        in.FileSize = c.bytes;
+        const QString expected = QStringLiteral("File size :          ") + QLatin1String(c.shown) +
+                                 QStringLiteral(" KB");
+        EXPECT_TRUE(BuildLoadReport(in).contains(expected)) << c.bytes;
+    }
+}
+
 TEST(LoadReport, LongFolderAndMoreThan100Errors)
 {
     TLoadReportInput in;

@@ -9,6 +9,7 @@
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -18,8 +19,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -73,6 +78,23 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
     ASSERT_NE(KVO_File_Routines, nullptr) << "closing frees it from the event loop";
     EXPECT_FALSE(KVO_File_Routines->Routines().Report.isEmpty());
     EXPECT_FALSE(KVO_File_Routines->RichEdit1->toPlainText().isEmpty());
+    // The results window is captioned for what it shows (also the printed document's title).
+    EXPECT_EQ(KVO_File_Routines->windowTitle(), QStringLiteral("Information"));
+    // The report lines up its columns with spaces: every character is as wide as any other.
+    const QFontMetrics metrics(KVO_File_Routines->RichEdit1->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")));
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("        ")),
+              metrics.horizontalAdvance(QStringLiteral("00000000")));
+    // Every line whole: nothing wrapped, nothing to scroll sideways for.
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    window->Routines().FileInfo.NamePreset = false; // shown as after a load from the dialog
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->RichEdit1->document()->lineCount(),
+              window->RichEdit1->document()->blockCount());
+    EXPECT_EQ(window->RichEdit1->horizontalScrollBar()->maximum(), 0);
+    window->close();
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
@@ -131,6 +153,98 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     EXPECT_EQ(Main->LinkedNavigatorMenu(), before);
     EXPECT_FALSE(Main->Progress_Toolbar->isVisible());
     EXPECT_FALSE(OperationBusy);
+}
+
+TEST_F(FileRoutinesWindow, EachStepOfALoadShowsItsOwnCountBesideItsBar)
+{
+    // A screen of 1024 pixels, as on the test benches' laptops.
+    Main->resize(1024, Main->height());
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeLoading);
+    TProgress &progress = window->Progress();
+
+    progress.Begin(u"Calculating Radius of Turn", 360000);
+    progress.Step(358200, u"Lines Loaded : 358200 / 360000");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("99%"));
+    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 358200 / 360000"));
+
+    // The next step starts from 0: the count of the step before is not left beside it.
+    progress.Begin(u"Calculating Relative Height", 360000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("0%"));
+    EXPECT_TRUE(Main->Progress_Label2->text().isEmpty());
+    EXPECT_TRUE(Main->Progress_Label1->text().isEmpty());
+    progress.Step(180000, u"Lines Loaded : 180000 / 360000");
+    Main->Progress_Label1->setText(QStringLiteral("Time Remaining : 1234 seconds"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("50%"));
+
+    // The caption is whole, the count follows the bar, and everything stays on the window.
+    auto *caption = qobject_cast<TElidedLabel *>(Main->Progress_Label);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->ShownText(), QStringLiteral("Calculating Relative Height"));
+    auto right = [](QWidget *w) { return w->mapTo(Main, QPoint(w->width(), 0)).x(); };
+    auto left = [](QWidget *w) { return w->mapTo(Main, QPoint(0, 0)).x(); };
+    EXPECT_LT(left(Main->Progress_Label2) - right(Main->ProgressBar), 20);
+    EXPECT_GT(Main->width() - right(Main->Progress_Label1), 20) << "packed to the left";
+    window->close();
+}
+
+TEST_F(FileRoutinesWindow, TheReportsScrollHandleMovesWithTheText)
+{
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    // A report only a few lines taller than the window: the handle fills most of the track.
+    QScrollBar *bar = window->RichEdit1->verticalScrollBar();
+    QStringList lines;
+    while (bar->maximum() < bar->pageStep() / 8 && lines.size() < 500) {
+        lines << QStringLiteral("Number of data lines loaded :        %1").arg(lines.size());
+        window->RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_GT(bar->pageStep(), 4 * bar->maximum());
+
+    // The darker, solid part of the bar is where the text is: at the top when the top is shown.
+    auto shade = [bar](int y) {
+        const QImage image = bar->grab().toImage();
+        int sum = 0;
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+        return sum / image.width();
+    };
+    const int top = 6, bottom = bar->height() - 7;
+    bar->setValue(0);
+
+    EXPECT_LT(shade(top), shade(bottom));
+    bar->setValue(bar->maximum());
+    EXPECT_GT(shade(top), shade(bottom));
+}
+
+TEST_F(FileRoutinesWindow, EscapeClosesTheReportAndTheSavePanel)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    for (const auto mode : {TFileRoutinesWindow::ModeResults, TFileRoutinesWindow::ModeSavePanel}) {
+        SCOPED_TRACE(int(mode));
+        if (mode == TFileRoutinesWindow::ModeResults)
+            TFileRoutinesWindow::Ensure()->ArrangeForMode(mode);
+        else
+            Main->ppSave_Item2Click(1);
+        TFileRoutinesWindow *window = KVO_File_Routines;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        // Pressed wherever the focus is inside the window.
+        QWidget *focus = mode == TFileRoutinesWindow::ModeResults
+                             ? static_cast<QWidget *>(window->RichEdit1)
+                             : static_cast<QWidget *>(window->SaveBoxes[kvo::BoxVel]);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &escape);
+        Settle();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+    }
 }
 
 TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
