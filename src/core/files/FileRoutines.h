@@ -131,6 +131,8 @@ private:
     double AskLogRate();
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,
                    const QString &path);
+    // The last step of every load, Recalculate included.
+    void FinishLoad();
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference, const QString &path);
     void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);
@@ -145,7 +147,7 @@ private:
 // Moves a slot's arrays out of the data model and back (O(1) per channel).
 kvo::TRunData TakeRun(TGlobalVariables &model, int slot);
 void PutRun(TGlobalVariables &model, int slot, kvo::TRunData &&run);
-// Copies a slot's arrays into another slot.
+// Gives another slot the same arrays; the two share them until either is changed.
 void CopyRun(TGlobalVariables &model, int from, int to);
 
 // The full path of a slot's file as the save and open dialogs propose it: its own path when it
