@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <bit>
 #include <cmath>
@@ -657,6 +658,12 @@ void TPcLogWriter::CloseFile()
         qCWarning(lcPcLog) << "closing the log file:" << FFile->errorString();
     FFile->close();
     FFile.reset();
+}
+
+QString DefaultLogFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Log Files");
 }
 
 QString FormatLogFileSize(qint64 size, char decimalSeparator, const QString &bytesWord)

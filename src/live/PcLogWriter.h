@@ -122,6 +122,8 @@ private:
     std::string FLine;
 };
 
+// "Log Files" in the user's data folder of the program, where the day folders go.
+QString DefaultLogFolder();
 // "0 bytes", "1.50 Kbytes", "2.00 Mbytes"; -1 for a missing file stays "-1 bytes".
 QString FormatLogFileSize(qint64 size, char decimalSeparator, const QString &bytesWord);
 // The logger line of the comments, empty when the family writes none.
