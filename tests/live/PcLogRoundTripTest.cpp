@@ -23,27 +23,44 @@ namespace
 // What the receiver held when a sample was logged.
 struct TLogged {
     uint8_t Satellites;
-    double Time, Latitude, Longitude, Velocity, Heading, Height, LongAcc, LatAcc;
+    double Time, Latitude, Longitude, Velocity, Heading, Height, LongAcc, LatAcc, VerticalVelocity;
     uint8_t GlonassSats, GPSSats;
     float SpeedQuality;
     std::array<float, 33> Channels;
 };
 
-class PcLogRoundTrip : public ::testing::TestWithParam<uint8_t>
+// The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
+struct TUnitSystem {
+    uint8_t Speed;
+    uint8_t Distance;
+    const char *Name;
+};
+const TUnitSystem kUnitSystems[] = {{SpeedKmh, DistanceMetres, "kmh_metres"},
+                                    {SpeedMph, DistanceFeet, "mph_feet"},
+                                    {SpeedKnots, DistanceMetres, "knots_metres"}};
+
+class PcLogRoundTrip : public ::testing::TestWithParam<std::tuple<uint8_t, TUnitSystem>>
 {
 protected:
-    void SetUp() override { CreateLiveModel(&comms); }
+    void SetUp() override
+    {
+        CreateLiveModel(&comms);
+        units = std::get<1>(GetParam());
+        GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(units.Speed);
+        GlobalVariables->UnitsOfMeasurement.SetDistanceUnit(units.Distance);
+    }
     void TearDown() override { DestroyGlobalVariables(); }
 
     QTemporaryDir dir;
     TComms comms;
     TStreamReceiver receiver{comms};
+    TUnitSystem units{};
 };
 
 TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
 {
     TStreamFormat format;
-    format.HeaderCode = GetParam();
+    format.HeaderCode = std::get<0>(GetParam());
     format.ChannelMask = 0xFFFFFFFFu;
     format.SerialMask = 0;
     format.CANMask = 0x8000A00Bu; // sparse: 1, 2, 4, 14, 16, 32
@@ -61,7 +78,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     TPcLogSettings settings;
     settings.LogFolder = dir.path();
     settings.MoveThreshold = 0;
-    settings.SpeedUnit = 1;
+    settings.SpeedUnit = units.Speed;
+    settings.HeightInFeet = units.Distance == DistanceFeet;
     settings.LoggerFamily = gen.LoggerFamily();
     settings.UnitType = gen.UnitType();
     comms.LogFilePrefix = QStringLiteral("run_");
@@ -82,8 +100,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         receiver.ReceiveData(gen.EncodeCAN(s));
         const TComms &c = comms;
         streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
-                            c.Height, c.StreamLongAcc, c.StreamLatAcc, c.GlonassSats, c.GPSSats,
-                            c.SpeedQuality, c.ChannelValues});
+                            c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
+                            c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -93,7 +111,10 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     kvo::TReadSettings rs;
-    rs.DistanceUnitName = QStringLiteral("metres");
+    rs.DistanceUnitName =
+        units.Distance == DistanceFeet ? QStringLiteral("feet") : QStringLiteral("metres");
+    rs.Derived.Units.SpeedUnit = units.Speed;
+    rs.Derived.Units.DistanceUnit = units.Distance;
     rs.VersionText = QStringLiteral("1.0");
     kvo::TReadCallbacks callbacks;
     callbacks.AskLogRate = [] { return 20.0; };
@@ -122,7 +143,11 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_NEAR(run.Get(ChLongitude, row), s.Longitude, latTol);
         EXPECT_NEAR(run.Get(ChSpeed, row), s.Velocity, 0.0006);
         EXPECT_NEAR(run.Get(ChHeading, row), s.Heading, 0.006);
-        EXPECT_NEAR(run.Get(ChHeight, row), s.Height, 0.006);
+        // Fields are written in the units the header names; the reader converts them back.
+        const double heightTol = units.Distance == DistanceFeet ? 0.006 / 0.3048 : 0.006;
+        EXPECT_NEAR(run.Get(ChHeight, row), s.Height, heightTol);
+        const double vv = GlobalVariables->UnitsOfMeasurement.KmhToSpeed(s.VerticalVelocity * 3.6);
+        EXPECT_NEAR(run.Get(ChVerticalVelocity, row), vv, 0.0011);
         EXPECT_NEAR(run.Get(ChGPSLongAcc, row), s.LongAcc, 0.006);
         EXPECT_NEAR(run.Get(ChGPSLatAcc, row), s.LatAcc, 0.006);
         EXPECT_EQ(run.Get(ChGlonassSats, row), s.GlonassSats);
@@ -142,13 +167,15 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, PcLogRoundTrip,
-                         ::testing::Values(StreamDAXOII, StreamDAXO3, StreamDX2SX, StreamDAXOM,
-                                           StreamDX2SX2, StreamDX2SL, StreamDXSX10, StreamDAXO3i),
-                         [](const auto &info) {
-                             std::string name = StreamHeaderByCode(info.param)->Text + 1;
-                             std::replace(name.begin(), name.end(), '$', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, PcLogRoundTrip,
+    ::testing::Combine(::testing::Values(StreamDAXOII, StreamDAXO3, StreamDX2SX, StreamDAXOM,
+                                         StreamDX2SX2, StreamDX2SL, StreamDXSX10, StreamDAXO3i),
+                       ::testing::ValuesIn(kUnitSystems)),
+    [](const auto &info) {
+        std::string name = StreamHeaderByCode(std::get<0>(info.param))->Text + 1;
+        std::replace(name.begin(), name.end(), '$', '_');
+        return name + "_" + std::get<1>(info.param).Name;
+    });
 
 } // namespace
