@@ -673,6 +673,10 @@ void TReportEngine::DeleteLastResultRow()
     }
 }
 
+// The rows of a column fall into groups: a cell in the button-face colour (the window gives it
+// to separator and summary rows) closes the group it ends, and the last group runs to `Row`. Every
+// group's summary is written into the same summary rows, one after the other, so what stays is
+// the last group's: the test just finished, not the earlier tests the window has closed off.
 void TReportEngine::WriteSummaryRows()
 {
     if (ClassifyLabel(PutLine.Label) != TLabelClass::End)
@@ -685,68 +689,92 @@ void TReportEngine::WriteSummaryRows()
     bool anyStdDev = false;
     int lastRun = 0;
     int lastFile = 0;
+    struct TGroup {
+        std::vector<double> Values;
+        int LastRun = 0; // of the last counted row with a run number when the group closed
+        int LastFile = 0;
+    };
+    const auto setSummaryRow = [&](int column, int r, const QString &text, const TGroup &group) {
+        Table.SetText(column, r, text);
+        Table.Rows[static_cast<size_t>(r)].RunNumber = group.LastRun;
+        Table.Rows[static_cast<size_t>(r)].FileRunIndex = group.LastFile;
+    };
     for (int column = 0; column < ResultColumnCount; ++column) {
         TColumnData &col = Table.Columns[static_cast<size_t>(column)];
         if (!col.ColAvg && !col.StdDev)
             continue;
-        std::vector<double> values;
+        std::vector<TGroup> groups(1);
         bool timeColumn = false;
         for (int r = c.CommentRows + 1; r <= Table.Row && r < Table.RowCount(); ++r) {
             const TRowData &rowData = Table.Rows[static_cast<size_t>(r)];
-            if (rowData.RunNumber != 0 && !RunTimeOf(rowData.FileRunIndex, rowData.RunNumber).Used)
-                continue;
-            if (rowData.RunNumber != 0) {
+            const bool counted =
+                rowData.RunNumber == 0 || RunTimeOf(rowData.FileRunIndex, rowData.RunNumber).Used;
+            const QString text = Table.Text(column, r);
+            if (counted && rowData.RunNumber != 0) {
                 lastRun = rowData.RunNumber;
                 lastFile = rowData.FileRunIndex;
             }
-            const QString text = Table.Text(column, r);
-            if (text.isEmpty() || text.contains(avgText) || text.contains(sdText))
-                continue;
-            bool ok = false;
-            const double value = text.toDouble(&ok);
-            if (ok) {
-                values.push_back(value);
-            } else if (text.contains(QLatin1Char(':'))) {
-                if (const auto secs = ParseMinSec(text)) {
-                    values.push_back(*secs);
-                    timeColumn = true;
+            if (counted && !text.isEmpty() && !text.contains(avgText) && !text.contains(sdText)) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (ok) {
+                    groups.back().Values.push_back(value);
+                } else if (text.contains(QLatin1Char(':'))) {
+                    if (const auto secs = ParseMinSec(text)) {
+                        groups.back().Values.push_back(*secs);
+                        timeColumn = true;
+                    }
                 }
             }
+            // A closing row of an unused run still closes: unticking the last run of a test
+            // must not merge that test into the next one.
+            if (Table.Colour(column, r) == CellButtonFaceColour) {
+                groups.back().LastRun = lastRun;
+                groups.back().LastFile = lastFile;
+                groups.emplace_back();
+            }
         }
-        double sum = 0.0;
-        for (double v : values)
-            sum += v;
-        const double mean = values.empty() ? sum : sum / static_cast<double>(values.size());
-        int sdRow = Table.Row + o;
-        if (col.ColAvg) {
+        groups.back().LastRun = lastRun;
+        groups.back().LastFile = lastFile;
+
+        std::vector<double> means;
+        for (const TGroup &group : groups) {
+            double sum = 0.0;
+            for (double v : group.Values)
+                sum += v;
+            const double mean =
+                group.Values.empty() ? sum : sum / static_cast<double>(group.Values.size());
+            means.push_back(mean);
+            if (!col.ColAvg)
+                continue;
             const int r = Table.Row + o;
             if (r < Table.RowCount()) {
-                Table.SetText(column, r,
+                setSummaryRow(column, r,
                               avgText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(mean) : Fixed(mean, 2)));
-                Table.Rows[static_cast<size_t>(r)].RunNumber = lastRun;
-                Table.Rows[static_cast<size_t>(r)].FileRunIndex = lastFile;
+                                  (timeColumn ? FormatMinSec(mean) : Fixed(mean, 2)),
+                              group);
                 anyAverage = true;
             }
             col.LastValue = mean;
-            bool counted = true;
-            CaptureMemoryStores(column, TLabelClass::None, counted, mean, true);
-            sdRow = Table.Row + o + 1;
+            bool lineCounted = true;
+            CaptureMemoryStores(column, TLabelClass::None, lineCounted, mean, true);
         }
-        if (col.StdDev) {
+        if (!col.StdDev)
+            continue;
+        const int sdRow = Table.Row + o + (col.ColAvg ? 1 : 0);
+        for (size_t g = 0; g < groups.size(); ++g) {
             double squares = 0.0;
-            for (double v : values)
-                squares += (v - mean) * (v - mean);
-            size_t n = values.size();
+            for (double v : groups[g].Values)
+                squares += (v - means[g]) * (v - means[g]);
+            size_t n = groups[g].Values.size();
             if (n > 1)
                 n -= 1;
             const double sd = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
             if (sdRow < Table.RowCount()) {
-                Table.SetText(column, sdRow,
+                setSummaryRow(column, sdRow,
                               sdText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(sd) : Fixed(sd, 3)));
-                Table.Rows[static_cast<size_t>(sdRow)].RunNumber = lastRun;
-                Table.Rows[static_cast<size_t>(sdRow)].FileRunIndex = lastFile;
+                                  (timeColumn ? FormatMinSec(sd) : Fixed(sd, 3)),
+                              groups[g]);
                 anyStdDev = true;
             }
             col.LastValue = sd;

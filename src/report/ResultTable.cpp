@@ -4,7 +4,8 @@
 
 TResultTable::TResultTable(int rowCount)
     : Rows(static_cast<size_t>(std::max(rowCount, 2))), FRowCount(std::max(rowCount, 2)),
-      FCells(static_cast<size_t>(FRowCount) * ResultColumnCount)
+      FCells(static_cast<size_t>(FRowCount) * ResultColumnCount),
+      FColours(static_cast<size_t>(FRowCount) * ResultColumnCount)
 {
 }
 
@@ -29,12 +30,35 @@ void TResultTable::SetCell(int column, int row, const TGridCell &cell)
     FCells[static_cast<size_t>(row) * ResultColumnCount + column] = cell;
 }
 
+TCellColour TResultTable::Colour(int column, int row) const
+{
+    if (column < 0 || column >= ResultColumnCount || row < 0 || row >= FRowCount)
+        return CellWindowColour;
+    return FColours[static_cast<size_t>(row) * ResultColumnCount + column];
+}
+
+void TResultTable::SetColour(int column, int row, TCellColour colour)
+{
+    if (column < 0 || column >= ResultColumnCount || row < 0 || row >= FRowCount)
+        return;
+    FColours[static_cast<size_t>(row) * ResultColumnCount + column] = colour;
+}
+
+void TResultTable::SetRowColour(int row, TCellColour colour)
+{
+    for (int c = 0; c < ResultColumnCount; ++c)
+        SetColour(c, row, colour);
+}
+
 void TResultTable::ClearRow(int row)
 {
     if (row < 0 || row >= FRowCount)
         return;
-    for (int c = 0; c < ResultColumnCount; ++c)
-        FCells[static_cast<size_t>(row) * ResultColumnCount + c] = TGridCell{};
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        const size_t i = static_cast<size_t>(row) * ResultColumnCount + c;
+        FCells[i] = TGridCell{};
+        FColours[i] = CellWindowColour;
+    }
 }
 
 void TResultTable::ClearRowsFrom(int firstRow)
@@ -47,8 +71,11 @@ void TResultTable::MoveRow(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= FRowCount || to >= FRowCount)
         return;
-    for (int c = 0; c < ResultColumnCount; ++c)
-        FCells[static_cast<size_t>(to) * ResultColumnCount + c] =
-            FCells[static_cast<size_t>(from) * ResultColumnCount + c];
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        const size_t source = static_cast<size_t>(from) * ResultColumnCount + c;
+        const size_t target = static_cast<size_t>(to) * ResultColumnCount + c;
+        FCells[target] = FCells[source];
+        FColours[target] = FColours[source];
+    }
     ClearRow(from);
 }

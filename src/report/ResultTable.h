@@ -3,6 +3,11 @@
 // definitions (type code, statistic, scaling, caption) and the per-row bookkeeping. The engine
 // writes it; the window reads it and draws. Row 0 is the header, rows 1..CommentRows are comment
 // rows, results start after them.
+//
+// Cell colours belong to the window (it marks group rows, separators and the best time); the
+// engine only reads them: a cell in the button-face colour closes a group of summary rows. The
+// colour is kept apart from the cell's content, so writing a text, a use box or a bitmap keeps
+// it; clearing or moving a row clears or moves it with the content.
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +56,25 @@ struct TGridCell {
     double SectionEnd = 0.0;
 };
 
+// A cell's background as a plain value: one of the palette roles the grid draws with, resolved
+// by the window when it paints, or a fixed RGB colour.
+struct TCellColour {
+    enum class TRole : uint8_t { Window, ButtonFace, Rgb };
+    TRole Role = TRole::Window;
+    uint32_t Rgb = 0; // 0xRRGGBB, with TRole::Rgb only
+
+    static constexpr TCellColour FromRgb(uint8_t r, uint8_t g, uint8_t b)
+    {
+        return {TRole::Rgb, (uint32_t{r} << 16) | (uint32_t{g} << 8) | b};
+    }
+    friend constexpr bool operator==(const TCellColour &, const TCellColour &) = default;
+};
+
+// The plain background every cell starts with.
+inline constexpr TCellColour CellWindowColour{};
+// Group and separator rows.
+inline constexpr TCellColour CellButtonFaceColour{TCellColour::TRole::ButtonFace, 0};
+
 class TResultTable
 {
 public:
@@ -64,6 +88,9 @@ public:
     QString Text(int column, int row) const { return Cell(column, row).Text; }
     void SetText(int column, int row, const QString &text);
     void SetCell(int column, int row, const TGridCell &cell);
+    TCellColour Colour(int column, int row) const;
+    void SetColour(int column, int row, TCellColour colour);
+    void SetRowColour(int row, TCellColour colour);
     void ClearRow(int row);
     void ClearRowsFrom(int firstRow);
     // Moves every cell of `from` into `to` and empties `from`.
@@ -80,6 +107,7 @@ public:
 
 private:
     int FRowCount;
-    std::vector<TGridCell> FCells; // row-major
+    std::vector<TGridCell> FCells;     // row-major
+    std::vector<TCellColour> FColours; // row-major, beside FCells
     TGridCell FEmpty;
 };

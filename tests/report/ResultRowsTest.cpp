@@ -98,6 +98,132 @@ TEST(SummaryRows, MinutesAndSecondsAverageInTheSameFormat)
     EXPECT_EQ(rows[2].section('|', 2, 2), QStringLiteral("Avg=00:01.50"));
 }
 
+TEST(SummaryRows, AButtonFaceCellClosesAGroupAndOnlyTheLastGroupIsSummarised)
+{
+    // Rows of column 2 from the first result row on; the summary goes below them.
+    struct Line {
+        const char *Text;
+        int Run; // 0: no run number
+        bool Used;
+        bool ButtonFace;
+    };
+    struct Case {
+        const char *Name;
+        bool ColAvg;
+        std::vector<Line> Lines;
+        std::vector<const char *> Summary;
+    };
+    const Case cases[] = {
+        {"one group",
+         true,
+         {{"4.90", 1, true, false}, {"3.20", 2, true, false}, {"2.40", 3, true, false}},
+         {"Avg=3.50", "StDv=1.277"}},
+        {"two groups split by a separator row",
+         true,
+         {{"10.00", 1, true, false},
+          {"12.00", 2, true, false},
+          {"Time (s)", 0, true, true},
+          {"4.00", 1, true, false},
+          {"6.00", 2, true, false}},
+         {"Avg=5.00", "StDv=1.414"}},
+        // The previous test's summary row carries its last run, here unticked: it still closes
+        // the group, and the unticked run inside the last group stays out.
+        {"boundary on a row of an unused run",
+         true,
+         {{"10.00", 1, true, false},
+          {"12.00", 2, false, false},
+          {"Avg=10.00", 2, false, true},
+          {"4.00", 3, true, false},
+          {"9.00", 4, false, false},
+          {"6.00", 5, true, false}},
+         {"Avg=5.00", "StDv=1.414"}},
+        {"deviation around the group's own mean, in the first summary row",
+         false,
+         {{"100.00", 1, true, false},
+          {"StDv=0.000", 1, true, true},
+          {"50.00", 2, true, false},
+          {"70.00", 3, true, false},
+          {"StDv=14.142", 3, true, true},
+          {"20.00", 4, true, false},
+          {"22.00", 5, true, false},
+          {"24.00", 6, true, false}},
+         {"StDv=2.000"}},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        TResultTable &table = rig.Engine.Table;
+        table.Columns[2].ColAvg = k.ColAvg;
+        table.Columns[2].StdDev = true;
+        int r = rig.FirstResultRow();
+        for (const Line &line : k.Lines) {
+            table.SetText(2, r, QString::fromLatin1(line.Text));
+            table.Rows[static_cast<size_t>(r)].RunNumber = line.Run;
+            if (line.Run != 0)
+                rig.Engine.SetRunUsed(0, line.Run, line.Used);
+            if (line.ButtonFace)
+                table.SetRowColour(r, CellButtonFaceColour);
+            ++r;
+        }
+        table.Row = table.RowsWritten = r;
+        rig.Engine.PutLine.Label = T("IDS_SPEED_END");
+        rig.Engine.WriteSummaryRows();
+        for (size_t i = 0; i < k.Summary.size(); ++i)
+            EXPECT_EQ(table.Text(2, r + static_cast<int>(i)).toStdString(), k.Summary[i]) << k.Name;
+        EXPECT_EQ(table.Row, r + static_cast<int>(k.Summary.size())) << k.Name;
+    }
+}
+
+TEST(SummaryRows, ASeparatorRowKeepsEarlierResultsOutOfTheNextAverages)
+{
+    TReportRig rig;
+    ZeroToHundred(rig);
+    rig.Conditions.NoBlankLine = false;
+    TResultTable &table = rig.Engine.Table;
+    table.Columns[2].ColAvg = true;
+    table.Columns[2].StdDev = true;
+    rig.ScanSpeeds(Accelerations({3}), 10);
+    // Between two files the window puts a separator row in the button-face colour.
+    table.SetText(2, table.Row, QStringLiteral("0-100 (s)"));
+    table.SetRowColour(table.Row, CellButtonFaceColour);
+    ++table.Row;
+    ++table.RowsWritten;
+    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    const QStringList rows = rig.Rows();
+    ASSERT_GE(rows.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[rows.size() - 2].section('|', 2, 2).toStdString(), "Avg=3.65")
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.last().section('|', 2, 2).toStdString(), "StDv=1.768");
+}
+
+TEST(SummaryRows, RemovedSummaryRowsTakeTheirGroupBoundaryWithThem)
+{
+    // Without a blank line the next test's start line replaces the summary rows, so the tests
+    // are summarised together even when the window has coloured those rows.
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, 0, 0});
+    TResultTable &table = rig.Engine.Table;
+    table.Columns[2].ColAvg = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartImmediately = true;
+    c.ContinuousTesting = false;
+    c.RepeatCount = 3;
+    c.EndTimeOn = true;
+    c.EndTime = 3;
+    c.NoBlankLine = true;
+    c.Beep = TTestConditions::BeepAtEnd;
+    int tests = 0;
+    rig.Engine.OnBeep = [&](int) {
+        ++tests;
+        table.SetRowColour(table.Row - 1, CellButtonFaceColour);
+    };
+    rig.ScanSpeeds(std::vector<double>(100, 30.0), 10);
+    const QStringList rows = rig.Rows();
+    ASSERT_EQ(tests, 3);
+    ASSERT_EQ(rows.size(), 2 * tests + 1) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.last().section('|', 2, 2).toStdString(), "Avg=1.50")
+        << rows.join('\n').toStdString();
+}
+
 TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
 {
     struct Case {
