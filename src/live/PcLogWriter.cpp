@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/files/KvoWriter.h"
+#include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
 
 Q_LOGGING_CATEGORY(lcPcLog, "live.pclog")
@@ -640,6 +641,13 @@ bool TPcLogWriter::CreateFile()
     }
     FFile = std::move(file);
     FCreatedHere = true;
+    // "Graph Last File" and the file-information report take the new log from here.
+    if (GlobalVariables) {
+        TFileData &files = GlobalVariables->FileData;
+        files.SetLastFileName(path);
+        files.SetFileDate(0, now.date().toString(QStringLiteral("dd/MM/yyyy")));
+        files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));
+    }
     c.LogFilePath = path;
     c.LogFileOpen = 1;
     c.LogFileKept = 0;

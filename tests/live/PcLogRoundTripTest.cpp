@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "../link/LiveModel.h"
@@ -35,6 +36,10 @@ struct TUnitSystem {
     uint8_t Distance;
     const char *Name;
 };
+void PrintTo(const TUnitSystem &units, std::ostream *out)
+{
+    *out << units.Name;
+}
 const TUnitSystem kUnitSystems[] = {{SpeedKmh, DistanceMetres, "kmh_metres"},
                                     {SpeedMph, DistanceFeet, "mph_feet"},
                                     {SpeedKnots, DistanceMetres, "knots_metres"}};
@@ -106,6 +111,7 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
 
+    EXPECT_EQ(GlobalVariables->FileData.LastFileName, comms.LogFilePath);
     const QByteArray bytes = [&] {
         QFile f(comms.LogFilePath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -157,8 +163,9 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
             if (!(format.CANMask & (1u << (ch - 1))))
                 continue;
             ASSERT_GT(extraOf[ch], 0) << ch;
+            ASSERT_GE(run.Extra[size_t(extraOf[ch])].size(), logged.size()) << ch;
             const float want = s.Channels[size_t(ch)];
-            EXPECT_NEAR(run.Extra[size_t(extraOf[ch])].at(row), want,
+            EXPECT_NEAR(run.Extra[size_t(extraOf[ch])][row], want,
                         std::max(1e-6, std::fabs(want) * 1e-5))
                 << ch;
         }

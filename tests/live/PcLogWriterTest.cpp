@@ -209,6 +209,26 @@ TEST_F(PcLogWriterTest, AppendingToADeletedFileStartsItWithoutHeader)
     EXPECT_EQ(ReadAll(path), "009 000002.00 \r\n");
 }
 
+TEST_F(PcLogWriterTest, VoiceTagMarksOneLineAndNamesItsClipAfterIt)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    QStringList clips;
+    writer->Hooks.StartVoiceTag = [&](const QString &base) { clips << base; };
+    writer->Start();
+    Feed(3600.5, 5);
+    writer->VoiceTagRequested = true;
+    Feed(3600.6, 5);
+    Feed(3600.7, 5);
+    writer->Stop();
+    ASSERT_EQ(clips.size(), 1);
+    EXPECT_EQ(clips[0], Day() + QStringLiteral("/dizad_001_010000.60"));
+    const QList<QByteArray> lines = DataLines(Day() + QStringLiteral("/dizad_001.kvo"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("169 ")) << "9 satellites and the mark";
+    EXPECT_TRUE(lines[2].startsWith("009 "));
+}
+
 TEST_F(PcLogWriterTest, UncreatableFolderStopsLogging)
 {
     QFile blocker(dir.path() + QStringLiteral("/blocked"));
@@ -250,8 +270,11 @@ TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
     ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
     EXPECT_EQ(r.Scan.Header.ExtraNames[1], QStringLiteral("oil temp"));
     EXPECT_EQ(r.Scan.Header.ExtraNames[2], QStringLiteral("boost"));
-    EXPECT_FLOAT_EQ(r.Run.Extra[1].at(1), 91.5f);
-    EXPECT_FLOAT_EQ(r.Run.Extra[2].at(1), 1.25f);
+    ASSERT_EQ(r.Run.SampleCount, 2);
+    ASSERT_GE(r.Run.Extra[1].size(), 2u);
+    ASSERT_GE(r.Run.Extra[2].size(), 2u);
+    EXPECT_FLOAT_EQ(r.Run.Extra[1][1], 91.5f);
+    EXPECT_FLOAT_EQ(r.Run.Extra[2][1], 1.25f);
 }
 
 TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
