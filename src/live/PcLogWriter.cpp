@@ -203,7 +203,11 @@ TPcLogWriter::TPcLogWriter(TComms &comms, TPcLogSettings settings)
 
 TPcLogWriter::~TPcLogWriter()
 {
-    CloseFile();
+    // The live values outlive the writer: leave them saying that nothing is being logged. The
+    // owner's hooks are not called any more, it is going away.
+    Hooks = {};
+    if (FComms.LoggingOn || FComms.LogFileOpen)
+        Stop();
 }
 
 QString TPcLogWriter::DayFolder(const QDate &day) const

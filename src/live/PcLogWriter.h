@@ -61,6 +61,7 @@ public:
     static constexpr int LinesToKeep = 20;
 
     TPcLogWriter(TComms &comms, TPcLogSettings settings);
+    // Stops logging, so the live values never claim an open file nobody writes.
     ~TPcLogWriter();
     TPcLogWriter(const TPcLogWriter &) = delete;
     TPcLogWriter &operator=(const TPcLogWriter &) = delete;

@@ -278,3 +278,73 @@ QString TerminalLogEnd(const QString &endLabel, const QDateTime &when)
     return QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n") + Stamp(endLabel, when) +
            QStringLiteral("\r\n");
 }
+
+namespace
+{
+
+const char *const kControlNames[33][2] = {
+    {"NUL", "Null char"},
+    {"SOH", "Start of header"},
+    {"STX", "Start of text"},
+    {"ETX", "End of text"},
+    {"EOT", "End of transmission"},
+    {"ENQ", "Enquiry"},
+    {"ACK", "Acknowledgment"},
+    {"BEL", "Bell"},
+    {"BS", "Backspace"},
+    {"HT", "Horizontal tab"},
+    {"LF", "Line feed"},
+    {"VT", "Vertical tab"},
+    {"FF", "Form feed"},
+    {"CR", "Carriage return"},
+    {"SO", "Shift out"},
+    {"SI", "Shift in"},
+    {"DLE", "Data link escape"},
+    {"DC1", "Device control 1 (XON)"},
+    {"DC2", "Device control 2"},
+    {"DC3", "Device control 3 (XOFF)"},
+    {"DC4", "Device control 4"},
+    {"NAK", "Negative acknowledgement"},
+    {"SYN", "Synchronous idle"},
+    {"ETB", "End of transmission block"},
+    {"CAN", "Cancel"},
+    {"EM", "End of medium"},
+    {"SUB", "Substitute"},
+    {"ESC", "Escape"},
+    {"FS", "File separator"},
+    {"GS", "Group separator"},
+    {"RS", "Record separator"},
+    {"US", "Unit separator"},
+    {"SP", "Space"},
+};
+
+} // namespace
+
+TAsciiCell AsciiChartCell(int code)
+{
+    TAsciiCell cell;
+    if (code < 0 || code > 127)
+        return cell;
+    if (code <= 32) {
+        cell.Text = QLatin1String(kControlNames[code][0]);
+        cell.Colour = 0xEEFFEE;
+    } else if (code == 127) {
+        cell.Text = QStringLiteral("DEL");
+        cell.Colour = 0xFFFFDD;
+    } else {
+        cell.Text = QChar(code);
+        const bool digit = code >= '0' && code <= '9';
+        const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+        cell.Colour = digit ? 0xFFEEDD : letter ? 0xEEDDFF : 0xFFFFDD;
+    }
+    return cell;
+}
+
+QStringList AsciiControlNames()
+{
+    QStringList lines;
+    for (const auto &n : kControlNames)
+        lines << QLatin1String(n[0]) + QStringLiteral(" - ") + QLatin1String(n[1]);
+    lines << QStringLiteral("DEL - delete");
+    return lines;
+}

@@ -99,3 +99,15 @@ struct TTransmitSchedule {
 // First and last lines of a terminal log file ("label dd/mm/yyyy - hh:mm:ss" and the rule).
 QString TerminalLogStart(const QString &startLabel, const QDateTime &when);
 QString TerminalLogEnd(const QString &endLabel, const QDateTime &when);
+
+// ---- ASCII chart ---------------------------------------------------------------------------
+
+// One cell of the chart for codes 0..127: the name ("NUL", "SP", "DEL") or the character, and
+// the cell colour by kind (control, punctuation, digit, letter) as 0xRRGGBB.
+struct TAsciiCell {
+    QString Text;
+    uint32_t Colour = 0;
+};
+TAsciiCell AsciiChartCell(int code);
+// The right-click explanation: "NUL - Null char" ... "SP - Space", "DEL - delete".
+QStringList AsciiControlNames();

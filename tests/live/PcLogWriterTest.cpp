@@ -229,6 +229,24 @@ TEST_F(PcLogWriterTest, VoiceTagMarksOneLineAndNamesItsClipAfterIt)
     EXPECT_TRUE(lines[2].startsWith("009 "));
 }
 
+TEST_F(PcLogWriterTest, WriterGoneMeansLoggingStopped)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    int hookCalls = 0;
+    writer->Hooks.Status = [&](TPcLogHooks::TStatus) { ++hookCalls; };
+    writer->Start();
+    Feed(1, 5);
+    Feed(2, 5);
+    const QString path = comms.LogFilePath;
+    hookCalls = 0;
+    writer.reset();
+    EXPECT_FALSE(comms.LoggingOn);
+    EXPECT_FALSE(comms.LogFileOpen);
+    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(DataLines(path).size(), 2);
+}
+
 TEST_F(PcLogWriterTest, UncreatableFolderStopsLogging)
 {
     QFile blocker(dir.path() + QStringLiteral("/blocked"));

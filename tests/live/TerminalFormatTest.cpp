@@ -192,4 +192,31 @@ TEST(TerminalLog, StartAndEndLines)
               "\r\n--------------------------------------\r\nEnd Log 04/03/2026 - 05:06:07\r\n");
 }
 
+TEST(TerminalAsciiChart, CellsByKind)
+{
+    struct Case {
+        int code;
+        const char *text;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {0, "NUL", 0xEEFFEE}, {13, "CR", 0xEEFFEE}, {31, "US", 0xEEFFEE},   {32, "SP", 0xEEFFEE},
+        {33, "!", 0xFFFFDD},  {47, "/", 0xFFFFDD},  {48, "0", 0xFFEEDD},    {57, "9", 0xFFEEDD},
+        {58, ":", 0xFFFFDD},  {64, "@", 0xFFFFDD},  {65, "A", 0xEEDDFF},    {90, "Z", 0xEEDDFF},
+        {91, "[", 0xFFFFDD},  {96, "`", 0xFFFFDD},  {97, "a", 0xEEDDFF},    {122, "z", 0xEEDDFF},
+        {123, "{", 0xFFFFDD}, {126, "~", 0xFFFFDD}, {127, "DEL", 0xFFFFDD},
+    };
+    for (const Case &c : cases) {
+        const TAsciiCell cell = AsciiChartCell(c.code);
+        EXPECT_EQ(cell.Text, QString::fromLatin1(c.text)) << c.code;
+        EXPECT_EQ(cell.Colour, c.colour) << c.code;
+    }
+    const QStringList names = AsciiControlNames();
+    ASSERT_EQ(names.size(), 34);
+    EXPECT_EQ(names.front(), QStringLiteral("NUL - Null char"));
+    EXPECT_EQ(names.at(1), QStringLiteral("SOH - Start of header"));
+    EXPECT_EQ(names.at(32), QStringLiteral("SP - Space"));
+    EXPECT_EQ(names.back(), QStringLiteral("DEL - delete"));
+}
+
 } // namespace
