@@ -672,6 +672,17 @@ void TPcLogWriter::CloseFile()
     FFile.reset();
 }
 
+bool ValidLogFilePrefix(const QString &prefix)
+{
+    static const QString refused = QStringLiteral("*./:<>?\\|\"");
+    for (const QChar c : prefix)
+        if (refused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F ||
+            c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c.isSurrogate())
+            return false;
+    return true;
+}
+
 QString DefaultLogFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +

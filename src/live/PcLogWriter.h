@@ -123,6 +123,9 @@ private:
     std::string FLine;
 };
 
+// A file-name prefix the user may choose: none of * . / : < > ? \ | " and no control
+// character, so every log file stays a plain name inside its day folder. Empty is allowed.
+bool ValidLogFilePrefix(const QString &prefix);
 // "Log Files" in the user's data folder of the program, where the day folders go.
 QString DefaultLogFolder();
 // "0 bytes", "1.50 Kbytes", "2.00 Mbytes"; -1 for a missing file stays "-1 bytes".

@@ -353,6 +353,36 @@ TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
     }
 }
 
+TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
+{
+    struct Case {
+        QString prefix;
+        bool valid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("track_"), true},
+        {QString(), true},
+        {QStringLiteral("Runde \u00FC"), true},
+        {QStringLiteral("run.1"), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("../x"), false},
+        {QStringLiteral("/tmp/x"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("c:x"), false},
+        {QStringLiteral("a*b"), false},
+        {QStringLiteral("a?b"), false},
+        {QStringLiteral("a|b"), false},
+        {QStringLiteral("a<b>"), false},
+        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a\tb"), false},
+        {QString(QChar(0x7F)), false},
+        {QString(QChar(0x202E)) + QStringLiteral("x"), false}, // right-to-left override
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ValidLogFilePrefix(c.prefix), c.valid) << c.prefix.toStdString();
+}
+
 TEST(PcLogFormats, FileSizeAndLoggerLine)
 {
     const QString bytes = QStringLiteral("bytes");
