@@ -272,6 +272,7 @@ void TPcLogWriter::Append()
         return;
     }
     FFile = std::move(file);
+    FWriteFailed = false;
     // Appending makes the file the user's: it is no longer one to drop as short.
     FCreatedHere = false;
     if (FShortFile == c.LogFilePath)
@@ -362,9 +363,14 @@ void TPcLogWriter::WriteSampleLine()
 
 void TPcLogWriter::WriteLine(const std::string &line)
 {
-    // A failed line is dropped and logging goes on: the stream does not wait for the disk.
-    if (FFile && FFile->write(line.data(), qint64(line.size())) != qint64(line.size()))
-        qCWarning(lcPcLog) << "data line not written:" << FFile->errorString();
+    // A failed line is dropped and logging goes on: the stream does not wait for the disk. A
+    // full disk fails every line, so it is reported once per file.
+    if (FFile && FFile->write(line.data(), qint64(line.size())) != qint64(line.size()) &&
+        !FWriteFailed) {
+        FWriteFailed = true;
+        qCWarning(lcPcLog) << "data lines not written to" << FFile->fileName() << ":"
+                           << FFile->errorString();
+    }
 }
 
 void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMark) const
@@ -644,6 +650,7 @@ bool TPcLogWriter::CreateFile()
         return false;
     }
     FFile = std::move(file);
+    FWriteFailed = false;
     FCreatedHere = true;
     // "Graph Last File" and the file-information report take the new log from here.
     if (GlobalVariables) {

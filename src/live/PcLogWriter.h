@@ -117,6 +117,7 @@ private:
     // A short file this writer created and left; removed before the next new file.
     QString FShortFile;
     bool FCreatedHere = false;
+    bool FWriteFailed = false;
     TPcLogError FError = TPcLogError::None;
     QString FErrorDetail;
     int FErrorStep = 0;
