@@ -100,8 +100,8 @@ void TMain::ppNotepad_ItemClick()
     QString current = GlobalVariables ? CurrentFilePath(GlobalVariables->FileData, 1) : QString();
     if (current.isEmpty())
         current = TFileRoutinesWindow::LastFolder();
-    const QString picked =
-        QFileDialog::getOpenFileName(this, tr("Open In Notepad"), current, FLayout.NotepadFilter);
+    const QString picked = QFileDialog::getOpenFileName(
+        this, *MainItemCaption(QStringLiteral("ppNotepad_Item2")), current, FLayout.NotepadFilter);
     if (!picked.isEmpty())
         OpenTextFile(picked);
 }
@@ -162,10 +162,11 @@ void TMain::Manual_ItemClick()
     TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
     if (!QFileInfo::exists(path)) {
         Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
-        const QString picked =
-            AskForManual ? AskForManual(programFolder)
-                         : QFileDialog::getOpenFileName(this, tr("Manual"), programFolder,
-                                                        QStringLiteral("Adobe PDF Files (*.pdf)"));
+        const QString picked = AskForManual
+                                   ? AskForManual(programFolder)
+                                   : QFileDialog::getOpenFileName(
+                                         this, *MainItemCaption(QStringLiteral("Manual_Item")),
+                                         programFolder, QStringLiteral("Adobe PDF Files (*.pdf)"));
         if (picked.isEmpty())
             return;
         path = picked;

@@ -29,6 +29,17 @@
 
 namespace
 {
+// The main window's own items take their caption from table "TMain.Items" by object name, so
+// the interface language reaches every one of them; a numbered item fills the number into it.
+constexpr const char *CaptionNumber = "captionNumber";
+
+QString TableCaption(const QAction *a)
+{
+    QString caption = MainItemCaption(a->objectName()).value_or(QString());
+    const QVariant number = a->property(CaptionNumber);
+    return number.isValid() ? caption.arg(number.toInt()) : caption;
+}
+
 QAction *Item(QWidget *owner, const char *name, const QString &caption)
 {
     auto *a = new QAction(caption, owner);
@@ -36,19 +47,39 @@ QAction *Item(QWidget *owner, const char *name, const QString &caption)
     return a;
 }
 
-// A feature of a subsystem that is not in the program yet.
-QAction *Later(QWidget *owner, const char *name, const QString &caption)
+QAction *Item(QWidget *owner, const char *name, int number = 0)
 {
-    QAction *a = Item(owner, name, caption);
+    QAction *a = Item(owner, name, QString());
+    if (number > 0)
+        a->setProperty(CaptionNumber, number);
+    a->setText(TableCaption(a));
+    return a;
+}
+
+// A feature of a subsystem that is not in the program yet.
+QAction *Later(QAction *a)
+{
     a->setEnabled(false);
     return a;
 }
 
-QMenu *Submenu(QWidget *owner, const char *name, const QString &caption)
+QAction *Later(QWidget *owner, const char *name, const QString &caption)
 {
-    auto *m = new QMenu(caption, owner);
+    return Later(Item(owner, name, caption));
+}
+
+QAction *Later(QWidget *owner, const char *name, int number = 0)
+{
+    return Later(Item(owner, name, number));
+}
+
+// `actionName` when the menu's button is named apart from the menu.
+QMenu *Submenu(QWidget *owner, const char *name, const char *actionName = nullptr)
+{
+    auto *m = new QMenu(owner);
     m->setObjectName(QLatin1String(name));
-    m->menuAction()->setObjectName(QLatin1String(name));
+    m->menuAction()->setObjectName(QLatin1String(actionName ? actionName : name));
+    m->setTitle(TableCaption(m->menuAction()));
     return m;
 }
 
@@ -76,12 +107,12 @@ void TMain::BuildMenus()
     ReserveSourceStripWidths();
 
     // ---- Top toolbar ----
-    QAction *summary = Later(this, "Summary_Item", tr("Summary"));
+    QAction *summary = Later(this, "Summary_Item");
     connect(summary, &QAction::triggered, this, &TMain::Summary_ItemClick);
     TBToolbar4->addAction(summary);
 
-    Options_Menu = Submenu(this, "Options_Menu", tr("Options"));
-    QMenu *baud = Submenu(this, "BaudRate_Menu", tr("Baud Rate"));
+    Options_Menu = Submenu(this, "Options_Menu");
+    QMenu *baud = Submenu(this, "BaudRate_Menu");
     auto *baudGroup = new QActionGroup(this);
     int tag = 0;
     for (const char *rate : {"115200", "57600", "38400", "19200", "9600", "4800", "2400"}) {
@@ -94,12 +125,12 @@ void TMain::BuildMenus()
     baud->menuAction()->setVisible(false); // the COM Port submenu takes it in when it exists
     Options_Menu->addMenu(baud);
 
-    Units_Menu = Submenu(this, "Units_Menu", tr("Units of measurement"));
-    QMenu *speed = Submenu(this, "Velocity_Item", tr("Speed"));
+    Units_Menu = Submenu(this, "Units_Menu");
+    QMenu *speed = Submenu(this, "Velocity_Item");
     auto *speedGroup = new QActionGroup(this);
-    ppKMH_Item = Item(this, "ppKMH_Item", tr("Km/h"));
-    ppMPH_Item = Item(this, "ppMPH_Item", tr("MPH"));
-    ppKnots_Item = Item(this, "ppKnots_Item", tr("knots"));
+    ppKMH_Item = Item(this, "ppKMH_Item");
+    ppMPH_Item = Item(this, "ppMPH_Item");
+    ppKnots_Item = Item(this, "ppKnots_Item");
     const std::pair<QAction *, int> speeds[] = {
         {ppKMH_Item, SpeedKmh}, {ppMPH_Item, SpeedMph}, {ppKnots_Item, SpeedKnots}};
     for (auto [a, unit] : speeds) {
@@ -108,10 +139,10 @@ void TMain::BuildMenus()
         speed->addAction(a);
         connect(a, &QAction::triggered, this, [this, unit = unit] { SetSpeedUnitFromMenu(unit); });
     }
-    QMenu *distance = Submenu(this, "Distance_Item", tr("Distance"));
+    QMenu *distance = Submenu(this, "Distance_Item");
     auto *distanceGroup = new QActionGroup(this);
-    ppMetres_Item = Item(this, "ppMetres_Item", tr("Metres"));
-    ppFeet_Item = Item(this, "ppFeet_Item", tr("Feet"));
+    ppMetres_Item = Item(this, "ppMetres_Item");
+    ppFeet_Item = Item(this, "ppFeet_Item");
     const std::pair<QAction *, int> distances[] = {{ppMetres_Item, DistanceMetres},
                                                    {ppFeet_Item, DistanceFeet}};
     for (auto [a, unit] : distances) {
@@ -128,25 +159,24 @@ void TMain::BuildMenus()
     connect(Options_Menu, &QMenu::aboutToShow, this,
             [this] { Units_Menu->setEnabled(!(Comms && Comms->LoggingOn)); });
 
-    WideScreen_Item = Item(this, "WideScreen_Item", tr("WideScreen"));
+    WideScreen_Item = Item(this, "WideScreen_Item");
     WideScreen_Item->setCheckable(true);
     connect(WideScreen_Item, &QAction::triggered, this, &TMain::WideScreen_ItemClick);
     Options_Menu->addAction(WideScreen_Item);
-    QAction *autoSave = Item(this, "AutoSaveLayout_Option", tr("AutoSave"));
+    QAction *autoSave = Item(this, "AutoSaveLayout_Option");
     autoSave->setCheckable(true);
     autoSave->setChecked(true);
     autoSave->setVisible(false);
     Options_Menu->addAction(autoSave);
-    TelemetryMode_Item = Later(this, "TelemetryMode_Item", tr("Telemetry Mode"));
+    TelemetryMode_Item = Later(this, "TelemetryMode_Item");
     TelemetryMode_Item->setCheckable(true);
     Options_Menu->addAction(TelemetryMode_Item);
     TBToolbar4->addAction(Options_Menu->menuAction());
     DropDown(TBToolbar4, Options_Menu->menuAction(), false);
 
-    QMenu *config = Submenu(this, "Config_Item", tr("Config"));
+    QMenu *config = Submenu(this, "Config_Item");
     for (int mode : {ConfigLoad, ConfigSave}) {
-        QAction *a = Later(this, mode == ConfigLoad ? "LoadConfig_Item" : "SaveConfig_Item",
-                           mode == ConfigLoad ? tr("Load") : tr("Save"));
+        QAction *a = Later(this, mode == ConfigLoad ? "LoadConfig_Item" : "SaveConfig_Item");
         connect(a, &QAction::triggered, this, [this, mode] {
             if (FServices.Config.Files)
                 FServices.Config.Files->Run(mode);
@@ -156,12 +186,12 @@ void TMain::BuildMenus()
     TBToolbar4->addAction(config->menuAction());
     DropDown(TBToolbar4, config->menuAction(), false);
 
-    QMenu *help = Submenu(this, "Help_Item", tr("Help"));
-    Manual_Item = Item(this, "Manual_Item", tr("Manual"));
+    QMenu *help = Submenu(this, "Help_Item");
+    Manual_Item = Item(this, "Manual_Item");
     connect(Manual_Item, &QAction::triggered, this, &TMain::Manual_ItemClick);
     help->addAction(Manual_Item);
     connect(help, &QMenu::aboutToShow, this, &TMain::UpdateManualItem);
-    QAction *about = Later(this, "About_Item", tr("About..."));
+    QAction *about = Later(this, "About_Item");
     connect(about, &QAction::triggered, this, [this] {
         if (FServices.Config.UtilityWindows)
             FServices.Config.UtilityWindows->ShowAboutOnMainMonitor();
@@ -173,7 +203,7 @@ void TMain::BuildMenus()
     BetaRelease_Item = Later(this, "BetaRelease_Item", QString());
     BetaRelease_Item->setVisible(false);
     TBToolbar4->addAction(BetaRelease_Item);
-    LargeButtons_Item = Later(this, "LargeButtons_Item", tr("Show Button Text"));
+    LargeButtons_Item = Later(this, "LargeButtons_Item", MainText("IDS_SHOWBUTTONTEXT"));
     LargeButtons_Item->setCheckable(true);
     LargeButtons_Item->setVisible(false);
     // The check shows the state before the click; the handler sets the opposite.
@@ -184,13 +214,12 @@ void TMain::BuildMenus()
     TBToolbar4->addAction(LargeButtons_Item);
 
     // ---- Main toolbar ----
-    QMenu *load = Submenu(this, "Load_Menu", tr(" Load All "));
+    QMenu *load = Submenu(this, "Load_Menu", "Load_Item");
     Load_Item = load->menuAction();
-    Load_Item->setObjectName(QStringLiteral("Load_Item"));
     Load_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogOpenButton), MainIconSize));
     Load_Item->setToolTip(FLayout.LoadHint);
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
-    QAction *loadAll = Item(this, "TBItem1", tr("Load All"));
+    QAction *loadAll = Item(this, "TBItem1");
     loadAll->setToolTip(FLayout.LoadHint);
     // Also its shortcut: never a second load inside the event loop of one under way.
     connect(loadAll, &QAction::triggered, this, [this] {
@@ -198,40 +227,38 @@ void TMain::BuildMenus()
             Load_ItemClick(1);
     });
     load->addAction(loadAll);
-    QAction *notepad = Item(this, "ppNotepad_Item2", tr("Open In Notepad"));
+    QAction *notepad = Item(this, "ppNotepad_Item2");
     connect(notepad, &QAction::triggered, this, &TMain::ppNotepad_ItemClick);
     load->addAction(notepad);
-    QAction *append = Item(this, "ppAppend_Item", tr("Append file to Main"));
+    QAction *append = Item(this, "ppAppend_Item");
     connect(append, &QAction::triggered, this, [this] { Load_ItemClick(0); });
     load->addAction(append);
     // Shown by the graph module; each loads into the slot it names.
     for (int t = 2; t <= 4; ++t) {
-        QAction *a = Later(this, "LoadCompare_Item", tr("Load Compare File %1").arg(t - 1));
+        QAction *a = Later(this, "LoadCompare_Item", t - 1);
         a->setVisible(false);
         connect(a, &QAction::triggered, this, [this, t] { Load_ItemClick(t); });
         load->addAction(a);
     }
-    QAction *circuit = Later(this, "LoadCircuitMap_Item", tr("Load Circuit Map"));
+    QAction *circuit = Later(this, "LoadCircuitMap_Item");
     circuit->setVisible(false);
     connect(circuit, &QAction::triggered, this, [this] { Load_ItemClick(5); });
     load->addAction(circuit);
     TBToolbar2->addAction(Load_Item);
     DropDown(TBToolbar2, Load_Item, true);
 
-    QMenu *save = Submenu(this, "Save_Menu", tr("    Save    "));
+    QMenu *save = Submenu(this, "Save_Menu", "Save_Item");
     Save_Item = save->menuAction();
-    Save_Item->setObjectName(QStringLiteral("Save_Item"));
     Save_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogSaveButton), MainIconSize));
-    Save_Item->setToolTip(tr("Save file"));
     connect(Save_Item, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
-    QAction *saveMain = Item(this, "ppSave_Item2", tr("Save"));
+    QAction *saveMain = Item(this, "ppSave_Item2");
     connect(saveMain, &QAction::triggered, this, [this] {
         if (!OperationBusy)
             ppSave_Item2Click(1);
     });
     save->addAction(saveMain);
     for (int t = 2; t <= 4; ++t) {
-        QAction *a = Later(this, "SaveCompare_Item", tr("Save Compare Run %1").arg(t - 1));
+        QAction *a = Later(this, "SaveCompare_Item", t - 1);
         a->setVisible(false);
         connect(a, &QAction::triggered, this, [this, t] { ppSave_Item2Click(t); });
         save->addAction(a);
@@ -239,38 +266,35 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(Save_Item);
     DropDown(TBToolbar2, Save_Item, true);
 
-    QAction *newWindow = Later(this, "NewWindow_Item", tr("New Window"));
-    newWindow->setToolTip(tr("New Live Window"));
+    QAction *newWindow = Later(this, "NewWindow_Item");
     newWindow->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder), MainIconSize));
     TBToolbar2->addAction(newWindow);
-    QAction *graph = Later(this, "Graph_Item", tr("Graph"));
+    QAction *graph = Later(this, "Graph_Item");
     connect(graph, &QAction::triggered, this, &TMain::Graph_ItemClick);
-    graph->setToolTip(tr("Graph Module"));
     graph->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogContentsView), MainIconSize));
     TBToolbar2->addAction(graph);
-    QAction *repGen = Later(this, "ppRepGen_Item", tr("Report Generator"));
+    QAction *repGen = Later(this, "ppRepGen_Item");
     connect(repGen, &QAction::triggered, this, &TMain::ppRepGen_ItemClick);
     repGen->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView), MainIconSize));
     TBToolbar2->addAction(repGen);
 
-    Tools_Menu = Submenu(this, "Tools_Item", tr("Tools"));
+    Tools_Menu = Submenu(this, "Tools_Item");
     Tools_Menu->menuAction()->setIcon(
         ToolbarIcon(s->standardIcon(QStyle::SP_DesktopIcon), MainIconSize));
-    QAction *arrange = Item(this, "ArrangeWindows_Item", tr("Arrange Windows"));
+    QAction *arrange = Item(this, "ArrangeWindows_Item");
     connect(arrange, &QAction::triggered, this, [this] { TArrangeWindows::Open(*this); });
     Tools_Menu->addAction(arrange);
-    QMenu *bodyAngle = Submenu(this, "TBSubmenuItem3", tr("Body Angle Channel Creator"));
-    QAction *bodyChannel = Later(this, "BodyChannel_Item", tr("Create Channels"));
+    QMenu *bodyAngle = Submenu(this, "TBSubmenuItem3");
+    QAction *bodyChannel = Later(this, "BodyChannel_Item");
     connect(bodyChannel, &QAction::triggered, this, &TMain::BodyChannel_ItemClick);
     bodyAngle->addAction(bodyChannel);
-    AutoGenerateBodyAngleChannels =
-        Item(this, "AutoGenerateBodyAngleChannels", tr("Run on file load"));
+    AutoGenerateBodyAngleChannels = Item(this, "AutoGenerateBodyAngleChannels");
     AutoGenerateBodyAngleChannels->setCheckable(true);
     connect(AutoGenerateBodyAngleChannels, &QAction::triggered, this,
             &TMain::AutoGenerateBodyAngleChannelsClick);
     bodyAngle->addAction(AutoGenerateBodyAngleChannels);
     Tools_Menu->addMenu(bodyAngle);
-    QAction *deviation = Later(this, "DeviationSetup_Item", tr("Centre line deviation set-up"));
+    QAction *deviation = Later(this, "DeviationSetup_Item");
     connect(deviation, &QAction::triggered, this, [this] {
         TGraphSeams &graph = FServices.Graph;
         if (graph.CreateDeviationSetup && !graph.DeviationSetup)
@@ -278,47 +302,47 @@ void TMain::BuildMenus()
     });
     Tools_Menu->addAction(deviation);
     // The device link puts its cold-start command here.
-    QMenu *exportData = Submenu(this, "ExportData_Menu", tr("Export Data"));
-    QAction *kml = Later(this, "KML_Export_Item", tr("To Google Earth "));
+    QMenu *exportData = Submenu(this, "ExportData_Menu");
+    QAction *kml = Later(this, "KML_Export_Item");
     connect(kml, &QAction::triggered, this, [this] { ExportCommand(0); });
     exportData->addAction(kml);
-    QAction *autoRoute = Later(this, "ppExportAutoRoute_Item", tr("To Mapping Software"));
+    QAction *autoRoute = Later(this, "ppExportAutoRoute_Item");
     connect(autoRoute, &QAction::triggered, this, [this] { ExportCommand(1); });
     exportData->addAction(autoRoute);
     // The file routines add their video-analysis export here.
     Tools_Menu->addMenu(exportData);
     // Formatting a memory card from here was a Windows-only service.
-    QAction *format = Later(this, "Format_Item", tr("Format Compact Flash"));
+    QAction *format = Later(this, "Format_Item");
     format->setVisible(false);
     Tools_Menu->addAction(format);
-    QAction *import = Later(this, "Import_Item", tr("Import Data"));
+    QAction *import = Later(this, "Import_Item");
     connect(import, &QAction::triggered, this, [this] { ExportCommand(2); });
     Tools_Menu->addAction(import);
-    Tools_Menu->addAction(Later(this, "Internet_Item", tr("Internet Connection")));
-    QAction *kalman = Later(this, "ppKalman_Item", tr("Kalman Filter"));
+    Tools_Menu->addAction(Later(this, "Internet_Item"));
+    QAction *kalman = Later(this, "ppKalman_Item");
     connect(kalman, &QAction::triggered, this, &TMain::ppKalman_ItemClick);
     Tools_Menu->addAction(kalman);
-    QAction *memStore = Later(this, "MemStore_Item", tr("Memory Stores"));
+    QAction *memStore = Later(this, "MemStore_Item");
     connect(memStore, &QAction::triggered, this, [this] {
         if (FServices.Report.ShowMemStore)
             FServices.Report.ShowMemStore(this);
     });
     Tools_Menu->addAction(memStore);
-    Tools_Menu->addAction(Later(this, "Notepad_Item", tr("Notepad")));
-    Tools_Menu->addAction(Later(this, "PCFileManager_Item", tr("PC File Manager")));
-    QAction *radius = Later(this, "RadiusOfTurn_Item", tr("Radius of Turn set-up"));
+    Tools_Menu->addAction(Later(this, "Notepad_Item"));
+    Tools_Menu->addAction(Later(this, "PCFileManager_Item"));
+    QAction *radius = Later(this, "RadiusOfTurn_Item");
     connect(radius, &QAction::triggered, this, [this] {
         if (FServices.Graph.ShowRadiusOfTurn)
             FServices.Graph.ShowRadiusOfTurn(this);
     });
     Tools_Menu->addAction(radius);
-    Tools_Menu->addAction(Later(this, "RealTimePlot", tr("Real Time Plot")));
-    QMenu *realTime = Submenu(this, "TBSubmenuItem2", tr("Real Time Plot"));
-    realTime->addAction(Later(this, "LapTiming_Item", tr("Lap Timing")));
-    QMenu *splits = Submenu(this, "TBSubmenuItem1", tr("Start / Finish && Splits"));
-    splits->addAction(Later(this, "LoadSplits_Item", tr("Load")));
-    splits->addAction(Later(this, "SaveSplits_Item", tr("Save")));
-    splits->addAction(Later(this, "ClearSplits_Item", tr("Clear")));
+    Tools_Menu->addAction(Later(this, "RealTimePlot"));
+    QMenu *realTime = Submenu(this, "TBSubmenuItem2");
+    realTime->addAction(Later(this, "LapTiming_Item"));
+    QMenu *splits = Submenu(this, "TBSubmenuItem1");
+    splits->addAction(Later(this, "LoadSplits_Item"));
+    splits->addAction(Later(this, "SaveSplits_Item"));
+    splits->addAction(Later(this, "ClearSplits_Item"));
     realTime->addMenu(splits);
     realTime->menuAction()->setVisible(false);
     Tools_Menu->addMenu(realTime);
@@ -331,7 +355,7 @@ void TMain::BuildMenus()
     connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
     setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
     TBToolbar2->addAction(setup);
-    QAction *terminal = Later(this, "Terminal_Item", tr("Terminal"));
+    QAction *terminal = Later(this, "Terminal_Item");
     terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
     TBToolbar2->addAction(terminal);
 
@@ -385,8 +409,15 @@ void TMain::RetranslateItems()
     for (QAction *a : findChildren<QAction *>()) {
         if (a->objectName().isEmpty() || (textHidden && TBToolbar2->actions().contains(a)))
             continue;
-        if (const auto caption = MainItemCaption(a->objectName()))
-            a->setText(*caption);
+        if (MainItemCaption(a->objectName()))
+            a->setText(TableCaption(a));
+    }
+    const std::pair<const char *, const char *> hints[] = {{"Save_Item", "IDS_SAVEHINT"},
+                                                           {"NewWindow_Item", "IDS_NEWWINDOWHINT"},
+                                                           {"Graph_Item", "IDS_GRAPHHINT"}};
+    for (const auto &[name, hint] : hints) {
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+            a->setToolTip(MainText(hint));
     }
     FCommands.Retranslate();
     if (const auto title = MainItemCaption(GroupBox1->objectName()))

@@ -71,10 +71,17 @@ const TTranslationEntry MainTexts[] = {
      "riprovare."},
     {"IDS_FILENOTOPENED",
      "File not opened:", "Fichier non ouvert :", "Datei nicht geöffnet:", "File non aperto:"},
+    {"IDS_SHOWBUTTONTEXT", "Show Button Text", "Afficher le texte des boutons",
+     "Schaltflächentext einblenden", "Mostra testo dei pulsanti"},
+    {"IDS_SAVEHINT", "Save file", "Enregistrer le fichier", "Datei speichern", "Salva file"},
+    {"IDS_NEWWINDOWHINT", "New Live Window", "Nouvelle fenêtre en direct", "Neues Live-Fenster",
+     "Nuova finestra in tempo reale"},
+    {"IDS_GRAPHHINT", "Graph Module", "Module graphique", "Grafikmodul", "Modulo grafico"},
 };
 const TTranslationRegistrar Registrar("TMain", MainTexts);
 
-// Item captions, by the item's object name.
+// Item captions, by the item's object name: the only source of the main window's own item
+// captions (MainMenus.cpp builds them from here).
 const TTranslationEntry ItemCaptions[] = {
     {"Summary_Item", "Summary", "Résumé", "Übersicht", "Riepilogo"},
     {"Options_Menu", "Options", "Options", "Optionen", "Opzioni"},
@@ -137,6 +144,25 @@ const TTranslationEntry ItemCaptions[] = {
     {"RealTimePlot", "Real Time Plot", "Tracé en temps réel", "Echtzeit-Plot",
      "Grafico in tempo reale"},
     {"GroupBox1", "Source Detail", "Détail de la source", "Quellendetails", "Dettagli sorgente"},
+    {"ppKMH_Item", "Km/h", "km/h", "km/h", "km/h"},
+    {"ppMPH_Item", "MPH", "mil/h", "Meilen/h", "mph"},
+    {"AutoSaveLayout_Option", "AutoSave", "Enregistrement automatique", "Automatisch speichern",
+     "Salvataggio automatico"},
+    {"LoadCompare_Item", "Load Compare File %1", "Charger le fichier de comparaison %1",
+     "Vergleichsdatei %1 laden", "Carica file di confronto %1"},
+    {"LoadCircuitMap_Item", "Load Circuit Map", "Charger le plan du circuit", "Streckenplan laden",
+     "Carica mappa del circuito"},
+    {"SaveCompare_Item", "Save Compare Run %1", "Enregistrer le passage de comparaison %1",
+     "Vergleichslauf %1 speichern", "Salva prova di confronto %1"},
+    {"TBSubmenuItem2", "Real Time Plot", "Tracé en temps réel", "Echtzeit-Plot",
+     "Grafico in tempo reale"},
+    {"LapTiming_Item", "Lap Timing", "Chronométrage au tour", "Rundenzeitmessung",
+     "Cronometraggio giri"},
+    {"TBSubmenuItem1", "Start / Finish && Splits", "Départ / Arrivée && intermédiaires",
+     "Start / Ziel && Zwischenzeiten", "Partenza / Arrivo && intermedi"},
+    {"LoadSplits_Item", "Load", "Charger", "Laden", "Carica"},
+    {"SaveSplits_Item", "Save", "Enregistrer", "Speichern", "Salva"},
+    {"ClearSplits_Item", "Clear", "Effacer", "Löschen", "Cancella"},
 };
 const TTranslationRegistrar ItemRegistrar("TMain.Items", ItemCaptions);
 } // namespace

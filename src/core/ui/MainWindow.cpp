@@ -234,7 +234,7 @@ void TMain::BuildLayout()
     // what is left and shorten themselves.
     TBToolbar1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     sourceRow->addWidget(TBToolbar1);
-    GroupBox1 = new QGroupBox(tr("Source Detail"), Panel2);
+    GroupBox1 = new QGroupBox(*MainItemCaption(QStringLiteral("GroupBox1")), Panel2);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *status = new QVBoxLayout(GroupBox1);
     Source_Label = new TElidedLabel(GroupBox1);

@@ -7,6 +7,7 @@
 #include "core/settings/SettingsSections.h"
 #include "core/shell/OperationBusy.h"
 #include "core/ui/FileRoutinesWindow.h"
+#include "core/ui/MainTexts.h"
 #include "core/ui/SplashScreen.h"
 #include "link/LiveValues.h"
 #include "platform/MessageHub.h"
@@ -31,8 +32,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWidgetAction>
 
 #include <climits>
+#include <map>
 #include <memory>
 
 namespace
@@ -507,6 +510,40 @@ TEST(MainWindow, EveryToolbarButtonAndMenuItemHasItsOwnAccessKeyInEveryLanguage)
     }
 }
 
+TEST(MainWindow, EveryItemHasACaptionInTheTextTables)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    std::map<QString, const TCommandSpec *> commands;
+    for (const TCommandSpec &spec : main->Commands().Specs())
+        commands[spec.ObjectName] = &spec;
+    // Captions that follow a state, the edition or a value rather than the language.
+    const QSet<QString> ownCaptions{
+        QStringLiteral("Source_Item"),      QStringLiteral("LargeButtons_Item"),
+        QStringLiteral("BetaRelease_Item"), QStringLiteral("BaudRate_Item"),
+        QStringLiteral("TBItem_Spacer"),    QStringLiteral("DAXOSetup_Item"),
+    };
+    int checked = 0;
+    for (QAction *a : main->findChildren<QAction *>()) {
+        const QString name = a->objectName();
+        if (name.isEmpty() || a->isSeparator() || qobject_cast<QWidgetAction *>(a) ||
+            ownCaptions.contains(name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        if (const auto command = commands.find(name); command != commands.end()) {
+            EXPECT_NE(FindTranslation(command->second->CaptionForm, command->second->CaptionId),
+                      nullptr);
+            continue;
+        }
+        const auto caption = MainItemCaption(name);
+        ASSERT_TRUE(caption.has_value());
+        // The caption shown is the table's, not a text of its own beside it.
+        if (!a->property("captionNumber").isValid())
+            EXPECT_EQ(a->text(), *caption);
+        ++checked;
+    }
+    EXPECT_GE(checked, 60);
+}
+
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
 {
     SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
@@ -514,6 +551,22 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
     auto main = MakeMain(QStringLiteral("Tarvik Tools"));
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Graphique"));
     EXPECT_EQ(Named<QGroupBox>(main, "GroupBox1")->title(), QStringLiteral("Détail de la source"));
+    auto numbered = [&main](const char *name) {
+        QStringList captions;
+        for (QAction *a : main->findChildren<QAction *>(QLatin1String(name)))
+            captions << a->text();
+        return captions;
+    };
+    // Menus, submenus, numbered items and hints alike.
+    EXPECT_EQ(Named<QMenu>(main, "Units_Menu")->title(), QStringLiteral("Unités de mesure"));
+    EXPECT_EQ(Named<QMenu>(main, "TBSubmenuItem1")->title(),
+              QStringLiteral("Départ / Arrivée && intermédiaires"));
+    EXPECT_EQ(ActionNamed(*main, "ppKMH_Item")->text(), QStringLiteral("km/h"));
+    EXPECT_EQ(ActionNamed(*main, "Save_Item")->toolTip(), QStringLiteral("Enregistrer le fichier"));
+    EXPECT_EQ(numbered("SaveCompare_Item"),
+              QStringList({QStringLiteral("Enregistrer le passage de comparaison 1"),
+                           QStringLiteral("Enregistrer le passage de comparaison 2"),
+                           QStringLiteral("Enregistrer le passage de comparaison 3")}));
     // The edition's own captions stand, whatever the language.
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     EXPECT_EQ(ActionNamed(*main, "Tools_Item")->text(), QStringLiteral("Tools"));
@@ -522,6 +575,8 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
     TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Grafik"));
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
+    EXPECT_EQ(numbered("LoadCompare_Item").value(1), QStringLiteral("Vergleichsdatei 2 laden"));
+    EXPECT_EQ(ActionNamed(*main, "Graph_Item")->toolTip(), QStringLiteral("Grafikmodul"));
     SetLanguage(LanguageEnglish);
 }
 
