@@ -22,9 +22,11 @@ namespace
 {
 // The stream's status texts belong to the comms window's table.
 const TTranslationEntry kStreamStatusTexts[] = {
-    {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
-    {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
-    {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+    {"IDS_COMMSOK", "Serial data OK", "Données série OK", "Serielle Daten OK", "Dati seriali OK"},
+    {"IDS_SPEEDSENSOR", "Speed Sensor detected", "Capteur de vitesse détecté",
+     "Geschwindigkeitssensor erkannt", "Sensore di velocità rilevato"},
+    {"IDS_COMBUFFULL", "COMM Buffer full", "Tampon COM plein", "COM-Puffer voll",
+     "Buffer COM pieno"},
 };
 const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
 
