@@ -95,7 +95,7 @@ const TTranslationEntry kFileRoutinesTexts[] = {
      "La prova selezionata non contiene dati - salvataggio del file annullato"},
     {"IDS_FILEEXISTS", "already exists", "existe déjà", "ist bereits vorhanden", "esiste già"},
     {"IDS_REPLACEQUERY", "Do you want to replace it?", "Voulez-vous le remplacer ?",
-     "Möchten Sie die Datei ersetzen?", "Sostituirlo?"},
+     "Möchten Sie die Datei ersetzen?", "Sostituire il file?"},
     {"IDS_CANTCREATE", "Can't create ", "Impossible de créer ", "Fehler beim Erstellen von ",
      "Impossibile creare "},
     {"IDS_SAVINGFILE", "Saving File", "Enregistrement du fichier", "Datei wird gespeichert",
