@@ -3,7 +3,7 @@
 // argument array and evaluates. Reports the time per sample (copy included).
 #include <benchmark/benchmark.h>
 
-#include "core/CalcExpress.h"
+#include "core/numeric/CalcExpress.h"
 
 #include <array>
 #include <vector>

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FileRoutines.h"
-#include "core/GlobalVariables.h"
-#include "core/KvoWriter.h"
+#include "core/files/FileRoutines.h"
+#include "core/files/KvoWriter.h"
+#include "core/model/GlobalVariables.h"
 #include "platform/Progress.h"
 
 namespace

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "core/GlobalVariables.h"
-#include "core/MathsFunctions.h"
-#include "link/Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 
 namespace

@@ -14,17 +14,20 @@ function(daxo_autogen_follows_glob target sources)
   endif()
 endfunction()
 
-# One library per source folder. Sources are globbed so that adding a file never means
-# touching a CMakeLists.txt. Every library is static from the start, even while its folder
+# One library per source folder (DIRS adds subfolders that belong to the same library).
+# Sources are globbed so that adding a file never means touching a CMakeLists.txt. Every library is static from the start, even while its folder
 # is empty: a target that changed kind when its first source appeared left incremental
 # builds with stale moc/rcc state.
 #
-#   daxo_library(NAME daxo_core DEPS daxo_platform Qt6::Core)
+#   daxo_library(NAME daxo_core DIRS model files DEPS daxo_platform Qt6::Core)
 function(daxo_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;DIRS" ${ARGN})
+  set(_sources "")
+  foreach(_dir ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DIRS})
+    cmake_path(ABSOLUTE_PATH _dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h ${_dir}/*.qrc)
+    list(APPEND _sources ${_found})
+  endforeach()
   list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
   set(_anchor ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_anchor.cpp)
   if(NOT EXISTS ${_anchor})
@@ -36,11 +39,12 @@ function(daxo_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# One test executable per library folder under tests/: tests/<lib>/*.cpp are unit tests,
-# tests/<lib>/integration/*.cpp integration tests. Each test runs in its own process with
+# One test executable per library folder under tests/: tests/<lib>/*.cpp (and the DIRS
+# subfolders that mirror the library's) are unit tests, tests/<lib>/integration/*.cpp
+# integration tests. Each test runs in its own process with
 # its own temporary home (see tests/support/test_main.cpp).
 function(daxo_tests)
-  cmake_parse_arguments(ARG "GUI" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "NAME" "DEPS;DIRS" ${ARGN})
   set(_main daxo_test_main)
   if(ARG_GUI)
     set(_main daxo_test_main_gui)
@@ -53,7 +57,17 @@ function(daxo_tests)
       set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/integration)
       set(_exe test_${ARG_NAME}_integration)
     endif()
-    file(GLOB _sources CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+    set(_sources "")
+    set(_subdirs ${_dir})
+    if(_kind STREQUAL "unit")
+      foreach(_sub ${ARG_DIRS})
+        list(APPEND _subdirs ${_dir}/${_sub})
+      endforeach()
+    endif()
+    foreach(_sub ${_subdirs})
+      file(GLOB _found CONFIGURE_DEPENDS ${_sub}/*.cpp ${_sub}/*.h)
+      list(APPEND _sources ${_found})
+    endforeach()
     if(_sources)
       add_executable(${_exe} ${_sources})
       daxo_autogen_follows_glob(${_exe} "${_sources}")

@@ -1,7 +1,7 @@
 // Formulas come from the user and from configuration files: whatever the text, parsing must end
 // in a program or in "Error in formula." with the formula "0", and evaluation must neither
 // crash nor read outside its arguments, whatever the values.
-#include "core/CalcExpress.h"
+#include "core/numeric/CalcExpress.h"
 #include "platform/NumberFormat.h"
 
 #include <QString>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/KvoReader.h"
-#include "core/KvoWriter.h"
+#include "core/files/KvoReader.h"
+#include "core/files/KvoWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

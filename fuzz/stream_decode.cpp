@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/GlobalVariables.h"
-#include "link/Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
 #include "link/StreamPackets.h"
 #include "link/StreamReceiver.h"
 

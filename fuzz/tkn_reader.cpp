@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/KvoReader.h"
-#include "core/TknFile.h"
+#include "core/files/KvoReader.h"
+#include "core/files/TknFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

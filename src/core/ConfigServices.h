@@ -4,7 +4,7 @@
 // nothing is registered.
 #include <QString>
 
-#include "core/VersionInfo.h"
+#include "core/model/VersionInfo.h"
 
 enum TConfigMode : int {
     ConfigLoad = 0,

@@ -1,7 +1,7 @@
 #pragma once
 // Private to the command layer's sources: marks a command exchange, during which the port's
 // receive events belong to the command layer and not to the live-stream receiver.
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
 
 class TExchangeGuard
 {

@@ -1,6 +1,6 @@
 #include "link/HVCOMPort.h"
 
-#include "core/RegistryRoutines.h"
+#include "core/settings/RegistryRoutines.h"
 #include "link/SafeText.h"
 #include "link/UsbDetection.h"
 #include "platform/SettingsStore.h"

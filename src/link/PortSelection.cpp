@@ -1,8 +1,8 @@
 #include "link/PortSelection.h"
 
-#include "core/GlobalVariables.h"
-#include "core/RegistryRoutines.h"
-#include "link/Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "link/LiveValues.h"
 #include "link/SafeText.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"

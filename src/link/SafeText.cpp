@@ -1,6 +1,6 @@
 #include "link/SafeText.h"
 
-#include "core/HardwareTypes.h"
+#include "core/model/HardwareTypes.h"
 
 #include <QList>
 

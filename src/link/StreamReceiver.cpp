@@ -11,11 +11,11 @@
 
 #include <time.h>
 
-#include "core/GlobalVariables.h"
-#include "core/MathsFunctions.h"
 #include "core/SetupServices.h"
-#include "link/Comms.h"
-#include "link/DAXO_Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
 #include "link/SerialPort.h"
 #include "platform/MessageHub.h"
 

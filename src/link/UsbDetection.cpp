@@ -1,6 +1,6 @@
 #include "link/UsbDetection.h"
 
-#include "core/HardwareTypes.h"
+#include "core/model/HardwareTypes.h"
 #include "link/PortSelection.h"
 #include "link/SafeText.h"
 

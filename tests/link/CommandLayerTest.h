@@ -2,8 +2,8 @@
 // What every test of the command layer starts from, whatever port it talks through: a
 // TDAXO_Comms with the standard polynomial, edition 0 and a logger type of the test's own,
 // messages recorded instead of shown, and the set-up log collected in Log.
-#include "core/LoggerType.h"
-#include "link/DAXO_Comms.h"
+#include "core/model/LoggerType.h"
+#include "link/CommandLayer.h"
 #include "platform/Notifier.h"
 
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/MathsFunctions.h"
+#include "core/numeric/MathsFunctions.h"
 
 class TPacketBuilder
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PacketBuilder.h"
-#include "core/MathsFunctions.h"
+#include "core/numeric/MathsFunctions.h"
 #include "link/StreamPackets.h"
 
 namespace

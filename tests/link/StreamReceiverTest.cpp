@@ -15,9 +15,9 @@
 #include "FakeLoggerSetup.h"
 #include "LiveModel.h"
 #include "PacketBuilder.h"
-#include "core/GlobalVariables.h"
-#include "core/MathsFunctions.h"
-#include "link/Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "platform/MessageHub.h"
 

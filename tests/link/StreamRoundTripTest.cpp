@@ -12,8 +12,8 @@
 #include "LiveModel.h"
 #include "PacketBuilder.h"
 #include "StreamGenerator.h"
-#include "core/GlobalVariables.h"
-#include "link/Comms.h"
+#include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "platform/MessageHub.h"
 

@@ -1,7 +1,7 @@
 #include "LoggerSim.h"
 
 #include "Pty.h"
-#include "link/DAXOCommands.h"
+#include "link/FrameBuilders.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "StreamGenerator.h"
 
-#include "core/GlobalVariables.h"
+#include "core/model/GlobalVariables.h"
 
 #include <algorithm>
 #include <bit>

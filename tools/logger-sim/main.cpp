@@ -7,7 +7,7 @@
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 
-#include "core/Constants.h"
+#include "core/model/Constants.h"
 #include "link/SerialPort.h"
 
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 //
 // Created by the main window's Arrange Windows command into the global `ArrangeWindows`; it
 // frees itself when closed. Under a compositor that places windows itself, Apply moves nothing.
-#include "core/ArrangeLayout.h"
+#include "core/shell/ArrangeLayout.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "core/ui/FileRoutinesWindow.h"
 
-#include "core/GlobalVariables.h"
-#include "core/LoadReport.h"
-#include "core/OperationBusy.h"
+#include "core/files/LoadReport.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "platform/NumberFormat.h"

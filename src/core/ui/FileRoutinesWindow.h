@@ -8,7 +8,7 @@
 // Created on demand into the global `KVO_File_Routines`, one at a time; it frees itself when
 // it closes. While it exists `OperationBusy` is set, so the main window stays open and only
 // F11 reaches it.
-#include "core/FileRoutines.h"
+#include "core/files/FileRoutines.h"
 #include "platform/Progress.h"
 
 #include <QDateTime>

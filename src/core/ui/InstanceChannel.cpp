@@ -1,6 +1,6 @@
 #include "core/ui/InstanceChannel.h"
 
-#include "core/InstanceMessages.h"
+#include "core/shell/InstanceMessages.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>

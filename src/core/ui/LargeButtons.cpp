@@ -1,8 +1,8 @@
 #include "core/ui/LargeButtons.h"
 
-#include "core/GlobalVariables.h"
-#include "core/RegistryRoutines.h"
-#include "core/SettingsSections.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 

@@ -4,15 +4,15 @@
 // feature belongs to a subsystem that is not part of the program yet are created disabled and
 // stay so; none of them opens a stand-in.
 #include "core/ConfigServices.h"
-#include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
 #include "core/ReportServices.h"
+#include "core/model/GlobalVariables.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
-#include "link/Comms.h"
+#include "link/LiveValues.h"
 
 #include <QAction>
 #include <QActionGroup>

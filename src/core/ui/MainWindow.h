@@ -8,9 +8,9 @@
 // Layout and the source switch are here; the menus and their commands are in MainMenus.cpp and
 // MainCommands.cpp. Commands whose feature lives in a subsystem that is not part of the program
 // yet stay in their menus, disabled.
-#include "core/EditionLayout.h"
-#include "core/FunctionKeys.h"
-#include "core/MainSettings.h"
+#include "core/settings/MainSettings.h"
+#include "core/shell/EditionLayout.h"
+#include "core/shell/FunctionKeys.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "core/ui/SplashScreen.h"
 
-#include "core/RegistryRoutines.h"
-#include "core/SettingsSections.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
 #include "core/ui/Pictures.h"
 #include "platform/Translations.h"
 

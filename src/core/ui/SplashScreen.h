@@ -3,7 +3,7 @@
 // stays for at least its first tick and until the start-up says the main window is ready,
 // then fades out over 2.5 s without holding up the program, and tells the start-up when the
 // fade has ended (Finished). Timing rules are TSplashGate's.
-#include "core/Startup.h"
+#include "core/shell/Startup.h"
 
 #include <QFrame>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "core/ui/WindowSnapper.h"
 
-#include "core/WindowSnapping.h"
+#include "core/shell/WindowSnapping.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "link/ui/COMPortForm.h"
 
-#include "core/GlobalVariables.h"
+#include "core/model/GlobalVariables.h"
 #include "link/PortSelection.h"
 #include "link/UsbDetection.h"
 #include "platform/Translations.h"

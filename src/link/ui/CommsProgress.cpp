@@ -1,6 +1,6 @@
 #include "link/ui/CommsProgress.h"
 
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
 #include "link/SerialPort.h"
 #include "link/ui/ProgressToolbar.h"
 

@@ -1,7 +1,7 @@
 #include "link/ui/DeviceLinkSetup.h"
 
-#include "link/Comms.h"
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
 #include "link/PortSelection.h"
 #include "link/StreamReceiver.h"
 #include "link/ui/COMBufferWarning.h"

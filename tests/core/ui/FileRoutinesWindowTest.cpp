@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "NullGraphMenu.h"
-#include "core/GlobalVariables.h"
 #include "core/GraphServices.h"
-#include "core/OperationBusy.h"
+#include "core/model/GlobalVariables.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
 #include "platform/Notifier.h"

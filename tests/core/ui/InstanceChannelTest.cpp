@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/InstanceMessages.h"
+#include "core/shell/InstanceMessages.h"
 #include "core/ui/InstanceChannel.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/GlobalVariables.h"
+#include "core/model/GlobalVariables.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainWindow.h"
 #include "platform/SettingsStore.h"

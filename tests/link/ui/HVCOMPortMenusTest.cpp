@@ -1,7 +1,7 @@
 // The menus of a window with a port of its own: what they offer and what choosing does.
 #include "link/ui/HVCOMPortMenus.h"
 #include "../FakePort.h"
-#include "core/RegistryRoutines.h"
+#include "core/settings/RegistryRoutines.h"
 #include "link/HVCOMPort.h"
 #include "link/PortSelection.h"
 

@@ -1,5 +1,5 @@
 // The progress toolbar and the command layer's progress presenter with its Abort command.
-#include "link/DAXO_Comms.h"
+#include "link/CommandLayer.h"
 #include "link/SerialPort.h"
 #include "link/ui/CommsProgress.h"
 #include "link/ui/ProgressToolbar.h"

@@ -1,3 +1,0 @@
-#include "core/OperationBusy.h"
-
-bool OperationBusy = false;

@@ -1,0 +1,883 @@
+#include "core/files/FileRoutines.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GraphServices.h"
+#include "core/files/LoadReport.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/Progress.h"
+#include "platform/Translations.h"
+
+Q_LOGGING_CATEGORY(lcFileRoutines, "core.fileroutines", QtInfoMsg)
+
+using namespace kvo;
+
+namespace
+{
+
+template <typename T> std::vector<T> *SlotArray(TChannelInfo<T> *channel, int slot)
+{
+    return channel && ValidSlot(slot) ? &channel->Values[static_cast<size_t>(slot)] : nullptr;
+}
+
+// The model's arrays of one standard id and slot, by storage type.
+struct TModelArrays {
+    std::vector<double> *D = nullptr;
+    std::vector<float> *F = nullptr;
+    std::vector<uint8_t> *B = nullptr;
+};
+
+TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
+{
+    TModelArrays a;
+    a.D = SlotArray(model.StandardChannel.DoubleChannel(id), slot);
+    a.F = SlotArray(model.StandardChannel.SingleChannel(id), slot);
+    a.B = SlotArray(model.StandardChannel.ByteChannel(id), slot);
+    return a;
+}
+
+} // namespace
+
+kvo::tkn::TTarvikLayout &LastTarvikLayout()
+{
+    static kvo::tkn::TTarvikLayout layout;
+    return layout;
+}
+
+TRunData TakeRun(TGlobalVariables &model, int slot)
+{
+    TRunData run;
+    if (!ValidSlot(slot))
+        return run;
+    for (int id : StandardIds()) {
+        const TModelArrays a = ArraysOf(model, id, slot);
+        const auto i = static_cast<size_t>(id);
+        if (a.D)
+            run.D[i] = std::move(*a.D);
+        else if (a.F)
+            run.F[i] = std::move(*a.F);
+        else if (a.B)
+            run.B[i] = std::move(*a.B);
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1))
+            run.Extra[static_cast<size_t>(e)] = std::move(c->Values[static_cast<size_t>(slot)]);
+    }
+    run.SampleCount = model.FileData.GetSampleCount(slot);
+    run.LogRate = model.FileData.GetLogRate(slot);
+    return run;
+}
+
+void PutRun(TGlobalVariables &model, int slot, TRunData &&run)
+{
+    if (!ValidSlot(slot))
+        return;
+    for (int id : StandardIds()) {
+        const TModelArrays a = ArraysOf(model, id, slot);
+        const auto i = static_cast<size_t>(id);
+        if (a.D)
+            *a.D = std::move(run.D[i]);
+        else if (a.F)
+            *a.F = std::move(run.F[i]);
+        else if (a.B)
+            *a.B = std::move(run.B[i]);
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1))
+            c->Values[static_cast<size_t>(slot)] = std::move(run.Extra[static_cast<size_t>(e)]);
+    }
+}
+
+void CopyRun(TGlobalVariables &model, int from, int to)
+{
+    if (!ValidSlot(from) || !ValidSlot(to) || from == to)
+        return;
+    for (int id : StandardIds()) {
+        const TModelArrays src = ArraysOf(model, id, from);
+        const TModelArrays dst = ArraysOf(model, id, to);
+        if (src.D && dst.D)
+            *dst.D = *src.D;
+        else if (src.F && dst.F)
+            *dst.F = *src.F;
+        else if (src.B && dst.B)
+            *dst.B = *src.B;
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1))
+            c->Values[static_cast<size_t>(to)] = c->Values[static_cast<size_t>(from)];
+    }
+}
+
+TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host)
+    : Model(model), Host(host)
+{
+    Now = [] { return QDateTime::currentDateTime(); };
+    SetLatLongReference = [this](double latitude, double longitude) {
+        // The program's own routine when this is the program's model: it keeps a reference
+        // saved during a live session and refreshes the split displays.
+        if (MathsFunctions && GlobalVariables == &Model) {
+            MathsFunctions->SetLatLongReference(latitude, longitude);
+            return;
+        }
+        // Length of a degree of longitude against one of latitude at the reference latitude.
+        TSplitInfo &s = Model.SplitInfo;
+        s.RefLatitude = latitude;
+        s.RefLongitude = longitude;
+        s.LongitudeScale = GreatCircleDistance(longitude, latitude, longitude + 60.0, latitude) /
+                           111200.42443169141;
+        s.ReferenceSet = 1;
+        s.ReportGateValue = 0.0;
+    };
+}
+
+namespace
+{
+TPassProgress PassCaptions()
+{
+    TPassProgress p;
+    // The main window's text; its English default stands until that table is there.
+    if (FindTranslation("TMain", "IDS_CALC_CENTRELINEDEVIATION"))
+        p.CentreLineLabel = Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION");
+    p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
+    p.RelHeightLabel = FileText("IDS_CALC_RELHEIGHT");
+    p.LinesLoaded = FileText("IDS_LINES_LOADED");
+    return p;
+}
+} // namespace
+
+TReadSettings TKVO_File_Routines::ReadSettingsFor(int slot, TFileKind kind) const
+{
+    TReadSettings s;
+    s.Slot = slot;
+    s.Kind = kind;
+    s.Derived.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
+    s.Derived.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
+    s.Derived.MaxTurnRadius = Model.MaxTurnRadius;
+    s.Derived.TurnRadiusSmoothBy = std::max(1, Model.TurnRadiusSmoothBy);
+    s.Derived.DeviationHeading = Model.DeviationHeading;
+    s.DecimalSeparator = DecimalSeparator();
+    s.UnitType = Model.DAXOType.UnitType;
+    s.DistanceUnitName = Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language);
+    s.VersionText = Model.VersionInfo.ProgramVersion;
+    s.RecordPolynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
+    return s;
+}
+
+double TKVO_File_Routines::AskLogRate()
+{
+    for (;;) {
+        const std::optional<QString> text = Host.InputText(
+            FileText("IDS_LOGRATE_ERROR2"), FileText("IDS_ENTER_LOGRATE"), QStringLiteral("0.00"));
+        if (!text) {
+            Notifier().ShowInfo(FileText("IDS_FILELOADABORT"));
+            return 0.0;
+        }
+        const std::optional<double> rate = ParseDouble(QStringView(*text));
+        if (rate && *rate > 0.0 && std::isfinite(*rate))
+            return *rate;
+    }
+}
+
+void TKVO_File_Routines::ClearSlotFacts(int slot, bool alsoSlot0)
+{
+    TFileData &fd = Model.FileData;
+    fd.SetFileName(slot, QString());
+    fd.SetSampleCount(slot, 0);
+    fd.SetFileDate(slot, QString());
+    fd.SetFileTime(slot, QString());
+    if (alsoSlot0) {
+        fd.SetFileName(0, QString());
+        fd.SetSampleCount(0, 0);
+    }
+}
+
+void TKVO_File_Routines::AbortLoad(int slot, bool alsoSlot0, bool keepData)
+{
+    if (!keepData) {
+        ClearSlotFacts(slot, alsoSlot0);
+        // Only the runs this load was filling are emptied; the other slots keep theirs.
+        PutRun(Model, slot, TRunData());
+        if (alsoSlot0)
+            PutRun(Model, 0, TRunData());
+    }
+    Tag = 0;
+    Report.clear();
+}
+
+bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
+                                  bool resetReference)
+{
+    if (!ValidSlot(slot))
+        return false;
+    TDecimalSeparatorScope separatorScope(DecimalSeparator());
+    Tag = 1;
+    BufferOverflowWarned = false;
+    TFileData &fd = Model.FileData;
+
+    if (recalculate) {
+        TRunData run = TakeRun(Model, slot);
+        TReadSettings settings = ReadSettingsFor(slot, TFileKind::Kvo);
+        TPassProgress passes = PassCaptions();
+        passes.Progress = &Host.Progress();
+        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived, passes);
+        PutRun(Model, slot, std::move(run));
+        if (alsoIntoSlot0 && slot != 0)
+            CopyRun(Model, slot, 0);
+        Tag = 0;
+        return true;
+    }
+
+    // Choosing the file.
+    if (FileInfo.NamePreset) {
+        FileInfo.FileName = FileInfo.PresetDirectory + FileInfo.PresetName;
+        FileInfo.Directory = FileInfo.PresetDirectory;
+        FileInfo.NamePreset = false;
+        FileInfo.Opened = true;
+    } else {
+        QString filter;
+        if (OpenFilterIndex == 1) {
+            const uint8_t edition = Model.Constants.Edition;
+            const bool preferTkn =
+                Model.Options.FileType.compare(QLatin1String(".TKN"), Qt::CaseInsensitive) == 0;
+            if (edition == 1 || edition == 2) {
+                filter = QStringLiteral(
+                    "Tarvik Binary Files (*.tkn)|*.tkn|DAXO Data Files (*.kvo)|*.kvo");
+                OpenFilterIndex = preferTkn ? 1 : 2;
+            } else {
+                filter =
+                    edition == 3
+                        ? QStringLiteral("Data Files (*.kvo)|*.kvo|Binary Files (*.tkn)|*.tkn")
+                        : QStringLiteral(
+                              "DAXO Data Files (*.kvo)|*.kvo|DAXO Mini Binary Files (*.tkn)|*.tkn");
+                OpenFilterIndex = preferTkn ? 2 : 1;
+            }
+        } else {
+            filter = QStringLiteral("DAXO Data Files (*.kvo)|*.kvo|Circuit files (*.cir)|*.cir");
+        }
+        const QString chosen = Host.ChooseOpenFile(filter, OpenFilterIndex);
+        if (chosen.isEmpty()) {
+            Tag = 0;
+            return false;
+        }
+        const QFileInfo info(chosen);
+        Model.Options.SetFileType(QLatin1Char('.') + info.suffix().toUpper());
+        FileInfo.FileName = info.absoluteFilePath();
+        FileInfo.Directory = info.absolutePath() + QLatin1Char('/');
+        FileInfo.Opened = true;
+    }
+    const QFileInfo info(FileInfo.FileName);
+    const QString name = info.fileName();
+    Report.clear();
+
+    // Reading: the file is only read, never changed (no attribute is touched).
+    QFile file(FileInfo.FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + FileInfo.FileName);
+        SkipSourceUpdate = true;
+        Tag = 0;
+        return false;
+    }
+    FileInfo.FileSize = file.size();
+    // Read, not mapped: a file that another program shortens meanwhile must not fault us.
+    const QByteArray contents = file.readAll();
+    file.close();
+    const std::string_view bytes(contents.constData(), static_cast<size_t>(contents.size()));
+
+    const bool mainRun = slot == 1 || alsoIntoSlot0;
+    if (mainRun && !append) {
+        Model.DAXOType.SetLoggerFamily(0);
+        Model.DAXOType.SetGPSEngine(0);
+        Model.DAXOType.SetUnitType(2);
+    }
+    const TFileKind kind = FileKindOf(FileInfo.FileName);
+    TReadSettings settings = ReadSettingsFor(slot, kind);
+    TReadCallbacks callbacks;
+    callbacks.AskLogRate = [this] { return AskLogRate(); };
+    callbacks.ConfirmAppendRate = [](double, double) {
+        return Notifier().Ask(FileText("IDS_APPENDLOGRATEERROR"), TQuestionButtons::YesNo,
+                              TAnswer::No) == TAnswer::Yes;
+    };
+    callbacks.Progress = &Host.Progress();
+    // Progress captions longer than 35 characters are cut.
+    callbacks.ProgressLabel = (FileText("IDS_LOADING") + QStringLiteral(" :- ") + name).left(35);
+    callbacks.PassCaptions = PassCaptions();
+
+    TRunData existing;
+    if (append) {
+        existing = TakeRun(Model, slot);
+        existing.SampleCount = fd.GetSampleCount(slot);
+        existing.LogRate = fd.GetLogRate(slot);
+    }
+    TReadResult result = ReadLoggedData(bytes, settings, callbacks, append ? &existing : nullptr);
+
+    if (result.Status != TReadStatus::Ok) {
+        // A failed append gives the slot its run back as it was (the reader hands it back).
+        if (append)
+            PutRun(Model, slot, std::move(existing));
+        switch (result.Status) {
+        case TReadStatus::InvalidFile:
+        case TReadStatus::NoData: {
+            QString text = FileText("IDS_INVALID_FILE");
+            if (result.Status == TReadStatus::NoData)
+                text += QLatin1Char('\n') + FileText("IDS_NODATAINFILE");
+            // A file that is not a logged-data file leaves the slot as it was.
+            Notifier().ShowError(text);
+            break;
+        }
+        case TReadStatus::Abandoned:
+        case TReadStatus::Cancelled:
+        case TReadStatus::Ok:
+            AbortLoad(slot, alsoIntoSlot0, append);
+            break;
+        }
+        Tag = 0;
+        return false;
+    }
+
+    if (result.BufferOverflows > 0) {
+        BufferOverflowWarned = true;
+        Notifier().ShowWarning(FileText("IDS_BUFFEROVERFLOW"));
+    }
+    ApplyLoad(slot, alsoIntoSlot0, append, result);
+    if (slot == 0 || alsoIntoSlot0)
+        SetReferenceFromSlot0(resetReference);
+    WriteReport(slot, result);
+    Tag = 0;
+
+    if (kind != TFileKind::Cir && result.TimeErrors != 0) {
+        const uint8_t edition = Model.Constants.Edition;
+        Notifier().ShowInfo(
+            FileText("IDS_SATSDROPOUTWARNING") + QLatin1Char('\n') +
+            FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
+    }
+    // An open smoother shows the statistics of the run just loaded.
+    if (KalmanFilter)
+        KalmanFilter->ShowFileStatistics();
+    if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
+        OnBodyAngleChannels();
+    return true;
+}
+
+void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TReadResult &result)
+{
+    TFileData &fd = Model.FileData;
+    const TSectionScan &scan = result.Scan;
+    const bool loggerSlot = slot == 0 || slot == 1;
+
+    // Facts of the text part: only a load that succeeded replaces the slot's own.
+    fd.SetFileDate(slot, scan.FileDate);
+    fd.SetFileTime(slot, scan.FileTime);
+    fd.GetComments(slot) = result.Comments;
+    SaveComments = result.Comments;
+    fd.SetTrackOffsetX(slot, scan.TrackOffsetX.value_or(0.0));
+    fd.SetTrackOffsetY(slot, scan.TrackOffsetY.value_or(0.0));
+    fd.SetColumnCount(static_cast<uint8_t>(std::clamp(scan.Header.ColumnCount, 0, 255)));
+    fd.SetExtraChannelCount(
+        static_cast<uint8_t>(std::clamp(scan.Header.ExtraCount, 0, ExtraChannels)));
+    if (loggerSlot) {
+        for (int e = 1; e <= ExtraChannels; ++e) {
+            if (TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
+                c->SetName(scan.Header.ExtraNames[static_cast<size_t>(e)]);
+                c->SetUnits(scan.Header.ExtraUnits[static_cast<size_t>(e)]);
+            }
+        }
+        TDAXOType &logger = Model.DAXOType;
+        logger.SetFirmwareRevision(scan.Logger.FirmwareRevision.value_or(-1));
+        if (scan.Logger.LoggerFamily)
+            logger.SetLoggerFamily(*scan.Logger.LoggerFamily);
+        if (scan.Logger.UnitType)
+            logger.SetUnitType(*scan.Logger.UnitType);
+        if (scan.Logger.GPSEngine)
+            logger.SetGPSEngine(*scan.Logger.GPSEngine);
+        if (scan.Logger.SerialNumber)
+            logger.SetSerialNumber(*scan.Logger.SerialNumber);
+        if (scan.Logger.GPSFirmware)
+            logger.SetGPSFirmware(*scan.Logger.GPSFirmware);
+    }
+    Model.UnitsOfMeasurement.SetVelocityFactor(scan.Header.VelocityFactor);
+    Model.UnitsOfMeasurement.SetVerticalVelocityFactor(scan.Header.VerticalVelocityFactor);
+    Model.UnitsOfMeasurement.SetHeightFactor(scan.Header.HeightFactor);
+    if (FileKindOf(FileInfo.FileName) == TFileKind::Tkn)
+        LastTarvikLayout() = result.Layout;
+
+    FileInfo.BadLines = result.BadLines;
+    FileInfo.TimeErrors = result.TimeErrors;
+    FileInfo.RunBreaks = result.RunBreaks;
+    FileInfo.BufferOverflows = result.BufferOverflows;
+    FileInfo.Dropouts = result.Dropouts;
+    FileInfo.ColumnMap = scan.Header.Map;
+    if (FileInfo.ColumnMap.RawYawColumn >= 0 && !FileInfo.ColumnMap.HasColumn(ChYawRate))
+        FileInfo.ColumnMap.Column[ChYawRate] = 0;
+    if (FileInfo.ColumnMap.RawLatAccColumn >= 0 && !FileInfo.ColumnMap.HasColumn(ChLatAccYaw))
+        FileInfo.ColumnMap.Column[ChLatAccYaw] = 0;
+
+    const int count = result.Run.SampleCount;
+    if (!append) {
+        const QFileInfo info(FileInfo.FileName);
+        fd.SetFileName(slot, info.fileName());
+        fd.SetFilePath(slot, FileInfo.FileName);
+        if (alsoIntoSlot0) {
+            fd.SetFileName(0, info.fileName());
+            fd.LoadReport.clear();
+        }
+        fd.SetLogRate(slot, result.LogRate);
+        if (alsoIntoSlot0) {
+            fd.SetLogRate(0, result.LogRate);
+            Model.DAXOType.SetLogRate(result.LogRate);
+        }
+    }
+    PutRun(Model, slot, std::move(result.Run));
+    fd.SetSampleCount(slot, count);
+    if (alsoIntoSlot0 && slot != 0) {
+        CopyRun(Model, slot, 0);
+        fd.SetSampleCount(0, count);
+        fd.SetFileDate(0, scan.FileDate);
+        fd.SetFileTime(0, scan.FileTime);
+    }
+}
+
+void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
+{
+    TFileData &fd = Model.FileData;
+    if (!fd.FileName[0].isEmpty()) {
+        fd.SetLastFileName(FileInfo.FileName);
+        TMessageHub::Instance().Send(WM_REWINDFILE);
+    } else {
+        fd.SetLastFileName(QString());
+    }
+    if (resetReference)
+        Model.SplitInfo.ReferenceSet = 0;
+    if (!resetReference && Model.SplitInfo.ReferenceSet)
+        return;
+    const auto &lat = Model.StandardChannel.Latitude.Values[0];
+    const auto &lon = Model.StandardChannel.Longitude.Values[0];
+    const size_t n =
+        std::min({lat.size(), lon.size(), static_cast<size_t>(std::max(fd.GetSampleCount(0), 0))});
+    for (size_t i = 0; i < n; ++i) {
+        if (lat[i] != 0.0 && lon[i] != 0.0) {
+            if (SetLatLongReference)
+                SetLatLongReference(lat[i], lon[i]);
+            if (OnRefreshSplitDisplays)
+                OnRefreshSplitDisplays();
+            const uint8_t edition = Model.Constants.Edition;
+            if (edition == 1 || edition == 2)
+                RefreshSectorMarkers();
+            break;
+        }
+    }
+}
+
+void TKVO_File_Routines::WriteReport(int slot, const TReadResult &result)
+{
+    TLoadReportInput in;
+    in.Slot = slot;
+    const QFileInfo info(FileInfo.FileName);
+    in.FileName = info.fileName();
+    in.Folder = info.absolutePath();
+    in.FileSize = FileInfo.FileSize;
+    in.LogRate = Model.FileData.GetLogRate(slot);
+    in.HasTimeColumn = result.HasTimeColumn;
+    const int count = Model.FileData.GetSampleCount(slot);
+    in.RunTime = Model.StandardChannel.RunTime.GetValue(slot, count - 1);
+    in.Columns = result.Scan.Header.ColumnCount;
+    in.ExtraChannels = std::min(result.Scan.Header.ExtraCount, ExtraChannels);
+    in.Samples = count;
+    in.Dropouts = result.Dropouts;
+    in.TimeErrors = result.TimeErrors;
+    in.BadLines = result.BadLines;
+    in.BufferOverflows = result.BufferOverflows;
+    in.RunBreaks = result.RunBreaks;
+    in.ErrorList = result.ErrorList();
+    in.DecimalSeparator = result.DecimalSeparator;
+    in.Language = Language();
+    Report = BuildLoadReport(in);
+    Model.FileData.LoadReport = Report;
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool allChannels)
+{
+    auto has = [&](int id, int s) { return Model.GetChannelSampleCount(id, s) > 0; };
+    Selection = TSaveSelection();
+    const std::pair<TSaveBox, int> measured[] = {{BoxSats, ChSatellites},
+                                                 {BoxTime, ChTime},
+                                                 {BoxLat, ChLatitude},
+                                                 {BoxLong, ChLongitude},
+                                                 {BoxVel, ChSpeed},
+                                                 {BoxHead, ChHeading},
+                                                 {BoxHeight, ChHeight},
+                                                 {BoxZVel, ChVerticalVelocity},
+                                                 {BoxGPSLongacc, ChGPSLongAcc},
+                                                 {BoxGPSLatacc, ChGPSLatAcc},
+                                                 {BoxGlonassSats, ChGlonassSats},
+                                                 {BoxGPSSats, ChGPSSats},
+                                                 {BoxYaw, ChYawRate},
+                                                 {BoxLataccYaw, ChLatAccYaw},
+                                                 {BoxYaw2, ChYawRate2},
+                                                 {BoxLataccYaw2, ChLatAccYaw2},
+                                                 {BoxEvent1, ChEventTime}};
+    for (const auto &[box, id] : measured)
+        Selection.Box[box] = has(id, allChannels ? slot : presenceSlot);
+    Selection.Box[BoxVelQuality] = has(ChSpeedQuality, slot);
+    const int unitType = Model.DAXOType.UnitType;
+    if (allChannels) {
+        Selection.Box[BoxEvent1] = false;
+        Selection.Box[BoxSlip] = has(ChSlipAngle, slot);
+        for (const auto &[box, id] : {std::pair{BoxDist, int(ChDistance)},
+                                      {BoxIncTime, int(ChRunTime)},
+                                      {BoxLongG, int(ChLongAcc)},
+                                      {BoxLatG, int(ChLatAcc)},
+                                      {BoxTurnRadius, int(ChRadiusOfTurn)},
+                                      {BoxCentreLineDeviation, int(ChCentreLineDeviation)},
+                                      {BoxSolutionType, int(ChSolutionType)},
+                                      {BoxRMSErrPos, int(ChRMSError)}})
+            Selection.Box[box] = has(id, slot);
+        RelHeightVisible = false;
+    } else {
+        Selection.Box[BoxSlip] = unitType == 34 || unitType == 41 || unitType == 58;
+        RelHeightVisible = has(ChRelativeHeight, presenceSlot);
+    }
+    const int extras = Model.FileData.ExtraChannelCount;
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        ExtraVisible[static_cast<size_t>(e)] = e <= extras;
+        Selection.Extra[static_cast<size_t>(e)] = allChannels && e <= extras;
+    }
+}
+
+bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSample, int lastSample)
+{
+    FirstSample = firstSample;
+    LastSample = lastSample;
+    if (Model.FileData.GetSampleCount(slot) <= 0) {
+        Notifier().ShowInfo(FileText("IDS_NORUNDATA"));
+        return false;
+    }
+    QString extension =
+        QFileInfo(Model.FileData.FileName[static_cast<size_t>(std::clamp(slot, 0, 4))])
+            .suffix()
+            .toLower();
+    extension = QLatin1Char('.') + extension;
+    if (extension.contains(QLatin1String(" (")))
+        extension.truncate(4);
+    if (extension == QLatin1String(".tkn")) {
+        WriteTarvikFile(slot, presenceSlot, firstSample, extension, lastSample);
+        return false;
+    }
+    SelectFromPresence(slot, presenceSlot, false);
+    SaveSlot = slot;
+    SaveComments = Model.FileData.GetComments(slot);
+    Tag = 3;
+    return true;
+}
+
+bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
+{
+    SelectFromPresence(slot, slot, true);
+    // The comments of the run being saved, never those left from an earlier load or panel.
+    SaveComments = Model.FileData.GetComments(slot);
+    return WriteRun(slot, fileName);
+}
+
+bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
+{
+    if (!ValidSlot(slot))
+        return false;
+    const bool video = fileName == QLatin1String("CORVANEEXPORT");
+    QString path = fileName;
+    if (fileName.isEmpty() || video) {
+        const QString filter = video ? QStringLiteral("Comma delimited (*.csv)|*.csv")
+                               : Model.Constants.Edition == 3
+                                   ? QStringLiteral("Data Files (*.kvo)|*.kvo|Circuit files "
+                                                    "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv")
+                                   : QStringLiteral("DAXO Data Files (*.kvo)|*.kvo|Circuit files "
+                                                    "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
+        path = Host.ChooseSaveFile(filter, video ? QStringLiteral("csv") : QStringLiteral("kvo"),
+                                   FileInfo.FileName);
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo::exists(path) &&
+            Notifier().Ask(path + QLatin1Char(' ') + FileText("IDS_FILEEXISTS") +
+                               QLatin1Char('\n') + FileText("IDS_REPLACEQUERY"),
+                           TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+            return false;
+    }
+    if (SaveComments.isEmpty()) {
+        TFileData &fd = Model.FileData;
+        SaveComments =
+            DefaultComments(fd.GetLogRate(slot), Model.VersionInfo.ProgramVersion,
+                            Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
+                            fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), DecimalSeparator());
+        fd.GetComments(slot) = SaveComments;
+    }
+    return CommitSave(slot, path, nullptr, &Selection, video);
+}
+
+bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteArray *bytes,
+                                    const TSaveSelection *selection, bool videoExport)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        return false;
+    }
+    Tag = 2;
+    bool ok = true;
+    if (bytes) {
+        ok = file.write(*bytes) == bytes->size();
+    } else {
+        TFileData &fd = Model.FileData;
+        QDateTime now = Now();
+        const QTime t = now.time();
+        now.setTime(QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
+        TWriteSettings s;
+        s.Kind = FileKindOf(path);
+        s.VideoExport = videoExport;
+        s.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
+        s.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
+        s.LoggerFamily = Model.DAXOType.LoggerFamily;
+        s.UnitType = Model.DAXOType.UnitType;
+        s.DecimalSeparator = DecimalSeparator();
+        s.DateText = now.toString(QStringLiteral("dd/MM/yyyy"));
+        s.TimeText = now.toString(QStringLiteral("hh:mm:ss"));
+        s.DegreesText = FileText("IDS_DEGREES");
+        s.First = FirstSample;
+        s.Last = LastSample;
+        const QString stamp =
+            SecurityStamp(now, static_cast<uint8_t>(Model.Constants.StampIdentification & 0xFF),
+                          static_cast<uint16_t>(Model.Constants.CRCPolynomial));
+        SaveComments = PrepareSaveComments(
+            SaveComments, stamp, Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
+            fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), s.DecimalSeparator);
+        s.Comments = SaveComments;
+        for (int e = 1; e <= ExtraChannels; ++e) {
+            if (const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
+                s.ExtraNames[static_cast<size_t>(e)] = c->Name;
+                s.ExtraUnits[static_cast<size_t>(e)] = c->Units;
+            }
+        }
+        TSaveSelection sel = *selection;
+        for (int e = 1; e <= ExtraChannels; ++e)
+            sel.Extra[static_cast<size_t>(e)] =
+                sel.Extra[static_cast<size_t>(e)] && ExtraVisible[static_cast<size_t>(e)];
+        if (!RelHeightVisible)
+            sel.Box[BoxRelHeight] = false;
+        TWriteCallbacks callbacks;
+        callbacks.Progress = &Host.Progress();
+        callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
+        callbacks.ConfirmCancel = [] {
+            return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
+                   TAnswer::Yes;
+        };
+        TRunData run = TakeRun(Model, slot);
+        const TWriteStatus status = WriteRunText(file, run, sel, s, callbacks);
+        PutRun(Model, slot, std::move(run));
+        if (status == TWriteStatus::Cancelled) {
+            file.cancelWriting();
+            Tag = 0;
+            return false;
+        }
+        ok = status == TWriteStatus::Ok;
+    }
+    if (!ok || !file.commit()) {
+        if (ok)
+            qCWarning(lcFileRoutines) << "could not replace" << path << file.errorString();
+        file.cancelWriting();
+        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        Tag = 0;
+        return false;
+    }
+    Tag = 0;
+    // Only a completed save renames the slot's run.
+    const TFileKind kind = FileKindOf(path);
+    if (kind != TFileKind::Csv && kind != TFileKind::Cir) {
+        const QFileInfo info(path);
+        TFileData &fd = Model.FileData;
+        fd.SetFileName(slot, info.fileName());
+        fd.SetFilePath(slot, info.absoluteFilePath());
+        if (slot == 1) {
+            fd.SetFileName(0, info.fileName());
+            fd.SetLastFileName(info.absoluteFilePath());
+        }
+        // An open data grid shows the slot's new name in its header.
+        if (GraphGrid)
+            GraphGrid->SetHeaderCell(slot + 1, fd.FileName[static_cast<size_t>(slot)]);
+        if (OnSlotFileNameChanged)
+            OnSlotFileNameChanged(slot);
+    }
+    return true;
+}
+
+bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSample,
+                                         const QString &extension, int lastSample)
+{
+    Q_UNUSED(presenceSlot);
+    const QString kindName = extension == QLatin1String(".tkn")
+                                 ? QStringLiteral("Tarvik Binary Files")
+                                 : QStringLiteral("DAxo Mini Binary Files");
+    const QString filter = kindName + QStringLiteral(" (*") + extension + QStringLiteral(")|*") +
+                           extension +
+                           QStringLiteral("|DAXO Data Files (*.kvo)|*.kvo|Circuit files "
+                                          "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
+    const QString path = Host.ChooseSaveFile(filter, extension.mid(1), FileInfo.FileName);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path) &&
+        Notifier().Ask(path + QLatin1Char(' ') + FileText("IDS_FILEEXISTS") + QLatin1Char('\n') +
+                           FileText("IDS_REPLACEQUERY"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+        return false;
+    if (QLatin1Char('.') + QFileInfo(path).suffix().toLower() != extension) {
+        FirstSample = firstSample;
+        LastSample = lastSample;
+        return SaveAllChannels(slot, path);
+    }
+    QDateTime now = Now();
+    const QTime t = now.time();
+    now.setTime(QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
+    TRunData run = TakeRun(Model, slot);
+    tkn::TTarvikWriteInput in;
+    in.Run = &run;
+    in.Layout = &LastTarvikLayout();
+    in.First = firstSample < 0 || lastSample < 0 ? 0 : firstSample;
+    in.Last = firstSample < 0 || lastSample < 0 ? -1 : lastSample;
+    in.DateText = now.toString(QStringLiteral("dd/MM/yyyy"));
+    in.TimeText = now.toString(QStringLiteral("hh:mm:ss"));
+    in.Comments = Model.FileData.GetComments(slot);
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
+            in.ExtraNames[static_cast<size_t>(e)] = c->Name;
+            in.ExtraUnits[static_cast<size_t>(e)] = c->Units;
+        }
+    }
+    in.LoggerFamily = Model.DAXOType.LoggerFamily;
+    in.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
+    in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
+    in.Polynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
+    in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, 0) > 0;
+    const QByteArray bytes = tkn::BuildTarvikFile(in);
+    PutRun(Model, slot, std::move(run));
+    return CommitSave(slot, path, &bytes, nullptr, false);
+}
+
+bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int slot)
+{
+    TFileData &fd = Model.FileData;
+    const int available = fd.GetSampleCount(0);
+    firstSample = std::max(firstSample, 0);
+    lastSample = std::min(lastSample, available - 1);
+    if (!ValidSlot(slot) || slot == 0 || lastSample < firstSample)
+        return false;
+    Tag = 1;
+    const int count = lastSample - firstSample + 1;
+    TRunData run;
+    run.SampleCount = count;
+    run.LogRate = fd.GetLogRate(0);
+    const size_t size = static_cast<size_t>(count) + 5;
+    const size_t from = static_cast<size_t>(firstSample);
+    for (int id : StandardIds()) {
+        const TModelArrays a = ArraysOf(Model, id, 0);
+        const auto i = static_cast<size_t>(id);
+        auto copy = [&](const auto *src, auto &dst) {
+            if (!src || src->empty())
+                return;
+            dst.assign(size, {});
+            for (size_t k = 0; k < static_cast<size_t>(count) && from + k < src->size(); ++k)
+                dst[k] = (*src)[from + k];
+        };
+        copy(a.D, run.D[i]);
+        copy(a.F, run.F[i]);
+        copy(a.B, run.B[i]);
+    }
+    // Distance and run time start at 0 in the copied run.
+    for (int id : {ChDistance, ChRunTime}) {
+        auto &v = run.D[static_cast<size_t>(id)];
+        if (v.empty())
+            continue;
+        const double base = v[0];
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+            v[k] -= base;
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1);
+        if (!c || c->Values[0].empty())
+            continue;
+        auto &dst = run.Extra[static_cast<size_t>(e)];
+        dst.assign(size, 0.0f);
+        for (size_t k = 0; k < static_cast<size_t>(count) && from + k < c->Values[0].size(); ++k)
+            dst[k] = c->Values[0][from + k];
+    }
+    PutRun(Model, slot, std::move(run));
+    fd.SetSampleCount(slot, count);
+    fd.SetLogRate(slot, fd.GetLogRate(0));
+    fd.SetFileName(slot, fd.FileName[0]);
+    Tag = 0;
+    return true;
+}
+
+void TKVO_File_Routines::MarkAbsentColumns()
+{
+    TVar_To_Load &map = FileInfo.ColumnMap;
+    auto empty = [&](int id) { return Model.GetChannelSampleCount(id, 0) == 0; };
+    for (int id : StandardIds()) {
+        if (empty(id))
+            map.Column[static_cast<size_t>(id)] = -1;
+    }
+    if (empty(ChYawRate))
+        map.RawYawColumn = -1;
+    if (empty(ChLatAccYaw))
+        map.RawLatAccColumn = -1;
+    if (empty(ChAbsoluteHeading)) {
+        map.Column[ChYawRate] = -1;
+        map.Column[ChSlipAngle] = -1;
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (Model.GetChannelSampleCount(FirstCANChannelId + e - 1, 0) == 0)
+            map.ExtraColumn[static_cast<size_t>(e)] = -1;
+    }
+}
+
+void TKVO_File_Routines::SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting)
+{
+    if (!ValidSlot(slot))
+        return;
+    count = std::max(count, 0);
+    TFileData &fd = Model.FileData;
+    if (count == 0) {
+        fd.SetFileName(slot, QString());
+        fd.SetSampleCount(slot, 0);
+        if (alsoSlot0) {
+            fd.SetFileName(0, QString());
+            fd.SetSampleCount(0, 0);
+        }
+    }
+    const size_t size = count == 0 ? 0 : static_cast<size_t>(count) + 5;
+    auto size1 = [&](int s) {
+        TRunData run = TakeRun(Model, s);
+        SizeRunArrays(run, FileInfo.ColumnMap, size, keepExisting);
+        PutRun(Model, s, std::move(run));
+    };
+    if (alsoSlot0 && slot != 0)
+        size1(0);
+    size1(slot);
+}
+
+void TKVO_File_Routines::ClearRunSlots()
+{
+    AllocateRunChannels(1, true, 0);
+    for (int slot = 2; slot <= 4; ++slot)
+        AllocateRunChannels(slot, false, 0);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// TKVO_File_Routines: the logic of the file routines window, through which every logged-data
+// load and save runs. It moves what the reader (KvoReader.h) returns into a slot of the data
+// model, writes the file-information report, saves a slot through the text writer
+// (KvoWriter.h) or the drift-logger writer (TknFile.h), copies a sample range of the working
+// slot into another slot, and cleans up after a failed load.
+//
+// The window (core/ui) owns one of these and supplies what needs a person through
+// TFileRoutinesHost: the open and save dialogs, the log-rate input box, the progress display
+// with its Cancel button. Messages and Yes/No questions go through Notifier() (platform), so
+// a test scripts the answers. Everything runs on the user-interface thread.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "core/files/KvoFormat.h"
+#include "core/files/KvoReader.h"
+#include "core/files/KvoWriter.h"
+#include "core/files/TknFile.h"
+
+class TGlobalVariables;
+class TProgress;
+
+class TFileRoutinesHost
+{
+public:
+    virtual ~TFileRoutinesHost() = default;
+    // The open dialog; an empty result means cancelled. `filterIndex` (1-based) may be changed.
+    virtual QString ChooseOpenFile(const QString &filter, int &filterIndex) = 0;
+    // The save dialog, preset with `currentPath`; empty means cancelled.
+    virtual QString ChooseSaveFile(const QString &filter, const QString &defaultExtension,
+                                   const QString &currentPath) = 0;
+    // An input box; nullopt when cancelled.
+    virtual std::optional<QString> InputText(const QString &caption, const QString &prompt,
+                                             const QString &defaultText) = 0;
+    // The progress display with its Cancel button.
+    virtual TProgress &Progress() = 0;
+};
+
+// Per-file state of the current load or save.
+struct TKVO_File_Info {
+    bool Opened = false;
+    QString Directory; // with a trailing separator
+    long long FileSize = 0;
+    int BadLines = 0, TimeErrors = 0, RunBreaks = 0, BufferOverflows = 0, Dropouts = 0;
+    QString FileName; // full path
+    kvo::TVar_To_Load ColumnMap;
+    bool NamePreset = false;
+    QString PresetDirectory, PresetName;
+};
+
+class TKVO_File_Routines
+{
+public:
+    TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host);
+
+    TKVO_File_Info FileInfo;
+    int Tag = 0; // 0 results, 1 loading, 2 saving, 3 save panel
+    bool SkipSourceUpdate = false;
+    int OpenFilterIndex = 1; // 2 selects circuit files before a load
+    int FirstSample = -1, LastSample = -1;
+
+    // ---- Loading ----
+    bool LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate, bool resetReference);
+    bool LoadRun(int slot, bool alsoIntoSlot0)
+    {
+        return LoadFile(slot, alsoIntoSlot0, false, false, true);
+    }
+    // The file-information report of the last load (the load-results panel).
+    QStringList Report;
+    // The first buffer-overflow warning of the last load was shown.
+    bool BufferOverflowWarned = false;
+
+    // ---- Saving ----
+    // Prepares the save panel; false when there is nothing to save or the run went to the
+    // drift-logger writer. Afterwards Selection, ExtraVisible and SaveComments hold the
+    // panel's state for the window to show and change.
+    bool ShowSavePanel(int slot, int presenceSlot, int firstSample, int lastSample);
+    bool SaveRun(int slot) { return ShowSavePanel(slot, 1, -1, -1); }
+    kvo::TSaveSelection Selection;
+    std::array<bool, kvo::ExtraChannels + 1> ExtraVisible{};
+    bool RelHeightVisible = true;
+    QStringList SaveComments; // the "Comments" page
+    int SaveSlot = 1;         // the Tag of the Save item
+
+    // Writes the slot. An empty name asks through the save dialog; "CORVANEEXPORT" asks and
+    // exports for video analysis; any other name is written without questions. A save that
+    // fails or is cancelled leaves the file that was there and the slot's file name as they were.
+    bool WriteRun(int slot, const QString &fileName);
+    bool SaveAllChannels(int slot, const QString &fileName);
+    bool WriteTarvikFile(int slot, int presenceSlot, int firstSample, const QString &extension,
+                         int lastSample);
+
+    // ---- Other routines ----
+    void AbortLoad(int slot, bool alsoSlot0, bool keepData);
+    bool CopyRangeToSlot(int firstSample, int lastSample, int slot);
+    // Column map entries of channels that slot 0 does not hold become -1.
+    void MarkAbsentColumns();
+    // Sizes a slot's channel arrays (slot 0's first with `alsoSlot0`) from the column map:
+    // count + 5 entries for each channel the map provides, none for the others; count 0 also
+    // clears the slot's file name and sample count. With `keepExisting` a channel that holds
+    // samples counts as provided and one that holds none is left alone.
+    void SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting);
+    void AllocateRunChannels(int slot, bool alsoSlot0, int count)
+    {
+        SizeRunChannels(slot, alsoSlot0, count, false);
+    }
+    // Empties every run: slots 0 to 4 lose their arrays, file names and sample counts.
+    void ClearRunSlots();
+
+    // Hooks the window or the main window connects; all optional.
+    std::function<void()> OnRefreshSplitDisplays;
+    std::function<void()> OnBodyAngleChannels;
+    std::function<void(int slot)> OnSlotFileNameChanged; // the data grid's header cell
+    // Sets the local reference point; the default stores it in the model's SplitInfo.
+    std::function<void(double latitude, double longitude)> SetLatLongReference;
+
+    // The date and time written into saved files; tests pin them.
+    std::function<QDateTime()> Now;
+
+private:
+    kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;
+    double AskLogRate();
+    void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result);
+    void ClearSlotFacts(int slot, bool alsoSlot0);
+    void SetReferenceFromSlot0(bool resetReference);
+    void WriteReport(int slot, const kvo::TReadResult &result);
+    bool CommitSave(int slot, const QString &path, const QByteArray *bytes,
+                    const kvo::TSaveSelection *selection, bool videoExport);
+    void SelectFromPresence(int slot, int presenceSlot, bool allChannels);
+
+    TGlobalVariables &Model;
+    TFileRoutinesHost &Host;
+};
+
+// Moves a slot's arrays out of the data model and back (O(1) per channel).
+kvo::TRunData TakeRun(TGlobalVariables &model, int slot);
+void PutRun(TGlobalVariables &model, int slot, kvo::TRunData &&run);
+// Copies a slot's arrays into another slot.
+void CopyRun(TGlobalVariables &model, int from, int to);
+
+// The drift-logger layout of the last ".tkn" file read; the writer reuses it.
+kvo::tkn::TTarvikLayout &LastTarvikLayout();

@@ -1,0 +1,476 @@
+#include "core/files/TknFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/numeric/MathsFunctions.h"
+#include "platform/Win1252.h"
+
+namespace kvo::tkn
+{
+
+namespace
+{
+
+constexpr int kStandardChannel[FieldCount] = {
+    ChSatellites, ChTime,    ChLatitude,  ChLongitude,        ChSpeed, ChHeading,
+    ChHeight,     ChYawRate, ChSlipAngle, ChVerticalVelocity, -1};
+
+// Widths used when the run did not come from a drift-logger file. Signed values read back
+// with their sign only from 4-byte fields (yaw and slip are 16-bit signed by definition).
+constexpr int kDefaultWidth[FieldCount] = {1, 4, 4, 4, 4, 2, 4, 2, 2, 4, 2};
+
+int WidthOf(std::string_view line)
+{
+    const size_t open = line.find('(');
+    const size_t close = line.find(')', open == std::string_view::npos ? 0 : open);
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1)
+        return 0;
+    int w = 0;
+    const auto [ptr, ec] = std::from_chars(line.data() + open + 1, line.data() + close, w);
+    if (ec != std::errc() || ptr != line.data() + close || w < 0 || w > 255)
+        return 0;
+    return w;
+}
+
+int32_t Assemble(std::string_view body, int offset, int width)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < width; ++k) {
+        const size_t at = static_cast<size_t>(offset - 1 + k);
+        v = (v << 8) | (at < body.size() ? static_cast<uint8_t>(body[at]) : 0u);
+    }
+    return static_cast<int32_t>(v);
+}
+
+void AppendShortest(std::string &out, double v)
+{
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    if (ec != std::errc() || !std::isfinite(v)) {
+        out += "0.00";
+        return;
+    }
+    out.append(buf, ptr);
+}
+
+void PutBigEndian(QByteArray &out, int64_t value, int width)
+{
+    for (int k = width - 1; k >= 0; --k)
+        out.append(static_cast<char>((static_cast<uint64_t>(value) >> (8 * k)) & 0xFF));
+}
+
+// Scales and truncates, but keeps a value whose digits are exact (12.34567 minutes stay
+// 1234567 although the product lands a hair below).
+int64_t ScaledTrunc(double value, double scale)
+{
+    const double v = std::clamp(value * scale, -9.0e18, 9.0e18); // NaN-free after the load
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(v);
+    if (std::fabs(v - r) < 1e-6)
+        return static_cast<int64_t>(r);
+    return static_cast<int64_t>(std::trunc(v));
+}
+
+} // namespace
+
+int TTarvikLayout::BodyLength() const
+{
+    int sum = 0;
+    for (const TFieldSlot &f : Fields)
+        sum += f.Width;
+    for (const TExtraField &e : Extras)
+        sum += e.Width;
+    return sum;
+}
+
+void TTarvikLayout::ComputeOffsets()
+{
+    std::vector<std::pair<int, int *>> columns; // column, offset to fill
+    std::vector<int> widths;
+    for (TFieldSlot &f : Fields) {
+        f.Offset = 0;
+        if (f.Column >= 0)
+            columns.push_back({f.Column, &f.Offset});
+    }
+    for (TExtraField &e : Extras)
+        columns.push_back({e.Column, &e.Offset});
+    std::sort(columns.begin(), columns.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto widthOfColumn = [&](int column) {
+        for (const TFieldSlot &f : Fields) {
+            if (f.Column == column)
+                return f.Width;
+        }
+        for (const TExtraField &e : Extras) {
+            if (e.Column == column)
+                return e.Width;
+        }
+        return 0;
+    };
+    int offset = 1;
+    for (auto &[column, target] : columns) {
+        *target = offset;
+        offset += widthOfColumn(column);
+    }
+}
+
+uint16_t RecordCRC(std::string_view body, uint16_t polynomial)
+{
+    return TMathsFunctions::CRC16(reinterpret_cast<const uint8_t *>(body.data()),
+                                  static_cast<int>(body.size()), polynomial);
+}
+
+int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info,
+                     TTarvikLayout &layout)
+{
+    layout = TTarvikLayout();
+    info.Map.Reset();
+    info.ExtraCount = 0;
+    static constexpr const char *kWords[FieldCount] = {
+        "sats",   "time", "latitude", "longitude",  "velocity", "heading",
+        "height", "yaw(", "slip",     "vert_speed", "chksum"};
+    // Tested in the order the fields stand in a record.
+    static constexpr int kOrder[FieldCount] = {FSats,  FTime,    FLatitude, FLongitude,
+                                               FSpeed, FHeading, FHeight,   FVertSpeed,
+                                               FYaw,   FSlip,    FChecksum};
+    int column = 0;
+    for (const std::string_view line : lines) {
+        if (line.empty())
+            continue;
+        const std::string lower = ToLowerAscii(line);
+        int field = -1;
+        for (int k : kOrder) {
+            if (layout.Fields[static_cast<size_t>(k)].Column < 0 &&
+                lower.find(kWords[k]) != std::string::npos) {
+                field = k;
+                break;
+            }
+        }
+        const int col = column++;
+        if (field >= 0) {
+            TFieldSlot &f = layout.Fields[static_cast<size_t>(field)];
+            f.Column = col;
+            f.Width = WidthOf(line);
+            if (kStandardChannel[field] >= 0)
+                info.Map.Column[static_cast<size_t>(kStandardChannel[field])] = col;
+            if (field == FSpeed)
+                info.VelocityFactor = 1.0;
+            if (field == FVertSpeed)
+                info.VerticalVelocityFactor = 3.6;
+            continue;
+        }
+        const int extra = ++info.ExtraCount;
+        TExtraField e;
+        e.Width = WidthOf(line);
+        e.Column = col;
+        e.Extra = extra <= ExtraChannels ? extra : 0;
+        layout.Extras.push_back(e);
+        if (extra <= ExtraChannels) {
+            info.Map.ExtraColumn[static_cast<size_t>(extra)] = col;
+            if (slot == 0 || slot == 1) {
+                const size_t open = line.find('(');
+                const std::string_view name = line.substr(0, open);
+                info.ExtraNames[static_cast<size_t>(extra)] =
+                    FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+            }
+        }
+    }
+    layout.ComputeOffsets();
+    const bool vert = layout.Fields[FVertSpeed].Column >= 0;
+    const int expected = vert ? 11 : 10;
+    info.ColumnCount = column - info.ExtraCount == expected ? column : 0;
+    return info.ColumnCount;
+}
+
+void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)
+{
+    std::vector<std::string_view> units;
+    for (const std::string_view l : lines) {
+        if (!l.empty())
+            units.push_back(l);
+    }
+    const size_t skip = info.Map.HasColumn(ChVerticalVelocity) ? 8 : 7;
+    if (units.size() <= skip)
+        return;
+    units.erase(units.begin(), units.begin() + static_cast<long>(skip));
+    // The third and fourth remaining lines are the yaw rate's and the slip angle's.
+    if (units.size() > 2)
+        units.erase(units.begin() + 2,
+                    units.begin() + static_cast<long>(std::min<size_t>(4, units.size())));
+    if (slot != 0 && slot != 1)
+        return;
+    const size_t limit = static_cast<size_t>(std::min(info.ExtraCount, ExtraChannels));
+    for (size_t i = 0; i < units.size() && i < limit; ++i)
+        info.ExtraUnits[i + 1] =
+            FromWin1252(QByteArrayView(units[i].data(), static_cast<qsizetype>(units[i].size())));
+}
+
+void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan)
+{
+    scan.Comments.clear();
+    scan.Logger.LoggerFamily = 10;
+    scan.NamesSoftwareVersion = true; // the drift logger's comments are kept as they are
+    for (const std::string_view l : lines) {
+        if (ContainsNoCase(l, "mini")) {
+            scan.Logger.LoggerFamily = 8;
+            scan.Logger.UnitType = 37;
+        }
+        if (!l.empty())
+            scan.Comments.append(
+                FromWin1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size()))));
+    }
+}
+
+std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
+                                          const TTarvikLayout &layout, uint16_t polynomial)
+{
+    std::vector<std::string_view> bodies;
+    const size_t body = static_cast<size_t>(layout.BodyLength());
+    if (body < 3)
+        return bodies;
+    const size_t L = body + 1;
+    size_t pos = dataOffset;
+    while (pos < bytes.size() && bytes.size() - pos >= L + 2) {
+        const std::string_view rec = bytes.substr(pos, L + 2);
+        if (rec[0] == '$' && rec[L] == '\r' && rec[L + 1] == '\n') {
+            const std::string_view b = rec.substr(1, body);
+            const uint16_t stored = static_cast<uint16_t>((static_cast<uint8_t>(b[body - 2]) << 8) |
+                                                          static_cast<uint8_t>(b[body - 1]));
+            if (RecordCRC(b.substr(0, body - 2), polynomial) == stored)
+                bodies.push_back(b);
+            pos += L + 2;
+            continue;
+        }
+        // Resynchronise: the next record starts after CR LF "$".
+        const size_t next = bytes.find("\r\n$", pos + 1);
+        if (next == std::string_view::npos)
+            break;
+        pos = next + 2;
+    }
+    return bodies;
+}
+
+double DetectTarvikLogRate(const std::vector<std::string_view> &bodies, const TTarvikLayout &layout,
+                           uint16_t polynomial)
+{
+    (void)polynomial; // the bodies handed in have passed their CRC already
+    const TFieldSlot &sats = layout.Fields[FSats];
+    const TFieldSlot &time = layout.Fields[FTime];
+    const size_t body = static_cast<size_t>(layout.BodyLength());
+    int run = 0;
+    double prevStep = -1.0, prevTime = 0.0;
+    bool havePrev = false;
+    for (const std::string_view b : bodies) {
+        if (b.size() != body)
+            continue;
+        const int32_t s = sats.Column >= 0 ? Assemble(b, sats.Offset, sats.Width) : 0;
+        const int32_t t = time.Column >= 0 ? Assemble(b, time.Offset, time.Width) : 0;
+        if (t == 0 || s <= 3)
+            continue;
+        if (havePrev) {
+            const double step = (static_cast<double>(t) - prevTime) / 100.0;
+            if (std::fabs(step - prevStep) < 1e-9)
+                ++run;
+            else
+                run = 0;
+            prevStep = step;
+            if (run > 19 && step > 0.0) {
+                const double rate = 1.0 / step;
+                if (std::fabs(rate - 5.0) < 1e-6)
+                    return 5.0;
+                if (std::fabs(rate - 10.0) < 1e-6)
+                    return 10.0;
+            }
+        }
+        prevTime = static_cast<double>(t);
+        havePrev = true;
+    }
+    return 10.0;
+}
+
+void DecodeTarvikRecord(std::string_view body, const TTarvikLayout &layout, int columnCount,
+                        std::vector<std::string> &items)
+{
+    items.assign(static_cast<size_t>(std::max(columnCount, 0)), std::string());
+    auto item = [&](int column) -> std::string * {
+        return column >= 0 && column < columnCount ? &items[static_cast<size_t>(column)] : nullptr;
+    };
+    for (int k = 0; k < FieldCount; ++k) {
+        const TFieldSlot &f = layout.Fields[static_cast<size_t>(k)];
+        std::string *out = item(f.Column);
+        if (!out || k == FChecksum)
+            continue;
+        int32_t v = Assemble(body, f.Offset, f.Width);
+        if (k == FYaw)
+            v = f.Width >= 2 ? Assemble(body, f.Offset + f.Width - 2, 2) : v;
+        if ((k == FYaw || k == FSlip) && v > 32767)
+            v -= 65536;
+        switch (k) {
+        case FSats:
+            *out = std::to_string(v);
+            break;
+        case FTime: {
+            const int64_t n = static_cast<uint32_t>(v);
+            const int64_t hours = n / 360000;
+            const int64_t minutes = (n / 6000) % 60;
+            const double seconds = static_cast<double>(n % 6000) / 100.0;
+            char hm[32];
+            std::snprintf(hm, sizeof hm, "%02lld%02lld", static_cast<long long>(hours),
+                          static_cast<long long>(minutes));
+            *out = hm;
+            if (seconds < 10.0)
+                *out += '0';
+            AppendShortest(*out, seconds);
+            break;
+        }
+        case FLatitude:
+            AppendShortest(*out, v / 100000.0);
+            break;
+        case FLongitude:
+            AppendShortest(*out, -static_cast<double>(v) / 100000.0);
+            break;
+        default:
+            AppendShortest(*out, v / 100.0);
+            break;
+        }
+    }
+    for (const TExtraField &e : layout.Extras) {
+        std::string *out = item(e.Column);
+        if (!out)
+            continue;
+        int32_t v = Assemble(body, e.Offset, e.Width);
+        double value;
+        if (e.Width == 4) {
+            value = std::bit_cast<float>(static_cast<uint32_t>(v));
+        } else {
+            if (v > 32767)
+                v -= 65536;
+            value = v / 100.0;
+        }
+        AppendShortest(*out, value);
+    }
+}
+
+QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
+{
+    const TRunData &run = *in.Run;
+    const TTarvikLayout &layout = *in.Layout;
+    auto width = [&](int field) {
+        const int w = layout.Fields[static_cast<size_t>(field)].Width;
+        return w > 0 ? w : kDefaultWidth[field];
+    };
+    auto extraWidth = [&](int extra) {
+        for (const TExtraField &e : layout.Extras) {
+            if (e.Extra == extra && e.Width > 0)
+                return e.Width;
+        }
+        return extra <= 2 ? 2 : 4;
+    };
+    auto hasExtra = [&](int e) { return !run.Extra[static_cast<size_t>(e)].empty(); };
+    auto latin = [](const QString &s) { return ToWin1252(s); };
+
+    QByteArray out;
+    out += "File created on " + latin(in.DateText) + " at " + latin(in.TimeText) + "\r\n\r\n";
+    out += "[HEADER]\r\n";
+    auto field = [&](const char *name, int w) {
+        out += name;
+        out += '(' + QByteArray::number(w) + ")\r\n";
+    };
+    field("SATS", width(FSats));
+    field("TIME", width(FTime));
+    field("LATITUDE", width(FLatitude));
+    field("LONGITUDE", width(FLongitude));
+    field("VELOCITY", width(FSpeed));
+    field("HEADING", width(FHeading));
+    field("HEIGHT", width(FHeight));
+    if (in.WriteVertSpeed)
+        field("VERT_SPEED", width(FVertSpeed));
+    for (int e = 1; e <= 2; ++e) {
+        if (hasExtra(e))
+            field(latin(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
+    }
+    field("YAW", width(FYaw));
+    field("SLIP", width(FSlip));
+    for (int e = 3; e <= ExtraChannels; ++e) {
+        if (hasExtra(e))
+            field(latin(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
+    }
+    out += "CHKSUM(2)\r\n\r\n";
+    if (in.LoggerFamily == 8) {
+        out +=
+            "[CHANNEL UNITS]\r\nSats\r\nUTC\r\nDegrees\r\nDegrees\r\nkmph\r\nDegrees\r\nmetres\r\n"
+            "m/s\r\nDeg/s\r\nDeg/s\r\nDeg/s\r\nDegrees\r\n";
+        for (int e = 3; e <= ExtraChannels; ++e) {
+            if (hasExtra(e))
+                out += latin(in.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
+        }
+        out += "\r\n";
+    }
+    out += "[COMMENTS]\r\n";
+    for (const QString &c : in.Comments)
+        out += latin(c) + "\r\n";
+    out += "\r\n[DATA]\r\n";
+
+    const int first = std::max(in.First, 0);
+    const int last = in.Last < 0 ? run.SampleCount - 1 : std::min(in.Last, run.SampleCount - 1);
+    QByteArray body;
+    for (int i = first; i <= last; ++i) {
+        const auto s = static_cast<size_t>(i);
+        body.clear();
+        PutBigEndian(body, static_cast<int64_t>(run.Get(ChSatellites, s)), width(FSats));
+        const long long n = std::llround(run.Get(ChTime, s) * 100.0);
+        PutBigEndian(body, (n / 1000000) * 360000 + ((n / 10000) % 100) * 6000 + n % 10000,
+                     width(FTime));
+        PutBigEndian(body, ScaledTrunc(run.Get(ChLatitude, s), 100000.0), width(FLatitude));
+        PutBigEndian(body, ScaledTrunc(-run.Get(ChLongitude, s), 100000.0), width(FLongitude));
+        PutBigEndian(body, ScaledTrunc(in.Units.SpeedToKmh(run.Get(ChSpeed, s)), 100.0),
+                     width(FSpeed));
+        PutBigEndian(body, ScaledTrunc(run.Get(ChHeading, s), 100.0), width(FHeading));
+        PutBigEndian(body, ScaledTrunc(in.Units.DistanceToMetres(run.Get(ChHeight, s)), 100.0),
+                     width(FHeight));
+        if (in.WriteVertSpeed)
+            PutBigEndian(
+                body, ScaledTrunc(in.Units.SpeedToKmh(run.Get(ChVerticalVelocity, s)) / 3.6, 100.0),
+                width(FVertSpeed));
+        auto extraValue = [&](int e) {
+            const auto &v = run.Extra[static_cast<size_t>(e)];
+            const double x = s < v.size() ? v[s] : 0.0;
+            if (extraWidth(e) == 4)
+                PutBigEndian(body, std::bit_cast<uint32_t>(static_cast<float>(x)), 4);
+            else
+                PutBigEndian(body, ScaledTrunc(x, 100.0), extraWidth(e));
+        };
+        for (int e = 1; e <= 2; ++e) {
+            if (hasExtra(e))
+                extraValue(e);
+        }
+        auto signed16 = [](double x) {
+            if (!std::isfinite(x))
+                return int64_t{0};
+            int64_t v =
+                static_cast<int64_t>(std::nearbyint(std::clamp(x * 100.0, -32768.0, 32767.0)));
+            return v < 0 ? v + 65536 : v;
+        };
+        PutBigEndian(body, signed16(run.Get(ChYawRate, s)), width(FYaw));
+        PutBigEndian(body, signed16(run.Get(ChSlipAngle, s)), width(FSlip));
+        for (int e = 3; e <= ExtraChannels; ++e) {
+            if (hasExtra(e))
+                extraValue(e);
+        }
+        const uint16_t crc = RecordCRC(
+            std::string_view(body.constData(), static_cast<size_t>(body.size())), in.Polynomial);
+        out += '$';
+        out += body;
+        out += static_cast<char>(crc >> 8);
+        out += static_cast<char>(crc & 0xFF);
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace kvo::tkn

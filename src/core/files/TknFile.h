@@ -1,0 +1,97 @@
+#pragma once
+// The drift logger's binary file (".tkn"): the text part's readers (header with field widths,
+// channel units, comments), the framed records with their CRC, the record decoder that turns
+// a record into the same items a text data line gives, the log-rate detection, and the writer.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/files/KvoFormat.h"
+#include "core/numeric/DerivedChannels.h"
+
+namespace kvo::tkn
+{
+
+enum TField : int {
+    FSats,
+    FTime,
+    FLatitude,
+    FLongitude,
+    FSpeed,
+    FHeading,
+    FHeight,
+    FYaw,
+    FSlip,
+    FVertSpeed,
+    FChecksum,
+    FieldCount
+};
+
+struct TFieldSlot {
+    int Width = 0;
+    int Offset = 0; // 1-based position in the record body; 0 when absent
+    int Column = -1;
+};
+
+struct TExtraField {
+    int Width = 0;
+    int Column = -1;
+    int Offset = 0;
+    int Extra = 0; // extra channel number 1..32 (0 beyond 32)
+};
+
+// Widths and offsets of one file's records.
+struct TTarvikLayout {
+    std::array<TFieldSlot, FieldCount> Fields;
+    std::vector<TExtraField> Extras;
+    int BodyLength() const; // sum of all widths, checksum included
+    void ComputeOffsets();  // offsets from column order
+};
+
+// Header lines after "[HEADER]"; fills the column map, extra names (slots 0 and 1) and the
+// layout. Returns the column count, or 0 when the standard fields do not add up.
+int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info,
+                     TTarvikLayout &layout);
+void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info);
+// Comment lines: every non-empty line is a comment; "mini" marks the mini logger.
+void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan);
+
+// The record bodies (without "$" and CR LF) whose CRC matches, resynchronising on CR LF "$"
+// after a damaged record. Views into `bytes`.
+std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
+                                          const TTarvikLayout &layout, uint16_t polynomial);
+
+// 5 or 10 Hz from the time steps of the first records.
+double DetectTarvikLogRate(const std::vector<std::string_view> &bodies, const TTarvikLayout &layout,
+                           uint16_t polynomial);
+
+// One item per column, as a text data line would give them ("." as separator); the
+// checksum column's item is empty.
+void DecodeTarvikRecord(std::string_view body, const TTarvikLayout &layout, int columnCount,
+                        std::vector<std::string> &items);
+
+uint16_t RecordCRC(std::string_view body, uint16_t polynomial);
+
+// The run written back as a ".tkn" file: text part and records.
+struct TTarvikWriteInput {
+    const TRunData *Run = nullptr;
+    const TTarvikLayout *Layout = nullptr;
+    int First = 0, Last = -1; // inclusive sample range
+    QString DateText, TimeText;
+    QStringList Comments;
+    std::array<QString, ExtraChannels + 1> ExtraNames;
+    std::array<QString, ExtraChannels + 1> ExtraUnits;
+    uint8_t LoggerFamily = 0;
+    TUnitsSetting Units;
+    uint16_t Polynomial = 0x8005;
+    bool WriteVertSpeed = false;
+};
+QByteArray BuildTarvikFile(const TTarvikWriteInput &input);
+
+} // namespace kvo::tkn

@@ -1,0 +1,61 @@
+#pragma once
+// The facts of the run in each file slot (0..4): names, sample count, log rate, track offsets,
+// date and time, comment lines; plus the last file-information report. A slot outside 0..4
+// reads 0 or an empty text and a write there is dropped.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+#include "core/model/Channels.h"
+
+class TFileData
+{
+public:
+    uint8_t ColumnCount = 0;
+    uint8_t ExtraChannelCount = 0;
+    std::array<QString, SlotCount> FileName;
+    std::array<QString, SlotCount> FilePath;
+    QString LastFileName;
+    std::array<int32_t, SlotCount> SampleCount{};
+    std::array<double, SlotCount> LogRate{};
+    std::array<double, SlotCount> TrackOffsetX{};
+    std::array<double, SlotCount> TrackOffsetY{};
+    std::array<QString, SlotCount> FileDate;
+    std::array<QString, SlotCount> FileTime;
+    std::array<QStringList, SlotCount> Comments;
+    QStringList LoadReport;
+
+    // Name is left unchanged for a slot outside 0..4.
+    void GetFileName(int slot, QString &name) const;
+    void GetFilePath(int slot, QString &path) const;
+    void SetFileName(int slot, const QString &name);
+    void SetFilePath(int slot, const QString &path);
+
+    int32_t GetSampleCount(int slot) const;
+    double GetLogRate(int slot) const;
+    double GetTrackOffsetX(int slot) const;
+    double GetTrackOffsetY(int slot) const;
+    void SetSampleCount(int slot, int32_t count);
+    void SetLogRate(int slot, double rate);
+    void SetTrackOffsetX(int slot, double offset);
+    void SetTrackOffsetY(int slot, double offset);
+
+    // Text is emptied for a slot outside 0..4.
+    void GetFileDate(int slot, QString &text) const;
+    void GetFileTime(int slot, QString &text) const;
+    void SetFileDate(int slot, const QString &text);
+    void SetFileTime(int slot, const QString &text);
+
+    // The slot's comment lines; an empty list (not stored anywhere) for a slot outside 0..4.
+    QStringList &GetComments(int slot);
+    const QStringList &GetComments(int slot) const;
+
+    void SetColumnCount(uint8_t value) { ColumnCount = value; }
+    void SetExtraChannelCount(uint8_t value) { ExtraChannelCount = value; }
+    void SetLastFileName(const QString &name) { LastFileName = name; }
+
+private:
+    QStringList FNoComments; // handed out for bad slots; cleared on every such call
+};

@@ -1,0 +1,159 @@
+#include "core/model/UnitsOfMeasurement.h"
+
+#include "core/model/GlobalVariables.h"
+#include "platform/Translations.h"
+
+namespace
+{
+
+// Factors as in TConstants; kept here too so the conversions work before any model exists.
+constexpr double KmhPerMph = 1.609344;
+constexpr double KmhPerKnot = 1.852;
+constexpr double MetresPerFoot = 0.3048;
+
+// The unit names have no identifiers of their own in the forms' tables; they live in one table
+// of their own, indexed by unit.
+constexpr const char *UnitsForm = "UnitsOfMeasurement";
+const TTranslationEntry UnitTexts[] = {
+    {"IDS_UNIT_MPH", "mph", "mil/h", "Meilen/h", "MHP"},
+    {"IDS_UNIT_KMH", "km/h", "km/h", "km/h", "Kmh"},
+    {"IDS_UNIT_KNOTS", "knots", "n\u0153uds", "Knoten", "knot"},
+    {"IDS_UNIT_METRES", "metres", "m\u00e8tres", "meter", "metri"},
+    {"IDS_UNIT_FEET", "feet", "pieds", "fu\u00df", "piedi"},
+};
+const TTranslationRegistrar UnitRegistrar(UnitsForm, UnitTexts);
+const char *const SpeedIds[3] = {"IDS_UNIT_MPH", "IDS_UNIT_KMH", "IDS_UNIT_KNOTS"};
+const char *const DistanceIds[2] = {"IDS_UNIT_METRES", "IDS_UNIT_FEET"};
+
+QString UnitText(const char *id, int language)
+{
+    return Tr(UnitsForm, id, TranslationLanguageIndex(language));
+}
+
+bool KnownLanguage(int language)
+{
+    return language >= 0 && language <= 3;
+}
+
+const TUnitsOfMeasurement &CurrentUnits()
+{
+    static const TUnitsOfMeasurement defaults;
+    return GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaults;
+}
+
+int CurrentLanguage()
+{
+    return GlobalVariables ? GlobalVariables->Options.Language : 0;
+}
+
+} // namespace
+
+QString SpeedUnitText(int speedUnit, int language)
+{
+    if (speedUnit < 0 || speedUnit > 2 || !KnownLanguage(language))
+        return QString();
+    return UnitText(SpeedIds[speedUnit], language);
+}
+
+QString DistanceUnitText(int distanceUnit, int language)
+{
+    if (distanceUnit < 0 || distanceUnit > 1 || !KnownLanguage(language))
+        return QString();
+    return UnitText(DistanceIds[distanceUnit], language);
+}
+
+void TUnitsOfMeasurement::SetSpeedUnit(uint8_t value)
+{
+    PreviousSpeedUnit = SpeedUnit;
+    SpeedUnit = value;
+}
+
+void TUnitsOfMeasurement::SetVelocityFactor(double factor)
+{
+    if (factor != 0.0 && factor != VelocityFactor)
+        VelocityFactor = factor;
+}
+
+void TUnitsOfMeasurement::SetVerticalVelocityFactor(double factor)
+{
+    if (factor != 0.0 && factor != VerticalVelocityFactor)
+        VerticalVelocityFactor = factor;
+}
+
+void TUnitsOfMeasurement::SetHeightFactor(double factor)
+{
+    if (factor != 0.0 && factor != HeightFactor)
+        HeightFactor = factor;
+}
+
+double TUnitsOfMeasurement::SpeedToKmh(double speed) const
+{
+    switch (SpeedUnit) {
+    case SpeedMph:
+        return speed * KmhPerMph;
+    case SpeedKnots:
+        return speed * KmhPerKnot;
+    default:
+        return speed;
+    }
+}
+
+double TUnitsOfMeasurement::KmhToSpeed(double speed) const
+{
+    switch (SpeedUnit) {
+    case SpeedMph:
+        return speed / KmhPerMph;
+    case SpeedKnots:
+        return speed / KmhPerKnot;
+    default:
+        return speed;
+    }
+}
+
+double TUnitsOfMeasurement::DistanceToMetres(double value) const
+{
+    return DistanceUnit == DistanceFeet ? value * MetresPerFoot : value;
+}
+
+QString TUnitsOfMeasurement::SpeedUnitName(int language) const
+{
+    return SpeedUnitText(SpeedUnit, language);
+}
+
+QString TUnitsOfMeasurement::DistanceUnitName(int language) const
+{
+    return DistanceUnitText(DistanceUnit, language);
+}
+
+double SpeedToKmh(double speed)
+{
+    return CurrentUnits().SpeedToKmh(speed);
+}
+
+double KmhToSpeed(double speed)
+{
+    return CurrentUnits().KmhToSpeed(speed);
+}
+
+double DistanceToMetres(double value)
+{
+    return CurrentUnits().DistanceToMetres(value);
+}
+
+void SpeedUnitName(QString &text)
+{
+    text = CurrentUnits().SpeedUnitName(CurrentLanguage());
+}
+
+void DistanceUnitName(QString &text)
+{
+    const int language = CurrentLanguage();
+    if (!KnownLanguage(language))
+        return;
+    text = CurrentUnits().DistanceUnitName(language);
+}
+
+int TranslationLanguageIndex(int language)
+{
+    return KnownLanguage(language) ? language + 1 : 1;
+}

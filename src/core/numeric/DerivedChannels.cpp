@@ -1,0 +1,285 @@
+#include "core/numeric/DerivedChannels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/numeric/MathsFunctions.h"
+#include "platform/Progress.h"
+
+namespace kvo
+{
+
+namespace
+{
+constexpr double KmhPerMps = 3.6;
+constexpr double Gravity = 9.8065;
+constexpr double FpsPerMph = 1.466666667;
+constexpr double MaxSpeedStep = 20.0; // km/h between samples still taken as acceleration
+constexpr double MaxAccG = 30.0;
+
+// One pass's report: its caption at the start, then the position at fixed intervals.
+class TPassReporter
+{
+public:
+    TPassReporter(const TPassProgress &progress, const QString &label, size_t count)
+        : P(progress), Count(count), Every(std::max<size_t>(count / 200, 512))
+    {
+        if (P.Progress)
+            P.Progress->Begin(label, static_cast<qint64>(count));
+    }
+    void At(size_t i)
+    {
+        if (P.Progress && i % Every == 0)
+            P.Progress->Step(static_cast<qint64>(i),
+                             QStringLiteral("%1 %2 / %3").arg(P.LinesLoaded).arg(i).arg(Count));
+    }
+
+private:
+    const TPassProgress &P;
+    size_t Count;
+    size_t Every;
+};
+
+double WrapStep(double step, double limit)
+{
+    if (step > limit)
+        step -= 360.0;
+    else if (step < -limit)
+        step += 360.0;
+    return step;
+}
+} // namespace
+
+double TUnitsSetting::SpeedToKmh(double speed) const
+{
+    switch (SpeedUnit) {
+    case 0:
+        return speed * 1.609344;
+    case 2:
+        return speed * 1.852;
+    default:
+        return speed;
+    }
+}
+
+double TUnitsSetting::KmhToSpeed(double kmh) const
+{
+    switch (SpeedUnit) {
+    case 0:
+        return kmh / 1.609344;
+    case 2:
+        return kmh / 1.852;
+    default:
+        return kmh;
+    }
+}
+
+void StoreSpeedSample(TRunData &run, size_t i, double kmh, double period,
+                      const TUnitsSetting &units, TSpeedState &state)
+{
+    const double speed = units.KmhToSpeed(kmh);
+    run.D[ChSpeed][i] = speed;
+
+    double acc = (kmh - state.PrevKmh) / KmhPerMps / Gravity;
+    if (kmh - state.PrevKmh > MaxSpeedStep)
+        acc = state.PrevAccG;
+    state.PrevKmh = kmh;
+    state.PrevAccG = acc;
+
+    const bool mph = units.SpeedUnit == 0;
+    if (i == 0) {
+        run.F[ChLongAccFromSpeed][0] = 0.0f;
+        run.D[ChDistance][0] = 0.0;
+        state.RunningDistance = 0.0;
+        return;
+    }
+    const double prev = run.D[ChSpeed][i - 1];
+    const double a = mph ? (speed - prev) * FpsPerMph / period
+                         : (units.SpeedToKmh(speed) - units.SpeedToKmh(prev)) / KmhPerMps / period;
+    run.F[ChLongAccFromSpeed][i] = static_cast<float>(a);
+
+    const double prevRate = mph ? prev * FpsPerMph : units.SpeedToKmh(prev) / KmhPerMps;
+    state.RunningDistance += prevRate * period + period * period * a * 0.5;
+    double stored = state.RunningDistance;
+    if (!mph && units.DistanceUnit == 1)
+        stored /= 0.3048;
+    else if (mph && units.DistanceUnit == 0)
+        stored *= 0.3048;
+    run.D[ChDistance][i] = stored;
+
+    double g = acc / period;
+    if (g > MaxAccG)
+        g = 0.0;
+    run.D[ChLongAcc][i] = g;
+    if (i == 1)
+        run.D[ChLongAcc][0] = g;
+}
+
+void StoreHeadingSample(TRunData &run, size_t i, double heading, double kmh, double period,
+                        TSpeedState &state)
+{
+    run.D[ChHeading][i] = heading;
+    if (!state.HeadingStarted) {
+        state.PrevHeading = heading;
+        state.HeadingStarted = true;
+    }
+    const double step = WrapStep(heading - state.PrevHeading, 300.0);
+    double g = -(kmh / KmhPerMps) * (step / period * std::numbers::pi / 180.0) / Gravity;
+    if (g > MaxAccG)
+        g = 0.0;
+    run.D[ChLatAcc][i] = g;
+    state.PrevHeading = heading;
+}
+
+TSpeedState ContinueFrom(const TRunData &run, size_t count, const TUnitsSetting &units,
+                         double period)
+{
+    TSpeedState state;
+    if (count == 0)
+        return state;
+    const size_t last = count - 1;
+    state.PrevKmh = units.SpeedToKmh(run.Get(ChSpeed, last));
+    state.PrevAccG = run.Get(ChLongAcc, last) * period;
+    double d = run.Get(ChDistance, last);
+    const bool mph = units.SpeedUnit == 0;
+    if (!mph && units.DistanceUnit == 1)
+        d *= 0.3048;
+    else if (mph && units.DistanceUnit == 0)
+        d /= 0.3048;
+    state.RunningDistance = d;
+    if (run.Has(ChHeading)) {
+        state.PrevHeading = run.Get(ChHeading, last);
+        state.HeadingStarted = true;
+    }
+    return state;
+}
+
+std::vector<double> SmoothValues(const std::vector<double> &values, size_t count, int width)
+{
+    count = std::min(count, values.size());
+    std::vector<double> out(count);
+    if (count > 0)
+        TMathsFunctions::SmoothSamples(values.data(), static_cast<long long>(count), width, 0,
+                                       static_cast<long long>(count) - 1, out.data());
+    return out;
+}
+
+TPassSelection PassesFor(const TVar_To_Load &map)
+{
+    TPassSelection p;
+    p.RadiusOfTurn = map.HasColumn(ChHeading) && !map.HasColumn(ChRadiusOfTurn);
+    p.RelativeHeight = map.HasColumn(ChVerticalVelocity);
+    p.CentreLine =
+        !map.HasColumn(ChCentreLineDeviation) && map.HasColumn(ChSpeed) && map.HasColumn(ChHeading);
+    p.HasSatellites = map.HasColumn(ChSatellites);
+    return p;
+}
+
+void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
+                         const TDerivedSettings &settings, const TPassProgress &progress)
+{
+    if (count == 0 || run.D[ChHeading].size() < count || run.D[ChAbsoluteHeading].size() < count ||
+        run.D[ChRadiusOfTurn].size() < count)
+        return;
+    // The measured heading stays as read: the accumulation works from its own values.
+    const std::vector<double> &heading = run.D[ChHeading];
+    std::vector<double> &acc = run.D[ChAbsoluteHeading];
+    TPassReporter report(progress, progress.TurnRadiusLabel, count);
+    acc[0] = 0.0;
+    for (size_t i = 1; i < count; ++i) {
+        acc[i] = acc[i - 1] + WrapStep(heading[i] - heading[i - 1], 180.0);
+        report.At(i);
+    }
+    const std::vector<double> smooth =
+        SmoothValues(acc, count, std::max(1, settings.TurnRadiusSmoothBy));
+    const double rate = run.LogRate;
+    std::vector<double> &radius = run.D[ChRadiusOfTurn];
+    radius[0] = 0.0;
+    for (size_t i = 1; i < count; ++i) {
+        double yaw = std::fabs(smooth[i - 1] - smooth[i]) * rate;
+        if (yaw == 0.0)
+            yaw = 1e-7;
+        const double mps = settings.Units.SpeedToKmh(run.Get(ChSpeed, i)) / KmhPerMps;
+        double r = 360.0 / yaw * mps / 2.0 / std::numbers::pi;
+        if (hasSatellites && r > settings.MaxTurnRadius)
+            r = settings.MaxTurnRadius;
+        radius[i] = settings.Units.MetresToDistance(r);
+        report.At(i);
+    }
+}
+
+void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &settings,
+                           const TPassProgress &progress)
+{
+    if (count == 0 || run.F[ChVerticalVelocity].size() < count ||
+        run.F[ChRelativeHeight].size() < count || run.LogRate <= 0.0)
+        return;
+    const std::vector<double> vz(run.F[ChVerticalVelocity].begin(),
+                                 run.F[ChVerticalVelocity].begin() + static_cast<long>(count));
+    const std::vector<double> smooth = SmoothValues(vz, count, 4);
+    const double period = 1.0 / run.LogRate;
+    const TPassReporter caption(progress, progress.RelHeightLabel, count); // no steps of its own
+    double height = 0.0, prev = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double v = settings.Units.SpeedToKmh(smooth[i]) / KmhPerMps;
+        const double a = (v - prev) / period;
+        if (i > 0)
+            height += period * period * a * 0.5 + prev * period;
+        prev = v;
+        run.F[ChRelativeHeight][i] = static_cast<float>(settings.Units.MetresToDistance(height));
+    }
+}
+
+void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings,
+                                const TPassProgress &progress)
+{
+    std::vector<double> &out = run.D[ChCentreLineDeviation];
+    if (count == 0 || out.size() < count || run.LogRate <= 0.0)
+        return;
+    const bool hasTrigger = run.B[ChTriggerFlag].size() >= count;
+    TPassReporter report(progress, progress.CentreLineLabel, count);
+    for (size_t i = 0; i < count; ++i) {
+        report.At(i);
+        if (i == 0 ||
+            (hasTrigger && run.B[ChTriggerFlag][i] == 1 && run.B[ChTriggerFlag][i - 1] == 0)) {
+            out[i] = 0.0;
+            continue;
+        }
+        const double metres = TMathsFunctions::CentreLineDeviationStep(
+            settings.Units.DistanceToMetres(out[i - 1]), run.Get(ChHeading, i - 1),
+            settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)), settings.DeviationHeading,
+            run.LogRate);
+        out[i] = settings.Units.MetresToDistance(metres);
+    }
+}
+
+void RunWholeRunPasses(TRunData &run, size_t count, const TPassSelection &passes,
+                       const TDerivedSettings &settings, const TPassProgress &progress)
+{
+    if (passes.CentreLine)
+        ComputeCentreLineDeviation(run, count, settings, progress);
+    if (passes.RadiusOfTurn)
+        ComputeRadiusOfTurn(run, count, passes.HasSatellites, settings, progress);
+    if (passes.RelativeHeight)
+        ComputeRelativeHeight(run, count, settings, progress);
+}
+
+void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings,
+                    const TPassProgress &progress)
+{
+    const size_t count = static_cast<size_t>(std::max(run.SampleCount, 0));
+    if (run.LogRate <= 0.0)
+        return;
+    const double period = 1.0 / run.LogRate;
+    if (run.D[ChSpeed].size() >= count && run.F[ChLongAccFromSpeed].size() >= count &&
+        run.D[ChDistance].size() >= count && run.D[ChLongAcc].size() >= count) {
+        TSpeedState state;
+        for (size_t i = 0; i < count; ++i)
+            StoreSpeedSample(run, i, settings.Units.SpeedToKmh(run.D[ChSpeed][i]), period,
+                             settings.Units, state);
+    }
+    RunWholeRunPasses(run, count, PassesFor(map), settings, progress);
+}
+
+} // namespace kvo

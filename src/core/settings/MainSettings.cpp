@@ -1,0 +1,174 @@
+#include "core/settings/MainSettings.h"
+
+#include "core/ReportServices.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "core/shell/EditionLayout.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translations.h"
+
+namespace
+{
+QString MathsSection(int n)
+{
+    return Sections::MathsChannel.toString() + QStringLiteral("\\") + QString::number(n);
+}
+
+// "\Memory Stores\1" to "\Memory Stores\10": the memory-store window reads the same keys.
+QString MemoryStoreSection(int n)
+{
+    return Sections::MemoryStores.toString() + QStringLiteral("\\") + QString::number(n);
+}
+
+QString SplitSection(const QString &name)
+{
+    return Sections::SplitInfo.toString() + QStringLiteral("\\") + name;
+}
+
+void LoadSaveLine(TSplitRecord &line, const QString &name, bool load)
+{
+    const QString section = SplitSection(name);
+    const uint8_t mode = load ? RegRead : RegWrite;
+    line.Long1 =
+        TRegistryRoutines::ReadWriteFloat(section, u"x", true, mode, load ? 0.0 : line.Long1);
+    line.Lat1 =
+        TRegistryRoutines::ReadWriteFloat(section, u"y", true, mode, load ? 0.0 : line.Lat1);
+    line.Long2 =
+        TRegistryRoutines::ReadWriteFloat(section, u"x - 10", true, mode, load ? 0.0 : line.Long2);
+    line.Lat2 =
+        TRegistryRoutines::ReadWriteFloat(section, u"y - 10", true, mode, load ? 0.0 : line.Lat2);
+}
+} // namespace
+
+TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
+                                             QChar systemDecimal)
+{
+    TMainStartupSettings s;
+
+    s.Language =
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegRead, 1);
+    const bool known = s.Language >= 1 && s.Language <= 4;
+    SetLanguage(known ? s.Language : 1);
+    model.Options.SetLanguage(uint8_t(known ? s.Language - 1 : 0));
+
+    // The locale's separator stands where the program once read the system's; a character
+    // that cannot separate decimals (SetDecimalSeparator refuses it) leaves ".".
+    s.DecimalSeparator = '.';
+    if (systemDecimal.unicode() > 0 && systemDecimal.unicode() < 0x80 &&
+        SetDecimalSeparator(char(systemDecimal.unicode())))
+        s.DecimalSeparator = char(systemDecimal.unicode());
+    else
+        SetDecimalSeparator('.');
+
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Version", true, RegRead, 1);
+
+    model.UnitsOfMeasurement.SetSpeedUnit(uint8_t(
+        TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegRead, 1)));
+
+    QString fileType = QStringLiteral(".KVO");
+    TRegistryRoutines::ReadWriteString(Sections::Options, u"File Type", true, RegRead, fileType);
+    model.Options.SetFileType(fileType);
+
+    const bool metres =
+        TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegRead, true);
+    model.UnitsOfMeasurement.SetDistanceUnit(metres ? DistanceMetres : DistanceFeet);
+
+    model.Options.SetDiskLogging(
+        layout.ReadsMathsChannels &&
+        TRegistryRoutines::ReadWriteBool(Sections::Options, u"Disk Logging", true, RegRead, true));
+
+    model.Options.SetWideScreen(
+        TRegistryRoutines::ReadWriteBool(Sections::Options, u"WideScreen", true, RegRead, false));
+    model.Options.SetAutoGenerateBodyAngle(TRegistryRoutines::ReadWriteBool(
+        Sections::Options, u"Auto Generate BodyAngle Channels", true, RegRead, false));
+    s.TelemetryMode = TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", true,
+                                                       RegRead, false);
+
+    return s;
+}
+
+void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &layout,
+                              TMainStartupSettings &)
+{
+    if (layout.ReadsMathsChannels) {
+        TMathsData &maths = model.MathsData;
+        for (int n = 1; n <= MathsChannelCount; ++n) {
+            const QString section = MathsSection(n);
+            const size_t i = size_t(n - 1);
+            TRegistryRoutines::ReadWriteString(section, u"Formula", true, RegRead,
+                                               maths.Formula[i]);
+            maths.Accumulative[i] =
+                TRegistryRoutines::ReadWriteBool(section, u"Accumulative", true, RegRead, false);
+            maths.Smoothing[i] =
+                TRegistryRoutines::ReadWriteInteger(section, u"Smooth", true, RegRead, 0);
+            TRegistryRoutines::ReadWriteString(section, u"Formula Display", true, RegRead,
+                                               maths.DisplayFormula[i]);
+            maths.RateOfChange[i] = maths.Formula[i].contains(QLatin1String("ROC"));
+        }
+    }
+
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        TMemoryStores &store = MemoryStores[size_t(n - 1)];
+        const QString section = MemoryStoreSection(n);
+        store.Name = QStringLiteral("M") + QString::number(n);
+        TRegistryRoutines::ReadWriteString(section, u"Name", true, RegRead, store.Name);
+        store.Value = TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegRead, 0.0);
+        store.CapturedColumn = -1;
+        store.CaptureFlags = 0;
+    }
+
+    LoadSaveSplitInfo(model, true);
+}
+
+bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments)
+{
+    if (!layout.StartModeFromSettings || haveArguments)
+        return false;
+    return TRegistryRoutines::ReadWriteBool(Sections::Options, u"Real Time Mode", true, RegRead,
+                                            false);
+}
+
+QRect ReadMainWindowPlacement(const QRect &workArea, int height)
+{
+    const int top = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true,
+                                                        RegRead, workArea.y());
+    const int left = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Left",
+                                                         true, RegRead, workArea.x());
+    const int width = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width",
+                                                          true, RegRead, workArea.width());
+    return QRect(left, top, width, height);
+}
+
+void WriteMainWindowPlacement(const QRect &geometry)
+{
+    TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true, RegWrite,
+                                        geometry.y());
+    TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Left", true, RegWrite,
+                                        geometry.x());
+    TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width", true, RegWrite,
+                                        geometry.width());
+}
+
+void WriteMemoryStores()
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        const TMemoryStores &store = MemoryStores[size_t(n - 1)];
+        const QString section = MemoryStoreSection(n);
+        TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);
+        QString name = store.Name;
+        TRegistryRoutines::ReadWriteString(section, u"Name", true, RegWrite, name);
+    }
+}
+
+void LoadSaveSplitInfo(TGlobalVariables &model, bool load)
+{
+    TSplitInfo &info = model.SplitInfo;
+    const int n = model.Constants.NumberOfSplits;
+    if (info.Splits.size() < size_t(n) + 1)
+        info.Splits.resize(size_t(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        LoadSaveLine(info.Splits[size_t(i)], QStringLiteral("Split") + QString::number(i), load);
+    LoadSaveLine(info.StartFinish, QStringLiteral("Start"), load);
+    LoadSaveLine(info.Finish, QStringLiteral("Finish"), load);
+}

@@ -1,0 +1,3 @@
+#include "core/shell/OperationBusy.h"
+
+bool OperationBusy = false;

@@ -1,0 +1,629 @@
+// The file routines against the data model: loads into slots, the report, save and load
+// again, the safety of saves, appends and range copies.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <deque>
+
+#include "core/GraphServices.h"
+#include "core/files/FileRoutines.h"
+#include "core/files/LoadReport.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "platform/Notifier.h"
+#include "platform/Progress.h"
+#include "test_support.h"
+
+using namespace kvo;
+
+namespace
+{
+
+class TTestHost : public TFileRoutinesHost
+{
+public:
+    QString ChooseOpenFile(const QString &, int &) override { return Take(OpenNames); }
+    QString ChooseSaveFile(const QString &filter, const QString &, const QString &) override
+    {
+        LastSaveFilter = filter;
+        return Take(SaveNames);
+    }
+    std::optional<QString> InputText(const QString &, const QString &, const QString &) override
+    {
+        if (Inputs.empty())
+            return std::nullopt;
+        return Take(Inputs);
+    }
+    TProgress &Progress() override { return *ProgressImpl; }
+
+    std::deque<QString> OpenNames, SaveNames, Inputs;
+    QString LastSaveFilter;
+    TNullProgress Null;
+    TProgress *ProgressImpl = &Null;
+
+private:
+    static QString Take(std::deque<QString> &q)
+    {
+        if (q.empty())
+            return {};
+        QString s = q.front();
+        q.pop_front();
+        return s;
+    }
+};
+
+// Cancels as soon as the work reports its first position.
+class TCancellingProgress : public TProgress
+{
+protected:
+    void DoStep(qint64, QStringView) override { Cancel(); }
+};
+
+class FileRoutines : public ::testing::Test
+{
+protected:
+    FileRoutines()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        Model = std::make_unique<TGlobalVariables>(setup);
+        Routines = std::make_unique<TKVO_File_Routines>(*Model, Host);
+        Routines->Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); };
+    }
+
+    bool Load(const QString &path, int slot = 1, bool alsoSlot0 = false, bool append = false)
+    {
+        const QFileInfo info(path);
+        Routines->FileInfo.NamePreset = true;
+        Routines->FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+        Routines->FileInfo.PresetName = info.fileName();
+        return Routines->LoadFile(slot, alsoSlot0, append, false, true);
+    }
+    bool LoadData(const char *name, int slot = 1, bool alsoSlot0 = false, bool append = false)
+    {
+        return Load(daxoTestData(QStringLiteral("kvo/") + QLatin1String(name)), slot, alsoSlot0,
+                    append);
+    }
+    QString Temp(const QString &name) const { return Dir.filePath(name); }
+    static QByteArray Contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    double Value(int id, int slot, int index) const
+    {
+        return Model->GetChannelValue(id, slot, index);
+    }
+
+    QTemporaryDir Dir;
+    TTestHost Host;
+    TRecordingNotifier Notices;
+    TNotifierScope NotifierScope{Notices};
+    std::unique_ptr<TGlobalVariables> Model;
+    std::unique_ptr<TKVO_File_Routines> Routines;
+};
+
+} // namespace
+
+TEST_F(FileRoutines, LoadFillsTheSlotAndItsFacts)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const TFileData &fd = Model->FileData;
+    EXPECT_EQ(fd.FileName[1], QStringLiteral("plain_10hz.kvo"));
+    EXPECT_EQ(fd.FileName[0], QStringLiteral("plain_10hz.kvo"));
+    EXPECT_EQ(fd.SampleCount[1], 30);
+    EXPECT_EQ(fd.SampleCount[0], 30);
+    // Both runs are sized once for every line plus 5.
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 0), 35);
+    EXPECT_DOUBLE_EQ(fd.LogRate[1], 10.0);
+    EXPECT_EQ(fd.FileDate[1], QStringLiteral("12/12/2026"));
+    EXPECT_EQ(fd.ExtraChannelCount, 2);
+    EXPECT_EQ(Model->CANChannel(301)->Name, QStringLiteral("Oil Temp"));
+    EXPECT_EQ(Model->CANChannel(302)->Units, QStringLiteral("bar"));
+    EXPECT_DOUBLE_EQ(Value(ChSpeed, 0, 2), 51.0);
+    EXPECT_EQ(Model->DAXOType.LoggerFamily, 1);
+    EXPECT_EQ(Model->SplitInfo.ReferenceSet, 1);
+    EXPECT_NEAR(Model->SplitInfo.RefLatitude, 3000.12345, 1e-9);
+    EXPECT_EQ(fd.LastFileName,
+              QFileInfo(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"))).absoluteFilePath());
+    EXPECT_EQ(fd.LoadReport, Routines->Report);
+}
+
+TEST_F(FileRoutines, ReportOfARunWithBreaksAndErrors)
+{
+    ASSERT_TRUE(LoadData("run_break.kvo"));
+    const QStringList r = Routines->Report;
+    EXPECT_EQ(r.value(0), QStringLiteral("File Information"));
+    EXPECT_TRUE(r.contains(QStringLiteral("File name :        run_break.kvo")));
+    EXPECT_TRUE(r.contains(QStringLiteral("Sample Rate (Hz) :                             20.00")));
+    EXPECT_TRUE(r.contains(QStringLiteral("Run Time (seconds) :                         1.95")));
+    EXPECT_TRUE(r.contains(QStringLiteral("Total number of channels loaded :     10")));
+    EXPECT_TRUE(
+        r.contains(QStringLiteral("Number of data lines loaded :                       40")));
+    EXPECT_TRUE(r.contains(QStringLiteral("Number of separate runs :       2")));
+    EXPECT_FALSE(r.contains(QStringLiteral("File Errors")));
+    EXPECT_EQ(r.last(), QString());
+    EXPECT_EQ(r[r.size() - 2], QString(62, QLatin1Char('*')));
+
+    // A compare run's report starts with the line of stars; errors are listed and numbered.
+    ASSERT_TRUE(LoadData("bad_lines.kvo", 2));
+    const QStringList c = Routines->Report;
+    EXPECT_EQ(c.value(0), QString(62, QLatin1Char('*')));
+    EXPECT_TRUE(c.contains(QStringLiteral("File Errors")));
+    EXPECT_TRUE(
+        c.contains(QStringLiteral("1 : Error Channel Count  - Last good time = 102030.40")));
+    EXPECT_TRUE(c.contains(QStringLiteral("Number of lines not loaded due to errors :     4")));
+}
+
+TEST(LoadReport, LongFolderAndMoreThan100Errors)
+{
+    TLoadReportInput in;
+    in.Folder = QStringLiteral("/") + QString(40, QLatin1Char('a')) + QStringLiteral("/") +
+                QString(30, QLatin1Char('b')) + QStringLiteral("/") + QString(47, QLatin1Char('c'));
+    for (int k = 0; k < 150; ++k)
+        in.ErrorList << QStringLiteral("e%1").arg(k);
+    const QStringList r = BuildLoadReport(in);
+    const qsizetype at = r.indexOf(QStringLiteral("File directory :   /") +
+                                   QString(40, QLatin1Char('a')) + QLatin1Char('/'));
+    ASSERT_GE(at, 0) << r.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r[at + 1], QString(25, QLatin1Char(' ')) + QString(30, QLatin1Char('b')) +
+                             QLatin1Char('/') + QString(47, QLatin1Char('c')));
+    EXPECT_TRUE(r.contains(
+        QStringLiteral("There are over 100 errors in this file - only listing first 100")));
+    EXPECT_TRUE(r.contains(QStringLiteral("100 : e99")));
+    EXPECT_FALSE(r.contains(QStringLiteral("101 : e100")));
+}
+
+TEST_F(FileRoutines, EveryGoldenFileSavesAndLoadsBackWithTheSameValues)
+{
+    const char *files[] = {"plain_10hz.kvo",      "rate_20hz_says_10.kvo",
+                           "comma_separator.kvo", "sat_flags.kvo",
+                           "dropouts.kvo",        "buffer_overflow.kvo",
+                           "bad_lines.kvo",       "time_gap.kvo",
+                           "run_break.kvo",       "midnight.kvo",
+                           "raw_yaw.kvo",         "many_extras.kvo",
+                           "slip_angle.kvo",      "drift.tkn"};
+    // Channels written at least to these decimals.
+    const std::pair<int, double> compared[] = {
+        {ChSatellites, 0},    {ChTriggerFlag, 0},  {ChBit7Flag, 0},    {ChBit5Flag, 0},
+        {ChSoundNote, 0},     {ChTime, 0.005},     {ChLatitude, 5e-6}, {ChLongitude, 5e-6},
+        {ChSpeed, 5e-4},      {ChHeading, 5e-3},   {ChHeight, 5e-3},   {ChVerticalVelocity, 5e-4},
+        {ChGPSLongAcc, 5e-3}, {ChGPSLatAcc, 5e-3}, {ChYawRate, 0.05},  {ChLatAccYaw, 5e-4},
+        {ChSlipAngle, 1e-5}};
+    for (const char *name : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(LoadData(name, 1));
+        const int count = Model->FileData.SampleCount[1];
+        const int extras = Model->FileData.ExtraChannelCount;
+        const QString saved = Temp(QString::fromLatin1(name) + QStringLiteral(".kvo"));
+        ASSERT_TRUE(Routines->SaveAllChannels(1, saved));
+        // The drift-logger file states no rate and its gaps keep the steps from settling.
+        Host.Inputs = {QString::number(Model->FileData.LogRate[1])};
+        ASSERT_TRUE(Load(saved, 2)) << Contents(saved).left(900).toStdString();
+        const int reloaded = Model->FileData.SampleCount[2];
+        EXPECT_EQ(reloaded, count);
+        EXPECT_EQ(Routines->FileInfo.BadLines, 0);
+        EXPECT_EQ(Model->FileData.ColumnCount, Routines->FileInfo.ColumnMap.ExtraColumn[1] < 0
+                                                   ? Model->FileData.ColumnCount
+                                                   : Model->FileData.ColumnCount);
+        for (const auto &[id, tolerance] : compared) {
+            if (Model->GetChannelSampleCount(id, 1) == 0)
+                continue;
+            for (int i = 0; i < count; ++i)
+                ASSERT_NEAR(Value(id, 2, i), Value(id, 1, i), tolerance + 1e-9) << id << " @" << i;
+        }
+        for (int e = 1; e <= extras && e <= 32; ++e) {
+            for (int i = 0; i < count; ++i)
+                ASSERT_NEAR(Value(300 + e, 2, i), Value(300 + e, 1, i),
+                            std::fabs(Value(300 + e, 1, i)) * 1e-5 + 1e-9)
+                    << "extra " << e;
+        }
+    }
+}
+
+TEST_F(FileRoutines, DriftLoggerRunSavesBackAsDriftLoggerFile)
+{
+    ASSERT_TRUE(LoadData("drift.tkn"));
+    const int count = Model->FileData.SampleCount[1];
+    const QString saved = Temp(QStringLiteral("again.tkn"));
+    Host.SaveNames.push_back(saved);
+    EXPECT_FALSE(Routines->SaveRun(1)); // handed to the drift-logger writer, no panel
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("again.tkn"));
+    ASSERT_TRUE(Load(saved, 2));
+    EXPECT_EQ(Model->FileData.SampleCount[2], count);
+    EXPECT_EQ(Routines->FileInfo.BadLines, 0);
+    for (int id : {int(ChTime), int(ChLatitude), int(ChLongitude), int(ChSpeed), int(ChHeading),
+                   int(ChHeight), int(ChYawRate), int(ChSlipAngle), 301}) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_NEAR(Value(id, 2, i), Value(id, 1, i), 1e-6) << id << " @" << i;
+    }
+}
+
+TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsItsComments)
+{
+    ASSERT_TRUE(LoadData("drift.tkn"));
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 2)); // another run's comments were read last
+    // A position error channel the run holds (none of the readers fills it) is written too.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(30, 1.25);
+    const QString saved = Temp(QStringLiteral("drift.kvo"));
+    Host.SaveNames.push_back(saved);
+    EXPECT_FALSE(Routines->SaveRun(1));
+    const QByteArray text = Contents(saved);
+    const qsizetype header = text.indexOf("[header]\r\n") + 10;
+    EXPECT_EQ(text.mid(header, text.indexOf("\r\n\r\n", header) - header).toStdString(),
+              "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\n"
+              "height\r\nrms error position\r\nyaw rate deg/s\r\nSlip Angle\r\nRadius of "
+              "Turn\r\nCentre Line "
+              "Deviation\r\ndistance m\r\nincremental time in seconds\r\nLong acc calc\r\n"
+              "Lat acc calc\r\nTemp");
+    EXPECT_TRUE(text.contains("[comments]\r\nDrift logger test run\r\n"));
+    EXPECT_FALSE(text.contains("Serial Number"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("drift.kvo"));
+}
+
+TEST_F(FileRoutines, WriterColumnsAgreeWithTheHeader)
+{
+    // Samples at latitude/longitude 0 and the RMS box: every data line still has one field
+    // per header name, so the file loads back without bad lines.
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    Model->StandardChannel.Latitude.Values[1][0] = 0.0;
+    Model->StandardChannel.Longitude.Values[1][5] = 0.0;
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    for (TSaveBox b :
+         {BoxRMSErrPos, BoxGPSDist, BoxXY, BoxAbsHead, BoxDist, BoxIncTime, BoxLongG, BoxLatG,
+          BoxTurnRadius, BoxCentreLineDeviation, BoxSolutionType, BoxSlip, BoxYaw2, BoxLataccYaw2})
+        Routines->Selection.Box[b] = true;
+    const QString saved = Temp(QStringLiteral("wide.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, saved));
+    ASSERT_TRUE(Load(saved, 2));
+    EXPECT_EQ(Routines->FileInfo.BadLines, 0);
+    EXPECT_EQ(Model->FileData.SampleCount[2], 30);
+    // The writer's own names of the second sensor come back into channels 21 and 22.
+    EXPECT_TRUE(Routines->FileInfo.ColumnMap.HasColumn(ChYawRate2));
+    EXPECT_TRUE(Routines->FileInfo.ColumnMap.HasColumn(ChLatAccYaw2));
+    const QByteArray text = Contents(saved);
+    EXPECT_TRUE(text.contains("\r\nrms error position\r\n"));
+    EXPECT_TRUE(text.contains("Security Code : ") == false);
+    EXPECT_EQ(text.count("Track Offset ("), 1);
+}
+
+TEST_F(FileRoutines, CsvAndCirSavesKeepTheSlotName)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    const QString csv = Temp(QStringLiteral("out.csv"));
+    ASSERT_TRUE(Routines->WriteRun(1, csv));
+    const QByteArray text = Contents(csv);
+    EXPECT_TRUE(text.contains("\r\nsats,time,lat,long,velocity,heading,height,vert-vel,GPS-Longacc,"
+                              "GPS-Latacc,\r\n[data]\r\n"));
+    EXPECT_TRUE(text.contains("\r\n\"009\",\"102030.00\","));
+    EXPECT_TRUE(text.contains("\",\r\n"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, Temp(QStringLiteral("out.cir"))));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, Temp(QStringLiteral("out.kvo"))));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("out.kvo"));
+    EXPECT_EQ(Model->FileData.FileName[0], QStringLiteral("out.kvo"));
+}
+
+TEST_F(FileRoutines, FailedOrCancelledSaveKeepsTheOldFileAndTheSlotName)
+{
+    // A run long enough for the writer to look at Cancel after its first 1024 lines.
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    Model->FileData.SetFileName(1, QStringLiteral("before.kvo"));
+    const QString target = Temp(QStringLiteral("existing.kvo"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+
+    // Cancelled, Yes to "Cancel file save?".
+    TCancellingProgress cancelling;
+    Host.ProgressImpl = &cancelling;
+    Notices.Answers = {TAnswer::Yes};
+    EXPECT_FALSE(Routines->WriteRun(1, target));
+    EXPECT_EQ(Contents(target), QByteArray("precious"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("before.kvo"));
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Question)
+                    .contains(QStringLiteral("Cancel file save?")));
+
+    // No to the question: the save goes on to the end.
+    Notices.Answers = {TAnswer::No, TAnswer::No, TAnswer::No};
+    EXPECT_TRUE(Routines->WriteRun(1, target));
+    EXPECT_NE(Contents(target), QByteArray("precious"));
+    Host.ProgressImpl = &Host.Null;
+
+    // A folder that does not exist: "Can't create", nothing changes.
+    EXPECT_FALSE(Routines->WriteRun(1, Temp(QStringLiteral("missing/x.kvo"))));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("existing.kvo"));
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Error)
+                    .last()
+                    .startsWith(QStringLiteral("Can't create")));
+
+    // A cancelled save dialog and No to the replace question write nothing.
+    EXPECT_FALSE(Routines->WriteRun(1, QString()));
+    Host.SaveNames.push_back(target);
+    Notices.Answers = {TAnswer::No};
+    const QByteArray before = Contents(target);
+    EXPECT_FALSE(Routines->WriteRun(1, QString()));
+    EXPECT_EQ(Contents(target), before);
+}
+
+TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    const QString garbage = Temp(QStringLiteral("garbage.kvo"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x02 not a file [", 17));
+    }
+    const QString truncated = Temp(QStringLiteral("truncated.kvo"));
+    {
+        QFile f(truncated);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Contents(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"))).left(400));
+    }
+    for (const QString &path : {garbage, truncated, Temp(QStringLiteral("absent.kvo"))}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(Load(path));
+        EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+        EXPECT_EQ(Model->FileData.SampleCount[1], 30);
+        EXPECT_DOUBLE_EQ(Value(ChSpeed, 1, 2), 51.0);
+        EXPECT_EQ(Model->FileData.FileDate[1], QStringLiteral("12/12/2026"));
+    }
+    const QStringList errors = Notices.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0], QStringLiteral("Invalid file type"));
+    EXPECT_EQ(errors[1], QStringLiteral("Invalid file type"));
+    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Can't open ")));
+}
+
+TEST_F(FileRoutines, LoadingLeavesTheFileOnDiskAlone)
+{
+    const QString copy = Temp(QStringLiteral("readonly.kvo"));
+    ASSERT_TRUE(QFile::copy(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup);
+    const QByteArray before = Contents(copy);
+    ASSERT_TRUE(Load(copy));
+    EXPECT_EQ(QFileInfo(copy).permissions() & QFile::WriteOwner, 0);
+    EXPECT_EQ(Contents(copy), before);
+}
+
+TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
+{
+    ASSERT_TRUE(LoadData("rate_20hz_says_10.kvo"));
+    Model->FileData.GetComments(1) = QStringList{QStringLiteral("own comment")};
+    Model->CANChannel(301)->SetName(QStringLiteral("Mine"));
+    Model->FileData.SetFileDate(1, QStringLiteral("01/01/2000"));
+    Model->FileData.SetFileTime(1, QStringLiteral("01:02:03"));
+    Notices.Answers = {TAnswer::No};
+    EXPECT_FALSE(LoadData("plain_10hz.kvo", 1, false, true));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).value(0),
+              QStringLiteral("Log Rate differs to loaded file, Do you wish to continue?"));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 30);
+    EXPECT_DOUBLE_EQ(Model->FileData.LogRate[1], 20.0);
+    EXPECT_EQ(Model->FileData.GetComments(1), QStringList{QStringLiteral("own comment")});
+    EXPECT_EQ(Model->CANChannel(301)->Name, QStringLiteral("Mine"));
+    EXPECT_EQ(Model->FileData.FileDate[1], QStringLiteral("01/01/2000"));
+    EXPECT_EQ(Model->FileData.FileTime[1], QStringLiteral("01:02:03"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("rate_20hz_says_10.kvo"));
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1) >= 30, true);
+}
+
+TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    const double distance = Value(ChDistance, 1, 29);
+    ASSERT_TRUE(LoadData("comma_separator.kvo", 1, false, true));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 60);
+    EXPECT_DOUBLE_EQ(Value(ChSpeed, 1, 32), 51.0);
+    EXPECT_GT(Value(ChDistance, 1, 30), distance);
+    EXPECT_NEAR(Value(ChRunTime, 1, 30), 3.0, 1e-9);
+
+    // A file without a heading column keeps the run's headings, in an array for all samples.
+    const QString noHeading = Temp(QStringLiteral("noheading.kvo"));
+    {
+        QFile f(noHeading);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[header]\r\ntime\r\nvelocity kmh\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                "10\r\n\r\n[data]\r\n102040.00 50\r\n102040.10 50\r\n");
+    }
+    const double heading = Value(ChHeading, 1, 29);
+    ASSERT_TRUE(Load(noHeading, 1, false, true));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 62);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChHeading, 1), 67);
+    EXPECT_DOUBLE_EQ(Value(ChHeading, 1, 29), heading);
+}
+
+TEST_F(FileRoutines, CancelledLoadAndNoLogRate)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 2));
+    // No rate in the comments and steps that never settle: asked; Cancel abandons.
+    const QString file = Temp(QStringLiteral("norate.kvo"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[header]\r\nvelocity "
+                "kmh\r\n\r\n[comments]\r\nnothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
+    }
+    EXPECT_FALSE(Load(file, 1));
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Info)
+                    .contains(QStringLiteral("File load aborted")));
+    EXPECT_EQ(Model->FileData.SampleCount[1], 0);
+    EXPECT_EQ(Model->FileData.SampleCount[2], 30); // other runs stay
+    // A text that is not a number asks again; a number loads.
+    Host.Inputs = {QStringLiteral("abc"), QStringLiteral("25")};
+    EXPECT_TRUE(Load(file, 1));
+    EXPECT_DOUBLE_EQ(Model->FileData.LogRate[1], 25.0);
+}
+
+TEST_F(FileRoutines, RangeCopyStartsDistanceAndRunTimeAtZero)
+{
+    ASSERT_TRUE(LoadData("time_gap.kvo", 1, true));
+    ASSERT_TRUE(Routines->CopyRangeToSlot(10, 19, 3));
+    EXPECT_EQ(Model->FileData.SampleCount[3], 10);
+    EXPECT_DOUBLE_EQ(Value(ChRunTime, 3, 0), 0.0);
+    EXPECT_DOUBLE_EQ(Value(ChDistance, 3, 0), 0.0);
+    EXPECT_NEAR(Value(ChRunTime, 3, 9), Value(ChRunTime, 0, 19) - Value(ChRunTime, 0, 10), 1e-9);
+    EXPECT_DOUBLE_EQ(Value(ChTime, 3, 0), Value(ChTime, 0, 10));
+    EXPECT_EQ(Model->FileData.FileName[3], QStringLiteral("time_gap.kvo"));
+    EXPECT_DOUBLE_EQ(Model->FileData.LogRate[3], 20.0);
+    EXPECT_FALSE(Routines->CopyRangeToSlot(30, 20, 3));
+}
+
+TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    const double distance = Value(ChDistance, 1, 29);
+    for (int i = 0; i < 30; ++i)
+        Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
+    ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
+    EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
+}
+
+TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
+{
+    // In the program the reference goes through the numeric helpers: a reference saved during
+    // a live session stays, and the split displays are refreshed.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables *model = CreateGlobalVariables(setup);
+    TMathsFunctions maths;
+    MathsFunctions = &maths;
+    int refreshes = 0;
+    model->OnRefreshSplitDisplays = [&] { ++refreshes; };
+    model->RealTimeMode = 1;
+    model->SplitInfo.SavedReference = {1234.5, 67.8, 0.9, 1};
+    TTestHost host;
+    TRecordingNotifier notices;
+    TNotifierScope scope(notices);
+    TKVO_File_Routines routines(*model, host);
+    const QFileInfo info(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+    routines.FileInfo.PresetName = info.fileName();
+    EXPECT_TRUE(routines.LoadFile(1, true, false, false, true));
+    EXPECT_EQ(model->SplitInfo.ReferenceSet, 1);
+    EXPECT_DOUBLE_EQ(model->SplitInfo.RefLatitude, 1234.5);
+    EXPECT_GE(refreshes, 1);
+    MathsFunctions = nullptr;
+    DestroyGlobalVariables();
+}
+
+TEST_F(FileRoutines, OpenSmootherAndDataGridHearOfLoadsAndSaves)
+{
+    struct TSmoother : TKalmanFilterService {
+        int Statistics = 0;
+        void SaveFilteredFile() override {}
+        void ShowFileStatistics() override { ++Statistics; }
+        void SetAutoMode(int) override {}
+        void RunFilter() override {}
+        void Close() override {}
+    } smoother;
+    struct TGrid : TGraphGridService {
+        std::vector<std::pair<int, QString>> Cells;
+        void SetHeaderCell(int column, const QString &text) override
+        {
+            Cells.push_back({column, text});
+        }
+    } grid;
+    KalmanFilter = &smoother;
+    GraphGrid = &grid;
+    struct TUnregister {
+        ~TUnregister()
+        {
+            KalmanFilter = nullptr;
+            GraphGrid = nullptr;
+        }
+    } unregister;
+    EXPECT_TRUE(LoadData("plain_10hz.kvo", 2));
+    EXPECT_FALSE(LoadData("missing.kvo", 2));
+    EXPECT_EQ(smoother.Statistics, 1); // after the good load only
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    ASSERT_TRUE(Routines->WriteRun(2, Temp(QStringLiteral("compare.kvo"))));
+    ASSERT_EQ(grid.Cells.size(), 1u);
+    EXPECT_EQ(grid.Cells[0], std::make_pair(3, QStringLiteral("compare.kvo")));
+}
+
+TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 3));
+    // Sized for 10 samples from the last load's columns; a channel it has no column for
+    // gets no array.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(35, 1.0);
+    Routines->AllocateRunChannels(1, true, 10);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRunTime, slot), 15) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+    // Keeping what is there: a channel with samples stays and takes the new size.
+    Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(15, 1.0);
+    Routines->SizeRunChannels(1, false, 20, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, 1), 25);
+    EXPECT_DOUBLE_EQ(Value(ChRMSError, 1, 3), 1.0);
+
+    Routines->ClearRunSlots();
+    for (int slot = 0; slot <= 4; ++slot) {
+        EXPECT_EQ(Model->FileData.SampleCount[static_cast<size_t>(slot)], 0) << slot;
+        EXPECT_TRUE(Model->FileData.FileName[static_cast<size_t>(slot)].isEmpty()) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 0) << slot;
+        EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+    }
+}
+
+TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
+{
+    // Records the second caption of each progress report.
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (!detail.isEmpty())
+                Details << detail.toString();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    Host.ProgressImpl = &recording;
+    const QString saved = Temp(QStringLiteral("long.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(1, saved));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    recording.Details.clear();
+    ASSERT_TRUE(Load(saved, 2));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+                                              QStringLiteral("Lines Loaded : 1024 / 3000"),
+                                              QStringLiteral("Lines Loaded : 2048 / 3000")}));
+}

@@ -1,0 +1,571 @@
+// The logged-data reader on the hand-made sample files and on small inline files that show
+// one rule each.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <string>
+
+#include "core/files/KvoReader.h"
+#include "platform/Progress.h"
+#include "test_support.h"
+
+using namespace kvo;
+
+namespace
+{
+
+std::string ReadData(const char *name)
+{
+    QFile f(daxoTestData(QStringLiteral("kvo/") + QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+TReadResult Read(const std::string &bytes, TFileKind kind = TFileKind::Kvo,
+                 TReadCallbacks callbacks = {}, int slot = 1)
+{
+    TReadSettings settings;
+    settings.Kind = kind;
+    settings.Slot = slot;
+    settings.DistanceUnitName = QStringLiteral("metres");
+    settings.VersionText = QStringLiteral("1.0");
+    return ReadLoggedData(bytes, settings, callbacks);
+}
+
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
+}
+
+// A file with the given header names and data lines (CR LF endings, empty line after the
+// header list).
+std::string MakeKvo(const std::vector<std::string> &header, const std::vector<std::string> &rows,
+                    const std::string &comments = "Log Rate (Hz) : 10",
+                    bool emptyAfterHeader = true)
+{
+    std::string s = "File created on 01/02/2026 at 09:08:07\r\n\r\n[header]\r\n";
+    for (const auto &h : header)
+        s += h + "\r\n";
+    if (emptyAfterHeader)
+        s += "\r\n";
+    s += "[comments]\r\n" + comments + "\r\n\r\n[data]\r\n";
+    for (const auto &r : rows)
+        s += r + "\r\n";
+    return s;
+}
+
+struct TGolden {
+    const char *File;
+    double Rate;
+    int Samples, Columns, Extras, BadLines, TimeErrors, RunBreaks, Overflows, Dropouts;
+    size_t Warnings;
+};
+
+class GoldenFiles : public ::testing::TestWithParam<TGolden>
+{
+};
+
+} // namespace
+
+TEST_P(GoldenFiles, LoadToTheirCounts)
+{
+    const TGolden &g = GetParam();
+    const std::string bytes = ReadData(g.File);
+    ASSERT_FALSE(bytes.empty()) << g.File;
+    const TReadResult r =
+        Read(bytes, std::string(g.File).ends_with(".tkn") ? TFileKind::Tkn : TFileKind::Kvo);
+    ASSERT_EQ(r.Status, TReadStatus::Ok) << g.File;
+    EXPECT_DOUBLE_EQ(r.LogRate, g.Rate) << g.File;
+    EXPECT_EQ(r.Run.SampleCount, g.Samples) << g.File;
+    EXPECT_EQ(r.Scan.Header.ColumnCount, g.Columns) << g.File;
+    EXPECT_EQ(r.Scan.Header.ExtraCount, g.Extras) << g.File;
+    EXPECT_EQ(r.BadLines, g.BadLines) << g.File;
+    EXPECT_EQ(r.TimeErrors, g.TimeErrors) << g.File;
+    EXPECT_EQ(r.RunBreaks, g.RunBreaks) << g.File;
+    EXPECT_EQ(r.BufferOverflows, g.Overflows) << g.File;
+    EXPECT_EQ(r.Dropouts, g.Dropouts) << g.File;
+    EXPECT_EQ(r.Warnings.size(), g.Warnings) << g.File << "\n"
+                                             << r.ErrorList().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kvo, GoldenFiles,
+    ::testing::Values(
+        // file                       rate samples cols extras bad timeErr breaks ovf drop warnings
+        TGolden{"plain_10hz.kvo", 10, 30, 12, 2, 0, 0, 0, 0, 0, 0},
+        TGolden{"rate_20hz_says_10.kvo", 20, 30, 10, 0, 0, 0, 0, 0, 0, 0},
+        TGolden{"comma_separator.kvo", 10, 30, 10, 0, 0, 0, 0, 0, 0, 0},
+        TGolden{"sat_flags.kvo", 10, 30, 10, 0, 0, 0, 0, 0, 1, 1},
+        TGolden{"dropouts.kvo", 10, 30, 10, 0, 0, 0, 0, 0, 2, 2},
+        TGolden{"buffer_overflow.kvo", 10, 30, 10, 0, 0, 0, 0, 1, 0, 1},
+        // four rejected lines, and the step over each gap they leave
+        TGolden{"bad_lines.kvo", 10, 26, 10, 0, 4, 0, 0, 0, 0, 8},
+        TGolden{"time_gap.kvo", 20, 40, 10, 0, 0, 1, 0, 0, 0, 1},
+        TGolden{"run_break.kvo", 20, 40, 10, 0, 0, 0, 1, 0, 0, 0},
+        TGolden{"midnight.kvo", 20, 40, 10, 0, 0, 0, 0, 0, 0, 0},
+        TGolden{"raw_yaw.kvo", 10, 30, 8, 2, 0, 0, 0, 0, 0, 0},
+        TGolden{"many_extras.kvo", 10, 30, 36, 34, 0, 0, 0, 0, 0, 0},
+        TGolden{"slip_angle.kvo", 10, 30, 7, 2, 0, 0, 0, 0, 0, 0},
+        // two records lost (one unframed, one failing its CRC) leave two steps of 0.2 s
+        TGolden{"drift.tkn", 10, 23, 11, 1, 0, 0, 0, 0, 0, 2}));
+
+TEST(KvoReader, PlainFileValuesNamesUnitsAndComments)
+{
+    const TReadResult r = Read(ReadData("plain_10hz.kvo"));
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    const TRunData &run = r.Run;
+    EXPECT_EQ(run.Size(ChSpeed), 35u); // line count + 5
+    EXPECT_DOUBLE_EQ(run.Get(ChTime, 0), 102030.0);
+    EXPECT_NEAR(run.Get(ChLatitude, 1), 3000.12355, 1e-9);
+    EXPECT_NEAR(run.Get(ChSpeed, 2), 51.0, 1e-9);
+    EXPECT_NEAR(run.Get(ChRunTime, 29), 2.9, 1e-9);
+    EXPECT_FLOAT_EQ(run.Extra[1][3], 4.0f);
+    EXPECT_EQ(r.Scan.Header.ExtraNames[1], QStringLiteral("Oil Temp"));
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("bar"));
+    EXPECT_EQ(r.Scan.FileDate, QStringLiteral("12/12/2026"));
+    EXPECT_EQ(r.Scan.FileTime, QStringLiteral("10:20:30"));
+    EXPECT_EQ(r.Scan.Logger.SerialNumber.value_or(QString()), QStringLiteral("012345"));
+    EXPECT_EQ(r.Scan.Logger.LoggerFamily.value_or(0), 1);
+    EXPECT_EQ(r.Scan.Logger.GPSEngine.value_or(0), 1); // family 1 always gets engine 1
+    EXPECT_TRUE(r.Comments.last().startsWith(QStringLiteral("Software Version : ")));
+    // Derived per sample: 0.5 km/h per 0.1 s.
+    EXPECT_NEAR(run.Get(ChLongAccFromSpeed, 5), 0.5 / 3.6 / 0.1, 1e-5);
+    EXPECT_NEAR(run.Get(ChLongAcc, 0), run.Get(ChLongAcc, 1), 1e-12);
+    EXPECT_GT(run.Get(ChDistance, 29), 0.0);
+    EXPECT_TRUE(run.Has(ChCentreLineDeviation));
+    EXPECT_TRUE(run.Has(ChRelativeHeight));
+}
+
+TEST(KvoReader, CommaFileReadsTheSameValuesAsDotFile)
+{
+    const TReadResult dot = Read(ReadData("plain_10hz.kvo"));
+    const TReadResult comma = Read(ReadData("comma_separator.kvo"));
+    ASSERT_EQ(comma.Status, TReadStatus::Ok);
+    EXPECT_EQ(comma.DecimalSeparator, ',');
+    for (int id : {ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight}) {
+        for (size_t i = 0; i < 30; ++i)
+            ASSERT_DOUBLE_EQ(comma.Run.Get(id, i), dot.Run.Get(id, i)) << id << " " << i;
+    }
+}
+
+TEST(KvoReader, SatelliteFlagBitsSplitIntoFlagChannels)
+{
+    const TReadResult r = Read(ReadData("sat_flags.kvo"));
+    const TRunData &run = r.Run;
+    struct {
+        size_t Index;
+        int Sats, F100, F101, F113, F114;
+    } const cases[] = {
+        {3, 8, 1, 0, 0, 0}, // 72: bit 6
+        {4, 8, 0, 1, 0, 0}, // 136: bit 7 alone
+        {5, 8, 0, 0, 0, 1}, // 168: bits 7 and 5
+        {6, 8, 0, 0, 1, 0}, // 40: bit 5 alone
+        {7, 0, 0, 0, 0, 0}, // 32 without satellites: no dropout, flag cleared again
+        {8, 0, 1, 0, 0, 0}, // 64 without satellites: a dropout
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run.Get(ChSatellites, c.Index), c.Sats) << c.Index;
+        EXPECT_EQ(run.Get(ChTriggerFlag, c.Index), c.F100) << c.Index;
+        EXPECT_EQ(run.Get(ChBit7Flag, c.Index), c.F101) << c.Index;
+        EXPECT_EQ(run.Get(ChBit5Flag, c.Index), c.F113) << c.Index;
+        EXPECT_EQ(run.Get(ChSoundNote, c.Index), c.F114) << c.Index;
+    }
+    ASSERT_EQ(r.Warnings.size(), 1u);
+    EXPECT_EQ(r.Warnings[0].Text, QStringLiteral("Sats dropout - Last good time = 102030.70"));
+}
+
+TEST(KvoReader, ErrorListEntriesNameTheLastGoodTime)
+{
+    const TReadResult r = Read(ReadData("bad_lines.kvo"));
+    const QStringList list = r.ErrorList();
+    ASSERT_GE(list.size(), 3);
+    EXPECT_EQ(list[0], QStringLiteral("Error Channel Count  - Last good time = 102030.40"));
+    // The rejected line is not the previous time: the next good line is judged against 102030.40.
+    EXPECT_EQ(list[1], QStringLiteral("Sample Rate  - Time = 102030.60"));
+    EXPECT_EQ(list[2], QStringLiteral("Error Unreliable Data  - Last good time = 102030.70"));
+
+    const TReadResult overflow = Read(ReadData("buffer_overflow.kvo"));
+    EXPECT_EQ(overflow.ErrorList().value(0),
+              QStringLiteral("Error Buffer Overflow  - Last good time = 102031.40"));
+
+    const TReadResult gap = Read(ReadData("time_gap.kvo"));
+    EXPECT_EQ(gap.ErrorList().value(0), QStringLiteral("Sample Rate  - Time = 102032.55"));
+}
+
+TEST(KvoReader, ErrorEntryPositionWithoutTimeColumnAndAtLineZero)
+{
+    // Without a time column the entry names the sample index.
+    const TReadResult noTime =
+        Read(MakeKvo({"velocity kmh", "heading"}, {"1 2", "1 2 3", "3 4", "5 6"}));
+    EXPECT_EQ(noTime.ErrorList().value(0), QStringLiteral("Error Channel Count  - Index = 1"));
+    // With one, a fault before the first sample names line 0.
+    const TReadResult first =
+        Read(MakeKvo({"satellites", "time"}, {"9", "9 102030.00", "9 102030.10", "9 102030.20"}));
+    EXPECT_EQ(first.ErrorList().value(0), QStringLiteral("Error Channel Count - Line 0"));
+}
+
+TEST(KvoReader, RawYawColumnsAreConvertedLimitedAndShifted)
+{
+    const TReadResult r = Read(ReadData("raw_yaw.kvo"));
+    const TRunData &run = r.Run;
+    EXPECT_EQ(r.Scan.Header.Map.RawYawExtra, 1);
+    EXPECT_EQ(r.Scan.Header.Map.RawLatAccExtra, 2);
+    EXPECT_TRUE(r.RawYawConverted);
+    // Yaw lags its line by two samples; counts above 32767 are negative; 100 deg/s is the limit.
+    EXPECT_FLOAT_EQ(run.F[ChYawRate][2], 50.0f);
+    EXPECT_FLOAT_EQ(run.F[ChYawRate][3], -50.0f);
+    EXPECT_FLOAT_EQ(run.F[ChYawRate][4], 100.0f);
+    // Lateral acceleration stays at its own line, scaled by -2/500 and limited to 2 g.
+    EXPECT_FLOAT_EQ(run.F[ChLatAccYaw][0], -1.0f);
+    EXPECT_FLOAT_EQ(run.F[ChLatAccYaw][1], 2.0f);
+    // The raw counts stay in the extra channels.
+    EXPECT_FLOAT_EQ(run.Extra[1][1], 65286.0f);
+}
+
+TEST(KvoReader, MoreThan32ExtraChannelsLoadTheFirst32)
+{
+    const TReadResult r = Read(ReadData("many_extras.kvo"));
+    EXPECT_EQ(r.Scan.Header.Map.ExtraColumn[32], 33);
+    EXPECT_EQ(r.Scan.Header.ExtraNames[32], QStringLiteral("ch32"));
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[32], QStringLiteral("u32"));
+    EXPECT_NEAR(r.Run.Extra[32][5], 32.05, 1e-4);
+}
+
+TEST(KvoReader, SlipAngleUnitLineIsSkippedAmongExtraUnits)
+{
+    const TReadResult r = Read(ReadData("slip_angle.kvo"));
+    EXPECT_EQ(r.Scan.Header.Map.SlipUnitsPosition, 2);
+    EXPECT_EQ(r.Scan.Header.ExtraNames[1], QStringLiteral("Ch A"));
+    EXPECT_EQ(r.Scan.Header.ExtraNames[2], QStringLiteral("Ch B"));
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[1], QStringLiteral("unitA"));
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("unitB"));
+    EXPECT_NEAR(r.Run.Get(ChSlipAngle, 3), 1.8, 1e-9);
+    EXPECT_NEAR(r.Run.Get(ChSlipAngleRead, 3), 1.8, 1e-9);
+}
+
+TEST(KvoReader, HeaderNameRules)
+{
+    struct {
+        const char *Name;
+        int Channel; // -1: an extra channel, -2: skipped
+    } const cases[] = {
+        {"time ", -1}, // trailing blank: not the time channel
+        {"gps_latacc", ChGPSLatAcc},
+        {"Velocity Quality mph", ChSpeedQuality},
+        {"yaw rate deg/s", ChYawRate},
+        {"yaw rate2 deg/s", ChYawRate2},                // the writer's own name
+        {"lateral accel (yaw sensor 2)", ChLatAccYaw2}, // the writer's own name
+        {"Relative Height feet", ChRelativeHeight},
+        {"x position in metres", -2},
+        {"absolute heading", -2},
+        {"rms error position", -2},
+        {"Centre Line Deviation", ChCentreLineDeviation},
+    };
+    for (const auto &c : cases) {
+        THeaderInfo info;
+        MapHeaderLines({"satellites", c.Name}, 1, info);
+        if (c.Channel >= 0)
+            EXPECT_EQ(info.Map.Column[static_cast<size_t>(c.Channel)], 1) << c.Name;
+        else if (c.Channel == -1)
+            EXPECT_EQ(info.Map.ExtraColumn[1], 1) << c.Name;
+        else
+            EXPECT_EQ(info.ExtraCount, 0) << c.Name;
+        EXPECT_EQ(info.Map.RawSensor, false) << c.Name; // none of these is a raw column
+    }
+    // A second "time" line is an extra channel named "time".
+    THeaderInfo twice;
+    MapHeaderLines({"time", "time"}, 1, twice);
+    EXPECT_EQ(twice.Map.Column[ChTime], 0);
+    EXPECT_EQ(twice.ExtraNames[1], QStringLiteral("time"));
+    // Speed quality before the speed column sets the factor; after "velocity kmh" it does not.
+    THeaderInfo before, after;
+    MapHeaderLines({"velocity quality mph", "velocity kmh"}, 1, before);
+    MapHeaderLines({"velocity kmh", "velocity quality mph"}, 1, after);
+    EXPECT_DOUBLE_EQ(before.VelocityFactor, 1.0); // "velocity kmh" after it sets 1 again
+    EXPECT_DOUBLE_EQ(after.VelocityFactor, 1.0);
+    THeaderInfo only;
+    MapHeaderLines({"velocity quality mph"}, 1, only);
+    EXPECT_DOUBLE_EQ(only.VelocityFactor, 1.609344);
+}
+
+TEST(KvoReader, HeaderWithoutEmptyLineKeepsItsExtraChannels)
+{
+    const std::vector<std::string> rows = {"9 102030.00 1 2", "9 102030.10 1 2", "9 102030.20 1 2"};
+    const TReadResult without =
+        Read(MakeKvo({"satellites", "time", "A", "B"}, rows, "Log Rate (Hz) : 10", false));
+    ASSERT_EQ(without.Status, TReadStatus::Ok);
+    EXPECT_EQ(without.Scan.Header.ExtraCount, 2);
+    EXPECT_EQ(without.Run.SampleCount, 3);
+    EXPECT_EQ(without.BadLines, 0);
+    const TReadResult with = Read(MakeKvo({"satellites", "time", "A", "B"}, rows));
+    EXPECT_EQ(with.Scan.Header.ExtraCount, 2);
+    EXPECT_EQ(with.Run.SampleCount, 3);
+    // Without extra channels every column counts either way.
+    const TReadResult plain = Read(MakeKvo({"satellites", "time"}, {"9 102030.00", "9 102030.10"},
+                                           "Log Rate (Hz) : 10", false));
+    EXPECT_EQ(plain.Scan.Header.ColumnCount, 2);
+}
+
+TEST(KvoReader, CommentKeys)
+{
+    const std::string comments = "Log Rate (Hz) : 12,5\r\n"
+                                 "Firmware Revision : 42\r\n"
+                                 "Unit: DXII SL logger\r\n"
+                                 "GPS : S\r\n"
+                                 "GPS Firmware : 3.01\r\n"
+                                 "Track Offset (feet):10;20";
+    const std::vector<std::string> rows = {"1", "2"};
+    const TReadResult main = Read(MakeKvo({"velocity kmh"}, rows, comments));
+    EXPECT_DOUBLE_EQ(main.LogRate, 12.5);
+    EXPECT_EQ(main.Scan.Logger.FirmwareRevision.value_or(-1), 42);
+    EXPECT_EQ(main.Scan.Logger.UnitType.value_or(0), 41);
+    EXPECT_EQ(main.Scan.Logger.GPSEngine.value_or(0), 5); // "s" with unit type 41
+    EXPECT_EQ(main.Scan.Logger.GPSFirmware.value_or(QString()), QStringLiteral("3.01"));
+    EXPECT_FALSE(main.Scan.TrackOffsetX.has_value()); // main run: offsets are not read
+
+    TReadSettings settings;
+    settings.Slot = 2;
+    settings.DistanceUnitName = QStringLiteral("metres");
+    const TReadResult compare =
+        ReadLoggedData(MakeKvo({"velocity kmh"}, rows, comments), settings, {});
+    EXPECT_NEAR(compare.Scan.TrackOffsetX.value_or(0), 3.048, 1e-12);
+    EXPECT_NEAR(compare.Scan.TrackOffsetY.value_or(0), 6.096, 1e-12);
+    EXPECT_FALSE(compare.Scan.Logger.UnitType.has_value()); // compare runs leave the logger alone
+
+    const TReadResult firmware =
+        Read(MakeKvo({"velocity kmh"}, rows, "GPS Firmware : 3.01 build 7"));
+    EXPECT_EQ(firmware.Scan.Logger.GPSFirmware.value_or(QString()), QStringLiteral("3.01"));
+}
+
+TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
+{
+    const TReadResult r = Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true), TFileKind::Kvo,
+                               AskingRate([] { return 25.0; }));
+    ASSERT_EQ(r.Comments.size(), 4);
+    EXPECT_EQ(r.Comments[0], QStringLiteral("Log Rate (Hz) : 25"));
+    EXPECT_EQ(r.Comments[1], QStringLiteral("Software Version : 1.0"));
+    EXPECT_EQ(r.Comments[2], QStringLiteral("UnitType: DAXO Mini / Tarvik"));
+    EXPECT_EQ(r.Comments[3], QStringLiteral("Track Offset (metres):0.00;0.00"));
+}
+
+TEST(KvoReader, LogRateDetection)
+{
+    auto lines = [](std::vector<double> steps, int count) {
+        std::vector<std::string> rows;
+        double t = 102000.0;
+        for (int i = 0; i < count; ++i) {
+            rows.push_back("9 " + std::to_string(t));
+            t += steps[static_cast<size_t>(i) % steps.size()];
+        }
+        return rows;
+    };
+    auto detect = [](const std::string &file) {
+        TSectionScan scan = ScanSections(file, {});
+        char sep = '.';
+        return DetectLogRate(file, scan.DataOffset, scan.Header.Map, sep);
+    };
+    // 0.05 s throughout: reached with the 22nd valid line, not before (the last line never counts).
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05}, 23))), 20.0);
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05}, 22))), 0.0);
+    // Alternating steps never settle.
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 60))), 0.0);
+    // Lines with time 0 (no fix yet) are passed over, not taken as a step from 0.
+    std::vector<std::string> noFix(5, "9 0.00");
+    for (const std::string &row : lines({0.05}, 23))
+        noFix.push_back(row);
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, noFix)), 20.0);
+    // Steps that never settle leave the rate the comments state.
+    EXPECT_DOUBLE_EQ(Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30))).LogRate, 10.0);
+    // Lines with fewer than four satellites do not count.
+    std::vector<std::string> few = lines({0.1}, 40);
+    for (auto &row : few)
+        row[0] = '3';
+    EXPECT_DOUBLE_EQ(detect(MakeKvo({"satellites", "time"}, few)), 0.0);
+    // A file without a stated or detectable rate asks; 0 abandons.
+    int asked = 0;
+    const TReadResult abandoned =
+        Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30), "no rate"), TFileKind::Kvo,
+             AskingRate([&] {
+                 ++asked;
+                 return 0.0;
+             }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(abandoned.Status, TReadStatus::Abandoned);
+}
+
+TEST(KvoReader, InvalidFilesAreRefused)
+{
+    struct {
+        const char *Name;
+        std::string Bytes;
+        TReadStatus Status;
+    } const cases[] = {
+        {"empty", "", TReadStatus::InvalidFile},
+        {"garbage", std::string("\x01\x02\xff garbage [ ]\n\n\n", 19), TReadStatus::InvalidFile},
+        {"no header", "[comments]\r\nx\r\n[data]\r\n1\r\n2\r\n", TReadStatus::InvalidFile},
+        {"data last line", "[header]\r\ntime\r\n\r\n[data]\r\n", TReadStatus::InvalidFile},
+        {"one data line", "[header]\r\ntime\r\n\r\n[data]\r\n1\r\n", TReadStatus::InvalidFile},
+        {"truncated", MakeKvo({"satellites", "time"}, {}).substr(0, 30), TReadStatus::InvalidFile},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Read(c.Bytes).Status, c.Status) << c.Name;
+}
+
+TEST(KvoReader, SpeedChecksAndHeadingWrap)
+{
+    // 10 -> 60 km/h keeps the previous acceleration; 2000 km/h is replaced by the previous speed.
+    const TReadResult r = Read(
+        MakeKvo({"velocity kmh", "heading"}, {"10 359", "11 1", "61 3", "2000 5", "62 7", "63 9"}));
+    const TRunData &run = r.Run;
+    EXPECT_NEAR(run.Get(ChLongAcc, 2), run.Get(ChLongAcc, 1), 1e-12);
+    EXPECT_DOUBLE_EQ(run.Get(ChSpeed, 3), 61.0);
+    // 359 -> 1 is a step of +2 degrees: lateral g = -(speed m/s)(2 deg / 0.1 s in rad)/g.
+    const double expected = -(11.0 / 3.6) * (2.0 / 0.1 * M_PI / 180.0) / 9.8065;
+    EXPECT_NEAR(run.Get(ChLatAcc, 1), expected, 1e-9);
+    // The measured heading of the first sample stays as read after the radius pass.
+    EXPECT_DOUBLE_EQ(run.Get(ChHeading, 0), 359.0);
+    EXPECT_DOUBLE_EQ(run.Get(ChAbsoluteHeading, 1), 2.0);
+}
+
+TEST(KvoReader, CentreLineDeviationColumnIsReadWhenPresent)
+{
+    const TReadResult withColumn =
+        Read(MakeKvo({"velocity kmh", "heading", "height", "centre line deviation"},
+                     {"50 0 1 1.5", "50 0 1 2.5", "50 0 1 3.5"}));
+    EXPECT_DOUBLE_EQ(withColumn.Run.Get(ChCentreLineDeviation, 1), 2.5);
+    const TReadResult computed =
+        Read(MakeKvo({"velocity kmh", "heading"}, {"36 90", "36 90", "36 90"}));
+    // Heading 90 against reference 0: sin(-90) * 10 m/s * 0.1 s per sample.
+    EXPECT_NEAR(computed.Run.Get(ChCentreLineDeviation, 2), -2.0, 1e-9);
+}
+
+TEST(KvoReader, RadiusOfTurnIsCappedOnStraightRunsWithSatellites)
+{
+    const TReadResult r = Read(MakeKvo({"satellites", "velocity kmh", "heading"},
+                                       {"9 50 10", "9 50 10", "9 50 10", "9 50 10"}));
+    EXPECT_DOUBLE_EQ(r.Run.Get(ChRadiusOfTurn, 2), 1000.0);
+}
+
+TEST(KvoReader, DriftLoggerRecordsDecode)
+{
+    const TReadResult r = Read(ReadData("drift.tkn"), TFileKind::Tkn);
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    const TRunData &run = r.Run;
+    EXPECT_DOUBLE_EQ(run.Get(ChTime, 0), 102030.0);
+    EXPECT_NEAR(run.Get(ChLatitude, 1), 3000.12355, 1e-9);
+    EXPECT_NEAR(run.Get(ChLongitude, 0), 60.54321, 1e-9); // stored east-positive
+    EXPECT_DOUBLE_EQ(run.Get(ChSpeed, 0), 50.0);
+    EXPECT_DOUBLE_EQ(run.Get(ChHeight, 0), -1.5);
+    EXPECT_FLOAT_EQ(run.F[ChYawRate][0], -1.5f);
+    EXPECT_DOUBLE_EQ(run.Get(ChSlipAngle, 0), 2.5);
+    EXPECT_FLOAT_EQ(run.Extra[1][2], 22.5f);
+    EXPECT_EQ(r.Scan.Header.ExtraNames[1], QStringLiteral("Temp"));
+    EXPECT_EQ(r.Comments.value(0), QStringLiteral("Drift logger test run"));
+    EXPECT_EQ(r.Scan.Logger.LoggerFamily.value_or(0), 10);
+}
+
+TEST(KvoReader, RejectedLineIsNotThePreviousSpeed)
+{
+    // The slow line is rejected (its heading does not convert), so the gap after it is judged
+    // against the last good, moving sample: a time error entry, not a run break.
+    const TReadResult r = Read(MakeKvo(
+        {"time", "velocity kmh", "heading"},
+        {"102030.00 50 1", "102030.10 50 1", "102030.20 1 x", "102031.30 50 1", "102031.40 50 1"}));
+    EXPECT_EQ(r.BadLines, 1);
+    EXPECT_EQ(r.RunBreaks, 0);
+    EXPECT_EQ(r.ErrorList().value(1), QStringLiteral("Sample Rate  - Time = 102031.30"));
+}
+
+TEST(KvoReader, DistanceInMetresFromMilesPerHour)
+{
+    TReadSettings settings;
+    settings.Derived.Units.SpeedUnit = 0; // mph chosen, metres for distance
+    const TReadResult r =
+        ReadLoggedData(MakeKvo({"velocity mph"}, {"10", "10", "10"}), settings, {});
+    // 10 mph is 14.6667 ft/s; 0.1 s per sample; stored as metres.
+    EXPECT_NEAR(r.Run.Get(ChDistance, 2), 2 * 10 * 1.466666667 * 0.1 * 0.3048, 1e-9);
+    EXPECT_DOUBLE_EQ(r.Run.Get(ChSpeed, 0), 10.0);
+}
+
+TEST(KvoReader, ChannelUnitsWithAnEmptyFirstLine)
+{
+    std::string file = MakeKvo({"velocity kmh", "A", "B"}, {"1 2 3", "1 2 3"});
+    file.insert(file.find("[comments]"), "[channel units]\r\n\r\nbar\r\n\r\n");
+    const TReadResult r = Read(file);
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[1], QString());
+    EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("bar"));
+}
+
+TEST(KvoReader, LineWithoutSatellitesIsADropoutEvenWhenRejected)
+{
+    // Satellites are judged before the rest of the line: a line with no satellites counts a
+    // dropout, and then a bad line when its time is 0 or another field does not convert.
+    const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh"},
+                                       {"009 102030.00 50", "000 000000.00 0", "000 102030.20 5x",
+                                        "009 102030.30 50", "009 102030.40 50"}));
+    EXPECT_EQ(r.Run.SampleCount, 3);
+    EXPECT_EQ(r.Dropouts, 2);
+    EXPECT_EQ(r.BadLines, 2);
+    const QStringList expected = {
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sats dropout - Last good time = 102030.00"),
+        QStringLiteral("Error Unreliable Data  - Last good time = 102030.00"),
+        QStringLiteral("Sample Rate  - Time = 102030.30"),
+    };
+    EXPECT_EQ(r.ErrorList(), expected);
+}
+
+TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
+{
+    // Records the positions each pass reports, by caption.
+    class TRecording : public TProgress
+    {
+    public:
+        std::vector<std::pair<QString, std::vector<qint64>>> Passes;
+
+    protected:
+        void DoBegin(QStringView label, qint64) override
+        {
+            Passes.push_back({label.toString(), {}});
+        }
+        void DoStep(qint64 position, QStringView detail) override
+        {
+            Passes.back().second.push_back(position);
+            LastDetail = detail.toString();
+        }
+
+    public:
+        QString LastDetail;
+    };
+    for (const size_t count : {size_t{1000}, size_t{200000}}) {
+        TRunData run;
+        run.SampleCount = static_cast<int>(count);
+        run.LogRate = 10.0;
+        for (int id : {ChHeading, ChSpeed, ChAbsoluteHeading, ChRadiusOfTurn})
+            run.Resize(id, count + 5);
+        TPassSelection passes;
+        passes.RadiusOfTurn = true;
+        TRecording progress;
+        TPassProgress captions;
+        captions.Progress = &progress;
+        RunWholeRunPasses(run, count, passes, {}, captions);
+        ASSERT_EQ(progress.Passes.size(), 1u);
+        EXPECT_EQ(progress.Passes[0].first, QStringLiteral("Calculating Radius of Turn"));
+        const qint64 every = count == 1000 ? 512 : 1000;
+        std::vector<qint64> expected;
+        for (int pass = 0; pass < 2; ++pass) // accumulation, then radius; both from sample 1
+            for (qint64 i = every; i < static_cast<qint64>(count); i += every)
+                expected.push_back(i);
+        EXPECT_EQ(progress.Passes[0].second, expected) << count;
+        EXPECT_EQ(progress.LastDetail,
+                  QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
+    }
+}

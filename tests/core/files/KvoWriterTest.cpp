@@ -1,0 +1,274 @@
+// Value formats, comment rewriting and columns of the text writer, and the drift-logger
+// record format.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cmath>
+#include <limits>
+
+#include "core/files/KvoReader.h"
+#include "core/files/KvoWriter.h"
+#include "core/files/TknFile.h"
+
+using namespace kvo;
+
+namespace
+{
+// Callbacks that answer the log-rate question with `ask`.
+TReadCallbacks AskingRate(std::function<double()> ask)
+{
+    TReadCallbacks c;
+    c.AskLogRate = std::move(ask);
+    return c;
+}
+} // namespace
+
+TEST(KvoWriter, FormatFixed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct {
+        int Int, Dec;
+        double Value;
+        bool Signed;
+        const char *Expected;
+    } const cases[] = {
+        {3, 0, 9, false, "009 "},
+        {3, 3, 12.5, false, "012.500 "},
+        {5, 5, -1.23, true, "-00001.23000 "},
+        {2, 2, nan, true, "+00.00 "},
+        {1, 2, 12.3456, false, "12.30 "},         // three significant digits, then zeros
+        {3, 3, 1234.567, false, "1234.570 "},     // not cut to its last three integer digits
+        {3, 1, 123456789.0, false, "1.235E+08 "}, // too long for the column: exponent form
+        {3, 2, 359.996, false, "360.00 "},
+        {3, 2, -5.0, false, "-005.00 "}, // a negative value in an unsigned column keeps its sign
+        {6, 2, 102030.1, false, "102030.10 "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFixed(c.Int, c.Dec, c.Value, c.Signed, false, ' ').toStdString(),
+                  c.Expected)
+            << c.Value;
+    EXPECT_EQ(FormatFixed(3, 3, 12.5, false, true, ',', ','), QStringLiteral("\"012,500\","));
+    // Too long for its column with "," as separator: the exponent form uses it as well, or a
+    // reader of the file with "," would refuse the line.
+    EXPECT_EQ(FormatFixed(3, 1, 123456789.0, false, false, ' ', ','), QStringLiteral("1,235E+08 "));
+}
+
+TEST(KvoWriter, FormatExponent)
+{
+    EXPECT_EQ(FormatExponent(12.5, false, ' '), QStringLiteral("+1.25000E+01 "));
+    EXPECT_EQ(FormatExponent(-0.00125, false, ' '), QStringLiteral("-1.25000E-03 "));
+    EXPECT_EQ(FormatExponent(0.0, true, ','), QStringLiteral("\"+0.00000E+00\","));
+    EXPECT_EQ(FormatExponent(std::nan(""), false, ' '), QStringLiteral("+0.00000E+00 "));
+    EXPECT_EQ(FormatExponent(-0.0, false, ' '), QStringLiteral("+0.00000E+00 "));
+    EXPECT_EQ(FormatExponent(1.5, false, ' ', ','), QStringLiteral("+1,50000E+00 "));
+}
+
+TEST(KvoWriter, GreatCircleDistance)
+{
+    // One minute of latitude is one nautical mile on this sphere, near enough.
+    EXPECT_NEAR(GreatCircleDistance(0.0, 0.0, 0.0, 1.0), 1853.3, 0.1);
+    EXPECT_DOUBLE_EQ(GreatCircleDistance(12.0, 3000.0, 12.0, 3000.0), 0.0);
+}
+
+TEST(KvoWriter, CommentsKeepOneTrackOffsetAndRenewTheStamp)
+{
+    const QStringList plain = PrepareSaveComments({QStringLiteral("a")}, QStringLiteral("STAMP"),
+                                                  QStringLiteral("metres"), 1.5, -2, '.');
+    EXPECT_EQ(plain, (QStringList{QStringLiteral("a"),
+                                  QStringLiteral("Track Offset (metres):1.50;-2.00")}));
+    const QStringList both = PrepareSaveComments(
+        {QStringLiteral("Security Code : OLDOLDOLDOLDOL"), QStringLiteral("b"),
+         QStringLiteral("Track Offset (feet):1;2"), QStringLiteral("track offset (feet):3;4")},
+        QStringLiteral("NEW"), QStringLiteral("metres"), 0, 0, ',');
+    EXPECT_EQ(both, (QStringList{QStringLiteral("b"), QStringLiteral("Security Code : NEW"),
+                                 QStringLiteral("Track Offset (metres):0,00;0,00")}));
+}
+
+TEST(KvoWriter, SecurityStampIsFourteenPrintableCharacters)
+{
+    const QString a = SecurityStamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 8)), 0x5D, 0x1021);
+    const QString b = SecurityStamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 10)), 0x5D, 0x1021);
+    EXPECT_EQ(a.size(), 14);
+    for (QChar c : a)
+        EXPECT_TRUE(c.isPrint()) << a.toStdString();
+    EXPECT_NE(a, b);
+    // 05:06:08 in the packed time layout: 0x28C4.
+    EXPECT_EQ(a.left(4), QStringLiteral("CIME"));
+}
+
+namespace
+{
+QByteArray Write(const TRunData &run, const TSaveSelection &sel, TWriteSettings s = {})
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_EQ(WriteRunText(buffer, run, sel, s, {}), TWriteStatus::Ok);
+    return buffer.data();
+}
+} // namespace
+
+TEST(KvoWriter, AbsoluteHeadingAndSatelliteFlags)
+{
+    TRunData run;
+    run.SampleCount = 3;
+    run.D[ChHeading] = {359, 1, 3};
+    run.B[ChSatellites] = {7, 7, 7};
+    run.B[ChSoundNote] = {1, 0, 0};
+    run.B[ChBit7Flag] = {1, 1, 0};
+    run.B[ChTriggerFlag] = {0, 0, 0};
+    run.B[ChBit5Flag] = {0, 0, 1};
+    TSaveSelection sel;
+    sel.Box[BoxSats] = sel.Box[BoxAbsHead] = true;
+    const QByteArray text = Write(run, sel);
+    EXPECT_TRUE(text.contains("[data]\r\n167 +000.00 \r\n135 +002.00 \r\n039 +004.00 \r\n"))
+        << text.toStdString();
+}
+
+TEST(KvoWriter, EmptyRangeWritesTheSectionsOnly)
+{
+    TRunData run;
+    run.SampleCount = 10;
+    run.D[ChTime].assign(10, 1.0);
+    TSaveSelection sel;
+    sel.Box[BoxTime] = true;
+    TWriteSettings s;
+    s.First = 5;
+    s.Last = 3;
+    const QByteArray text = Write(run, sel, s);
+    EXPECT_TRUE(text.endsWith("[column names]\r\ntime \r\n[data]\r\n"));
+    // With speed unit knots the header says so and the values stay as held.
+    TRunData speed;
+    speed.SampleCount = 1;
+    speed.D[ChSpeed] = {12.5};
+    TSaveSelection v;
+    v.Box[BoxVel] = true;
+    TWriteSettings knots;
+    knots.Units.SpeedUnit = 2;
+    const QByteArray k = Write(speed, v, knots);
+    EXPECT_TRUE(k.contains("\r\nvelocity knots\r\n"));
+    EXPECT_TRUE(k.endsWith("[data]\r\n012.500 \r\n"));
+}
+
+TEST(TknFile, HeaderCountsAndWidths)
+{
+    struct {
+        std::vector<std::string_view> Lines;
+        int Columns;
+    } const cases[] = {
+        {{"SATS(1)", "TIME(4)", "LATITUDE(4)", "LONGITUDE(4)", "VELOCITY(2)", "HEADING(2)",
+          "HEIGHT(4)", "YAW(2)", "SLIP(2)", "CHKSUM(2)"},
+         10},
+        {{"SATS(1)", "TIME(4)", "LATITUDE(4)", "LONGITUDE(4)", "VELOCITY(2)", "HEADING(2)",
+          "HEIGHT(4)", "VERT_SPEED(2)", "YAW(2)", "SLIP(2)", "CHKSUM(2)"},
+         11},
+        // one standard line missing
+        {{"SATS(1)", "TIME(4)", "LATITUDE(4)", "LONGITUDE(4)", "VELOCITY(2)", "HEADING(2)",
+          "YAW(2)", "SLIP(2)", "CHKSUM(2)"},
+         0},
+        // a vertical speed line makes eleven expected: ten plus an extra is not enough
+        {{"SATS(1)", "TIME(4)", "LATITUDE(4)", "LONGITUDE(4)", "VELOCITY(2)", "HEADING(2)",
+          "HEIGHT(4)", "VERT_SPEED(2)", "YAW(2)", "CHKSUM(2)", "Extra(4)"},
+         0},
+    };
+    for (const auto &c : cases) {
+        THeaderInfo info;
+        tkn::TTarvikLayout layout;
+        EXPECT_EQ(tkn::ReadTarvikHeader(c.Lines, 1, info, layout), c.Columns);
+    }
+}
+
+TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
+{
+    TRunData run;
+    run.SampleCount = 1;
+    run.F[ChYawRate] = {-1.5f};
+    run.B[ChSatellites] = {9};
+    run.D[ChTime] = {102030.5};
+    run.D[ChLatitude] = {-1234.56789};
+    tkn::TTarvikLayout layout;
+    tkn::TTarvikWriteInput in;
+    in.Run = &run;
+    in.Layout = &layout;
+    const QByteArray file = tkn::BuildTarvikFile(in);
+    const qsizetype data = file.indexOf("[DATA]\r\n") + 8;
+    // Body: sats 1, time 4, lat 4, long 4, speed 4, heading 2, height 4, then yaw 2.
+    const qsizetype yaw = data + 1 + 1 + 4 + 4 + 4 + 4 + 2 + 4;
+    EXPECT_EQ(static_cast<uint8_t>(file[yaw]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(file[yaw + 1]), 0x6A); // 65386
+    TReadSettings settings;
+    settings.Kind = TFileKind::Tkn;
+    const TReadResult back =
+        ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                       settings, AskingRate([] { return 10.0; }));
+    ASSERT_EQ(back.Status, TReadStatus::Ok);
+    EXPECT_FLOAT_EQ(back.Run.F[ChYawRate][0], -1.5f);
+    EXPECT_NEAR(back.Run.Get(ChLatitude, 0), -1234.56789, 1e-9); // two's complement in 4 bytes
+
+    // A run that did not come from a drift-logger file gets a vertical speed field wide enough
+    // to keep its sign: a descent stays a descent.
+    run.F[ChVerticalVelocity] = {-3.6f};
+    in.WriteVertSpeed = true;
+    const QByteArray withVertical = tkn::BuildTarvikFile(in);
+    const TReadResult descent = ReadLoggedData(
+        std::string_view(withVertical.constData(), static_cast<size_t>(withVertical.size())),
+        settings, AskingRate([] { return 10.0; }));
+    ASSERT_EQ(descent.Status, TReadStatus::Ok);
+    // The field holds hundredths of m/s, truncated: within 0.01 m/s (0.036 km/h).
+    EXPECT_NEAR(descent.Run.Get(ChVerticalVelocity, 0), -3.6, 0.037);
+}
+
+TEST(TknFile, LogRateFromRecordSteps)
+{
+    auto layoutWith = [] {
+        tkn::TTarvikLayout l;
+        l.Fields[tkn::FSats] = {1, 0, 0};
+        l.Fields[tkn::FTime] = {4, 0, 1};
+        l.Fields[tkn::FChecksum] = {2, 0, 2};
+        l.ComputeOffsets();
+        return l;
+    };
+    const tkn::TTarvikLayout layout = layoutWith();
+    auto bodies = [](int stepHundredths, int count) {
+        std::vector<std::string> v;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t t = 3600000u + static_cast<uint32_t>(i * stepHundredths);
+            std::string b = {char(9), char(t >> 24), char(t >> 16), char(t >> 8), char(t), 0, 0};
+            v.push_back(b);
+        }
+        return v;
+    };
+    auto rate = [&](const std::vector<std::string> &records) {
+        std::vector<std::string_view> views(records.begin(), records.end());
+        return tkn::DetectTarvikLogRate(views, layout, 0x8005);
+    };
+    EXPECT_DOUBLE_EQ(rate(bodies(20, 25)), 5.0);
+    EXPECT_DOUBLE_EQ(rate(bodies(20, 15)), 10.0); // too few equal steps
+    EXPECT_DOUBLE_EQ(rate(bodies(5, 40)), 10.0);  // 20 Hz is not a drift-logger rate
+}
+
+TEST(KvoWriter, PositionColumnsFromTheFirstSampleWithAPosition)
+{
+    // Sample 0 has no position; sample 1 is the origin; sample 2 lies north-east of it
+    // (longitudes are positive to the west, so east is a smaller longitude).
+    TRunData run;
+    run.SampleCount = 3;
+    run.D[ChLatitude] = {0.0, 3000.0, 3000.01};
+    run.D[ChLongitude] = {0.0, 60.0, 59.99};
+    TSaveSelection sel;
+    sel.Box[BoxXY] = sel.Box[BoxGPSDist] = true;
+    auto lines = [](const QByteArray &text) {
+        return text.mid(text.indexOf("[data]\r\n") + 8).split('\n');
+    };
+    const QList<QByteArray> normal = lines(Write(run, sel));
+    EXPECT_EQ(normal[0], "+0000000.00 +0000000.00 +0000000.00 \r");
+    EXPECT_EQ(normal[1], "+0000000.00 +0000000.00 +0000000.00 \r");
+    EXPECT_TRUE(normal[2].startsWith("+0000022.03 +0000011.91 -0000018.53"))
+        << normal[2].toStdString();
+    const QList<QByteArray> fields = normal[2].split(' ');
+    EXPECT_TRUE(fields[1].startsWith("+00000")) << "east is positive";
+    EXPECT_TRUE(fields[2].startsWith("-00000")) << "north is negative";
+    TWriteSettings video;
+    video.VideoExport = true;
+    EXPECT_TRUE(lines(Write(run, sel, video))[2].split(' ')[2].startsWith("+00000"));
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "core/ReportServices.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/MainSettings.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "core/shell/EditionLayout.h"
+#include "platform/NumberFormat.h"
+#include "platform/SettingsStore.h"
+#include "platform/Translations.h"
+
+namespace
+{
+class MainSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+        SetDecimalSeparator('.');
+    }
+    void TearDown() override { SetDecimalSeparator('.'); }
+
+    static std::unique_ptr<TGlobalVariables> Model(const char *title = "DAXO Tools")
+    {
+        TGlobalVariablesSetup setup;
+        setup.ApplicationTitle = QString::fromLatin1(title);
+        setup.CPUMeasureMilliseconds = 0;
+        return std::make_unique<TGlobalVariables>(setup);
+    }
+};
+} // namespace
+
+TEST_F(MainSettings, FirstStartAppliesAndWritesTheDefaults)
+{
+    auto model = Model();
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QChar());
+    ReadLaterStartupSettings(*model, EditionLayoutFor(0), s);
+
+    EXPECT_EQ(s.Language, 1);
+    EXPECT_EQ(Language(), 1);
+    EXPECT_EQ(s.DecimalSeparator, '.');
+    EXPECT_EQ(model->UnitsOfMeasurement.SpeedUnit, SpeedKmh);
+    EXPECT_EQ(model->UnitsOfMeasurement.DistanceUnit, DistanceMetres);
+    EXPECT_EQ(model->Options.FileType, QStringLiteral(".KVO"));
+    EXPECT_EQ(model->Options.DiskLoggingOption, 1);
+    EXPECT_EQ(model->Options.WideScreen, 0);
+    EXPECT_FALSE(s.TelemetryMode);
+    EXPECT_EQ(MemoryStores[0].Name, QStringLiteral("M1"));
+    EXPECT_EQ(MemoryStores[9].Name, QStringLiteral("M10"));
+    EXPECT_EQ(MemoryStores[9].CapturedColumn, -1);
+
+    // Every value asked for is now in the store with its default.
+    const struct {
+        QString section;
+        const char *name;
+        TSettingKind kind;
+    } written[] = {
+        {Sections::Options.toString(), "Language", TSettingKind::Integer},
+        {Sections::Options.toString(), "Version", TSettingKind::Integer},
+        {Sections::VelocityUnit.toString(), "Kmh", TSettingKind::Integer},
+        {Sections::DistanceUnit.toString(), "Metres", TSettingKind::Integer},
+        {Sections::Options.toString(), "File Type", TSettingKind::Text},
+        {Sections::Options.toString(), "Disk Logging", TSettingKind::Integer},
+        {Sections::Options.toString(), "Telemetry Mode", TSettingKind::Integer},
+        {QStringLiteral("\\Maths Channel\\5"), "Smooth", TSettingKind::Integer},
+        {QStringLiteral("\\Memory Stores\\10"), "Value", TSettingKind::Binary},
+        {QStringLiteral("\\Lap Timing\\SplitInfo\\Finish"), "y - 10", TSettingKind::Binary},
+    };
+    for (const auto &w : written)
+        EXPECT_EQ(SettingsStore::Read(w.section, QString::fromLatin1(w.name)).Kind, w.kind)
+            << w.section.toStdString() << " " << w.name;
+    EXPECT_EQ(SettingsStore::Read(Sections::VelocityUnit, u"Kmh").Integer, 1);
+    EXPECT_EQ(SettingsStore::Read(Sections::Options, u"Disk Logging").Integer, 1);
+}
+
+TEST_F(MainSettings, StoredValuesAreApplied)
+{
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 3);
+    TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, 2);
+    TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite, false);
+    QString type = QStringLiteral(".tkn");
+    TRegistryRoutines::ReadWriteString(Sections::Options, u"File Type", true, RegWrite, type);
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"WideScreen", true, RegWrite, true);
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", true, RegWrite, true);
+    QString formula = QStringLiteral("ROC(Speed)");
+    TRegistryRoutines::ReadWriteString(u"\\Maths Channel\\2", u"Formula", true, RegWrite, formula);
+    QString name = QStringLiteral("Peak");
+    TRegistryRoutines::ReadWriteString(u"\\Memory Stores\\3", u"Name", true, RegWrite, name);
+    TRegistryRoutines::ReadWriteFloat(u"\\Memory Stores\\3", u"Value", true, RegWrite, 12.5);
+
+    auto model = Model();
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(0), QLatin1Char(','));
+    ReadLaterStartupSettings(*model, EditionLayoutFor(0), s);
+    EXPECT_EQ(s.Language, 3);
+    EXPECT_EQ(model->Options.Language, 2);
+    EXPECT_EQ(s.DecimalSeparator, ',');
+    EXPECT_EQ(DecimalSeparator(), ',');
+    EXPECT_EQ(model->UnitsOfMeasurement.SpeedUnit, SpeedKnots);
+    EXPECT_EQ(model->UnitsOfMeasurement.DistanceUnit, DistanceFeet);
+    EXPECT_EQ(model->Options.FileType, QStringLiteral(".TKN"));
+    EXPECT_EQ(model->Options.WideScreen, 1);
+    EXPECT_TRUE(s.TelemetryMode);
+    EXPECT_EQ(model->MathsData.Formula[1], QStringLiteral("ROC(Speed)"));
+    EXPECT_EQ(model->MathsData.RateOfChange[1], 1);
+    EXPECT_EQ(model->MathsData.RateOfChange[0], 0);
+    EXPECT_EQ(MemoryStores[2].Name, QStringLiteral("Peak"));
+    EXPECT_DOUBLE_EQ(MemoryStores[2].Value, 12.5);
+}
+
+TEST_F(MainSettings, UnknownLanguageAndUnusableSeparatorFallBack)
+{
+    TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite, 7);
+    auto model = Model();
+    const TMainStartupSettings s =
+        ReadMainStartupSettings(*model, EditionLayoutFor(0), QLatin1Char('5'));
+    EXPECT_EQ(Language(), 1);
+    EXPECT_EQ(model->Options.Language, 0);
+    EXPECT_EQ(s.DecimalSeparator, '.');
+}
+
+TEST_F(MainSettings, TrimmedEditionsLeaveMathsChannelsAndDiskLoggingAlone)
+{
+    SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
+    auto model = Model("Tarvik Tools");
+    TMainStartupSettings s = ReadMainStartupSettings(*model, EditionLayoutFor(1), QChar());
+    ReadLaterStartupSettings(*model, EditionLayoutFor(1), s);
+    EXPECT_EQ(model->Options.DiskLoggingOption, 0);
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Maths Channel\\1"));
+    EXPECT_FALSE(ReadStartInLiveMode(EditionLayoutFor(1), false));
+    EXPECT_FALSE(SettingsStore::Read(Sections::Options, u"Real Time Mode").Kind ==
+                 TSettingKind::Integer);
+}
+
+TEST_F(MainSettings, StartModeFollowsArgumentsThenTheStoredMode)
+{
+    const TEditionLayout full = EditionLayoutFor(0);
+    EXPECT_FALSE(ReadStartInLiveMode(full, false)); // default, now written
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"Real Time Mode", true, RegWrite, true);
+    EXPECT_TRUE(ReadStartInLiveMode(full, false));
+    EXPECT_FALSE(ReadStartInLiveMode(full, true)); // a file on the command line wins
+}
+
+TEST_F(MainSettings, SplitLinesRoundTripForEveryLine)
+{
+    auto model = Model();
+    ASSERT_EQ(model->Constants.NumberOfSplits, 20);
+    model->SplitInfo.Splits[20].Long1 = 61.25;
+    model->SplitInfo.Splits[1].Lat2 = -3.5;
+    model->SplitInfo.StartFinish.Lat1 = 3000.125;
+    model->SplitInfo.Finish.Long2 = 7.0;
+    LoadSaveSplitInfo(*model, false);
+
+    int lines = 0;
+    for (int i = 1; i <= 20; ++i)
+        lines +=
+            SettingsStore::SectionExists(QStringLiteral("\\Lap Timing\\SplitInfo\\Split%1").arg(i));
+    EXPECT_EQ(lines, 20);
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Lap Timing\\SplitInfo\\Split21"));
+    EXPECT_TRUE(SettingsStore::SectionExists(u"\\Lap Timing\\SplitInfo\\Start"));
+    EXPECT_EQ(SettingsStore::ValueNames(u"\\Lap Timing\\SplitInfo\\Finish").size(), 4);
+
+    auto fresh = Model();
+    LoadSaveSplitInfo(*fresh, true);
+    EXPECT_DOUBLE_EQ(fresh->SplitInfo.Splits[20].Long1, 61.25);
+    EXPECT_DOUBLE_EQ(fresh->SplitInfo.Splits[1].Lat2, -3.5);
+    EXPECT_DOUBLE_EQ(fresh->SplitInfo.StartFinish.Lat1, 3000.125);
+    EXPECT_DOUBLE_EQ(fresh->SplitInfo.Finish.Long2, 7.0);
+}
+
+TEST_F(MainSettings, MainWindowPlacementDefaultsToTheWorkArea)
+{
+    const QRect work(0, 24, 1920, 1016);
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(0, 24, 1920, 165));
+    WriteMainWindowPlacement(QRect(100, 200, 800, 165));
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(100, 200, 800, 165));
+}

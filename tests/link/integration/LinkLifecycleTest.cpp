@@ -1,0 +1,129 @@
+// The port's life with a real pseudo-terminal: receive events go to the stream or to the
+// command layer, and an unplugged logger's port closes and reopens when it comes back.
+#include "../LinkTestSupport.h"
+#include "LoggerSim.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
+#include "link/PortSelection.h"
+#include "link/UsbDetection.h"
+#include "platform/Notifier.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+class TFakeDevices final : public TUsbDeviceSource
+{
+public:
+    QList<TUsbSerialDevice> Devices;
+    QList<TUsbSerialDevice> SerialDevices() override { return Devices; }
+    void Set(QList<TUsbSerialDevice> devices)
+    {
+        Devices = std::move(devices);
+        emit DevicesChanged();
+    }
+};
+} // namespace
+
+class LinkLifecycle : public ::testing::Test
+{
+protected:
+    LinkLifecycle() : FScope(Notes)
+    {
+        ::Comms = &FComms;
+        LinkPath = daxoTestHome() + QStringLiteral("/ttyDAXO");
+        Sim.SetStreamSource(std::make_unique<TRepeatingSource>(QByteArray("$DX2100\0", 8)));
+        Sim.SetStreamTiming(10, 10);
+        EXPECT_TRUE(Sim.Start(LinkPath));
+        Ports.IsLive = [] { return true; };
+        Commands.SetPort(&Ports.Port());
+        Commands.SetReplyTimeout(150);
+        Commands.SetDelayScale(0.2);
+        Commands.StreamReceiver = [this] {
+            ++StreamEvents;
+            Ports.Port().ReadAll();
+        };
+    }
+    ~LinkLifecycle() override { ::Comms = nullptr; }
+
+    QString LinkPath;
+    TLoggerSim Sim;
+    TPortSelection Ports;
+    TDAXO_Comms Commands;
+    TRecordingNotifier Notes;
+    int StreamEvents = 0;
+
+private:
+    TComms FComms;
+    TNotifierScope FScope;
+};
+
+TEST_F(LinkLifecycle, ReceiveEventsGoToTheStreamOnlyWhileNoCommandRuns)
+{
+    ASSERT_TRUE(Ports.SelectPort(LinkPath));
+    EXPECT_TRUE(WaitUntil([this] { return StreamEvents > 0; }));
+
+    ::Comms->CommandSession = 1;
+    ASSERT_EQ(Commands.SetCommandMode(1), 1);
+    StreamEvents = 0;
+    Sim.Faults().ReplyDelayMs = 40;
+    EXPECT_EQ(Commands.ScanCAN(), 1); // the reply is the command layer's
+    Sim.Faults().ReplyDelayMs = 0;
+    ::Comms->CommandSession = 0;
+    EXPECT_EQ(StreamEvents, 0);
+
+    // Outside a session an exchange still keeps its reply from the stream.
+    Sim.Faults().ReplyDelayMs = 40;
+    EXPECT_EQ(Commands.ScanCAN(), 1);
+    EXPECT_EQ(StreamEvents, 0);
+
+    Sim.SendRaw("$DX2100");
+    EXPECT_TRUE(WaitUntil([this] { return StreamEvents > 0; }));
+}
+
+TEST_F(LinkLifecycle, UnplugClosesThePortAndReplugReopensIt)
+{
+    TFakeDevices devices;
+    const TUsbSerialDevice logger{QStringLiteral("2A20"),    QStringLiteral("0100"),
+                                  QStringLiteral("SIM0001"), QStringLiteral("DXII_SX-10_Logger"),
+                                  QStringLiteral("Halvern"), LinkPath};
+    devices.Devices = {logger};
+    TUsbLoggerDetector detector(Ports, devices);
+    QList<bool> states;
+    QObject::connect(&Ports, &TPortSelection::PortStateChanged,
+                     [&](bool open) { states.append(open); });
+    ASSERT_TRUE(Ports.SelectPort(LinkPath));
+    ASSERT_TRUE(Ports.Port().IsOpen());
+
+    Sim.Unplug();
+    devices.Set({});
+    EXPECT_TRUE(WaitUntil([this] { return !Ports.Port().IsOpen(); }));
+
+    ASSERT_TRUE(Sim.Replug());
+    devices.Set({logger});
+    EXPECT_TRUE(Ports.Port().IsOpen());
+    EXPECT_EQ(states, (QList<bool>{true, false, true}));
+
+    // The reopened port talks to the logger again.
+    ASSERT_EQ(Commands.SetCommandMode(1), 1);
+    EXPECT_EQ(Commands.ScanCAN(), 1);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(LinkLifecycle, UnplugDuringAReplyWaitEndsItAsNoResponse)
+{
+    ASSERT_TRUE(Ports.SelectPort(LinkPath));
+    Sim.Faults().Silent = true;
+    Commands.SetReplyTimeout(10000);
+    QTimer::singleShot(50, &Sim, [this] { Sim.Unplug(); });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Commands.ScanCAN(), 0);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(Ports.Port().IsOpen());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("No response from DAXO")});
+}
