@@ -119,8 +119,8 @@ public:
     QByteArray RunRAMTest();
     // 1 when a card is present at the end; text tells the outcome.
     uint8_t DetectCFCard(QString &text);
-    // Day, month, year of century, hour, minute. 1 when the logger acknowledged.
-    uint8_t SetRealTimeClock(const QByteArray &data);
+    // Day, month, year of century, hour, minute; the logger does not answer.
+    void SetRealTimeClock(const QByteArray &data);
     uint8_t ScanCAN();
     void SendColdStart();
     // The CAN re-initialise command of the set-up code; false (with a message) on failure.

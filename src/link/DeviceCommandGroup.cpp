@@ -23,23 +23,6 @@ bool StartsWith(const QByteArray &reply, uint8_t first, uint8_t second)
 {
     return reply.size() >= 2 && uint8_t(reply[0]) == first && uint8_t(reply[1]) == second;
 }
-
-// Swaps the set-up log out for the frames that are sent without a trace line.
-class TUntraced
-{
-public:
-    explicit TUntraced(std::function<void(const QString &)> &log) : FLog(log), FSaved(log)
-    {
-        FLog = nullptr;
-    }
-    ~TUntraced() { FLog = FSaved; }
-    TUntraced(const TUntraced &) = delete;
-    TUntraced &operator=(const TUntraced &) = delete;
-
-private:
-    std::function<void(const QString &)> &FLog;
-    std::function<void(const QString &)> FSaved;
-};
 } // namespace
 
 // --- Block transfers -----------------------------------------------------------------------
@@ -443,26 +426,17 @@ QByteArray TDAXO_Comms::RunRAMTest()
     return reply.left(1);
 }
 
-uint8_t TDAXO_Comms::SetRealTimeClock(const QByteArray &data)
+void TDAXO_Comms::SetRealTimeClock(const QByteArray &data)
 {
     TExchangeGuard guard(this);
     if (data.size() != 5)
-        return 0;
-    QByteArray reply;
-    {
-        TUntraced untraced(SetupLog);
-        // The logger acknowledges the clock, so a clock that was not set is reported as such.
-        reply = SendCommandEx(TDAXOCommands.RealTimeClock, 10, 4, 2, true, true, data);
-    }
-    if (reply.isEmpty())
-        return 0;
-    if (uint8_t(reply[0]) != ReplyAck) {
-        if (!Aborted())
-            Notifier().ShowError(IncorrectResponseText());
-        return 0;
-    }
+        return;
+    // The logger takes its clock without a word: there is no reply to wait for, and waiting
+    // for one would report every clock set as failed.
+    SendString(DaxoFrames::ClockFrame(data, FPolynomial));
+    Sleep(500);
+    QCoreApplication::processEvents();
     Notifier().ShowInfo(Text(FEdition == 3 ? "IDS_QORBOX_RTCSET" : "IDS_RTCSET"));
-    return 1;
 }
 
 uint8_t TDAXO_Comms::ScanCAN()

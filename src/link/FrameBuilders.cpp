@@ -88,6 +88,17 @@ QByteArray TextFrame(uint8_t type, QByteArrayView text, uint16_t polynomial)
     return WithCRC(frame, polynomial);
 }
 
+QByteArray JSaveFrame(bool withLineEnd, uint16_t polynomial)
+{
+    QByteArray frame;
+    frame.append(char(TDAXOCommands.GPSPassThrough));
+    frame.append(char(6));
+    frame.append("$JSAVE");
+    if (withLineEnd)
+        frame.append('\r');
+    return WithCRC(frame, polynomial);
+}
+
 QByteArray ClockFrame(QByteArrayView dayMonthYearHourMinute, uint16_t polynomial)
 {
     if (dayMonthYearHourMinute.size() != 5)

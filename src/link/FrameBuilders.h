@@ -78,6 +78,10 @@ QByteArray BlockReadFrame(uint32_t address, int count, uint16_t polynomial);
 // [type][text length][text][CRC] for the GPS pass-through and device-string frames; the
 // length byte counts the text. Empty when the text is longer than 251 bytes.
 QByteArray TextFrame(uint8_t type, QByteArrayView text, uint16_t polynomial);
+// The J engines' save command: "$JSAVE" and, for the loggers that need it, a carriage return.
+// Its length byte is 6, the command word alone, even when the line end follows: the loggers
+// expect exactly that frame.
+QByteArray JSaveFrame(bool withLineEnd, uint16_t polynomial);
 // [0x07][0x0A][0x03][day][month][year of century][hour][minute][CRC].
 QByteArray ClockFrame(QByteArrayView dayMonthYearHourMinute, uint16_t polynomial);
 

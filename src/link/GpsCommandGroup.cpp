@@ -333,9 +333,10 @@ void TDAXO_Comms::SaveGPSSettings(uint8_t kind)
         text = kSaveConfig;
     else if (engine == 0)
         text = "$PASHS,SAV,Y";
-    else if (JEngine())
-        text = JText("$JSAVE"); // the length byte counts the line end too
-    const QByteArray frame = DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial);
+    const QByteArray frame =
+        kind != 1 && JEngine()
+            ? DaxoFrames::JSaveFrame(JText("$JSAVE").endsWith('\r'), FPolynomial)
+            : DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial);
     TraceFrame(frame);
     SendString(frame);
     Sleep(250);

@@ -74,7 +74,7 @@ QList<TPortEntry> THVCOMPort::PortList()
         if (!IsSafeDeviceName(p.Name))
             continue;
         TPortEntry e{p.Name, p.Name, PortOrdinary, true, true, ImageNone};
-        const bool ours = p.Name == FPortName;
+        const bool ours = SamePort(p.Name, FPortName);
         const TPortProbe probe = TSerialPortFactory::Probe(p.Name);
         if (probe == TPortProbe::Free) {
             if (ours)
@@ -88,7 +88,7 @@ QList<TPortEntry> THVCOMPort::PortList()
                 e.Visible = false;
                 if (UsbDevices) {
                     for (const TUsbSerialDevice &d : UsbDevices->SerialDevices()) {
-                        if (TLoggerUsbIds::IsLoggerIdentity(d) && d.PortName == p.Name) {
+                        if (TLoggerUsbIds::IsLoggerIdentity(d) && SamePort(d.PortName, p.Name)) {
                             e.Visible = true;
                             e.Image = ImageConnected;
                         }
@@ -110,7 +110,7 @@ void THVCOMPort::PortItemClick(const QString &name)
     if (!IsSafeDeviceName(name))
         return;
     FPort.Close();
-    if (name == FPortName) {
+    if (SamePort(name, FPortName)) {
         // Give the device a moment before the same port opens again.
         QEventLoop loop;
         QTimer::singleShot(150, &loop, &QEventLoop::quit);

@@ -124,7 +124,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
         }
         for (const TSystemPortInfo &p : ports) {
             TPortEntry e{p.Name, p.Name, PortOrdinary, true, true, ImageNone};
-            if (p.Name == FSelected && open)
+            if (SamePort(p.Name, FSelected) && open)
                 e.Image = ImageSelected;
             FEntries.append(e);
         }
@@ -133,7 +133,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
     // A chosen device path (a pseudo-terminal, a link) is not listed by the system.
     bool listed = false;
     for (const TSystemPortInfo &p : ports)
-        listed = listed || p.Name == FSelected;
+        listed = listed || SamePort(p.Name, FSelected);
     if (!listed && !FSelected.isEmpty()) {
         TSystemPortInfo p;
         p.Name = FSelected;
@@ -148,7 +148,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
         e.Name = p.Name;
         e.Caption = p.Name;
         e.Type = PortTypeOf(p);
-        const bool isSelected = p.Name == FSelected;
+        const bool isSelected = SamePort(p.Name, FSelected);
         if (p.Description.contains(QStringLiteral("Modem"), Qt::CaseInsensitive)) {
             e.Enabled = isSelected && open;
             e.Image = e.Enabled ? ImageConnected : ImageNone;
@@ -170,8 +170,15 @@ bool TPortSelection::SelectPort(const QString &name)
 {
     if (Comms && Comms->CommandSession)
         return false;
-    if (name == FSelected || !IsSafeDeviceName(name))
+    if (!IsSafeDeviceName(name))
         return false;
+    if (SamePort(name, FSelected)) {
+        // A pseudo-terminal that came back (the simulator restarted) raises no hot-plug
+        // event, so choosing its port again is how the user reopens it.
+        if (FPort->IsOpen() || !IsLive || !IsLive())
+            return false;
+        return OpenSelected();
+    }
     FPort->Close();
     QCoreApplication::processEvents();
     FSelected = name;
@@ -208,6 +215,12 @@ bool TPortSelection::OpenSelected()
 void TPortSelection::ClosePort()
 {
     FPort->Close();
+}
+
+void TPortSelection::ForgetPort()
+{
+    FPort->Close();
+    FSelected.clear();
 }
 
 QList<int> TPortSelection::LanguageTags(uint8_t edition)

@@ -59,12 +59,17 @@ public:
     void LoadSettings();
     // The entries of the port menu, rebuilt from the system each time the menu opens.
     QList<TPortEntry> RefreshPortList();
-    // Chooses a port: nothing while a command session runs or when it is the port already
-    // chosen; otherwise closes the old port, opens the new one when the data source is live,
-    // sets the port kind of the live values and stores the choice. False when nothing changed.
+    // Chooses a port: nothing while a command session runs; the port already chosen is only
+    // opened again, when it is closed and the data source is live; otherwise closes the old
+    // port, opens the new one when the data source is live, sets the port kind of the live
+    // values and stores the choice. False when nothing changed.
     bool SelectPort(const QString &name);
     bool OpenSelected();
     void ClosePort();
+    // A port that would not open is no longer the chosen one, so the next switch to the live
+    // logger asks for a port instead of failing on it again. The stored choice stays for the
+    // next start.
+    void ForgetPort();
 
     // Language menu: the tags offered (Italian is left out in editions 1 and 2), and the click:
     // stores a new language and asks for a restart; false when the language did not change.

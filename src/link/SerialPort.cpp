@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QStandardPaths>
 
+#include <sys/ioctl.h>
+
 Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 
 TQtSerialPort::TQtSerialPort(QObject *parent)
@@ -24,7 +26,12 @@ QString PortDevicePath(const QString &name)
 {
     if (name.contains(QLatin1Char('/')))
         return name;
-    return QStringLiteral("/dev/") + name;
+    return TSerialPortFactory::DeviceFolder() + QLatin1Char('/') + name;
+}
+
+bool SamePort(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && PortDevicePath(a) == PortDevicePath(b);
 }
 
 bool TQtSerialPort::Open(const QString &name)
@@ -104,6 +111,17 @@ qint64 TQtSerialPort::BytesAvailable() const
     return FPort->isOpen() ? FPort->bytesAvailable() : 0;
 }
 
+qint64 TQtSerialPort::UnreadInput() const
+{
+    if (!FPort->isOpen())
+        return 0;
+    qint64 unread = FPort->bytesAvailable();
+    int inDriver = 0;
+    if (::ioctl(FPort->handle(), FIONREAD, &inDriver) == 0 && inDriver > 0)
+        unread += inDriver;
+    return unread;
+}
+
 qint64 TQtSerialPort::BytesToWrite() const
 {
     return FPort->isOpen() ? FPort->bytesToWrite() : 0;
@@ -169,6 +187,11 @@ TSerialPortFactory::TProbe &ProbeFn()
     static TSerialPortFactory::TProbe fn;
     return fn;
 }
+QString &DeviceFolderRef()
+{
+    static QString folder = QStringLiteral("/dev");
+    return folder;
+}
 } // namespace
 
 std::unique_ptr<TSerialPortInterface> TSerialPortFactory::Create()
@@ -195,8 +218,19 @@ void TSerialPortFactory::SetProbe(TProbe probe)
     ProbeFn() = std::move(probe);
 }
 
+QString TSerialPortFactory::DeviceFolder()
+{
+    return DeviceFolderRef();
+}
+
+void TSerialPortFactory::SetDeviceFolder(const QString &folder)
+{
+    DeviceFolderRef() = folder;
+}
+
 void TSerialPortFactory::Reset()
 {
     CreateFn() = nullptr;
     ProbeFn() = nullptr;
+    DeviceFolderRef() = QStringLiteral("/dev");
 }

@@ -43,6 +43,10 @@ public:
 
     virtual qint64 Write(const QByteArray &data) = 0;
     virtual qint64 BytesAvailable() const = 0;
+    // Everything received and not yet read: what BytesAvailable counts plus what the driver
+    // still holds. A terminal hands over at most a few kilobytes per read, so only this sum
+    // tells how far behind the reader has fallen.
+    virtual qint64 UnreadInput() const { return BytesAvailable(); }
     virtual qint64 BytesToWrite() const = 0;
     virtual QByteArray Read(qint64 maxCount) = 0;
     // The first bytes waiting, left in place.
@@ -74,6 +78,7 @@ public:
     QString ErrorText() const override;
     qint64 Write(const QByteArray &data) override;
     qint64 BytesAvailable() const override;
+    qint64 UnreadInput() const override;
     qint64 BytesToWrite() const override;
     QByteArray Read(qint64 maxCount) override;
     QByteArray Peek(qint64 maxCount) override;
@@ -99,6 +104,9 @@ struct TSerialPortFactory {
 
     static void SetCreate(TCreate create);
     static void SetProbe(TProbe probe);
+    // Where short port names ("ttyACM0") live: "/dev" unless a test keeps its own devices.
+    static QString DeviceFolder();
+    static void SetDeviceFolder(const QString &folder);
     static void Reset();
 };
 
@@ -108,6 +116,10 @@ TPortProbe ProbeSystemPort(const QString &name);
 
 // The device path for a port name: names with a '/' are paths already.
 QString PortDevicePath(const QString &name);
+// Whether two names reach the same device. The port menu keeps the system's short names
+// ("ttyACM0") while hot-plug detection reports device nodes ("/dev/ttyACM0"), so names are
+// only ever compared in their device-path form.
+bool SamePort(const QString &a, const QString &b);
 
 // Folder where ports that the system does not list announce themselves as symbolic links (the
 // simulated logger's pseudo-terminal); the port list offers every link in it.

@@ -143,6 +143,15 @@ void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
     };
 }
 
+int32_t TStreamReceiver::Backlog() const
+{
+    qsizetype waiting = FFramer.Pending();
+    if (FCommandLayer)
+        if (TSerialPortInterface *port = FCommandLayer->Port())
+            waiting += port->UnreadInput();
+    return static_cast<int32_t>(std::min<qsizetype>(waiting, INT32_MAX));
+}
+
 void TStreamReceiver::PortStateChanged()
 {
     FComms.MainCRCErrors = 0;
@@ -150,6 +159,7 @@ void TStreamReceiver::PortStateChanged()
     FFramer.Clear();
     FMainDecoded = false;
     FSampleBroken = false;
+    FLastValidMs = -1;
 }
 
 void TStreamReceiver::Stop()
@@ -190,8 +200,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
     TStreamPacket packet;
     while (true) {
-        FComms.BytesWaiting =
-            static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
+        FComms.BytesWaiting = Backlog();
         if (!FFramer.Next(packet))
             break;
         HandlePacket(packet);
@@ -215,7 +224,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
         FComms.BytesWaiting = 0;
         return;
     }
-    FComms.BytesWaiting = static_cast<int32_t>(std::min<qsizetype>(FFramer.Pending(), INT32_MAX));
+    FComms.BytesWaiting = Backlog();
     FLastDataMs = CoarseNowMs();
     if (!FSilenceTimer.isActive())
         FSilenceTimer.start(FSilenceMs);
@@ -269,10 +278,16 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
     if (FComms.StreamReady || FComms.PacketsSinceSilence < DecodedBeforeSetupRead) {
         ++FComms.PacketsSinceSilence;
         DecodeChannelPacket(packet);
-        // The label tells that the logger's bytes arrive; a damaged packet shows in the CRC
-        // error counters instead.
-        if (FComms.BytesWaiting < FComms.BufferFullThreshold && Receivers.Status)
-            Receivers.Status(TStreamReceivers::TStatus::SerialDataOK);
+        // The label tells whether usable packets arrive. One damaged packet now and then shows
+        // in the CRC error counters only; a stream of nothing but damaged packets is no data.
+        if (packet.CRCGood) {
+            FLastValidMs = CoarseNowMs();
+            if (FComms.BytesWaiting < FComms.BufferFullThreshold && Receivers.Status)
+                Receivers.Status(TStreamReceivers::TStatus::SerialDataOK);
+        } else if (Receivers.Status &&
+                   (FLastValidMs < 0 || CoarseNowMs() - FLastValidMs >= FSilenceMs)) {
+            Receivers.Status(TStreamReceivers::TStatus::NoValidData);
+        }
     } else {
         ReadLoggerChannels();
     }

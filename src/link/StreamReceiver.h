@@ -39,8 +39,10 @@ struct TStreamReceivers {
     // The backlog reached the buffer-full threshold: live windows were skipped; the main window
     // shows "COMM Buffer full" and the warning window appears.
     std::function<void()> BufferFull;
-    // Stream state for the main window's source labels.
-    enum class TStatus { SerialDataOK, SpeedSensorDetected };
+    // Stream state for the main window's source labels. "OK" means packets that pass their
+    // CRC arrive; main packets that all fail it (a logger of another edition's polynomial, a
+    // damaged line) for the no-data interval say so instead.
+    enum class TStatus { SerialDataOK, SpeedSensorDetected, NoValidData };
     std::function<void(TStatus)> Status;
     // A complete sample, for PC logging; only called while `LoggingOn` is set.
     std::function<void()> LogSample;
@@ -63,7 +65,8 @@ public:
     void ReceiveData(const char *data, qsizetype count);
     void ReceiveData(const QByteArray &bytes) { ReceiveData(bytes.constData(), bytes.size()); }
     // Takes the receive events the command layer routes to the stream (those that arrive
-    // while no command runs) and reads the port for them.
+    // while no command runs) and reads the port for them. The backlog that decides whether
+    // live windows are updated then also counts what waits unread in that port.
     void AttachTo(TDAXO_Comms &commandLayer);
 
     // The port was opened or closed (WM_PORTSTATECHANGED on the message hub calls this too):
@@ -96,6 +99,9 @@ private:
     void SilenceTimeout();
     void KeepRawPacket(const TStreamPacket &packet);
 
+    // Bytes waiting: the framer's plus, once attached, what the port holds unread.
+    int32_t Backlog() const;
+
     TComms &FComms;
     QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
@@ -103,6 +109,8 @@ private:
     // receive event costs a coarse clock read rather than a timer restart.
     QTimer FSilenceTimer;
     qint64 FLastDataMs = -1;
+    // When the last main packet passing its CRC came; -1: none since the port opened.
+    qint64 FLastValidMs = -1;
     int FSilenceMs;
     bool FInside = false;
     bool FDropBuffered = false;

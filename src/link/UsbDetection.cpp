@@ -55,6 +55,12 @@ QStringList TLoggerUsbIds::NameKeys()
 
 namespace
 {
+// A device node as the log shows it: whole when it is a plain path, else reduced to safe text.
+QString SafeDevicePath(const QString &path)
+{
+    return IsSafeDeviceName(path) ? path : SafeText(path);
+}
+
 QString Property(udev_device *device, const char *name)
 {
     const char *value = udev_device_get_property_value(device, name);
@@ -186,7 +192,7 @@ TUsbLoggerDetector::TUsbLoggerDetector(TPortSelection &ports, TUsbDeviceSource &
     connect(&FSource, &TUsbDeviceSource::DevicesChanged, this,
             &TUsbLoggerDetector::DevNodesChanged);
     for (const TUsbSerialDevice &d : FSource.SerialDevices())
-        FUsbPorts.insert(d.PortName);
+        FUsbPorts.insert(PortDevicePath(d.PortName));
 }
 
 void TUsbLoggerDetector::Log(const QString &line)
@@ -232,8 +238,8 @@ void TUsbLoggerDetector::DevNodesChanged()
         Log(QStringLiteral("Device found is VID_") + SafeText(found->VendorId) +
             QStringLiteral("&PID_") + SafeText(found->ProductId) + QLatin1Char('\\') +
             SafeText(found->Serial));
-        Log(QStringLiteral("Port num = ") + SafeText(found->PortName));
-        if (!selected.isEmpty() && found->PortName == selected) {
+        Log(QStringLiteral("Port num = ") + SafeDevicePath(found->PortName));
+        if (SamePort(found->PortName, selected)) {
             Log(QStringLiteral("Found selected port"));
             if (!FPorts.Port().IsOpen()) {
                 Log(QStringLiteral("Port not active - Opening selected port"));
@@ -250,8 +256,8 @@ void TUsbLoggerDetector::DevNodesChanged()
     if (FPorts.Port().IsOpen() && !selected.isEmpty()) {
         bool listed = false;
         for (const TUsbSerialDevice &d : devices)
-            listed = listed || d.PortName == selected;
-        const bool present = listed || (!FUsbPorts.contains(selected) &&
+            listed = listed || SamePort(d.PortName, selected);
+        const bool present = listed || (!FUsbPorts.contains(PortDevicePath(selected)) &&
                                         TSerialPortFactory::Probe(selected) != TPortProbe::Missing);
         if (!present) {
             Log(QStringLiteral("Selected port not found"));
@@ -261,5 +267,5 @@ void TUsbLoggerDetector::DevNodesChanged()
     }
     FUsbPorts.clear();
     for (const TUsbSerialDevice &d : devices)
-        FUsbPorts.insert(d.PortName);
+        FUsbPorts.insert(PortDevicePath(d.PortName));
 }

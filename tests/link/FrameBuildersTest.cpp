@@ -105,14 +105,20 @@ TEST_F(SentFrames, EngineFramesOfEachLanguageByteForByte)
     }
 }
 
-TEST_F(SentFrames, LengthByteCountsTheBytesActuallySent)
+TEST_F(SentFrames, LengthByteCountsTheBytesActuallySentSaveTheEngineSave)
 {
-    // "$JSAVE" with the line end of the J engines: the length byte counts the CR too.
+    // "$JSAVE" keeps the length byte 6 when the J line end follows it: the loggers take that
+    // frame and no other. The CRC still covers every byte before it, the CR included.
     Type.GPSEngine = 4;
     Type.UnitType = 39;
     Comms.SaveGPSSettings(0);
     ASSERT_EQ(Port.Written.size(), 1);
-    EXPECT_EQ(Port.Written[0], Hex("06 07 24 4A 53 41 56 45 0D F2 80"));
+    EXPECT_EQ(Port.Written[0], Hex("06 06 24 4A 53 41 56 45 0D B5 53"));
+    // Without the line end the length byte is the text's own length anyway.
+    Port.Written.clear();
+    Type.UnitType = 2;
+    Comms.SaveGPSSettings(0);
+    EXPECT_EQ(Port.Written.value(0), Hex("06 06 24 4A 53 41 56 45 3D 83"));
 
     // An engine without a text command still sends a well-formed, empty pass-through frame.
     Port.Written.clear();

@@ -68,9 +68,14 @@ TEST_F(HVCOMPortTest, VanishedUsbPortIsHiddenAndClosedUnlessTheLoggerIsStillTher
     ASSERT_TRUE(Port.IsOpen());
     Probes[QStringLiteral("ttyUSB0")] = TPortProbe::Missing;
 
+    // Hot-plug detection names the device node, the menu the short name.
     TDevices devices;
-    devices.Devices = {
-        {QStringLiteral("2A1F"), QStringLiteral("0001"), {}, {}, {}, QStringLiteral("ttyUSB0")}};
+    devices.Devices = {{QStringLiteral("2A1F"),
+                        QStringLiteral("0001"),
+                        {},
+                        {},
+                        {},
+                        QStringLiteral("/dev/ttyUSB0")}};
     Component.UsbDevices = &devices;
     QList<TPortEntry> entries = Component.PortList();
     EXPECT_TRUE(entries[1].Visible);

@@ -544,8 +544,10 @@ TEST_F(StreamReceiverTest, SourceLabelsShowTheStreamsState)
     };
     const Case cases[] = {
         {"main packet", Basic(4500000), {TStatus::SerialDataOK}},
-        // Bytes arrive; the damage shows in the CRC error counter, not on the label.
-        {"main packet failing its CRC", damaged, {TStatus::SerialDataOK}},
+        // Bytes arrive, but nothing of use: not "OK".
+        {"main packet failing its CRC", damaged, {TStatus::NoValidData}},
+        // Within a good stream the damage shows in the CRC error counter, not on the label.
+        {"damaged packet after a good one", Basic(4500000) + damaged, {TStatus::SerialDataOK}},
         {"backlog at the buffer-full threshold", Basic(4500010) + QByteArray(65536, 'x'), {}},
         // Nothing follows the speed-sensor header but the byte after it.
         {"speed sensor",
@@ -560,6 +562,14 @@ TEST_F(StreamReceiverTest, SourceLabelsShowTheStreamsState)
         receiver.PortStateChanged(); // forget any backlog
     }
     EXPECT_EQ(comms.Time, 45000.15);
+
+    // Good packets stop while damaged ones go on: after the no-data interval, not "OK".
+    receiver.SetSilenceInterval(40);
+    Feed(Basic(4500020));
+    shown.clear();
+    PumpFor(60);
+    Feed(damaged);
+    EXPECT_EQ(shown, std::vector<TStatus>{TStatus::NoValidData});
 }
 
 TEST_F(StreamReceiverTest, PacketLengthsFollowTheLastPacketsOfEachKind)

@@ -11,15 +11,21 @@ Q_LOGGING_CATEGORY(lcSim, "sim.logger")
 namespace
 {
 constexpr uint32_t PageSize = 256;
+// A whole frame arrives in one go over a pseudo-terminal and within a few milliseconds over a
+// real line; the program waits far longer than this for its reply.
+constexpr int DefaultPartialFrameTimeoutMs = 50;
 } // namespace
 
 TLoggerSim::TLoggerSim(uint16_t polynomial, QObject *parent)
     : QObject(parent), FPolynomial(polynomial), FPty(new TPty(this)), FIdentity("\x02SIM0001", 8),
-      FStreamTimer(new QTimer(this))
+      FStreamTimer(new QTimer(this)), FPartialTimer(new QTimer(this))
 {
     connect(FPty, &TPty::Received, this, &TLoggerSim::OnReceived);
     FStreamTimer->setInterval(10);
     connect(FStreamTimer, &QTimer::timeout, this, &TLoggerSim::Tick);
+    FPartialTimer->setSingleShot(true);
+    FPartialTimer->setInterval(DefaultPartialFrameTimeoutMs);
+    connect(FPartialTimer, &QTimer::timeout, this, &TLoggerSim::PartialFrameTimedOut);
 }
 
 TLoggerSim::~TLoggerSim() = default;
@@ -42,6 +48,7 @@ void TLoggerSim::Unplug()
 {
     FPty->Close();
     FInput.clear();
+    FPartialTimer->stop();
 }
 
 bool TLoggerSim::Replug()
@@ -123,10 +130,33 @@ void TLoggerSim::Tick()
         FPty->Write(bytes);
 }
 
+void TLoggerSim::SetPartialFrameTimeout(int milliseconds)
+{
+    FPartialTimer->setInterval(qMax(1, milliseconds));
+}
+
 void TLoggerSim::OnReceived(const QByteArray &bytes)
 {
     FInput.append(bytes);
     Parse();
+    // Counted from the last byte received: a frame still coming in is not given up.
+    if (FInput.isEmpty())
+        FPartialTimer->stop();
+    else
+        FPartialTimer->start();
+}
+
+void TLoggerSim::PartialFrameTimedOut()
+{
+    if (FInput.isEmpty())
+        return;
+    // What looked like a frame start was a stray byte (or the rest never came): step over it
+    // and search again, as the program's framer does.
+    qCDebug(lcSim) << "incomplete frame given up:" << FInput.left(8).toHex(' ');
+    FInput.remove(0, 1);
+    Parse();
+    if (!FInput.isEmpty())
+        FPartialTimer->start();
 }
 
 qsizetype TLoggerSim::FrameLengthAtFront() const
@@ -149,6 +179,14 @@ qsizetype TLoggerSim::FrameLengthAtFront() const
         return (second == 0 ? 256 : second) + 7;
     if (type == c.BlockRead)
         return second == 8 ? 8 : 0;
+    if (type == c.GPSPassThrough && second == 6 && FInput.size() >= 9 &&
+        FInput.mid(2, 7) == "$JSAVE\r") {
+        // The engine save keeps the length byte 6 when its line end follows.
+        if (FInput.size() < 11)
+            return -1;
+        if (DaxoFrames::CheckCRC(QByteArrayView(FInput).first(11), FPolynomial))
+            return 11;
+    }
     if (type == c.GPSPassThrough || type == c.DeviceString)
         return second + 4;
     if (type == c.SeedRequest)
@@ -251,8 +289,7 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
     } else if (sub == c.CardDetect) {
         Reply(QByteArray(1, char(0xFF)) + char(0x01) + char(FCardPresent ? 0x01 : 0x00));
     } else if (sub == c.RealTimeClock && payload.size() == 5) {
-        FClock = payload;
-        Reply(ack);
+        FClock = payload; // taken without an answer, as the loggers do
     } else if (sub == c.ScanBus) {
         ++FBusScans;
         Reply(ack);

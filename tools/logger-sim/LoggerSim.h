@@ -80,6 +80,10 @@ public:
     // Bytes sent straight away, outside any reply (a test's own garbage or packets).
     void SendRaw(const QByteArray &bytes);
 
+    // How long a frame may stay incomplete before the parser gives it up and looks for the
+    // next frame start after its first byte (a stray byte must not swallow the next command).
+    void SetPartialFrameTimeout(int milliseconds);
+
     // Every well-formed frame received, in order (garbage and bad-CRC frames are left out).
     const QList<QByteArray> &Frames() const { return FFrames; }
     void ClearFrames() { FFrames.clear(); }
@@ -99,6 +103,7 @@ private:
     void Reply(QByteArray body, int extraDelayMs = 0);
     void Send(const QByteArray &bytes, int delayMs);
     void Tick();
+    void PartialFrameTimedOut();
 
     uint16_t FPolynomial;
     TPty *FPty;
@@ -130,6 +135,8 @@ private:
     int FSimulatedStepMs = 10;
     qint64 FSimulatedMs = 0;
     bool FStreaming = true;
+
+    QTimer *FPartialTimer;
 
     QList<QByteArray> FFrames;
     int FRejected = 0;

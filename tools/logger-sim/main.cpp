@@ -4,6 +4,9 @@
 //
 //   logger-sim [--link PATH] [--locked] [--edition N] [--header CODE] [--rate HZ]
 //              [--can-mask HEX] [--no-stream]
+//              [--bad-crc N] [--garbage HEX] [--silent] [--unplug-after S [--replug-after S]]
+//
+// The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -42,14 +46,69 @@ int main(int argc, char **argv)
                                      QStringLiteral("hex"), QStringLiteral("F"));
     const QCommandLineOption noStream(QStringLiteral("no-stream"),
                                       QStringLiteral("Only answer commands."));
-    parser.addOptions({link, locked, edition, header, rate, canMask, noStream});
+    const QCommandLineOption badCRC(QStringLiteral("bad-crc"),
+                                    QStringLiteral("The first N replies carry a wrong CRC."),
+                                    QStringLiteral("n"));
+    const QCommandLineOption garbage(
+        QStringLiteral("garbage"),
+        QStringLiteral("Bytes (hex) sent just before the first reply, e.g. 07 or 03F0."),
+        QStringLiteral("hex"));
+    const QCommandLineOption silent(QStringLiteral("silent"),
+                                    QStringLiteral("Answer nothing and stream nothing."));
+    const QCommandLineOption unplugAfter(
+        QStringLiteral("unplug-after"),
+        QStringLiteral("Hang the line up this many seconds after the start."), QStringLiteral("s"));
+    const QCommandLineOption replugAfter(
+        QStringLiteral("replug-after"),
+        QStringLiteral("Plug it back in this many seconds after the unplug."), QStringLiteral("s"));
+    parser.addOptions({link, locked, edition, header, rate, canMask, noStream, badCRC, garbage,
+                       silent, unplugAfter, replugAfter});
     parser.process(app);
+    // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
+    const auto milliseconds = [&](const QCommandLineOption &option) {
+        if (!parser.isSet(option))
+            return -1;
+        bool ok = false;
+        const double value = parser.value(option).toDouble(&ok);
+        if (!ok || value < 0 || value > 86400) {
+            QTextStream(stderr) << "logger-sim: not a number of seconds: " << parser.value(option)
+                                << "\n";
+            return -2;
+        }
+        return int(value * 1000);
+    };
+    const int unplugMs = milliseconds(unplugAfter);
+    const int replugMs = milliseconds(replugAfter);
+    if (unplugMs == -2 || replugMs == -2)
+        return 1;
+    if (replugMs >= 0 && unplugMs < 0) {
+        QTextStream(stderr) << "logger-sim: --replug-after needs --unplug-after\n";
+        return 1;
+    }
 
     // The same polynomial the program takes for that edition.
     const uint16_t poly =
         uint16_t(TConstants::CRCPolynomialForEdition(uint8_t(parser.value(edition).toUInt())));
     TLoggerSim sim(poly);
     sim.SetLocked(parser.isSet(locked));
+    TSimFaults &faults = sim.Faults();
+    if (parser.isSet(badCRC)) {
+        bool ok = false;
+        faults.BadCRCReplies = parser.value(badCRC).toInt(&ok);
+        if (!ok || faults.BadCRCReplies < 0) {
+            QTextStream(stderr) << "logger-sim: not a count: " << parser.value(badCRC) << "\n";
+            return 1;
+        }
+    }
+    if (parser.isSet(garbage)) {
+        const QByteArray text = parser.value(garbage).toLatin1();
+        faults.GarbageBeforeReply = QByteArray::fromHex(text);
+        if (faults.GarbageBeforeReply.isEmpty()) {
+            QTextStream(stderr) << "logger-sim: not hex bytes: " << text << "\n";
+            return 1;
+        }
+    }
+    faults.Silent = parser.isSet(silent);
     if (!parser.isSet(noStream)) {
         TStreamFormat format;
         const uint8_t code = uint8_t(parser.value(header).toUInt());
@@ -75,5 +134,16 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream(stdout) << sim.PortName() << Qt::endl;
+    if (unplugMs >= 0) {
+        QTimer::singleShot(unplugMs, &sim, [&sim, replugMs] {
+            sim.Unplug();
+            QTextStream(stdout) << "unplugged" << Qt::endl;
+            if (replugMs < 0)
+                return;
+            QTimer::singleShot(replugMs, &sim, [&sim] {
+                QTextStream(stdout) << (sim.Replug() ? "replugged" : "cannot replug") << Qt::endl;
+            });
+        });
+    }
     return app.exec();
 }

@@ -162,6 +162,10 @@ public:
                 if (DeviceLink)
                     DeviceLink->CommandLayer().SendColdStart();
             },
+            [] {
+                if (DeviceLink)
+                    DeviceLink->ForgetPort();
+            },
         });
     }
     void CreateCommsWindow() override {}

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
@@ -54,6 +55,12 @@ void TMain::SetLiveLink(const TLiveLinkHooks &hooks)
 {
     g_liveLink = hooks;
     g_haveLiveLink = bool(hooks.PortName);
+    // The live values exist once the link does; their command sessions lock this window.
+    if (Comms)
+        Comms->CommandSessionChanged = g_haveLiveLink ? [](bool active) {
+            if (Main)
+                Main->LockForCommandSession(active);
+        } : std::function<void(bool)>();
     if (Main && Main->Source_Item)
         Main->Source_Item->setEnabled(g_haveLiveLink && Main->FLayout.SourceSwitch);
 }
@@ -473,6 +480,23 @@ bool TMain::ColdStartAvailable()
     return bool(g_liveLink.ColdStart);
 }
 
+void TMain::LockForCommandSession(bool active)
+{
+    TBToolbar1->setEnabled(!active);
+    TBToolbar2->setEnabled(!active);
+    Options_Menu->setEnabled(!active);
+    Options_Menu->menuAction()->setEnabled(!active);
+    // The flags change in place: setting them through the widget would hide the window.
+    Qt::WindowFlags flags = windowFlags();
+    if (active)
+        flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint;
+    else
+        flags |= Qt::WindowMinimizeButtonHint;
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
+}
+
 void TMain::rtColdStart_ItemClick()
 {
     if (GlobalVariables && GlobalVariables->RealTimeMode && g_liveLink.ColdStart)
@@ -517,6 +541,9 @@ void TMain::Source_ItemClick(QObject *sender)
     } else {
         if (TelemetryMode_Item->isChecked() && Comms)
             Comms->StreamReady = 1;
+        // The radius of turn smooths the heading afresh: nothing of an earlier stream counts.
+        if (Comms)
+            Comms->HeadingSmoothingSum = 0;
         EnableFileModeItems(false);
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
@@ -543,9 +570,11 @@ void TMain::Source_ItemClick(QObject *sender)
         if (!port.isEmpty() && g_liveLink.OpenPort && g_liveLink.OpenPort()) {
             SetSourceStatus(port, MainText("IDS_NOCOMMS"), Qt::red);
         } else {
-            if (!port.isEmpty())
+            if (!port.isEmpty()) {
                 Notifier().ShowWarning(port + QLatin1Char(' ') + MainText("IDS_NOTAVAILABLE"));
-            else
+                if (g_liveLink.ForgetPort)
+                    g_liveLink.ForgetPort();
+            } else
                 Notifier().ShowInfo(MainText("IDS_SELECTCOMPORT"));
             SetSourceStatus(QString(), MainText("IDS_SELECTCOMPORT"), Qt::red);
         }

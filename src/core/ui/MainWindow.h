@@ -39,6 +39,7 @@ struct TLiveLinkHooks {
     std::function<void()> EnterFileMode; // stop logging, the no-data timer, the terminal, the port
     std::function<void()> EnterLiveMode; // install the stream receiver on the port
     std::function<void()> ColdStart;     // the logger's GPS engine starts from cold
+    std::function<void()> ForgetPort;    // the chosen port would not open: choose none
 };
 
 class TMain : public QWidget
@@ -54,6 +55,9 @@ public:
     static bool PortChosen();
     static bool ColdStartAvailable();
     void rtColdStart_ItemClick();
+    // While a command session has the logger, nothing else may be started: the two main
+    // toolbars and the Options menu are disabled and the window loses its minimise box.
+    void LockForCommandSession(bool active);
 
     // ---- Components other windows write to ----
     QFrame *Tarvik_Panel = nullptr;

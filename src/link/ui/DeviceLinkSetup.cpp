@@ -27,6 +27,8 @@ const TTranslationEntry kStreamStatusTexts[] = {
      "Geschwindigkeitssensor erkannt", "Sensore di velocità rilevato"},
     {"IDS_COMBUFFULL", "COMM Buffer full", "Tampon COM plein", "COM-Puffer voll",
      "Buffer COM pieno"},
+    {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
+     "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
 };
 const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
 
@@ -81,10 +83,17 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     FReceiver = std::make_unique<TStreamReceiver>(*Comms);
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
-        if (status == TStreamReceivers::TStatus::SerialDataOK)
+        switch (status) {
+        case TStreamReceivers::TStatus::SerialDataOK:
             ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
-        else
+            break;
+        case TStreamReceivers::TStatus::SpeedSensorDetected:
             ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+            break;
+        case TStreamReceivers::TStatus::NoValidData:
+            ShowStatus(Tr("TDAXO_Comms", "IDS_NOVALIDDATA"), StatusRed);
+            break;
+        }
     };
     FReceiver->Receivers.BufferFull = [this] {
         ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
@@ -140,6 +149,11 @@ QString TDeviceLink::SelectedPort() const
 bool TDeviceLink::OpenPort()
 {
     return FPortForm->Ports().OpenSelected();
+}
+
+void TDeviceLink::ForgetPort()
+{
+    FPortForm->Ports().ForgetPort();
 }
 
 void TDeviceLink::EnterFileMode()

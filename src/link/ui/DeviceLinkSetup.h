@@ -21,9 +21,9 @@
 //     host.TelemetryMode = Main->TelemetryMode_Item->isChecked();
 //     InstallDeviceLink(host);
 //
-// then, for the source switch, the four calls of TDeviceLink below (SelectedPort, OpenPort,
-// EnterFileMode, EnterLiveMode), and at exit, after the event loop and before the main window
-// is deleted:
+// then, for the source switch, the five calls of TDeviceLink below (SelectedPort, OpenPort,
+// ForgetPort, EnterFileMode, EnterLiveMode), and at exit, after the event loop and before the main
+// window is deleted:
 //
 //     RemoveDeviceLink();
 //
@@ -99,6 +99,8 @@ public:
     QString SelectedPort() const;
     // Opens the chosen port when it is closed; false when none is chosen or it cannot open.
     bool OpenPort();
+    // After a failed OpenPort: no port is chosen any more (the stored choice stays).
+    void ForgetPort();
     // After the data model has switched to files: closes the port and stops the no-data timer.
     void EnterFileMode();
     // After the data model has switched to the live logger: the stream receiver takes the

@@ -327,6 +327,20 @@ TEST(KvoReader, CommentKeys)
     EXPECT_EQ(main.Scan.Logger.FirmwareRevision.value_or(-1), 42);
     EXPECT_EQ(main.Scan.Logger.UnitType.value_or(0), 41);
     EXPECT_EQ(main.Scan.Logger.GPSEngine.value_or(0), 5); // "s" with unit type 41
+    // "s" names the engine by the unit type known before the file, when the file names none.
+    const struct {
+        int UnitType;
+        int Engine;
+    } sEngines[] = {{39, 4}, {41, 5}, {58, 5}, {48, 6}, {2, 2}, {37, 2}};
+    for (const auto &c : sEngines) {
+        TReadSettings known;
+        known.Slot = 1;
+        known.DistanceUnitName = QStringLiteral("metres");
+        known.UnitType = c.UnitType;
+        const TReadResult r = ReadLoggedData(
+            MakeKvo({"velocity kmh"}, rows, "Log Rate (Hz) : 10\r\nGPS : S"), known, {});
+        EXPECT_EQ(r.Scan.Logger.GPSEngine.value_or(-1), c.Engine) << "unit type " << c.UnitType;
+    }
     EXPECT_EQ(main.Scan.Logger.GPSFirmware.value_or(QString()), QStringLiteral("3.01"));
     EXPECT_FALSE(main.Scan.TrackOffsetX.has_value()); // main run: offsets are not read
 

@@ -53,18 +53,29 @@ void Press(QWidget &target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
     QApplication::sendEvent(&target, &press);
 }
 
-// A device link with no port chosen, counting the mode changes it is asked for.
+// A device link, with no port chosen unless a test chooses one, counting the mode changes it is
+// asked for.
 struct FakeLink {
     int LiveEntries = 0;
     int FileEntries = 0;
     int ColdStarts = 0;
+    QString Port;
+    bool PortOpens = false;
     FakeLink()
     {
-        TMain::SetLiveLink({[] { return QString(); }, [] { return false; }, [] { return false; },
-                            [this] { ++FileEntries; }, [this] { ++LiveEntries; },
-                            [this] { ++ColdStarts; }});
+        TMain::SetLiveLink({[this] { return Port; }, [] { return false; },
+                            [this] { return PortOpens; }, [this] { ++FileEntries; },
+                            [this] { ++LiveEntries; }, [this] { ++ColdStarts; },
+                            [this] { Port.clear(); }});
     }
     ~FakeLink() { TMain::SetLiveLink({}); }
+};
+
+// The live values for the length of a test, as the device link makes them at start-up.
+struct LiveValues {
+    TComms Values;
+    LiveValues() { Comms = &Values; }
+    ~LiveValues() { Comms = nullptr; }
 };
 } // namespace
 
@@ -403,4 +414,72 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(config.Loads, 2);
     Config = nullptr;
+}
+
+TEST(MainWindow, ACommandSessionLocksTheToolbarsTheOptionsAndTheMinimiseBox)
+{
+    LiveValues live;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    FakeLink link; // the link comes up after the main window, as at start-up
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+    live.Values.SetCommandSession(1);
+    EXPECT_FALSE(main->TBToolbar1->isEnabled());
+    EXPECT_FALSE(main->TBToolbar2->isEnabled());
+    EXPECT_FALSE(main->Options_Menu->menuAction()->isEnabled());
+    EXPECT_FALSE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(main->isVisible());
+    Press(*main, Qt::Key_F11);
+    EXPECT_EQ(link.LiveEntries, 0) << "the source cannot switch under a command session";
+
+    live.Values.SetCommandSession(0);
+    EXPECT_TRUE(main->TBToolbar1->isEnabled());
+    EXPECT_TRUE(main->TBToolbar2->isEnabled());
+    EXPECT_TRUE(main->Options_Menu->menuAction()->isEnabled());
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST(MainWindow, GoingLiveSmoothsTheHeadingAfresh)
+{
+    LiveValues live;
+    FakeLink link;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 0);
+    live.Values.HeadingSmoothingSum = 1234.5; // left by an earlier stream
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(live.Values.HeadingSmoothingSum, 0.0);
+}
+
+TEST(MainWindow, APortThatWillNotOpenIsNoLongerChosen)
+{
+    FakeLink link;
+    link.Port = QStringLiteral("ttyS9");
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Warning),
+              QStringList{QStringLiteral("ttyS9 not available")});
+    EXPECT_TRUE(link.Port.isEmpty());
+    EXPECT_EQ(main->Source_Label->text(), QString());
+    EXPECT_EQ(main->Source_Label2->text(), QStringLiteral("Please select a COM Port"));
+
+    // The next switch to the logger asks for a port instead of failing on the same one.
+    notices.Notices.clear();
+    Press(*main, Qt::Key_F11);
+    Press(*main, Qt::Key_F11);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_TRUE(notices.Texts(TRecordingNotifier::TKind::Warning).isEmpty());
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Please select a COM Port")});
 }

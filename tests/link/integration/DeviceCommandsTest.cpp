@@ -215,18 +215,40 @@ TEST_F(SimCommands, NoiseOnASilentLine)
     EXPECT_TRUE(Texts(TKind::Error)[0].startsWith(QStringLiteral("Noise command failed")));
 }
 
-TEST_F(SimCommands, ClockIsSetOnlyWhenTheLoggerAcknowledges)
+TEST_F(SimCommands, ClockIsSentWithoutAwaitingAnAnswer)
 {
     Sim.SetStreaming(false);
-    EXPECT_EQ(Comms.SetRealTimeClock(Hex("0C 0C 1A 0E 1E")), 1);
+    Comms.SetRealTimeClock(Hex("0C 0C 1A 0E 1E"));
     EXPECT_EQ(Sim.Clock(), Hex("0C 0C 1A 0E 1E"));
     EXPECT_EQ(Texts(TKind::Info), QStringList{QStringLiteral("DAXO time and date set")});
     EXPECT_TRUE(Log.isEmpty()); // the clock frame is not traced
+    Pump(50);
+    EXPECT_EQ(Port->BytesAvailable(), 0) << "the logger does not answer the clock";
+    // The next exchange is not disturbed by a late answer.
+    EXPECT_EQ(Comms.ScanCAN(), 1);
+    EXPECT_EQ(LogLinesContaining(QStringLiteral("Incorrect")).size(), 0);
+}
 
-    Notes.Notices.clear();
-    Sim.Faults().Silent = true;
-    EXPECT_EQ(Comms.SetRealTimeClock(Hex("01 01 1B 00 00")), 0);
-    EXPECT_EQ(Texts(TKind::Info), QStringList{QStringLiteral("No response from DAXO")});
+TEST_F(SimCommands, StrayBytesCostTheLoggerNoCommand)
+{
+    Sim.SetStreaming(false);
+    const struct {
+        const char *Name;
+        const char *Stray;
+    } cases[] = {
+        {"a stray command-frame byte", "07"},
+        {"what looks like the start of a long block write", "03 F0"},
+        {"a frame cut short", "07 06 02"},
+    };
+    for (const auto &c : cases) {
+        Port->Write(Hex(c.Stray));
+        // On the line before the command: sending purges what our port still holds.
+        ASSERT_TRUE(WaitUntil([this] { return Port->BytesToWrite() == 0; }));
+        Pump(10);
+        EXPECT_EQ(Comms.ScanCAN(), 1) << c.Name;
+    }
+    EXPECT_EQ(Sim.BusScans(), 3);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
 TEST_F(SimCommands, RAMTestScanColdStartAndCAN)

@@ -135,6 +135,17 @@ TEST_F(SimGps, JLanguageCorrectionSource)
     EXPECT_EQ(Comms.SetJCorrectionMode(1), 0);
 }
 
+TEST_F(SimGps, JEngineSaveWithItsLineEndReachesTheEngine)
+{
+    Engine(TLanguage::J, 0, 4, 39); // a logger of the J line end
+    Comms.SaveGPSSettings(0);
+    Pump(50);
+    EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{QByteArray("$JSAVE")});
+    EXPECT_EQ(Sim.RejectedFrames(), 0);
+    // The logger goes on answering: the frame left nothing behind in its input.
+    EXPECT_EQ(Comms.ScanCAN(), 1);
+}
+
 TEST_F(SimGps, UbxCorrections)
 {
     Engine(TLanguage::Ubx, 3, 3, 37);

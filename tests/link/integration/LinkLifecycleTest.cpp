@@ -5,11 +5,13 @@
 #include "link/CommandLayer.h"
 #include "link/LiveValues.h"
 #include "link/PortSelection.h"
+#include "link/SerialPort.h"
 #include "link/UsbDetection.h"
 #include "platform/Notifier.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,7 +49,11 @@ protected:
             Ports.Port().ReadAll();
         };
     }
-    ~LinkLifecycle() override { ::Comms = nullptr; }
+    ~LinkLifecycle() override
+    {
+        ::Comms = nullptr;
+        TSerialPortFactory::Reset();
+    }
 
     QString LinkPath;
     TLoggerSim Sim;
@@ -108,6 +114,64 @@ TEST_F(LinkLifecycle, UnplugClosesThePortAndReplugReopensIt)
     EXPECT_EQ(states, (QList<bool>{true, false, true}));
 
     // The reopened port talks to the logger again.
+    ASSERT_EQ(Commands.SetCommandMode(1), 1);
+    EXPECT_EQ(Commands.ScanCAN(), 1);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(LinkLifecycle, ReplugReopensAPortChosenByItsShortMenuName)
+{
+    // The menu offers the system's short names; the simulator's link stands in for a device
+    // node, and hot-plug detection reports the node's full path.
+    TSerialPortFactory::SetDeviceFolder(QFileInfo(LinkPath).absolutePath());
+    const QString shortName = QFileInfo(LinkPath).fileName();
+    TFakeDevices devices;
+    const TUsbSerialDevice logger{QStringLiteral("2A20"),    QStringLiteral("0100"),
+                                  QStringLiteral("SIM0001"), QStringLiteral("DXII_SX-10_Logger"),
+                                  QStringLiteral("Halvern"), LinkPath};
+    devices.Devices = {logger};
+    TUsbLoggerDetector detector(Ports, devices);
+    QStringList usbLog;
+    detector.UsbLog = [&](const QString &line) { usbLog.append(line); };
+    ASSERT_TRUE(Ports.SelectPort(shortName));
+    ASSERT_TRUE(Ports.Port().IsOpen());
+
+    Sim.Unplug();
+    devices.Set({});
+    EXPECT_TRUE(WaitUntil([this] { return !Ports.Port().IsOpen(); }));
+
+    ASSERT_TRUE(Sim.Replug());
+    devices.Set({logger});
+    EXPECT_TRUE(Ports.Port().IsOpen());
+    EXPECT_TRUE(usbLog.contains(QStringLiteral("Port num = ") + LinkPath));
+    EXPECT_TRUE(usbLog.contains(QStringLiteral("Found selected port")));
+    ASSERT_EQ(Commands.SetCommandMode(1), 1);
+    EXPECT_EQ(Commands.ScanCAN(), 1);
+
+    // Its device leaves the list (before the port itself notices) while another USB serial
+    // device stays: the port is closed all the same.
+    devices.Set({TUsbSerialDevice{QStringLiteral("0403"), QStringLiteral("6001"),
+                                  QStringLiteral("A1"), QStringLiteral("FT232R"),
+                                  QStringLiteral("FTDI"), QStringLiteral("/dev/ttyUSB7")}});
+    EXPECT_FALSE(Ports.Port().IsOpen());
+}
+
+TEST_F(LinkLifecycle, ChoosingTheClosedPortAgainReopensIt)
+{
+    // A pseudo-terminal raises no hot-plug event: a restarted simulator is only found again
+    // when the user chooses its port once more.
+    QList<bool> states;
+    QObject::connect(&Ports, &TPortSelection::PortStateChanged,
+                     [&](bool open) { states.append(open); });
+    ASSERT_TRUE(Ports.SelectPort(LinkPath));
+    EXPECT_FALSE(Ports.SelectPort(LinkPath)); // open already: nothing to do
+
+    Sim.Unplug();
+    ASSERT_TRUE(WaitUntil([this] { return !Ports.Port().IsOpen(); }));
+    ASSERT_TRUE(Sim.Replug());
+    EXPECT_TRUE(Ports.SelectPort(LinkPath));
+    EXPECT_TRUE(Ports.Port().IsOpen());
+    EXPECT_EQ(states, (QList<bool>{true, false, true}));
     ASSERT_EQ(Commands.SetCommandMode(1), 1);
     EXPECT_EQ(Commands.ScanCAN(), 1);
     EXPECT_TRUE(Notes.Notices.isEmpty());

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -160,6 +162,43 @@ TEST_F(StreamOverPty, GarbageAndAMidPacketStartResynchroniseWithinOnePacket)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(IndexOf(seen[2], 20), 4);
     EXPECT_EQ(comms.MainCRCErrors, 1u);
+}
+
+TEST_F(StreamOverPty, LiveWindowsFallingBehindABurstReachTheBufferFullThreshold)
+{
+    TStreamFormat format;
+    format.RateHz = 100;
+    TStreamGenerator *gen = Start(format, 10, 10, false);
+    ASSERT_NE(gen, nullptr);
+    comms.SetPortKind(3); // the loggers' own USB port: full at 6144 bytes
+    int full = 0;
+    int32_t peak = 0;
+    receiver.Receivers.BufferFull = [&] {
+        ++full;
+        peak = std::max(peak, comms.BytesWaiting);
+    };
+    // Live windows that take a while to draw each sample.
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &context, [&] {
+        peak = std::max(peak, comms.BytesWaiting);
+        QThread::usleep(300);
+    });
+    QByteArray burst;
+    size_t samples = 0;
+    for (; burst.size() < 24 * 1024; ++samples)
+        burst += gen->NextSample();
+    sim->SendRaw(burst);
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() + size_t(full) >= samples; }, 10000));
+    EXPECT_GT(full, 0) << "the backlog peaked at " << peak << " bytes";
+    EXPECT_EQ(seen.size() + size_t(full), samples); // each sample once, shown or skipped
+    EXPECT_EQ(comms.MainCRCErrors + comms.CANCRCErrors, 0u);
+
+    // Caught up: the next sample reaches the live windows again.
+    full = 0;
+    const size_t before = seen.size();
+    sim->SendRaw(gen->NextSample());
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() > before; }));
+    EXPECT_EQ(full, 0);
+    EXPECT_LT(comms.BytesWaiting, comms.BufferFullThreshold);
 }
 
 TEST_F(StreamOverPty, TwoSecondsOfSilenceSendNoComms)

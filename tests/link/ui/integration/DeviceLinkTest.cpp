@@ -87,12 +87,14 @@ protected:
         DestroyGlobalVariables();
     }
 
-    // A simulated logger announced where the port list looks, streaming the synthetic lap.
-    TStreamGenerator *StartSim()
+    // A simulated logger announced where the port list looks, streaming the synthetic lap;
+    // its CRC is the edition's unless another polynomial is given.
+    TStreamGenerator *StartSim(uint16_t polynomial = 0)
     {
         QDir().mkpath(AnnouncedPortsFolder());
         SimPort = AnnouncedPortsFolder() + QStringLiteral("/logger-sim");
-        Format.Polynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
+        Format.Polynomial =
+            polynomial ? polynomial : uint16_t(GlobalVariables->Constants.CRCPolynomial);
         Format.RateHz = 50;
         Sim = std::make_unique<TLoggerSim>(Format.Polynomial);
         auto source = std::make_unique<TStreamGenerator>(Format);
@@ -215,6 +217,29 @@ TEST_F(DeviceLinkTest, AFullBacklogWarnsAndShowsTheBufferFullStatus)
 
     // A drained backlog brings the samples and the good status back.
     Comms->SetPortKind(0);
+    ASSERT_TRUE(SamplesArrive());
+    EXPECT_EQ(Source2.text(), QStringLiteral("Serial data OK"));
+}
+
+TEST_F(DeviceLinkTest, TheStatusSaysWhetherValidPacketsArrive)
+{
+    // A logger of the other editions: its packets fail this edition's CRC.
+    const uint16_t ours = uint16_t(GlobalVariables->Constants.CRCPolynomial);
+    ASSERT_TRUE(StartSim(ours == 0x1021 ? 0x8005 : 0x1021));
+    ASSERT_TRUE(InstallDeviceLink(Host));
+    ASSERT_TRUE(ChooseSim());
+    ASSERT_TRUE(WaitUntil([] { return Comms->MainCRCErrors >= 5; }));
+    EXPECT_EQ(Source2.text(), QStringLiteral("No valid serial data"));
+    EXPECT_TRUE(Source2.styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_TRUE(Seen.isEmpty());
+
+    // The right logger on the same port, chosen again: its packets are good.
+    Sim.reset();
+    ASSERT_TRUE(WaitUntil([] { return !DeviceLink->PortForm().Ports().Port().IsOpen(); }));
+    ASSERT_TRUE(StartSim());
+    QAction *item = PortItem(SimPort);
+    ASSERT_TRUE(item);
+    item->trigger();
     ASSERT_TRUE(SamplesArrive());
     EXPECT_EQ(Source2.text(), QStringLiteral("Serial data OK"));
 }
