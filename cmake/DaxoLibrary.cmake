@@ -14,17 +14,21 @@ function(daxo_autogen_follows_glob target sources)
   endif()
 endfunction()
 
-# One library per source folder (DIRS adds subfolders that belong to the same library).
-# Sources are globbed so that adding a file never means touching a CMakeLists.txt. Every library is static from the start, even while its folder
-# is empty: a target that changed kind when its first source appeared left incremental
-# builds with stale moc/rcc state.
+# One library per source folder; DIRS names the folders (relative, "." for the folder itself)
+# when a library is made of subfolders. Sources are globbed so that adding a file never means
+# touching a CMakeLists.txt. Every library is static from the start, even while its folder is
+# empty: a target that changed kind when its first source appeared left incremental builds
+# with stale moc/rcc state.
 #
-#   daxo_library(NAME daxo_core DIRS model files DEPS daxo_platform Qt6::Core)
+#   daxo_library(NAME daxo_files DIRS files DEPS daxo_numeric Qt6::Core)
 function(daxo_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;DIRS" ${ARGN})
   set(_sources "")
-  foreach(_dir ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_DIRS})
-    cmake_path(ABSOLUTE_PATH _dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  foreach(_dir ${ARG_DIRS})
+    cmake_path(ABSOLUTE_PATH _dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
     file(GLOB _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h ${_dir}/*.qrc)
     list(APPEND _sources ${_found})
   endforeach()

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kvo::TRunData existing;
     existing.SampleCount = 2;
     existing.LogRate = 10.0;
-    existing.D[kvo::ChSpeed] = {1.0, 2.0};
-    existing.D[kvo::ChTime] = {1.0, 2.0};
+    existing.D[ChSpeed] = {1.0, 2.0};
+    existing.D[ChTime] = {1.0, 2.0};
     settings.Slot = 2;
     kvo::ReadLoggedData(bytes, settings, callbacks, &existing);
     return 0;

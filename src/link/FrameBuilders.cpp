@@ -1,14 +1,13 @@
 #include "link/FrameBuilders.h"
 
-#include "core/numeric/MathsFunctions.h"
+#include "core/numeric/Crc16.h"
 
 namespace DaxoFrames
 {
 
 uint16_t CRC(QByteArrayView data, uint16_t polynomial)
 {
-    return TMathsFunctions::CRC16(reinterpret_cast<const uint8_t *>(data.data()), int(data.size()),
-                                  polynomial);
+    return Crc16(reinterpret_cast<const uint8_t *>(data.data()), int(data.size()), polynomial);
 }
 
 QByteArray WithCRC(QByteArray frame, uint16_t polynomial)

@@ -233,7 +233,7 @@ TEST_F(StreamReceiverTest, PackedCANValuesReadAsTheirTextForm)
 
 TEST_F(StreamReceiverTest, FirstLivePositionSetsTheReferencePoint)
 {
-    TMathsFunctions maths;
+    TMathsFunctions maths(*GlobalVariables);
     MathsFunctions = &maths;
     const uint32_t mask = (1u << 1) | (1u << 2) | (1u << 3);
     Feed(TPacketBuilder::Main("$DAXOII", mask).Put(4500000, 3).Put(0, 4).Put(0, 4).Done());

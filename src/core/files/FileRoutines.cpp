@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/GraphServices.h"
+#include "core/files/FileFormats.h"
 #include "core/files/LoadReport.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
@@ -147,9 +148,9 @@ namespace
 TPassProgress PassCaptions()
 {
     TPassProgress p;
-    // The main window's text; its English default stands until that table is there.
-    if (FindTranslation("TMain", "IDS_CALC_CENTRELINEDEVIATION"))
-        p.CentreLineLabel = Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION");
+    // The numeric helpers' text; its English default stands until that table is there.
+    if (FindTranslation("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION"))
+        p.CentreLineLabel = Tr("TMathsFunctions", "IDS_CALC_CENTRELINEDEVIATION");
     p.TurnRadiusLabel = FileText("IDS_CALC_TURNRADIUS");
     p.RelHeightLabel = FileText("IDS_CALC_RELHEIGHT");
     p.LinesLoaded = FileText("IDS_LINES_LOADED");
@@ -249,22 +250,16 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         QString filter;
         if (OpenFilterIndex == 1) {
             const uint8_t edition = Model.Constants.Edition;
-            const bool preferTkn =
-                Model.Options.FileType.compare(QLatin1String(".TKN"), Qt::CaseInsensitive) == 0;
-            if (edition == 1 || edition == 2) {
-                filter = QStringLiteral(
-                    "Tarvik Binary Files (*.tkn)|*.tkn|DAXO Data Files (*.kvo)|*.kvo");
-                OpenFilterIndex = preferTkn ? 1 : 2;
-            } else {
-                filter =
-                    edition == 3
-                        ? QStringLiteral("Data Files (*.kvo)|*.kvo|Binary Files (*.tkn)|*.tkn")
-                        : QStringLiteral(
-                              "DAXO Data Files (*.kvo)|*.kvo|DAXO Mini Binary Files (*.tkn)|*.tkn");
-                OpenFilterIndex = preferTkn ? 2 : 1;
-            }
+            const std::vector<const char *> formats = LoggedDataExtensions(edition);
+            const QString preferred =
+                Model.Options.FileType.compare(QLatin1String(".TKN"), Qt::CaseInsensitive) == 0
+                    ? QStringLiteral(".tkn")
+                    : QStringLiteral(".kvo");
+            filter = FileFilter(formats, edition);
+            OpenFilterIndex = formats.front() == preferred ? 1 : 2;
         } else {
-            filter = QStringLiteral("DAXO Data Files (*.kvo)|*.kvo|Circuit files (*.cir)|*.cir");
+            // The circuit-map load has always used the full edition's wording.
+            filter = FileFilter({".kvo", ".cir"}, 0);
         }
         const QString chosen = Host.ChooseOpenFile(filter, OpenFilterIndex);
         if (chosen.isEmpty()) {
@@ -572,7 +567,8 @@ bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSamp
     extension = QLatin1Char('.') + extension;
     if (extension.contains(QLatin1String(" (")))
         extension.truncate(4);
-    if (extension == QLatin1String(".tkn")) {
+    const TFileFormat *format = FileFormatOf(extension);
+    if (format && format->Writer == TFormatCodec::Tarvik) {
         WriteTarvikFile(slot, presenceSlot, firstSample, extension, lastSample);
         return false;
     }
@@ -598,12 +594,9 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
     const bool video = fileName == QLatin1String("CORVANEEXPORT");
     QString path = fileName;
     if (fileName.isEmpty() || video) {
-        const QString filter = video ? QStringLiteral("Comma delimited (*.csv)|*.csv")
-                               : Model.Constants.Edition == 3
-                                   ? QStringLiteral("Data Files (*.kvo)|*.kvo|Circuit files "
-                                                    "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv")
-                                   : QStringLiteral("DAXO Data Files (*.kvo)|*.kvo|Circuit files "
-                                                    "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
+        const QString filter = video
+                                   ? FileFilter({".csv"}, Model.Constants.Edition)
+                                   : FileFilter({".kvo", ".cir", ".csv"}, Model.Constants.Edition);
         path = Host.ChooseSaveFile(filter, video ? QStringLiteral("csv") : QStringLiteral("kvo"),
                                    FileInfo.FileName);
         if (path.isEmpty())
@@ -725,13 +718,10 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
                                          const QString &extension, int lastSample)
 {
     Q_UNUSED(presenceSlot);
-    const QString kindName = extension == QLatin1String(".tkn")
-                                 ? QStringLiteral("Tarvik Binary Files")
-                                 : QStringLiteral("DAxo Mini Binary Files");
-    const QString filter = kindName + QStringLiteral(" (*") + extension + QStringLiteral(")|*") +
-                           extension +
-                           QStringLiteral("|DAXO Data Files (*.kvo)|*.kvo|Circuit files "
-                                          "(*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
+    // Saving a drift-logger file speaks that logger's wording in every edition.
+    constexpr int DriftWording = 1;
+    const QByteArray binary = extension.toLatin1();
+    const QString filter = FileFilter({binary.constData(), ".kvo", ".cir", ".csv"}, DriftWording);
     const QString path = Host.ChooseSaveFile(filter, extension.mid(1), FileInfo.FileName);
     if (path.isEmpty())
         return false;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/files/TknFile.h"
 #include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
 
@@ -16,33 +15,6 @@ namespace kvo
 
 namespace
 {
-
-constexpr std::array<std::pair<int, TStorage>, 35> kStorage{{
-    {0, TStorage::Byte},     {1, TStorage::Double},   {2, TStorage::Double},
-    {3, TStorage::Double},   {4, TStorage::Double},   {5, TStorage::Double},
-    {6, TStorage::Double},   {7, TStorage::Single},   {8, TStorage::Single},
-    {9, TStorage::Single},   {16, TStorage::Byte},    {17, TStorage::Byte},
-    {18, TStorage::Single},  {19, TStorage::Single},  {21, TStorage::Single},
-    {22, TStorage::Single},  {23, TStorage::Byte},    {24, TStorage::Double},
-    {28, TStorage::Double},  {29, TStorage::Double},  {100, TStorage::Byte},
-    {101, TStorage::Byte},   {102, TStorage::Single}, {103, TStorage::Double},
-    {104, TStorage::Double}, {105, TStorage::Single}, {106, TStorage::Double},
-    {107, TStorage::Double}, {108, TStorage::Double}, {109, TStorage::Double},
-    {110, TStorage::Double}, {111, TStorage::Double}, {112, TStorage::Double},
-    {113, TStorage::Byte},   {114, TStorage::Byte},
-}};
-
-const std::array<TStorage, MaxStandardId + 1> &StorageTable()
-{
-    static const std::array<TStorage, MaxStandardId + 1> table = [] {
-        std::array<TStorage, MaxStandardId + 1> t{};
-        t.fill(TStorage::None);
-        for (const auto &[id, storage] : kStorage)
-            t[static_cast<size_t>(id)] = storage;
-        return t;
-    }();
-    return table;
-}
 
 QString FromBytes(std::string_view text)
 {
@@ -71,20 +43,12 @@ std::string_view Mid(std::string_view s, size_t from)
 
 } // namespace
 
-TStorage StorageOf(int id)
-{
-    if (id < 0 || id > MaxStandardId)
-        return TStorage::None;
-    return StorageTable()[static_cast<size_t>(id)];
-}
-
 const std::vector<int> &StandardIds()
 {
     static const std::vector<int> ids = [] {
         std::vector<int> v;
-        for (const auto &[id, storage] : kStorage)
-            v.push_back(id);
-        std::sort(v.begin(), v.end());
+        for (const TChannelFacts &channel : StandardChannels())
+            v.push_back(channel.Id);
         return v;
     }();
     return ids;
@@ -290,18 +254,6 @@ std::string ToLowerAscii(std::string_view text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return s;
-}
-
-TFileKind FileKindOf(const QString &fileName)
-{
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("tkn"))
-        return TFileKind::Tkn;
-    if (ext == QLatin1String("cir"))
-        return TFileKind::Cir;
-    if (ext == QLatin1String("csv"))
-        return TFileKind::Csv;
-    return TFileKind::Kvo;
 }
 
 // ---- Header ------------------------------------------------------------------------------
@@ -651,13 +603,11 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     TLineCursor cursor(text);
     size_t index = 0;
     auto finishSection = [&] {
-        if (section == TSection::Header && options.Layout) {
-            const int columns =
-                tkn::ReadTarvikHeader(header, options.Slot, scan.Header, *options.Layout);
-            scan.Header.ColumnCount = columns;
+        if (section == TSection::Header && options.Own) {
+            scan.Header.ColumnCount = options.Own->Header(header, options.Slot, scan.Header);
             scan.HasHeader = true;
-        } else if (section == TSection::Comments && options.Layout) {
-            tkn::ReadTarvikComments(commentLines, scan);
+        } else if (section == TSection::Comments && options.Own) {
+            options.Own->Comments(commentLines, scan);
         } else if (section == TSection::Header) {
             // A list that ends with its empty line: that line is not a column. A list that runs
             // straight into the next section keeps every name it has.
@@ -706,7 +656,7 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
                 unitLines.push_back(l);
                 break;
             case TSection::Comments:
-                if (options.Layout)
+                if (options.Own)
                     commentLines.push_back(l);
                 else if (!l.empty()) {
                     scan.Comments.append(FromBytes(l));
@@ -722,8 +672,8 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     }
     if (!scan.HasData)
         finishSection();
-    if (unitsSeen && options.Layout)
-        tkn::ReadTarvikUnits(unitLines, options.Slot, scan.Header);
+    if (unitsSeen && options.Own)
+        options.Own->Units(unitLines, options.Slot, scan.Header);
     else if (unitsSeen)
         ReadUnitLines(unitLines, scan.Header, options.Slot);
     if (scan.Logger.LoggerFamily == 1)

@@ -1,6 +1,6 @@
 #pragma once
 // The logged-data text format shared by the reader, the writer and the drift-logger file:
-// channel ids and their storage types, the column map `TVar_To_Load`, the run container
+// the column map `TVar_To_Load`, the run container
 // `TRunData` that readers fill and the data model takes over, and the pieces of the text
 // part that every file has (line cursor over one buffer, section scan, header names,
 // channel units, comment keys).
@@ -12,68 +12,25 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/model/ChannelCatalogue.h"
+
 namespace kvo
 {
 
-namespace tkn
-{
-struct TTarvikLayout;
-}
-
 // ---- Channels --------------------------------------------------------------------------
 
-inline constexpr int MaxStandardId = 114;
-inline constexpr int ExtraChannels = 32;
-
-enum class TStorage : uint8_t { None, Byte, Single, Double };
-
-// Storage type of a standard channel id (None for ids the model does not have).
-TStorage StorageOf(int id);
+// Channel ids, storage types and MaxStandardId come from the channel catalogue.
+using ::StorageOf;
+using ::TStorage;
+inline constexpr int ExtraChannels = CANChannelCount;
 
 // All standard ids the model holds, in ascending order.
 const std::vector<int> &StandardIds();
-
-enum TChannelId : int {
-    ChSatellites = 0,
-    ChTime = 1,
-    ChLatitude = 2,
-    ChLongitude = 3,
-    ChSpeed = 4,
-    ChHeading = 5,
-    ChHeight = 6,
-    ChVerticalVelocity = 7,
-    ChGPSLongAcc = 8,
-    ChGPSLatAcc = 9,
-    ChGlonassSats = 16,
-    ChGPSSats = 17,
-    ChYawRate = 18,
-    ChLatAccYaw = 19,
-    ChYawRate2 = 21,
-    ChLatAccYaw2 = 22,
-    ChSolutionType = 23,
-    ChSpeedQuality = 24,
-    ChEventTime = 28,
-    ChRMSError = 29,
-    ChTriggerFlag = 100,
-    ChBit7Flag = 101,
-    ChRelativeHeight = 102,
-    ChLongAcc = 103,
-    ChLatAcc = 104,
-    ChLongAccFromSpeed = 105,
-    ChDistance = 106,
-    ChRunTime = 107,
-    ChAbsoluteHeading = 108,
-    ChSlipAngleRead = 109,
-    ChSlipAngle = 110,
-    ChRadiusOfTurn = 111,
-    ChCentreLineDeviation = 112,
-    ChBit5Flag = 113,
-    ChSoundNote = 114,
-};
 
 // One slot's worth of channel arrays, typed as the data model stores them so that they can
 // be moved into it without a copy. An array is empty when the run has no such channel.
@@ -153,8 +110,8 @@ std::string ToLowerAscii(std::string_view text);
 
 // ---- The text part ---------------------------------------------------------------------
 
+// The logged-data file kinds; FileFormats.h maps extensions to them.
 enum class TFileKind { Kvo, Cir, Csv, Tkn };
-TFileKind FileKindOf(const QString &fileName);
 
 // Everything the text part of a file says, independent of the data lines.
 struct TLoggerFacts {
@@ -192,13 +149,24 @@ struct TSectionScan {
     QString FileDate, FileTime;
 };
 
+// A format whose text part speaks its own dialect (the drift logger's binary file) reads its
+// header, units and comments with these instead of the text format's rules. They come from
+// that format's own file, so this one never needs to know it.
+struct TOwnSections {
+    // Returns the column count, 0 when the header does not add up.
+    std::function<int(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
+        Header;
+    std::function<void(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
+        Units;
+    std::function<void(const std::vector<std::string_view> &lines, TSectionScan &scan)> Comments;
+};
+
 struct TScanOptions {
     int Slot = 1;
     int UnitType = 2;         // logger unit type before the comments are read
     QString DistanceUnitName; // name of the chosen distance unit, current language
     int DistanceUnit = 0;     // 0 metres, 1 feet
-    // Drift-logger file: its own header, units and comments readers fill this layout.
-    tkn::TTarvikLayout *Layout = nullptr;
+    const TOwnSections *Own = nullptr;
 };
 
 // Text lines before "[data]": sections, header names, units, comments, the file date line.

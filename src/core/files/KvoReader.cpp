@@ -524,7 +524,8 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     scanOptions.UnitType = settings.UnitType;
     scanOptions.DistanceUnitName = settings.DistanceUnitName;
     scanOptions.DistanceUnit = settings.Derived.Units.DistanceUnit;
-    scanOptions.Layout = tknFile ? &layout : nullptr;
+    const TOwnSections tarvikSections = tkn::TarvikSections(layout);
+    scanOptions.Own = tknFile ? &tarvikSections : nullptr;
     result.Scan = ScanSections(bytes, scanOptions);
     const TSectionScan &scan = result.Scan;
     const TVar_To_Load &map = scan.Header.Map;

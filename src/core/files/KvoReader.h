@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/DerivedChannels.h"
 #include "core/files/KvoFormat.h"
 #include "core/files/TknFile.h"
-#include "core/numeric/DerivedChannels.h"
 
 class TProgress;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/numeric/MathsFunctions.h"
+#include "core/numeric/Crc16.h"
 #include "platform/Progress.h"
 #include "platform/Win1252.h"
 
@@ -241,7 +241,7 @@ QString SecurityStamp(const QDateTime &when, uint8_t identification, uint16_t po
         nibbles[4 + k] = static_cast<uint8_t>((dosDate >> (12 - 4 * k)) & 0xF);
     nibbles[8] = static_cast<uint8_t>(identification >> 4);
     nibbles[9] = static_cast<uint8_t>(identification & 0xF);
-    const uint16_t crc = TMathsFunctions::CRC16(nibbles, 10, polynomial);
+    const uint16_t crc = Crc16(nibbles, 10, polynomial);
     for (int k = 0; k < 4; ++k)
         nibbles[10 + k] = static_cast<uint8_t>((crc >> (12 - 4 * k)) & 0xF);
     QString stamp;

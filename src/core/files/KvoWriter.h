@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "core/files/DerivedChannels.h"
 #include "core/files/KvoFormat.h"
-#include "core/numeric/DerivedChannels.h"
 
 class TProgress;
 

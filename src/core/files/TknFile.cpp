@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/numeric/MathsFunctions.h"
+#include "core/numeric/Crc16.h"
 #include "platform/Win1252.h"
 
 namespace kvo::tkn
@@ -121,8 +121,8 @@ void TTarvikLayout::ComputeOffsets()
 
 uint16_t RecordCRC(std::string_view body, uint16_t polynomial)
 {
-    return TMathsFunctions::CRC16(reinterpret_cast<const uint8_t *>(body.data()),
-                                  static_cast<int>(body.size()), polynomial);
+    return Crc16(reinterpret_cast<const uint8_t *>(body.data()), static_cast<int>(body.size()),
+                 polynomial);
 }
 
 int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info,
@@ -224,6 +224,18 @@ void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan
             scan.Comments.append(
                 FromWin1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size()))));
     }
+}
+
+TOwnSections TarvikSections(TTarvikLayout &layout)
+{
+    TOwnSections own;
+    own.Header = [&layout](const std::vector<std::string_view> &lines, int slot,
+                           THeaderInfo &info) {
+        return ReadTarvikHeader(lines, slot, info, layout);
+    };
+    own.Units = ReadTarvikUnits;
+    own.Comments = ReadTarvikComments;
+    return own;
 }
 
 std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/DerivedChannels.h"
 #include "core/files/KvoFormat.h"
-#include "core/numeric/DerivedChannels.h"
 
 namespace kvo::tkn
 {
@@ -61,6 +61,9 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THead
 void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info);
 // Comment lines: every non-empty line is a comment; "mini" marks the mini logger.
 void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan);
+
+// The three readers above as the section scan takes them, filling `layout`.
+TOwnSections TarvikSections(TTarvikLayout &layout);
 
 // The record bodies (without "$" and CR LF) whose CRC matches, resynchronising on CR LF "$"
 // after a damaged record. Views into `bytes`.

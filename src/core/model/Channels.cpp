@@ -20,86 +20,89 @@ void TCANChannelData::SetUnits(const QString &units)
 
 TStandardChannel::TStandardChannel() = default;
 
-const std::array<uint16_t, 35> &TStandardChannel::Ids()
+const std::array<uint16_t, StandardChannelCount> &TStandardChannel::Ids()
 {
-    static const std::array<uint16_t, 35> ids{
-        0,  100, 101, 113, 114, 1,   3,   2,   4,   5,   6,   7,   8,   9,  18, 19,  21, 22,
-        28, 16,  17,  102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 24, 29, 112, 23};
+    static const std::array<uint16_t, StandardChannelCount> ids = [] {
+        std::array<uint16_t, StandardChannelCount> out{};
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<uint16_t>(StandardChannels()[i].Id);
+        return out;
+    }();
     return ids;
 }
 
 TStandardChannelRef TStandardChannel::Find(int id)
 {
     switch (id) {
-    case 0:
+    case ChSatellites:
         return &Satellites;
-    case 100:
+    case ChTriggerFlag:
         return &TriggerFlag;
-    case 101:
+    case ChBit7Flag:
         return &Bit7Flag;
-    case 113:
+    case ChBit5Flag:
         return &Bit5Flag;
-    case 114:
+    case ChSoundNote:
         return &SoundNote;
-    case 1:
+    case ChTime:
         return &Time;
-    case 3:
+    case ChLongitude:
         return &Longitude;
-    case 2:
+    case ChLatitude:
         return &Latitude;
-    case 4:
+    case ChSpeed:
         return &Speed;
-    case 5:
+    case ChHeading:
         return &Heading;
-    case 6:
+    case ChHeight:
         return &Height;
-    case 7:
+    case ChVerticalVelocity:
         return &VerticalVelocity;
-    case 8:
+    case ChGPSLongAcc:
         return &LongAccLogged;
-    case 9:
+    case ChGPSLatAcc:
         return &LatAccLogged;
-    case 18:
+    case ChYawRate:
         return &YawRate;
-    case 19:
+    case ChLatAccYaw:
         return &LatAccYaw;
-    case 21:
+    case ChYawRate2:
         return &YawRate2;
-    case 22:
+    case ChLatAccYaw2:
         return &LatAccYaw2;
-    case 28:
+    case ChEventTime:
         return &EventTime;
-    case 16:
+    case ChGlonassSats:
         return &GlonassSatellites;
-    case 17:
+    case ChGPSSats:
         return &GPSSatellites;
-    case 102:
+    case ChRelativeHeight:
         return &RelativeHeight;
-    case 103:
+    case ChLongAcc:
         return &LongAcc;
-    case 104:
+    case ChLatAcc:
         return &LatAcc;
-    case 105:
+    case ChLongAccFromSpeed:
         return &LongAccFromSpeed;
-    case 106:
+    case ChDistance:
         return &Distance;
-    case 107:
+    case ChRunTime:
         return &RunTime;
-    case 108:
+    case ChAbsoluteHeading:
         return &AbsoluteHeading;
-    case 109:
+    case ChSlipAngleRead:
         return &SlipAngleRead;
-    case 110:
+    case ChSlipAngle:
         return &SlipAngle;
-    case 111:
+    case ChRadiusOfTurn:
         return &RadiusOfTurn;
-    case 24:
+    case ChSpeedQuality:
         return &VelocityQuality;
-    case 29:
+    case ChRMSError:
         return &Distance29;
-    case 112:
+    case ChCentreLineDeviation:
         return &CentreLineDeviation;
-    case 23:
+    case ChSolutionType:
         return &SolutionType;
     default:
         return std::monostate{};

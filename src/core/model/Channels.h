@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/model/ChannelCatalogue.h"
+
 inline constexpr int SlotCount = 5;
 inline constexpr uint32_t WhiteColour = 0xFFFFFF;
 
@@ -114,10 +116,6 @@ public:
     void SetUnits(const QString &units);
 };
 
-inline constexpr int CANChannelCount = 32;
-inline constexpr int FirstCANChannelId = 301;
-inline constexpr int LastCANChannelId = 332;
-
 // A standard channel found by id, whatever its storage type; monostate for an unknown id.
 using TStandardChannelRef =
     std::variant<std::monostate, TStandardChannelInfo_Double *, TStandardChannelInfo_Single *,
@@ -129,48 +127,48 @@ class TStandardChannel
 public:
     TStandardChannel();
 
-    TStandardChannelInfo_Byte Satellites{0};    // satellites in use, flag bits removed
-    TStandardChannelInfo_Byte TriggerFlag{100}; // bit 6 of the logged satellite value
-    TStandardChannelInfo_Byte Bit7Flag{101};    // bit 7 when bit 5 is clear
-    TStandardChannelInfo_Byte Bit5Flag{113};    // bit 5
-    TStandardChannelInfo_Byte SoundNote{114};   // bits 7 and 5 both set
-    TStandardChannelInfo_Double Time{1};        // seconds since midnight
-    TStandardChannelInfo_Double Longitude{3};   // minutes, positive west
-    TStandardChannelInfo_Double Latitude{2};    // minutes, positive north
-    TStandardChannelInfo_Double Speed{4};       // chosen speed unit
-    TStandardChannelInfo_Double Heading{5};     // degrees
-    TStandardChannelInfo_Double Height{6};      // chosen distance unit
-    TStandardChannelInfo_Single VerticalVelocity{7};
-    TStandardChannelInfo_Single LongAccLogged{8}; // g, as logged
-    TStandardChannelInfo_Single LatAccLogged{9};  // g, as logged
-    TStandardChannelInfo_Single YawRate{18};
-    TStandardChannelInfo_Single LatAccYaw{19};
-    TStandardChannelInfo_Single YawRate2{21};
-    TStandardChannelInfo_Single LatAccYaw2{22};
-    TStandardChannelInfo_Double EventTime{28}; // trigger event time
-    TStandardChannelInfo_Byte GlonassSatellites{16};
-    TStandardChannelInfo_Byte GPSSatellites{17};
-    TStandardChannelInfo_Single RelativeHeight{102};
-    TStandardChannelInfo_Double LongAcc{103};          // g
-    TStandardChannelInfo_Double LatAcc{104};           // g
-    TStandardChannelInfo_Single LongAccFromSpeed{105}; // m/s² (ft/s² with mph)
-    TStandardChannelInfo_Double Distance{106};         // chosen distance unit
-    TStandardChannelInfo_Double RunTime{107};          // seconds from the first sample
-    TStandardChannelInfo_Double AbsoluteHeading{108};
-    TStandardChannelInfo_Double SlipAngleRead{109};
-    TStandardChannelInfo_Double SlipAngle{110};
-    TStandardChannelInfo_Double RadiusOfTurn{111};
-    TStandardChannelInfo_Double VelocityQuality{24};
+    TStandardChannelInfo_Byte Satellites{ChSatellites};   // satellites in use, flag bits removed
+    TStandardChannelInfo_Byte TriggerFlag{ChTriggerFlag}; // bit 6 of the logged satellite value
+    TStandardChannelInfo_Byte Bit7Flag{ChBit7Flag};       // bit 7 when bit 5 is clear
+    TStandardChannelInfo_Byte Bit5Flag{ChBit5Flag};       // bit 5
+    TStandardChannelInfo_Byte SoundNote{ChSoundNote};     // bits 7 and 5 both set
+    TStandardChannelInfo_Double Time{ChTime};             // seconds since midnight
+    TStandardChannelInfo_Double Longitude{ChLongitude};   // minutes, positive west
+    TStandardChannelInfo_Double Latitude{ChLatitude};     // minutes, positive north
+    TStandardChannelInfo_Double Speed{ChSpeed};           // chosen speed unit
+    TStandardChannelInfo_Double Heading{ChHeading};       // degrees
+    TStandardChannelInfo_Double Height{ChHeight};         // chosen distance unit
+    TStandardChannelInfo_Single VerticalVelocity{ChVerticalVelocity};
+    TStandardChannelInfo_Single LongAccLogged{ChGPSLongAcc}; // g, as logged
+    TStandardChannelInfo_Single LatAccLogged{ChGPSLatAcc};   // g, as logged
+    TStandardChannelInfo_Single YawRate{ChYawRate};
+    TStandardChannelInfo_Single LatAccYaw{ChLatAccYaw};
+    TStandardChannelInfo_Single YawRate2{ChYawRate2};
+    TStandardChannelInfo_Single LatAccYaw2{ChLatAccYaw2};
+    TStandardChannelInfo_Double EventTime{ChEventTime}; // trigger event time
+    TStandardChannelInfo_Byte GlonassSatellites{ChGlonassSats};
+    TStandardChannelInfo_Byte GPSSatellites{ChGPSSats};
+    TStandardChannelInfo_Single RelativeHeight{ChRelativeHeight};
+    TStandardChannelInfo_Double LongAcc{ChLongAcc};                   // g
+    TStandardChannelInfo_Double LatAcc{ChLatAcc};                     // g
+    TStandardChannelInfo_Single LongAccFromSpeed{ChLongAccFromSpeed}; // m/s² (ft/s² with mph)
+    TStandardChannelInfo_Double Distance{ChDistance};                 // chosen distance unit
+    TStandardChannelInfo_Double RunTime{ChRunTime}; // seconds from the first sample
+    TStandardChannelInfo_Double AbsoluteHeading{ChAbsoluteHeading};
+    TStandardChannelInfo_Double SlipAngleRead{ChSlipAngleRead};
+    TStandardChannelInfo_Double SlipAngle{ChSlipAngle};
+    TStandardChannelInfo_Double RadiusOfTurn{ChRadiusOfTurn};
+    TStandardChannelInfo_Double VelocityQuality{ChSpeedQuality};
     TStandardChannelInfo_Double Distance29{
-        29}; // distance-unit channel the text reader leaves empty
-    TStandardChannelInfo_Double CentreLineDeviation{112};
-    TStandardChannelInfo_Byte SolutionType{23};
+        ChRMSError}; // distance-unit channel the text reader leaves empty
+    TStandardChannelInfo_Double CentreLineDeviation{ChCentreLineDeviation};
+    TStandardChannelInfo_Byte SolutionType{ChSolutionType};
 
     // Output of channel smoothing.
     std::vector<double> SmoothedValues;
 
-    // The ids above in declaration order.
-    static const std::array<uint16_t, 35> &Ids();
+    // The ids of the catalogue, ascending.
+    static const std::array<uint16_t, StandardChannelCount> &Ids();
 
     TStandardChannelRef Find(int id);
     TStandardChannelInfo_Double *DoubleChannel(int id);

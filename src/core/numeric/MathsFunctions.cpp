@@ -14,6 +14,7 @@
 
 #include "core/GraphServices.h"
 #include "core/model/GlobalVariables.h"
+#include "core/model/SeriesView.h"
 #include "core/numeric/CalcExpress.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
@@ -26,49 +27,34 @@ TMathsFunctions *MathsFunctions = nullptr;
 namespace
 {
 
-// The main window's texts that the centre-line deviation shows on its progress display. They
-// live here, beside their one user, so that the calculation never shows a bare identifier.
-const TTranslationEntry kMainTexts[] = {
+// The texts the centre-line deviation shows on its progress display.
+constexpr std::string_view MathsForm = "TMathsFunctions";
+const TTranslationEntry kMathsTexts[] = {
     {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation",
      "Calcul de l'écart à la ligne médiane", "Mittellinienabweichung wird berechnet",
      "Calcolo della deviazione dalla linea centrale"},
     {"IDS_LINES_LOADED", "Number of data lines loaded", "Nombre de lignes de données chargées",
      "Anzahl der geladenen Datenzeilen", "Numero di righe di dati caricate"},
 };
-const TTranslationRegistrar kMainRegistrar("TMain", kMainTexts);
+const TTranslationRegistrar kMathsRegistrar(MathsForm, kMathsTexts);
 
 } // namespace
 
-TMathsFunctions::TMathsFunctions() : FCalcExpress(std::make_unique<TCalcExpress>()) {}
+TMathsFunctions::TMathsFunctions(TGlobalVariables &model)
+    : FModel(model), FCalcExpress(std::make_unique<TCalcExpress>())
+{
+}
 
 TMathsFunctions::~TMathsFunctions() = default;
 
 // ---- Device protocols ----
 
-uint16_t TMathsFunctions::CRC16(const uint8_t *data, int length, uint16_t polynomial)
-{
-    uint16_t crc = 0;
-    if (!data)
-        return crc;
-    for (int i = 0; i < length; ++i) {
-        crc ^= static_cast<uint16_t>(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) {
-            if (crc & 0x8000)
-                crc = static_cast<uint16_t>((crc << 1) ^ polynomial);
-            else
-                crc = static_cast<uint16_t>(crc << 1);
-        }
-    }
-    return crc;
-}
-
-bool TMathsFunctions::CheckMessageCRC(const uint8_t *buffer, int length)
+bool TMathsFunctions::CheckMessageCRC(const uint8_t *buffer, int length) const
 {
     // Fewer than two bytes cannot hold a CRC; reading them as one would reach before the buffer.
     if (!buffer || length < 2)
         return false;
-    const int32_t polynomial =
-        GlobalVariables ? GlobalVariables->Constants.CRCPolynomial : StandardCRCPolynomial;
+    const int32_t polynomial = FModel.Constants.CRCPolynomial;
     const uint16_t crc = CRC16(buffer, length - 2, static_cast<uint16_t>(polynomial));
     const uint16_t stored = static_cast<uint16_t>((buffer[length - 2] << 8) | buffer[length - 1]);
     return crc == stored;
@@ -213,31 +199,13 @@ double TMathsFunctions::HHMMSSToSeconds(double time)
 bool TMathsFunctions::SmoothChannel(int channelId, int firstIndex, int slot, int width,
                                     int lastIndex)
 {
-    if (!GlobalVariables)
-        return false;
-    TGlobalVariables &model = *GlobalVariables;
+    TGlobalVariables &model = FModel;
 
-    bool known = false;
-    std::vector<double> samples; // the one temporary array of the call
-    const auto copySamples = [&](const auto *channel) {
-        known = true;
-        if (channel->GetSampleCount(slot) > 0) {
-            const auto &data = channel->GetData(slot);
-            samples.assign(data.begin(), data.end()); // bytes convert as unsigned values
-        }
-    };
-    if (const TCANChannelData *extra = model.CANChannel(channelId)) {
-        copySamples(extra);
-    } else {
-        std::visit(
-            [&](auto channel) {
-                if constexpr (!std::is_same_v<decltype(channel), std::monostate>)
-                    copySamples(channel);
-            },
-            model.StandardChannel.Find(channelId));
-    }
-    if (!known)
+    const TSeriesView view = TSeriesView::Of(model, channelId, slot);
+    if (view.Storage() == TStorage::None)
         return false;
+    std::vector<double> samples; // the one temporary array of the call
+    view.Visit([&](auto data) { samples.assign(data.begin(), data.end()); });
 
     // The result is indexed by sample, so it must reach lastIndex even when a caller starts
     // above 0; the four spare entries are what every caller has always been given.
@@ -258,41 +226,11 @@ bool TMathsFunctions::SmoothChannel(int channelId, int firstIndex, int slot, int
     return true;
 }
 
-void TMathsFunctions::SmoothSamples(const double *samples, long long count, int width,
-                                    long long first, long long last, double *out)
-{
-    if (count <= 0 || first > last)
-        return;
-    const long long w = std::max(0, width);
-    const auto at = [&](long long j) { return samples[std::clamp(j, 0LL, count - 1)]; };
-    const double span = static_cast<double>(2 * w + 1);
-    double sum = 0.0;
-    for (long long j = first - w; j <= first + w; ++j)
-        sum += at(j);
-    for (long long i = first; i <= last; ++i) {
-        out[i] = sum / span;
-        sum += at(i + w + 1) - at(i - w);
-    }
-}
-
-double TMathsFunctions::CentreLineDeviationStep(double previousMetres, double headingDegrees,
-                                                double speedKmh, double deviationHeading,
-                                                double logRate)
-{
-    constexpr double radiansPerDegree = std::numbers::pi / 180.0;
-    constexpr double kmhPerMps = 3.6;
-    if (!(logRate > 0.0))
-        return std::numeric_limits<double>::quiet_NaN();
-    const double angle = (deviationHeading - headingDegrees) * radiansPerDegree;
-    const double step = speedKmh / kmhPerMps / logRate; // metres in one sample period
-    return previousMetres + std::sin(angle) * step;
-}
-
 void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgress *progress)
 {
-    if (!GlobalVariables || !ValidSlot(slot))
+    if (!ValidSlot(slot))
         return;
-    TGlobalVariables &model = *GlobalVariables;
+    TGlobalVariables &model = FModel;
     TStandardChannel &channels = model.StandardChannel;
     TStandardChannelInfo_Double &deviation = channels.CentreLineDeviation;
     const int32_t n = model.FileData.GetSampleCount(slot);
@@ -308,8 +246,8 @@ void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgres
     const int32_t reportEvery = std::max<int32_t>(n / 200, 512);
 
     if (progress)
-        progress->Begin(Tr("TMain", "IDS_CALC_CENTRELINEDEVIATION"), n);
-    const QString linesLoaded = Tr("TMain", "IDS_LINES_LOADED");
+        progress->Begin(Tr(MathsForm, "IDS_CALC_CENTRELINEDEVIATION"), n);
+    const QString linesLoaded = Tr(MathsForm, "IDS_LINES_LOADED");
 
     double previous = 0.0;
     for (int32_t i = 0; i < n; ++i) {
@@ -365,9 +303,7 @@ double LongitudeScaleAt(double latitudeMinutes)
 
 void TMathsFunctions::SetLatLongReference(double latitude, double longitude)
 {
-    if (!GlobalVariables)
-        return;
-    TGlobalVariables &model = *GlobalVariables;
+    TGlobalVariables &model = FModel;
     TSplitInfo &info = model.SplitInfo;
     TSavedReference &saved = info.SavedReference;
     const bool live = model.RealTimeMode != 0;
@@ -397,9 +333,9 @@ void TMathsFunctions::SetLatLongReference(double latitude, double longitude)
 
 bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
 {
-    if (!GlobalVariables || index < 0)
+    if (index < 0)
         return false;
-    TSplitInfo &info = GlobalVariables->SplitInfo;
+    TSplitInfo &info = FModel.SplitInfo;
     if (sectorMode) {
         if (index < 1 || index > SectorCount)
             return false;
@@ -413,7 +349,7 @@ bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
     if (index == 0) {
         gate = &info.StartFinish;
         kind = GateKindStartFinish;
-    } else if (index > GlobalVariables->Constants.NumberOfSplits) {
+    } else if (index > FModel.Constants.NumberOfSplits) {
         gate = &info.Finish;
         kind = GateKindFinish;
     } else if (static_cast<size_t>(index) < info.Splits.size()) {
@@ -426,9 +362,7 @@ bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
 
 bool TMathsFunctions::TestGateCrossing(int kind)
 {
-    if (!GlobalVariables)
-        return false;
-    TSplitInfo &info = GlobalVariables->SplitInfo;
+    TSplitInfo &info = FModel.SplitInfo;
 
     const double t = info.GateTestTime;
     const double hours = std::trunc(t / 10000.0);

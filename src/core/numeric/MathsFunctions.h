@@ -1,12 +1,13 @@
 #pragma once
 // TMathsFunctions: the numeric and text helpers shared by the link layer, the file readers and
-// writers, lap timing and the graph module. The main window creates the one instance
-// `MathsFunctions` right after the global data model; it lives until exit and owns the formula
-// evaluator the maths channels use.
+// writers, lap timing and the graph module. The one instance `MathsFunctions` is made right
+// after the data model, on that model; it lives until exit and owns the formula evaluator the
+// maths channels use.
 //
 // Routines that need neither the data model nor the evaluator are static, so the link layer and
-// the simulated logger can call them without an instance. The others work on the global data
-// model (GlobalVariables) and do nothing, or answer false, while it does not exist.
+// the simulated logger can call them without an instance; the pure ones (CRC, smoothing and
+// deviation steps) live in Crc16.h and SampleSteps.h for the codecs. The others work on the
+// model they were given.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -15,7 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "core/numeric/Crc16.h"
+#include "core/numeric/SampleSteps.h"
+
 class TCalcExpress;
+class TGlobalVariables;
 class TProgress;
 
 // What TestGateCrossing is told it tests: it decides which crossing speed is recorded and
@@ -30,7 +35,7 @@ enum TGateKind : int {
 class TMathsFunctions
 {
 public:
-    TMathsFunctions();
+    explicit TMathsFunctions(TGlobalVariables &model);
     ~TMathsFunctions();
     TMathsFunctions(const TMathsFunctions &) = delete;
     TMathsFunctions &operator=(const TMathsFunctions &) = delete;
@@ -46,16 +51,16 @@ public:
 
     // ---- Device protocols ----
 
-    // CRC-16, most significant bit first, initial value 0, no reflection, no final XOR
-    // (0x1021 gives CRC-16/XMODEM). A plain bitwise loop: it runs on every frame and packet,
-    // and the polynomial differs between logger families, so a table per polynomial buys little.
-    // A null or non-positive length gives 0.
-    static uint16_t CRC16(const uint8_t *data, int length, uint16_t polynomial);
+    // See Crc16.h.
+    static uint16_t CRC16(const uint8_t *data, int length, uint16_t polynomial)
+    {
+        return Crc16(data, length, polynomial);
+    }
 
     // True when the last two of length bytes hold, high byte first, the CRC-16 of the bytes
-    // before them with the data model's CRCPolynomial (the standard 0x1021 while no model
-    // exists). False for a null buffer or fewer than two bytes.
-    static bool CheckMessageCRC(const uint8_t *buffer, int length);
+    // before them with the model's CRCPolynomial. False for a null buffer or fewer than two
+    // bytes.
+    bool CheckMessageCRC(const uint8_t *buffer, int length) const;
 
     // Copies count bytes; the logger protocol keeps counts in one byte, so count is taken
     // modulo 256 (its low byte). A negative count copies nothing.
@@ -99,17 +104,19 @@ public:
     // and false. A negative width counts as 0.
     bool SmoothChannel(int channelId, int firstIndex, int slot, int width, int lastIndex);
 
-    // The averaging behind SmoothChannel, on a plain array: out[i] for i = first..last becomes
-    // the mean of samples i - width .. i + width, indices clamped to 0..count - 1 (edge samples
-    // repeated). A running sum, so the cost does not grow with the width. count must be > 0.
+    // The averaging behind SmoothChannel and one step of the centre-line deviation: see
+    // SampleSteps.h.
     static void SmoothSamples(const double *samples, long long count, int width, long long first,
-                              long long last, double *out);
-
-    // One step of the centre-line deviation: the deviation (metres) after one sample period at
-    // the previous sample's heading (degrees) and speed (km/h), against the reference heading.
-    // A log rate that is not positive gives NaN, as the distance per sample is unknown.
+                              long long last, double *out)
+    {
+        ::SmoothSamples(samples, count, width, first, last, out);
+    }
     static double CentreLineDeviationStep(double previousMetres, double headingDegrees,
-                                          double speedKmh, double deviationHeading, double logRate);
+                                          double speedKmh, double deviationHeading, double logRate)
+    {
+        return ::CentreLineDeviationStep(previousMetres, headingDegrees, speedKmh, deviationHeading,
+                                         logRate);
+    }
 
     // Fills the centre-line deviation channel (112) of slot, and of slot 0 too when alsoSlot0,
     // from heading and speed of the previous sample and the model's DeviationHeading; a rising
@@ -137,8 +144,9 @@ public:
     bool TestGateCrossing(int kind);
 
 private:
+    TGlobalVariables &FModel;
     std::unique_ptr<TCalcExpress> FCalcExpress;
 };
 
-// Created by the main window after the global data model; null before that.
+// Made on the program's data model right after it; null before that.
 extern TMathsFunctions *MathsFunctions;

@@ -1,11 +1,14 @@
 #include "core/shell/EditionLayout.h"
 
+#include "core/files/FileFormats.h"
+
 TEditionLayout EditionLayoutFor(int edition)
 {
     TEditionLayout layout;
     layout.Edition = edition;
-    layout.NotepadFilter = QStringLiteral("DAXO Data Files (*.kvo);;DAXO Mini Binary Files "
-                                          "(*.tkn);;Circuit files (*.cir)");
+    std::vector<const char *> notepadFormats = LoggedDataExtensions(edition);
+    notepadFormats.push_back(".cir");
+    layout.NotepadFilter = FileFilter(notepadFormats, edition, true);
     switch (edition) {
     case 1:
     case 2:
@@ -45,8 +48,6 @@ TEditionLayout EditionLayoutFor(int edition)
             {QStringLiteral("ppKalman_Item"), QStringLiteral("File Repair")},
         };
         layout.LoadHint = QStringLiteral("Load 'tkn' file into all modules");
-        layout.NotepadFilter = QStringLiteral("Tarvik Binary Files (*.tkn);;DAXO Data Files "
-                                              "(*.kvo);;Circuit files (*.cir)");
         // maroon/red, navy/blue, green/lime, purple/fuchsia, olive/yellow, teal/aqua
         layout.SectorColours = {{
             {0x800000, 0xFF0000},
@@ -60,8 +61,6 @@ TEditionLayout EditionLayoutFor(int edition)
         break;
     case 3:
         layout.SetupCaption = QStringLiteral("QOR Box Set-up");
-        layout.NotepadFilter =
-            QStringLiteral("Data Files (*.kvo);;Binary Files (*.tkn);;Circuit files (*.cir)");
         break;
     case 4:
         layout.SourceSwitch = false;

@@ -67,19 +67,3 @@ THandOverFile SplitHandOver(const QString &joined)
         return {QString(), joined};
     return {joined.left(slash + 1), joined.mid(slash + 1)};
 }
-
-THandOverKind HandOverKindOf(const QString &fileName)
-{
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return THandOverKind::Ignored;
-    const QString ext = name.mid(dot).toUpper();
-    if (ext == QLatin1String(".KVO") || ext == QLatin1String(".TKN"))
-        return THandOverKind::LoggedData;
-    if (ext == QLatin1String(".SPL") || ext == QLatin1String(".KSF"))
-        return THandOverKind::SplitLines;
-    if (ext == QLatin1String(".TXT"))
-        return THandOverKind::Text;
-    return THandOverKind::Ignored;
-}

@@ -6,6 +6,8 @@
 // The transport (a per-user local socket) lives with the window layer; everything here is text,
 // so a damaged or foreign message can be refused before it reaches any window.
 #include <QByteArray>
+
+#include "core/files/FileFormats.h"
 #include <QString>
 #include <QStringList>
 
@@ -45,10 +47,5 @@ struct THandOverFile {
 };
 THandOverFile SplitHandOver(const QString &joined);
 
-enum class THandOverKind {
-    Ignored,    // any other extension
-    LoggedData, // ".kvo" / ".tkn": loaded into all modules
-    SplitLines, // ".spl" / ".ksf": loaded as start/finish and split lines
-    Text,       // ".txt": opened in the desktop's text editor
-};
-THandOverKind HandOverKindOf(const QString &fileName);
+// What a handed-over file is opened as: THandOverKind and HandOverKindOf in the file-format
+// table (core/files/FileFormats.h).

@@ -1,6 +1,6 @@
 #pragma once
 // The program's entry: the single-instance test, the splash, the long-lived windows in their
-// order (core/Startup.h), the hand-over of files named by a second launch or on the command
+// order (core/shell/Startup.h), the hand-over of files named by a second launch or on the command
 // line, and the message loop. main() only calls RunApplication.
 //
 // DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program print "shown" and quit as soon

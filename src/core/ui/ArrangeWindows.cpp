@@ -3,6 +3,7 @@
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/WindowSnapper.h"
+#include "platform/Translations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,28 @@ TArrangeWindows *ArrangeWindows = nullptr;
 
 namespace
 {
+const TTranslationEntry ArrangeTexts[] = {
+    {"IDS_ARRANGEWINDOWS", "Arrange Windows", "Organiser les fenêtres", "Fenster anordnen",
+     "Disponi finestre"},
+    {"IDS_APPLY", "Apply", "Appliquer", "Übernehmen", "Applica"},
+    {"IDS_CANCEL", "Cancel", "Annuler", "Abbrechen", "Annulla"},
+    {"IDS_ARRANGEHINT",
+     "Click and drag any of the windows to a desired position within the available screen area, "
+     "shown with a black background",
+     "Cliquez sur une fenêtre et faites-la glisser à la position voulue dans la zone d'écran "
+     "disponible, affichée sur fond noir",
+     "Klicken Sie auf ein Fenster und ziehen Sie es an die gewünschte Stelle im verfügbaren "
+     "Bildschirmbereich, der schwarz hinterlegt ist",
+     "Fare clic su una finestra e trascinarla nella posizione desiderata all'interno dell'area "
+     "dello schermo disponibile, mostrata su sfondo nero"},
+};
+const TTranslationRegistrar ArrangeRegistrar("TArrangeWindows", ArrangeTexts);
+
+QString ArrangeText(const char *id)
+{
+    return Tr("TArrangeWindows", id);
+}
+
 // The program's windows a user would arrange: visible, top-level, not a menu or tooltip.
 QList<QWidget *> ProgramWindows(const QWidget *except)
 {
@@ -59,16 +82,13 @@ TArrangeWindows::TArrangeWindows() : QWidget(nullptr, Qt::Window)
     setPalette(pal);
 
     ArrangeWindows_Menu = new QMenu(this);
-    QAction *title = ArrangeWindows_Menu->addAction(tr("Arrange Windows"));
+    QAction *title = ArrangeWindows_Menu->addAction(ArrangeText("IDS_ARRANGEWINDOWS"));
     title->setEnabled(false);
-    connect(ArrangeWindows_Menu->addAction(tr("Apply")), &QAction::triggered, this,
+    connect(ArrangeWindows_Menu->addAction(ArrangeText("IDS_APPLY")), &QAction::triggered, this,
             &TArrangeWindows::Apply);
-    connect(ArrangeWindows_Menu->addAction(tr("Cancel")), &QAction::triggered, this,
+    connect(ArrangeWindows_Menu->addAction(ArrangeText("IDS_CANCEL")), &QAction::triggered, this,
             &QWidget::close);
-    ArrangeWindows_Menu
-        ->addAction(tr("Click and drag any of the windows to a desired position within the "
-                       "available screen area, shown with a black background"))
-        ->setEnabled(false);
+    ArrangeWindows_Menu->addAction(ArrangeText("IDS_ARRANGEHINT"))->setEnabled(false);
 }
 
 TArrangeWindows::~TArrangeWindows()

@@ -35,6 +35,78 @@ TFileRoutinesWindow *KVO_File_Routines = nullptr;
 
 namespace
 {
+// Captions of the window's own controls, by object name (IDS_ ids for items without one).
+const TTranslationEntry ItemCaptions[] = {
+    {"Sats_CheckBox", "Satellites", "Satellites", "Satelliten", "Satelliti"},
+    {"Time_CheckBox", "GPS UTC Time", "Heure UTC GPS", "GPS-UTC-Zeit", "Ora UTC GPS"},
+    {"Lat_CheckBox", "Latitude", "Latitude", "Breite", "Latitudine"},
+    {"Long_CheckBox", "Longitude", "Longitude", "Länge", "Longitudine"},
+    {"Vel_CheckBox", "Speed", "Vitesse", "Geschwindigkeit", "Velocità"},
+    {"Head_CheckBox", "Heading", "Cap", "Kurs", "Direzione"},
+    {"Height_CheckBox", "Height", "Altitude", "Höhe", "Altitudine"},
+    {"ZVel_CheckBox", "Vertical Velocity", "Vitesse verticale", "Vertikalgeschwindigkeit",
+     "Velocità verticale"},
+    {"VelQuality_CheckBox", "Speed Quality", "Qualité de la vitesse", "Geschwindigkeitsqualität",
+     "Qualità della velocità"},
+    {"Event1_CheckBox", "Trigger Event Time", "Heure de déclenchement", "Triggerzeit",
+     "Ora del trigger"},
+    {"GPSLongacc_CheckBox", "GPS Longacc", "Acc. long. GPS", "GPS-Längsbeschl.", "Acc. long. GPS"},
+    {"GPSLatacc_CheckBox", "GPS Latacc", "Acc. lat. GPS", "GPS-Querbeschl.", "Acc. lat. GPS"},
+    {"GlonassSats_CheckBox", "Glonass Sats", "Satellites Glonass", "Glonass-Satelliten",
+     "Satelliti Glonass"},
+    {"GPSSats_CheckBox", "GPS Sats", "Satellites GPS", "GPS-Satelliten", "Satelliti GPS"},
+    {"Yaw_CheckBox", "Yaw Rate", "Vitesse de lacet", "Giergeschwindigkeit",
+     "Velocità di imbardata"},
+    {"LataccYaw_CheckBox", "Latacc From Yaw", "Acc. lat. du capteur de lacet",
+     "Querbeschl. aus Giersensor", "Acc. lat. da imbardata"},
+    {"RMSErrPos_CheckBox", "RMS Error Position", "Erreur RMS de position", "RMS-Positionsfehler",
+     "Errore RMS di posizione"},
+    {"Yaw2_CheckBox", "Yaw Rate 2", "Vitesse de lacet 2", "Giergeschwindigkeit 2",
+     "Velocità di imbardata 2"},
+    {"LataccYaw2_CheckBox", "Latacc From Yaw 2", "Acc. lat. du capteur de lacet 2",
+     "Querbeschl. aus Giersensor 2", "Acc. lat. da imbardata 2"},
+    {"Dist_CheckBox", "Distance Travelled", "Distance parcourue", "Zurückgelegte Strecke",
+     "Distanza percorsa"},
+    {"GPSDist_CheckBox", "GPS Distance", "Distance GPS", "GPS-Strecke", "Distanza GPS"},
+    {"IncTime_CheckBox", "Incremental Time", "Temps écoulé", "Laufende Zeit", "Tempo incrementale"},
+    {"XY_CheckBox", "(x, y) in metres", "(x, y) en mètres", "(x, y) in Metern", "(x, y) in metri"},
+    {"LongG_CheckBox", "Longitudinal g", "g longitudinal", "Längs-g", "g longitudinale"},
+    {"LatG_CheckBox", "Lateral g", "g latéral", "Quer-g", "g laterale"},
+    {"RelHeight_CheckBox", "Relative Height", "Hauteur relative", "Relative Höhe",
+     "Altezza relativa"},
+    {"AbsHead_CheckBox", "Absolute Heading", "Cap absolu", "Absoluter Kurs", "Direzione assoluta"},
+    {"Slip_CheckBox", "Slip Angle", "Angle de dérive", "Schwimmwinkel", "Angolo di deriva"},
+    {"TurnRadius_CheckBox", "Radius Of Turn", "Rayon de virage", "Kurvenradius",
+     "Raggio di curvatura"},
+    {"CentreLineDeviation_CheckBox", "Centre Line Deviation", "Écart à la ligne médiane",
+     "Mittellinienabweichung", "Deviazione dalla linea centrale"},
+    {"SolutionType_CheckBox", "Solution Type", "Type de solution", "Lösungstyp",
+     "Tipo di soluzione"},
+    {"TabSheet1", "Measured", "Mesurés", "Gemessen", "Misurati"},
+    {"TabSheet2", "Calculated", "Calculés", "Berechnet", "Calcolati"},
+    {"TabSheet3", "CAN", "CAN", "CAN", "CAN"},
+    {"CommentsBox", "Comments", "Commentaires", "Kommentare", "Commenti"},
+    {"IDS_SAVEOPTIONS", "Save Options", "Options d'enregistrement", "Speicheroptionen",
+     "Opzioni di salvataggio"},
+    {"Save_Item", "Save", "Enregistrer", "Speichern", "Salva"},
+    {"CloseSave_Item", "Close", "Fermer", "Schließen", "Chiudi"},
+    {"IDS_FILESUMMARY", "File Summary", "Résumé du fichier", "Dateiübersicht",
+     "Riepilogo del file"},
+    {"PrintLoad_Item", "Print", "Imprimer", "Drucken", "Stampa"},
+    {"CloseLoad_Item", "Close", "Fermer", "Schließen", "Chiudi"},
+    {"IDS_PROGRESS", "Progress", "Progression", "Fortschritt", "Avanzamento"},
+    {"Cancel_Button", "Cancel", "Annuler", "Abbrechen", "Annulla"},
+    {"IDS_OPEN", "Open", "Ouvrir", "Öffnen", "Apri"},
+    {"IDS_SAVEFILE", "Save File", "Enregistrer le fichier", "Datei speichern", "Salva file"},
+};
+constexpr std::string_view ItemForm = "TKVO_File_Routines.Items";
+const TTranslationRegistrar ItemRegistrar(ItemForm, ItemCaptions);
+
+QString ItemText(const char *id)
+{
+    return Tr(ItemForm, id);
+}
+
 // Texts in the main window's progress label are kept short enough for its panel.
 // The window's own texts, from the table the loader and the writers share.
 QString WindowText(const char *id)
@@ -192,61 +264,60 @@ void TFileRoutinesWindow::BuildLayout()
     using namespace kvo;
     struct Box {
         TSaveBox Id;
-        const char *Name;
-        const char *Caption;
+        const char *Name; // also its caption's id
         int Column;
     };
     const Box measured[] = {
-        {BoxSats, "Sats_CheckBox", "Satellites", 0},
-        {BoxTime, "Time_CheckBox", "GPS UTC Time", 0},
-        {BoxLat, "Lat_CheckBox", "Latitude", 0},
-        {BoxLong, "Long_CheckBox", "Longitude", 0},
-        {BoxVel, "Vel_CheckBox", "Speed", 0},
-        {BoxHead, "Head_CheckBox", "Heading", 0},
-        {BoxHeight, "Height_CheckBox", "Height", 0},
-        {BoxZVel, "ZVel_CheckBox", "Vertical Velocity", 0},
-        {BoxVelQuality, "VelQuality_CheckBox", "Speed Quality", 0},
-        {BoxEvent1, "Event1_CheckBox", "Trigger Event Time", 0},
-        {BoxGPSLongacc, "GPSLongacc_CheckBox", "GPS Longacc", 1},
-        {BoxGPSLatacc, "GPSLatacc_CheckBox", "GPS Latacc", 1},
-        {BoxGlonassSats, "GlonassSats_CheckBox", "Glonass Sats", 1},
-        {BoxGPSSats, "GPSSats_CheckBox", "GPS Sats", 1},
-        {BoxYaw, "Yaw_CheckBox", "Yaw Rate", 1},
-        {BoxLataccYaw, "LataccYaw_CheckBox", "Latacc From Yaw", 1},
-        {BoxRMSErrPos, "RMSErrPos_CheckBox", "RMS Error Position", 1},
-        {BoxYaw2, "Yaw2_CheckBox", "Yaw Rate 2", 1},
-        {BoxLataccYaw2, "LataccYaw2_CheckBox", "Latacc From Yaw 2", 1},
+        {BoxSats, "Sats_CheckBox", 0},
+        {BoxTime, "Time_CheckBox", 0},
+        {BoxLat, "Lat_CheckBox", 0},
+        {BoxLong, "Long_CheckBox", 0},
+        {BoxVel, "Vel_CheckBox", 0},
+        {BoxHead, "Head_CheckBox", 0},
+        {BoxHeight, "Height_CheckBox", 0},
+        {BoxZVel, "ZVel_CheckBox", 0},
+        {BoxVelQuality, "VelQuality_CheckBox", 0},
+        {BoxEvent1, "Event1_CheckBox", 0},
+        {BoxGPSLongacc, "GPSLongacc_CheckBox", 1},
+        {BoxGPSLatacc, "GPSLatacc_CheckBox", 1},
+        {BoxGlonassSats, "GlonassSats_CheckBox", 1},
+        {BoxGPSSats, "GPSSats_CheckBox", 1},
+        {BoxYaw, "Yaw_CheckBox", 1},
+        {BoxLataccYaw, "LataccYaw_CheckBox", 1},
+        {BoxRMSErrPos, "RMSErrPos_CheckBox", 1},
+        {BoxYaw2, "Yaw2_CheckBox", 1},
+        {BoxLataccYaw2, "LataccYaw2_CheckBox", 1},
     };
     const Box calculated[] = {
-        {BoxDist, "Dist_CheckBox", "Distance Travelled", 0},
-        {BoxGPSDist, "GPSDist_CheckBox", "GPS Distance", 0},
-        {BoxIncTime, "IncTime_CheckBox", "Incremental Time", 0},
-        {BoxXY, "XY_CheckBox", "(x, y) in metres", 0},
-        {BoxLongG, "LongG_CheckBox", "Longitudinal g", 0},
-        {BoxLatG, "LatG_CheckBox", "Lateral g", 0},
-        {BoxRelHeight, "RelHeight_CheckBox", "Relative Height", 0},
-        {BoxAbsHead, "AbsHead_CheckBox", "Absolute Heading", 1},
-        {BoxSlip, "Slip_CheckBox", "Slip Angle", 1},
-        {BoxTurnRadius, "TurnRadius_CheckBox", "Radius Of Turn", 1},
-        {BoxCentreLineDeviation, "CentreLineDeviation_CheckBox", "Centre Line Deviation", 1},
-        {BoxSolutionType, "SolutionType_CheckBox", "Solution Type", 1},
+        {BoxDist, "Dist_CheckBox", 0},
+        {BoxGPSDist, "GPSDist_CheckBox", 0},
+        {BoxIncTime, "IncTime_CheckBox", 0},
+        {BoxXY, "XY_CheckBox", 0},
+        {BoxLongG, "LongG_CheckBox", 0},
+        {BoxLatG, "LatG_CheckBox", 0},
+        {BoxRelHeight, "RelHeight_CheckBox", 0},
+        {BoxAbsHead, "AbsHead_CheckBox", 1},
+        {BoxSlip, "Slip_CheckBox", 1},
+        {BoxTurnRadius, "TurnRadius_CheckBox", 1},
+        {BoxCentreLineDeviation, "CentreLineDeviation_CheckBox", 1},
+        {BoxSolutionType, "SolutionType_CheckBox", 1},
     };
-    auto page = [&](const char *name, const char *caption, auto &boxes) {
+    auto page = [&](const char *name, auto &boxes) {
         auto *w = new QWidget(PageControl1);
         w->setObjectName(QLatin1String(name));
         auto *grid = new QGridLayout(w);
         int rows[2] = {0, 0};
         for (const Box &b : boxes) {
-            auto *c = new QCheckBox(tr(b.Caption), w);
+            auto *c = new QCheckBox(ItemText(b.Name), w);
             c->setObjectName(QLatin1String(b.Name));
             grid->addWidget(c, rows[b.Column]++, b.Column);
             SaveBoxes[b.Id] = c;
         }
         grid->setRowStretch(std::max(rows[0], rows[1]), 1);
-        PageControl1->addTab(w, tr(caption));
+        PageControl1->addTab(w, ItemText(name));
     };
-    page("TabSheet1", "Measured", measured);
-    page("TabSheet2", "Calculated", calculated);
+    page("TabSheet1", measured);
+    page("TabSheet2", calculated);
     SaveBoxes[BoxYaw2]->hide();
     SaveBoxes[BoxLataccYaw2]->hide();
 
@@ -261,37 +332,37 @@ void TFileRoutinesWindow::BuildLayout()
         box->hide();
         ExtraBoxes[size_t(i)] = box;
     }
-    PageControl1->addTab(can, tr("CAN"));
+    PageControl1->addTab(can, ItemText("TabSheet3"));
     CommentsBox = new QTextEdit(PageControl1);
     CommentsBox->setObjectName(QStringLiteral("CommentsBox"));
     CommentsBox->setAcceptRichText(false);
-    PageControl1->addTab(CommentsBox, tr("Comments"));
+    PageControl1->addTab(CommentsBox, ItemText("CommentsBox"));
 
     auto title = [this](QMenu *menu, const QString &caption) {
         QAction *a = menu->addAction(caption);
         a->setEnabled(false);
     };
     SaveSubMenu = new QMenu(this);
-    title(SaveSubMenu, tr("Save Options"));
-    QAction *saveItem = SaveSubMenu->addAction(tr("Save"));
+    title(SaveSubMenu, ItemText("IDS_SAVEOPTIONS"));
+    QAction *saveItem = SaveSubMenu->addAction(ItemText("Save_Item"));
     saveItem->setObjectName(QStringLiteral("Save_Item"));
     connect(saveItem, &QAction::triggered, this, &TFileRoutinesWindow::Save_ItemClick);
-    QAction *closeSave = SaveSubMenu->addAction(tr("Close"));
+    QAction *closeSave = SaveSubMenu->addAction(ItemText("CloseSave_Item"));
     closeSave->setObjectName(QStringLiteral("CloseSave_Item"));
     connect(closeSave, &QAction::triggered, this, &QWidget::close);
 
     LoadSubMenu = new QMenu(this);
-    title(LoadSubMenu, tr("File Summary"));
-    QAction *print = LoadSubMenu->addAction(tr("Print"));
+    title(LoadSubMenu, ItemText("IDS_FILESUMMARY"));
+    QAction *print = LoadSubMenu->addAction(ItemText("PrintLoad_Item"));
     print->setObjectName(QStringLiteral("PrintLoad_Item"));
     connect(print, &QAction::triggered, this, &TFileRoutinesWindow::PrintLoad_ItemClick);
-    QAction *closeLoad = LoadSubMenu->addAction(tr("Close"));
+    QAction *closeLoad = LoadSubMenu->addAction(ItemText("CloseLoad_Item"));
     closeLoad->setObjectName(QStringLiteral("CloseLoad_Item"));
     connect(closeLoad, &QAction::triggered, this, &QWidget::close);
 
     ProgressSubMenu = new QMenu(this);
-    title(ProgressSubMenu, tr("Progress"));
-    Cancel_Button = ProgressSubMenu->addAction(tr("Cancel"));
+    title(ProgressSubMenu, ItemText("IDS_PROGRESS"));
+    Cancel_Button = ProgressSubMenu->addAction(ItemText("Cancel_Button"));
     Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
     connect(Cancel_Button, &QAction::triggered, this, [this] {
         FProgress->Cancel();
@@ -448,8 +519,8 @@ QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIn
 {
     const QStringList filters = QtFilter(filter).split(QStringLiteral(";;"));
     QString selected = filters.value(filterIndex - 1);
-    const QString name =
-        QFileDialog::getOpenFileName(Main, tr("Open"), QString(), filters.join(";;"), &selected);
+    const QString name = QFileDialog::getOpenFileName(Main, ItemText("IDS_OPEN"), QString(),
+                                                      filters.join(";;"), &selected);
     if (!name.isEmpty())
         filterIndex = int(filters.indexOf(selected)) + 1;
     return name;
@@ -458,7 +529,7 @@ QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIn
 QString TFileRoutinesWindow::ChooseSaveFile(const QString &filter, const QString &defaultExtension,
                                             const QString &currentPath)
 {
-    QFileDialog dialog(Main, tr("Save File"), currentPath, QtFilter(filter));
+    QFileDialog dialog(Main, ItemText("IDS_SAVEFILE"), currentPath, QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString(defaultExtension).remove(QLatin1Char('.')));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

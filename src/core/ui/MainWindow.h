@@ -8,9 +8,9 @@
 // Layout and the source switch are here; the menus and their commands are in MainMenus.cpp and
 // MainCommands.cpp. Commands whose feature lives in a subsystem that is not part of the program
 // yet stay in their menus, disabled.
-#include "core/settings/MainSettings.h"
 #include "core/shell/EditionLayout.h"
 #include "core/shell/FunctionKeys.h"
+#include "core/shell/MainSettings.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -20,7 +20,8 @@ TDeviceLink *DeviceLink = nullptr;
 
 namespace
 {
-// The stream's status texts belong to the comms window's table.
+// The stream's status texts, as the device link's status panel shows them.
+constexpr std::string_view StatusForm = "TDeviceLink";
 const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_COMMSOK", "Serial data OK", "Données série OK", "Serielle Daten OK", "Dati seriali OK"},
     {"IDS_SPEEDSENSOR", "Speed Sensor detected", "Capteur de vitesse détecté",
@@ -30,7 +31,7 @@ const TTranslationEntry kStreamStatusTexts[] = {
     {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
      "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
 };
-const TTranslationRegistrar kStreamStatusRegistrar("TDAXO_Comms", kStreamStatusTexts);
+const TTranslationRegistrar kStreamStatusRegistrar(StatusForm, kStreamStatusTexts);
 
 const QColor StatusGreen(0, 128, 0);
 const QColor StatusRed(255, 0, 0);
@@ -85,18 +86,18 @@ TDeviceLink::TDeviceLink(const TDeviceLinkHost &host) : FHost(host)
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
         switch (status) {
         case TStreamReceivers::TStatus::SerialDataOK:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_COMMSOK"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_COMMSOK"), StatusGreen);
             break;
         case TStreamReceivers::TStatus::SpeedSensorDetected:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_SPEEDSENSOR"), StatusGreen);
+            ShowStatus(Tr(StatusForm, "IDS_SPEEDSENSOR"), StatusGreen);
             break;
         case TStreamReceivers::TStatus::NoValidData:
-            ShowStatus(Tr("TDAXO_Comms", "IDS_NOVALIDDATA"), StatusRed);
+            ShowStatus(Tr(StatusForm, "IDS_NOVALIDDATA"), StatusRed);
             break;
         }
     };
     FReceiver->Receivers.BufferFull = [this] {
-        ShowStatus(Tr("TDAXO_Comms", "IDS_COMBUFFULL"), StatusRed);
+        ShowStatus(Tr(StatusForm, "IDS_COMBUFFULL"), StatusRed);
         if (FWarning)
             FWarning->ShowWarning();
     };

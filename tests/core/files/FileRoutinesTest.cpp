@@ -505,7 +505,7 @@ TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
     TGlobalVariablesSetup setup;
     setup.CPUMeasureMilliseconds = 0;
     TGlobalVariables *model = CreateGlobalVariables(setup);
-    TMathsFunctions maths;
+    TMathsFunctions maths(*model);
     MathsFunctions = &maths;
     int refreshes = 0;
     model->OnRefreshSplitDisplays = [&] { ++refreshes; };

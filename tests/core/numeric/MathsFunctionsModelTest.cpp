@@ -17,11 +17,14 @@ namespace
 class MathsModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static TGlobalVariables *MakeModel()
     {
         TGlobalVariablesSetup setup;
         setup.CPUMeasureMilliseconds = 0;
-        model = CreateGlobalVariables(setup);
+        return CreateGlobalVariables(setup);
+    }
+    void SetUp() override
+    {
         model->OnRefreshSplitDisplays = [this] { ++refreshes; };
         maths.SendNewSampleToLiveWindows = [this] { ++liveNotifications; };
         SectorTable = {};
@@ -32,8 +35,8 @@ protected:
         DestroyGlobalVariables();
     }
 
-    TGlobalVariables *model = nullptr;
-    TMathsFunctions maths;
+    TGlobalVariables *model = MakeModel();
+    TMathsFunctions maths{*model};
     int refreshes = 0;
     int liveNotifications = 0;
 };
@@ -77,11 +80,10 @@ TEST_F(MathsModelTest, CheckMessageCRCWantsTheCRCHighByteFirst)
         {"single byte", oneByte, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TMathsFunctions::CheckMessageCRC(c.buffer.data(), int(c.buffer.size())),
-                  c.expected)
+        EXPECT_EQ(maths.CheckMessageCRC(c.buffer.data(), int(c.buffer.size())), c.expected)
             << c.name;
-    EXPECT_FALSE(TMathsFunctions::CheckMessageCRC(nullptr, 0));
-    EXPECT_FALSE(TMathsFunctions::CheckMessageCRC(good.data(), 0));
+    EXPECT_FALSE(maths.CheckMessageCRC(nullptr, 0));
+    EXPECT_FALSE(maths.CheckMessageCRC(good.data(), 0));
 }
 
 TEST_F(MathsModelTest, CheckMessageCRCUsesTheEditionsPolynomial)
@@ -91,8 +93,8 @@ TEST_F(MathsModelTest, CheckMessageCRCUsesTheEditionsPolynomial)
     ASSERT_NE(standard, alternate);
 
     model->Constants.CRCPolynomial = AlternateCRCPolynomial;
-    EXPECT_TRUE(TMathsFunctions::CheckMessageCRC(alternate.data(), int(alternate.size())));
-    EXPECT_FALSE(TMathsFunctions::CheckMessageCRC(standard.data(), int(standard.size())));
+    EXPECT_TRUE(maths.CheckMessageCRC(alternate.data(), int(alternate.size())));
+    EXPECT_FALSE(maths.CheckMessageCRC(standard.data(), int(standard.size())));
 }
 
 // ---- Smoothing ----

@@ -8,6 +8,7 @@
 #include "core/ui/MainWindow.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -263,4 +264,35 @@ TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
     EXPECT_EQ(Main->Source_Label2->text(), label);
     EXPECT_EQ(graph.Loaded, QList<int>{1});
     GraphMenu = nullptr;
+}
+
+// The window's controls take their captions from its text table, in the interface language,
+// and every control the table names is translated into all four languages.
+TEST_F(FileRoutinesWindow, ControlsSpeakTheInterfaceLanguage)
+{
+    const int before = Language();
+    SetLanguage(LanguageGerman);
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    SetLanguage(before);
+    const auto *sats = window->findChild<QCheckBox *>(QStringLiteral("Sats_CheckBox"));
+    ASSERT_NE(sats, nullptr);
+    EXPECT_EQ(sats->text(), QStringLiteral("Satelliten"));
+    const auto *save = window->findChild<QAction *>(QStringLiteral("Save_Item"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Speichern"));
+
+    const QList<QCheckBox *> boxes = window->findChildren<QCheckBox *>();
+    int named = 0;
+    for (const QCheckBox *box : boxes) {
+        const QByteArray name = box->objectName().toLatin1();
+        if (!name.endsWith("_CheckBox"))
+            continue; // the extra channels' boxes carry the channels' own names
+        ++named;
+        const TTranslationEntry *entry =
+            FindTranslation("TKVO_File_Routines.Items", std::string_view(name.constData()));
+        ASSERT_NE(entry, nullptr) << name.constData();
+        for (const char *text : {entry->English, entry->French, entry->German, entry->Italian})
+            EXPECT_TRUE(text && *text) << name.constData();
+    }
+    EXPECT_GT(named, 30);
 }

@@ -2,10 +2,10 @@
 
 #include "core/ReportServices.h"
 #include "core/model/GlobalVariables.h"
-#include "core/settings/MainSettings.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "core/shell/EditionLayout.h"
+#include "core/shell/MainSettings.h"
 #include "platform/NumberFormat.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"

@@ -1,4 +1,4 @@
-#include "core/settings/MainSettings.h"
+#include "core/shell/MainSettings.h"
 
 #include "core/ReportServices.h"
 #include "core/model/GlobalVariables.h"

@@ -1,10 +1,10 @@
-#include "core/numeric/DerivedChannels.h"
+#include "core/files/DerivedChannels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "core/numeric/MathsFunctions.h"
+#include "core/numeric/SampleSteps.h"
 #include "platform/Progress.h"
 
 namespace kvo
@@ -160,8 +160,8 @@ std::vector<double> SmoothValues(const std::vector<double> &values, size_t count
     count = std::min(count, values.size());
     std::vector<double> out(count);
     if (count > 0)
-        TMathsFunctions::SmoothSamples(values.data(), static_cast<long long>(count), width, 0,
-                                       static_cast<long long>(count) - 1, out.data());
+        SmoothSamples(values.data(), static_cast<long long>(count), width, 0,
+                      static_cast<long long>(count) - 1, out.data());
     return out;
 }
 
@@ -246,7 +246,7 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
             out[i] = 0.0;
             continue;
         }
-        const double metres = TMathsFunctions::CentreLineDeviationStep(
+        const double metres = CentreLineDeviationStep(
             settings.Units.DistanceToMetres(out[i - 1]), run.Get(ChHeading, i - 1),
             settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)), settings.DeviationHeading,
             run.LogRate);
