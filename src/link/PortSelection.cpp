@@ -6,6 +6,7 @@
 #include "link/SafeText.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Translations.h"
 
 #include <QCoreApplication>
@@ -57,10 +58,16 @@ QList<TSystemPortInfo> SystemSerialPorts()
         p.SerialNumber = info.serialNumber();
         ports.append(p);
     }
-    const QDir announced(AnnouncedPortsFolder());
-    for (const QFileInfo &link : announced.entryInfoList(QDir::System | QDir::Files)) {
+    const QString folder = AnnouncedPortsFolder();
+    const QDir announced(folder);
+    for (const QFileInfo &link :
+         folder.isEmpty() ? QFileInfoList() : announced.entryInfoList(QDir::System | QDir::Files)) {
         if (!link.isSymLink() || !QFileInfo::exists(link.symLinkTarget()))
             continue; // left behind by a simulator that has gone
+        // Only the administrator could have put another user's link into our private folder;
+        // its device is not offered as ours.
+        if (!RuntimeFolder::OwnedByUser(link.absoluteFilePath()))
+            continue;
         TSystemPortInfo p;
         p.Name = link.absoluteFilePath();
         p.Description = QStringLiteral("Simulated logger");

@@ -1,8 +1,9 @@
 #include "link/SerialPort.h"
 
+#include "platform/RuntimeFolder.h"
+
 #include <QLoggingCategory>
 #include <QSerialPort>
-#include <QStandardPaths>
 
 #include <sys/ioctl.h>
 
@@ -154,10 +155,7 @@ void TQtSerialPort::Purge()
 
 QString AnnouncedPortsFolder()
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return runtime + QStringLiteral("/daxo-ports");
+    return RuntimeFolder::PrivateSubfolder(QStringLiteral("daxo-ports"));
 }
 
 TPortProbe ProbeSystemPort(const QString &name)

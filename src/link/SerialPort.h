@@ -122,5 +122,7 @@ QString PortDevicePath(const QString &name);
 bool SamePort(const QString &a, const QString &b);
 
 // Folder where ports that the system does not list announce themselves as symbolic links (the
-// simulated logger's pseudo-terminal); the port list offers every link in it.
+// simulated logger's pseudo-terminal); the port list offers every link in it that the user
+// owns. A private folder of the user's runtime folder, created when missing; empty when there
+// is none, and then no port is announced.
 QString AnnouncedPortsFolder();

@@ -18,11 +18,25 @@
 // 00,..." a binary value (floats are 8 bytes, little-endian IEEE double), anything else text. A
 // text that itself starts with "dword:", "hex:" or "sz:" is stored behind an "sz:" prefix.
 //
-// Outside a batch every operation opens the file, works and closes it, and a change is in the
-// file when the call returns. Rewriting and locking the whole file for each of the hundreds of
-// defaults a first start creates is slow, so start-up, the main window's later reads and its
-// writes at exit run inside a TBatch: the changes stay in memory and are written once when the
-// outermost batch ends (or at Flush). A crash inside a batch loses only that batch's changes.
+// The file is read once and held in memory; every operation checks the file's stamp (one stat
+// call) and reads it again only when it changed on disk, so a lookup costs a few hash probes
+// whatever the file's size. Outside a batch a change is written (through a safe save: the old
+// file stays whole until the new one is complete) before the call returns. Rewriting the whole
+// file for each of the hundreds of defaults a first start creates is slow, so start-up, the
+// main window's later reads and its writes at exit run inside a TBatch: the changes stay in
+// memory and are written once when the outermost batch ends (or at Flush). A crash inside a
+// batch loses only that batch's changes.
+//
+// Failures never turn reads into misses:
+// - A write that fails (read-only file, full disk) keeps the change in memory, where later reads
+//   find it, and is reported to the user once (until a write succeeds again); the next change
+//   tries again.
+// - A file that is not a settings file at all (binary garbage, lines that are neither sections
+//   nor values) is reported once and renamed to "<name>.damaged" (or ".damaged-2", ...) before
+//   anything is written; the defaults are then written to a new file. When it cannot be
+//   renamed, it is never written over either.
+// - A file that cannot be read (no permission, a folder in its place) makes reads answer
+//   StoreError and writes fail.
 // Used on the user-interface thread only.
 #include <QByteArray>
 #include <QString>
@@ -63,7 +77,7 @@ QString FilePath();
 QStringList SectionComponents(QStringView section);
 
 bool SectionExists(QStringView section);
-// Names of the values directly in the section (not its subsections).
+// Names of the values directly in the section (not its subsections), sorted.
 QStringList ValueNames(QStringView section);
 // The value under exactly this name; Kind Missing when the section or value does not exist, and
 // StoreError besides when the file cannot be read.
@@ -89,7 +103,17 @@ public:
     TBatch &operator=(const TBatch &) = delete;
 };
 
-// Writes the changes held by a running batch now; false when the file cannot be written.
+// Writes the changes held by a running batch (or left by a failed write) now; false when the
+// file cannot be written.
 bool Flush();
+
+// What the store has done since the program started, so tests can tell how the cost of an
+// operation grows: the file reads, and the comparisons of names made to find sections and
+// values (a lookup must take about as many in a file of a million values as in one of ten).
+struct TStatistics {
+    qint64 FileLoads = 0;
+    qint64 KeyComparisons = 0;
+};
+TStatistics &Statistics();
 
 } // namespace SettingsStore

@@ -14,6 +14,9 @@
 #include <QHash>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class TFakeDevices final : public TUsbDeviceSource
@@ -261,17 +264,63 @@ TEST_F(UsbDetectionTest, DeviceTextsReachTheLogOnlyAsSafeCharacters)
 
 TEST_F(PortSelectionTest, AnnouncedPortsAreListedWhileTheirDeviceExists)
 {
-    QDir().mkpath(AnnouncedPortsFolder());
-    const QString live = AnnouncedPortsFolder() + QStringLiteral("/logger-sim");
-    const QString gone = AnnouncedPortsFolder() + QStringLiteral("/old-sim");
+    const QString folder = AnnouncedPortsFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u); // closed to other users
+    const QString live = folder + QStringLiteral("/logger-sim");
+    const QString gone = folder + QStringLiteral("/old-sim");
+    const QString foreign = folder + QStringLiteral("/their-sim");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), live));
     ASSERT_TRUE(QFile::link(daxoTestHome() + QStringLiteral("/no-such-device"), gone));
+    // Another user's pseudo-terminal is never offered as ours.
+    const bool canChown = ::geteuid() == 0;
+    if (canChown) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), foreign));
+        ASSERT_EQ(::lchown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+    }
     TPortSelection system; // the system's own port list
     QStringList names;
     for (const TPortEntry &e : system.RefreshPortList())
         names.append(e.Name);
     EXPECT_TRUE(names.contains(live));
     EXPECT_FALSE(names.contains(gone));
+    EXPECT_FALSE(names.contains(foreign));
+    if (!canChown)
+        GTEST_SKIP() << "a link of another user needs the administrator";
+}
+
+TEST_F(PortSelectionTest, AnnouncedPortsInFoldersAnotherUserMadeAreNotListed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of another user need the administrator";
+    // No runtime folder given, and another user got to the temporary folder first: every
+    // folder there the program might fall back to is theirs, each with a port announced in it.
+    const QString tmp = daxoTestHome() + QStringLiteral("/tmp");
+    const QString uid = QString::number(::getuid());
+    const QStringList theirs = {
+        tmp + QStringLiteral("/daxo-ports"), tmp + QStringLiteral("/runtime-root"),
+        tmp + QStringLiteral("/runtime-root/daxo-ports"),
+        tmp + QStringLiteral("/daxo-runtime-") + uid,
+        tmp + QStringLiteral("/daxo-runtime-") + uid + QStringLiteral("/daxo-ports")};
+    for (const QString &folder : theirs)
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(tmp).constData(), 01777);
+    for (const QString &folder : theirs) {
+        if (folder.endsWith(QLatin1String("daxo-ports")))
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder + "/logger-sim"));
+        const QByteArray path = QFile::encodeName(folder);
+        ::chmod(path.constData(), folder.endsWith(QLatin1String("runtime-root")) ? 0700 : 0777);
+        ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
+    TPortSelection system;
+    for (const TPortEntry &e : system.RefreshPortList())
+        EXPECT_FALSE(e.Name.startsWith(tmp)) << e.Name.toStdString();
 }
 
 TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)

@@ -17,9 +17,21 @@ using TestApplication = QCoreApplication;
 
 #include "test_support.h"
 
-namespace {
+namespace
+{
 QTemporaryDir *g_home = nullptr;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of this compiler's sanitizer runtime misreads glibc's dynamic thread-local
+// storage now and then (it takes some addresses for an older glibc's layout) and crashes at
+// exit after a passing test, depending only on where things happen to be allocated. Not
+// tracking that storage avoids the crash; the options given in ASAN_OPTIONS still apply.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
 
 QString daxoTestHome()
 {

@@ -126,8 +126,13 @@ int main(int argc, char **argv)
     QString linkPath = parser.value(link);
     if (linkPath.isEmpty()) {
         // Announced where the program's port list looks, so the port can simply be chosen.
-        QDir().mkpath(AnnouncedPortsFolder());
-        linkPath = AnnouncedPortsFolder() + QStringLiteral("/logger-sim");
+        const QString folder = AnnouncedPortsFolder();
+        if (folder.isEmpty()) {
+            QTextStream(stderr) << "logger-sim: no private runtime folder to announce the port "
+                                   "in; give one with --link\n";
+            return 1;
+        }
+        linkPath = folder + QStringLiteral("/logger-sim");
     }
     if (!sim.Start(linkPath)) {
         QTextStream(stderr) << "logger-sim: cannot open a pseudo-terminal\n";

@@ -257,11 +257,14 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
 void RunWholeRunPasses(TRunData &run, size_t count, const TPassSelection &passes,
                        const TDerivedSettings &settings, const TPassProgress &progress)
 {
-    if (passes.CentreLine)
+    // Each pass begins its own progress, which clears a Cancel clicked during the pass before;
+    // so it is looked at between the passes, and left set for the caller to see.
+    auto cancelled = [&] { return progress.Progress && progress.Progress->Cancelled(); };
+    if (passes.CentreLine && !cancelled())
         ComputeCentreLineDeviation(run, count, settings, progress);
-    if (passes.RadiusOfTurn)
+    if (passes.RadiusOfTurn && !cancelled())
         ComputeRadiusOfTurn(run, count, passes.HasSatellites, settings, progress);
-    if (passes.RelativeHeight)
+    if (passes.RelativeHeight && !cancelled())
         ComputeRelativeHeight(run, count, settings, progress);
 }
 

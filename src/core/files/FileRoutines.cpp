@@ -272,14 +272,17 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         FileInfo.Directory = info.absolutePath() + QLatin1Char('/');
         FileInfo.Opened = true;
     }
-    const QFileInfo info(FileInfo.FileName);
+    // This load's own file from here to its end: events run during the load, and whatever
+    // they do to the shared file information must not rename the run it stores.
+    const QString path = FileInfo.FileName;
+    const QFileInfo info(path);
     const QString name = info.fileName();
     Report.clear();
 
     // Reading: the file is only read, never changed (no attribute is touched).
-    QFile file(FileInfo.FileName);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + FileInfo.FileName);
+        Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + path);
         SkipSourceUpdate = true;
         Tag = 0;
         return false;
@@ -296,7 +299,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         Model.DAXOType.SetGPSEngine(0);
         Model.DAXOType.SetUnitType(2);
     }
-    const TFileKind kind = FileKindOf(FileInfo.FileName);
+    const TFileKind kind = FileKindOf(path);
     TReadSettings settings = ReadSettingsFor(slot, kind);
     TReadCallbacks callbacks;
     callbacks.AskLogRate = [this] { return AskLogRate(); };
@@ -345,10 +348,12 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         BufferOverflowWarned = true;
         Notifier().ShowWarning(FileText("IDS_BUFFEROVERFLOW"));
     }
-    ApplyLoad(slot, alsoIntoSlot0, append, result);
+    FileInfo.FileName = path;
+    FileInfo.Directory = info.absolutePath() + QLatin1Char('/');
+    ApplyLoad(slot, alsoIntoSlot0, append, result, path);
     if (slot == 0 || alsoIntoSlot0)
-        SetReferenceFromSlot0(resetReference);
-    WriteReport(slot, result);
+        SetReferenceFromSlot0(resetReference, path);
+    WriteReport(slot, result, path);
     Tag = 0;
 
     if (kind != TFileKind::Cir && result.TimeErrors != 0) {
@@ -365,7 +370,8 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     return true;
 }
 
-void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TReadResult &result)
+void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TReadResult &result,
+                                   const QString &path)
 {
     TFileData &fd = Model.FileData;
     const TSectionScan &scan = result.Scan;
@@ -404,7 +410,7 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     Model.UnitsOfMeasurement.SetVelocityFactor(scan.Header.VelocityFactor);
     Model.UnitsOfMeasurement.SetVerticalVelocityFactor(scan.Header.VerticalVelocityFactor);
     Model.UnitsOfMeasurement.SetHeightFactor(scan.Header.HeightFactor);
-    if (FileKindOf(FileInfo.FileName) == TFileKind::Tkn)
+    if (FileKindOf(path) == TFileKind::Tkn)
         LastTarvikLayout() = result.Layout;
 
     FileInfo.BadLines = result.BadLines;
@@ -420,9 +426,9 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
 
     const int count = result.Run.SampleCount;
     if (!append) {
-        const QFileInfo info(FileInfo.FileName);
+        const QFileInfo info(path);
         fd.SetFileName(slot, info.fileName());
-        fd.SetFilePath(slot, FileInfo.FileName);
+        fd.SetFilePath(slot, path);
         if (alsoIntoSlot0) {
             fd.SetFileName(0, info.fileName());
             fd.LoadReport.clear();
@@ -443,11 +449,11 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     }
 }
 
-void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
+void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference, const QString &path)
 {
     TFileData &fd = Model.FileData;
     if (!fd.FileName[0].isEmpty()) {
-        fd.SetLastFileName(FileInfo.FileName);
+        fd.SetLastFileName(path);
         TMessageHub::Instance().Send(WM_REWINDFILE);
     } else {
         fd.SetLastFileName(QString());
@@ -474,11 +480,11 @@ void TKVO_File_Routines::SetReferenceFromSlot0(bool resetReference)
     }
 }
 
-void TKVO_File_Routines::WriteReport(int slot, const TReadResult &result)
+void TKVO_File_Routines::WriteReport(int slot, const TReadResult &result, const QString &path)
 {
     TLoadReportInput in;
     in.Slot = slot;
-    const QFileInfo info(FileInfo.FileName);
+    const QFileInfo info(path);
     in.FileName = info.fileName();
     in.Folder = info.absolutePath();
     in.FileSize = FileInfo.FileSize;

@@ -123,10 +123,11 @@ public:
 private:
     kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;
     double AskLogRate();
-    void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result);
+    void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,
+                   const QString &path);
     void ClearSlotFacts(int slot, bool alsoSlot0);
-    void SetReferenceFromSlot0(bool resetReference);
-    void WriteReport(int slot, const kvo::TReadResult &result);
+    void SetReferenceFromSlot0(bool resetReference, const QString &path);
+    void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);
     bool CommitSave(int slot, const QString &path, const QByteArray *bytes,
                     const kvo::TSaveSelection *selection, bool videoExport);
     void SelectFromPresence(int slot, int presenceSlot, bool allChannels);

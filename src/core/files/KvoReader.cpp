@@ -669,6 +669,14 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;
     RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
+    if (progress.Cancelled()) {
+        result.Status = TReadStatus::Cancelled;
+        if (append) {
+            result.Run.SampleCount = static_cast<int>(first);
+            *append = std::move(result.Run);
+        }
+        return result;
+    }
     result.Status = TReadStatus::Ok;
     qCDebug(lcKvoReader) << "loaded" << count << "samples at" << rate << "Hz";
     return result;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include "platform/Translations.h"
 
 namespace kvo
@@ -131,6 +133,12 @@ QString Tx(const char *id, int language)
     return Tr(FileRoutinesForm, id, language);
 }
 
+// Whole kilobytes, truncated, but a file with anything in it never reads as 0 KB.
+long long KiloBytes(long long bytes)
+{
+    return bytes > 0 ? std::max(1LL, bytes / 1024) : 0;
+}
+
 // A long folder goes on two lines, split after a separator, the second indented by 25.
 QStringList FolderLines(const QString &label, const QString &folder)
 {
@@ -172,7 +180,7 @@ QStringList BuildLoadReport(const TLoadReportInput &in)
     r << Tx("IDS_FILENAME", lang) + QStringLiteral(" :        ") + in.FileName;
     r << FolderLines(Tx("IDS_FILEDIRECTORY", lang) + QStringLiteral(" :   "), in.Folder);
     r << Tx("IDS_FILESIZE", lang) + QStringLiteral(" :          ") +
-             QString::number(in.FileSize / 1024) + QLatin1Char(' ') + Tx("IDS_KB", lang);
+             QString::number(KiloBytes(in.FileSize)) + QLatin1Char(' ') + Tx("IDS_KB", lang);
     r << QString() << dashes << QString();
     r << Tx("IDS_SAMPLERATE", lang) + QStringLiteral(" (Hz) :                             ") +
              Fixed2(in.LogRate, in.DecimalSeparator);

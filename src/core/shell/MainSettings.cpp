@@ -129,7 +129,7 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments)
                                             false);
 }
 
-QRect ReadMainWindowPlacement(const QRect &workArea, int height)
+TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height)
 {
     const int top = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true,
                                                         RegRead, workArea.y());
@@ -137,7 +137,7 @@ QRect ReadMainWindowPlacement(const QRect &workArea, int height)
                                                          true, RegRead, workArea.x());
     const int width = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width",
                                                           true, RegRead, workArea.width());
-    return QRect(left, top, width, height);
+    return {left, top, width, height};
 }
 
 void WriteMainWindowPlacement(const QRect &geometry)

@@ -2,6 +2,8 @@
 // The settings the main window reads when it is created and writes when it closes, applied to
 // and taken from the data model. Kept out of the window so that the defaults a first start
 // writes can be checked without a display.
+#include "platform/WindowPlacement.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -34,8 +36,9 @@ void ReadLaterStartupSettings(TGlobalVariables &model, const TEditionLayout &lay
 // files when they were given a file, else as "\Options" "Real Time Mode" says.
 bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments);
 
-// The main window's stored top-left corner and width, the work area's as defaults.
-QRect ReadMainWindowPlacement(const QRect &workArea, int height);
+// The main window's stored top-left corner and width, the work area's as defaults, as stored:
+// PlaceOnScreens decides where that really puts the window.
+TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height);
 void WriteMainWindowPlacement(const QRect &geometry);
 
 // Writes the global MemoryStores back.

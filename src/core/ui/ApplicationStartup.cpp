@@ -1,9 +1,12 @@
 #include "core/ui/ApplicationStartup.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
 #include "core/shell/InstanceMessages.h"
 #include "core/shell/Startup.h"
 #include "core/ui/InstanceChannel.h"
+#include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
 #include "link/CommandLayer.h"
@@ -14,6 +17,7 @@
 #include "link/ui/DeviceLinkSetup.h"
 #include "link/ui/ProgressToolbar.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 
 #include <QApplication>
@@ -86,11 +90,13 @@ public:
     {
         if (!FChecked) {
             FChecked = true;
-            FFirstInstance = FChannel.CheckPreviousInstance(FArguments) ==
-                             TInstanceChannel::TCheck::FirstInstance;
+            FCheck = FChannel.CheckPreviousInstance(FArguments);
         }
-        return FFirstInstance;
+        return FCheck == TInstanceChannel::TCheck::FirstInstance;
     }
+
+    // Another instance holds the lock but did not take the command line.
+    bool HandOverFailed() const { return FCheck == TInstanceChannel::TCheck::NotAnswered; }
 
     void SetApplicationTitle() override
     {
@@ -209,8 +215,24 @@ private:
     QPointer<TSplashScreen> FSplash;
     TMain *FMain = nullptr;
     bool FChecked = false;
-    bool FFirstInstance = true;
+    TInstanceChannel::TCheck FCheck = TInstanceChannel::TCheck::FirstInstance;
 };
+
+// A second launch whose file the running instance did not take must not end as if it had: the
+// user started it from a terminal or a file manager and is told on the terminal, in the
+// interface language, before the process ends with a failure code.
+void ReportHandOverFailure(const QString &applicationTitle, const QStringList &arguments)
+{
+    SettingsStore::SetApplicationTitle(applicationTitle);
+    SetLanguage(
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", false, RegRead, 1));
+    QString text = applicationTitle + QStringLiteral(": ") + MainText("IDS_INSTANCENOTANSWERING");
+    const QString joined = JoinArguments(arguments);
+    if (!joined.isEmpty())
+        text += QLatin1Char('\n') + MainText("IDS_FILENOTOPENED") + QLatin1Char(' ') + joined;
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
 } // namespace
 
 int RunApplication(int argc, char **argv, const QString &applicationTitle)
@@ -223,6 +245,10 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
     // hands over and ends.
     auto startup = std::make_unique<TApplicationStartup>(applicationTitle, arguments);
     if (!startup->CheckPreviousInstance()) {
+        if (startup->HandOverFailed()) {
+            ReportHandOverFailure(applicationTitle, arguments);
+            return 1;
+        }
         qCInfo(lcStartup) << "handed over to the running instance";
         return 0;
     }

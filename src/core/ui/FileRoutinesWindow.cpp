@@ -7,6 +7,7 @@
 #include "core/ui/MainWindow.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +15,10 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -24,10 +27,16 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcFileWindow, "core.ui.files", QtInfoMsg)
 
@@ -148,6 +157,10 @@ protected:
             Main->Progress_Label->setText(Cut35(label.toString()));
         Main->ProgressBar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
         Main->ProgressBar->setValue(0);
+        // The count and the estimate of the step before would contradict the bar, which
+        // starts again from 0.
+        Main->Progress_Label1->clear();
+        Main->Progress_Label2->clear();
     }
 
     void DoStep(qint64 position, QStringView detail) override
@@ -187,6 +200,28 @@ qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maxi
         percent = 1;
     const double total = double(elapsed) / percent * 100.0;
     return qint64(total - double(elapsed));
+}
+
+namespace
+{
+int RunningDepth = 0;
+} // namespace
+
+bool TFileRoutinesWindow::OperationRunning()
+{
+    return RunningDepth > 0;
+}
+
+TFileRoutinesWindow::TRunning::TRunning()
+{
+    if (RunningDepth++ == 0 && Main)
+        Main->SetFileCommandsEnabled(false);
+}
+
+TFileRoutinesWindow::TRunning::~TRunning()
+{
+    if (--RunningDepth == 0 && Main)
+        Main->SetFileCommandsEnabled(true);
 }
 
 TFileRoutinesWindow *TFileRoutinesWindow::Ensure()
@@ -244,6 +279,21 @@ void TFileRoutinesWindow::BuildLayout()
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A report only a little taller than the window gives a handle that fills nearly the whole
+    // track; drawn the style's way, the small rest of the track is what looks like the handle,
+    // and it moves against the text. A solid handle on a track of the text's own background
+    // reads the right way round at any length.
+    RichEdit1->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: palette(base); width: 14px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: palette(mid); min-height: 24px;"
+        " margin: 1px 2px; border-radius: 4px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    // The report lines its columns up with spaces.
+    // The report lines its columns up with spaces and draws full-width dashed rules, so its
+    // lines are never wrapped; the window is made as wide as its widest line (ModeResults).
+    RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     ErrorMemo = new QPlainTextEdit(LoadResults_Panel);
     ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
     ErrorMemo->hide();
@@ -368,6 +418,12 @@ void TFileRoutinesWindow::BuildLayout()
         FProgress->Cancel();
         Cancel_Button->setEnabled(false);
     });
+    // Escape cancels from the main window, where Cancel is while a load or save runs; in this
+    // window it closes (keyPressEvent).
+    Cancel_Button->setShortcut(QKeySequence::Cancel);
+    saveItem->setShortcut(QKeySequence::Save);
+    print->setShortcut(QKeySequence::Print);
+    AccessKeys::ManageToolBars({TBToolbar1});
 }
 
 void TFileRoutinesWindow::ArrangeForMode(TMode mode)
@@ -389,9 +445,12 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         TBToolbar1->addActions(LoadSubMenu->actions());
         LoadResults_Panel->show();
         SavePanel->hide();
-        centre(458, 380);
+        centre(std::clamp(ReportWidth(), 458, std::max(458, work.width())), 380);
         if (!FRoutines->FileInfo.NamePreset)
             show();
+        // The report is read from its first line.
+        RichEdit1->moveCursor(QTextCursor::Start);
+        RichEdit1->verticalScrollBar()->setValue(0);
         break;
     case ModeLoading:
     case ModeSaving:
@@ -424,16 +483,31 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
     }
 }
 
-void TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
+int TFileRoutinesWindow::ReportWidth() const
 {
+    const QSizeF text = RichEdit1->document()->size();
+    return int(std::ceil(text.width())) + 2 * RichEdit1->frameWidth() +
+           RichEdit1->verticalScrollBar()->sizeHint().width();
+}
+
+bool TFileRoutinesWindow::PresetFile(const QString &directory, const QString &name)
+{
+    if (OperationRunning())
+        return false;
     FRoutines->FileInfo.PresetDirectory = directory;
     FRoutines->FileInfo.PresetName = name;
     FRoutines->FileInfo.NamePreset = true;
+    return true;
 }
 
 bool TFileRoutinesWindow::LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
                                    bool resetReference)
 {
+    if (OperationRunning()) {
+        qCWarning(lcFileWindow) << "load into slot" << slot << "refused: a file operation runs";
+        return false;
+    }
+    const TRunning running;
     ArrangeForMode(ModeLoading);
     const bool preset = FRoutines->FileInfo.NamePreset;
     const bool ok = FRoutines->LoadFile(slot, alsoIntoSlot0, append, recalculate, resetReference);
@@ -460,11 +534,14 @@ bool TFileRoutinesWindow::LoadRun(int slot, bool alsoIntoSlot0)
 void TFileRoutinesWindow::ShowReport()
 {
     RichEdit1->setPlainText(FRoutines->Report.join(QLatin1Char('\n')));
-    setWindowTitle(FRoutines->FileInfo.FileName);
+    // Also the document title when the report is printed.
+    setWindowTitle(WindowText("IDS_INFORMATION"));
 }
 
 bool TFileRoutinesWindow::SaveRun(int slot)
 {
+    if (OperationRunning())
+        return false;
     FRoutines->SaveSlot = slot;
     if (!FRoutines->SaveRun(slot)) {
         close();
@@ -492,6 +569,9 @@ void TFileRoutinesWindow::FillSavePanel()
 
 void TFileRoutinesWindow::SaveTo(const QString &fileName)
 {
+    if (OperationRunning())
+        return;
+    const TRunning running;
     for (int b = 0; b < kvo::SaveBoxCount; ++b)
         FRoutines->Selection.Box[size_t(b)] = SaveBoxes[size_t(b)]->isChecked();
     for (int i = 1; i <= kvo::ExtraChannels; ++i)
@@ -563,6 +643,15 @@ void TFileRoutinesWindow::UpdateMainSourceLabels()
     Main->Source_Label->setText(line1);
     Main->TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
     Main->ShowRunTimeLabel();
+}
+
+void TFileRoutinesWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel) && (FMode == ModeResults || FMode == ModeSavePanel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFileRoutinesWindow::closeEvent(QCloseEvent *event)

@@ -35,10 +35,25 @@ public:
     // The window, created when it does not exist yet.
     static TFileRoutinesWindow *Ensure();
 
+    // A load, save or export runs. Its progress display lets events through (for Cancel), so
+    // commands can arrive meanwhile: whatever would load, save or change a run is refused
+    // until it has ended, and the main window's load, save and export items are disabled.
+    static bool OperationRunning();
+    // Marks a file operation as running for its scope (nests).
+    class TRunning
+    {
+    public:
+        TRunning();
+        ~TRunning();
+        TRunning(const TRunning &) = delete;
+        TRunning &operator=(const TRunning &) = delete;
+    };
+
     TKVO_File_Routines &Routines() { return *FRoutines; }
 
-    // The next load opens this file without its open dialog.
-    void PresetFile(const QString &directory, const QString &name);
+    // The next load opens this file without its open dialog; refused (false) while a file
+    // operation runs, which would otherwise leave it for whatever load comes next.
+    bool PresetFile(const QString &directory, const QString &name);
 
     bool LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate, bool resetReference);
     bool LoadRun(int slot, bool alsoIntoSlot0);
@@ -81,6 +96,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TFileRoutinesWindow();
@@ -91,6 +107,8 @@ private:
     void BuildLayout();
     void FillSavePanel();
     void ShowReport();
+    // Width of the results window that shows every report line whole.
+    int ReportWidth() const;
     void PrintLoad_ItemClick();
     void UpdateMainSourceLabels();
 

@@ -1,6 +1,7 @@
 #include "core/ui/InstanceChannel.h"
 
 #include "core/shell/InstanceMessages.h"
+#include "platform/RuntimeFolder.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -9,7 +10,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -22,11 +22,6 @@ namespace
 {
 constexpr char Receipt[] = "OK";
 constexpr int IdleConnectionMs = 3000;
-
-QString RuntimeFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
 
 // A window title names a file: keep it to one path component.
 QString FileNameFor(const QString &windowTitle)
@@ -93,8 +88,10 @@ TInstanceChannel::~TInstanceChannel()
 
 QString TInstanceChannel::SocketPathFor(const QString &windowTitle)
 {
-    return RuntimeFolder() + QLatin1Char('/') + FileNameFor(windowTitle) +
-           QStringLiteral(".instance");
+    const QString folder = RuntimeFolder::Path();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + FileNameFor(windowTitle) + QStringLiteral(".instance");
 }
 
 QString TInstanceChannel::SocketPath() const
@@ -104,19 +101,27 @@ QString TInstanceChannel::SocketPath() const
 
 QString TInstanceChannel::LockPath() const
 {
-    return RuntimeFolder() + QLatin1Char('/') + FileNameFor(FWindowTitle) + QStringLiteral(".lock");
+    const QString folder = RuntimeFolder::Path();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + FileNameFor(FWindowTitle) + QStringLiteral(".lock");
 }
 
 TInstanceChannel::TCheck TInstanceChannel::CheckPreviousInstance(const QStringList &arguments,
                                                                  int timeoutMs)
 {
-    FLock = std::make_unique<QLockFile>(LockPath());
+    // Without a private folder (said once by RuntimeFolder) there is no lock to share: this
+    // process runs on its own rather than through a folder others could reach.
+    const QString lockPath = LockPath();
+    if (lockPath.isEmpty())
+        return TCheck::FirstInstance;
+    FLock = std::make_unique<QLockFile>(lockPath);
     FLock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
     if (FLock->tryLock(0))
         return TCheck::FirstInstance;
     if (FLock->error() != QLockFile::LockFailedError) {
         // The folder is unusable; start as a first instance rather than not at all.
-        qCWarning(lcInstance) << "instance lock unavailable:" << LockPath() << FLock->error();
+        qCWarning(lcInstance) << "instance lock unavailable:" << lockPath << FLock->error();
         FLock.reset();
         return TCheck::FirstInstance;
     }
@@ -129,20 +134,24 @@ TInstanceChannel::TCheck TInstanceChannel::CheckPreviousInstance(const QStringLi
     const QByteArray message = EncodeInstanceMessage({RestoreMessageName(FWindowTitle), joined});
 
     // The running instance may still be starting; try until it listens or time runs out.
+    const QString socketPath = SocketPath();
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (Send(SocketPath(), message, int(std::max<qint64>(1, deadline.remainingTime())), true))
+        if (RuntimeFolder::OwnedByUser(socketPath) &&
+            Send(socketPath, message, int(std::max<qint64>(1, deadline.remainingTime())), true))
             return TCheck::HandedOver;
         QThread::msleep(50);
     }
     qCWarning(lcInstance) << "the running instance did not take the hand-over";
-    return TCheck::HandedOver;
+    return TCheck::NotAnswered;
 }
 
 bool TInstanceChannel::Listen()
 {
     if (FServer)
         return FServer->isListening();
+    if (!FLock)
+        return false; // no lock, no folder of our own: nobody is to find us
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file here was left by an instance that died.
@@ -227,13 +236,16 @@ void TInstanceChannel::BroadcastClosing()
 
 void TInstanceChannel::Broadcast(const QString &name, const QString &payload)
 {
-    const QDir folder(RuntimeFolder());
+    const QString folderPath = RuntimeFolder::Path();
+    if (folderPath.isEmpty())
+        return;
+    const QDir folder(folderPath);
     const QStringList sockets = folder.entryList({QStringLiteral("Halvern - *.instance")},
                                                  QDir::System | QDir::Files | QDir::Hidden);
     const QByteArray message = EncodeInstanceMessage({name, payload});
     for (const QString &file : sockets) {
         const QString path = folder.filePath(file);
-        if (path == SocketPath())
+        if (path == SocketPath() || !RuntimeFolder::OwnedByUser(path))
             continue;
         // Short waits: a dead family member's socket must not hold up the program.
         if (!Send(path, message, 300, false))

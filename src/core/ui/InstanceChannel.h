@@ -27,15 +27,17 @@ public:
     explicit TInstanceChannel(const QString &applicationTitle, QObject *parent = nullptr);
     ~TInstanceChannel() override;
 
-    enum class TCheck { FirstInstance, HandedOver };
+    enum class TCheck { FirstInstance, HandedOver, NotAnswered };
 
-    // The single-instance test. FirstInstance: this process now holds the lock (also when the
-    // test itself failed, so that the program still starts). HandedOver: another instance
-    // runs; `arguments` (1..n) were handed to it, or it did not answer within `timeoutMs`.
+    // The single-instance test. FirstInstance: this process now holds the lock, or there is no
+    // private runtime folder to hold one in or the lock cannot be taken (the program then runs
+    // on its own rather than not at all). HandedOver: another instance runs and took
+    // `arguments` (1..n). NotAnswered: another instance holds the lock but did not take them
+    // within `timeoutMs` (stopped, hung, or not listening).
     TCheck CheckPreviousInstance(const QStringList &arguments, int timeoutMs = 5000);
 
-    // Starts taking messages; only after the lock is held. Removes a socket file left behind
-    // by a crashed instance.
+    // Starts taking messages; only while the lock is held (false otherwise). Removes a socket
+    // file left behind by a crashed instance.
     bool Listen();
 
     void BroadcastPresenceQuery();

@@ -17,6 +17,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/SettingsStore.h"
 
 #include <QProgressBar>
 #include <QWidget>
@@ -38,7 +39,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 void TMain::Load_ItemClick(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    // A load or save under way lets events through its progress display; a second one
+    // started from there would run inside it.
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     LoadRequested = true;
     if (model->RealTimeMode)
@@ -70,7 +73,7 @@ void TMain::Load_ItemClick(int tag)
 void TMain::ppSave_Item2Click(int tag)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model)
+    if (!model || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
@@ -113,7 +116,9 @@ void TMain::OpenTextFile(const QString &path)
 void TMain::SetSpeedUnitFromMenu(int unit)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
+    // A run being loaded is converted in the units it started with.
+    if (!model || model->UnitsOfMeasurement.SpeedUnit == unit ||
+        TFileRoutinesWindow::OperationRunning())
         return; // already chosen: nothing is written, nobody is told
     model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
     TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, unit);
@@ -129,7 +134,8 @@ void TMain::SetSpeedUnitFromMenu(int unit)
 void TMain::SetDistanceUnitFromMenu(int unit)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
+    if (!model || model->UnitsOfMeasurement.DistanceUnit == unit ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
     TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite,
@@ -160,11 +166,27 @@ void TMain::AutoGenerateBodyAngleChannelsClick()
             AutoGenerateBodyAngleChannels->isChecked() ? 1 : 0);
 }
 
+QString TMain::DefaultManualPath() const
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+}
+
+void TMain::UpdateManualItem()
+{
+    // No manual ships with the program: the item comes alive once one is where it is looked
+    // for. Only read here; the command itself writes the default place when it is missing.
+    const TSettingValue stored = SettingsStore::Read(Sections::Manual, u"Location");
+    const QString path = stored.Kind == TSettingKind::Text && !stored.Text.isEmpty()
+                             ? stored.Text
+                             : DefaultManualPath();
+    Manual_Item->setEnabled(QFileInfo::exists(path));
+}
+
 void TMain::Manual_ItemClick()
 {
     const QString programFolder = QCoreApplication::applicationDirPath();
-    QString path =
-        QDir(programFolder).filePath(ManualRelativePath(FLayout.Edition, FSettings.Language));
+    QString path = DefaultManualPath();
     TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegRead, path);
     if (!QFileInfo::exists(path)) {
         Notifier().ShowInfo(MainText("IDS_MANUALMISSING") + QLatin1Char('\n') + path);
@@ -193,7 +215,7 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     case THandOverKind::LoggedData: {
         // A load or save under way would be entered a second time from its own progress
         // display; the handed-over file waits until it has ended.
-        if (OperationBusy) {
+        if (OperationBusy || TFileRoutinesWindow::OperationRunning()) {
             QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
             return;
         }
@@ -289,7 +311,7 @@ void TMain::AskMaxSplits()
 void TMain::CorvaneExportClick()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || model->RealTimeMode)
+    if (!model || model->RealTimeMode || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->FileData.GetSampleCount(0) <= 0) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
@@ -304,8 +326,11 @@ void TMain::CorvaneExportClick()
           kvo::BoxHeight, kvo::BoxYaw, kvo::BoxXY, kvo::BoxIncTime, kvo::BoxLongG, kvo::BoxLatG,
           kvo::BoxSlip, kvo::BoxEvent1})
         selection.Box[box] = true;
-    window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
-    window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+    {
+        const TFileRoutinesWindow::TRunning running;
+        window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
+        window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+    }
     window->close();
 }
 
@@ -348,13 +373,13 @@ void TMain::UpdateFeatureItems()
 void TMain::Graph_ItemClick()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || !CreateGraphMenu)
+    if (!model || !CreateGraphMenu || TFileRoutinesWindow::OperationRunning())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
     if (!GraphMenu) {
         Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading graph module"));
+        Progress_Label->setText(MainText("IDS_LOADINGGRAPHMODULE"));
         Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
         ProgressBar->setValue(50);
         QCoreApplication::processEvents();
@@ -371,7 +396,7 @@ void TMain::ppRepGen_ItemClick()
         return;
     if (!RepGen) {
         Progress_Toolbar->show();
-        Progress_Label->setText(tr("Loading report generator"));
+        Progress_Label->setText(MainText("IDS_LOADINGREPGEN"));
         Progress_Label2->setText(MainText("IDS_PLEASEWAIT"));
         QCoreApplication::processEvents();
         RepGen = CreateRepGen(nullptr);
@@ -384,7 +409,8 @@ void TMain::ppRepGen_ItemClick()
 
 void TMain::ppKalman_ItemClick()
 {
-    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter)
+    if (!GlobalVariables || GlobalVariables->RealTimeMode || !CreateKalmanFilter ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (!KalmanFilter)
         KalmanFilter = CreateKalmanFilter(nullptr);
@@ -419,7 +445,7 @@ void TMain::DAXOSetup_ItemClick()
 
 void TMain::BodyChannel_ItemClick()
 {
-    if (!RunBodyAngleChannels)
+    if (!RunBodyAngleChannels || TFileRoutinesWindow::OperationRunning())
         return;
     if (!HasFile(0)) {
         Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
@@ -430,7 +456,8 @@ void TMain::BodyChannel_ItemClick()
 
 void TMain::ExportCommand(int which)
 {
-    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode)
+    if (!UtilityWindows || !GlobalVariables || GlobalVariables->RealTimeMode ||
+        TFileRoutinesWindow::OperationRunning())
         return;
     if (which == 2) {
         UtilityWindows->ImportKML();
@@ -444,4 +471,29 @@ void TMain::ExportCommand(int which)
         UtilityWindows->ShowKMLExportDialog(GraphMenu != nullptr);
     else
         UtilityWindows->ShowAutoRoute();
+}
+
+void TMain::SetFileCommandsEnabled(bool enabled)
+{
+    // The menus' own items: disabling them disables their drop-downs and toolbar buttons. The
+    // units go too: the run being loaded is converted in the units it started with.
+    QList<QAction *> items = {Load_Item, Save_Item};
+    for (const char *menu : {"ExportData_Menu", "Velocity_Item", "Distance_Item"}) {
+        if (const QMenu *m = findChild<QMenu *>(QLatin1String(menu)))
+            items.append(m->menuAction());
+    }
+    if (!enabled) {
+        if (!FFileCommandStates.isEmpty())
+            return;
+        for (QAction *item : items) {
+            if (!item)
+                continue;
+            FFileCommandStates.insert(item, item->isEnabled());
+            item->setEnabled(false);
+        }
+        return;
+    }
+    for (auto it = FFileCommandStates.cbegin(); it != FFileCommandStates.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    FFileCommandStates.clear();
 }

@@ -7,21 +7,27 @@
 #include "core/GraphServices.h"
 #include "core/ReportServices.h"
 #include "core/model/GlobalVariables.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/ArrangeWindows.h"
 #include "core/ui/LargeButtons.h"
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/Pictures.h"
 #include "link/LiveValues.h"
+#include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace
 {
@@ -48,6 +54,9 @@ QMenu *Submenu(QWidget *owner, const char *name, const QString &caption)
     return m;
 }
 
+constexpr int SourceIconSize = 34;
+constexpr int MainIconSize = 24;
+
 void DropDown(QToolBar *bar, QAction *action, bool splitButton)
 {
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
@@ -61,11 +70,12 @@ void TMain::BuildMenus()
 
     // ---- Source ----
     Source_Item = Item(this, "Source_Item", MainText("IDS_FILE"));
-    Source_Item->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
+    Source_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DirOpenIcon), SourceIconSize));
     Source_Item->setEnabled(FLayout.SourceSwitch && HasLiveLink());
     connect(Source_Item, &QAction::triggered, this, [this] { Source_ItemClick(Source_Item); });
     TBToolbar1->addAction(Source_Item);
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBItem7"));
+    ReserveSourceStripWidths();
 
     // ---- Top toolbar ----
     QAction *summary = Later(this, "Summary_Item", tr("Summary"));
@@ -152,6 +162,7 @@ void TMain::BuildMenus()
     Manual_Item = Item(this, "Manual_Item", tr("Manual"));
     connect(Manual_Item, &QAction::triggered, this, &TMain::Manual_ItemClick);
     help->addAction(Manual_Item);
+    connect(help, &QMenu::aboutToShow, this, &TMain::UpdateManualItem);
     QAction *about = Later(this, "About_Item", tr("About..."));
     connect(about, &QAction::triggered, this, [] {
         if (UtilityWindows)
@@ -178,12 +189,16 @@ void TMain::BuildMenus()
     QMenu *load = Submenu(this, "Load_Menu", tr(" Load All "));
     Load_Item = load->menuAction();
     Load_Item->setObjectName(QStringLiteral("Load_Item"));
-    Load_Item->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    Load_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogOpenButton), MainIconSize));
     Load_Item->setToolTip(FLayout.LoadHint);
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
     QAction *loadAll = Item(this, "TBItem1", tr("Load All"));
     loadAll->setToolTip(FLayout.LoadHint);
-    connect(loadAll, &QAction::triggered, this, [this] { Load_ItemClick(1); });
+    // Also its shortcut: never a second load inside the event loop of one under way.
+    connect(loadAll, &QAction::triggered, this, [this] {
+        if (!OperationBusy)
+            Load_ItemClick(1);
+    });
     load->addAction(loadAll);
     QAction *notepad = Item(this, "ppNotepad_Item2", tr("Open In Notepad"));
     connect(notepad, &QAction::triggered, this, &TMain::ppNotepad_ItemClick);
@@ -208,11 +223,14 @@ void TMain::BuildMenus()
     QMenu *save = Submenu(this, "Save_Menu", tr("    Save    "));
     Save_Item = save->menuAction();
     Save_Item->setObjectName(QStringLiteral("Save_Item"));
-    Save_Item->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    Save_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogSaveButton), MainIconSize));
     Save_Item->setToolTip(tr("Save file"));
     connect(Save_Item, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
     QAction *saveMain = Item(this, "ppSave_Item2", tr("Save"));
-    connect(saveMain, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
+    connect(saveMain, &QAction::triggered, this, [this] {
+        if (!OperationBusy)
+            ppSave_Item2Click(1);
+    });
     save->addAction(saveMain);
     for (int t = 2; t <= 4; ++t) {
         QAction *a = Later(this, "SaveCompare_Item", tr("Save Compare Run %1").arg(t - 1));
@@ -225,20 +243,21 @@ void TMain::BuildMenus()
 
     QAction *newWindow = Later(this, "NewWindow_Item", tr("New Window"));
     newWindow->setToolTip(tr("New Live Window"));
-    newWindow->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
+    newWindow->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder), MainIconSize));
     TBToolbar2->addAction(newWindow);
     QAction *graph = Later(this, "Graph_Item", tr("Graph"));
     connect(graph, &QAction::triggered, this, &TMain::Graph_ItemClick);
     graph->setToolTip(tr("Graph Module"));
-    graph->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    graph->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogContentsView), MainIconSize));
     TBToolbar2->addAction(graph);
     QAction *repGen = Later(this, "ppRepGen_Item", tr("Report Generator"));
     connect(repGen, &QAction::triggered, this, &TMain::ppRepGen_ItemClick);
-    repGen->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    repGen->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView), MainIconSize));
     TBToolbar2->addAction(repGen);
 
     Tools_Menu = Submenu(this, "Tools_Item", tr("Tools"));
-    Tools_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
+    Tools_Menu->menuAction()->setIcon(
+        ToolbarIcon(s->standardIcon(QStyle::SP_DesktopIcon), MainIconSize));
     QAction *arrange = Item(this, "ArrangeWindows_Item", tr("Arrange Windows"));
     connect(arrange, &QAction::triggered, this, [] { TArrangeWindows::Open(); });
     Tools_Menu->addAction(arrange);
@@ -315,13 +334,52 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(spacer);
     QAction *setup = Later(this, "DAXOSetup_Item", FLayout.SetupCaption);
     connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
-    setup->setIcon(s->standardIcon(QStyle::SP_ComputerIcon));
+    setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
     TBToolbar2->addAction(setup);
     QAction *terminal = Later(this, "Terminal_Item", tr("Terminal"));
-    terminal->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
     TBToolbar2->addAction(terminal);
 
+    // Standard shortcuts where a command has one (no function key of the program among them),
+    // and access keys for every toolbar and menu.
+    loadAll->setShortcut(QKeySequence::Open);
+    saveMain->setShortcut(QKeySequence::Save);
+    Manual_Item->setShortcut(QKeySequence::HelpContents);
+    addActions({loadAll, saveMain, Manual_Item});
+    // The main commands choose first.
+    AccessKeys::ManageToolBars({TBToolbar2, TBToolbar1, TBToolbar4, TBToolbar3});
+    for (QMenu *menu : findChildren<QMenu *>())
+        AccessKeys::ManageMenu(menu);
+
     LinkNavigatorMenu(nullptr);
+}
+
+void TMain::ReserveSourceStripWidths()
+{
+    // The source strip has a fixed width. A caption that grows after layout (another
+    // language, the live source's name) would push the source button into the toolbar's
+    // overflow menu, so the button and its label get the room of their widest caption in any
+    // language from the start.
+    QStringList buttonCaptions{QStringLiteral("DAxo"), QStringLiteral("QBox")};
+    QStringList labelCaptions;
+    for (int language = LanguageEnglish; language <= LanguageItalian; ++language) {
+        buttonCaptions << Tr("TMain", "IDS_FILE", language);
+        labelCaptions << Tr("TMain", "IDS_SOURCELABEL", language);
+    }
+    auto widest = [](const QFontMetrics &metrics, const QStringList &texts) {
+        int w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, metrics.horizontalAdvance(t));
+        return w;
+    };
+    Label1->setMinimumWidth(widest(Label1->fontMetrics(), labelCaptions));
+    if (QWidget *button = TBToolbar1->widgetForAction(Source_Item)) {
+        const QFontMetrics metrics(button->font());
+        const int icon = TBToolbar1->iconSize().width();
+        const int content = std::max(icon, metrics.horizontalAdvance(Source_Item->iconText()));
+        const int frame = button->sizeHint().width() - content;
+        button->setMinimumWidth(frame + std::max(icon, widest(metrics, buttonCaptions)));
+    }
 }
 
 void TMain::RetranslateItems()

@@ -47,12 +47,33 @@ const TTranslationEntry MainTexts[] = {
     {"IDS_LOADINGARRANGEWINDOWS", "Calculating window positions",
      "Calcul des positions des fenêtres", "Fensterpositionen werden berechnet",
      "Calcolo delle posizioni delle finestre"},
+    {"IDS_LOADINGGRAPHMODULE", "Loading graph module", "Chargement du module graphique",
+     "Grafikmodul wird geladen", "Caricamento del modulo grafico"},
+    {"IDS_LOADINGREPGEN", "Loading report generator", "Chargement du générateur de rapports",
+     "Berichtsgenerator wird geladen", "Caricamento del generatore di report"},
+    {"IDS_BUSYNOCLOSE",
+     "Please wait until the current operation has finished, or cancel it, before closing.",
+     "Veuillez attendre la fin de l'opération en cours, ou l'annuler, avant de fermer.",
+     "Bitte warten, bis der laufende Vorgang beendet ist, oder ihn abbrechen, bevor Sie "
+     "schließen.",
+     "Attendere il termine dell'operazione in corso, o annullarla, prima di chiudere."},
     {"IDS_MANUALMISSING", "The manual was not found:", "Le manuel est introuvable :",
      "Das Handbuch wurde nicht gefunden:", "Manuale non trovato:"},
     {"IDS_CANNOTOPEN", "No program is set up to open this file:",
      "Aucun programme n'est configuré pour ouvrir ce fichier :",
      "Kein Programm ist zum Öffnen dieser Datei eingerichtet:",
      "Nessun programma configurato per aprire questo file:"},
+    {"IDS_INSTANCENOTANSWERING",
+     "The copy of the program that is already running does not answer. Close it (or end it if it "
+     "has stopped), then try again.",
+     "La copie du programme déjà ouverte ne répond pas. Fermez-la (ou arrêtez-la si elle est "
+     "bloquée), puis réessayez.",
+     "Das bereits laufende Programm antwortet nicht. Schließen Sie es (oder beenden Sie es, "
+     "falls es hängt) und versuchen Sie es erneut.",
+     "La copia del programma già aperta non risponde. Chiuderla (o terminarla se è bloccata) e "
+     "riprovare."},
+    {"IDS_FILENOTOPENED",
+     "File not opened:", "Fichier non ouvert :", "Datei nicht geöffnet:", "File non aperto:"},
 };
 const TTranslationRegistrar Registrar("TMain", MainTexts);
 

@@ -17,6 +17,8 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +126,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
         ->setChecked(true);
     TelemetryMode_Item->setChecked(FSettings.TelemetryMode);
     RetranslateItems();
+    UpdateManualItem();
     WideScreen_Item->setChecked(model->Options.WideScreen != 0);
     AutoGenerateBodyAngleChannels->setChecked(FLayout.BodyAngleOnLoadItem &&
                                               model->Options.AutoGenerateBodyAngle != 0);
@@ -151,6 +154,7 @@ TMain::TMain(const QString &applicationTitle, const QStringList &arguments, QWid
     connect(&hub, &TMessageHub::LanguageChanged, this, [this](int language) {
         FSettings.Language = language;
         RetranslateItems();
+        UpdateManualItem();
     });
     connect(&hub, &TMessageHub::RewindFile, this, [] {
         if (RepGen)
@@ -244,20 +248,23 @@ void TMain::BuildLayout()
     bold.setBold(true);
     Label1->setFont(bold);
     TBToolbar1->addWidget(Label1)->setObjectName(QStringLiteral("Label1"));
+    // The panel's width is fixed: the source button keeps its room, the status texts take
+    // what is left and shorten themselves.
+    TBToolbar1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     sourceRow->addWidget(TBToolbar1);
     GroupBox1 = new QGroupBox(tr("Source Detail"), Panel2);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *status = new QVBoxLayout(GroupBox1);
-    Source_Label = new QLabel(GroupBox1);
+    Source_Label = new TElidedLabel(GroupBox1);
     Source_Label->setObjectName(QStringLiteral("Source_Label"));
-    Source_Label2 = new QLabel(GroupBox1);
+    Source_Label2 = new TElidedLabel(GroupBox1);
     Source_Label2->setObjectName(QStringLiteral("Source_Label2"));
     for (QLabel *l : {Source_Label, Source_Label2}) {
         l->setFont(bold);
         status->addWidget(l);
     }
     sourceRow->addWidget(GroupBox1, 1);
-    TE_SourceLabel = new QLabel(Panel2);
+    TE_SourceLabel = new TElidedLabel(Panel2);
     TE_SourceLabel->setObjectName(QStringLiteral("TE_SourceLabel"));
     TE_SourceLabel->setFont(bold);
     TE_SourceLabel->hide();
@@ -290,12 +297,12 @@ void TMain::BuildLayout()
     TBToolbar3 = new QToolBar(Panel4);
     TBToolbar3->setObjectName(QStringLiteral("TBToolbar3"));
     TBToolbar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bottom->addWidget(TBToolbar3, 1);
+    bottom->addWidget(TBToolbar3);
     Progress_Toolbar = new QWidget(Panel4);
     Progress_Toolbar->setObjectName(QStringLiteral("Progress_Toolbar"));
     auto *progress = new QHBoxLayout(Progress_Toolbar);
     progress->setContentsMargins(0, 0, 0, 0);
-    Progress_Label = new QLabel(Progress_Toolbar);
+    Progress_Label = new TElidedLabel(Progress_Toolbar);
     Progress_Label->setObjectName(QStringLiteral("Progress_Label"));
     Progress_Label->setFont(bold);
     Progress_Label1 = new QLabel(Progress_Toolbar);
@@ -305,13 +312,15 @@ void TMain::BuildLayout()
     ProgressBar = new QProgressBar(Progress_Toolbar);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setFixedWidth(200);
+    // Read left to right beside the navigator's Cancel: what, how far, how many, how long.
     progress->addWidget(Progress_Label);
     progress->addWidget(ProgressBar);
-    progress->addWidget(Progress_Label1);
     progress->addWidget(Progress_Label2);
+    progress->addWidget(Progress_Label1);
     Progress_Toolbar->hide();
     Progress_Toolbar->installEventFilter(this);
     bottom->addWidget(Progress_Toolbar);
+    bottom->addStretch(1);
     rows->addWidget(Panel4);
 
     Invisible_Menu = new QMenu(this);
@@ -409,16 +418,17 @@ void TMain::FirstShow()
 
     // 2. A French interface needs wider source texts.
     if (FSettings.Language == 2) {
+        // The source button keeps its width, so the group box takes all of it.
         Panel2->setFixedWidth(Panel2->width() + 15);
-        GroupBox1->setMinimumWidth(GroupBox1->width() + 10);
     }
 
     // 3. Placement: the work area's top-left corner and width, or where it was left.
     if (const QScreen *s = screen()) {
-        const QRect placed = ReadMainWindowPlacement(s->availableGeometry(), height());
+        const QRect placed = PlaceOnCurrentScreens(
+            ReadMainWindowPlacement(s->availableGeometry(), height()), minimumSize());
         if (TWindowSnapper::PlacementAllowed())
             move(placed.topLeft());
-        resize(std::max(placed.width(), minimumWidth()), height());
+        resize(placed.width(), height());
     }
 
     UpdateFeatureItems();
@@ -530,7 +540,8 @@ void TMain::Source_ItemClick(QObject *sender)
         EnableFileModeItems(true);
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(MainText("IDS_FILE"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        Source_Item->setIcon(ToolbarIcon(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                         TBToolbar1->iconSize().width()));
         if (g_liveLink.EnterFileMode)
             g_liveLink.EnterFileMode();
         SetSourceStatus(MainText("IDS_CURRENTFILE"), MainText("IDS_RUNTIME"), QColor());
@@ -548,7 +559,8 @@ void TMain::Source_ItemClick(QObject *sender)
         if (!model->VersionInfo.LargeButtonMode && !model->Options.LargeButtons)
             Source_Item->setText(FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                       : QStringLiteral("DAxo"));
-        Source_Item->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+        Source_Item->setIcon(ToolbarIcon(style()->standardIcon(QStyle::SP_DriveNetIcon),
+                                         TBToolbar1->iconSize().width()));
         // Files give way to the live stream: the loaded runs are emptied (the graph empties
         // its compare runs as it closes).
         const bool graphWasOpen = GraphMenu != nullptr;
@@ -663,8 +675,13 @@ void TMain::changeEvent(QEvent *event)
 
 void TMain::closeEvent(QCloseEvent *event)
 {
-    if ((Comms && Comms->CommandSession) || OperationBusy ||
-        (RepGen && RepGen->FileScanRunning())) {
+    if (OperationBusy) {
+        // A load or save runs its own event loop; the window stays until it has ended.
+        Notifier().ShowInfo(MainText("IDS_BUSYNOCLOSE"));
+        event->ignore();
+        return;
+    }
+    if ((Comms && Comms->CommandSession) || (RepGen && RepGen->FileScanRunning())) {
         event->ignore();
         return;
     }

@@ -12,6 +12,7 @@
 #include "core/shell/FunctionKeys.h"
 #include "core/shell/MainSettings.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -157,6 +158,8 @@ public:
     void WideScreen_ItemClick();
     void AutoGenerateBodyAngleChannelsClick();
     void Manual_ItemClick();
+    // Enables Manual only while the manual is where the command looks for it.
+    void UpdateManualItem();
     void CorvaneExportClick();
     // Commands of the other subsystems, through the services they register.
     void Graph_ItemClick();
@@ -179,6 +182,10 @@ public:
     // Opens a file handed over by a second launch or named on the command line.
     void OpenHandedOverFile(const QString &joinedPath);
 
+    // While a load, save or export runs, the items that load, append, save or export are
+    // disabled; they come back as they were when it ends.
+    void SetFileCommandsEnabled(bool enabled);
+
 signals:
     // After the first show's work is done (the benchmark's "shown").
     void FirstShown();
@@ -191,17 +198,20 @@ protected:
 
 private:
     void BuildLayout();
-    void BuildMenus();         // MainMenus.cpp
+    void BuildMenus(); // MainMenus.cpp
+    void ReserveSourceStripWidths();
     void ApplyEditionLayout(); // MainMenus.cpp
     void ApplyWideScreenLimits();
     void FirstShow();
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
     void ResetProgress();
+    QString DefaultManualPath() const;
     void EnableFileModeItems(bool fileMode);
     void PortStateChanged();
     void NoComms();
 
     QString FApplicationTitle;
+    QHash<QAction *, bool> FFileCommandStates; // while disabled: the states to give back
     QStringList FArguments;
     TEditionLayout FLayout;
     TMainStartupSettings FSettings;

@@ -135,6 +135,41 @@ TEST_F(FileRoutines, LoadFillsTheSlotAndItsFacts)
     EXPECT_EQ(fd.LoadReport, Routines->Report);
 }
 
+// The progress display lets events through; one of them may point the shared file information
+// at another file (a hand-over presetting the next load). The run loaded is stored, reported
+// and remembered under its own file's name all the same.
+TEST_F(FileRoutines, ALoadKeepsItsOwnFileNameWhateverHappensToTheSharedOne)
+{
+    class TMeddling : public TProgress
+    {
+    public:
+        explicit TMeddling(TKVO_File_Info &info) : FInfo(info) {}
+
+    protected:
+        void DoStep(qint64, QStringView) override
+        {
+            FInfo.FileName = QStringLiteral("/elsewhere/other.kvo");
+            FInfo.Directory = QStringLiteral("/elsewhere/");
+        }
+
+    private:
+        TKVO_File_Info &FInfo;
+    } meddling(Routines->FileInfo);
+    Host.ProgressImpl = &meddling;
+
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const QString path =
+        QFileInfo(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"))).absoluteFilePath();
+    const TFileData &fd = Model->FileData;
+    EXPECT_EQ(fd.FileName[1], QStringLiteral("plain_10hz.kvo"));
+    EXPECT_EQ(fd.FileName[0], QStringLiteral("plain_10hz.kvo"));
+    EXPECT_EQ(fd.FilePath[1], path);
+    EXPECT_EQ(fd.LastFileName, path);
+    EXPECT_TRUE(Routines->Report.join(QLatin1Char('\n')).contains(QLatin1String("plain_10hz.kvo")));
+    EXPECT_FALSE(Routines->Report.join(QLatin1Char('\n')).contains(QLatin1String("other.kvo")));
+    EXPECT_EQ(Routines->FileInfo.FileName, path);
+}
+
 TEST_F(FileRoutines, ReportOfARunWithBreaksAndErrors)
 {
     ASSERT_TRUE(LoadData("run_break.kvo"));
@@ -159,6 +194,23 @@ TEST_F(FileRoutines, ReportOfARunWithBreaksAndErrors)
     EXPECT_TRUE(
         c.contains(QStringLiteral("1 : Error Channel Count  - Last good time = 102030.40")));
     EXPECT_TRUE(c.contains(QStringLiteral("Number of lines not loaded due to errors :     4")));
+}
+
+TEST(LoadReport, FileSizeInWholeKilobytesNeverZeroForAFileWithData)
+{
+    const struct {
+        long long bytes;
+        const char *shown;
+    } cases[] = {{0, "0"},    {1, "1"},    {500, "1"},
+                 {999, "1"},  {1023, "1"}, {1024, "1"},
+                 {2047, "1"}, {2048, "2"}, {5 * 1024 * 1024 + 1, "5120"}};
+    for (const auto &c : cases) {
+        TLoadReportInput in;
+        in.FileSize = c.bytes;
+        const QString expected = QStringLiteral("File size :          ") + QLatin1String(c.shown) +
+                                 QStringLiteral(" KB");
+        EXPECT_TRUE(BuildLoadReport(in).contains(expected)) << c.bytes;
+    }
 }
 
 TEST(LoadReport, LongFolderAndMoreThan100Errors)

@@ -537,6 +537,55 @@ TEST(KvoReader, LineWithoutSatellitesIsADropoutEvenWhenRejected)
     EXPECT_EQ(r.ErrorList(), expected);
 }
 
+TEST(KvoReader, CancelDuringTheDerivedChannelStepsAbandonsTheLoad)
+{
+    // Clicks Cancel while the pass of that caption reports its progress.
+    class TCancelDuring : public TProgress
+    {
+    public:
+        explicit TCancelDuring(QString pass) : Pass(std::move(pass)) {}
+
+    protected:
+        void DoBegin(QStringView label, qint64) override { Current = label.toString(); }
+        void DoStep(qint64, QStringView) override
+        {
+            if (Current == Pass)
+                Cancel();
+        }
+
+    private:
+        QString Pass, Current;
+    };
+    // Speed, heading and vertical velocity: centre line, radius of turn and relative height.
+    std::vector<std::string> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back("50 " + std::to_string(i % 360) + " 0.36");
+    const std::string bytes = MakeKvo({"velocity kmh", "heading", "vertical velocity kmh"}, rows);
+    TReadSettings settings;
+    settings.Kind = TFileKind::Kvo;
+    settings.Slot = 1;
+
+    for (const char *pass : {"Calculating Centre Line Deviation", "Calculating Radius of Turn",
+                             "no pass: never cancelled"}) {
+        SCOPED_TRACE(pass);
+        const bool clicked = QLatin1String(pass).startsWith(QLatin1String("Calculating"));
+        TCancelDuring progress{QString::fromLatin1(pass)};
+        TReadCallbacks callbacks;
+        callbacks.Progress = &progress;
+        const TReadResult fresh = ReadLoggedData(bytes, settings, callbacks);
+        EXPECT_EQ(fresh.Status, clicked ? TReadStatus::Cancelled : TReadStatus::Ok);
+
+        // An append that is cancelled hands the run back at its old length.
+        TRunData existing = Read(bytes).Run;
+        ASSERT_EQ(existing.SampleCount, 2000);
+        const TReadResult appended = ReadLoggedData(bytes, settings, callbacks, &existing);
+        EXPECT_EQ(appended.Status, clicked ? TReadStatus::Cancelled : TReadStatus::Ok);
+        if (clicked) {
+            EXPECT_EQ(existing.SampleCount, 2000);
+        }
+    }
+}
+
 TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
 {
     // Records the positions each pass reports, by caption.

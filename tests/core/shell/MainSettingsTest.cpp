@@ -172,7 +172,7 @@ TEST_F(MainSettings, SplitLinesRoundTripForEveryLine)
 TEST_F(MainSettings, MainWindowPlacementDefaultsToTheWorkArea)
 {
     const QRect work(0, 24, 1920, 1016);
-    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(0, 24, 1920, 165));
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), (TStoredPlacement{0, 24, 1920, 165}));
     WriteMainWindowPlacement(QRect(100, 200, 800, 165));
-    EXPECT_EQ(ReadMainWindowPlacement(work, 165), QRect(100, 200, 800, 165));
+    EXPECT_EQ(ReadMainWindowPlacement(work, 165), (TStoredPlacement{100, 200, 800, 165}));
 }

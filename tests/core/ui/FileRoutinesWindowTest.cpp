@@ -9,6 +9,7 @@
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -18,9 +19,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace
@@ -72,6 +78,23 @@ TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabel
     ASSERT_NE(KVO_File_Routines, nullptr) << "closing frees it from the event loop";
     EXPECT_FALSE(KVO_File_Routines->Routines().Report.isEmpty());
     EXPECT_FALSE(KVO_File_Routines->RichEdit1->toPlainText().isEmpty());
+    // The results window is captioned for what it shows (also the printed document's title).
+    EXPECT_EQ(KVO_File_Routines->windowTitle(), QStringLiteral("Information"));
+    // The report lines up its columns with spaces: every character is as wide as any other.
+    const QFontMetrics metrics(KVO_File_Routines->RichEdit1->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")));
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("        ")),
+              metrics.horizontalAdvance(QStringLiteral("00000000")));
+    // Every line whole: nothing wrapped, nothing to scroll sideways for.
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    window->Routines().FileInfo.NamePreset = false; // shown as after a load from the dialog
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->RichEdit1->document()->lineCount(),
+              window->RichEdit1->document()->blockCount());
+    EXPECT_EQ(window->RichEdit1->horizontalScrollBar()->maximum(), 0);
+    window->close();
     Settle();
     EXPECT_EQ(KVO_File_Routines, nullptr);
     EXPECT_FALSE(OperationBusy);
@@ -132,6 +155,98 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     EXPECT_FALSE(OperationBusy);
 }
 
+TEST_F(FileRoutinesWindow, EachStepOfALoadShowsItsOwnCountBesideItsBar)
+{
+    // A screen of 1024 pixels, as on the test benches' laptops.
+    Main->resize(1024, Main->height());
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeLoading);
+    TProgress &progress = window->Progress();
+
+    progress.Begin(u"Calculating Radius of Turn", 360000);
+    progress.Step(358200, u"Lines Loaded : 358200 / 360000");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("99%"));
+    EXPECT_EQ(Main->Progress_Label2->text(), QStringLiteral("Lines Loaded : 358200 / 360000"));
+
+    // The next step starts from 0: the count of the step before is not left beside it.
+    progress.Begin(u"Calculating Relative Height", 360000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("0%"));
+    EXPECT_TRUE(Main->Progress_Label2->text().isEmpty());
+    EXPECT_TRUE(Main->Progress_Label1->text().isEmpty());
+    progress.Step(180000, u"Lines Loaded : 180000 / 360000");
+    Main->Progress_Label1->setText(QStringLiteral("Time Remaining : 1234 seconds"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->ProgressBar->text(), QStringLiteral("50%"));
+
+    // The caption is whole, the count follows the bar, and everything stays on the window.
+    auto *caption = qobject_cast<TElidedLabel *>(Main->Progress_Label);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->ShownText(), QStringLiteral("Calculating Relative Height"));
+    auto right = [](QWidget *w) { return w->mapTo(Main, QPoint(w->width(), 0)).x(); };
+    auto left = [](QWidget *w) { return w->mapTo(Main, QPoint(0, 0)).x(); };
+    EXPECT_LT(left(Main->Progress_Label2) - right(Main->ProgressBar), 20);
+    EXPECT_GT(Main->width() - right(Main->Progress_Label1), 20) << "packed to the left";
+    window->close();
+}
+
+TEST_F(FileRoutinesWindow, TheReportsScrollHandleMovesWithTheText)
+{
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    window->ArrangeForMode(TFileRoutinesWindow::ModeResults);
+    QCoreApplication::processEvents();
+    // A report only a few lines taller than the window: the handle fills most of the track.
+    QScrollBar *bar = window->RichEdit1->verticalScrollBar();
+    QStringList lines;
+    while (bar->maximum() < bar->pageStep() / 8 && lines.size() < 500) {
+        lines << QStringLiteral("Number of data lines loaded :        %1").arg(lines.size());
+        window->RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_GT(bar->pageStep(), 4 * bar->maximum());
+
+    // The darker, solid part of the bar is where the text is: at the top when the top is shown.
+    auto shade = [bar](int y) {
+        const QImage image = bar->grab().toImage();
+        int sum = 0;
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+        return sum / image.width();
+    };
+    const int top = 6, bottom = bar->height() - 7;
+    bar->setValue(0);
+
+    EXPECT_LT(shade(top), shade(bottom));
+    bar->setValue(bar->maximum());
+    EXPECT_GT(shade(top), shade(bottom));
+}
+
+TEST_F(FileRoutinesWindow, EscapeClosesTheReportAndTheSavePanel)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    for (const auto mode : {TFileRoutinesWindow::ModeResults, TFileRoutinesWindow::ModeSavePanel}) {
+        SCOPED_TRACE(int(mode));
+        if (mode == TFileRoutinesWindow::ModeResults)
+            TFileRoutinesWindow::Ensure()->ArrangeForMode(mode);
+        else
+            Main->ppSave_Item2Click(1);
+        TFileRoutinesWindow *window = KVO_File_Routines;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        // Pressed wherever the focus is inside the window.
+        QWidget *focus = mode == TFileRoutinesWindow::ModeResults
+                             ? static_cast<QWidget *>(window->RichEdit1)
+                             : static_cast<QWidget *>(window->SaveBoxes[kvo::BoxVel]);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &escape);
+        Settle();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+    }
+}
+
 TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
 {
     {
@@ -145,6 +260,81 @@ TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
     while (GlobalVariables->FileData.GetSampleCount(1) == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
+}
+
+TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsItsOwnFile)
+{
+    // Each file on its own first, for what its run looks like.
+    const QString first = Sample("plain_10hz.kvo");
+    const QString second = Sample("midnight.kvo");
+    LoadPreset(second);
+    Settle();
+    const int secondSamples = GlobalVariables->FileData.GetSampleCount(1);
+    LoadPreset(first);
+    Settle();
+    const int firstSamples = GlobalVariables->FileData.GetSampleCount(1);
+    ASSERT_NE(firstSamples, secondSamples);
+    GlobalVariables->FileData.SetSampleCount(1, 0);
+
+    // A refused command must not get as far as asking for a file: any dialog that opens is
+    // counted and closed, so that a command let through shows here and does not hang.
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    // The load lets events through its progress display; these arrive there.
+    bool arrived = false;
+    bool loadEnabled = true, saveEnabled = true, exportEnabled = true, unitsEnabled = true;
+    const int speedUnit = GlobalVariables->UnitsOfMeasurement.SpeedUnit;
+    QTimer::singleShot(0, Main, [&] {
+        arrived = true;
+        loadEnabled = Main->Load_Item->isEnabled();
+        saveEnabled = Main->Save_Item->isEnabled();
+        exportEnabled =
+            Main->findChild<QMenu *>(QStringLiteral("ExportData_Menu"))->menuAction()->isEnabled();
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        const QFileInfo info(second);
+        KVO_File_Routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        Main->findChild<QAction *>(QStringLiteral("TBItem1"))->trigger(); // "Load All"
+        Main->Load_ItemClick(1); // as the function key would
+        Main->ppSave_Item2Click(1);
+        Main->CorvaneExportClick();
+        unitsEnabled =
+            Main->findChild<QMenu *>(QStringLiteral("Velocity_Item"))->menuAction()->isEnabled();
+        Main->SetSpeedUnitFromMenu(speedUnit == 0 ? 1 : 0);
+        EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeLoading);
+    });
+    LoadPreset(first);
+    Settle();
+
+    closer.stop();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(loadEnabled);
+    EXPECT_FALSE(saveEnabled);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_FALSE(unitsEnabled);
+    EXPECT_EQ(GlobalVariables->UnitsOfMeasurement.SpeedUnit, speedUnit);
+    for (int slot : {0, 1}) {
+        QString name;
+        GlobalVariables->FileData.GetFileName(slot, name);
+        EXPECT_EQ(name, QStringLiteral("plain_10hz.kvo")) << slot;
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot), firstSamples) << slot;
+    }
+    EXPECT_EQ(GlobalVariables->FileData.FilePath[1], first);
+    // The items come back once the load has ended, and the refused preset is not left for
+    // the next load.
+    EXPECT_TRUE(Main->Load_Item->isEnabled());
+    EXPECT_TRUE(Main->Save_Item->isEnabled());
+    EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
+    EXPECT_FALSE(TFileRoutinesWindow::Ensure()->Routines().FileInfo.NamePreset);
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
 
 TEST_F(FileRoutinesWindow, TimeLeftEstimate)

@@ -2,6 +2,7 @@
 
 #include "core/shell/InstanceMessages.h"
 #include "core/ui/InstanceChannel.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -198,4 +200,48 @@ TEST(InstanceChannel, PresenceQueryIsAnsweredWithTheApplicationTitle)
     run([&] { daxo.BroadcastClosing(); });
     ASSERT_TRUE(WaitFor(closing));
     EXPECT_EQ(closing.Values.value(0), Title);
+}
+
+TEST(InstanceChannel, ALockedInstanceThatDoesNotAnswerIsNotAHandOver)
+{
+    // Holds the lock but never listens, as a stopped or hung instance does.
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    EXPECT_EQ(SecondLaunch(Title, {"/x/y.kvo"}), TInstanceChannel::TCheck::NotAnswered);
+}
+
+TEST(InstanceChannel, WithoutAFolderOfTheUsersOwnTheProgramRunsAloneAndSharesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of another user need the administrator";
+    // Another user made both the runtime folder and the fallback in the temporary folder.
+    const QString base = daxoTestHome() + QStringLiteral("/hostile");
+    const QString xdg = base + QStringLiteral("/xdg");
+    const QString tmp = base + QStringLiteral("/tmp");
+    const QString fallback = tmp + QStringLiteral("/daxo-runtime-") + QString::number(::getuid());
+    for (const QString &folder : {xdg, tmp, fallback}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), folder == tmp ? 01777 : 0777);
+    }
+    for (const QString &folder : {xdg, fallback})
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 4242, 4242), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(xdg));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+
+    TInstanceChannel first(Title);
+    EXPECT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    EXPECT_FALSE(first.Listen());
+    EXPECT_TRUE(first.LockPath().isEmpty()) << first.LockPath().toStdString();
+    EXPECT_TRUE(first.SocketPath().isEmpty()) << first.SocketPath().toStdString();
+    // Nothing of ours went into the other user's folders or the filesystem's root.
+    for (const QString &folder : {xdg, fallback, QStringLiteral("/")})
+        EXPECT_TRUE(
+            QDir(folder)
+                .entryList({QStringLiteral("Halvern*")}, QDir::Files | QDir::System | QDir::Hidden)
+                .isEmpty())
+            << folder.toStdString();
+    // A second launch runs on its own too, rather than handing over through them.
+    TInstanceChannel second(Title);
+    EXPECT_EQ(second.CheckPreviousInstance({"/x/y.kvo"}, 300),
+              TInstanceChannel::TCheck::FirstInstance);
 }

@@ -11,6 +11,7 @@
 #include "core/ui/WindowSnapper.h"
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QUrl>
 
@@ -75,6 +78,33 @@ TEST_F(MainCommands, ManualOpensFromItsStoredPlace)
     ASSERT_EQ(FUrls.Opened.size(), 1);
     EXPECT_EQ(FUrls.Opened[0].toLocalFile(), manual);
     EXPECT_TRUE(FNotices.Notices.isEmpty());
+}
+
+TEST_F(MainCommands, ManualItemIsAliveOnlyWhileAManualIsWhereItIsLookedFor)
+{
+    QMenu *help = FMain->findChild<QMenu *>(QStringLiteral("Help_Item"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(FMain->Manual_Item->isEnabled());
+    emit help->aboutToShow();
+    EXPECT_FALSE(FMain->Manual_Item->isEnabled());
+    // Opening the menu does not write the place it looked in.
+    EXPECT_EQ(SettingsStore::Read(Sections::Manual, u"Location").Kind, TSettingKind::Missing);
+
+    // A manual put in place while the program runs is found the next time the menu opens.
+    QString location = daxoTestHome() + QStringLiteral("/docs/manual.pdf");
+    TRegistryRoutines::ReadWriteString(Sections::Manual, u"Location", true, RegWrite, location);
+    emit help->aboutToShow();
+    EXPECT_FALSE(FMain->Manual_Item->isEnabled());
+    MakeFile(location);
+    emit help->aboutToShow();
+    EXPECT_TRUE(FMain->Manual_Item->isEnabled());
+    FMain->Manual_Item->trigger();
+    ASSERT_EQ(FUrls.Opened.size(), 1);
+    EXPECT_EQ(FUrls.Opened[0].toLocalFile(), location);
+
+    QFile::remove(location);
+    emit help->aboutToShow();
+    EXPECT_FALSE(FMain->Manual_Item->isEnabled());
 }
 
 TEST_F(MainCommands, MissingManualIsExplainedThenAskedFor)
@@ -202,6 +232,59 @@ TEST_F(MainCommands, FeatureItemsComeAliveWhenTheirSubsystemRegisters)
     EXPECT_EQ(GraphMenu, &graph);
     GraphMenu = nullptr;
     CreateGraphMenu = nullptr;
+}
+
+TEST_F(MainCommands, ModulesBeingCreatedSayItInTheInterfaceLanguage)
+{
+    struct QuietRepGen : TRepGenService {
+        void ShowRestored() override {}
+        void SetBlocked(bool, bool) override {}
+        void StartTest(int) override {}
+        void TogglePause(uint8_t) override {}
+        void PickTest() override {}
+        void RunBatchTest() override {}
+        void Reset() override {}
+        void ScanFile() override {}
+        bool FileScanRunning() const override { return false; }
+        bool HandlingGridClick() const override { return false; }
+        void RewindFile() override {}
+        void SourceChanged() override {}
+        void UnitsChanged() override {}
+        void NewSample() override {}
+        void ChannelsChanged() override {}
+        double ResultColumnValue(int) const override { return 0; }
+    } repGen;
+    TNullGraphMenu graph;
+    QString graphCaption, repGenCaption;
+    CreateGraphMenu = [&](QObject *) -> TGraphMenuService * {
+        graphCaption = FMain->Progress_Label->text();
+        return &graph;
+    };
+    CreateRepGen = [&](QObject *) -> TRepGenService * {
+        repGenCaption = FMain->Progress_Label->text();
+        return &repGen;
+    };
+    const struct {
+        int language;
+        const char *graph, *repGen;
+    } cases[] = {
+        {LanguageEnglish, "Loading graph module", "Loading report generator"},
+        {LanguageFrench, "Chargement du module graphique", "Chargement du générateur de rapports"},
+        {LanguageGerman, "Grafikmodul wird geladen", "Berichtsgenerator wird geladen"},
+        {LanguageItalian, "Caricamento del modulo grafico", "Caricamento del generatore di report"},
+    };
+    for (const auto &c : cases) {
+        SetLanguage(c.language);
+        FMain->Graph_ItemClick();
+        FMain->ppRepGen_ItemClick();
+        EXPECT_EQ(graphCaption, QString::fromUtf8(c.graph)) << c.language;
+        EXPECT_EQ(repGenCaption, QString::fromUtf8(c.repGen)) << c.language;
+        GraphMenu = nullptr;
+        RepGen = nullptr;
+    }
+    SetLanguage(LanguageEnglish);
+    CreateGraphMenu = nullptr;
+    CreateRepGen = nullptr;
 }
 
 TEST_F(MainCommands, GateWidthIsKeptInMetres)

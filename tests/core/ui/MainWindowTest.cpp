@@ -15,6 +15,7 @@
 #include "platform/Notifier.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "platform/widgets/ElidedLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,14 +23,21 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
+#include <climits>
 #include <memory>
 
 namespace
@@ -148,7 +156,8 @@ TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
         EXPECT_FALSE(ActionNamed(*main, name)->isEnabled()) << name;
     // Without the device link there is no live source to switch to.
     EXPECT_FALSE(main->Source_Item->isEnabled());
-    EXPECT_TRUE(main->Manual_Item->isEnabled());
+    // No manual ships with the program.
+    EXPECT_FALSE(main->Manual_Item->isEnabled());
     EXPECT_TRUE(main->ppKMH_Item->isEnabled());
 }
 
@@ -301,18 +310,188 @@ TEST(MainWindow, NavigatorFallsBackWhenAToolWindowGoes)
 
 TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
 {
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
     main->show();
     QCoreApplication::processEvents();
     {
         const TOperationBusyScope busy;
         EXPECT_FALSE(main->close());
+        // Refused, and the user is told why.
+        EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+                  QStringList{QStringLiteral("Please wait until the current operation has "
+                                             "finished, or cancel it, before closing.")});
     }
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->Closing);
     EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
               TSettingKind::Integer);
     EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\1", u"Name").Text, QStringLiteral("M1"));
+}
+
+TEST(MainWindow, LongSourceTextsShortenInTheMiddleAndTheSourceButtonStays)
+{
+    const struct {
+        int language;
+        int panelWidth;
+        const char *text;
+    } cases[] = {
+        {1, 361, "Current File: a_rather_long_file_name_2026-12-12.kvo"},
+        {1, 361, "/run/user/1000/daxo-ports/logger-sim"},
+        {2, 376, "Fichier actuel : essai_freinage_mouillé_numéro_12.kvo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite,
+                                            c.language);
+        FakeLink link;
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        main->show();
+        QCoreApplication::processEvents();
+        const QString text = QString::fromUtf8(c.text);
+        main->Source_Label->setText(text);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(main->Panel2->width(), c.panelWidth);
+        // The button is on the toolbar, not in its overflow menu.
+        EXPECT_TRUE(main->TBToolbar1->widgetForAction(main->Source_Item)->isVisible());
+        auto *overflow =
+            main->TBToolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(overflow == nullptr || !overflow->isVisible());
+
+        // Both ends stay readable; the whole text is the tooltip.
+        auto *label = qobject_cast<TElidedLabel *>(main->Source_Label);
+        ASSERT_NE(label, nullptr);
+        const QString shown = label->ShownText();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_EQ(shown.left(4), text.left(4));
+        EXPECT_EQ(shown.right(4), text.right(4));
+        EXPECT_LE(label->geometry().right(), main->GroupBox1->contentsRect().right());
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        EXPECT_EQ(QToolTip::text(), text);
+        QToolTip::hideText();
+
+        // A text that fits is shown whole and needs no tooltip.
+        main->Source_Label->setText(QStringLiteral("ttyACM0"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->ShownText(), QStringLiteral("ttyACM0"));
+        main->close();
+    }
+}
+
+TEST(MainWindow, ToolbarImagesShareOneSizeAndFadeWhenDisabled)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    const struct {
+        QToolBar *bar;
+        int size;
+    } bars[] = {{main->TBToolbar1, 34}, {main->TBToolbar2, 24}};
+    int disabledSeen = 0;
+    for (const auto &b : bars) {
+        for (QAction *a : b.bar->actions()) {
+            if (a->icon().isNull())
+                continue;
+            SCOPED_TRACE(a->objectName().toStdString());
+            // Images of one size put every caption on the same line.
+            const QSize square(b.size, b.size);
+            const QImage normal = a->icon().pixmap(square, 1.0).toImage();
+            EXPECT_EQ(normal.size(), square);
+            if (a->isEnabled())
+                continue;
+            ++disabledSeen;
+            const QImage faded = a->icon().pixmap(square, 1.0, QIcon::Disabled).toImage();
+            ASSERT_EQ(faded.size(), square);
+            long long normalAlpha = 0, fadedAlpha = 0;
+            bool grey = true;
+            for (int y = 0; y < b.size; ++y) {
+                for (int x = 0; x < b.size; ++x) {
+                    const QRgb n = normal.pixel(x, y), f = faded.pixel(x, y);
+                    normalAlpha += qAlpha(n);
+                    fadedAlpha += qAlpha(f);
+                    grey = grey && qRed(f) == qGreen(f) && qGreen(f) == qBlue(f);
+                }
+            }
+            EXPECT_TRUE(grey);
+            EXPECT_GT(normalAlpha, 0);
+            EXPECT_LE(fadedAlpha * 2, normalAlpha);
+        }
+    }
+    // Without the device link and the later subsystems: the source, New Window, Graph,
+    // Report Generator, set-up and Terminal.
+    EXPECT_GE(disabledSeen, 5);
+}
+
+TEST(MainWindow, EveryToolbarButtonAndMenuItemHasItsOwnAccessKeyInEveryLanguage)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main->show();
+    QCoreApplication::processEvents();
+    auto keyOf = [](const QString &caption) {
+        const qsizetype at = caption.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < caption.size() ? caption[at + 1].toLower() : QChar();
+    };
+    for (const int language : {LanguageEnglish, LanguageFrench, LanguageGerman}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TMessageHub::Instance().Send(WM_LANGUAGECHANGED, language);
+        QCoreApplication::processEvents();
+        // Alt+key on the toolbars: one key per button over the whole window.
+        QSet<QChar> keys;
+        for (QToolBar *bar : {main->TBToolbar1, main->TBToolbar4, main->TBToolbar2}) {
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible() || a->text().trimmed().isEmpty())
+                    continue;
+                const auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                ASSERT_NE(button, nullptr);
+                const QChar key = keyOf(button->text());
+                EXPECT_FALSE(key.isNull()) << a->objectName().toStdString();
+                EXPECT_FALSE(keys.contains(key)) << a->objectName().toStdString();
+                keys.insert(key);
+                // The caption itself stays as the tables give it.
+                EXPECT_FALSE(a->text().contains(QLatin1Char('&')) &&
+                             !a->text().contains(QStringLiteral("&&")));
+            }
+        }
+        // In an open menu: one key per item, gone again when it closes.
+        for (QMenu *menu : main->findChildren<QMenu *>()) {
+            if (menu == main->Invisible_Menu)
+                continue;
+            SCOPED_TRACE(menu->objectName().toStdString());
+            QStringList before;
+            for (QAction *a : menu->actions())
+                before << a->text();
+            emit menu->aboutToShow();
+            QSet<QChar> menuKeys;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible() || a->text().trimmed().isEmpty())
+                    continue;
+                const QChar key = keyOf(a->text());
+                ASSERT_FALSE(key.isNull()) << a->text().toStdString();
+                EXPECT_FALSE(menuKeys.contains(key)) << a->text().toStdString();
+                menuKeys.insert(key);
+            }
+            emit menu->aboutToHide();
+            QStringList after;
+            for (QAction *a : menu->actions())
+                after << a->text();
+            EXPECT_EQ(after, before);
+        }
+    }
+    SetLanguage(LanguageEnglish);
+    // The usual shortcuts, none of them a function key of the program.
+    EXPECT_EQ(ActionNamed(*main, "TBItem1")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(ActionNamed(*main, "ppSave_Item2")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(main->Manual_Item->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    // Loading from the shortcut never starts a load inside one under way.
+    {
+        const TOperationBusyScope busy;
+        ActionNamed(*main, "TBItem1")->trigger();
+        EXPECT_EQ(KVO_File_Routines, nullptr);
+    }
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
@@ -414,6 +593,32 @@ TEST(MainWindow, GoingLiveEmptiesTheLoadedRunsAndSparesTheDeviationSetupsDesktop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(config.Loads, 2);
     Config = nullptr;
+}
+
+TEST(MainWindow, StoredPlacementOffEveryScreenComesBackCutToTheScreen)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        int left, top, width;
+    } cases[] = {{10, 10, 0x7fffffff}, {INT_MAX, INT_MAX, 800}, {-100000, -100000, 800}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Left", true, RegWrite,
+                                            c.left);
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true, RegWrite,
+                                            c.top);
+        TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width", true, RegWrite,
+                                            c.width);
+        auto main = MakeMain(QStringLiteral("DAXO Tools"));
+        main->show();
+        QCoreApplication::processEvents();
+        // The frame's corner is placed, the client area sized.
+        EXPECT_LE(main->width(), work.width());
+        EXPECT_TRUE(work.contains(main->frameGeometry().topLeft()))
+            << main->frameGeometry().x() << "," << main->frameGeometry().y();
+        main->close();
+    }
 }
 
 TEST(MainWindow, ACommandSessionLocksTheToolbarsTheOptionsAndTheMinimiseBox)

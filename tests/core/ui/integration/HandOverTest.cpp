@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+
 namespace
 {
 QString Program(const char *edition)
@@ -55,6 +57,8 @@ public:
         return FLog.contains(text);
     }
     QString Log() const { return FLog; }
+    void Stop() { ::kill(pid_t(FProcess.processId()), SIGSTOP); }
+    void Continue() { ::kill(pid_t(FProcess.processId()), SIGCONT); }
 
 private:
     QProcess FProcess;
@@ -112,4 +116,17 @@ TEST(HandOver, EachEditionKeepsItsOwnInstance)
     RunningInstance tarvik("tarvik-tools");
     EXPECT_TRUE(tarvik.WaitForLog(QStringLiteral("Halvern - Tarvik Tools.instance")))
         << tarvik.Log().toStdString();
+}
+
+TEST(HandOver, ASecondLaunchTheStoppedInstanceDoesNotAnswerFailsAndSaysSo)
+{
+    RunningInstance first("daxo-tools");
+    ASSERT_TRUE(first.WaitForLog(QStringLiteral("listening on"))) << first.Log().toStdString();
+    first.Stop();
+    QString output;
+    const int rc = Launch("daxo-tools", {"/data/run.kvo"}, &output);
+    first.Continue();
+    EXPECT_NE(rc, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("does not answer"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("/data/run.kvo"))) << output.toStdString();
 }

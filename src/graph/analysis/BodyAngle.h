@@ -1,0 +1,44 @@
+#pragma once
+// TBodyAngle: the body pitch, roll and slip angles of the run in slot 0, from the extra
+// channels "X_Accel", "Y_Accel" (g) and "YawRate" (degrees per second) that an inertial module
+// logs, against the GPS accelerations and heading. Pitch and roll become two new extra
+// channels, the slip fills the slip-angle channel; all of them in slot 0 and the main run.
+//
+// The main window's "Create Channels" command and the loader (when the option asks for it) run
+// CreateChannels. Everything is computed on arrays of its own and written only at the end, so
+// a cancel leaves the run as it was. What cannot be made is told through Notifier().
+#include <vector>
+
+class TGlobalVariables;
+class TProgress;
+
+struct TBodyAngleResult {
+    bool Pitch = false; // "PitchAngle" was added
+    bool Roll = false;  // "RollAngle" was added
+    bool Slip = false;  // the slip-angle channel was filled
+    bool Cancelled = false;
+};
+
+class TBodyAngle
+{
+public:
+    explicit TBodyAngle(TGlobalVariables &model) : FModel(model) {}
+
+    TBodyAngleResult CreateChannels(TProgress &progress);
+
+    // The tilt (degrees) that makes an accelerometer read `inertial` when the GPS gives the
+    // acceleration `gps` (both in g); ±90 where no tilt explains the pair, negative when
+    // inertial > gps.
+    static double BodyAngle(double gps, double inertial);
+    // Half-width of the moving average for a window and a sample period (seconds), halves to
+    // even: 0.2 s gives 0 at 5 Hz, 1 at 10 Hz, 2 at 20 Hz and 10 at 100 Hz.
+    static int HalfWidth(double window, double period);
+    // A centred moving average over the samples there are (shorter at the ends and in runs
+    // shorter than the window), then a first-order filter forwards and backwards, averaged.
+    // With a half-width of 0 the values come back unchanged.
+    static std::vector<double> Smooth(const std::vector<double> &values, double window,
+                                      double period);
+
+private:
+    TGlobalVariables &FModel;
+};

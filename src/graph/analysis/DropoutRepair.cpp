@@ -1,0 +1,356 @@
+#include "graph/analysis/DropoutRepair.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/files/DerivedChannels.h"
+#include "core/files/FileRoutines.h"
+#include "core/files/KvoReader.h"
+#include "core/model/GlobalVariables.h"
+#include "graph/analysis/SlotCopy.h"
+#include "platform/Progress.h"
+#include "platform/Translations.h"
+
+using namespace kvo;
+
+namespace
+{
+
+constexpr const char *Form = "TDropoutRepair";
+
+const TTranslationEntry Texts[] = {
+    {"IDS_SCAN", "Scanning File", "Analyse du fichier", "Datei wird geprüft", "Scansione del file"},
+    {"IDS_REPAIR", "Repairing File", "Réparation du fichier", "Datei wird repariert",
+     "Riparazione del file"},
+    {"IDS_UPDATING_MEM", "Updating background memory", "Mise à jour de la mémoire",
+     "Hintergrundspeicher wird aktualisiert", "Aggiornamento della memoria"},
+};
+const TTranslationRegistrar Registrar(Form, Texts);
+
+constexpr int ProgressEvery = 512;
+
+double WrapStep(double d)
+{
+    if (d > 180.0)
+        d -= 360.0;
+    else if (d < -180.0)
+        d += 360.0;
+    return d;
+}
+
+double Wrap360(double h)
+{
+    h = std::fmod(h, 360.0);
+    if (h < 0.0)
+        h += 360.0;
+    return h >= 360.0 ? 0.0 : h;
+}
+
+// The running mean of the speed (km/h) over the loop: s = s + speed, m = s / 5, s = s - m.
+struct TSpeedMean {
+    double Sum = 0.0;
+    double Mean = 0.0;
+    void Add(double kmh)
+    {
+        Sum += kmh;
+        Mean = Sum / 5.0;
+        Sum -= Mean;
+    }
+};
+
+} // namespace
+
+double TDropoutRepair::TimeToSeconds(double hhmmss)
+{
+    return HHMMSSToSecondsOfDay(hhmmss);
+}
+
+double TDropoutRepair::SecondsToTime(double seconds)
+{
+    // In whole hundredths, as the file holds them: 3599.999999 must not become 00:59:60.
+    constexpr long long Day = 8640000;
+    long long n = std::llround(seconds * 100.0) % Day;
+    if (n < 0)
+        n += Day;
+    const long long h = n / 360000, m = (n / 6000) % 60, hundredths = n % 6000;
+    return static_cast<double>(h * 10000 + m * 100) + static_cast<double>(hundredths) / 100.0;
+}
+
+double TDropoutRepair::Kmh(double speed) const
+{
+    return FModel.UnitsOfMeasurement.SpeedToKmh(speed);
+}
+
+std::vector<TDropoutRepair::TSample> TDropoutRepair::ReadSamples() const
+{
+    const TStandardChannel &ch = FModel.StandardChannel;
+    const int n = std::max(FModel.FileData.GetSampleCount(0), 0);
+    std::vector<TSample> s(static_cast<size_t>(n));
+    // Bulk reads: GetValue per sample would cost a bounds check and a conversion each.
+    auto read = [n](const auto &channel, auto field, std::vector<TSample> &out) {
+        const auto &v = channel.Values[0];
+        const size_t have = std::min(v.size(), static_cast<size_t>(n));
+        for (size_t i = 0; i < have; ++i)
+            out[i].*field = static_cast<double>(v[i]);
+    };
+    read(ch.Speed, &TSample::Speed, s);
+    read(ch.Time, &TSample::Time, s);
+    read(ch.Latitude, &TSample::Latitude, s);
+    read(ch.Longitude, &TSample::Longitude, s);
+    read(ch.Heading, &TSample::Heading, s);
+    read(ch.Height, &TSample::Height, s);
+    const auto &mark = ch.Bit5Flag.Values[0];
+    for (size_t i = 0; i < s.size(); ++i) {
+        s[i].Inserted = i < mark.size() && mark[i] == 1;
+        s[i].Origin = static_cast<int32_t>(i);
+        s[i].HoldFrom = static_cast<int32_t>(i);
+    }
+    return s;
+}
+
+void TDropoutRepair::FirstLoop(std::vector<TSample> &s) const
+{
+    const long long n = static_cast<long long>(s.size());
+    auto at = [&](long long i) -> const TSample & {
+        static const TSample None{};
+        return i >= 0 && i < n ? s[static_cast<size_t>(i)] : None;
+    };
+    TSpeedMean mean;
+    for (long long v = 0; v < n; ++v) {
+        TSample &cur = s[static_cast<size_t>(v)];
+        const double kmh = Kmh(cur.Speed), kmhPrev = Kmh(at(v - 1).Speed);
+        if (kmh - kmhPrev > 10.0 && kmh - Kmh(at(v + 3).Speed) > 5.0 && kmhPrev > 5.0)
+            cur.Speed = at(v - 1).Speed;
+        mean.Add(Kmh(cur.Speed));
+        if (v == 0) {
+            cur.Cumulative = 0.0;
+            continue;
+        }
+        const double hPrev = at(v - 1).Heading, hNext = at(v + 1).Heading;
+        double d = WrapStep(cur.Heading - hPrev);
+        if (cur.Heading == 0.0 && hPrev != 0.0 && hNext != 0.0)
+            d = WrapStep(hNext - hPrev);
+        if (hPrev == 0.0 && cur.Heading != 0.0)
+            d = 0.0;
+        if (mean.Mean < 2.5)
+            d = 0.0;
+        cur.Cumulative = at(v - 1).Cumulative + d;
+    }
+}
+
+bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
+                              TProgress &progress) const
+{
+    const double rate = FModel.FileData.GetLogRate(0);
+    TSpeedMean mean;
+    static const TSample None{};
+    auto at = [&](long long i) -> const TSample & {
+        return i >= 0 && i < static_cast<long long>(s.size()) ? s[static_cast<size_t>(i)] : None;
+    };
+    // The last sample is the last cur: there is no sample after it to repair towards.
+    for (long long cur = 1; cur <= static_cast<long long>(s.size()) - 1; ++cur) {
+        if (cur % ProgressEvery == 0) {
+            progress.Step(cur);
+            if (progress.Cancelled())
+                return false;
+        }
+        const long long prev = cur - 1;
+        mean.Add(Kmh(s[static_cast<size_t>(cur)].Speed));
+
+        if (repair && s[static_cast<size_t>(cur)].Time == 0.0 && at(prev).Time != 0.0 &&
+            mean.Mean > 10.0) {
+            s.erase(s.begin() + cur);
+            if (cur > static_cast<long long>(s.size()) - 1)
+                break;
+        }
+        const bool hasNext = cur + 1 < static_cast<long long>(s.size());
+
+        if (!s[static_cast<size_t>(cur)].Inserted && mean.Mean > 5.0 && hasNext && rate > 0.0) {
+            const double t1 = TimeToSeconds(at(prev).Time);
+            const double t2 = TimeToSeconds(at(cur).Time);
+            const long long g = std::llround((t2 - t1) * 10000.0);
+            if (g > 10000.0 / rate && g < rate * 10.0 * 10000.0 && Kmh(at(prev).Speed) > 10.0 &&
+                Kmh(at(cur + 1).Speed) > 10.0) {
+                const long long missing = std::llround(rate * (t2 - t1)) - 1;
+                count += static_cast<int>(missing);
+                if (repair && missing > 0 && Kmh(at(prev).Speed) > 10.0 &&
+                    Kmh(at(prev - 20).Speed) > 10.0 && Kmh(at(prev - 40).Speed) > 10.0) {
+                    const TSample a = at(prev), b = at(cur);
+                    const double d = static_cast<double>(missing + 1);
+                    std::vector<TSample> added(static_cast<size_t>(missing));
+                    for (long long k = 1; k <= missing; ++k) {
+                        TSample &n = added[static_cast<size_t>(k - 1)];
+                        const double f = static_cast<double>(k) / d;
+                        n.Speed = a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
+                        n.Heading = Wrap360(a.Heading + static_cast<double>(k) *
+                                                            (b.Cumulative - a.Cumulative) / d);
+                        n.Latitude = a.Latitude + (b.Latitude - a.Latitude) * f;
+                        n.Longitude = a.Longitude + (b.Longitude - a.Longitude) * f;
+                        // The cumulative heading follows too, so a later zero-heading repair
+                        // between inserted samples interpolates from real values.
+                        n.Cumulative = a.Cumulative + (b.Cumulative - a.Cumulative) * f;
+                        n.Height = a.Height;
+                        n.Time = SecondsToTime(t1 + static_cast<double>(k) / rate);
+                        n.Inserted = true;
+                        n.Origin = -1;
+                        n.HoldFrom = a.HoldFrom;
+                    }
+                    s.insert(s.begin() + cur, added.begin(), added.end());
+                }
+            }
+        }
+
+        const bool hasNextNow = cur + 1 < static_cast<long long>(s.size());
+        TSample &c = s[static_cast<size_t>(cur)];
+        const TSample &p = at(prev);
+        const TSample &nx = at(cur + 1);
+        if (!repair) {
+            if (hasNextNow && ((c.Speed == 0.0 && Kmh(p.Speed) > 10.0 && Kmh(nx.Speed) > 10.0) ||
+                               (c.Longitude == 0.0 && p.Longitude != 0.0 && nx.Longitude != 0.0) ||
+                               (c.Latitude == 0.0 && p.Latitude != 0.0 && nx.Latitude != 0.0)))
+                ++count;
+            continue;
+        }
+        if (hasNextNow && c.Speed == 0.0 && Kmh(p.Speed) > 10.0 && Kmh(nx.Speed) > 10.0)
+            c.Speed = (p.Speed + nx.Speed) / 2.0;
+        bool headingRepaired = false;
+        if (hasNextNow && c.Heading == 0.0 && p.Heading != 0.0 && nx.Heading != 0.0) {
+            c.Heading = Wrap360(p.Heading + (nx.Cumulative - p.Cumulative) / 2.0);
+            headingRepaired = true;
+        }
+        if (hasNextNow && c.Longitude == 0.0 && p.Longitude != 0.0 && nx.Longitude != 0.0)
+            c.Longitude = (p.Longitude + nx.Longitude) / 2.0;
+        if (hasNextNow && c.Latitude == 0.0 && p.Latitude != 0.0 && nx.Latitude != 0.0)
+            c.Latitude = (p.Latitude + nx.Latitude) / 2.0;
+        if (c.Longitude == 0.0 && p.Longitude != 0.0) {
+            c.Longitude = p.Longitude + (p.Longitude - at(prev - 1).Longitude);
+            c.Speed = p.Speed;
+        }
+        if (c.Latitude == 0.0 && p.Latitude != 0.0) {
+            c.Latitude = p.Latitude + (p.Latitude - at(prev - 1).Latitude);
+            c.Speed = p.Speed;
+        }
+        // A heading that crossed north can be repaired to exactly 0; it must not then be taken
+        // for a dropout and overwritten with the previous heading.
+        if (!headingRepaired && c.Heading == 0.0 && p.Heading != 0.0)
+            c.Heading = p.Heading;
+    }
+    return true;
+}
+
+std::optional<int> TDropoutRepair::Count(TProgress &progress) const
+{
+    std::vector<TSample> s = ReadSamples();
+    const TProgressScope scope(progress, Tr(Form, "IDS_SCAN"), static_cast<qint64>(s.size()));
+    int count = 0;
+    if (!MainLoop(s, false, count, progress))
+        return std::nullopt;
+    return count;
+}
+
+std::optional<int> TDropoutRepair::Repair(const TVar_To_Load &columns, TProgress &progress)
+{
+    std::vector<TSample> s = ReadSamples();
+    int count = 0;
+    if (s.empty())
+        return count; // nothing to repair, and nothing to copy over the main run
+    {
+        const TProgressScope scope(progress, Tr(Form, "IDS_REPAIR"), static_cast<qint64>(s.size()));
+        FirstLoop(s);
+        if (progress.Cancelled())
+            return std::nullopt;
+        if (!MainLoop(s, true, count, progress))
+            return std::nullopt;
+    }
+    const TProgressScope scope(progress, Tr(Form, "IDS_UPDATING_MEM"), 0);
+    Write(s, columns);
+    CopySlot(FModel, true);
+    return count;
+}
+
+void TDropoutRepair::Write(const std::vector<TSample> &s, const TVar_To_Load &columns)
+{
+    TFileData &fd = FModel.FileData;
+    const size_t oldCount = static_cast<size_t>(std::max(fd.GetSampleCount(0), 0));
+    const size_t count = s.size();
+    TRunData src = TakeRun(FModel, 0);
+    TRunData run;
+    run.SampleCount = static_cast<int>(count);
+    run.LogRate = src.LogRate;
+
+    // Every channel moves with its samples; an inserted sample repeats the channels nobody
+    // interpolates from the sample before the gap.
+    auto rebuild = [&](const auto &from, auto &to) {
+        if (from.empty())
+            return;
+        const size_t padding = from.size() > oldCount ? from.size() - oldCount : 0;
+        to.assign(count + padding, {});
+        for (size_t j = 0; j < count; ++j) {
+            const int32_t o = s[j].Origin >= 0 ? s[j].Origin : s[j].HoldFrom;
+            if (o >= 0 && static_cast<size_t>(o) < from.size())
+                to[j] = from[static_cast<size_t>(o)];
+        }
+    };
+    for (size_t id = 0; id < run.D.size(); ++id) {
+        rebuild(src.D[id], run.D[id]);
+        rebuild(src.F[id], run.F[id]);
+        rebuild(src.B[id], run.B[id]);
+    }
+    for (size_t e = 0; e < run.Extra.size(); ++e)
+        rebuild(src.Extra[e], run.Extra[e]);
+
+    auto set = [&](int id, size_t j, double value) { run.Set(id, j, value); };
+    for (size_t j = 0; j < count; ++j) {
+        const TSample &x = s[j];
+        set(ChSpeed, j, x.Speed);
+        set(ChTime, j, x.Time);
+        set(ChLatitude, j, x.Latitude);
+        set(ChLongitude, j, x.Longitude);
+        set(ChHeading, j, x.Heading);
+        set(ChHeight, j, x.Height);
+        if (x.Origin < 0) {
+            // The logged satellites byte 32: no count, only the inserted mark.
+            set(ChSatellites, j, 0);
+            set(ChBit5Flag, j, 1);
+            set(ChBit7Flag, j, 0);
+            set(ChSoundNote, j, 0);
+            set(ChEventTime, j, 0);
+        }
+    }
+
+    // The derived channels, as the loader computes them from the repaired samples.
+    TDerivedSettings settings;
+    settings.Units.SpeedUnit = FModel.UnitsOfMeasurement.SpeedUnit;
+    settings.Units.DistanceUnit = FModel.UnitsOfMeasurement.DistanceUnit;
+    settings.MaxTurnRadius = FModel.MaxTurnRadius;
+    settings.TurnRadiusSmoothBy = FModel.TurnRadiusSmoothBy;
+    settings.DeviationHeading = FModel.DeviationHeading;
+    const double rate = run.LogRate;
+    if (rate > 0.0 && count > 0) {
+        const double period = 1.0 / rate;
+        if (run.D[ChRunTime].size() >= count) {
+            run.D[ChRunTime][0] = 0.0;
+            for (size_t j = 1; j < count; ++j)
+                run.D[ChRunTime][j] = run.D[ChRunTime][j - 1] + period;
+        }
+        const bool speedDerived =
+            run.D[ChSpeed].size() >= count && run.F[ChLongAccFromSpeed].size() >= count &&
+            run.D[ChDistance].size() >= count && run.D[ChLongAcc].size() >= count;
+        const bool headingDerived =
+            run.D[ChHeading].size() >= count && run.D[ChLatAcc].size() >= count;
+        // Storing a speed converts it back from km/h; the repaired values stay as they are.
+        const std::vector<double> speeds = run.D[ChSpeed];
+        TSpeedState state;
+        for (size_t j = 0; j < count; ++j) {
+            const double kmh = Kmh(run.Get(ChSpeed, j));
+            if (speedDerived)
+                StoreSpeedSample(run, j, kmh, period, settings.Units, state);
+            if (headingDerived)
+                StoreHeadingSample(run, j, run.D[ChHeading][j], kmh, period, state);
+        }
+        run.D[ChSpeed] = speeds;
+        RunWholeRunPasses(run, count, PassesFor(columns), settings);
+    }
+    PutRun(FModel, 0, std::move(run));
+    fd.SetSampleCount(0, static_cast<int32_t>(count));
+}

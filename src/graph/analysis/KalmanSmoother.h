@@ -1,0 +1,87 @@
+#pragma once
+// TKalmanSmoother: replaces position, speed, heading, height and vertical velocity of the run in
+// slot 0 by the output of a nine-state constant-acceleration Kalman filter run backwards and then
+// forwards over the whole run, and copies the result into the main run (slot 1).
+//
+// The Kalman filter window owns one and calls Run from its "Run Filter" command. All work is
+// done on arrays of its own; slot 0 and slot 1 change only when a run completes, so a cancel
+// (the window closing), a singular matrix or a refused run leaves both exactly as they were.
+// Nothing is allocated per sample: the matrices are fixed 9x9 values on the stack.
+#include <cstdint>
+#include <vector>
+
+#include "graph/analysis/KalmanMaths.h"
+
+class TGlobalVariables;
+class TProgress;
+
+struct TKalmanOptions {
+    int VelocityLevel = 5; // "Speed Filter", 0..10
+    int PositionLevel = 5; // "Position Filter", 0..10
+    bool Forwards = true;
+    bool Backwards = true;
+};
+
+enum class TKalmanOutcome {
+    Done,        // slot 0 and slot 1 hold the smoothed run
+    NoDirection, // neither direction ticked: refused, nothing changed
+    NoSamples,   // slot 0 holds no samples: nothing changed
+    Cancelled,   // the progress was cancelled: nothing changed
+    Singular,    // the innovation matrix could not be inverted: nothing changed
+};
+
+class TKalmanSmoother
+{
+public:
+    explicit TKalmanSmoother(TGlobalVariables &model) : FModel(model) {}
+
+    // Tells the user through Notifier() when it refuses or fails. Progress moves and the cancel
+    // flag is read every 512 filter steps.
+    TKalmanOutcome Run(const TKalmanOptions &options, TProgress &progress);
+
+    // Facts of the last run's preparation.
+    bool PositionMissing() const { return FPositionMissing; }
+    double ReferenceLatitude() const { return FRefLatitude; }
+    double ReferenceLongitude() const { return FRefLongitude; }
+    double LongitudeScale() const { return FLongitudeScale; }
+
+    // The level values (before scaling by the log rate) for a track-bar position; positions
+    // outside 0..10 are clipped.
+    static double VelocityLevelValue(int level);
+    static double PositionLevelValue(int level);
+    // Length of a minute of longitude against one of latitude at a position in minutes of arc
+    // (longitude positive west), from two points one degree apart on a sphere; never 0.
+    static double LongitudeScaleAt(double latitudeMinutes, double longitudeMinutes);
+    // Heading in [0, 360) degrees clockwise from north of a velocity in the local plane.
+    static double HeadingOf(double northVelocity, double eastVelocity);
+
+private:
+    struct TStates {
+        // Component c of sample k at [c][k]; components 2, 5 and 8 stay zero in the input.
+        std::vector<double> Value[9];
+        void Allocate(size_t count);
+    };
+
+    void Prepare(size_t count);
+    // False when the pass stopped early (cancelled or singular; FOutcome says which).
+    bool FilterPass(long long first, long long last, TKalmanMatrix &x, const TKalmanMatrix &r,
+                    const TKalmanMatrix &q, const TKalmanMatrix &p0, const TKalmanMatrix &f,
+                    TProgress &progress);
+    void Commit(size_t count);
+    TKalmanOutcome Fail();
+
+    TGlobalVariables &FModel;
+    TStates FInput, FOutput;
+    // What a pass compares with: the input for the first pass, the backward pass's output for
+    // the forward pass after it. A step reads sample k before it writes the output at k, so the
+    // forward pass may read and write the same arrays.
+    const TStates *FMeasured = &FInput;
+    std::vector<uint8_t> FSatellites; // the logged satellites byte, flag bits included
+    double FRefLatitude = 0.0;
+    double FRefLongitude = 0.0;
+    double FLongitudeScale = 1.0;
+    bool FPositionMissing = false;
+    long long FStepsDone = 0;
+    long long FStepsTotal = 0;
+    TKalmanOutcome FOutcome = TKalmanOutcome::Done;
+};

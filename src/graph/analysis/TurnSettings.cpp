@@ -1,0 +1,88 @@
+#include "graph/analysis/TurnSettings.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "platform/NumberFormat.h"
+
+TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &maxRadiusText,
+                                       const QString &smoothText)
+{
+    TRadiusOfTurnOutcome outcome;
+    const double maxRadius = ParseDouble(QStringView(maxRadiusText)).value_or(0.0);
+    const int smooth = ParseInt(QStringView(smoothText)).value_or(0);
+    if (smooth <= 0)
+        return outcome;
+    outcome.Accepted = true;
+    outcome.SmoothChanged = smooth != model.TurnRadiusSmoothBy;
+    const bool radiusChanged = maxRadius != model.MaxTurnRadius;
+    model.MaxTurnRadius = maxRadius;
+    model.TurnRadiusSmoothBy = smooth;
+    if (radiusChanged || outcome.SmoothChanged) {
+        TRegistryRoutines::ReadWriteFloat(Sections::RadiusOfTurn, u"Max Turn Radius", false,
+                                          RegWrite, maxRadius);
+        TRegistryRoutines::ReadWriteInteger(Sections::RadiusOfTurn, u"Smooth By", false, RegWrite,
+                                            smooth);
+    }
+    outcome.ReloadNeeded = outcome.SmoothChanged && !model.FileData.FileName[0].isEmpty();
+    return outcome;
+}
+
+THeadingEntry CheckDeviationHeading(const QString &text, double *value)
+{
+    const std::optional<double> parsed = ParseDouble(QStringView(text));
+    if (!parsed || *parsed < 0.0)
+        return THeadingEntry::NotNumber;
+    if (*parsed >= 360.0)
+        return THeadingEntry::TooLarge;
+    if (value)
+        *value = *parsed;
+    return THeadingEntry::Valid;
+}
+
+bool ApplyDeviationHeading(TGlobalVariables &model, const QString &text)
+{
+    double heading = 0.0;
+    if (CheckDeviationHeading(text, &heading) != THeadingEntry::Valid)
+        return false;
+    model.DeviationHeading = heading;
+    TRegistryRoutines::ReadWriteFloat(Sections::Options, u"Deviation Heading", false, RegWrite,
+                                      heading);
+    return true;
+}
+
+void TDeviationAverager::Feed(bool trigger, double speedKnots, double heading)
+{
+    if (trigger && !FTriggerWasDown)
+        Toggle();
+    FTriggerWasDown = trigger;
+    if (!FSampling || !(speedKnots >= FMovingKnots))
+        return;
+    const double r = heading * std::numbers::pi / 180.0;
+    FSumSin += std::sin(r);
+    FSumCos += std::cos(r);
+    ++FCount;
+}
+
+void TDeviationAverager::Clear(bool stopSampling)
+{
+    FCount = 0;
+    FSumSin = 0.0;
+    FSumCos = 0.0;
+    if (stopSampling)
+        FSampling = false;
+}
+
+double TDeviationAverager::Average() const
+{
+    if (FCount == 0)
+        return 0.0;
+    double h = std::atan2(FSumSin, FSumCos) * 180.0 / std::numbers::pi;
+    if (h < 0.0)
+        h += 360.0;
+    // Headings either side of north cancel to a mean a rounding error west of it.
+    return h >= 360.0 - 1e-9 ? 0.0 : h;
+}

@@ -1,0 +1,849 @@
+// The report engine's line writer: one result row per report line, the pending-line queue,
+// summary rows, row removal and memory-store capture.
+#include "core/model/UnitsOfMeasurement.h"
+#include "core/numeric/CalcExpress.h"
+#include "report/Conditions.h"
+#include "report/ReportEngine.h"
+#include "report/TimeTexts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFileInfo>
+
+namespace
+{
+constexpr double kGravity = 9.8065;
+constexpr double kFtPerS2PerG = 32.17404856;
+
+QString Fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// The ring row a channel column shows, -1 for other types. Slip angle and yaw rate read the
+// rows that carry those quantities in every feed.
+int ChannelRow(int type)
+{
+    switch (type) {
+    case 4:
+        return rrVelocity;
+    case 6:
+        return rrHeading;
+    case 7:
+        return rrHeight;
+    case 8:
+        return rrVertVelocity;
+    case 9:
+        return rrTime;
+    case 10:
+        return rrStatus;
+    case 11:
+        return rrLatAcc;
+    case 12:
+        return rrLongAcc;
+    case 28:
+        return rrDeviation;
+    case 29:
+        return rrAuxValue;
+    case 30:
+        return rrYawRate;
+    case 32:
+        return rrIntegratedDistance;
+    case 36:
+        return rrSeconds;
+    case 38:
+        return rrTurnRadius;
+    case 39:
+        return rrDistance;
+    case 40:
+        return rrSpeedQuality;
+    case 41:
+        return rrLatitude;
+    case 42:
+        return rrLongitude;
+    default:
+        break;
+    }
+    if (type >= 43 && type <= 100)
+        return type - 43 < RingRowCount ? type - 43 : -1;
+    if (type >= 101 && type <= 199)
+        return type - 59 < RingRowCount ? type - 59 : -1;
+    return -1;
+}
+
+int ChannelDecimals(int type)
+{
+    switch (type) {
+    case 6:
+    case 7:
+    case 8:
+        return 1;
+    case 10:
+        return 0;
+    case 41:
+    case 42:
+        return 5;
+    default:
+        return 2;
+    }
+}
+} // namespace
+
+void TReportEngine::QueuePendingLine()
+{
+    PutLine.Pending.push_back({PutLine.LineRingIndex, PutLine.LineTime, PutLine.LineValue,
+                               PutLine.LineDistance, PutLine.Label, PutLine.SplitIndex});
+}
+
+void TReportEngine::FlushPendingLines()
+{
+    if (PutLine.Pending.empty())
+        return;
+    std::stable_sort(PutLine.Pending.begin(), PutLine.Pending.end(),
+                     [](const TPendingLine &a, const TPendingLine &b) {
+                         if (a.Time != b.Time)
+                             return a.Time < b.Time;
+                         return a.Distance < b.Distance;
+                     });
+    const std::vector<TPendingLine> lines = std::move(PutLine.Pending);
+    PutLine.Pending.clear();
+    for (const TPendingLine &line : lines) {
+        PutLine.LineRingIndex = line.RingIndex;
+        PutLine.LineTime = line.Time;
+        PutLine.LineValue = line.Value;
+        PutLine.LineDistance = line.Distance;
+        PutLine.Label = line.Label;
+        PutLine.SplitIndex = line.SplitIndex;
+        LineVisible = !Conditions.HideLineLines;
+        WriteReportLine();
+        LineVisible = true;
+    }
+}
+
+void TReportEngine::WriteReportLine()
+{
+    if (!(Table.Row < Table.RowCount() - 1) || PutLine.Label.isEmpty())
+        return;
+    FLabelClass = ClassifyLabel(PutLine.Label);
+    bool lineCounted = false;
+    for (int column = 0; column < ResultColumnCount; ++column)
+        WriteColumn(column, lineCounted);
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        const int type = Table.Columns[static_cast<size_t>(column)].ColType;
+        if (type >= 1001 && type <= 1010)
+            Table.SetText(column, Table.Row, Fixed(Stores.Store(type - 1000).Value, 2));
+    }
+    if (!LineVisible)
+        return;
+    TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+    row.RunNumber = Data.RunNumber;
+    row.FileRunIndex = Data.FileRunIndex;
+    if (!Conditions.SpeedColumnsInUse) {
+        ++Table.Row;
+        ++Table.RowsWritten;
+    }
+    RestartBetweenLines();
+}
+
+void TReportEngine::PutText(int column, const QString &text)
+{
+    if (LineVisible)
+        Table.SetText(column, Table.Row, text);
+}
+
+std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
+{
+    const double n = PutLine.SampleCount / ReportLogRate;
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    const uint8_t lp = static_cast<uint8_t>(l - 1);
+    const double r = ReportLogRate;
+    const TTestConditions &c = Conditions;
+    auto is = [&](const char *id) { return label == ReportText(id); };
+    if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_LINE_END") || is("IDS_ACCEL_END"))
+        return n - Data.TestStartSampleTime;
+    if (is("IDS_SPEED_LINE"))
+        return n - Data.TestStartTime - CrossingFraction(V(l), V(lp), PutLine.LineValue) / r;
+    if (is("IDS_SPEED_END"))
+        return n - Data.TestStartTime -
+               (c.EndSpeed != 0.0 ? CrossingFraction(V(l), V(lp), PutLine.LineValue) / r : 0.0);
+    if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
+        return n - Data.TestStartTime -
+               CrossingFraction(Data.TestDistance, Data.PrevTestDistance, PutLine.LineDistance) / r;
+    const struct {
+        const char *Id;
+        int Channel;
+        double Threshold;
+    } maths[] = {{"IDS_MATHS_GREATER_LINE1", 0, c.LineMaths1Above},
+                 {"IDS_MATHS_LESS_LINE1", 0, c.LineMaths1Below},
+                 {"IDS_MATHS_GREATER_LINE2", 1, c.LineMaths2Above},
+                 {"IDS_MATHS_LESS_LINE2", 1, c.LineMaths2Below}};
+    for (const auto &m : maths) {
+        if (is(m.Id)) {
+            const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
+            return n - Data.TestStartTime - CrossingFraction(h[l], h[lp], m.Threshold) / r;
+        }
+    }
+    if (is("IDS_TRIGGER_LINE") || is("IDS_TRIGGER_END") || is("IDS_START_LINE") ||
+        is("IDS_FINISH_LINE") || is("IDS_SPLIT_LINE"))
+        return n - Data.TestStartTime;
+    return std::nullopt;
+}
+
+std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
+{
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    const uint8_t lp = static_cast<uint8_t>(l - 1);
+    const double d = Data.TestDistance;
+    const double dp = Data.PrevTestDistance;
+    const TTestConditions &c = Conditions;
+    auto is = [&](const char *id) { return label == ReportText(id); };
+    if (is("IDS_SPEED_LINE") || is("IDS_SPEED_END")) {
+        const double f =
+            PutLine.LineValue == 0.0 ? 0.0 : CrossingFraction(V(l), V(lp), PutLine.LineValue);
+        return d - (d - dp) * f;
+    }
+    if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_TRIGGER_END") ||
+        is("IDS_TRIGGER_LINE") || is("IDS_LINE_END") || is("IDS_START_LINE") ||
+        is("IDS_FINISH_LINE") || is("IDS_SPLIT_LINE") || is("IDS_ACCEL_END"))
+        return PutLine.LineDistance != 0.0 ? PutLine.LineDistance : d;
+    if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
+        return PutLine.LineDistance;
+    const struct {
+        const char *Id;
+        int Channel;
+        double Threshold;
+    } maths[] = {{"IDS_MATHS_GREATER_LINE1", 0, c.LineMaths1Above},
+                 {"IDS_MATHS_LESS_LINE1", 0, c.LineMaths1Below},
+                 {"IDS_MATHS_GREATER_LINE2", 1, c.LineMaths2Above},
+                 {"IDS_MATHS_LESS_LINE2", 1, c.LineMaths2Below}};
+    for (const auto &m : maths) {
+        if (is(m.Id)) {
+            const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
+            return d - (d - dp) * CrossingFraction(h[l], h[lp], m.Threshold);
+        }
+    }
+    return std::nullopt;
+}
+
+double TReportEngine::LineSpeedFor(const QString &label) const
+{
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    const uint8_t lp = static_cast<uint8_t>(l - 1);
+    const double d = Data.TestDistance;
+    const double dp = Data.PrevTestDistance;
+    auto is = [&](const char *id) { return label == ReportText(id); };
+    if (is("IDS_SPEED_START") || is("IDS_SPEED_END") || is("IDS_SPEED_LINE"))
+        return PutLine.LineValue;
+    if (is("IDS_DISTANCE_END") || is("IDS_DISTANCE_LINE")) {
+        const double at = is("IDS_DISTANCE_END") ? Conditions.EndDistance : PutLine.LineDistance;
+        return d != dp ? V(lp) + (V(l) - V(lp)) * (at - dp) / (d - dp) : V(l);
+    }
+    return PutLine.LineValue != 0.0 ? PutLine.LineValue : V(l);
+}
+
+double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel)
+{
+    // A statistic with nothing seen yet shows the line's own sample, never a restart marker.
+    auto seen = [&](double value) { return StatisticSeen(value) ? value : sample; };
+    if (col.Max)
+        return seen(Ring.Stat(ringRow, RunMax));
+    if (col.Min)
+        return seen(Ring.Stat(ringRow, RunMin));
+    if (col.MaxBetween) {
+        const double value = seen(Ring.Stat(ringRow, BetweenMax));
+        Ring.Stat(ringRow, BetweenMax) = StatMaxRestart;
+        return value;
+    }
+    if (col.MinBetween) {
+        const double value = seen(Ring.Stat(ringRow, BetweenMin));
+        Ring.Stat(ringRow, BetweenMin) = StatMinRestart;
+        return value;
+    }
+    if (col.AvgFromStart)
+        return Ring.Stat(ringRow, RunAverage);
+    if (col.AvgBetween) {
+        const double value = startLabel ? 0.0 : Ring.Stat(ringRow, BetweenAverage);
+        Ring.Stat(ringRow, BetweenSum) = 0.0;
+        return value;
+    }
+    return sample;
+}
+
+double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
+                                  bool &lineCounted)
+{
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const bool startLabel = LabelContainsStart(PutLine.Label);
+    double value = ColumnStatistic(col, ringRow, sample, startLabel);
+    if (col.Delta) {
+        value -= col.DeltaBase;
+        col.DeltaBase = sample;
+    }
+    if (accel) {
+        if (Conditions.AccelUnits == 1)
+            value *= kGravity;
+        else if (Conditions.AccelUnits == 2)
+            value *= kFtPerS2PerG;
+    }
+    value = value * col.Multiplier + col.Offset;
+    const QString text = Fixed(value, decimals);
+    if (LineVisible) {
+        Table.SetText(column, Table.Row, text);
+        col.LastValue = value;
+    }
+    const double written = text.toDouble();
+    CaptureMemoryStores(column, FLabelClass, lineCounted, written);
+    return written;
+}
+
+double TReportEngine::MathsColumnValue(int column, int channel, const QString &label)
+{
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const TMathsState &st = Maths[static_cast<size_t>(channel)];
+    const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(channel)];
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    double value = 0.0;
+    if (def.Accumulative || def.RateOfChange || def.Smoothing > 1) {
+        value = st.History[l];
+    } else if (FFormulaUsable[static_cast<size_t>(channel)]) {
+        const size_t count = std::min<size_t>(MathsVariables.size(),
+                                              static_cast<size_t>(Env.FormulaIdentifiers.size()));
+        const long double x = FFormulas[static_cast<size_t>(channel)]->Calc(
+            std::span<const long double>(MathsVariables.data(), count));
+        value = std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
+    }
+    const TTestConditions &c = Conditions;
+    auto is = [&](const char *id) { return label == ReportText(id); };
+    if (channel == 0 && is("IDS_MATHS_GREATER_LINE1"))
+        value = c.LineMaths1Above;
+    else if (channel == 0 && is("IDS_MATHS_LESS_LINE1"))
+        value = c.LineMaths1Below;
+    else if (channel == 1 && is("IDS_MATHS_GREATER_LINE2"))
+        value = c.LineMaths2Above;
+    else if (channel == 1 && is("IDS_MATHS_LESS_LINE2"))
+        value = c.LineMaths2Below;
+    const double sample = value;
+    auto seen = [&](double v) { return StatisticSeen(v) ? v : sample; };
+    if (col.Max)
+        value = seen(st.Max);
+    else if (col.Min)
+        value = seen(st.Min);
+    else if (col.MaxBetween)
+        value = seen(st.BetweenMax);
+    else if (col.MinBetween)
+        value = seen(st.BetweenMin);
+    else if (col.AvgFromStart)
+        value = st.Average;
+    else if (col.AvgBetween) {
+        value = LabelContainsStart(label) ? 0.0 : st.BetweenAverage;
+        Maths[static_cast<size_t>(channel)].BetweenSum = 0.0;
+    }
+    if (col.Delta) {
+        value -= col.DeltaBase;
+        col.DeltaBase = sample;
+    }
+    return value * col.Multiplier + col.Offset;
+}
+
+void TReportEngine::WriteColumn(int column, bool &lineCounted)
+{
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const int type = col.ColType;
+    const QString &label = PutLine.Label;
+    const TLabelClass cls = FLabelClass;
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    const bool visible = LineVisible;
+    TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+    auto numeric = [&](double value, int decimals) {
+        if (visible) {
+            Table.SetText(column, Table.Row, Fixed(value, decimals));
+            col.LastValue = value;
+        }
+        CaptureMemoryStores(column, cls, lineCounted, value);
+    };
+
+    switch (type) {
+    case 0:
+        return;
+    case 1: { // time
+        if (cls == TLabelClass::Start) {
+            if (visible) {
+                Table.SetText(column, Table.Row, QStringLiteral("0"));
+                col.LastValue = 0.0;
+                row.RowTime = 0.0;
+            }
+            MathsVariables[10] = 0.0;
+            Data.LastLineTime = 0.0;
+            CaptureMemoryStores(column, cls, lineCounted, 0.0);
+            return;
+        }
+        const std::optional<double> raw = LineTimeFor(label);
+        if (!raw)
+            return;
+        double t = *raw;
+        if (visible)
+            row.RowTime = t;
+        if (col.Delta) {
+            t -= col.DeltaBase;
+            col.DeltaBase = *raw;
+        }
+        MathsVariables[10] = t;
+        if (visible) {
+            Table.SetText(column, Table.Row,
+                          Conditions.TimeFormat == 1 ? FormatMinSec(t) : Fixed(t, 2));
+            col.LastValue = t;
+        }
+        CaptureMemoryStores(column, cls, lineCounted, t);
+        Data.LastLineTime = t;
+        return;
+    }
+    case 2: { // distance
+        if (cls == TLabelClass::Start) {
+            MathsVariables[11] = col.Offset;
+            numeric(col.Offset, 2);
+            if (!col.Delta && !col.Max && !col.Min)
+                Data.LastLineDistance = col.Offset;
+            return;
+        }
+        const std::optional<double> raw = LineDistanceFor(label);
+        if (!raw)
+            return;
+        double d = *raw * col.Multiplier + col.Offset;
+        if (visible)
+            row.RowDistance = d;
+        if (col.Delta && Table.Row > 0)
+            d -= Table.Rows[static_cast<size_t>(Table.Row - 1)].RowDistance;
+        MathsVariables[11] = d;
+        numeric(d, 2);
+        if (!col.Delta && !col.Max && !col.Min)
+            Data.LastLineDistance = d;
+        return;
+    }
+    case 3:
+        if (PutLine.LineTime != -1.0) {
+            if (visible)
+                Table.SetText(column, Table.Row, QString::number(Data.RunNumber));
+            CaptureMemoryStores(column, cls, lineCounted, Data.RunNumber);
+        }
+        return;
+    case 4: { // speed
+        if (cls == TLabelClass::None)
+            return;
+        const double s = LineSpeedFor(label);
+        double value = ColumnStatistic(col, rrVelocity, s, LabelContainsStart(label));
+        if (visible)
+            row.RowSpeed = value;
+        if (col.Delta && Table.Row > 0)
+            value -= Table.Rows[static_cast<size_t>(Table.Row - 1)].RowSpeed;
+        MathsVariables[2] = value;
+        value = value * col.Multiplier + col.Offset;
+        numeric(value, 2);
+        Data.LastLineSpeed = value;
+        return;
+    }
+    case 5: {
+        QString text = label;
+        if (label == ReportText("IDS_SPLIT_LINE") && Env.SplitName)
+            text = Env.SplitName(PutLine.SplitIndex);
+        PutText(column, text);
+        return;
+    }
+    case 7: { // height, kept in metres in the ring
+        double h = Ring.At(rrHeight, l);
+        if (Env.Units && Env.Units->DistanceUnit == DistanceFeet)
+            h /= 0.3048;
+        ChannelCell(column, rrHeight, h, 1, false, lineCounted);
+        return;
+    }
+    case 10:
+        ChannelCell(
+            column, rrStatus,
+            static_cast<double>(static_cast<long long>(std::trunc(Ring.At(rrStatus, l))) & ~0xC0LL),
+            0, false, lineCounted);
+        return;
+    case 11:
+    case 12:
+        ChannelCell(column, ChannelRow(type), Ring.At(ChannelRow(type), l), 2, true, lineCounted);
+        return;
+    case 13:
+        if (cls == TLabelClass::End)
+            numeric(Data.MFDDValue * col.Multiplier + col.Offset, 2);
+        return;
+    case 14:
+        if (cls == TLabelClass::End)
+            numeric(Data.CorrectedDistance * col.Multiplier + col.Offset, 2);
+        return;
+    case 15:
+    case 31:
+    case 33:
+    case 34:
+    case 35:
+    case 37: {
+        const bool write = (cls == TLabelClass::Start && (col.UserTextFlags & 1)) ||
+                           (cls == TLabelClass::Line && (col.UserTextFlags & 4)) ||
+                           (cls == TLabelClass::End && (col.UserTextFlags & 2));
+        if (!write)
+            return;
+        QString text;
+        switch (type) {
+        case 15:
+            text = Env.FileTimeText;
+            break;
+        case 31:
+            text = col.Caption;
+            break;
+        case 33:
+            text = QFileInfo(Env.DataFileName).completeBaseName();
+            break;
+        case 34:
+            text = Env.SerialNumber;
+            break;
+        case 35:
+            text = Env.FileDateText;
+            break;
+        default:
+            text = QFileInfo(Env.TestFileName).completeBaseName();
+            break;
+        }
+        if (visible) {
+            Table.SetText(column, Table.Row, text);
+            col.LastValue = type == 15 ? Env.FileTimeValue : 0.0;
+        }
+        if (type != 31)
+            CaptureMemoryStores(column, cls, lineCounted, type == 15 ? Env.FileTimeValue : 0.0);
+        return;
+    }
+    case 16: {
+        if (label != ReportText("IDS_TRIGGER_START"))
+            return;
+        const double e = Ring.At(rrEventTime, l);
+        double value = 0.0;
+        if (e != 0.0)
+            value = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
+                        ? e
+                        : e / 11570.0 / ReportLogRate;
+        numeric(value, 4);
+        return;
+    }
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        numeric(MathsColumnValue(column, type - 17, label), 2);
+        return;
+    case 22:
+    case 23:
+        return; // at the end of the test
+    case 24:
+        if (cls == TLabelClass::End && visible) {
+            const TRunTime &run = RunTimeOf(Data.FileRunIndex, Data.RunNumber);
+            Table.SetCell(column, Table.Row,
+                          {QString(), TCellKind::UseBox, run.StartTime, run.EndTime});
+        }
+        return;
+    case 25:
+        if (IsKnownLabel(cls))
+            numeric(Data.TriggerSpeed * col.Multiplier + col.Offset, 2);
+        return;
+    case 26:
+        if (cls == TLabelClass::End) {
+            const double u = SpeedToKmh(Data.StartLineSpeed) / 3.6;
+            const double w = SpeedToKmh(V(l)) / 3.6;
+            const double d = DistanceToMetres(Data.TestDistance);
+            double a = d != 0.0 ? (w * w - u * u) / (2.0 * d) : 0.0;
+            if (Conditions.AccelUnits == 0)
+                a /= kGravity;
+            else if (Conditions.AccelUnits == 2)
+                a *= 3.280839895;
+            numeric(a * col.Multiplier + col.Offset, 2);
+        }
+        return;
+    case 27:
+        if (IsKnownLabel(cls))
+            numeric(Data.TestVMax * col.Multiplier + col.Offset, 2);
+        return;
+    case 28:
+        if (Data.DeviationRestart) {
+            Ring.At(rrDeviation, l) = 0.0;
+            Data.DeviationRestart = false;
+        }
+        ChannelCell(column, rrDeviation, Ring.At(rrDeviation, l), 2, false, lineCounted);
+        return;
+    default:
+        break;
+    }
+    if (type >= 201 && type <= 220)
+        return;
+    if (type >= 1001 && type <= 1010)
+        return;
+    const int ringRow = ChannelRow(type);
+    if (ringRow >= 0)
+        ChannelCell(column, ringRow, Ring.At(ringRow, l), ChannelDecimals(type), false,
+                    lineCounted);
+}
+
+void TReportEngine::CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted,
+                                        double value, bool columnAverage)
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        TMemoryStore &store = Stores.Store(n);
+        if (store.Column != column)
+            continue;
+        if (columnAverage) {
+            if (store.Capture & TMemoryStore::ColumnAverage)
+                store.Value = value;
+            continue;
+        }
+        bool take = false;
+        switch (labelClass) {
+        case TLabelClass::Start:
+            take = store.Capture & TMemoryStore::AtStart;
+            break;
+        case TLabelClass::Line:
+            if (!lineCounted) {
+                Data.TestLineCount += 1;
+                lineCounted = true;
+            }
+            take = (store.Capture & TMemoryStore::AtLine) &&
+                   (store.LineNumber == 0 || Data.TestLineCount == store.LineNumber);
+            break;
+        case TLabelClass::End:
+            take = store.Capture & TMemoryStore::AtEnd;
+            break;
+        default:
+            break;
+        }
+        if (take) {
+            store.Value = value;
+            MathsVariables[static_cast<size_t>(60 + n)] = value;
+        }
+    }
+}
+
+// ---- Rows ----
+
+void TReportEngine::PutSaveGraphCells()
+{
+    const int target = Conditions.SpeedColumnsInUse ? Table.Row : Table.Row - 1;
+    if (target < 1 || target >= Table.RowCount())
+        return;
+    const TRunTime &run = RunTimeOf(Data.FileRunIndex, Data.RunNumber);
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        const int type = Table.Columns[static_cast<size_t>(column)].ColType;
+        if (type != 22 && type != 23)
+            continue;
+        Table.SetCell(column, target,
+                      {type == 22 ? QStringLiteral("SAVE") : QStringLiteral("GRAPH"),
+                       type == 22 ? TCellKind::Save : TCellKind::Graph, run.StartTime,
+                       run.EndTime});
+        TRowData &row = Table.Rows[static_cast<size_t>(target)];
+        row.RowFileName = Env.DataFileName;
+        row.RowRunNumber = Data.RunNumber;
+    }
+}
+
+void TReportEngine::ClearResultsIfPending()
+{
+    if (Table.ClearBeforeNextTest) {
+        Table.Row = Table.RowsWritten = Conditions.CommentRows + 1;
+        Table.ClearRowsFrom(Conditions.CommentRows + 1);
+        for (int r = Conditions.CommentRows + 1; r < Table.RowCount(); ++r)
+            Table.Rows[static_cast<size_t>(r)] = TRowData{};
+        for (TColumnData &col : Table.Columns)
+            col.LastValue = 0.0;
+    }
+    Table.ClearBeforeNextTest = false;
+    Data.TestVMax = 0.0;
+}
+
+void TReportEngine::DeleteLastResultRow()
+{
+    const int row = Table.Row - 1;
+    if (row >= 1) {
+        Table.ClearRow(row);
+        Table.Rows[static_cast<size_t>(row)] = TRowData{};
+    }
+    for (TColumnData &col : Table.Columns)
+        col.LastValue = 0.0;
+    if (Table.Row > Conditions.CommentRows + 1) {
+        --Table.Row;
+        --Table.RowsWritten;
+    }
+}
+
+// The rows of a column fall into groups: a cell in the button-face colour (the window gives it
+// to separator and summary rows) closes the group it ends, and the last group runs to `Row`. Every
+// group's summary is written into the same summary rows, one after the other, so what stays is
+// the last group's: the test just finished, not the earlier tests the window has closed off.
+void TReportEngine::WriteSummaryRows()
+{
+    if (ClassifyLabel(PutLine.Label) != TLabelClass::End)
+        return;
+    const TTestConditions &c = Conditions;
+    const int o = c.SpeedColumnsInUse ? 1 : 0;
+    const QString avgText = ReportText("IDS_AVG");
+    const QString sdText = ReportText("IDS_STDDEV");
+    bool anyAverage = false;
+    bool anyStdDev = false;
+    int lastRun = 0;
+    int lastFile = 0;
+    struct TGroup {
+        std::vector<double> Values;
+        int LastRun = 0; // of the last counted row with a run number when the group closed
+        int LastFile = 0;
+    };
+    const auto setSummaryRow = [&](int column, int r, const QString &text, const TGroup &group) {
+        Table.SetText(column, r, text);
+        Table.Rows[static_cast<size_t>(r)].RunNumber = group.LastRun;
+        Table.Rows[static_cast<size_t>(r)].FileRunIndex = group.LastFile;
+    };
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+        if (!col.ColAvg && !col.StdDev)
+            continue;
+        std::vector<TGroup> groups(1);
+        bool timeColumn = false;
+        for (int r = c.CommentRows + 1; r <= Table.Row && r < Table.RowCount(); ++r) {
+            const TRowData &rowData = Table.Rows[static_cast<size_t>(r)];
+            const bool counted =
+                rowData.RunNumber == 0 || RunTimeOf(rowData.FileRunIndex, rowData.RunNumber).Used;
+            const QString text = Table.Text(column, r);
+            if (counted && rowData.RunNumber != 0) {
+                lastRun = rowData.RunNumber;
+                lastFile = rowData.FileRunIndex;
+            }
+            if (counted && !text.isEmpty() && !text.contains(avgText) && !text.contains(sdText)) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (ok) {
+                    groups.back().Values.push_back(value);
+                } else if (text.contains(QLatin1Char(':'))) {
+                    if (const auto secs = ParseMinSec(text)) {
+                        groups.back().Values.push_back(*secs);
+                        timeColumn = true;
+                    }
+                }
+            }
+            // A closing row of an unused run still closes: unticking the last run of a test
+            // must not merge that test into the next one.
+            if (Table.Colour(column, r) == CellButtonFaceColour) {
+                groups.back().LastRun = lastRun;
+                groups.back().LastFile = lastFile;
+                groups.emplace_back();
+            }
+        }
+        groups.back().LastRun = lastRun;
+        groups.back().LastFile = lastFile;
+
+        std::vector<double> means;
+        for (const TGroup &group : groups) {
+            double sum = 0.0;
+            for (double v : group.Values)
+                sum += v;
+            const double mean =
+                group.Values.empty() ? sum : sum / static_cast<double>(group.Values.size());
+            means.push_back(mean);
+            if (!col.ColAvg)
+                continue;
+            const int r = Table.Row + o;
+            if (r < Table.RowCount()) {
+                setSummaryRow(column, r,
+                              avgText + QLatin1Char('=') +
+                                  (timeColumn ? FormatMinSec(mean) : Fixed(mean, 2)),
+                              group);
+                anyAverage = true;
+            }
+            col.LastValue = mean;
+            bool lineCounted = true;
+            CaptureMemoryStores(column, TLabelClass::None, lineCounted, mean, true);
+        }
+        if (!col.StdDev)
+            continue;
+        const int sdRow = Table.Row + o + (col.ColAvg ? 1 : 0);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            double squares = 0.0;
+            for (double v : groups[g].Values)
+                squares += (v - means[g]) * (v - means[g]);
+            size_t n = groups[g].Values.size();
+            if (n > 1)
+                n -= 1;
+            const double sd = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+            if (sdRow < Table.RowCount()) {
+                setSummaryRow(column, sdRow,
+                              sdText + QLatin1Char('=') +
+                                  (timeColumn ? FormatMinSec(sd) : Fixed(sd, 3)),
+                              groups[g]);
+                anyStdDev = true;
+            }
+            col.LastValue = sd;
+        }
+    }
+    const int q = (anyAverage ? 1 : 0) + (anyStdDev ? 1 : 0);
+    if (q == 0 || (c.SpeedColumnsInUse && c.NoBlankLine) || Table.Row + q >= Table.RowCount())
+        return;
+    Table.Rows[static_cast<size_t>(Table.Row + q)].RunNumber = lastRun;
+    Table.Rows[static_cast<size_t>(Table.Row + q)].FileRunIndex = lastFile;
+    Table.Row += q;
+    Table.RowsWritten += q;
+}
+
+void TReportEngine::RemoveSummaryRows()
+{
+    const TTestConditions &c = Conditions;
+    if (!c.NoBlankLine || (c.BatchTest.Active && Data.RunNumber == 1))
+        return;
+    const QString avgText = ReportText("IDS_AVG");
+    const QString sdText = ReportText("IDS_STDDEV");
+    int avgRow = -1;
+    int sdRow = -1;
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+        if (!col.ColAvg && !col.StdDev)
+            continue;
+        for (int r = std::max(1, Table.Row - 3); r <= Table.Row && r < Table.RowCount(); ++r) {
+            const QString text = Table.Text(column, r);
+            if (avgRow < 0 && text.contains(avgText))
+                avgRow = r;
+            if (sdRow < 0 && text.contains(sdText))
+                sdRow = r;
+        }
+    }
+    if (avgRow < 0 && sdRow < 0)
+        return;
+    const int lower = avgRow < 0 ? sdRow : (sdRow < 0 ? avgRow : std::min(avgRow, sdRow));
+    if (avgRow >= 0)
+        Table.ClearRow(avgRow);
+    if (sdRow >= 0)
+        Table.ClearRow(sdRow);
+    Table.MoveRow(Table.Row - 1, lower);
+    Table.Rows[static_cast<size_t>(lower)] = Table.Rows[static_cast<size_t>(Table.Row - 1)];
+    Table.Rows[static_cast<size_t>(Table.Row - 1)] = TRowData{};
+    const int found = (avgRow >= 0 ? 1 : 0) + (sdRow >= 0 ? 1 : 0);
+    Table.Row -= found;
+    Table.RowsWritten -= found;
+    if (Table.TestFirstRow > lower)
+        Table.TestFirstRow = lower;
+}
+
+QStringList TReportEngine::ResultRowTexts() const
+{
+    QStringList rows;
+    int last = Conditions.CommentRows;
+    for (int r = Conditions.CommentRows + 1; r < Table.RowCount(); ++r)
+        for (int c = 0; c < ResultColumnCount; ++c)
+            if (!Table.Text(c, r).isEmpty())
+                last = r;
+    for (int r = Conditions.CommentRows + 1; r <= last; ++r) {
+        QStringList cells;
+        int lastCell = -1;
+        for (int c = 0; c < ResultColumnCount; ++c)
+            if (!Table.Text(c, r).isEmpty())
+                lastCell = c;
+        for (int c = 0; c <= lastCell; ++c)
+            cells << Table.Text(c, r);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}

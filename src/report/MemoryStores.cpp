@@ -1,0 +1,81 @@
+#include "report/MemoryStores.h"
+
+#include "core/settings/RegistryRoutines.h"
+
+QString MemoryStoreSection(int n)
+{
+    return QStringLiteral("\\Memory Stores\\%1").arg(n);
+}
+
+TMemoryStoreSet::TMemoryStoreSet()
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        FStores[n - 1].Name = QStringLiteral("M%1").arg(n);
+}
+
+TMemoryStore &TMemoryStoreSet::Store(int n)
+{
+    if (n < 1 || n > MemoryStoreCount) {
+        FSpare = TMemoryStore{};
+        return FSpare;
+    }
+    return FStores[n - 1];
+}
+
+const TMemoryStore &TMemoryStoreSet::Store(int n) const
+{
+    return n < 1 || n > MemoryStoreCount ? FSpare : FStores[n - 1];
+}
+
+void TMemoryStoreSet::Load()
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        TMemoryStore &store = FStores[n - 1];
+        const QString section = MemoryStoreSection(n);
+        store = TMemoryStore{};
+        store.Name = QStringLiteral("M%1").arg(n);
+        TRegistryRoutines::ReadWriteString(section, u"Name", true, RegRead, store.Name);
+        store.Value = TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegRead, 0.0);
+    }
+}
+
+void TMemoryStoreSet::Save() const
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        const TMemoryStore &store = FStores[n - 1];
+        const QString section = MemoryStoreSection(n);
+        TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);
+        QString name = store.Name;
+        TRegistryRoutines::ReadWriteString(section, u"Name", true, RegWrite, name);
+    }
+}
+
+void TMemoryStoreSet::ColumnInserted(int column)
+{
+    for (TMemoryStore &s : FStores)
+        if (s.Column >= column)
+            ++s.Column;
+}
+
+void TMemoryStoreSet::ColumnDeleted(int column)
+{
+    for (TMemoryStore &s : FStores) {
+        if (s.Column == column)
+            s.Column = -1;
+        else if (s.Column > column)
+            --s.Column;
+    }
+}
+
+void TMemoryStoreSet::ColumnCleared(int column)
+{
+    for (TMemoryStore &s : FStores)
+        if (s.Column == column)
+            s.Column = -1;
+}
+
+void TMemoryStoreSet::AllColumnsCleared()
+{
+    for (TMemoryStore &s : FStores)
+        s.Column = -1;
+}

@@ -1,0 +1,696 @@
+#include "report/ReportEngine.h"
+
+#include "core/model/UnitsOfMeasurement.h"
+#include "core/numeric/CalcExpress.h"
+#include "report/Conditions.h"
+#include "report/TimeTexts.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+Q_LOGGING_CATEGORY(lcReportEngine, "report.engine")
+
+namespace
+{
+constexpr double kGravity = 9.8065;
+constexpr double kStandstillKmh = 0.27 * 1.852;
+constexpr double kFeet = 0.3048;
+
+} // namespace
+
+TReportEngine::TReportEngine(TTestConditions &conditions, TMemoryStoreSet &stores, int gridRows)
+    : Conditions(conditions), Stores(stores), Table(gridRows)
+{
+    ResetRunState();
+}
+
+TReportEngine::~TReportEngine() = default;
+
+double TReportEngine::SpeedToKmh(double v) const
+{
+    return Env.Units ? Env.Units->SpeedToKmh(v) : v;
+}
+
+double TReportEngine::KmhToSpeed(double v) const
+{
+    return Env.Units ? Env.Units->KmhToSpeed(v) : v;
+}
+
+double TReportEngine::DistanceToMetres(double d) const
+{
+    return Env.Units ? Env.Units->DistanceToMetres(d) : d;
+}
+
+double TReportEngine::MetresToDistance(double m) const
+{
+    return Env.Units && Env.Units->DistanceUnit == DistanceFeet ? m / kFeet : m;
+}
+
+double TReportEngine::Standstill() const
+{
+    return KmhToSpeed(kStandstillKmh);
+}
+
+uint8_t TReportEngine::Prev(uint8_t index) const
+{
+    if (Data.RingFirstPass && index == 0)
+        return 0;
+    return static_cast<uint8_t>(index - 1);
+}
+
+bool TReportEngine::TriggerOn(uint8_t index) const
+{
+    return TriggerBit(Ring.At(rrStatus, index));
+}
+
+TRunTime &TReportEngine::RunTimeSlot(int fileIndex, int runNumber)
+{
+    fileIndex = std::max(fileIndex, 0);
+    runNumber = std::max(runNumber, 0);
+    if (FRunTimes.size() <= static_cast<size_t>(fileIndex))
+        FRunTimes.resize(static_cast<size_t>(fileIndex) + 1);
+    auto &runs = FRunTimes[static_cast<size_t>(fileIndex)];
+    if (runs.size() <= static_cast<size_t>(runNumber))
+        runs.resize(static_cast<size_t>(runNumber) + 1);
+    return runs[static_cast<size_t>(runNumber)];
+}
+
+const TRunTime &TReportEngine::RunTimeOf(int fileIndex, int runNumber) const
+{
+    static const TRunTime none;
+    if (fileIndex < 0 || runNumber < 0 || static_cast<size_t>(fileIndex) >= FRunTimes.size())
+        return none;
+    const auto &runs = FRunTimes[static_cast<size_t>(fileIndex)];
+    return static_cast<size_t>(runNumber) < runs.size() ? runs[static_cast<size_t>(runNumber)]
+                                                        : none;
+}
+
+bool TReportEngine::GateCrossed(int gate, uint8_t index)
+{
+    if (!Env.GateCrossed)
+        return false;
+    const uint8_t prev = Prev(index);
+    TGateSegment segment;
+    segment.PrevLatitude = Ring.At(rrLatitude, prev);
+    segment.PrevLongitude = Ring.At(rrLongitude, prev);
+    segment.Latitude = Ring.At(rrLatitude, index);
+    segment.Longitude = Ring.At(rrLongitude, index);
+    segment.Time = Ring.At(rrTime, index);
+    segment.Speed = V(index);
+    return Env.GateCrossed(gate, segment);
+}
+
+void TReportEngine::ResetRunState()
+{
+    const int fileRunIndex = Data.FileRunIndex;
+    Data = TTestData{};
+    Data.FileRunIndex = fileRunIndex;
+    Data.DeviationRestart = !Conditions.HideStartLine;
+    Data.RepeatsLeft = Conditions.RepeatCount;
+    Ring.Clear();
+    PutLine.Pending.clear();
+    FFormulaErrorsTold.fill(false);
+    LineVisible = true;
+    ResetMathsAccumulators();
+    ClearSpeedColumnState();
+}
+
+void TReportEngine::ClearResults()
+{
+    const int first = std::clamp(Conditions.CommentRows, 0, 10) + 1;
+    Table.ClearRowsFrom(first);
+    for (int r = first; r < Table.RowCount(); ++r)
+        Table.Rows[static_cast<size_t>(r)] = TRowData{};
+    for (TColumnData &col : Table.Columns)
+        col.LastValue = col.DeltaBase = 0.0;
+    Table.Row = Table.RowsWritten = Table.TestFirstRow = first;
+    Table.GridFull = false;
+    Table.ClearBeforeNextTest = false;
+    FRunTimes.clear();
+}
+
+void TReportEngine::StartTest()
+{
+    if (Conditions.AccelSmoothing == 0)
+        Conditions.AccelSmoothing = 2;
+    Conditions.SpeedColumnsInUse = false;
+    MathsInUse = Conditions.StartMaths1BelowOn || Conditions.StartMaths1AboveOn ||
+                 Conditions.LineMaths1AboveOn || Conditions.LineMaths1BelowOn ||
+                 Conditions.LineMaths2AboveOn || Conditions.LineMaths2BelowOn;
+    FMathsColumnShown.fill(false);
+    for (const TColumnData &col : Table.Columns) {
+        if (col.ColType > 200 && (col.ColType <= 1000 || col.ColType > 1010))
+            Conditions.SpeedColumnsInUse = true;
+        if (col.ColType >= 17 && col.ColType <= 21) {
+            MathsInUse = true;
+            FMathsColumnShown[static_cast<size_t>(col.ColType - 17)] = true;
+        }
+    }
+    // Formulas are parsed once per run; the evaluator is then only run per sample. A formula
+    // that does not parse is told once here and counts as 0 for the whole run.
+    for (int m = 0; m < ReportMathsCount; ++m) {
+        const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
+        QString text = def.Formula.trimmed();
+        if (def.RateOfChange && text.startsWith(QLatin1String("ROC "), Qt::CaseInsensitive))
+            text = text.mid(4);
+        FFormulaUsable[static_cast<size_t>(m)] = false;
+        if (text.isEmpty()) {
+            FFormulas[static_cast<size_t>(m)].reset();
+            continue;
+        }
+        auto calc = std::make_unique<TCalcExpress>();
+        bool failed = false;
+        calc->SetErrorHandler([&failed](const QString &) { failed = true; });
+        calc->SetVariables(Env.FormulaIdentifiers);
+        calc->SetFormula(text);
+        if (failed) {
+            if (!FFormulaErrorsTold[static_cast<size_t>(m)]) {
+                qCWarning(lcReportEngine) << "maths channel" << m + 1 << "formula does not parse";
+                if (OnMessage)
+                    OnMessage(ReportText("IDS_FORMULA_ERROR").arg(m + 1));
+                FFormulaErrorsTold[static_cast<size_t>(m)] = true;
+            }
+            FFormulas[static_cast<size_t>(m)].reset();
+            continue;
+        }
+        FFormulaUsable[static_cast<size_t>(m)] = true;
+        FFormulas[static_cast<size_t>(m)] = std::move(calc);
+    }
+}
+
+bool TReportEngine::RepeatStopRuleHolds() const
+{
+    return Data.TestEnded && !Conditions.ContinuousTesting && Data.RepeatsLeft == 0;
+}
+
+void TReportEngine::ResetMathsAccumulators()
+{
+    for (TMathsState &m : Maths)
+        m = TMathsState{};
+}
+
+void TReportEngine::ClearSpeedColumnState()
+{
+    for (TSpeedColumn &sc : Conditions.SpeedColumns) {
+        sc.Running = false;
+        sc.StartTime = -1.0;
+    }
+}
+
+// ---- The per-sample step ----
+
+void TReportEngine::ProcessSample(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    const uint8_t next = static_cast<uint8_t>(index + 1);
+    if (c.LinesOnlyDuringTrigger && !TriggerOn(index))
+        return;
+    if (Ring.At(rrStatus, index) == 0.0 && V(index) == 0.0 && Ring.At(rrTime, index) == 0.0 &&
+        Ring.At(rrStatus, next) == 0.0 && V(next) == 0.0 && Ring.At(rrTime, next) == 0.0)
+        return;
+
+    UpdateSpeedTrend(index);
+    IntegrateMotion(index);
+    EvaluateMathsChannels(index);
+    CheckSpeedResets(index);
+
+    const bool wasRunning = Data.TestInProgress;
+    CheckStartConditions(index);
+    if (!Data.TestInProgress) {
+        if (OnValuesChanged)
+            OnValuesChanged();
+        Data.TestLineCount = 0;
+        return;
+    }
+    bool startLineVisible = false;
+    if (!wasRunning) {
+        if ((c.Beep & TTestConditions::BeepAtStart) && OnBeep)
+            OnBeep(TTestConditions::BeepAtStart);
+        Data.TestStartSampleCount = Data.SamplesFed;
+        ResetMathsAccumulators();
+        TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
+        run.Used = true;
+        run.StartTime = Ring.At(rrTime, index);
+        Data.DeviationRestart = true;
+        // A listed time inside the first interval fires in every test, not only the first.
+        Data.PrevElapsed = 0.0;
+        PutLine.LineRingIndex = index;
+        PutLine.SampleCount = Data.SamplesFed;
+        PutLine.LineTime = 0.0;
+        PutLine.LineDistance = 0.0;
+        LineVisible = !c.HideStartLine;
+        startLineVisible = LineVisible;
+        WriteReportLine();
+        LineVisible = true;
+        if (!c.SpeedColumnsInUse)
+            RemoveSummaryRows();
+    }
+    if (c.SpeedColumnsInUse) {
+        StartSpeedColumns(index);
+        EndSpeedColumns(index);
+    }
+    UpdateRunStatistics(index);
+    Data.StatSamplesFromStart += 1;
+    // A visible start line restarted the between-lines sums after the start sample was added,
+    // so that sample is counted in neither the sum nor the divisor.
+    if (wasRunning || !startLineVisible)
+        Data.StatSamplesBetween += 1;
+    TrackMFDDSpeeds(index);
+    if (OnValuesChanged)
+        OnValuesChanged();
+
+    if (wasRunning) {
+        if (CheckEndConditions(index)) {
+            PutLine.LineRingIndex = index;
+            PutLine.SampleCount = Data.SamplesFed;
+            if (Table.Row >= 0 && Table.Row < Table.RowCount())
+                Table.Rows[static_cast<size_t>(Table.Row)].RowFileName = Env.DataFileName;
+            LineVisible = !(c.HideEndLine &&
+                            (c.HideEndLineSpeed == 0.0 || Data.TestVMax < c.HideEndLineSpeed));
+            WriteReportLine();
+            LineVisible = true;
+            EndTest(index);
+            if ((c.Beep & TTestConditions::BeepAtEnd) && OnBeep)
+                OnBeep(TTestConditions::BeepAtEnd);
+            if (Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
+                Table.Row < Table.RowCount() - 1) {
+                TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+                row.RunNumber = Data.RunNumber;
+                row.FileRunIndex = Data.FileRunIndex;
+                ++Table.Row;
+                ++Table.RowsWritten;
+            }
+            return;
+        }
+        if (!c.SpeedColumnsInUse)
+            CheckLineConditions(index);
+        FlushPendingLines();
+    }
+    if (Table.RowCount() - 1 <= Table.Row && !Table.GridFull) {
+        Table.GridFull = true;
+        if (OnMessage)
+            OnMessage(ReportText("IDS_GRIDFULL"));
+    }
+}
+
+void TReportEngine::UpdateSpeedTrend(uint8_t index)
+{
+    auto back = [&](int k) -> uint8_t {
+        if (Data.RingFirstPass && index < k)
+            return 0;
+        return static_cast<uint8_t>(index - k);
+    };
+    TTrendInput in;
+    in.Current = V(index);
+    in.Ahead = V(static_cast<uint8_t>(index + 10));
+    in.Back2 = V(back(2));
+    in.Back10 = V(back(10));
+    in.Back50 = V(back(50));
+    in.Rate = ReportLogRate;
+    in.Index = index;
+    const auto [rising, falling] = SpeedTrend(in);
+    Data.SpeedRising = rising;
+    Data.SpeedFalling = falling;
+}
+
+void TReportEngine::IntegrateMotion(uint8_t index)
+{
+    const uint8_t prev = Prev(index);
+    double &v = Ring.At(rrVelocity, index);
+    if (v < Standstill())
+        v = 0.0;
+    if (v > Data.TestVMax)
+        Data.TestVMax = v;
+    Data.PrevTestDistance = Data.TestDistance;
+    const double dt = 1.0 / ReportLogRate;
+    const double a = SpeedToKmh(v - V(prev)) / 3.6 / dt;
+    const double u = SpeedToKmh(V(prev)) / 3.6;
+    Data.TestDistance =
+        MetresToDistance(DistanceToMetres(Data.TestDistance) + u * dt + a * dt * dt / 2.0);
+    const double n = Conditions.AccelSmoothing > 0 ? Conditions.AccelSmoothing : 2;
+    Data.LongAccInstant = a / kGravity;
+    Data.LongAccSum += Data.LongAccInstant;
+    Ring.At(rrLongAcc, index) = Data.LongAccSum / n;
+    Data.LongAccSum -= Ring.At(rrLongAcc, index);
+    Data.SlowAccSum += Data.LongAccInstant;
+    Data.SlowLongAcc = Data.SlowAccSum / 10.0;
+    Data.SlowAccSum -= Data.SlowLongAcc;
+    double dh = Ring.At(rrHeading, index) - Ring.At(rrHeading, prev);
+    if (dh > 300.0)
+        dh -= 360.0;
+    else if (dh < -300.0)
+        dh += 360.0;
+    if (dh == 0.0)
+        dh = 0.00001;
+    Data.LatAccInstant = -u * dh / dt * std::numbers::pi / 180.0 / kGravity;
+    Data.LatAccSum += Data.LatAccInstant;
+    Ring.At(rrLatAcc, index) = Data.LatAccSum / n;
+    Data.LatAccSum -= Ring.At(rrLatAcc, index);
+}
+
+void TReportEngine::EvaluateMathsChannels(uint8_t index)
+{
+    // Only formulas read the variables; without maths in the test nothing reads them.
+    if (!MathsInUse)
+        return;
+    auto &vars = MathsVariables;
+    auto ring = [&](int row) { return static_cast<long double>(Ring.At(row, index)); };
+    vars[0] = ring(rrStatus);
+    vars[1] = ring(rrTime);
+    vars[2] = ring(rrVelocity);
+    vars[3] = ring(rrHeading);
+    vars[4] = ring(rrHeight);
+    vars[5] = ring(rrVertVelocity);
+    vars[6] = ring(rrEventTime);
+    vars[7] = ring(rrIntegratedDistance);
+    vars[8] = ring(rrLongAcc);
+    vars[9] = ring(rrLatAcc);
+    vars[10] = Now();
+    vars[11] = Data.TestDistance;
+    vars[12] = Data.RunNumber;
+    vars[13] = Data.MFDDValue;
+    vars[14] = Data.CorrectedDistance;
+    vars[15] = ring(rrTurnRadius);
+    for (int m = 0; m < ReportMathsCount; ++m)
+        vars[16 + m] = Maths[static_cast<size_t>(m)].History[index];
+    vars[21] = Data.TriggerSpeed;
+    vars[22] = std::numbers::pi_v<long double>;
+    vars[23] = ring(rrDeviation);
+    vars[24] = ring(rrAuxValue);
+    vars[25] = ring(rrYawRate);
+    vars[26] = ring(rrSeconds);
+    vars[27] = ring(rrDistance);
+    vars[28] = ring(rrSpeedQuality);
+    for (int k = 0; k < 32; ++k)
+        vars[29 + k] = ring(rrChannel1 + k);
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        vars[60 + n] = Stores.Store(n).Value;
+    const uint8_t prev = Prev(index);
+    const size_t varCount = std::min<size_t>(
+        vars.size(), static_cast<size_t>(std::max<qsizetype>(Env.FormulaIdentifiers.size(), 0)));
+    for (int m = 0; m < ReportMathsCount; ++m) {
+        TMathsState &st = Maths[static_cast<size_t>(m)];
+        const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
+        double result = 0.0;
+        if (FFormulaUsable[static_cast<size_t>(m)]) {
+            const long double x = FFormulas[static_cast<size_t>(m)]->Calc(
+                std::span<const long double>(vars.data(), varCount));
+            double raw = std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
+            if (def.RateOfChange) {
+                result = st.HavePrevRaw ? (raw - st.PrevRaw) * Env.LoggerLogRate : 0.0;
+                st.PrevRaw = raw;
+                st.HavePrevRaw = true;
+            } else {
+                result = raw;
+            }
+        }
+        if (def.Smoothing != 0) {
+            st.SmoothSum += result;
+            result = st.SmoothSum / def.Smoothing;
+            st.SmoothSum -= result;
+        }
+        st.History[index] = def.Accumulative ? st.History[prev] + result : result;
+        st.Latest = st.History[index];
+        if (FMathsColumnShown[static_cast<size_t>(m)])
+            vars[16 + m] = st.History[index];
+    }
+}
+
+// ---- Resets ----
+
+void TReportEngine::CheckSpeedResets(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    const uint8_t next = static_cast<uint8_t>(index + 1);
+    const uint8_t nextN = static_cast<uint8_t>(index + (ReportLogRate > 20.0 ? 5 : 2));
+    auto back = [&](int k) -> uint8_t {
+        if (index > k || Data.RingWrapped)
+            return static_cast<uint8_t>(index - k);
+        return index;
+    };
+    const double v = V(index);
+    const double vs = Standstill();
+    const int n = Data.SamplesFed - Data.TestStartSamples;
+
+    if (Data.TestInProgress && !c.StartTriggerOn && c.StartSpeedOn) {
+        bool r1 = false;
+        if (c.StartIncreasing && Data.SeenBelowStart && v < c.StartSpeed &&
+            V(next) < c.StartSpeed && V(nextN) < c.StartSpeed &&
+            (c.EndOfAcceleration || (c.EndSpeedOn && c.StartSpeed < c.EndSpeed)))
+            r1 = true;
+        if (c.StartSpeed == 0.0 && v < vs &&
+            ((c.EndSpeedOn && c.StartSpeed < c.EndSpeed) || c.EndDistanceOn) &&
+            (!c.EndSpeedOn || Data.TestVMax < c.EndSpeed))
+            r1 = true;
+        if (c.StartSpeed == 0.0 && v < vs && c.EndOfAcceleration)
+            r1 = true;
+        if (r1)
+            WithdrawTest(index, TResetKind::StoppedAcceleration);
+    }
+    if (c.StartSpeedOn && v >= c.StartSpeed && V(back(2)) >= c.StartSpeed && Data.SeenAboveStart &&
+        Data.TestInProgress && c.StartSpeed > c.EndSpeed && c.StartDecreasing && c.EndSpeedOn &&
+        !c.StartTriggerOn)
+        WithdrawTest(index, TResetKind::DecelerationRestarted);
+    if (c.StartSpeedOn && v >= c.StartSpeed)
+        Data.SeenAboveStart = true;
+    if (c.StartSpeedOn && v <= c.StartSpeed)
+        Data.SeenBelowStart = true;
+    if (Data.TestInProgress && n > 3 * Env.LoggerLogRate && v > vs && !c.EndTriggerOn &&
+        c.StartTriggerOn && TriggerOn(index) && !TriggerOn(back(1)) && !c.LinesOnlyDuringTrigger)
+        WithdrawTest(index, TResetKind::RepeatedTrigger);
+}
+
+void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
+{
+    const TTestConditions &c = Conditions;
+    if (!c.HideResets) {
+        Table.ClearRow(Table.Row);
+        for (TColumnData &col : Table.Columns)
+            col.LastValue = 0.0;
+        PutLine.LineRingIndex = index;
+        PutLine.SampleCount = Data.SamplesFed;
+        PutLine.LineTime = 0.0;
+        PutLine.LineValue = 0.0;
+        PutLine.LineDistance = 0.0;
+        PutLine.Label = ReportText("IDS_TEST_RESET");
+        WriteReportLine();
+    } else {
+        const int firstResultRow = c.CommentRows + 1;
+        if (kind == TResetKind::StoppedAcceleration && c.SpeedColumnsInUse) {
+            ++Table.Row;
+            ++Table.RowsWritten;
+            DeleteLastResultRow();
+        } else if (kind == TResetKind::RepeatedTrigger) {
+            // The blank row a trigger start wrote above its test goes with it; a row of the
+            // previous test standing there when none was written stays.
+            const int lowest =
+                Data.BlankRowBeforeTest ? Table.TestFirstRow - 1 : Table.TestFirstRow;
+            while (Table.Row > lowest && Table.Row > firstResultRow)
+                DeleteLastResultRow();
+        } else {
+            // Every layout loses the withdrawn test's rows, its start row included.
+            while (Table.Row > Table.TestFirstRow && Table.Row > firstResultRow)
+                DeleteLastResultRow();
+        }
+        Data.RunNumber -= 1;
+    }
+    SetTestInProgress(false);
+    ClearSpeedColumnState();
+    Data.TestDistance = 0.0;
+    Data.PrevTestDistance = 0.0;
+    if (kind != TResetKind::StoppedAcceleration) {
+        Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
+        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+        Data.MFDDSpeed1 = Data.MFDDSpeed2 = 0.0;
+    }
+    if (kind == TResetKind::DecelerationRestarted || kind == TResetKind::RepeatedTrigger) {
+        Data.MFDDValue = 0.0;
+        MathsVariables[13] = 0.0;
+        Data.TestStartSpeedKmh = 0.0;
+    }
+}
+
+// ---- Starts ----
+
+void TReportEngine::WriteBlankRowBeforeTest()
+{
+    const TTestConditions &c = Conditions;
+    Data.BlankRowBeforeTest = false;
+    if (!c.SpeedColumnsInUse && Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
+        Table.Row < Table.RowCount() - 1) {
+        TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+        row.RunNumber = Data.RunNumber;
+        row.FileRunIndex = Data.FileRunIndex;
+        ++Table.Row;
+        ++Table.RowsWritten;
+        Data.BlankRowBeforeTest = true;
+    }
+}
+
+void TReportEngine::CheckStartConditions(uint8_t index)
+{
+    if (Data.TestInProgress)
+        return;
+    const TTestConditions &c = Conditions;
+    const uint8_t prev = Prev(index);
+    const TSpeedStep step{V(index), V(prev), Data.SpeedRising, Data.SpeedFalling};
+
+    if (c.StartSpeedOn) {
+        SetTestInProgress(SpeedStartCrossed(c, step, c.StartSpeed, Data.SeenAboveStart,
+                                            index == 0 && prev == 0, Standstill()));
+        if (Data.TestInProgress) {
+            Data.RunNumber += 1;
+            const double f =
+                c.StartSpeed != 0.0 ? CrossingFraction(V(index), V(prev), c.StartSpeed) : 0.0;
+            Data.TestStartTime = Now() - f / ReportLogRate;
+            Data.TestStartSampleTime = Now();
+            ResetRunStatistics();
+            UpdateRunStatistics(index);
+            ClearResultsIfPending();
+            Data.BlankRowBeforeTest = false;
+            Table.TestFirstRow = Table.Row;
+            PutLine.Label = ReportText("IDS_SPEED_START");
+            PutLine.LineValue = c.StartSpeed;
+            Data.StartLineSpeed = c.StartSpeed;
+            if (c.StartSpeed != 0.0) {
+                // The part of the last step that lies after the crossing.
+                Data.TestDistance = (Data.TestDistance - Data.PrevTestDistance) * f;
+                Data.PrevTestDistance = 0.0;
+            } else {
+                Data.TestDistance = Data.PrevTestDistance = Data.CorrectedDistance = 0.0;
+            }
+            Data.TestStartSpeedKmh = SpeedToKmh(c.StartSpeed);
+            const auto [r1, r2] =
+                MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed), SpeedToKmh(c.MFDDStartSpeed),
+                                    SpeedToKmh(c.MFDDEndSpeed));
+            Data.MFDDRefSpeed1 = r1;
+            Data.MFDDRefSpeed2 = r2;
+            const auto [up, down] = SpeedLinesFromSpeedStart(c);
+            if (c.LineSpeedStep != 0.0) {
+                Data.NextSpeedLineUp = up;
+                Data.NextSpeedLineDown = down;
+            }
+            if (c.LineDistanceStep != 0)
+                Data.NextDistanceLine = c.LineDistanceStep;
+            if (c.LineTimeStep != 0.0)
+                Data.NextTimeLine = Data.TestStartTime + c.LineTimeStep;
+        }
+    }
+    if (c.StartTriggerOn) {
+        SetTestInProgress(
+            TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev), c.StartSpeed));
+        if (Data.TestInProgress) {
+            PutLine.Label = ReportText("IDS_TRIGGER_START");
+            CommonTriggerStart(index, false);
+            return;
+        }
+    }
+    if (c.StartImmediately && !Data.TestInProgress) {
+        SetTestInProgress(true);
+        Data.TestLineCount = 0;
+        PutLine.Label = ReportText("IDS_START");
+        CommonTriggerStart(index, true);
+        return;
+    }
+    if (Data.TestInProgress)
+        return;
+    if (c.StartCrossStartFinish && GateCrossed(0, index)) {
+        LineStart(index, "IDS_LINE_START", true);
+        return;
+    }
+    if (c.StartCrossFinish && GateCrossed(Env.NumberOfSplits + 1, index)) {
+        LineStart(index, "IDS_LINE_START", true);
+        return;
+    }
+    if (c.StartMaths1AboveOn || c.StartMaths1BelowOn) {
+        const double x = Maths[0].History[index];
+        if ((c.StartMaths1AboveOn && x > c.StartMaths1Above) ||
+            (c.StartMaths1BelowOn && x < c.StartMaths1Below))
+            LineStart(index, "IDS_MATHS_START", false);
+    }
+}
+
+void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
+{
+    const TTestConditions &c = Conditions;
+    ResetRunStatistics();
+    Data.RunNumber += 1;
+    const double u = SpeedToKmh(V(index)) / 3.6;
+    const double ev = Ring.At(rrEventTime, index);
+    const double r = ReportLogRate;
+    const double d1 = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
+                          ? (1.0 / r - ev) * u
+                          : (11570.0 - ev) / 11570.0 / r * u;
+    const double d2 = u * Env.TimingConstant;
+    Data.TestDistance = MetresToDistance(d1 - d2);
+    Data.PrevTestDistance = Data.TestDistance;
+    Data.TriggerSpeed = V(index);
+    Data.CorrectedSpeedInUse =
+        c.AutoCorrectedStartSpeed ? RoundToTen(Data.TriggerSpeed) : c.CorrectedStartSpeed;
+    Data.TestStartSpeedKmh = SpeedToKmh(V(index));
+    const auto [r1, r2] = MFDDReferenceSpeeds(c, SpeedToKmh(V(index)), SpeedToKmh(c.MFDDStartSpeed),
+                                              SpeedToKmh(c.MFDDEndSpeed));
+    Data.MFDDRefSpeed1 = r1;
+    Data.MFDDRefSpeed2 = r2;
+    if (!immediate) {
+        Data.MFDDSpeed1 = r1;
+        Data.MFDDSpeed2 = r2;
+    }
+    Data.TestStartTime = Data.TestStartSampleTime = Now();
+    UpdateRunStatistics(index);
+    ClearResultsIfPending();
+    WriteBlankRowBeforeTest();
+    Table.TestFirstRow = Table.Row;
+    PutLine.LineValue = 0.0;
+    Data.StartLineSpeed = V(index);
+    Data.TestStartSamples = Data.SamplesFed;
+    const auto [up, down] = SpeedLinesFromSample(c, V(index));
+    if (c.LineSpeedStep != 0.0) {
+        Data.NextSpeedLineUp = up;
+        Data.NextSpeedLineDown = down;
+    }
+    if (c.LineDistanceStep != 0)
+        Data.NextDistanceLine = c.LineDistanceStep;
+    if (c.LineTimeStep != 0.0)
+        Data.NextTimeLine = Now() + c.LineTimeStep;
+}
+
+void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
+{
+    const TTestConditions &c = Conditions;
+    SetTestInProgress(true);
+    ResetRunStatistics();
+    Data.RunNumber += 1;
+    Data.TestStartTime = Data.TestStartSampleTime = Now();
+    UpdateRunStatistics(index);
+    Data.TestDistance = Data.PrevTestDistance = 0.0;
+    ClearResultsIfPending();
+    WriteBlankRowBeforeTest();
+    Table.TestFirstRow = Table.Row;
+    PutLine.Label = ReportText(labelId);
+    PutLine.LineValue = 0.0;
+    Data.StartLineSpeed = V(index);
+    Data.TestStartSamples = Data.SamplesFed;
+    if (gate) {
+        // MFDD of a test that starts on a line is measured from the speed at the line, like
+        // every other MFDD, and reported only once both reference speeds have been crossed.
+        Data.TestStartSpeedKmh = SpeedToKmh(V(index));
+        const auto [r1, r2] = MFDDReferenceSpeeds(
+            c, Data.TestStartSpeedKmh, SpeedToKmh(c.MFDDStartSpeed), SpeedToKmh(c.MFDDEndSpeed));
+        Data.MFDDRefSpeed1 = Data.MFDDSpeed1 = r1;
+        Data.MFDDRefSpeed2 = Data.MFDDSpeed2 = r2;
+        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+    }
+    const auto [up, down] = SpeedLinesFromSample(c, V(index));
+    if (c.LineSpeedStep != 0.0) {
+        Data.NextSpeedLineUp = up;
+        Data.NextSpeedLineDown = down;
+    }
+    if (c.LineDistanceStep != 0)
+        Data.NextDistanceLine = c.LineDistanceStep;
+    if (c.LineTimeStep != 0.0)
+        Data.NextTimeLine = Now() + c.LineTimeStep;
+}

@@ -1,0 +1,306 @@
+#pragma once
+// The report engine: runs the current test definition sample by sample, decides when a test
+// starts, when a line falls due and when it ends, and writes the result rows.
+//
+// Ownership: one TReportEngine per report generator; it owns the sample ring, the run state
+// (TTestData), the pending line and the result table. The test definition and the memory stores
+// belong to the caller and are held by reference; everything the engine needs from the rest of
+// the program (units, logger timing, gates, maths formulas, file names) comes in
+// TReportEnvironment, filled by whoever installs the engine. No window, no event loop: what
+// the user must be told goes out through OnMessage, beeps through OnBeep, and the feeds
+// (ReportFeeds.h) decide when to let the event loop run.
+//
+// Feeds write a sample into the ring at the write index and call ProcessSample(index) once per
+// sample, in order. ProcessSample is not re-entrant.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "report/MemoryStores.h"
+#include "report/ReportTexts.h"
+#include "report/ResultTable.h"
+#include "report/SampleRing.h"
+#include "report/TestConditions.h"
+
+class TCalcExpress;
+class TUnitsOfMeasurement;
+
+inline constexpr int ReportMathsCount = 5;
+
+struct TReportMathsFormula {
+    QString Formula; // empty: undefined; "ROC " prefix for a rate of change
+    bool RateOfChange = false;
+    bool Accumulative = false;
+    int Smoothing = 0;
+};
+
+// The segment between the previous and the current sample, for gate tests (minutes of arc).
+struct TGateSegment {
+    double PrevLatitude = 0.0;
+    double PrevLongitude = 0.0;
+    double Latitude = 0.0;
+    double Longitude = 0.0;
+    double Time = 0.0;
+    double Speed = 0.0;
+};
+
+struct TReportEnvironment {
+    const TUnitsOfMeasurement *Units = nullptr; // null: km/h and metres
+    // The logger that produced the samples.
+    double LoggerLogRate = 20.0;
+    uint8_t LoggerFamily = 0;
+    int32_t UnitType = 0;
+    double TimingConstant = 0.025;
+    QString SerialNumber;
+    // Gate 0 start/finish, 1..NumberOfSplits splits, NumberOfSplits + 1 the finish line. Null
+    // or false: no gate is set.
+    std::function<bool(int gate, const TGateSegment &segment)> GateCrossed;
+    int NumberOfSplits = 0;
+    std::function<QString(int split)> SplitName;
+    std::array<TReportMathsFormula, ReportMathsCount> Maths;
+    QStringList FormulaIdentifiers; // 71 names (61 without M1..M10)
+    QString DataFileName;           // full name of the file being scanned or logged
+    QString FileTimeText;
+    double FileTimeValue = 0.0;
+    QString FileDateText;
+    QString TestFileName;
+};
+
+struct TRunTime {
+    bool Used = false;
+    double StartTime = 0.0;
+    double EndTime = 0.0;
+};
+
+struct TTestData {
+    double TestDistance = 0.0;
+    double PrevTestDistance = 0.0;
+    double CorrectedDistance = 0.0;
+    double EndDistanceExact = 0.0;
+    double LongAccInstant = 0.0;
+    double LongAccSum = 0.0;
+    double LatAccInstant = 0.0;
+    double LatAccSum = 0.0;
+    double SlowAccSum = 0.0;
+    double SlowLongAcc = 0.0;
+    double MFDDValue = 0.0;
+    double TestStartSpeedKmh = 0.0;
+    double MFDDRefSpeed1 = 0.0;
+    double MFDDRefSpeed2 = 0.0;
+    double MFDDRefDistance1 = 0.0;
+    double MFDDRefDistance2 = 0.0;
+    double MFDDSpeed1 = 0.0;
+    double MFDDSpeed2 = 0.0;
+    double TestStartTime = 0.0;
+    double PrevElapsed = 0.0;
+    double TestStartSampleTime = 0.0;
+    double NextSpeedLineUp = 0.0;
+    double NextSpeedLineDown = 0.0;
+    double NextDistanceLine = 0.0;
+    double NextTimeLine = 0.0;
+    int32_t RunNumber = 0;
+    int32_t FileRunIndex = 0;
+    int32_t TestStartSamples = 0;
+    int32_t StatSamplesFromStart = 0;
+    int32_t StatSamplesBetween = 0;
+    int32_t StatLastCount = 0;
+    int32_t RepeatsLeft = 0;
+    double TestVMax = 0.0;
+    double TriggerSpeed = 0.0;
+    double CorrectedSpeedInUse = 0.0;
+    double StartLineSpeed = 0.0;
+    bool SeenBelowStart = false;
+    bool SeenAboveStart = false;
+    bool TestInProgress = false;
+    bool EndReached = false;
+    bool TestEnded = false;
+    int32_t SlowDecelCount = 0;
+    bool EndSpeedSeenAbove = false;
+    int32_t TestStartSampleCount = 0;
+    int32_t TestLineCount = 0;
+    bool BlankRowBeforeTest = false;
+    // Ring and feed state.
+    bool RingFirstPass = true;
+    bool RingWrapped = false;
+    bool ReprocessSample = false;
+    bool DeviationRestart = false;
+    int32_t SamplesFed = 0;
+    // Last values written on a line.
+    double LastLineTime = 0.0;
+    double LastLineDistance = 0.0;
+    double LastLineSpeed = 0.0;
+    bool SpeedRising = false;
+    bool SpeedFalling = false;
+};
+
+struct TPendingLine {
+    int32_t RingIndex = 0;
+    double Time = 0.0;
+    double Value = 0.0;
+    double Distance = 0.0;
+    QString Label;
+    int32_t SplitIndex = 0;
+};
+
+struct TPutLine {
+    int32_t LineRingIndex = 0;
+    int32_t SampleCount = 0;
+    double LineTime = 0.0; // -1: a line without run number
+    double LineValue = 0.0;
+    double LineDistance = 0.0;
+    QString Label;
+    int32_t SplitIndex = 0;
+    std::vector<TPendingLine> Pending; // grows as needed: no line found in a sample is lost
+};
+
+struct TMathsState {
+    std::array<double, 256> History{};
+    double Latest = 0.0;
+    double PrevRaw = 0.0;
+    bool HavePrevRaw = false;
+    double SmoothSum = 0.0;
+    bool AboveLatched = false;
+    bool BelowLatched = false;
+    double Max = StatMaxRestart;
+    double Min = StatMinRestart;
+    double Sum = 0.0;
+    double Average = 0.0;
+    double BetweenSum = 0.0;
+    double BetweenAverage = 0.0;
+    double BetweenMax = StatMaxRestart;
+    double BetweenMin = StatMinRestart;
+};
+
+class TReportEngine
+{
+public:
+    TReportEngine(TTestConditions &conditions, TMemoryStoreSet &stores, int gridRows = 1000);
+    ~TReportEngine();
+    TReportEngine(const TReportEngine &) = delete;
+    TReportEngine &operator=(const TReportEngine &) = delete;
+
+    TTestConditions &Conditions;
+    TMemoryStoreSet &Stores;
+    TReportEnvironment Env;
+    TSampleRing Ring;
+    TTestData Data;
+    TPutLine PutLine;
+    TResultTable Table;
+    double ReportLogRate = 20.0;
+    bool LineVisible = true;
+    bool MathsInUse = false;
+    std::array<TMathsState, ReportMathsCount> Maths;
+    std::array<long double, 71> MathsVariables{};
+
+    // Told what the user must see (grid full, formula errors); each text once where it arises.
+    std::function<void(const QString &message)> OnMessage;
+    // bit 1 start, 2 end, 4 line.
+    std::function<void(int kind)> OnBeep;
+    // After each processed sample (the live windows follow the report values).
+    std::function<void()> OnValuesChanged;
+    // Saves the result table to `fileName` in autosave format `format`; `replace` when an
+    // existing file of that name is to be replaced. False when the file could not be written.
+    std::function<bool(const QString &fileName, int format, bool replace)> OnAutoSave;
+
+    // The run reset: empty ring, fresh run state, results kept.
+    void ResetRunState();
+    // Empties the result rows (header and comment rows stay) and starts writing after the
+    // comment rows of the current definition; also lifts a full grid.
+    void ClearResults();
+    // Derived values at the start (or resumption) of a run: smoothing 0 made 2, speed-column
+    // and maths flags, formulas parsed (one that does not parse is reported once per run and
+    // counts as 0).
+    void StartTest();
+    // Processes ring position `index`.
+    void ProcessSample(uint8_t index);
+    // The repeat stop rule of the feeds.
+    bool RepeatStopRuleHolds() const;
+
+    // Per-file, per-run start and end times of day; grows as needed.
+    const TRunTime &RunTimeOf(int fileIndex, int runNumber) const;
+    // The use box of a run: summary rows count only the rows of used runs.
+    void SetRunUsed(int fileIndex, int runNumber, bool used)
+    {
+        RunTimeSlot(fileIndex, runNumber).Used = used;
+    }
+
+    // Result rows, results only (header and comment rows not included).
+    QStringList ResultRowTexts() const;
+
+    // Writes PutLine into the current row (start, line, end and reset rows, the test-name line).
+    void WriteReportLine();
+    void WriteSummaryRows();
+
+private:
+    friend struct TReportEngineAccess;
+    uint8_t Prev(uint8_t index) const;
+    double V(uint8_t index) const { return Ring.At(rrVelocity, index); }
+    bool TriggerOn(uint8_t index) const;
+    double SpeedToKmh(double v) const;
+    double KmhToSpeed(double v) const;
+    double DistanceToMetres(double d) const;
+    double MetresToDistance(double m) const;
+    double Standstill() const;
+    double Now() const { return Data.SamplesFed / ReportLogRate; }
+    TRunTime &RunTimeSlot(int fileIndex, int runNumber);
+    bool GateCrossed(int gate, uint8_t index);
+
+    void UpdateSpeedTrend(uint8_t index);
+    void IntegrateMotion(uint8_t index);
+    void EvaluateMathsChannels(uint8_t index);
+    void CheckSpeedResets(uint8_t index);
+    void CheckStartConditions(uint8_t index);
+    void CommonTriggerStart(uint8_t index, bool immediate);
+    void LineStart(uint8_t index, const char *labelId, bool gate);
+    void CheckLineConditions(uint8_t index);
+    bool CheckEndConditions(uint8_t index);
+    bool AndSpeedReset(uint8_t index);
+    void TrackMFDDSpeeds(uint8_t index);
+    void EndTest(uint8_t index);
+    void AutoSaveResults();
+    void StartSpeedColumns(uint8_t index);
+    void EndSpeedColumns(uint8_t index);
+    void SetTestInProgress(bool value) { Data.TestInProgress = value; }
+    void ResetMathsAccumulators();
+    void ClearSpeedColumnState();
+    enum class TResetKind { StoppedAcceleration, DecelerationRestarted, RepeatedTrigger, AndSpeed };
+    void WithdrawTest(uint8_t index, TResetKind kind);
+    void WriteBlankRowBeforeTest();
+
+    // Statistics.
+    void ResetRunStatistics();
+    void UpdateRunStatistics(uint8_t index);
+    void RestartBetweenLines();
+
+    // Line writer.
+    void QueuePendingLine();
+    void FlushPendingLines();
+    void RemoveSummaryRows();
+    void ClearResultsIfPending();
+    void DeleteLastResultRow();
+    void PutSaveGraphCells();
+    void WriteColumn(int column, bool &lineCounted);
+    void CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted, double value,
+                             bool columnAverage = false);
+    double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
+    double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
+                       bool &lineCounted);
+    std::optional<double> LineTimeFor(const QString &label) const;
+    std::optional<double> LineDistanceFor(const QString &label) const;
+    double LineSpeedFor(const QString &label) const;
+    double MathsColumnValue(int column, int channel, const QString &label);
+    void PutText(int column, const QString &text);
+
+    std::array<std::unique_ptr<TCalcExpress>, ReportMathsCount> FFormulas;
+    std::array<bool, ReportMathsCount> FFormulaUsable{};
+    std::array<bool, ReportMathsCount> FFormulaErrorsTold{}; // once per run, not per resume
+    std::array<bool, ReportMathsCount> FMathsColumnShown{};
+    std::vector<std::vector<TRunTime>> FRunTimes;
+    TLabelClass FLabelClass = TLabelClass::None;
+};

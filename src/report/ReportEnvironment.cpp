@@ -1,0 +1,60 @@
+#include "report/ReportEnvironment.h"
+
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+
+TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths)
+{
+    TReportEnvironment env;
+    env.Units = &model.UnitsOfMeasurement;
+    env.LoggerLogRate = model.DAXOType.LogRate;
+    env.LoggerFamily = model.DAXOType.LoggerFamily;
+    env.UnitType = model.DAXOType.UnitType;
+    env.TimingConstant = model.DAXOType.TimingConstant;
+    env.SerialNumber = model.DAXOType.SerialNumber;
+    env.NumberOfSplits = model.Constants.NumberOfSplits;
+    env.SplitName = [&model](int split) {
+        const auto &splits = model.SplitInfo.Splits;
+        return split >= 0 && static_cast<size_t>(split) < splits.size()
+                   ? splits[static_cast<size_t>(split)].Name
+                   : QString();
+    };
+    // The gate test works on the model's crossing fields: gate and positions relative to the
+    // reference point, the time of day and the speed of the sample.
+    env.GateCrossed = [&model, &maths](int gate, const TGateSegment &segment) {
+        TSplitInfo &info = model.SplitInfo;
+        const TSplitRecord *record = nullptr;
+        if (gate == 0)
+            record = &info.StartFinish;
+        else if (gate > model.Constants.NumberOfSplits)
+            record = &info.Finish;
+        else if (gate > 0 && static_cast<size_t>(gate) < info.Splits.size())
+            record = &info.Splits[static_cast<size_t>(gate)];
+        if (!record || !record->IsSet())
+            return false;
+        info.GateLat1 = record->Lat1 - info.RefLatitude;
+        info.GateLong1 = record->Long1 - info.RefLongitude;
+        info.GateLat2 = record->Lat2 - info.RefLatitude;
+        info.GateLong2 = record->Long2 - info.RefLongitude;
+        info.PrevLat = segment.PrevLatitude - info.RefLatitude;
+        info.PrevLong = segment.PrevLongitude - info.RefLongitude;
+        info.CurLat = segment.Latitude - info.RefLatitude;
+        info.CurLong = segment.Longitude - info.RefLongitude;
+        info.GateTestTime = segment.Time;
+        info.GateTestSpeed = segment.Speed;
+        return maths.IsGateSet(gate, false);
+    };
+    const TMathsData &formulas = model.MathsData;
+    for (int m = 0; m < ReportMathsCount; ++m) {
+        TReportMathsFormula &f = env.Maths[static_cast<size_t>(m)];
+        f.Formula = formulas.Formula[static_cast<size_t>(m)];
+        f.RateOfChange = formulas.RateOfChange[static_cast<size_t>(m)] != 0;
+        f.Accumulative = formulas.Accumulative[static_cast<size_t>(m)] != 0;
+        f.Smoothing = formulas.Smoothing[static_cast<size_t>(m)];
+    }
+    env.FormulaIdentifiers = formulas.FormulaIdentifiers;
+    env.DataFileName = model.FileData.LastFileName;
+    model.FileData.GetFileTime(0, env.FileTimeText);
+    model.FileData.GetFileDate(0, env.FileDateText);
+    return env;
+}

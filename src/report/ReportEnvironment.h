@@ -1,0 +1,12 @@
+#pragma once
+// Fills the report engine's environment from the program's data model: units, the logger that
+// produced the data, the maths formulas, the file's names and the lap-timing gates (tested with
+// the model's own gate test). Called by whoever installs the engine, again whenever the file,
+// the logger or the gates change.
+#include "report/ReportEngine.h"
+
+class TGlobalVariables;
+class TMathsFunctions;
+
+// The model and the helpers must outlive the environment (the gate test holds them).
+TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths);

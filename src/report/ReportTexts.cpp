@@ -1,0 +1,105 @@
+#include "report/ReportTexts.h"
+
+#include "platform/Translations.h"
+
+#include <array>
+
+namespace
+{
+
+const TTranslationEntry kReportTexts[] = {
+    {"IDS_SPEED_START", "Speed Start", "Départ vitesse", "Geschw.-Start", "Partenza velocità"},
+    {"IDS_TRIGGER_START", "Trigger Start", "Départ déclencheur", "Trigger-Start",
+     "Partenza trigger"},
+    {"IDS_MATHS_START", "Maths Start", "Départ calcul", "Rechen-Start", "Partenza calcolo"},
+    {"IDS_START", "Start", "Départ", "Start", "Partenza"},
+    {"IDS_LINE_START", "Line Start", "Départ ligne", "Linien-Start", "Partenza linea"},
+    {"IDS_SPEED_LINE", "Speed Line", "Ligne vitesse", "Geschw.-Linie", "Linea velocità"},
+    {"IDS_DISTANCE_LINE", "Distance Line", "Ligne distance", "Distanz-Linie", "Linea distanza"},
+    {"IDS_TIME_LINE", "Time Line", "Ligne temps", "Zeit-Linie", "Linea tempo"},
+    {"IDS_TRIGGER_LINE", "Trigger Line", "Ligne déclencheur", "Trigger-Linie", "Linea trigger"},
+    {"IDS_MATHS_GREATER_LINE1", "Maths1> Line", "Ligne calcul1>", "Rechen1> Linie",
+     "Linea calcolo1>"},
+    {"IDS_MATHS_LESS_LINE1", "Maths1< Line", "Ligne calcul1<", "Rechen1< Linie", "Linea calcolo1<"},
+    {"IDS_MATHS_GREATER_LINE2", "Maths2> Line", "Ligne calcul2>", "Rechen2> Linie",
+     "Linea calcolo2>"},
+    {"IDS_MATHS_LESS_LINE2", "Maths2< Line", "Ligne calcul2<", "Rechen2< Linie", "Linea calcolo2<"},
+    {"IDS_START_LINE", "Start Line", "Ligne de départ", "Startlinie", "Linea di partenza"},
+    {"IDS_FINISH_LINE", "Finish Line", "Ligne d'arrivée", "Ziellinie", "Linea d'arrivo"},
+    {"IDS_SPLIT_LINE", "Split Line", "Ligne intermédiaire", "Zwischenzeit-Linie",
+     "Linea intermedia"},
+    {"IDS_SPEED_END", "Speed End", "Fin vitesse", "Geschw.-Ende", "Fine velocità"},
+    {"IDS_TRIGGER_END", "Trigger End", "Fin déclencheur", "Trigger-Ende", "Fine trigger"},
+    {"IDS_LINE_END", "Line End", "Fin ligne", "Linien-Ende", "Fine linea"},
+    {"IDS_DISTANCE_END", "Distance End", "Fin distance", "Distanz-Ende", "Fine distanza"},
+    {"IDS_TIME_END", "Time End", "Fin temps", "Zeit-Ende", "Fine tempo"},
+    {"IDS_ACCEL_END", "End of Accel", "Fin d'accél.", "Ende Beschl.", "Fine accel."},
+    {"IDS_TEST_RESET", "Test Reset", "Test annulé", "Test zurückgesetzt", "Test annullato"},
+    {"IDS_AVG", "Avg", "Moy", "Mittel", "Media"},
+    {"IDS_STDDEV", "StDv", "EcTy", "StAbw", "DevSt"},
+    {"IDS_GRIDFULL", "Data Grid is full.  Please reset (F7)",
+     "La grille est pleine.  Veuillez réinitialiser (F7)",
+     "Die Tabelle ist voll.  Bitte zurücksetzen (F7)", "La tabella è piena.  Reimpostare (F7)"},
+    {"IDS_FORMULA_ERROR",
+     "Maths channel %1 has a formula that cannot be read; it counts as 0 in this run.",
+     "La voie calculée %1 a une formule illisible ; elle vaut 0 pendant ce passage.",
+     "Rechenkanal %1 hat eine unlesbare Formel; sie zählt in diesem Lauf als 0.",
+     "Il canale calcolato %1 ha una formula illeggibile; vale 0 in questa prova."},
+    {"IDS_AUTOSAVEDIR_ERR", "Auto save directory does not exist.",
+     "Le dossier de sauvegarde automatique n'existe pas.",
+     "Der Ordner für automatisches Speichern existiert nicht.",
+     "La cartella di salvataggio automatico non esiste."},
+    {"IDS_AUTOSAVEDIR_ERR2", "Please change auto save location in test set-up",
+     "Veuillez changer l'emplacement dans la configuration du test",
+     "Bitte den Speicherort in der Test-Einstellung ändern",
+     "Cambiare la posizione nella configurazione del test"},
+    {"IDS_CANTCREATE", "Unable to create", "Impossible de créer", "Kann nicht erstellt werden",
+     "Impossibile creare"},
+};
+const TTranslationRegistrar kReportRegistrar("TRepGen", kReportTexts);
+
+constexpr std::array<const char *, 5> kStartIds = {
+    "IDS_SPEED_START", "IDS_TRIGGER_START", "IDS_MATHS_START", "IDS_START", "IDS_LINE_START"};
+constexpr std::array<const char *, 11> kLineIds = {
+    "IDS_SPEED_LINE",          "IDS_DISTANCE_LINE",       "IDS_TIME_LINE",
+    "IDS_TRIGGER_LINE",        "IDS_MATHS_GREATER_LINE1", "IDS_MATHS_LESS_LINE1",
+    "IDS_MATHS_GREATER_LINE2", "IDS_MATHS_LESS_LINE2",    "IDS_START_LINE",
+    "IDS_FINISH_LINE",         "IDS_SPLIT_LINE"};
+constexpr std::array<const char *, 6> kEndIds = {"IDS_SPEED_END", "IDS_TRIGGER_END",
+                                                 "IDS_LINE_END",  "IDS_DISTANCE_END",
+                                                 "IDS_TIME_END",  "IDS_ACCEL_END"};
+
+template <size_t N> bool AnyOf(const std::array<const char *, N> &ids, const QString &label)
+{
+    for (const char *id : ids)
+        if (label == ReportText(id))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ReportText(std::string_view id)
+{
+    return Tr("TRepGen", id);
+}
+
+TLabelClass ClassifyLabel(const QString &label)
+{
+    if (label.isEmpty())
+        return TLabelClass::None;
+    if (AnyOf(kStartIds, label))
+        return TLabelClass::Start;
+    if (AnyOf(kLineIds, label))
+        return TLabelClass::Line;
+    if (AnyOf(kEndIds, label))
+        return TLabelClass::End;
+    if (label == ReportText("IDS_TEST_RESET"))
+        return TLabelClass::Reset;
+    return TLabelClass::None;
+}
+
+bool LabelContainsStart(const QString &label)
+{
+    return label.contains(ReportText("IDS_START"), Qt::CaseInsensitive);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The report's result grid as plain data: the cell texts the report window shows, the column
+// definitions (type code, statistic, scaling, caption) and the per-row bookkeeping. The engine
+// writes it; the window reads it and draws. Row 0 is the header, rows 1..CommentRows are comment
+// rows, results start after them.
+//
+// Cell colours belong to the window (it marks group rows, separators and the best time); the
+// engine only reads them: a cell in the button-face colour closes a group of summary rows. The
+// colour is kept apart from the cell's content, so writing a text, a use box or a bitmap keeps
+// it; clearing or moving a row clears or moves it with the content.
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int ResultColumnCount = 37;
+
+struct TColumnData {
+    bool Delta = false;
+    bool Max = false;
+    bool Min = false;
+    bool AvgFromStart = false;
+    bool AvgBetween = false;
+    bool ColAvg = false;
+    bool StdDev = false;
+    bool MaxBetween = false;
+    bool MinBetween = false;
+    int32_t ColType = 0;
+    double Multiplier = 1.0;
+    double Offset = 0.0;
+    double LastValue = 0.0;
+    double DeltaBase = 0.0;
+    QString Caption;
+    uint8_t UserTextFlags = 0; // 1 start, 2 end, 4 line, 8 autosave name
+};
+
+struct TRowData {
+    bool TestEndRow = false;
+    int32_t StartSample = 0;
+    int32_t EndSample = 0;
+    int32_t RunNumber = 0;
+    int32_t FileRunIndex = 0;
+    double RowTime = 0.0;
+    double RowDistance = 0.0;
+    double RowSpeed = 0.0;
+    QString RowFileName;
+    int32_t RowRunNumber = 0;
+};
+
+enum class TCellKind : uint8_t { Text = 0, Save = 1, Graph = 2, UseBox = 3 };
+
+struct TGridCell {
+    QString Text;
+    TCellKind Kind = TCellKind::Text;
+    double SectionStart = 0.0;
+    double SectionEnd = 0.0;
+};
+
+// A cell's background as a plain value: one of the palette roles the grid draws with, resolved
+// by the window when it paints, or a fixed RGB colour.
+struct TCellColour {
+    enum class TRole : uint8_t { Window, ButtonFace, Rgb };
+    TRole Role = TRole::Window;
+    uint32_t Rgb = 0; // 0xRRGGBB, with TRole::Rgb only
+
+    static constexpr TCellColour FromRgb(uint8_t r, uint8_t g, uint8_t b)
+    {
+        return {TRole::Rgb, (uint32_t{r} << 16) | (uint32_t{g} << 8) | b};
+    }
+    friend constexpr bool operator==(const TCellColour &, const TCellColour &) = default;
+};
+
+// The plain background every cell starts with.
+inline constexpr TCellColour CellWindowColour{};
+// Group and separator rows.
+inline constexpr TCellColour CellButtonFaceColour{TCellColour::TRole::ButtonFace, 0};
+
+class TResultTable
+{
+public:
+    // rowCount: header included (the set-up accepts 100..15000 result rows).
+    explicit TResultTable(int rowCount = 1000);
+
+    int RowCount() const { return FRowCount; }
+    int ColumnCount() const { return ResultColumnCount; }
+
+    const TGridCell &Cell(int column, int row) const;
+    QString Text(int column, int row) const { return Cell(column, row).Text; }
+    void SetText(int column, int row, const QString &text);
+    void SetCell(int column, int row, const TGridCell &cell);
+    TCellColour Colour(int column, int row) const;
+    void SetColour(int column, int row, TCellColour colour);
+    void SetRowColour(int row, TCellColour colour);
+    void ClearRow(int row);
+    void ClearRowsFrom(int firstRow);
+    // Moves every cell of `from` into `to` and empties `from`.
+    void MoveRow(int from, int to);
+
+    std::vector<TColumnData> Columns = std::vector<TColumnData>(ResultColumnCount);
+    std::vector<TRowData> Rows;
+
+    bool ClearBeforeNextTest = false;
+    int32_t RowsWritten = 1;
+    int32_t Row = 1;
+    int32_t TestFirstRow = 1;
+    bool GridFull = false;
+
+private:
+    int FRowCount;
+    std::vector<TGridCell> FCells;     // row-major
+    std::vector<TCellColour> FColours; // row-major, beside FCells
+    TGridCell FEmpty;
+};

@@ -1,0 +1,531 @@
+// The report engine's line and end conditions, MFDD, the end of a test, speed columns and the
+// run statistics (the per-sample step and the starts are in ReportEngine.cpp).
+#include "report/Conditions.h"
+#include "report/ReportEngine.h"
+#include "report/TimeTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Lines ----
+
+void TReportEngine::CheckLineConditions(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    const uint8_t prev = (index >= 1 || Data.RingWrapped) ? static_cast<uint8_t>(index - 1) : index;
+    const double v = V(index);
+    const double vp = V(prev);
+    const double r = ReportLogRate;
+    const double s0 = c.StartSpeedOn ? c.StartSpeed : 0.0;
+    const double e0 = c.EndSpeedOn ? c.EndSpeed : 0.0;
+    const double d = Data.TestDistance;
+    const double dp = Data.PrevTestDistance;
+    int queued = 0;
+    auto tl = [&](double fraction) { return Now() - fraction / r - Data.TestStartTime; };
+    auto queue = [&](const char *labelId, double time, double speed, double distance,
+                     int split = 0) {
+        PutLine.LineRingIndex = index;
+        PutLine.SampleCount = Data.SamplesFed;
+        PutLine.Label = ReportText(labelId);
+        PutLine.LineTime = time;
+        PutLine.LineValue = speed;
+        PutLine.LineDistance = distance;
+        PutLine.SplitIndex = split;
+        QueuePendingLine();
+        ++queued;
+    };
+
+    // 1. Upward speed steps.
+    if (c.LineSpeedOn && Data.NextSpeedLineUp != 0.0 &&
+        (c.EndOfAcceleration || s0 <= e0 || c.EndDistanceOn) &&
+        !(c.EndSpeedOn && Data.NextSpeedLineUp == e0)) {
+        while (v >= Data.NextSpeedLineUp) {
+            const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineUp));
+            if (t > 0.0)
+                queue("IDS_SPEED_LINE", t, Data.NextSpeedLineUp, 0.0);
+            if (c.LineSpeedStep == 0.0)
+                break;
+            Data.NextSpeedLineUp += c.LineSpeedStep;
+            Data.NextSpeedLineDown = std::max(0.0, Data.NextSpeedLineUp - c.LineSpeedStep);
+        }
+    }
+    // 2. Downward speed steps.
+    if (c.LineSpeedOn && Data.NextSpeedLineDown != 0.0 &&
+        (c.StartTriggerOn || (s0 > e0 && c.StartSpeedOn && c.EndSpeedOn)) &&
+        Data.NextSpeedLineUp != e0) {
+        while (v < Data.NextSpeedLineDown) {
+            const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineDown));
+            if (t > 0.0)
+                queue("IDS_SPEED_LINE", t, Data.NextSpeedLineDown, 0.0);
+            if (c.LineSpeedStep == 0.0)
+                break;
+            Data.NextSpeedLineDown -= c.LineSpeedStep;
+            Data.NextSpeedLineUp = Data.NextSpeedLineDown + 2.0 * c.LineSpeedStep;
+            if (Data.NextSpeedLineDown < 0.0)
+                Data.NextSpeedLineDown = 0.0;
+        }
+    }
+    // 3. Listed speeds.
+    for (double listed : c.LineSpeeds) {
+        if (listed == 0.0)
+            continue;
+        if ((vp < listed && listed <= v) || (v <= listed && listed < vp))
+            queue("IDS_SPEED_LINE", tl(CrossingFraction(v, vp, listed)), listed, 0.0);
+    }
+    // 4. Distance steps.
+    if (c.LineDistanceOn && c.LineDistanceStep != 0 &&
+        !(c.EndDistanceOn && Data.NextDistanceLine == c.EndDistance)) {
+        while (d >= Data.NextDistanceLine) {
+            const double next = Data.NextDistanceLine;
+            const double t = tl(CrossingFraction(d, dp, next));
+            const double vl = d != dp ? vp + (v - vp) * (next - dp) / (d - dp) : v;
+            const bool beyondEnd = c.EndSpeedOn && (c.StartTriggerOn || (vl >= e0 && e0 > s0) ||
+                                                    (vl <= e0 && e0 < s0));
+            if (!beyondEnd)
+                queue("IDS_DISTANCE_LINE", t, 0.0, next);
+            Data.NextDistanceLine += c.LineDistanceStep;
+        }
+    }
+    // 5. Listed distances.
+    for (double listed : c.LineDistances)
+        if (listed != 0.0 && dp < listed && listed <= d)
+            queue("IDS_DISTANCE_LINE", tl(CrossingFraction(d, dp, listed)), 0.0, listed);
+    // 6. Time steps: a small margin so that exact multiples count.
+    const double tn = Now() + 0.00001;
+    const double el = tn - Data.TestStartTime;
+    if (c.LineTimeOn && c.LineTimeStep != 0.0 && tn >= Data.NextTimeLine) {
+        const double t = Data.NextTimeLine - Data.TestStartTime;
+        if (!(c.EndTimeOn && NearlyEqual(t, c.EndTime))) {
+            const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
+            queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+            Data.NextTimeLine += c.LineTimeStep;
+        }
+    }
+    // 7. Listed times.
+    for (double listed : c.LineTimes) {
+        if (listed != 0.0 && Data.PrevElapsed < listed && listed <= el) {
+            const double f = CrossingFraction(el, el - 1.0 / r, listed);
+            queue("IDS_TIME_LINE", listed, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+        }
+    }
+    Data.PrevElapsed = el;
+    // 8. Trigger line.
+    if (c.LineTriggerOn && TriggerOn(index) && !TriggerOn(prev))
+        queue("IDS_TRIGGER_LINE", 0.0, 0.0, 0.0);
+    // 9. Maths lines.
+    for (int m = 0; m < 2; ++m) {
+        TMathsState &st = Maths[static_cast<size_t>(m)];
+        const double x = st.History[index];
+        const bool aboveOn = m == 0 ? c.LineMaths1AboveOn : c.LineMaths2AboveOn;
+        const bool belowOn = m == 0 ? c.LineMaths1BelowOn : c.LineMaths2BelowOn;
+        const double above = m == 0 ? c.LineMaths1Above : c.LineMaths2Above;
+        const double below = m == 0 ? c.LineMaths1Below : c.LineMaths2Below;
+        if (aboveOn) {
+            if (x > above) {
+                if (!st.AboveLatched) {
+                    queue(m == 0 ? "IDS_MATHS_GREATER_LINE1" : "IDS_MATHS_GREATER_LINE2", 0.0, 0.0,
+                          0.0);
+                    st.AboveLatched = true;
+                }
+            } else if (c.LineMathsAllowReset) {
+                st.AboveLatched = false;
+            }
+        }
+        if (belowOn) {
+            if (x < below) {
+                if (!st.BelowLatched) {
+                    queue(m == 0 ? "IDS_MATHS_LESS_LINE1" : "IDS_MATHS_LESS_LINE2", 0.0, 0.0, 0.0);
+                    st.BelowLatched = true;
+                }
+            } else if (c.LineMathsAllowReset) {
+                st.BelowLatched = false;
+            }
+        }
+    }
+    // 10 to 12. Gates.
+    if (c.LineCrossStartFinish && GateCrossed(0, index))
+        queue("IDS_START_LINE", 0.0, 0.0, 0.0);
+    if (c.LineCrossFinish && GateCrossed(Env.NumberOfSplits + 1, index))
+        queue("IDS_FINISH_LINE", 0.0, 0.0, 0.0);
+    if (c.LineCrossSplit)
+        for (int s = 1; s <= Env.NumberOfSplits; ++s)
+            if (GateCrossed(s, index))
+                queue("IDS_SPLIT_LINE", 0.0, 0.0, 0.0, s);
+    // 13.
+    if (queued > 0) {
+        if ((c.Beep & TTestConditions::BeepAtLine) && OnBeep)
+            OnBeep(TTestConditions::BeepAtLine);
+        for (TMathsState &st : Maths) {
+            st.BetweenMax = StatMaxRestart;
+            st.BetweenMin = StatMinRestart;
+        }
+    }
+}
+
+// ---- Ends ----
+
+bool TReportEngine::AndSpeedReset(uint8_t index)
+{
+    if (!(Conditions.StartAndSpeedOn && Data.TestVMax < Conditions.StartAndSpeed))
+        return false;
+    WithdrawTest(index, TResetKind::AndSpeed);
+    return true;
+}
+
+bool TReportEngine::CheckEndConditions(uint8_t index)
+{
+    if (!Data.TestInProgress)
+        return false;
+    const TTestConditions &c = Conditions;
+    Data.EndReached = false;
+    const uint8_t prev = Prev(index);
+    const uint8_t next = static_cast<uint8_t>(index + 1);
+    const TSpeedStep step{V(index), V(prev), Data.SpeedRising, Data.SpeedFalling};
+    const int n = Data.SamplesFed - Data.TestStartSampleCount;
+    auto pending = [&](const char *labelId, double time, double speed, double distance) {
+        PutLine.Label = ReportText(labelId);
+        PutLine.LineTime = time;
+        PutLine.LineValue = speed;
+        PutLine.LineDistance = distance;
+        PutLine.SplitIndex = 0;
+        Data.EndReached = true;
+        return true;
+    };
+    auto lineMFDD = [&] {
+        double mfdd = 0.0;
+        if (ComputeMFDD(Data.MFDDSpeed1, Data.MFDDSpeed2, Data.MFDDRefDistance1,
+                        Data.MFDDRefDistance2, mfdd)) {
+            Data.MFDDValue = mfdd;
+            MathsVariables[13] = mfdd;
+        }
+    };
+
+    if (c.EndSpeedOn && EndSpeedReached(c, step, n, true, c.EndSpeed, ReportLogRate,
+                                        Data.EndSpeedSeenAbove, KmhToSpeed(0.8))) {
+        if (AndSpeedReset(index))
+            return false;
+        if (Data.MFDDSpeed1 == 0.0) {
+            const auto [r1, r2] =
+                MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed), SpeedToKmh(c.MFDDStartSpeed),
+                                    SpeedToKmh(c.MFDDEndSpeed));
+            Data.MFDDSpeed1 = r1;
+            Data.MFDDSpeed2 = r2;
+        }
+        lineMFDD();
+        const double f = CrossingFraction(V(index), V(prev), c.EndSpeed);
+        Data.EndDistanceExact =
+            c.EndSpeed != 0.0 ? Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f
+                              : Data.TestDistance;
+        if (Data.TriggerSpeed != 0.0) {
+            Data.CorrectedDistance = Data.CorrectedSpeedInUse * Data.CorrectedSpeedInUse /
+                                     (Data.TriggerSpeed * Data.TriggerSpeed) *
+                                     Data.EndDistanceExact;
+            MathsVariables[14] = Data.CorrectedDistance;
+        }
+        return pending("IDS_SPEED_END", 0.0, c.EndSpeed, 0.0);
+    }
+    if (c.EndTriggerOn) {
+        const bool edge = c.LinesOnlyDuringTrigger ? (TriggerOn(index) && !TriggerOn(next))
+                                                   : (TriggerOn(index) && !TriggerOn(prev));
+        const bool accepted =
+            edge && ((step.Rising && c.EndIncreasing) || (step.Falling && c.EndDecreasing) ||
+                     (!c.EndIncreasing && !c.EndDecreasing));
+        if (accepted) {
+            if (AndSpeedReset(index))
+                return false;
+            if (InTriggerWindow(V(index), c.EndTriggerSpeedFrom, c.EndTriggerSpeedBelow)) {
+                const double u = SpeedToKmh(V(index)) / 3.6;
+                const double ev = Ring.At(rrEventTime, index);
+                const double r = ReportLogRate;
+                const double d1 = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
+                                      ? (1.0 / r - ev) * u
+                                      : (11570.0 - ev) / 11570.0 / r * u;
+                const double d2 = u * Env.TimingConstant;
+                Data.TestDistance -= MetresToDistance(d1 - d2);
+                return pending("IDS_TRIGGER_END", 0.0, 0.0, 0.0);
+            }
+        }
+    }
+    const bool pastStart = Now() - Data.TestStartTime > 2.5;
+    if (c.EndCrossStartFinish && pastStart && GateCrossed(0, index)) {
+        if (!c.StartCrossFinish)
+            Data.ReprocessSample = true; // the next lap can start on this crossing
+        if (AndSpeedReset(index))
+            return false;
+        lineMFDD();
+        return pending("IDS_LINE_END", 0.0, 0.0, 0.0);
+    }
+    if (c.EndCrossFinish && pastStart && GateCrossed(Env.NumberOfSplits + 1, index)) {
+        if (AndSpeedReset(index))
+            return false;
+        lineMFDD();
+        return pending("IDS_LINE_END", 0.0, 0.0, 0.0);
+    }
+    if (c.EndDistanceOn && c.EndDistance != 0.0 && Data.TestDistance >= c.EndDistance) {
+        if (AndSpeedReset(index))
+            return false;
+        return pending("IDS_DISTANCE_END", 0.0, 0.0, c.EndDistance);
+    }
+    if (c.EndTimeOn && c.EndTime != 0.0 && EndTimeReached(c, step, Now() - Data.TestStartTime)) {
+        if (AndSpeedReset(index))
+            return false;
+        return pending("IDS_TIME_END", c.EndTime, 0.0, 0.0);
+    }
+    if (c.EndOfAcceleration &&
+        EndOfAccelerationStep(Data.SlowDecelCount, Data.SlowLongAcc, Env.LoggerLogRate)) {
+        if (AndSpeedReset(index))
+            return false;
+        return pending("IDS_ACCEL_END", 0.0, 0.0, 0.0);
+    }
+    return false;
+}
+
+void TReportEngine::TrackMFDDSpeeds(uint8_t index)
+{
+    const uint8_t prev = Prev(index);
+    const double now = SpeedToKmh(V(index));
+    const double before = SpeedToKmh(V(prev));
+    auto track = [&](double ref, double &distance) {
+        if (Data.TestStartSpeedKmh != 0.0 && ref > 0.0 && distance == 0.0 && now <= ref &&
+            ref < before) {
+            const double f = CrossingFraction(now, before, ref);
+            const double dm = DistanceToMetres(Data.TestDistance);
+            distance = dm - (dm - DistanceToMetres(Data.PrevTestDistance)) * f;
+        }
+    };
+    track(Data.MFDDRefSpeed1, Data.MFDDRefDistance1);
+    track(Data.MFDDRefSpeed2, Data.MFDDRefDistance2);
+    if (Data.SpeedRising && now > Data.TestStartSpeedKmh)
+        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+}
+
+void TReportEngine::EndTest(uint8_t index)
+{
+    TTestConditions &c = Conditions;
+    Data.StatSamplesFromStart += 1;
+    Data.StatSamplesBetween += 1;
+    UpdateRunStatistics(index);
+    // In speed-column mode the test's row is the current one (the row advances only below).
+    const int endRow = c.SpeedColumnsInUse ? Table.Row : Table.Row - 1;
+    if (endRow >= 0 && endRow < Table.RowCount()) {
+        TRowData &row = Table.Rows[static_cast<size_t>(endRow)];
+        row.TestEndRow = true;
+        row.RunNumber = Data.RunNumber;
+        row.FileRunIndex = Data.FileRunIndex;
+        row.StartSample = Data.TestStartSampleCount;
+        row.EndSample = Data.SamplesFed;
+    }
+    RunTimeSlot(Data.FileRunIndex, Data.RunNumber).EndTime = Ring.At(rrTime, index);
+    PutSaveGraphCells();
+    WriteSummaryRows();
+    if (c.AutoSave.Enabled)
+        AutoSaveResults();
+    for (TMathsState &st : Maths) {
+        st.AboveLatched = st.BelowLatched = false;
+        st.History[index] = 0.0;
+        st.Latest = 0.0;
+    }
+    Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
+    Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+    Data.MFDDSpeed1 = Data.MFDDSpeed2 = 0.0;
+    Data.SeenAboveStart = Data.SeenBelowStart = Data.EndReached = false;
+    SetTestInProgress(false);
+    ClearSpeedColumnState();
+    Data.SlowLongAcc = Data.SlowAccSum = 0.0;
+    Data.SlowDecelCount = 0;
+    Data.TestEnded = true;
+    if (Data.RepeatsLeft > 0)
+        Data.RepeatsLeft -= 1;
+    ResetRunStatistics();
+    if (c.SpeedColumnsInUse && Table.Row < Table.RowCount() - 1) {
+        ++Table.Row;
+        ++Table.RowsWritten;
+    }
+}
+
+void TReportEngine::AutoSaveResults()
+{
+    TAutoSave &save = Conditions.AutoSave;
+    const QString name = AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension);
+    if (!QFileInfo(name).absoluteDir().exists()) {
+        if (OnMessage)
+            OnMessage(ReportText("IDS_AUTOSAVEDIR_ERR") + QLatin1Char('\n') +
+                      ReportText("IDS_AUTOSAVEDIR_ERR2"));
+        return;
+    }
+    if (OnAutoSave && !OnAutoSave(name, save.Format, !Conditions.NewFilePerTest) && OnMessage)
+        OnMessage(ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + name);
+    if (Conditions.NewFilePerTest) {
+        save.FileIndex += 1;
+        Table.ClearBeforeNextTest = true;
+    }
+}
+
+// ---- Speed columns ----
+
+void TReportEngine::StartSpeedColumns(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    const uint8_t prev = Prev(index);
+    const TSpeedStep step{V(index), V(prev), Data.SpeedRising, Data.SpeedFalling};
+    for (const TColumnData &col : Table.Columns) {
+        if (col.ColType < 201 || col.ColType > 220)
+            continue;
+        TSpeedColumn &sc = Conditions.SpeedColumns[static_cast<size_t>(col.ColType - 201)];
+        if (sc.Running)
+            continue;
+        switch (sc.ColumnType) {
+        case TSpeedColumn::SpeedToSpeed:
+        case TSpeedColumn::SpeedToDist:
+            if (SpeedStartCrossed(c, step, sc.StartValue, Data.SeenAboveStart,
+                                  index == 0 && prev == 0, Standstill())) {
+                sc.Running = true;
+                sc.StartDistance = Data.TestDistance;
+                const double f = (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
+                                     ? 0.0
+                                     : CrossingFraction(V(index), V(prev), sc.StartValue);
+                sc.StartTime = Now() - f / ReportLogRate;
+            }
+            break;
+        case TSpeedColumn::TrigToSpeed:
+        case TSpeedColumn::TrigToDist:
+            if (TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev),
+                                     sc.StartValue)) {
+                sc.Running = true;
+                sc.StartDistance = Data.TestDistance;
+                sc.StartTime = Now();
+            }
+            break;
+        case TSpeedColumn::DistToDist:
+            if (NearlyZero(sc.StartValue)) {
+                sc.Running = true;
+                sc.StartDistance = 0.0;
+                sc.StartTime = Data.TestStartTime;
+            } else if (Data.PrevTestDistance <= sc.StartValue &&
+                       sc.StartValue < Data.TestDistance) {
+                sc.Running = true;
+                sc.StartDistance = 0.0;
+                sc.StartTime = Now() - CrossingFraction(Data.TestDistance, Data.PrevTestDistance,
+                                                        sc.StartValue) /
+                                           ReportLogRate;
+            }
+            break;
+        default:
+            break;
+        }
+        if (sc.StartDistance < 0.0)
+            sc.StartDistance = 0.0;
+    }
+}
+
+void TReportEngine::EndSpeedColumns(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    const uint8_t prev = Prev(index);
+    const TSpeedStep step{V(index), V(prev), Data.SpeedRising, Data.SpeedFalling};
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+        if (col.ColType < 201 || col.ColType > 220)
+            continue;
+        TSpeedColumn &sc = Conditions.SpeedColumns[static_cast<size_t>(col.ColType - 201)];
+        if (!sc.Running)
+            continue;
+        bool ended = false;
+        double f = 0.0;
+        if (sc.ColumnType == TSpeedColumn::SpeedToSpeed ||
+            sc.ColumnType == TSpeedColumn::TrigToSpeed) {
+            bool seenAbove = Data.EndSpeedSeenAbove;
+            if (EndSpeedReached(c, step, 1, false, sc.EndValue, ReportLogRate, seenAbove,
+                                KmhToSpeed(0.8))) {
+                ended = true;
+                f = NearlyZero(sc.EndValue)
+                        ? 0.0
+                        : CrossingFraction(V(index), V(prev), sc.EndValue) / ReportLogRate;
+            }
+        } else {
+            const double dd = Data.TestDistance - sc.StartDistance;
+            const double pd = Data.PrevTestDistance - sc.StartDistance;
+            if (pd < sc.EndValue && sc.EndValue <= dd) {
+                ended = true;
+                f = CrossingFraction(dd, pd, sc.EndValue) / ReportLogRate;
+            }
+        }
+        if (!ended)
+            continue;
+        sc.Running = false;
+        const double value = (Now() - sc.StartTime - f) * col.Multiplier + col.Offset;
+        Table.SetText(column, Table.Row, QString::number(value, 'f', 2));
+        col.LastValue = value;
+        bool lineCounted = false;
+        CaptureMemoryStores(column, TLabelClass::Line, lineCounted, value);
+    }
+}
+
+// ---- Statistics ----
+
+void TReportEngine::ResetRunStatistics()
+{
+    Ring.RestartStatistics();
+    for (TMathsState &st : Maths) {
+        st.Max = st.BetweenMax = StatMaxRestart;
+        st.Min = st.BetweenMin = StatMinRestart;
+        st.Sum = st.Average = st.BetweenSum = st.BetweenAverage = 0.0;
+    }
+    Data.StatSamplesFromStart = 1;
+    Data.StatSamplesBetween = 0;
+}
+
+void TReportEngine::UpdateRunStatistics(uint8_t index)
+{
+    const int n = Data.StatSamplesFromStart == 0 ? 1 : Data.StatSamplesFromStart;
+    const int m = Data.StatSamplesBetween + 1;
+    if (n == Data.StatLastCount)
+        return;
+    Data.StatLastCount = n;
+    // Two divisions per row and sample were most of the scan's time; a reciprocal is as exact
+    // as the texts the averages end up in.
+    const double perSample = 1.0 / n;
+    const double perBetween = 1.0 / m;
+    for (int row = 0; row < RingRowCount; ++row) {
+        const double x = Ring.At(row, index);
+        double &runMax = Ring.Stat(row, RunMax);
+        double &runMin = Ring.Stat(row, RunMin);
+        double &betweenMax = Ring.Stat(row, BetweenMax);
+        double &betweenMin = Ring.Stat(row, BetweenMin);
+        runMax = std::max(runMax, x);
+        runMin = std::min(runMin, x);
+        betweenMax = std::max(betweenMax, x);
+        betweenMin = std::min(betweenMin, x);
+        Ring.Stat(row, RunSum) += x;
+        Ring.Stat(row, RunAverage) = Ring.Stat(row, RunSum) * perSample;
+        Ring.Stat(row, BetweenSum) += x;
+        Ring.Stat(row, BetweenAverage) = Ring.Stat(row, BetweenSum) * perBetween;
+    }
+    for (TMathsState &st : Maths) {
+        const double x = st.History[index];
+        st.Max = std::max(st.Max, x);
+        st.Min = std::min(st.Min, x);
+        st.BetweenMax = std::max(st.BetweenMax, x);
+        st.BetweenMin = std::min(st.BetweenMin, x);
+        st.Sum += x;
+        st.Average = st.Sum / n;
+        st.BetweenSum += x;
+        st.BetweenAverage = st.BetweenSum / m;
+    }
+}
+
+void TReportEngine::RestartBetweenLines()
+{
+    // Every row restarts, the accelerations included, so an average between lines never
+    // reaches back to the start of the test.
+    for (int row = 0; row < RingRowCount; ++row) {
+        Ring.Stat(row, BetweenSum) = 0.0;
+        Ring.Stat(row, BetweenAverage) = 0.0;
+    }
+    for (TMathsState &st : Maths)
+        st.BetweenSum = st.BetweenAverage = 0.0;
+    Data.StatSamplesBetween = 0;
+}

@@ -1,0 +1,206 @@
+// Body pitch, roll and slip channels on runs set up directly in slot 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/model/GlobalVariables.h"
+#include "graph/analysis/BodyAngle.h"
+#include "platform/Notifier.h"
+#include "platform/Progress.h"
+
+namespace
+{
+
+class BodyAngle : public ::testing::Test
+{
+protected:
+    BodyAngle()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        Model = std::make_unique<TGlobalVariables>(setup);
+    }
+
+    // A run of n samples at `rate` Hz, 50 km/h, heading 90, with the extra channels named.
+    void MakeRun(int n, double rate, std::initializer_list<const char *> extras)
+    {
+        N = n;
+        for (int slot : {0, 1}) {
+            Model->FileData.SetSampleCount(slot, n);
+            Model->FileData.SetLogRate(slot, rate);
+        }
+        for (int id : {int(ChSpeed), int(ChHeading), int(ChLatAcc), int(ChLongAcc)})
+            for (int slot : {0, 1})
+                Model->SetChannelSampleCount(id, slot, n);
+        for (int i = 0; i < n; ++i) {
+            Model->SetChannelValue(ChSpeed, 0, i, 50);
+            Model->SetChannelValue(ChHeading, 0, i, 90);
+        }
+        int e = 0;
+        for (const char *name : extras) {
+            TCANChannelData *c = Model->CANChannel(FirstCANChannelId + e);
+            c->SetName(QLatin1String(name));
+            for (int slot : {0, 1})
+                c->SetSampleCount(slot, n);
+            ++e;
+        }
+        Model->FileData.SetExtraChannelCount(static_cast<uint8_t>(e));
+    }
+    void Fill(int id, double value)
+    {
+        for (int i = 0; i < N; ++i)
+            Model->SetChannelValue(id, 0, i, value);
+    }
+    int ExtraId(const char *name) const
+    {
+        for (int e = 0; e < Model->FileData.ExtraChannelCount; ++e)
+            if (Model->CANChannel(FirstCANChannelId + e)->Name == QLatin1String(name))
+                return FirstCANChannelId + e;
+        return -1;
+    }
+    TBodyAngleResult Create()
+    {
+        TNullProgress progress;
+        return TBodyAngle(*Model).CreateChannels(progress);
+    }
+
+    int N = 0;
+    std::unique_ptr<TGlobalVariables> Model;
+    TRecordingNotifier Notices;
+    TNotifierScope Scope{Notices};
+};
+
+} // namespace
+
+TEST(BodyAngleMaths, TheAngleOfATiltedAccelerometer)
+{
+    // An accelerometer rolled by phi reads g cos(phi) + sin(phi) under a GPS acceleration g;
+    // the stored angle is the negated body angle.
+    for (double phi : {2.0, 5.0, -3.0, 0.0}) {
+        const double r = phi * std::numbers::pi / 180;
+        EXPECT_NEAR(-TBodyAngle::BodyAngle(0.5, 0.5 * std::cos(r) + std::sin(r)), phi, 1e-9);
+    }
+    EXPECT_NEAR(TBodyAngle::BodyAngle(0.5, 0.6), -5.891257284780959, 1e-12);
+    EXPECT_NEAR(TBodyAngle::BodyAngle(0.5, 0.4), 5.601690307904641, 1e-12);
+    EXPECT_EQ(TBodyAngle::BodyAngle(0.3, 0.3), 0.0);
+    EXPECT_NEAR(TBodyAngle::BodyAngle(0.0, 3.0), -90.0, 1e-12); // no tilt explains it
+}
+
+TEST(BodyAngleMaths, SmoothingWindowFollowsTheLogRate)
+{
+    struct TCase {
+        double Rate;
+        int HalfWidth;
+    } const cases[] = {{5, 0}, {10, 1}, {20, 2}, {100, 10}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(TBodyAngle::HalfWidth(0.2, 1 / c.Rate), c.HalfWidth) << c.Rate;
+
+    const std::vector<double> steps{0, 0, 0, 10, 10, 10, 0, 0};
+    EXPECT_EQ(TBodyAngle::Smooth(steps, 0.2, 1.0 / 5), steps); // no smoothing at 5 Hz
+    const std::vector<double> at10 = TBodyAngle::Smooth(steps, 0.2, 1.0 / 10);
+    EXPECT_GT(at10[2], 0.0);
+    EXPECT_LT(at10[5], 10.0);
+    // Shorter than the window at 100 Hz: averaged over the samples there are, not zeroed.
+    const std::vector<double> shortRun = TBodyAngle::Smooth({2, 4, 6}, 0.2, 1.0 / 100);
+    for (double v : shortRun)
+        EXPECT_NEAR(v, 4.0, 1e-12);
+}
+
+TEST_F(BodyAngle, ALateralHalfGWithARolledBodyGivesTheRoll)
+{
+    MakeRun(400, 20, {"X_Accel", "Y_Accel"});
+    const double phi = 3.0, r = phi * std::numbers::pi / 180;
+    Fill(ChLatAcc, 0.5);
+    Fill(FirstCANChannelId + 1, 0.5 * std::cos(r) + std::sin(r));
+    for (int i = 150; i < 250; ++i)
+        Model->SetChannelValue(ChSpeed, 0, i, 0); // standing: no angles
+    const TBodyAngleResult result = Create();
+    ASSERT_TRUE(result.Pitch && result.Roll);
+    const int roll = ExtraId("RollAngle"), pitch = ExtraId("PitchAngle");
+    ASSERT_EQ(roll, FirstCANChannelId + 3);
+    ASSERT_EQ(pitch, FirstCANChannelId + 2);
+    EXPECT_NEAR(Model->GetChannelValue(roll, 0, 100), phi, 1e-5);
+    EXPECT_NEAR(Model->GetChannelValue(roll, 1, 100), phi, 1e-5);
+    EXPECT_NEAR(Model->GetChannelValue(roll, 0, 200), 0.0, 1e-9);
+    EXPECT_NEAR(Model->GetChannelValue(pitch, 0, 100), 0.0, 1e-9);
+    EXPECT_EQ(Model->CANChannel(roll)->Units, QString(QChar(0x00B0)));
+}
+
+TEST_F(BodyAngle, WhatCannotBeMadeIsToldAndNotCreated)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<const char *> Extras;
+        int FillerChannels; // unrelated extra channels before them
+        bool Pitch, Roll;
+        int Notices;
+    } const cases[] = {
+        {"no inertial channel", {"Oil"}, 0, false, false, 1},
+        {"only Y_Accel", {"Y_Accel"}, 0, false, true, 1},
+        {"only X_Accel", {"X_Accel"}, 0, true, false, 1},
+        {"both, 30 channels in use", {"X_Accel", "Y_Accel"}, 28, true, true, 0},
+        {"both, 31 channels in use", {"X_Accel", "Y_Accel"}, 29, false, false, 1},
+        {"yaw rate alone cannot give the slip", {"YawRate"}, 0, false, false, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model = std::make_unique<TGlobalVariables>(TGlobalVariablesSetup{{}, 0, {}, {}});
+        Notices.Notices.clear();
+        std::initializer_list<const char *> none{};
+        MakeRun(50, 10, none);
+        int e = 0;
+        for (int k = 0; k < c.FillerChannels; ++k, ++e)
+            Model->CANChannel(FirstCANChannelId + e)->SetName(QStringLiteral("Other"));
+        for (const char *name : c.Extras) {
+            Model->CANChannel(FirstCANChannelId + e)->SetName(QLatin1String(name));
+            Model->CANChannel(FirstCANChannelId + e)->SetSampleCount(0, 50);
+            ++e;
+        }
+        Model->FileData.SetExtraChannelCount(static_cast<uint8_t>(e));
+        const TBodyAngleResult result = Create();
+        EXPECT_EQ(result.Pitch, c.Pitch);
+        EXPECT_EQ(result.Roll, c.Roll);
+        EXPECT_FALSE(result.Slip);
+        EXPECT_EQ(Notices.Notices.size(), c.Notices);
+        EXPECT_EQ(ExtraId("PitchAngle") >= 0, c.Pitch);
+        EXPECT_EQ(ExtraId("RollAngle") >= 0, c.Roll);
+        if (c.Pitch && c.Roll) {
+            EXPECT_EQ(Model->FileData.ExtraChannelCount, 32);
+        }
+    }
+}
+
+TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
+{
+    // 30 Hz: re-alignment after 10 straight samples. Straight for 2 s, then the gyro turns at
+    // 10 deg/s while the GPS heading stays: the body slips at 10 deg/s.
+    MakeRun(120, 30, {"X_Accel", "Y_Accel", "YawRate"});
+    const int yaw = FirstCANChannelId + 2;
+    for (int i = 60; i < 120; ++i)
+        Model->SetChannelValue(yaw, 0, i, 10.0);
+    const TBodyAngleResult result = Create();
+    ASSERT_TRUE(result.Slip);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 0, i), 0.0) << i;
+    EXPECT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, 59), 0.0, 1e-9);
+    EXPECT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, 89), 30 * 10.0 / 30, 1e-6);
+    EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 1, 89),
+              Model->GetChannelValue(ChSlipAngle, 0, 89));
+}
+
+TEST_F(BodyAngle, ACancelledRunAddsNothing)
+{
+    class TCancelAtOnce : public TProgress
+    {
+    protected:
+        void DoStep(qint64, QStringView) override { Cancel(); }
+    } cancel;
+    MakeRun(2000, 20, {"X_Accel", "Y_Accel", "YawRate"});
+    Fill(ChLatAcc, 0.3);
+    const TBodyAngleResult result = TBodyAngle(*Model).CreateChannels(cancel);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_FALSE(result.Pitch || result.Roll || result.Slip);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 3);
+    EXPECT_EQ(Model->StandardChannel.SlipAngle.GetSampleCount(0), 0);
+}

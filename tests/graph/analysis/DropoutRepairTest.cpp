@@ -1,0 +1,256 @@
+// Dropout counting and repair on small runs read from hand-written lines, and the slot copy.
+#include <gtest/gtest.h>
+
+#include "RunFixture.h"
+#include "graph/analysis/DropoutRepair.h"
+#include "graph/analysis/SlotCopy.h"
+#include "platform/Progress.h"
+
+namespace
+{
+
+class DropoutRepair : public RunFixture
+{
+protected:
+    int CountDropouts()
+    {
+        TNullProgress progress;
+        return TDropoutRepair(*Model).Count(progress).value_or(-1);
+    }
+    int Repair()
+    {
+        TNullProgress progress;
+        return TDropoutRepair(*Model).Repair(Columns, progress).value_or(-1);
+    }
+    // Ten samples from after `index` leave the run: a gap of a second at 10 Hz.
+    static void CutSecond(std::vector<TLine> &lines, int index)
+    {
+        lines.erase(lines.begin() + index + 1, lines.begin() + index + 10);
+    }
+};
+
+class TCancelAtOnce : public TProgress
+{
+protected:
+    void DoStep(qint64, QStringView) override { Cancel(); }
+};
+
+} // namespace
+
+TEST_F(DropoutRepair, SingleZeroValuesBetweenGoodNeighbours)
+{
+    struct TCase {
+        const char *Name;
+        int Unit;
+        double Before, After; // km/h in the file around a zero speed
+        int Counted;
+        double Repaired; // km/h
+    } const cases[] = {
+        {"between 40 and 42", SpeedKmh, 40, 42, 1, 41},
+        {"mph run, 8 mph is above 10 km/h", SpeedMph, 8 * 1.609344, 8 * 1.609344, 1, 8 * 1.609344},
+        {"knots run, 5 knots is below 10 km/h", SpeedKnots, 5 * 1.852, 5 * 1.852, 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(100, 10, c.Before);
+        for (size_t i = 61; i < lines.size(); ++i)
+            lines[i].Kmh = c.After;
+        lines[60].Kmh = 0;
+        Load(lines, 10, c.Unit);
+        EXPECT_EQ(CountDropouts(), c.Counted);
+        EXPECT_EQ(Repair(), 0);
+        EXPECT_NEAR(Model->UnitsOfMeasurement.SpeedToKmh(Value(ChSpeed, 60)), c.Repaired, 1e-3);
+        EXPECT_EQ(Count(), 100);
+        EXPECT_EQ(Value(ChSpeed, 60, 1), Value(ChSpeed, 60, 0));
+    }
+}
+
+TEST_F(DropoutRepair, ZeroPositionsAreInterpolatedOrContinued)
+{
+    std::vector<TLine> lines = SteadyLines(100, 10);
+    lines[50].Latitude = 0;
+    lines[70].Longitude = 0;
+    lines[99].Longitude = 0; // the last sample: nothing after it, so continued
+    Load(lines, 10);
+    const kvo::TRunData before = Snapshot(0);
+    EXPECT_EQ(CountDropouts(), 2);
+    Repair();
+    EXPECT_NEAR(Value(ChLatitude, 50), (before.D[ChLatitude][49] + before.D[ChLatitude][51]) / 2,
+                1e-9);
+    EXPECT_NEAR(Value(ChLongitude, 70), (before.D[ChLongitude][69] + before.D[ChLongitude][71]) / 2,
+                1e-9);
+    EXPECT_NEAR(Value(ChLongitude, 99), 2 * before.D[ChLongitude][98] - before.D[ChLongitude][97],
+                1e-9);
+}
+
+TEST_F(DropoutRepair, AZeroHeadingAcrossNorthBecomesNorth)
+{
+    std::vector<TLine> lines = SteadyLines(100, 10, 50, 355);
+    for (size_t i = 61; i < lines.size(); ++i)
+        lines[i].Heading = 5;
+    lines[60].Heading = 0;
+    Load(lines, 10);
+    Repair();
+    EXPECT_EQ(Value(ChHeading, 60), 0.0);
+    EXPECT_EQ(Value(ChHeading, 59), 355.0);
+    EXPECT_EQ(Value(ChHeading, 61), 5.0);
+}
+
+TEST_F(DropoutRepair, ASpeedSpikeTakesThePreviousSpeed)
+{
+    std::vector<TLine> lines = SteadyLines(100, 10);
+    lines[60].Kmh = 65;
+    Load(lines, 10);
+    Repair();
+    EXPECT_EQ(Value(ChSpeed, 60), 50.0);
+}
+
+TEST_F(DropoutRepair, ASecondMissingAt10HzIsFilledWithNineMarkedSamples)
+{
+    std::vector<TLine> lines = SteadyLines(110, 10, 50, 80);
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i].Kmh = 40 + 0.2 * static_cast<double>(i);
+    CutSecond(lines, 60);
+    Load(lines, 10);
+    const kvo::TRunData before = Snapshot(0);
+    ASSERT_EQ(Count(), 101);
+    EXPECT_EQ(CountDropouts(), 9);
+    EXPECT_EQ(Repair(), 9);
+    ASSERT_EQ(Count(), 110);
+    ASSERT_EQ(Count(1), 110);
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const int j = 60 + k;
+        const double f = k / 10.0;
+        EXPECT_EQ(Value(ChBit5Flag, j), 1);
+        EXPECT_EQ(Value(ChSatellites, j), 0);
+        EXPECT_NEAR(Value(ChSpeed, j),
+                    before.D[ChSpeed][60] + f * (before.D[ChSpeed][61] - before.D[ChSpeed][60]),
+                    1e-9);
+        EXPECT_NEAR(Value(ChHeading, j), 80.0, 1e-9);
+        EXPECT_NEAR(Value(ChLatitude, j),
+                    before.D[ChLatitude][60] +
+                        f * (before.D[ChLatitude][61] - before.D[ChLatitude][60]),
+                    1e-9);
+        EXPECT_NEAR(Value(ChTime, j), lines[60].Time + k / 10.0, 1e-6);
+        EXPECT_NEAR(Value(ChRunTime, j), j / 10.0, 1e-9);
+        EXPECT_EQ(Value(ChHeight, j), before.D[ChHeight][60]);
+    }
+    // The sample after the gap and the rest moved up, every channel with them.
+    EXPECT_EQ(Value(ChTime, 70), before.D[ChTime][61]);
+    EXPECT_EQ(Value(ChVerticalVelocity, 109), before.F[ChVerticalVelocity][100]);
+    EXPECT_GT(Value(ChDistance, 70), Value(ChDistance, 69));
+    EXPECT_EQ(CountDropouts(), 0);
+}
+
+TEST_F(DropoutRepair, AGapWithinTheFirst40SamplesIsCountedNotFilled)
+{
+    std::vector<TLine> lines = SteadyLines(110, 10);
+    CutSecond(lines, 30);
+    Load(lines, 10);
+    EXPECT_EQ(CountDropouts(), 9);
+    EXPECT_EQ(Repair(), 9);
+    EXPECT_EQ(Count(), 101);
+}
+
+TEST_F(DropoutRepair, AGapJustAfterMidnightGetsTheRightTimes)
+{
+    // From 00:59:50.0: the second cut out runs from 00:59:59.5 across the hour.
+    std::vector<TLine> lines = SteadyLines(120, 10, 50, 45, 3590.0);
+    CutSecond(lines, 95);
+    Load(lines, 10);
+    ASSERT_DOUBLE_EQ(Value(ChTime, 95), 5959.5);
+    ASSERT_EQ(Repair(), 9);
+    const double expected[] = {5959.6,  5959.7,  5959.8,  5959.9, 10000.0,
+                               10000.1, 10000.2, 10000.3, 10000.4};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(Value(ChTime, 96 + k), expected[k], 1e-9) << k;
+    EXPECT_DOUBLE_EQ(TDropoutRepair::TimeToSeconds(5959.5), 3599.5);
+    EXPECT_DOUBLE_EQ(TDropoutRepair::SecondsToTime(3599.999), 10000.0);
+    EXPECT_DOUBLE_EQ(TDropoutRepair::SecondsToTime(86400.05), 0.05);
+}
+
+TEST_F(DropoutRepair, ARunEndingAtSpeedKeepsItsLastSample)
+{
+    Load(SteadyLines(100, 10, 60), 10);
+    const kvo::TRunData before = Snapshot(0);
+    EXPECT_EQ(Repair(), 0);
+    EXPECT_EQ(Count(), 100);
+    EXPECT_EQ(Count(1), 100);
+    EXPECT_EQ(Value(ChTime, 99), before.D[ChTime][99]);
+    EXPECT_EQ(Value(ChSpeed, 99), before.D[ChSpeed][99]);
+}
+
+TEST_F(DropoutRepair, ALineWithoutTimeLeavesEveryChannelAsWithoutIt)
+{
+    std::vector<TLine> clean = SteadyLines(120, 10, 60, 30);
+    for (size_t i = 0; i < clean.size(); ++i)
+        clean[i].Heading = 30 + 0.5 * static_cast<double>(i); // a turn, for the radius
+    std::vector<TLine> lines = clean;
+    TLine stray = lines[70];
+    stray.Time = 0;
+    lines.insert(lines.begin() + 71, stray);
+    Load(clean, 10, SpeedKmh, true);
+    const kvo::TRunData expected = Snapshot(0);
+    Load(lines, 10, SpeedKmh, true);
+    ASSERT_EQ(Count(), 121);
+    Repair();
+    ASSERT_EQ(Count(), 120);
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        const kvo::TRunData repaired = Snapshot(slot);
+        for (int id : kvo::StandardIds()) {
+            for (int i = 0; i < 120; ++i)
+                ASSERT_NEAR(repaired.Get(id, i), expected.Get(id, i), 1e-9)
+                    << ChannelCaption(id).toStdString() << " at " << i;
+        }
+        for (int i = 0; i < 120; ++i)
+            ASSERT_EQ(repaired.Extra[1][i], expected.Extra[1][i]) << i;
+    }
+}
+
+TEST_F(DropoutRepair, ACancelledRepairChangesNothing)
+{
+    std::vector<TLine> lines = SteadyLines(3000, 10);
+    CutSecond(lines, 1000);
+    lines[2000].Kmh = 0;
+    Load(lines, 10);
+    const kvo::TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
+    TCancelAtOnce cancel;
+    EXPECT_FALSE(TDropoutRepair(*Model).Repair(Columns, cancel).has_value());
+    EXPECT_FALSE(TDropoutRepair(*Model).Count(cancel).has_value());
+    EXPECT_EQ(Count(), 2991);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+}
+
+TEST_F(DropoutRepair, CopySlotCarriesEveryChannelBothWays)
+{
+    auto fill = [&](int slot, double base) {
+        for (int id : kvo::StandardIds()) {
+            Model->SetChannelSampleCount(id, slot, 8);
+            for (int i = 0; i < 8; ++i)
+                Model->SetChannelValue(id, slot, i, (base + id + i) > 255 ? 7 : base + id + i);
+        }
+        for (int e = 0; e < CANChannelCount; ++e) {
+            Model->SetChannelSampleCount(FirstCANChannelId + e, slot, 8);
+            for (int i = 0; i < 8; ++i)
+                Model->SetChannelValue(FirstCANChannelId + e, slot, i, base + e * 0.5 + i);
+        }
+        Model->FileData.SetSampleCount(slot, 8);
+        Model->FileData.SetLogRate(slot, base);
+        Model->FileData.GetComments(slot) = {QString::number(base)};
+    };
+    for (bool toMainRun : {true, false}) {
+        SCOPED_TRACE(toMainRun);
+        const int from = toMainRun ? 0 : 1, to = toMainRun ? 1 : 0;
+        fill(from, toMainRun ? 3 : 5);
+        fill(to, 11);
+        Model->StandardChannel.YawRate2.SetSampleCount(to, 0); // one the source holds, target not
+        CopySlot(*Model, toMainRun);
+        EXPECT_TRUE(SameRun(Snapshot(to), Snapshot(from)));
+        EXPECT_EQ(Model->FileData.GetLogRate(to), Model->FileData.GetLogRate(from));
+        EXPECT_EQ(Model->FileData.GetComments(to), Model->FileData.GetComments(from));
+        EXPECT_EQ(Count(to), 8);
+    }
+}

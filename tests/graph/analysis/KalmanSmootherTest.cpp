@@ -1,0 +1,421 @@
+// The Kalman smoother: its matrix inversion, its edge cases on small runs, that it smooths, and
+// that a run that does not complete leaves both slots as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "RunFixture.h"
+#include "graph/analysis/KalmanSmoother.h"
+#include "platform/Progress.h"
+
+namespace
+{
+
+TKalmanMatrix Diagonal(std::initializer_list<double> values)
+{
+    TKalmanMatrix m{};
+    int i = 0;
+    for (double v : values) {
+        m[i][i] = v;
+        ++i;
+    }
+    return m;
+}
+
+class TCancelAfter : public TProgress
+{
+public:
+    explicit TCancelAfter(int steps) : FLeft(steps) {}
+
+protected:
+    void DoStep(qint64, QStringView) override
+    {
+        if (--FLeft <= 0)
+            Cancel();
+    }
+
+private:
+    int FLeft;
+};
+
+} // namespace
+
+TEST(KalmanMaths, InvertsWhatCanBeInvertedAndReportsSingularPivots)
+{
+    struct TCase {
+        const char *Name;
+        TKalmanMatrix M;
+        int High;
+        bool Singular;
+    };
+    TKalmanMatrix spd{};
+    spd[0] = {4, 1, 0.5};
+    spd[1] = {1, 3, 0.25};
+    spd[2] = {0.5, 0.25, 2};
+    TKalmanMatrix dependent{};
+    dependent[0] = {2, 1};
+    dependent[1] = {4, 2};
+    TKalmanMatrix withNaN = KalmanIdentity();
+    withNaN[3][3] = std::nan("");
+    const TCase cases[] = {
+        {"identity", KalmanIdentity(), 8, false},
+        {"symmetric positive definite", spd, 2, false},
+        {"diagonal of a covariance", Diagonal({1e-4, 0.1, 0.01, 1e-4, 0.1, 0.01, 1, 100.5, 1e-3}),
+         8, false},
+        {"pivot below 1e-12", Diagonal({1, 1, 9e-13, 1, 1, 1, 1, 1, 1}), 8, true},
+        {"pivot of 1e-12 exactly is kept", Diagonal({1, 1, 1e-12, 1, 1, 1, 1, 1, 1}), 8, false},
+        {"rows that depend on each other", dependent, 1, true},
+        {"an overflowed element", withNaN, 8, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKalmanMatrix inverse = c.M;
+        ASSERT_EQ(MatrixInvert(inverse, c.High), c.Singular);
+        if (c.Singular)
+            continue;
+        TKalmanMatrix product;
+        MatrixMultiply(c.M, inverse, product, c.High, c.High, c.High);
+        for (int i = 0; i <= c.High; ++i)
+            for (int j = 0; j <= c.High; ++j)
+                EXPECT_NEAR(product[i][j], i == j ? 1.0 : 0.0, 1e-9) << i << "," << j;
+    }
+}
+
+TEST(KalmanMaths, ProductsMayWriteIntoAnOperand)
+{
+    TKalmanMatrix a{};
+    a[0] = {1, 2};
+    a[1] = {3, 4};
+    TKalmanMatrix b = a;
+    MatrixMultiply(a, a, a, 1, 1, 1);
+    EXPECT_EQ(a[0][0], 7);
+    EXPECT_EQ(a[0][1], 10);
+    EXPECT_EQ(a[1][0], 15);
+    EXPECT_EQ(a[1][1], 22);
+    MatrixTransposeMultiply(b, b, b, 1, 1, 1); // b' b
+    EXPECT_EQ(b[0][0], 10);
+    EXPECT_EQ(b[0][1], 14);
+    EXPECT_EQ(b[1][1], 20);
+}
+
+TEST(KalmanMaths, HeadingOfTheVelocityInTheLocalPlane)
+{
+    struct TCase {
+        double North, East, Heading;
+    } const cases[] = {
+        {0, 1, 90}, {0, -1, 270}, {0, 0, 0}, {1, 0, 0}, {-1, 0, 180}, {1, -1, 315}, {-1, -1, 225},
+    };
+    for (const TCase &c : cases)
+        EXPECT_NEAR(TKalmanSmoother::HeadingOf(c.North, c.East), c.Heading, 1e-9)
+            << c.North << "," << c.East;
+}
+
+TEST(KalmanMaths, LongitudeScaleIsAboutTheCosineOfTheLatitude)
+{
+    // The great circle between two points a degree apart runs a little inside the parallel.
+    for (double latDeg : {0.0, 30.0, 50.0, -50.0, 70.0})
+        for (double lonDeg : {1.0, -1.0, -120.0})
+            EXPECT_NEAR(TKalmanSmoother::LongitudeScaleAt(latDeg * 60, lonDeg * 60),
+                        std::cos(latDeg * std::numbers::pi / 180), 1e-5)
+                << latDeg << "," << lonDeg;
+}
+
+class KalmanSmoother : public RunFixture
+{
+protected:
+    TKalmanOutcome Smooth(int velocity, int position, bool forwards = true, bool backwards = true)
+    {
+        TKalmanSmoother smoother(*Model);
+        TNullProgress progress;
+        return smoother.Run({velocity, position, forwards, backwards}, progress);
+    }
+};
+
+TEST_F(KalmanSmoother, LevelZeroGivesBackTheMeasurement)
+{
+    std::vector<TLine> lines = SteadyLines(300, 10);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    for (TLine &l : lines) {
+        l.Kmh += noise(random);
+        l.Heading += noise(random);
+        l.Latitude += noise(random) / 1853.0;
+    }
+    Load(lines, 10);
+    const kvo::TRunData before = Snapshot(0);
+    for (auto [forwards, backwards] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << forwards << backwards);
+        ASSERT_EQ(Smooth(0, 0, forwards, backwards), TKalmanOutcome::Done);
+        for (int i = 0; i < Count(); ++i) {
+            EXPECT_NEAR(Value(ChLatitude, i), before.D[ChLatitude][i], 1e-9) << i;
+            EXPECT_NEAR(Value(ChLongitude, i), before.D[ChLongitude][i], 1e-9) << i;
+            EXPECT_NEAR(Value(ChSpeed, i), before.D[ChSpeed][i], 1e-6) << i;
+            EXPECT_NEAR(Value(ChHeading, i), before.D[ChHeading][i], 1e-6) << i;
+            EXPECT_NEAR(Value(ChHeight, i), before.D[ChHeight][i], 1e-6) << i;
+        }
+    }
+}
+
+TEST_F(KalmanSmoother, OnlySamplesWithAFixUpdateTheState)
+{
+    // A wild position at sample 150: with 2 satellites the filter ignores it and continues
+    // the motion; with the inserted mark (logged byte 32) it is a measurement like any other.
+    std::vector<TLine> lines = SteadyLines(300, 10, 50, 0);
+    const double straight = lines[150].Latitude;
+    lines[150].Latitude += 1.0;
+    const double wild = lines[150].Latitude;
+    for (const auto &[name, sats, mark, followed] : {std::tuple{"two satellites", 2, 0, false},
+                                                     {"no satellites", 0, 0, false},
+                                                     {"inserted by a repair", 0, 1, true},
+                                                     {"three satellites", 3, 0, true}}) {
+        SCOPED_TRACE(name);
+        lines[150].Sats = sats == 0 ? 1 : sats; // the reader refuses a line without satellites
+        Load(lines, 10);
+        Model->StandardChannel.Satellites.SetValue(0, 150, static_cast<uint8_t>(sats));
+        Model->StandardChannel.Bit5Flag.SetValue(0, 150, static_cast<uint8_t>(mark));
+        ASSERT_EQ(Smooth(0, 0, true, false), TKalmanOutcome::Done);
+        if (followed)
+            EXPECT_NEAR(Value(ChLatitude, 150), wild, 1e-6);
+        else
+            EXPECT_NEAR(Value(ChLatitude, 150), straight, 1e-4);
+        EXPECT_EQ(Value(ChLatitude, 150, 1), Value(ChLatitude, 150, 0));
+    }
+}
+
+TEST_F(KalmanSmoother, SpeedIsSmoothedInKmhAndCappedAt400)
+{
+    struct TCase {
+        int Unit;
+        double FileKmh;
+    } const cases[] = {
+        {SpeedKmh, 120}, {SpeedMph, 120}, {SpeedKnots, 120}, {SpeedKmh, 450}, {SpeedMph, 450}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Unit << " " << c.FileKmh);
+        Load(SteadyLines(200, 10, c.FileKmh, 30), 10, c.Unit);
+        ASSERT_EQ(Smooth(5, 5), TKalmanOutcome::Done);
+        const double kmh = Model->UnitsOfMeasurement.SpeedToKmh(Value(ChSpeed, 100));
+        EXPECT_NEAR(kmh, std::min(c.FileKmh, 400.0), 0.05);
+        EXPECT_NEAR(Value(ChHeading, 100), 30.0, 0.01);
+    }
+}
+
+TEST_F(KalmanSmoother, TheTrackDoesNotDependOnTheSpeedUnit)
+{
+    std::vector<TLine> lines = SteadyLines(400, 20, 80, 120);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (TLine &l : lines)
+        l.Kmh += noise(random);
+    Load(lines, 20, SpeedKmh);
+    ASSERT_EQ(Smooth(6, 6), TKalmanOutcome::Done);
+    const kvo::TRunData kmh = Snapshot(0);
+    Load(lines, 20, SpeedMph);
+    ASSERT_EQ(Smooth(6, 6), TKalmanOutcome::Done);
+    for (int i = 0; i < Count(); i += 37) {
+        EXPECT_NEAR(Value(ChLatitude, i), kmh.D[ChLatitude][i], 1e-9);
+        EXPECT_NEAR(Value(ChLongitude, i), kmh.D[ChLongitude][i], 1e-9);
+        EXPECT_NEAR(Value(ChSpeed, i) * 1.609344, kmh.D[ChSpeed][i], 1e-3);
+    }
+}
+
+TEST_F(KalmanSmoother, RunsWithoutPositionsOnLowerLevels)
+{
+    std::vector<TLine> lines = SteadyLines(200, 10);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    for (TLine &l : lines) {
+        l.Latitude = 0;
+        l.Longitude = 0;
+        l.Kmh += noise(random);
+    }
+    Load(lines, 10);
+    const kvo::TRunData before = Snapshot(0);
+    // Level 1 less 2 is level 0: the noisy speeds come back unchanged.
+    TKalmanSmoother smoother(*Model);
+    TNullProgress progress;
+    ASSERT_EQ(smoother.Run({1, 1, true, true}, progress), TKalmanOutcome::Done);
+    EXPECT_TRUE(smoother.PositionMissing());
+    for (int i = 0; i < Count(); ++i) {
+        EXPECT_EQ(Value(ChLatitude, i), 0.0);
+        EXPECT_EQ(Value(ChLongitude, i), 0.0);
+        EXPECT_NEAR(Value(ChSpeed, i), before.D[ChSpeed][i], 1e-6) << i;
+    }
+}
+
+TEST_F(KalmanSmoother, EachDirectionStartsFromItsOwnEnd)
+{
+    Load(SteadyLines(500, 10, 60, 10), 10);
+    const kvo::TRunData before = Snapshot(0);
+    const double first = before.D[ChLatitude][0], last = before.D[ChLatitude][499];
+    // A metre is 1/1853 of a minute.
+    ASSERT_EQ(Smooth(8, 8, true, false), TKalmanOutcome::Done);
+    EXPECT_NEAR(Value(ChLatitude, 0), first, 1.0 / 1853);
+    Load(SteadyLines(500, 10, 60, 10), 10);
+    ASSERT_EQ(Smooth(8, 8, false, true), TKalmanOutcome::Done);
+    EXPECT_NEAR(Value(ChLatitude, 499), last, 1.0 / 1853);
+    EXPECT_NEAR(Value(ChLatitude, 0), first, 1.0 / 1853);
+}
+
+TEST_F(KalmanSmoother, ANoisyStraightLineComesOutCloserToTheTruth)
+{
+    const std::vector<TLine> truth = SteadyLines(3000, 10, 72, 60);
+    std::vector<TLine> lines = truth;
+    std::mt19937 random(2026);
+    std::normal_distribution<double> metres(0.0, 2.0), kmh(0.0, 1.0);
+    for (TLine &l : lines) {
+        l.Latitude += metres(random) / 1853.3404;
+        l.Longitude += metres(random) / 1853.3404;
+        l.Kmh += kmh(random);
+    }
+    Load(lines, 10);
+    auto error = [&](int slot) {
+        double sum = 0;
+        for (size_t i = 0; i < truth.size(); ++i) {
+            const double dn = (Value(ChLatitude, static_cast<int>(i), slot) - truth[i].Latitude);
+            const double de = (Value(ChLongitude, static_cast<int>(i), slot) - truth[i].Longitude);
+            sum += dn * dn + de * de;
+        }
+        return std::sqrt(sum / static_cast<double>(truth.size()));
+    };
+    const double input = error(0);
+    ASSERT_EQ(Smooth(5, 5), TKalmanOutcome::Done);
+    EXPECT_LT(error(0), input * 0.8);
+    EXPECT_LT(error(1), input * 0.8);
+}
+
+TEST_F(KalmanSmoother, ARunThatDoesNotCompleteChangesNothing)
+{
+    Load(SteadyLines(5000, 10), 10);
+    const kvo::TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
+
+    TKalmanSmoother smoother(*Model);
+    TCancelAfter cancelMidway(3);
+    EXPECT_EQ(smoother.Run({5, 5, true, true}, cancelMidway), TKalmanOutcome::Cancelled);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+
+    TNullProgress progress;
+    EXPECT_EQ(smoother.Run({5, 5, false, false}, progress), TKalmanOutcome::NoDirection);
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info).size(), 1);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+}
+
+TEST_F(KalmanSmoother, AnOverflowedCovarianceIsReportedAndChangesNothing)
+{
+    // A long stretch without a fix at 1 Hz: the predicted covariance grows until it is no
+    // number, and the first sample with a fix cannot be inverted.
+    std::vector<TLine> lines = SteadyLines(3000, 1);
+    for (size_t i = 0; i < 2900; ++i)
+        lines[i].Sats = 1;
+    Load(lines, 1);
+    const kvo::TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
+    EXPECT_EQ(Smooth(5, 5, true, false), TKalmanOutcome::Singular);
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+}
+
+TEST_F(KalmanSmoother, GivesTheNumbersOfTheFull9x9Filter)
+{
+    // Smoothed files are compared with those of earlier versions: the result must be, bit for
+    // bit, that of the 9x9 filter written out step by step.
+    std::vector<TLine> lines = SteadyLines(600, 20, 70, 200);
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TLine &l = lines[i];
+        l.Kmh += noise(random);
+        l.Heading += noise(random);
+        l.Latitude += noise(random) / 1853;
+        l.Height += noise(random);
+        if (i % 97 == 5)
+            l.Sats = 2;
+    }
+    Load(lines, 20);
+    const int n = Count();
+    const double pi = std::numbers::pi;
+    std::vector<std::array<double, 9>> z(static_cast<size_t>(n));
+    std::vector<int> sats(static_cast<size_t>(n));
+    TKalmanSmoother smoother(*Model);
+    TNullProgress progress;
+    // The reference point and scale come from the smoother's own preparation.
+    ASSERT_EQ(smoother.Run({0, 0, true, false}, progress), TKalmanOutcome::Done);
+    Load(lines, 20);
+    const double refLat = smoother.ReferenceLatitude(), refLon = smoother.ReferenceLongitude();
+    const double scale = smoother.LongitudeScale();
+    for (int k = 0; k < n; ++k) {
+        const double mps = Value(ChSpeed, k) / 3.6, h = Value(ChHeading, k) * pi / 180;
+        z[k] = {(Value(ChLatitude, k) - refLat) * 1853.3404,
+                mps * std::cos(h),
+                0,
+                -(Value(ChLongitude, k) - refLon) * 1853.3404 * scale,
+                mps * std::sin(h),
+                0,
+                Value(ChHeight, k),
+                Value(ChVerticalVelocity, k),
+                0};
+        sats[k] = static_cast<int>(Value(ChSatellites, k));
+    }
+    const double v = 0.08 * 20, p = 0.05 * 20, dt = 500 / 10000.0;
+    TKalmanMatrix r{}, p0{}, q{};
+    const double rd[9] = {p, v, v / 10, p, v, v / 10, p, v, v};
+    const double qd[9] = {0.000144, 0.1, 0.01, 0.000144, 0.1, 0.01, 1.0, 100.5, 0.001};
+    for (int i = 0; i < 9; ++i) {
+        r[i][i] = rd[i];
+        p0[i][i] = rd[i] * rd[i];
+        q[i][i] = qd[i];
+    }
+    auto transition = [&](double sign) {
+        TKalmanMatrix f = KalmanIdentity();
+        for (int b = 0; b < 9; b += 3) {
+            f[b + 1][b] = sign * dt;
+            f[b + 2][b] = sign * dt * dt / 2;
+            f[b + 2][b + 1] = sign * dt;
+        }
+        return f;
+    };
+    TKalmanMatrix x{};
+    x[0] = z[static_cast<size_t>(n - 1)];
+    std::vector<std::array<double, 9>> out(static_cast<size_t>(n));
+    auto pass = [&](int first, int last, const TKalmanMatrix &f) {
+        TKalmanMatrix pm = p0, xp, fp, pp, s, k, e, kp, zm{};
+        for (int j = first;; j += first <= last ? 1 : -1) {
+            MatrixMultiply(x, f, xp, 0, 8, 8);
+            MatrixMultiply(f, pm, fp, 8, 8, 8);
+            MatrixTransposeMultiply(f, fp, pp, 8, 8, 8);
+            MatrixAdd(pp, q, pp, 8, 8);
+            zm[0] = z[static_cast<size_t>(j)];
+            zm[0][2] = zm[0][5] = zm[0][8] = 0;
+            if (sats[static_cast<size_t>(j)] < 3) {
+                x = xp;
+                pm = pp;
+            } else {
+                MatrixAdd(pp, r, s, 8, 8);
+                ASSERT_FALSE(MatrixInvert(s, 8));
+                MatrixMultiply(pp, s, k, 8, 8, 8);
+                MatrixSubtract(zm, xp, e, 0, 8);
+                MatrixMultiply(e, k, e, 0, 8, 8);
+                MatrixAdd(xp, e, x, 0, 8);
+                MatrixMultiply(k, pp, kp, 8, 8, 8);
+                MatrixSubtract(pp, kp, pm, 8, 8);
+            }
+            out[static_cast<size_t>(j)] = x[0];
+            if (j == last)
+                break;
+        }
+    };
+    pass(n - 1, 0, transition(-1));
+    z = out;
+    pass(0, n - 1, transition(1));
+
+    ASSERT_EQ(smoother.Run({6, 6, true, true}, progress), TKalmanOutcome::Done);
+    for (int k = 0; k < n; ++k) {
+        const auto &o = out[static_cast<size_t>(k)];
+        ASSERT_EQ(Value(ChLatitude, k), o[0] / 1853.3404 + refLat) << k;
+        ASSERT_EQ(Value(ChLongitude, k), -o[3] / (1853.3404 * scale) + refLon) << k;
+        ASSERT_EQ(Value(ChSpeed, k), std::min(3.6 * std::sqrt(o[1] * o[1] + o[4] * o[4]), 400.0));
+        ASSERT_EQ(Value(ChHeight, k), o[6]) << k;
+    }
+}

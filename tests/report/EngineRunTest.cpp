@@ -1,0 +1,506 @@
+// Whole runs through the file feed: each case a small synthetic run at a stated rate, the
+// result rows compared with what the test definition says they must show.
+#include "ReportFixture.h"
+
+#include "core/numeric/MathsFunctions.h"
+#include "report/Conditions.h"
+#include "report/ReportEnvironment.h"
+#include "report/ReportTexts.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+QString T(const char *id)
+{
+    return ReportText(id);
+}
+
+// Column indexes of the rig's default layout.
+constexpr int kLabel = 0, kRun = 1, kTime = 2, kSpeed = 3, kDistance = 4;
+
+// The rows of the rig whose label is `label`, as row numbers.
+std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
+{
+    std::vector<int> rows;
+    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Cell(r, kLabel) == label)
+            rows.push_back(r);
+    return rows;
+}
+
+double Number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return v;
+}
+} // namespace
+
+TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
+{
+    // 100 -> 0 km/h at a constant 12.1528 m/s² (0.4375 km/h per sample at 100 Hz): the 80 and
+    // 10 km/h crossings lie 20 m apart, so MFDD = (6400 - 100) / (25.92 x 20) = 12.15 m/s².
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 100;
+    c.StartDecreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 0;
+    c.MFDDStartPercent = 80;
+    c.MFDDEndPercent = 10;
+    rig.ScanSpeeds(Ramp(101, 0, 0.4375, 60, 300), 100);
+
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+    EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), 12.15, 0.011);
+    const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("100.00"));
+    EXPECT_EQ(rig.Cell(starts[0], kTime), QStringLiteral("0"));
+}
+
+TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
+{
+    struct Case {
+        const char *Name;
+        std::vector<double> Speeds;
+        const char *EndTime; // nullptr: no end
+    };
+    std::vector<double> stopsEarly = {20, 15, 10, 5, 0};
+    stopsEarly.resize(40, 0.0);
+    std::vector<double> crawls = {20, 10};
+    crawls.resize(40, 0.9);
+    std::vector<double> stopsLate = Ramp(20, 0, 1, 0, 20);
+    const Case cases[] = {
+        {"clamped to 0 after 0.4 s ends at 1.6 s", stopsEarly, "1.60"},
+        {"0.9 km/h is not at rest", crawls, nullptr},
+        {"coming to rest after 1.9 s ends there", stopsLate, "1.90"},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        rig.Conditions.StartImmediately = true;
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.EndSpeedOn = true;
+        rig.Conditions.EndSpeed = 0;
+        rig.ScanSpeeds(k.Speeds, 10);
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        if (!k.EndTime) {
+            EXPECT_TRUE(ends.empty()) << k.Name;
+            continue;
+        }
+        ASSERT_EQ(ends.size(), 1u) << k.Name;
+        EXPECT_EQ(rig.Cell(ends[0], kTime), QString::fromLatin1(k.EndTime)) << k.Name;
+    }
+}
+
+TEST(EndSpeed, SixtyEitherDirectionNeedsHalfASecond)
+{
+    struct Case {
+        const char *Name;
+        std::vector<double> Speeds;
+        bool Ends;
+    };
+    const Case cases[] = {
+        {"up after 4 samples", {50, 53, 56, 59, 61, 63, 65, 67, 69, 70, 70, 70}, false},
+        {"up after 6 samples", {50, 52, 54, 56, 58, 59, 61, 63, 65, 67, 70, 70}, true},
+        {"down at exactly 5 samples", {70, 68, 66, 64, 62, 59, 57, 55, 53, 50, 50, 50}, true},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        rig.Conditions.StartImmediately = true;
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.EndSpeedOn = true;
+        rig.Conditions.EndSpeed = 60;
+        rig.ScanSpeeds(k.Speeds, 10);
+        EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_END")).size(), k.Ends ? 1u : 0u) << k.Name;
+    }
+}
+
+TEST(AndSpeed, ATestThatNeverReachedItIsWithdrawnAtItsEnd)
+{
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartImmediately = true;
+    c.ContinuousTesting = false;
+    c.StartAndSpeedOn = true;
+    c.StartAndSpeed = 100;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 50;
+    c.EndDecreasing = true;
+    std::vector<double> speeds = Ramp(30, 98, 2, 3, 5);
+    const auto down = Ramp(98, 40, 2, 0, 5);
+    speeds.insert(speeds.end(), down.begin(), down.end());
+    rig.ScanSpeeds(speeds, 10);
+    EXPECT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), 1u) << rig.Rows().join('\n').toStdString();
+    EXPECT_TRUE(RowsWith(rig, T("IDS_SPEED_END")).empty());
+}
+
+TEST(StoppedAcceleration, WithdrawnAndHiddenResetsReuseTheRunNumber)
+{
+    // A standing start to 100 km/h that stops at 60, then one that makes it.
+    std::vector<double> speeds(5, 0.0);
+    for (auto part : {Ramp(0, 60, 2, 0, 0), Ramp(60, 0, 3, 0, 10), Ramp(0, 110, 2, 0, 5)})
+        speeds.insert(speeds.end(), part.begin(), part.end());
+    for (bool hide : {false, true}) {
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 0;
+        c.StartIncreasing = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 100;
+        c.HideResets = hide;
+        rig.ScanSpeeds(speeds, 10);
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << hide;
+        EXPECT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), hide ? 0u : 1u);
+        EXPECT_EQ(rig.Cell(ends[0], kRun), hide ? QStringLiteral("1") : QStringLiteral("2"));
+        EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_START")).size(), hide ? 1u : 2u);
+    }
+}
+
+TEST(DecelerationRestarted, AHiddenResetRemovesTheStartRowInEveryLayout)
+{
+    std::vector<double> speeds(10, 105.0);
+    for (auto part : {Ramp(105, 90, 1, 0, 0), Ramp(90, 105, 1, 0, 10), Ramp(105, 0, 1, 0, 30)})
+        speeds.insert(speeds.end(), part.begin(), part.end());
+    for (bool noBlank : {false, true}) {
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 100;
+        c.StartDecreasing = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.HideResets = true;
+        c.NoBlankLine = noBlank;
+        rig.ScanSpeeds(speeds, 10);
+        const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
+        EXPECT_EQ(starts.size(), 1u) << "no blank line " << noBlank << "\n"
+                                     << rig.Rows().join('\n').toStdString();
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(rig.Cell(ends[0], kRun), QStringLiteral("1"));
+    }
+}
+
+TEST(RepeatedTrigger, ANewEdgeAfterThreeSecondsWithdrawsTheTest)
+{
+    auto samples = SpeedRun(std::vector<double>(120, 80.0), 10);
+    samples[10].Trigger = true;
+    samples[11].Trigger = true;
+    samples[60].Trigger = true; // 5 s later
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.EndDistanceOn = true;
+    c.EndDistance = 10000;
+    rig.Scan(samples, 10);
+    // The edge that withdraws the test starts the next one.
+    QStringList labels;
+    for (int r = rig.FirstResultRow(); r < 20; ++r)
+        if (!rig.Cell(r, kLabel).isEmpty())
+            labels << rig.Cell(r, kLabel);
+    EXPECT_EQ(labels,
+              QStringList({T("IDS_TRIGGER_START"), T("IDS_TEST_RESET"), T("IDS_TRIGGER_START")}));
+}
+
+TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
+{
+    // A lap of 10 s at 10 Hz: the start/finish gate lies where the latitude passes 0.
+    auto lapRun = [](const std::vector<int> &crossings, int count) {
+        auto samples = SpeedRun(std::vector<double>(static_cast<size_t>(count), 50.0), 10);
+        double lat = -1000;
+        size_t next = 0;
+        for (int i = 0; i < count; ++i) {
+            if (next < crossings.size() && i == crossings[next]) {
+                lat = 1;
+                ++next;
+            } else if (lat > 0 && i > 0) {
+                lat = -1000; // back behind the line
+            }
+            samples[static_cast<size_t>(i)].Latitude = lat;
+        }
+        return samples;
+    };
+    auto gate = [](int gateNumber, const TGateSegment &s) {
+        return gateNumber == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+    };
+    {
+        TReportRig rig;
+        rig.Engine.Env.GateCrossed = gate;
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Conditions.EndCrossStartFinish = true;
+        rig.Scan(lapRun({50, 150, 250}, 300), 10);
+        const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+        const auto starts = RowsWith(rig, T("IDS_LINE_START"));
+        ASSERT_EQ(ends.size(), 2u) << rig.Rows().join('\n').toStdString();
+        ASSERT_EQ(starts.size(), 3u);
+        EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("10.00"));
+        EXPECT_EQ(rig.Cell(ends[1], kRun), QStringLiteral("2"));
+        EXPECT_EQ(rig.Cell(starts[1], kRun), QStringLiteral("2"));
+        EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).EndTime, rig.Engine.RunTimeOf(0, 2).StartTime)
+            << "lap 2 starts on the sample that ends lap 1";
+    }
+    {
+        TReportRig rig;
+        rig.Engine.Env.GateCrossed = gate;
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Conditions.EndCrossStartFinish = true;
+        rig.Scan(lapRun({50, 70, 200}, 220), 10);
+        const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+        ASSERT_EQ(ends.size(), 1u) << "a crossing 2 s after the start ends nothing";
+        EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("15.00"));
+    }
+}
+
+TEST(SpeedLines, EveryTenKmhPlacedByCrossingFraction)
+{
+    // Standing start, +3 km/h per sample at 10 Hz from sample 5: the speed s is crossed at
+    // s / 30 - 0.1 s after the start; the line at the end speed is left to the end line.
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 100;
+    c.LineSpeedOn = true;
+    c.LineSpeedStep = 10;
+    rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
+    const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+    ASSERT_EQ(lines.size(), 9u) << rig.Rows().join('\n').toStdString();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double s = 10.0 * static_cast<double>(i + 1);
+        EXPECT_EQ(rig.Cell(lines[i], kSpeed), QString::number(s, 'f', 2));
+        EXPECT_EQ(rig.Cell(lines[i], kTime), QString::number(s / 30.0 - 0.1, 'f', 2)) << s;
+    }
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("3.23"));
+}
+
+TEST(SpeedLines, AJumpAcrossSeveralStepsWritesEachInTimeOrder)
+{
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 100;
+    c.LineSpeedOn = true;
+    c.LineSpeedStep = 10;
+    c.LineSpeeds = {35, 0, 0, 0};
+    rig.ScanSpeeds({0, 0, 0, 3, 6, 9, 12, 15, 18, 41, 45, 45, 45}, 10);
+    QStringList speeds;
+    double lastTime = -1;
+    for (int r : RowsWith(rig, T("IDS_SPEED_LINE"))) {
+        speeds << rig.Cell(r, kSpeed);
+        const double t = Number(rig.Cell(r, kTime));
+        EXPECT_GE(t, lastTime);
+        lastTime = t;
+    }
+    EXPECT_EQ(speeds.join(' '), QStringLiteral("10.00 20.00 30.00 35.00 40.00"));
+}
+
+TEST(SpeedLines, MoreLinesInOneSampleThanTheOldQueueHeldAreAllWritten)
+{
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 200;
+    c.LineSpeedOn = true;
+    c.LineSpeedStep = 1;
+    rig.ScanSpeeds({0, 0, 0, 1.5, 80, 80, 80}, 10);
+    EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_LINE")).size(), 79u);
+}
+
+TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
+{
+    // Trigger at 98 km/h, 100 Hz, stopping in 40.0 m: corrected to 100 km/h, 41.65 m.
+    const double a = (98 / 3.6) * (98 / 3.6) / (2 * 40.0);
+    std::vector<double> speeds(20, 98.0);
+    auto braking = Ramp(98, 0, a * 3.6 / 100, 0, 200);
+    speeds.insert(speeds.end(), braking.begin(), braking.end());
+    auto samples = SpeedRun(speeds, 100);
+    samples[19].Trigger = true;
+    for (size_t i = 20; i < samples.size(); ++i)
+        samples[i].Trigger = true;
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD, ColCorrected});
+    rig.Engine.Env.LoggerFamily = 1;
+    rig.Engine.Env.TimingConstant = 0.01; // with an event time of 0 the start offset is 0
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.AutoCorrectedStartSpeed = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 0;
+    rig.Scan(samples, 100);
+    const auto starts = RowsWith(rig, T("IDS_TRIGGER_START"));
+    ASSERT_EQ(starts.size(), 1u) << rig.Rows().join('\n').toStdString();
+    EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("98.00"));
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], 6), QStringLiteral("41.65"));
+}
+
+TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
+{
+    for (bool hideEnd : {false, true}) {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201, 22});
+        TTestConditions &c = rig.Conditions;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 0;
+        c.StartIncreasing = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 110;
+        c.HideEndLine = hideEnd;
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                             QStringLiteral("0-100"),    true, false};
+        rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
+        const int row = rig.FirstResultRow();
+        EXPECT_EQ(rig.Cell(row, 2), QStringLiteral("3.23")) << hideEnd;
+        EXPECT_TRUE(rig.Engine.Table.Rows[static_cast<size_t>(row)].TestEndRow) << hideEnd;
+        EXPECT_EQ(rig.Engine.Table.Cell(3, row).Kind, TCellKind::Save) << hideEnd;
+        EXPECT_FALSE(rig.Engine.Table.Rows[0].TestEndRow) << "never the header row";
+    }
+}
+
+TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
+{
+    for (bool allowReset : {false, true}) {
+        TReportRig rig;
+        rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
+        TTestConditions &c = rig.Conditions;
+        c.StartImmediately = true;
+        c.ContinuousTesting = false;
+        c.EndTimeOn = true;
+        c.EndTime = 5;
+        c.LineMaths1AboveOn = true;
+        c.LineMaths1Above = 50;
+        c.LineMathsAllowReset = allowReset;
+        std::vector<double> speeds;
+        for (int i = 0; i < 60; ++i)
+            speeds.push_back((i / 10) % 2 ? 60 : 40);
+        rig.ScanSpeeds(speeds, 10);
+        EXPECT_EQ(RowsWith(rig, T("IDS_MATHS_GREATER_LINE1")).size(), allowReset ? 2u : 1u)
+            << rig.Rows().join('\n').toStdString();
+    }
+}
+
+TEST(MathsStart, StartsWhenChannelOneExceedsTheValue)
+{
+    TReportRig rig;
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("C * 2");
+    TTestConditions &c = rig.Conditions;
+    c.StartMaths1AboveOn = true;
+    c.StartMaths1Above = 100;
+    c.EndDistanceOn = true;
+    c.EndDistance = 50;
+    rig.ScanSpeeds(Ramp(30, 80, 1, 3, 40), 10);
+    const auto starts = RowsWith(rig, T("IDS_MATHS_START"));
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("51.00"));
+}
+
+TEST(Formulas, OneThatDoesNotParseIsToldOnceAndCountsAsZero)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, 17});
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("c +* 2");
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
+    EXPECT_EQ(rig.Messages.size(), 1) << rig.Messages.join('\n').toStdString();
+    const auto starts = RowsWith(rig, T("IDS_START"));
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(rig.Cell(starts.back(), 2), QStringLiteral("0.00"));
+}
+
+TEST(RunTimes, GrowBeyondTwentyOneFilesAndFiveHundredRuns)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    rig.Source = std::make_unique<TVectorSource>(SpeedRun(std::vector<double>(40, 30.0), 10), 10);
+    rig.Feed.Reset();
+    rig.Engine.Data.FileRunIndex = 25;
+    rig.Engine.Data.RunNumber = 600;
+    rig.Feed.Start();
+    rig.Feed.ScanFile(*rig.Source);
+    EXPECT_TRUE(rig.Engine.RunTimeOf(25, 601).Used);
+    EXPECT_TRUE(rig.Engine.RunTimeOf(25, 602).Used);
+    EXPECT_FALSE(rig.Engine.RunTimeOf(0, 1).Used) << "nothing written elsewhere";
+}
+
+TEST(LapTest, GatesOfTheDataModelStartAndEndLaps)
+{
+    // A straight track north along the meridian 60'; the start/finish line crosses it at
+    // latitude 3000' (point 2 lies behind it on the track). Laps are driven by jumping back.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    model.SplitInfo.LongitudeScale = 1.0;
+    model.SplitInfo.StartFinish = {60.0, 3000.0, 60.0, 2999.99, QStringLiteral("S/F")};
+    auto samples = SpeedRun(std::vector<double>(300, 36.0), 10);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].Latitude = 2999.97 + 0.0006 * static_cast<double>(i % 100); // ~1 m per sample
+        samples[i].Longitude = 60.0;
+    }
+    TReportRig rig;
+    rig.Engine.Env = ReportEnvironmentFor(model, maths);
+    rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    rig.Conditions.StartCrossStartFinish = true;
+    rig.Conditions.EndCrossStartFinish = true;
+    rig.Scan(samples, 10);
+    const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+    ASSERT_EQ(ends.size(), 2u) << rig.Rows().join('\n').toStdString();
+    EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("10.00"));
+}
+
+TEST(GridFull, IsToldOnceAndStopsTheScan)
+{
+    TTestConditions conditions;
+    TMemoryStoreSet stores;
+    TReportEngine engine(conditions, stores, 12);
+    engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    QStringList messages;
+    engine.OnMessage = [&](const QString &m) { messages << m; };
+    engine.Table.Columns[0].ColType = ColLabel;
+    conditions.StartSpeedOn = true;
+    conditions.StartSpeed = 0;
+    conditions.StartIncreasing = true;
+    conditions.EndSpeedOn = true;
+    conditions.EndSpeed = 100;
+    conditions.LineSpeedOn = true;
+    conditions.LineSpeedStep = 5;
+    conditions.ContinuousTesting = true;
+    TReportFeed feed(engine);
+    bool stopped = false;
+    feed.OnStopped = [&] { stopped = true; };
+    TVectorSource source(SpeedRun(Ramp(0, 120, 1, 5, 5), 10), 10);
+    feed.Reset();
+    feed.Start();
+    feed.ScanFile(source);
+    EXPECT_TRUE(engine.Table.GridFull);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(messages, QStringList({T("IDS_GRIDFULL")}));
+    EXPECT_LT(feed.FilePosition(), source.SampleCount());
+    EXPECT_EQ(engine.Table.Row, engine.Table.RowCount() - 1);
+}

@@ -1,0 +1,193 @@
+// The same test over the same samples gives the same rows whichever feed brings them.
+#include "ReportFixture.h"
+
+#include "report/ReportTexts.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Two standing-start accelerations with speed lines and a brake stop, at 100 Hz, with a
+// standstill before (the live feed's warm-up) and after (its lag).
+std::vector<TReportSample> TwoAccelerations()
+{
+    std::vector<double> speeds(300, 0.0);
+    for (int run = 0; run < 2; ++run) {
+        for (auto part : {Ramp(0, 110, 0.3 + 0.1 * run, 0, 50), Ramp(110, 0, 0.4, 0, 200)})
+            speeds.insert(speeds.end(), part.begin(), part.end());
+    }
+    auto samples = SpeedRun(speeds, 100);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].Heading = 90.0 + 0.01 * static_cast<double>(i % 700);
+        samples[i].Channels[0] = std::sin(static_cast<double>(i) / 50.0);
+    }
+    return samples;
+}
+
+void AccelerationTest(TReportRig &rig)
+{
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 43, 27});
+    rig.Engine.Table.Columns[6].MaxBetween = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 100;
+    c.LineSpeedOn = true;
+    c.LineSpeedStep = 10;
+    c.LineDistances = {50, 0, 0, 0};
+}
+} // namespace
+
+TEST(Feeds, FileReplayAndLiveGiveIdenticalRows)
+{
+    const auto samples = TwoAccelerations();
+
+    TReportRig file;
+    AccelerationTest(file);
+    file.Scan(samples, 100);
+    const QStringList rows = file.Rows();
+    ASSERT_EQ(file.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 2)
+        << rows.join('\n').toStdString();
+    ASSERT_EQ(file.RowsLabelled(ReportText("IDS_SPEED_LINE")).size(), 18);
+
+    TReportRig replay;
+    AccelerationTest(replay);
+    TVectorSource source(samples, 100);
+    replay.Feed.Reset();
+    replay.Feed.Start();
+    replay.Feed.StartReplay(source, 1.0);
+    int replayed = 0;
+    replay.Feed.OnReplaySample = [&](int) { ++replayed; };
+    while (replay.Feed.Running())
+        replay.Feed.ReplayTick();
+    EXPECT_EQ(replayed, static_cast<int>(samples.size()));
+    EXPECT_EQ(replay.Rows(), rows);
+
+    TReportRig live;
+    AccelerationTest(live);
+    live.Feed.Reset();
+    live.Feed.Start();
+    for (const TReportSample &s : samples)
+        live.Feed.LiveSample(s, 100);
+    EXPECT_EQ(live.Rows(), rows);
+}
+
+TEST(Feeds, ScanYieldsEvery512SamplesAndStopsBetweenSamplesWhenPaused)
+{
+    TReportRig rig;
+    AccelerationTest(rig);
+    const auto samples = TwoAccelerations();
+    TVectorSource source(samples, 100);
+    std::vector<int> progress;
+    rig.Feed.Yield = [&](int done, int total) {
+        progress.push_back(done);
+        EXPECT_EQ(total, static_cast<int>(samples.size()));
+        if (progress.size() == 2)
+            rig.Feed.Pause();
+    };
+    bool stopped = false;
+    rig.Feed.OnStopped = [&] { stopped = true; };
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.ScanFile(source);
+    EXPECT_EQ(progress, (std::vector<int>{512, 1024, 1024}));
+    EXPECT_FALSE(stopped) << "a pause is the user's, not the end of the data";
+    EXPECT_EQ(rig.Feed.FilePosition(), 1024);
+
+    // Resuming continues where it stopped and gives the rows of an uninterrupted scan.
+    rig.Feed.Yield = nullptr;
+    rig.Feed.Start();
+    rig.Feed.ScanFile(source);
+    EXPECT_TRUE(stopped);
+    TReportRig whole;
+    AccelerationTest(whole);
+    whole.Scan(samples, 100);
+    EXPECT_EQ(rig.Rows(), whole.Rows());
+}
+
+TEST(Feeds, RepeatStopsAfterTheGivenNumberOfTests)
+{
+    TReportRig rig;
+    AccelerationTest(rig);
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.RepeatCount = 1;
+    bool stopped = false;
+    rig.Feed.OnStopped = [&] { stopped = true; };
+    rig.Scan(TwoAccelerations(), 100);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(rig.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 1);
+    EXPECT_LT(rig.Feed.FilePosition(), static_cast<int>(TwoAccelerations().size()));
+}
+
+TEST(Feeds, LiveWarmUpProcessesFromTheTwelfthPositionAtTenHertz)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    auto samples = SpeedRun(std::vector<double>(14, 30.0), 10);
+    for (int i = 0; i < 13; ++i)
+        rig.Feed.LiveSample(samples[static_cast<size_t>(i)], 10);
+    EXPECT_FALSE(rig.Engine.Data.TestInProgress) << "positions 0 to 12 are only written";
+    rig.Feed.LiveSample(samples[13], 0); // a rate of 0 counts as 20 Hz: lag 2
+    EXPECT_TRUE(rig.Engine.Data.TestInProgress);
+    EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).StartTime, SecondsToHhmmss(samples[11].Time));
+}
+
+TEST(Feeds, APickedTestPutsItsNameAboveTheScanWithoutARunNumber)
+{
+    TReportRig rig;
+    AccelerationTest(rig);
+    rig.Engine.Env.TestFileName = QStringLiteral("/tests/Brake 100-0.cfg");
+    rig.Feed.TestNameLinePending = true;
+    rig.Scan(TwoAccelerations(), 100);
+    const int first = rig.FirstResultRow();
+    EXPECT_EQ(rig.Cell(first, 0), QStringLiteral("Brake 100-0"));
+    for (int column : {1, 2, 3, 4})
+        EXPECT_TRUE(rig.Cell(first, column).isEmpty()) << "run, time, speed, distance";
+    EXPECT_EQ(rig.Cell(first + 1, 0), ReportText("IDS_SPEED_START"));
+}
+
+TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, 17});
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("c +* 2");
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.Pause();
+    rig.Feed.Start();
+    EXPECT_EQ(rig.Messages.size(), 1);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    EXPECT_EQ(rig.Messages.size(), 2);
+}
+
+TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    TVectorSource source(SpeedRun(std::vector<double>(60, 30.0), 100), 100);
+    QEventLoop loop;
+    rig.Feed.OnStopped = [&] { loop.quit(); };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.StartReplay(source, 250.0);
+    loop.exec();
+    EXPECT_FALSE(rig.Feed.Running());
+    EXPECT_EQ(rig.Feed.FilePosition(), 61) << "the position advances once more at the end";
+    TReportRig scan;
+    scan.Conditions.StartImmediately = true;
+    scan.Conditions.EndTimeOn = true;
+    scan.Conditions.EndTime = 1;
+    scan.Scan(source.Samples, 100);
+    EXPECT_EQ(rig.Rows(), scan.Rows());
+}

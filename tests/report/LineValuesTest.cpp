@@ -1,0 +1,179 @@
+// What the cells of a line show: distances, between-lines statistics, listed times, split names,
+// and channels that must show the quantity their caption names.
+#include "ReportFixture.h"
+
+#include "core/model/GlobalVariables.h"
+#include "report/ReportTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QString T(const char *id)
+{
+    return ReportText(id);
+}
+
+std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
+{
+    std::vector<int> rows;
+    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Cell(r, 0) == label)
+            rows.push_back(r);
+    return rows;
+}
+} // namespace
+
+TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
+{
+    // 98 -> 101 km/h at 10 Hz crosses 100 one third of the step before the sample.
+    TReportRig rig;
+    rig.Conditions.StartSpeedOn = true;
+    rig.Conditions.StartSpeed = 100;
+    rig.Conditions.StartIncreasing = true;
+    rig.ScanSpeeds({90, 92, 94, 96, 98, 101}, 10);
+    ASSERT_TRUE(rig.Engine.Data.TestInProgress);
+    const double step = (98.0 + 101.0) / 2.0 / 3.6 / 10.0;
+    EXPECT_NEAR(rig.Engine.Data.TestDistance, step / 3.0, 1e-9);
+    EXPECT_NEAR(rig.Engine.Data.TestStartTime, 0.5 - (1.0 / 3.0) / 10.0, 1e-12);
+}
+
+TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
+{
+    auto samples = SpeedRun(std::vector<double>(40, 30.0), 10);
+    for (auto &s : samples)
+        s.Channels[0] = 50.0;
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, 43});
+    rig.Engine.Table.Columns[3].AvgBetween = true;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 3;
+    rig.Conditions.LineTimeOn = true;
+    rig.Conditions.LineTimeStep = 1;
+    rig.Scan(samples, 10);
+    const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+    ASSERT_EQ(lines.size(), 2u) << rig.Rows().join('\n').toStdString();
+    for (int r : lines)
+        EXPECT_EQ(rig.Cell(r, 3), QStringLiteral("50.00")) << r;
+    const auto starts = RowsWith(rig, T("IDS_START"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(rig.Cell(starts[0], 3), QStringLiteral("0.00"));
+}
+
+TEST(ListedTimes, ATimeInsideTheFirstIntervalFiresInEveryTest)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    rig.Conditions.LineTimes = {0.05, 0, 0, 0};
+    rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
+    const auto starts = RowsWith(rig, T("IDS_START"));
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_EQ(RowsWith(rig, T("IDS_TIME_LINE")).size(), starts.size())
+        << rig.Rows().join('\n').toStdString();
+}
+
+TEST(ListedTimes, TwoSecondsAtTenHertzFiresOnTheTwentiethSample)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 3;
+    rig.Conditions.LineTimes = {2.0, 0, 0, 0};
+    rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
+    const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(rig.Cell(lines[0], 2), QStringLiteral("2.00"));
+}
+
+TEST(SplitLines, EachSplitCrossedInOneSampleShowsItsOwnName)
+{
+    auto samples = SpeedRun(std::vector<double>(40, 50.0), 10);
+    for (size_t i = 20; i < samples.size(); ++i)
+        samples[i].Latitude = 1;
+    TReportRig rig;
+    rig.Engine.Env.NumberOfSplits = 2;
+    rig.Engine.Env.SplitName = [](int s) { return QStringLiteral("Sector %1").arg(s); };
+    rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+        return gate >= 1 && gate <= 2 && s.PrevLatitude == 0 && s.Latitude == 1;
+    };
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 3;
+    rig.Conditions.LineCrossSplit = true;
+    rig.Scan(samples, 10);
+    QStringList names;
+    for (const QString &row : rig.Rows())
+        if (row.startsWith(QLatin1String("Sector")))
+            names << row.section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Sector 1"), QStringLiteral("Sector 2")}));
+}
+
+TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    const int n = 30;
+    TStandardChannel &ch = model.StandardChannel;
+    for (auto *c : {&ch.Speed, &ch.Time})
+        c->SetSampleCount(0, n);
+    ch.Satellites.SetSampleCount(0, n);
+    ch.YawRate.SetSampleCount(0, n);
+    ch.SlipAngle.SetSampleCount(0, n);
+    model.FileData.SetLogRate(0, 10);
+    for (int i = 0; i < n; ++i) {
+        ch.Speed.SetValue(0, i, 40.0);
+        ch.Time.SetValue(0, i, 36000.0 + i / 10.0);
+        ch.Satellites.SetValue(0, i, 8);
+        ch.YawRate.SetValue(0, i, 5.0f);   // deg/s
+        ch.SlipAngle.SetValue(0, i, -2.0); // deg
+    }
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, 29, 30});
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    TModelSampleSource source(model);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.ScanFile(source);
+    const auto starts = RowsWith(rig, T("IDS_START"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(rig.Cell(starts[0], 2), QStringLiteral("-2.00")) << "Slip Angle";
+    EXPECT_EQ(rig.Cell(starts[0], 3), QStringLiteral("5.00")) << "Yaw Rate";
+}
+
+TEST(BetweenLineStatistics, NoCellEverShowsARestartMarker)
+{
+    // Two lines on one sample: the second reads a maximum and minimum that the first restarted.
+    auto samples = SpeedRun({0, 0, 0, 3, 6, 9, 12, 15, 18, 41, 45, 45, 45}, 10);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Channels[0] = static_cast<double>(i);
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, 43, 43});
+    rig.Engine.Table.Columns[3].MaxBetween = true;
+    rig.Engine.Table.Columns[4].MinBetween = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 100;
+    c.LineSpeeds = {20, 30, 0, 0};
+    rig.Scan(samples, 10);
+    const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+    ASSERT_EQ(lines.size(), 2u);
+    // The start line read the first minimum (sample 3); the first line sees samples 4..9.
+    EXPECT_EQ(rig.Cell(lines[0], 3), QStringLiteral("9.00"));
+    EXPECT_EQ(rig.Cell(lines[0], 4), QStringLiteral("4.00"));
+    // Nothing was sampled since: the line's own sample stands for both.
+    EXPECT_EQ(rig.Cell(lines[1], 3), QStringLiteral("9.00"));
+    EXPECT_EQ(rig.Cell(lines[1], 4), QStringLiteral("9.00"));
+}

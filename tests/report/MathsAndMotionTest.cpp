@@ -1,0 +1,238 @@
+// The per-sample integration of speed into distance and acceleration, and the five maths
+// channels as the engine evaluates them.
+#include "ReportFixture.h"
+
+#include "report/ReportTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+QString T(const char *id)
+{
+    return ReportText(id);
+}
+
+std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
+{
+    std::vector<int> rows;
+    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Cell(r, 0) == label)
+            rows.push_back(r);
+    return rows;
+}
+} // namespace
+
+TEST(Motion, StandstillClampHeadingWrapAndSmoothing)
+{
+    {
+        TReportRig rig;
+        rig.ScanSpeeds({0.4, 0.6, 0.6}, 10);
+        EXPECT_EQ(rig.Engine.Ring.At(rrVelocity, 0), 0.0);
+        EXPECT_EQ(rig.Engine.Ring.At(rrVelocity, 1), 0.6);
+    }
+    struct Case {
+        double From, To, LatAcc;
+    };
+    // 36 km/h at 10 Hz: 10 m/s turning 2 degrees in 0.1 s.
+    const double g = 10.0 * 20.0 * M_PI / 180.0 / 9.8065;
+    for (const Case &k : {Case{359, 1, -g}, Case{1, 359, g}}) {
+        TReportRig rig;
+        auto samples = SpeedRun({36, 36}, 10);
+        samples[0].Heading = k.From;
+        samples[1].Heading = k.To;
+        rig.Scan(samples, 10);
+        EXPECT_NEAR(rig.Engine.Data.LatAccInstant, k.LatAcc, 1e-9) << k.From << " to " << k.To;
+    }
+    {
+        // One step of 1 g from rest with smoothing 2 gives 0.5 g.
+        TReportRig rig;
+        rig.Conditions.AccelSmoothing = 2;
+        rig.ScanSpeeds({0, 9.8065 * 3.6 * 0.1}, 10);
+        EXPECT_NEAR(rig.Engine.Ring.At(rrLongAcc, 1), 0.5, 1e-12);
+    }
+}
+
+TEST(Motion, OnlyDuringTheTriggerNothingElseMoves)
+{
+    for (bool trigger : {false, true}) {
+        TReportRig rig;
+        rig.Conditions.LinesOnlyDuringTrigger = true;
+        auto samples = SpeedRun(std::vector<double>(20, 36.0), 10);
+        for (auto &s : samples)
+            s.Trigger = trigger;
+        rig.Scan(samples, 10);
+        EXPECT_EQ(rig.Engine.Data.TestDistance > 0.0, trigger);
+    }
+}
+
+TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
+{
+    {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 2};
+        rig.ScanSpeeds({0, 0, 0, 100, 100, 100, 100}, 10);
+        const auto &h = rig.Engine.Maths[0].History;
+        EXPECT_EQ(h[3], 50.0);
+        EXPECT_EQ(h[4], 75.0);
+        EXPECT_EQ(h[5], 87.5);
+    }
+    {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("ROC C"), true, false, 0};
+        rig.ScanSpeeds({0, 10, 30, 30}, 10);
+        const auto &h = rig.Engine.Maths[0].History;
+        EXPECT_EQ(h[0], 0.0);
+        EXPECT_EQ(h[1], 100.0);
+        EXPECT_EQ(h[2], 200.0);
+    }
+    {
+        // Counts the samples of each test, restarting at its start.
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("1"), false, true, 0};
+        rig.Conditions.StartImmediately = true;
+        rig.Conditions.EndTimeOn = true;
+        rig.Conditions.EndTime = 2;
+        rig.ScanSpeeds(std::vector<double>(25, 30.0), 10);
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(rig.Cell(ends[0], 1), QStringLiteral("20.00")) << "samples 1..20 of test 1";
+        EXPECT_EQ(rig.Engine.Maths[0].History[24], 3.0) << "test 2 started at sample 21";
+    }
+    for (bool column : {false, true}) {
+        // Formula 2 sees formula 1's result of this sample only when a column shows it.
+        TReportRig rig;
+        rig.SetColumns({ColLabel, column ? 17 : 18});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
+        rig.Engine.Env.Maths[1] = {QStringLiteral("RA + 1"), false, false, 0};
+        rig.ScanSpeeds({40, 40, 40}, 10);
+        EXPECT_EQ(rig.Engine.Maths[1].History[1], column ? 41.0 : 1.0) << column;
+    }
+}
+
+TEST(TimeEnd, DecreasingWaitsForAFallingSpeed)
+{
+    TReportRig rig;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 10;
+    rig.Conditions.EndDecreasing = true;
+    std::vector<double> speeds(120, 50.0);
+    const auto down = Ramp(50, 20, 1, 0, 5);
+    speeds.insert(speeds.end(), down.begin(), down.end());
+    rig.ScanSpeeds(speeds, 10);
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], 2), QStringLiteral("12.00"));
+}
+
+TEST(DistanceLines, EveryHundredMetresUpToTheEndDistance)
+{
+    TReportRig rig;
+    // Event time 0 and a timing constant of one sample: the start adds no distance.
+    rig.Engine.Env.LoggerFamily = 1;
+    rig.Engine.Env.TimingConstant = 0.1;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndDistanceOn = true;
+    rig.Conditions.EndDistance = 300;
+    rig.Conditions.LineDistanceOn = true;
+    rig.Conditions.LineDistanceStep = 100;
+    rig.ScanSpeeds(std::vector<double>(400, 36.0), 10); // 10 m/s
+    QStringList distances;
+    for (int r : RowsWith(rig, T("IDS_DISTANCE_LINE")))
+        distances << rig.Cell(r, 4) + QLatin1Char('@') + rig.Cell(r, 2);
+    EXPECT_EQ(distances,
+              QStringList({QStringLiteral("100.00@10.00"), QStringLiteral("200.00@20.00")}));
+    const auto ends = RowsWith(rig, T("IDS_DISTANCE_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("300.00"));
+}
+
+TEST(EndLine, HiddenBelowTheChosenTopSpeed)
+{
+    struct Case {
+        double HideBelow, Speed;
+        bool Shown;
+    };
+    for (const Case &k : {Case{0, 70, false}, Case{60, 50, false}, Case{60, 70, true}}) {
+        TReportRig rig;
+        rig.Conditions.StartImmediately = true;
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.EndTimeOn = true;
+        rig.Conditions.EndTime = 1;
+        rig.Conditions.HideEndLine = true;
+        rig.Conditions.HideEndLineSpeed = k.HideBelow;
+        rig.ScanSpeeds(std::vector<double>(30, k.Speed), 10);
+        EXPECT_EQ(RowsWith(rig, T("IDS_TIME_END")).size(), k.Shown ? 1u : 0u)
+            << k.HideBelow << " " << k.Speed;
+        EXPECT_TRUE(rig.Engine.Data.TestEnded);
+    }
+}
+
+TEST(BlankRows, OneBetweenTestsUnlessNoBlankLine)
+{
+    for (bool noBlank : {false, true}) {
+        TReportRig rig;
+        rig.Conditions.StartImmediately = true;
+        rig.Conditions.EndTimeOn = true;
+        rig.Conditions.EndTime = 1;
+        rig.Conditions.NoBlankLine = noBlank;
+        rig.ScanSpeeds(std::vector<double>(23, 30.0), 10);
+        const QStringList rows = rig.Rows();
+        ASSERT_GE(rows.size(), 4);
+        EXPECT_EQ(rows[2].isEmpty(), !noBlank) << rows.join('\n').toStdString();
+    }
+}
+
+TEST(Units, MilesPerHourAndFeetThroughout)
+{
+    // 10 m/s (22.369 mph) for 10 s: 100 m is 328.08 ft; the speed lines stay in mph.
+    TUnitsOfMeasurement units;
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    TReportRig rig;
+    rig.Engine.Env.Units = &units;
+    rig.Engine.Env.LoggerFamily = 1;
+    rig.Engine.Env.TimingConstant = 0.1;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 10;
+    rig.ScanSpeeds(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(rig.Cell(ends[0], 3), QStringLiteral("22.37"));
+    EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("328.08"));
+}
+
+TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
+{
+    // Up to 80 km/h, then braking at 0.5 g (0.88 km/h per sample at 20 Hz).
+    TReportRig rig;
+    rig.Engine.Env.LoggerLogRate = 20;
+    rig.Conditions.StartSpeedOn = true;
+    rig.Conditions.StartSpeed = 0;
+    rig.Conditions.StartIncreasing = true;
+    rig.Conditions.EndOfAcceleration = true;
+    rig.Conditions.ContinuousTesting = false;
+    std::vector<double> speeds = Ramp(0, 80, 1, 5, 10);
+    const size_t braking = speeds.size();
+    const auto down = Ramp(80, 0, 0.5 * 9.8065 * 3.6 / 20, 0, 10);
+    speeds.insert(speeds.end(), down.begin(), down.end());
+    auto samples = SpeedRun(speeds, 20);
+    rig.Scan(samples, 20);
+    const auto ends = RowsWith(rig, T("IDS_ACCEL_END"));
+    ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+    const double start = 5 / 20.0; // the first moving sample
+    const double brakingAt = static_cast<double>(braking) / 20.0 - start;
+    const double endAt = rig.Cell(ends[0], 2).toDouble();
+    EXPECT_GE(endAt, brakingAt + 1.0) << "twenty samples below -0.1 g, after the smoothing";
+    EXPECT_LT(endAt, brakingAt + 1.5);
+}

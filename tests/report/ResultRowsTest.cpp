@@ -1,0 +1,425 @@
+// Summary rows, memory-store capture, autosave and the test definition as a section.
+#include "ReportFixture.h"
+
+#include "platform/SettingsStore.h"
+#include "report/ReportTexts.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QString T(const char *id)
+{
+    return ReportText(id);
+}
+
+// Standing start to 110 km/h at 10 Hz, repeated `tests` times: each 0-100 km/h takes
+// (100 / perSample - 1) / 10 s after its start.
+std::vector<double> Accelerations(const std::vector<double> &perSample)
+{
+    std::vector<double> speeds(5, 0.0);
+    for (double step : perSample) {
+        const auto up = Ramp(0, 110, step, 0, 3);
+        const auto down = Ramp(110, 0, 10, 0, 8);
+        speeds.insert(speeds.end(), up.begin(), up.end());
+        speeds.insert(speeds.end(), down.begin(), down.end());
+    }
+    return speeds;
+}
+
+void ZeroToHundred(TReportRig &rig)
+{
+    rig.SetColumns({ColLabel, ColRun, 201});
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 0;
+    c.StartIncreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 110;
+    c.NoBlankLine = true;
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                         QStringLiteral("0-100"),    true, false};
+}
+} // namespace
+
+TEST(SummaryRows, AverageAndDeviationOfTheUsedRunsOnly)
+{
+    // Three runs: 0-100 in 4.90 s, 3.23 s and 2.40 s (2, 3 and 4 km/h per sample).
+    struct Case {
+        const char *Name;
+        int UnusedRun; // 0: every run used
+        const char *Average;
+        const char *Deviation;
+    };
+    const Case cases[] = {
+        {"all runs", 0, "Avg=3.51", "StDv=1.273"},
+        {"second run not used", 2, "Avg=3.65", "StDv=1.768"},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        ZeroToHundred(rig);
+        rig.Engine.Table.Columns[2].ColAvg = true;
+        rig.Engine.Table.Columns[2].StdDev = true;
+        rig.Conditions.Beep = TTestConditions::BeepAtStart;
+        int started = 0;
+        rig.Engine.OnBeep = [&](int) {
+            // The use box of a run is cleared while the next one runs.
+            if (++started == 3 && k.UnusedRun)
+                rig.Engine.SetRunUsed(0, k.UnusedRun, false);
+        };
+        rig.ScanSpeeds(Accelerations({2, 3, 4}), 10);
+        const QStringList rows = rig.Rows();
+        ASSERT_GE(rows.size(), 5) << rows.join('\n').toStdString();
+        EXPECT_EQ(rows[0].section('|', 2, 2), QStringLiteral("4.90")) << k.Name;
+        EXPECT_EQ(rows[1].section('|', 2, 2), QStringLiteral("3.23")) << k.Name;
+        EXPECT_EQ(rows[2].section('|', 2, 2), QStringLiteral("2.40")) << k.Name;
+        EXPECT_EQ(rows[3].section('|', 2, 2), QString::fromLatin1(k.Average)) << k.Name;
+        EXPECT_EQ(rows[4].section('|', 2, 2), QString::fromLatin1(k.Deviation)) << k.Name;
+        EXPECT_EQ(rows.size(), 5) << "the previous summary rows make way for the next test";
+    }
+}
+
+TEST(SummaryRows, MinutesAndSecondsAverageInTheSameFormat)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime});
+    rig.Engine.Table.Columns[2].ColAvg = true;
+    rig.Conditions.TimeFormat = 1;
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 3;
+    rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
+    const QStringList rows = rig.Rows();
+    ASSERT_GE(rows.size(), 3) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[1].section('|', 2, 2), QStringLiteral("00:03.00"));
+    EXPECT_EQ(rows[2].section('|', 2, 2), QStringLiteral("Avg=00:01.50"));
+}
+
+TEST(SummaryRows, AButtonFaceCellClosesAGroupAndOnlyTheLastGroupIsSummarised)
+{
+    // Rows of column 2 from the first result row on; the summary goes below them.
+    struct Line {
+        const char *Text;
+        int Run; // 0: no run number
+        bool Used;
+        bool ButtonFace;
+    };
+    struct Case {
+        const char *Name;
+        bool ColAvg;
+        std::vector<Line> Lines;
+        std::vector<const char *> Summary;
+    };
+    const Case cases[] = {
+        {"one group",
+         true,
+         {{"4.90", 1, true, false}, {"3.20", 2, true, false}, {"2.40", 3, true, false}},
+         {"Avg=3.50", "StDv=1.277"}},
+        {"two groups split by a separator row",
+         true,
+         {{"10.00", 1, true, false},
+          {"12.00", 2, true, false},
+          {"Time (s)", 0, true, true},
+          {"4.00", 1, true, false},
+          {"6.00", 2, true, false}},
+         {"Avg=5.00", "StDv=1.414"}},
+        // The previous test's summary row carries its last run, here unticked: it still closes
+        // the group, and the unticked run inside the last group stays out.
+        {"boundary on a row of an unused run",
+         true,
+         {{"10.00", 1, true, false},
+          {"12.00", 2, false, false},
+          {"Avg=10.00", 2, false, true},
+          {"4.00", 3, true, false},
+          {"9.00", 4, false, false},
+          {"6.00", 5, true, false}},
+         {"Avg=5.00", "StDv=1.414"}},
+        {"deviation around the group's own mean, in the first summary row",
+         false,
+         {{"100.00", 1, true, false},
+          {"StDv=0.000", 1, true, true},
+          {"50.00", 2, true, false},
+          {"70.00", 3, true, false},
+          {"StDv=14.142", 3, true, true},
+          {"20.00", 4, true, false},
+          {"22.00", 5, true, false},
+          {"24.00", 6, true, false}},
+         {"StDv=2.000"}},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        TResultTable &table = rig.Engine.Table;
+        table.Columns[2].ColAvg = k.ColAvg;
+        table.Columns[2].StdDev = true;
+        int r = rig.FirstResultRow();
+        for (const Line &line : k.Lines) {
+            table.SetText(2, r, QString::fromLatin1(line.Text));
+            table.Rows[static_cast<size_t>(r)].RunNumber = line.Run;
+            if (line.Run != 0)
+                rig.Engine.SetRunUsed(0, line.Run, line.Used);
+            if (line.ButtonFace)
+                table.SetRowColour(r, CellButtonFaceColour);
+            ++r;
+        }
+        table.Row = table.RowsWritten = r;
+        rig.Engine.PutLine.Label = T("IDS_SPEED_END");
+        rig.Engine.WriteSummaryRows();
+        for (size_t i = 0; i < k.Summary.size(); ++i)
+            EXPECT_EQ(table.Text(2, r + static_cast<int>(i)).toStdString(), k.Summary[i]) << k.Name;
+        EXPECT_EQ(table.Row, r + static_cast<int>(k.Summary.size())) << k.Name;
+    }
+}
+
+TEST(SummaryRows, ASeparatorRowKeepsEarlierResultsOutOfTheNextAverages)
+{
+    TReportRig rig;
+    ZeroToHundred(rig);
+    rig.Conditions.NoBlankLine = false;
+    TResultTable &table = rig.Engine.Table;
+    table.Columns[2].ColAvg = true;
+    table.Columns[2].StdDev = true;
+    rig.ScanSpeeds(Accelerations({3}), 10);
+    // Between two files the window puts a separator row in the button-face colour.
+    table.SetText(2, table.Row, QStringLiteral("0-100 (s)"));
+    table.SetRowColour(table.Row, CellButtonFaceColour);
+    ++table.Row;
+    ++table.RowsWritten;
+    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    const QStringList rows = rig.Rows();
+    ASSERT_GE(rows.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[rows.size() - 2].section('|', 2, 2).toStdString(), "Avg=3.65")
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.last().section('|', 2, 2).toStdString(), "StDv=1.768");
+}
+
+TEST(SummaryRows, RemovedSummaryRowsTakeTheirGroupBoundaryWithThem)
+{
+    // Without a blank line the next test's start line replaces the summary rows, so the tests
+    // are summarised together even when the window has coloured those rows.
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, 0, 0});
+    TResultTable &table = rig.Engine.Table;
+    table.Columns[2].ColAvg = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartImmediately = true;
+    c.ContinuousTesting = false;
+    c.RepeatCount = 3;
+    c.EndTimeOn = true;
+    c.EndTime = 3;
+    c.NoBlankLine = true;
+    c.Beep = TTestConditions::BeepAtEnd;
+    int tests = 0;
+    rig.Engine.OnBeep = [&](int) {
+        ++tests;
+        table.SetRowColour(table.Row - 1, CellButtonFaceColour);
+    };
+    rig.ScanSpeeds(std::vector<double>(100, 30.0), 10);
+    const QStringList rows = rig.Rows();
+    ASSERT_EQ(tests, 3);
+    ASSERT_EQ(rows.size(), 2 * tests + 1) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.last().section('|', 2, 2).toStdString(), "Avg=1.50")
+        << rows.join('\n').toStdString();
+}
+
+TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
+{
+    struct Case {
+        const char *Name;
+        uint8_t Capture;
+        int LineNumber;
+        double Expected;
+    };
+    // Speed lines every 10 km/h at s / 30 - 0.1 s (see the speed-line cases).
+    const Case cases[] = {
+        {"second line", TMemoryStore::AtLine, 2, 20.0 / 30 - 0.1},
+        {"every line, the last remains", TMemoryStore::AtLine, 0, 90.0 / 30 - 0.1},
+        {"end of test", TMemoryStore::AtEnd, 0, 100.0 / 30 - 0.1},
+        {"start of test", TMemoryStore::AtStart, 0, 0.0},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, 1001});
+        TMemoryStore &store = rig.Stores.Store(1);
+        store.Value = -1;
+        store.Column = 2;
+        store.Capture = k.Capture;
+        store.LineNumber = k.LineNumber;
+        TTestConditions &c = rig.Conditions;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 0;
+        c.StartIncreasing = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 100;
+        c.ContinuousTesting = false;
+        c.LineSpeedOn = true;
+        c.LineSpeedStep = 10;
+        rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
+        EXPECT_NEAR(store.Value, k.Expected, 1e-9) << k.Name;
+        EXPECT_EQ(static_cast<double>(rig.Engine.MathsVariables[61]), store.Value) << k.Name;
+    }
+}
+
+TEST(MemoryStores, AColumnAverageIsTakenFromTheAverageRow)
+{
+    TReportRig rig;
+    ZeroToHundred(rig);
+    rig.Engine.Table.Columns[2].ColAvg = true;
+    TMemoryStore &store = rig.Stores.Store(3);
+    store.Column = 2;
+    store.Capture = TMemoryStore::ColumnAverage;
+    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    EXPECT_NEAR(store.Value, 3.65, 1e-9);
+}
+
+TEST(MemoryStores, NamesAndValuesSurviveInTheSettings)
+{
+    TMemoryStoreSet stores;
+    stores.Load();
+    EXPECT_EQ(stores.Store(3).Name, QStringLiteral("M3"));
+    stores.Store(3).Name = QStringLiteral("Brake 80");
+    stores.Store(3).Value = -1.5;
+    stores.Store(3).Column = 4;
+    stores.Save();
+    TMemoryStoreSet again;
+    again.Load();
+    EXPECT_EQ(again.Store(3).Name, QStringLiteral("Brake 80"));
+    EXPECT_EQ(again.Store(3).Value, -1.5);
+    EXPECT_EQ(again.Store(3).Column, -1) << "the binding is not kept";
+    EXPECT_TRUE(SettingsStore::SectionExists(u"\\Memory Stores\\10"));
+}
+
+TEST(MemoryStores, FollowColumnInsertionAndDeletion)
+{
+    TMemoryStoreSet stores;
+    stores.Store(1).Column = 3;
+    stores.Store(2).Column = 5;
+    stores.ColumnInserted(4);
+    EXPECT_EQ(stores.Store(1).Column, 3);
+    EXPECT_EQ(stores.Store(2).Column, 6);
+    stores.ColumnDeleted(3);
+    EXPECT_EQ(stores.Store(1).Column, -1);
+    EXPECT_EQ(stores.Store(2).Column, 5);
+}
+
+TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TReportRig rig;
+    ZeroToHundred(rig);
+    TAutoSave &save = rig.Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = dir.path() + QStringLiteral("/Brake");
+    save.FileIndex = 3;
+    save.Extension = QStringLiteral(".csv");
+    rig.Conditions.NewFilePerTest = true;
+    QStringList saved;
+    QList<int> firstRowsAtSave;
+    rig.Engine.OnAutoSave = [&](const QString &name, int format, bool replace) {
+        saved << name;
+        firstRowsAtSave << rig.Engine.Table.Text(2, 1).isEmpty();
+        EXPECT_EQ(format, 0);
+        EXPECT_FALSE(replace);
+        return true;
+    };
+    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    EXPECT_EQ(saved, QStringList({dir.path() + QStringLiteral("/Brake-3.csv"),
+                                  dir.path() + QStringLiteral("/Brake-4.csv")}));
+    EXPECT_EQ(save.FileIndex, 5);
+    const QStringList rows = rig.Rows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].section('|', 2, 2), QStringLiteral("2.40")) << "only the last test remains";
+}
+
+TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)
+{
+    TReportRig rig;
+    ZeroToHundred(rig);
+    TAutoSave &save = rig.Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = QStringLiteral("/nonexistent-folder-of-the-report/Brake");
+    save.FileIndex = 3;
+    rig.Conditions.NewFilePerTest = true;
+    bool called = false;
+    rig.Engine.OnAutoSave = [&](const QString &, int, bool) { return called = true; };
+    rig.ScanSpeeds(Accelerations({2}), 10);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(save.FileIndex, 3);
+    ASSERT_EQ(rig.Messages.size(), 1);
+    EXPECT_TRUE(rig.Messages[0].startsWith(T("IDS_AUTOSAVEDIR_ERR")));
+}
+
+TEST(TestDefinition, RoundTripsThroughItsSection)
+{
+    TTestConditions c;
+    c.Beep = 5;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 100.25;
+    c.StartDecreasing = true;
+    c.EndSpeedOn = true;
+    c.MFDDStartPercent = 80;
+    c.MFDDEndPercent = 10;
+    c.LineSpeeds = {10, 20.5, 0, 40};
+    c.LineDistanceStep = 25;
+    c.AccelSmoothing = 0;
+    c.CommentRows = 3;
+    c.AutoSave = {true, 1, 7, QStringLiteral("/data/Brake test"), QStringLiteral(".csv")};
+    c.SpeedColumns[6] = {TSpeedColumn::DistToDist,  0,    400,  -1, 0,
+                         QStringLiteral("0-400 m"), true, false};
+    c.RepeatCount = 4;
+    const QStringList section = WriteTestConditionsSection(c);
+    QStringList warnings;
+    const TTestConditions back = ReadTestConditionsSection(section, &warnings);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(WriteTestConditionsSection(back), section);
+    EXPECT_EQ(back.StartSpeed, 100.25);
+    EXPECT_EQ(back.SpeedColumns[6].Name, QStringLiteral("0-400 m"));
+    EXPECT_EQ(back.AutoSave.BaseName, QStringLiteral("/data/Brake test"));
+}
+
+TEST(TestDefinition, UnknownAndUnreadableSettingsAreReportedAndSkipped)
+{
+    QStringList warnings;
+    const TTestConditions c =
+        ReadTestConditionsSection({QStringLiteral("StartSpeed=abc"), QStringLiteral("Colour=red"),
+                                   QStringLiteral("EndSpeed=60"), QStringLiteral("StartSpeedOn=2")},
+                                  &warnings);
+    EXPECT_EQ(warnings.size(), 3);
+    EXPECT_EQ(c.StartSpeed, 0.0);
+    EXPECT_EQ(c.EndSpeed, 60.0);
+    EXPECT_FALSE(c.StartSpeedOn);
+}
+
+TEST(TestDefinition, SmoothingZeroBecomesTwoAtTheStartAndIsSavedSo)
+{
+    TReportRig rig;
+    rig.Conditions.AccelSmoothing = 0;
+    rig.Engine.StartTest();
+    EXPECT_EQ(rig.Conditions.AccelSmoothing, 2);
+    EXPECT_TRUE(
+        WriteTestConditionsSection(rig.Conditions).contains(QStringLiteral("AccelSmoothing=2")));
+}
+
+TEST(ResultRows, ClearingStartsAfterTheCommentRowsAndKeepsThem)
+{
+    TReportRig rig;
+    rig.Conditions.CommentRows = 2;
+    rig.Engine.Table.SetText(0, 1, QStringLiteral("Driver: A"));
+    rig.Engine.ClearResults();
+    rig.Conditions.StartImmediately = true;
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.EndTimeOn = true;
+    rig.Conditions.EndTime = 1;
+    rig.ScanSpeeds(std::vector<double>(20, 30.0), 10);
+    EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
+    EXPECT_TRUE(rig.Cell(2, 0).isEmpty());
+    EXPECT_EQ(rig.Cell(3, 0), T("IDS_START"));
+    EXPECT_EQ(rig.Cell(4, 0), T("IDS_TIME_END"));
+    rig.Engine.ClearResults();
+    EXPECT_TRUE(rig.Rows().isEmpty());
+    EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
+    EXPECT_EQ(rig.Engine.Table.Row, 3);
+}
