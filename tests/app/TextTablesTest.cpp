@@ -64,8 +64,10 @@ TEST(TextTables, EveryTableOfTheProgramIsChecked)
     std::set<std::string> forms;
     for (const TTranslationTable &table : RegisteredTranslationTables())
         forms.insert(table.Form);
-    for (const char *form : {"TMain", "TMain.Items", "TKVO_File_Routines", "TDAXO_Comms",
-                             "TCOMPortForm", "UnitsOfMeasurement"})
+    // One form at least from each library that has texts.
+    for (const char *form :
+         {"TSettingsStore", "UnitsOfMeasurement", "TChannels", "TKVO_File_Routines", "TDAXO_Comms",
+          "TCOMPortForm", "TKalmanSmoother", "TRepGen", "TMain", "TMain.Items"})
         EXPECT_TRUE(forms.count(form)) << form;
 }
 
