@@ -97,7 +97,7 @@ const TTranslationEntry ChannelTexts[] = {
      "Accelerazione laterale"},
     {"IDS_CH_LONGACCFROMSPEED", "Acceleration from speed", "Accélération d'après la vitesse",
      "Beschleunigung aus der Geschwindigkeit", "Accelerazione dalla velocità"},
-    {"IDS_CH_DISTANCE", "Distance", "Distance", "Strecke", "Distanza"},
+    {"IDS_CH_DISTANCE", "Distance", "Distance", "Distanz", "Distanza"},
     {"IDS_CH_RUNTIME", "Run time", "Durée", "Laufzeit", "Durata"},
     {"IDS_CH_ABSOLUTEHEADING", "Absolute heading", "Cap absolu", "Absoluter Kurs",
      "Direzione assoluta"},

@@ -85,7 +85,7 @@ const TTranslationEntry ItemCaptions[] = {
     {"Units_Menu", "Units of measurement", "Unités de mesure", "Maßeinheiten", "Unità di misura"},
     {"Velocity_Item", "Speed", "Vitesse", "Geschwindigkeit", "Velocità"},
     {"ppKnots_Item", "knots", "nœuds", "Knoten", "nodi"},
-    {"Distance_Item", "Distance", "Distance", "Strecke", "Distanza"},
+    {"Distance_Item", "Distance", "Distance", "Distanz", "Distanza"},
     {"ppMetres_Item", "Metres", "Mètres", "Meter", "Metri"},
     {"ppFeet_Item", "Feet", "Pieds", "Fuß", "Piedi"},
     {"WideScreen_Item", "WideScreen", "Écran large", "Breitbild", "Schermo panoramico"},
