@@ -1,14 +1,23 @@
 // Loading and saving an hour of 100 Hz data (360,000 lines: the standard columns and 8 extra
-// channels), against a bare pass that only splits the data lines and converts every field with
-// std::from_chars. The file is written by the benchmark itself.
+// channels), against a bare pass that only reads the file, splits the data lines and converts
+// every field with std::from_chars. The files are written by the benchmark itself.
 //
-//   BM_BarePass     read + split + from_chars
-//   BM_FullLoad     the file routines' load into slot 1, derived channels included
-//   BM_LoadRatio    both, timed alternately in one run; "ratio" = fastest full / fastest bare
-//   BM_Save         the file routines' save of the loaded slot; counter "MB/s"
+// What the user waits for is the Load command on a freshly started program, so every load
+// figure comes from a process of its own (this executable started again with DAXO_BENCH_CHILD
+// set), measured beside the bare pass in a process of its own in the same run:
 //
-// Peak memory: the benchmark starts itself again with DAXO_BENCH_PEAK set; that process only
-// loads the file and prints its VmHWM next to file size + slot size + 32 MB.
+//   BM_Load/N        the Load command's path (main run plus working copy in slot 0) on a file of
+//                    N hours, against the bare pass on the same file: the fastest of several
+//                    alternating runs of each ("ratio"), and the highest peak RSS (VmHWM) of
+//                    those runs ("peak_ratio" = load peak / (file size + the run's arrays)).
+//                    N = 1, 2, 4 shows the scaling.
+//   BM_SecondLoad    the same command into a slot that already holds a run of the same size:
+//                    the peak of the second load alone (VmHWM reset between the two).
+//   BM_HostileLoad   peak RSS of the same command on files that hold almost nothing: 50 MB of
+//                    blank lines, and 10 MB of junk lines around three good samples.
+//   BM_WarmLoad      the same command repeated in this process (caches warm): a second line
+//                    only, never the headline.
+//   BM_Save          the file routines' save of the loaded slot; counter "MB/s".
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -17,11 +26,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,7 +46,7 @@
 namespace
 {
 
-constexpr int Lines = 360000;
+constexpr int Lines = 360000; // one hour at 100 Hz
 
 class THost : public TFileRoutinesHost
 {
@@ -53,91 +64,129 @@ public:
     TNullProgress Null;
 };
 
-struct TFixture {
-    QTemporaryDir Dir;
-    QString File;
+// Writes `hours` hours of 100 Hz data to `path`.
+void Generate(const QString &path, int hours)
+{
+    using namespace kvo;
+    const int lines = Lines * hours;
+    TRunData run;
+    run.SampleCount = lines;
+    run.LogRate = 100.0;
+    auto d = [&](int id) -> std::vector<double> & {
+        return run.D[static_cast<size_t>(id)].Mutable();
+    };
+    auto f = [&](int id) -> std::vector<float> & {
+        return run.F[static_cast<size_t>(id)].Mutable();
+    };
+    auto b = [&](int id) -> std::vector<uint8_t> & {
+        return run.B[static_cast<size_t>(id)].Mutable();
+    };
+    for (int id : {ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight, ChSpeedQuality,
+                   ChEventTime})
+        d(id).resize(static_cast<size_t>(lines));
+    for (int id : {ChVerticalVelocity, ChGPSLongAcc, ChGPSLatAcc, ChYawRate, ChLatAccYaw})
+        f(id).resize(static_cast<size_t>(lines));
+    for (int id : {ChSatellites, ChGlonassSats, ChGPSSats, ChSolutionType})
+        b(id).resize(static_cast<size_t>(lines));
+    for (int e = 1; e <= 8; ++e)
+        run.Extra[static_cast<size_t>(e)].resize(static_cast<size_t>(lines));
+    const double start = 8 * 3600.0;
+    for (int i = 0; i < lines; ++i) {
+        const auto k = static_cast<size_t>(i);
+        // Whole hundredths, so that runs longer than a day still step by one period.
+        const long long hundredths = (static_cast<long long>(start) * 100 + i) % 8640000;
+        const double t = static_cast<double>(hundredths) / 100.0;
+        const int h = static_cast<int>(t / 3600), m = static_cast<int>(t / 60) % 60;
+        d(ChTime)[k] = h * 10000 + m * 100 + (t - h * 3600 - m * 60);
+        d(ChLatitude)[k] = 3000.0 + 0.5 * std::sin(i * 1e-4);
+        d(ChLongitude)[k] = 60.0 + 0.5 * std::cos(i * 1e-4);
+        d(ChSpeed)[k] = 80.0 + 40.0 * std::sin(i * 3e-4);
+        d(ChHeading)[k] = std::fmod(i * 0.02, 360.0);
+        d(ChHeight)[k] = 120.0 + std::sin(i * 1e-3);
+        d(ChSpeedQuality)[k] = 0.2;
+        f(ChVerticalVelocity)[k] = static_cast<float>(std::cos(i * 1e-3));
+        f(ChGPSLongAcc)[k] = static_cast<float>(0.3 * std::sin(i * 1e-2));
+        f(ChGPSLatAcc)[k] = static_cast<float>(0.5 * std::cos(i * 1e-2));
+        f(ChYawRate)[k] = static_cast<float>(10.0 * std::sin(i * 2e-3));
+        f(ChLatAccYaw)[k] = static_cast<float>(0.4 * std::sin(i * 2e-3));
+        b(ChSatellites)[k] = 11;
+        b(ChGlonassSats)[k] = 5;
+        b(ChGPSSats)[k] = 6;
+        b(ChSolutionType)[k] = 4;
+        for (int e = 1; e <= 8; ++e)
+            run.Extra[static_cast<size_t>(e)][k] =
+                static_cast<float>(e * 10.0 + std::sin(i * 1e-3 * e));
+    }
+    TSaveSelection sel;
+    for (TSaveBox box : {BoxSats, BoxTime, BoxLat, BoxLong, BoxVel, BoxHead, BoxHeight, BoxZVel,
+                         BoxGPSLongacc, BoxGPSLatacc, BoxGlonassSats, BoxGPSSats, BoxVelQuality,
+                         BoxEvent1, BoxYaw, BoxLataccYaw, BoxSolutionType})
+        sel.Box[box] = true;
+    TWriteSettings s;
+    s.Comments = {QStringLiteral("Log Rate (Hz) : 100")};
+    for (int e = 1; e <= 8; ++e) {
+        sel.Extra[static_cast<size_t>(e)] = true;
+        s.ExtraNames[static_cast<size_t>(e)] = QStringLiteral("CAN %1").arg(e);
+        s.ExtraUnits[static_cast<size_t>(e)] = QStringLiteral("u");
+    }
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    WriteRunText(out, run, sel, s, {});
+}
+
+// A program's model and file routines in this process.
+struct TProgram {
     std::unique_ptr<TGlobalVariables> Model;
     THost Host;
     std::unique_ptr<TKVO_File_Routines> Routines;
 
-    TFixture()
+    TProgram()
     {
-        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toLocal8Bit());
         TGlobalVariablesSetup setup;
         setup.CPUMeasureMilliseconds = 0;
         Model = std::make_unique<TGlobalVariables>(setup);
         Routines = std::make_unique<TKVO_File_Routines>(*Model, Host);
-        File = Dir.filePath(QStringLiteral("hour.kvo"));
-        Generate();
     }
 
-    void Generate()
+    // The Load command: the main run, with the working copy in slot 0.
+    bool Load(const QString &file)
     {
-        using namespace kvo;
-        TRunData run;
-        run.SampleCount = Lines;
-        run.LogRate = 100.0;
-        auto d = [&](int id) -> std::vector<double> & { return run.D[static_cast<size_t>(id)]; };
-        auto f = [&](int id) -> std::vector<float> & { return run.F[static_cast<size_t>(id)]; };
-        auto b = [&](int id) -> std::vector<uint8_t> & { return run.B[static_cast<size_t>(id)]; };
-        for (int id : {ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight,
-                       ChSpeedQuality, ChEventTime})
-            d(id).resize(Lines);
-        for (int id : {ChVerticalVelocity, ChGPSLongAcc, ChGPSLatAcc, ChYawRate, ChLatAccYaw})
-            f(id).resize(Lines);
-        for (int id : {ChSatellites, ChGlonassSats, ChGPSSats, ChSolutionType})
-            b(id).resize(Lines);
-        for (int e = 1; e <= 8; ++e)
-            run.Extra[static_cast<size_t>(e)].resize(Lines);
-        const double start = 8 * 3600.0;
-        for (int i = 0; i < Lines; ++i) {
-            const auto k = static_cast<size_t>(i);
-            const double t = start + i * 0.01;
-            const int h = static_cast<int>(t / 3600), m = static_cast<int>(t / 60) % 60;
-            d(ChTime)[k] = h * 10000 + m * 100 + (t - h * 3600 - m * 60);
-            d(ChLatitude)[k] = 3000.0 + 0.5 * std::sin(i * 1e-4);
-            d(ChLongitude)[k] = 60.0 + 0.5 * std::cos(i * 1e-4);
-            d(ChSpeed)[k] = 80.0 + 40.0 * std::sin(i * 3e-4);
-            d(ChHeading)[k] = std::fmod(i * 0.02, 360.0);
-            d(ChHeight)[k] = 120.0 + std::sin(i * 1e-3);
-            d(ChSpeedQuality)[k] = 0.2;
-            f(ChVerticalVelocity)[k] = static_cast<float>(std::cos(i * 1e-3));
-            f(ChGPSLongAcc)[k] = static_cast<float>(0.3 * std::sin(i * 1e-2));
-            f(ChGPSLatAcc)[k] = static_cast<float>(0.5 * std::cos(i * 1e-2));
-            f(ChYawRate)[k] = static_cast<float>(10.0 * std::sin(i * 2e-3));
-            f(ChLatAccYaw)[k] = static_cast<float>(0.4 * std::sin(i * 2e-3));
-            b(ChSatellites)[k] = 11;
-            b(ChGlonassSats)[k] = 5;
-            b(ChGPSSats)[k] = 6;
-            b(ChSolutionType)[k] = 4;
-            for (int e = 1; e <= 8; ++e)
-                run.Extra[static_cast<size_t>(e)][k] =
-                    static_cast<float>(e * 10.0 + std::sin(i * 1e-3 * e));
-        }
-        TSaveSelection sel;
-        for (TSaveBox box : {BoxSats, BoxTime, BoxLat, BoxLong, BoxVel, BoxHead, BoxHeight, BoxZVel,
-                             BoxGPSLongacc, BoxGPSLatacc, BoxGlonassSats, BoxGPSSats, BoxVelQuality,
-                             BoxEvent1, BoxYaw, BoxLataccYaw, BoxSolutionType})
-            sel.Box[box] = true;
-        TWriteSettings s;
-        s.Comments = {QStringLiteral("Log Rate (Hz) : 100")};
-        for (int e = 1; e <= 8; ++e) {
-            sel.Extra[static_cast<size_t>(e)] = true;
-            s.ExtraNames[static_cast<size_t>(e)] = QStringLiteral("CAN %1").arg(e);
-            s.ExtraUnits[static_cast<size_t>(e)] = QStringLiteral("u");
-        }
-        QFile out(File);
-        out.open(QIODevice::WriteOnly);
-        WriteRunText(out, run, sel, s, {});
-    }
-
-    bool Load()
-    {
-        const QFileInfo info(File);
+        const QFileInfo info(file);
         Routines->FileInfo.NamePreset = true;
         Routines->FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
         Routines->FileInfo.PresetName = info.fileName();
-        return Routines->LoadFile(1, false, false, false, true);
+        return Routines->LoadRun(1, true);
+    }
+
+    // Bytes of the main run's arrays.
+    long long SlotBytes() const
+    {
+        long long bytes = 0;
+        for (int id : kvo::StandardIds())
+            bytes += static_cast<long long>(Model->GetChannelSampleCount(id, 1)) *
+                     (kvo::StorageOf(id) == kvo::TStorage::Double   ? 8
+                      : kvo::StorageOf(id) == kvo::TStorage::Single ? 4
+                                                                    : 1);
+        for (int e = FirstCANChannelId; e <= LastCANChannelId; ++e)
+            bytes += static_cast<long long>(Model->GetChannelSampleCount(e, 1)) * 4;
+        return bytes;
+    }
+};
+
+struct TFixture {
+    QTemporaryDir Dir;
+    std::array<QString, 5> Files; // by hours: 1, 2, 4
+
+    TFixture() { qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toLocal8Bit()); }
+
+    const QString &File(int hours)
+    {
+        QString &f = Files[static_cast<size_t>(hours)];
+        if (f.isEmpty()) {
+            f = Dir.filePath(QStringLiteral("run%1h.kvo").arg(hours));
+            Generate(f, hours);
+        }
+        return f;
     }
 };
 
@@ -184,68 +233,6 @@ double BarePass(const QString &file)
     return sum;
 }
 
-void BM_BarePass(benchmark::State &state)
-{
-    TFixture &fx = Fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BarePass(fx.File));
-    state.SetBytesProcessed(state.iterations() * QFileInfo(fx.File).size());
-}
-BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond);
-
-void BM_FullLoad(benchmark::State &state)
-{
-    TFixture &fx = Fixture();
-    for (auto _ : state) {
-        if (!fx.Load())
-            state.SkipWithError("load failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(fx.File).size());
-    state.counters["samples"] = fx.Model->FileData.SampleCount[1];
-}
-BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
-
-void BM_LoadRatio(benchmark::State &state)
-{
-    TFixture &fx = Fixture();
-    using Clock = std::chrono::steady_clock;
-    // The fastest of several alternating runs of each: other work on the machine only ever
-    // adds time, so the minimum is the least noisy figure of both.
-    double bare = 1e30, full = 1e30;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(BarePass(fx.File));
-        auto t1 = Clock::now();
-        fx.Load();
-        auto t2 = Clock::now();
-        bare = std::min(bare, std::chrono::duration<double>(t1 - t0).count());
-        full = std::min(full, std::chrono::duration<double>(t2 - t1).count());
-    }
-    state.counters["bare_ms"] = bare * 1e3;
-    state.counters["full_ms"] = full * 1e3;
-    state.counters["ratio"] = full / bare;
-}
-BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond)->Iterations(9);
-
-void BM_Save(benchmark::State &state)
-{
-    TFixture &fx = Fixture();
-    if (fx.Model->FileData.SampleCount[1] != Lines)
-        fx.Load();
-    fx.Routines->SaveAllChannels(1, fx.Dir.filePath(QStringLiteral("warm.kvo")));
-    const QString out = fx.Dir.filePath(QStringLiteral("saved.kvo"));
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        if (!fx.Routines->WriteRun(1, out))
-            state.SkipWithError("save failed");
-        bytes += QFileInfo(out).size();
-    }
-    state.SetBytesProcessed(bytes);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-
 long ReadKb(const char *key)
 {
     std::ifstream status("/proc/self/status");
@@ -257,68 +244,190 @@ long ReadKb(const char *key)
     return -1;
 }
 
-// The peak-memory process: set up, note the memory before, load once, report.
-void BM_PeakMemory(benchmark::State &state)
+// One measurement in a fresh process: `mode` is "bare", "load" or "second". Returns the
+// child's "seconds peakKB arraysKB" line split, or an empty list when it failed.
+QList<QByteArray> RunChild(const char *mode, const QString &file)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DAXO_BENCH_CHILD"), QString::fromLatin1(mode));
+    env.insert(QStringLiteral("DAXO_BENCH_FILE"), file);
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), {});
+    child.waitForFinished(-1);
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || fields.size() != 3)
+        return {};
+    return fields;
+}
+
+void BM_Load(benchmark::State &state)
 {
     TFixture &fx = Fixture();
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString &file = fx.File(static_cast<int>(state.range(0)));
+    const double fileKb = static_cast<double>(QFileInfo(file).size()) / 1024.0;
+    // The fastest of alternating runs of each: other work on the machine only ever adds time.
+    double bare = 1e30, load = 1e30, barePeak = 0, loadPeak = 0, arrays = 0;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DAXO_BENCH_PEAK"), fx.File);
-        child.setProcessEnvironment(env);
-        child.start(self, {});
-        child.waitForFinished(-1);
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() == 4) {
-            state.counters["peak_MB"] = fields[0].toDouble() / 1024.0;
-            state.counters["before_MB"] = fields[1].toDouble() / 1024.0;
-            state.counters["file_MB"] = fields[2].toDouble() / 1024.0;
-            state.counters["slot_MB"] = fields[3].toDouble() / 1024.0;
-            state.counters["limit_MB"] =
-                (fields[2].toDouble() + fields[3].toDouble()) / 1024.0 + 32.0;
-        } else {
-            state.SkipWithError("peak-memory process failed");
+        const QList<QByteArray> b = RunChild("bare", file);
+        const QList<QByteArray> l = RunChild("load", file);
+        if (b.isEmpty() || l.isEmpty()) {
+            state.SkipWithError("measuring process failed");
+            return;
+        }
+        bare = std::min(bare, b[0].toDouble());
+        load = std::min(load, l[0].toDouble());
+        barePeak = std::max(barePeak, b[1].toDouble());
+        loadPeak = std::max(loadPeak, l[1].toDouble());
+        arrays = l[2].toDouble();
+    }
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["ratio"] = load / bare;
+    state.counters["file_MB"] = fileKb / 1024.0;
+    state.counters["arrays_MB"] = arrays / 1024.0;
+    state.counters["bare_peak_MB"] = barePeak / 1024.0;
+    state.counters["peak_MB"] = loadPeak / 1024.0;
+    state.counters["peak_ratio"] = loadPeak / (fileKb + arrays);
+}
+BENCHMARK(BM_Load)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SecondLoad(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    const QString &file = fx.File(1);
+    const double fileKb = static_cast<double>(QFileInfo(file).size()) / 1024.0;
+    double load = 1e30, peak = 0, arrays = 0;
+    for (auto _ : state) {
+        const QList<QByteArray> l = RunChild("second", file);
+        if (l.isEmpty()) {
+            state.SkipWithError("measuring process failed");
+            return;
+        }
+        load = std::min(load, l[0].toDouble());
+        peak = std::max(peak, l[1].toDouble());
+        arrays = l[2].toDouble();
+    }
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["peak_ratio"] = peak / (fileKb + arrays);
+}
+BENCHMARK(BM_SecondLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HostileLoad(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    const bool blank = state.range(0) == 0;
+    const QString file =
+        fx.Dir.filePath(blank ? QStringLiteral("blank.kvo") : QStringLiteral("three.kvo"));
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write("[header]\r\nsatellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity "
+                  "kmh\r\nheading\r\n\r\n[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n");
+        const QByteArray good = "009 102030.00 3000.12345 +60.54321 050.000 010.00\r\n";
+        const QByteArray junk = blank ? QByteArray("\n") : QByteArray("x\n");
+        const qint64 size = blank ? 50'000'000 : 10'000'000;
+        QByteArray block;
+        for (int i = 0; i < 1'000'000 / junk.size(); ++i)
+            block += junk;
+        for (qint64 written = 0; written < size; written += block.size()) {
+            if (!blank && written % 3'000'000 == 0)
+                out.write(good);
+            out.write(block);
         }
     }
-}
-BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Runs before the benchmark main when DAXO_BENCH_PEAK names a file: load it once and print
-// "VmHWM before-load fileKB slotKB", then leave.
-struct TPeakProcess {
-    TPeakProcess()
-    {
-        const char *file = std::getenv("DAXO_BENCH_PEAK");
-        if (!file)
+    double peak = 0;
+    for (auto _ : state) {
+        const QList<QByteArray> l = RunChild("hostile", file);
+        if (l.isEmpty()) {
+            state.SkipWithError("measuring process failed");
             return;
+        }
+        peak = std::max(peak, l[1].toDouble());
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = peak / 1024.0;
+    QFile::remove(file);
+}
+BENCHMARK(BM_HostileLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WarmLoad(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    const QString &file = fx.File(1);
+    TProgram program;
+    for (auto _ : state) {
+        if (!program.Load(file))
+            state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+BENCHMARK(BM_WarmLoad)->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    TProgram program;
+    program.Load(fx.File(1));
+    program.Routines->SaveAllChannels(1, fx.Dir.filePath(QStringLiteral("warm.kvo")));
+    const QString out = fx.Dir.filePath(QStringLiteral("saved.kvo"));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        if (!program.Routines->WriteRun(1, out))
+            state.SkipWithError("save failed");
+        bytes += QFileInfo(out).size();
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+// Runs before the benchmark main when DAXO_BENCH_CHILD is set: one measurement, printed as
+// "seconds VmHWM-KB arrays-KB", then leave ("generate" only writes DAXO_BENCH_FILE).
+struct TChildProcess {
+    TChildProcess()
+    {
+        const char *mode = std::getenv("DAXO_BENCH_CHILD");
+        const char *file = std::getenv("DAXO_BENCH_FILE");
+        if (!mode || !file)
+            return;
+        using Clock = std::chrono::steady_clock;
+        const QString path = QString::fromLocal8Bit(file);
+        // For profiling a load by hand: writes the one-hour file and leaves.
+        if (std::strcmp(mode, "generate") == 0) {
+            Generate(path, 1);
+            std::_Exit(0);
+        }
+        if (std::strcmp(mode, "bare") == 0) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(BarePass(path));
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            std::printf("%.6f %ld 0\n", s, ReadKb("VmHWM:"));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         QTemporaryDir dir;
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        TGlobalVariablesSetup setup;
-        setup.CPUMeasureMilliseconds = 0;
-        TGlobalVariables model(setup);
-        THost host;
-        TKVO_File_Routines routines(model, host);
-        const long before = ReadKb("VmRSS:");
-        const QFileInfo info(QString::fromLocal8Bit(file));
-        routines.FileInfo.NamePreset = true;
-        routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
-        routines.FileInfo.PresetName = info.fileName();
-        routines.LoadFile(1, false, false, false, true);
-        long slotBytes = 0;
-        for (int id : kvo::StandardIds())
-            slotBytes += static_cast<long>(model.GetChannelSampleCount(id, 1)) *
-                         (kvo::StorageOf(id) == kvo::TStorage::Double   ? 8
-                          : kvo::StorageOf(id) == kvo::TStorage::Single ? 4
-                                                                        : 1);
-        for (int e = 301; e <= 332; ++e)
-            slotBytes += static_cast<long>(model.GetChannelSampleCount(e, 1)) * 4;
-        std::printf("%ld %ld %lld %ld\n", ReadKb("VmHWM:"), before,
-                    static_cast<long long>(info.size() / 1024), slotBytes / 1024);
+        TProgram program;
+        if (std::strcmp(mode, "second") == 0) {
+            if (!program.Load(path))
+                std::_Exit(1);
+            // From here the peak is the second load's alone.
+            std::ofstream("/proc/self/clear_refs") << "5";
+        }
+        const auto t0 = Clock::now();
+        const bool ok = program.Load(path);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        // A hostile file is expected to load little or nothing; only its memory counts.
+        if (!ok && std::strcmp(mode, "hostile") != 0)
+            std::_Exit(1);
+        std::printf("%.6f %ld %lld\n", s, ReadKb("VmHWM:"), program.SlotBytes() / 1024);
         std::fflush(stdout);
         std::_Exit(0);
     }
 };
-const TPeakProcess kPeakProcess;
+const TChildProcess kChildProcess;
 
 } // namespace

@@ -184,7 +184,7 @@ void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
         return;
     // The measured heading stays as read: the accumulation works from its own values.
     const std::vector<double> &heading = run.D[ChHeading];
-    std::vector<double> &acc = run.D[ChAbsoluteHeading];
+    std::vector<double> &acc = run.D[ChAbsoluteHeading].Mutable();
     TPassReporter report(progress, progress.TurnRadiusLabel, count);
     acc[0] = 0.0;
     for (size_t i = 1; i < count; ++i) {
@@ -194,7 +194,7 @@ void ComputeRadiusOfTurn(TRunData &run, size_t count, bool hasSatellites,
     const std::vector<double> smooth =
         SmoothValues(acc, count, std::max(1, settings.TurnRadiusSmoothBy));
     const double rate = run.LogRate;
-    std::vector<double> &radius = run.D[ChRadiusOfTurn];
+    std::vector<double> &radius = run.D[ChRadiusOfTurn].Mutable();
     radius[0] = 0.0;
     for (size_t i = 1; i < count; ++i) {
         double yaw = std::fabs(smooth[i - 1] - smooth[i]) * rate;
@@ -221,35 +221,38 @@ void ComputeRelativeHeight(TRunData &run, size_t count, const TDerivedSettings &
     const double period = 1.0 / run.LogRate;
     const TPassReporter caption(progress, progress.RelHeightLabel, count); // no steps of its own
     double height = 0.0, prev = 0.0;
+    std::vector<float> &out = run.F[ChRelativeHeight].Mutable();
     for (size_t i = 0; i < count; ++i) {
         const double v = settings.Units.SpeedToKmh(smooth[i]) / KmhPerMps;
         const double a = (v - prev) / period;
         if (i > 0)
             height += period * period * a * 0.5 + prev * period;
         prev = v;
-        run.F[ChRelativeHeight][i] = static_cast<float>(settings.Units.MetresToDistance(height));
+        out[i] = static_cast<float>(settings.Units.MetresToDistance(height));
     }
 }
 
 void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSettings &settings,
                                 const TPassProgress &progress)
 {
-    std::vector<double> &out = run.D[ChCentreLineDeviation];
-    if (count == 0 || out.size() < count || run.LogRate <= 0.0)
+    if (count == 0 || run.D[ChCentreLineDeviation].size() < count || run.LogRate <= 0.0)
         return;
-    const bool hasTrigger = run.B[ChTriggerFlag].size() >= count;
+    std::vector<double> &out = run.D[ChCentreLineDeviation].Mutable();
+    const std::vector<uint8_t> &trigger = run.B[ChTriggerFlag];
+    const bool hasTrigger = trigger.size() >= count;
+    const std::vector<double> &heading = run.D[ChHeading];
+    const std::vector<double> &speed = run.D[ChSpeed];
+    auto at = [](const std::vector<double> &v, size_t i) { return i < v.size() ? v[i] : 0.0; };
     TPassReporter report(progress, progress.CentreLineLabel, count);
     for (size_t i = 0; i < count; ++i) {
         report.At(i);
-        if (i == 0 ||
-            (hasTrigger && run.B[ChTriggerFlag][i] == 1 && run.B[ChTriggerFlag][i - 1] == 0)) {
+        if (i == 0 || (hasTrigger && trigger[i] == 1 && trigger[i - 1] == 0)) {
             out[i] = 0.0;
             continue;
         }
         const double metres = CentreLineDeviationStep(
-            settings.Units.DistanceToMetres(out[i - 1]), run.Get(ChHeading, i - 1),
-            settings.Units.SpeedToKmh(run.Get(ChSpeed, i - 1)), settings.DeviationHeading,
-            run.LogRate);
+            settings.Units.DistanceToMetres(out[i - 1]), at(heading, i - 1),
+            settings.Units.SpeedToKmh(at(speed, i - 1)), settings.DeviationHeading, run.LogRate);
         out[i] = settings.Units.MetresToDistance(metres);
     }
 }

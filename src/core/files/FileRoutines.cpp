@@ -8,7 +8,13 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/GraphServices.h"
 #include "core/files/FileFormats.h"
@@ -28,16 +34,16 @@ using namespace kvo;
 namespace
 {
 
-template <typename T> std::vector<T> *SlotArray(TChannelInfo<T> *channel, int slot)
+template <typename T> TSampleArray<T> *SlotArray(TChannelInfo<T> *channel, int slot)
 {
     return channel && ValidSlot(slot) ? &channel->Values[static_cast<size_t>(slot)] : nullptr;
 }
 
 // The model's arrays of one standard id and slot, by storage type.
 struct TModelArrays {
-    std::vector<double> *D = nullptr;
-    std::vector<float> *F = nullptr;
-    std::vector<uint8_t> *B = nullptr;
+    TSampleArray<double> *D = nullptr;
+    TSampleArray<float> *F = nullptr;
+    TSampleArray<uint8_t> *B = nullptr;
 };
 
 TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
@@ -47,6 +53,46 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
     a.F = SlotArray(model.StandardChannel.SingleChannel(id), slot);
     a.B = SlotArray(model.StandardChannel.ByteChannel(id), slot);
     return a;
+}
+
+// A progress caption: "<text> :- <name>", cut to the 35 characters the display holds.
+QString Caption(const char *id, const QString &name)
+{
+    return (FileText(id) + QStringLiteral(" :- ") + name).left(35);
+}
+
+enum class TReadOutcome { Ok, CannotOpen, NotRegular };
+
+// Reads a logged-data file whole. Only a regular file is read, checked on the descriptor that
+// is read (a device or a pipe given as the file would never end, or block before any Cancel),
+// and only as many bytes as it had when opened: a file that grows meanwhile is read to that
+// size, one that shrinks to its new end.
+TReadOutcome ReadRegularFile(const QString &path, QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that opening a pipe without a writer returns at once.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return TReadOutcome::CannotOpen;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TReadOutcome::NotRegular;
+    }
+    const auto size = static_cast<qsizetype>(st.st_size);
+    bytes.resize(size);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return TReadOutcome::Ok;
 }
 
 } // namespace
@@ -103,6 +149,7 @@ void PutRun(TGlobalVariables &model, int slot, TRunData &&run)
 
 void CopyRun(TGlobalVariables &model, int from, int to)
 {
+    // The arrays are shared, not copied: whichever slot is changed first gets its own.
     if (!ValidSlot(from) || !ValidSlot(to) || from == to)
         return;
     for (int id : StandardIds()) {
@@ -237,6 +284,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         if (alsoIntoSlot0 && slot != 0)
             CopyRun(Model, slot, 0);
         Tag = 0;
+        FinishLoad();
         return true;
     }
 
@@ -279,18 +327,34 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     const QString name = info.fileName();
     Report.clear();
 
-    // Reading: the file is only read, never changed (no attribute is touched).
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A type the program writes but cannot read is refused before it is read.
+    const TFileKind kind = FileKindOf(path);
+    if (kind == TFileKind::Csv) {
+        Notifier().ShowError(FileText("IDS_SAVEONLYTYPE") + QLatin1Char(' ') + name);
+        Tag = 0;
+        return false;
+    }
+
+    // Reading: the file is only read, never changed (no attribute is touched); read, not
+    // mapped, so that a file another program shortens meanwhile cannot fault us.
+    TProgress &progress = Host.Progress();
+    TProgressScope readingScope(progress, Caption("IDS_LOADING_INTO_MEMORY", name), 250);
+    progress.Step(0, FileText("IDS_PLEASEWAIT"));
+    QByteArray contents;
+    switch (ReadRegularFile(path, contents)) {
+    case TReadOutcome::Ok:
+        break;
+    case TReadOutcome::CannotOpen:
         Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + path);
         SkipSourceUpdate = true;
         Tag = 0;
         return false;
+    case TReadOutcome::NotRegular:
+        Notifier().ShowError(FileText("IDS_INVALID_FILE"));
+        Tag = 0;
+        return false;
     }
-    FileInfo.FileSize = file.size();
-    // Read, not mapped: a file that another program shortens meanwhile must not fault us.
-    const QByteArray contents = file.readAll();
-    file.close();
+    FileInfo.FileSize = contents.size();
     const std::string_view bytes(contents.constData(), static_cast<size_t>(contents.size()));
 
     const bool mainRun = slot == 1 || alsoIntoSlot0;
@@ -299,7 +363,6 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         Model.DAXOType.SetGPSEngine(0);
         Model.DAXOType.SetUnitType(2);
     }
-    const TFileKind kind = FileKindOf(path);
     TReadSettings settings = ReadSettingsFor(slot, kind);
     TReadCallbacks callbacks;
     callbacks.AskLogRate = [this] { return AskLogRate(); };
@@ -307,10 +370,22 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         return Notifier().Ask(FileText("IDS_APPENDLOGRATEERROR"), TQuestionButtons::YesNo,
                               TAnswer::No) == TAnswer::Yes;
     };
-    callbacks.Progress = &Host.Progress();
-    // Progress captions longer than 35 characters are cut.
-    callbacks.ProgressLabel = (FileText("IDS_LOADING") + QStringLiteral(" :- ") + name).left(35);
+    callbacks.Progress = &progress;
+    callbacks.PreparingLabel = Caption("IDS_PREPARING", name);
+    callbacks.ProgressLabel = Caption("IDS_LOADING", name);
     callbacks.PassCaptions = PassCaptions();
+    callbacks.TruncatedRecord = FileText("IDS_TRUNCATEDRECORD");
+    // The run this load replaces is freed once the file has proved to hold samples, before the
+    // new arrays are filled, so that a load into an occupied slot needs no more memory than
+    // the first; until then a failing file leaves it as it was.
+    callbacks.ReleaseOldRun = [&] {
+        PutRun(Model, slot, TRunData());
+        fd.SetSampleCount(slot, 0);
+        if (alsoIntoSlot0 && slot != 0) {
+            PutRun(Model, 0, TRunData());
+            fd.SetSampleCount(0, 0);
+        }
+    };
 
     TRunData existing;
     if (append) {
@@ -319,6 +394,7 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         existing.LogRate = fd.GetLogRate(slot);
     }
     TReadResult result = ReadLoggedData(bytes, settings, callbacks, append ? &existing : nullptr);
+    contents = QByteArray(); // the run is built; the file's bytes are not needed any more
 
     if (result.Status != TReadStatus::Ok) {
         // A failed append gives the slot its run back as it was (the reader hands it back).
@@ -362,12 +438,17 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
             FileText("IDS_SATSDROPOUTWARNING") + QLatin1Char('\n') +
             FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
     }
-    // An open smoother shows the statistics of the run just loaded.
+    FinishLoad();
+    return true;
+}
+
+void TKVO_File_Routines::FinishLoad()
+{
+    // An open smoother shows the statistics of the run just loaded or recalculated.
     if (KalmanFilter)
         KalmanFilter->ShowFileStatistics();
     if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
         OnBodyAngleChannels();
-    return true;
 }
 
 void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TReadResult &result,
@@ -501,6 +582,7 @@ void TKVO_File_Routines::WriteReport(int slot, const TReadResult &result, const 
     in.BufferOverflows = result.BufferOverflows;
     in.RunBreaks = result.RunBreaks;
     in.ErrorList = result.ErrorList();
+    in.ErrorCount = result.WarningCount;
     in.DecimalSeparator = result.DecimalSeparator;
     in.Language = Language();
     Report = BuildLoadReport(in);
@@ -778,43 +860,71 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
     if (!ValidSlot(slot) || slot == 0 || lastSample < firstSample)
         return false;
     Tag = 1;
+    const QString name = fd.FileName[0];
+    TProgress &progress = Host.Progress();
+    {
+        TProgressScope preparing(progress, Caption("IDS_PREPARING", name), 250);
+        progress.Step(0, FileText("IDS_PLEASEWAIT"));
+        progress.Step(30);
+        progress.Step(250);
+    }
     const int count = lastSample - firstSample + 1;
     TRunData run;
     run.SampleCount = count;
     run.LogRate = fd.GetLogRate(0);
     const size_t size = static_cast<size_t>(count) + 5;
     const size_t from = static_cast<size_t>(firstSample);
+    const size_t n = static_cast<size_t>(count);
+
+    // The slot's arrays: one per channel that slot 0 holds, filled block by block so that the
+    // progress moves with the samples copied.
+    struct TCopy {
+        std::function<void(size_t begin, size_t end)> Fill;
+    };
+    std::vector<TCopy> copies;
+    auto plan = [&](const auto *src, auto &dst) {
+        if (!src || src->empty())
+            return;
+        std::vector<typename std::decay_t<decltype(*src)>::value_type> &out = dst.Mutable();
+        out.assign(size, {});
+        copies.push_back({[src, &out, from](size_t begin, size_t end) {
+            const auto &in = std::as_const(*src);
+            for (size_t k = begin; k < end && from + k < in.size(); ++k)
+                out[k] = in[from + k];
+        }});
+    };
     for (int id : StandardIds()) {
         const TModelArrays a = ArraysOf(Model, id, 0);
         const auto i = static_cast<size_t>(id);
-        auto copy = [&](const auto *src, auto &dst) {
-            if (!src || src->empty())
-                return;
-            dst.assign(size, {});
-            for (size_t k = 0; k < static_cast<size_t>(count) && from + k < src->size(); ++k)
-                dst[k] = (*src)[from + k];
-        };
-        copy(a.D, run.D[i]);
-        copy(a.F, run.F[i]);
-        copy(a.B, run.B[i]);
+        plan(a.D, run.D[i]);
+        plan(a.F, run.F[i]);
+        plan(a.B, run.B[i]);
+    }
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1))
+            plan(&c->Values[0], run.Extra[static_cast<size_t>(e)]);
+    }
+    {
+        TProgressScope loading(progress, Caption("IDS_LOADING", name), count);
+        const QString linesLoaded = FileText("IDS_LINES_LOADED");
+        constexpr size_t Block = 1024;
+        for (size_t begin = 0; begin < n; begin += Block) {
+            progress.Step(static_cast<qint64>(begin),
+                          QStringLiteral("%1 %2 / %3").arg(linesLoaded).arg(begin).arg(count));
+            const size_t end = std::min(n, begin + Block);
+            for (const TCopy &c : copies)
+                c.Fill(begin, end);
+        }
     }
     // Distance and run time start at 0 in the copied run.
     for (int id : {ChDistance, ChRunTime}) {
         auto &v = run.D[static_cast<size_t>(id)];
         if (v.empty())
             continue;
-        const double base = v[0];
-        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
-            v[k] -= base;
-    }
-    for (int e = 1; e <= ExtraChannels; ++e) {
-        const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1);
-        if (!c || c->Values[0].empty())
-            continue;
-        auto &dst = run.Extra[static_cast<size_t>(e)];
-        dst.assign(size, 0.0f);
-        for (size_t k = 0; k < static_cast<size_t>(count) && from + k < c->Values[0].size(); ++k)
-            dst[k] = c->Values[0][from + k];
+        std::vector<double> &out = v.Mutable();
+        const double base = out[0];
+        for (size_t k = 0; k < n; ++k)
+            out[k] -= base;
     }
     PutRun(Model, slot, std::move(run));
     fd.SetSampleCount(slot, count);

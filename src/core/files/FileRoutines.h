@@ -125,6 +125,8 @@ private:
     double AskLogRate();
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,
                    const QString &path);
+    // The last step of every load, Recalculate included.
+    void FinishLoad();
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference, const QString &path);
     void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);
@@ -139,7 +141,7 @@ private:
 // Moves a slot's arrays out of the data model and back (O(1) per channel).
 kvo::TRunData TakeRun(TGlobalVariables &model, int slot);
 void PutRun(TGlobalVariables &model, int slot, kvo::TRunData &&run);
-// Copies a slot's arrays into another slot.
+// Gives another slot the same arrays; the two share them until either is changed.
 void CopyRun(TGlobalVariables &model, int from, int to);
 
 // The drift-logger layout of the last ".tkn" file read; the writer reuses it.

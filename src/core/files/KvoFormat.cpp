@@ -124,18 +124,36 @@ void TRunData::Resize(int id, size_t count)
     }
 }
 
+void TRunData::ShrinkToFit(int id)
+{
+    const auto i = static_cast<size_t>(id);
+    switch (StorageOf(id)) {
+    case TStorage::Double:
+        D[i].shrink_to_fit();
+        break;
+    case TStorage::Single:
+        F[i].shrink_to_fit();
+        break;
+    case TStorage::Byte:
+        B[i].shrink_to_fit();
+        break;
+    case TStorage::None:
+        break;
+    }
+}
+
 void TRunData::Clear(int id)
 {
     const auto i = static_cast<size_t>(id);
     switch (StorageOf(id)) {
     case TStorage::Double:
-        std::vector<double>().swap(D[i]);
+        D[i].clear();
         break;
     case TStorage::Single:
-        std::vector<float>().swap(F[i]);
+        F[i].clear();
         break;
     case TStorage::Byte:
-        std::vector<uint8_t>().swap(B[i]);
+        B[i].clear();
         break;
     case TStorage::None:
         break;
@@ -170,20 +188,27 @@ std::optional<std::string_view> TLineCursor::Next()
     return line;
 }
 
-size_t CountLines(std::string_view text, size_t from)
+size_t CountLines(std::string_view text, size_t from, size_t minLength, size_t *longLines)
 {
-    if (from >= text.size())
-        return 0;
-    size_t count = 0;
-    const char *p = text.data() + from;
-    const char *end = text.data() + text.size();
-    while (p < end) {
-        const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        ++count;
-        if (!nl)
-            break;
-        p = static_cast<const char *>(nl) + 1;
+    size_t count = 0, longCount = 0;
+    if (from < text.size()) {
+        const char *p = text.data() + from;
+        const char *end = text.data() + text.size();
+        while (p < end) {
+            const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            const char *eol = nl ? static_cast<const char *>(nl) : end;
+            size_t length = static_cast<size_t>(eol - p);
+            if (length > 0 && eol[-1] == '\r')
+                --length;
+            ++count;
+            longCount += length >= minLength ? 1 : 0;
+            if (!nl)
+                break;
+            p = eol + 1;
+        }
     }
+    if (longLines)
+        *longLines = longCount;
     return count;
 }
 

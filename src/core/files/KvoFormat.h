@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/model/ChannelCatalogue.h"
+#include "core/model/SampleArray.h"
 
 namespace kvo
 {
@@ -33,12 +34,13 @@ inline constexpr int ExtraChannels = CANChannelCount;
 const std::vector<int> &StandardIds();
 
 // One slot's worth of channel arrays, typed as the data model stores them so that they can
-// be moved into it without a copy. An array is empty when the run has no such channel.
+// be moved into it without a copy. An array is empty when the run has no such channel. A copy
+// of a run shares its arrays until one side changes them (SampleArray.h).
 struct TRunData {
-    std::array<std::vector<double>, MaxStandardId + 1> D;
-    std::array<std::vector<float>, MaxStandardId + 1> F;
-    std::array<std::vector<uint8_t>, MaxStandardId + 1> B;
-    std::array<std::vector<float>, ExtraChannels + 1> Extra; // 1..32
+    std::array<TSampleArray<double>, MaxStandardId + 1> D;
+    std::array<TSampleArray<float>, MaxStandardId + 1> F;
+    std::array<TSampleArray<uint8_t>, MaxStandardId + 1> B;
+    std::array<TSampleArray<float>, ExtraChannels + 1> Extra; // 1..32
 
     int SampleCount = 0;
     double LogRate = 0.0;
@@ -49,6 +51,7 @@ struct TRunData {
     double Get(int id, size_t index) const;       // 0 outside the array
     void Set(int id, size_t index, double value); // dropped outside the array
     void Resize(int id, size_t count);            // new entries 0
+    void ShrinkToFit(int id);                     // capacity down to the size
     void Clear(int id);
 };
 
@@ -93,8 +96,10 @@ private:
     size_t FPos;
 };
 
-// Number of lines from `from` to the end (same rule as TLineCursor).
-size_t CountLines(std::string_view text, size_t from);
+// Number of lines from `from` to the end (same rule as TLineCursor); `longLines`, when given,
+// receives how many of them hold at least `minLength` characters (line break not counted).
+size_t CountLines(std::string_view text, size_t from, size_t minLength = 0,
+                  size_t *longLines = nullptr);
 
 // Splits a data line into fields: runs of characters at or below the blank separate fields;
 // a field that begins with '"' runs to the closing quote, which is removed. Returns the count;

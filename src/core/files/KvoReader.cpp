@@ -3,7 +3,17 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/files/TknFile.h"
 #include "platform/Progress.h"
@@ -114,10 +124,53 @@ std::vector<int> ProvidedChannels(const TVar_To_Load &m)
     return ids;
 }
 
-// What to do with each column of a data line, worked out once per load.
-struct TColumnPlan {
-    std::vector<int> Parse; // columns converted on every line
-};
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// One field as a number, by the rules of ParseNumber (blanks around it, "+" or "-", then a digit
+// or the separator; the whole field is the number; no infinities or NaN) without its copies:
+// this runs for every field of every line. `value` is only meaningful when true is returned.
+inline bool ConvertField(const char *b, const char *e, char separator, double &value)
+{
+    // Only a quoted field can hold blanks.
+    while (b < e && IsBlank(*b))
+        ++b;
+    while (e > b && IsBlank(e[-1]))
+        --e;
+    if (b == e)
+        return false;
+    ptrdiff_t first = 0;
+    if (*b == '+')
+        ++b;
+    else if (*b == '-')
+        first = 1;
+    if (e - b <= first)
+        return false;
+    const char c = b[first];
+    if (!((c >= '0' && c <= '9') || c == separator))
+        return false;
+    if (separator == '.') {
+        const auto [ptr, ec] = std::from_chars(b, e, value);
+        return ec == std::errc() && ptr == e;
+    }
+    // from_chars knows only '.': the separator is swapped in a copy, and a '.' is refused.
+    char local[64];
+    const size_t n = static_cast<size_t>(e - b);
+    if (n > sizeof local)
+        return ParseNumber(std::string_view(b, n), separator, value);
+    for (size_t i = 0; i < n; ++i) {
+        if (b[i] == '.')
+            return false;
+        local[i] = b[i] == separator ? '.' : b[i];
+    }
+    const auto [ptr, ec] = std::from_chars(local, local + n, value);
+    return ec == std::errc() && ptr == local + n;
+}
+
+// The error list keeps this many entries; the counters and WarningCount go on counting.
+constexpr size_t KeptWarnings = 100;
 
 class TLineLoop
 {
@@ -128,14 +181,16 @@ public:
           Period(period), Sep(separator)
     {
         Values.resize(static_cast<size_t>(std::max(columnCount, 0)));
+        V = Values.data();
+        Want.assign(Values.size(), 0);
         auto want = [&](int col) {
             if (col >= 0 && col < columnCount)
-                Plan.Parse.push_back(col);
+                Want[static_cast<size_t>(col)] = 1;
         };
         const bool speed = M.HasColumn(ChSpeed), heading = M.HasColumn(ChHeading);
         for (int id : StandardIds()) {
-            if (!M.HasColumn(id) || id == ChSatellites)
-                continue; // satellites are converted on their own, before the rest
+            if (!M.HasColumn(id))
+                continue;
             if (id == ChLongAcc && speed)
                 continue; // only read when there is no speed to compute it from
             if (id == ChLatAcc && heading)
@@ -148,10 +203,9 @@ public:
             want(M.RawYawColumn);
         if (!M.HasColumn(ChLatAccYaw))
             want(M.RawLatAccColumn);
-        std::sort(Plan.Parse.begin(), Plan.Parse.end());
-        Plan.Parse.erase(std::unique(Plan.Parse.begin(), Plan.Parse.end()), Plan.Parse.end());
         HasTime = M.HasColumn(ChTime);
         HasSats = M.HasColumn(ChSatellites);
+        SatsColumn = HasSats ? M.Column[ChSatellites] : -1;
         HasSpeed = speed;
         HasHeading = heading;
         if (firstIndex > 0) {
@@ -166,15 +220,129 @@ public:
         }
     }
 
-    // One data line (already split). Returns false when the line was rejected.
+    // Called before the first sample is stored and whenever the arrays are full; must leave
+    // room for the sample at `index` and the two after it.
+    std::function<void(size_t index)> Grow;
+
+    // One data line given as fields (the drift-logger records).
     void Feed(const std::vector<std::string_view> &fields, long long lineNumber)
     {
-        if (!fields.empty() && ContainsNoCase(fields[0], "buffer")) {
+        bool satsOk = true, restOk = true;
+        const size_t n = std::min(fields.size(), Values.size());
+        for (size_t col = 0; col < n; ++col) {
+            if (!Want[col])
+                continue;
+            const std::string_view f = fields[col];
+            const bool ok = ConvertField(f.data(), f.data() + f.size(), Sep, Values[col]);
+            (static_cast<int>(col) == SatsColumn ? satsOk : restOk) &= ok;
+        }
+        Accept(lineNumber, fields.size(), fields.empty() ? std::string_view() : fields[0], satsOk,
+               restOk);
+    }
+
+    // What splitting and converting one text line found; its values are in the row it was
+    // converted into.
+    struct TConverted {
+        long long Line = 0;
+        size_t Fields = 0;
+        std::string_view First;
+        bool SatsOk = true, RestOk = true;
+    };
+
+    // Splits one text line (as SplitFields does) and converts its wanted fields into `row`
+    // (one entry per column) in the same pass. Reads only what the constructor set, so it may
+    // run on another thread than Accept.
+    void Convert(std::string_view line, double *row, TConverted &out) const
+    {
+        // Everything the loop needs in locals: the row it writes could alias any of them.
+        const char *p = line.data();
+        const char *const end = p + line.size();
+        const uint8_t *const want = Want.data();
+        const size_t columns = Want.size();
+        const size_t satsColumn = static_cast<size_t>(SatsColumn); // huge when there is none
+        const char separator = Sep;
+        size_t count = 0;
+        const char *firstStart = nullptr, *firstStop = nullptr;
+        bool satsOk = true, restOk = true;
+        while (p < end) {
+            while (p < end && static_cast<unsigned char>(*p) <= ' ')
+                ++p;
+            if (p >= end)
+                break;
+            const char *start;
+            const char *stop;
+            if (*p == '"') {
+                start = ++p;
+                while (p < end && *p != '"')
+                    ++p;
+                stop = p;
+                if (p < end)
+                    ++p; // closing quote
+            } else {
+                start = p;
+                while (p<end &&static_cast<unsigned char>(*p)> ' ')
+                    ++p;
+                stop = p;
+            }
+            if (count == 0) {
+                firstStart = start;
+                firstStop = stop;
+            }
+            if (count < columns && want[count]) {
+                double value = 0.0;
+                const bool ok = ConvertField(start, stop, separator, value);
+                row[count] = value;
+                if (count == satsColumn)
+                    satsOk = ok;
+                else
+                    restOk = restOk && ok;
+            }
+            ++count;
+        }
+        out.Fields = count;
+        out.First = firstStart
+                        ? std::string_view(firstStart, static_cast<size_t>(firstStop - firstStart))
+                        : std::string_view();
+        out.SatsOk = satsOk;
+        out.RestOk = restOk;
+    }
+
+    // One text line. Returns false for a line without fields at the end of the file, which
+    // ends the data.
+    bool FeedText(std::string_view line, long long lineNumber, bool last)
+    {
+        TConverted c;
+        c.Line = lineNumber;
+        Convert(line, Values.data(), c);
+        if (c.Fields == 0 && last)
+            return false;
+        Accept(c, Values.data());
+        return true;
+    }
+
+    // A line converted elsewhere (Convert), with its row of values.
+    void Accept(const TConverted &c, const double *row)
+    {
+        V = row;
+        Accept(c.Line, c.Fields, c.First, c.SatsOk, c.RestOk);
+        V = Values.data();
+    }
+
+    int ColumnCount() const { return Columns; }
+    const double *OwnRow() const { return Values.data(); }
+
+    size_t Index;
+
+private:
+    void Accept(long long lineNumber, size_t fieldCount, std::string_view firstField, bool satsOk,
+                bool restOk)
+    {
+        if (fieldCount > 0 && ContainsNoCase(firstField, "buffer")) {
             ++R.BufferOverflows;
             Warn(lineNumber, TWarningKind::BufferOverflow, "Error Buffer Overflow");
             return;
         }
-        if (static_cast<int>(fields.size()) != Columns) {
+        if (fieldCount != static_cast<size_t>(Columns)) {
             ++R.BadLines;
             Warn(lineNumber, TWarningKind::ChannelCount, "Error Channel Count");
             return;
@@ -185,13 +353,11 @@ public:
         int sats = 0;
         bool f100 = false, f101 = false, f113 = false, f114 = false;
         if (HasSats) {
-            const auto col = static_cast<size_t>(M.Column[ChSatellites]);
-            double v = 0.0;
-            if (!ParseNumber(fields[col], Sep, v) || v < 0.0 || v >= 256.0) {
+            const double v = V[static_cast<size_t>(SatsColumn)];
+            if (!satsOk || v < 0.0 || v >= 256.0) {
                 Bad(lineNumber);
                 return;
             }
-            Values[col] = v;
             const int raw = static_cast<int>(v);
             if ((raw & 0x7F) == 99) {
                 Bad(lineNumber);
@@ -212,12 +378,9 @@ public:
                 }
             }
         }
-        for (int col : Plan.Parse) {
-            if (!ParseNumber(fields[static_cast<size_t>(col)], Sep,
-                             Values[static_cast<size_t>(col)])) {
-                Bad(lineNumber);
-                return;
-            }
+        if (!restOk) {
+            Bad(lineNumber);
+            return;
         }
         double time = 0.0;
         if (HasTime) {
@@ -228,6 +391,11 @@ public:
             }
         }
         const size_t i = Index;
+        if (i + 3 > Capacity) {
+            Grow(i);
+            Capacity = Run.Size(ChRunTime);
+            Point();
+        }
         if (HasTime) {
             const double seconds = HHMMSSToSecondsOfDay(time);
             if (HavePrevTime) {
@@ -237,9 +405,12 @@ public:
                     if (HasSpeed && PrevSpeed < 2.5)
                         ++R.RunBreaks;
                     else {
-                        R.Warnings.push_back(
-                            {lineNumber, TWarningKind::SampleRate,
-                             QStringLiteral("Sample Rate  - Time = ") + Fixed2(time, Sep)});
+                        if (R.Warnings.size() < KeptWarnings)
+                            Keep(lineNumber, TWarningKind::SampleRate,
+                                 QString(QStringLiteral("Sample Rate  - Time = ") +
+                                         Fixed2(time, Sep)));
+                        else
+                            ++R.WarningCount;
                         if (i > 25)
                             ++R.TimeErrors;
                     }
@@ -248,113 +419,106 @@ public:
             PrevTime = time;
             PrevSeconds = seconds;
             HavePrevTime = true;
-            Run.D[ChTime][i] = time;
+            Dp[ChTime][i] = time;
         }
         if (HasSats) {
-            Run.B[ChSatellites][i] = static_cast<uint8_t>(sats);
-            Run.B[ChTriggerFlag][i] = f100;
-            Run.B[ChBit7Flag][i] = f101;
-            Run.B[ChBit5Flag][i] = f113;
-            Run.B[ChSoundNote][i] = f114;
+            Bp[ChSatellites][i] = static_cast<uint8_t>(sats);
+            Bp[ChTriggerFlag][i] = f100;
+            Bp[ChBit7Flag][i] = f101;
+            Bp[ChBit5Flag][i] = f113;
+            Bp[ChSoundNote][i] = f114;
         }
-        Run.D[ChRunTime][i] = i == 0 ? 0.0 : PrevRunTime + Period;
-        PrevRunTime = Run.D[ChRunTime][i];
+        Dp[ChRunTime][i] = i == 0 ? 0.0 : PrevRunTime + Period;
+        PrevRunTime = Dp[ChRunTime][i];
         StoreRest(i);
         ++Index;
     }
 
-    size_t Index;
-
-private:
-    double Value(int id) const
-    {
-        return Values[static_cast<size_t>(M.Column[static_cast<size_t>(id)])];
-    }
+    double Value(int id) const { return V[static_cast<size_t>(M.Column[static_cast<size_t>(id)])]; }
     bool Has(int id) const { return M.HasColumn(id); }
 
     void StoreRest(size_t i)
     {
         const TUnitsSetting &u = S.Derived.Units;
         if (Has(ChLatitude))
-            Run.D[ChLatitude][i] = Value(ChLatitude);
+            Dp[ChLatitude][i] = Value(ChLatitude);
         if (Has(ChLongitude))
-            Run.D[ChLongitude][i] = Value(ChLongitude);
+            Dp[ChLongitude][i] = Value(ChLongitude);
         double kmh = 0.0;
         if (HasSpeed) {
             kmh = Value(ChSpeed) * R.Scan.Header.VelocityFactor;
             if (kmh > MaxSpeedKmh)
                 kmh = State.PrevKmh;
             StoreSpeedSample(Run, i, kmh, Period, u, State);
-            PrevSpeed = Run.D[ChSpeed][i];
+            PrevSpeed = Dp[ChSpeed][i];
         }
         if (HasHeading)
             StoreHeadingSample(Run, i, Value(ChHeading), kmh, Period, State);
         if (Has(ChHeight))
-            Run.D[ChHeight][i] = u.MetresToDistance(Value(ChHeight));
+            Dp[ChHeight][i] = u.MetresToDistance(Value(ChHeight));
         if (Has(ChVerticalVelocity))
-            Run.F[ChVerticalVelocity][i] = static_cast<float>(
+            Fp[ChVerticalVelocity][i] = static_cast<float>(
                 u.KmhToSpeed(Value(ChVerticalVelocity) * R.Scan.Header.VerticalVelocityFactor));
         if (Has(ChGPSLongAcc)) {
-            Run.F[ChGPSLongAcc][i] = static_cast<float>(Value(ChGPSLongAcc));
+            Fp[ChGPSLongAcc][i] = static_cast<float>(Value(ChGPSLongAcc));
             if (!HasSpeed)
-                Run.D[ChLongAcc][i] = Value(ChGPSLongAcc);
+                Dp[ChLongAcc][i] = Value(ChGPSLongAcc);
         }
         if (Has(ChGPSLatAcc)) {
-            Run.F[ChGPSLatAcc][i] = static_cast<float>(Value(ChGPSLatAcc));
+            Fp[ChGPSLatAcc][i] = static_cast<float>(Value(ChGPSLatAcc));
             if (!HasHeading)
-                Run.D[ChLatAcc][i] = Value(ChGPSLatAcc);
+                Dp[ChLatAcc][i] = Value(ChGPSLatAcc);
         }
         for (int id : {ChGlonassSats, ChGPSSats, ChSolutionType}) {
             if (Has(id))
-                Run.B[static_cast<size_t>(id)][i] =
+                Bp[static_cast<size_t>(id)][i] =
                     static_cast<uint8_t>(std::clamp(std::trunc(Value(id)), 0.0, 255.0));
         }
         if (Has(ChSpeedQuality))
-            Run.D[ChSpeedQuality][i] =
+            Dp[ChSpeedQuality][i] =
                 u.KmhToSpeed(Value(ChSpeedQuality) * R.Scan.Header.VelocityFactor);
         if (Has(ChCentreLineDeviation))
-            Run.D[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation);
+            Dp[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation);
         if (Has(ChEventTime))
-            Run.D[ChEventTime][i] = Value(ChEventTime);
+            Dp[ChEventTime][i] = Value(ChEventTime);
         if (Has(ChYawRate))
-            Run.F[ChYawRate][i] = static_cast<float>(Value(ChYawRate));
+            Fp[ChYawRate][i] = static_cast<float>(Value(ChYawRate));
         if (Has(ChLatAccYaw))
-            Run.F[ChLatAccYaw][i] = static_cast<float>(std::clamp(Value(ChLatAccYaw), -2.0, 2.0));
+            Fp[ChLatAccYaw][i] = static_cast<float>(std::clamp(Value(ChLatAccYaw), -2.0, 2.0));
         if (Has(ChYawRate2))
-            Run.F[ChYawRate2][i] = static_cast<float>(
-                M.Yaw2Scaled ? Value(ChYawRate2) : RawYawDegrees(Value(ChYawRate2)));
+            Fp[ChYawRate2][i] = static_cast<float>(M.Yaw2Scaled ? Value(ChYawRate2)
+                                                                : RawYawDegrees(Value(ChYawRate2)));
         if (Has(ChLatAccYaw2))
-            Run.F[ChLatAccYaw2][i] =
+            Fp[ChLatAccYaw2][i] =
                 static_cast<float>(M.LatAcc2Scaled ? std::clamp(Value(ChLatAccYaw2), -2.0, 2.0)
                                                    : RawLatAccG(Value(ChLatAccYaw2)));
         if (Has(ChSlipAngle)) {
-            Run.D[ChSlipAngle][i] = Value(ChSlipAngle);
-            Run.D[ChSlipAngleRead][i] = Value(ChSlipAngle);
+            Dp[ChSlipAngle][i] = Value(ChSlipAngle);
+            Dp[ChSlipAngleRead][i] = Value(ChSlipAngle);
         }
         if (Has(ChRadiusOfTurn))
-            Run.D[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn);
+            Dp[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn);
         if (Has(ChLongAcc) && !HasSpeed)
-            Run.D[ChLongAcc][i] = Value(ChLongAcc);
+            Dp[ChLongAcc][i] = Value(ChLongAcc);
         if (Has(ChLatAcc) && !HasHeading)
-            Run.D[ChLatAcc][i] = Value(ChLatAcc);
+            Dp[ChLatAcc][i] = Value(ChLatAcc);
         if (Has(ChRelativeHeight))
-            Run.F[ChRelativeHeight][i] = static_cast<float>(
+            Fp[ChRelativeHeight][i] = static_cast<float>(
                 u.MetresToDistance(Value(ChRelativeHeight) * R.Scan.Header.HeightFactor));
         for (int e = 1; e <= ExtraChannels; ++e) {
             const int col = M.ExtraColumn[static_cast<size_t>(e)];
             if (col >= 0 && col < Columns)
-                Run.Extra[static_cast<size_t>(e)][i] =
-                    static_cast<float>(Values[static_cast<size_t>(col)]);
+                Ep[static_cast<size_t>(e)][i] = static_cast<float>(V[static_cast<size_t>(col)]);
         }
         // The yaw sensor's rate lags its line by two samples.
         if (!Has(ChYawRate) && M.RawYawColumn >= 0 && i + 2 < Run.F[ChYawRate].size()) {
-            Run.F[ChYawRate][i + 2] =
-                static_cast<float>(RawYawDegrees(Values[static_cast<size_t>(M.RawYawColumn)]));
+            Fp[ChYawRate][i + 2] =
+                static_cast<float>(RawYawDegrees(V[static_cast<size_t>(M.RawYawColumn)]));
             R.RawYawConverted = true;
         }
         if (!Has(ChLatAccYaw) && M.RawLatAccColumn >= 0) {
-            Run.F[ChLatAccYaw][i] =
-                static_cast<float>(RawLatAccG(Values[static_cast<size_t>(M.RawLatAccColumn)]));
+            Fp[ChLatAccYaw][i] =
+                static_cast<float>(RawLatAccG(V[static_cast<size_t>(M.RawLatAccColumn)]));
             R.RawLatAccConverted = true;
         }
     }
@@ -367,16 +531,37 @@ private:
 
     void Warn(long long lineNumber, TWarningKind kind, const char *text)
     {
+        if (R.Warnings.size() >= KeptWarnings)
+            ++R.WarningCount; // nothing built for an entry that is not kept
+        else
+            Warn(lineNumber, kind, QString::fromLatin1(text));
+    }
+
+public:
+    void Warn(long long lineNumber, TWarningKind kind, const QString &text)
+    {
+        if (R.Warnings.size() >= KeptWarnings) {
+            ++R.WarningCount;
+            return;
+        }
         // The dropout entry has one blank before its dash where the others have two.
         const QLatin1String dash(kind == TWarningKind::Dropout ? " - " : "  - ");
-        QString entry = QString::fromLatin1(text);
+        QString entry = text;
         if (!HasTime)
             entry += dash + QStringLiteral("Index = ") + QString::number(Index);
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
             entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
-        R.Warnings.push_back({lineNumber, kind, entry});
+        Keep(lineNumber, kind, std::move(entry));
+    }
+
+private:
+    void Keep(long long lineNumber, TWarningKind kind, QString &&text)
+    {
+        ++R.WarningCount;
+        if (R.Warnings.size() < KeptWarnings)
+            R.Warnings.push_back({lineNumber, kind, std::move(text)});
     }
 
     TReadResult &R;
@@ -386,12 +571,175 @@ private:
     int Columns;
     double Period;
     char Sep;
-    TColumnPlan Plan;
+    // The arrays being filled, taken once whenever they are (re)sized: the line loop writes
+    // tens of values per line and needs no sharing check for each.
+    void Point()
+    {
+        auto point = [](auto &arrays, auto &pointers) {
+            for (size_t k = 0; k < arrays.size(); ++k)
+                pointers[k] = arrays[k].empty() ? nullptr : arrays[k].Mutable().data();
+        };
+        point(Run.D, Dp);
+        point(Run.F, Fp);
+        point(Run.B, Bp);
+        point(Run.Extra, Ep);
+    }
+    std::array<double *, MaxStandardId + 1> Dp{};
+    std::array<float *, MaxStandardId + 1> Fp{};
+    std::array<uint8_t *, MaxStandardId + 1> Bp{};
+    std::array<float *, ExtraChannels + 1> Ep{};
+
     std::vector<double> Values;
+    const double *V = nullptr; // the row of the line being accepted
+    std::vector<uint8_t> Want; // per column: converted on every line
+    int SatsColumn = -1;
+    size_t Capacity = 0; // entries of the arrays; 0 until the first sample is stored
     TSpeedState State;
     bool HasTime = false, HasSats = false, HasSpeed = false, HasHeading = false;
     double PrevTime = 0.0, PrevSeconds = 0.0, PrevRunTime = 0.0, PrevSpeed = 0.0;
     bool HavePrevTime = false;
+};
+
+// Splits and converts the data lines on worker threads ahead of the thread that stores them:
+// conversion is most of the work of a load, and storing needs the lines one after the other
+// (time steps, running distance). The data are cut into chunks of whole lines; each worker
+// converts the next chunk nobody has taken, and the chunks are handed over in file order. A
+// ring of a few chunks bounds the memory whatever the file holds.
+class TLinePipeline
+{
+public:
+    static constexpr size_t ChunkBytes = 64 * 1024;
+    static constexpr size_t Ring = 8;
+    static constexpr uint32_t NoRow = UINT32_MAX; // a line of the wrong field count has none
+
+    struct TChunk {
+        std::vector<TLineLoop::TConverted> Lines;
+        std::vector<uint32_t> Rows; // per line: its row in Values
+        std::vector<double> Values; // rows of one entry per column
+        bool End = false;           // the data end with this chunk
+        bool Ready = false;
+        size_t Index = 0;
+    };
+
+    TLinePipeline(const TLineLoop &loop, std::string_view text, size_t from, unsigned workers)
+        : FColumns(static_cast<size_t>(std::max(loop.ColumnCount(), 1)))
+    {
+        // Chunk ends at the line break after every ChunkBytes.
+        for (size_t start = from; start < text.size();) {
+            size_t end = std::min(text.size(), start + ChunkBytes);
+            const void *nl = std::memchr(text.data() + end - 1, '\n', text.size() - (end - 1));
+            end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text.data()) + 1
+                     : text.size();
+            FEnds.push_back(end);
+            start = end;
+        }
+        FStarts.reserve(FEnds.size());
+        for (size_t k = 0; k < FEnds.size(); ++k)
+            FStarts.push_back(k == 0 ? from : FEnds[k - 1]);
+        for (unsigned w = 0; w < workers; ++w)
+            FWorkers.emplace_back([this, &loop, text] { Run(loop, text); });
+    }
+    ~TLinePipeline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        for (std::thread &t : FWorkers)
+            t.join();
+    }
+    TLinePipeline(const TLinePipeline &) = delete;
+    TLinePipeline &operator=(const TLinePipeline &) = delete;
+
+    size_t ChunkCount() const { return FEnds.size(); }
+
+    // Chunk `index`, once converted; chunks must be taken in order and given back (Done).
+    const TChunk &Take(size_t index)
+    {
+        TChunk &c = FRing[index % Ring];
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return c.Ready && c.Index == index; });
+        return c;
+    }
+    const double *Row(const TChunk &c, size_t line, const double *none) const
+    {
+        const uint32_t row = c.Rows[line];
+        return row == NoRow ? none : c.Values.data() + static_cast<size_t>(row) * FColumns;
+    }
+    void Done(const TChunk &chunk)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FRing[chunk.Index % Ring].Ready = false;
+            ++FConsumed;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    void Run(const TLineLoop &loop, std::string_view text)
+    {
+        std::vector<double> scratch(FColumns);
+        for (;;) {
+            size_t index = 0;
+            TChunk *c = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                if (FNext >= FEnds.size())
+                    return;
+                index = FNext++;
+                // Its ring place is free once the chunk a ring ago has been stored.
+                FChanged.wait(lock, [&] { return FStop || index < FConsumed + Ring; });
+                if (FStop)
+                    return;
+                c = &FRing[index % Ring];
+            }
+            Fill(loop, text, index, *c, scratch);
+            {
+                const std::lock_guard<std::mutex> lock(FMutex);
+                c->Index = index;
+                c->Ready = true;
+            }
+            FChanged.notify_all();
+        }
+    }
+
+    void Fill(const TLineLoop &loop, std::string_view text, size_t index, TChunk &c,
+              std::vector<double> &scratch) const
+    {
+        c.Lines.clear();
+        c.Rows.clear();
+        c.Values.clear();
+        c.End = false;
+        const bool lastChunk = index + 1 == FEnds.size();
+        TLineCursor cursor(text.substr(0, FEnds[index]), FStarts[index]);
+        while (const auto line = cursor.Next()) {
+            TLineLoop::TConverted &converted = c.Lines.emplace_back();
+            loop.Convert(*line, scratch.data(), converted);
+            if (converted.Fields == 0 && lastChunk && cursor.AtEnd()) {
+                c.Lines.pop_back(); // an empty last line ends the data
+                break;
+            }
+            if (converted.Fields == static_cast<size_t>(loop.ColumnCount())) {
+                c.Rows.push_back(static_cast<uint32_t>(c.Values.size() / FColumns));
+                c.Values.insert(c.Values.end(), scratch.begin(), scratch.end());
+            } else {
+                c.Rows.push_back(NoRow);
+            }
+        }
+        c.End = lastChunk;
+    }
+
+    size_t FColumns;
+    std::vector<size_t> FStarts, FEnds;
+    std::array<TChunk, Ring> FRing;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    size_t FNext = 0;     // the next chunk to convert
+    size_t FConsumed = 0; // chunks stored so far
+    bool FStop = false;
+    std::vector<std::thread> FWorkers;
 };
 
 char SeparatorFromFirstLine(std::string_view text, size_t dataOffset, char fallback)
@@ -419,7 +767,7 @@ QStringList TReadResult::ErrorList() const
     return list;
 }
 
-void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep)
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep, bool shrink)
 {
     const std::vector<int> provided = ProvidedChannels(map);
     for (int id : StandardIds()) {
@@ -427,18 +775,24 @@ void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool kee
         if (keep && !isProvided && !run.Has(id))
             continue;
         // An emptied run gives its memory back.
-        if ((isProvided || (keep && run.Has(id))) && size > 0)
+        if ((isProvided || (keep && run.Has(id))) && size > 0) {
             run.Resize(id, size);
-        else
+            if (shrink)
+                run.ShrinkToFit(id);
+        } else {
             run.Clear(id);
+        }
     }
     for (int e = 1; e <= ExtraChannels; ++e) {
         auto &v = run.Extra[static_cast<size_t>(e)];
         const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
-        if ((isProvided || (keep && !v.empty())) && size > 0)
+        if ((isProvided || (keep && !v.empty())) && size > 0) {
             v.resize(size);
-        else if (!keep || size == 0)
-            std::vector<float>().swap(v);
+            if (shrink)
+                v.shrink_to_fit();
+        } else if (!keep || size == 0) {
+            v.clear();
+        }
     }
 }
 
@@ -516,6 +870,8 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.FileSize = static_cast<long long>(bytes.size());
     TNullProgress noProgress;
     TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
+    if (!callbacks.PreparingLabel.isEmpty())
+        progress.Begin(callbacks.PreparingLabel, 250);
 
     const bool tknFile = settings.Kind == TFileKind::Tkn;
     tkn::TTarvikLayout &layout = result.Layout;
@@ -535,21 +891,35 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         result.Status = TReadStatus::InvalidFile;
         return result;
     }
+    progress.Step(30);
     std::vector<std::string_view> records;
+    bool recordCut = false;
     size_t lineCount = 0;
+    // Lines long enough to hold a sample: every field takes at least one character. The
+    // arrays are sized from these, so that blank or short junk lines cost no memory.
+    size_t sampleLines = 0;
     if (tknFile) {
         if (!scan.HasData) {
             result.Status = TReadStatus::InvalidFile;
             return result;
         }
-        records = tkn::ReadRecords(bytes, scan.DataOffset, layout, settings.RecordPolynomial);
-        lineCount = records.size();
+        records =
+            tkn::ReadRecords(bytes, scan.DataOffset, layout, settings.RecordPolynomial, &recordCut);
+        lineCount = sampleLines = records.size();
     } else {
-        lineCount = scan.HasData ? CountLines(bytes, scan.DataOffset) : 0;
+        lineCount = scan.HasData ? CountLines(bytes, scan.DataOffset, static_cast<size_t>(columns),
+                                              &sampleLines)
+                                 : 0;
         if (!scan.HasData || lineCount < 2) {
             result.Status = TReadStatus::InvalidFile;
             return result;
         }
+    }
+    progress.Step(250);
+    // Not one line long enough for a sample: nothing to ask the user about.
+    if (sampleLines == 0) {
+        result.Status = TReadStatus::NoData;
+        return result;
     }
 
     // Log rate and decimal separator.
@@ -589,14 +959,13 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.LogRate = rate;
     result.Run.LogRate = rate;
     const double period = 1.0 / rate;
-
-    if (lineCount == 0) {
-        result.Status = TReadStatus::NoData;
-        if (append)
+    // Hands an appended run back as it came when nothing is added.
+    auto giveBack = [&] {
+        if (append) {
+            result.Run.SampleCount = static_cast<int>(first);
             *append = std::move(result.Run);
-        return result;
-    }
-    SizeRunArrays(result.Run, map, first + lineCount + 5, append != nullptr);
+        }
+    };
 
     // Comment lines of the run.
     result.Comments = scan.Comments;
@@ -609,8 +978,36 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 
     TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, map, columns, period, first, separator);
-    std::vector<std::string_view> fields;
-    fields.reserve(static_cast<size_t>(columns) + 4);
+
+    // The arrays are sized when the first sample is stored: a file that holds none leaves
+    // whatever the caller has untouched. They take every line that can hold a sample, unless
+    // that is far more than the file's bytes can fill with good lines (a file of short junk
+    // lines); then they start smaller and double as samples arrive.
+    size_t bytesPerSample = 0;
+    for (int id : ProvidedChannels(map))
+        bytesPerSample += StorageOf(id) == TStorage::Double   ? 8
+                          : StorageOf(id) == TStorage::Single ? 4
+                                                              : 1;
+    for (int e = 1; e <= ExtraChannels; ++e)
+        bytesPerSample += map.ExtraColumn[static_cast<size_t>(e)] >= 0 ? 4 : 0;
+    const size_t dataBytes = bytes.size() - std::min(bytes.size(), scan.DataOffset);
+    const size_t limit = first + sampleLines + 5;
+    const size_t startSize =
+        first +
+        std::min(sampleLines,
+                 std::max<size_t>(65536, 4 * dataBytes / std::max<size_t>(bytesPerSample, 1))) +
+        5;
+    size_t capacity = 0;
+    loop.Grow = [&](size_t index) {
+        if (capacity == 0 && !append && callbacks.ReleaseOldRun)
+            callbacks.ReleaseOldRun();
+        size_t size =
+            capacity == 0 ? startSize : std::min(limit, std::max(capacity * 2, limit / 8));
+        size = std::max(size, index + 3);
+        SizeRunArrays(result.Run, map, size, append != nullptr || capacity > 0);
+        capacity = size;
+    };
+
     // Every 1024th sample stored (the first included) moves the bar and shows
     // "Lines Loaded : n / lines".
     size_t lastShown = static_cast<size_t>(-1);
@@ -623,17 +1020,20 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
                                                           .arg(lastShown)
                                                           .arg(lineCount));
     };
+    auto cancelled = [&] {
+        if (!progress.Cancelled())
+            return false;
+        result.Status = TReadStatus::Cancelled;
+        giveBack();
+        return true;
+    };
     if (tknFile) {
         std::vector<std::string> items;
+        std::vector<std::string_view> fields;
+        fields.reserve(static_cast<size_t>(columns));
         for (size_t r = 0; r < records.size(); ++r) {
-            if (progress.Cancelled()) {
-                result.Status = TReadStatus::Cancelled;
-                if (append) {
-                    result.Run.SampleCount = static_cast<int>(first);
-                    *append = std::move(result.Run);
-                }
+            if (cancelled())
                 return result;
-            }
             tkn::DecodeTarvikRecord(records[r], layout, columns, items);
             fields.clear();
             for (const std::string &item : items)
@@ -641,30 +1041,62 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             loop.Feed(fields, static_cast<long long>(r + 1));
             showProgress();
         }
+        if (recordCut)
+            loop.Warn(static_cast<long long>(records.size() + 1), TWarningKind::Truncated,
+                      callbacks.TruncatedRecord);
     } else {
-        TLineCursor cursor(bytes, scan.DataOffset);
-        long long lineNumber = static_cast<long long>(scan.DataLineIndex) + 1;
+        const long long firstLine = static_cast<long long>(scan.DataLineIndex) + 1;
         size_t done = 0;
-        while (auto line = cursor.Next()) {
-            ++lineNumber;
-            if ((++done & 1023) == 0) {
-                if (progress.Cancelled()) {
-                    result.Status = TReadStatus::Cancelled;
-                    if (append) {
-                        result.Run.SampleCount = static_cast<int>(first);
-                        *append = std::move(result.Run);
-                    }
-                    return result;
-                }
+        // Converting ahead on other threads pays for itself on files of more than a few
+        // thousand lines.
+        const unsigned cores = std::thread::hardware_concurrency();
+        std::optional<TLinePipeline> pipeline;
+        if (dataBytes >= (1u << 20) && cores > 1) {
+            try {
+                pipeline.emplace(loop, bytes, scan.DataOffset, std::min(2u, cores - 1));
+            } catch (const std::system_error &e) {
+                qCWarning(lcKvoReader) << "converting on one thread:" << e.what();
             }
-            if (SplitFields(*line, fields) == 0 && cursor.AtEnd())
-                break; // an empty last line ends the data
-            loop.Feed(fields, lineNumber);
-            showProgress();
+        }
+        if (pipeline) {
+            long long lineNumber = firstLine;
+            const double *none = loop.OwnRow();
+            for (size_t index = 0; index < pipeline->ChunkCount(); ++index) {
+                const TLinePipeline::TChunk &chunk = pipeline->Take(index);
+                for (size_t k = 0; k < chunk.Lines.size(); ++k) {
+                    if ((++done & 1023) == 0 && cancelled())
+                        return result;
+                    TLineLoop::TConverted line = chunk.Lines[k];
+                    line.Line = ++lineNumber;
+                    loop.Accept(line, pipeline->Row(chunk, k, none));
+                    showProgress();
+                }
+                pipeline->Done(chunk);
+            }
+        } else {
+            TLineCursor cursor(bytes, scan.DataOffset);
+            long long lineNumber = firstLine;
+            while (auto line = cursor.Next()) {
+                ++lineNumber;
+                if ((++done & 1023) == 0 && cancelled())
+                    return result;
+                if (!loop.FeedText(*line, lineNumber, cursor.AtEnd()))
+                    break; // an empty last line ends the data
+                showProgress();
+            }
         }
     }
     const size_t count = loop.Index;
+    if (count == first) {
+        // Not one sample: the file is treated as one without data, and nothing is replaced.
+        result.Status = TReadStatus::NoData;
+        giveBack();
+        return result;
+    }
     result.Run.SampleCount = static_cast<int>(count);
+    // Arrays sized for far more lines than held samples give the rest back.
+    if (capacity > count + 5 + std::max<size_t>(4096, count / 4))
+        SizeRunArrays(result.Run, map, count + 5, true, true);
 
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;

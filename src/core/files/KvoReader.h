@@ -39,7 +39,15 @@ struct TReadCallbacks {
     // Appending a file whose log rate differs from the run's: true to go on.
     std::function<bool(double runRate, double fileRate)> ConfirmAppendRate;
     TProgress *Progress = nullptr;
+    // Caption while the text part is read (empty: no caption of its own); the line loop's.
+    QString PreparingLabel;
     QString ProgressLabel = QStringLiteral("Loading");
+    // Called once when the file has been found to hold samples, just before the new run's
+    // arrays are allocated, so that the caller can free the run this load replaces first. A
+    // file that fails before that, or yields no sample, never calls it. Not called on append.
+    std::function<void()> ReleaseOldRun;
+    // The error-list entry of a drift-logger file that ends inside a record.
+    QString TruncatedRecord = QStringLiteral("Error Incomplete Record");
     // Captions of the passes after the line loop; they report to Progress as well.
     TPassProgress PassCaptions;
 };
@@ -47,12 +55,19 @@ struct TReadCallbacks {
 enum class TReadStatus {
     Ok,
     InvalidFile, // no header columns, no "[data]", fewer than two lines after it
-    NoData,      // no data lines
+    NoData,      // no line yields a sample
     Abandoned,   // no log rate, or a different rate refused when appending
     Cancelled,
 };
 
-enum class TWarningKind { BufferOverflow, ChannelCount, Dropout, UnreliableData, SampleRate };
+enum class TWarningKind {
+    BufferOverflow,
+    ChannelCount,
+    Dropout,
+    UnreliableData,
+    SampleRate,
+    Truncated
+};
 
 struct TLoadWarning {
     long long Line = 0; // 1-based line of the file (record number for ".tkn")
@@ -76,7 +91,8 @@ struct TReadResult {
     int RunBreaks = 0;
     int BufferOverflows = 0;
     int Dropouts = 0;
-    std::vector<TLoadWarning> Warnings;
+    std::vector<TLoadWarning> Warnings; // the first 100 entries of the error list
+    long long WarningCount = 0;         // every entry, those not kept included
     QStringList ErrorList() const;
 
     // Save-panel hints: a raw sensor column was converted into a standard channel, so that
@@ -97,8 +113,10 @@ double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Loa
 
 // Sizes every array of a run from a column map: each channel the map provides gets `size`
 // entries, every other none. With `keep` a channel that already holds samples counts as
-// provided and one that holds none is left as it is.
-void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep);
+// provided and one that holds none is left as it is. With `shrink` the arrays also give back
+// capacity beyond `size`.
+void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep,
+                   bool shrink = false);
 
 // hhmmss.ss as seconds of the day, from the value rounded to hundredths.
 double HHMMSSToSecondsOfDay(double hhmmss);

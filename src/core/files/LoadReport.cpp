@@ -116,6 +116,14 @@ const TTranslationEntry kFileRoutinesTexts[] = {
      "Kurvenradius wird berechnet", "Calcolo del raggio di curvatura"},
     {"IDS_CALC_RELHEIGHT", "Calculating Relative Height", "Calcul de la hauteur relative",
      "Relative Höhe wird berechnet", "Calcolo dell'altezza relativa"},
+    // Refusal of a file type the program writes but does not read; the file name follows.
+    {"IDS_SAVEONLYTYPE", "This file type can be saved but not loaded:",
+     "Ce type de fichier peut être enregistré mais pas chargé :",
+     "Dieser Dateityp kann gespeichert, aber nicht geladen werden:",
+     "Questo tipo di file può essere salvato ma non caricato:"},
+    // Error-list entry of a drift-logger file cut inside a record.
+    {"IDS_TRUNCATEDRECORD", "Error Incomplete Record", "Erreur Enregistrement incomplet",
+     "Fehler Unvollständiger Datensatz", "Errore Record incompleto"},
 };
 
 const TTranslationRegistrar kRegistrar(FileRoutinesForm, kFileRoutinesTexts);
@@ -206,7 +214,7 @@ QStringList BuildLoadReport(const TLoadReportInput &in)
     if (!in.ErrorList.isEmpty()) {
         r << QString() << dashes << QString();
         r << Tx("IDS_FILEERROR", lang) << QString();
-        if (in.ErrorList.size() > 100)
+        if (std::max<long long>(in.ErrorCount, in.ErrorList.size()) > 100)
             r << Tx("IDS_TOOMANYERRORS", lang) << QString();
         const qsizetype n = std::min<qsizetype>(in.ErrorList.size(), 100);
         for (qsizetype k = 0; k < n; ++k)

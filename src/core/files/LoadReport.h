@@ -21,6 +21,7 @@ struct TLoadReportInput {
     int Samples = 0;
     int Dropouts = 0, TimeErrors = 0, BadLines = 0, BufferOverflows = 0, RunBreaks = 0;
     QStringList ErrorList;
+    long long ErrorCount = 0; // entries found, when the loader kept only the first of them
     char DecimalSeparator = '.';
     int Language = 1; // 1..4
 };

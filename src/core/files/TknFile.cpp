@@ -90,32 +90,26 @@ int TTarvikLayout::BodyLength() const
 
 void TTarvikLayout::ComputeOffsets()
 {
-    std::vector<std::pair<int, int *>> columns; // column, offset to fill
-    std::vector<int> widths;
+    struct TColumn {
+        int Column;
+        int Width;
+        int *Offset;
+    };
+    std::vector<TColumn> columns;
+    columns.reserve(Fields.size() + Extras.size());
     for (TFieldSlot &f : Fields) {
         f.Offset = 0;
         if (f.Column >= 0)
-            columns.push_back({f.Column, &f.Offset});
+            columns.push_back({f.Column, f.Width, &f.Offset});
     }
     for (TExtraField &e : Extras)
-        columns.push_back({e.Column, &e.Offset});
+        columns.push_back({e.Column, e.Width, &e.Offset});
     std::sort(columns.begin(), columns.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    auto widthOfColumn = [&](int column) {
-        for (const TFieldSlot &f : Fields) {
-            if (f.Column == column)
-                return f.Width;
-        }
-        for (const TExtraField &e : Extras) {
-            if (e.Column == column)
-                return e.Width;
-        }
-        return 0;
-    };
+              [](const TColumn &a, const TColumn &b) { return a.Column < b.Column; });
     int offset = 1;
-    for (auto &[column, target] : columns) {
-        *target = offset;
-        offset += widthOfColumn(column);
+    for (const TColumn &c : columns) {
+        *c.Offset = offset;
+        offset += c.Width;
     }
 }
 
@@ -142,6 +136,14 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THead
     for (const std::string_view line : lines) {
         if (line.empty())
             continue;
+        // More fields than the format can describe: not a drift-logger header.
+        if (column >= MaxColumns) {
+            layout = TTarvikLayout();
+            info.Map.Reset();
+            info.ExtraCount = 0;
+            info.ColumnCount = 0;
+            return 0;
+        }
         const std::string lower = ToLowerAscii(line);
         int field = -1;
         for (int k : kOrder) {
@@ -239,9 +241,12 @@ TOwnSections TarvikSections(TTarvikLayout &layout)
 }
 
 std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
-                                          const TTarvikLayout &layout, uint16_t polynomial)
+                                          const TTarvikLayout &layout, uint16_t polynomial,
+                                          bool *cut)
 {
     std::vector<std::string_view> bodies;
+    if (cut)
+        *cut = false;
     const size_t body = static_cast<size_t>(layout.BodyLength());
     if (body < 3)
         return bodies;
@@ -264,6 +269,8 @@ std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOff
             break;
         pos = next + 2;
     }
+    if (cut)
+        *cut = pos < bytes.size() && bytes[pos] == '$';
     return bodies;
 }
 

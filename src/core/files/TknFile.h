@@ -46,6 +46,10 @@ struct TExtraField {
     int Extra = 0; // extra channel number 1..32 (0 beyond 32)
 };
 
+// Header lines (columns) a drift-logger file can have: the file facts keep the column count in
+// a byte. A longer header is not read further and the file is refused.
+inline constexpr int MaxColumns = 255;
+
 // Widths and offsets of one file's records.
 struct TTarvikLayout {
     std::array<TFieldSlot, FieldCount> Fields;
@@ -66,9 +70,11 @@ void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan
 TOwnSections TarvikSections(TTarvikLayout &layout);
 
 // The record bodies (without "$" and CR LF) whose CRC matches, resynchronising on CR LF "$"
-// after a damaged record. Views into `bytes`.
+// after a damaged record. Views into `bytes`. `cut`, when given, tells whether the bytes end
+// inside a record (one begun with "$" but shorter than a record).
 std::vector<std::string_view> ReadRecords(std::string_view bytes, size_t dataOffset,
-                                          const TTarvikLayout &layout, uint16_t polynomial);
+                                          const TTarvikLayout &layout, uint16_t polynomial,
+                                          bool *cut = nullptr);
 
 // 5 or 10 Hz from the time steps of the first records.
 double DetectTarvikLogRate(const std::vector<std::string_view> &bodies, const TTarvikLayout &layout,

@@ -2,19 +2,23 @@
 // Sample storage of the data model: one contiguous array per channel and file slot.
 //
 // Slots 0..4: 0 is the working copy (live logging, replay, copy of the last main run), 1 the main
-// run, 2..4 the compare runs. Every accessor takes the slot first and never fails: a slot or
-// sample index outside the arrays reads 0 and a write there is dropped, so readers can probe
-// runs that were never loaded. Bulk readers take the whole array through GetData.
+// run, 2..4 the compare runs. A copy of a run shares its arrays until one side changes
+// (SampleArray.h), so the working copy of a loaded run costs no memory until a tool changes it.
+// Every accessor takes the slot first and never fails: a slot or sample index outside the arrays
+// reads 0 and a write there is dropped, so readers can probe runs that were never loaded. Bulk
+// readers take the whole array through GetData.
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/model/ChannelCatalogue.h"
+#include "core/model/SampleArray.h"
 
 inline constexpr int SlotCount = 5;
 inline constexpr uint32_t WhiteColour = 0xFFFFFF;
@@ -34,7 +38,7 @@ public:
     explicit TChannelInfo(uint16_t id) : Id(id) {}
 
     uint16_t Id;
-    std::array<std::vector<T>, SlotCount> Values;
+    std::array<TSampleArray<T>, SlotCount> Values;
     std::array<uint32_t, 4> RunColour{}; // runs 1..4 at indexes 0..3
     uint8_t Visible = 0;
     int32_t AxisIndex = 0;
@@ -51,9 +55,10 @@ public:
     {
         if (!ValidSlot(slot) || index < 0 || index >= static_cast<long long>(Values[slot].size()))
             return;
-        T &stored = Values[slot][static_cast<size_t>(index)];
-        if (stored != value)
-            stored = value;
+        // Writing the value already there keeps a shared array shared.
+        TSampleArray<T> &array = Values[slot];
+        if (std::as_const(array)[static_cast<size_t>(index)] != value)
+            array[static_cast<size_t>(index)] = value;
     }
 
     // Resizes the slot's array (new samples 0); true when its length now equals count. A count
@@ -77,8 +82,8 @@ public:
     }
 
     // The slot's array itself; slot 0's for a slot outside 0..4.
-    std::vector<T> &GetData(int slot) { return Values[ValidSlot(slot) ? slot : 0]; }
-    const std::vector<T> &GetData(int slot) const { return Values[ValidSlot(slot) ? slot : 0]; }
+    TSampleArray<T> &GetData(int slot) { return Values[ValidSlot(slot) ? slot : 0]; }
+    const TSampleArray<T> &GetData(int slot) const { return Values[ValidSlot(slot) ? slot : 0]; }
 
     uint32_t GetRunColour(int run) const
     {

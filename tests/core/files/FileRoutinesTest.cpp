@@ -10,6 +10,10 @@
 #include <cmath>
 #include <deque>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include "core/GraphServices.h"
 #include "core/files/FileRoutines.h"
 #include "core/files/LoadReport.h"
@@ -107,6 +111,21 @@ protected:
     std::unique_ptr<TGlobalVariables> Model;
     std::unique_ptr<TKVO_File_Routines> Routines;
 };
+
+// Every value of a slot, standard and extra channels, as plain copies.
+std::vector<std::vector<double>> SlotValues(const TGlobalVariables &model, int slot)
+{
+    std::vector<std::vector<double>> values;
+    std::vector<int> ids = StandardIds();
+    for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id)
+        ids.push_back(id);
+    for (int id : ids) {
+        std::vector<double> &v = values.emplace_back();
+        for (int i = 0; i < model.GetChannelSampleCount(id, slot); ++i)
+            v.push_back(model.GetChannelValue(id, slot, i));
+    }
+    return values;
+}
 
 } // namespace
 
@@ -447,6 +466,128 @@ TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Can't open ")));
 }
 
+TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const auto main = SlotValues(*Model, 1);
+    const auto working = SlotValues(*Model, 0);
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(Temp(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString fifo = Temp(QStringLiteral("pipe.kvo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = Temp(QStringLiteral("zero.kvo"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    QByteArray blanks = "[header]\r\nsatellites\r\ntime\r\n\r\n[data]\r\n";
+    blanks += QByteArray(200000, '\n');
+    struct {
+        const char *Name;
+        QString Path;
+        QString Message;
+    } const cases[] = {
+        {"no line holds a sample", write("blank.kvo", blanks),
+         QStringLiteral("Invalid file type\nFile contains no data")},
+        {"only lines that do not convert",
+         write("words.kvo", "[header]\r\nsatellites\r\ntime\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                            "10\r\n\r\n[data]\r\na b\r\nc d\r\n"),
+         QStringLiteral("Invalid file type\nFile contains no data")},
+        {"a type the program only saves", write("saved.csv", "[header]\r\ntime\r\n"),
+         QStringLiteral("This file type can be saved but not loaded: saved.csv")},
+        {"a device", zero, QStringLiteral("Invalid file type")},
+        {"a pipe without a writer", fifo, QStringLiteral("Invalid file type")},
+        {"a folder", Dir.path(), QStringLiteral("Invalid file type")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notices.Notices.clear();
+        EXPECT_FALSE(Load(c.Path, 1, true));
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Message});
+        EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+        EXPECT_EQ(Model->FileData.FileName[0], QStringLiteral("plain_10hz.kvo"));
+        EXPECT_EQ(Model->FileData.SampleCount[1], 30);
+        EXPECT_EQ(Model->FileData.SampleCount[0], 30);
+        EXPECT_EQ(SlotValues(*Model, 1), main);
+        EXPECT_EQ(SlotValues(*Model, 0), working);
+    }
+}
+
+TEST_F(FileRoutines, SecondLoadFreesTheOldRunBeforeFillingTheNewOne)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    // The graph's compare run keeps its own reference to the arrays it shows.
+    const TSampleArray<double> shown = Model->StandardChannel.Speed.Values[1];
+    ASSERT_TRUE(shown.SharesWith(Model->StandardChannel.Speed.Values[0]));
+    // While the new file is read, neither slot holds the old arrays any more.
+    class TWatching : public TProgress
+    {
+    public:
+        std::function<void()> Check;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            if (detail.startsWith(u"Lines Loaded"))
+                Check();
+        }
+    } watching;
+    int checks = 0;
+    watching.Check = [&] {
+        ++checks;
+        EXPECT_FALSE(shown.SharesWith(Model->StandardChannel.Speed.Values[1]));
+        EXPECT_FALSE(shown.SharesWith(Model->StandardChannel.Speed.Values[0]));
+        EXPECT_EQ(Model->FileData.SampleCount[1], 0);
+    };
+    Host.ProgressImpl = &watching;
+    ASSERT_TRUE(LoadData("time_gap.kvo", 1, true));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_GE(checks, 1);
+    EXPECT_FALSE(shown.IsShared()); // only the graph's reference is left
+    EXPECT_EQ(Model->FileData.SampleCount[1], 40);
+}
+
+TEST_F(FileRoutines, CutDriftLoggerFileListsItsIncompleteRecord)
+{
+    const QString cut = Temp(QStringLiteral("cut.tkn"));
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Contents(daxoTestData(QStringLiteral("kvo/drift.tkn"))).chopped(7));
+    }
+    ASSERT_TRUE(Load(cut));
+    bool listed = false;
+    for (const QString &line : Routines->Report)
+        listed = listed || (line.contains(QLatin1String(" : Error Incomplete Record  - ")));
+    EXPECT_TRUE(listed) << Routines->Report.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FileRoutines, DropoutsMessageFollowsTheReportsTimeErrors)
+{
+    // "This file contains dropouts" speaks of samples missing at the sample rate, which the
+    // report counts as lines not logged at sample rate; satellite dropouts alone do not show it.
+    struct {
+        const char *File;
+        bool Message;
+        const char *ReportLine;
+    } const cases[] = {
+        {"time_gap.kvo", true, "Number of lines not logged at sample rate :   1"},
+        {"dropouts.kvo", false, "Number of lines not logged at sample rate :   0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        Notices.Notices.clear();
+        ASSERT_TRUE(LoadData(c.File));
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info)
+                      .contains(QStringLiteral(
+                          "This file contains dropouts\nPlease use Kalman Filter to repair")),
+                  c.Message);
+        EXPECT_TRUE(Routines->Report.contains(QLatin1String(c.ReportLine)))
+            << Routines->Report.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(FileRoutines, LoadingLeavesTheFileOnDiskAlone)
 {
     const QString copy = Temp(QStringLiteral("readonly.kvo"));
@@ -546,8 +687,59 @@ TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
     const double distance = Value(ChDistance, 1, 29);
     for (int i = 0; i < 30; ++i)
         Model->StandardChannel.Speed.Values[1][static_cast<size_t>(i)] *= 2.0;
+    int bodyAngleRuns = 0;
+    Routines->OnBodyAngleChannels = [&] { ++bodyAngleRuns; };
+    Model->Options.AutoGenerateBodyAngle = true;
     ASSERT_TRUE(Routines->LoadFile(1, false, false, true, false));
     EXPECT_NEAR(Value(ChDistance, 1, 29), 2.0 * distance, 1e-6);
+    // Like every load, a recalculation ends with the automatic body-angle channels.
+    EXPECT_EQ(bodyAngleRuns, 1);
+}
+
+TEST_F(FileRoutines, WorkingCopyAndMainRunNeverChangeEachOther)
+{
+    // The working copy shares the main run's arrays after a load; whichever side a tool
+    // changes, the other keeps what was loaded.
+    struct Case {
+        const char *name;
+        std::function<void(TGlobalVariables &, TKVO_File_Routines &, int slot)> change;
+    };
+    const Case cases[] = {
+        {"a sample of a standard channel",
+         [](TGlobalVariables &m, TKVO_File_Routines &, int slot) {
+             m.SetChannelValue(ChSpeed, slot, 3, 999.0);
+         }},
+        {"a sample of an extra channel", [](TGlobalVariables &m, TKVO_File_Routines &,
+                                            int slot) { m.SetChannelValue(301, slot, 3, 999.0); }},
+        {"the array itself", [](TGlobalVariables &m, TKVO_File_Routines &,
+                                int slot) { m.StandardChannel.Latitude.Values[slot][0] = 1.0; }},
+        {"a cut to fewer samples",
+         [](TGlobalVariables &m, TKVO_File_Routines &, int slot) {
+             m.SetChannelSampleCount(ChHeading, slot, 10);
+             m.FileData.SetSampleCount(slot, 10);
+         }},
+        {"smoothed speeds with the derived channels recalculated",
+         [](TGlobalVariables &m, TKVO_File_Routines &r, int slot) {
+             for (int i = 0; i < 30; ++i)
+                 m.SetChannelValue(ChSpeed, slot, i, m.GetChannelValue(ChSpeed, slot, i) * 2.0);
+             ASSERT_TRUE(r.LoadFile(slot, false, false, true, false));
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const int changed : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (changed == 0 ? " of the working copy" : " of the main run"));
+            ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+            EXPECT_TRUE(Model->StandardChannel.Speed.Values[0].SharesWith(
+                Model->StandardChannel.Speed.Values[1]));
+            const int other = 1 - changed;
+            const auto loaded = SlotValues(*Model, other);
+            const auto before = SlotValues(*Model, changed);
+            c.change(*Model, *Routines, changed);
+            EXPECT_NE(SlotValues(*Model, changed), before);
+            EXPECT_EQ(SlotValues(*Model, other), loaded);
+        }
+    }
 }
 
 TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
@@ -644,13 +836,14 @@ TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
 
 TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
 {
-    // Records the second caption of each progress report.
+    // Records the captions and the second caption of each progress report.
     class TRecording : public TProgress
     {
     public:
-        QStringList Details;
+        QStringList Captions, Details;
 
     protected:
+        void DoBegin(QStringView label, qint64) override { Captions << label.toString(); }
         void DoStep(qint64, QStringView detail) override
         {
             if (!detail.isEmpty())
@@ -673,9 +866,29 @@ TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
                                               QStringLiteral("Lines Saved : 1024 / 3000"),
                                               QStringLiteral("Lines Saved : 2048 / 3000")}));
     recording.Details.clear();
+    recording.Captions.clear();
     ASSERT_TRUE(Load(saved, 2));
     Host.ProgressImpl = &Host.Null;
-    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Loaded : 0 / 3000"),
+    // Reading the file, then its text part, then its lines; captions are cut to 35 characters.
+    EXPECT_EQ(recording.Captions,
+              (QStringList{QStringLiteral("Loading file into memory :- long.kv"),
+                           QStringLiteral("Preparing :- long.kvo"),
+                           QStringLiteral("Loading :- long.kvo")}));
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Please wait..."),
+                                              QStringLiteral("Lines Loaded : 0 / 3000"),
                                               QStringLiteral("Lines Loaded : 1024 / 3000"),
                                               QStringLiteral("Lines Loaded : 2048 / 3000")}));
+
+    // The range copy to a slot shows its own preparation and progress.
+    recording.Details.clear();
+    recording.Captions.clear();
+    ASSERT_TRUE(Load(saved, 1, true));
+    Host.ProgressImpl = &recording;
+    ASSERT_TRUE(Routines->CopyRangeToSlot(100, 2999, 3));
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_EQ(recording.Captions, (QStringList{QStringLiteral("Preparing :- long.kvo"),
+                                               QStringLiteral("Loading :- long.kvo")}));
+    EXPECT_EQ(recording.Details.value(0), QStringLiteral("Please wait..."));
+    EXPECT_EQ(recording.Details.value(1), QStringLiteral("Lines Loaded : 0 / 2900"));
+    EXPECT_EQ(recording.Details.value(2), QStringLiteral("Lines Loaded : 1024 / 2900"));
 }

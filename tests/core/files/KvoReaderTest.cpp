@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/files/KvoReader.h"
@@ -631,4 +632,209 @@ TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
         EXPECT_EQ(progress.LastDetail,
                   QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
     }
+}
+
+// ---- Hostile and damaged files ----
+
+TEST(KvoReader, ArraysTakeOnlyLinesThatCanHoldSamples)
+{
+    // Memory follows the samples, not the lines: blank and junk lines, however many, neither
+    // size the arrays nor keep a warning each.
+    const std::vector<std::string> header{"satellites", "time", "velocity kmh", "heading"};
+    const std::string good[] = {"009 102030.00 050.000 010.00", "009 102030.10 050.000 010.00",
+                                "009 102030.20 050.000 010.00", "009 102030.30 050.000 010.00"};
+    struct {
+        const char *Name;
+        std::string Junk; // repeated after each good line but the last
+    } const cases[] = {
+        {"blank lines", ""},
+        {"lines of one letter", "x"},
+        {"long junk lines", std::string(60, 'x')},
+    };
+    constexpr int Repeats = 20000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> rows;
+        for (const std::string &g : good) {
+            rows.push_back(g);
+            if (&g != &good[3])
+                rows.insert(rows.end(), Repeats, c.Junk);
+        }
+        const TReadResult r = Read(MakeKvo(header, rows));
+        ASSERT_EQ(r.Status, TReadStatus::Ok);
+        EXPECT_EQ(r.Run.SampleCount, 4);
+        EXPECT_EQ(r.Run.Size(ChSpeed), 9u); // the samples and the 5 spare entries
+        EXPECT_EQ(r.Run.Size(ChRunTime), 9u);
+        EXPECT_EQ(r.BadLines, 3 * Repeats);
+        EXPECT_EQ(r.Warnings.size(), 100u);
+        EXPECT_EQ(r.WarningCount, 3 * Repeats);
+    }
+}
+
+TEST(KvoReader, FileWithoutAnySampleIsNoData)
+{
+    const std::vector<std::string> header{"satellites", "time"};
+    int released = 0;
+    TReadCallbacks callbacks;
+    callbacks.ReleaseOldRun = [&] { ++released; };
+    struct {
+        const char *Name;
+        std::vector<std::string> Rows;
+    } const cases[] = {
+        {"blank lines", std::vector<std::string>(5000, "")},
+        {"wrong field counts", {"1", "1 2 3", "x"}},
+        {"nothing converts", {"a b", "c d", "e f"}},
+        {"satellites 99 only", {"099 102030.00", "099 102030.10"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TReadResult r = Read(MakeKvo(header, c.Rows), TFileKind::Kvo, callbacks);
+        EXPECT_EQ(r.Status, TReadStatus::NoData);
+        EXPECT_FALSE(r.Run.Has(ChTime));
+    }
+    EXPECT_EQ(released, 0); // the caller's run is never given up for a file without samples
+
+    const TReadResult ok =
+        Read(MakeKvo(header, {"009 102030.00", "009 102030.10"}), TFileKind::Kvo, callbacks);
+    ASSERT_EQ(ok.Status, TReadStatus::Ok);
+    EXPECT_EQ(released, 1);
+}
+
+TEST(KvoReader, OnlyTheFirst100ErrorEntriesAreKept)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < 250; ++i)
+        rows.push_back("1 2 3"); // wrong field count
+    rows.push_back("009 102030.00");
+    rows.push_back("009 102030.10");
+    const TReadResult r = Read(MakeKvo({"satellites", "time"}, rows));
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    EXPECT_EQ(r.BadLines, 250);
+    EXPECT_EQ(r.Warnings.size(), 100u);
+    EXPECT_EQ(r.WarningCount, 250);
+    EXPECT_EQ(r.Warnings[99].Line, r.Warnings[0].Line + 99);
+}
+
+TEST(KvoReader, FieldsConvertByTheFileRules)
+{
+    // Signs, quotes and the separator as the number parser has them, on the line loop's own
+    // path: a field that does not convert rejects its line.
+    struct {
+        const char *Field;
+        char Separator;
+        bool Loads;
+        double Value;
+    } const cases[] = {
+        {"12.5", '.', true, 12.5},       {"+12.5", '.', true, 12.5}, {"-12.5", '.', true, -12.5},
+        {".5", '.', true, 0.5},          {"-.5", '.', true, -0.5},   {"1e2", '.', true, 100.0},
+        {"\" 7.25 \"", '.', true, 7.25}, {"12,5", ',', true, 12.5},  {"-0,25", ',', true, -0.25},
+        {"+-1", '.', false, 0},          {"inf", '.', false, 0},     {"nan", '.', false, 0},
+        {"1.2.3", '.', false, 0},        {"12.5", ',', false, 0},    {"1e999", '.', false, 0},
+        {"12x", '.', false, 0},          {"+", '.', false, 0},       {"\"\"", '.', false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field);
+        // No time column: the separator is taken from the first line, so both lines carry it.
+        const std::string sep(1, c.Separator);
+        const std::string lead = "1" + sep + "0 ";
+        const TReadResult r =
+            Read(MakeKvo({"long acc calc", "velocity kmh"},
+                         {lead + c.Field, lead + c.Field, lead + "2" + sep + "0"}));
+        ASSERT_EQ(r.Status, TReadStatus::Ok);
+        EXPECT_EQ(r.Run.SampleCount, c.Loads ? 3 : 1);
+        if (c.Loads) {
+            EXPECT_DOUBLE_EQ(r.Run.Get(ChSpeed, 0), c.Value);
+        }
+    }
+}
+
+TEST(KvoReader, DriftLoggerFileCutInsideARecordSaysSo)
+{
+    const std::string whole = ReadData("drift.tkn");
+    ASSERT_FALSE(whole.empty());
+    const TReadResult full = Read(whole, TFileKind::Tkn);
+    ASSERT_EQ(full.Status, TReadStatus::Ok);
+    for (const TLoadWarning &w : full.Warnings)
+        EXPECT_NE(w.Kind, TWarningKind::Truncated);
+
+    const TReadResult cut = Read(whole.substr(0, whole.size() - 7), TFileKind::Tkn);
+    ASSERT_EQ(cut.Status, TReadStatus::Ok);
+    EXPECT_EQ(cut.Run.SampleCount, full.Run.SampleCount - 1);
+    ASSERT_EQ(cut.Warnings.size(), full.Warnings.size() + 1);
+    EXPECT_EQ(cut.Warnings.back().Kind, TWarningKind::Truncated);
+    EXPECT_TRUE(cut.Warnings.back().Text.startsWith(QStringLiteral("Error Incomplete Record  - ")))
+        << cut.Warnings.back().Text.toStdString();
+}
+
+TEST(KvoReader, DriftLoggerHeaderOfManyColumnsIsRefusedQuickly)
+{
+    // Each header line is a column; more than the format holds is not a drift-logger file,
+    // and a header of hundreds of thousands of lines is refused as fast as it is read.
+    for (const int extras : {300, 200000}) {
+        SCOPED_TRACE(extras);
+        std::string header = "[HEADER]\r\nSATS(1)\r\nTIME(4)\r\nLATITUDE(4)\r\nLONGITUDE(4)\r\n"
+                             "VELOCITY(4)\r\nHEADING(2)\r\nHEIGHT(4)\r\nYAW(2)\r\nSLIP(2)\r\n";
+        for (int i = 0; i < extras; ++i)
+            header += "C" + std::to_string(i) + "(2)\r\n";
+        header += "CHKSUM(2)\r\n";
+        const TReadResult r = Read(header + "\r\n[DATA]\r\n$xx\r\n", TFileKind::Tkn);
+        EXPECT_EQ(r.Status, TReadStatus::InvalidFile);
+        EXPECT_EQ(r.Scan.Header.ColumnCount, 0);
+    }
+}
+
+TEST(KvoReader, LargeFileLoadsLikeItsLines)
+{
+    // A file large enough to be converted ahead on a second thread: every line still counts
+    // in file order, across the blocks the lines are converted in.
+    constexpr int Samples = 30000;
+    std::vector<std::string> rows;
+    rows.reserve(Samples + Samples / 1000 * 3);
+    char line[96];
+    for (int i = 0; i < Samples; ++i) {
+        const int t = 10 * 3600 * 100 + i; // hundredths of a second since midnight
+        std::snprintf(line, sizeof line, "009 %02d%02d%05.2f 3000.%05d -060.54321 050.000 %06.2f",
+                      t / 360000, t / 6000 % 60, (t % 6000) / 100.0, i % 100000, (i % 3600) / 10.0);
+        rows.push_back(line);
+        if (i % 1000 == 999) {
+            rows.push_back("");            // wrong field count
+            rows.push_back("BUFFER FULL"); // overflow marker
+            rows.push_back("009 bad 3000.0 -060.0 050.000 001.00");
+        }
+    }
+    rows.push_back(""); // an empty last line ends the data
+    const std::string file =
+        MakeKvo({"satellites", "time", "latitude", "longitude", "velocity kmh", "heading"}, rows);
+    ASSERT_GT(file.size(), 1u << 20);
+
+    const TReadResult r = Read(file);
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    EXPECT_EQ(r.Run.SampleCount, Samples);
+    EXPECT_EQ(r.BadLines, Samples / 1000 * 2);
+    EXPECT_EQ(r.BufferOverflows, Samples / 1000);
+    EXPECT_EQ(r.TimeErrors, 0);
+    EXPECT_EQ(r.WarningCount, Samples / 1000 * 3);
+    // The line numbers of the error list follow the file: the first junk line is the one
+    // after the 1000th sample.
+    const long long firstData = static_cast<long long>(r.Scan.DataLineIndex) + 2;
+    ASSERT_EQ(r.Warnings.size(), 90u);
+    EXPECT_EQ(r.Warnings[0].Line, firstData + 1000);
+    EXPECT_EQ(r.Warnings[89].Line, firstData + 29 * 1003 + 1002);
+    for (const int i : {0, 4095, 4096, 8191, 8192, Samples - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(r.Run.Get(ChLatitude, static_cast<size_t>(i)), 3000.0 + (i % 100000) / 1e5,
+                    1e-9);
+        EXPECT_NEAR(r.Run.Get(ChHeading, static_cast<size_t>(i)), (i % 3600) / 10.0, 1e-9);
+        EXPECT_NEAR(r.Run.Get(ChRunTime, static_cast<size_t>(i)), i / 100.0, 1e-6);
+    }
+
+    // Cancelled at the first report: the load stops and says so.
+    class TCancelAtFirstStep : public TProgress
+    {
+    protected:
+        void DoStep(qint64, QStringView) override { Cancel(); }
+    } cancelling;
+    TReadCallbacks callbacks;
+    callbacks.Progress = &cancelling;
+    EXPECT_EQ(Read(file, TFileKind::Kvo, callbacks).Status, TReadStatus::Cancelled);
 }

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -322,3 +323,57 @@ TEST(DataModelLifetime, CreateKeepsTheOneModel)
 }
 
 } // namespace
+
+TEST(SampleArray, CopiesShareUntilOneSideChanges)
+{
+    // Each change is made to the copy; the original keeps its samples and the copy holds
+    // what the change says.
+    struct Case {
+        const char *name;
+        std::function<void(TSampleArray<double> &)> change;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"one sample", [](TSampleArray<double> &a) { a[1] = 9.0; }, {1, 9, 3, 4}},
+        {"longer", [](TSampleArray<double> &a) { a.resize(6); }, {1, 2, 3, 4, 0, 0}},
+        {"shorter", [](TSampleArray<double> &a) { a.resize(2); }, {1, 2}},
+        {"emptied", [](TSampleArray<double> &a) { a.clear(); }, {}},
+        {"refilled", [](TSampleArray<double> &a) { a.assign(2, 7.0); }, {7, 7}},
+        {"appended", [](TSampleArray<double> &a) { a.push_back(5.0); }, {1, 2, 3, 4, 5}},
+        {"through the vector",
+         [](TSampleArray<double> &a) { a.Mutable()[0] = -1.0; },
+         {-1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSampleArray<double> original = std::vector<double>{1, 2, 3, 4};
+        TSampleArray<double> copy = original;
+        ASSERT_TRUE(copy.SharesWith(original));
+        c.change(copy);
+        EXPECT_EQ(original, (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_EQ(copy, c.expected);
+        EXPECT_FALSE(copy.SharesWith(original));
+    }
+
+    // Reading, and writing the value a sample already has, keep the arrays shared.
+    TStandardChannelInfo_Double channel(4);
+    channel.Values[1] = std::vector<double>{1, 2, 3};
+    channel.Values[0] = channel.Values[1];
+    EXPECT_DOUBLE_EQ(channel.GetValue(0, 2), 3.0);
+    channel.SetValue(0, 2, 3.0);
+    EXPECT_TRUE(channel.Values[0].SharesWith(channel.Values[1]));
+    channel.SetValue(0, 2, 8.0);
+    EXPECT_DOUBLE_EQ(channel.GetValue(1, 2), 3.0);
+    EXPECT_DOUBLE_EQ(channel.GetValue(0, 2), 8.0);
+
+    // Taking the samples out of a shared array copies them; of an unshared one moves them.
+    TSampleArray<double> a = std::vector<double>{1, 2};
+    const TSampleArray<double> b = a;
+    EXPECT_EQ(a.Take(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(b, (std::vector<double>{1, 2}));
+    TSampleArray<double> c = b;
+    c[0] = 5.0;
+    const double *before = c.data();
+    EXPECT_EQ(c.Take().data(), before);
+    EXPECT_TRUE(c.empty());
+}
