@@ -2,6 +2,7 @@
 
 #include "Pty.h"
 #include "link/FrameBuilders.h"
+#include "setup/NumberedCommands.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -84,6 +85,17 @@ void TLoggerSim::SetMemory(uint32_t address, const QByteArray &bytes)
             page = QByteArray(PageSize, 0);
         page[a % PageSize] = bytes[i];
     }
+}
+
+void TLoggerSim::ClearWriteTrace()
+{
+    FWriteTrace.clear();
+    FForbiddenWrites.clear();
+}
+
+void TLoggerSim::ForbidWrites(uint32_t first, uint32_t last)
+{
+    FForbidden.append({first, last});
 }
 
 void TLoggerSim::SetIdentity(const QByteArray &eightBytes)
@@ -234,7 +246,17 @@ void TLoggerSim::Handle(const QByteArray &frame)
             Reply(nak);
             return;
         }
-        SetMemory(*DaxoFrames::AddressFromBytes(body.left(3)), body.mid(3));
+        const uint32_t address = *DaxoFrames::AddressFromBytes(body.left(3));
+        const TSimWrite write{address, int(body.size() - 3)};
+        FWriteTrace.append(write);
+        const uint32_t last = address + uint32_t(write.Length) - 1;
+        for (const auto &[first, end] : FForbidden) {
+            if (address <= end && last >= first) {
+                FForbiddenWrites.append(write);
+                break;
+            }
+        }
+        SetMemory(address, body.mid(3));
         Reply(ack);
     } else if (type == c.BlockRead) {
         if (FLocked) {
@@ -298,8 +320,37 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
     } else if (sub == c.ReinitialiseCAN) {
         ++FCANReinits;
         Reply(ack);
+    } else {
+        HandleNumbered(sub, payload);
     }
     // The frame after the RAM test and unknown sub-commands need no answer.
+}
+
+bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
+{
+    namespace C = NumberedCommands;
+    const auto command = C::Find(number);
+    if (!command || payload.size() != command->PayloadLength)
+        return false;
+    const bool set = !payload.isEmpty() && uint8_t(payload[0]) == 0xFF;
+    QByteArray result;
+    if (number == C::GPSPeriod) {
+        if (set)
+            FGPSPeriod = payload.mid(1, 4);
+        result = FGPSPeriod;
+    } else if (number == C::BusSwitch) {
+        if (set)
+            FBusSwitch = uint8_t(payload[1]);
+        result = QByteArray(1, char(FBusSwitch));
+    } else {
+        return false;
+    }
+    QByteArray reply = C::BuildReply(*command, result, FPolynomial);
+    if (reply.isEmpty())
+        return false;
+    reply.chop(2); // Reply() adds the CRC, faults included
+    Reply(reply);
+    return true;
 }
 
 void TLoggerSim::Reply(QByteArray body, int extraDelayMs)

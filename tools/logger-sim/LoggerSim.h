@@ -19,6 +19,13 @@
 class TPty;
 class QTimer;
 
+// One block write the logger took: where and how many bytes.
+struct TSimWrite {
+    uint32_t Address = 0;
+    int Length = 0;
+    bool operator==(const TSimWrite &) const = default;
+};
+
 // Faults for the next replies. Counters count down as replies go out.
 struct TSimFaults {
     int BadCRCReplies = 0;         // replies sent with a wrong CRC
@@ -48,6 +55,13 @@ public:
     // Logger memory (24-bit addresses); unwritten bytes read as 0.
     QByteArray Memory(uint32_t address, int count) const;
     void SetMemory(uint32_t address, const QByteArray &bytes);
+    // Every block write taken, in order. Writes that touch a forbidden range are taken too
+    // (the logger cannot tell), and are also kept apart so a test sees a stray write.
+    const QList<TSimWrite> &WriteTrace() const { return FWriteTrace; }
+    const QList<TSimWrite> &ForbiddenWrites() const { return FForbiddenWrites; }
+    void ClearWriteTrace();
+    // Addresses first..last (inclusive) no write should touch.
+    void ForbidWrites(uint32_t first, uint32_t last);
     void SetLocked(bool locked) { FLocked = locked; }
     bool Locked() const { return FLocked; }
 
@@ -68,6 +82,12 @@ public:
     QList<QByteArray> DeviceStrings() const { return FDeviceStrings; }
     void SetDeviceStringAnswer(const QByteArray &answer) { FDeviceAnswer = answer; }
 
+    // The GPS engine's period text ("0.05" = 20 Hz) and the module/vehicle bus switch, as the
+    // numbered commands set and report them.
+    QByteArray GPSPeriod() const { return FGPSPeriod; }
+    void SetGPSPeriod(const QByteArray &text) { FGPSPeriod = text; }
+    uint8_t BusSwitch() const { return FBusSwitch; }
+    void SetBusSwitch(uint8_t value) { FBusSwitch = value; }
     TSimFaults &Faults() { return FFaults; }
     TGpsEngineSim &GpsEngine() { return FEngine; }
 
@@ -100,6 +120,9 @@ private:
     qsizetype FrameLengthAtFront() const;
     void Handle(const QByteArray &frame);
     void HandleCommand(uint8_t sub, const QByteArray &payload);
+    // The numbered commands of the set-up, answered in the layouts of their shared table;
+    // false for a number it does not know.
+    bool HandleNumbered(uint8_t number, const QByteArray &payload);
     void Reply(QByteArray body, int extraDelayMs = 0);
     void Send(const QByteArray &bytes, int delayMs);
     void Tick();
@@ -110,6 +133,9 @@ private:
     QString FLinkPath;
     QByteArray FInput;
     QHash<uint32_t, QByteArray> FPages; // 256-byte pages
+    QList<TSimWrite> FWriteTrace;
+    QList<TSimWrite> FForbiddenWrites;
+    QList<std::pair<uint32_t, uint32_t>> FForbidden;
     bool FLocked = false;
     QByteArray FIdentity;
     uint8_t FIdentityStatus = 0x01;
@@ -125,6 +151,8 @@ private:
     int FColdStarts = 0;
     int FBusScans = 0;
     int FCANReinits = 0;
+    QByteArray FGPSPeriod = "0.05";
+    uint8_t FBusSwitch = 0;
     QList<QByteArray> FDeviceStrings;
     QByteArray FDeviceAnswer = "OK\r\n";
     TSimFaults FFaults;

@@ -1,0 +1,251 @@
+#include "setup/OutputBlocks.h"
+
+#include "setup/SetupTexts.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double KmhPerKnot = 1.852;
+constexpr double MetresPerFoot = 0.3048;
+constexpr uint32_t AnalogueAddress = 144;
+constexpr uint32_t OlderAnalogueAddress = 119;
+constexpr uint32_t FrequencyAddress = 132;
+constexpr uint32_t OlderFrequencyAddress = 107;
+constexpr uint32_t RecordFrequencyAddress = 480;
+constexpr uint32_t SecondFrequencyAddress = 504;
+constexpr uint32_t RecordAnalogueAddress = 448;
+constexpr uint32_t DX3AnalogueAddress = 3898;
+
+// Defaults of the older blocks' fields, per output (analogue, pulse).
+struct TOlderDefaults {
+    uint32_t Divisor;
+    uint32_t Scale;
+    uint16_t MinRaw;
+    uint16_t MaxRaw;
+};
+constexpr TOlderDefaults kOlderDefaults[2] = {{198850, 65536, 1, 15},
+                                              {4283891712u, 269, 21599, 15}};
+
+// The DX3 analogue source codes start at 4 (speed).
+constexpr uint8_t FirstSourceCode = 4;
+constexpr uint32_t LastSource = 5;
+
+uint32_t U32(const QByteArray &bytes, int at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+uint16_t U16(const QByteArray &bytes, int at)
+{
+    return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
+}
+
+float F32(const QByteArray &bytes, int at)
+{
+    const uint32_t raw = U32(bytes, at);
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+// Hundredths of a knot as km/h to two decimals.
+double RawToKmh(uint16_t raw)
+{
+    return std::round(raw / 100.0 * KmhPerKnot * 100.0) / 100.0;
+}
+
+uint32_t KmhToRaw(double kmh)
+{
+    return uint32_t(kmh / KmhPerKnot * 100.0 + 0.5);
+}
+
+// Values at 0 V and 5 V of an output whose voltage is gain x value + offset.
+void SetScaleEnds(TOP_ConfigDX3Analogue &output, float gain, float offset)
+{
+    if (std::isnan(gain) || gain == 0.0f) {
+        output.FValueAt0V = 0.0f;
+        output.FValueAt5V = 1.0f;
+        return;
+    }
+    output.FValueAt0V = -offset / gain;
+    output.FValueAt5V = 5.0f / gain + output.FValueAt0V;
+}
+} // namespace
+
+bool OutputBlocks::HasDX3AnalogueBlock(const TLoggerKind &kind)
+{
+    return (kind.Family == 1 || kind.Family == 2) && !kind.IsSXSL();
+}
+
+bool OutputBlocks::HasFrequencyRecords(const TLoggerKind &kind)
+{
+    return kind.Family == 9 || kind.IsSXSL();
+}
+
+uint8_t OutputBlocks::LocateOutputBlocks(TDAXO_Info &info, const TLoggerKind &kind,
+                                         uint8_t revisionByte)
+{
+    TSetupTabInfo &tab = info.FSetupTabInfo;
+    if (HasFrequencyRecords(kind) || HasDX3AnalogueBlock(kind)) {
+        tab.FAnalogueOutput.FAddress = AnalogueAddress;
+        info.FOutputClock = FastOutputClock;
+        if (HasFrequencyRecords(kind)) {
+            tab.FFrequencyOutput1.FAddress = RecordFrequencyAddress;
+            tab.FFrequencyOutput2.FAddress = SecondFrequencyAddress;
+            tab.FAnalogueOutput1.FAddress = RecordAnalogueAddress;
+        } else {
+            tab.FFrequencyOutput1.FAddress = FrequencyAddress;
+            tab.FAnalogueOutput1.FAddress = DX3AnalogueAddress;
+        }
+        return revisionByte;
+    }
+    const uint8_t revision = revisionByte & 0x01;
+    tab.FFrequencyOutput1.FAddress = revision ? FrequencyAddress : OlderFrequencyAddress;
+    tab.FAnalogueOutput.FAddress = revision ? AnalogueAddress : OlderAnalogueAddress;
+    info.FOutputClock = revision ? FastOutputClock : OlderOutputClock;
+    return revision;
+}
+
+void OutputBlocks::DecodeOlderBlock(TOP_Config &output, int kind, const QByteArray &block)
+{
+    if (block.size() != OlderBlockSize || (kind != 0 && kind != 1))
+        return;
+    const TOlderDefaults &defaults = kOlderDefaults[kind];
+    auto field32 = [](uint32_t value, uint32_t fallback) {
+        return value == 0 || value == 0xFFFFFFFFu ? fallback : value;
+    };
+    auto field16 = [](uint16_t value, uint16_t fallback) {
+        return value == 0 || value == 0xFFFF ? fallback : value;
+    };
+    output.FDivisor = field32(U32(block, 0), defaults.Divisor);
+    output.FScale = field32(U32(block, 4), defaults.Scale);
+    output.FMinSpeed = RawToKmh(field16(U16(block, 8), defaults.MinRaw));
+    output.FMaxSpeed = RawToKmh(field16(U16(block, 10), defaults.MaxRaw));
+    // The windows write the block back from the raw speeds, so both must hold what was read.
+    output.FMinSpeedRaw = KmhToRaw(output.FMinSpeed);
+    output.FMaxSpeedRaw = KmhToRaw(output.FMaxSpeed);
+}
+
+void OutputBlocks::DerivePulseRate(TOP_ConfigFrequency &output, uint32_t outputClock)
+{
+    const double product = output.FScale * 54.0;
+    const double count = product > 0.0 ? std::trunc(output.FDivisor / product) : 0.0;
+    output.FPulsesPerMetre = count > 0.0 ? outputClock / (2.0 * count) : 0.0;
+    // Pulses per metre times metres per second.
+    output.FMaxFrequency = output.FPulsesPerMetre * output.FMaxSpeed / 3.6;
+}
+
+void OutputBlocks::DecodeDX3Analogue(TOP_ConfigDX3Analogue &output, const QByteArray &record,
+                                     const TUnitsOfMeasurement &units)
+{
+    if (record.size() != DX3AnalogueRecordSize)
+        return;
+    SetScaleEnds(output, F32(record, 0), F32(record, 4));
+    const int source = int(uint8_t(record[12])) - FirstSourceCode;
+    output.FSource = source >= 0 && uint32_t(source) <= LastSource ? uint32_t(source) : 0;
+    if (output.FSource == 0) {
+        // Speed is kept in knots.
+        output.FValueAt0V = float(units.KmhToSpeed(output.FValueAt0V * KmhPerKnot));
+        output.FValueAt5V = float(units.KmhToSpeed(output.FValueAt5V * KmhPerKnot));
+    } else if (output.FSource == 2 && units.DistanceUnit == DistanceFeet) {
+        output.FValueAt0V = float(output.FValueAt0V / MetresPerFoot);
+        output.FValueAt5V = float(output.FValueAt5V / MetresPerFoot);
+    }
+}
+
+void OutputBlocks::DecodeAnalogueRecord(TOP_ConfigDX3Analogue &output, const QByteArray &record,
+                                        const TUnitsOfMeasurement &units)
+{
+    if (record.size() != AnalogueRecordSize)
+        return;
+    SetScaleEnds(output, F32(record, 0), F32(record, 4));
+    const int32_t source = int32_t(U32(record, 12));
+    output.FSource = source < 0 ? 0 : uint32_t(source);
+    if (output.FSource == 0) {
+        output.FValueAt0V = float(units.KmhToSpeed(output.FValueAt0V));
+        output.FValueAt5V = float(units.KmhToSpeed(output.FValueAt5V));
+    }
+}
+
+void OutputBlocks::DecodeFrequencyRecord(TOP_ConfigFrequency &output, const QByteArray &record)
+{
+    if (record.size() != FrequencyRecordSize)
+        return;
+    output.FDivisor = U32(record, 0);
+    output.FScale = U32(record, 4);
+    output.FMinSpeed = F32(record, 8);
+    output.FMaxSpeed = F32(record, 12);
+    output.FSource = int32_t(U32(record, 20));
+}
+
+TOutputBlockReader::TOutputBlockReader(TDAXO_Info &info, TSetupLink &link, const TLoggerKind &kind,
+                                       const TUnitsOfMeasurement &units, TSetupFeedback feedback)
+    : FInfo(info), FLink(link), FKind(kind), FUnits(units), FFeedback(std::move(feedback))
+{
+}
+
+bool TOutputBlockReader::ReadOutputSettings(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return false;
+    const QString text = SetupText(kind == 0 ? "IDS_UPLOADVOLTAGE" : "IDS_UPLOADFREQUENCY");
+    if (FFeedback.StepText)
+        FFeedback.StepText(text);
+    if (FFeedback.Log) {
+        FFeedback.Log(QString());
+        FFeedback.Log(text);
+    }
+    TSetupTabInfo &tab = FInfo.FSetupTabInfo;
+    TOP_Config &output = kind == 0 ? static_cast<TOP_Config &>(tab.FAnalogueOutput)
+                                   : static_cast<TOP_Config &>(tab.FFrequencyOutput1);
+    const QByteArray block =
+        FLink.ReadMemory(uint32_t(output.FAddress), OutputBlocks::OlderBlockSize);
+    if (block.size() != OutputBlocks::OlderBlockSize)
+        return false;
+    OutputBlocks::DecodeOlderBlock(output, kind, block);
+    if (kind == 1)
+        OutputBlocks::DerivePulseRate(tab.FFrequencyOutput1, FInfo.FOutputClock);
+    return true;
+}
+
+bool TOutputBlockReader::ReadOutputConfig(int kind)
+{
+    using namespace OutputBlocks;
+    TSetupTabInfo &tab = FInfo.FSetupTabInfo;
+    if (kind == 1) {
+        // The DX3 family keeps one older block at 132; two records there would run into the
+        // Tx identifiers, stop delay and bus mode.
+        if (!HasFrequencyRecords(FKind))
+            return ReadOutputSettings(1);
+        const QByteArray bytes =
+            FLink.ReadMemory(uint32_t(tab.FFrequencyOutput1.FAddress), 2 * FrequencyRecordSize);
+        if (bytes.size() != 2 * FrequencyRecordSize)
+            return false;
+        DecodeFrequencyRecord(tab.FFrequencyOutput1, bytes.left(FrequencyRecordSize));
+        DecodeFrequencyRecord(tab.FFrequencyOutput2, bytes.mid(FrequencyRecordSize));
+        return true;
+    }
+    if (kind != 0)
+        return false;
+    const bool dx3 = HasDX3AnalogueBlock(FKind);
+    if (!dx3 && !HasFrequencyRecords(FKind))
+        return false; // these loggers have no such outputs
+    const int size = dx3 ? DX3AnalogueRecordSize : AnalogueRecordSize;
+    const QByteArray bytes = FLink.ReadMemory(uint32_t(tab.FAnalogueOutput1.FAddress), 2 * size);
+    if (bytes.size() != 2 * size)
+        return false;
+    TOP_ConfigDX3Analogue *outputs[2] = {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2};
+    for (int k = 0; k < 2; ++k) {
+        const QByteArray record = bytes.mid(k * size, size);
+        if (dx3)
+            DecodeDX3Analogue(*outputs[k], record, FUnits);
+        else
+            DecodeAnalogueRecord(*outputs[k], record, FUnits);
+    }
+    return true;
+}

@@ -1,0 +1,173 @@
+#include "setup/SetupModel.h"
+
+#include <cmath>
+
+namespace
+{
+template <typename Array> auto *Slot(Array &array, int index)
+{
+    return index >= 1 && index <= int(array.size()) ? &array[index - 1] : nullptr;
+}
+
+template <size_t N> QString ZeroEnded(const std::array<char, N> &chars)
+{
+    QString text;
+    for (char c : chars) {
+        if (c == 0)
+            break;
+        text.append(QChar(uint8_t(c)));
+    }
+    return text;
+}
+
+float NoNaN(float value)
+{
+    return std::isnan(value) ? 0.0f : value;
+}
+} // namespace
+
+void TSetupCAN::GetTxIdent(int index, QString &text) const
+{
+    if (index >= 0 && index < TxIdentCount)
+        text = FTxIdent[index];
+}
+
+void TSetupCAN::SetTxIdent(int index, const QString &text)
+{
+    if (index >= 0 && index < TxIdentCount)
+        FTxIdent[index] = text;
+}
+
+uint8_t TSetupCAN::GetTxExtended(int index) const
+{
+    return index >= 0 && index < TxIdentCount ? FTxExtended[index] : 0;
+}
+
+void TSetupCAN::SetTxExtended(int index, uint8_t value)
+{
+    if (index >= 0 && index < TxIdentCount)
+        FTxExtended[index] = value;
+}
+
+void TSetupCAN::SetBTR(int index, uint8_t value)
+{
+    if (index == 0 || index == 1)
+        FBTR[index] = value;
+}
+
+uint8_t TSetupCAN::GetBTR(int index) const
+{
+    return index == 0 || index == 1 ? FBTR[index] : 0;
+}
+
+void TSetupGPS::SetKalmanVelocityLevel(uint8_t value)
+{
+    if (value <= 4)
+        FKalmanVelocityLevel = value;
+}
+
+void TSetupGPS::SetKalmanPositionLevel(uint8_t value)
+{
+    if (value <= 4)
+        FKalmanPositionLevel = value;
+}
+
+char TModuleChannel::GetNameChar(int index) const
+{
+    const char *c = Slot(FName, index);
+    return c ? *c : 0;
+}
+
+void TModuleChannel::SetNameChar(int index, char c)
+{
+    if (char *slot = Slot(FName, index))
+        *slot = c;
+}
+
+char TModuleChannel::GetUnitsChar(int index) const
+{
+    const char *c = Slot(FUnits, index);
+    return c ? *c : 0;
+}
+
+void TModuleChannel::SetUnitsChar(int index, char c)
+{
+    if (char *slot = Slot(FUnits, index))
+        *slot = c;
+}
+
+QString TModuleChannel::Name() const
+{
+    return ZeroEnded(FName);
+}
+
+QString TModuleChannel::Units() const
+{
+    return ZeroEnded(FUnits);
+}
+
+float TModuleChannel::GetScale() const
+{
+    return NoNaN(FScale);
+}
+
+void TModuleChannel::SetScale(float value)
+{
+    FScale = NoNaN(value);
+}
+
+float TModuleChannel::GetOffset() const
+{
+    return NoNaN(FOffset);
+}
+
+void TModuleChannel::SetOffset(float value)
+{
+    FOffset = NoNaN(value);
+}
+
+void TModuleChannel::SetParam(int index, int16_t value)
+{
+    if (int16_t *slot = Slot(FParams, index))
+        *slot = value;
+}
+
+int16_t TModuleChannel::GetParam(int index) const
+{
+    const int16_t *slot = Slot(FParams, index);
+    return slot ? *slot : 0;
+}
+
+uint8_t THalvernModule::GetInfoByte(int index) const
+{
+    const uint8_t *slot = Slot(FInfoBytes, index);
+    return slot ? *slot : 0;
+}
+
+void THalvernModule::SetInfoByte(int index, uint8_t value)
+{
+    if (uint8_t *slot = Slot(FInfoBytes, index))
+        *slot = value;
+}
+
+uint8_t THalvernModule::GetConfigByte(int index) const
+{
+    const uint8_t *slot = Slot(FConfigBytes, index);
+    return slot ? *slot : 0;
+}
+
+void THalvernModule::SetConfigByte(int index, uint8_t value)
+{
+    if (uint8_t *slot = Slot(FConfigBytes, index))
+        *slot = value;
+}
+
+THalvernModule *TDAXO_Info::Module(int slot)
+{
+    return Slot(FModules, slot);
+}
+
+const THalvernModule *TDAXO_Info::Module(int slot) const
+{
+    return Slot(FModules, slot);
+}

@@ -1,0 +1,799 @@
+#include "setup/SetupTransfers.h"
+
+#include "setup/NumberedCommands.h"
+#include "setup/SetupTexts.h"
+
+#include "platform/Notifier.h"
+
+#include <QLoggingCategory>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcTransfers, "setup.transfers")
+
+namespace
+{
+namespace Address
+{
+constexpr uint32_t ChannelMasks = 66;
+constexpr uint32_t MovingThreshold = 85;
+constexpr uint32_t MiniStatus = 88;
+constexpr uint32_t TxIdents = 89;
+constexpr uint32_t BusTiming = 105;
+constexpr uint32_t LogRateCode = 131;
+constexpr uint32_t StopDelay = 176;
+constexpr uint32_t BusMode = 177;
+constexpr uint32_t GPSFormat = 178;
+constexpr uint32_t SerialRate = 240;
+constexpr uint32_t LogRateIndex = 246;
+constexpr uint32_t Kalman = 448;
+constexpr uint32_t SMI = 450;
+constexpr uint32_t KalmanSXSL = 1359;
+constexpr uint32_t LogConditions = 3850;
+constexpr uint32_t LoggedMemory = 0x110801;
+} // namespace Address
+
+// Where each Tx identifier lives; 0..3 are also read as one block.
+constexpr std::array<uint32_t, TSetupCAN::TxIdentCount> kTxIdentAddress{89,  93,  97, 101,
+                                                                        158, 195, 199};
+constexpr uint32_t MiniContinuousBit = 0x800;
+constexpr uint16_t MovingWord = 25;
+constexpr int ConditionCount = 8;
+constexpr int ConditionSize = 6;
+
+uint32_t Le32(const QByteArray &bytes, int at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+void PutLe32(QByteArray &bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+float Single(const QByteArray &bytes, int at)
+{
+    const uint32_t raw = Le32(bytes, at);
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+void PutSingle(QByteArray &bytes, float value)
+{
+    uint32_t raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    PutLe32(bytes, raw);
+}
+
+QString HexIdent(uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// The value of a hexadecimal identifier text; text that is not hexadecimal counts as 0.
+uint32_t IdentValue(const QString &text)
+{
+    bool ok = false;
+    const uint32_t value = text.trimmed().toUInt(&ok, 16);
+    return ok ? value : 0;
+}
+} // namespace
+
+// --- Logger kinds --------------------------------------------------------------------------
+
+bool IsSXSLUnitType(int32_t unitType)
+{
+    switch (unitType) {
+    case 36:
+    case 39:
+    case 41:
+    case 48:
+    case 50:
+    case 58:
+    case 62:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TLoggerKind::IsSXSL() const
+{
+    return IsSXSLUnitType(UnitType);
+}
+
+bool TLoggerKind::SkipsLogSettings() const
+{
+    return Family == 2 || Family == 5 || Family == 6 || Family == 9 || UnitType == 50;
+}
+
+bool TLoggerKind::HasExtendedFlag() const
+{
+    return Family == 1 || Family == 2 || IsSXSL();
+}
+
+// --- Codes ---------------------------------------------------------------------------------
+
+namespace
+{
+constexpr std::array<uint8_t, 6> kLogRateCodes{0, 1, 3, 9, 19, 39};
+constexpr std::array<const char *, 9> kGPSPeriods{"0.01", "0.02", "0.03", "0.04", "0.05",
+                                                  "0.10", "0.20", "0.50", "1.00"};
+constexpr std::array<uint8_t, 4> kSerialRateCodes{0x89, 0x81, 0x85, 0x83};
+} // namespace
+
+uint8_t SetupCodes::LogRateCode(uint8_t index)
+{
+    return index < kLogRateCodes.size() ? kLogRateCodes[index] : 0;
+}
+
+uint8_t SetupCodes::LogRateIndex(uint8_t code)
+{
+    for (size_t i = 0; i < kLogRateCodes.size(); ++i) {
+        if (kLogRateCodes[i] == code)
+            return uint8_t(i);
+    }
+    return 0;
+}
+
+QByteArray SetupCodes::GPSPeriodText(uint8_t index)
+{
+    return QByteArray(index < kGPSPeriods.size() ? kGPSPeriods[index] : kGPSPeriods[0]);
+}
+
+uint8_t SetupCodes::GPSPeriodIndex(const QByteArray &text)
+{
+    for (size_t i = 0; i < kGPSPeriods.size(); ++i) {
+        if (text == kGPSPeriods[i])
+            return uint8_t(i);
+    }
+    return 0;
+}
+
+uint8_t SetupCodes::SerialRateCode(uint8_t index)
+{
+    return index < kSerialRateCodes.size() ? kSerialRateCodes[index] : kSerialRateCodes[0];
+}
+
+uint8_t SetupCodes::SerialRateIndex(uint8_t code)
+{
+    if (code & 0x08)
+        return 0;
+    if (code & 0x04)
+        return 2;
+    if (code & 0x02)
+        return 3;
+    return 1;
+}
+
+uint8_t SetupCodes::BaudRatePreset(const TLoggerKind &kind, uint8_t btr0, uint8_t btr1)
+{
+    if (kind.IsSXSL() || kind.Family == 9) {
+        // 48 MHz controller clock.
+        if (btr0 != 0x3A)
+            return 4;
+        switch (btr1) {
+        case 0xC2:
+            return 0;
+        case 0xC5:
+            return 1;
+        case 0xCB:
+            return 2;
+        case 0xD7:
+            return 3;
+        default:
+            return 4;
+        }
+    }
+    if (btr1 == 0x32) {
+        switch (btr0) {
+        case 0x40:
+        case 0x80:
+            return 0;
+        case 0x81:
+            return 1;
+        case 0x83:
+            return 2;
+        case 0x87:
+            return 3;
+        default:
+            return 4;
+        }
+    }
+    if (kind.Family == 1 && btr0 == 0x40 && btr1 == 0x14)
+        return 0;
+    return 4;
+}
+
+std::optional<uint8_t> SetupCodes::LoggerChannel(uint8_t model)
+{
+    if (model <= 9 || (model >= 12 && model <= 15))
+        return model;
+    if (model == 10 || model == 11)
+        return uint8_t(model + 6);
+    if (model == 16)
+        return uint8_t(28);
+    if (model >= 17 && model <= 49)
+        return uint8_t(model + 15);
+    return std::nullopt;
+}
+
+std::optional<uint8_t> SetupCodes::ModelChannel(uint8_t logger)
+{
+    if (logger <= 9 || (logger >= 12 && logger <= 15))
+        return logger;
+    if (logger == 16 || logger == 17)
+        return uint8_t(logger - 6);
+    if (logger == 28)
+        return uint8_t(16);
+    if (logger >= 32 && logger <= 63)
+        return uint8_t(logger - 15);
+    return std::nullopt;
+}
+
+std::pair<uint32_t, uint32_t> SetupCodes::ChannelMaskLimits(const TLoggerKind &kind,
+                                                            bool newFirmware)
+{
+    if (kind.Family != 1)
+        return kind.Engineering ? std::pair{0x150F03FFu, 0x1D0F03FFu}
+                                : std::pair{0x110F03FFu, 0x190F03FFu};
+    if (kind.DGPSMenuVisible)
+        return kind.Engineering ? std::pair{0x158FF3FFu, 0x1D8FF3FFu}
+                                : std::pair{0x118FF3FFu, 0x198FF3FFu};
+    if (!kind.Engineering)
+        return {0x110FF3FFu, 0x190FF3FFu};
+    return newFirmware ? std::pair{0x154FF3FFu, 0x1D4FF3FFu} : std::pair{0x150FF3FFu, 0x1D0FF3FFu};
+}
+
+// --- Transfers -----------------------------------------------------------------------------
+
+TSetupTransfers::TSetupTransfers(TDAXO_Info &info, TSetupLink &link, const TLoggerKind &kind,
+                                 TSetupFeedback feedback)
+    : FInfo(info), FLink(link), FKind(kind), FFeedback(std::move(feedback))
+{
+}
+
+void TSetupTransfers::StepLine(const QString &text)
+{
+    if (FFeedback.StepText)
+        FFeedback.StepText(text);
+    if (FFeedback.Log) {
+        FFeedback.Log(QString());
+        FFeedback.Log(text);
+    }
+}
+
+void TSetupTransfers::Step(const char *textId)
+{
+    StepLine(SetupText(textId));
+}
+
+void TSetupTransfers::Progress(int position)
+{
+    if (FFeedback.Progress)
+        FFeedback.Progress(position);
+}
+
+void TSetupTransfers::Fail(const char *textId)
+{
+    if (!FLink.Aborted())
+        Notifier().ShowError(SetupText(textId));
+}
+
+void TSetupTransfers::Warn(const char *textId)
+{
+    if (!FLink.Aborted())
+        Notifier().ShowWarning(SetupText(textId));
+}
+
+bool TSetupTransfers::WriteByte(uint32_t address, uint8_t value)
+{
+    return FLink.WriteMemory(address, QByteArray(1, char(value)));
+}
+
+std::optional<uint8_t> TSetupTransfers::ReadByte(uint32_t address)
+{
+    const QByteArray bytes = FLink.ReadMemory(address, 1);
+    if (bytes.size() != 1)
+        return std::nullopt;
+    return uint8_t(bytes[0]);
+}
+
+bool TSetupTransfers::TransferSettings(bool read)
+{
+    if (FKind.Family == 8) {
+        if (read)
+            ReadMiniLogMode();
+        return !FLink.Aborted();
+    }
+    const std::array<std::function<void()>, 10> steps{
+        [&] { TransferLogRate(read); },
+        [&] { TransferStopDelay(read); },
+        [&] { TransferCANBusMode(read); },
+        [&] { TransferCANTxIdents(read); },
+        [&] { TransferCANBaudRate(read); },
+        [&] {
+            if (FKind.Family == 1 || FKind.Family == 2)
+                TransferBusSwitch(read, FInfo.FSetupTabInfo.FCAN.FBusSwitch);
+        },
+        [&] { TransferLogOptions(read); },
+        [&] { TransferSerialRate(read); },
+        [&] {
+            if (FKind.Family == 1 || FKind.Family == 2) {
+                TransferKalmanLevels(read);
+                if (!FLink.Aborted())
+                    TransferSMI(read);
+            }
+            // A logger can be both of family 0 and of the SX/SL types.
+            if (FKind.Family == 0 && !FLink.Aborted())
+                ReadGPSOptimisation();
+            if (FKind.IsSXSL() && !FLink.Aborted())
+                TransferKalmanLevels(read);
+        },
+        [&] {
+            if (FKind.Family == 3 || FKind.Family == 4)
+                TransferGPSFormat(read);
+        },
+    };
+    for (const auto &step : steps) {
+        if (FLink.Aborted())
+            return false;
+        step();
+    }
+    return !FLink.Aborted();
+}
+
+// --- Channel masks -------------------------------------------------------------------------
+
+bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
+{
+    if (FKind.SkipsLogSettings())
+        return true;
+    if (read) {
+        Step("IDS_LOGCHANNELS");
+        const QByteArray bytes = FLink.ReadMemory(Address::ChannelMasks, 16);
+        const bool ok = bytes.size() == 16;
+        FInfo.FLogChannels = ok ? Le32(bytes, 0) : 0;
+        FInfo.FCANLogChannels = ok ? Le32(bytes, 4) : 0;
+        FInfo.FSerialChannels = ok ? Le32(bytes, 8) : 0;
+        FInfo.FCANSerialChannels = ok ? Le32(bytes, 12) : 0;
+        FInfo.FLogChannelsRead = FInfo.FLogChannels;
+        FInfo.FCANLogChannelsRead = FInfo.FCANLogChannels;
+        // These standard channels are always in the serial stream.
+        FInfo.FSerialChannels |= 0x7Fu | (1u << 27) | (1u << 28);
+        Progress(75);
+        return ok;
+    }
+
+    Step("IDS_SETLOGCHANNELS");
+    if (WriteCANLogChannels)
+        WriteCANLogChannels(checkMemory);
+    const auto [logLimit, serialLimit] =
+        SetupCodes::ChannelMaskLimits(FKind, FInfo.FLogOptions.FNewFirmware != 0);
+    FInfo.FLogChannels &= logLimit;
+    FInfo.FSerialChannels &= serialLimit;
+    if (FKind.Family != 8) {
+        QByteArray bytes;
+        PutLe32(bytes, FInfo.FLogChannels);
+        PutLe32(bytes, FInfo.FCANLogChannels);
+        PutLe32(bytes, FInfo.FSerialChannels);
+        PutLe32(bytes, FInfo.FCANSerialChannels);
+        if (!FLink.WriteMemory(Address::ChannelMasks, bytes))
+            qCInfo(lcTransfers) << "channel masks not written";
+    }
+    if (checkMemory && FKind.Family != 1 && FKind.Family != 8 && !FKind.IsSXSL())
+        return CheckLoggedMemory();
+    return true;
+}
+
+std::optional<uint32_t> TSetupTransfers::LoggedMemoryPointer()
+{
+    const QByteArray bytes = FLink.ReadMemory(Address::LoggedMemory, 3);
+    if (bytes.size() != 3)
+        return std::nullopt;
+    return (uint32_t(uint8_t(bytes[0])) << 16) | (uint32_t(uint8_t(bytes[1])) << 8) |
+           uint8_t(bytes[2]);
+}
+
+bool TSetupTransfers::CheckLoggedMemory()
+{
+    if (!FInfo.FChannelsChanged && FInfo.FLogChannels == FInfo.FLogChannelsRead)
+        return true;
+    FInfo.FChannelsChanged = 0;
+    if (RAMCleared)
+        return true;
+    auto pointer = LoggedMemoryPointer();
+    if (!pointer) {
+        Fail("IDS_MEMLOGGED_ERROR");
+        pointer = 0;
+    }
+    if (*pointer == 0)
+        return true;
+    // The logger holds data of the old channel set: it must go (after a download offer)
+    // before the new set is logged.
+    if (FKind.Family == 0 || FKind.Family == 3 || FKind.Family == 4) {
+        if (ClearLoggedMemory)
+            ClearLoggedMemory();
+    }
+    pointer = LoggedMemoryPointer();
+    if (!pointer || *pointer != 0)
+        return false;
+    if ((FKind.Family == 3 || FKind.Family == 4) && LoggedDataWindowOpen && LoggedDataWindowOpen())
+        return false;
+    return true;
+}
+
+// --- Log rate, stop delay, mini log mode ---------------------------------------------------
+
+void TSetupTransfers::TransferLogRate(bool read)
+{
+    if (FKind.SkipsLogSettings())
+        return;
+    TSetupLog &log = FInfo.FSetupTabInfo.FLog;
+    if (FKind.Family == 1) {
+        // The rate is the GPS engine's period, set when the engine restarts.
+        if (!read) {
+            Progress(3);
+            return;
+        }
+        Step("IDS_GETGPSSPEED");
+        const QByteArray reply =
+            FLink.Command(NumberedCommands::GPSPeriod, QByteArray(1, '\0') + "0.00");
+        log.FLogRate = reply.isEmpty() ? 0 : SetupCodes::GPSPeriodIndex(reply);
+        log.FLogRateRead = log.FLogRate;
+        Progress(71);
+        return;
+    }
+    const bool sxsl = FKind.IsSXSL();
+    const uint32_t address = sxsl ? Address::LogRateIndex : Address::LogRateCode;
+    if (read) {
+        Step("IDS_GETLOGSPEED");
+        const auto value = ReadByte(address);
+        log.FLogRate = !value ? 0 : sxsl ? *value : SetupCodes::LogRateIndex(*value);
+        log.FLogRateRead = log.FLogRate;
+    } else {
+        Step("IDS_SETLOGSPEED");
+        if (!WriteByte(address, sxsl ? log.FLogRate : SetupCodes::LogRateCode(log.FLogRate)))
+            Fail("IDS_CF_LOG_SPEEDFAIL");
+    }
+    Progress(80);
+}
+
+void TSetupTransfers::TransferStopDelay(bool read)
+{
+    if (FKind.SkipsLogSettings())
+        return;
+    TSetupLog &log = FInfo.FSetupTabInfo.FLog;
+    if (read) {
+        Step("IDS_GETSTOPDELAY");
+        log.FStopDelay = ReadByte(Address::StopDelay).value_or(0);
+        Progress(74);
+    } else {
+        Step("IDS_SETSTOPDELAY");
+        if (!WriteByte(Address::StopDelay, log.FStopDelay))
+            Fail("IDS_STOPDELAYFAIL");
+        Progress(100);
+    }
+}
+
+void TSetupTransfers::ReadMiniLogMode()
+{
+    Step("IDS_GETLOGWHENMOVE");
+    const QByteArray bytes = FLink.ReadMemory(Address::MiniStatus, 4);
+    FInfo.FSetupTabInfo.FLog.FLogMode =
+        bytes.size() != 4 || (Le32(bytes, 0) & MiniContinuousBit) ? 1 : 0;
+    Progress(77);
+}
+
+// --- Log options ---------------------------------------------------------------------------
+
+void TSetupTransfers::TransferLogOptions(bool read)
+{
+    if (FKind.SkipsLogSettings())
+        return;
+    TSetupLog &log = FInfo.FSetupTabInfo.FLog;
+    if (FKind.Family == 1) {
+        if (read)
+            ReadLogConditions();
+        else
+            WriteLogConditions();
+        return;
+    }
+    if (read) {
+        Step("IDS_GETLOGWHENMOVE");
+        const QByteArray bytes = FLink.ReadMemory(Address::MovingThreshold, 2);
+        if (bytes.size() != 2)
+            log.FLogMode = 1;
+        else
+            log.FLogMode = (uint8_t(bytes[0]) | uint8_t(bytes[1])) == 0 ? 1 : 0;
+        Progress(77);
+        return;
+    }
+    Step("IDS_SETLOGWHENMOVE");
+    // Only the two simple modes have a word; the advanced conditions are the DX3's.
+    const uint16_t word = log.FLogMode == 0 ? MovingWord : 0;
+    QByteArray bytes;
+    bytes.append(char(word & 0xFF));
+    bytes.append(char(word >> 8));
+    if (!FLink.WriteMemory(Address::MovingThreshold, bytes))
+        Fail("IDS_LOGWHENMOVINGFAIL");
+    Progress(160);
+}
+
+void TSetupTransfers::ReadLogConditions()
+{
+    Step("IDS_GETLOGOPTIONS");
+    const QByteArray bytes =
+        FLink.ReadMemory(Address::LogConditions, ConditionCount * ConditionSize);
+    if (bytes.size() == ConditionCount * ConditionSize) {
+        auto &conditions = FInfo.FLogOptions.FSettings;
+        for (int i = 0; i < ConditionCount; ++i) {
+            const int at = i * ConditionSize;
+            const auto model = SetupCodes::ModelChannel(uint8_t(bytes[at]));
+            conditions[i].FChannel = model.value_or(0);
+            conditions[i].FValue = Single(bytes, at + 1);
+            // The logger's 255 (no condition) becomes 0.
+            conditions[i].FCondition = model ? uint8_t(uint8_t(bytes[at + 5]) + 1) : 0;
+        }
+        auto empty = [](const TDAXO3LogSettings &c) {
+            return c.FChannel == 0 && c.FCondition == 0 && c.FValue == 0.0f;
+        };
+        bool othersEmpty = true;
+        for (int i = 1; i < ConditionCount; ++i)
+            othersEmpty = othersEmpty && empty(conditions[i]);
+        const TDAXO3LogSettings &first = conditions[0];
+        uint8_t mode = 2;
+        if (othersEmpty) {
+            // The threshold is compared as printed, so a single's rounding does not matter.
+            const bool moving =
+                first.FChannel == 4 && first.FCondition == 2 &&
+                QString::number(double(first.FValue), 'f', 2) == QStringLiteral("0.27");
+            if (moving)
+                mode = 0;
+            else if (empty(first))
+                mode = 1;
+        }
+        FInfo.FSetupTabInfo.FLog.FLogMode = mode;
+    }
+    Progress(77);
+}
+
+void TSetupTransfers::WriteLogConditions()
+{
+    Step("IDS_SETLOGOPTIONS");
+    QByteArray bytes;
+    for (const TDAXO3LogSettings &condition : FInfo.FLogOptions.FSettings) {
+        const auto logger = SetupCodes::LoggerChannel(condition.FChannel);
+        bytes.append(char(logger.value_or(0)));
+        PutSingle(bytes, condition.FValue);
+        bytes.append(char(logger ? uint8_t(condition.FCondition - 1) : 0));
+    }
+    if (!FLink.WriteMemory(Address::LogConditions, bytes))
+        Fail("IDS_LOGOPTIONFAIL");
+    Progress(160);
+}
+
+// --- CAN -----------------------------------------------------------------------------------
+
+void TSetupTransfers::TransferCANBusMode(bool read)
+{
+    TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
+    if (read) {
+        Step("IDS_GET_HALVERNMODE");
+        can.FBusMode = ReadByte(Address::BusMode).value_or(0);
+        can.FBusModeRead = can.FBusMode;
+        Progress(80);
+        return;
+    }
+    Step("IDS_SET_HALVERNMODE");
+    if (WriteByte(Address::BusMode, can.FBusMode)) {
+        if (can.FBusSwitch != can.FBusSwitchRead)
+            FLink.ReinitialiseCAN();
+    } else {
+        Fail(FKind.Family == 1 ? "IDS_DX3_CANMSG_FAIL" : "IDS_SET_HALVERNMODE_FAIL");
+    }
+    Progress(100);
+}
+
+void TSetupTransfers::TransferCANTxIdents(bool read)
+{
+    TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
+    const bool nesk = FKind.Edition == 3;
+    const bool extended = FKind.HasExtendedFlag();
+    Step(read ? (nesk ? "IDS_GET_QORCANTXID" : "IDS_GET_CANTXID")
+              : (nesk ? "IDS_SET_QORCANTXID" : "IDS_SET_CANTXID"));
+    if (read) {
+        auto store = [&](int index, uint32_t value) {
+            if (extended) {
+                can.FTxExtended[index] = (value & 0x80000000u) ? 1 : 0;
+                value &= 0x7FFFFFFFu;
+            }
+            can.FTxIdent[index] = HexIdent(value);
+        };
+        auto fallback = [&](int index) { can.FTxIdent[index] = QString::number(301 + index); };
+        const QByteArray first = FLink.ReadMemory(Address::TxIdents, 16);
+        if (first.size() != 16) {
+            for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+                fallback(i);
+            Progress(86);
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            store(i, Le32(first, 4 * i));
+        const bool readsSixth = FKind.Family == 9 || FKind.UnitType == 41 || FKind.UnitType == 58;
+        for (int i = 4; i < TSetupCAN::TxIdentCount; ++i) {
+            if (i == 6 && !readsSixth) {
+                fallback(i);
+                continue;
+            }
+            const QByteArray bytes = FLink.ReadMemory(kTxIdentAddress[i], 4);
+            if (bytes.size() == 4)
+                store(i, Le32(bytes, 0));
+            else
+                fallback(i);
+        }
+        Progress(86);
+        return;
+    }
+    for (int i = 0; i < TSetupCAN::TxIdentCount && !FLink.Aborted(); ++i) {
+        uint32_t value = IdentValue(can.FTxIdent[i]);
+        if (extended && can.FTxExtended[i])
+            value |= 0x80000000u;
+        QByteArray bytes;
+        PutLe32(bytes, value);
+        if (!FLink.WriteMemory(kTxIdentAddress[i], bytes)) {
+            Fail(nesk ? "IDS_QORCANTXID_FAIL" : "IDS_CANTXID_FAIL");
+            break;
+        }
+    }
+    Progress(120);
+}
+
+void TSetupTransfers::TransferCANBaudRate(bool read)
+{
+    TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
+    if (read) {
+        Step("IDS_GET_CANBAUD");
+        const QByteArray bytes = FLink.ReadMemory(Address::BusTiming, 2);
+        if (bytes.size() != 2) {
+            can.FBaudRate = 0;
+            return;
+        }
+        can.FBTR = {uint8_t(bytes[0]), uint8_t(bytes[1])};
+        can.FBTRRead = can.FBTR;
+        can.FBaudRate = SetupCodes::BaudRatePreset(FKind, can.FBTR[0], can.FBTR[1]);
+        return;
+    }
+    if (can.FBTR == can.FBTRRead)
+        return;
+    Step("IDS_SET_CANBAUD");
+    QByteArray bytes;
+    bytes.append(char(can.FBTR[0]));
+    bytes.append(char(can.FBTR[1]));
+    if (FLink.WriteMemory(Address::BusTiming, bytes))
+        FLink.ReinitialiseCAN();
+    Progress(140);
+}
+
+void TSetupTransfers::TransferBusSwitch(bool read, uint8_t value)
+{
+    if (FKind.Family != 1 && FKind.Family != 2)
+        return;
+    TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
+    if (!read && value == can.FBusSwitchRead)
+        return;
+    const QString bus = FKind.Edition == 3 ? QStringLiteral("NESK") : QStringLiteral("Halvern");
+    StepLine((read ? QStringLiteral("Get ") : QStringLiteral("Set ")) + bus +
+             QStringLiteral(" Bus Setting"));
+    QByteArray payload;
+    payload.append(char(read ? 0x00 : 0xFF));
+    payload.append(char(value));
+    const QByteArray reply = FLink.Command(NumberedCommands::BusSwitch, payload);
+    if (reply.isEmpty())
+        return;
+    const uint8_t inForce = uint8_t(reply[0]);
+    if (read) {
+        can.FBusSwitch = inForce;
+        can.FBusSwitchRead = inForce;
+    } else if (inForce != value) {
+        Fail(FKind.Edition == 3 ? "IDS_QORBUSSWITCHFAIL" : "IDS_BUSSWITCHFAIL");
+    }
+}
+
+// --- Serial rate and GPS -------------------------------------------------------------------
+
+void TSetupTransfers::TransferSerialRate(bool read)
+{
+    TSetupLog &log = FInfo.FSetupTabInfo.FLog;
+    const bool sxsl = FKind.IsSXSL();
+    if (read) {
+        StepLine(QStringLiteral("Get Serial Update Rate"));
+        const uint8_t value = ReadByte(Address::SerialRate).value_or(0);
+        log.FSerialRate = sxsl ? value : SetupCodes::SerialRateIndex(value);
+        return;
+    }
+    StepLine(QStringLiteral("Set Serial Update Rate"));
+    if (!WriteByte(Address::SerialRate,
+                   sxsl ? log.FSerialRate : SetupCodes::SerialRateCode(log.FSerialRate)))
+        qCInfo(lcTransfers) << "serial rate not written";
+    Progress(180);
+}
+
+void TSetupTransfers::TransferKalmanLevels(bool read)
+{
+    TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    const uint32_t address = FKind.IsSXSL() ? Address::KalmanSXSL : Address::Kalman;
+    Step(read ? "IDS_GETKALMANFILTER" : "IDS_SETKALMANFILTER");
+    if (read) {
+        const QByteArray bytes = FLink.ReadMemory(address, 2);
+        if (bytes.size() != 2) {
+            gps.FKalmanPositionLevel = 0;
+            gps.FKalmanVelocityLevel = 0;
+            return;
+        }
+        gps.SetKalmanPositionLevel(uint8_t(bytes[0]));
+        gps.SetKalmanVelocityLevel(uint8_t(bytes[1]));
+        return;
+    }
+    QByteArray bytes;
+    bytes.append(char(gps.FKalmanPositionLevel));
+    bytes.append(char(gps.FKalmanVelocityLevel));
+    if (!FLink.WriteMemory(address, bytes))
+        qCInfo(lcTransfers) << "Kalman levels not written";
+    Progress(190);
+}
+
+void TSetupTransfers::TransferSMI(bool read)
+{
+    TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    gps.FOptimisation = uint8_t(FLink.TransferSMISettings(read, gps.FOptimisation));
+    if (read)
+        return;
+    StepLine(QStringLiteral("Set SMI Settings Setting"));
+    if (!WriteByte(Address::SMI, gps.FOptimisation))
+        Warn("IDS_SETSMIFAIL");
+    Progress(200);
+}
+
+void TSetupTransfers::ReadGPSOptimisation()
+{
+    StepLine(QStringLiteral("Get DAP value"));
+    TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    const uint8_t engine = FKind.GPSEngine;
+    if (engine == 2 || engine == 4 || engine == 5 || engine == 6) {
+        QString text = QStringLiteral("$JTAU,SPEED");
+        if (FKind.IsSXSL())
+            text += QStringLiteral("\\r");
+        const QString reply = FLink.SendEscapedText(text, 0);
+        gps.FOptimisation = reply.contains(QStringLiteral("0.07"))   ? 2
+                            : reply.contains(QStringLiteral("0.06")) ? 0
+                                                                     : 1;
+        return;
+    }
+    const QString reply = FLink.SendEscapedText(QStringLiteral("$PASHQ,DAP"), 0);
+    gps.FOptimisation = reply.contains(QStringLiteral("0.5"))   ? 2
+                        : reply.contains(QStringLiteral("0.3")) ? 1
+                                                                : 0;
+}
+
+void TSetupTransfers::TransferGPSFormat(bool read)
+{
+    if (FKind.Family != 3 && FKind.Family != 4)
+        return;
+    TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    if (read) {
+        Step("IDS_GET_GPSFORMAT");
+        gps.FMessageFormat = ReadByte(Address::GPSFormat).value_or(0);
+        return;
+    }
+    Step("IDS_SET_GPSFORMAT");
+    if (!WriteByte(Address::GPSFormat, gps.FMessageFormat))
+        Fail("IDS_GPSFORMAT_FAIL");
+}

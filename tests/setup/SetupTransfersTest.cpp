@@ -1,0 +1,598 @@
+// The setting transfers against a fake logger memory: which addresses each logger kind reads
+// and writes, with what widths and encodings, and what the model makes of the replies.
+#include "FakeSetupLink.h"
+
+#include "setup/NumberedCommands.h"
+#include "setup/SetupTransfers.h"
+
+#include "platform/Notifier.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+QByteArray Single(float value)
+{
+    uint32_t raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char(raw >> (8 * i)));
+    return bytes;
+}
+
+const QList<TTracedAccess> kTxWrites = {{89, 4},  {93, 4},  {97, 4}, {101, 4},
+                                        {158, 4}, {195, 4}, {199, 4}};
+
+class SetupTransfersTest : public ::testing::Test
+{
+protected:
+    SetupTransfersTest() : FScope(Notes) {}
+
+    TSetupTransfers Transfers(const TLoggerKind &kind)
+    {
+        return TSetupTransfers(Info, Link, kind,
+                               {nullptr, nullptr, [this](const QString &l) { Log.append(l); }});
+    }
+    QStringList Errors() const { return Notes.Texts(TRecordingNotifier::TKind::Error); }
+
+    TRecordingNotifier Notes;
+    TFakeSetupLink Link;
+    TDAXO_Info Info;
+    QStringList Log;
+
+private:
+    TNotifierScope FScope;
+};
+
+struct TFamilyCase {
+    const char *Name;
+    TLoggerKind Kind;
+    QList<TTracedAccess> Writes; // a whole settings write, then the channel masks
+    QList<TTracedAccess> Reads;  // a whole settings read, then the channel masks
+    QList<uint8_t> ReadCommands;
+};
+
+const TFamilyCase kFamilies[] = {
+    {"DX II",
+     {.Family = 0, .UnitType = 1},
+     QList<TTracedAccess>{{131, 1}, {176, 1}, {177, 1}} + kTxWrites +
+         QList<TTracedAccess>{{85, 2}, {240, 1}, {66, 16}},
+     {{131, 1},
+      {176, 1},
+      {177, 1},
+      {89, 16},
+      {158, 4},
+      {195, 4},
+      {105, 2},
+      {85, 2},
+      {240, 1},
+      {66, 16}},
+     {}},
+    {"DX3",
+     {.Family = 1, .UnitType = 20},
+     QList<TTracedAccess>{{176, 1}, {177, 1}} + kTxWrites +
+         QList<TTracedAccess>{{3850, 48}, {240, 1}, {448, 2}, {450, 1}, {66, 16}},
+     {{176, 1},
+      {177, 1},
+      {89, 16},
+      {158, 4},
+      {195, 4},
+      {105, 2},
+      {3850, 48},
+      {240, 1},
+      {448, 2},
+      {66, 16}},
+     {NumberedCommands::GPSPeriod, NumberedCommands::BusSwitch}},
+    {"DX3SS",
+     {.Family = 2, .UnitType = 21},
+     QList<TTracedAccess>{{177, 1}} + kTxWrites +
+         QList<TTracedAccess>{{240, 1}, {448, 2}, {450, 1}},
+     {{177, 1}, {89, 16}, {158, 4}, {195, 4}, {105, 2}, {240, 1}, {448, 2}},
+     {NumberedCommands::BusSwitch}},
+    {"Lite",
+     {.Family = 3, .UnitType = 5},
+     QList<TTracedAccess>{{131, 1}, {176, 1}, {177, 1}} + kTxWrites +
+         QList<TTracedAccess>{{85, 2}, {240, 1}, {178, 1}, {66, 16}},
+     {{131, 1},
+      {176, 1},
+      {177, 1},
+      {89, 16},
+      {158, 4},
+      {195, 4},
+      {105, 2},
+      {85, 2},
+      {240, 1},
+      {178, 1},
+      {66, 16}},
+     {}},
+    {"speed sensor",
+     {.Family = 5, .UnitType = 1},
+     QList<TTracedAccess>{{177, 1}} + kTxWrites + QList<TTracedAccess>{{240, 1}},
+     {{177, 1}, {89, 16}, {158, 4}, {195, 4}, {105, 2}, {240, 1}},
+     {}},
+    {"ZOZ-UD",
+     {.Family = 9, .UnitType = 30},
+     QList<TTracedAccess>{{177, 1}} + kTxWrites + QList<TTracedAccess>{{240, 1}},
+     {{177, 1}, {89, 16}, {158, 4}, {195, 4}, {199, 4}, {105, 2}, {240, 1}},
+     {}},
+    {"SX on DX II",
+     {.Family = 0, .UnitType = 39},
+     QList<TTracedAccess>{{246, 1}, {176, 1}, {177, 1}} + kTxWrites +
+         QList<TTracedAccess>{{85, 2}, {240, 1}, {1359, 2}, {66, 16}},
+     {{246, 1},
+      {176, 1},
+      {177, 1},
+      {89, 16},
+      {158, 4},
+      {195, 4},
+      {105, 2},
+      {85, 2},
+      {240, 1},
+      {1359, 2},
+      {66, 16}},
+     {}},
+    {"SL type 50",
+     {.Family = 0, .UnitType = 50},
+     QList<TTracedAccess>{{177, 1}} + kTxWrites + QList<TTracedAccess>{{240, 1}, {1359, 2}},
+     {{177, 1}, {89, 16}, {158, 4}, {195, 4}, {105, 2}, {240, 1}, {1359, 2}},
+     {}},
+    {"SX on ZOZ-UD",
+     {.Family = 9, .UnitType = 41},
+     QList<TTracedAccess>{{177, 1}} + kTxWrites + QList<TTracedAccess>{{240, 1}, {1359, 2}},
+     {{177, 1}, {89, 16}, {158, 4}, {195, 4}, {199, 4}, {105, 2}, {240, 1}, {1359, 2}},
+     {}},
+    {"mini logger", {.Family = 8, .UnitType = 37}, {}, {{88, 4}}, {}},
+};
+} // namespace
+
+TEST_F(SetupTransfersTest, EachLoggerKindTouchesOnlyItsOwnAddresses)
+{
+    for (const TFamilyCase &c : kFamilies) {
+        SCOPED_TRACE(c.Name);
+        Link = TFakeSetupLink();
+        Info = TDAXO_Info();
+        auto transfers = Transfers(c.Kind);
+        EXPECT_TRUE(transfers.TransferSettings(true));
+        if (c.Kind.Family != 8)
+            transfers.TransferLogChannels(true, false);
+        EXPECT_EQ(Link.Reads, c.Reads);
+        QList<uint8_t> commands;
+        for (const auto &[number, payload] : Link.Commands)
+            commands.append(number);
+        EXPECT_EQ(commands, c.ReadCommands);
+
+        Link.Writes.clear();
+        Link.Commands.clear();
+        EXPECT_TRUE(transfers.TransferSettings(false));
+        if (c.Kind.Family != 8) {
+            EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+        }
+        EXPECT_EQ(Link.Writes, c.Writes);
+        // Nothing changed, so neither the bus switch nor the CAN controller is touched.
+        EXPECT_TRUE(Link.Commands.isEmpty());
+        EXPECT_EQ(Link.Reinitialised, 0);
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    }
+}
+
+TEST_F(SetupTransfersTest, LogRateIsStoredAsDecimationCodeOrAsIndex)
+{
+    TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    Info.FSetupTabInfo.FLog.FLogRate = 2; // 5 Hz
+    Transfers(dx2).TransferLogRate(false);
+    EXPECT_EQ(Link.Peek(131, 1), Bytes("03"));
+    Info.FSetupTabInfo.FLog.FLogRate = 0;
+    Transfers(dx2).TransferLogRate(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRate, 2);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRateRead, 2);
+    Link.Poke(131, Bytes("04"));
+    Transfers(dx2).TransferLogRate(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRate, 0);
+
+    TLoggerKind sx{.Family = 0, .UnitType = 36};
+    Info.FSetupTabInfo.FLog.FLogRate = 4;
+    Transfers(sx).TransferLogRate(false);
+    EXPECT_EQ(Link.Peek(246, 1), Bytes("04"));
+
+    Link.FailingAddresses.insert(131);
+    Transfers(dx2).TransferLogRate(false);
+    EXPECT_EQ(Errors().size(), 1);
+}
+
+TEST_F(SetupTransfersTest, DX3AsksTheGPSEngineForItsPeriod)
+{
+    Link.Replies[NumberedCommands::GPSPeriod] = "0.20";
+    Transfers({.Family = 1}).TransferLogRate(true);
+    ASSERT_EQ(Link.Commands.size(), 1);
+    EXPECT_EQ(Link.Commands[0].second, Bytes("00") + "0.00");
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRate, 6);
+    Link.Replies.clear();
+    Transfers({.Family = 1}).TransferLogRate(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRate, 0);
+}
+
+TEST_F(SetupTransfersTest, TxIdentifierTopBitIsTheExtendedFlagOnlyWhereTheLoggerUsesIt)
+{
+    Link.Poke(89, Bytes("01030080 02030000 03030000 04030000"));
+    Link.Poke(158, Bytes("05030080"));
+    Transfers({.Family = 1}).TransferCANTxIdents(true);
+    const TSetupCAN &can = Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FTxIdent[0], QStringLiteral("00000301"));
+    EXPECT_EQ(can.FTxExtended[0], 1);
+    EXPECT_EQ(can.FTxExtended[1], 0);
+    EXPECT_EQ(can.FTxIdent[4], QStringLiteral("00000305"));
+    EXPECT_EQ(can.FTxExtended[4], 1);
+    // Identifier 6 is read only by some loggers.
+    EXPECT_EQ(can.FTxIdent[6], QStringLiteral("307"));
+
+    Transfers({.Family = 0, .UnitType = 1}).TransferCANTxIdents(true);
+    EXPECT_EQ(can.FTxIdent[0], QStringLiteral("80000301"));
+
+    // The write puts the flag back in bit 7 of the last byte.
+    Link.Image.fill('\0', 300);
+    Transfers({.Family = 1}).TransferCANTxIdents(false);
+    EXPECT_EQ(Link.Peek(89, 4), Bytes("01030080"));
+    EXPECT_EQ(Link.Peek(93, 4), Bytes("02030000"));
+    EXPECT_EQ(Link.Peek(199, 4), Bytes("07030000"));
+}
+
+TEST_F(SetupTransfersTest, FailedTxIdentifierReadFallsBackToDefaultsAndKeepsFlags)
+{
+    Info.FSetupTabInfo.FCAN.FTxExtended[2] = 1;
+    Link.FailingAddresses.insert(89);
+    Transfers({.Family = 1}).TransferCANTxIdents(true);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Info.FSetupTabInfo.FCAN.FTxIdent[i], QString::number(301 + i));
+    EXPECT_EQ(Info.FSetupTabInfo.FCAN.FTxExtended[2], 1);
+    EXPECT_EQ(Link.Reads.size(), 1);
+}
+
+TEST_F(SetupTransfersTest, TxIdentifierWriteStopsAtTheFirstFailure)
+{
+    for (int i = 0; i < 7; ++i)
+        Info.FSetupTabInfo.FCAN.FTxIdent[i] = QString::number(301 + i);
+    Link.FailingAddresses.insert(97);
+    Transfers({.Family = 0, .UnitType = 1}).TransferCANTxIdents(false);
+    EXPECT_EQ(Link.Writes, (QList<TTracedAccess>{{89, 4}, {93, 4}, {97, 4}}));
+    EXPECT_EQ(Errors().size(), 1);
+
+    // Once aborted the failure is not reported.
+    Link.Writes.clear();
+    Link.AbortFlag = true;
+    Transfers({.Family = 0, .UnitType = 1}).TransferCANTxIdents(false);
+    EXPECT_EQ(Errors().size(), 1);
+}
+
+TEST_F(SetupTransfersTest, DX3LogConditionsTranslateChannelsAndConditionBytes)
+{
+    auto &conditions = Info.FLogOptions.FSettings;
+    conditions[0] = {4, 2, 0.27f};
+    conditions[1] = {10, 3, 1.5f};
+    conditions[2] = {20, 1, -2.0f};
+    conditions[3] = {50, 4, 9.0f};
+    Transfers({.Family = 1}).TransferLogOptions(false);
+    const QByteArray block = Link.Peek(3850, 48);
+    EXPECT_EQ(block.mid(0, 6), Bytes("04") + Single(0.27f) + Bytes("01"));
+    EXPECT_EQ(block.mid(6, 6), Bytes("10") + Single(1.5f) + Bytes("02"));
+    EXPECT_EQ(block.mid(12, 6), Bytes("23") + Single(-2.0f) + Bytes("00"));
+    EXPECT_EQ(block.mid(18, 6), Bytes("00") + Single(9.0f) + Bytes("00"));
+    // An unused condition goes out as "no condition".
+    EXPECT_EQ(block.mid(24, 6), Bytes("00") + Single(0.0f) + Bytes("FF"));
+
+    Info = TDAXO_Info();
+    Transfers({.Family = 1}).TransferLogOptions(true);
+    EXPECT_EQ(conditions[1].FChannel, 10);
+    EXPECT_EQ(conditions[1].FCondition, 3);
+    EXPECT_EQ(conditions[2].FChannel, 20);
+    // Channel 50 had no logger channel: it read back as an empty channel 0 with condition 0+1.
+    EXPECT_EQ(conditions[3].FChannel, 0);
+    EXPECT_EQ(conditions[4].FCondition, 0);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 2);
+}
+
+TEST_F(SetupTransfersTest, DX3LogModeFollowsTheConditionsRead)
+{
+    const QByteArray empty = Bytes("00") + Single(0.0f) + Bytes("FF");
+    struct Case {
+        const char *Name;
+        QByteArray First;
+        QByteArray Second;
+        uint8_t Mode;
+    };
+    const Case cases[] = {
+        {"only when moving", Bytes("04") + Single(0.27f) + Bytes("01"), empty, 0},
+        {"another threshold", Bytes("04") + Single(0.30f) + Bytes("01"), empty, 2},
+        {"continuously", empty, empty, 1},
+        {"a second condition", Bytes("04") + Single(0.27f) + Bytes("01"),
+         Bytes("05") + Single(1.0f) + Bytes("00"), 2},
+        {"logger channel 30", Bytes("1E") + Single(0.0f) + Bytes("01"), empty, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray block = c.First + c.Second;
+        for (int i = 2; i < 8; ++i)
+            block += empty;
+        Link.Poke(3850, block);
+        Info.FSetupTabInfo.FLog.FLogMode = 9;
+        Transfers({.Family = 1}).TransferLogOptions(true);
+        EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, c.Mode);
+    }
+    // A failed read leaves the model alone.
+    Link.FailingAddresses.insert(3850);
+    Transfers({.Family = 1}).TransferLogOptions(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 1);
+}
+
+TEST_F(SetupTransfersTest, OtherLoggersKeepLogWhenMovingAsAWord)
+{
+    const TLoggerKind lite{.Family = 3};
+    Info.FSetupTabInfo.FLog.FLogMode = 0;
+    Transfers(lite).TransferLogOptions(false);
+    EXPECT_EQ(Link.Peek(85, 2), Bytes("1900"));
+    Info.FSetupTabInfo.FLog.FLogMode = 1;
+    Transfers(lite).TransferLogOptions(false);
+    EXPECT_EQ(Link.Peek(85, 2), Bytes("0000"));
+    Transfers(lite).TransferLogOptions(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 1);
+    Link.Poke(85, Bytes("0001"));
+    Transfers(lite).TransferLogOptions(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 0);
+    Link.FailingAddresses.insert(85);
+    Transfers(lite).TransferLogOptions(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 1);
+}
+
+TEST_F(SetupTransfersTest, MiniLoggerReadsItsModeFromTheStatusWord)
+{
+    const TLoggerKind mini{.Family = 8};
+    Link.Poke(88, Bytes("00080000"));
+    Transfers(mini).TransferSettings(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 1);
+    Link.Poke(88, Bytes("FFF7FFFF"));
+    Transfers(mini).TransferSettings(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 0);
+    Link.FailingAddresses.insert(88);
+    Transfers(mini).TransferSettings(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogMode, 1);
+}
+
+TEST_F(SetupTransfersTest, BusTimingIsWrittenOnlyWhenChangedAndThenRestartsTheController)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    Link.Poke(105, Bytes("8132"));
+    Transfers(dx2).TransferCANBaudRate(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FCAN.FBaudRate, 1);
+    Link.Writes.clear();
+    Transfers(dx2).TransferCANBaudRate(false);
+    EXPECT_TRUE(Link.Writes.isEmpty());
+    EXPECT_EQ(Link.Reinitialised, 0);
+
+    Info.FSetupTabInfo.FCAN.SetBTR(0, 0x83);
+    Transfers(dx2).TransferCANBaudRate(false);
+    EXPECT_EQ(Link.Peek(105, 2), Bytes("8332"));
+    EXPECT_EQ(Link.Reinitialised, 1);
+}
+
+TEST_F(SetupTransfersTest, BusSwitchIsSentOnlyWhenChangedAndChecksTheSettingInForce)
+{
+    const TLoggerKind dx3{.Family = 1};
+    Link.Replies[NumberedCommands::BusSwitch] = Bytes("01");
+    Transfers(dx3).TransferBusSwitch(true, 0);
+    EXPECT_EQ(Link.Commands.last().second, Bytes("0000"));
+    EXPECT_EQ(Info.FSetupTabInfo.FCAN.FBusSwitch, 1);
+    EXPECT_EQ(Info.FSetupTabInfo.FCAN.FBusSwitchRead, 1);
+
+    Link.Commands.clear();
+    Transfers(dx3).TransferBusSwitch(false, 1);
+    EXPECT_TRUE(Link.Commands.isEmpty());
+
+    Transfers(dx3).TransferBusSwitch(false, 0);
+    EXPECT_EQ(Link.Commands.last().second, Bytes("FF00"));
+    EXPECT_EQ(Errors().size(), 1); // the logger kept 1
+    Link.Replies[NumberedCommands::BusSwitch] = Bytes("00");
+    Transfers(dx3).TransferBusSwitch(false, 0);
+    EXPECT_EQ(Errors().size(), 1);
+}
+
+TEST_F(SetupTransfersTest, BusModeWriteRestartsTheControllerAfterABusSwitch)
+{
+    const TLoggerKind dx3{.Family = 1};
+    Info.FSetupTabInfo.FCAN.FBusMode = 3;
+    Transfers(dx3).TransferCANBusMode(false);
+    EXPECT_EQ(Link.Peek(177, 1), Bytes("03"));
+    EXPECT_EQ(Link.Reinitialised, 0);
+    Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
+    Transfers(dx3).TransferCANBusMode(false);
+    EXPECT_EQ(Link.Reinitialised, 1);
+    Link.FailingAddresses.insert(177);
+    Transfers(dx3).TransferCANBusMode(false);
+    EXPECT_EQ(Link.Reinitialised, 1);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains(QStringLiteral("CAN messages")));
+}
+
+TEST_F(SetupTransfersTest, SerialRateAndKalmanLevels)
+{
+    const TLoggerKind dx3{.Family = 1};
+    Info.FSetupTabInfo.FLog.FSerialRate = 3;
+    Transfers(dx3).TransferSerialRate(false);
+    EXPECT_EQ(Link.Peek(240, 1), Bytes("83"));
+    Link.Poke(240, Bytes("85"));
+    Transfers(dx3).TransferSerialRate(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FLog.FSerialRate, 2);
+
+    TSetupGPS &gps = Info.FSetupTabInfo.FGPS;
+    gps.FKalmanPositionLevel = 2;
+    gps.FKalmanVelocityLevel = 3;
+    Transfers(dx3).TransferKalmanLevels(false);
+    EXPECT_EQ(Link.Peek(448, 2), Bytes("0203"));
+    Link.Poke(448, Bytes("0105"));
+    Transfers(dx3).TransferKalmanLevels(true);
+    EXPECT_EQ(gps.FKalmanPositionLevel, 1);
+    EXPECT_EQ(gps.FKalmanVelocityLevel, 3); // 5 is out of range
+    Link.FailingAddresses.insert(448);
+    Transfers(dx3).TransferKalmanLevels(true);
+    EXPECT_EQ(gps.FKalmanPositionLevel, 0);
+    EXPECT_EQ(gps.FKalmanVelocityLevel, 0);
+}
+
+TEST_F(SetupTransfersTest, SMILevelGoesToTheEngineAndIntoMemory)
+{
+    const TLoggerKind dx3{.Family = 1};
+    Info.FSetupTabInfo.FGPS.FOptimisation = 10;
+    Transfers(dx3).TransferSMI(false);
+    EXPECT_EQ(Link.SMICalls.last(), std::make_pair(false, 10));
+    EXPECT_EQ(Link.Peek(450, 1), Bytes("0A"));
+    Link.SMILevel = 4;
+    Transfers(dx3).TransferSMI(true);
+    EXPECT_EQ(Info.FSetupTabInfo.FGPS.FOptimisation, 4);
+    Link.FailingAddresses.insert(450);
+    Transfers(dx3).TransferSMI(false);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 1);
+}
+
+TEST_F(SetupTransfersTest, GPSOptimisationQuestionDependsOnTheEngine)
+{
+    struct Case {
+        uint8_t Engine;
+        int32_t UnitType;
+        const char *Reply;
+        const char *Sent;
+        uint8_t Optimisation;
+    };
+    const Case cases[] = {
+        {2, 1, "$JTAU,SPEED,0.07", "$JTAU,SPEED", 2},
+        {4, 39, "$JTAU,SPEED,0.06", "$JTAU,SPEED\\r", 0},
+        {5, 1, "", "$JTAU,SPEED", 1},
+        {1, 1, "$PASHR,DAP,0.5", "$PASHQ,DAP", 2},
+        {3, 1, "$PASHR,DAP,0.3", "$PASHQ,DAP", 1},
+        {0, 1, "", "$PASHQ,DAP", 0},
+    };
+    for (const Case &c : cases) {
+        Link.EngineReply = QString::fromLatin1(c.Reply);
+        Transfers({.Family = 0, .UnitType = c.UnitType, .GPSEngine = c.Engine})
+            .ReadGPSOptimisation();
+        EXPECT_EQ(Link.EngineTexts.last(), QString::fromLatin1(c.Sent));
+        EXPECT_EQ(Info.FSetupTabInfo.FGPS.FOptimisation, c.Optimisation) << c.Reply;
+    }
+}
+
+TEST_F(SetupTransfersTest, ChannelMasksReadForceTheStreamChannelsAndWriteWithinTheLimits)
+{
+    Link.Poke(66, Bytes("FFFFFFFF 01000000 00000000 02000000"));
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    EXPECT_TRUE(Transfers(dx2).TransferLogChannels(true, false));
+    EXPECT_EQ(Info.FLogChannels, 0xFFFFFFFFu);
+    EXPECT_EQ(Info.FLogChannelsRead, 0xFFFFFFFFu);
+    EXPECT_EQ(Info.FCANLogChannelsRead, 1u);
+    EXPECT_EQ(Info.FSerialChannels, 0x1800007Fu);
+    EXPECT_EQ(Info.FCANSerialChannels, 2u);
+
+    bool rescan = false;
+    auto transfers = Transfers(dx2);
+    transfers.WriteCANLogChannels = [&](bool flag) {
+        rescan = flag;
+        Info.FCANLogChannels = 0x5;
+    };
+    Info.FSerialChannels = 0xFFFFFFFF;
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_TRUE(rescan);
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("FF030F11 05000000 FF030F19 02000000"));
+
+    Link.FailingAddresses.insert(66);
+    EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
+    EXPECT_EQ(Info.FLogChannels, 0u);
+    EXPECT_EQ(Info.FSerialChannels, 0x1800007Fu);
+}
+
+TEST_F(SetupTransfersTest, ChangedChannelsNeedAnEmptyLoggerMemory)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    const uint32_t pointer = 0x110801;
+    int clears = 0;
+    auto run = [&](bool clearsMemory) {
+        auto transfers = Transfers(dx2);
+        transfers.ClearLoggedMemory = [&, clearsMemory] {
+            ++clears;
+            if (clearsMemory)
+                Link.Poke(pointer, Bytes("000000"));
+        };
+        Info.FChannelsChanged = 1;
+        return transfers.TransferLogChannels(false, true);
+    };
+
+    EXPECT_TRUE(run(true)); // nothing logged
+    EXPECT_EQ(clears, 0);
+    EXPECT_EQ(Info.FChannelsChanged, 0);
+
+    Link.Poke(pointer, Bytes("000100"));
+    EXPECT_TRUE(run(true));
+    EXPECT_EQ(clears, 1);
+
+    Link.Poke(pointer, Bytes("000100"));
+    EXPECT_FALSE(run(false)); // the user kept the data
+
+    // Channels as read: no look at the memory at all.
+    Link.Reads.clear();
+    Info.FLogChannels = Info.FLogChannelsRead = 0x3;
+    EXPECT_TRUE(Transfers(dx2).TransferLogChannels(false, true));
+    EXPECT_FALSE(Link.Reads.contains(TTracedAccess{pointer, 3}));
+
+    // The DX3 family never looks.
+    Link.Reads.clear();
+    Info.FChannelsChanged = 1;
+    EXPECT_TRUE(Transfers({.Family = 1}).TransferLogChannels(false, true));
+    EXPECT_TRUE(Link.Reads.isEmpty());
+}
+
+TEST_F(SetupTransfersTest, UnreadableMemoryPointerIsReportedAndCountsAsEmpty)
+{
+    Link.FailingAddresses.insert(0x110801);
+    Info.FChannelsChanged = 1;
+    EXPECT_TRUE(Transfers({.Family = 3}).TransferLogChannels(false, true));
+    EXPECT_EQ(Errors().size(), 1);
+
+    // A memory cleared during the exchange needs no look.
+    auto transfers = Transfers({.Family = 3});
+    transfers.RAMCleared = true;
+    Info.FChannelsChanged = 1;
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_EQ(Errors().size(), 1);
+}
+
+TEST_F(SetupTransfersTest, LiteLoggerKeepsItsDataWhileTheFileWindowIsOpen)
+{
+    Link.Poke(0x110801, Bytes("000001"));
+    auto transfers = Transfers({.Family = 3});
+    transfers.ClearLoggedMemory = [&] { Link.Poke(0x110801, Bytes("000000")); };
+    transfers.LoggedDataWindowOpen = [] { return true; };
+    Info.FChannelsChanged = 1;
+    EXPECT_FALSE(transfers.TransferLogChannels(false, true));
+}
+
+TEST_F(SetupTransfersTest, AbortStopsTheSequenceBeforeTheNextStep)
+{
+    struct TAbortingLink : TFakeSetupLink {
+        QByteArray ReadMemory(uint32_t address, int count) override
+        {
+            AbortFlag = true; // the user pressed Abort during the first step
+            return TFakeSetupLink::ReadMemory(address, count);
+        }
+    } link;
+    TSetupTransfers transfers(Info, link, {.Family = 0, .UnitType = 1});
+    EXPECT_FALSE(transfers.TransferSettings(true));
+    EXPECT_EQ(link.Reads, (QList<TTracedAccess>{{131, 1}}));
+}
+
+TEST_F(SetupTransfersTest, EveryStepLogsABlankLineAndItsText)
+{
+    Transfers({.Family = 3}).TransferStopDelay(true);
+    EXPECT_EQ(Log, (QStringList{QString(), QStringLiteral("Request Stop Log Delay")}));
+    Log.clear();
+    Transfers({.Family = 1, .Edition = 3}).TransferBusSwitch(true, 0);
+    EXPECT_EQ(Log, (QStringList{QString(), QStringLiteral("Get NESK Bus Setting")}));
+}
