@@ -185,6 +185,32 @@ char DigitAt(const TDecimal &d, int index)
     return (index >= 0 && index < d.Count) ? d.Digits[index] : '0';
 }
 
+// A rounding that carries past the largest double gives a text that reads back as out of
+// range ("2E+308" from 1.7777E+308 with no decimals): such a value becomes the largest one
+// that `keep` digits can show, the largest double's digits cut, not rounded.
+void ClampToLargest(TDecimal &d, int keep)
+{
+    static const TDecimal largest = Decompose(std::numeric_limits<double>::max());
+    if (d.Exponent < largest.Exponent)
+        return;
+    if (d.Exponent == largest.Exponent) {
+        for (int i = 0; i < std::max(d.Count, largest.Count); ++i) {
+            if (DigitAt(d, i) != DigitAt(largest, i)) {
+                if (DigitAt(d, i) < DigitAt(largest, i))
+                    return;
+                break;
+            }
+        }
+    }
+    const bool negative = d.Negative;
+    d = largest;
+    d.Negative = negative;
+    d.Count = std::max(std::min(keep, largest.Count), 1);
+    std::copy_n(largest.Digits, d.Count, d.Digits);
+    while (d.Count > 1 && d.Digits[d.Count - 1] == '0')
+        --d.Count;
+}
+
 // Sign of a value that did not round to zero.
 int WriteSign(char *buf, const TDecimal &d)
 {
@@ -241,6 +267,7 @@ int WriteExponent(char *buf, double value, int decimals, int exponentDigits, cha
     exponentDigits = std::clamp(exponentDigits, 1, 4);
     TDecimal d = Decompose(value);
     RoundTo(d, decimals + 1);
+    ClampToLargest(d, decimals + 1);
     int pos = WriteSign(buf, d);
     buf[pos++] = DigitAt(d, 0);
     if (decimals > 0) {
@@ -260,6 +287,7 @@ int WriteGeneral(char *buf, double value, int precision, char separator)
     precision = std::clamp(precision, 1, 17);
     TDecimal d = Decompose(value);
     RoundTo(d, precision);
+    ClampToLargest(d, precision);
     int pos = WriteSign(buf, d);
     if (d.Count == 0) {
         buf[pos++] = '0';

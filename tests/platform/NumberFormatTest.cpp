@@ -112,6 +112,10 @@ TEST(NumberFormat, FormatsFixedExponentAndGeneralForms)
         {exponent(1e123, 2, 2, '.'), "1.00E+123"},
         {exponent(3, 1, 4, '.'), "3.0E+0000"},
         {exponent(9.999995, 5, 2, '.'), "1.00000E+01"},
+        // Rounding never carries past the largest double: what is written reads back.
+        {exponent(1.7777e308, 0, 2, '.'), "1E+308"},
+        {exponent(-1.7976931348623157e308, 5, 2, '.'), "-1.79769E+308"},
+        {exponent(1.7976931348623157e308, 16, 2, '.'), "1.7976931348623157E+308"},
         {general(1500, 15, '.'), "1500"},
         {general(0.1, 15, '.'), "0.1"},
         {general(0.0001, 15, '.'), "0.0001"},
@@ -120,6 +124,8 @@ TEST(NumberFormat, FormatsFixedExponentAndGeneralForms)
         {general(-123456789012345678.0, 15, '.'), "-1.23456789012346E17"},
         {general(2.0 / 3.0, 4, '.'), "0.6667"},
         {general(inf, 15, '.'), "INF"},
+        {general(1.7976931348623157e308, 15, '.'), "1.79769313486231E308"},
+        {general(1.8e307, 1, '.'), "2E307"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.actual, c.expected);

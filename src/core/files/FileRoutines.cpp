@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -55,6 +56,15 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
     return a;
 }
 
+// "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
+QString FileError(const char *id, const QString &path, const QString &reason)
+{
+    QString text = FileText(id).trimmed() + QLatin1Char(' ') + path;
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    return text;
+}
+
 // A progress caption: "<text> :- <name>", cut to the 35 characters the display holds.
 QString Caption(const char *id, const QString &name)
 {
@@ -96,6 +106,21 @@ TReadOutcome ReadRegularFile(const QString &path, QByteArray &bytes)
 }
 
 } // namespace
+
+QString CurrentFilePath(const TFileData &fileData, int slot)
+{
+    QString path, name;
+    fileData.GetFilePath(slot, path);
+    fileData.GetFileName(slot, name);
+    if (!path.isEmpty() && (name.isEmpty() || QFileInfo(path).fileName() == name))
+        return path;
+    if (name.isEmpty())
+        return QString();
+    const QString folder = fileData.LastFileName.isEmpty()
+                               ? QString()
+                               : QFileInfo(fileData.LastFileName).absolutePath();
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
 
 kvo::tkn::TTarvikLayout &LastTarvikLayout()
 {
@@ -345,7 +370,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     case TReadOutcome::Ok:
         break;
     case TReadOutcome::CannotOpen:
-        Notifier().ShowError(FileText("IDS_CANT_OPEN") + QLatin1Char(' ') + path);
+        // Missing or unreadable: the system's reason says which.
+        Notifier().ShowError(
+            FileError("IDS_CANT_OPEN", path, QString::fromLocal8Bit(std::strerror(errno))));
         SkipSourceUpdate = true;
         Tag = 0;
         return false;
@@ -636,7 +663,8 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
     const int extras = Model.FileData.ExtraChannelCount;
     for (int e = 1; e <= ExtraChannels; ++e) {
         ExtraVisible[static_cast<size_t>(e)] = e <= extras;
-        Selection.Extra[static_cast<size_t>(e)] = allChannels && e <= extras;
+        Selection.Extra[static_cast<size_t>(e)] =
+            allChannels && e <= extras && has(FirstCANChannelId + e - 1, slot);
     }
 }
 
@@ -677,6 +705,7 @@ bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
 
 bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
 {
+    SaveCancelled = false;
     if (!ValidSlot(slot))
         return false;
     const bool video = fileName == QLatin1String("CORVANEEXPORT");
@@ -686,7 +715,7 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                                    ? FileFilter({".csv"}, Model.Constants.Edition)
                                    : FileFilter({".kvo", ".cir", ".csv"}, Model.Constants.Edition);
         path = Host.ChooseSaveFile(filter, video ? QStringLiteral("csv") : QStringLiteral("kvo"),
-                                   FileInfo.FileName);
+                                   CurrentFilePath(Model.FileData, slot));
         if (path.isEmpty())
             return false;
         if (QFileInfo::exists(path) &&
@@ -695,7 +724,9 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                            TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
             return false;
     }
-    if (SaveComments.isEmpty()) {
+    // A page the user emptied still holds one empty line.
+    if (std::all_of(SaveComments.cbegin(), SaveComments.cend(),
+                    [](const QString &line) { return line.trimmed().isEmpty(); })) {
         TFileData &fd = Model.FileData;
         SaveComments =
             DefaultComments(fd.GetLogRate(slot), Model.VersionInfo.ProgramVersion,
@@ -706,18 +737,29 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
     return CommitSave(slot, path, nullptr, &Selection, video);
 }
 
-bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteArray *bytes,
+bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
+                                    const tkn::TTarvikWriteInput *tarvik,
                                     const TSaveSelection *selection, bool videoExport)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        Notifier().ShowError(FileError("IDS_CANTCREATE", path, file.errorString()));
         return false;
     }
     Tag = 2;
-    bool ok = true;
-    if (bytes) {
-        ok = file.write(*bytes) == bytes->size();
+    if (OnSavingStarts)
+        OnSavingStarts();
+    TWriteCallbacks callbacks;
+    callbacks.Progress = &Host.Progress();
+    callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
+    callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
+    callbacks.ConfirmCancel = [] {
+        return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
+               TAnswer::Yes;
+    };
+    TWriteStatus status = TWriteStatus::Ok;
+    if (tarvik) {
+        status = tkn::WriteTarvikFile(file, *tarvik, callbacks);
     } else {
         TFileData &fd = Model.FileData;
         QDateTime now = Now();
@@ -755,29 +797,23 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path, const QByteAr
                 sel.Extra[static_cast<size_t>(e)] && ExtraVisible[static_cast<size_t>(e)];
         if (!RelHeightVisible)
             sel.Box[BoxRelHeight] = false;
-        TWriteCallbacks callbacks;
-        callbacks.Progress = &Host.Progress();
-        callbacks.ProgressLabel = FileText("IDS_SAVINGFILE");
-        callbacks.LinesSaved = FileText("IDS_LINES_SAVED");
-        callbacks.ConfirmCancel = [] {
-            return Notifier().Ask(FileText("IDS_QUITLOAD"), TQuestionButtons::YesNo, TAnswer::No) ==
-                   TAnswer::Yes;
-        };
         TRunData run = TakeRun(Model, slot);
-        const TWriteStatus status = WriteRunText(file, run, sel, s, callbacks);
+        status = WriteRunText(file, run, sel, s, callbacks);
         PutRun(Model, slot, std::move(run));
-        if (status == TWriteStatus::Cancelled) {
-            file.cancelWriting();
-            Tag = 0;
-            return false;
-        }
-        ok = status == TWriteStatus::Ok;
     }
-    if (!ok || !file.commit()) {
-        if (ok)
-            qCWarning(lcFileRoutines) << "could not replace" << path << file.errorString();
+    if (status == TWriteStatus::Cancelled) {
+        SaveCancelled = true;
         file.cancelWriting();
-        Notifier().ShowError(FileText("IDS_CANTCREATE") + QLatin1Char(' ') + path);
+        Tag = 0;
+        return false;
+    }
+    const bool ok = status == TWriteStatus::Ok;
+    if (!ok || !file.commit()) {
+        // A full disk or a lost device: the old file stays, and the user learns why.
+        const QString reason = file.errorString();
+        qCWarning(lcFileRoutines) << "could not save" << path << reason;
+        file.cancelWriting();
+        Notifier().ShowError(FileError("IDS_CANTCREATE", path, reason));
         Tag = 0;
         return false;
     }
@@ -806,11 +842,13 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
                                          const QString &extension, int lastSample)
 {
     Q_UNUSED(presenceSlot);
+    SaveCancelled = false;
     // Saving a drift-logger file speaks that logger's wording in every edition.
     constexpr int DriftWording = 1;
     const QByteArray binary = extension.toLatin1();
     const QString filter = FileFilter({binary.constData(), ".kvo", ".cir", ".csv"}, DriftWording);
-    const QString path = Host.ChooseSaveFile(filter, extension.mid(1), FileInfo.FileName);
+    const QString path =
+        Host.ChooseSaveFile(filter, extension.mid(1), CurrentFilePath(Model.FileData, slot));
     if (path.isEmpty())
         return false;
     if (QFileInfo::exists(path) &&
@@ -846,9 +884,9 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
     in.Polynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
     in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, 0) > 0;
-    const QByteArray bytes = tkn::BuildTarvikFile(in);
+    const bool saved = CommitSave(slot, path, &in, nullptr, false);
     PutRun(Model, slot, std::move(run));
-    return CommitSave(slot, path, &bytes, nullptr, false);
+    return saved;
 }
 
 bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int slot)

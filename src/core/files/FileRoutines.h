@@ -20,6 +20,7 @@
 #include "core/files/KvoWriter.h"
 #include "core/files/TknFile.h"
 
+class TFileData;
 class TGlobalVariables;
 class TProgress;
 
@@ -89,6 +90,9 @@ public:
     // exports for video analysis; any other name is written without questions. A save that
     // fails or is cancelled leaves the file that was there and the slot's file name as they were.
     bool WriteRun(int slot, const QString &fileName);
+    // The last WriteRun ended by the user's Cancel while writing (the window then closes; any
+    // other failure leaves the save panel open with its choices).
+    bool SaveCancelled = false;
     bool SaveAllChannels(int slot, const QString &fileName);
     bool WriteTarvikFile(int slot, int presenceSlot, int firstSample, const QString &extension,
                          int lastSample);
@@ -114,6 +118,8 @@ public:
     std::function<void()> OnRefreshSplitDisplays;
     std::function<void()> OnBodyAngleChannels;
     std::function<void(int slot)> OnSlotFileNameChanged; // the data grid's header cell
+    // A save's file is open and writing begins (mode 2: the progress display and Cancel).
+    std::function<void()> OnSavingStarts;
     // Sets the local reference point; the default stores it in the model's SplitInfo.
     std::function<void(double latitude, double longitude)> SetLatLongReference;
 
@@ -130,7 +136,7 @@ private:
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference, const QString &path);
     void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);
-    bool CommitSave(int slot, const QString &path, const QByteArray *bytes,
+    bool CommitSave(int slot, const QString &path, const kvo::tkn::TTarvikWriteInput *tarvik,
                     const kvo::TSaveSelection *selection, bool videoExport);
     void SelectFromPresence(int slot, int presenceSlot, bool allChannels);
 
@@ -143,6 +149,10 @@ kvo::TRunData TakeRun(TGlobalVariables &model, int slot);
 void PutRun(TGlobalVariables &model, int slot, kvo::TRunData &&run);
 // Gives another slot the same arrays; the two share them until either is changed.
 void CopyRun(TGlobalVariables &model, int from, int to);
+
+// The full path of a slot's file as the save and open dialogs propose it: its own path when it
+// was loaded or saved with one, else its name in the folder of the last file loaded.
+QString CurrentFilePath(const TFileData &fileData, int slot);
 
 // The drift-logger layout of the last ".tkn" file read; the writer reuses it.
 kvo::tkn::TTarvikLayout &LastTarvikLayout();

@@ -4,7 +4,8 @@
 //
 // Pure: it writes into any QIODevice (the file routines hand it a QSaveFile, so a failed or
 // cancelled save never leaves a truncated file). The value formats are shared with the PC
-// logging of the live stream.
+// logging of the live stream. Long runs are formatted on a few threads that only read the
+// run; the device is written from the calling thread alone.
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
@@ -80,6 +81,7 @@ struct TWriteSettings {
     std::array<QString, ExtraChannels + 1> ExtraNames;
     std::array<QString, ExtraChannels + 1> ExtraUnits;
     int First = -1, Last = -1; // -1 in either: the whole run
+    int Threads = 0;           // formatting threads; 0: as many as the machine has, up to 4
 };
 
 struct TWriteCallbacks {

@@ -1,12 +1,16 @@
 #include "core/files/TknFile.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "core/files/BlockWriter.h"
 #include "core/numeric/Crc16.h"
+#include "platform/Progress.h"
 #include "platform/Win1252.h"
 
 namespace kvo::tkn
@@ -375,8 +379,11 @@ void DecodeTarvikRecord(std::string_view body, const TTarvikLayout &layout, int 
     }
 }
 
-QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
+TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
+                             const TWriteCallbacks &callbacks)
 {
+    TNullProgress noProgress;
+    TProgress &progress = callbacks.Progress ? *callbacks.Progress : noProgress;
     const TRunData &run = *in.Run;
     const TTarvikLayout &layout = *in.Layout;
     auto width = [&](int field) {
@@ -435,10 +442,30 @@ QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
         out += latin(c) + "\r\n";
     out += "\r\n[DATA]\r\n";
 
+    // The records stream into the file as they are made: no copy of the whole file is held.
+    qint64 recordBytes = 8; // "$", the checksum, the line break, to spare
+    for (int f = 0; f < FieldCount; ++f)
+        recordBytes += width(f);
+    for (int e = 1; e <= ExtraChannels; ++e)
+        recordBytes += extraWidth(e);
+    TBlockWriter writer(device, recordBytes);
+    writer.Append(out.constData(), out.size());
     const int first = std::max(in.First, 0);
     const int last = in.Last < 0 ? run.SampleCount - 1 : std::min(in.Last, run.SampleCount - 1);
+    const qint64 total = std::max<qint64>(0, last - first + 1);
+    TProgressScope scope(progress, callbacks.ProgressLabel, total);
     QByteArray body;
     for (int i = first; i <= last; ++i) {
+        if (((i - first) & 1023) == 0) {
+            if (progress.Cancelled()) {
+                if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
+                    return TWriteStatus::Cancelled;
+                progress.Begin(callbacks.ProgressLabel, total);
+            }
+            progress.Step(
+                i - first,
+                QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(i - first).arg(total));
+        }
         const auto s = static_cast<size_t>(i);
         body.clear();
         PutBigEndian(body, static_cast<int64_t>(run.Get(ChSatellites, s)), width(FSats));
@@ -483,13 +510,26 @@ QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
         }
         const uint16_t crc = RecordCRC(
             std::string_view(body.constData(), static_cast<size_t>(body.size())), in.Polynomial);
-        out += '$';
-        out += body;
-        out += static_cast<char>(crc >> 8);
-        out += static_cast<char>(crc & 0xFF);
-        out += "\r\n";
+        char *p = writer.Cursor();
+        *p++ = '$';
+        std::memcpy(p, body.constData(), static_cast<size_t>(body.size()));
+        p += body.size();
+        *p++ = static_cast<char>(crc >> 8);
+        *p++ = static_cast<char>(crc & 0xFF);
+        *p++ = '\r';
+        *p++ = '\n';
+        if (!writer.Advance(p))
+            return TWriteStatus::WriteFailed;
     }
-    return out;
+    return writer.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
+}
+
+QByteArray BuildTarvikFile(const TTarvikWriteInput &in)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteTarvikFile(buffer, in, {});
+    return buffer.data();
 }
 
 } // namespace kvo::tkn

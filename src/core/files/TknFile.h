@@ -14,6 +14,7 @@
 
 #include "core/files/DerivedChannels.h"
 #include "core/files/KvoFormat.h"
+#include "core/files/KvoWriter.h"
 
 namespace kvo::tkn
 {
@@ -101,6 +102,10 @@ struct TTarvikWriteInput {
     uint16_t Polynomial = 0x8005;
     bool WriteVertSpeed = false;
 };
+// Streams the file into the device with the progress and Cancel of the text writer.
+TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &input,
+                             const TWriteCallbacks &callbacks);
+// The same file in memory.
 QByteArray BuildTarvikFile(const TTarvikWriteInput &input);
 
 } // namespace kvo::tkn

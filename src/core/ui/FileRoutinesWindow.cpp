@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -245,6 +246,7 @@ TFileRoutinesWindow::TFileRoutinesWindow()
         if (Main)
             Main->RefreshSplitDisplays();
     };
+    FRoutines->OnSavingStarts = [this] { ArrangeForMode(ModeSaving); };
     FProgress = std::make_unique<TMainProgress>(*this);
     BuildLayout();
 }
@@ -476,7 +478,9 @@ void TFileRoutinesWindow::ArrangeForMode(TMode mode)
         SavePanel->show();
         LoadResults_Panel->hide();
         PageControl1->setCurrentIndex(0);
-        FillSavePanel();
+        // Back from a failed save the panel keeps what the user chose.
+        if (!FKeepSavePanel)
+            FillSavePanel();
         centre(458, 347);
         show();
         break;
@@ -556,6 +560,9 @@ void TFileRoutinesWindow::FillSavePanel()
     for (int b = 0; b < kvo::SaveBoxCount; ++b)
         SaveBoxes[size_t(b)]->setChecked(FRoutines->Selection.Box[size_t(b)]);
     SaveBoxes[kvo::BoxRelHeight]->setVisible(FRoutines->RelHeightVisible);
+    SaveBoxes[kvo::BoxXY]->setText(GlobalVariables->UnitsOfMeasurement.DistanceUnit == 1
+                                       ? WindowText("IDS_XYFEET")
+                                       : ItemText("XY_CheckBox"));
     for (int i = 1; i <= kvo::ExtraChannels; ++i) {
         QCheckBox *box = ExtraBoxes[size_t(i)];
         box->setVisible(FRoutines->ExtraVisible[size_t(i)]);
@@ -577,10 +584,19 @@ void TFileRoutinesWindow::SaveTo(const QString &fileName)
     for (int i = 1; i <= kvo::ExtraChannels; ++i)
         FRoutines->Selection.Extra[size_t(i)] =
             ExtraBoxes[size_t(i)]->isVisible() && ExtraBoxes[size_t(i)]->isChecked();
-    FRoutines->SaveComments = CommentsBox->toPlainText().split(QLatin1Char('\n'));
-    ArrangeForMode(ModeSaving);
-    FRoutines->WriteRun(FRoutines->SaveSlot, fileName);
-    close();
+    // An emptied page is no comment line at all, so that the default lines are written.
+    const QString comments = CommentsBox->toPlainText();
+    FRoutines->SaveComments =
+        comments.trimmed().isEmpty() ? QStringList() : comments.split(QLatin1Char('\n'));
+    if (FRoutines->WriteRun(FRoutines->SaveSlot, fileName) || FRoutines->SaveCancelled) {
+        close();
+        return;
+    }
+    // A cancelled dialog, a No to the replace question or a failed save: the panel stays
+    // open with the user's choices, to try again.
+    FKeepSavePanel = true;
+    ArrangeForMode(ModeSavePanel);
+    FKeepSavePanel = false;
 }
 
 void TFileRoutinesWindow::PrintLoad_ItemClick()
@@ -599,21 +615,27 @@ QString TFileRoutinesWindow::ChooseOpenFile(const QString &filter, int &filterIn
 {
     const QStringList filters = QtFilter(filter).split(QStringLiteral(";;"));
     QString selected = filters.value(filterIndex - 1);
-    const QString name = QFileDialog::getOpenFileName(Main, ItemText("IDS_OPEN"), QString(),
+    const QString name = QFileDialog::getOpenFileName(Main, ItemText("IDS_OPEN"), LastFolder(),
                                                       filters.join(";;"), &selected);
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         filterIndex = int(filters.indexOf(selected)) + 1;
+        FLastFolder = QFileInfo(name).absolutePath();
+    }
     return name;
 }
 
 QString TFileRoutinesWindow::ChooseSaveFile(const QString &filter, const QString &defaultExtension,
                                             const QString &currentPath)
 {
-    QFileDialog dialog(Main, ItemText("IDS_SAVEFILE"), currentPath, QtFilter(filter));
+    QFileDialog dialog(Main, ItemText("IDS_SAVEFILE"),
+                       currentPath.isEmpty() ? LastFolder() : currentPath, QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString(defaultExtension).remove(QLatin1Char('.')));
+    // The program asks about replacing a file itself, once.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    FLastFolder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     return dialog.selectedFiles().first();
 }
 
@@ -626,6 +648,18 @@ std::optional<QString> TFileRoutinesWindow::InputText(const QString &caption, co
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+QString TFileRoutinesWindow::FLastFolder;
+
+QString TFileRoutinesWindow::LastFolder()
+{
+    if (!FLastFolder.isEmpty())
+        return FLastFolder;
+    // Before any dialog of this session: the folder of the last file loaded.
+    if (GlobalVariables && !GlobalVariables->FileData.LastFileName.isEmpty())
+        return QFileInfo(GlobalVariables->FileData.LastFileName).absolutePath();
+    return QString();
 }
 
 TProgress &TFileRoutinesWindow::Progress()

@@ -65,6 +65,9 @@ public:
     void SaveTo(const QString &fileName);
 
     int Mode() const { return FMode; }
+    // Where the open and save dialogs start when there is no file to propose: the folder
+    // last used in one of them this session, else that of the last file loaded.
+    static QString LastFolder();
     void ArrangeForMode(TMode mode);
 
     // "Time Remaining" estimate: whole seconds left when `line` of `maximum` took `elapsed`
@@ -117,6 +120,8 @@ private:
     TMode FMode = ModeResults;
     QMenu *FSavedNavigator = nullptr;
     bool FHaveSavedNavigator = false;
+    bool FKeepSavePanel = false;
+    static QString FLastFolder;
 };
 
 extern TFileRoutinesWindow *KVO_File_Routines;

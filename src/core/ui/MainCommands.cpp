@@ -97,9 +97,10 @@ void TMain::ppSave_Item2Click(int tag)
 
 void TMain::ppNotepad_ItemClick()
 {
-    QString current;
-    if (GlobalVariables)
-        GlobalVariables->FileData.GetFileName(1, current);
+    // The main run's file in its own folder, not its bare name in the working folder.
+    QString current = GlobalVariables ? CurrentFilePath(GlobalVariables->FileData, 1) : QString();
+    if (current.isEmpty())
+        current = TFileRoutinesWindow::LastFolder();
     const QString picked =
         QFileDialog::getOpenFileName(this, tr("Open In Notepad"), current, FLayout.NotepadFilter);
     if (!picked.isEmpty())

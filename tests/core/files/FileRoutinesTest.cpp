@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <deque>
 
 #include <functional>
@@ -32,9 +35,10 @@ class TTestHost : public TFileRoutinesHost
 {
 public:
     QString ChooseOpenFile(const QString &, int &) override { return Take(OpenNames); }
-    QString ChooseSaveFile(const QString &filter, const QString &, const QString &) override
+    QString ChooseSaveFile(const QString &filter, const QString &, const QString &current) override
     {
         LastSaveFilter = filter;
+        ProposedPaths << current;
         return Take(SaveNames);
     }
     std::optional<QString> InputText(const QString &, const QString &, const QString &) override
@@ -47,6 +51,7 @@ public:
 
     std::deque<QString> OpenNames, SaveNames, Inputs;
     QString LastSaveFilter;
+    QStringList ProposedPaths;
     TNullProgress Null;
     TProgress *ProgressImpl = &Null;
 
@@ -280,9 +285,11 @@ TEST_F(FileRoutines, EveryGoldenFileSavesAndLoadsBackWithTheSameValues)
         const int reloaded = Model->FileData.SampleCount[2];
         EXPECT_EQ(reloaded, count);
         EXPECT_EQ(Routines->FileInfo.BadLines, 0);
-        EXPECT_EQ(Model->FileData.ColumnCount, Routines->FileInfo.ColumnMap.ExtraColumn[1] < 0
-                                                   ? Model->FileData.ColumnCount
-                                                   : Model->FileData.ColumnCount);
+        // One column per header name written.
+        const QByteArray text = Contents(saved);
+        const qsizetype header = text.indexOf("[header]\r\n") + 10;
+        EXPECT_EQ(Model->FileData.ColumnCount,
+                  text.mid(header, text.indexOf("\r\n\r\n", header) - header).count("\r\n") + 1);
         for (const auto &[id, tolerance] : compared) {
             if (Model->GetChannelSampleCount(id, 1) == 0)
                 continue;
@@ -420,12 +427,14 @@ TEST_F(FileRoutines, FailedOrCancelledSaveKeepsTheOldFileAndTheSlotName)
     EXPECT_NE(Contents(target), QByteArray("precious"));
     Host.ProgressImpl = &Host.Null;
 
-    // A folder that does not exist: "Can't create", nothing changes.
-    EXPECT_FALSE(Routines->WriteRun(1, Temp(QStringLiteral("missing/x.kvo"))));
+    // A folder that does not exist: "Can't create" and the system's reason, nothing changes.
+    const QString missing = Temp(QStringLiteral("missing/x.kvo"));
+    EXPECT_FALSE(Routines->WriteRun(1, missing));
     EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("existing.kvo"));
-    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Error)
-                    .last()
-                    .startsWith(QStringLiteral("Can't create")));
+    const QString error = Notices.Texts(TRecordingNotifier::TKind::Error).last();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Can't create ") + missing + QLatin1Char('\n')))
+        << error.toStdString();
+    EXPECT_GT(error.size(), (QStringLiteral("Can't create ") + missing).size() + 1);
 
     // A cancelled save dialog and No to the replace question write nothing.
     EXPECT_FALSE(Routines->WriteRun(1, QString()));
@@ -463,7 +472,38 @@ TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
     ASSERT_EQ(errors.size(), 3);
     EXPECT_EQ(errors[0], QStringLiteral("Invalid file type"));
     EXPECT_EQ(errors[1], QStringLiteral("Invalid file type"));
-    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("Can't open ")));
+    EXPECT_EQ(errors[2], QStringLiteral("Can't open ") + Temp(QStringLiteral("absent.kvo")) +
+                             QStringLiteral("\nNo such file or directory"));
+}
+
+TEST_F(FileRoutines, AFailedWriteNamesTheSystemsReasonAndKeepsTheOldFile)
+{
+    // The file size limit makes the system refuse the writes part-way, as a full disk does.
+    TRunData run;
+    run.SampleCount = 20000;
+    run.D[ChTime].assign(20005, 102030.5);
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 20000);
+    const QString target = Temp(QStringLiteral("kept.kvo"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved = Routines->WriteRun(1, target);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Contents(target), QByteArray("precious"));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error).value(0),
+              QStringLiteral("Can't create ") + target + QStringLiteral("\nFile too large"));
 }
 
 TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
@@ -617,7 +657,7 @@ TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
     EXPECT_EQ(Model->FileData.FileDate[1], QStringLiteral("01/01/2000"));
     EXPECT_EQ(Model->FileData.FileTime[1], QStringLiteral("01:02:03"));
     EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("rate_20hz_says_10.kvo"));
-    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1) >= 30, true);
+    EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35); // its 30 lines plus 5
 }
 
 TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
@@ -766,7 +806,9 @@ TEST(FileRoutinesReference, ProgramModelTakesTheReferenceThroughItsOwnRoutine)
     EXPECT_TRUE(routines.LoadFile(1, true, false, false, true));
     EXPECT_EQ(model->SplitInfo.ReferenceSet, 1);
     EXPECT_DOUBLE_EQ(model->SplitInfo.RefLatitude, 1234.5);
-    EXPECT_GE(refreshes, 1);
+    // Once by the reference routine; the loader's own refresh goes to the window's hook,
+    // which this test does not connect.
+    EXPECT_EQ(refreshes, 1);
     MathsFunctions = nullptr;
     DestroyGlobalVariables();
 }
@@ -891,4 +933,93 @@ TEST_F(FileRoutines, LoadAndSaveShowEvery1024thLine)
     EXPECT_EQ(recording.Details.value(0), QStringLiteral("Please wait..."));
     EXPECT_EQ(recording.Details.value(1), QStringLiteral("Lines Loaded : 0 / 2900"));
     EXPECT_EQ(recording.Details.value(2), QStringLiteral("Lines Loaded : 1024 / 2900"));
+}
+
+TEST_F(FileRoutines, SaveAllChannelsTicksOnlyExtraChannelsThatHoldSamples)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo"));
+    ASSERT_EQ(Model->FileData.ExtraChannelCount, 2);
+    Model->CANChannel(301)->Values[1].clear();
+    const QString saved = Temp(QStringLiteral("extras.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(1, saved));
+    EXPECT_FALSE(Routines->Selection.Extra[1]);
+    EXPECT_TRUE(Routines->Selection.Extra[2]);
+    const QByteArray text = Contents(saved);
+    EXPECT_FALSE(text.contains("Oil Temp"));
+    EXPECT_TRUE(text.contains(Model->CANChannel(302)->Name.toLatin1() + "\r\n\r\n[channel units]"));
+}
+
+TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 2));
+    const QString folder =
+        QFileInfo(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"))).absolutePath();
+    ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+    EXPECT_FALSE(Routines->WriteRun(1, QString())); // the dialog is cancelled
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    EXPECT_FALSE(Routines->WriteRun(2, QString()));
+    EXPECT_EQ(Host.ProposedPaths, (QStringList{folder + QStringLiteral("/plain_10hz.kvo"),
+                                               folder + QStringLiteral("/time_gap.kvo")}));
+    // A run known by name only (a range copied from the working copy) is proposed in the
+    // folder of the last file loaded.
+    ASSERT_TRUE(Routines->CopyRangeToSlot(0, 9, 3));
+    EXPECT_EQ(CurrentFilePath(Model->FileData, 3), folder + QStringLiteral("/plain_10hz.kvo"));
+    EXPECT_EQ(CurrentFilePath(Model->FileData, 4), QString());
+}
+
+TEST_F(FileRoutines, DriftLoggerSaveShowsProgressAndItsCancelKeepsTheOldFile)
+{
+    class TRecording : public TProgress
+    {
+    public:
+        QStringList Details;
+        bool CancelAtFirst = false;
+
+    protected:
+        void DoStep(qint64, QStringView detail) override
+        {
+            Details << detail.toString();
+            if (CancelAtFirst)
+                Cancel();
+        }
+    } recording;
+    TRunData run;
+    run.SampleCount = 3000;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    Model->FileData.SetFileName(1, QStringLiteral("run.tkn"));
+    const QString target = Temp(QStringLiteral("run.tkn"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    Host.ProgressImpl = &recording;
+    // Cancelled after the first record, Yes to "Cancel file save?": the old file stays.
+    recording.CancelAtFirst = true;
+    Host.SaveNames = {target};
+    Notices.Answers = {TAnswer::Yes, TAnswer::Yes};
+    EXPECT_FALSE(Routines->SaveRun(1));
+    EXPECT_TRUE(Routines->SaveCancelled);
+    EXPECT_EQ(Contents(target), QByteArray("precious"));
+    EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("run.tkn"));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).last(),
+              QStringLiteral("Cancel file save?"));
+
+    recording.CancelAtFirst = false;
+    recording.Details.clear();
+    Host.SaveNames = {target};
+    Notices.Answers = {TAnswer::Yes};
+    EXPECT_FALSE(Routines->SaveRun(1)); // the drift-logger writer needs no panel
+    Host.ProgressImpl = &Host.Null;
+    EXPECT_FALSE(Routines->SaveCancelled);
+    EXPECT_EQ(recording.Details, (QStringList{QStringLiteral("Lines Saved : 0 / 3000"),
+                                              QStringLiteral("Lines Saved : 1024 / 3000"),
+                                              QStringLiteral("Lines Saved : 2048 / 3000")}));
+    ASSERT_TRUE(Load(target, 2));
+    EXPECT_EQ(Model->FileData.SampleCount[2], 3000);
 }

@@ -463,9 +463,24 @@ TEST(KvoReader, CentreLineDeviationColumnIsReadWhenPresent)
 
 TEST(KvoReader, RadiusOfTurnIsCappedOnStraightRunsWithSatellites)
 {
-    const TReadResult r = Read(MakeKvo({"satellites", "velocity kmh", "heading"},
-                                       {"9 50 10", "9 50 10", "9 50 10", "9 50 10"}));
-    EXPECT_DOUBLE_EQ(r.Run.Get(ChRadiusOfTurn, 2), 1000.0);
+    // Only a file with a satellites column caps the radius of a straight run.
+    const struct {
+        std::vector<std::string> Names;
+        std::vector<std::string> Lines;
+        bool Capped;
+    } cases[] = {
+        {{"satellites", "velocity kmh", "heading"},
+         {"9 50 10", "9 50 10", "9 50 10", "9 50 10"},
+         true},
+        {{"velocity kmh", "heading"}, {"50 10", "50 10", "50 10", "50 10"}, false},
+    };
+    for (const auto &c : cases) {
+        const TReadResult r = Read(MakeKvo(c.Names, c.Lines));
+        if (c.Capped)
+            EXPECT_DOUBLE_EQ(r.Run.Get(ChRadiusOfTurn, 2), 1000.0);
+        else
+            EXPECT_GT(r.Run.Get(ChRadiusOfTurn, 2), 1e8); // 50 km/h at 1e-7 degrees a second
+    }
 }
 
 TEST(KvoReader, DriftLoggerRecordsDecode)
@@ -632,6 +647,41 @@ TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
         EXPECT_EQ(progress.LastDetail,
                   QStringLiteral("Lines Loaded : %1 / %2").arg(expected.back()).arg(count));
     }
+}
+
+TEST(KvoReader, TimesPastTheLastSampleOfTheDayAreBadLines)
+{
+    // At 10 Hz a time above 236000 less one period (235999.9) is no time of the day.
+    const struct {
+        const char *Time;
+        bool Bad;
+    } cases[] = {{"235959.80", false},
+                 {"235999.85", false},
+                 {"235999.95", true},
+                 {"236000.00", true},
+                 {"-0.10", true}};
+    for (const auto &c : cases) {
+        const std::string line = std::string("9 ") + c.Time + " 50";
+        const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh"},
+                                           {"9 100000.00 50", line, "9 100000.20 50"}));
+        EXPECT_EQ(r.BadLines, c.Bad ? 1 : 0) << c.Time;
+    }
+}
+
+TEST(KvoReader, RelativeHeightIntegratesVerticalVelocitySmoothedOverNineSamples)
+{
+    // One sample of 10 m/s climb at 10 Hz: the centred average over nine samples spreads it as
+    // 10/9 m/s over samples 6 to 14, and the height integrates that (trapezoids of 0.1 s).
+    std::vector<std::string> lines;
+    for (int i = 0; i < 21; ++i)
+        lines.push_back(i == 10 ? "36" : "0");
+    const TReadResult r = Read(MakeKvo({"vertical velocity kmh"}, lines));
+    const struct {
+        int Index;
+        double Metres;
+    } expected[] = {{5, 0.0}, {6, 0.1 * 10.0 / 9 / 2}, {7, 0.1 * 10.0 / 9 * 1.5}, {20, 1.0}};
+    for (const auto &e : expected)
+        EXPECT_NEAR(r.Run.Get(ChRelativeHeight, size_t(e.Index)), e.Metres, 1e-6) << e.Index;
 }
 
 // ---- Hostile and damaged files ----

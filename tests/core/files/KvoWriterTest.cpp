@@ -43,6 +43,10 @@ TEST(KvoWriter, FormatFixed)
         {3, 2, 359.996, false, "360.00 "},
         {3, 2, -5.0, false, "-005.00 "}, // a negative value in an unsigned column keeps its sign
         {6, 2, 102030.1, false, "102030.10 "},
+        // Rounding to the column's digits never carries past the largest double, and an
+        // infinity is the largest value: what is written reads back.
+        {5, 6, 1.7976931348623157e308, true, "+1.7976931348E+308 "},
+        {3, 3, -std::numeric_limits<double>::infinity(), true, "-1.79769E+308 "},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatFixed(c.Int, c.Dec, c.Value, c.Signed, false, ' ').toStdString(),
@@ -62,6 +66,11 @@ TEST(KvoWriter, FormatExponent)
     EXPECT_EQ(FormatExponent(std::nan(""), false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(-0.0, false, ' '), QStringLiteral("+0.00000E+00 "));
     EXPECT_EQ(FormatExponent(1.5, false, ' ', ','), QStringLiteral("+1,50000E+00 "));
+    // Six digits of the largest doubles round to a text beyond them; the largest that reads
+    // back instead.
+    EXPECT_EQ(FormatExponent(1.797695e308, false, ' '), QStringLiteral("+1.79769E+308 "));
+    EXPECT_EQ(FormatExponent(-std::numeric_limits<double>::infinity(), false, ' '),
+              QStringLiteral("-1.79769E+308 "));
 }
 
 TEST(KvoWriter, GreatCircleDistance)
@@ -271,4 +280,173 @@ TEST(KvoWriter, PositionColumnsFromTheFirstSampleWithAPosition)
     TWriteSettings video;
     video.VideoExport = true;
     EXPECT_TRUE(lines(Write(run, sel, video))[2].split(' ')[2].startsWith("+00000"));
+}
+
+TEST(KvoWriter, ValuesBeyondTheirStorageAreWrittenAsTheLargestThatReadsBack)
+{
+    // A file's extra-channel value beyond single precision is held as an infinity; near the
+    // largest double, six digits round beyond it. Either way the saved line must load again.
+    TRunData run;
+    run.SampleCount = 2;
+    run.Extra[1] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::max()};
+    run.D[ChRadiusOfTurn] = {1.7976931348623157e308, -1.797695e308};
+    run.F[ChVerticalVelocity] = {std::numeric_limits<float>::infinity(), 1.0f};
+    TSaveSelection sel;
+    sel.Box[BoxZVel] = sel.Box[BoxTurnRadius] = true;
+    sel.Extra[1] = true;
+    const QByteArray text = Write(run, sel);
+    EXPECT_TRUE(text.endsWith("[data]\r\n+3.40282E+38 +1.79769E+308 +3.40282E+38 \r\n"
+                              "+001.000 -1.79769E+308 -3.40282E+38 \r\n"))
+        << text.toStdString();
+    for (const QByteArray &field : text.mid(text.indexOf("[data]") + 8).simplified().split(' ')) {
+        double value = 0.0;
+        EXPECT_TRUE(
+            ParseNumber(std::string_view(field.constData(), size_t(field.size())), '.', value))
+            << field.toStdString();
+    }
+}
+
+TEST(KvoWriter, UnitsAndLoggerFamiliesChooseNamesAndFormats)
+{
+    // One sample of every converted or family-dependent column; the text is compared exactly,
+    // which a load-back within tolerance would not notice.
+    TRunData run;
+    run.SampleCount = 1;
+    run.D[ChHeight] = {100.0};
+    run.D[ChDistance] = {1000.0};
+    run.F[ChRelativeHeight] = {2.5f};
+    run.D[ChLatitude] = {3000.1234567};
+    run.D[ChLongitude] = {-60.5};
+    run.D[ChEventTime] = {0.123456};
+    struct {
+        const char *Name;
+        int DistanceUnit, LoggerFamily, UnitType;
+        const char *Headers;
+        const char *Line;
+    } const cases[] = {
+        {"metres", 0, 0, 2,
+         "latitude\r\nlongitude\r\nheight\r\ntrigger event time in clock counts\r\ndistance m\r\n"
+         "relative height metres",
+         "+03000.12346 -00060.50000 +00100.00 00000 0001000.00 +002.500 "},
+        // Heights go back to metres; distance and relative height stay as held, named in feet.
+        {"feet", 1, 0, 2,
+         "latitude\r\nlongitude\r\nheight\r\ntrigger event time in clock counts\r\n"
+         "distance feet\r\nrelative height feet",
+         "+03000.12346 -00060.50000 +00030.48 00000 0001000.00 +002.500 "},
+        {"logger family 1", 0, 1, 2, nullptr,
+         "+03000.123457 -00060.500000 +00100.00 0.12346 0001000.00 +002.500 "},
+        {"unit type 48", 0, 0, 48, nullptr,
+         "+03000.12346 -00060.50000 +00100.00 0.12346 0001000.00 +002.500 "},
+    };
+    TSaveSelection sel;
+    for (TSaveBox b : {BoxLat, BoxLong, BoxHeight, BoxEvent1, BoxDist, BoxRelHeight})
+        sel.Box[b] = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriteSettings s;
+        s.Units.DistanceUnit = c.DistanceUnit;
+        s.LoggerFamily = c.LoggerFamily;
+        s.UnitType = c.UnitType;
+        const QByteArray text = Write(run, sel, s);
+        if (c.Headers) {
+            const qsizetype from = text.indexOf("[header]\r\n") + 10;
+            EXPECT_EQ(text.mid(from, text.indexOf("\r\n\r\n", from) - from).toStdString(),
+                      c.Headers);
+        }
+        EXPECT_TRUE(text.endsWith(QByteArray("[data]\r\n") + c.Line + "\r\n"))
+            << text.toStdString();
+    }
+
+    // Computed distances: metres, or feet by 0.3048 under the feet names.
+    TRunData moving;
+    moving.SampleCount = 2;
+    moving.D[ChLatitude] = {3000.0, 3001.0};
+    moving.D[ChLongitude] = {60.0, 59.0};
+    TSaveSelection computed;
+    computed.Box[BoxGPSDist] = computed.Box[BoxXY] = true;
+    auto lastLine = [&](int unit) {
+        TWriteSettings s;
+        s.Units.DistanceUnit = unit;
+        const QByteArray text = Write(moving, computed, s);
+        return std::pair{text, text.trimmed().split('\n').last().simplified().split(' ')};
+    };
+    const auto [metresText, metres] = lastLine(0);
+    const auto [feetText, feet] = lastLine(1);
+    EXPECT_TRUE(metresText.contains("\r\ngps distance from start point in metres\r\nx position in "
+                                    "metres\r\ny position in metres\r\n"));
+    EXPECT_TRUE(feetText.contains("\r\ngps distance from start point in feet\r\nx position in "
+                                  "feet\r\ny position in feet\r\n"));
+    ASSERT_EQ(metres.size(), 3);
+    ASSERT_EQ(feet.size(), 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(feet[k].toDouble() * 0.3048, metres[k].toDouble(), 0.005) << k;
+    EXPECT_NEAR(metres[2].toDouble(), -1853.3, 0.1); // one minute north
+}
+
+TEST(TknFile, YawAndSlipRoundHalvesToEvenHundredths)
+{
+    struct {
+        double Value;
+        uint16_t Stored;
+    } const cases[] = {
+        {0.125, 12},                     // 12.5 hundredths: down to the even 12
+        {0.375, 38},                     // 37.5: up to the even 38
+        {-0.125, 65524},                 // -12 in two's complement
+        {-1.5, 65386},   {400.0, 32767}, // beyond the field: its largest value
+    };
+    for (const auto &c : cases) {
+        TRunData run;
+        run.SampleCount = 1;
+        run.F[ChYawRate] = {static_cast<float>(c.Value)};
+        run.D[ChSlipAngle] = {c.Value};
+        tkn::TTarvikLayout layout;
+        tkn::TTarvikWriteInput in;
+        in.Run = &run;
+        in.Layout = &layout;
+        const QByteArray file = tkn::BuildTarvikFile(in);
+        // Body: sats 1, time 4, lat 4, long 4, speed 4, heading 2, height 4, yaw 2, slip 2.
+        const qsizetype yaw = file.indexOf("[DATA]\r\n") + 8 + 1 + 1 + 4 + 4 + 4 + 4 + 2 + 4;
+        auto at = [&](qsizetype k) {
+            return uint16_t(uint8_t(file[k]) << 8 | uint8_t(file[k + 1]));
+        };
+        EXPECT_EQ(at(yaw), c.Stored) << "yaw " << c.Value;
+        EXPECT_EQ(at(yaw + 2), c.Stored) << "slip " << c.Value;
+    }
+}
+
+TEST(KvoWriter, PiecesWrittenOnSeveralThreadsMakeTheSameFile)
+{
+    // Long enough for several pieces; the absolute heading and the position origin carry from
+    // piece to piece, the origin only appearing after the first piece, and the range starts
+    // after sample 0.
+    const int n = 40000;
+    TRunData run;
+    run.SampleCount = n;
+    run.D[ChHeading].resize(n);
+    run.D[ChLatitude].assign(n, 0.0);
+    run.D[ChLongitude].assign(n, 0.0);
+    run.B[ChSatellites].assign(n, 9);
+    run.Extra[3].resize(n);
+    for (int i = 0; i < n; ++i) {
+        const auto k = size_t(i);
+        run.D[ChHeading][k] = std::fmod(i * 7.3, 360.0);
+        if (i > 9000) {
+            run.D[ChLatitude][k] = 3000.0 + i * 1e-5;
+            run.D[ChLongitude][k] = 60.0 - i * 1e-5;
+        }
+        run.Extra[3][k] = static_cast<float>(std::sin(i * 0.01) * 1e4);
+    }
+    TSaveSelection sel;
+    for (TSaveBox b : {BoxSats, BoxHead, BoxAbsHead, BoxGPSDist, BoxXY, BoxLat})
+        sel.Box[b] = true;
+    sel.Extra[3] = true;
+    TWriteSettings one;
+    one.Threads = 1;
+    one.First = 5;
+    one.Last = n - 3;
+    TWriteSettings several = one;
+    several.Threads = 3;
+    const QByteArray a = Write(run, sel, one);
+    EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(n - 7));
+    EXPECT_TRUE(a == Write(run, sel, several));
 }

@@ -494,6 +494,29 @@ TEST_F(GateTest, SectorsAreTestedOnlyWithBothLinesSet)
     }
 }
 
+TEST_F(GateTest, ACrossingExactlyOneGateWidthFromPointOneCounts)
+{
+    // The step ends on the gate line due west of point 1, exactly one gate width away (the
+    // latitudes are equal, so the distance is the longitude offset in metres alone).
+    TSplitInfo &info = model->SplitInfo;
+    const double along = LongMinutes(25.0);
+    const double exact = along * (1853.3404 * info.LongitudeScale);
+    const struct {
+        double Width;
+        bool Crossed;
+    } cases[] = {{exact, true}, {std::nextafter(exact, 0.0), false}};
+    for (const auto &c : cases) {
+        info.GateLong1 = info.GateLong2 = 0.0;
+        info.GateLat1 = LatMinutes(100.0);
+        info.GateLat2 = LatMinutes(150.0);
+        info.PrevLong = info.CurLong = along;
+        info.PrevLat = LatMinutes(90.0);
+        info.CurLat = info.GateLat1;
+        info.GateTestTime = 123456.78;
+        info.GateWidth = c.Width;
+        EXPECT_EQ(maths.TestGateCrossing(GateKindSplit), c.Crossed) << c.Width;
+    }
+}
 // ---- Centre-line deviation ----
 
 class RecordingProgress : public TProgress

@@ -160,6 +160,21 @@ TEST_F(MainSettings, SplitLinesRoundTripForEveryLine)
     EXPECT_FALSE(SettingsStore::SectionExists(u"\\Lap Timing\\SplitInfo\\Split21"));
     EXPECT_TRUE(SettingsStore::SectionExists(u"\\Lap Timing\\SplitInfo\\Start"));
     EXPECT_EQ(SettingsStore::ValueNames(u"\\Lap Timing\\SplitInfo\\Finish").size(), 4);
+    // Each coordinate under its own value name (a round trip alone would not see two swapped).
+    const struct {
+        const char *Line, *Value;
+        double Stored;
+    } values[] = {{"Split20", "x", 61.25},
+                  {"Split1", "y - 10", -3.5},
+                  {"Start", "y", 3000.125},
+                  {"Finish", "x - 10", 7.0},
+                  {"Finish", "x", 0.0}};
+    for (const auto &v : values)
+        EXPECT_DOUBLE_EQ(TRegistryRoutines::ReadWriteFloat(
+                             QStringLiteral("\\Lap Timing\\SplitInfo\\") + QLatin1String(v.Line),
+                             QString::fromLatin1(v.Value), true, RegRead, -1.0),
+                         v.Stored)
+            << v.Line << " " << v.Value;
 
     auto fresh = Model();
     LoadSaveSplitInfo(*fresh, true);

@@ -486,3 +486,125 @@ TEST_F(FileRoutinesWindow, ControlsSpeakTheInterfaceLanguage)
     }
     EXPECT_GT(named, 30);
 }
+
+TEST_F(FileRoutinesWindow, AFailedSaveKeepsThePanelAndItsChoices)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    Main->ppSave_Item2Click(1);
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    ASSERT_NE(window, nullptr);
+    window->SaveBoxes[kvo::BoxHeight]->setChecked(false);
+    window->SaveBoxes[kvo::BoxDist]->setChecked(true);
+    window->CommentsBox->setPlainText(QStringLiteral("my own note"));
+
+    window->SaveTo(daxoTestHome() + QStringLiteral("/no/such/folder/run.kvo"));
+    Settle();
+    ASSERT_EQ(KVO_File_Routines, window) << "the panel stays open to try again";
+    EXPECT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->SaveBoxes[kvo::BoxHeight]->isChecked());
+    EXPECT_TRUE(window->SaveBoxes[kvo::BoxDist]->isChecked());
+    EXPECT_EQ(window->CommentsBox->toPlainText(), QStringLiteral("my own note"));
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+
+    const QString target = daxoTestHome() + QStringLiteral("/second_try.kvo");
+    window->SaveTo(target);
+    Settle();
+    EXPECT_EQ(KVO_File_Routines, nullptr);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("\r\ndistance m\r\n"));
+    EXPECT_TRUE(text.contains("[comments]\r\nmy own note\r\n"));
+}
+
+TEST_F(FileRoutinesWindow, AnEmptiedCommentsPageWritesTheDefaultCommentLines)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    Main->ppSave_Item2Click(1);
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    KVO_File_Routines->CommentsBox->clear();
+    const QString target = daxoTestHome() + QStringLiteral("/no_comments.kvo");
+    KVO_File_Routines->SaveTo(target);
+    Settle();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    const qsizetype from = text.indexOf("[comments]\r\n") + 12;
+    const QList<QByteArray> lines =
+        text.mid(from, text.indexOf("\r\n\r\n", from) - from).split('\n');
+    ASSERT_EQ(lines.size(), 4) << text.mid(from, 300).toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Log Rate (Hz) : 10"));
+    EXPECT_TRUE(lines[1].startsWith("Software Version : "));
+    EXPECT_EQ(lines[2], "UnitType: DAXO Mini / Tarvik\r");
+    EXPECT_TRUE(lines[3].startsWith("Track Offset ("));
+}
+
+TEST_F(FileRoutinesWindow, TheOffsetBoxNamesTheChosenDistanceUnit)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const struct {
+        uint8_t Unit;
+        const char *Caption;
+    } cases[] = {{1, "(x, y) in feet"}, {0, "(x, y) in metres"}};
+    for (const auto &c : cases) {
+        GlobalVariables->UnitsOfMeasurement.DistanceUnit = c.Unit;
+        Main->ppSave_Item2Click(1);
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        EXPECT_EQ(KVO_File_Routines->SaveBoxes[kvo::BoxXY]->text(), QLatin1String(c.Caption));
+        KVO_File_Routines->close();
+        Settle();
+    }
+}
+
+TEST_F(FileRoutinesWindow, SaveDialogProposesTheRunsFileAndLeavesReplacingToTheProgram)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const QString loaded = QFileInfo(Sample("plain_10hz.kvo")).absoluteFilePath();
+    EXPECT_EQ(TFileRoutinesWindow::LastFolder(), QFileInfo(loaded).absolutePath());
+    bool confirmsItself = true;
+    QString folder, proposed;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                confirmsItself = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                folder = dialog->directory().absolutePath();
+                proposed = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        }
+    });
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure();
+    EXPECT_TRUE(window
+                    ->ChooseSaveFile(QStringLiteral("DAXO Data Files (*.kvo)|*.kvo"),
+                                     QStringLiteral("kvo"),
+                                     CurrentFilePath(GlobalVariables->FileData, 1))
+                    .isEmpty());
+    EXPECT_FALSE(confirmsItself);
+    EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());
+    EXPECT_EQ(proposed, loaded);
+}
+
+TEST_F(FileRoutinesWindow, OpenInNotepadProposesTheMainRunInItsOwnFolder)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const QString loaded = QFileInfo(Sample("plain_10hz.kvo")).absoluteFilePath();
+    QString folder, proposed;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                folder = dialog->directory().absolutePath();
+                proposed = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        }
+    });
+    Main->ppNotepad_ItemClick();
+    EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());
+    EXPECT_EQ(proposed, loaded);
+}

@@ -1,0 +1,731 @@
+#include "live/PcLogWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <bit>
+#include <cmath>
+
+#include "core/files/KvoWriter.h"
+#include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
+
+Q_LOGGING_CATEGORY(lcPcLog, "live.pclog")
+
+namespace
+{
+
+// One sample's values, either the current ones or the previous-sample copy.
+struct TSampleValues {
+    uint8_t Satellites, DGPS, BrakeTrigger, StatusBit5, GlonassSats, GPSSats;
+    double Time, Latitude, Longitude, Velocity, Heading, Height, VerticalVelocity, LongAcc, LatAcc,
+        Distance, Spare1, MemoryPosition, EventTime, YawRate, YawLatAcc;
+    float SpeedQuality, PositionQuality;
+    const std::array<uint32_t, 5> *RawAnalog;
+    const std::array<float, 33> *Channels;
+};
+
+TSampleValues ValuesOf(const TComms &c, bool previous)
+{
+    if (!previous)
+        return {c.Satellites,
+                c.DGPS,
+                c.BrakeTrigger,
+                c.StatusBit5,
+                c.GlonassSats,
+                c.GPSSats,
+                c.Time,
+                c.Latitude,
+                c.Longitude,
+                c.Velocity,
+                c.Heading,
+                c.Height,
+                c.VerticalVelocity,
+                c.StreamLongAcc,
+                c.StreamLatAcc,
+                c.Distance,
+                c.Spare1Value,
+                c.MemoryPosition,
+                c.ChannelValues[0],
+                c.YawSensor[1],
+                c.YawSensor[3],
+                c.SpeedQuality,
+                c.PositionQuality,
+                &c.RawAnalogInputs,
+                &c.ChannelValues};
+    return {c.PrevSatellites,
+            c.PrevDGPS,
+            c.PrevBrakeTrigger,
+            c.PrevStatusBit5,
+            c.PrevGlonassSats,
+            c.PrevGPSSats,
+            c.PrevTime,
+            c.PrevLatitude,
+            c.PrevLongitude,
+            c.PrevVelocity,
+            c.PrevHeading,
+            c.PrevHeight,
+            c.PrevVerticalVelocity,
+            c.PrevStreamLongAcc,
+            c.PrevStreamLatAcc,
+            c.PrevDistance,
+            c.PrevSpare1Value,
+            c.PrevMemoryPosition,
+            c.PrevEventTime,
+            c.PrevYawRate,
+            c.PrevYawLatAcc,
+            c.PrevSpeedQuality,
+            c.PrevPositionQuality,
+            &c.PrevRawAnalogInputs,
+            &c.PrevChannelValues};
+}
+
+bool WideLatLong(uint8_t family, int32_t unitType)
+{
+    return family == 1 || unitType == 39 || unitType == 41 || unitType == 48 || unitType == 58 ||
+           unitType == 62;
+}
+
+bool FineEventTime(uint8_t family, int32_t unitType)
+{
+    return family == 1 || family == 8 || unitType == 36 || unitType == 39 || unitType == 41 ||
+           unitType == 48 || unitType == 58 || unitType == 62;
+}
+
+const char *SpeedWord(uint8_t unit)
+{
+    switch (unit) {
+    case 0:
+        return "mph";
+    case 2:
+        return "knots";
+    default:
+        return "kmh";
+    }
+}
+
+// km/h into the chosen speed unit.
+double FromKmh(double kmh, uint8_t unit)
+{
+    switch (unit) {
+    case 0:
+        return kmh / 1.609344;
+    case 2:
+        return kmh / 1.852;
+    default:
+        return kmh;
+    }
+}
+
+struct TBitNames {
+    const char *Header;
+    const char *Column;
+};
+// Names by main-mask bit; null where the logger's channel list names the column (12-15, 18,
+// 19) or there is none (27).
+constexpr TBitNames kBitNames[32] = {
+    {"satellites", "sats"},
+    {"time", "time"},
+    {"latitude", "lat"},
+    {"longitude", "long"},
+    {"velocity", "velocity"},
+    {"heading", "heading"},
+    {"height", "height"},
+    {"Vertical velocity", "vert-vel"},
+    {"Long accel g", "Longacc"},
+    {"Lat accel g", "Latacc"},
+    {"Brake Distance m", "Brake_Distance"},
+    {"Distance m", "Distance"},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {"Glonass_Sats", "Glonass_Sats"},
+    {"GPS_Sats", "GPS_Sats"},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {"Reserved", "Reserved"},
+    {"Spare 1", "Spare_1"},
+    {"Spare 2", "Spare_2"},
+    {"Solution Type", "Solution_Type"},
+    {"Velocity Quality", "Velocity_Quality"},
+    {"Internal Temperature", "Int_Temperature"},
+    {"CF_BufferSize", "CF_BufferSize"},
+    {nullptr, nullptr},
+    {"Event 1 time", "event-1"},
+    {"Event 2 time", "event-2"},
+    {"Battery 1 voltage", "batt1"},
+    {"Battery 2 voltage", "batt2"},
+};
+
+bool LoggerNamedBit(int bit)
+{
+    return (bit >= 12 && bit <= 15) || bit == 18 || bit == 19;
+}
+
+// Entries of the channel list whose column a logger-named main bit gives.
+template <typename F> void ForEntriesOfBit(const TComms &c, int bit, F f)
+{
+    for (const TAvailableCAN &e : c.AvailableCAN)
+        if (e.Bit == bit)
+            f(e);
+}
+
+// The CAN columns: the k-th set bit of the CAN mask pairs with the k-th CAN entry of the
+// channel list (code 32 + k), in the header and in every data line alike, so a sparse mask
+// shifts no value under another channel's name.
+template <typename F> void ForCANColumns(const TComms &c, F f)
+{
+    auto entry = c.AvailableCAN.cbegin();
+    const auto end = c.AvailableCAN.cend();
+    auto nextCAN = [&] {
+        while (entry != end && entry->Bit < 32)
+            ++entry;
+    };
+    nextCAN();
+    for (int b = 0; b < 32 && entry != end; ++b)
+        if (c.CANMask & (1u << b)) {
+            f(b, *entry++);
+            nextCAN();
+        }
+}
+
+} // namespace
+
+TPcLogWriter::TPcLogWriter(TComms &comms, TPcLogSettings settings)
+    : FComms(comms), FSettings(std::move(settings))
+{
+    FLine.reserve(1024);
+}
+
+TPcLogWriter::~TPcLogWriter()
+{
+    // The live values outlive the writer: leave them saying that nothing is being logged. The
+    // owner's hooks are not called any more, it is going away.
+    Hooks = {};
+    if (FComms.LoggingOn || FComms.LogFileOpen)
+        Stop();
+}
+
+QString TPcLogWriter::DayFolder(const QDate &day) const
+{
+    return FSettings.LogFolder + QLatin1Char('/') + day.toString(QStringLiteral("yyyy_MM_dd"));
+}
+
+QString TPcLogWriter::CurrentPath() const
+{
+    return FComms.LogFilePath;
+}
+
+void TPcLogWriter::Start()
+{
+    TComms &c = FComms;
+    if (c.LoggingOn || c.CommandSession || !c.StreamReady)
+        return;
+    c.LoggingOn = 1;
+    c.WaitingForMove = 1;
+    c.LogFileOpen = 0;
+    c.LogFileKept = 0;
+    FError = TPcLogError::None;
+}
+
+void TPcLogWriter::Stop()
+{
+    TComms &c = FComms;
+    c.LoggingOn = 0;
+    if (c.LogFileOpen) {
+        CloseFile();
+        c.LogFileOpen = 0;
+        if (!c.LogFileKept && FCreatedHere) {
+            // Its number is taken again by the next file, which removes it first.
+            FShortFile = c.LogFilePath;
+            c.LogIndex = std::max(0, c.LogIndex - 1);
+        }
+    }
+    c.LinesToKeep = LinesToKeep;
+    c.LogFileKept = 0;
+    if (Hooks.Status)
+        Hooks.Status(TPcLogHooks::TStatus::Stopped);
+    if (Hooks.FileChanged)
+        Hooks.FileChanged(QString());
+}
+
+void TPcLogWriter::Append()
+{
+    TComms &c = FComms;
+    if (c.LoggingOn || c.CommandSession || !c.StreamReady)
+        return;
+    if (c.LogFilePath.isEmpty()) {
+        Start();
+        return;
+    }
+    auto file = std::make_unique<QFile>(c.LogFilePath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Fail(TPcLogError::CannotAppend, QFileInfo(c.LogFilePath).fileName(), 0);
+        c.LogFileOpen = 0;
+        c.LogIndex += 1;
+        if (Hooks.FileChanged)
+            Hooks.FileChanged(QString());
+        return;
+    }
+    FFile = std::move(file);
+    FWriteFailed = false;
+    // Appending makes the file the user's: it is no longer one to drop as short.
+    FCreatedHere = false;
+    if (FShortFile == c.LogFilePath)
+        FShortFile.clear();
+    c.LogFileOpen = 1;
+    c.LoggingOn = 1;
+    c.WaitingForMove = 1;
+    if (Hooks.FileChanged)
+        Hooks.FileChanged(c.LogFilePath);
+}
+
+void TPcLogWriter::LogSample()
+{
+    TComms &c = FComms;
+    if (!c.LoggingOn)
+        return;
+    if (c.SpeedKnots >= FSettings.MoveThreshold) {
+        c.Moving = 1;
+        if (c.WaitingForMove) {
+            WritePreviousSampleLine();
+            c.WaitingForMove = 0;
+        }
+        WriteSampleLine();
+        return;
+    }
+    c.WaitingForMove = 1;
+    if (c.Moving)
+        WriteSampleLine(); // the first stationary sample ends the stretch
+    c.Moving = 0;
+    if (Hooks.Status)
+        Hooks.Status(TPcLogHooks::TStatus::WaitingForMovement);
+    if (c.LogFileOpen && FSettings.AutoFilter) {
+        if (c.LogFileKept) {
+            const QString path = c.LogFilePath;
+            Stop();
+            if (Hooks.FilterAndRescan)
+                Hooks.FilterAndRescan(path);
+        } else {
+            Stop();
+            Start();
+        }
+    }
+}
+
+void TPcLogWriter::WritePreviousSampleLine()
+{
+    TComms &c = FComms;
+    if (!c.LogFileOpen && !CreateFile())
+        return;
+    if (c.PrevTime == c.LastLoggedTime)
+        return;
+    c.LastLoggedTime = c.PrevTime;
+    FLine.clear();
+    AppendDataLine(FLine, true, false);
+    WriteLine(FLine);
+}
+
+void TPcLogWriter::WriteSampleLine()
+{
+    TComms &c = FComms;
+    if (!c.LogFileOpen)
+        return;
+    const bool voice = VoiceTagRequested;
+    FLine.clear();
+    AppendDataLine(FLine, false, voice);
+    if (c.ChannelMask & (1u << 1))
+        c.LastLoggedTime = c.Time;
+    WriteLine(FLine);
+    if (Hooks.Status)
+        Hooks.Status(TPcLogHooks::TStatus::Logging);
+    if (voice) {
+        VoiceTagRequested = false;
+        QString timeText;
+        if (c.ChannelMask & (1u << 1)) {
+            std::string t;
+            const long long h = std::llround(std::max(0.0, c.Time) * 100.0);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%02lld%02lld%02lld%c%02lld", h / 360000, h / 6000 % 60,
+                          h / 100 % 60, FSettings.DecimalSeparator, h % 100);
+            timeText = QString::fromLatin1(buf);
+        }
+        if (Hooks.StartVoiceTag)
+            Hooks.StartVoiceTag(FBaseName + QLatin1Char('_') + timeText);
+    }
+    if (!c.LogFileKept && --c.LinesToKeep <= 0)
+        c.LogFileKept = 1;
+}
+
+void TPcLogWriter::WriteLine(const std::string &line)
+{
+    // A failed line is dropped and logging goes on: the stream does not wait for the disk. A
+    // full disk fails every line, so it is reported once per file.
+    if (FFile && FFile->write(line.data(), qint64(line.size())) != qint64(line.size()) &&
+        !FWriteFailed) {
+        FWriteFailed = true;
+        qCWarning(lcPcLog) << "data lines not written to" << FFile->fileName() << ":"
+                           << FFile->errorString();
+    }
+}
+
+void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMark) const
+{
+    const TComms &c = FComms;
+    const TSampleValues v = ValuesOf(c, previous);
+    const char sep = FSettings.DecimalSeparator;
+    const uint8_t family = FSettings.LoggerFamily;
+    const int32_t unitType = FSettings.UnitType;
+    auto fixed = [&](int i, int d, double value, bool s) {
+        kvo::AppendFormatFixed(out, i, d, value, s, false, sep, ' ');
+    };
+    auto expo = [&](double value) { kvo::AppendFormatExponent(out, value, false, sep, ' '); };
+    const uint32_t mask = c.ChannelMask;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(mask & (1u << bit)))
+            continue;
+        switch (bit) {
+        case 0: {
+            int status = v.Satellites;
+            if (voiceMark) {
+                // The mark stands in for the DGPS and bit-5 flags.
+                status += 160 + (v.BrakeTrigger ? 64 : 0);
+            } else {
+                status += (v.DGPS ? 128 : 0) + (v.BrakeTrigger ? 64 : 0) + (v.StatusBit5 ? 32 : 0);
+            }
+            fixed(3, 0, status, false);
+            break;
+        }
+        case 1: {
+            const long long h = std::llround(std::max(0.0, v.Time) * 100.0);
+            char buf[24];
+            const int n = std::snprintf(buf, sizeof buf, "%02lld%02lld%02lld%c%02lld ", h / 360000,
+                                        h / 6000 % 60, h / 100 % 60, sep, h % 100);
+            out.append(buf, size_t(n));
+            break;
+        }
+        case 2:
+        case 3:
+            fixed(5, WideLatLong(family, unitType) ? 6 : 5, bit == 2 ? v.Latitude : v.Longitude,
+                  true);
+            break;
+        case 4:
+            fixed(3, 3, v.Velocity, false);
+            break;
+        case 5:
+            fixed(3, 2, v.Heading, false);
+            break;
+        case 6:
+            fixed(5, 2, FSettings.HeightInFeet ? v.Height * 0.3048 : v.Height, true);
+            break;
+        case 7:
+            fixed(3, 3, FromKmh(v.VerticalVelocity * 3.6, FSettings.SpeedUnit), true);
+            break;
+        case 8:
+            fixed(2, 2, v.LongAcc, true);
+            break;
+        case 9:
+            fixed(2, 2, v.LatAcc, true);
+            break;
+        case 10:
+            fixed(12, 2, 0, false);
+            break;
+        case 11:
+            fixed(12, 2, v.Distance, false);
+            break;
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &) { expo((*v.RawAnalog)[bit - 11]); });
+            break;
+        case 16:
+            fixed(3, 0, v.GlonassSats, false);
+            break;
+        case 17:
+            fixed(3, 0, v.GPSSats, false);
+            break;
+        case 18:
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &) { fixed(3, 1, v.YawRate, true); });
+            break;
+        case 19:
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &) { fixed(1, 3, v.YawLatAcc, true); });
+            break;
+        case 20:
+            fixed(4, 0, 0, false);
+            break;
+        case 21:
+            expo(v.Spare1);
+            break;
+        case 22:
+            if (family == 1)
+                fixed(3, 3, v.PositionQuality, false);
+            else
+                expo(v.YawRate);
+            break;
+        case 23:
+            fixed(3, 0, 0, false);
+            break;
+        case 24:
+            fixed(3, 3, v.SpeedQuality, false);
+            break;
+        case 25:
+            fixed(3, 3, 0, false);
+            break;
+        case 26:
+            fixed(3, 2, v.MemoryPosition, false);
+            break;
+        case 27:
+            break;
+        case 28:
+            if (FineEventTime(family, unitType))
+                fixed(1, 5, v.EventTime, false);
+            else
+                fixed(5, 0, v.EventTime, false);
+            break;
+        default: // 29-31
+            fixed(3, 3, 0, false);
+            break;
+        }
+    }
+    ForCANColumns(c, [&](int b, const TAvailableCAN &) { expo((*v.Channels)[size_t(b) + 1]); });
+    out += "\r\n";
+}
+
+QStringList TPcLogWriter::CommentLines(const QDateTime &created) const
+{
+    const TPcLogSettings &s = FSettings;
+    QStringList lines;
+    const QString logger = LoggerCommentLine(s.LoggerFamily, s.UnitType, s.UnitNameText);
+    if (!logger.isEmpty())
+        lines << logger;
+    lines << QStringLiteral("Firmware Revision : %1")
+                 .arg(s.FirmwareRevision, 3, 10, QLatin1Char('0'));
+    if (s.LoggerFamily == 1) {
+        lines << QStringLiteral("GPS Firmware : ") + s.GPSFirmware;
+    } else {
+        const char *engine = nullptr;
+        switch (s.GPSEngine) {
+        case 0:
+            engine = "GPS : A-";
+            break;
+        case 1:
+            engine = "GPS : J-";
+            break;
+        case 3:
+            engine = "GPS : U-";
+            break;
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+            engine = "GPS : S-";
+            break;
+        default:
+            break;
+        }
+        if (engine)
+            lines << QLatin1String(engine) + s.GPSFirmware;
+    }
+    lines << QStringLiteral("Serial Number : ") + s.SerialNumber;
+    lines << QStringLiteral("Software Version : ") + s.SoftwareVersion;
+    lines << QStringLiteral("Disk Logging Version : ") + s.DiskLoggingVersion;
+    lines << QStringLiteral("Security Code : ") +
+                 kvo::SecurityStamp(created, s.StampIdentification, s.StampPolynomial);
+    return lines;
+}
+
+std::string TPcLogWriter::HeaderText(const QDateTime &created) const
+{
+    const TComms &c = FComms;
+    QStringList lines;
+    lines << QStringLiteral("File created on ") +
+                 created.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" at ") +
+                 created.time().toString(QStringLiteral("hh:mm:ss"))
+          << QString() << QStringLiteral("[header]");
+    QString columns;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(c.ChannelMask & (1u << bit)))
+            continue;
+        if (LoggerNamedBit(bit)) {
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &e) {
+                lines << e.Name;
+                columns += e.Name + QLatin1Char(' ');
+            });
+            continue;
+        }
+        const TBitNames &n = kBitNames[bit];
+        if (!n.Header)
+            continue;
+        QString name = QLatin1String(n.Header);
+        if (bit == 4 || bit == 7)
+            name += QLatin1Char(' ') + QLatin1String(SpeedWord(FSettings.SpeedUnit));
+        lines << name;
+        columns += QLatin1String(n.Column) + QLatin1Char(' ');
+    }
+    QStringList units;
+    ForCANColumns(c, [&](int, const TAvailableCAN &e) {
+        lines << e.Name;
+        units << e.Units;
+        columns += e.Name + QLatin1Char(' ');
+    });
+    lines << QString() << QStringLiteral("[channel units]") << units;
+    lines << QString() << QStringLiteral("[comments]") << CommentLines(created);
+    lines << QString() << QStringLiteral("[column names]") << columns << QStringLiteral("[data]");
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString();
+}
+
+int TPcLogWriter::NextNumber(const QString &dayFolder) const
+{
+    int highest = std::max(0, FComms.LogIndex);
+    const QRegularExpression re(
+        QStringLiteral("^%1(\\d+)\\.kvo$").arg(QRegularExpression::escape(FComms.LogFilePrefix)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = QDir(dayFolder).entryList(QDir::Files);
+    for (const QString &name : names) {
+        const auto m = re.match(name);
+        if (m.hasMatch())
+            highest = std::max(highest, m.captured(1).toInt());
+    }
+    return highest + 1;
+}
+
+void TPcLogWriter::Fail(TPcLogError error, const QString &detail, int step)
+{
+    FError = error;
+    FErrorDetail = detail;
+    FErrorStep = step;
+    qCWarning(lcPcLog) << "PC logging failed:" << int(error) << detail << step;
+}
+
+bool TPcLogWriter::CreateFile()
+{
+    TComms &c = FComms;
+    const QDateTime now = Clock();
+    if (!QDir().mkpath(FSettings.LogFolder)) {
+        Fail(TPcLogError::CannotCreateFolder, FSettings.LogFolder, 1);
+        c.LoggingOn = 0;
+        return false;
+    }
+    const QString day = DayFolder(now.date());
+    if (!QFileInfo::exists(day)) {
+        if (!QDir().mkpath(day)) {
+            Fail(TPcLogError::CannotCreateFolder, day, 3);
+            c.LoggingOn = 0;
+            return false;
+        }
+        c.LogIndex = 0;
+    }
+    if (!FShortFile.isEmpty()) {
+        if (QFileInfo(FShortFile).absolutePath() == QFileInfo(day).absoluteFilePath())
+            QFile::remove(FShortFile);
+        FShortFile.clear();
+    }
+    const int number = NextNumber(day);
+    c.LogIndex = number;
+    const QString name =
+        c.LogFilePrefix + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+    const QString path = day + QLatin1Char('/') + name + QStringLiteral(".kvo");
+    FBaseName = day + QLatin1Char('/') + name;
+    auto file = std::make_unique<QFile>(path);
+    // NewOnly: a file that appeared meanwhile is never replaced; it costs this number only.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        Fail(TPcLogError::CannotCreateFile, name + QStringLiteral(".kvo"), 5);
+        if (Hooks.FileChanged)
+            Hooks.FileChanged(QString());
+        return false;
+    }
+    const std::string header = HeaderText(now);
+    if (file->write(header.data(), qint64(header.size())) != qint64(header.size()) ||
+        !file->flush()) {
+        Fail(TPcLogError::CannotCreateFile, name + QStringLiteral(".kvo"), 11);
+        file->close();
+        file->remove();
+        if (Hooks.FileChanged)
+            Hooks.FileChanged(QString());
+        return false;
+    }
+    FFile = std::move(file);
+    FWriteFailed = false;
+    FCreatedHere = true;
+    // "Graph Last File" and the file-information report take the new log from here.
+    if (GlobalVariables) {
+        TFileData &files = GlobalVariables->FileData;
+        files.SetLastFileName(path);
+        files.SetFileDate(0, now.date().toString(QStringLiteral("dd/MM/yyyy")));
+        files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));
+    }
+    c.LogFilePath = path;
+    c.LogFileOpen = 1;
+    c.LogFileKept = 0;
+    c.LinesToKeep = LinesToKeep;
+    FError = TPcLogError::None;
+    if (Hooks.FileChanged)
+        Hooks.FileChanged(path);
+    return true;
+}
+
+void TPcLogWriter::CloseFile()
+{
+    if (!FFile)
+        return;
+    if (!FFile->flush())
+        qCWarning(lcPcLog) << "closing the log file:" << FFile->errorString();
+    FFile->close();
+    FFile.reset();
+}
+
+bool ValidLogFilePrefix(const QString &prefix)
+{
+    static const QString refused = QStringLiteral("*./:<>?\\|\"");
+    for (const QChar c : prefix)
+        if (refused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F ||
+            c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c.isSurrogate())
+            return false;
+    return true;
+}
+
+QString DefaultLogFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Log Files");
+}
+
+QString FormatLogFileSize(qint64 size, char decimalSeparator, const QString &bytesWord)
+{
+    QString text;
+    if (size < 1024) {
+        text = QString::number(size) + QLatin1Char(' ');
+    } else {
+        const bool mega = size >= 1048576;
+        text = QString::number(double(size) / (mega ? 1048576.0 : 1024.0), 'f', 2);
+        text.replace(QLatin1Char('.'), QLatin1Char(decimalSeparator));
+        text += mega ? QStringLiteral(" M") : QStringLiteral(" K");
+    }
+    return text + bytesWord;
+}
+
+QString LoggerCommentLine(uint8_t family, int32_t unitType, const QString &unitName)
+{
+    switch (family) {
+    case 0:
+        if (unitType == 39 || unitType == 41 || unitType == 48 || unitType == 58)
+            return unitName;
+        return QStringLiteral("DAxoII ") + unitName;
+    case 1:
+        return unitName;
+    case 3:
+        return QStringLiteral("DXLite ") + unitName;
+    case 4:
+        return QStringLiteral("DXDadOrud ") + unitName;
+    case 8:
+        return QStringLiteral("DAxo Mini ") + unitName;
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,287 @@
+#include "live/TelemetryRelay.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
+
+Q_LOGGING_CATEGORY(lcRelay, "live.relay")
+
+namespace
+{
+
+constexpr char Header[] = "$DAXO";
+constexpr qsizetype HeaderSize = 5;
+
+void PutBigEndian(QByteArray &out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+uint32_t GetBigEndian(const char *p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uint8_t(p[i]);
+    return v;
+}
+
+// Rounded and held inside the field, so an odd value never wraps into a plausible one.
+int64_t Scaled(double value, double factor, int64_t lo, int64_t hi)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double v = std::round(value * factor);
+    return v <= double(lo) ? lo : v >= double(hi) ? hi : int64_t(v);
+}
+
+} // namespace
+
+TRelaySample RelaySampleOf(const TComms &c)
+{
+    const uint32_t mask = c.ChannelMask;
+    TRelaySample s;
+    if (mask & (1u << 0))
+        s.Status = uint8_t((c.Satellites & 0x1F) | (c.DGPS ? 0x80 : 0) |
+                           (c.BrakeTrigger ? 0x40 : 0) | (c.StatusBit5 ? 0x20 : 0));
+    if (mask & (1u << 1))
+        s.TimeHundredths = uint32_t(Scaled(c.Time, 100.0, 0, 0xFFFFFF));
+    if (mask & (1u << 2))
+        s.Latitude = int32_t(Scaled(c.Latitude, 100000.0, INT32_MIN, INT32_MAX));
+    if (mask & (1u << 3))
+        s.Longitude = int32_t(Scaled(c.Longitude, 100000.0, INT32_MIN, INT32_MAX));
+    if (mask & (1u << 4))
+        s.SpeedHundredthsKnot = uint16_t(Scaled(c.SpeedKnots, 100.0, 0, 0xFFFF));
+    return s;
+}
+
+QByteArray EncodeRelayPacket(const TRelaySample &s)
+{
+    QByteArray out;
+    out.reserve(RelayPacketSize);
+    out.append(Header, HeaderSize);
+    out.append(char(s.Status));
+    PutBigEndian(out, s.TimeHundredths, 3);
+    PutBigEndian(out, uint32_t(s.Latitude), 4);
+    PutBigEndian(out, uint32_t(s.Longitude), 4);
+    PutBigEndian(out, s.SpeedHundredthsKnot, 2);
+    return out;
+}
+
+QByteArray BuildRelayPacket(const TComms &comms)
+{
+    return EncodeRelayPacket(RelaySampleOf(comms));
+}
+
+std::vector<TRelaySample> DecodeNetworkPacket(QByteArray &pending, qsizetype *skipped)
+{
+    std::vector<TRelaySample> samples;
+    qsizetype pos = 0;
+    qsizetype dropped = 0;
+    const qsizetype size = pending.size();
+    while (pos < size) {
+        const qsizetype at = pending.indexOf(Header, pos);
+        if (at < 0) {
+            // Keep a tail that may be the start of a header cut by the chunk's end.
+            qsizetype keep = 0;
+            for (qsizetype k = std::min<qsizetype>(HeaderSize - 1, size - pos); k > 0; --k)
+                if (QByteArrayView(pending).sliced(size - k) ==
+                    QByteArrayView(Header, HeaderSize).first(k)) {
+                    keep = k;
+                    break;
+                }
+            dropped += size - keep - pos;
+            pos = size - keep;
+            break;
+        }
+        dropped += at - pos;
+        pos = at;
+        if (size - pos < RelayPacketSize)
+            break; // the rest of this packet has not arrived yet
+        const char *p = pending.constData() + pos + HeaderSize;
+        TRelaySample s;
+        s.Status = uint8_t(p[0]);
+        s.TimeHundredths = GetBigEndian(p + 1, 3);
+        s.Latitude = int32_t(GetBigEndian(p + 4, 4));
+        s.Longitude = int32_t(GetBigEndian(p + 8, 4));
+        s.SpeedHundredthsKnot = uint16_t(GetBigEndian(p + 12, 2));
+        samples.push_back(s);
+        pos += RelayPacketSize;
+    }
+    pending.remove(0, pos);
+    if (skipped)
+        *skipped = dropped;
+    return samples;
+}
+
+void ApplyRelaySample(TComms &c, const TRelaySample &s)
+{
+    c.SavePreviousSample();
+    c.Satellites = s.Status & 0x1F;
+    c.DGPS = (s.Status >> 7) & 1;
+    c.PreviousBrakeTrigger = c.BrakeTrigger;
+    c.BrakeTrigger = (s.Status >> 6) & 1;
+    c.SetSatsStatusBit5((s.Status >> 5) & 1);
+    c.Time = s.TimeHundredths / 100.0;
+    c.Latitude = s.Latitude / 100000.0;
+    c.Longitude = s.Longitude / 100000.0;
+    c.PreviousSpeedKnots = c.SpeedKnots;
+    c.SpeedKnots = s.SpeedHundredthsKnot / 100.0;
+    const double kmh = c.SpeedKnots * 1.852;
+    c.Velocity = GlobalVariables ? GlobalVariables->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
+    if (GlobalVariables && MathsFunctions && !GlobalVariables->SplitInfo.ReferenceSet &&
+        c.Latitude != 0 && c.Longitude != 0)
+        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
+}
+
+// ---- Sender ----------------------------------------------------------------------------------
+
+TRelaySender::TRelaySender(TComms &comms, QObject *parent) : QObject(parent), FComms(comms)
+{
+    connect(&FSocket, &QTcpSocket::connected, this, [this] {
+        FActive = true;
+        FSkipCountdown = 0;
+        emit Connected();
+    });
+    connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
+        FActive = false;
+        emit Disconnected();
+    });
+    connect(&FSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        const bool wasUp = FActive || FSocket.state() != QAbstractSocket::UnconnectedState;
+        FActive = false;
+        qCWarning(lcRelay) << "relay connection:" << FSocket.errorString();
+        FSocket.abort();
+        if (wasUp)
+            emit Failed(FSocket.errorString());
+    });
+}
+
+void TRelaySender::ConnectTo(const QHostAddress &address, quint16 port)
+{
+    FSocket.abort();
+    FActive = false;
+    FSocket.connectToHost(address, port);
+}
+
+void TRelaySender::Disconnect()
+{
+    FActive = false;
+    FSocket.abort();
+}
+
+void TRelaySender::SetSkipCount(int count)
+{
+    FSkipCount = std::clamp(count, 0, 100);
+}
+
+void TRelaySender::RelayMainPacket()
+{
+    if (!FActive)
+        return;
+    if (FSkipCountdown != 0) {
+        --FSkipCountdown;
+        return;
+    }
+    FSkipCountdown = FSkipCount;
+    FSocket.write(BuildRelayPacket(FComms));
+}
+
+// ---- Receiver --------------------------------------------------------------------------------
+
+TRelayReceiver::TRelayReceiver(TComms &comms, QObject *parent) : QObject(parent), FComms(comms)
+{
+    connect(&FServer, &QTcpServer::newConnection, this, &TRelayReceiver::Accept);
+}
+
+TRelayReceiver::~TRelayReceiver()
+{
+    Close();
+}
+
+bool TRelayReceiver::Listen(const QHostAddress &address, quint16 port)
+{
+    Close();
+    if (!FServer.listen(address, port)) {
+        qCWarning(lcRelay) << "relay server:" << FServer.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TRelayReceiver::Close()
+{
+    FServer.close();
+    std::vector<TPeer> peers;
+    peers.swap(FPeers);
+    for (TPeer &p : peers)
+        if (p.Socket) {
+            p.Socket->disconnect(this);
+            p.Socket->abort();
+            p.Socket->deleteLater();
+        }
+}
+
+void TRelayReceiver::Accept()
+{
+    while (QTcpSocket *socket = FServer.nextPendingConnection()) {
+        // Qt's own buffer stays as small as ours, so a flood waits in the kernel, not here.
+        socket->setReadBufferSize(RelayPendingCap);
+        FPeers.push_back({socket, {}});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Forget(socket); });
+        if (socket->bytesAvailable() > 0)
+            Read(socket);
+    }
+}
+
+void TRelayReceiver::Read(QTcpSocket *socket)
+{
+    auto it = std::find_if(FPeers.begin(), FPeers.end(),
+                           [socket](const TPeer &p) { return p.Socket == socket; });
+    if (it == FPeers.end())
+        return;
+    while (socket->bytesAvailable() > 0) {
+        const qsizetype room = RelayPendingCap - it->Pending.size();
+        if (room <= 0)
+            break;
+        it->Pending.append(socket->read(room));
+        qsizetype skipped = 0;
+        const std::vector<TRelaySample> samples = DecodeNetworkPacket(it->Pending, &skipped);
+        it->Garbage = samples.empty() ? it->Garbage + skipped : skipped;
+        for (const TRelaySample &s : samples) {
+            ApplyRelaySample(FComms, s);
+            if (SampleDecoded)
+                SampleDecoded();
+            // A handler may have closed the receiver meanwhile.
+            it = std::find_if(FPeers.begin(), FPeers.end(),
+                              [socket](const TPeer &p) { return p.Socket == socket; });
+            if (it == FPeers.end())
+                return;
+        }
+        if (it->Pending.size() >= RelayPendingCap || it->Garbage > RelayPendingCap) {
+            const QString detail = socket->peerAddress().toString();
+            qCWarning(lcRelay) << "relay peer dropped, no packets in what it sent:" << detail;
+            Forget(socket);
+            socket->abort();
+            emit PeerDropped(detail);
+            return;
+        }
+    }
+}
+
+void TRelayReceiver::Forget(QTcpSocket *socket)
+{
+    auto it = std::find_if(FPeers.begin(), FPeers.end(),
+                           [socket](const TPeer &p) { return p.Socket == socket; });
+    if (it == FPeers.end())
+        return;
+    FPeers.erase(it);
+    socket->disconnect(this);
+    socket->deleteLater();
+}

@@ -1,0 +1,188 @@
+// The simulated logger's stream, decoded by the program's receiver and logged on the PC, loads
+// back through the program's own reader to the values the receiver held, for every header
+// family: a writer that shifts a column or misformats a field shows here.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "../link/LiveModel.h"
+#include "StreamGenerator.h"
+#include "core/files/KvoReader.h"
+#include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "live/PcLogWriter.h"
+
+namespace
+{
+
+// What the receiver held when a sample was logged.
+struct TLogged {
+    uint8_t Satellites;
+    double Time, Latitude, Longitude, Velocity, Heading, Height, LongAcc, LatAcc, VerticalVelocity;
+    uint8_t GlonassSats, GPSSats;
+    float SpeedQuality;
+    std::array<float, 33> Channels;
+};
+
+// The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
+struct TUnitSystem {
+    uint8_t Speed;
+    uint8_t Distance;
+    const char *Name;
+};
+void PrintTo(const TUnitSystem &units, std::ostream *out)
+{
+    *out << units.Name;
+}
+const TUnitSystem kUnitSystems[] = {{SpeedKmh, DistanceMetres, "kmh_metres"},
+                                    {SpeedMph, DistanceFeet, "mph_feet"},
+                                    {SpeedKnots, DistanceMetres, "knots_metres"}};
+
+class PcLogRoundTrip : public ::testing::TestWithParam<std::tuple<uint8_t, TUnitSystem>>
+{
+protected:
+    void SetUp() override
+    {
+        CreateLiveModel(&comms);
+        units = std::get<1>(GetParam());
+        GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(units.Speed);
+        GlobalVariables->UnitsOfMeasurement.SetDistanceUnit(units.Distance);
+    }
+    void TearDown() override { DestroyGlobalVariables(); }
+
+    QTemporaryDir dir;
+    TComms comms;
+    TStreamReceiver receiver{comms};
+    TUnitSystem units{};
+};
+
+TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
+{
+    TStreamFormat format;
+    format.HeaderCode = std::get<0>(GetParam());
+    format.ChannelMask = 0xFFFFFFFFu;
+    format.SerialMask = 0;
+    format.CANMask = 0x8000A00Bu; // sparse: 1, 2, 4, 14, 16, 32
+    format.RateHz = 20;
+    const TStreamGenerator gen(format);
+    // The set-up read's list: CAN entries first, one per set bit, then the analogue inputs.
+    for (int k = 0, b = 0; b < 32; ++b)
+        if (format.CANMask & (1u << b)) {
+            comms.AvailableCAN.push_back(
+                {QStringLiteral("CAN %1").arg(b + 1), QStringLiteral("u"), {}, uint8_t(32 + k++)});
+        }
+    comms.AvailableCAN.push_back({QStringLiteral("Analogue 2"), QStringLiteral("V"), {}, 13});
+    comms.CANMask = format.CANMask;
+
+    TPcLogSettings settings;
+    settings.LogFolder = dir.path();
+    settings.MoveThreshold = 0;
+    settings.SpeedUnit = units.Speed;
+    settings.HeightInFeet = units.Distance == DistanceFeet;
+    settings.LoggerFamily = gen.LoggerFamily();
+    settings.UnitType = gen.UnitType();
+    comms.LogFilePrefix = QStringLiteral("run_");
+    TPcLogWriter writer(comms, settings);
+    // Every decoded sample; logging starts at the sixth, so the file begins with the fifth.
+    std::vector<TLogged> streamed;
+    receiver.Receivers.LogSample = [&] { writer.LogSample(); };
+    const int first = 5, count = 60;
+    for (int i = 0; i < count; ++i) {
+        if (i == first)
+            writer.Start();
+        TStreamSample s = gen.SyntheticSample(i);
+        if (i % 3 == 1) { // both hemispheres, both sides of Greenwich
+            s.Latitude = -s.Latitude;
+            s.Longitude = -s.Longitude - 7000;
+        }
+        receiver.ReceiveData(gen.EncodeMain(s));
+        receiver.ReceiveData(gen.EncodeCAN(s));
+        const TComms &c = comms;
+        streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
+                            c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
+                            c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues});
+    }
+    writer.Stop();
+    const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
+
+    EXPECT_EQ(GlobalVariables->FileData.LastFileName, comms.LogFilePath);
+    const QByteArray bytes = [&] {
+        QFile f(comms.LogFilePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    kvo::TReadSettings rs;
+    rs.DistanceUnitName =
+        units.Distance == DistanceFeet ? QStringLiteral("feet") : QStringLiteral("metres");
+    rs.Derived.Units.SpeedUnit = units.Speed;
+    rs.Derived.Units.DistanceUnit = units.Distance;
+    rs.VersionText = QStringLiteral("1.0");
+    kvo::TReadCallbacks callbacks;
+    callbacks.AskLogRate = [] { return 20.0; };
+    const kvo::TReadResult r = kvo::ReadLoggedData(
+        std::string_view(bytes.constData(), size_t(bytes.size())), rs, callbacks);
+    ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+    EXPECT_EQ(r.BadLines, 0);
+    ASSERT_EQ(size_t(r.Run.SampleCount), logged.size());
+
+    const bool wide = gen.LoggerFamily() == 1 || IsWideFieldUnitType(gen.UnitType());
+    const double latTol = wide ? 0.6e-6 : 0.6e-5;
+    int extraOf[33] = {};
+    for (int e = 1; e <= kvo::ExtraChannels; ++e)
+        for (int b = 0; b < 32; ++b)
+            if (r.Scan.Header.ExtraNames[size_t(e)] == QStringLiteral("CAN %1").arg(b + 1))
+                extraOf[b + 1] = e;
+    EXPECT_EQ(r.Scan.Header.ExtraNames[size_t(extraOf[32]) + 1], QString())
+        << "no column after the last CAN channel";
+    for (size_t i = 0; i < logged.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TLogged &s = logged[i];
+        const size_t row = i;
+        const kvo::TRunData &run = r.Run;
+        EXPECT_NEAR(kvo::HHMMSSToSecondsOfDay(run.Get(ChTime, row)), s.Time, 0.0051);
+        EXPECT_NEAR(run.Get(ChLatitude, row), s.Latitude, latTol);
+        EXPECT_NEAR(run.Get(ChLongitude, row), s.Longitude, latTol);
+        EXPECT_NEAR(run.Get(ChSpeed, row), s.Velocity, 0.0006);
+        EXPECT_NEAR(run.Get(ChHeading, row), s.Heading, 0.006);
+        // Fields are written in the units the header names; the reader converts them back.
+        const double heightTol = units.Distance == DistanceFeet ? 0.006 / 0.3048 : 0.006;
+        EXPECT_NEAR(run.Get(ChHeight, row), s.Height, heightTol);
+        const double vv = GlobalVariables->UnitsOfMeasurement.KmhToSpeed(s.VerticalVelocity * 3.6);
+        EXPECT_NEAR(run.Get(ChVerticalVelocity, row), vv, 0.0011);
+        EXPECT_NEAR(run.Get(ChGPSLongAcc, row), s.LongAcc, 0.006);
+        EXPECT_NEAR(run.Get(ChGPSLatAcc, row), s.LatAcc, 0.006);
+        EXPECT_EQ(run.Get(ChGlonassSats, row), s.GlonassSats);
+        EXPECT_EQ(run.Get(ChGPSSats, row), s.GPSSats);
+        EXPECT_NEAR(run.Get(ChSpeedQuality, row), s.SpeedQuality, 0.0006);
+        for (int ch = 1; ch <= 32; ++ch) {
+            if (!(format.CANMask & (1u << (ch - 1))))
+                continue;
+            ASSERT_GT(extraOf[ch], 0) << ch;
+            ASSERT_GE(run.Extra[size_t(extraOf[ch])].size(), logged.size()) << ch;
+            const float want = s.Channels[size_t(ch)];
+            EXPECT_NEAR(run.Extra[size_t(extraOf[ch])][row], want,
+                        std::max(1e-6, std::fabs(want) * 1e-5))
+                << ch;
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, PcLogRoundTrip,
+    ::testing::Combine(::testing::Values(StreamDAXOII, StreamDAXO3, StreamDX2SX, StreamDAXOM,
+                                         StreamDX2SX2, StreamDX2SL, StreamDXSX10, StreamDAXO3i),
+                       ::testing::ValuesIn(kUnitSystems)),
+    [](const auto &info) {
+        std::string name = StreamHeaderByCode(std::get<0>(info.param))->Text + 1;
+        std::replace(name.begin(), name.end(), '$', '_');
+        return name + "_" + std::get<1>(info.param).Name;
+    });
+
+} // namespace

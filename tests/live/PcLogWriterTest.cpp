@@ -1,0 +1,405 @@
+// PC logging of the live stream: which samples reach the file, how files are numbered, and that
+// what is written loads back through the program's own reader to the values that were streamed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "../link/LiveModel.h"
+#include "StreamGenerator.h"
+#include "core/files/KvoReader.h"
+#include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "live/PcLogWriter.h"
+
+namespace
+{
+
+const QDateTime kMorning(QDate(2026, 5, 14), QTime(9, 30, 0));
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+kvo::TReadResult Load(const QString &path)
+{
+    const QByteArray bytes = ReadAll(path);
+    kvo::TReadSettings settings;
+    settings.DistanceUnitName = QStringLiteral("metres");
+    settings.VersionText = QStringLiteral("1.0");
+    kvo::TReadCallbacks callbacks;
+    callbacks.AskLogRate = [] { return 20.0; };
+    return kvo::ReadLoggedData(std::string_view(bytes.constData(), size_t(bytes.size())), settings,
+                               callbacks);
+}
+
+// Data lines of a file: the lines after "[data]".
+QList<QByteArray> DataLines(const QString &path)
+{
+    const QByteArray bytes = ReadAll(path);
+    const qsizetype at = bytes.indexOf("[data]\r\n");
+    if (at < 0)
+        return {};
+    QList<QByteArray> lines = bytes.mid(at + 8).split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+class PcLogWriterTest : public ::testing::Test
+{
+protected:
+    PcLogWriterTest()
+    {
+        comms.LogFilePrefix = QStringLiteral("dizad_");
+        comms.StreamReady = 1;
+        comms.ChannelMask = 0x3; // satellites and time
+        settings.LogFolder = dir.path() + QStringLiteral("/Log Files");
+        writer = std::make_unique<TPcLogWriter>(comms, settings);
+        writer->Clock = [this] { return now; };
+    }
+
+    QString Day(const QDateTime &when = kMorning) const { return writer->DayFolder(when.date()); }
+
+    // One decoded sample as the receiver leaves it: previous copy first, then the new values.
+    void Feed(double time, double knots)
+    {
+        comms.SavePreviousSample();
+        comms.Time = time;
+        comms.SpeedKnots = knots;
+        comms.Satellites = 9;
+        writer->LogSample();
+    }
+
+    // The time fields of every data line of a file, in hundredths.
+    std::vector<int> LoggedTimes(const QString &path)
+    {
+        std::vector<int> times;
+        for (const QByteArray &line : DataLines(path)) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            const QByteArray t = fields.value(1);
+            const int h = t.left(2).toInt(), m = t.mid(2, 2).toInt();
+            const double s = t.mid(4).toDouble();
+            times.push_back(int(std::lround((h * 3600 + m * 60 + s) * 100)));
+        }
+        return times;
+    }
+
+    QTemporaryDir dir;
+    TComms comms;
+    TPcLogSettings settings;
+    std::unique_ptr<TPcLogWriter> writer;
+    QDateTime now = kMorning;
+};
+
+TEST_F(PcLogWriterTest, StretchesKeepTheStationarySampleBeforeAndAfter)
+{
+    struct Case {
+        const char *name;
+        double threshold;
+        std::vector<double> knots; // one sample per second from t = 1
+        std::vector<int> expected; // logged seconds
+    };
+    const Case cases[] = {
+        {"two stretches", 0.27, {0, 0, 5, 5, 5, 0, 0, 0, 5, 5}, {2, 3, 4, 5, 6, 8, 9, 10}},
+        // The stationary sample ending a stretch is not written again when moving resumes.
+        {"stop of one sample", 0.27, {0, 5, 0, 5, 5}, {1, 2, 3, 4, 5}},
+        {"never moving", 0.27, {0, 0.2, 0.26, 0}, {}},
+        {"threshold reached exactly", 0.27, {0, 0.27, 0}, {1, 2, 3}},
+        // Continuous logging: every sample, the first preceded once by the one before it.
+        {"continuous", 0.0, {0, 0, 0, 4, 0}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.MoveThreshold = c.threshold;
+        writer->SetSettings(settings);
+        comms.Time = 0;
+        comms.LastLoggedTime = -1;
+        writer->Start();
+        for (size_t i = 0; i < c.knots.size(); ++i)
+            Feed(double(i + 1), c.knots[i]);
+        const QString path = comms.LogFileOpen ? comms.LogFilePath : QString();
+        writer->Stop();
+        std::vector<int> want;
+        for (int s : c.expected)
+            want.push_back(s * 100);
+        if (want.empty()) {
+            EXPECT_TRUE(path.isEmpty()) << "no file is created before the vehicle moves";
+            continue;
+        }
+        EXPECT_EQ(LoggedTimes(path), want);
+        QFile::remove(path);
+    }
+}
+
+TEST_F(PcLogWriterTest, NumbersNeverReplaceAFileTheyDidNotCreate)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    auto logLines = [&](int count) {
+        writer->Start();
+        for (int i = 0; i < count; ++i)
+            Feed(100 + i, 5);
+        const QString path = comms.LogFilePath;
+        writer->Stop();
+        return QFileInfo(path).fileName();
+    };
+
+    // The first file of a day is 001 whatever the previous day reached.
+    comms.LogIndex = 17;
+    EXPECT_EQ(logLines(25), "dizad_001.kvo");
+    EXPECT_EQ(logLines(25), "dizad_002.kvo");
+
+    // A file already in the day folder (a crash before the index was saved, or another
+    // program) raises the number, whatever the stored index says.
+    QFile stranger(Day() + QStringLiteral("/dizad_007.kvo"));
+    ASSERT_TRUE(stranger.open(QIODevice::WriteOnly));
+    stranger.write("not ours");
+    stranger.close();
+    comms.LogIndex = 1;
+    EXPECT_EQ(logLines(25), "dizad_008.kvo");
+    EXPECT_EQ(ReadAll(stranger.fileName()), "not ours");
+
+    // Fewer than 20 lines: the next file takes the short one's number and replaces it.
+    EXPECT_EQ(logLines(5), "dizad_009.kvo");
+    EXPECT_EQ(logLines(30), "dizad_009.kvo");
+    EXPECT_EQ(DataLines(Day() + QStringLiteral("/dizad_009.kvo")).size(), 30);
+
+    // A restart: a new writer with a lost index goes on after the files on disk.
+    comms.LogIndex = 0;
+    writer = std::make_unique<TPcLogWriter>(comms, settings);
+    writer->Clock = [this] { return now; };
+    EXPECT_EQ(logLines(3), "dizad_010.kvo");
+    // A short file this writer did not create (appended to, after a restart) stays.
+    writer = std::make_unique<TPcLogWriter>(comms, settings);
+    writer->Clock = [this] { return now; };
+    writer->Append();
+    Feed(500, 5);
+    writer->Stop();
+    EXPECT_EQ(logLines(25), "dizad_011.kvo");
+    EXPECT_TRUE(QFile::exists(Day() + QStringLiteral("/dizad_010.kvo")));
+
+    // The next day starts again at 001 in its own folder.
+    now = kMorning.addDays(1);
+    EXPECT_EQ(logLines(25), "dizad_001.kvo");
+    EXPECT_TRUE(QFile::exists(Day(now) + QStringLiteral("/dizad_001.kvo")));
+    EXPECT_EQ(QDir(Day()).entryList(QDir::Files).size(), 7); // 001 002 007 to 011
+}
+
+TEST_F(PcLogWriterTest, AppendingToADeletedFileStartsItWithoutHeader)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    writer->Start();
+    Feed(1, 5);
+    const QString path = comms.LogFilePath;
+    writer->Stop();
+    ASSERT_TRUE(QFile::remove(path));
+    writer->Append();
+    EXPECT_TRUE(comms.LoggingOn);
+    Feed(2, 5);
+    writer->Stop();
+    EXPECT_EQ(ReadAll(path), "009 000002.00 \r\n");
+}
+
+TEST_F(PcLogWriterTest, VoiceTagMarksOneLineAndNamesItsClipAfterIt)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    QStringList clips;
+    writer->Hooks.StartVoiceTag = [&](const QString &base) { clips << base; };
+    writer->Start();
+    Feed(3600.5, 5);
+    writer->VoiceTagRequested = true;
+    Feed(3600.6, 5);
+    Feed(3600.7, 5);
+    writer->Stop();
+    ASSERT_EQ(clips.size(), 1);
+    EXPECT_EQ(clips[0], Day() + QStringLiteral("/dizad_001_010000.60"));
+    const QList<QByteArray> lines = DataLines(Day() + QStringLiteral("/dizad_001.kvo"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("169 ")) << "9 satellites and the mark";
+    EXPECT_TRUE(lines[2].startsWith("009 "));
+}
+
+TEST_F(PcLogWriterTest, WriterGoneMeansLoggingStopped)
+{
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    int hookCalls = 0;
+    writer->Hooks.Status = [&](TPcLogHooks::TStatus) { ++hookCalls; };
+    writer->Start();
+    Feed(1, 5);
+    Feed(2, 5);
+    const QString path = comms.LogFilePath;
+    hookCalls = 0;
+    writer.reset();
+    EXPECT_FALSE(comms.LoggingOn);
+    EXPECT_FALSE(comms.LogFileOpen);
+    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(DataLines(path).size(), 2);
+}
+
+TEST_F(PcLogWriterTest, UncreatableFolderStopsLogging)
+{
+    QFile blocker(dir.path() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings.LogFolder = blocker.fileName() + QStringLiteral("/Log Files");
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    writer->Start();
+    Feed(1, 5);
+    EXPECT_EQ(writer->LastError(), TPcLogError::CannotCreateFolder);
+    EXPECT_FALSE(comms.LoggingOn);
+    EXPECT_FALSE(comms.LogFileOpen);
+}
+
+TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
+{
+    comms.ChannelMask = 0x2;
+    comms.CANMask = 0x5; // channels 1 and 3
+    comms.AvailableCAN = {{QStringLiteral("oil temp"), QStringLiteral("C"), {}, 32},
+                          {QStringLiteral("boost"), QStringLiteral("bar"), {}, 33}};
+    comms.ChannelValues[1] = 91.5f;
+    comms.ChannelValues[2] = 7.0f; // not in the mask
+    comms.ChannelValues[3] = 1.25f;
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    writer->Start();
+    Feed(10, 5);
+    Feed(11, 5);
+    writer->Stop();
+    const QByteArray text = ReadAll(comms.LogFilePath);
+    EXPECT_TRUE(
+        text.contains("[header]\r\ntime\r\noil temp\r\nboost\r\n\r\n[channel units]\r\nC\r\n"
+                      "bar\r\n"));
+    EXPECT_TRUE(text.contains("[column names]\r\ntime oil temp boost \r\n[data]\r\n"));
+    EXPECT_TRUE(text.endsWith("000011.00 +9.15000E+01 +1.25000E+00 \r\n")) << text.toStdString();
+
+    const kvo::TReadResult r = Load(comms.LogFilePath);
+    ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+    EXPECT_EQ(r.Scan.Header.ExtraNames[1], QStringLiteral("oil temp"));
+    EXPECT_EQ(r.Scan.Header.ExtraNames[2], QStringLiteral("boost"));
+    ASSERT_EQ(r.Run.SampleCount, 2);
+    ASSERT_GE(r.Run.Extra[1].size(), 2u);
+    ASSERT_GE(r.Run.Extra[2].size(), 2u);
+    EXPECT_FLOAT_EQ(r.Run.Extra[1][1], 91.5f);
+    EXPECT_FLOAT_EQ(r.Run.Extra[2][1], 1.25f);
+}
+
+TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
+{
+    comms.ChannelMask = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 7) | (1u << 10);
+    settings.SpeedUnit = 2; // knots
+    settings.FirmwareRevision = 7;
+    settings.GPSEngine = 1;
+    settings.GPSFirmware = QStringLiteral("4.1");
+    settings.SerialNumber = QStringLiteral("012345");
+    settings.SoftwareVersion = QStringLiteral("2.5");
+    settings.DiskLoggingVersion = QStringLiteral("1.3");
+    settings.UnitNameText = QStringLiteral("20Hz");
+    writer->SetSettings(settings);
+    const std::string header = writer->HeaderText(kMorning);
+    const std::string expectedStart = "File created on 14/05/2026 at 09:30:00\r\n\r\n[header]\r\n"
+                                      "satellites\r\ntime\r\nvelocity knots\r\n"
+                                      "Vertical velocity knots\r\nBrake Distance m\r\n\r\n"
+                                      "[channel units]\r\n\r\n[comments]\r\nDAxoII 20Hz\r\n"
+                                      "Firmware Revision : 007\r\nGPS : J-4.1\r\n"
+                                      "Serial Number : 012345\r\nSoftware Version : 2.5\r\n"
+                                      "Disk Logging Version : 1.3\r\nSecurity Code : ";
+    EXPECT_EQ(header.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_TRUE(header.ends_with("\r\n\r\n[column names]\r\nsats time velocity vert-vel "
+                                 "Brake_Distance \r\n[data]\r\n"));
+
+    struct Case {
+        const char *name;
+        double time, velocity, verticalMs;
+        uint8_t sats, dgps, brake, bit5;
+        bool voice;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"flags", 3600.0, 12.5, 1.0, 7, 1, 1, 1, false,
+         "231 010000.00 012.500 +001.944 000000000000.00 \r\n"},
+        // The voice-tag mark replaces the DGPS and bit-5 flags rather than adding to them.
+        {"voice mark", 3600.0, 12.5, 1.0, 7, 1, 1, 1, true,
+         "231 010000.00 012.500 +001.944 000000000000.00 \r\n"},
+        {"voice mark, no flags", 3600.0, 0, 0, 7, 0, 0, 0, true,
+         "167 010000.00 000.000 +000.000 000000000000.00 \r\n"},
+        // Hundredths are rounded with their carry into the seconds, minutes and hours.
+        {"rounding carries", 35999.996, 0, -2.0, 0, 0, 0, 0, false,
+         "000 100000.00 000.000 -003.888 000000000000.00 \r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        comms.Time = c.time;
+        comms.Velocity = c.velocity;
+        comms.VerticalVelocity = c.verticalMs;
+        comms.Satellites = c.sats;
+        comms.DGPS = c.dgps;
+        comms.BrakeTrigger = c.brake;
+        comms.StatusBit5 = c.bit5;
+        std::string line;
+        writer->AppendDataLine(line, false, c.voice);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
+TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
+{
+    struct Case {
+        QString prefix;
+        bool valid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("track_"), true},
+        {QString(), true},
+        {QStringLiteral("Runde \u00FC"), true},
+        {QStringLiteral("run.1"), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("../x"), false},
+        {QStringLiteral("/tmp/x"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("c:x"), false},
+        {QStringLiteral("a*b"), false},
+        {QStringLiteral("a?b"), false},
+        {QStringLiteral("a|b"), false},
+        {QStringLiteral("a<b>"), false},
+        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a\tb"), false},
+        {QString(QChar(0x7F)), false},
+        {QString(QChar(0x202E)) + QStringLiteral("x"), false}, // right-to-left override
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ValidLogFilePrefix(c.prefix), c.valid) << c.prefix.toStdString();
+}
+
+TEST(PcLogFormats, FileSizeAndLoggerLine)
+{
+    const QString bytes = QStringLiteral("bytes");
+    EXPECT_EQ(FormatLogFileSize(-1, '.', bytes), "-1 bytes");
+    EXPECT_EQ(FormatLogFileSize(1023, '.', bytes), "1023 bytes");
+    EXPECT_EQ(FormatLogFileSize(1536, '.', bytes), "1.50 Kbytes");
+    EXPECT_EQ(FormatLogFileSize(1536, ',', bytes), "1,50 Kbytes");
+    EXPECT_EQ(FormatLogFileSize(3 * 1048576, '.', bytes), "3.00 Mbytes");
+
+    const QString unit = QStringLiteral("10Hz");
+    EXPECT_EQ(LoggerCommentLine(0, 2, unit), "DAxoII 10Hz");
+    EXPECT_EQ(LoggerCommentLine(0, 41, unit), "10Hz");
+    EXPECT_EQ(LoggerCommentLine(1, 2, unit), "10Hz");
+    EXPECT_EQ(LoggerCommentLine(3, 2, unit), "DXLite 10Hz");
+    EXPECT_EQ(LoggerCommentLine(4, 2, unit), "DXDadOrud 10Hz");
+    EXPECT_EQ(LoggerCommentLine(8, 2, unit), "DAxo Mini 10Hz");
+    EXPECT_EQ(LoggerCommentLine(6, 2, unit), "");
+}
+
+} // namespace

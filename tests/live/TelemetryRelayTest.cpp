@@ -1,0 +1,221 @@
+// The TCP relay: the packet byte for byte, the decoder's handling of whatever a peer sends, and
+// a sender and a receiver over loopback.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <vector>
+
+#include "../link/LiveModel.h"
+#include "StreamGenerator.h"
+#include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "live/TelemetryRelay.h"
+
+namespace
+{
+
+// Runs the event loop until `done` or `ms` have passed.
+template <typename F> bool SpinUntil(F done, int ms = 2000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+const TRelaySample kSample{0xE7, 4000010, -309012345, 6012345, 8000};
+const QByteArray kSampleBytes = QByteArray::fromHex("244441584f" // "$DAXO"
+                                                    "e7"         // status
+                                                    "3d090a"     // time
+                                                    "ed94d887"   // latitude
+                                                    "005bbdb9"   // longitude
+                                                    "1f40");     // speed
+
+TEST(RelayPacket, IsByteExact)
+{
+    EXPECT_EQ(EncodeRelayPacket(kSample), kSampleBytes);
+    ASSERT_EQ(kSampleBytes.size(), RelayPacketSize);
+
+    TComms c;
+    c.ChannelMask = 0x1F;
+    c.Satellites = 7;
+    c.DGPS = 1;
+    c.BrakeTrigger = 1;
+    c.StatusBit5 = 1;
+    c.Time = 40000.10;
+    c.Latitude = -3090.12345;
+    c.Longitude = 60.12345;
+    c.SpeedKnots = 80.0;
+    EXPECT_EQ(BuildRelayPacket(c), kSampleBytes);
+
+    // Fields the logger did not send are zero; out-of-range values stay at the field's limit.
+    c.ChannelMask = 0x1A; // time, longitude, speed
+    c.Time = 1e9;
+    c.Longitude = -1e9;
+    c.SpeedKnots = 900.0;
+    EXPECT_EQ(RelaySampleOf(c), (TRelaySample{0, 0xFFFFFF, 0, INT32_MIN, 0xFFFF}));
+}
+
+TEST(RelayPacket, DecoderKeepsPartsAndSkipsGarbage)
+{
+    const QByteArray p = kSampleBytes;
+    const QByteArray q = EncodeRelayPacket({1, 2, 3, 4, 5});
+    // Data bytes that spell a header: "$", "DAX" as time, "O" opening the latitude.
+    const QByteArray tricky = EncodeRelayPacket({'$', 0x444158, int32_t(0x4F000000), 0, 0});
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> chunks;
+        std::vector<TRelaySample> samples;
+        QByteArray left;
+        qsizetype skipped;
+    };
+    const Case cases[] = {
+        {"two back to back", {p + q}, {kSample, {1, 2, 3, 4, 5}}, {}, 0},
+        {"garbage first", {"xx$DA$D" + p}, {kSample}, {}, 7},
+        {"header cut by the chunk", {"junk$DA", "XO" + p.mid(5)}, {kSample}, {}, 4},
+        {"header alone at the end", {p + "$DAXO"}, {kSample}, "$DAXO", 0},
+        {"partial packet waits", {p.left(12)}, {}, p.left(12), 0},
+        {"partial then the rest", {p.left(12), p.mid(12)}, {kSample}, {}, 0},
+        {"a header inside the data is data",
+         {tricky + q},
+         {{'$', 0x444158, 0x4F000000, 0, 0}, {1, 2, 3, 4, 5}},
+         {},
+         0},
+        {"garbage only", {QByteArray(100, 'z')}, {}, {}, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pending;
+        std::vector<TRelaySample> got;
+        qsizetype skippedTotal = 0;
+        for (const QByteArray &chunk : c.chunks) {
+            pending += chunk;
+            qsizetype skipped = 0;
+            const std::vector<TRelaySample> s = DecodeNetworkPacket(pending, &skipped);
+            got.insert(got.end(), s.begin(), s.end());
+            skippedTotal += skipped;
+        }
+        EXPECT_EQ(got, c.samples);
+        EXPECT_EQ(pending, c.left);
+        EXPECT_EQ(skippedTotal, c.skipped);
+    }
+    // Every split of two packets gives both, exactly once.
+    const QByteArray two = p + q;
+    for (qsizetype cut = 0; cut <= two.size(); ++cut) {
+        QByteArray pending = two.left(cut);
+        std::vector<TRelaySample> got = DecodeNetworkPacket(pending);
+        pending += two.mid(cut);
+        const std::vector<TRelaySample> rest = DecodeNetworkPacket(pending);
+        got.insert(got.end(), rest.begin(), rest.end());
+        EXPECT_EQ(got.size(), 2u) << cut;
+        EXPECT_TRUE(pending.isEmpty()) << cut;
+    }
+}
+
+TEST(RelayPacket, AppliedSampleFillsTheLiveValues)
+{
+    TComms c;
+    c.Time = 1.0;
+    c.SpeedKnots = 12.0;
+    c.BrakeTrigger = 0;
+    c.Height = 55.0;
+    ApplyRelaySample(c, kSample);
+    EXPECT_EQ(c.Satellites, 7);
+    EXPECT_EQ(c.DGPS, 1);
+    EXPECT_EQ(c.BrakeTrigger, 1);
+    EXPECT_EQ(c.PreviousBrakeTrigger, 0);
+    EXPECT_EQ(c.StatusBit5, 1);
+    EXPECT_DOUBLE_EQ(c.Time, 40000.10);
+    EXPECT_DOUBLE_EQ(c.Latitude, -3090.12345);
+    EXPECT_DOUBLE_EQ(c.Longitude, 60.12345);
+    EXPECT_DOUBLE_EQ(c.SpeedKnots, 80.0);
+    EXPECT_DOUBLE_EQ(c.PreviousSpeedKnots, 12.0);
+    EXPECT_DOUBLE_EQ(c.Velocity, 80.0 * 1.852); // km/h without a data model
+    EXPECT_DOUBLE_EQ(c.PrevTime, 1.0);
+    EXPECT_DOUBLE_EQ(c.Height, 55.0) << "relayed data carry no height";
+}
+
+class RelayLoopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateLiveModel(&sending);
+        ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, 0));
+        relay.Receivers.RelayMainPacket = [this] {
+            relaySeen.push_back(RelaySampleOf(sending));
+            sender.RelayMainPacket();
+        };
+        receiver.SampleDecoded = [this] { received.push_back(RelaySampleOf(receiving)); };
+    }
+    void TearDown() override { DestroyGlobalVariables(); }
+
+    TComms sending;
+    TComms receiving;
+    TStreamReceiver relay{sending};
+    TRelaySender sender{sending};
+    TRelayReceiver receiver{receiving};
+    std::vector<TRelaySample> relaySeen; // every main packet the sending side decoded
+    std::vector<TRelaySample> received;
+};
+
+TEST_F(RelayLoopback, OnePacketInEverySkipCountPlusOneArrives)
+{
+    receiving.ChannelMask = 0x1F; // so RelaySampleOf reads back every field
+    sender.SetSkipCount(2);
+    sender.ConnectTo(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(SpinUntil([&] { return sender.Active() && receiver.ConnectionCount() == 1; }));
+
+    TStreamFormat format;
+    format.HeaderCode = StreamDAXO3;
+    format.ChannelMask = 0x3FF;
+    const TStreamGenerator gen(format);
+    for (int i = 0; i < 30; ++i) {
+        TStreamSample s = gen.SyntheticSample(i);
+        if (i % 2)
+            s.Latitude = -s.Latitude;
+        relay.ReceiveData(gen.EncodeMain(s));
+        relay.ReceiveData(gen.EncodeCAN(s));
+    }
+    ASSERT_EQ(relaySeen.size(), 30u);
+    ASSERT_TRUE(SpinUntil([&] { return received.size() >= 10; }));
+    SpinUntil([] { return false; }, 200); // nothing more is on its way
+    std::vector<TRelaySample> want;
+    for (size_t i = 0; i < relaySeen.size(); i += 3)
+        want.push_back(relaySeen[i]);
+    EXPECT_EQ(received, want);
+    EXPECT_DOUBLE_EQ(receiving.Latitude, want.back().Latitude / 100000.0);
+    EXPECT_DOUBLE_EQ(receiving.Velocity, want.back().SpeedHundredthsKnot / 100.0 * 1.852);
+}
+
+TEST_F(RelayLoopback, AHostilePeerCostsOnlyItsOwnConnection)
+{
+    QTcpSocket good, flood, partial;
+    for (QTcpSocket *s : {&good, &flood, &partial})
+        s->connectToHost(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == 3; }));
+    int dropped = 0;
+    QObject::connect(&receiver, &TRelayReceiver::PeerDropped, [&] { ++dropped; });
+
+    // Half a packet, then the rest later: decoded once whole, never from bytes not yet there.
+    partial.write(kSampleBytes.left(9));
+    ASSERT_TRUE(SpinUntil([&] { return partial.bytesToWrite() == 0; }));
+    SpinUntil([] { return false; }, 200);
+    EXPECT_TRUE(received.empty());
+
+    flood.write(QByteArray(4 * RelayPendingCap, 'z'));
+    ASSERT_TRUE(SpinUntil([&] { return dropped == 1; }));
+    EXPECT_TRUE(SpinUntil([&] { return flood.state() == QAbstractSocket::UnconnectedState; }));
+
+    partial.write(kSampleBytes.mid(9));
+    good.write(EncodeRelayPacket({1, 2, 3, 4, 5}));
+    ASSERT_TRUE(SpinUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(receiver.ConnectionCount(), 2);
+    EXPECT_EQ(dropped, 1);
+}
+
+} // namespace
