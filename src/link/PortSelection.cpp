@@ -24,12 +24,14 @@ namespace
 const TTranslationEntry kPortTexts[] = {
     {"IDS_COMPORT", "COM Port", "Port COM", "COM Anschlussbuchse Auswahl", "Porta COM"},
     {"IDS_LANGUAGE", "Language", "Langue", "Sprache", "Lingua"},
-    {"IDS_ENGLISH", "English", nullptr, nullptr, nullptr},
-    {"IDS_FRENCH", "Français", nullptr, nullptr, nullptr},
-    {"IDS_GERMAN", "Deutsch", nullptr, nullptr, nullptr},
-    {"IDS_ITALIAN", "Italiano", nullptr, nullptr, nullptr},
-    {"IDS_RESTART", "You must now restart for your changes to take affect", nullptr, nullptr,
-     nullptr},
+    {"IDS_ENGLISH", "English", "English", "English", "English"},
+    {"IDS_FRENCH", "Français", "Français", "Français", "Français"},
+    {"IDS_GERMAN", "Deutsch", "Deutsch", "Deutsch", "Deutsch"},
+    {"IDS_ITALIAN", "Italiano", "Italiano", "Italiano", "Italiano"},
+    {"IDS_RESTART", "You must now restart for your changes to take affect",
+     "Vous devez redémarrer pour appliquer les modifications",
+     "Bitte neu starten, damit die Änderungen wirksam werden",
+     "Riavviare per applicare le modifiche"},
 };
 const TTranslationRegistrar kPortRegistrar("TCOMPortForm", kPortTexts);
 

@@ -2,6 +2,11 @@
 
 #include "platform/Translations.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+
 namespace
 {
 
@@ -75,4 +80,58 @@ TEST(Translations, FormsKeepTheirOwnTablesAndLaterEntriesReplaceEarlierOnes)
     RegisterTranslations("TOtherForm", kMore);
     EXPECT_EQ(Tr("TOtherForm", "IDS_EXTRA", LanguageFrench), QStringLiteral("Supplément"));
     EXPECT_EQ(Tr("TOtherForm", "IDS_FRENCH"), QStringLiteral("French again"));
+}
+
+namespace
+{
+QString QtCancelText()
+{
+    // Qt's message boxes and file dialogs take their button texts from this context.
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+bool QtTranslationsPresent()
+{
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                         QStringLiteral("/qtbase_fr.qm"));
+}
+} // namespace
+
+TEST(Translations, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    if (!QtTranslationsPresent())
+        GTEST_SKIP() << "Qt's translations are not installed";
+    LanguageGuard guard;
+    struct Case {
+        int language;
+        QString cancel;
+    };
+    const Case cases[] = {
+        {LanguageFrench, QStringLiteral("Annuler")},
+        {LanguageGerman, QStringLiteral("Abbrechen")},
+        {LanguageItalian, QStringLiteral("Annulla")},
+        {LanguageEnglish, QStringLiteral("Cancel")},
+        // From one language straight to another, and an unknown one back to English.
+        {LanguageGerman, QStringLiteral("Abbrechen")},
+        {LanguageFrench, QStringLiteral("Annuler")},
+        {9, QStringLiteral("Cancel")},
+    };
+    for (const Case &c : cases) {
+        SetLanguage(c.language);
+        EXPECT_EQ(QtCancelText(), c.cancel) << c.language;
+    }
+}
+
+TEST(Translations, WithoutQtsTranslationFilesItsTextsStayEnglish)
+{
+    LanguageGuard guard;
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    // A language already switched to must not linger when the next one cannot be loaded.
+    if (QtTranslationsPresent()) {
+        ASSERT_TRUE(InstallQtTranslations(LanguageGerman));
+    }
+    EXPECT_FALSE(InstallQtTranslations(LanguageFrench, empty.path()));
+    EXPECT_EQ(QtCancelText(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Tr("TTestForm", "IDS_FRENCH", LanguageFrench), QStringLiteral("Français"));
 }

@@ -21,18 +21,12 @@ const TTranslationEntry UnitTexts[] = {
     {"IDS_UNIT_METRES", "metres", "m\u00e8tres", "meter", "metri"},
     {"IDS_UNIT_FEET", "feet", "pieds", "fu\u00df", "piedi"},
 };
+const TTranslationRegistrar UnitRegistrar(UnitsForm, UnitTexts);
 const char *const SpeedIds[3] = {"IDS_UNIT_MPH", "IDS_UNIT_KMH", "IDS_UNIT_KNOTS"};
 const char *const DistanceIds[2] = {"IDS_UNIT_METRES", "IDS_UNIT_FEET"};
 
 QString UnitText(const char *id, int language)
 {
-    // Registered on first use: nothing outside this file refers to the table, so a registrar
-    // object here might never be linked in.
-    static const bool registered = [] {
-        RegisterTranslations(UnitsForm, UnitTexts);
-        return true;
-    }();
-    Q_UNUSED(registered);
     return Tr(UnitsForm, id, TranslationLanguageIndex(language));
 }
 

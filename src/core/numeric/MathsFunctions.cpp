@@ -29,9 +29,11 @@ namespace
 // The texts the centre-line deviation shows on its progress display.
 constexpr std::string_view MathsForm = "TMathsFunctions";
 const TTranslationEntry kMathsTexts[] = {
-    {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation", nullptr, nullptr,
-     nullptr},
-    {"IDS_LINES_LOADED", "Number of data lines loaded", nullptr, nullptr, nullptr},
+    {"IDS_CALC_CENTRELINEDEVIATION", "Calculating Centre Line Deviation",
+     "Calcul de l'écart à la ligne médiane", "Mittellinienabweichung wird berechnet",
+     "Calcolo della deviazione dalla linea centrale"},
+    {"IDS_LINES_LOADED", "Number of data lines loaded", "Nombre de lignes de données chargées",
+     "Anzahl der geladenen Datenzeilen", "Numero di righe di dati caricate"},
 };
 const TTranslationRegistrar kMathsRegistrar(MathsForm, kMathsTexts);
 

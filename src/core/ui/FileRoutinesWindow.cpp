@@ -82,7 +82,7 @@ const TTranslationEntry ItemCaptions[] = {
      "Querbeschl. aus Giersensor 2", "Acc. lat. da imbardata 2"},
     {"Dist_CheckBox", "Distance Travelled", "Distance parcourue", "Zurückgelegte Strecke",
      "Distanza percorsa"},
-    {"GPSDist_CheckBox", "GPS Distance", "Distance GPS", "GPS-Strecke", "Distanza GPS"},
+    {"GPSDist_CheckBox", "GPS Distance", "Distance GPS", "GPS-Distanz", "Distanza GPS"},
     {"IncTime_CheckBox", "Incremental Time", "Temps écoulé", "Laufende Zeit", "Tempo incrementale"},
     {"XY_CheckBox", "(x, y) in metres", "(x, y) en mètres", "(x, y) in Metern", "(x, y) in metri"},
     {"LongG_CheckBox", "Longitudinal g", "g longitudinal", "Längs-g", "g longitudinale"},

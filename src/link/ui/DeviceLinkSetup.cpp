@@ -29,9 +29,11 @@ namespace
 // the command the link adds to the main window.
 constexpr std::string_view StatusForm = "TDeviceLink";
 const TTranslationEntry kStreamStatusTexts[] = {
-    {"IDS_COMMSOK", "Serial data OK", nullptr, nullptr, nullptr},
-    {"IDS_SPEEDSENSOR", "Speed Sensor detected", nullptr, nullptr, nullptr},
-    {"IDS_COMBUFFULL", "COMM Buffer full", nullptr, nullptr, nullptr},
+    {"IDS_COMMSOK", "Serial data OK", "Données série OK", "Serielle Daten OK", "Dati seriali OK"},
+    {"IDS_SPEEDSENSOR", "Speed Sensor detected", "Capteur de vitesse détecté",
+     "Geschwindigkeitssensor erkannt", "Sensore di velocità rilevato"},
+    {"IDS_COMBUFFULL", "COMM Buffer full", "Tampon COM plein", "COM-Puffer voll",
+     "Buffer COM pieno"},
     {"IDS_NOVALIDDATA", "No valid serial data", "Pas de données série valides",
      "Keine gültigen seriellen Daten", "Nessun dato seriale valido"},
     {"IDS_COLDSTART", "ColdStart", "Démarrage à froid", "Kaltstart", "Avvio a freddo"},

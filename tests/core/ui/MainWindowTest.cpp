@@ -19,14 +19,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QToolBar>
@@ -567,6 +571,12 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
               QStringList({QStringLiteral("Enregistrer le passage de comparaison 1"),
                            QStringLiteral("Enregistrer le passage de comparaison 2"),
                            QStringLiteral("Enregistrer le passage de comparaison 3")}));
+    // Qt's own dialogs and buttons speak it too, where the system has Qt's translations.
+    if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                      QStringLiteral("/qtbase_fr.qm"))) {
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+    }
     // The edition's own captions stand, whatever the language.
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     EXPECT_EQ(ActionNamed(*main, "Tools_Item")->text(), QStringLiteral("Tools"));
