@@ -541,8 +541,9 @@ TEST(MainWindow, EveryItemHasACaptionInTheTextTables)
         const auto caption = MainItemCaption(name);
         ASSERT_TRUE(caption.has_value());
         // The caption shown is the table's, not a text of its own beside it.
-        if (!a->property("captionNumber").isValid())
+        if (!a->property("captionNumber").isValid()) {
             EXPECT_EQ(a->text(), *caption);
+        }
         ++checked;
     }
     EXPECT_GE(checked, 60);
