@@ -641,21 +641,7 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
     }
     Data.TestStartTime = Data.TestStartSampleTime = Now();
     UpdateRunStatistics(index);
-    ClearResultsIfPending();
-    WriteBlankRowBeforeTest();
-    Table.TestFirstRow = Table.Row;
-    PutLine.LineValue = 0.0;
-    Data.StartLineSpeed = V(index);
-    Data.TestStartSamples = Data.SamplesFed;
-    const auto [up, down] = SpeedLinesFromSample(c, V(index));
-    if (c.LineSpeedStep != 0.0) {
-        Data.NextSpeedLineUp = up;
-        Data.NextSpeedLineDown = down;
-    }
-    if (c.LineDistanceStep != 0)
-        Data.NextDistanceLine = c.LineDistanceStep;
-    if (c.LineTimeStep != 0.0)
-        Data.NextTimeLine = Now() + c.LineTimeStep;
+    OpenTestRows(index);
 }
 
 void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
@@ -667,13 +653,8 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
     Data.TestStartTime = Data.TestStartSampleTime = Now();
     UpdateRunStatistics(index);
     Data.TestDistance = Data.PrevTestDistance = 0.0;
-    ClearResultsIfPending();
-    WriteBlankRowBeforeTest();
-    Table.TestFirstRow = Table.Row;
+    OpenTestRows(index);
     PutLine.Label = ReportText(labelId);
-    PutLine.LineValue = 0.0;
-    Data.StartLineSpeed = V(index);
-    Data.TestStartSamples = Data.SamplesFed;
     if (gate) {
         // MFDD of a test that starts on a line is measured from the speed at the line, like
         // every other MFDD, and reported only once both reference speeds have been crossed.
@@ -684,6 +665,19 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
         Data.MFDDRefSpeed2 = Data.MFDDSpeed2 = r2;
         Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
     }
+}
+
+// Every start kind opens its rows and arms its first speed, distance and time lines from the
+// start sample alike; only what the start measures before this differs.
+void TReportEngine::OpenTestRows(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    ClearResultsIfPending();
+    WriteBlankRowBeforeTest();
+    Table.TestFirstRow = Table.Row;
+    PutLine.LineValue = 0.0;
+    Data.StartLineSpeed = V(index);
+    Data.TestStartSamples = Data.SamplesFed;
     const auto [up, down] = SpeedLinesFromSample(c, V(index));
     if (c.LineSpeedStep != 0.0) {
         Data.NextSpeedLineUp = up;

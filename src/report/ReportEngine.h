@@ -258,6 +258,7 @@ private:
     void CheckStartConditions(uint8_t index);
     void CommonTriggerStart(uint8_t index, bool immediate);
     void LineStart(uint8_t index, const char *labelId, bool gate);
+    void OpenTestRows(uint8_t index);
     void CheckLineConditions(uint8_t index);
     bool CheckEndConditions(uint8_t index);
     bool AndSpeedReset(uint8_t index);
@@ -291,6 +292,7 @@ private:
     double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                        bool &lineCounted);
+    std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;
     double LineSpeedFor(const QString &label) const;

@@ -32,11 +32,7 @@ void AccelerationTest(TReportRig &rig)
     rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 43, 27});
     rig.Engine.Table.Columns[6].MaxBetween = true;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 10;
     c.LineDistances = {50, 0, 0, 0};

@@ -7,23 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
-std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
-{
-    std::vector<int> rows;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, 0) == label)
-            rows.push_back(r);
-    return rows;
-}
-} // namespace
-
 TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
 {
     // 98 -> 101 km/h at 10 Hz crosses 100 one third of the step before the sample.
@@ -161,11 +144,7 @@ TEST(BetweenLineStatistics, NoCellEverShowsARestartMarker)
     rig.Engine.Table.Columns[3].MaxBetween = true;
     rig.Engine.Table.Columns[4].MinBetween = true;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeeds = {20, 30, 0, 0};
     rig.Scan(samples, 10);
     const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));

@@ -8,23 +8,6 @@
 
 #include <cmath>
 
-namespace
-{
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
-std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
-{
-    std::vector<int> rows;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, 0) == label)
-            rows.push_back(r);
-    return rows;
-}
-} // namespace
-
 TEST(Motion, StandstillClampHeadingWrapAndSmoothing)
 {
     {

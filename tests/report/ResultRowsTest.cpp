@@ -10,11 +10,6 @@
 
 namespace
 {
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
 // Standing start to 110 km/h at 10 Hz, repeated `tests` times: each 0-100 km/h takes
 // (100 / perSample - 1) / 10 s after its start.
 std::vector<double> Accelerations(const std::vector<double> &perSample)
@@ -33,11 +28,7 @@ void ZeroToHundred(TReportRig &rig)
 {
     rig.SetColumns({ColLabel, ColRun, 201});
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 110;
+    SpeedToSpeed(c, 0, 110);
     c.NoBlankLine = true;
     c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
                          QStringLiteral("0-100"),    true, false};
@@ -248,11 +239,7 @@ TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
         store.Capture = k.Capture;
         store.LineNumber = k.LineNumber;
         TTestConditions &c = rig.Conditions;
-        c.StartSpeedOn = true;
-        c.StartSpeed = 0;
-        c.StartIncreasing = true;
-        c.EndSpeedOn = true;
-        c.EndSpeed = 100;
+        SpeedToSpeed(c, 0, 100);
         c.ContinuousTesting = false;
         c.LineSpeedOn = true;
         c.LineSpeedStep = 10;
