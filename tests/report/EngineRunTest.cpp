@@ -333,10 +333,8 @@ TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
         TReportRig rig;
         rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
         TTestConditions &c = rig.Conditions;
-        c.StartImmediately = true;
+        TimedTests(c, 5);
         c.ContinuousTesting = false;
-        c.EndTimeOn = true;
-        c.EndTime = 5;
         c.LineMaths1AboveOn = true;
         c.LineMaths1Above = 50;
         c.LineMathsAllowReset = allowReset;
@@ -369,9 +367,7 @@ TEST(Formulas, OneThatDoesNotParseIsToldOnceAndCountsAsZero)
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, 17});
     rig.Engine.Env.Maths[0].Formula = QStringLiteral("c +* 2");
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
     EXPECT_EQ(rig.Messages.size(), 1) << rig.Messages.join('\n').toStdString();
     const auto starts = RowsWith(rig, T("IDS_START"));
@@ -382,9 +378,7 @@ TEST(Formulas, OneThatDoesNotParseIsToldOnceAndCountsAsZero)
 TEST(RunTimes, GrowBeyondTwentyOneFilesAndFiveHundredRuns)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.Source = std::make_unique<TVectorSource>(SpeedRun(std::vector<double>(40, 30.0), 10), 10);
     rig.Feed.Reset();
     rig.Engine.Data.FileRunIndex = 25;

@@ -167,9 +167,7 @@ TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
 TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     TVectorSource source(SpeedRun(std::vector<double>(60, 30.0), 100), 100);
     QEventLoop loop;
     rig.Feed.OnStopped = [&] { loop.quit(); };
@@ -181,9 +179,7 @@ TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
     EXPECT_FALSE(rig.Feed.Running());
     EXPECT_EQ(rig.Feed.FilePosition(), 61) << "the position advances once more at the end";
     TReportRig scan;
-    scan.Conditions.StartImmediately = true;
-    scan.Conditions.EndTimeOn = true;
-    scan.Conditions.EndTime = 1;
+    TimedTests(scan.Conditions, 1);
     scan.Scan(source.Samples, 100);
     EXPECT_EQ(rig.Rows(), scan.Rows());
 }

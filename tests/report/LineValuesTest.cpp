@@ -29,10 +29,8 @@ TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, ColTime, 43});
     rig.Engine.Table.Columns[3].AvgBetween = true;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineTimeOn = true;
     rig.Conditions.LineTimeStep = 1;
     rig.Scan(samples, 10);
@@ -48,9 +46,7 @@ TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
 TEST(ListedTimes, ATimeInsideTheFirstIntervalFiresInEveryTest)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.LineTimes = {0.05, 0, 0, 0};
     rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
     const auto starts = RowsWith(rig, T("IDS_START"));
@@ -62,10 +58,8 @@ TEST(ListedTimes, ATimeInsideTheFirstIntervalFiresInEveryTest)
 TEST(ListedTimes, TwoSecondsAtTenHertzFiresOnTheTwentiethSample)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineTimes = {2.0, 0, 0, 0};
     rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
     const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
@@ -84,10 +78,8 @@ TEST(SplitLines, EachSplitCrossedInOneSampleShowsItsOwnName)
     rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
         return gate >= 1 && gate <= 2 && s.PrevLatitude == 0 && s.Latitude == 1;
     };
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineCrossSplit = true;
     rig.Scan(samples, 10);
     QStringList names;
@@ -119,10 +111,8 @@ TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
     }
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, 29, 30});
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
     TModelSampleSource source(model);
     rig.Feed.Reset();
     rig.Feed.Start();

@@ -85,6 +85,14 @@ inline void SpeedToSpeed(TTestConditions &c, double from, double to)
     c.EndSpeed = to;
 }
 
+// Tests of a fixed length, the first started at the first sample.
+inline void TimedTests(TTestConditions &c, double seconds)
+{
+    c.StartImmediately = true;
+    c.EndTimeOn = true;
+    c.EndTime = seconds;
+}
+
 // One test from the first sample, ended at a speed.
 inline void OneTestToEndSpeed(TTestConditions &c, double to)
 {

@@ -78,10 +78,8 @@ TEST(SummaryRows, MinutesAndSecondsAverageInTheSameFormat)
     rig.SetColumns({ColLabel, ColRun, ColTime});
     rig.Engine.Table.Columns[2].ColAvg = true;
     rig.Conditions.TimeFormat = 1;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
     const QStringList rows = rig.Rows();
     ASSERT_GE(rows.size(), 3) << rows.join('\n').toStdString();
@@ -396,10 +394,8 @@ TEST(ResultRows, ClearingStartsAfterTheCommentRowsAndKeepsThem)
     rig.Conditions.CommentRows = 2;
     rig.Engine.Table.SetText(0, 1, QStringLiteral("Driver: A"));
     rig.Engine.ClearResults();
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
     rig.ScanSpeeds(std::vector<double>(20, 30.0), 10);
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
     EXPECT_TRUE(rig.Cell(2, 0).isEmpty());
