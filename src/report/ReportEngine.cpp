@@ -568,15 +568,7 @@ void TReportEngine::CheckStartConditions(uint8_t index)
                                     SpeedToKmh(c.MFDDEndSpeed));
             Data.MFDDRefSpeed1 = r1;
             Data.MFDDRefSpeed2 = r2;
-            const auto [up, down] = SpeedLinesFromSpeedStart(c);
-            if (c.LineSpeedStep != 0.0) {
-                Data.NextSpeedLineUp = up;
-                Data.NextSpeedLineDown = down;
-            }
-            if (c.LineDistanceStep != 0)
-                Data.NextDistanceLine = c.LineDistanceStep;
-            if (c.LineTimeStep != 0.0)
-                Data.NextTimeLine = Data.TestStartTime + c.LineTimeStep;
+            ArmFirstLines(SpeedLinesFromSpeedStart(c), Data.TestStartTime);
         }
     }
     if (c.StartTriggerOn) {
@@ -613,11 +605,11 @@ void TReportEngine::CheckStartConditions(uint8_t index)
     }
 }
 
-void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
+// The distance between a trigger edge and the sample that reports it, from the event time the
+// logger stamps (seconds or 1/11570 of a sample by logger kind), less the logger's timing
+// constant: a trigger start counts it in, a trigger end takes it off.
+double TReportEngine::TriggerOffsetMetres(uint8_t index) const
 {
-    const TTestConditions &c = Conditions;
-    ResetRunStatistics();
-    Data.RunNumber += 1;
     const double u = SpeedToKmh(V(index)) / 3.6;
     const double ev = Ring.At(rrEventTime, index);
     const double r = ReportLogRate;
@@ -625,7 +617,15 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
                           ? (1.0 / r - ev) * u
                           : (11570.0 - ev) / 11570.0 / r * u;
     const double d2 = u * Env.TimingConstant;
-    Data.TestDistance = MetresToDistance(d1 - d2);
+    return d1 - d2;
+}
+
+void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
+{
+    const TTestConditions &c = Conditions;
+    ResetRunStatistics();
+    Data.RunNumber += 1;
+    Data.TestDistance = MetresToDistance(TriggerOffsetMetres(index));
     Data.PrevTestDistance = Data.TestDistance;
     Data.TriggerSpeed = V(index);
     Data.CorrectedSpeedInUse =
@@ -678,13 +678,20 @@ void TReportEngine::OpenTestRows(uint8_t index)
     PutLine.LineValue = 0.0;
     Data.StartLineSpeed = V(index);
     Data.TestStartSamples = Data.SamplesFed;
-    const auto [up, down] = SpeedLinesFromSample(c, V(index));
+    ArmFirstLines(SpeedLinesFromSample(c, V(index)), Now());
+}
+
+// The first speed, distance and time lines of a test; a speed start takes its speed lines from
+// the start speed and its time from the crossing, the other kinds from the start sample.
+void TReportEngine::ArmFirstLines(std::pair<double, double> speedLines, double startTime)
+{
+    const TTestConditions &c = Conditions;
     if (c.LineSpeedStep != 0.0) {
-        Data.NextSpeedLineUp = up;
-        Data.NextSpeedLineDown = down;
+        Data.NextSpeedLineUp = speedLines.first;
+        Data.NextSpeedLineDown = speedLines.second;
     }
     if (c.LineDistanceStep != 0)
         Data.NextDistanceLine = c.LineDistanceStep;
     if (c.LineTimeStep != 0.0)
-        Data.NextTimeLine = Now() + c.LineTimeStep;
+        Data.NextTimeLine = startTime + c.LineTimeStep;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "report/MemoryStores.h"
@@ -259,6 +260,8 @@ private:
     void CommonTriggerStart(uint8_t index, bool immediate);
     void LineStart(uint8_t index, const char *labelId, bool gate);
     void OpenTestRows(uint8_t index);
+    void ArmFirstLines(std::pair<double, double> speedLines, double startTime);
+    double TriggerOffsetMetres(uint8_t index) const;
     void CheckLineConditions(uint8_t index);
     bool CheckEndConditions(uint8_t index);
     bool AndSpeedReset(uint8_t index);
