@@ -277,11 +277,7 @@ void TReportEngine::ProcessSample(uint8_t index)
                 OnBeep(TTestConditions::BeepAtEnd);
             if (Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
                 Table.Row < Table.RowCount() - 1) {
-                TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
-                row.RunNumber = Data.RunNumber;
-                row.FileRunIndex = Data.FileRunIndex;
-                ++Table.Row;
-                ++Table.RowsWritten;
+                LeaveBlankRow();
             }
             return;
         }
@@ -515,17 +511,24 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
 
 // ---- Starts ----
 
+// A blank row between tests is stamped with the current run and file like a written row, so that
+// whatever goes by a row's run treats it alike.
+void TReportEngine::LeaveBlankRow()
+{
+    TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+    row.RunNumber = Data.RunNumber;
+    row.FileRunIndex = Data.FileRunIndex;
+    ++Table.Row;
+    ++Table.RowsWritten;
+}
+
 void TReportEngine::WriteBlankRowBeforeTest()
 {
     const TTestConditions &c = Conditions;
     Data.BlankRowBeforeTest = false;
     if (!c.SpeedColumnsInUse && Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
         Table.Row < Table.RowCount() - 1) {
-        TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
-        row.RunNumber = Data.RunNumber;
-        row.FileRunIndex = Data.FileRunIndex;
-        ++Table.Row;
-        ++Table.RowsWritten;
+        LeaveBlankRow();
         Data.BlankRowBeforeTest = true;
     }
 }

@@ -276,6 +276,7 @@ private:
     enum class TResetKind { StoppedAcceleration, DecelerationRestarted, RepeatedTrigger, AndSpeed };
     void WithdrawTest(uint8_t index, TResetKind kind);
     void WriteBlankRowBeforeTest();
+    void LeaveBlankRow();
 
     // Statistics.
     void ResetRunStatistics();
