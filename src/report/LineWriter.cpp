@@ -152,6 +152,30 @@ void TReportEngine::PutText(int column, const QString &text)
         Table.SetText(column, Table.Row, text);
 }
 
+// Where between the line's two ring rows a maths line's channel crossed its threshold, for
+// the time and the distance of the line alike; nothing for a label that is no maths line.
+std::optional<double> TReportEngine::MathsLineFraction(const QString &label) const
+{
+    const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
+    const uint8_t lp = static_cast<uint8_t>(l - 1);
+    const TTestConditions &c = Conditions;
+    const struct {
+        const char *Id;
+        int Channel;
+        double Threshold;
+    } maths[] = {{"IDS_MATHS_GREATER_LINE1", 0, c.LineMaths1Above},
+                 {"IDS_MATHS_LESS_LINE1", 0, c.LineMaths1Below},
+                 {"IDS_MATHS_GREATER_LINE2", 1, c.LineMaths2Above},
+                 {"IDS_MATHS_LESS_LINE2", 1, c.LineMaths2Below}};
+    for (const auto &m : maths) {
+        if (label == ReportText(m.Id)) {
+            const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
+            return CrossingFraction(h[l], h[lp], m.Threshold);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
 {
     const double n = PutLine.SampleCount / ReportLogRate;
@@ -170,20 +194,8 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
     if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
         return n - Data.TestStartTime -
                CrossingFraction(Data.TestDistance, Data.PrevTestDistance, PutLine.LineDistance) / r;
-    const struct {
-        const char *Id;
-        int Channel;
-        double Threshold;
-    } maths[] = {{"IDS_MATHS_GREATER_LINE1", 0, c.LineMaths1Above},
-                 {"IDS_MATHS_LESS_LINE1", 0, c.LineMaths1Below},
-                 {"IDS_MATHS_GREATER_LINE2", 1, c.LineMaths2Above},
-                 {"IDS_MATHS_LESS_LINE2", 1, c.LineMaths2Below}};
-    for (const auto &m : maths) {
-        if (is(m.Id)) {
-            const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
-            return n - Data.TestStartTime - CrossingFraction(h[l], h[lp], m.Threshold) / r;
-        }
-    }
+    if (const auto f = MathsLineFraction(label))
+        return n - Data.TestStartTime - *f / r;
     if (is("IDS_TRIGGER_LINE") || is("IDS_TRIGGER_END") || is("IDS_START_LINE") ||
         is("IDS_FINISH_LINE") || is("IDS_SPLIT_LINE"))
         return n - Data.TestStartTime;
@@ -196,7 +208,6 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
     const uint8_t lp = static_cast<uint8_t>(l - 1);
     const double d = Data.TestDistance;
     const double dp = Data.PrevTestDistance;
-    const TTestConditions &c = Conditions;
     auto is = [&](const char *id) { return label == ReportText(id); };
     if (is("IDS_SPEED_LINE") || is("IDS_SPEED_END")) {
         const double f =
@@ -209,20 +220,8 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
         return PutLine.LineDistance != 0.0 ? PutLine.LineDistance : d;
     if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
         return PutLine.LineDistance;
-    const struct {
-        const char *Id;
-        int Channel;
-        double Threshold;
-    } maths[] = {{"IDS_MATHS_GREATER_LINE1", 0, c.LineMaths1Above},
-                 {"IDS_MATHS_LESS_LINE1", 0, c.LineMaths1Below},
-                 {"IDS_MATHS_GREATER_LINE2", 1, c.LineMaths2Above},
-                 {"IDS_MATHS_LESS_LINE2", 1, c.LineMaths2Below}};
-    for (const auto &m : maths) {
-        if (is(m.Id)) {
-            const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
-            return d - (d - dp) * CrossingFraction(h[l], h[lp], m.Threshold);
-        }
-    }
+    if (const auto f = MathsLineFraction(label))
+        return d - (d - dp) * *f;
     return std::nullopt;
 }
 

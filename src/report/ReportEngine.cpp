@@ -277,11 +277,7 @@ void TReportEngine::ProcessSample(uint8_t index)
                 OnBeep(TTestConditions::BeepAtEnd);
             if (Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
                 Table.Row < Table.RowCount() - 1) {
-                TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
-                row.RunNumber = Data.RunNumber;
-                row.FileRunIndex = Data.FileRunIndex;
-                ++Table.Row;
-                ++Table.RowsWritten;
+                LeaveBlankRow();
             }
             return;
         }
@@ -515,17 +511,24 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
 
 // ---- Starts ----
 
+// A blank row between tests is stamped with the current run and file like a written row, so that
+// whatever goes by a row's run treats it alike.
+void TReportEngine::LeaveBlankRow()
+{
+    TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
+    row.RunNumber = Data.RunNumber;
+    row.FileRunIndex = Data.FileRunIndex;
+    ++Table.Row;
+    ++Table.RowsWritten;
+}
+
 void TReportEngine::WriteBlankRowBeforeTest()
 {
     const TTestConditions &c = Conditions;
     Data.BlankRowBeforeTest = false;
     if (!c.SpeedColumnsInUse && Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&
         Table.Row < Table.RowCount() - 1) {
-        TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
-        row.RunNumber = Data.RunNumber;
-        row.FileRunIndex = Data.FileRunIndex;
-        ++Table.Row;
-        ++Table.RowsWritten;
+        LeaveBlankRow();
         Data.BlankRowBeforeTest = true;
     }
 }
@@ -568,15 +571,7 @@ void TReportEngine::CheckStartConditions(uint8_t index)
                                     SpeedToKmh(c.MFDDEndSpeed));
             Data.MFDDRefSpeed1 = r1;
             Data.MFDDRefSpeed2 = r2;
-            const auto [up, down] = SpeedLinesFromSpeedStart(c);
-            if (c.LineSpeedStep != 0.0) {
-                Data.NextSpeedLineUp = up;
-                Data.NextSpeedLineDown = down;
-            }
-            if (c.LineDistanceStep != 0)
-                Data.NextDistanceLine = c.LineDistanceStep;
-            if (c.LineTimeStep != 0.0)
-                Data.NextTimeLine = Data.TestStartTime + c.LineTimeStep;
+            ArmFirstLines(SpeedLinesFromSpeedStart(c), Data.TestStartTime);
         }
     }
     if (c.StartTriggerOn) {
@@ -613,11 +608,11 @@ void TReportEngine::CheckStartConditions(uint8_t index)
     }
 }
 
-void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
+// The distance between a trigger edge and the sample that reports it, from the event time the
+// logger stamps (seconds or 1/11570 of a sample by logger kind), less the logger's timing
+// constant: a trigger start counts it in, a trigger end takes it off.
+double TReportEngine::TriggerOffsetMetres(uint8_t index) const
 {
-    const TTestConditions &c = Conditions;
-    ResetRunStatistics();
-    Data.RunNumber += 1;
     const double u = SpeedToKmh(V(index)) / 3.6;
     const double ev = Ring.At(rrEventTime, index);
     const double r = ReportLogRate;
@@ -625,7 +620,15 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
                           ? (1.0 / r - ev) * u
                           : (11570.0 - ev) / 11570.0 / r * u;
     const double d2 = u * Env.TimingConstant;
-    Data.TestDistance = MetresToDistance(d1 - d2);
+    return d1 - d2;
+}
+
+void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
+{
+    const TTestConditions &c = Conditions;
+    ResetRunStatistics();
+    Data.RunNumber += 1;
+    Data.TestDistance = MetresToDistance(TriggerOffsetMetres(index));
     Data.PrevTestDistance = Data.TestDistance;
     Data.TriggerSpeed = V(index);
     Data.CorrectedSpeedInUse =
@@ -641,21 +644,7 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
     }
     Data.TestStartTime = Data.TestStartSampleTime = Now();
     UpdateRunStatistics(index);
-    ClearResultsIfPending();
-    WriteBlankRowBeforeTest();
-    Table.TestFirstRow = Table.Row;
-    PutLine.LineValue = 0.0;
-    Data.StartLineSpeed = V(index);
-    Data.TestStartSamples = Data.SamplesFed;
-    const auto [up, down] = SpeedLinesFromSample(c, V(index));
-    if (c.LineSpeedStep != 0.0) {
-        Data.NextSpeedLineUp = up;
-        Data.NextSpeedLineDown = down;
-    }
-    if (c.LineDistanceStep != 0)
-        Data.NextDistanceLine = c.LineDistanceStep;
-    if (c.LineTimeStep != 0.0)
-        Data.NextTimeLine = Now() + c.LineTimeStep;
+    OpenTestRows(index);
 }
 
 void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
@@ -667,13 +656,8 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
     Data.TestStartTime = Data.TestStartSampleTime = Now();
     UpdateRunStatistics(index);
     Data.TestDistance = Data.PrevTestDistance = 0.0;
-    ClearResultsIfPending();
-    WriteBlankRowBeforeTest();
-    Table.TestFirstRow = Table.Row;
+    OpenTestRows(index);
     PutLine.Label = ReportText(labelId);
-    PutLine.LineValue = 0.0;
-    Data.StartLineSpeed = V(index);
-    Data.TestStartSamples = Data.SamplesFed;
     if (gate) {
         // MFDD of a test that starts on a line is measured from the speed at the line, like
         // every other MFDD, and reported only once both reference speeds have been crossed.
@@ -684,13 +668,33 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
         Data.MFDDRefSpeed2 = Data.MFDDSpeed2 = r2;
         Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
     }
-    const auto [up, down] = SpeedLinesFromSample(c, V(index));
+}
+
+// Every start kind opens its rows and arms its first speed, distance and time lines from the
+// start sample alike; only what the start measures before this differs.
+void TReportEngine::OpenTestRows(uint8_t index)
+{
+    const TTestConditions &c = Conditions;
+    ClearResultsIfPending();
+    WriteBlankRowBeforeTest();
+    Table.TestFirstRow = Table.Row;
+    PutLine.LineValue = 0.0;
+    Data.StartLineSpeed = V(index);
+    Data.TestStartSamples = Data.SamplesFed;
+    ArmFirstLines(SpeedLinesFromSample(c, V(index)), Now());
+}
+
+// The first speed, distance and time lines of a test; a speed start takes its speed lines from
+// the start speed and its time from the crossing, the other kinds from the start sample.
+void TReportEngine::ArmFirstLines(std::pair<double, double> speedLines, double startTime)
+{
+    const TTestConditions &c = Conditions;
     if (c.LineSpeedStep != 0.0) {
-        Data.NextSpeedLineUp = up;
-        Data.NextSpeedLineDown = down;
+        Data.NextSpeedLineUp = speedLines.first;
+        Data.NextSpeedLineDown = speedLines.second;
     }
     if (c.LineDistanceStep != 0)
         Data.NextDistanceLine = c.LineDistanceStep;
     if (c.LineTimeStep != 0.0)
-        Data.NextTimeLine = Now() + c.LineTimeStep;
+        Data.NextTimeLine = startTime + c.LineTimeStep;
 }

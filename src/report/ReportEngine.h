@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "report/MemoryStores.h"
@@ -258,6 +259,9 @@ private:
     void CheckStartConditions(uint8_t index);
     void CommonTriggerStart(uint8_t index, bool immediate);
     void LineStart(uint8_t index, const char *labelId, bool gate);
+    void OpenTestRows(uint8_t index);
+    void ArmFirstLines(std::pair<double, double> speedLines, double startTime);
+    double TriggerOffsetMetres(uint8_t index) const;
     void CheckLineConditions(uint8_t index);
     bool CheckEndConditions(uint8_t index);
     bool AndSpeedReset(uint8_t index);
@@ -272,6 +276,7 @@ private:
     enum class TResetKind { StoppedAcceleration, DecelerationRestarted, RepeatedTrigger, AndSpeed };
     void WithdrawTest(uint8_t index, TResetKind kind);
     void WriteBlankRowBeforeTest();
+    void LeaveBlankRow();
 
     // Statistics.
     void ResetRunStatistics();
@@ -291,6 +296,7 @@ private:
     double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                        bool &lineCounted);
+    std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;
     double LineSpeedFor(const QString &label) const;

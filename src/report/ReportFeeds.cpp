@@ -265,16 +265,7 @@ void TReportFeed::ScanFile(const TReportSampleSource &source)
         line.Label = QFileInfo(FEngine.Env.TestFileName).completeBaseName();
         FEngine.WriteReportLine();
     }
-    const int prefill = FEngine.ReportLogRate > 20.0 ? 50 : 10;
-    if (FFilePosition == 0) {
-        for (int k = 0; k <= prefill; ++k) {
-            FRingIndex = static_cast<uint8_t>(k);
-            FeedFileSample(source, k, false);
-        }
-        FRingIndex = 0;
-        FPrevTrigger = false;
-        FDeviation = 0.0;
-    }
+    PrefillRingAtFileStart(source);
     const int count = source.SampleCount();
     int sinceYield = 0;
     while (FRunning && FFilePosition < count) {
@@ -298,10 +289,10 @@ void TReportFeed::ScanFile(const TReportSampleSource &source)
     Stopped();
 }
 
-void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
+// A file scan and a replay that begin at the first sample fill the ring with the opening
+// samples, unprocessed, the same way; one that resumes finds the ring as it was left.
+void TReportFeed::PrefillRingAtFileStart(const TReportSampleSource &source)
 {
-    FReplaySource = &source;
-    FEngine.ReportLogRate = source.LogRate();
     const int prefill = FEngine.ReportLogRate > 20.0 ? 50 : 10;
     if (FFilePosition == 0) {
         for (int k = 0; k <= prefill; ++k) {
@@ -312,6 +303,13 @@ void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
         FPrevTrigger = false;
         FDeviation = 0.0;
     }
+}
+
+void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
+{
+    FReplaySource = &source;
+    FEngine.ReportLogRate = source.LogRate();
+    PrefillRingAtFileStart(source);
     const double hz = source.LogRate() * (factor > 0.0 ? factor : 1.0);
     FReplayTimer.start(std::max(1, static_cast<int>(std::lround(1000.0 / hz))));
 }

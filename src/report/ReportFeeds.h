@@ -126,6 +126,7 @@ public:
 private:
     void WriteSample(uint8_t position, const TReportSample &sample);
     void FeedFileSample(const TReportSampleSource &source, int index, bool process);
+    void PrefillRingAtFileStart(const TReportSampleSource &source);
     void Process(uint8_t index);
     void AdvanceFile();
     void Stopped();

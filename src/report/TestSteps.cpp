@@ -237,14 +237,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
             if (AndSpeedReset(index))
                 return false;
             if (InTriggerWindow(V(index), c.EndTriggerSpeedFrom, c.EndTriggerSpeedBelow)) {
-                const double u = SpeedToKmh(V(index)) / 3.6;
-                const double ev = Ring.At(rrEventTime, index);
-                const double r = ReportLogRate;
-                const double d1 = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
-                                      ? (1.0 / r - ev) * u
-                                      : (11570.0 - ev) / 11570.0 / r * u;
-                const double d2 = u * Env.TimingConstant;
-                Data.TestDistance -= MetresToDistance(d1 - d2);
+                Data.TestDistance -= MetresToDistance(TriggerOffsetMetres(index));
                 return pending("IDS_TRIGGER_END", 0.0, 0.0, 0.0);
             }
         }

@@ -15,23 +15,8 @@
 
 namespace
 {
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
 // Column indexes of the rig's default layout.
 constexpr int kLabel = 0, kRun = 1, kTime = 2, kSpeed = 3, kDistance = 4;
-
-// The rows of the rig whose label is `label`, as row numbers.
-std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
-{
-    std::vector<int> rows;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, kLabel) == label)
-            rows.push_back(r);
-    return rows;
-}
 
 double Number(const QString &text)
 {
@@ -49,11 +34,7 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 100;
-    c.StartDecreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 0;
+    SpeedToSpeed(c, 100, 0);
     c.MFDDStartPercent = 80;
     c.MFDDEndPercent = 10;
     rig.ScanSpeeds(Ramp(101, 0, 0.4375, 60, 300), 100);
@@ -86,10 +67,7 @@ TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
     };
     for (const Case &k : cases) {
         TReportRig rig;
-        rig.Conditions.StartImmediately = true;
-        rig.Conditions.ContinuousTesting = false;
-        rig.Conditions.EndSpeedOn = true;
-        rig.Conditions.EndSpeed = 0;
+        OneTestToEndSpeed(rig.Conditions, 0);
         rig.ScanSpeeds(k.Speeds, 10);
         const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
         if (!k.EndTime) {
@@ -115,10 +93,7 @@ TEST(EndSpeed, SixtyEitherDirectionNeedsHalfASecond)
     };
     for (const Case &k : cases) {
         TReportRig rig;
-        rig.Conditions.StartImmediately = true;
-        rig.Conditions.ContinuousTesting = false;
-        rig.Conditions.EndSpeedOn = true;
-        rig.Conditions.EndSpeed = 60;
+        OneTestToEndSpeed(rig.Conditions, 60);
         rig.ScanSpeeds(k.Speeds, 10);
         EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_END")).size(), k.Ends ? 1u : 0u) << k.Name;
     }
@@ -128,12 +103,9 @@ TEST(AndSpeed, ATestThatNeverReachedItIsWithdrawnAtItsEnd)
 {
     TReportRig rig;
     TTestConditions &c = rig.Conditions;
-    c.StartImmediately = true;
-    c.ContinuousTesting = false;
+    OneTestToEndSpeed(c, 50);
     c.StartAndSpeedOn = true;
     c.StartAndSpeed = 100;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 50;
     c.EndDecreasing = true;
     std::vector<double> speeds = Ramp(30, 98, 2, 3, 5);
     const auto down = Ramp(98, 40, 2, 0, 5);
@@ -152,11 +124,7 @@ TEST(StoppedAcceleration, WithdrawnAndHiddenResetsReuseTheRunNumber)
     for (bool hide : {false, true}) {
         TReportRig rig;
         TTestConditions &c = rig.Conditions;
-        c.StartSpeedOn = true;
-        c.StartSpeed = 0;
-        c.StartIncreasing = true;
-        c.EndSpeedOn = true;
-        c.EndSpeed = 100;
+        SpeedToSpeed(c, 0, 100);
         c.HideResets = hide;
         rig.ScanSpeeds(speeds, 10);
         const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
@@ -175,11 +143,7 @@ TEST(DecelerationRestarted, AHiddenResetRemovesTheStartRowInEveryLayout)
     for (bool noBlank : {false, true}) {
         TReportRig rig;
         TTestConditions &c = rig.Conditions;
-        c.StartSpeedOn = true;
-        c.StartSpeed = 100;
-        c.StartDecreasing = true;
-        c.EndSpeedOn = true;
-        c.EndSpeed = 0;
+        SpeedToSpeed(c, 100, 0);
         c.HideResets = true;
         c.NoBlankLine = noBlank;
         rig.ScanSpeeds(speeds, 10);
@@ -234,12 +198,15 @@ TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
     auto gate = [](int gateNumber, const TGateSegment &s) {
         return gateNumber == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
     };
-    {
-        TReportRig rig;
+    auto scanLaps = [&](TReportRig &rig, const std::vector<int> &crossings, int count) {
         rig.Engine.Env.GateCrossed = gate;
         rig.Conditions.StartCrossStartFinish = true;
         rig.Conditions.EndCrossStartFinish = true;
-        rig.Scan(lapRun({50, 150, 250}, 300), 10);
+        rig.Scan(lapRun(crossings, count), 10);
+    };
+    {
+        TReportRig rig;
+        scanLaps(rig, {50, 150, 250}, 300);
         const auto ends = RowsWith(rig, T("IDS_LINE_END"));
         const auto starts = RowsWith(rig, T("IDS_LINE_START"));
         ASSERT_EQ(ends.size(), 2u) << rig.Rows().join('\n').toStdString();
@@ -252,10 +219,7 @@ TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
     }
     {
         TReportRig rig;
-        rig.Engine.Env.GateCrossed = gate;
-        rig.Conditions.StartCrossStartFinish = true;
-        rig.Conditions.EndCrossStartFinish = true;
-        rig.Scan(lapRun({50, 70, 200}, 220), 10);
+        scanLaps(rig, {50, 70, 200}, 220);
         const auto ends = RowsWith(rig, T("IDS_LINE_END"));
         ASSERT_EQ(ends.size(), 1u) << "a crossing 2 s after the start ends nothing";
         EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("15.00"));
@@ -268,11 +232,7 @@ TEST(SpeedLines, EveryTenKmhPlacedByCrossingFraction)
     // s / 30 - 0.1 s after the start; the line at the end speed is left to the end line.
     TReportRig rig;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 10;
     rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
@@ -292,11 +252,7 @@ TEST(SpeedLines, AJumpAcrossSeveralStepsWritesEachInTimeOrder)
 {
     TReportRig rig;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 10;
     c.LineSpeeds = {35, 0, 0, 0};
@@ -316,11 +272,7 @@ TEST(SpeedLines, MoreLinesInOneSampleThanTheOldQueueHeldAreAllWritten)
 {
     TReportRig rig;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 200;
+    SpeedToSpeed(c, 0, 200);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 1;
     rig.ScanSpeeds({0, 0, 0, 1.5, 80, 80, 80}, 10);
@@ -362,11 +314,7 @@ TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
         TReportRig rig;
         rig.SetColumns({ColLabel, ColRun, 201, 22});
         TTestConditions &c = rig.Conditions;
-        c.StartSpeedOn = true;
-        c.StartSpeed = 0;
-        c.StartIncreasing = true;
-        c.EndSpeedOn = true;
-        c.EndSpeed = 110;
+        SpeedToSpeed(c, 0, 110);
         c.HideEndLine = hideEnd;
         c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
                              QStringLiteral("0-100"),    true, false};
@@ -385,10 +333,8 @@ TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
         TReportRig rig;
         rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
         TTestConditions &c = rig.Conditions;
-        c.StartImmediately = true;
+        TimedTests(c, 5);
         c.ContinuousTesting = false;
-        c.EndTimeOn = true;
-        c.EndTime = 5;
         c.LineMaths1AboveOn = true;
         c.LineMaths1Above = 50;
         c.LineMathsAllowReset = allowReset;
@@ -421,9 +367,7 @@ TEST(Formulas, OneThatDoesNotParseIsToldOnceAndCountsAsZero)
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, 17});
     rig.Engine.Env.Maths[0].Formula = QStringLiteral("c +* 2");
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
     EXPECT_EQ(rig.Messages.size(), 1) << rig.Messages.join('\n').toStdString();
     const auto starts = RowsWith(rig, T("IDS_START"));
@@ -434,9 +378,7 @@ TEST(Formulas, OneThatDoesNotParseIsToldOnceAndCountsAsZero)
 TEST(RunTimes, GrowBeyondTwentyOneFilesAndFiveHundredRuns)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.Source = std::make_unique<TVectorSource>(SpeedRun(std::vector<double>(40, 30.0), 10), 10);
     rig.Feed.Reset();
     rig.Engine.Data.FileRunIndex = 25;
@@ -483,11 +425,7 @@ TEST(GridFull, IsToldOnceAndStopsTheScan)
     QStringList messages;
     engine.OnMessage = [&](const QString &m) { messages << m; };
     engine.Table.Columns[0].ColType = ColLabel;
-    conditions.StartSpeedOn = true;
-    conditions.StartSpeed = 0;
-    conditions.StartIncreasing = true;
-    conditions.EndSpeedOn = true;
-    conditions.EndSpeed = 100;
+    SpeedToSpeed(conditions, 0, 100);
     conditions.LineSpeedOn = true;
     conditions.LineSpeedStep = 5;
     conditions.ContinuousTesting = true;

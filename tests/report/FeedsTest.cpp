@@ -32,11 +32,7 @@ void AccelerationTest(TReportRig &rig)
     rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 43, 27});
     rig.Engine.Table.Columns[6].MaxBetween = true;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 10;
     c.LineDistances = {50, 0, 0, 0};
@@ -171,9 +167,7 @@ TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
 TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     TVectorSource source(SpeedRun(std::vector<double>(60, 30.0), 100), 100);
     QEventLoop loop;
     rig.Feed.OnStopped = [&] { loop.quit(); };
@@ -185,9 +179,7 @@ TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
     EXPECT_FALSE(rig.Feed.Running());
     EXPECT_EQ(rig.Feed.FilePosition(), 61) << "the position advances once more at the end";
     TReportRig scan;
-    scan.Conditions.StartImmediately = true;
-    scan.Conditions.EndTimeOn = true;
-    scan.Conditions.EndTime = 1;
+    TimedTests(scan.Conditions, 1);
     scan.Scan(source.Samples, 100);
     EXPECT_EQ(rig.Rows(), scan.Rows());
 }

@@ -7,23 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
-std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
-{
-    std::vector<int> rows;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, 0) == label)
-            rows.push_back(r);
-    return rows;
-}
-} // namespace
-
 TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
 {
     // 98 -> 101 km/h at 10 Hz crosses 100 one third of the step before the sample.
@@ -46,10 +29,8 @@ TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, ColTime, 43});
     rig.Engine.Table.Columns[3].AvgBetween = true;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineTimeOn = true;
     rig.Conditions.LineTimeStep = 1;
     rig.Scan(samples, 10);
@@ -65,9 +46,7 @@ TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
 TEST(ListedTimes, ATimeInsideTheFirstIntervalFiresInEveryTest)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.LineTimes = {0.05, 0, 0, 0};
     rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
     const auto starts = RowsWith(rig, T("IDS_START"));
@@ -79,10 +58,8 @@ TEST(ListedTimes, ATimeInsideTheFirstIntervalFiresInEveryTest)
 TEST(ListedTimes, TwoSecondsAtTenHertzFiresOnTheTwentiethSample)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineTimes = {2.0, 0, 0, 0};
     rig.ScanSpeeds(std::vector<double>(40, 30.0), 10);
     const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
@@ -101,10 +78,8 @@ TEST(SplitLines, EachSplitCrossedInOneSampleShowsItsOwnName)
     rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
         return gate >= 1 && gate <= 2 && s.PrevLatitude == 0 && s.Latitude == 1;
     };
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.Conditions.LineCrossSplit = true;
     rig.Scan(samples, 10);
     QStringList names;
@@ -136,10 +111,8 @@ TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
     }
     TReportRig rig;
     rig.SetColumns({ColLabel, ColRun, 29, 30});
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
     TModelSampleSource source(model);
     rig.Feed.Reset();
     rig.Feed.Start();
@@ -161,11 +134,7 @@ TEST(BetweenLineStatistics, NoCellEverShowsARestartMarker)
     rig.Engine.Table.Columns[3].MaxBetween = true;
     rig.Engine.Table.Columns[4].MinBetween = true;
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeeds = {20, 30, 0, 0};
     rig.Scan(samples, 10);
     const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));

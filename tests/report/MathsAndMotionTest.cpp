@@ -8,23 +8,6 @@
 
 #include <cmath>
 
-namespace
-{
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
-std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
-{
-    std::vector<int> rows;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, 0) == label)
-            rows.push_back(r);
-    return rows;
-}
-} // namespace
-
 TEST(Motion, StandstillClampHeadingWrapAndSmoothing)
 {
     {
@@ -95,9 +78,7 @@ TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
         TReportRig rig;
         rig.SetColumns({ColLabel, 17});
         rig.Engine.Env.Maths[0] = {QStringLiteral("1"), false, true, 0};
-        rig.Conditions.StartImmediately = true;
-        rig.Conditions.EndTimeOn = true;
-        rig.Conditions.EndTime = 2;
+        TimedTests(rig.Conditions, 2);
         rig.ScanSpeeds(std::vector<double>(25, 30.0), 10);
         const auto ends = RowsWith(rig, T("IDS_TIME_END"));
         ASSERT_EQ(ends.size(), 1u);
@@ -118,10 +99,8 @@ TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
 TEST(TimeEnd, DecreasingWaitsForAFallingSpeed)
 {
     TReportRig rig;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 10);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 10;
     rig.Conditions.EndDecreasing = true;
     std::vector<double> speeds(120, 50.0);
     const auto down = Ramp(50, 20, 1, 0, 5);
@@ -163,10 +142,8 @@ TEST(EndLine, HiddenBelowTheChosenTopSpeed)
     };
     for (const Case &k : {Case{0, 70, false}, Case{60, 50, false}, Case{60, 70, true}}) {
         TReportRig rig;
-        rig.Conditions.StartImmediately = true;
+        TimedTests(rig.Conditions, 1);
         rig.Conditions.ContinuousTesting = false;
-        rig.Conditions.EndTimeOn = true;
-        rig.Conditions.EndTime = 1;
         rig.Conditions.HideEndLine = true;
         rig.Conditions.HideEndLineSpeed = k.HideBelow;
         rig.ScanSpeeds(std::vector<double>(30, k.Speed), 10);
@@ -180,9 +157,7 @@ TEST(BlankRows, OneBetweenTestsUnlessNoBlankLine)
 {
     for (bool noBlank : {false, true}) {
         TReportRig rig;
-        rig.Conditions.StartImmediately = true;
-        rig.Conditions.EndTimeOn = true;
-        rig.Conditions.EndTime = 1;
+        TimedTests(rig.Conditions, 1);
         rig.Conditions.NoBlankLine = noBlank;
         rig.ScanSpeeds(std::vector<double>(23, 30.0), 10);
         const QStringList rows = rig.Rows();
@@ -201,10 +176,8 @@ TEST(Units, MilesPerHourAndFeetThroughout)
     rig.Engine.Env.Units = &units;
     rig.Engine.Env.LoggerFamily = 1;
     rig.Engine.Env.TimingConstant = 0.1;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 10);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 10;
     rig.ScanSpeeds(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
     const auto ends = RowsWith(rig, T("IDS_TIME_END"));
     ASSERT_EQ(ends.size(), 1u);

@@ -4,6 +4,7 @@
 #include "core/model/GlobalVariables.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFeeds.h"
+#include "report/ReportTexts.h"
 
 #include <QStringList>
 
@@ -71,6 +72,36 @@ enum : int {
     ColCorrected = 14,
 };
 
+// A test between two speeds, started when the first is crossed towards the second.
+inline void SpeedToSpeed(TTestConditions &c, double from, double to)
+{
+    c.StartSpeedOn = true;
+    c.StartSpeed = from;
+    if (to > from)
+        c.StartIncreasing = true;
+    else
+        c.StartDecreasing = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = to;
+}
+
+// Tests of a fixed length, the first started at the first sample.
+inline void TimedTests(TTestConditions &c, double seconds)
+{
+    c.StartImmediately = true;
+    c.EndTimeOn = true;
+    c.EndTime = seconds;
+}
+
+// One test from the first sample, ended at a speed.
+inline void OneTestToEndSpeed(TTestConditions &c, double to)
+{
+    c.StartImmediately = true;
+    c.ContinuousTesting = false;
+    c.EndSpeedOn = true;
+    c.EndSpeed = to;
+}
+
 struct TReportRig {
     TTestConditions Conditions;
     TMemoryStoreSet Stores;
@@ -125,3 +156,19 @@ struct TReportRig {
 
     std::unique_ptr<TVectorSource> Source;
 };
+
+// The report text with the given id, in the language the rows are written in.
+inline QString T(const char *id)
+{
+    return ReportText(id);
+}
+
+// The result rows of the rig whose label column (column 0) is `label`, as row numbers.
+inline std::vector<int> RowsWith(const TReportRig &rig, const QString &label)
+{
+    std::vector<int> rows;
+    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Cell(r, 0) == label)
+            rows.push_back(r);
+    return rows;
+}

@@ -10,11 +10,6 @@
 
 namespace
 {
-QString T(const char *id)
-{
-    return ReportText(id);
-}
-
 // Standing start to 110 km/h at 10 Hz, repeated `tests` times: each 0-100 km/h takes
 // (100 / perSample - 1) / 10 s after its start.
 std::vector<double> Accelerations(const std::vector<double> &perSample)
@@ -33,11 +28,7 @@ void ZeroToHundred(TReportRig &rig)
 {
     rig.SetColumns({ColLabel, ColRun, 201});
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 110;
+    SpeedToSpeed(c, 0, 110);
     c.NoBlankLine = true;
     c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
                          QStringLiteral("0-100"),    true, false};
@@ -87,10 +78,8 @@ TEST(SummaryRows, MinutesAndSecondsAverageInTheSameFormat)
     rig.SetColumns({ColLabel, ColRun, ColTime});
     rig.Engine.Table.Columns[2].ColAvg = true;
     rig.Conditions.TimeFormat = 1;
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 3);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 3;
     rig.ScanSpeeds(std::vector<double>(50, 30.0), 10);
     const QStringList rows = rig.Rows();
     ASSERT_GE(rows.size(), 3) << rows.join('\n').toStdString();
@@ -248,11 +237,7 @@ TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
         store.Capture = k.Capture;
         store.LineNumber = k.LineNumber;
         TTestConditions &c = rig.Conditions;
-        c.StartSpeedOn = true;
-        c.StartSpeed = 0;
-        c.StartIncreasing = true;
-        c.EndSpeedOn = true;
-        c.EndSpeed = 100;
+        SpeedToSpeed(c, 0, 100);
         c.ContinuousTesting = false;
         c.LineSpeedOn = true;
         c.LineSpeedStep = 10;
@@ -409,10 +394,8 @@ TEST(ResultRows, ClearingStartsAfterTheCommentRowsAndKeepsThem)
     rig.Conditions.CommentRows = 2;
     rig.Engine.Table.SetText(0, 1, QStringLiteral("Driver: A"));
     rig.Engine.ClearResults();
-    rig.Conditions.StartImmediately = true;
+    TimedTests(rig.Conditions, 1);
     rig.Conditions.ContinuousTesting = false;
-    rig.Conditions.EndTimeOn = true;
-    rig.Conditions.EndTime = 1;
     rig.ScanSpeeds(std::vector<double>(20, 30.0), 10);
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
     EXPECT_TRUE(rig.Cell(2, 0).isEmpty());

@@ -41,11 +41,7 @@ void AccelerationTest(TReportRig &rig)
 {
     rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 27});
     TTestConditions &c = rig.Conditions;
-    c.StartSpeedOn = true;
-    c.StartSpeed = 0;
-    c.StartIncreasing = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 100;
+    SpeedToSpeed(c, 0, 100);
     c.LineSpeedOn = true;
     c.LineSpeedStep = 10;
 }
