@@ -172,7 +172,10 @@ TEST_F(ReplyJudging, ShortReplyAtTheEndOfTheWaitsIsAnIncorrectReplyNotSilence)
 TEST_F(ReplyJudging, AbortDuringAWait)
 {
     // The wait runs to its end: a reply that completes it is still judged and succeeds.
-    ReplyInTurn({{{Timeout / 2, Framed("FF 01")}}});
+    // A longer wait than the fixture's keeps a loaded machine from letting it run out first.
+    const int wait = 400;
+    Comms.SetReplyTimeout(wait);
+    ReplyInTurn({{{wait / 2, Framed("FF 01")}}});
     QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_EQ(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()), Hex("01"));
 
