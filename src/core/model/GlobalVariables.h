@@ -81,15 +81,30 @@ struct TSplitInfo {
     double SpeedAtFinish = 0.0;
 };
 
-// The graph module's own settings; it fills and reads them (the axis records carry more
-// fields once the graph module defines them).
+// The graph module's settings, kept here while the module is closed and saved by the
+// configuration files; the module reads them when it opens and writes them as they change.
+// One custom axis of the chart (one per graph channel) or the speed axis.
 struct TExtraAxis {
     QString Title;
+    double Maximum = 100.0;
+    double Minimum = 0.0;
+    bool OtherSide = false;
+    double PositionPercent = 0.0;
+    bool Symmetric = false;
+    bool Automatic = true;
+    bool Visible = false;
 };
 
 struct TGraphModuleData {
-    TExtraAxis ExtraAxis;
-    std::array<TExtraAxis, 57> ExtraAxes;
+    bool ShowSplitInfo = true;
+    bool ShowSelectedOnly = false;
+    int32_t GraphTypeSetting = 0; // 0 speed/time, 1 speed/distance, 2 distance/time
+    int32_t ChartMarginLeft = 3;
+    int32_t ChartMarginRight = 3;
+    int32_t ChartMarginTop = 3;
+    int32_t ChartMarginBottom = 3;
+    TExtraAxis ChartAxis{QString(), 30.0, 0.0, false, 0.0, false, true, true};
+    std::array<TExtraAxis, 57> ExtraAxes; // 0..55 the graph channels; 56 unused
 };
 
 // A drift-mode sector gate: two points in minutes of arc, as in a split record.

@@ -1,0 +1,802 @@
+#include "graph/model/GraphModel.h"
+
+#include "core/model/SeriesView.h"
+#include "core/numeric/SampleSteps.h"
+#include "platform/NumberFormat.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+namespace
+{
+// The channel object behind a channel id: visible flag, axis, smoothing and run colours are
+// the same members in every kind.
+template <typename F> void WithBacking(TGlobalVariables &model, int id, F &&f)
+{
+    if (id >= FirstCANChannelId && id <= LastCANChannelId) {
+        if (TCANChannelData *c = model.CANChannel(id))
+            f(*c);
+        return;
+    }
+    std::visit(
+        [&](auto c) {
+            if constexpr (std::is_pointer_v<decltype(c)>) {
+                if (c)
+                    f(*c);
+            }
+        },
+        model.StandardChannel.Find(id));
+}
+
+TValues Share(std::vector<double> &&v)
+{
+    return std::make_shared<const std::vector<double>>(std::move(v));
+}
+
+bool IsDistanceMonotonic(const std::vector<double> &d)
+{
+    for (size_t i = 1; i < d.size(); ++i)
+        if (!(d[i] >= d[i - 1]))
+            return false;
+    return true;
+}
+
+const char *const DashText = "----";
+} // namespace
+
+QString NoValueText()
+{
+    return QString::fromLatin1(DashText);
+}
+
+long long RoundHalfEven(double value)
+{
+    return static_cast<long long>(std::nearbyint(value));
+}
+
+double Round4(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return std::round(value * 10000.0) / 10000.0;
+}
+
+QString CutText(double value)
+{
+    // A tiny guard so 51.0 stored as 50.99999999 still cuts to 51.00.
+    const double cut = std::trunc(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
+    return FormatFixed(cut, 2);
+}
+
+void TGraphChannelInfo::SetRunColour(int run, uint32_t colour)
+{
+    if (run >= 1 && run <= GraphRunCount)
+        RunColours[static_cast<size_t>(run - 1)] = colour;
+}
+
+uint32_t TGraphChannelInfo::GetRunColour(int run) const
+{
+    return run >= 1 && run <= GraphRunCount ? RunColours[static_cast<size_t>(run - 1)] : 0;
+}
+
+double TRunData::MaxTraceX() const
+{
+    if (!TraceX || TraceX->empty())
+        return 0.0;
+    double m = 0.0;
+    for (double v : *TraceX)
+        if (v > m)
+            m = v;
+    return m;
+}
+
+double TRunData::MaxTraceY() const
+{
+    if (!TraceY || TraceY->empty())
+        return 0.0;
+    double m = 0.0;
+    for (double v : *TraceY)
+        if (v > m)
+            m = v;
+    return m;
+}
+
+TGraphModel::TGraphModel(TGlobalVariables &model) : Model(model), Settings(model.GraphModuleData)
+{
+    Edition = model.Constants.Edition;
+    GraphType = std::clamp(Settings.GraphTypeSetting, 0, 2);
+}
+
+TRunData *TGraphModel::Run(int run) const
+{
+    return run >= 1 && run <= GraphRunCount ? RunSlots[static_cast<size_t>(run)].get() : nullptr;
+}
+
+int TGraphModel::RunsLoaded() const
+{
+    int n = 0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        n += HasRun(r) ? 1 : 0;
+    return n;
+}
+
+// ---- Channel descriptions ----
+
+void TGraphModel::BuildChannelInfos(int slot)
+{
+    TStandardChannelInfo_Double &speed = Model.StandardChannel.Speed;
+    SpeedVisible = speed.Visible != 0;
+    SpeedSmoothing = std::clamp(speed.Smoothing, 0, 254);
+    for (int r = 1; r <= GraphRunCount; ++r)
+        SpeedColours[static_cast<size_t>(r)] = speed.GetRunColour(r);
+    if (slot != 1)
+        return;
+    QString distanceUnit, speedUnit;
+    DistanceUnitName(distanceUnit);
+    SpeedUnitName(speedUnit);
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
+        const TGraphChannelDef &def = GraphChannelDef(i);
+        QString name, units;
+        if (i >= FirstUserGraphChannel) {
+            if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
+                name = c->Name;
+                units = c->Units;
+            }
+        } else {
+            if (i == 19 && (Edition == 1 || Edition == 2))
+                name = GraphText("IDS_DRIFTANGLE");
+            else
+                name = def.LabelId ? GraphText(def.LabelId) : QString::fromLatin1(def.FixedName);
+        }
+        ci.Name = name;
+        SetUnits(i, 1);
+        units = ci.Units;
+        bool visible = false;
+        int axis = i, smoothing = 0;
+        std::array<uint32_t, GraphRunCount> colours{};
+        WithBacking(Model, def.ChannelId, [&](auto &c) {
+            visible = c.Visible != 0;
+            axis = c.AxisIndex;
+            smoothing = c.Smoothing;
+            for (int r = 1; r <= GraphRunCount; ++r)
+                colours[static_cast<size_t>(r - 1)] = c.GetRunColour(r);
+        });
+        if (Model.GetChannelSampleCount(def.ChannelId, 1) <= 0)
+            visible = false;
+        ci.Visible = visible;
+        ci.GridRow = static_cast<int8_t>(i + 4);
+        ci.AxisIndex = axis < -1 || axis >= GraphChannelCount ? i : axis;
+        ci.SetSmoothing(smoothing);
+        ci.SetAppliedSmoothing(smoothing);
+        const TExtraAxis &ax = Settings.ExtraAxes[static_cast<size_t>(i)];
+        // A user channel without a name is called after its number on its axis only.
+        const QString axisName = name.isEmpty() && i >= FirstUserGraphChannel
+                                     ? QStringLiteral("CAN") + QString::number(i - 23)
+                                     : name;
+        ci.AxisTitle = !ax.Title.isEmpty()
+                           ? ax.Title
+                           : axisName + QStringLiteral(" (") + units + QLatin1Char(')');
+        ci.AxisMaximum = ax.Maximum;
+        ci.AxisMinimum = ax.Minimum;
+        ci.AxisOtherSide = ax.OtherSide;
+        ci.AxisPositionPercent = ax.PositionPercent;
+        ci.AxisAutomatic = ax.Automatic;
+        ci.AxisSymmetric = ax.Symmetric;
+        ci.AxisVisible = ax.Visible;
+        ci.RunColours = colours;
+    }
+}
+
+void TGraphModel::SetUnits(int channel, int slot)
+{
+    if (slot != 1 || channel < 0 || channel >= GraphChannelCount)
+        return;
+    TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    const TGraphChannelDef &def = GraphChannelDef(channel);
+    QString units;
+    switch (def.Units) {
+    case TGraphUnits::None:
+        break;
+    case TGraphUnits::Fixed:
+        units = QString::fromLatin1(def.UnitsText);
+        break;
+    case TGraphUnits::Translated:
+        units = GraphText(def.UnitsText);
+        break;
+    case TGraphUnits::Distance:
+        DistanceUnitName(units);
+        break;
+    case TGraphUnits::Speed:
+        SpeedUnitName(units);
+        break;
+    case TGraphUnits::Extra:
+        if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
+            units = c->Units;
+            ci.Name = c->Name;
+        }
+        break;
+    }
+    ci.Units = units;
+    ci.GridDecimals = def.Decimals;
+    ci.Interpolate = def.Interpolate;
+    ci.ChannelId = def.ChannelId;
+}
+
+void TGraphModel::StoreChannelState(int channel)
+{
+    if (channel < 0 || channel >= GraphChannelCount)
+        return;
+    const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    WithBacking(Model, GraphChannelDef(channel).ChannelId, [&](auto &c) {
+        c.SetVisible(ci.Visible ? 1 : 0);
+        c.SetAxisIndex(ci.AxisIndex);
+        c.SetSmoothing(ci.Smoothing);
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (HasRun(r))
+                c.SetRunColour(r, ci.GetRunColour(r));
+    });
+    TExtraAxis &ax = Settings.ExtraAxes[static_cast<size_t>(channel)];
+    ax.Maximum = ci.AxisMaximum;
+    ax.Minimum = ci.AxisMinimum;
+    ax.OtherSide = ci.AxisOtherSide;
+    ax.PositionPercent = ci.AxisPositionPercent;
+    ax.Automatic = ci.AxisAutomatic;
+    ax.Symmetric = ci.AxisSymmetric;
+    ax.Visible = ci.AxisVisible;
+}
+
+void TGraphModel::StoreAllChannelStates()
+{
+    for (int i = 0; i < GraphChannelCount; ++i)
+        StoreChannelState(i);
+    TStandardChannelInfo_Double &speed = Model.StandardChannel.Speed;
+    speed.SetVisible(SpeedVisible ? 1 : 0);
+    speed.SetSmoothing(SpeedSmoothing);
+    Settings.GraphTypeSetting = GraphType;
+}
+
+// ---- Runs ----
+
+TValues TGraphModel::Smoothed(int channelId, int slot, int width) const
+{
+    const int n = Model.FileData.GetSampleCount(slot);
+    const TSeriesView view = TSeriesView::Of(Model, channelId, slot);
+    if (n <= 0 || view.Empty())
+        return {};
+    std::vector<double> raw(static_cast<size_t>(n), NaN);
+    const size_t have = std::min(view.Size(), raw.size());
+    view.Visit([&](auto span) {
+        for (size_t k = 0; k < have; ++k)
+            raw[k] = static_cast<double>(span[k]);
+    });
+    if (width <= 0)
+        return Share(std::move(raw));
+    std::vector<double> out(raw.size());
+    SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
+                  static_cast<long long>(raw.size()) - 1, out.data());
+    return Share(std::move(out));
+}
+
+TRunData &TGraphModel::AddRun(int slot)
+{
+    auto run = std::make_unique<TRunData>();
+    run->SampleCount = Model.FileData.GetSampleCount(slot);
+    run->AlignOffsetX = Model.FileData.GetTrackOffsetX(slot);
+    run->AlignOffsetY = Model.FileData.GetTrackOffsetY(slot);
+    RunSlots[static_cast<size_t>(slot)] = std::move(run);
+    for (int i = 0; i < GraphChannelCount; ++i)
+        SetUnits(i, slot);
+    for (int r = 1; r <= GraphRunCount; ++r)
+        AppliedSpeedSmoothing[static_cast<size_t>(r)] = SpeedSmoothing + 1;
+    BuildSpeedTrace(slot);
+    BuildMapTrack(slot);
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        SmoothChannel(i, slot);
+        TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
+        ci.SetAppliedSmoothing(ci.Smoothing);
+        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted =
+            WantsSeries(i, slot);
+    }
+    return *RunSlots[static_cast<size_t>(slot)];
+}
+
+void TGraphModel::RemoveRun(int slot)
+{
+    if (slot >= 1 && slot <= GraphRunCount)
+        RunSlots[static_cast<size_t>(slot)].reset();
+}
+
+void TGraphModel::BuildSpeedTrace(int slot)
+{
+    TRunData *run = Run(slot);
+    if (!run)
+        return;
+    const int n = Model.FileData.GetSampleCount(slot);
+    run->SampleCount = n;
+    if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
+        run->SpeedValues = Smoothed(ChSpeed, slot, SpeedSmoothing);
+        run->DistanceValues = Smoothed(ChDistance, slot, 0);
+        run->TimeValues = Smoothed(ChRunTime, slot, 0);
+        AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing;
+    }
+    auto full = [n](const TValues &v) {
+        std::vector<double> out(static_cast<size_t>(std::max(n, 0)), NaN);
+        if (v)
+            std::copy_n(v->begin(), std::min(v->size(), out.size()), out.begin());
+        return out;
+    };
+    std::vector<double> speed = full(run->SpeedValues);
+    std::vector<double> distance = full(run->DistanceValues);
+    std::vector<double> time = full(run->TimeValues);
+    // The trace plots a missing speed or distance as 0; the arrays keep that 0 too.
+    if (GraphType != 2)
+        for (double &v : speed)
+            if (std::isnan(v))
+                v = 0.0;
+    if (GraphType != 0)
+        for (double &v : distance)
+            if (std::isnan(v))
+                v = 0.0;
+    run->DistanceMonotonic = IsDistanceMonotonic(distance);
+    run->SpeedValues = Share(std::move(speed));
+    run->DistanceValues = Share(std::move(distance));
+    run->TimeValues = Share(std::move(time));
+    run->TraceX = GraphType == 1 ? run->DistanceValues : run->TimeValues;
+    run->TraceY = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
+
+    run->SoundNotes.clear();
+    QString path;
+    Model.FileData.GetFilePath(slot, path);
+    const TSeriesView notes = TSeriesView::Of(Model, ChSoundNote, slot);
+    const size_t m = std::min(notes.Size(), static_cast<size_t>(std::max(n, 0)));
+    for (size_t k = 0; k < m; ++k) {
+        if (notes[k] == 0.0)
+            continue;
+        TSoundNote note;
+        note.Sample = static_cast<int>(k);
+        note.X = (*run->TraceX)[k];
+        note.Y = (*run->TraceY)[k];
+        note.FileName =
+            FindSoundNote(path, Model.GetChannelValue(ChTime, slot, static_cast<long long>(k)),
+                          &note.Exists);
+        run->SoundNotes.push_back(std::move(note));
+    }
+}
+
+void TGraphModel::SmoothChannel(int channel, int slot)
+{
+    TRunData *run = Run(slot);
+    if (!run || channel < 0 || channel >= GraphChannelCount)
+        return;
+    const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    run->Channels[static_cast<size_t>(channel)].ChannelValues =
+        Smoothed(GraphChannelDef(channel).ChannelId, slot, ci.Smoothing);
+}
+
+bool TGraphModel::WantsSeries(int channel, int slot) const
+{
+    const TRunData *run = Run(slot);
+    if (!run || channel < 0 || channel >= GraphChannelCount)
+        return false;
+    const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    // A channel without data gets no series.
+    return ci.Visible && !std::isnan(run->Channels[static_cast<size_t>(channel)].Value(0));
+}
+
+TValues TGraphModel::SeriesY(int channel, int slot) const
+{
+    const TRunData *run = Run(slot);
+    if (!run || channel < 0 || channel >= GraphChannelCount)
+        return {};
+    const TValues &v = run->Channels[static_cast<size_t>(channel)].ChannelValues;
+    if (!v)
+        return {};
+    if (std::none_of(v->begin(), v->end(), [](double d) { return std::isnan(d); }))
+        return v;
+    std::vector<double> y(*v);
+    for (double &d : y)
+        if (std::isnan(d))
+            d = 0.0;
+    return Share(std::move(y));
+}
+
+std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
+{
+    const TValues y = SeriesY(channel, slot);
+    if (!y || y->empty())
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(y->begin(), y->end());
+    return TRange{*lo, *hi};
+}
+
+void TGraphModel::RescaleAxis(int channel, int slot)
+{
+    if (channel < 0 || channel >= GraphChannelCount)
+        return;
+    TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    if (ci.AxisIndex < 0 || ci.AxisIndex >= GraphChannelCount)
+        return;
+    const std::optional<TRange> r = ChannelRange(channel, slot);
+    if (!r)
+        return;
+    TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(ci.AxisIndex)];
+    if (axis.AxisSymmetric) {
+        const double m = std::max(std::fabs(r->Max), std::fabs(r->Min));
+        axis.AxisMinimum = -m;
+        axis.AxisMaximum = m;
+    } else if (axis.AxisAutomatic) {
+        axis.AxisMinimum = r->Min;
+        axis.AxisMaximum = r->Max;
+    }
+}
+
+// ---- Show and hide ----
+
+TAxisHidden TGraphModel::ShowChannel(int channel, bool visible)
+{
+    TAxisHidden result;
+    if (channel < 0 || channel >= GraphChannelCount)
+        return result;
+    TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    const bool wasVisible = ci.Visible;
+    ci.Visible = visible;
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        TRunData *run = Run(r);
+        if (!run)
+            continue;
+        TChannels &ch = run->Channels[static_cast<size_t>(channel)];
+        if (visible) {
+            if (!ch.Plotted || ci.AppliedSmoothing != ci.Smoothing)
+                SmoothChannel(channel, r);
+            ch.Plotted = WantsSeries(channel, r);
+            if (ch.Plotted)
+                RescaleAxis(channel, r);
+        } else {
+            ch.Plotted = false;
+        }
+    }
+    ci.SetAppliedSmoothing(ci.Smoothing);
+    if (visible && ci.AxisIndex >= 0)
+        ChannelInfos[static_cast<size_t>(ci.AxisIndex)].AxisVisible = true;
+    StoreChannelState(channel);
+
+    // The last channel gone from a custom axis takes the axis with it; the axes stacked
+    // outside it on the same side close up.
+    const int axisIndex = ci.AxisIndex;
+    if (visible || !wasVisible || axisIndex < 0 || axisIndex >= GraphChannelCount)
+        return result;
+    TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(axisIndex)];
+    if (!axis.AxisVisible)
+        return result;
+    const TRunData *main = Run(1);
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        const TGraphChannelInfo &other = ChannelInfos[static_cast<size_t>(j)];
+        if (j != channel && other.AxisIndex == axisIndex && main &&
+            main->Channels[static_cast<size_t>(j)].Plotted)
+            return result;
+    }
+    axis.AxisVisible = false;
+    Settings.ExtraAxes[static_cast<size_t>(axisIndex)].Visible = false;
+    int32_t &margin = axis.AxisOtherSide ? Settings.ChartMarginRight : Settings.ChartMarginLeft;
+    margin -= 8;
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        TGraphChannelInfo &other = ChannelInfos[static_cast<size_t>(j)];
+        if (j == axisIndex || !other.AxisVisible || other.AxisOtherSide != axis.AxisOtherSide)
+            continue;
+        if (other.AxisPositionPercent < axis.AxisPositionPercent) {
+            other.AxisPositionPercent += 14;
+            Settings.ExtraAxes[static_cast<size_t>(j)].PositionPercent = other.AxisPositionPercent;
+        }
+    }
+    Settings.ChartMarginLeft = std::max(Settings.ChartMarginLeft, 3);
+    Settings.ChartMarginRight = std::max(Settings.ChartMarginRight, 3);
+    result.Hidden = true;
+    result.Axis = axisIndex;
+    return result;
+}
+
+void TGraphModel::ShowSpeed(bool visible)
+{
+    SpeedVisible = visible;
+    Model.StandardChannel.Speed.SetVisible(visible ? 1 : 0);
+}
+
+// ---- Lookup and the cursor ----
+
+int TGraphModel::SampleIndexAtDistance(const TRunData &run, double x) const
+{
+    const std::vector<double> &d = *run.DistanceValues;
+    const int n = std::min(run.SampleCount, static_cast<int>(d.size()));
+    if (n <= 0)
+        return 0;
+    if (run.DistanceMonotonic) {
+        // The first sample after 0 beyond x ends the walk at the one before it.
+        const auto beyond = std::upper_bound(d.begin() + 1, d.begin() + n, x);
+        if (beyond == d.begin() + n)
+            return n == 1 ? (d[0] <= x ? 1 : 0) : n;
+        const int k = static_cast<int>(beyond - d.begin()) - 1;
+        return d[0] <= x ? k : -1;
+    }
+    int c = 0;
+    for (int k = 0; k < n && c < n; ++k) {
+        if (d[static_cast<size_t>(k)] <= x)
+            ++c;
+        if (k + 1 < n && d[static_cast<size_t>(k + 1)] > x)
+            return c - 1;
+    }
+    return c;
+}
+
+int TGraphModel::SampleIndexAt(int runNumber, double x) const
+{
+    const TRunData *run = Run(runNumber);
+    if (!run || std::isnan(x))
+        return run ? run->SampleCount : 0;
+    if (GraphType == 1)
+        return run->DistanceValues ? SampleIndexAtDistance(*run, x) : run->SampleCount;
+    const double rate = Model.FileData.GetLogRate(runNumber);
+    const double scaled = rate * x;
+    if (scaled > static_cast<double>(std::numeric_limits<int>::max()))
+        return run->SampleCount;
+    const int i = static_cast<int>(RoundHalfEven(scaled));
+    if (i < run->SampleCount && run->Time(i) > x)
+        return i - 1;
+    return i;
+}
+
+double TGraphModel::TraceXAt(int runNumber, int sample) const
+{
+    const TRunData *run = Run(runNumber);
+    if (!run || !run->TraceX || sample < 0 || sample >= static_cast<int>(run->TraceX->size()))
+        return NaN;
+    return (*run->TraceX)[static_cast<size_t>(sample)];
+}
+
+TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
+{
+    TRunCursorCells cells;
+    const TRunData *run = Run(runNumber);
+    if (!run || std::isnan(x) || x < 0)
+        return cells;
+    const int b = SampleIndexAt(runNumber, x);
+    cells.Sample = b;
+    // -1 (x before the run's first distance) is no sample, as beyond the end is.
+    if (b < 0 || b >= run->SampleCount)
+        return cells;
+    const bool last = b == run->SampleCount - 1;
+    const double rate = Model.FileData.GetLogRate(runNumber);
+    double p = 0.0;
+    double v = NaN;
+    if (GraphType == 1) {
+        const double s0 = Round4(run->Speed(b)), s1 = last ? s0 : Round4(run->Speed(b + 1));
+        const double d0 = Round4(run->Distance(b)), d1 = last ? d0 : Round4(run->Distance(b + 1));
+        p = d1 != d0 ? (x - d0) / (d1 - d0) * 100.0 : 0.0;
+        v = s0 + (s1 - s0) * p / 100.0;
+    } else {
+        const double t = Round4(run->Time(b));
+        p = (x - t) * rate * 100.0;
+        // Distance against time interpolates distance as speed against time does speed.
+        const TValues &ys = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
+        auto at = [&ys](int k) {
+            return ys && k < static_cast<int>(ys->size()) ? (*ys)[static_cast<size_t>(k)] : NaN;
+        };
+        const double s0 = Round4(at(b)), s1 = last ? s0 : Round4(at(b + 1));
+        v = s0 + (s1 - s0) * p / 100.0;
+    }
+    if (!std::isfinite(p))
+        p = 0.0;
+    if (p < 100.0 && last)
+        p = 0.0;
+    cells.Percent = p;
+    if (p > 100.0)
+        return cells;
+    cells.Outside = false;
+    cells.Cursor = CutText(x);
+    cells.Speed = std::isfinite(v) ? CutText(v) : NoValueText();
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(j)];
+        const TChannels &ch = run->Channels[static_cast<size_t>(j)];
+        const double y0raw = ch.Value(b);
+        const double y1raw = last ? y0raw : ch.Value(b + 1);
+        QString &cell = cells.Values[static_cast<size_t>(j)];
+        if (std::isnan(y0raw) || std::isnan(y1raw)) {
+            cell = NoValueText();
+            continue;
+        }
+        if (j == RunTimeGraphChannel && GraphType == 0) {
+            cell = CutText(x);
+            continue;
+        }
+        double value = y0raw;
+        if (ci.Interpolate) {
+            const double y0 = Round4(y0raw), y1 = Round4(y1raw);
+            value = y0 - (y0 - y1) * p / 100.0;
+        }
+        cell = FormatFixed(value, ci.GridDecimals);
+    }
+    return cells;
+}
+
+// ---- The map ----
+
+double TGraphModel::MapUnitsPerMinute() const
+{
+    return Model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+}
+
+std::pair<double, double> TGraphModel::Project(double latitude, double longitude) const
+{
+    const TSplitInfo &s = Model.SplitInfo;
+    const double k = MapUnitsPerMinute();
+    return {(s.RefLongitude - longitude) * s.LongitudeScale * k, -(s.RefLatitude - latitude) * k};
+}
+
+TTrack TGraphModel::ProjectTrack(int slot) const
+{
+    const int fileSlot = slot == CircuitOverlaySlot ? 4 : slot;
+    const int n = Model.FileData.GetSampleCount(fileSlot);
+    const TSeriesView lat = TSeriesView::Of(Model, ChLatitude, fileSlot);
+    const TSeriesView lon = TSeriesView::Of(Model, ChLongitude, fileSlot);
+    const TSplitInfo &s = Model.SplitInfo;
+    const double k = MapUnitsPerMinute();
+    double offX = 0.0, offY = 0.0;
+    if (slot != CircuitOverlaySlot)
+        if (const TRunData *run = Run(slot)) {
+            offX = run->AlignOffsetX;
+            offY = run->AlignOffsetY;
+        }
+    TTrack track;
+    track.X.reserve(static_cast<size_t>(std::max(n, 0)));
+    track.Y.reserve(static_cast<size_t>(std::max(n, 0)));
+    double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prevX = 0.0, prevY = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double la = lat[static_cast<size_t>(i)], lo = lon[static_cast<size_t>(i)];
+        if (la == 0.0 || lo == 0.0) {
+            // A dropout is drawn at the last position; the loaded run keeps its own values.
+            la = prevLat;
+            lo = prevLon;
+        }
+        double x = (s.RefLongitude - lo) * s.LongitudeScale;
+        if (!(std::fabs(x) <= 100.0))
+            x = prevX;
+        double y = s.RefLatitude - la;
+        if (!(std::fabs(y) <= 100.0))
+            y = prevY;
+        track.X.push_back(x * k + offX);
+        track.Y.push_back(-y * k + offY);
+        prevX = x;
+        prevY = y;
+        prevLat = la;
+        prevLon = lo;
+    }
+    return track;
+}
+
+void TGraphModel::BuildMapTrack(int slot)
+{
+    if (slot == CircuitOverlaySlot) {
+        CircuitOverlay = ProjectTrack(slot);
+        return;
+    }
+    if (TRunData *run = Run(slot))
+        run->MapTrack = ProjectTrack(slot);
+}
+
+// ---- Texts ----
+
+QString TGraphModel::CursorLabel() const
+{
+    QString unit;
+    if (GraphType == 1)
+        DistanceUnitName(unit);
+    else
+        unit = GraphText("IDS_SECONDS");
+    return GraphText("IDS_CURSOR") + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+QString TGraphModel::SpeedLabel() const
+{
+    QString unit;
+    if (GraphType == 2) {
+        DistanceUnitName(unit);
+        return GraphText("IDS_DISTANCE") + QStringLiteral(" (") + unit + QLatin1Char(')');
+    }
+    SpeedUnitName(unit);
+    return GraphText("IDS_SPEED") + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+TMinutesSeconds SplitMinutes(double seconds)
+{
+    TMinutesSeconds r;
+    if (!std::isfinite(seconds) || seconds < 0)
+        return r;
+    const long long hundredths = std::llround(seconds * 100.0);
+    r.Minutes = hundredths / 6000;
+    r.Seconds = static_cast<int>((hundredths / 100) % 60);
+    r.Hundredths = static_cast<int>(hundredths % 100);
+    return r;
+}
+
+QString TGraphModel::RunTimeText(int slot) const
+{
+    const int n = Model.FileData.GetSampleCount(slot);
+    const double t = n > 0 ? Model.GetChannelValue(ChRunTime, slot, n - 1) : 0.0;
+    const TMinutesSeconds ms = SplitMinutes(t);
+    return QString::number(ms.Minutes) + QLatin1Char(' ') +
+           GraphText(ms.Minutes < 10 ? "IDS_MINUTE" : "IDS_MINUTES") + QLatin1Char(' ') +
+           QString::number(ms.Seconds) + QLatin1Char(DecimalSeparator()) +
+           QStringLiteral("%1").arg(ms.Hundredths, 2, 10, QLatin1Char('0')) + QLatin1Char(' ') +
+           GraphText("IDS_SECONDS");
+}
+
+// ---- Free helpers ----
+
+QString SoundNoteName(const QString &dataFilePath, double utcTime)
+{
+    return dataFilePath.left(std::max<qsizetype>(0, dataFilePath.size() - 4)) +
+           QLatin1Char('_') + QString::asprintf("%09.2f", utcTime) + QStringLiteral(".WAV");
+}
+
+QString FindSoundNote(const QString &dataFilePath, double utcTime, bool *exists)
+{
+    const QString upper = SoundNoteName(dataFilePath, utcTime);
+    QString found = upper;
+    bool ok = QFileInfo::exists(upper);
+    if (!ok) {
+        QString lower = upper;
+        lower.replace(lower.size() - 4, 4, QStringLiteral(".wav"));
+        if (QFileInfo::exists(lower)) {
+            found = lower;
+            ok = true;
+        }
+    }
+    if (exists)
+        *exists = ok;
+    return found;
+}
+
+void FitSquare(TRange &x, TRange &y)
+{
+    const double xs = x.Span(), ys = y.Span();
+    if (xs > ys) {
+        y.Min -= (xs - ys) / 2;
+        y.Max += (xs - ys) / 2;
+    } else if (ys > xs) {
+        x.Min -= (ys - xs) / 2;
+        x.Max += (ys - xs) / 2;
+    }
+}
+
+void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
+{
+    TStandardChannelInfo_Double &speed = model.StandardChannel.Speed;
+    bool anyColour = false;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        anyColour = anyColour || speed.GetRunColour(r) != 0;
+    if (anyColour)
+        return;
+    // Blue, red, green and purple runs; each channel its own palette entry.
+    static constexpr std::array<uint32_t, GraphRunCount> runColours = {0xFF0000, 0x0000FF,
+                                                                       0x008000, 0x800080};
+    static constexpr std::array<uint32_t, 8> palette = {0x0000C0, 0x008000, 0xC00000, 0x008080,
+                                                        0x800080, 0x808000, 0x404080, 0x0080FF};
+    speed.SetVisible(1);
+    for (int r = 1; r <= GraphRunCount; ++r)
+        speed.SetRunColour(r, runColours[static_cast<size_t>(r - 1)]);
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        const uint32_t base = palette[static_cast<size_t>(i) % palette.size()];
+        WithBacking(model, GraphChannelDef(i).ChannelId, [&](auto &c) {
+            c.SetAxisIndex(i);
+            for (int r = 1; r <= GraphRunCount; ++r)
+                // Compare runs in lighter shades of the channel's colour.
+                c.SetRunColour(r, r == 1 ? base : (base | (0x404040u * static_cast<uint32_t>(r - 1))));
+        });
+    }
+    TGraphModuleData &g = model.GraphModuleData;
+    g.ChartAxis.Maximum = std::max(g.ChartAxis.Maximum, 30.0);
+}

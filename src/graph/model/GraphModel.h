@@ -1,0 +1,286 @@
+#pragma once
+// The graph module's own data model: the runs it shows (TRunData), the display settings of the
+// 56 graph channels (TGraphChannelInfo), the module state (TGraphModel with its TGraphData) and
+// the routines that turn file-slot samples into what the chart, the data grid and the map draw.
+//
+// Owner: the graph controller makes one TGraphModel when the module opens and drops it when it
+// closes. It reads the runs from the data model it is given (file slots 1..4) and never writes
+// them: smoothing, NaN replacement and dropout repair work on the run's own copies, so a later
+// save writes the file's own values. The windows only draw what this holds; everything runs
+// on the user-interface thread.
+//
+// Colours are 0x00BBGGRR values, as the data model and the configuration files hold them.
+#include "core/model/GlobalVariables.h"
+#include "graph/model/GraphChannels.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using TValues = std::shared_ptr<const std::vector<double>>;
+
+inline constexpr int GraphRunCount = 4;
+inline constexpr int CircuitOverlaySlot = 5; // drawn from file slot 4
+inline constexpr int MaxSmoothing = 999;
+inline constexpr uint32_t SilverColour = 0xC0C0C0;
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The display settings of one graph channel, shared by all runs.
+class TGraphChannelInfo
+{
+public:
+    QString Name;
+    QString Units;
+    bool Visible = false;
+    uint8_t GridDecimals = 3;
+    bool Interpolate = true;
+    int8_t GridRow = -1;
+    int32_t Smoothing = 0;
+    int32_t AppliedSmoothing = 0;
+    int16_t ChannelId = 0;
+    int32_t AxisIndex = -1; // -1: the speed (left) axis
+    std::array<uint32_t, GraphRunCount> RunColours{};
+    double AxisPositionPercent = 0.0;
+    double AxisMaximum = 100.0;
+    double AxisMinimum = 0.0;
+    bool AxisOtherSide = false;
+    bool AxisAutomatic = true;
+    bool AxisVisible = false;
+    bool AxisSymmetric = false;
+    QString AxisTitle;
+
+    void SetSmoothing(int width) { Smoothing = Capped(width); }
+    void SetAppliedSmoothing(int width) { AppliedSmoothing = Capped(width); }
+    // Runs 1..4; others are ignored (set) or read 0.
+    void SetRunColour(int run, uint32_t colour);
+    uint32_t GetRunColour(int run) const;
+    // "name (units)", the grid's label.
+    QString Label() const { return Name + QStringLiteral(" (") + Units + QLatin1Char(')'); }
+
+private:
+    static int32_t Capped(int width) { return width > MaxSmoothing ? MaxSmoothing : width; }
+};
+
+// One graph channel of one run: the channel's samples smoothed with the applied width; empty
+// when the channel holds no samples in the run's slot (every value reads NaN).
+struct TChannels {
+    TValues ChannelValues;
+    bool Plotted = false; // the chart shows a series for it
+
+    double Value(long long k) const
+    {
+        return ChannelValues && k >= 0 && k < static_cast<long long>(ChannelValues->size())
+                   ? (*ChannelValues)[static_cast<size_t>(k)]
+                   : NaN;
+    }
+};
+
+struct TSoundNote {
+    int Sample = 0;
+    double X = 0.0;
+    double Y = 0.0;
+    QString FileName; // the note's recording, found or not
+    bool Exists = false;
+};
+
+// A track on the map: projected points, metres or feet around the reference point.
+struct TTrack {
+    std::vector<double> X;
+    std::vector<double> Y;
+};
+
+struct TRange {
+    double Min = 0.0;
+    double Max = 0.0;
+    double Span() const { return Max - Min; }
+};
+
+// One run shown in the graph windows.
+class TRunData
+{
+public:
+    int32_t SampleCount = 0;
+    std::array<TChannels, GraphChannelCount> Channels;
+    TValues SpeedValues;    // smoothed speed, NaN read as 0 for the trace
+    TValues DistanceValues; // distance, NaN read as 0 where the graph type plots it
+    TValues TimeValues;     // run time
+    // The speed trace: x time (graph types 0, 2) or distance (1); y speed or distance (2).
+    TValues TraceX;
+    TValues TraceY;
+    TTrack MapTrack;
+    double AlignOffsetX = 0.0;
+    double AlignOffsetY = 0.0;
+    std::vector<TSoundNote> SoundNotes;
+    // Distances never decrease, so a lookup may search rather than walk.
+    bool DistanceMonotonic = true;
+
+    double Time(long long k) const { return At(TimeValues, k); }
+    double Speed(long long k) const { return At(SpeedValues, k); }
+    double Distance(long long k) const { return At(DistanceValues, k); }
+    // The largest x and y of the speed trace; 0 for an empty run.
+    double MaxTraceX() const;
+    double MaxTraceY() const;
+
+private:
+    static double At(const TValues &v, long long k)
+    {
+        return v && k >= 0 && k < static_cast<long long>(v->size()) ? (*v)[static_cast<size_t>(k)]
+                                                                    : NaN;
+    }
+};
+
+// Key codes and the state of measures and cuts, set when the module opens.
+struct TGraphData {
+    int ScrollLeftKey = 0, ScrollRightKey = 0, ScrollUpKey = 0, ScrollDownKey = 0;
+    int CursorLeftKey = 0, CursorRightKey = 0;
+    int ZoomInKey = 0, ZoomOutKey = 0, ZoomResetKey = 0;
+    int CursorStartKey = 0, CursorEndKey = 0;
+    double MouseDownX = 0.0, MouseDownY = 0.0;
+    bool MeasureArmed = false;
+    bool MeasureStartSet = false;
+    bool CutStartSet = false;
+    bool CutArmed = false;
+    int32_t CutStartIndex = 0, CutEndIndex = 0;
+};
+
+struct TSpeedAxis {
+    double Maximum = 30.0;
+    double Minimum = 0.0;
+    bool Automatic = true;
+};
+
+// What the data grid shows for one run at the cursor.
+struct TRunCursorCells {
+    bool Outside = true; // no sample at the cursor: rows 2 and below read "----"
+    int Sample = -1;
+    double Percent = 200.0;
+    QString Cursor;
+    QString Speed;
+    std::array<QString, GraphChannelCount> Values;
+};
+
+// What hiding a channel did to its custom axis.
+struct TAxisHidden {
+    bool Hidden = false;
+    int Axis = -1;
+};
+
+// The text "----" of a value that cannot be shown.
+QString NoValueText();
+
+class TGraphModel
+{
+public:
+    explicit TGraphModel(TGlobalVariables &model);
+
+    TGlobalVariables &Model;
+    TGraphModuleData &Settings; // the model's graph settings record
+    TGraphData Data;
+    std::array<std::unique_ptr<TRunData>, GraphRunCount + 1> RunSlots; // 1..4; 0 unused
+    std::array<TGraphChannelInfo, GraphChannelCount> ChannelInfos;
+    int GraphType = 0;
+    bool SpeedVisible = true;
+    int SpeedGridRow = 3;
+    std::array<uint32_t, GraphRunCount + 1> SpeedColours{};
+    int SpeedSmoothing = 0;
+    std::array<int, GraphRunCount + 1> AppliedSpeedSmoothing{255, 255, 255, 255, 255};
+    std::array<uint8_t, GraphRunCount + 1> CursorStyles{0, 0, 1, 2, 3};
+    std::array<uint32_t, GraphRunCount + 1> CursorColours{0, 0x000080, 0x000080, 0x000080,
+                                                          0x000080};
+    std::optional<TTrack> CircuitOverlay;
+    TSpeedAxis SpeedAxis;
+    int Edition = 0;
+
+    TRunData *Run(int run) const;
+    bool HasRun(int run) const { return Run(run) != nullptr; }
+    int RunsLoaded() const;
+
+    // ---- Channel descriptions ----
+    // Speed settings from the speed channel; for slot 1 every channel's name, units, state
+    // and axis from the model and the graph settings.
+    void BuildChannelInfos(int slot);
+    // Units, decimals, interpolation and id of a channel from the table; a user channel's name
+    // from its extra channel. Only for slot 1.
+    void SetUnits(int channel, int slot);
+    // Copies a channel's display state back into its backing channel object.
+    void StoreChannelState(int channel);
+    void StoreAllChannelStates();
+
+    // ---- Runs ----
+    // Replaces the run of slot 1..4 with a fresh one built from the file slot.
+    TRunData &AddRun(int slot);
+    void RemoveRun(int slot);
+    void BuildSpeedTrace(int slot);
+    void SmoothChannel(int channel, int slot);
+    // Whether the chart should show a series for the channel of the run.
+    bool WantsSeries(int channel, int slot) const;
+    // The channel's values as the chart plots them (NaN as 0).
+    TValues SeriesY(int channel, int slot) const;
+    // The smallest and largest plotted y of a channel over the loaded runs (the last run
+    // rescaled sets the range, as the axis has always done).
+    std::optional<TRange> ChannelRange(int channel, int slot) const;
+    // Sets the custom axis range of a channel from the run's values when automatic or symmetric.
+    void RescaleAxis(int channel, int slot);
+
+    // ---- Show and hide ----
+    TAxisHidden ShowChannel(int channel, bool visible);
+    void ShowSpeed(bool visible);
+
+    // ---- Lookup and the cursor ----
+    // The run's sample at x (time or distance by graph type): -1 before the first sample of a
+    // distance graph, the sample count or more beyond the run.
+    int SampleIndexAt(int run, double x) const;
+    TRunCursorCells CursorCells(int run, double x) const;
+    // Bottom-axis x of a sample of run 1's speed trace.
+    double TraceXAt(int run, int sample) const;
+
+    // ---- The map ----
+    // The track of a run slot (1..4) or of the overlay (5, file slot 4); dropouts drawn at the
+    // previous position, far jumps at the previous point; the file slot is not changed.
+    TTrack ProjectTrack(int slot) const;
+    double MapUnitsPerMinute() const;
+    // x and y of one position on the map (without dropout repair).
+    std::pair<double, double> Project(double latitude, double longitude) const;
+    void BuildMapTrack(int slot);
+
+    // ---- Texts ----
+    QString CursorLabel() const;
+    QString SpeedLabel() const;
+    QString RunTimeText(int slot) const;
+
+private:
+    TValues Smoothed(int channelId, int slot, int width) const;
+    int SampleIndexAtDistance(const TRunData &run, double x) const;
+};
+
+// Round half to even, as the lookup has always rounded.
+long long RoundHalfEven(double value);
+// The value as the grid prints it to 4 decimals and reads it back.
+double Round4(double value);
+// Cut (not rounded) to hundredths, fixed with 2 decimals.
+QString CutText(double value);
+
+// The recording of a sound note: the data file's path without its extension, "_", the UTC
+// time as 000000.00 and ".WAV"; a ".wav" beside it is taken when only that exists.
+QString SoundNoteName(const QString &dataFilePath, double utcTime);
+QString FindSoundNote(const QString &dataFilePath, double utcTime, bool *exists = nullptr);
+
+// Widens the shorter of the two ranges about its centre so both have the same span.
+void FitSquare(TRange &x, TRange &y);
+
+// Minutes and seconds of a time for the run-time cell, rounded to hundredths first.
+struct TMinutesSeconds {
+    long long Minutes = 0;
+    int Seconds = 0;
+    int Hundredths = 0;
+};
+TMinutesSeconds SplitMinutes(double seconds);
+
+// The built-in display defaults (speed shown in four run colours, channels hidden on their own
+// axes) for a data model whose graph settings were never loaded.
+void ApplyBuiltInGraphDefaults(TGlobalVariables &model);
