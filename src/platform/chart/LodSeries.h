@@ -1,0 +1,78 @@
+#pragma once
+// Level-of-detail data for one trace of a run, so that drawing costs follow the width of the
+// chart, not the length of the run. Built once per trace in O(n); read by TLodGraph on every
+// zoom, pan or resize. Immutable after construction, so one series may be shared by any number
+// of graphs (chart, report band, live graph) without copying.
+//
+// Memory: the x array (time or distance, non-decreasing) is shared by every trace of a run;
+// y is stored as float (7 significant digits, more than any logged channel carries); the
+// min/max pyramid adds under one byte per sample and the list of gaps 8 bytes per gap.
+
+#include <qcustomplot.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class TLodSeries
+{
+public:
+    // The x values of a run, shared between its traces. Must be non-decreasing (equal values
+    // are fine: distance stays put while the car stands) and free of NaN.
+    using TSharedX = std::shared_ptr<const std::vector<double>>;
+    static TSharedX ShareX(std::vector<double> x);
+
+    // A NaN (or any non-finite) y is a missing sample: the line breaks there. y shorter or
+    // longer than x: the series holds the common length.
+    TLodSeries() = default;
+    TLodSeries(TSharedX x, std::span<const double> y);
+    TLodSeries(TSharedX x, std::span<const float> y);
+    TLodSeries(TSharedX x, std::vector<float> &&y);
+
+    int Size() const { return int(FY.size()); }
+    bool Empty() const { return FY.empty(); }
+    const TSharedX &SharedX() const { return FX; }
+    double X(int i) const { return (*FX)[std::size_t(i)]; }
+    double Y(int i) const { return double(FY[std::size_t(i)]); }
+
+    // x extent of the samples; an empty QCPRange() when the series is empty.
+    QCPRange XRange() const;
+    // Min and max of the finite y between xLo and xHi (for the value axis's autoscale);
+    // found = false when there is none.
+    QCPRange YRange(double xLo, double xHi, bool &found) const;
+
+    // Appends to out, in x order, what a line through the samples between xLo and xHi looks
+    // like on `columns` pixel columns: per column its first, min, max and last sample (equal
+    // ones once), and one sample beyond each end so the line runs to the edges. When the
+    // range holds fewer than two samples per column, the exact samples instead. A gap (missing
+    // samples) stays a gap: a point with NaN value lies between the samples around it.
+    // xLo > xHi is taken as the same range the other way round; columns <= 0 or a NaN bound
+    // appends nothing.
+    void Envelope(double xLo, double xHi, int columns, QVector<QCPGraphData> &out) const;
+
+    // Bytes this series holds beyond its shared x array (y, pyramid, gaps).
+    std::size_t OwnBytes() const;
+
+private:
+    // One pyramid node: the indices of the min and max finite sample of its block, or
+    // kNone for a block with no finite sample.
+    struct TNode {
+        std::uint32_t iMin, iMax;
+    };
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // A run of missing samples [first, end).
+    struct TGap {
+        std::uint32_t first, end;
+    };
+
+    void Build();
+
+    TSharedX FX;
+    std::vector<float> FY;
+    // FLevels[0] has one node per kBlock samples, each next level one per kFan nodes below;
+    // only full blocks get a node (the rest is scanned sample by sample).
+    std::vector<std::vector<TNode>> FLevels;
+    std::vector<TGap> FGaps;
+};
