@@ -1,0 +1,76 @@
+#pragma once
+// A data model whose run slots hold small hand-made runs, and a graph model over it.
+#include <gtest/gtest.h>
+
+#include "core/model/GlobalVariables.h"
+#include "graph/model/GraphModel.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+struct TRunSpec {
+    double Rate = 10.0;
+    std::vector<double> Time;     // run time, seconds
+    std::vector<double> Speed;    // empty: 0 throughout
+    std::vector<double> Distance; // empty: 0 throughout
+    std::map<int, std::vector<double>> Channels; // other channel ids
+    QString Path = QStringLiteral("/runs/test.kvo");
+};
+
+class GraphModelFixture : public ::testing::Test
+{
+protected:
+    GraphModelFixture()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        Model = CreateGlobalVariables(setup);
+        ApplyBuiltInGraphDefaults(*Model);
+        Graph = std::make_unique<TGraphModel>(*Model);
+    }
+    ~GraphModelFixture() override
+    {
+        Graph.reset();
+        DestroyGlobalVariables();
+    }
+
+    void PutRun(int slot, const TRunSpec &spec)
+    {
+        const int n = static_cast<int>(spec.Time.size());
+        auto fill = [&](int id, const std::vector<double> &values) {
+            Model->SetChannelSampleCount(id, slot, n);
+            for (int k = 0; k < n && k < static_cast<int>(values.size()); ++k)
+                Model->SetChannelValue(id, slot, k, values[static_cast<size_t>(k)]);
+        };
+        fill(ChRunTime, spec.Time);
+        fill(ChSpeed, spec.Speed);
+        fill(ChDistance, spec.Distance);
+        for (const auto &[id, values] : spec.Channels)
+            fill(id, values);
+        Model->FileData.SetSampleCount(slot, n);
+        Model->FileData.SetLogRate(slot, spec.Rate);
+        Model->FileData.SetFilePath(slot, spec.Path);
+        Model->FileData.SetFileName(slot, QStringLiteral("test.kvo"));
+    }
+
+    // Times 0, 1/rate, 2/rate, ... (plus offset).
+    static std::vector<double> Times(int n, double rate, double offset = 0.0)
+    {
+        std::vector<double> t(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            t[static_cast<size_t>(k)] = offset + k / rate;
+        return t;
+    }
+
+    TRunData &Add(int slot, const TRunSpec &spec)
+    {
+        PutRun(slot, spec);
+        if (slot == 1)
+            Graph->BuildChannelInfos(1);
+        return Graph->AddRun(slot);
+    }
+
+    TGlobalVariables *Model = nullptr;
+    std::unique_ptr<TGraphModel> Graph;
+};

@@ -1,0 +1,499 @@
+#include "GraphModelFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace
+{
+constexpr int LatAccChannel = 0; // graph channel 0, id 104, interpolated, 3 decimals
+constexpr int SatsChannel = 6;   // id 0, not interpolated, 0 decimals
+} // namespace
+
+// ---- Sample lookup ----
+
+struct LookupCase {
+    const char *Name;
+    int GraphType;
+    double Rate;
+    std::vector<double> Time;
+    std::vector<double> Distance;
+    double X;
+    int Expected;
+};
+
+class SampleIndexAtTest : public GraphModelFixture, public ::testing::WithParamInterface<LookupCase>
+{
+};
+
+TEST_P(SampleIndexAtTest, FindsTheSampleAtOrBeforeX)
+{
+    const LookupCase &c = GetParam();
+    Graph->GraphType = c.GraphType;
+    TRunSpec spec;
+    spec.Rate = c.Rate;
+    spec.Time = c.Time;
+    spec.Distance = c.Distance;
+    Add(1, spec);
+    EXPECT_EQ(Graph->SampleIndexAt(1, c.X), c.Expected) << c.Name;
+}
+
+std::vector<double> Seq(int n, double first, double step)
+{
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        v[static_cast<size_t>(k)] = first + k * step;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GraphTypes, SampleIndexAtTest,
+    ::testing::Values(
+        // Round(10.2) = 10, sample 10 is at 1.05 s, beyond x.
+        LookupCase{"time, offset samples", 0, 10.0, Seq(30, 0.05, 0.1), {}, 1.02, 9},
+        // Round(49.5) = 50 (half to even), sample 50 at 12.5 s is beyond x.
+        LookupCase{"time, 4 Hz half way", 0, 4.0, Seq(100, 0.0, 0.25), {}, 12.375, 49},
+        LookupCase{"time, exactly on a sample", 0, 4.0, Seq(100, 0.0, 0.25), {}, 12.5, 50},
+        LookupCase{"time, before the first sample", 0, 10.0, Seq(30, 0.05, 0.1), {}, 0.02, -1},
+        LookupCase{"time, beyond the run", 0, 10.0, Seq(30, 0.0, 0.1), {}, 7.0, 70},
+        LookupCase{"distance against time uses time", 2, 10.0, Seq(30, 0.05, 0.1),
+                   Seq(30, 0, 5), 1.02, 9},
+        LookupCase{"distance, between two samples", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5),
+                   12.0, 2},
+        LookupCase{"distance, on a sample", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 10.0, 2},
+        LookupCase{"distance, exactly the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 45.0,
+                   10},
+        LookupCase{"distance, beyond the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 99.0,
+                   10},
+        LookupCase{"distance, before the first", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 5, 5), 2.0,
+                   -1},
+        LookupCase{"distance, standing still", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 5, 5, 9, 12},
+                   6.0, 3},
+        // A distance that goes back is walked sample by sample, counting the samples at or
+        // before x until the next one lies beyond it.
+        LookupCase{"distance, not monotonic", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 3, 8, 9, 12}, 8.5,
+                   3},
+        LookupCase{"distance, back below x", 1, 10.0, Seq(6, 0, 0.1), {0, 9, 3, 4, 9, 12}, 8.5,
+                   0}),
+    [](const auto &info) {
+        std::string n = info.param.Name;
+        for (char &ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+// ---- The cursor cells ----
+
+class CursorCellsTest : public GraphModelFixture
+{
+protected:
+    // A 4 Hz run: speeds 50 and 52 at samples 49 and 50, lateral acceleration ramping.
+    void AddFourHertz(int slot, int n = 100)
+    {
+        TRunSpec spec;
+        spec.Rate = 4.0;
+        spec.Time = Times(n, 4.0);
+        spec.Speed.assign(static_cast<size_t>(n), 40.0);
+        if (n > 50) {
+            spec.Speed[49] = 50.0;
+            spec.Speed[50] = 52.0;
+        }
+        spec.Distance = Seq(n, 0.0, 3.0);
+        std::vector<double> lat(static_cast<size_t>(n)), sats(static_cast<size_t>(n), 7.0);
+        for (int k = 0; k < n; ++k)
+            lat[static_cast<size_t>(k)] = 0.1 * k;
+        if (n > 50)
+            sats[50] = 9.0;
+        spec.Channels[ChLatAcc] = lat;
+        spec.Channels[ChSatellites] = sats;
+        Add(slot, spec);
+    }
+};
+
+TEST_F(CursorCellsTest, InterpolatesBetweenTheSamplesAroundTheCursor)
+{
+    AddFourHertz(1);
+    const TRunCursorCells c = Graph->CursorCells(1, 12.375);
+    ASSERT_FALSE(c.Outside);
+    EXPECT_EQ(c.Sample, 49);
+    EXPECT_DOUBLE_EQ(c.Percent, 50.0);
+    EXPECT_EQ(c.Cursor, "12.37"); // cut, not rounded
+    EXPECT_EQ(c.Speed, "51.00");
+    EXPECT_EQ(c.Values[LatAccChannel], "4.950"); // 4.9 .. 5.0
+    EXPECT_EQ(c.Values[SatsChannel], "7");       // not interpolated: sample 49's value
+}
+
+TEST_F(CursorCellsTest, RunTimeRepeatsTheCursorOnATimeGraph)
+{
+    AddFourHertz(1);
+    EXPECT_EQ(Graph->CursorCells(1, 12.375).Values[RunTimeGraphChannel], "12.37");
+}
+
+TEST_F(CursorCellsTest, CursorOnTheLastSampleShowsThatSample)
+{
+    AddFourHertz(2, 20); // ends at 4.75 s
+    const TRunCursorCells c = Graph->CursorCells(2, 4.75);
+    ASSERT_FALSE(c.Outside);
+    EXPECT_EQ(c.Sample, 19);
+    EXPECT_DOUBLE_EQ(c.Percent, 0.0);
+    EXPECT_EQ(c.Values[LatAccChannel], "1.900");
+}
+
+TEST_F(CursorCellsTest, NoSampleAtTheCursorShowsNothing)
+{
+    AddFourHertz(2, 20);
+    EXPECT_TRUE(Graph->CursorCells(2, 30.0).Outside); // beyond the run
+    EXPECT_TRUE(Graph->CursorCells(2, NaN).Outside);
+
+    // A distance graph whose run starts beyond x answers -1: no sample, nothing read.
+    Graph->GraphType = 1;
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Distance = {10, 20, 30, 40, 50};
+    spec.Speed = {1, 2, 3, 4, 5};
+    Add(3, spec);
+    const TRunCursorCells c = Graph->CursorCells(3, 4.0);
+    EXPECT_EQ(c.Sample, -1);
+    EXPECT_TRUE(c.Outside);
+}
+
+TEST_F(CursorCellsTest, AMissingNextSampleShowsDashesEvenOnAValidSample)
+{
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Channels[ChLatAcc] = {0.1, 0.2, NaN, 0.4, 0.5};
+    Add(1, spec);
+    EXPECT_EQ(Graph->CursorCells(1, 0.1).Values[LatAccChannel], "----"); // sample 1, next NaN
+    EXPECT_EQ(Graph->CursorCells(1, 0.3).Values[LatAccChannel], "0.400");
+    // A channel the file does not have.
+    EXPECT_EQ(Graph->CursorCells(1, 0.3).Values[1], "----");
+}
+
+TEST_F(CursorCellsTest, DistanceGraphInterpolatesByDistance)
+{
+    Graph->GraphType = 1;
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Distance = {0, 10, 20, 30, 40};
+    spec.Speed = {10, 20, 30, 40, 50};
+    Add(1, spec);
+    const TRunCursorCells c = Graph->CursorCells(1, 12.5);
+    EXPECT_EQ(c.Sample, 1);
+    EXPECT_DOUBLE_EQ(c.Percent, 25.0);
+    EXPECT_EQ(c.Speed, "22.50");
+}
+
+TEST_F(CursorCellsTest, DistanceAgainstTimeShowsTimeAndInterpolatedDistance)
+{
+    Graph->GraphType = 2;
+    AddFourHertz(1);
+    const TRunCursorCells c = Graph->CursorCells(1, 12.375);
+    ASSERT_FALSE(c.Outside);
+    EXPECT_EQ(c.Cursor, "12.37");
+    EXPECT_EQ(c.Speed, "148.50"); // distances 147 and 150, half way
+    EXPECT_EQ(c.Values[LatAccChannel], "4.950");
+    EXPECT_EQ(Graph->SpeedLabel().left(8), "Distance");
+    EXPECT_TRUE(Graph->CursorLabel().contains("Seconds"));
+}
+
+TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
+{
+    AddFourHertz(1);
+    TRunSpec spec;
+    spec.Rate = 10.0;
+    spec.Time = Times(200, 10.0);
+    spec.Speed = Seq(200, 0.0, 1.0);
+    Add(2, spec);
+    const TRunCursorCells c = Graph->CursorCells(2, 12.375);
+    EXPECT_EQ(c.Sample, 123);
+    EXPECT_EQ(c.Speed, "123.75");
+}
+
+// ---- Series building and smoothing ----
+
+TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
+{
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Channels[ChLatAcc] = {0.0, 0.0, 3.0, 0.0, 0.0};
+    PutRun(1, spec);
+    Model->StandardChannel.LatAcc.SetSmoothing(1);
+    Graph->BuildChannelInfos(1);
+    TRunData &run = Graph->AddRun(1);
+    const std::vector<double> &v = *run.Channels[LatAccChannel].ChannelValues;
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_DOUBLE_EQ(v[1], 1.0);
+    EXPECT_DOUBLE_EQ(v[2], 1.0);
+    EXPECT_DOUBLE_EQ(v[0], 0.0);
+    EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChLatAcc, 1, 2), 3.0);
+
+    // A new width is applied when the channel is shown again.
+    Graph->ChannelInfos[LatAccChannel].SetSmoothing(0);
+    Graph->ShowChannel(LatAccChannel, true);
+    EXPECT_DOUBLE_EQ((*run.Channels[LatAccChannel].ChannelValues)[2], 3.0);
+}
+
+TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)
+{
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Speed = {10, 10, 40, 10, 10};
+    Model->StandardChannel.Speed.SetSmoothing(1);
+    TRunData &run = Add(1, spec);
+    EXPECT_DOUBLE_EQ((*run.TraceY)[2], 20.0);
+    EXPECT_DOUBLE_EQ(run.MaxTraceX(), 0.4);
+
+    // A speed the file lacks plots as 0; a channel without data gets no series.
+    Model->StandardChannel.Speed.SetSmoothing(0);
+    TRunSpec sparse;
+    sparse.Time = Times(3, 10.0);
+    sparse.Speed = {5, NaN, 7};
+    sparse.Channels[ChLatAcc] = {NaN, 1, 2};
+    PutRun(1, sparse);
+    Graph->BuildChannelInfos(1);
+    Graph->ChannelInfos[LatAccChannel].Visible = true;
+    TRunData &again = Graph->AddRun(1);
+    EXPECT_DOUBLE_EQ((*again.TraceY)[1], 0.0);
+    EXPECT_FALSE(Graph->WantsSeries(LatAccChannel, 1));
+}
+
+TEST_F(GraphModelFixture, ChannelSettingsAreCappedAndKeptForTheNextOpening)
+{
+    TGraphChannelInfo ci;
+    ci.SetSmoothing(1500);
+    ci.SetAppliedSmoothing(2000);
+    EXPECT_EQ(ci.Smoothing, 999);
+    EXPECT_EQ(ci.AppliedSmoothing, 999);
+    ci.SetRunColour(5, 0x123456);
+    EXPECT_EQ(ci.GetRunColour(5), 0u);
+
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
+    Add(1, spec);
+    Graph->ShowChannel(LatAccChannel, true);
+    EXPECT_EQ(Model->StandardChannel.LatAcc.Visible, 1);
+    Graph->ShowChannel(LatAccChannel, false);
+    EXPECT_EQ(Model->StandardChannel.LatAcc.Visible, 0);
+}
+
+// ---- Channel descriptions ----
+
+TEST_F(GraphModelFixture, ChannelLabelsFollowTheTableTheEditionAndTheExtraChannels)
+{
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
+    spec.Channels[305] = {1, 2, 3, 4, 5};
+    spec.Channels[306] = {1, 2, 3, 4, 5};
+    Model->CANChannel(306)->SetName(QStringLiteral("Oil"));
+    Model->CANChannel(306)->SetUnits(QStringLiteral("degC"));
+    Model->StandardChannel.LatAcc.SetVisible(1);
+    Model->StandardChannel.Heading.SetVisible(1); // no samples in the run
+    Add(1, spec);
+
+    const TGraphChannelInfo &user5 = Graph->ChannelInfos[28];
+    EXPECT_EQ(user5.Name, "");
+    EXPECT_EQ(user5.Label(), " ()");
+    EXPECT_EQ(user5.AxisTitle, "CAN5 ()");
+    EXPECT_EQ(Graph->ChannelInfos[29].Label(), "Oil (degC)");
+    EXPECT_EQ(Graph->ChannelInfos[0].Label(), "Lateral Acceleration (g)");
+    EXPECT_EQ(Graph->ChannelInfos[14].Name, "DGPS");
+    EXPECT_EQ(Graph->ChannelInfos[15].Units, "");
+    EXPECT_EQ(Graph->ChannelInfos[19].Name, "Slip Angle");
+    EXPECT_TRUE(Graph->ChannelInfos[0].Visible);
+    EXPECT_FALSE(Graph->ChannelInfos[2].Visible);
+    EXPECT_EQ(Graph->ChannelInfos[0].GridRow, 4);
+
+    Graph->Edition = 1;
+    Graph->BuildChannelInfos(1);
+    EXPECT_EQ(Graph->ChannelInfos[19].Name, "Drift");
+}
+
+// ---- Axis stacking ----
+
+TEST_F(GraphModelFixture, HidingTheLastChannelOfAnAxisHidesItAndClosesTheStack)
+{
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    for (int id : {ChLatAcc, ChLongAcc, ChHeading, ChHeight})
+        spec.Channels[id] = {1, 2, 3, 4, 5};
+    Add(1, spec);
+    auto &ci = Graph->ChannelInfos;
+    // Channels 0 and 1 share axis 0 (left side, 30 %); axis 2 left at 10 %, axis 3 left at 50 %,
+    // axis 4 on the right at 10 %.
+    ci[1].AxisIndex = 0;
+    ci[0].AxisPositionPercent = 30;
+    ci[2].AxisPositionPercent = 10;
+    ci[3].AxisPositionPercent = 50;
+    ci[4].AxisOtherSide = true;
+    ci[4].AxisPositionPercent = 10;
+    ci[4].AxisIndex = 4;
+    Model->GraphModuleData.ChartMarginLeft = 20;
+    for (int ch : {0, 1, 2, 3, 4})
+        Graph->ShowChannel(ch, true);
+    ASSERT_TRUE(ci[0].AxisVisible);
+
+    EXPECT_FALSE(Graph->ShowChannel(1, false).Hidden); // channel 0 still on axis 0
+    EXPECT_TRUE(ci[0].AxisVisible);
+
+    const TAxisHidden hidden = Graph->ShowChannel(0, false);
+    EXPECT_TRUE(hidden.Hidden);
+    EXPECT_EQ(hidden.Axis, 0);
+    EXPECT_FALSE(ci[0].AxisVisible);
+    EXPECT_EQ(Model->GraphModuleData.ChartMarginLeft, 12);
+    EXPECT_DOUBLE_EQ(ci[2].AxisPositionPercent, 24); // inside the hidden one: moves out
+    EXPECT_DOUBLE_EQ(ci[3].AxisPositionPercent, 50); // outside it: stays
+    EXPECT_DOUBLE_EQ(ci[4].AxisPositionPercent, 10); // other side: stays
+
+    // The margin never drops below 3.
+    Model->GraphModuleData.ChartMarginLeft = 5;
+    Graph->ShowChannel(2, false);
+    EXPECT_EQ(Model->GraphModuleData.ChartMarginLeft, 3);
+}
+
+TEST_F(GraphModelFixture, AutomaticAndSymmetricAxesFollowTheData)
+{
+    TRunSpec spec;
+    spec.Time = Times(4, 10.0);
+    spec.Channels[ChLatAcc] = {-0.5, 0.2, 1.5, 0.0};
+    Add(1, spec);
+    TGraphChannelInfo &ci = Graph->ChannelInfos[LatAccChannel];
+    ci.AxisAutomatic = true;
+    Graph->ShowChannel(LatAccChannel, true);
+    EXPECT_DOUBLE_EQ(ci.AxisMinimum, -0.5);
+    EXPECT_DOUBLE_EQ(ci.AxisMaximum, 1.5);
+    ci.AxisSymmetric = true;
+    Graph->RescaleAxis(LatAccChannel, 1);
+    EXPECT_DOUBLE_EQ(ci.AxisMinimum, -1.5);
+    EXPECT_DOUBLE_EQ(ci.AxisMaximum, 1.5);
+}
+
+// ---- The map ----
+
+TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
+{
+    TSplitInfo &s = Model->SplitInfo;
+    s.RefLatitude = 3000.0;
+    s.RefLongitude = 60.0;
+    s.LongitudeScale = 0.5;
+    s.ReferenceSet = 1;
+    TRunSpec spec;
+    spec.Time = Times(5, 10.0);
+    spec.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0};
+    spec.Channels[ChLongitude] = {0.0, 59.0, 59.5, 360.0, 58.0};
+    Model->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    TRunData &run = Add(1, spec);
+
+    const TTrack &t = run.MapTrack;
+    ASSERT_EQ(t.X.size(), 5u);
+    EXPECT_DOUBLE_EQ(t.X[0], 0.0); // dropout before any fix: the reference point
+    EXPECT_DOUBLE_EQ(t.Y[0], 0.0);
+    EXPECT_DOUBLE_EQ(t.Y[1], 6079.0); // one minute north, in feet
+    EXPECT_DOUBLE_EQ(t.X[1], 0.5 * 6079.0);
+    EXPECT_DOUBLE_EQ(t.X[2], t.X[1]); // dropout: drawn at the previous position
+    EXPECT_DOUBLE_EQ(t.Y[2], t.Y[1]);
+    EXPECT_DOUBLE_EQ(t.X[3], t.X[2]); // 150 scaled minutes away: drawn at the previous x
+    EXPECT_DOUBLE_EQ(t.X[4], 1.0 * 6079.0);
+    // The loaded run keeps its own values for a later save.
+    EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChLatitude, 1, 0), 0.0);
+    EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChLatitude, 1, 2), 0.0);
+
+    Model->UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
+    EXPECT_DOUBLE_EQ(Graph->Project(3001.0, 60.0).second, 1853.0);
+}
+
+TEST(FitSquareTest, WidensTheShorterRangeAboutItsCentre)
+{
+    struct Case {
+        TRange X, Y, WantX, WantY;
+    };
+    const Case cases[] = {
+        {{0, 100}, {0, 40}, {0, 100}, {-30, 70}},
+        {{10, 30}, {0, 100}, {-30, 70}, {0, 100}},
+        {{-5, 5}, {0, 10}, {-5, 5}, {0, 10}},
+    };
+    for (const Case &c : cases) {
+        TRange x = c.X, y = c.Y;
+        FitSquare(x, y);
+        EXPECT_DOUBLE_EQ(x.Min, c.WantX.Min);
+        EXPECT_DOUBLE_EQ(x.Max, c.WantX.Max);
+        EXPECT_DOUBLE_EQ(y.Min, c.WantY.Min);
+        EXPECT_DOUBLE_EQ(y.Max, c.WantY.Max);
+    }
+}
+
+// ---- Texts ----
+
+TEST_F(GraphModelFixture, RunTimeIsRoundedToHundredthsBeforeItIsSplit)
+{
+    const struct {
+        double Seconds;
+        const char *Text;
+    } cases[] = {
+        {599.0, "9 Minute 59.00 Seconds"},
+        {600.0, "10 Minutes 0.00 Seconds"},
+        {754.25, "12 Minutes 34.25 Seconds"},
+        {61.0625, "1 Minute 1.06 Seconds"},
+        {59.996, "1 Minute 0.00 Seconds"}, // never "0 Minute 60.00"
+        {0.0, "0 Minute 0.00 Seconds"},
+    };
+    for (const auto &c : cases) {
+        TRunSpec spec;
+        spec.Time = {0.0, c.Seconds};
+        PutRun(2, spec);
+        EXPECT_EQ(Graph->RunTimeText(2), c.Text) << c.Seconds;
+    }
+}
+
+TEST(SoundNoteTest, NameAndTheLowerCaseExtension)
+{
+    EXPECT_EQ(SoundNoteName(QStringLiteral("/runs/Test.kvo"), 123456.7),
+              "/runs/Test_123456.70.WAV");
+    EXPECT_EQ(SoundNoteName(QStringLiteral("/runs/Test.kvo"), 10203.4),
+              "/runs/Test_010203.40.WAV");
+
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Run.kvo"));
+    bool exists = true;
+    EXPECT_EQ(FindSoundNote(data, 10.0, &exists), dir.filePath("Run_000010.00.WAV"));
+    EXPECT_FALSE(exists);
+
+    QFile lower(dir.filePath("Run_000010.00.wav"));
+    ASSERT_TRUE(lower.open(QIODevice::WriteOnly));
+    lower.close();
+    EXPECT_EQ(FindSoundNote(data, 10.0, &exists), lower.fileName());
+    EXPECT_TRUE(exists);
+
+    QFile upper(dir.filePath("Run_000010.00.WAV"));
+    ASSERT_TRUE(upper.open(QIODevice::WriteOnly));
+    upper.close();
+    EXPECT_EQ(FindSoundNote(data, 10.0, &exists), upper.fileName());
+    // Case matters: another spelling is not the note.
+    EXPECT_EQ(FindSoundNote(dir.filePath("run.kvo"), 10.0, &exists),
+              dir.filePath("run_000010.00.WAV"));
+    EXPECT_FALSE(exists);
+}
+
+TEST_F(GraphModelFixture, SoundNoteMarkersSitOnTheSpeedTrace)
+{
+    QTemporaryDir dir;
+    TRunSpec spec;
+    spec.Path = dir.filePath("Run.kvo");
+    spec.Time = Times(4, 10.0);
+    spec.Speed = {10, 20, 30, 40};
+    spec.Channels[ChSoundNote] = {0, 1, 0, 1};
+    spec.Channels[ChTime] = {100000.0, 100000.1, 100000.2, 100000.3};
+    QFile note(dir.filePath("Run_100000.10.WAV"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    TRunData &run = Add(1, spec);
+    ASSERT_EQ(run.SoundNotes.size(), 2u);
+    EXPECT_EQ(run.SoundNotes[0].Sample, 1);
+    EXPECT_DOUBLE_EQ(run.SoundNotes[0].Y, 20.0);
+    EXPECT_TRUE(run.SoundNotes[0].Exists);
+    EXPECT_FALSE(run.SoundNotes[1].Exists);
+}
