@@ -11,6 +11,7 @@
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
+#include "graph/ui/GraphMenu.h"
 #include "link/CommandLayer.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
@@ -119,6 +120,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallGraphModule(FServices, *FMain);
     }
 
     void CreateCOMBufferWarning() override {}

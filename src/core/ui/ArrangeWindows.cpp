@@ -41,12 +41,13 @@ QString ArrangeText(const char *id)
     return Tr("TArrangeWindows", id);
 }
 
-// The program's windows a user would arrange: visible, top-level, not a menu or tooltip.
+// The program's windows a user would arrange: visible, top-level, not a menu or tooltip. Tool
+// windows that this tool hides while it works (the graph's) say so and are counted all the same.
 QList<QWidget *> ProgramWindows(const QWidget *except, QWidget *main)
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == except || !w->isVisible())
+        if (w == except || (!w->isVisible() && !w->property("arrangeWhenHidden").toBool()))
             continue;
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen ||

@@ -226,14 +226,19 @@ bool TFileRoutinesWindow::OperationRunning()
 TFileRoutinesWindow::TRunning::TRunning(TFileRoutinesWindow &window)
     : FShell(window.Shell()), FShellWidget(FShell ? FShell->MainWidget() : nullptr)
 {
-    if (RunningDepth++ == 0 && FShellWidget)
+    if (RunningDepth++ == 0 && FShellWidget) {
         FShell->SetFileCommandsEnabled(false);
+        // The graph's windows would draw runs that are being replaced.
+        FShell->BlockToolWindows(true, false);
+    }
 }
 
 TFileRoutinesWindow::TRunning::~TRunning()
 {
-    if (--RunningDepth == 0 && FShellWidget)
+    if (--RunningDepth == 0 && FShellWidget) {
         FShell->SetFileCommandsEnabled(true);
+        FShell->BlockToolWindows(false, false);
+    }
 }
 
 TFileRoutinesWindow *TFileRoutinesWindow::Ensure(TShell &shell, TGraphSeams &graph)

@@ -635,7 +635,10 @@ void TMain::LinkActiveWindowNavigator()
     if (!GlobalVariables)
         return;
     // The tool windows that would come first (lap timing, the deviation set-up, the report
-    // generator, the graph, the live windows) link their own menus when they are activated.
+    // generator, the live windows) link their own menus when they are activated; the graph
+    // links its menu when one of its windows is the active one.
+    if (FServices.Graph.Menu && FServices.Graph.Menu->LinkNavigatorIfActive())
+        return;
     LinkNavigatorMenu(nullptr);
     if (isVisible())
         activateWindow();

@@ -1,0 +1,534 @@
+#include "graph/ui/GraphChart.h"
+
+#include "graph/model/ChartNavigation.h"
+#include "graph/model/GraphModel.h"
+#include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphWindows.h"
+#include "platform/Notifier.h"
+#include "platform/chart/CursorLayer.h"
+#include "platform/chart/LodGraph.h"
+#include "platform/chart/LodSeries.h"
+#include "platform/widgets/Shell.h"
+#include "graph/ui/GraphCircuit.h"
+#include <QMenu>
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// An x array the level-of-detail series can take: never decreasing, no NaN.
+TLodSeries::TSharedX MonotonicX(const TRunData &run, const TValues &x)
+{
+    if (!x)
+        return TLodSeries::ShareX({});
+    bool ok = true;
+    for (size_t i = 0; i < x->size() && ok; ++i)
+        ok = !std::isnan((*x)[i]) && (i == 0 || (*x)[i] >= (*x)[i - 1]);
+    if (ok)
+        return x;
+    std::vector<double> m(*x);
+    double last = 0.0;
+    for (double &v : m) {
+        if (std::isnan(v) || v < last)
+            v = last;
+        last = v;
+    }
+    Q_UNUSED(run);
+    return TLodSeries::ShareX(std::move(m));
+}
+
+const QColor CursorColour(0x80, 0, 0); // maroon
+} // namespace
+
+TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent)
+    : QWidget(parent, Qt::Tool), FMenu(menu)
+{
+    setObjectName(QStringLiteral("GraphChart"));
+    setWindowTitle(GraphText("IDS_GRAPHCAPTION"));
+    setProperty(ArrangeWhenHiddenProperty, true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Chart1 = new QCustomPlot(this);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    layout->addWidget(Chart1);
+    Chart1->setBackground(Qt::white);
+    Chart1->setNoAntialiasingOnDrag(true);
+    Chart1->setInteractions(QCP::iSelectPlottables);
+    Chart1->setSelectionRectMode(QCP::srmZoom);
+    Chart1->axisRect()->setRangeZoom(Qt::Horizontal);
+    Chart1->axisRect()->setRangeDrag(Qt::Horizontal);
+    Chart1->selectionRect()->setPen(QPen(Qt::blue));
+    Chart1->xAxis2->setVisible(false);
+    Chart1->yAxis2->setVisible(false);
+    Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
+    Chart1->installEventFilter(this);
+    Chart1->setFocusPolicy(Qt::StrongFocus);
+
+    FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
+    CursorTool = new QCPItemStraightLine(Chart1);
+    QPen pen(CursorColour);
+    pen.setStyle(Qt::DashDotLine);
+    CursorTool->setPen(pen);
+    CursorTool->setSelectable(false);
+    FCursorLayer->Adopt(*CursorTool);
+    PlaceCursorLine();
+
+    connect(Chart1, &QCustomPlot::plottableClick, this,
+            [this](QCPAbstractPlottable *p, int index, QMouseEvent *) {
+                if (auto *g = qobject_cast<QCPGraph *>(p))
+                    NoteClicked(g, index);
+            });
+    // A zoom by the mouse never goes below 0 and keeps the cursor in view.
+    connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange &r) {
+                if (r.lower < 0)
+                    Chart1->xAxis->setRange(0, r.size());
+            });
+
+    PlaceGraphWindow(*this, FMenu, TGraphMenu::ChartPlacement, ChartDefaultGeometry);
+}
+
+TGraphChart::~TGraphChart()
+{
+    if (MediaPlayer1)
+        MediaPlayer1->stop();
+}
+
+void TGraphChart::PlaceCursorLine()
+{
+    CursorTool->point1->setCoords(FCursorX, 0);
+    CursorTool->point2->setCoords(FCursorX, 1);
+}
+
+QCPAxis *TGraphChart::CustomAxis(int axisIndex)
+{
+    if (axisIndex < 0 || axisIndex >= GraphChannelCount)
+        return Chart1->yAxis;
+    QCPAxis *&axis = FAxes[static_cast<size_t>(axisIndex)];
+    if (!axis) {
+        const TGraphChannelInfo &ci = FMenu.Graph().ChannelInfos[static_cast<size_t>(axisIndex)];
+        axis = Chart1->axisRect()->addAxis(ci.AxisOtherSide ? QCPAxis::atRight : QCPAxis::atLeft);
+        axis->grid()->setVisible(false);
+        axis->setVisible(false);
+    }
+    return axis;
+}
+
+void TGraphChart::ApplyAxes()
+{
+    TGraphModel &g = FMenu.Graph();
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(i)];
+        bool used = false;
+        for (int r = 1; r <= GraphRunCount && !used; ++r)
+            for (int j = 0; j < GraphChannelCount && !used; ++j)
+                used = FRuns[static_cast<size_t>(r)].Channels[static_cast<size_t>(j)] &&
+                       g.ChannelInfos[static_cast<size_t>(j)].AxisIndex == i;
+        if (!used && !FAxes[static_cast<size_t>(i)])
+            continue;
+        QCPAxis *axis = CustomAxis(i);
+        axis->setVisible(used && ci.AxisVisible);
+        axis->setLabel(ci.AxisTitle);
+        double lo = ci.AxisMinimum, hi = ci.AxisMaximum;
+        if (!(hi > lo))
+            hi = lo + 1.0;
+        axis->setRange(lo, hi);
+        const QColor colour = ColourOf(ci.GetRunColour(1));
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->setLabelColor(colour);
+        axis->setTickLabelColor(colour);
+    }
+}
+
+void TGraphChart::RemoveRun(int slot)
+{
+    if (slot < 1 || slot > GraphRunCount)
+        return;
+    TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
+    delete rg.Speed;
+    for (TLodGraph *&c : rg.Channels) {
+        delete c;
+        c = nullptr;
+    }
+    if (rg.NotesFound)
+        Chart1->removeGraph(rg.NotesFound);
+    if (rg.NotesMissing)
+        Chart1->removeGraph(rg.NotesMissing);
+    rg = TRunGraphs{};
+}
+
+void TGraphChart::RebuildRun(int slot)
+{
+    RemoveRun(slot);
+    TGraphModel &g = FMenu.Graph();
+    const TRunData *run = g.Run(slot);
+    if (!run)
+        return;
+    TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
+    const TLodSeries::TSharedX x = MonotonicX(*run, run->TraceX);
+    rg.Speed = new TLodGraph(Chart1->xAxis, Chart1->yAxis, this);
+    rg.Speed->SetSeries(std::make_shared<const TLodSeries>(
+        x, std::span<const double>(run->TraceY->data(), run->TraceY->size())));
+    rg.Speed->Graph()->setPen(QPen(ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
+    rg.Speed->Graph()->setVisible(g.SpeedVisible);
+    rg.Speed->Graph()->setSelectable(QCP::stNone);
+
+    // Sound notes: green when the recording is there, red when not.
+    for (bool found : {true, false}) {
+        QCPGraph *notes = Chart1->addGraph(Chart1->xAxis, Chart1->yAxis);
+        notes->setLineStyle(QCPGraph::lsNone);
+        notes->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
+                                               found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0),
+                                               found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0), 10));
+        notes->setSelectable(QCP::stSingleData);
+        notes->setProperty("slot", slot);
+        notes->setProperty("found", found);
+        QVector<double> nx, ny;
+        for (const TSoundNote &n : run->SoundNotes)
+            if (n.Exists == found) {
+                nx << n.X;
+                ny << n.Y;
+            }
+        notes->setData(nx, ny, true);
+        notes->setVisible(g.SpeedVisible);
+        (found ? rg.NotesFound : rg.NotesMissing) = notes;
+    }
+    for (int i = 0; i < GraphChannelCount; ++i)
+        if (g.WantsSeries(i, slot)) {
+            const TValues y = g.SeriesY(i, slot);
+            const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(i)];
+            auto *lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
+            lod->SetSeries(std::make_shared<const TLodSeries>(
+                x, std::span<const double>(y->data(), y->size())));
+            lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(slot))));
+            lod->Graph()->setSelectable(QCP::stNone);
+            rg.Channels[static_cast<size_t>(i)] = lod;
+            if (ci.AxisIndex >= 0)
+                g.ChannelInfos[static_cast<size_t>(ci.AxisIndex)].AxisVisible = true;
+        }
+    ApplyAxes();
+}
+
+void TGraphChart::RefreshChannel(int channel)
+{
+    TGraphModel &g = FMenu.Graph();
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        const TRunData *run = g.Run(r);
+        TLodGraph *&lod = FRuns[static_cast<size_t>(r)].Channels[static_cast<size_t>(channel)];
+        delete lod;
+        lod = nullptr;
+        if (!run || !g.WantsSeries(channel, r))
+            continue;
+        const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(channel)];
+        const TValues y = g.SeriesY(channel, r);
+        lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
+        lod->SetSeries(std::make_shared<const TLodSeries>(
+            MonotonicX(*run, run->TraceX), std::span<const double>(y->data(), y->size())));
+        lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
+        lod->Graph()->setSelectable(QCP::stNone);
+    }
+    ApplyAxes();
+    Chart1->replot();
+}
+
+void TGraphChart::RefreshSpeed()
+{
+    const bool on = FMenu.Graph().SpeedVisible;
+    for (TRunGraphs &rg : FRuns) {
+        if (rg.Speed)
+            rg.Speed->Graph()->setVisible(on);
+        if (rg.NotesFound)
+            rg.NotesFound->setVisible(on);
+        if (rg.NotesMissing)
+            rg.NotesMissing->setVisible(on);
+    }
+    Chart1->replot();
+}
+
+void TGraphChart::SetAxisTitles()
+{
+    const TGraphModel &g = FMenu.Graph();
+    QString distance, speed;
+    DistanceUnitName(distance);
+    SpeedUnitName(speed);
+    Chart1->yAxis->setLabel(g.GraphType == 2 ? distance : speed);
+    Chart1->xAxis->setLabel(g.GraphType == 1 ? distance : GraphText("IDS_SECONDS"));
+}
+
+void TGraphChart::Replot()
+{
+    TGraphModel &g = FMenu.Graph();
+    if (g.HasRun(1)) {
+        double maxX = 0.0;
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (const TRunData *run = g.Run(r))
+                maxX = std::max(maxX, run->MaxTraceX());
+        double m = std::max(g.Run(1)->MaxTraceY(), g.Settings.ChartAxis.Maximum);
+        for (int r = 2; r <= GraphRunCount; ++r)
+            if (const TRunData *run = g.Run(r))
+                m = std::max(m, run->MaxTraceY());
+        m = std::max(m, 30.0);
+        if (g.SpeedAxis.Automatic) {
+            g.SpeedAxis.Minimum = 0.0;
+            g.SpeedAxis.Maximum = m;
+        }
+        SetBottomRange(0.0, maxX);
+    } else {
+        if (g.SpeedAxis.Automatic) {
+            g.SpeedAxis.Minimum = 0.0;
+            g.SpeedAxis.Maximum = 30.0;
+        }
+        SetBottomRange(0.0, 0.0);
+    }
+    Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
+    ApplyAxes();
+    Chart1->replot();
+}
+
+void TGraphChart::SetBottomRange(double lo, double hi)
+{
+    Chart1->xAxis->setRange(lo, hi);
+    KeepCursorInside();
+}
+
+void TGraphChart::KeepCursorInside()
+{
+    const QCPRange r = Chart1->xAxis->range();
+    const double x = ChartNavigation::Clamp(FCursorX, {r.lower, r.upper});
+    if (x != FCursorX) {
+        FCursorX = x;
+        PlaceCursorLine();
+    }
+}
+
+void TGraphChart::UndoZoom()
+{
+    TGraphModel &g = FMenu.Graph();
+    double maxX = 0.0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (const TRunData *run = g.Run(r))
+            maxX = std::max(maxX, run->MaxTraceX());
+    Chart1->xAxis->setRange(0.0, maxX);
+    Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
+    KeepCursorInside();
+    Chart1->replot();
+    if (GraphCircuitOf(FMenu))
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (g.HasRun(r))
+                GraphCircuitOf(FMenu)->DrawTrack(r);
+}
+
+void TGraphChart::MoveCursor(double x)
+{
+    const QCPRange r = Chart1->xAxis->range();
+    FCursorX = ChartNavigation::Clamp(x, {r.lower, r.upper});
+    PlaceCursorLine();
+    FCursorLayer->Replot();
+    FMenu.ShowCursorValues();
+}
+
+double TGraphChart::PixelToX(double px) const
+{
+    return Chart1->xAxis->pixelToCoord(px);
+}
+
+void TGraphChart::Zoom(bool in, bool shift)
+{
+    const QCPRange r = Chart1->xAxis->range();
+    const TRange range{r.lower, r.upper};
+    if (in) {
+        const TRange z = ChartNavigation::ZoomIn(range, shift);
+        Chart1->xAxis->setRange(z.Min, z.Max);
+        FCursorX = (z.Min + z.Max) / 2;
+        PlaceCursorLine();
+        Chart1->replot();
+        FMenu.ShowCursorValues();
+        return;
+    }
+    if (const std::optional<TRange> z = ChartNavigation::ZoomOut(range, shift)) {
+        Chart1->xAxis->setRange(z->Min, z->Max);
+        KeepCursorInside();
+        Chart1->replot();
+    } else {
+        UndoZoom();
+    }
+    FMenu.ShowCursorValues();
+}
+
+bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    TGraphModel &g = FMenu.Graph();
+    const TGraphData &k = g.Data;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    if (key == Qt::Key_F4 && (ctrl || alt)) {
+        QMetaObject::invokeMethod(&FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
+        return true;
+    }
+    const QCPRange r = Chart1->xAxis->range();
+    if (key == k.CursorStartKey) {
+        MoveCursor(r.lower);
+    } else if (key == k.CursorEndKey) {
+        MoveCursor(r.upper);
+    } else if ((key == k.CursorLeftKey || key == k.CursorRightKey) && ctrl) {
+        const TRange s =
+            ChartNavigation::Scroll({r.lower, r.upper}, key == k.CursorLeftKey ? -1 : 1, shift);
+        Chart1->xAxis->setRange(s.Min, s.Max);
+        KeepCursorInside();
+        Chart1->replot();
+        FMenu.ShowCursorValues();
+    } else if ((key == k.CursorLeftKey || key == k.CursorRightKey) && alt) {
+        const TRunData *run = g.Run(1);
+        if (!run || run->SampleCount <= 0)
+            return true;
+        const int b = g.SampleIndexAt(1, FCursorX);
+        int next;
+        if (key == k.CursorRightKey)
+            next = ChartNavigation::StepSample(b, 1, shift, run->SampleCount);
+        else {
+            // Between two samples the previous one is the lower of them.
+            const bool onSample = b >= 0 && b < run->SampleCount && g.TraceXAt(1, b) == FCursorX;
+            next = onSample ? ChartNavigation::StepSample(b, -1, shift, run->SampleCount)
+                            : ChartNavigation::StepSample(b + 1, -1, shift, run->SampleCount);
+        }
+        MoveCursor(g.TraceXAt(1, next));
+    } else if (key == k.CursorLeftKey || key == k.CursorRightKey) {
+        const double px = Chart1->xAxis->coordToPixel(FCursorX) +
+                          (key == k.CursorLeftKey ? -1 : 1) * (shift ? 10 : 1);
+        MoveCursor(PixelToX(px));
+    } else if (key == k.ZoomInKey) {
+        Zoom(true, shift);
+    } else if (key == k.ZoomOutKey) {
+        Zoom(false, shift);
+    } else if (key == k.ZoomResetKey) {
+        UndoZoom();
+        FMenu.ShowCursorValues();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TGraphChart::keyPressEvent(QKeyEvent *event)
+{
+    if (!HandleKey(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
+
+bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Chart1) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *e = static_cast<QKeyEvent *>(event);
+            if (HandleKey(e->key(), e->modifiers()))
+                return true;
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            FPressAt = e->position().toPoint();
+            FMenu.Graph().Data.MouseDownX = e->position().x();
+            FMenu.Graph().Data.MouseDownY = e->position().y();
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            const QPoint at = e->position().toPoint();
+            // A click, not a zoom drag, moves the cursor.
+            if (e->button() == Qt::LeftButton && std::abs(at.x() - FPressAt.x()) <= 24 &&
+                std::abs(at.y() - FPressAt.y()) <= 24)
+                MoveCursor(PixelToX(at.x()));
+            break;
+        }
+        case QEvent::Wheel: {
+            auto *e = static_cast<QWheelEvent *>(event);
+            Zoom(e->angleDelta().y() > 0, e->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGraphChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FMenu.WindowActivated(this);
+    QWidget::changeEvent(event);
+}
+
+void TGraphChart::closeEvent(QCloseEvent *event)
+{
+    // The window goes with the module only.
+    event->ignore();
+}
+
+void TGraphChart::NoteClicked(QCPGraph *graph, int dataIndex)
+{
+    const int slot = graph->property("slot").toInt();
+    if (slot < 1 || graph->property("found").isNull())
+        return;
+    const bool found = graph->property("found").toBool();
+    const TRunData *run = FMenu.Graph().Run(slot);
+    if (!run)
+        return;
+    int seen = -1;
+    for (int i = 0; i < static_cast<int>(run->SoundNotes.size()); ++i)
+        if (run->SoundNotes[static_cast<size_t>(i)].Exists == found && ++seen == dataIndex) {
+            PlaySoundNote(slot, i);
+            return;
+        }
+}
+
+void TGraphChart::PlaySoundNote(int slot, int noteIndex)
+{
+    const TRunData *run = FMenu.Graph().Run(slot);
+    if (!run || noteIndex < 0 || noteIndex >= static_cast<int>(run->SoundNotes.size()))
+        return;
+    if (MediaPlayer1 && SoundPlaying) {
+        MediaPlayer1->stop();
+        SoundPlaying = false;
+    }
+    const QString name = run->SoundNotes[static_cast<size_t>(noteIndex)].FileName;
+    if (!QFileInfo::exists(name)) {
+        Notifier().ShowError(GraphText("IDS_CANNOTFINDFILE") + name);
+        return;
+    }
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        Notifier().ShowError(GraphText("IDS_NOAUDIODEVICE"));
+        return;
+    }
+    if (!MediaPlayer1) {
+        MediaPlayer1 = new QMediaPlayer(this);
+        FAudio = new QAudioOutput(this);
+        MediaPlayer1->setAudioOutput(FAudio);
+        connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString &text) {
+                    SoundPlaying = false;
+                    Notifier().ShowError(GraphText("IDS_SOUNDNOTEFAILED") + text);
+                });
+    }
+    MediaPlayer1->setSource(QUrl::fromLocalFile(name));
+    SoundPlaying = true;
+    MediaPlayer1->play();
+}

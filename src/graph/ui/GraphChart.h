@@ -1,0 +1,84 @@
+#pragma once
+// TGraphChart ("Graph"): every run's speed trace and visible channels on stacked axes, fed
+// through the level-of-detail layer, and the module's cursor, a vertical line on its own
+// buffered layer so a cursor step repaints only that layer. Keys and the mouse zoom, scroll and
+// step the cursor; the controller hears of every cursor move. Sound-note markers play their
+// recordings.
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class QCPAxis;
+class QCPGraph;
+class QCPItemStraightLine;
+class QCustomPlot;
+class QMediaPlayer;
+class QAudioOutput;
+class TCursorLayer;
+class TGraphMenu;
+class TLodGraph;
+
+class TGraphChart : public QWidget
+{
+    Q_OBJECT
+public:
+    TGraphChart(TGraphMenu &menu, QWidget *parent = nullptr);
+    ~TGraphChart() override;
+
+    QCustomPlot *Plot() const { return Chart1; }
+    double CursorX() const { return FCursorX; }
+    // Moves the cursor (kept inside the bottom axis) and refreshes grid and map.
+    void MoveCursor(double x);
+    void Replot();
+    void SetAxisTitles();
+    void UndoZoom();
+    // Builds or rebuilds everything the run shows; removes it when the run is gone.
+    void RebuildRun(int slot);
+    void RemoveRun(int slot);
+    // Builds, refreshes or removes the channel's series on every run.
+    void RefreshChannel(int channel);
+    void RefreshSpeed();
+    // Plays a run's sound note; a missing file or no audio output is reported.
+    void PlaySoundNote(int slot, int noteIndex);
+    // The custom axis of a graph channel, made on first use; null for -1.
+    QCPAxis *CustomAxis(int axisIndex);
+    // Applies the settings of the custom axes (visible, range, title) to the plot.
+    void ApplyAxes();
+    // Keys as the window handles them (also for the plot).
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct TRunGraphs {
+        TLodGraph *Speed = nullptr;
+        QCPGraph *NotesFound = nullptr;
+        QCPGraph *NotesMissing = nullptr;
+        std::array<TLodGraph *, 56> Channels{};
+    };
+    void SetBottomRange(double lo, double hi);
+    void KeepCursorInside();
+    void PlaceCursorLine();
+    void Zoom(bool in, bool shift);
+    void NoteClicked(QCPGraph *graph, int dataIndex);
+    double PixelToX(double px) const;
+
+    TGraphMenu &FMenu;
+    QCustomPlot *Chart1 = nullptr;
+    QCPItemStraightLine *CursorTool = nullptr;
+    std::unique_ptr<TCursorLayer> FCursorLayer;
+    std::array<QCPAxis *, 56> FAxes{};
+    std::array<TRunGraphs, 5> FRuns;
+    double FCursorX = 0.0;
+    QPoint FPressAt;
+    QMediaPlayer *MediaPlayer1 = nullptr;
+    QAudioOutput *FAudio = nullptr;
+    bool SoundPlaying = false;
+};

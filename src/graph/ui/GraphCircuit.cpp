@@ -1,0 +1,358 @@
+#include "graph/ui/GraphCircuit.h"
+
+#include "graph/model/ChartNavigation.h"
+#include "graph/model/GraphModel.h"
+#include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphWindows.h"
+#include "platform/chart/CursorLayer.h"
+#include "platform/chart/PathDecimator.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The map cursor styles in the order of the style dialog's list.
+QCPScatterStyle::ScatterShape CursorShape(int style)
+{
+    switch (style) {
+    case 0:
+        return QCPScatterStyle::ssSquare;
+    case 1:
+        return QCPScatterStyle::ssCircle;
+    case 2:
+        return QCPScatterStyle::ssTriangle;
+    case 3:
+        return QCPScatterStyle::ssTriangleInverted;
+    case 4:
+        return QCPScatterStyle::ssPlus;
+    case 5:
+        return QCPScatterStyle::ssCross;
+    case 6:
+        return QCPScatterStyle::ssStar;
+    case 7:
+        return QCPScatterStyle::ssDiamond;
+    case 8:
+        return QCPScatterStyle::ssDot;
+    default:
+        return QCPScatterStyle::ssNone;
+    }
+}
+
+const TTrack *TrackOf(const TGraphModel &g, int slot)
+{
+    if (slot == CircuitOverlaySlot)
+        return g.CircuitOverlay ? &*g.CircuitOverlay : nullptr;
+    const TRunData *run = g.Run(slot);
+    return run ? &run->MapTrack : nullptr;
+}
+} // namespace
+
+TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
+    : QWidget(parent, Qt::Tool), FMenu(menu)
+{
+    setObjectName(QStringLiteral("GraphCircuit"));
+    setWindowTitle(GraphText("IDS_CIRCUITCAPTION"));
+    setProperty(ArrangeWhenHiddenProperty, true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Chart1 = new QCustomPlot(this);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    layout->addWidget(Chart1);
+    Chart1->setBackground(Qt::white);
+    Chart1->setSelectionRectMode(QCP::srmZoom);
+    Chart1->selectionRect()->setPen(QPen(Qt::blue));
+    Chart1->setFocusPolicy(Qt::StrongFocus);
+    Chart1->installEventFilter(this);
+    Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
+    Series1 = Chart1->addGraph();
+    Series1->setLineStyle(QCPGraph::lsNone);
+    FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
+    // The tracks are thinned to the pixels of the view they are shown in.
+    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] { Refeed(); });
+    connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange &) {
+                if (!FRefeeding)
+                    FitAxes(false);
+            });
+    PlaceGraphWindow(*this, FMenu, TGraphMenu::CircuitPlacement, CircuitDefaultGeometry);
+}
+
+TGraphCircuit::~TGraphCircuit() = default;
+
+void TGraphCircuit::Refeed()
+{
+    const TGraphModel &g = FMenu.Graph();
+    const TPathDecimator decimator = TPathDecimator::ForAxes(*Chart1->xAxis, *Chart1->yAxis);
+    for (int slot = 1; slot <= CircuitOverlaySlot; ++slot) {
+        QCPCurve *curve = FTracks[static_cast<size_t>(slot)];
+        const TTrack *track = TrackOf(g, slot);
+        if (!curve || !track)
+            continue;
+        QVector<QCPCurveData> points;
+        decimator.Decimate(track->X, track->Y, points);
+        curve->data()->set(points, true);
+    }
+}
+
+void TGraphCircuit::StyleCursor(int slot)
+{
+    const TGraphModel &g = FMenu.Graph();
+    QCPGraph *&cursor = FCursors[static_cast<size_t>(slot)];
+    if (!cursor) {
+        cursor = Chart1->addGraph();
+        cursor->setLineStyle(QCPGraph::lsNone);
+        FCursorLayer->Adopt(*cursor);
+    }
+    const QColor colour = ColourOf(g.CursorColours[static_cast<size_t>(slot)]);
+    cursor->setScatterStyle(QCPScatterStyle(CursorShape(g.CursorStyles[static_cast<size_t>(slot)]),
+                                            colour, colour, 10));
+}
+
+void TGraphCircuit::DrawTrack(int slot)
+{
+    const TGraphModel &g = FMenu.Graph();
+    if (slot < 1 || slot > CircuitOverlaySlot || !TrackOf(g, slot))
+        return;
+    QCPCurve *&curve = FTracks[static_cast<size_t>(slot)];
+    if (!curve)
+        curve = new QCPCurve(Chart1->xAxis, Chart1->yAxis);
+    curve->setPen(QPen(slot == CircuitOverlaySlot ? QColor(Qt::black)
+                                                  : ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
+    curve->setVisible(slot == CircuitOverlaySlot || g.SpeedVisible);
+    if (slot != CircuitOverlaySlot)
+        StyleCursor(slot);
+    FitAxes(true);
+}
+
+void TGraphCircuit::RemoveTrack(int slot)
+{
+    if (slot < 1 || slot > CircuitOverlaySlot)
+        return;
+    if (QCPCurve *&curve = FTracks[static_cast<size_t>(slot)]) {
+        Chart1->removePlottable(curve);
+        curve = nullptr;
+    }
+    if (slot <= GraphRunCount)
+        if (QCPGraph *&cursor = FCursors[static_cast<size_t>(slot)]) {
+            Chart1->removeGraph(cursor);
+            cursor = nullptr;
+        }
+    FitAxes(true);
+}
+
+void TGraphCircuit::FitAxes(bool fromTracks)
+{
+    const TGraphModel &g = FMenu.Graph();
+    TRange x{Chart1->xAxis->range().lower, Chart1->xAxis->range().upper};
+    TRange y{Chart1->yAxis->range().lower, Chart1->yAxis->range().upper};
+    if (fromTracks) {
+        if (!g.HasRun(1))
+            return;
+        bool any = false;
+        for (int r = 1; r <= GraphRunCount; ++r) {
+            const TRunData *run = g.Run(r);
+            if (!run || run->MapTrack.X.empty())
+                continue;
+            const auto [xl, xh] = std::minmax_element(run->MapTrack.X.begin(), run->MapTrack.X.end());
+            const auto [yl, yh] = std::minmax_element(run->MapTrack.Y.begin(), run->MapTrack.Y.end());
+            if (!any) {
+                x = {*xl, *xh};
+                y = {*yl, *yh};
+                any = true;
+            } else {
+                x = {std::min(x.Min, *xl), std::max(x.Max, *xh)};
+                y = {std::min(y.Min, *yl), std::max(y.Max, *yh)};
+            }
+        }
+        if (!any)
+            return;
+    }
+    FitSquare(x, y);
+    if (!(x.Span() > 0)) {
+        x = {x.Min - 1, x.Max + 1};
+        y = {y.Min - 1, y.Max + 1};
+    }
+    FRefeeding = true;
+    Chart1->xAxis->setRange(x.Min, x.Max);
+    Chart1->yAxis->setRange(y.Min, y.Max);
+    // One scale in both directions, whatever the window's shape.
+    if (Chart1->axisRect()->width() > 0 && Chart1->axisRect()->height() > 0)
+        Chart1->yAxis->setScaleRatio(Chart1->xAxis, 1.0);
+    FRefeeding = false;
+    Chart1->replot();
+}
+
+void TGraphCircuit::DrawGates()
+{
+    const TGraphModel &g = FMenu.Graph();
+    const TSplitInfo &s = g.Model.SplitInfo;
+    QVector<double> xs, ys;
+    Series1->data()->clear();
+    if (s.ReferenceSet) {
+        // One marker graph per colour keeps the plot's own styling.
+        struct TGate {
+            const TSplitRecord *Line;
+            QColor Colour;
+        };
+        std::vector<TGate> gates{{&s.StartFinish, QColor(0, 0xFF, 0)}, {&s.Finish, QColor(0xFF, 0, 0)}};
+        for (size_t k = 1; k < s.Splits.size(); ++k)
+            gates.push_back({&s.Splits[k], QColor(0, 0, 0xFF)});
+        for (const TGate &gate : gates)
+            if (gate.Line->Long1 != 0.0 && gate.Line->Lat1 != 0.0) {
+                const auto [px, py] = g.Project(gate.Line->Lat1, gate.Line->Long1);
+                xs << px;
+                ys << py;
+            }
+        Series1->setData(xs, ys);
+    }
+    Series1->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDiamond, Qt::red, Qt::red, 9));
+    Chart1->replot();
+}
+
+void TGraphCircuit::SetRunCursor(int slot, int sample)
+{
+    const TGraphModel &g = FMenu.Graph();
+    const TRunData *run = g.Run(slot);
+    if (!run || sample < 0 || sample >= static_cast<int>(run->MapTrack.X.size()))
+        return;
+    if (!FCursors[static_cast<size_t>(slot)])
+        StyleCursor(slot);
+    const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();
+    const double x = ChartNavigation::Clamp(run->MapTrack.X[static_cast<size_t>(sample)],
+                                            {xr.lower, xr.upper});
+    const double y = ChartNavigation::Clamp(run->MapTrack.Y[static_cast<size_t>(sample)],
+                                            {yr.lower, yr.upper});
+    QCPGraph *cursor = FCursors[static_cast<size_t>(slot)];
+    cursor->setData(QVector<double>{x}, QVector<double>{y}, true);
+    if (slot == 1)
+        FCrossHair = QPointF(x, y);
+}
+
+QPointF TGraphCircuit::RunCursor(int slot) const
+{
+    const QCPGraph *cursor = slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
+    if (!cursor || cursor->data()->isEmpty())
+        return {qQNaN(), qQNaN()};
+    const QCPGraphData &d = *cursor->data()->constBegin();
+    return {d.key, d.value};
+}
+
+void TGraphCircuit::ReplotCursors()
+{
+    FCursorLayer->Replot();
+}
+
+bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const TGraphModel &g = FMenu.Graph();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (key == Qt::Key_F4 && (ctrl || (modifiers & Qt::AltModifier))) {
+        QMetaObject::invokeMethod(&FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
+        return true;
+    }
+    const TRunData *main = g.Run(1);
+    if (!main || main->MapTrack.X.empty())
+        return false;
+    const TTrack &track = main->MapTrack;
+    const int last = static_cast<int>(track.X.size()) - 1;
+    const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();
+    auto crossTo = [&](int sample) {
+        FCrossHair = QPointF(track.X[static_cast<size_t>(sample)], track.Y[static_cast<size_t>(sample)]);
+        SetRunCursor(1, sample);
+        ReplotCursors();
+    };
+    if (key == g.Data.CursorStartKey) {
+        crossTo(0);
+    } else if (key == g.Data.CursorEndKey) {
+        crossTo(last);
+    } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && ctrl) {
+        const TRange s = ChartNavigation::Scroll({xr.lower, xr.upper}, key == Qt::Key_Left ? -1 : 1, shift);
+        const double d = s.Min - xr.lower;
+        Chart1->xAxis->setRange(xr.lower + d, xr.upper + d);
+        Chart1->replot();
+    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && ctrl) {
+        const double d = yr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Up ? 1 : -1);
+        Chart1->yAxis->setRange(yr.lower + d, yr.upper + d);
+        Chart1->replot();
+    } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // The current sample is the first track point at the cross-hair.
+        int current = last + 1;
+        for (int i = 0; i <= last; ++i)
+            if (track.X[static_cast<size_t>(i)] == FCrossHair.x() &&
+                track.Y[static_cast<size_t>(i)] == FCrossHair.y()) {
+                current = i;
+                break;
+            }
+        const int step = (shift ? 100 : 10) * (key == Qt::Key_Left ? -1 : 1);
+        crossTo(std::clamp(current + step, 0, last));
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const double cx = std::isnan(FCrossHair.x()) ? xr.center() : FCrossHair.x();
+        const double cy = std::isnan(FCrossHair.y()) ? yr.center() : FCrossHair.y();
+        const double d = xr.size() / (shift ? 20.0 : 100.0);
+        FRefeeding = true;
+        if (key == Qt::Key_Up) {
+            const double h = xr.size() / 2 - d;
+            Chart1->xAxis->setRange(cx - h, cx + h);
+            Chart1->yAxis->setRange(cy - h, cy + h);
+        } else {
+            Chart1->xAxis->setRange(xr.lower - d, xr.upper + d);
+            Chart1->yAxis->setRange(yr.lower - d, yr.upper + d);
+        }
+        FRefeeding = false;
+        FitAxes(false);
+    } else if (key == Qt::Key_F) {
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (g.HasRun(r))
+                DrawTrack(r);
+        FitAxes(true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TGraphCircuit::keyPressEvent(QKeyEvent *event)
+{
+    if (!HandleKey(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
+
+bool TGraphCircuit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Chart1 && event->type() == QEvent::KeyPress) {
+        auto *e = static_cast<QKeyEvent *>(event);
+        if (HandleKey(e->key(), e->modifiers()))
+            return true;
+    }
+    if (watched == Chart1 && event->type() == QEvent::Wheel) {
+        auto *e = static_cast<QWheelEvent *>(event);
+        HandleKey(e->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down, e->modifiers());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGraphCircuit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FMenu.WindowActivated(this);
+    QWidget::changeEvent(event);
+}
+
+void TGraphCircuit::closeEvent(QCloseEvent *event)
+{
+    // The window goes with the module only.
+    event->ignore();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// TGraphCircuit ("Graph : Map"): each run's track in a local plane around the reference
+// point (metres or feet), thinned to the view through the chart layer, one cursor point per
+// run on a buffered layer, the circuit-map overlay and the gate markers. Kept at one scale in
+// both directions.
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCPCurve;
+class QCPGraph;
+class QCPItemTracer;
+class QCustomPlot;
+class TCursorLayer;
+class TGraphMenu;
+
+class TGraphCircuit : public QWidget
+{
+    Q_OBJECT
+public:
+    TGraphCircuit(TGraphMenu &menu, QWidget *parent = nullptr);
+    ~TGraphCircuit() override;
+
+    QCustomPlot *Plot() const { return Chart1; }
+    // Redraws a run's track (5: the overlay) and refits the view.
+    void DrawTrack(int slot);
+    void RemoveTrack(int slot);
+    void FitAxes(bool fromTracks);
+    void DrawGates();
+    // Places the run's cursor point at its track's sample (kept inside the view).
+    void SetRunCursor(int slot, int sample);
+    void ReplotCursors();
+    // The cursor point of a run as placed last; NaN when it has none.
+    QPointF RunCursor(int slot) const;
+    QPointF CrossHair() const { return FCrossHair; }
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Refeed();
+    void StyleCursor(int slot);
+
+    TGraphMenu &FMenu;
+    QCustomPlot *Chart1 = nullptr;
+    QCPGraph *Series1 = nullptr; // gate markers
+    std::array<QCPCurve *, 6> FTracks{};
+    std::array<QCPGraph *, 5> FCursors{};
+    std::unique_ptr<TCursorLayer> FCursorLayer;
+    QPointF FCrossHair{qQNaN(), qQNaN()};
+    bool FRefeeding = false;
+};

@@ -1,0 +1,670 @@
+#include "graph/ui/GraphMenu.h"
+
+#include "core/files/FileRoutines.h"
+#include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "core/ui/MainTexts.h"
+#include "graph/model/GraphChannels.h"
+#include "graph/ui/GraphChart.h"
+#include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphGrid.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QScreen>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcGraph, "graph.menu")
+
+const char *const TGraphMenu::ChartPlacement = "Graph\\Chart";
+const char *const TGraphMenu::CircuitPlacement = "Graph\\Circuit";
+const char *const TGraphMenu::GridPlacement = "Graph\\Grid";
+
+namespace
+{
+QAction *NewItem(QObject *owner, QMenu *menu, const char *name, const char *textId)
+{
+    auto *a = new QAction(GraphText(textId), owner);
+    a->setObjectName(QLatin1String(name));
+    menu->addAction(a);
+    return a;
+}
+
+// The main window's item of that name; `number` picks one of the numbered compare items.
+QAction *MainItem(TShell &shell, const char *name, int number = 0)
+{
+    QWidget *main = shell.MainWidget();
+    if (!main)
+        return nullptr;
+    for (QAction *a : main->findChildren<QAction *>(QLatin1String(name)))
+        if (number == 0 || a->property("captionNumber").toInt() == number)
+            return a;
+    return nullptr;
+}
+} // namespace
+
+TGraphMenu::TGraphMenu(TServices &services, TShell &shell, QObject *owner)
+    : QObject(owner), FServices(services), FShell(shell)
+{
+    setObjectName(QStringLiteral("GraphMenu"));
+    FServices.Graph.Menu = this;
+    BuildMenus();
+}
+
+TGraphMenu::~TGraphMenu()
+{
+    FClosing = true;
+    delete FChart.data();
+    delete FCircuit.data();
+    delete FGrid.data();
+    if (FServices.Graph.Menu == this)
+        FServices.Graph.Menu = nullptr;
+    if (FServices.Graph.Grid && !FGrid)
+        FServices.Graph.Grid = nullptr;
+    delete Navigator_Menu;
+    delete TBPopupMenu1;
+}
+
+void TGraphMenu::BuildMenus()
+{
+    Navigator_Menu = new QMenu();
+    Navigator_Menu->setObjectName(QStringLiteral("Navigator_Menu"));
+    Navigator_Menu->setTitle(GraphText("IDS_GRAPHMENU"));
+    TBPopupMenu1 = new QMenu();
+    TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
+
+    QMenu *type = Navigator_Menu->addMenu(GraphText("IDS_GRAPHTYPE"));
+    type->setObjectName(QStringLiteral("GraphType_SubMenu"));
+    auto *group = new QActionGroup(this);
+    const struct {
+        const char *Name, *Text;
+    } types[] = {{"SpeedVTime_Item", "IDS_SPEEDVTIME"},
+                 {"SpeedVDist_Item", "IDS_SPEEDVDIST"},
+                 {"DistVTime_Item", "IDS_DISTVTIME"}};
+    for (int t = 0; t < 3; ++t) {
+        QAction *a = NewItem(this, type, types[t].Name, types[t].Text);
+        a->setCheckable(true);
+        a->setData(t);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, t] { SetGraphType(t); });
+    }
+    // Distance against time is chosen through the stored settings only.
+    Item("DistVTime_Item")->setVisible(false);
+
+    QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVE"));
+    remove->setObjectName(QStringLiteral("Remove_SubMenu"));
+    const char *removeNames[] = {"RemoveComp1", "RemoveComp2", "RemoveComp3"};
+    const char *removeTexts[] = {"IDS_REMOVECOMP1", "IDS_REMOVECOMP2", "IDS_REMOVECOMP3"};
+    for (int k = 0; k < 3; ++k) {
+        QAction *a = NewItem(this, remove, removeNames[k], removeTexts[k]);
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, k] { RemoveComp(k + 2); });
+    }
+    QAction *circuit = NewItem(this, remove, "RemoveCircuit1", "IDS_REMOVECIRCUIT");
+    circuit->setEnabled(false);
+    connect(circuit, &QAction::triggered, this, &TGraphMenu::RemoveCircuit);
+
+    QMenu *view = Navigator_Menu->addMenu(GraphText("IDS_VIEW"));
+    view->setObjectName(QStringLiteral("View_SubMenu"));
+    connect(NewItem(this, view, "ChartWindow", "IDS_CHARTWINDOW"), &QAction::triggered, this,
+            [this] { ShowWindow(0); });
+    connect(NewItem(this, view, "GridWindow", "IDS_GRIDWINDOW"), &QAction::triggered, this,
+            [this] { ShowWindow(1); });
+    connect(NewItem(this, view, "CircuitWindow", "IDS_CIRCUITWINDOW"), &QAction::triggered, this,
+            [this] { ShowWindow(2); });
+    Navigator_Menu->addSeparator();
+    connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
+            this, [this] { QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection); });
+
+    // The pop-up menu of the three windows carries the same items.
+    TBPopupMenu1->addMenu(type);
+    TBPopupMenu1->addMenu(remove);
+    TBPopupMenu1->addMenu(view);
+}
+
+TGraphChart *TGraphMenu::Chart() const
+{
+    return FChart;
+}
+
+TGraphGrid *TGraphMenu::Grid() const
+{
+    return FGrid;
+}
+
+TGraphCircuit *TGraphMenu::Circuit() const
+{
+    return FCircuit;
+}
+
+QAction *TGraphMenu::Item(const char *name) const
+{
+    return findChild<QAction *>(QLatin1String(name));
+}
+
+void TGraphMenu::CreateWindows()
+{
+    if (!FChart)
+        FChart = new TGraphChart(*this);
+    if (!FGrid) {
+        FGrid = new TGraphGrid(*this);
+        FServices.Graph.Grid = FGrid;
+    }
+    if (!FCircuit)
+        FCircuit = new TGraphCircuit(*this);
+}
+
+void TGraphMenu::ShowGraph()
+{
+    if (RunsShown) {
+        for (QWidget *w : {static_cast<QWidget *>(FChart), static_cast<QWidget *>(FCircuit),
+                           static_cast<QWidget *>(FGrid)})
+            if (w)
+                w->show();
+        return;
+    }
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    FOpening = true;
+    TProgressToolbarView &progress = FShell.Progress();
+    progress.ShowToolbar(true);
+    progress.SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
+    progress.SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
+    if (!FGraph) {
+        ApplyBuiltInGraphDefaults(*model);
+        FGraph = std::make_unique<TGraphModel>(*model);
+        TGraphData &keys = FGraph->Data;
+        keys.ScrollLeftKey = keys.CursorLeftKey = Qt::Key_Left;
+        keys.ScrollRightKey = keys.CursorRightKey = Qt::Key_Right;
+        keys.ScrollUpKey = keys.ZoomInKey = Qt::Key_Up;
+        keys.ScrollDownKey = keys.ZoomOutKey = Qt::Key_Down;
+        keys.ZoomResetKey = Qt::Key_F;
+        keys.CursorStartKey = Qt::Key_Home;
+        keys.CursorEndKey = Qt::Key_End;
+    }
+    FGraph->SpeedGridRow = 3;
+    CreateWindows();
+    FGraph->BuildChannelInfos(1);
+    if (Item("SpeedVTime_Item"))
+        Item(FGraph->GraphType == 1   ? "SpeedVDist_Item"
+             : FGraph->GraphType == 2 ? "DistVTime_Item"
+                                      : "SpeedVTime_Item")
+            ->setChecked(true);
+    FChart->show();
+    FCircuit->show();
+    FGrid->show();
+    QString name;
+    model->FileData.GetFileName(1, name);
+    if (!name.isEmpty() && model->FileData.GetSampleCount(1) > 0) {
+        AddRunToWindows(1);
+        for (int slot = 2; slot <= 4; ++slot) {
+            model->FileData.GetFileName(slot, name);
+            if (!name.isEmpty() && model->FileData.GetSampleCount(slot) > 0)
+                AddRunToWindows(slot);
+        }
+    } else {
+        model->GraphModuleData.ChartAxis.Maximum =
+            std::max(model->GraphModuleData.ChartAxis.Maximum, 30.0);
+        FChart->Replot();
+    }
+    FShell.LinkNavigatorMenu(Navigator_Menu);
+    QCoreApplication::processEvents();
+    RunsShown = FGraph->HasRun(1);
+    progress.ShowToolbar(false);
+    FOpening = false;
+    FGrid->LayOut();
+}
+
+void TGraphMenu::LoadRunSlot(int slot, bool readFile, bool clearCompareRuns)
+{
+    LoadRun(slot, readFile, 0, clearCompareRuns);
+}
+
+void TGraphMenu::LoadRunFile(const QString &fileName, int slot)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return;
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
+    if (!routines->PresetFile(info.absolutePath(), info.fileName()))
+        return;
+    LoadRun(slot, true, 0, true);
+    if (GlobalVariables)
+        GlobalVariables->FileData.SetFileName(slot, info.fileName());
+    QCoreApplication::processEvents();
+}
+
+void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompareRuns)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || !FGraph || TFileRoutinesWindow::OperationRunning())
+        return;
+    QPointer<QWidget> lastActive = FLastActive;
+    bool append = false;
+    if (slot == 0) {
+        slot = 1;
+        append = true;
+    }
+    for (int r = 1; r <= GraphRunCount; ++r)
+        FGraph->AppliedSpeedSmoothing[static_cast<size_t>(r)] = 255;
+    const bool mainSlot = slot == 1;
+
+    if (slot >= CircuitOverlaySlot) {
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
+        routines->Routines().OpenFilterIndex = 2;
+        routines->LoadRun(4, false);
+        QString name;
+        model->FileData.GetFileName(4, name);
+        if (!name.isEmpty() && model->FileData.GetSampleCount(4) > 0) {
+            if (FGraph->CircuitOverlay)
+                RemoveCircuit();
+            FGraph->BuildMapTrack(CircuitOverlaySlot);
+            if (FCircuit)
+                FCircuit->DrawTrack(CircuitOverlaySlot);
+            Item("RemoveCircuit1")->setEnabled(true);
+            SetMainItemVisible("LoadCompare_Item", 3, true, false);
+        }
+    } else {
+        if (FGraph->HasRun(1))
+            FGraph->StoreAllChannelStates();
+        bool loaded = true;
+        if (readFile) {
+            TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
+            loaded = routines->LoadFile(slot, mainSlot, append, false, true);
+        }
+        if (loaded) {
+            if (append) {
+                LoadRun(1, false, 0, true);
+                return;
+            }
+            QString name;
+            model->FileData.GetFileName(slot, name);
+            if (!name.isEmpty() && model->FileData.GetSampleCount(slot) > 0) {
+                if (runNumber != 0)
+                    model->FileData.SetFileName(slot, name + QStringLiteral(" (") +
+                                                          GraphText("IDS_RUN") + QLatin1Char(' ') +
+                                                          QString::number(runNumber) +
+                                                          QLatin1Char(')'));
+                if (slot == 1) {
+                    if (FChart)
+                        FChart->UndoZoom();
+                    if (clearCompareRuns) {
+                        for (int s = 2; s <= 4; ++s) {
+                            if (FGraph->HasRun(s))
+                                RemoveCompareRun(s);
+                            if (s == 4 && FGraph->CircuitOverlay)
+                                RemoveCircuit();
+                            EmptyFileSlot(s);
+                        }
+                    }
+                    FGraph->RemoveRun(1);
+                    if (FChart)
+                        FChart->RemoveRun(1);
+                } else if (FGraph->HasRun(slot)) {
+                    RemoveCompareRun(slot);
+                }
+                FGraph->BuildChannelInfos(slot);
+                AddRunToWindows(slot);
+                RunsShown = FGraph->HasRun(1);
+                if (slot == 4)
+                    SetMainItemVisible("LoadCircuitMap_Item", 0, true, false);
+                ShowCursorValues();
+            }
+        }
+    }
+    if (FGrid)
+        FGrid->LayOut();
+    if (lastActive)
+        FLastActive = lastActive;
+    FShell.LinkActiveWindowNavigator();
+}
+
+void TGraphMenu::AddRunToWindows(int slot)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || !FGraph || slot < 1 || slot > GraphRunCount)
+        return;
+    FAddingRuns = true;
+    QAction *close = Item("Close_Item");
+    close->setEnabled(false);
+    if (FChart)
+        FChart->RemoveRun(slot);
+    FGraph->AddRun(slot);
+    if (slot >= 2) {
+        Item(slot == 2 ? "RemoveComp1" : slot == 3 ? "RemoveComp2" : "RemoveComp3")
+            ->setEnabled(true);
+        SetMainItemVisible("SaveCompare_Item", slot - 1, true);
+    } else {
+        model->GraphModuleData.ChartAxis.Maximum =
+            std::max(model->GraphModuleData.ChartAxis.Maximum, 30.0);
+        for (int k = 1; k <= 3; ++k)
+            SetMainItemVisible("LoadCompare_Item", k, true, !(k == 3 && FGraph->CircuitOverlay));
+        SetMainItemVisible("LoadCircuitMap_Item", 0, true, !FGraph->HasRun(4));
+        if (FChart)
+            FChart->SetAxisTitles();
+    }
+    if (FGrid)
+        FGrid->FillRun(slot);
+    if (FCircuit)
+        FCircuit->DrawTrack(slot);
+    if (FChart) {
+        FChart->RebuildRun(slot);
+        FChart->Replot();
+    }
+    if (FChart && FGraph->HasRun(1)) {
+        FChart->UndoZoom();
+        FChart->MoveCursor(std::trunc(FGraph->Run(1)->MaxTraceX() / 2));
+    }
+    if (slot == 1 && FCircuit)
+        FCircuit->DrawGates();
+    close->setEnabled(true);
+    FAddingRuns = false;
+}
+
+void TGraphMenu::RemoveCompareRun(int slot)
+{
+    if (!FGraph || slot < 2 || slot > 4)
+        return;
+    const bool had = FGraph->HasRun(slot);
+    FGraph->RemoveRun(slot);
+    if (had) {
+        if (FChart)
+            FChart->RemoveRun(slot);
+        if (FCircuit)
+            FCircuit->RemoveTrack(slot);
+        if (FGrid)
+            FGrid->ClearRun(slot);
+    }
+    Item(slot == 2 ? "RemoveComp1" : slot == 3 ? "RemoveComp2" : "RemoveComp3")->setEnabled(false);
+    SetMainItemVisible("SaveCompare_Item", slot - 1, false, false);
+    if (slot == 4)
+        SetMainItemVisible("LoadCircuitMap_Item", 0, FGraph->HasRun(1), true);
+    if (FChart)
+        FChart->Replot();
+    if (FCircuit)
+        FCircuit->FitAxes(true);
+    if (FGrid)
+        FGrid->LayOut();
+}
+
+void TGraphMenu::EmptyFileSlot(int slot)
+{
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
+    routines->Routines().AllocateRunChannels(slot, false, 0);
+}
+
+void TGraphMenu::RemoveComp(int slot)
+{
+    RemoveCompareRun(slot);
+    EmptyFileSlot(slot);
+    ShowCursorValues();
+}
+
+void TGraphMenu::RemoveCircuit()
+{
+    if (!FGraph)
+        return;
+    FGraph->CircuitOverlay.reset();
+    if (FCircuit)
+        FCircuit->RemoveTrack(CircuitOverlaySlot);
+    Item("RemoveCircuit1")->setEnabled(false);
+    // Compare run 3 and the overlay share file slot 4.
+    SetMainItemVisible("LoadCompare_Item", 3, FGraph->HasRun(1), true);
+    if (!FGraph->HasRun(4) && GlobalVariables)
+        EmptyFileSlot(4);
+    if (FChart)
+        FChart->Replot();
+}
+
+void TGraphMenu::SetMainItemVisible(const char *name, int index, bool visible, bool enabled)
+{
+    if (QAction *a = MainItem(FShell, name, index)) {
+        a->setVisible(visible);
+        a->setEnabled(enabled);
+    }
+}
+
+void TGraphMenu::SetGraphType(int type)
+{
+    if (!FGraph || type < 0 || type > 2)
+        return;
+    const char *name = type == 1 ? "SpeedVDist_Item" : type == 2 ? "DistVTime_Item" : "SpeedVTime_Item";
+    Item(name)->setChecked(true);
+    if (FGraph->GraphType == type)
+        return;
+    if (FChart)
+        FChart->UndoZoom();
+    FGraph->GraphType = type;
+    FGraph->Settings.GraphTypeSetting = type;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FGraph->HasRun(r)) {
+            FGraph->AppliedSpeedSmoothing[static_cast<size_t>(r)] = 255;
+            AddRunToWindows(r);
+        }
+    if (FGrid)
+        FGrid->BuildLabels();
+    ShowCursorValues();
+}
+
+void TGraphMenu::ShowChannel(int channel, bool visible)
+{
+    if (!FGraph)
+        return;
+    FGraph->ShowChannel(channel, visible);
+    if (FChart) {
+        FChart->RefreshChannel(channel);
+        FChart->ApplyAxes();
+    }
+    if (FGrid)
+        FGrid->BuildLabels();
+}
+
+void TGraphMenu::ShowSpeed(bool visible)
+{
+    if (!FGraph)
+        return;
+    FGraph->ShowSpeed(visible);
+    if (FChart)
+        FChart->RefreshSpeed();
+    if (FGrid)
+        FGrid->BuildLabels();
+}
+
+double TGraphMenu::CursorX() const
+{
+    return FChart ? FChart->CursorX() : qQNaN();
+}
+
+void TGraphMenu::ShowCursorValues()
+{
+    if (!FGraph || !FChart || !FGraph->HasRun(1))
+        return;
+    const double x = FChart->CursorX();
+    if (!(x >= 0))
+        return;
+    if (FGrid)
+        FGrid->ShowCursorValues(x);
+    if (FCircuit) {
+        for (int r = 1; r <= GraphRunCount; ++r) {
+            const TRunData *run = FGraph->Run(r);
+            if (!run)
+                continue;
+            const int b = FGraph->SampleIndexAt(r, x);
+            // Later runs keep their old cursor once one run has no sample here.
+            if (b >= run->SampleCount)
+                break;
+            FCircuit->SetRunCursor(r, b);
+        }
+        FCircuit->ReplotCursors();
+    }
+}
+
+void TGraphMenu::GraphReportSection(int, int, int)
+{
+    // Graphing a report section belongs to the graph commands, which are not built yet.
+    qCInfo(lcGraph) << "report sections are not graphed yet";
+}
+
+void TGraphMenu::SetWindowsDisabled(bool disable, bool byHiding)
+{
+    for (QWidget *w : {static_cast<QWidget *>(FCircuit), static_cast<QWidget *>(FGrid),
+                       static_cast<QWidget *>(FChart)}) {
+        if (!w)
+            continue;
+        if (byHiding) {
+            const QPoint at = w->pos();
+            w->setVisible(!disable);
+            if (!disable)
+                w->move(at);
+        } else {
+            w->setEnabled(!disable);
+            if (!disable && w->isVisible())
+                w->setFocus();
+        }
+    }
+}
+
+void TGraphMenu::RedrawGates()
+{
+    if (FCircuit)
+        FCircuit->DrawGates();
+}
+
+bool TGraphMenu::LinkNavigatorIfActive()
+{
+    QWidget *active = QApplication::activeWindow();
+    const bool graphActive = active && (active == FChart || active == FGrid || active == FCircuit);
+    const int edition = GlobalVariables ? GlobalVariables->Constants.Edition : 0;
+    if (graphActive || !FLastActive || edition == 1 || edition == 2) {
+        FShell.LinkNavigatorMenu(Navigator_Menu);
+        if (FChart && FChart->isVisible() && !graphActive)
+            FChart->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TGraphMenu::WindowActivated(QWidget *window)
+{
+    FLastActive = window;
+    FShell.LinkNavigatorMenu(Navigator_Menu);
+}
+
+void TGraphMenu::RecalcCentrelineDeviation()
+{
+    // The runs are rebuilt from the recomputed channels in their slots.
+    if (!FGraph)
+        return;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FGraph->HasRun(r))
+            AddRunToWindows(r);
+    ShowCursorValues();
+}
+
+void TGraphMenu::StoreChannelSettings()
+{
+    if (FGraph)
+        FGraph->StoreAllChannelStates();
+}
+
+void TGraphMenu::StoreTrackOffsets(int slot)
+{
+    if (!FGraph || !GlobalVariables)
+        return;
+    if (const TRunData *run = FGraph->Run(slot)) {
+        GlobalVariables->FileData.SetTrackOffsetX(slot, run->AlignOffsetX);
+        GlobalVariables->FileData.SetTrackOffsetY(slot, run->AlignOffsetY);
+    }
+}
+
+void TGraphMenu::RedrawSectorMarkers() {}
+
+void TGraphMenu::ShowWindow(int which)
+{
+    QWidget *w = which == 0 ? static_cast<QWidget *>(FChart)
+                 : which == 1 ? static_cast<QWidget *>(FGrid)
+                              : static_cast<QWidget *>(FCircuit);
+    if (!w) {
+        CreateWindows();
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (FGraph && FGraph->HasRun(r)) {
+                if (which == 0)
+                    FChart->RebuildRun(r);
+                else if (which == 1)
+                    FGrid->FillRun(r);
+                else
+                    FCircuit->DrawTrack(r);
+            }
+        if (which == 0)
+            FChart->Replot();
+        if (which == 2 && FGraph && FGraph->CircuitOverlay)
+            FCircuit->DrawTrack(CircuitOverlaySlot);
+        w = which == 0 ? static_cast<QWidget *>(FChart)
+            : which == 1 ? static_cast<QWidget *>(FGrid)
+                         : static_cast<QWidget *>(FCircuit);
+        w->show();
+        ShowCursorValues();
+        return;
+    }
+    if (w->isMinimized())
+        w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TGraphMenu::SaveWindowPositions()
+{
+    if (FChart)
+        FShell.WriteWindowPlacement(QLatin1String(ChartPlacement), FChart->geometry());
+    if (FCircuit)
+        FShell.WriteWindowPlacement(QLatin1String(CircuitPlacement), FCircuit->geometry());
+    if (FGrid)
+        FShell.WriteWindowPlacement(QLatin1String(GridPlacement), FGrid->geometry());
+}
+
+void TGraphMenu::Close()
+{
+    if (FClosing)
+        return;
+    FClosing = true;
+    SaveWindowPositions();
+    if (FGraph)
+        FGraph->StoreAllChannelStates();
+    FShell.LinkNavigatorMenu(nullptr);
+    if (GlobalVariables) {
+        // The main run stays in its slot for the next opening; compare runs go.
+        for (int slot = 2; slot <= 4; ++slot)
+            EmptyFileSlot(slot);
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+    }
+    for (int k = 1; k <= 3; ++k) {
+        SetMainItemVisible("LoadCompare_Item", k, false, false);
+        SetMainItemVisible("SaveCompare_Item", k, false, false);
+    }
+    SetMainItemVisible("LoadCircuitMap_Item", 0, false, false);
+    if (FServices.Graph.Menu == this)
+        FServices.Graph.Menu = nullptr;
+    if (FServices.Graph.Grid == FGrid.data())
+        FServices.Graph.Grid = nullptr;
+    delete this;
+}
+
+void InstallGraphModule(TServices &services, TShell &shell)
+{
+    services.Graph.CreateMenu = [&services, &shell](QObject *owner) {
+        if (!services.Graph.Menu)
+            new TGraphMenu(services, shell, owner);
+    };
+}

@@ -1,0 +1,111 @@
+#pragma once
+// TGraphMenu: the graph module's controller. One instance while the module is open (the main
+// window's Graph command creates it through TGraphSeams::CreateMenu, it sets
+// TGraphSeams::Menu and clears it when it goes). It owns the graph model, the module's
+// navigator and pop-up menus, and the chart, data-grid and map windows; it loads files into
+// run slots through the file routines, puts runs on the windows and removes them, switches the
+// graph type, and carries the one cursor: every cursor move ends in ShowCursorValues, which
+// refreshes the grid and the map cursors.
+#include "graph/model/GraphModel.h"
+#include "seams/GraphSeams.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TGraphChart;
+class TGraphCircuit;
+class TGraphGrid;
+class TShell;
+struct TServices;
+
+class TGraphMenu : public QObject, public TGraphMenuService
+{
+    Q_OBJECT
+public:
+    TGraphMenu(TServices &services, TShell &shell, QObject *owner);
+    ~TGraphMenu() override;
+
+    // TGraphMenuService
+    void ShowGraph() override;
+    void LoadRunSlot(int slot, bool readFile, bool clearCompareRuns) override;
+    void GraphReportSection(int startSample, int endSample, int runNumber) override;
+    void SetWindowsDisabled(bool disable, bool byHiding) override;
+    void RedrawGates() override;
+    bool LinkNavigatorIfActive() override;
+    void RecalcCentrelineDeviation() override;
+    void StoreChannelSettings() override;
+    void StoreTrackOffsets(int slot) override;
+    void RedrawSectorMarkers() override;
+    void Close() override;
+
+    void LoadRun(int slot, bool readFile, int runNumber, bool clearCompareRuns);
+    // Loads a named file into a run slot without the open dialog; nothing when it is missing.
+    void LoadRunFile(const QString &fileName, int slot);
+    void AddRunToWindows(int slot);
+    void RemoveCompareRun(int slot);
+    // The remove items: the run goes and its file slot is emptied.
+    void RemoveComp(int slot);
+    void RemoveCircuit();
+    // 0 speed against time, 1 speed against distance, 2 distance against time.
+    void SetGraphType(int type);
+    void ShowChannel(int channel, bool visible);
+    void ShowSpeed(bool visible);
+
+    // The chart's cursor moved: grid, map cursors.
+    void ShowCursorValues();
+    double CursorX() const;
+
+    TGraphModel &Graph() { return *FGraph; }
+    TShell &Shell() { return FShell; }
+    TServices &Services() { return FServices; }
+    TGraphChart *Chart() const;
+    TGraphGrid *Grid() const;
+    TGraphCircuit *Circuit() const;
+    QMenu *NavigatorMenu() const { return Navigator_Menu; }
+    QMenu *PopupMenu() const { return TBPopupMenu1; }
+    bool AddingRuns() const { return FAddingRuns; }
+    bool Opening() const { return FOpening; }
+    // A graph window was activated: its menu goes into the navigator toolbar.
+    void WindowActivated(QWidget *window);
+    // Reopens a window the user closed, or brings it back from minimised.
+    void ShowWindow(int which); // 0 chart, 1 grid, 2 map
+
+    // Whether the item of that name is enabled (tests and the menus' own state).
+    QAction *Item(const char *name) const;
+
+    // The window placement names under "\Window Positions".
+    static const char *const ChartPlacement;
+    static const char *const CircuitPlacement;
+    static const char *const GridPlacement;
+
+private:
+    void BuildMenus();
+    void CreateWindows();
+    void SaveWindowPositions();
+    void SetMainItemVisible(const char *name, int index, bool visible, bool enabled = true);
+    void UpdateRemoveItems();
+    void EmptyFileSlot(int slot);
+
+    TServices &FServices;
+    TShell &FShell;
+    std::unique_ptr<TGraphModel> FGraph;
+    QPointer<TGraphChart> FChart;
+    QPointer<TGraphGrid> FGrid;
+    QPointer<TGraphCircuit> FCircuit;
+    QPointer<QWidget> FLastActive;
+    QMenu *Navigator_Menu = nullptr;
+    QMenu *TBPopupMenu1 = nullptr;
+    bool RunsShown = false;
+    bool FAddingRuns = false;
+    bool FOpening = false;
+    bool FClosing = false;
+};
+
+// Fills the graph module's part of the services: its factory. The main window's Graph item
+// is enabled once the factory is there.
+void InstallGraphModule(TServices &services, TShell &shell);
