@@ -47,7 +47,10 @@ public:
     // like on `columns` pixel columns: per column its first, min, max and last sample (equal
     // ones once), and one sample beyond each end so the line runs to the edges. When the
     // range holds fewer than two samples per column, the exact samples instead. A gap (missing
-    // samples) stays a gap: a point with NaN value lies between the samples around it.
+    // samples) stays a gap: a point with NaN value lies between the samples around it. Only
+    // where one column holds more than two gaps is what lies between its first and last gap
+    // drawn as one stroke over its extent: a pixel cannot show those gaps apart, and the
+    // samples between them stay visible.
     // xLo > xHi is taken as the same range the other way round; columns <= 0 or a NaN bound
     // appends nothing.
     void Envelope(double xLo, double xHi, int columns, QVector<QCPGraphData> &out) const;
@@ -68,6 +71,8 @@ private:
     };
 
     void Build();
+    // Indices of the min and max finite sample in [lo, hi).
+    TNode MinMax(std::size_t lo, std::size_t hi) const;
 
     TSharedX FX;
     std::vector<float> FY;
