@@ -236,7 +236,7 @@ void TGraphMenu::LoadRunFile(const QString &fileName, int slot)
     if (!info.exists())
         return;
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
-    if (!routines->PresetFile(info.absolutePath(), info.fileName()))
+    if (!routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName()))
         return;
     LoadRun(slot, true, 0, true);
     if (GlobalVariables)

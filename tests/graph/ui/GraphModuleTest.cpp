@@ -1,0 +1,252 @@
+#include "GraphUnderTest.h"
+
+#include "platform/chart/LodGraph.h"
+
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+namespace
+{
+int VisibleGraphs(QCustomPlot *plot)
+{
+    int n = 0;
+    for (int i = 0; i < plot->graphCount(); ++i)
+        n += plot->graph(i)->visible() && plot->graph(i)->dataCount() > 0 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(GraphUnderTest, OpeningWithoutAFileShowsEmptyWindowsAndALaterLoadAddsTheMainRun)
+{
+    GlobalVariables->GraphModuleData.ChartAxis.Maximum = 10.0;
+    OpenGraph();
+    ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+    EXPECT_TRUE(Menu().Chart()->isVisible());
+    EXPECT_TRUE(Menu().Grid()->isVisible());
+    EXPECT_TRUE(Menu().Circuit()->isVisible());
+    EXPECT_FALSE(Graph().HasRun(1));
+    EXPECT_DOUBLE_EQ(GlobalVariables->GraphModuleData.ChartAxis.Maximum, 30.0);
+    EXPECT_FALSE(MainItem("LoadCompare_Item", 1)->isVisible());
+
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    ASSERT_TRUE(Graph().HasRun(1));
+    EXPECT_EQ(Menu().Grid()->Cell(2, 0), "main.kvo");
+    EXPECT_TRUE(MainItem("LoadCompare_Item", 1)->isVisible());
+    EXPECT_TRUE(MainItem("LoadCircuitMap_Item")->isEnabled());
+    // The cursor starts in the middle of the run and the grid shows its values.
+    const double x = Menu().CursorX();
+    EXPECT_DOUBLE_EQ(x, std::trunc(Graph().Run(1)->MaxTraceX() / 2));
+    EXPECT_EQ(Menu().Grid()->Cell(2, 3), Graph().CursorCells(1, x).Speed);
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 0);
+}
+
+TEST_F(GraphUnderTest, OpeningAfterALoadShowsTheLoadedRunAndReopeningDropsCompareRuns)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    ASSERT_TRUE(Graph().HasRun(1));
+    Load(WriteRun("compare.kvo", 150, 10.0, 50.0), 2);
+    ASSERT_TRUE(Graph().HasRun(2));
+    EXPECT_TRUE(MainItem("SaveCompare_Item", 1)->isVisible());
+    EXPECT_TRUE(Menu().Item("RemoveComp1")->isEnabled());
+
+    Menu().Close();
+    Settle();
+    EXPECT_EQ(FMain.Services().Graph.Menu, nullptr);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(2), 0);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 200);
+    EXPECT_FALSE(MainItem("LoadCompare_Item", 1)->isVisible());
+
+    OpenGraph();
+    EXPECT_TRUE(Graph().HasRun(1));
+    EXPECT_FALSE(Graph().HasRun(2));
+}
+
+TEST_F(GraphUnderTest, CompareRunThreeAndTheCircuitMapShareTheirSlot)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c3.kvo", 100, 10.0, 40.0), 4);
+    ASSERT_TRUE(Graph().HasRun(4));
+    EXPECT_FALSE(MainItem("LoadCircuitMap_Item")->isEnabled());
+
+    Menu().RemoveComp(4);
+    EXPECT_FALSE(Graph().HasRun(4));
+    EXPECT_TRUE(MainItem("LoadCircuitMap_Item")->isEnabled());
+    EXPECT_FALSE(Menu().Item("RemoveComp3")->isEnabled());
+
+    Load(WriteRun("circuit.kvo", 300, 10.0, 80.0, 120.0), 5);
+    ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+    EXPECT_EQ(Graph().CircuitOverlay->X.size(), 300u);
+    EXPECT_FALSE(MainItem("LoadCompare_Item", 3)->isEnabled());
+    EXPECT_TRUE(Menu().Item("RemoveCircuit1")->isEnabled());
+
+    Menu().RemoveCircuit();
+    EXPECT_FALSE(Graph().CircuitOverlay.has_value());
+    EXPECT_TRUE(MainItem("LoadCompare_Item", 3)->isEnabled());
+}
+
+TEST_F(GraphUnderTest, ANewMainRunClearsTheCompareRunsAndALoadIntoAnOccupiedSlotReplacesOnlyIt)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c1.kvo", 100, 10.0, 40.0), 2);
+    Load(WriteRun("c2.kvo", 120, 10.0, 45.0), 3);
+    ASSERT_TRUE(Graph().HasRun(3));
+
+    Load(WriteRun("c1b.kvo", 90, 10.0, 41.0), 2);
+    EXPECT_EQ(Graph().Run(2)->SampleCount, 90);
+    EXPECT_TRUE(Graph().HasRun(3));
+
+    Load(WriteRun("main2.kvo", 250, 10.0, 70.0), 1);
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 250);
+    EXPECT_FALSE(Graph().HasRun(2));
+    EXPECT_FALSE(Graph().HasRun(3));
+    QString name;
+    GlobalVariables->FileData.GetFileName(2, name);
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(3), 0);
+}
+
+TEST_F(GraphUnderTest, GraphTypeRebuildsTheRunsAndTheTickedTypeDoesNothing)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 36.0), 1);
+    const TRunData *before = Graph().Run(1);
+    Menu().SetGraphType(0);
+    EXPECT_EQ(Graph().Run(1), before); // already ticked: nothing rebuilt
+
+    Menu().SetGraphType(1);
+    EXPECT_EQ(Graph().GraphType, 1);
+    EXPECT_EQ(GlobalVariables->GraphModuleData.GraphTypeSetting, 1);
+    // 36 km/h for 19.9 s: the bottom axis is distance now.
+    EXPECT_NEAR(Graph().Run(1)->MaxTraceX(), 199.0, 1.0);
+    EXPECT_NEAR(Menu().Chart()->Plot()->xAxis->range().upper, 199.0, 1.0);
+    EXPECT_TRUE(Menu().Item("SpeedVDist_Item")->isChecked());
+    EXPECT_TRUE(Menu().Grid()->Cell(0, 2).startsWith("Cursor ("));
+    EXPECT_FALSE(Menu().Grid()->Cell(0, 2).contains("Seconds"));
+}
+
+TEST_F(GraphUnderTest, TheGridsCheckBoxesShowAndHideChannelsOnTheChart)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    QTableWidget *grid = Menu().Grid()->Grid();
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    const int heightRow = 4 + 3; // graph channel 3, height
+    const int before = VisibleGraphs(plot);
+    grid->item(heightRow, 0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(Graph().ChannelInfos[3].Visible);
+    EXPECT_EQ(VisibleGraphs(plot), before + 1);
+    EXPECT_TRUE(Graph().ChannelInfos[3].AxisVisible);
+    EXPECT_EQ(GlobalVariables->StandardChannel.Height.Visible, 1);
+
+    grid->item(heightRow, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(VisibleGraphs(plot), before);
+    EXPECT_FALSE(Graph().ChannelInfos[3].AxisVisible);
+
+    // An empty user channel's box cannot be ticked.
+    const int user5 = 4 + 28;
+    EXPECT_EQ(Menu().Grid()->Cell(1, user5), " ()");
+    grid->item(user5, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(grid->item(user5, 0)->checkState(), Qt::Unchecked);
+
+    // Speed off hides every speed trace.
+    grid->item(3, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(Graph().SpeedVisible);
+    EXPECT_LT(VisibleGraphs(plot), before);
+}
+
+TEST_F(GraphUnderTest, ChartKeysStepZoomAndScrollTheCursor)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 1000, 10.0, 60.0), 1); // 0 .. 99.9 s
+    TGraphChart *chart = Menu().Chart();
+    QCustomPlot *plot = chart->Plot();
+    QWidget *target = plot;
+
+    Key(target, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(chart->CursorX(), 0.0);
+    Key(target, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_NEAR(chart->CursorX(), 0.1, 1e-9);
+    Key(target, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_NEAR(chart->CursorX(), 1.1, 1e-9);
+    Key(target, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_NEAR(chart->CursorX(), 1.0, 1e-9);
+    EXPECT_EQ(Menu().Grid()->Cell(2, 2), "1.00");
+    Key(target, Qt::Key_End);
+    EXPECT_NEAR(chart->CursorX(), 99.9, 1e-9);
+    Key(target, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_NEAR(chart->CursorX(), 99.9, 1e-9); // the last sample stays the last
+
+    Key(target, Qt::Key_Up); // zoom in: the cursor goes to the middle
+    QCPRange r = plot->xAxis->range();
+    EXPECT_NEAR(r.lower, 0.999, 1e-9);
+    EXPECT_NEAR(r.upper, 98.901, 1e-9);
+    EXPECT_NEAR(chart->CursorX(), 49.95, 1e-9);
+
+    Key(target, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier); // scroll 10 %
+    r = plot->xAxis->range();
+    EXPECT_NEAR(r.lower, 0.999 + 9.7902, 1e-6);
+
+    Key(target, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(target, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier); // below 0: starts at 0
+    r = plot->xAxis->range();
+    EXPECT_DOUBLE_EQ(r.lower, 0.0);
+    EXPECT_NEAR(r.size(), 97.902, 1e-6);
+
+    Key(target, Qt::Key_Down); // minimum below the step: the zoom is undone
+    r = plot->xAxis->range();
+    EXPECT_DOUBLE_EQ(r.lower, 0.0);
+    EXPECT_NEAR(r.upper, 99.9, 1e-9);
+
+    Key(target, Qt::Key_Up);
+    Key(target, Qt::Key_F);
+    EXPECT_NEAR(plot->xAxis->range().upper, 99.9, 1e-9);
+    EXPECT_GE(chart->CursorX(), 0.0);
+
+    // One pixel right is one pixel's worth of axis.
+    Key(target, Qt::Key_Home);
+    Key(target, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(chart->CursorX(), plot->xAxis->pixelToCoord(plot->xAxis->coordToPixel(0) + 10),
+                1e-9);
+}
+
+TEST_F(GraphUnderTest, ASoundNoteWhoseRecordingIsMissingIsReported)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 50, 10.0, 60.0), 1);
+    TSoundNote note;
+    note.FileName = FDir.filePath("main_101010.00.WAV");
+    Graph().Run(1)->SoundNotes.push_back(note);
+    Menu().Chart()->PlaySoundNote(1, 0);
+    const QStringList errors = FNotices.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first(), "Cannot find file " + note.FileName);
+}
+
+TEST_F(GraphUnderTest, TheNavigatorShowsTheGraphMenuAndBlockingDisablesTheWindows)
+{
+    OpenGraph();
+    EXPECT_EQ(FMain->LinkedNavigatorMenu(), Menu().NavigatorMenu());
+    FMain->BlockToolWindows(true, false);
+    EXPECT_FALSE(Menu().Chart()->isEnabled());
+    FMain->BlockToolWindows(false, false);
+    EXPECT_TRUE(Menu().Chart()->isEnabled());
+    FMain->BlockToolWindows(true, true);
+    EXPECT_FALSE(Menu().Grid()->isVisible());
+    FMain->BlockToolWindows(false, true);
+    EXPECT_TRUE(Menu().Grid()->isVisible());
+}
+
+TEST_F(GraphUnderTest, WindowPlacesAreKeptUnderTheirNames)
+{
+    OpenGraph();
+    Menu().Chart()->setGeometry(10, 120, 800, 300);
+    Menu().Close();
+    Settle();
+    const QRect stored = FMain->ReadWindowPlacement(QStringLiteral("Graph\\Chart"), QRect());
+    EXPECT_EQ(stored.width(), 800);
+    EXPECT_EQ(stored.height(), 300);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The main window with the file routines and the graph module installed, and generated runs
+// on disk to load into it.
+#include <gtest/gtest.h>
+
+#include "../../core/ui/MainUnderTest.h"
+#include "../analysis/RunFixture.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "graph/ui/GraphChart.h"
+#include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphGrid.h"
+#include "graph/ui/GraphMenu.h"
+#include "platform/Notifier.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+class GraphUnderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FMain = TMainUnderTest(QStringLiteral("DAXO Tools"));
+        InstallGraphModule(FMain.Services(), *FMain);
+        FMain->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (TGraphMenuService *menu = FMain.Services().Graph.Menu)
+            menu->Close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+        FMain.reset();
+    }
+    static void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A run file of `count` samples at `rate` Hz, steady speed and heading.
+    QString WriteRun(const char *name, int count, double rate, double kmh, double heading = 45.0)
+    {
+        const QString path = FDir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(SteadyLines(count, rate, kmh, heading), rate));
+        return path;
+    }
+
+    // Loads a file as the main window's load item of that tag would.
+    void Load(const QString &path, int tag)
+    {
+        const QFileInfo info(path);
+        TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+            ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        FMain->Load_ItemClick(tag);
+        Settle();
+    }
+
+    void OpenGraph()
+    {
+        FMain->Graph_ItemClick();
+        Settle();
+    }
+
+    TGraphMenu &Menu() const { return *static_cast<TGraphMenu *>(FMain.Services().Graph.Menu); }
+    TGraphModel &Graph() const { return Menu().Graph(); }
+
+    QAction *MainItem(const char *name, int number = 0) const
+    {
+        for (QAction *a : FMain->findChildren<QAction *>(QLatin1String(name)))
+            if (number == 0 || a->property("captionNumber").toInt() == number)
+                return a;
+        return nullptr;
+    }
+
+    void Key(QWidget *target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(target, &press);
+    }
+
+    QTemporaryDir FDir;
+    TMainUnderTest FMain;
+    TRecordingNotifier FNotices;
+    TNotifierScope FScope{FNotices};
+};
