@@ -1,0 +1,80 @@
+// The graph module end to end: a main run, a compare run at another log rate and a circuit
+// map, loaded through the main window's items; the cursor stepped by keys on the chart; every
+// step checked in the data grid and on the map against the graph model.
+#include "../GraphUnderTest.h"
+
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+TEST_F(GraphUnderTest, CursorStepsByKeysKeepGridAndMapInStepWithTheModel)
+{
+    Load(WriteRun("main.kvo", 600, 10.0, 72.0, 30.0), 1);
+    OpenGraph();
+    Load(WriteRun("compare.kvo", 200, 5.0, 54.0, 60.0), 2);
+    Load(WriteRun("circuit.kvo", 400, 10.0, 90.0, 200.0), 5);
+    TGraphModel &g = Graph();
+    ASSERT_TRUE(g.HasRun(1));
+    ASSERT_TRUE(g.HasRun(2));
+    ASSERT_TRUE(g.CircuitOverlay.has_value());
+
+    TGraphChart *chart = Menu().Chart();
+    TGraphGrid *grid = Menu().Grid();
+    TGraphCircuit *map = Menu().Circuit();
+    QWidget *keys = chart->Plot();
+    Key(keys, Qt::Key_Home);
+
+    auto check = [&](const char *step) {
+        const double x = chart->CursorX();
+        for (int r = 1; r <= 2; ++r) {
+            const TRunCursorCells cells = g.CursorCells(r, x);
+            const int col = r + 1;
+            if (cells.Outside) {
+                EXPECT_EQ(grid->Cell(col, 3), "----") << step << " run " << r;
+                continue;
+            }
+            EXPECT_EQ(grid->Cell(col, 2), cells.Cursor) << step << " run " << r;
+            EXPECT_EQ(grid->Cell(col, 3), cells.Speed) << step << " run " << r;
+            EXPECT_EQ(grid->Cell(col, 4 + 16), cells.Values[16]) << step << " distance";
+            // The map cursor sits on the run's track at the sample under the cursor.
+            const int b = g.SampleIndexAt(r, x);
+            const QPointF at = map->RunCursor(r);
+            const QCPRange xr = map->Plot()->xAxis->range(), yr = map->Plot()->yAxis->range();
+            EXPECT_DOUBLE_EQ(at.x(), qBound(xr.lower, g.Run(r)->MapTrack.X[static_cast<size_t>(b)],
+                                            xr.upper))
+                << step << " run " << r;
+            EXPECT_DOUBLE_EQ(at.y(), qBound(yr.lower, g.Run(r)->MapTrack.Y[static_cast<size_t>(b)],
+                                            yr.upper))
+                << step << " run " << r;
+        }
+    };
+
+    check("start");
+    for (int i = 0; i < 7; ++i) {
+        Key(keys, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+        check("ten samples");
+    }
+    EXPECT_NEAR(chart->CursorX(), 7.0, 1e-9);
+    EXPECT_EQ(grid->Cell(2, 2), "7.00");
+    // The compare run at 5 Hz is read at the same time, not the same sample.
+    const int b = g.SampleIndexAt(2, chart->CursorX());
+    EXPECT_NEAR(g.Run(2)->Time(b), 7.0, 0.2 + 1e-9);
+    EXPECT_LE(g.Run(2)->Time(b), chart->CursorX());
+    EXPECT_GT(g.Run(2)->Time(b + 1), chart->CursorX());
+
+    Key(keys, Qt::Key_Right, Qt::ShiftModifier);
+    check("ten pixels");
+
+    // Beyond the compare run (40 s) its column reads "----" and its map cursor stays.
+    const QPointF compareBefore = map->RunCursor(2);
+    Key(keys, Qt::Key_End);
+    check("end");
+    EXPECT_EQ(grid->Cell(3, 2), "----");
+    EXPECT_EQ(map->RunCursor(2), compareBefore);
+    EXPECT_EQ(grid->Cell(2, 2), "59.90");
+
+    // The grid's run-time row and the map's overlay come from the same files.
+    EXPECT_EQ(grid->Cell(2, 1), "0 Minute 59.90 Seconds");
+    EXPECT_EQ(g.CircuitOverlay->X.size(), 400u);
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 0);
+}
