@@ -64,6 +64,9 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent)
     Chart1->setObjectName(QStringLiteral("Chart1"));
     layout->addWidget(Chart1);
     Chart1->setBackground(Qt::white);
+    // Dense traces drawn with antialiasing cost several times the plain lines and gain
+    // nothing a test engineer reads off the chart.
+    Chart1->setNotAntialiasedElements(QCP::aePlottables);
     Chart1->setNoAntialiasingOnDrag(true);
     Chart1->setInteractions(QCP::iSelectPlottables);
     Chart1->setSelectionRectMode(QCP::srmZoom);

@@ -180,8 +180,9 @@ void TGraphGrid::ClearRun(int slot)
 
 void TGraphGrid::ShowCursorValues(double x)
 {
+    // Only cells whose text changes are repainted; switching updates off and on again would
+    // repaint the whole table on every cursor step.
     const TGraphModel &g = FMenu.Graph();
-    FGrid->setUpdatesEnabled(false);
     for (int r = 1; r <= GraphRunCount; ++r) {
         if (!g.HasRun(r))
             continue;
@@ -201,7 +202,6 @@ void TGraphGrid::ShowCursorValues(double x)
                 SetCell(col, row, cells.Values[static_cast<size_t>(i)]);
         }
     }
-    FGrid->setUpdatesEnabled(true);
 }
 
 void TGraphGrid::LayOut()
