@@ -1,6 +1,7 @@
 #include "graph/model/GraphModel.h"
 
 #include "core/model/SeriesView.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
 
@@ -685,6 +686,108 @@ void TGraphModel::BuildMapTrack(int slot)
     }
     if (TRunData *run = Run(slot))
         run->MapTrack = ProjectTrack(slot);
+}
+
+std::vector<TGateCrossing> TGraphModel::ScanGateCrossings() const
+{
+    std::vector<TGateCrossing> crossings;
+    const TRunData *run = Run(1);
+    TSplitInfo &s = Model.SplitInfo;
+    if (!run || !s.ReferenceSet)
+        return crossings;
+    // An instance of our own: drawing the lines is no crossing the live windows should hear of.
+    TMathsFunctions maths(Model);
+    const int splits = Model.Constants.NumberOfSplits;
+    struct TGate {
+        int Index;
+        const TSplitRecord *Line;
+        TGateCrossing::TKind Kind;
+    };
+    std::vector<TGate> gates{{0, &s.StartFinish, TGateCrossing::StartFinish},
+                             {splits + 1, &s.Finish, TGateCrossing::Finish}};
+    for (int k = 1; k <= splits && static_cast<size_t>(k) < s.Splits.size(); ++k)
+        gates.push_back({k, &s.Splits[static_cast<size_t>(k)], TGateCrossing::Split});
+    std::erase_if(gates, [](const TGate &g) { return !g.Line->IsSet(); });
+    if (gates.empty())
+        return crossings;
+    const TSeriesView lat = TSeriesView::Of(Model, ChLatitude, 1);
+    const TSeriesView lon = TSeriesView::Of(Model, ChLongitude, 1);
+    const TSeriesView utc = TSeriesView::Of(Model, ChTime, 1);
+    const int n = run->SampleCount;
+    for (int i = 0; i < n; ++i) {
+        for (const TGate &g : gates) {
+            // The gate test works in place on these fields, so each test sets them afresh.
+            s.CurLat = lat[static_cast<size_t>(i)] - s.RefLatitude;
+            s.CurLong = lon[static_cast<size_t>(i)] - s.RefLongitude;
+            s.PrevLat = (i > 0 ? lat[static_cast<size_t>(i - 1)] : 0.0) - s.RefLatitude;
+            s.PrevLong = (i > 0 ? lon[static_cast<size_t>(i - 1)] : 0.0) - s.RefLongitude;
+            s.GateTestTime = utc[static_cast<size_t>(i)];
+            s.GateLat1 = g.Line->Lat1 - s.RefLatitude;
+            s.GateLong1 = g.Line->Long1 - s.RefLongitude;
+            s.GateLat2 = g.Line->Lat2 - s.RefLatitude;
+            s.GateLong2 = g.Line->Long2 - s.RefLongitude;
+            if (maths.IsGateSet(g.Index, false))
+                crossings.push_back({g.Kind, i, TraceXAt(1, i)});
+        }
+    }
+    return crossings;
+}
+
+// ---- Align mode ----
+
+int TAlignChoice::RunFor(const QString &answer) const
+{
+    const QString a = answer.trimmed();
+    if (!Accepted.contains(a))
+        return 0;
+    bool number = false;
+    const int run = a.toInt(&number);
+    return number ? run : CircuitOverlaySlot;
+}
+
+TAlignChoice TGraphModel::AlignChoice() const
+{
+    TAlignChoice choice;
+    QStringList parts;
+    int compareRuns = 0;
+    for (int r = 2; r <= GraphRunCount; ++r)
+        if (HasRun(r)) {
+            parts << QString::number(r);
+            choice.Accepted << QString::number(r);
+            choice.Last = r;
+            ++compareRuns;
+        }
+    if (CircuitOverlay) {
+        const QString name = GraphText("IDS_CIRCUITOVERLAY");
+        if (!name.isEmpty()) {
+            const QChar letter = name.at(0);
+            parts << QStringLiteral("(") + letter + QStringLiteral(")") + name.mid(1);
+            choice.Accepted << QString(letter.toUpper()) << QString(letter.toLower());
+        }
+    }
+    choice.Text = parts.join(QLatin1Char(' ') + GraphText("IDS_OR") + QLatin1Char(' ')) +
+                  QLatin1Char(' ');
+    choice.Ask = !(compareRuns == 1 && !CircuitOverlay);
+    return choice;
+}
+
+void TGraphModel::MoveAligned(int run, double dx, double dy)
+{
+    TTrack *track = nullptr;
+    if (run == CircuitOverlaySlot) {
+        if (CircuitOverlay)
+            track = &*CircuitOverlay;
+    } else if (TRunData *r = Run(run)) {
+        track = &r->MapTrack;
+        r->AlignOffsetX += dx;
+        r->AlignOffsetY += dy;
+    }
+    if (!track)
+        return;
+    for (double &x : track->X)
+        x += dx;
+    for (double &y : track->Y)
+        y += dy;
 }
 
 // ---- Texts ----

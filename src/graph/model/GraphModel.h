@@ -14,6 +14,7 @@
 #include "graph/model/GraphChannels.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -170,6 +171,24 @@ struct TAxisHidden {
     int Axis = -1;
 };
 
+// A crossing of a start/finish, finish or split line by the main run.
+struct TGateCrossing {
+    enum TKind { StartFinish, Finish, Split };
+    TKind Kind = StartFinish;
+    int Sample = 0;
+    double X = 0.0; // the speed trace's x of the sample
+};
+
+// What the align mode offers: the runs and the overlay that can be moved.
+struct TAlignChoice {
+    QString Text;         // "2 or 3 or (C)ircuit Map " as the prompt shows it
+    QStringList Accepted; // the answers taken
+    int Last = 0;         // the last compare run offered (the default run)
+    bool Ask = true;      // false: exactly one compare run and no overlay, taken at once
+    // The run (2..4) or 5 for the overlay an answer names; 0 when it is not accepted.
+    int RunFor(const QString &answer) const;
+};
+
 // The text "----" of a value that cannot be shown.
 QString NoValueText();
 
@@ -247,6 +266,15 @@ public:
     // x and y of one position on the map (without dropout repair).
     std::pair<double, double> Project(double latitude, double longitude) const;
     void BuildMapTrack(int slot);
+
+    // Where the main run crosses the gates, scanned as the gate test sees each step.
+    std::vector<TGateCrossing> ScanGateCrossings() const;
+
+    // ---- Align mode ----
+    TAlignChoice AlignChoice() const;
+    // Moves a compare run's track (2..4, its offsets too, so later redraws keep the shift) or
+    // the overlay (5).
+    void MoveAligned(int run, double dx, double dy);
 
     // ---- Texts ----
     QString CursorLabel() const;

@@ -486,6 +486,37 @@ void TGraphChart::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void TGraphChart::DrawGateLines(const std::vector<TGateCrossing> &crossings)
+{
+    const TGraphModel &g = FMenu.Graph();
+    const TRunData *run = g.Run(1);
+    double lo = 0.0, hi = 0.0;
+    if (run && run->TraceY && !run->TraceY->empty()) {
+        const auto [a, b] = std::minmax_element(run->TraceY->begin(), run->TraceY->end());
+        lo = *a;
+        hi = *b;
+    }
+    const QColor colours[] = {QColor(0, 0xFF, 0), QColor(0xFF, 0, 0), QColor(0, 0, 0xFF)};
+    for (int kind = 0; kind < 3; ++kind) {
+        QCPGraph *&lines = FGateLines[static_cast<size_t>(kind)];
+        if (!lines) {
+            lines = Chart1->addGraph(Chart1->xAxis, Chart1->yAxis);
+            lines->setPen(QPen(colours[kind]));
+            lines->setSelectable(QCP::stNone);
+        }
+        // One graph per kind: each crossing a vertical stroke, strokes apart by a gap.
+        QVector<QCPGraphData> points;
+        for (const TGateCrossing &c : crossings)
+            if (static_cast<int>(c.Kind) == kind) {
+                points << QCPGraphData(c.X, hi) << QCPGraphData(c.X, lo)
+                       << QCPGraphData(c.X, qQNaN());
+            }
+        lines->data()->set(points, true);
+        lines->setVisible(g.Settings.ShowSplitInfo);
+    }
+    Chart1->replot();
+}
+
 void TGraphChart::NoteClicked(QCPGraph *graph, int dataIndex)
 {
     const int slot = graph->property("slot").toInt();

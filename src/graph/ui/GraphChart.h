@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QCPAxis;
 class QCPGraph;
@@ -20,6 +21,7 @@ class QAudioOutput;
 class TCursorLayer;
 class TGraphMenu;
 class TLodGraph;
+struct TGateCrossing;
 
 class TGraphChart : public QWidget
 {
@@ -47,6 +49,9 @@ public:
     QCPAxis *CustomAxis(int axisIndex);
     // Applies the settings of the custom axes (visible, range, title) to the plot.
     void ApplyAxes();
+    // The vertical lines where the main run crosses the start/finish, finish and split lines,
+    // shown while split information is on.
+    void DrawGateLines(const std::vector<TGateCrossing> &crossings);
     // Keys as the window handles them (also for the plot).
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<TCursorLayer> FCursorLayer;
     std::array<QCPAxis *, 56> FAxes{};
     std::array<TRunGraphs, 5> FRuns;
+    std::array<QCPGraph *, 3> FGateLines{}; // start/finish, finish, split
     double FCursorX = 0.0;
     QPoint FPressAt;
     QMediaPlayer *MediaPlayer1 = nullptr;

@@ -8,6 +8,10 @@
 #include "platform/chart/PathDecimator.h"
 
 #include <QCloseEvent>
+#include <QAction>
+#include <QInputDialog>
+#include "graph/ui/GraphChart.h"
+#include "platform/Notifier.h"
 #include <QMenu>
 
 #include <QKeyEvent>
@@ -85,6 +89,14 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
                 if (!FRefeeding)
                     FitAxes(false);
             });
+    AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal,
+                                                   QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    };
     PlaceGraphWindow(*this, FMenu, TGraphMenu::CircuitPlacement, CircuitDefaultGeometry);
 }
 
@@ -218,6 +230,46 @@ void TGraphCircuit::DrawGates()
     }
     Series1->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDiamond, Qt::red, Qt::red, 9));
     Chart1->replot();
+    if (TGraphChart *chart = FMenu.Chart())
+        chart->DrawGateLines(g.ScanGateCrossings());
+}
+
+void TGraphCircuit::ToggleAlignTracks()
+{
+    QAction *item = FMenu.Item("AlignCircuits_Item");
+    FAlignMode = item && item->isVisible() ? !FAlignMode : false;
+    if (item)
+        item->setChecked(FAlignMode);
+    if (!FAlignMode)
+        return;
+    const TAlignChoice choice = FMenu.Graph().AlignChoice();
+    FAlignRun = choice.Last;
+    if (choice.Ask) {
+        for (;;) {
+            const std::optional<QString> answer =
+                AskText ? AskText(GraphText("IDS_SELECTRUNTOALIGN"),
+                                  GraphText("IDS_ENTER") + QLatin1Char(' ') + choice.Text)
+                        : std::nullopt;
+            if (!answer) {
+                ToggleAlignTracks();
+                return;
+            }
+            if (const int run = choice.RunFor(*answer)) {
+                FAlignRun = run;
+                break;
+            }
+        }
+    }
+    Notifier().ShowInfo(GraphText("IDS_USEARROWKEYS") + QLatin1Char('\n') +
+                        GraphText("IDS_ENTERTOFINISH"));
+    Chart1->setFocus();
+}
+
+void TGraphCircuit::EndAlignMode()
+{
+    FAlignMode = false;
+    if (QAction *item = FMenu.Item("AlignCircuits_Item"))
+        item->setChecked(false);
 }
 
 void TGraphCircuit::SetRunCursor(int slot, int sample)
@@ -265,6 +317,34 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     const TRunData *main = g.Run(1);
     if (!main || main->MapTrack.X.empty())
         return false;
+    if (FAlignMode) {
+        const QCPRange xs = Chart1->xAxis->range(), ys = Chart1->yAxis->range();
+        const double part = shift ? 10.0 : 100.0;
+        double dx = 0.0, dy = 0.0;
+        switch (key) {
+        case Qt::Key_Left:
+            dx = -xs.size() / part;
+            break;
+        case Qt::Key_Right:
+            dx = xs.size() / part;
+            break;
+        case Qt::Key_Up:
+            dy = ys.size() / part;
+            break;
+        case Qt::Key_Down:
+            dy = -ys.size() / part;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ToggleAlignTracks();
+            return true;
+        default:
+            return false;
+        }
+        FMenu.Graph().MoveAligned(FAlignRun, dx, dy);
+        Chart1->replot();
+        return true;
+    }
     const TTrack &track = main->MapTrack;
     const int last = static_cast<int>(track.X.size()) - 1;
     const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();

@@ -5,6 +5,9 @@
 // both directions.
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include <array>
 #include <memory>
 
@@ -36,6 +39,16 @@ public:
     QPointF CrossHair() const { return FCrossHair; }
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // Align mode: arrow keys move a compare run's track or the overlay. The handler of the
+    // "Align Circuit Tracks" item, also called to end the mode.
+    void ToggleAlignTracks();
+    void EndAlignMode();
+    bool AlignMode() const { return FAlignMode; }
+    int AlignRun() const { return FAlignRun; }
+    // Asks for the run to align (caption, prompt); nullopt when cancelled. An input box unless
+    // replaced.
+    std::function<std::optional<QString>(const QString &, const QString &)> AskText;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -54,4 +67,6 @@ private:
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};
     bool FRefeeding = false;
+    bool FAlignMode = false;
+    int FAlignRun = 0;
 };

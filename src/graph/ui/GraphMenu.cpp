@@ -113,6 +113,14 @@ void TGraphMenu::BuildMenus()
     circuit->setEnabled(false);
     connect(circuit, &QAction::triggered, this, &TGraphMenu::RemoveCircuit);
 
+    QAction *align = NewItem(this, Navigator_Menu, "AlignCircuits_Item", "IDS_ALIGNCIRCUITS");
+    align->setCheckable(true);
+    align->setVisible(false);
+    connect(align, &QAction::triggered, this, [this] {
+        if (FCircuit)
+            FCircuit->ToggleAlignTracks();
+    });
+
     QMenu *view = Navigator_Menu->addMenu(GraphText("IDS_VIEW"));
     view->setObjectName(QStringLiteral("View_SubMenu"));
     connect(NewItem(this, view, "ChartWindow", "IDS_CHARTWINDOW"), &QAction::triggered, this,
@@ -129,6 +137,7 @@ void TGraphMenu::BuildMenus()
     TBPopupMenu1->addMenu(type);
     TBPopupMenu1->addMenu(remove);
     TBPopupMenu1->addMenu(view);
+    TBPopupMenu1->addAction(align);
 }
 
 TGraphChart *TGraphMenu::Chart() const
@@ -272,6 +281,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             if (FCircuit)
                 FCircuit->DrawTrack(CircuitOverlaySlot);
             Item("RemoveCircuit1")->setEnabled(true);
+            Item("AlignCircuits_Item")->setVisible(true);
             SetMainItemVisible("LoadCompare_Item", 3, true, false);
         }
     } else {
@@ -341,6 +351,7 @@ void TGraphMenu::AddRunToWindows(int slot)
         FChart->RemoveRun(slot);
     FGraph->AddRun(slot);
     if (slot >= 2) {
+        Item("AlignCircuits_Item")->setVisible(true);
         Item(slot == 2 ? "RemoveComp1" : slot == 3 ? "RemoveComp2" : "RemoveComp3")
             ->setEnabled(true);
         SetMainItemVisible("SaveCompare_Item", slot - 1, true);
@@ -387,6 +398,7 @@ void TGraphMenu::RemoveCompareRun(int slot)
     }
     Item(slot == 2 ? "RemoveComp1" : slot == 3 ? "RemoveComp2" : "RemoveComp3")->setEnabled(false);
     SetMainItemVisible("SaveCompare_Item", slot - 1, false, false);
+    UpdateRemoveItems();
     if (slot == 4)
         SetMainItemVisible("LoadCircuitMap_Item", 0, FGraph->HasRun(1), true);
     if (FChart)
@@ -395,6 +407,18 @@ void TGraphMenu::RemoveCompareRun(int slot)
         FCircuit->FitAxes(true);
     if (FGrid)
         FGrid->LayOut();
+}
+
+void TGraphMenu::UpdateRemoveItems()
+{
+    // Nothing left to align: the item goes and align mode ends.
+    const bool any = FGraph && (FGraph->HasRun(2) || FGraph->HasRun(3) || FGraph->HasRun(4) ||
+                                FGraph->CircuitOverlay);
+    if (!any) {
+        Item("AlignCircuits_Item")->setVisible(false);
+        if (FCircuit)
+            FCircuit->EndAlignMode();
+    }
 }
 
 void TGraphMenu::EmptyFileSlot(int slot)
@@ -418,6 +442,7 @@ void TGraphMenu::RemoveCircuit()
     if (FCircuit)
         FCircuit->RemoveTrack(CircuitOverlaySlot);
     Item("RemoveCircuit1")->setEnabled(false);
+    UpdateRemoveItems();
     // Compare run 3 and the overlay share file slot 4.
     SetMainItemVisible("LoadCompare_Item", 3, FGraph->HasRun(1), true);
     if (!FGraph->HasRun(4) && GlobalVariables)

@@ -497,3 +497,80 @@ TEST_F(GraphModelFixture, SoundNoteMarkersSitOnTheSpeedTrace)
     EXPECT_TRUE(run.SoundNotes[0].Exists);
     EXPECT_FALSE(run.SoundNotes[1].Exists);
 }
+
+// ---- Align mode ----
+
+TEST_F(GraphModelFixture, AlignChoiceOffersTheLoadedRunsAndTheOverlay)
+{
+    TRunSpec spec;
+    spec.Time = Times(3, 10.0);
+    Add(1, spec);
+    Add(2, spec);
+    Add(3, spec);
+    Graph->CircuitOverlay = TTrack{{0, 1}, {0, 1}};
+    TAlignChoice c = Graph->AlignChoice();
+    EXPECT_EQ(c.Text, "2 or 3 or (C)ircuit Map ");
+    EXPECT_TRUE(c.Ask);
+    EXPECT_EQ(c.RunFor("c"), CircuitOverlaySlot);
+    EXPECT_EQ(c.RunFor("C"), CircuitOverlaySlot);
+    EXPECT_EQ(c.RunFor("3"), 3);
+    EXPECT_EQ(c.RunFor("4"), 0); // not loaded: asked again
+    EXPECT_EQ(c.RunFor("x"), 0);
+
+    // Only compare run 3 and no overlay: taken without asking.
+    Graph->CircuitOverlay.reset();
+    Graph->RemoveRun(2);
+    Graph->RemoveRun(3);
+    Add(4, spec);
+    c = Graph->AlignChoice();
+    EXPECT_FALSE(c.Ask);
+    EXPECT_EQ(c.Last, 4);
+}
+
+TEST_F(GraphModelFixture, MovingAnAlignedRunKeepsTheShiftInItsOffsets)
+{
+    TRunSpec spec;
+    spec.Time = Times(3, 10.0);
+    Add(1, spec);
+    TRunData &compare = Add(2, spec);
+    const double x0 = compare.MapTrack.X[1];
+    Graph->MoveAligned(2, 20.0, -5.0);
+    Graph->MoveAligned(2, 20.0, 0.0);
+    EXPECT_DOUBLE_EQ(compare.MapTrack.X[1], x0 + 40.0);
+    EXPECT_DOUBLE_EQ(compare.AlignOffsetX, 40.0);
+    EXPECT_DOUBLE_EQ(compare.AlignOffsetY, -5.0);
+    // Drawn again from the slot, the track keeps the shift.
+    Graph->BuildMapTrack(2);
+    EXPECT_DOUBLE_EQ(compare.MapTrack.X[1], x0 + 40.0);
+}
+
+TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
+{
+    TSplitInfo &s = Model->SplitInfo;
+    s.RefLatitude = 3000.0;
+    s.RefLongitude = 60.0;
+    s.LongitudeScale = 0.6427876;
+    s.ReferenceSet = 1;
+    // Northwards along longitude 60.001 through a gate at latitude 3000.0525; a gate is its
+    // point and a point behind it on the track, the line runs across the track.
+    const int n = 40;
+    std::vector<double> lat(n), lon(n, 60.001), utc(n);
+    for (int i = 0; i < n; ++i) {
+        lat[static_cast<size_t>(i)] = 3000.0 + 0.005 * (i + 1);
+        utc[static_cast<size_t>(i)] = 101010.0 + i * 0.1;
+    }
+    TRunSpec spec;
+    spec.Time = Times(n, 10.0);
+    spec.Channels[ChLatitude] = lat;
+    spec.Channels[ChLongitude] = lon;
+    spec.Channels[ChTime] = utc;
+    Add(1, spec);
+    EXPECT_TRUE(Graph->ScanGateCrossings().empty()); // no gate set
+
+    s.StartFinish = {60.001, 3000.0525, 60.001, 3000.0475, QString()};
+    const std::vector<TGateCrossing> crossings = Graph->ScanGateCrossings();
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_EQ(crossings[0].Kind, TGateCrossing::StartFinish);
+    EXPECT_EQ(crossings[0].Sample, 10); // 3000.050 -> 3000.055
+    EXPECT_DOUBLE_EQ(crossings[0].X, Graph->TraceXAt(1, 10));
+}

@@ -250,3 +250,69 @@ TEST_F(GraphUnderTest, WindowPlacesAreKeptUnderTheirNames)
     EXPECT_EQ(stored.width(), 800);
     EXPECT_EQ(stored.height(), 300);
 }
+
+TEST_F(GraphUnderTest, AlignModeMovesTheChosenTrackWithTheArrowKeys)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    QAction *align = Menu().Item("AlignCircuits_Item");
+    EXPECT_FALSE(align->isVisible());
+    Load(WriteRun("c1.kvo", 150, 10.0, 50.0), 2);
+    Load(WriteRun("circuit.kvo", 300, 10.0, 80.0, 120.0), 5);
+    EXPECT_TRUE(align->isVisible());
+
+    TGraphCircuit *map = Menu().Circuit();
+    QStringList prompts;
+    QStringList answers{QStringLiteral("4"), QStringLiteral("c")};
+    map->AskText = [&](const QString &, const QString &prompt) -> std::optional<QString> {
+        prompts << prompt;
+        return answers.takeFirst();
+    };
+    align->trigger();
+    EXPECT_TRUE(map->AlignMode());
+    EXPECT_EQ(map->AlignRun(), CircuitOverlaySlot);
+    ASSERT_EQ(prompts.size(), 2); // "4" is no run here: asked again
+    EXPECT_EQ(prompts.first(), "Enter -  2 or (C)ircuit Map ");
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).size(), 1);
+
+    const double before = Graph().CircuitOverlay->X[0];
+    const double span = map->Plot()->xAxis->range().size();
+    Key(map->Plot(), Qt::Key_Right);
+    EXPECT_NEAR(Graph().CircuitOverlay->X[0], before + span / 100, 1e-6);
+    Key(map->Plot(), Qt::Key_Return);
+    EXPECT_FALSE(map->AlignMode());
+    EXPECT_FALSE(align->isChecked());
+
+    // Cancelling the question leaves the mode off.
+    map->AskText = [](const QString &, const QString &) { return std::optional<QString>(); };
+    align->trigger();
+    EXPECT_FALSE(map->AlignMode());
+
+    Menu().RemoveComp(2);
+    EXPECT_TRUE(align->isVisible());
+    Menu().RemoveCircuit();
+    EXPECT_FALSE(align->isVisible());
+}
+
+TEST_F(GraphUnderTest, GateLinesFollowTheStartFinishLine)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TGlobalVariables &m = *GlobalVariables;
+    ASSERT_TRUE(m.SplitInfo.ReferenceSet);
+    // A start/finish line where the run is at sample 100, set as the chart's Space key sets it.
+    const double lat = m.GetChannelValue(ChLatitude, 1, 100), lon = m.GetChannelValue(ChLongitude, 1, 100);
+    m.SplitInfo.StartFinish = {lon, lat, m.GetChannelValue(ChLongitude, 1, 90),
+                               m.GetChannelValue(ChLatitude, 1, 90), QString()};
+    Menu().RedrawGates();
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    bool found = false;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPGraph *g = plot->graph(i);
+        if (g->pen().color() == QColor(0, 0xFF, 0) && g->dataCount() == 3) {
+            found = true;
+            EXPECT_NEAR(g->data()->at(0)->key, Graph().TraceXAt(1, 100), 0.11);
+        }
+    }
+    EXPECT_TRUE(found);
+}
