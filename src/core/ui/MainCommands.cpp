@@ -339,6 +339,24 @@ void TMain::Graph_ItemClick()
         graph.Menu->ShowGraph();
 }
 
+void TMain::ShowGraphRun(int startSample, int endSample, int runNumber)
+{
+    TGraphSeams &graph = FServices.Graph;
+    if (!graph.CreateMenu)
+        return;
+    if (!graph.Menu) {
+        FProgress->ShowToolbar(true);
+        FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
+        FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
+        FProgress->SetBar(50, 100);
+        QCoreApplication::processEvents();
+        graph.CreateMenu(this);
+        FProgress->ShowToolbar(false);
+    }
+    if (graph.Menu)
+        graph.Menu->GraphReportSection(startSample, endSample, runNumber);
+}
+
 void TMain::ppRepGen_ItemClick()
 {
     TReportSeams &report = FServices.Report;

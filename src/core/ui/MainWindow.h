@@ -125,6 +125,9 @@ public:
     void UpdateManualItem();
     // Commands of the other subsystems, through the seams they fill.
     void Graph_ItemClick();
+    // Opens the graph module when needed (owned by this window) and graphs that section of the
+    // working copy; the report generator's GRAPH cells.
+    void ShowGraphRun(int startSample, int endSample, int runNumber);
     void ppRepGen_ItemClick();
     void ppKalman_ItemClick();
     void Summary_ItemClick();

@@ -3,6 +3,7 @@
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
 #include "core/ui/FileRoutinesWindow.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/ui/MainTexts.h"
 #include "graph/model/GraphChannels.h"
 #include "graph/ui/GraphChart.h"
@@ -16,6 +17,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -534,10 +537,68 @@ void TGraphMenu::ShowCursorValues()
     }
 }
 
-void TGraphMenu::GraphReportSection(int, int, int)
+int TGraphMenu::AskOpenAs()
 {
-    // Graphing a report section belongs to the graph commands, which are not built yet.
-    qCInfo(lcGraph) << "report sections are not graphed yet";
+    if (OpenAs)
+        return OpenAs();
+    QDialog dialog(FShell.MainWidget());
+    dialog.setWindowTitle(GraphText("IDS_OPENAS"));
+    dialog.setFixedSize(170, 200);
+    int choice = 0;
+    const struct {
+        const char *Text;
+        int Tag;
+    } buttons[] = {{"IDS_MAINRUN", 1}, {"IDS_COMP1", 2}, {"IDS_COMP2", 3}, {"IDS_COMP3", 4},
+                   {"IDS_CANCEL", 0}};
+    int top = 5;
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(GraphText(b.Text), &dialog);
+        button->setGeometry((170 - 100) / 2, top, 100, 25);
+        top += 30;
+        const int tag = b.Tag;
+        connect(button, &QPushButton::clicked, &dialog, [&dialog, &choice, tag] {
+            choice = tag;
+            dialog.accept();
+        });
+    }
+    dialog.exec();
+    return choice;
+}
+
+void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumber)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || TFileRoutinesWindow::OperationRunning())
+        return;
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
+    // The working copy's path names the section, the main run's when it has none.
+    QString path;
+    model->FileData.GetFilePath(0, path);
+    if (path.isEmpty())
+        model->FileData.GetFilePath(1, path);
+    const QString runText = QStringLiteral(" (") + GraphText("IDS_RUN") + QLatin1Char(' ') +
+                            QString::number(runNumber) + QLatin1Char(')');
+    if (FGraph && FGraph->HasRun(1)) {
+        const int choice = AskOpenAs();
+        if (choice >= 1 && choice <= 4 &&
+            routines->Routines().CopyRangeToSlot(startSample, endSample, choice)) {
+            QCoreApplication::processEvents();
+            LoadRun(choice, false, runNumber, true);
+            model->FileData.SetFilePath(choice, path + runText);
+        }
+    } else if (routines->Routines().CopyRangeToSlot(startSample, endSample, 1)) {
+        QString name;
+        model->FileData.GetFileName(1, name);
+        model->FileData.SetFileName(1, name + runText);
+        model->FileData.SetFilePath(1, path + runText);
+        QCoreApplication::processEvents();
+        ShowGraph();
+    }
+    FShell.BlockToolWindows(false, false);
+    if (KVO_File_Routines)
+        KVO_File_Routines->close();
+    if (FGrid)
+        FGrid->LayOut();
 }
 
 void TGraphMenu::SetWindowsDisabled(bool disable, bool byHiding)
@@ -587,13 +648,42 @@ void TGraphMenu::WindowActivated(QWidget *window)
 
 void TGraphMenu::RecalcCentrelineDeviation()
 {
-    // The runs are rebuilt from the recomputed channels in their slots.
-    if (!FGraph)
+    if (!FGraph || !GlobalVariables)
         return;
+    TMathsFunctions maths(*GlobalVariables);
     for (int r = 1; r <= GraphRunCount; ++r)
-        if (FGraph->HasRun(r))
-            AddRunToWindows(r);
-    ShowCursorValues();
+        if (FGraph->HasRun(r)) {
+            maths.CalcCentreLineDeviation(false, r);
+            LoadRun(r, false, 0, false);
+        }
+}
+
+void TGraphMenu::MathsChannelAdded()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!FGraph || !model)
+        return;
+    // The new channel is the last extra channel of the working copy.
+    const int c = model->FileData.ExtraChannelCount + 23;
+    if (c < FirstUserGraphChannel || c >= GraphChannelCount)
+        return;
+    TGraphChannelInfo &ci = FGraph->ChannelInfos[static_cast<size_t>(c)];
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (!FGraph->HasRun(r))
+            continue;
+        FGraph->SetUnits(c, r);
+        if (r == 1)
+            ci.AxisTitle = ci.Label();
+        FGraph->SmoothChannel(c, r);
+    }
+    if (FChart) {
+        FChart->RefreshChannel(c);
+        FChart->ApplyAxes();
+    }
+    if (FGrid) {
+        FGrid->BuildLabels();
+        ShowCursorValues();
+    }
 }
 
 void TGraphMenu::StoreChannelSettings()

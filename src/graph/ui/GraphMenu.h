@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,6 +55,11 @@ public:
     // 0 speed against time, 1 speed against distance, 2 distance against time.
     void SetGraphType(int type);
     void ShowChannel(int channel, bool visible);
+    // A maths channel was generated into the working copy's next extra channel.
+    void MathsChannelAdded();
+    // Where a report section opens: 1 main run, 2..4 a compare run, 0 cancelled. The "Open As"
+    // dialog unless replaced.
+    std::function<int()> OpenAs;
     void ShowSpeed(bool visible);
 
     // The chart's cursor moved: grid, map cursors.
@@ -85,6 +91,7 @@ public:
 
 private:
     void BuildMenus();
+    int AskOpenAs();
     void CreateWindows();
     void SaveWindowPositions();
     void SetMainItemVisible(const char *name, int index, bool visible, bool enabled = true);

@@ -4,6 +4,8 @@
 
 #include <QTableWidget>
 
+#include "core/ui/ArrangeWindows.h"
+
 #include <qcustomplot.h>
 
 namespace
@@ -315,4 +317,52 @@ TEST_F(GraphUnderTest, GateLinesFollowTheStartFinishLine)
         }
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(GraphUnderTest, AReportSectionOpensAsTheRunTheUserChooses)
+{
+    // Without a main run the section becomes the main run.
+    Load(WriteRun("main.kvo", 400, 10.0, 60.0), 1);
+    GlobalVariables->FileData.SetSampleCount(1, 0);
+    GlobalVariables->FileData.SetFileName(1, QString());
+    FMain->ShowGraphRun(100, 199, 3);
+    Settle();
+    ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+    ASSERT_TRUE(Graph().HasRun(1));
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 100);
+    QString name;
+    GlobalVariables->FileData.GetFileName(1, name);
+    EXPECT_TRUE(name.endsWith(" (Run 3)")) << name.toStdString();
+    GlobalVariables->FileData.GetFilePath(1, name);
+    EXPECT_TRUE(name.endsWith("main.kvo (Run 3)")) << name.toStdString();
+
+    // With one, the user chooses; cancel loads nothing.
+    int choice = 0;
+    Menu().OpenAs = [&choice] { return choice; };
+    FMain->ShowGraphRun(0, 49, 4);
+    EXPECT_FALSE(Graph().HasRun(2));
+    choice = 2;
+    FMain->ShowGraphRun(0, 49, 4);
+    ASSERT_TRUE(Graph().HasRun(2));
+    EXPECT_EQ(Graph().Run(2)->SampleCount, 50);
+    GlobalVariables->FileData.GetFilePath(2, name);
+    EXPECT_TRUE(name.contains("main.kvo") && name.endsWith(" (Run 4)")) << name.toStdString();
+}
+
+TEST_F(GraphUnderTest, ArrangeWindowsCountsTheGraphWindowsWhileTheyAreHidden)
+{
+    OpenGraph();
+    TArrangeWindows *arrange = TArrangeWindows::Open(*FMain);
+    Settle();
+    EXPECT_FALSE(Menu().Chart()->isVisible()); // hidden while the tool works
+    int graphThumbnails = 0;
+    for (const TNewImage *thumb : arrange->Thumbnails())
+        for (QWidget *w : {static_cast<QWidget *>(Menu().Chart()),
+                           static_cast<QWidget *>(Menu().Grid()),
+                           static_cast<QWidget *>(Menu().Circuit())})
+            graphThumbnails += thumb->Tag == w ? 1 : 0;
+    EXPECT_EQ(graphThumbnails, 3);
+    arrange->close();
+    Settle();
+    EXPECT_TRUE(Menu().Chart()->isVisible());
 }
