@@ -1,6 +1,7 @@
 #include "graph/ui/GraphChart.h"
 
 #include "graph/model/ChartNavigation.h"
+#include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
@@ -15,6 +16,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -102,6 +104,14 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent)
                     Chart1->xAxis->setRange(0, r.size());
             });
 
+    AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal,
+                                                   QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    };
     PlaceGraphWindow(*this, FMenu, TGraphMenu::ChartPlacement, ChartDefaultGeometry);
 }
 
@@ -420,13 +430,173 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         Zoom(true, shift);
     } else if (key == k.ZoomOutKey) {
         Zoom(false, shift);
-    } else if (key == k.ZoomResetKey) {
+    } else if (key == k.ZoomResetKey && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         UndoZoom();
         FMenu.ShowCursorValues();
     } else {
-        return false;
+        return HandleGateKey(key, modifiers);
     }
     return true;
+}
+
+void TGraphChart::GatesChanged()
+{
+    // The map's markers, these crossing lines and lap timing's displays all follow.
+    FMenu.Shell().RefreshSplitDisplays();
+    if (GraphCircuitOf(FMenu) && (FMenu.Graph().Edition == 1 || FMenu.Graph().Edition == 2))
+        GraphCircuitOf(FMenu)->DrawSectors();
+}
+
+bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    using namespace GateCommands;
+    TGraphModel &g = FMenu.Graph();
+    const TRunData *main = g.Run(1);
+    if (!main || (modifiers & Qt::AltModifier))
+        return false;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    TGlobalVariables &m = g.Model;
+    TSplitInfo &s = m.SplitInfo;
+    const int splits = m.Constants.NumberOfSplits;
+    const bool tarvik = g.Edition == 1 || g.Edition == 2;
+    const int cursorSample = g.SampleIndexAt(1, FCursorX);
+    auto said = [](const QString &a, int n, const QString &b) {
+        return a + QLatin1Char(' ') + QString::number(n) + QLatin1Char(' ') + b;
+    };
+    if (key == Qt::Key_I && !ctrl) {
+        if (FCursorX >= 0)
+            Notifier().ShowInfo(GraphText("IDS_INDEX") + QStringLiteral(" = ") +
+                                QString::number(std::min(cursorSample, main->SampleCount)));
+        return true;
+    }
+    // Sector lines, shifted digits included as a US keyboard sends them.
+    static const int shiftedDigits[] = {Qt::Key_Exclam,     Qt::Key_At,      Qt::Key_NumberSign,
+                                        Qt::Key_Dollar,     Qt::Key_Percent, Qt::Key_AsciiCircum};
+    int sector = 0;
+    bool sectorEnd = shift;
+    if (key >= Qt::Key_1 && key <= Qt::Key_6)
+        sector = key - Qt::Key_0;
+    for (int d = 0; d < 6; ++d)
+        if (key == shiftedDigits[d]) {
+            sector = d + 1;
+            sectorEnd = true;
+        }
+    const bool gateKey = key == Qt::Key_Space || key == Qt::Key_S || key == Qt::Key_M ||
+                         key == Qt::Key_D || key == Qt::Key_C || sector != 0;
+    if (!gateKey || ctrl)
+        return false;
+    // Lines need the reference point the positions are measured from.
+    if (!s.ReferenceSet)
+        return true;
+    const TSplitRecord line = LineAt(m, cursorSample);
+    if (sector != 0) {
+        if (!tarvik)
+            return true;
+        TSector &target = m.SectorTable[static_cast<size_t>(sector - 1)];
+        TSectorGate &gate = sectorEnd ? target.EndGate : target.StartGate;
+        gate = {line.Long1, line.Lat1, line.Long2, line.Lat2};
+        GatesChanged();
+        Notifier().ShowInfo(said(GraphText("IDS_SECTOR"), sector,
+                                 GraphText(sectorEnd ? "IDS_FINISH" : "IDS_START")) +
+                            QLatin1Char(' ') + GraphText("IDS_SET"));
+        return true;
+    }
+    const QString splitWord = GraphText(tarvik ? "IDS_TK_SPLIT" : "IDS_SPLIT");
+    switch (key) {
+    case Qt::Key_Space:
+        SetLine(shift ? s.Finish : s.StartFinish, line);
+        GatesChanged();
+        Notifier().ShowInfo(GraphText(shift ? "IDS_FINISHSET" : "IDS_STARTSET"));
+        return true;
+    case Qt::Key_S: {
+        if (shift)
+            return true;
+        const int free = FirstFreeSplit(m);
+        if (free == 0) {
+            Notifier().ShowInfo(GraphText("IDS_NOSPLITSLEFT"));
+            return true;
+        }
+        SetLine(s.Splits[static_cast<size_t>(free)], line);
+        GatesChanged();
+        Notifier().ShowInfo(said(splitWord, free, GraphText("IDS_SET")));
+        return true;
+    }
+    case Qt::Key_M: {
+        const std::optional<QString> answer =
+            AskText ? AskText(GraphText("IDS_MOVESPLIT"),
+                              GraphText("IDS_SELECTSPLIT") + QStringLiteral("\n\n1-") +
+                                  QString::number(splits) + QStringLiteral(" - ") +
+                                  GraphText("IDS_NUM4SPLIT"))
+                    : std::nullopt;
+        if (!answer || answer->trimmed().isEmpty())
+            return true;
+        bool number = false;
+        const int n = answer->trimmed().toInt(&number);
+        if (!number)
+            return true;
+        if (n < 1 || n > splits || static_cast<size_t>(n) >= s.Splits.size()) {
+            Notifier().ShowInfo(GraphText("IDS_INVALIDSPLITNUMBER"));
+            return true;
+        }
+        SetLine(s.Splits[static_cast<size_t>(n)], line);
+        GatesChanged();
+        Notifier().ShowInfo(said(GraphText("IDS_SPLIT"), n, GraphText("IDS_SET")));
+        return true;
+    }
+    case Qt::Key_D: {
+        const std::optional<QString> answer =
+            AskText ? AskText(GraphText("IDS_DELETESPLIT"),
+                              GraphText("IDS_SELECTSPLITDELETE") + QStringLiteral("\n\n") +
+                                  GraphText("IDS_NUMSF") + QLatin1Char('\n') +
+                                  GraphText("IDS_NUMF") + QStringLiteral("\n1-") +
+                                  QString::number(splits) + QStringLiteral(" - ") +
+                                  GraphText("IDS_NUM4SPLIT"))
+                    : std::nullopt;
+        if (!answer)
+            return true;
+        const TDeleteTarget target = ParseDelete(*answer, splits);
+        switch (target.Kind) {
+        case TDeleteTarget::Nothing:
+            return true;
+        case TDeleteTarget::Split:
+            if (static_cast<size_t>(target.SplitNumber) >= s.Splits.size())
+                return true;
+            ClearLine(s.Splits[static_cast<size_t>(target.SplitNumber)]);
+            GatesChanged();
+            Notifier().ShowInfo(said(GraphText("IDS_SPLIT"), target.SplitNumber, GraphText("IDS_CLEARED")));
+            return true;
+        case TDeleteTarget::StartFinish:
+            ClearLine(s.StartFinish);
+            GatesChanged();
+            Notifier().ShowInfo(GraphText("IDS_STARTFINISHCLEARED"));
+            return true;
+        case TDeleteTarget::Finish:
+            ClearLine(s.Finish);
+            GatesChanged();
+            Notifier().ShowInfo(GraphText("IDS_FINISHCLEARED"));
+            return true;
+        }
+        return true;
+    }
+    case Qt::Key_C: {
+        // Shift+C clears the drift sectors, a command of the drift tools.
+        if (shift || g.Data.CutArmed)
+            return true;
+        if (Notifier().Ask(GraphText(tarvik ? "IDS_TK_CLEARSPLITS" : "IDS_CLEARSPLITS"),
+                           TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+            return true;
+        ClearLine(s.StartFinish);
+        ClearLine(s.Finish);
+        for (TSplitRecord &split : s.Splits)
+            ClearLine(split);
+        GatesChanged();
+        Notifier().ShowInfo(GraphText(tarvik ? "IDS_TK_SPLITCLEARED" : "IDS_SPLITCLEARED"));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TGraphChart::keyPressEvent(QKeyEvent *event)

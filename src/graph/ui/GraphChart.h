@@ -9,7 +9,9 @@
 
 #include <array>
 #include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCPAxis;
@@ -52,6 +54,8 @@ public:
     // The vertical lines where the main run crosses the start/finish, finish and split lines,
     // shown while split information is on.
     void DrawGateLines(const std::vector<TGateCrossing> &crossings);
+    // Asks for a text (caption, prompt); nullopt when cancelled. An input box unless replaced.
+    std::function<std::optional<QString>(const QString &, const QString &)> AskText;
     // Keys as the window handles them (also for the plot).
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -73,6 +77,9 @@ private:
     void PlaceCursorLine();
     void Zoom(bool in, bool shift);
     void NoteClicked(QCPGraph *graph, int dataIndex);
+    // The gate keys; false when the key is none of them.
+    bool HandleGateKey(int key, Qt::KeyboardModifiers modifiers);
+    void GatesChanged();
     double PixelToX(double px) const;
 
     TGraphMenu &FMenu;

@@ -234,6 +234,24 @@ void TGraphCircuit::DrawGates()
         chart->DrawGateLines(g.ScanGateCrossings());
 }
 
+void TGraphCircuit::DrawSectors()
+{
+    const TGraphModel &g = FMenu.Graph();
+    Series1->data()->clear();
+    if (!g.Model.SplitInfo.ReferenceSet)
+        return;
+    QVector<double> xs, ys;
+    for (const TSector &sector : g.Model.SectorTable)
+        for (const TSectorGate *gate : {&sector.StartGate, &sector.EndGate})
+            if (gate->Long1 != 0.0 && gate->Lat1 != 0.0) {
+                const auto [px, py] = g.Project(gate->Lat1, gate->Long1);
+                xs << px;
+                ys << py;
+            }
+    Series1->setData(xs, ys);
+    Chart1->replot();
+}
+
 void TGraphCircuit::ToggleAlignTracks()
 {
     QAction *item = FMenu.Item("AlignCircuits_Item");

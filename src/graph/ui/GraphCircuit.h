@@ -31,6 +31,8 @@ public:
     void RemoveTrack(int slot);
     void FitAxes(bool fromTracks);
     void DrawGates();
+    // The six drift sectors' start and end markers (in place of the gate markers).
+    void DrawSectors();
     // Places the run's cursor point at its track's sample (kept inside the view).
     void SetRunCursor(int slot, int sample);
     void ReplotCursors();

@@ -366,3 +366,97 @@ TEST_F(GraphUnderTest, ArrangeWindowsCountsTheGraphWindowsWhileTheyAreHidden)
     Settle();
     EXPECT_TRUE(Menu().Chart()->isVisible());
 }
+
+TEST_F(GraphUnderTest, GateKeysSetMoveAndClearTheLinesAtTheCursor)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TGlobalVariables &m = *GlobalVariables;
+    m.SetNumberOfSplits(QStringLiteral("3"));
+    TSplitInfo &s = m.SplitInfo;
+    TGraphChart *chart = Menu().Chart();
+    QWidget *keys = chart->Plot();
+    auto lon = [&](int i) { return m.GetChannelValue(ChLongitude, 1, i); };
+    auto lat = [&](int i) { return m.GetChannelValue(ChLatitude, 1, i); };
+    auto infos = [&] { return FNotices.Texts(TRecordingNotifier::TKind::Info); };
+
+    // On sample 4 the line takes samples 10 and 0.
+    chart->MoveCursor(Graph().TraceXAt(1, 4));
+    Key(keys, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(s.StartFinish.Long1, lon(10));
+    EXPECT_DOUBLE_EQ(s.StartFinish.Lat1, lat(10));
+    EXPECT_DOUBLE_EQ(s.StartFinish.Long2, lon(0));
+    EXPECT_DOUBLE_EQ(s.StartFinish.Lat2, lat(0));
+    EXPECT_EQ(infos().last(), "Start Finish line has been set");
+
+    chart->MoveCursor(Graph().TraceXAt(1, 200));
+    Key(keys, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(s.Finish.Lat1, lat(200));
+    EXPECT_DOUBLE_EQ(s.Finish.Lat2, lat(190));
+
+    // S takes the first free split; none left is said so.
+    s.Splits[1] = {1, 1, 1, 1, s.Splits[1].Name};
+    s.Splits[2] = {2, 2, 2, 2, s.Splits[2].Name};
+    Key(keys, Qt::Key_S);
+    EXPECT_DOUBLE_EQ(s.Splits[3].Lat1, lat(200));
+    EXPECT_EQ(infos().last(), "Split 3 has been set");
+    Key(keys, Qt::Key_S);
+    EXPECT_EQ(infos().last(), "No more splits available");
+
+    // M moves a chosen split; a number out of range is refused, other text does nothing.
+    QStringList answers{QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("2")};
+    chart->AskText = [&](const QString &, const QString &) -> std::optional<QString> {
+        return answers.takeFirst();
+    };
+    chart->MoveCursor(Graph().TraceXAt(1, 5));
+    const int before = infos().size();
+    Key(keys, Qt::Key_M);
+    EXPECT_EQ(infos().last(), "Invalid split number entered");
+    Key(keys, Qt::Key_M);
+    EXPECT_EQ(infos().size(), before + 1);
+    Key(keys, Qt::Key_M);
+    EXPECT_DOUBLE_EQ(s.Splits[2].Lat1, lat(10));
+    EXPECT_DOUBLE_EQ(s.Splits[2].Lat2, lat(0));
+
+    // D: a split, the finish line, and nothing for an unknown answer.
+    answers = {QStringLiteral("2"), QStringLiteral("F"), QStringLiteral("9")};
+    Key(keys, Qt::Key_D);
+    EXPECT_FALSE(s.Splits[2].IsSet());
+    EXPECT_EQ(infos().last(), "Split 2 cleared");
+    Key(keys, Qt::Key_D);
+    EXPECT_FALSE(s.Finish.IsSet());
+    Key(keys, Qt::Key_D);
+    EXPECT_EQ(infos().last(), "Finish cleared");
+
+    // C asks first.
+    FNotices.Answers = {TAnswer::No, TAnswer::Yes};
+    Key(keys, Qt::Key_C);
+    EXPECT_TRUE(s.StartFinish.IsSet());
+    Key(keys, Qt::Key_C);
+    EXPECT_FALSE(s.StartFinish.IsSet());
+    EXPECT_FALSE(s.Splits[3].IsSet());
+    EXPECT_EQ(infos().last(), "Split information has been cleared");
+
+    // I names the sample under the cursor, the sample count beyond the run.
+    Key(keys, Qt::Key_I);
+    EXPECT_EQ(infos().last(), "Index = 5");
+
+    // Without the reference point the line keys do nothing.
+    s.ReferenceSet = 0;
+    Key(keys, Qt::Key_Space);
+    EXPECT_FALSE(s.StartFinish.IsSet());
+}
+
+TEST_F(GraphUnderTest, WithoutAMainRunOnlyTheViewKeysAct)
+{
+    OpenGraph();
+    GlobalVariables->SplitInfo.ReferenceSet = 1;
+    QWidget *keys = Menu().Chart()->Plot();
+    for (int key : {Qt::Key_Space, Qt::Key_S, Qt::Key_I, Qt::Key_C})
+        Key(keys, key);
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info).isEmpty());
+    EXPECT_FALSE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+    Key(keys, Qt::Key_Home);
+    Key(keys, Qt::Key_F);
+    EXPECT_DOUBLE_EQ(Menu().Chart()->CursorX(), 0.0);
+}

@@ -1,0 +1,61 @@
+#include "graph/model/GateCommands.h"
+
+#include <algorithm>
+
+namespace GateCommands
+{
+TSplitRecord LineAt(const TGlobalVariables &model, int sample)
+{
+    const int i = std::max(sample, 10);
+    TSplitRecord line;
+    line.Long1 = model.GetChannelValue(ChLongitude, 1, i);
+    line.Lat1 = model.GetChannelValue(ChLatitude, 1, i);
+    line.Long2 = model.GetChannelValue(ChLongitude, 1, i - 10);
+    line.Lat2 = model.GetChannelValue(ChLatitude, 1, i - 10);
+    return line;
+}
+
+int FirstFreeSplit(const TGlobalVariables &model)
+{
+    const TSplitInfo &s = model.SplitInfo;
+    for (int k = 1; k <= model.Constants.NumberOfSplits && static_cast<size_t>(k) < s.Splits.size();
+         ++k) {
+        const TSplitRecord &line = s.Splits[static_cast<size_t>(k)];
+        if (line.Long1 == 0.0 && line.Lat1 == 0.0)
+            return k;
+    }
+    return 0;
+}
+
+TDeleteTarget ParseDelete(const QString &answer, int splits)
+{
+    const QString a = answer.trimmed();
+    TDeleteTarget t;
+    if (a.compare(QLatin1String("s"), Qt::CaseInsensitive) == 0)
+        t.Kind = TDeleteTarget::StartFinish;
+    else if (a.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+        t.Kind = TDeleteTarget::Finish;
+    else {
+        bool ok = false;
+        const int n = a.toInt(&ok);
+        if (ok && n >= 1 && n <= splits) {
+            t.Kind = TDeleteTarget::Split;
+            t.SplitNumber = n;
+        }
+    }
+    return t;
+}
+
+void SetLine(TSplitRecord &line, const TSplitRecord &from)
+{
+    line.Long1 = from.Long1;
+    line.Lat1 = from.Lat1;
+    line.Long2 = from.Long2;
+    line.Lat2 = from.Lat2;
+}
+
+void ClearLine(TSplitRecord &line)
+{
+    line.Long1 = line.Lat1 = line.Long2 = line.Lat2 = 0.0;
+}
+} // namespace GateCommands
