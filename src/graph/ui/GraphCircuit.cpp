@@ -318,6 +318,20 @@ QPointF TGraphCircuit::RunCursor(int slot) const
     return {d.key, d.value};
 }
 
+void TGraphCircuit::RestyleCursors()
+{
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FCursors[static_cast<size_t>(r)])
+            StyleCursor(r);
+    ReplotCursors();
+}
+
+int TGraphCircuit::CursorShapeOf(int slot) const
+{
+    const QCPGraph *cursor = slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
+    return cursor ? cursor->scatterStyle().shape() : QCPScatterStyle::ssNone;
+}
+
 void TGraphCircuit::ReplotCursors()
 {
     FCursorLayer->Replot();

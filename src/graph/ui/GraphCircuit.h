@@ -36,6 +36,9 @@ public:
     // Places the run's cursor point at its track's sample (kept inside the view).
     void SetRunCursor(int slot, int sample);
     void ReplotCursors();
+    // The loaded runs' cursors take the styles and colours of the graph model.
+    void RestyleCursors();
+    int CursorShapeOf(int slot) const;
     // The cursor point of a run as placed last; NaN when it has none.
     QPointF RunCursor(int slot) const;
     QPointF CrossHair() const { return FCrossHair; }

@@ -9,6 +9,7 @@
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
+#include "graph/ui/PositionCursorStyle.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -124,6 +125,15 @@ void TGraphMenu::BuildMenus()
             FCircuit->ToggleAlignTracks();
     });
 
+    QAction *cursorType =
+        NewItem(this, Navigator_Menu, "SetPosCursorType", "IDS_SETPOSCURSORTYPE");
+    connect(cursorType, &QAction::triggered, this, [this] {
+        if (!FGraph)
+            return;
+        TPositionCursorStyleForm dialog(*this, FShell.MainWidget());
+        dialog.exec();
+    });
+
     QMenu *view = Navigator_Menu->addMenu(GraphText("IDS_VIEW"));
     view->setObjectName(QStringLiteral("View_SubMenu"));
     connect(NewItem(this, view, "ChartWindow", "IDS_CHARTWINDOW"), &QAction::triggered, this,
@@ -141,6 +151,7 @@ void TGraphMenu::BuildMenus()
     TBPopupMenu1->addMenu(remove);
     TBPopupMenu1->addMenu(view);
     TBPopupMenu1->addAction(align);
+    TBPopupMenu1->addAction(cursorType);
 }
 
 TGraphChart *TGraphMenu::Chart() const

@@ -5,6 +5,9 @@
 #include <QTableWidget>
 
 #include "core/ui/ArrangeWindows.h"
+#include "graph/ui/PositionCursorStyle.h"
+
+#include <QComboBox>
 
 #include <qcustomplot.h>
 
@@ -459,4 +462,28 @@ TEST_F(GraphUnderTest, WithoutAMainRunOnlyTheViewKeysAct)
     Key(keys, Qt::Key_Home);
     Key(keys, Qt::Key_F);
     EXPECT_DOUBLE_EQ(Menu().Chart()->CursorX(), 0.0);
+}
+
+TEST_F(GraphUnderTest, PositionCursorStylesApplyOnOkOnly)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    TGraphCircuit *map = Menu().Circuit();
+    const int before = map->CursorShapeOf(1);
+    {
+        TPositionCursorStyleForm cancelled(Menu());
+        cancelled.ComboBoxes[0]->setCurrentIndex(6);
+        cancelled.reject();
+    }
+    EXPECT_EQ(map->CursorShapeOf(1), before);
+
+    TPositionCursorStyleForm dialog(Menu());
+    EXPECT_EQ(dialog.ComboBoxes[0]->count(), 10);
+    EXPECT_EQ(dialog.ComboBoxes[0]->itemText(3), "Down Triangle");
+    dialog.ComboBoxes[0]->setCurrentIndex(6); // star
+    dialog.SetColour(1, 0x00FF00);
+    dialog.BitBtn1Click();
+    EXPECT_EQ(Graph().CursorStyles[1], 6);
+    EXPECT_EQ(Graph().CursorColours[1], 0x00FF00u);
+    EXPECT_EQ(map->CursorShapeOf(1), QCPScatterStyle::ssStar);
 }
