@@ -84,7 +84,10 @@ std::vector<std::shared_ptr<const TLodSeries>> BuildSeries()
     return series;
 }
 
-enum class TFeed { Lod, EveryPoint, Nothing };
+// EveryPoint: the chart kit's graphs hold every sample and thin them per pixel themselves
+// (their default adaptive sampling); EveryPointUnsampled: the same with that sampling off, every
+// segment drawn. Nothing: the axes alone, the floor of any redraw.
+enum class TFeed { Lod, EveryPoint, EveryPointUnsampled, Nothing };
 
 // The chart: nine axis rects stacked, one per trace kind, the four runs in each.
 class TChart
@@ -130,6 +133,7 @@ public:
                     for (std::size_t i = 0; i < kSamples; ++i)
                         points[qsizetype(i)] = QCPGraphData(log.x[r][i], log.y[r][t][i]);
                     graph->data()->set(points, true);
+                    graph->setAdaptiveSampling(feed == TFeed::EveryPoint);
                 }
                 graph->setPen(QPen(colours[r], 1));
             }
@@ -279,11 +283,17 @@ BENCHMARK_CAPTURE(FullRedraw, axes_only, TFeed::Nothing, false)
 BENCHMARK_CAPTURE(FullRedraw, every_point, TFeed::EveryPoint, false)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FullRedraw, every_point_unsampled, TFeed::EveryPointUnsampled, false)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FullRedraw, lod_antialiased, TFeed::Lod, true)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FullRedraw, every_point_antialiased, TFeed::EveryPoint, true)
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FullRedraw, every_point_unsampled_antialiased, TFeed::EveryPointUnsampled, true)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ZoomedRedraw, lod, TFeed::Lod, false)
     ->Iterations(40)

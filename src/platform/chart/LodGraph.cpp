@@ -146,6 +146,9 @@ TLodGraph::TJob TLodGraph::BeginFeed()
     // refilled in place instead of copied.
     FGraph->data()->set(QVector<QCPGraphData>(), true);
     FBuffer.clear();
+    // Two points a column is what a trace takes at most without gaps, and exactly with one
+    // sample a column: the first frame grows the buffer once, not a dozen times.
+    FBuffer.reserve(2 * qsizetype(std::max(columns, 0)) + 4);
     FFedRange = axis.range();
     FFedColumns = Columns(axis);
     FStale = false;
