@@ -1,7 +1,8 @@
 #pragma once
 // Adapter between a TLodSeries and one QCPGraph: the graph only ever holds the level-of-detail
 // points of the visible key range at the key axis's current pixel width. The graph belongs to
-// the plot (styling, legend, selection stay on Graph()); this object feeds it.
+// the plot (styling, legend, selection stay on Graph()); this object feeds it, and what is set
+// on the graph's data by anyone else is replaced at the next feed.
 //
 // The points are recomputed once per replot, right after the plot's layout step, whenever the
 // key range, the axis's pixel length or the series changed since the last feed, so a drag

@@ -4,9 +4,13 @@
 // zoom, pan or resize. Immutable after construction, so one series may be shared by any number
 // of graphs (chart, report band, live graph) without copying.
 //
-// Memory: the x array (time or distance, non-decreasing) is shared by every trace of a run;
-// y is stored as float (7 significant digits, more than any logged channel carries); the
-// min/max pyramid adds under one byte per sample and the list of gaps 8 bytes per gap.
+// Memory: the x array (time or distance, non-decreasing, double) is shared by every trace of a
+// run; y is stored as float, whose 24-bit mantissa resolves one part in 16 million of a value:
+// below a pixel of any channel's axis in practice (only a latitude or longitude drawn against
+// time on an axis spanning less than about 0.35 m per pixel would show the steps; the map
+// draws positions through TPathDecimator, in double). The min/max pyramid adds 1.33 bytes per
+// sample and the list of gaps 8 bytes per gap: about 5.4 bytes per sample per trace, plus
+// 8 / (traces of the run) for the shared x.
 
 #include <qcustomplot.h>
 
