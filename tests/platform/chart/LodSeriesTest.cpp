@@ -289,3 +289,32 @@ TEST(LodSeries, OwnMemoryPerSampleIsSmall)
     EXPECT_LT(perSample, 5.5);
     EXPECT_GE(perSample, 4.0) << "y is held, as float";
 }
+
+// Every sub-range of short series whose lengths sit around the pyramid's block and level
+// boundaries, against a plain scan: the extremes a range query finds are the extremes there.
+TEST(LodSeries, RangeExtremesAtEveryBoundary)
+{
+    for (std::size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 257u, 300u}) {
+        SCOPED_TRACE(n);
+        TTrace t = RandomTrace(n, unsigned(n));
+        for (std::size_t i = 3; i < n; i += 7)
+            t.y[i] = kNaN;
+        const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+        for (std::size_t i = 0; i < n; ++i) {
+            double lo = INFINITY, hi = -INFINITY;
+            for (std::size_t j = i; j < n; ++j) {
+                if (!std::isnan(t.y[j])) {
+                    lo = std::min(lo, double(float(t.y[j])));
+                    hi = std::max(hi, double(float(t.y[j])));
+                }
+                bool found = false;
+                const QCPRange r = s.YRange(t.x[i], t.x[j], found);
+                ASSERT_EQ(found, lo <= hi) << i << ".." << j;
+                if (found) {
+                    ASSERT_EQ(r.lower, lo) << i << ".." << j;
+                    ASSERT_EQ(r.upper, hi) << i << ".." << j;
+                }
+            }
+        }
+    }
+}
