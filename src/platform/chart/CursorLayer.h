@@ -19,8 +19,10 @@ public:
     // Moves an item (or any layerable) onto the cursor layer.
     void Adopt(QCPLayerable &item);
 
-    // Redraws only this layer and repaints the widget from the buffers. Falls back to a full
-    // replot when the plot's buffers are not valid yet (first draw, after a resize).
+    // Redraws only this layer and repaints the widget from the buffers: for a cursor move
+    // alone. A change to anything else (range, traces, axes) still needs the plot's replot.
+    // Falls back to a full replot when the plot's buffers are not valid yet (first draw,
+    // after a resize).
     void Replot();
 
 private:

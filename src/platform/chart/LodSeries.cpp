@@ -12,8 +12,8 @@ namespace
 {
 // Samples per bottom node, and nodes per node of the level above. A range query scans at most
 // 2 * (kBlock - 1) samples at its ends and 2 * (kFan - 1) nodes per level: small blocks keep
-// the scans short, and the whole pyramid still costs 8 / (kBlock - kBlock / kFan) bytes per
-// sample (0.67 here).
+// the scans short, and the whole pyramid still costs 16 / (kBlock - kBlock / kFan) bytes per
+// sample.
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kFan = 4;
 
@@ -93,31 +93,18 @@ void TLodSeries::Build()
     const float *y = FY.data();
     std::vector<TNode> level(n / kBlock);
     for (std::size_t b = 0; b < level.size(); ++b) {
-        TNode node{kNone, kNone};
-        for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i) {
-            if (std::isnan(y[i]))
-                continue;
-            if (node.iMin == kNone || y[i] < y[node.iMin])
-                node.iMin = std::uint32_t(i);
-            if (node.iMax == kNone || y[i] > y[node.iMax])
-                node.iMax = std::uint32_t(i);
-        }
-        level[b] = node;
+        TExtremes e;
+        for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
+            e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i));
+        level[b] = e.Node();
     }
     while (level.size() >= kFan) {
         std::vector<TNode> up(level.size() / kFan);
         for (std::size_t b = 0; b < up.size(); ++b) {
-            TNode node{kNone, kNone};
-            for (std::size_t k = b * kFan, end = k + kFan; k < end; ++k) {
-                const TNode &c = level[k];
-                if (c.iMin == kNone)
-                    continue;
-                if (node.iMin == kNone || y[c.iMin] < y[node.iMin])
-                    node.iMin = c.iMin;
-                if (node.iMax == kNone || y[c.iMax] > y[node.iMax])
-                    node.iMax = c.iMax;
-            }
-            up[b] = node;
+            TExtremes e;
+            for (std::size_t k = b * kFan, end = k + kFan; k < end; ++k)
+                e.Take(level[k].vMin, level[k].vMax, level[k].iMin, level[k].iMax);
+            up[b] = e.Node();
         }
         FLevels.push_back(std::move(level));
         level = std::move(up);
@@ -129,23 +116,9 @@ void TLodSeries::Build()
 TLodSeries::TNode TLodSeries::MinMax(std::size_t lo, std::size_t hi) const
 {
     const float *y = FY.data();
-    TNode best{kNone, kNone};
-    auto sample = [&](std::size_t i) {
-        if (std::isnan(y[i]))
-            return;
-        if (best.iMin == kNone || y[i] < y[best.iMin])
-            best.iMin = std::uint32_t(i);
-        if (best.iMax == kNone || y[i] > y[best.iMax])
-            best.iMax = std::uint32_t(i);
-    };
-    auto node = [&](const TNode &c) {
-        if (c.iMin == kNone)
-            return;
-        if (best.iMin == kNone || y[c.iMin] < y[best.iMin])
-            best.iMin = c.iMin;
-        if (best.iMax == kNone || y[c.iMax] > y[best.iMax])
-            best.iMax = c.iMax;
-    };
+    TExtremes e;
+    auto sample = [&](std::size_t i) { e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i)); };
+    auto node = [&](const TNode &c) { e.Take(c.vMin, c.vMax, c.iMin, c.iMax); };
 
     // The ends up to a block boundary sample by sample, then whole nodes, climbing a level
     // whenever both ends sit on a boundary of the level above.
@@ -165,7 +138,7 @@ TLodSeries::TNode TLodSeries::MinMax(std::size_t lo, std::size_t hi) const
         lo /= kFan;
         hi /= kFan;
     }
-    return best;
+    return e.Node();
 }
 
 QCPRange TLodSeries::XRange() const
@@ -220,21 +193,18 @@ void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphD
         return;
     }
 
-    // first/min/max/last of a stretch in x order, each sample once.
+    // Min and max of a stretch in x order: all a pixel column shows of it. (Its first and
+    // last sample as well would only move the joins to the next columns within the pixel,
+    // and would double what the chart kit draws.)
     auto run = [&](std::size_t lo, std::size_t hi) {
         if (lo >= hi)
             return;
         const TNode m = MinMax(lo, hi);
         if (m.iMin == kNone)
             return;
-        const std::size_t p = std::min(m.iMin, m.iMax);
-        const std::size_t q = std::max(m.iMin, m.iMax);
-        std::size_t previous = hi;
-        for (std::size_t i : {lo, p, q, hi - 1}) {
-            if (i != previous)
-                push(i);
-            previous = i;
-        }
+        push(std::min(m.iMin, m.iMax));
+        if (m.iMin != m.iMax)
+            push(std::max(m.iMin, m.iMax));
     };
 
     if (a > 0)
@@ -251,6 +221,13 @@ void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphD
         const std::size_t hi = c + 1 == columns ? b : SeekFrom(x, lo, b, xLo + (c + 1) * width);
         if (hi == lo)
             continue;
+        // The next columns' ends are where the next reads go: guessed from this column's
+        // width and asked for early, they arrive by then instead of stalling each column.
+        for (std::size_t ahead : {2, 4}) {
+            const std::size_t guess = std::min(n - 1, lo + (hi - lo) * ahead);
+            __builtin_prefetch(x + guess);
+            __builtin_prefetch(y + guess);
+        }
         while (g != gapsEnd && g->end <= lo)
             ++g;
         if (g == gapsEnd || g->first >= hi) {

@@ -4,14 +4,19 @@
 // zoom, pan or resize. Immutable after construction, so one series may be shared by any number
 // of graphs (chart, report band, live graph) without copying.
 //
-// Memory: the x array (time or distance, non-decreasing) is shared by every trace of a run;
-// y is stored as float (7 significant digits, more than any logged channel carries); the
-// min/max pyramid adds under one byte per sample and the list of gaps 8 bytes per gap.
+// Memory: the x array (time or distance, non-decreasing, double) is shared by every trace of a
+// run; y is stored as float, whose 24-bit mantissa resolves one part in 16 million of a value:
+// below a pixel of any channel's axis in practice (only a latitude or longitude drawn against
+// time on an axis spanning less than about 0.35 m per pixel would show the steps; the map
+// draws positions through TPathDecimator, in double). The min/max pyramid adds 1.33 bytes per
+// sample and the list of gaps 8 bytes per gap: about 5.4 bytes per sample per trace, plus
+// 8 / (traces of the run) for the shared x.
 
 #include <qcustomplot.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -44,8 +49,8 @@ public:
     QCPRange YRange(double xLo, double xHi, bool &found) const;
 
     // Appends to out, in x order, what a line through the samples between xLo and xHi looks
-    // like on `columns` pixel columns: per column its first, min, max and last sample (equal
-    // ones once), and one sample beyond each end so the line runs to the edges. When the
+    // like on `columns` pixel columns: per column its min and max sample (in x order), and
+    // one sample beyond each end so the line runs to the edges. When the
     // range holds fewer than two samples per column, the exact samples instead. A gap (missing
     // samples) stays a gap: a point with NaN value lies between the samples around it. Only
     // where one column holds more than two gaps is what lies between its first and last gap
@@ -59,19 +64,49 @@ public:
     std::size_t OwnBytes() const;
 
 private:
-    // One pyramid node: the indices of the min and max finite sample of its block, or
-    // kNone for a block with no finite sample.
+    // One pyramid node: the min and max finite sample of its block, value and index (the
+    // values here spare a query a read of y per node: those reads are what it waits on). A
+    // block with none holds NaN values, which lose every comparison, so queries need no test
+    // for it.
     struct TNode {
+        float vMin, vMax;
         std::uint32_t iMin, iMax;
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // Running extremes of a query; comparisons with NaN are false, so missing samples drop
+    // out by themselves.
+    struct TExtremes {
+        float vMin = std::numeric_limits<float>::infinity();
+        float vMax = -std::numeric_limits<float>::infinity();
+        std::uint32_t iMin = kNone, iMax = kNone;
+        void Take(float lo, float hi, std::uint32_t iLo, std::uint32_t iHi)
+        {
+            if (lo < vMin) {
+                vMin = lo;
+                iMin = iLo;
+            }
+            if (hi > vMax) {
+                vMax = hi;
+                iMax = iHi;
+            }
+        }
+        // Indices kNone when nothing was present.
+        TNode Node() const
+        {
+            if (iMin == kNone) {
+                const float nan = std::numeric_limits<float>::quiet_NaN();
+                return TNode{nan, nan, kNone, kNone};
+            }
+            return TNode{vMin, vMax, iMin, iMax};
+        }
+    };
     // A run of missing samples [first, end).
     struct TGap {
         std::uint32_t first, end;
     };
 
     void Build();
-    // Indices of the min and max finite sample in [lo, hi).
+    // The min and max finite sample in [lo, hi).
     TNode MinMax(std::size_t lo, std::size_t hi) const;
 
     TSharedX FX;

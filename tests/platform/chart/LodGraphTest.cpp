@@ -155,3 +155,58 @@ TEST_F(LodGraphTest, GraphLeavesThePlotWithItsAdapter)
     EXPECT_EQ(orphan.Graph(), nullptr);
     orphan.Refeed();
 }
+
+// The graphs of a plot are fed together after the layout step; each must get its own series
+// at its own axis, whatever happened to the others.
+TEST(LodGraphFeeding, EveryGraphOfThePlotInOneReplot)
+{
+    QCustomPlot plot;
+    plot.resize(800, 600);
+    plot.show();
+    auto *lower = new QCPAxisRect(&plot);
+    plot.plotLayout()->addElement(1, 0, lower);
+    QCPAxis *keys[2] = {plot.xAxis, lower->axis(QCPAxis::atBottom)};
+    QCPAxis *values[2] = {plot.yAxis, lower->axis(QCPAxis::atLeft)};
+    keys[0]->setRange(0, 3600);
+    keys[1]->setRange(500, 520);
+
+    std::vector<std::shared_ptr<const TLodSeries>> series;
+    std::vector<std::unique_ptr<TLodGraph>> graphs;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<double> x(100000), y(100000);
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            x[k] = double(k) * 0.036;
+            y[k] = std::sin(x[k] * (i + 1) / 40.0) * (i + 1);
+        }
+        series.push_back(std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y));
+        graphs.push_back(std::make_unique<TLodGraph>(keys[i % 2], values[i % 2]));
+        graphs.back()->SetSeries(series.back());
+    }
+    graphs[3].reset();
+    graphs[5]->SetSeries(nullptr);
+    plot.replot();
+
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (!graphs[i])
+            continue;
+        if (!graphs[i]->Series()) {
+            EXPECT_EQ(graphs[i]->Graph()->dataCount(), 0);
+            continue;
+        }
+        ExpectSamePoints(Points(*graphs[i]->Graph()), Expected(*series[i], *keys[i % 2]));
+    }
+}
+
+// Frame after frame the graph is refilled in the same memory, not in a new allocation.
+TEST_F(LodGraphTest, RefeedsInPlace)
+{
+    plot.xAxis->setRange(0, 1800);
+    plot.replot();
+    const QCPGraphData *first = &*graph->Graph()->data()->constBegin();
+    for (double lo : {100.0, 700.0, 1500.0}) {
+        plot.xAxis->setRange(lo, lo + 1800);
+        plot.replot();
+        EXPECT_EQ(&*graph->Graph()->data()->constBegin(), first) << lo;
+    }
+}

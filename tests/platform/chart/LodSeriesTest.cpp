@@ -57,9 +57,9 @@ std::size_t IndexOf(const TTrace &t, double x)
 } // namespace
 
 // The envelope against a brute-force pass over the samples of each pixel column: same
-// extremes, same first and last sample, only real samples, x in order, the samples just
-// beyond the range, and no line across missing samples (except inside a column holding more
-// than two gaps, which is drawn as one stroke).
+// extremes, only real samples, x in order, the samples just beyond the range, and no line across
+// missing samples (except inside a column holding more than two gaps, which is drawn as one
+// stroke).
 TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
 {
     struct Case {
@@ -94,7 +94,7 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
             std::size_t(std::upper_bound(t.x.begin(), t.x.end(), hi) - t.x.begin());
         ASSERT_GE(b - a, 2 * std::size_t(c.columns)) << "case must be in envelope mode";
         // At most lead, break, middle, break, tail per column, and the two edge samples.
-        EXPECT_LE(out.size(), 14 * c.columns + 2) << "output must follow the width, not the data";
+        EXPECT_LE(out.size(), 8 * c.columns + 2) << "output must follow the width, not the data";
         if (a > 0) {
             EXPECT_EQ(out.front().key, t.x[a - 1]);
         }
@@ -105,7 +105,6 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
         // Brute force: the column of every sample in range, and each column's extremes.
         struct TColumn {
             double min = INFINITY, max = -INFINITY;
-            std::size_t first = SIZE_MAX, last = SIZE_MAX; // present samples
             int gaps = 0;
         };
         std::vector<TColumn> cols(std::size_t(c.columns));
@@ -122,8 +121,6 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
                 }
                 k.min = std::min(k.min, double(float(t.y[i])));
                 k.max = std::max(k.max, double(float(t.y[i])));
-                k.first = std::min(k.first, i);
-                k.last = i;
             }
         }
 
@@ -153,14 +150,10 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
             TColumn &k = got[std::size_t(colOf[j])];
             k.min = std::min(k.min, p.value);
             k.max = std::max(k.max, p.value);
-            k.first = std::min(k.first, j);
-            k.last = j;
         }
         for (std::size_t col = 0; col < cols.size(); ++col) {
             ASSERT_EQ(cols[col].min, got[col].min) << "min of column " << col;
             ASSERT_EQ(cols[col].max, got[col].max) << "max of column " << col;
-            ASSERT_EQ(cols[col].first, got[col].first) << "first sample of column " << col;
-            ASSERT_EQ(cols[col].last, got[col].last) << "last sample of column " << col;
         }
     }
 }
@@ -293,6 +286,35 @@ TEST(LodSeries, OwnMemoryPerSampleIsSmall)
     const TTrace t = RandomTrace(360000, 11, 20);
     const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
     const double perSample = double(s.OwnBytes()) / double(s.Size());
-    EXPECT_LT(perSample, 5.0);
+    EXPECT_LT(perSample, 5.5);
     EXPECT_GE(perSample, 4.0) << "y is held, as float";
+}
+
+// Every sub-range of short series whose lengths sit around the pyramid's block and level
+// boundaries, against a plain scan: the extremes a range query finds are the extremes there.
+TEST(LodSeries, RangeExtremesAtEveryBoundary)
+{
+    for (std::size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 257u, 300u}) {
+        SCOPED_TRACE(n);
+        TTrace t = RandomTrace(n, unsigned(n));
+        for (std::size_t i = 3; i < n; i += 7)
+            t.y[i] = kNaN;
+        const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+        for (std::size_t i = 0; i < n; ++i) {
+            double lo = INFINITY, hi = -INFINITY;
+            for (std::size_t j = i; j < n; ++j) {
+                if (!std::isnan(t.y[j])) {
+                    lo = std::min(lo, double(float(t.y[j])));
+                    hi = std::max(hi, double(float(t.y[j])));
+                }
+                bool found = false;
+                const QCPRange r = s.YRange(t.x[i], t.x[j], found);
+                ASSERT_EQ(found, lo <= hi) << i << ".." << j;
+                if (found) {
+                    ASSERT_EQ(r.lower, lo) << i << ".." << j;
+                    ASSERT_EQ(r.upper, hi) << i << ".." << j;
+                }
+            }
+        }
+    }
 }
