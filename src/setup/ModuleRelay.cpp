@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcRelay, "setup.relay")
+Q_LOGGING_CATEGORY(lcModuleRelay, "setup.relay")
 
 namespace
 {
