@@ -224,12 +224,15 @@ QString TDAXO_Comms::SendEscapedText(const QString &text, uint8_t toDevice)
     const QByteArray frame = DaxoFrames::TextFrame(type, ResolveEscapes(text), FPolynomial);
     if (frame.isEmpty())
         return {};
+    // Traced like every other frame, so the set-up log shows the whole exchange.
+    TraceFrame(frame);
     SendString(frame);
     WaitMs(250);
     if (JEngine())
         WaitMs(1250);
     PumpEvents();
     QByteArray answer = ReadAllWaiting();
+    Trace(LoggerPrefix() + DaxoFrames::HexDump(answer));
     answer.chop(2);
     return FromWin1252(answer);
 }

@@ -221,8 +221,10 @@ TSimPersonality TSimPersonality::ForFamily(int family)
         p.Memory.append({105, QByteArray::fromHex("4014")});
         p.Memory.append({176, QByteArray::fromHex("0A")});
         p.Memory.append({448, QByteArray::fromHex("0203")});
-        // Condition 0: speed above the moving threshold (logger channel 4, condition 2 - 1).
-        p.Memory.append({3850, QByteArray::fromHex("04") + Single(0.27f) + QByteArray(1, 1)});
+        // Condition 0: speed above the moving threshold (logger channel 4, condition 2 - 1);
+        // the other seven are empty (condition 255).
+        p.Memory.append({3850, QByteArray::fromHex("04") + Single(0.27f) + QByteArray(1, 1) +
+                                   QByteArray::fromHex("0000000000FF").repeated(7)});
         p.Memory.append({3948, Padded("Brake", 10) + Padded("bar", 9)});
         return p;
     case 3:
