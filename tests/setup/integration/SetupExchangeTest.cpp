@@ -301,3 +301,59 @@ TEST_F(ExchangeFixture, ABusSwitchChangeLeavesTheLoggerToRestartByItself)
     EXPECT_FALSE(Sim.Streaming());
     EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
 }
+
+TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(5, 601));
+    AddModule(TSimModule::Make(7, 602)); // a display module takes no guard
+    AddModule(TSimModule::Make(40, 603));
+    SetLogSlot(0, "TC 1", 601, 0);
+    SetCANMasks(1, 1);
+    Setup->ReadSetup(ReadSetupForWindow);
+    Setup->Modules().ReadCANLogChannels();
+    for (TSimModule &m : Sim.Setup().Modules)
+        m.Writes.clear();
+
+    // Everything but the DX3's blocks is off limits, the analogue outputs and the A/D
+    // calibration behind the log conditions in particular.
+    const QList<std::pair<uint32_t, uint32_t>> allowed = {
+        {66, 81},   {89, 104},  {158, 161},   {176, 177},  {195, 202},
+        {240, 244}, {448, 450}, {1536, 2367}, {3850, 3897}};
+    uint32_t next = 0;
+    for (const auto &[first, last] : allowed) {
+        Sim.ForbidWrites(next, first - 1);
+        next = last + 1;
+    }
+    Sim.ForbidWrites(next, MaxMemoryAddress);
+    Sim.ClearWriteTrace();
+
+    TDAXO_Info &info = Setup->Info;
+    Setup->Modules().Grids[2][3].Log = true; // a channel of the input module
+    info.FChannelsChanged = 1;
+    info.FLogOptions.FSettings[1] = {17, 3, 12.5f};
+    info.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(4);
+    Setup->Transfers().TransferLogChannels(false, true);
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+
+    EXPECT_TRUE(Sim.ForbiddenWrites().isEmpty())
+        << Sim.ForbiddenWrites().first().Address << "+" << Sim.ForbiddenWrites().first().Length;
+    EXPECT_EQ(Sim.Memory(70, 4), Hex("03000000"));
+    EXPECT_EQ(Sim.Memory(1562 + 19, 5), Hex("5B020000 03"));
+    EXPECT_EQ(Sim.Memory(3856, 1), Hex("20")); // model channel 17 is logger channel 32
+    EXPECT_EQ(Sim.Memory(448, 2), Hex("0204"));
+    EXPECT_EQ(Sim.Memory(241, 4), Hex("4E4C5648"));
+    // The modules took their guard (the input module its settings save first) and nothing
+    // else; the display module took nothing.
+    const TSimBlock guard{0x4E, 0x4C, 0x56, 0x48, 0, 0, 0, 0};
+    const TSimBlock save{0x4E, 0x4C, 0x56, 0x48, 0, 0xFF, 0, 0};
+    const auto &modules = Sim.Setup().Modules;
+    ASSERT_EQ(modules[0].Writes.size(), 1);
+    EXPECT_EQ(modules[0].Writes[0], std::make_pair(std::make_pair(1, 6), guard));
+    EXPECT_TRUE(modules[1].Writes.isEmpty());
+    ASSERT_EQ(modules[2].Writes.size(), 2);
+    EXPECT_EQ(modules[2].Writes[0], std::make_pair(std::make_pair(1, 6), save));
+    EXPECT_EQ(modules[2].Writes[1], std::make_pair(std::make_pair(1, 6), guard));
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+}
