@@ -5,6 +5,7 @@
 #include "setup/SetupTexts.h"
 
 #include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
 
 #include <QLoggingCategory>
 
@@ -375,6 +376,7 @@ double TModuleRelay::PollChannelValue()
     for (int i = 0; i < 4; ++i)
         raw = (raw << 8) | uint8_t(reply[at + i]);
     if ((module->GetConfigByte(3) & 0x07) >= 4) {
+        const TDecimalSeparatorScope point('.');
         bool ok = false;
         const double value = TMathsFunctions::FormatPackedFloat(raw).toDouble(&ok);
         return ok && std::isfinite(value) ? value : 0.0;
