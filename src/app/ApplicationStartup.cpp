@@ -22,6 +22,7 @@
 #include "platform/widgets/MessageBoxNotifier.h"
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
+#include "setup/SetupTexts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -148,9 +149,10 @@ public:
         host.PortMenuParent = FMain->Layout().PortMenus ? FMain->OptionsMenu() : nullptr;
         host.LanguageMenuParent = FMain->OptionsMenu();
         host.BaudRateMenu = FMain->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
-        host.ShowStreamStatus =
+        const auto sourceStatus =
             SourceStatusWriter(FMain->findChild<QLabel *>(QStringLiteral("Source_Label2")),
                                FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
+        host.ShowStreamStatus = sourceStatus;
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
 
@@ -165,6 +167,13 @@ public:
             return PortSelection && (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
         };
         setup.PortName = [] { return PortSelection ? PortSelection->SelectedPort() : QString(); };
+        setup.SourceLabel = [sourceStatus, main = QPointer<TMain>(FMain)](const QString &text) {
+            if (main)
+                sourceStatus(text, main->palette().color(QPalette::WindowText));
+        };
+        setup.ShowNoData = [sourceStatus] {
+            sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
+        };
         InstallLoggerSetup(FServices, setup);
     }
     void RemoveSetup() { RemoveLoggerSetup(FServices); }

@@ -138,6 +138,8 @@ TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type,
 TLoggerSetup::~TLoggerSetup()
 {
     FLog.Close();
+    if (FHost.ModelFreed)
+        FHost.ModelFreed();
 }
 
 QString TLoggerSetup::Text(const char *id) const

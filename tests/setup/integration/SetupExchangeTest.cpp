@@ -5,6 +5,7 @@
 
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
+#include "setup/NumberedCommands.h"
 #include "setup/SetupTexts.h"
 
 #include <QRegularExpression>
@@ -356,4 +357,42 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
     EXPECT_EQ(modules[2].Writes[0], std::make_pair(std::make_pair(1, 6), save));
     EXPECT_EQ(modules[2].Writes[1], std::make_pair(std::make_pair(1, 6), guard));
     EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+}
+
+TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
+{
+    TSimPersonality p = TSimPersonality::ForFamily(0);
+    p.Serial = QByteArray("../\x07" "42", 6);
+    Sim.ApplyPersonality(p);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.SerialNumber, QStringLiteral("..42"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
+{
+    struct TCase {
+        const char *Name;
+        TSimCommandFault Fault;
+        bool Continues;
+    };
+    for (const TCase &c : {TCase{"bad CRC once", TSimCommandFault::BadCRC, true},
+                           TCase{"refused", TSimCommandFault::Negative, false}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().SetCommandFault(NumberedCommands::FirmwareRevision, c.Fault, 1);
+        Sim.SetStreaming(true);
+        Forms.clear();
+        Notes.Notices.clear();
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_EQ(!Forms.isEmpty(), c.Continues);
+        EXPECT_EQ(Type.FirmwareRevision, c.Continues ? 40 : 0);
+        if (c.Continues)
+            EXPECT_TRUE(Notes.Notices.isEmpty());
+        else
+            EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info),
+                      QStringList{SetupText("IDS_UNABLETOREADFIRMWARE")});
+        Setup->Close();
+    }
 }
