@@ -140,8 +140,5 @@ void BM_ExchangesPerSecond(benchmark::State &state)
 }
 } // namespace
 
-BENCHMARK(BM_FullDX3ReadAtWireSpeed)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+BENCHMARK(BM_FullDX3ReadAtWireSpeed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ExchangesPerSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -164,7 +164,8 @@ public:
                 main->BlockToolWindows(block, true);
         };
         setup.OpenPort = [] {
-            return PortSelection && (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
+            return PortSelection &&
+                   (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
         };
         setup.PortName = [] { return PortSelection ? PortSelection->SelectedPort() : QString(); };
         setup.SourceLabel = [sourceStatus, main = QPointer<TMain>(FMain)](const QString &text) {

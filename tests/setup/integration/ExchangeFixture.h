@@ -50,7 +50,8 @@ protected:
     void AddModule(const TSimModule &module) { Sim.Setup().Modules.append(module); }
     void SetLogSlot(int i, const QByteArray &name, uint32_t serial, uint8_t channel)
     {
-        QByteArray record = name.left(10).leftJustified(10, '\0') + QByteArray("V").leftJustified(9, '\0');
+        QByteArray record =
+            name.left(10).leftJustified(10, '\0') + QByteArray("V").leftJustified(9, '\0');
         for (int b = 0; b < 4; ++b)
             record.append(char((serial >> (8 * b)) & 0xFF));
         record.append(char(channel));

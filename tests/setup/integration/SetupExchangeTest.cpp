@@ -114,8 +114,10 @@ TEST_F(ExchangeFixture, EveryFamilyReadsAndWritesItsSetUpInTheLoggersOrder)
         // The set-up log holds every frame that went out, in order, after its date and time.
         const QStringList log = LogFile();
         ASSERT_GE(log.size(), 3);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(log[0]).hasMatch());
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(log[1]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(log[0]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(log[1]).hasMatch());
         EXPECT_EQ(FramesOf(log), Sim.Frames());
         Notes.Notices.clear();
     }
@@ -158,8 +160,8 @@ TEST_F(ExchangeFixture, MiniLoggerReadsItsSummaryAndNamesFromItsOwnPlaces)
     Sim.SetStreaming(true);
     Sim.ClearFrames();
     Setup->ReadSetup(ReadSetupCANNames);
-    EXPECT_EQ(Tokens(Sim.Frames()), std::string(OPENING FIRMWARE
-                                                "C23 R66/16 R88/4 R1956/19 G$PASHS,NME,POS,A,ON C8- N"));
+    EXPECT_EQ(Tokens(Sim.Frames()),
+              std::string(OPENING FIRMWARE "C23 R66/16 R88/4 R1956/19 G$PASHS,NME,POS,A,ON C8- N"));
     ASSERT_EQ(Live.AvailableCAN.size(), 1);
     EXPECT_EQ(Live.AvailableCAN[0].Name, QStringLiteral("Mini CH1"));
     EXPECT_EQ(Live.AvailableCAN[0].Identifier, QStringLiteral("N/A"));
@@ -201,13 +203,21 @@ TEST_F(ExchangeFixture, ReadsThatMustNotGoOnEndTheExchangeAndResumeTheStream)
     };
     const QString upgrade = SetupText("IDS_UPGRADEFIRMWARE");
     const TCase cases[] = {
-        {"old DX II firmware", TSimPersonality::ForFamily(0), 19, {}, upgrade,
+        {"old DX II firmware",
+         TSimPersonality::ForFamily(0),
+         19,
+         {},
+         upgrade,
          OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,DYN,6 G$PASHS,NME,POS,A,ON "
                  "G$PASHS,SAV,Y C8- N"},
-        {"unreadable firmware", TSimPersonality::ForFamily(3), 0, {},
+        {"unreadable firmware",
+         TSimPersonality::ForFamily(3),
+         0,
+         {},
          SetupText("IDS_UNABLETOREADFIRMWARE"),
          OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
-        {"ZOZ-UD set up as a module", TSimPersonality::ForFamily(9), 40, QByteArray("\x02\0\0\0", 4),
+        {"ZOZ-UD set up as a module", TSimPersonality::ForFamily(9), 40,
+         QByteArray("\x02\0\0\0", 4),
          SetupText("IDS_DXS_SLCONFIGERR") + QLatin1Char('\n') + SetupText("IDS_DXS_SLCONFIGERR2"),
          OPENING "R1344/4 C21 G$PASHS,NME,POS,A,ON G$JSAVE N"},
     };
@@ -318,9 +328,9 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
 
     // Everything but the DX3's blocks is off limits, the analogue outputs and the A/D
     // calibration behind the log conditions in particular.
-    const QList<std::pair<uint32_t, uint32_t>> allowed = {
-        {66, 81},   {89, 104},  {158, 161},   {176, 177},  {195, 202},
-        {240, 244}, {448, 450}, {1536, 2367}, {3850, 3897}};
+    const QList<std::pair<uint32_t, uint32_t>> allowed = {{66, 81},   {89, 104},    {158, 161},
+                                                          {176, 177}, {195, 202},   {240, 244},
+                                                          {448, 450}, {1536, 2367}, {3850, 3897}};
     uint32_t next = 0;
     for (const auto &[first, last] : allowed) {
         Sim.ForbidWrites(next, first - 1);
@@ -362,7 +372,9 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
 TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
 {
     TSimPersonality p = TSimPersonality::ForFamily(0);
-    p.Serial = QByteArray("../\x07" "42", 6);
+    p.Serial = QByteArray("../\x07"
+                          "42",
+                          6);
     Sim.ApplyPersonality(p);
     Setup->ReadSetup(ReadSetupForWindow);
     EXPECT_EQ(Type.SerialNumber, QStringLiteral("..42"));
