@@ -9,6 +9,7 @@
 #include "setup/SetupTexts.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace
 {
@@ -292,25 +293,82 @@ TEST_F(ExchangeFixture, GPSEngineThatDoesNotAnswerIsAskedAgainAndReadsNoneFound)
     Setup->Close();
 }
 
-TEST_F(ExchangeFixture, ABusSwitchChangeLeavesTheLoggerToRestartByItself)
+TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
+{
+    struct TCase {
+        const char *Name;
+        bool Switch; // else the bus timing
+        const char *Sent;
+        const char *Message;
+    };
+    for (const TCase &c : {TCase{"bus switch", true, "C36+", "IDS_HALVERNBUSCHANGED"},
+                           TCase{"bus timing", false, "W105/2 C22", "IDS_CANBAUDCHANGED"}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetBusSwitch(0);
+        Sim.Setup().RebootMs = 300;
+        Sim.SetStreaming(true);
+        MakeSetup();
+        Notes.Notices.clear();
+        Setup->ReadSetup(ReadSetupForWindow);
+        if (c.Switch)
+            Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
+        else
+            Setup->Info.FSetupTabInfo.FCAN.FBTR = {0x81, 0x32};
+        Sim.ClearFrames();
+        const int reboots = Sim.Setup().Reboots;
+        EXPECT_TRUE(Setup->WriteSetup());
+        Setup->Close();
+        // The change is sent and the card reopened, but no resume: the logger restarts.
+        const std::string tokens = Tokens(Sim.Frames());
+        EXPECT_NE(tokens.find(c.Sent), std::string::npos) << tokens;
+        EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
+        EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info), QStringList{SetupText(c.Message)});
+        EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
+        EXPECT_FALSE(Sim.Streaming());
+        EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+    }
+}
+
+TEST_F(ExchangeFixture, AnAbortEndsTheExchangeWithoutAnotherCommand)
 {
     Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
-    Sim.Setup().RebootMs = 300;
+    for (uint32_t serial = 1; serial <= 4; ++serial)
+        AddModule(TSimModule::Make(5, serial));
+    qsizetype framesAtAbort = -1;
+    // The module scan is under way when the user aborts.
+    QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &frame) {
+        if (framesAtAbort < 0 && uint8_t(frame[2]) == 33 && Sim.Frames().size() > 80) {
+            framesAtAbort = Sim.Frames().size();
+            QTimer::singleShot(0, [&] { Comms.AbortClicked(); });
+        }
+    });
     Setup->ReadSetup(ReadSetupForWindow);
-    Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
-    Sim.ClearFrames();
+    ASSERT_GT(framesAtAbort, 0);
+    // At most the exchange that was waiting finishes; nothing follows it, not even a resume.
+    EXPECT_LE(Sim.Frames().size(), framesAtAbort + 1);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(Blocked);
+    EXPECT_FALSE(Sim.Streaming());
+    Comms.ClearAbort();
+}
+
+TEST_F(ExchangeFixture, AModuleThatMissesItsGuardEndsTheModuleLoopButNotTheWrite)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 801));
+    AddModule(TSimModule::Make(17, 802));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Sim.Setup().Modules[0].Answers = false;
+    Sim.Setup().Modules[1].Writes.clear();
+    Sim.ClearWriteTrace();
     EXPECT_TRUE(Setup->WriteSetup());
     Setup->Close();
-    // The switch is sent, the card reopened, but no resume: the logger restarts instead.
-    const std::string tokens = Tokens(Sim.Frames());
-    EXPECT_NE(tokens.find("C36+"), std::string::npos) << tokens;
-    EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
-    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info),
-              QStringList{SetupText("IDS_HALVERNBUSCHANGED")});
-    EXPECT_EQ(Sim.BusSwitch(), 1);
-    EXPECT_EQ(Sim.Setup().Reboots, 1);
-    EXPECT_FALSE(Sim.Streaming());
-    EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+    EXPECT_TRUE(Sim.Setup().Modules[1].Writes.isEmpty());
+    EXPECT_EQ(Sim.WriteTrace().first(), (TSimWrite{241, 1}));
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error),
+              QStringList(2, SetupText("IDS_NOMODULERESPONSE") + QStringLiteral(" :- 801")));
 }
 
 TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
