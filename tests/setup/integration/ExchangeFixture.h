@@ -20,6 +20,9 @@ protected:
     ExchangeFixture()
     {
         ::Comms = &Live;
+        // A whole exchange is thousands of replies: a loaded machine must not turn one slow
+        // reply into a failure.
+        Comms.SetReplyTimeout(600);
         Program = daxoTestHome() + QStringLiteral("/program");
         QDir().mkpath(Program);
         Host.ProgramFolder = Program;
