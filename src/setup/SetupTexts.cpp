@@ -270,7 +270,7 @@ const TTranslationEntry kSetupTexts[] = {
      "Salvataggio EEPROM"},
     {"IDS_PLEASEWAIT", "Please Wait...", "Veuillez patienter...", "Bitte warten...",
      "Attendere prego..."},
-    {"IDS_SAVEEEPROMERR", "An error occurred whilst trying to save module EEPROM",
+    {"IDS_SAVEEEPROMERR", "An error occurrec whilst trying to save module EEPROM",
      "Une erreur s'est produite lors de l'enregistrement de l'EEPROM du module",
      "Beim Speichern des Modul-EEPROMs ist ein Fehler aufgetreten",
      "Si è verificato un errore durante il salvataggio della EEPROM del modulo"},
