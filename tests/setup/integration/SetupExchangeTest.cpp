@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "platform/MessageHub.h"
+
 namespace
 {
 // The opening every read shares: quiet, close the card, stop the GPS engine, identity,
@@ -465,4 +467,60 @@ TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
                       QStringList{SetupText("IDS_UNABLETOREADFIRMWARE")});
         Setup->Close();
     }
+}
+
+TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange)
+{
+    // A DX II whose identity's second character is "x" is a speed sensor: no channel masks,
+    // and no card to reopen at the end.
+    TSimPersonality speedSensor = TSimPersonality::ForFamily(0);
+    speedSensor.Variant = 'x';
+    Sim.ApplyPersonality(speedSensor);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.LoggerFamily, 5);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    const std::string write = Tokens(Sim.Frames());
+    EXPECT_EQ(write.find("W66/16"), std::string::npos) << write;
+    EXPECT_EQ(write.find("C8-"), std::string::npos) << write;
+
+    // A mini logger's write sends no guard, no setting and no reload: the GPS engine is
+    // started (and told to keep its settings), the card reopened and the stream resumed.
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(8));
+    Sim.SetStreaming(true);
+    Type = TDAXOType();
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForSummary);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    EXPECT_EQ(Tokens(Sim.Frames()), "G$PASHS,NME,POS,A,ON G$JSAVE C8- N");
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(ExchangeFixture, AClockReplyWithoutItsStatusReadsAsZeros)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    Sim.Setup().SetCommandFault(NumberedCommands::Clock, TSimCommandFault::Negative, 1);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Setup->Info.FInfoTabInfo.FLoggerClock, QStringLiteral("00/00/00   00:00"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, ASuccessfulWriteTellsTheLiveWindowsOnce)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 901));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Setup->Modules().ReadCANLogChannels();
+    int changed = 0;
+    QObject context;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::ChannelsChanged, &context,
+                     [&] { ++changed; });
+    Setup->Modules().Grids[0][0].Log = true;
+    Setup->Info.FChannelsChanged = 1;
+    Setup->Transfers().TransferLogChannels(false, true);
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    EXPECT_EQ(changed, 1);
 }
