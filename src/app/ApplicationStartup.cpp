@@ -17,6 +17,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/LapTimingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -37,6 +38,17 @@ namespace
 {
 // Takes the hand-over messages once the main window exists, and opens the program's own
 // command line when the main window is first activated.
+// Lap timing's gate-width and number-of-splits items are the main window's services.
+TLapTimingHost LapTimingHostOf(TMain &main)
+{
+    TLapTimingHost host;
+    host.GateWidthCaption = [&main](QString *value) { return main.GateWidthCaption(value); };
+    host.SetGateWidth = [&main](const QString &text) { main.SetGateWidth(text); };
+    host.MaxSplitsCaption = [&main] { return main.MaxSplitsCaption(); };
+    host.AskMaxSplits = [&main] { main.AskMaxSplits(); };
+    return host;
+}
+
 class TCheckPrevInst : public QObject
 {
 public:
@@ -119,6 +131,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain));
     }
 
     void CreateCOMBufferWarning() override {}

@@ -710,12 +710,12 @@ void TMain::ShowSourceFile(const QString &line1)
     TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
 }
 
-// Lap timing's circuit and split-time displays have no window yet; the graph map redraws its
-// gate lines.
 void TMain::RefreshSplitDisplays()
 {
     if (FServices.Graph.Menu)
         FServices.Graph.Menu->RedrawGates();
+    if (FServices.LapTiming.ResetLapTiming)
+        FServices.LapTiming.ResetLapTiming();
 }
 
 void TMain::LoadSaveSplitInfo(bool load)
