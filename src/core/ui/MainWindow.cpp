@@ -1,6 +1,7 @@
 #include "core/ui/MainWindow.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/shell/CoreServices.h"
 #include "core/shell/InstanceMessages.h"
 #include "core/shell/OperationBusy.h"
@@ -43,6 +44,8 @@ Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
 namespace
 {
+// The helpers this window made, when none existed; freed with the model.
+TMathsFunctions *OwnMathsFunctions = nullptr;
 constexpr int NormalHeight = 165;
 constexpr int NormalMinWidth = 455;
 constexpr double WideFactor = 1.2;
@@ -79,6 +82,10 @@ TMain::TMain(TServices &services, const QString &applicationTitle, const QString
         return monitors;
     };
     TGlobalVariables *model = CreateGlobalVariables(setup);
+    // The numeric helpers on this model: the stream receiver and the file reader take the
+    // reference point through them, lap timing tests its gates with them.
+    if (!MathsFunctions)
+        MathsFunctions = OwnMathsFunctions = new TMathsFunctions(*model);
     FLayout = EditionLayoutFor(model->Constants.Edition);
     model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
@@ -181,6 +188,10 @@ TMain::~TMain()
         if (Comms)
             Comms->CommandSessionChanged = nullptr;
     }
+    if (OwnMathsFunctions && MathsFunctions == OwnMathsFunctions)
+        MathsFunctions = nullptr;
+    delete OwnMathsFunctions;
+    OwnMathsFunctions = nullptr;
     DestroyGlobalVariables();
 }
 
