@@ -15,8 +15,11 @@
 #include "platform/Notifier.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "seams/Services.h"
+#include "test_support.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -280,7 +283,7 @@ TEST_F(LapTimingWindowTest, ChangingTheNumberOfSplitsRebuildsTheTable)
     EXPECT_EQ(lt->SplitTimes()->width(), 190);
 }
 
-TEST_F(LapTimingWindowTest, LiveSourceHidesReplayAndSamplesComeFromTheStream)
+TEST_F(LapTimingWindowTest, ReplayIsOfferedOnlyWithAFileSource)
 {
     GlobalVariables->SetRealTimeMode(1);
     MainItem("LapTiming_Item")->trigger();
@@ -333,4 +336,34 @@ TEST(SplitNamesDialog, OkStoresEveryNameAndCancelNone)
     EXPECT_EQ(model.SplitInfo.Splits[1].Name, QStringLiteral("Bridge"));
     EXPECT_TRUE(model.SplitInfo.Splits[2].Name.isEmpty());
     DestroyGlobalVariables();
+}
+
+TEST_F(LapTimingWindowTest, SavingOverAnExistingFileAsksFirst)
+{
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    const QString chosen = daxoTestHome() + QStringLiteral("/laps.txt");
+    const QString written = daxoTestHome() + QStringLiteral("/laps.csv");
+    ASSERT_TRUE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_TRUE(QFileInfo::exists(written));
+    EXPECT_TRUE(notes.Notices.isEmpty());
+
+    QFile(written).resize(0);
+    notes.Answers = {TAnswer::No, TAnswer::Yes};
+    EXPECT_FALSE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_EQ(QFileInfo(written).size(), 0);
+    ASSERT_EQ(notes.Notices.size(), 1);
+    EXPECT_EQ(notes.Notices[0].Text,
+              written + QStringLiteral(" already exists\nDo you want to replace it?"));
+    EXPECT_TRUE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_GT(QFileInfo(written).size(), 0);
+
+    // A name that cannot be written is reported.
+    EXPECT_FALSE(lt->SaveLapTimes(daxoTestHome() + QStringLiteral("/missing/laps"), 2));
+    EXPECT_TRUE(notes.Texts(TRecordingNotifier::TKind::Error)
+                    .value(0)
+                    .startsWith(QStringLiteral("Unable to create ")));
 }
