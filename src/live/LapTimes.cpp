@@ -138,7 +138,8 @@ QString TLapTimer::LastSectorText() const
 }
 
 void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths,
-                            TLapTimesTable &table, double logRate, const QDateTime &now)
+                            TLapTimesTable &table, double logRate,
+                            const std::function<QDateTime()> &now)
 {
     const int splits = model.Constants.NumberOfSplits;
 
@@ -156,7 +157,7 @@ void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths,
         LastSplitTime = 0;
         LapEndTimes.resize(size_t(LapCount) + 1);
         if (running)
-            LapEndTimes[size_t(LapCount)] = now;
+            LapEndTimes[size_t(LapCount)] = now();
         ++LapCount;
         table.SetColumnCount(LapCount + 1);
         WaitingForStart = false;
@@ -167,7 +168,7 @@ void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths,
         WaitingForStart = true;
         if (LapEndTimes.size() <= size_t(LapCount))
             LapEndTimes.resize(size_t(LapCount) + 1);
-        LapEndTimes[size_t(LapCount)] = now;
+        LapEndTimes[size_t(LapCount)] = now();
     }
 
     if (WaitingForStart)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TGlobalVariables;
@@ -75,7 +76,13 @@ public:
     // from start/finish take one period off (nothing when it is not positive); `now` stamps the
     // end of a lap.
     void UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLapTimesTable &table,
-                     double logRate, const QDateTime &now);
+                     double logRate, const QDateTime &now)
+    {
+        UpdateTimes(model, maths, table, logRate, [&now] { return now; });
+    }
+    // The clock is read only when a lap ends: reading it costs more than the rest of the step.
+    void UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLapTimesTable &table,
+                     double logRate, const std::function<QDateTime()> &now);
 
     // "Reset Data": waiting for a start with no lap counted. The lap start and split times
     // stay, as they only matter once a new lap starts.

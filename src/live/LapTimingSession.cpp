@@ -130,7 +130,8 @@ void TLapTimingSession::Process(const TLapSample &sample, bool live)
 {
     Timer.PushSample(sample);
     const uint64_t revision = Table.Revision();
-    Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live), Now ? Now() : QDateTime());
+    Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live),
+                      [this] { return Now ? Now() : QDateTime::currentDateTime(); });
     if (Table.Revision() != revision)
         emit TableChanged();
 
