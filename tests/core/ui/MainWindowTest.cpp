@@ -546,7 +546,8 @@ TEST(MainWindow, EveryItemHasACaptionInTheTextTables)
         }
         ++checked;
     }
-    EXPECT_GE(checked, 60);
+    // "Real Time Plot" and "Lap Timing" come with lap timing's install, not with the window.
+    EXPECT_GE(checked, 58);
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
