@@ -38,6 +38,36 @@ void TTrackGovernor::ReplayStep(double secondsSinceLastTick, int updateRate, int
     TrackPointMax = std::min(TrackPointMax, Ceiling);
 }
 
+double ManualScaleHalfWidth(int position)
+{
+    static constexpr double HalfWidths[ManualScalePositions] = {
+        0.1, 0.2,  0.5,  1,    2,    5,    10,   20,   50,   100,  250,
+        500, 750, 1000, 1250, 1500, 2000, 2500, 3000, 3500, 4000, 5000};
+    return HalfWidths[std::clamp(position, 0, ManualScalePositions - 1)];
+}
+
+std::optional<QRectF> ManualScaleView(int position, bool followCar,
+                                      const std::optional<QPointF> &marker, const QRectF &current,
+                                      bool userMoved)
+{
+    const double h = ManualScaleHalfWidth(position);
+    QPointF centre;
+    if (followCar)
+        centre = marker.value_or(QPointF(0, 0));
+    else if (userMoved)
+        centre = current.center();
+    else
+        return std::nullopt;
+    return QRectF(centre.x() - h, centre.y() - h, 2 * h, 2 * h);
+}
+
+QPointF DirectionArrowEnd(const QPointF &from, double length, double headingDegrees)
+{
+    const double theta = headingDegrees * 3.14159265358979323846 / 180.0;
+    return {from.x() + std::trunc(length * std::sin(theta)),
+            from.y() - std::trunc(length * std::cos(theta))};
+}
+
 QPointF TTrackPlot::ToPlot(const TGlobalVariables &model, double latitude, double longitude)
 {
     const TSplitInfo &info = model.SplitInfo;

@@ -36,6 +36,22 @@ public:
     void ReplayStep(double secondsSinceLastTick, int updateRate, int replaySpeed, double logRate);
 };
 
+// The manual scale: the half width of the view, in the distance unit, for each of the scale's
+// 22 positions (0 the closest).
+inline constexpr int ManualScalePositions = 22;
+double ManualScaleHalfWidth(int position);
+
+// The view the manual scale gives. Centred on the car (or on the reference point before the
+// car is known) when `followCar`; otherwise, only when the user moved the scale, around the
+// current view's centre. Nothing to change otherwise.
+std::optional<QRectF> ManualScaleView(int position, bool followCar,
+                                      const std::optional<QPointF> &marker, const QRectF &current,
+                                      bool userMoved);
+
+// Where the heading arrow of `length` pixels from `from` ends; headings clockwise from north,
+// screen y downwards.
+QPointF DirectionArrowEnd(const QPointF &from, double length, double headingDegrees);
+
 enum class TGateMarkerKind { StartFinish, Finish, Split };
 
 struct TGateMarker {

@@ -59,6 +59,20 @@ void TLapTimesTable::Reset(int splits)
     ++FRevision;
 }
 
+void TLapTimesTable::RetranslateHeaders()
+{
+    if (FColumns.empty())
+        return;
+    std::vector<QString> &headers = FColumns[0];
+    headers[1] = TimeHeader();
+    for (int n = 1; n <= FSplits; ++n)
+        headers[size_t(n + 1)] = SplitHeader(n);
+    headers[size_t(LastSectorRow())] = LastSectorHeader();
+    for (size_t lap = 1; lap < FColumns.size(); ++lap)
+        FColumns[lap][0] = LapHeader(int(lap));
+    ++FRevision;
+}
+
 void TLapTimesTable::SetColumnCount(int count)
 {
     while (int(FColumns.size()) < count) {

@@ -37,6 +37,8 @@ public:
     void SetCell(int column, int row, const QString &text);
 
     int LastSectorRow() const { return FSplits + 2; }
+    // The headers again, in the current interface language; the times stay.
+    void RetranslateHeaders();
     // Row headers in the current interface language.
     static QString LapHeader(int lap);
     static QString TimeHeader();

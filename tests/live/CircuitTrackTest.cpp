@@ -131,3 +131,38 @@ TEST_F(CircuitTrack, GateMarkersOnlyForGatesThatAreSetAndOnlyWithAReference)
     model->SplitInfo.ReferenceSet = 0;
     EXPECT_TRUE(TTrackPlot::GateMarkers(*model).empty());
 }
+
+TEST(ManualScale, ViewFollowsTheCarOrKeepsItsCentre)
+{
+    EXPECT_EQ(ManualScaleHalfWidth(0), 0.1);
+    EXPECT_EQ(ManualScaleHalfWidth(12), 750);
+    EXPECT_EQ(ManualScaleHalfWidth(21), 5000);
+    EXPECT_EQ(ManualScaleHalfWidth(99), 5000);
+    const QRectF current(100, 200, 40, 40); // centre (120, 220)
+    const struct {
+        const char *name;
+        int position;
+        bool followCar;
+        std::optional<QPointF> marker;
+        bool userMoved;
+        std::optional<QRectF> view;
+    } cases[] = {
+        {"following the car", 7, true, QPointF(5, 6), false, QRectF(-15, -14, 40, 40)},
+        {"following, car not known yet", 3, true, std::nullopt, false, QRectF(-1, -1, 2, 2)},
+        {"not following, scale moved", 8, false, QPointF(5, 6), true, QRectF(70, 170, 100, 100)},
+        {"not following, a sample", 8, false, QPointF(5, 6), false, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ManualScaleView(c.position, c.followCar, c.marker, current, c.userMoved), c.view)
+            << c.name;
+}
+
+TEST(ManualScale, DirectionArrowPointsAlongTheHeading)
+{
+    const struct {
+        double heading;
+        QPointF end;
+    } cases[] = {{0, {50, 30}}, {90, {70, 50}}, {180, {50, 70}}, {270, {30, 50}}, {45, {64, 36}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DirectionArrowEnd(QPointF(50, 50), 20, c.heading), c.end) << c.heading;
+}

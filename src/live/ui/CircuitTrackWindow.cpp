@@ -3,11 +3,18 @@
 #include "core/model/GlobalVariables.h"
 #include "live/CircuitTrack.h"
 #include "live/LapTimingTexts.h"
+#include "platform/Notifier.h"
 #include "platform/Translations.h"
 
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSaveFile>
+#include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -45,11 +52,54 @@ TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariabl
     FStartMarker = PointSeries(FChart, QCPScatterStyle::ssDiamond, QColor(0, 255, 0));
     FFinishMarker = PointSeries(FChart, QCPScatterStyle::ssDiamond, Qt::red);
     FSplitMarkers = PointSeries(FChart, QCPScatterStyle::ssDiamond, Qt::blue);
+    FArrow = new QCPItemLine(FChart);
+    FArrow->setPen(QPen(Qt::red));
+    for (QCPItemEllipse *&end : FArrowEnds) {
+        end = new QCPItemEllipse(FChart);
+        end->setPen(QPen(Qt::red));
+    }
+    for (QCPItemPosition *p : {FArrow->start, FArrow->end, FArrowEnds[0]->topLeft,
+                               FArrowEnds[0]->bottomRight, FArrowEnds[1]->topLeft,
+                               FArrowEnds[1]->bottomRight})
+        p->setType(QCPItemPosition::ptAbsolute);
+    FArrow->setVisible(false);
+    FArrowEnds[0]->setVisible(false);
+    FArrowEnds[1]->setVisible(false);
+
+    FScalePanel = new QWidget(this);
+    FScalePanel->setObjectName(QStringLiteral("Scale_Panel"));
+    auto *scaleRow = new QHBoxLayout(FScalePanel);
+    scaleRow->setContentsMargins(4, 2, 4, 2);
+    FTrackBar = new QSlider(Qt::Horizontal, FScalePanel);
+    FTrackBar->setObjectName(QStringLiteral("TrackBar1"));
+    FTrackBar->setRange(0, ManualScalePositions - 1);
+    FTrackBar->setFocusPolicy(Qt::NoFocus);
+    auto *plus = new QToolButton(FScalePanel);
+    plus->setObjectName(QStringLiteral("SpeedButton1"));
+    plus->setText(QStringLiteral("+"));
+    auto *minus = new QToolButton(FScalePanel);
+    minus->setObjectName(QStringLiteral("SpeedButton2"));
+    minus->setText(QStringLiteral("-"));
+    scaleRow->addWidget(FTrackBar, 1);
+    scaleRow->addWidget(plus);
+    scaleRow->addWidget(minus);
+    FScalePanel->hide();
+    connect(FTrackBar, &QSlider::valueChanged, this, [this] {
+        if (!FSettingScale)
+            ApplyManualScale(true);
+    });
+    // "+" shows less ground, "-" more.
+    connect(plus, &QToolButton::clicked, this, [this] { SetScalePosition(ScalePosition() - 1); });
+    connect(minus, &QToolButton::clicked, this, [this] { SetScalePosition(ScalePosition() + 1); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FChart);
+    layout->setSpacing(0);
+    layout->addWidget(FChart, 1);
+    layout->addWidget(FScalePanel);
 
     FPopup = new QMenu(this);
+    BackgroundMenu();
     QAction *clear = FPopup->addAction(LapTimingText("Clear_Item"));
     clear->setObjectName(QStringLiteral("PopupClear_Item"));
     connect(clear, &QAction::triggered, this, [this] {
@@ -83,12 +133,150 @@ void TCircuitTrackWindow::Draw()
         FMarker->setData({marker->x()}, {marker->y()});
     else
         FMarker->data()->clear();
-    const QRectF extent = FTrack.SquaredExtent();
-    if (FTrack.PointCount() > 0) {
+    if (FManualScale) {
+        ApplyManualScale(false);
+    } else if (FTrack.PointCount() > 0) {
+        const QRectF extent = FTrack.SquaredExtent();
         FChart->xAxis->setRange(extent.left(), extent.right());
         FChart->yAxis->setRange(extent.top(), extent.bottom());
     }
     FChart->replot();
+    DrawDirection();
+}
+
+void TCircuitTrackWindow::ApplyManualScale(bool userMoved)
+{
+    const bool followCar = FAutoCentre || (BeforeReplay && BeforeReplay());
+    const QRectF current(QPointF(FChart->xAxis->range().lower, FChart->yAxis->range().lower),
+                         QPointF(FChart->xAxis->range().upper, FChart->yAxis->range().upper));
+    if (const auto view =
+            ManualScaleView(ScalePosition(), followCar, FTrack.Marker(), current, userMoved)) {
+        FChart->xAxis->setRange(view->left(), view->right());
+        FChart->yAxis->setRange(view->top(), view->bottom());
+    }
+    if (userMoved) {
+        FChart->replot();
+        DrawDirection();
+    }
+}
+
+void TCircuitTrackWindow::DrawDirection()
+{
+    const auto &marker = FTrack.Marker();
+    const bool show = FShowDirection && marker.has_value();
+    FArrow->setVisible(show);
+    FArrowEnds[0]->setVisible(show);
+    FArrowEnds[1]->setVisible(show);
+    if (!show)
+        return;
+    const QPointF from(FChart->xAxis->coordToPixel(marker->x()),
+                       FChart->yAxis->coordToPixel(marker->y()));
+    const QPointF to =
+        DirectionArrowEnd(from, FChart->height() / 20.0, Heading ? Heading() : 0.0);
+    FArrow->start->setCoords(from);
+    FArrow->end->setCoords(to);
+    const QPointF corner(2, 2);
+    FArrowEnds[0]->topLeft->setCoords(from - corner);
+    FArrowEnds[0]->bottomRight->setCoords(from + corner);
+    FArrowEnds[1]->topLeft->setCoords(to - corner);
+    FArrowEnds[1]->bottomRight->setCoords(to + corner);
+    FChart->replot();
+}
+
+void TCircuitTrackWindow::SetManualScale(bool on)
+{
+    FManualScale = on;
+    FScalePanel->setVisible(on);
+    FSettingScale = true;
+    FTrackBar->setValue(0);
+    FSettingScale = false;
+    SetAutoCentre(on);
+    if (on)
+        ApplyManualScale(false);
+    Draw();
+}
+
+void TCircuitTrackWindow::SetAutoCentre(bool on)
+{
+    FAutoCentre = on;
+    // Dragging the view about only makes sense while it does not follow the car.
+    FChart->setInteraction(QCP::iRangeDrag, FManualScale && !on);
+}
+
+void TCircuitTrackWindow::SetShowDirection(bool on)
+{
+    FShowDirection = on;
+    DrawDirection();
+    if (!on)
+        FChart->replot();
+}
+
+void TCircuitTrackWindow::SetScalePosition(int position)
+{
+    FTrackBar->setValue(position);
+}
+
+int TCircuitTrackWindow::ScalePosition() const
+{
+    return FTrackBar->value();
+}
+
+void TCircuitTrackWindow::BackgroundMenu()
+{
+    QMenu *background = FPopup->addMenu(LapTimingText("Background_Menu"));
+    background->setObjectName(QStringLiteral("Background_Menu"));
+    QAction *load = background->addAction(LapTimingText("BackgroundLoad_Item"));
+    load->setObjectName(QStringLiteral("BackgroundLoad_Item"));
+    connect(load, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QString(), QString(), LapTimingText("IDS_PICTUREFILTER"));
+        if (!path.isEmpty() && !LoadBackground(path))
+            Notifier().ShowError(LapTimingText("IDS_NOPICTURE") + QLatin1Char(' ') + path);
+    });
+    QAction *clear = background->addAction(LapTimingText("BackgroundClear_Item"));
+    clear->setObjectName(QStringLiteral("BackgroundClear_Item"));
+    connect(clear, &QAction::triggered, this, [this] { ClearBackground(); });
+}
+
+bool TCircuitTrackWindow::LoadBackground(const QString &path)
+{
+    QPixmap picture;
+    if (!picture.load(path))
+        return false;
+    FChart->axisRect()->setBackground(picture, true, Qt::IgnoreAspectRatio);
+    FChart->replot();
+    return true;
+}
+
+void TCircuitTrackWindow::ClearBackground()
+{
+    FChart->axisRect()->setBackground(QPixmap());
+    FChart->replot();
+}
+
+QString TCircuitTrackWindow::ExportTrack(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const char *format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
+                         : suffix == QLatin1String("bmp")                                ? "BMP"
+                                                                                         : "PNG";
+    const QPixmap picture = FChart->toPixmap();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (!picture.save(&file, format)) {
+        file.cancelWriting();
+        return LapTimingText("IDS_NOPICTURE");
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+void TCircuitTrackWindow::Render(QPainter &painter, const QRect &target)
+{
+    const QPixmap picture = FChart->toPixmap(target.width(), target.height());
+    painter.drawPixmap(target, picture);
 }
 
 void TCircuitTrackWindow::DrawGates()
@@ -123,6 +311,11 @@ void TCircuitTrackWindow::UnitsChanged()
 bool TCircuitTrackWindow::HandleKey(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->modifiers() & Qt::KeypadModifier) && FScalePanel->isVisible() &&
+        (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
+        SetScalePosition(ScalePosition() + (event->key() == Qt::Key_Plus ? -1 : 1));
+        return true;
+    }
     if (event->key() == Qt::Key_F4 && mods == Qt::ControlModifier) {
         if (CloseLapTiming)
             CloseLapTiming();

@@ -10,8 +10,12 @@
 
 class QCPCurve;
 class QCPGraph;
+class QCPItemEllipse;
+class QCPItemLine;
+class QSlider;
 class QCustomPlot;
 class QKeyEvent;
+class QPainter;
 class QMenu;
 class QAction;
 class TTrackPlot;
@@ -35,6 +39,26 @@ public:
     // The gate keys; true when the key was one of them (used or not).
     bool HandleKey(QKeyEvent *event);
 
+    // The manual scale: the scale panel, with the view following the car while Auto Centre is
+    // on and free to be dragged while it is off; without it the axes are squared to the track.
+    void SetManualScale(bool on);
+    bool ManualScale() const { return FManualScale; }
+    void SetAutoCentre(bool on);
+    void SetShowDirection(bool on);
+    // Position 0..21 of the scale, as the user moves it.
+    void SetScalePosition(int position);
+    int ScalePosition() const;
+    QWidget *ScalePanel() const { return FScalePanel; }
+
+    // The picture behind the track; false when it cannot be read.
+    bool LoadBackground(const QString &path);
+    void ClearBackground();
+    // The chart as a picture (by the name's extension: png, jpg or bmp); empty on success,
+    // else why not.
+    QString ExportTrack(const QString &path);
+    // Draws the chart into a painter's rectangle (printing).
+    void Render(QPainter &painter, const QRect &target);
+
     QCustomPlot *Chart() const { return FChart; }
     QAction *UpdateWhenMovingItem() const { return FWhenMoving; }
 
@@ -44,6 +68,11 @@ public:
     std::function<void()> ClearTrack;
     std::function<void(bool)> UpdateOnlyWhenMoving;
     std::function<void()> CloseLapTiming;
+    // The heading of the current sample, for the direction arrow.
+    std::function<double()> Heading;
+    // True while a file source has not replayed its first sample: the manual scale then
+    // centres on the car (or the reference point) rather than keeping the view.
+    std::function<bool()> BeforeReplay;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -51,6 +80,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ApplyManualScale(bool userMoved);
+    void DrawDirection();
+    void BackgroundMenu();
+
     const TTrackPlot &FTrack;
     TGlobalVariables &FModel;
     QCustomPlot *FChart;
@@ -59,7 +92,15 @@ private:
     QCPGraph *FStartMarker;
     QCPGraph *FFinishMarker;
     QCPGraph *FSplitMarkers;
+    QCPItemLine *FArrow;
+    QCPItemEllipse *FArrowEnds[2];
+    QWidget *FScalePanel;
+    QSlider *FTrackBar;
     QMenu *FPopup;
     QAction *FWhenMoving;
     bool FResizing = false;
+    bool FManualScale = false;
+    bool FAutoCentre = false;
+    bool FShowDirection = false;
+    bool FSettingScale = false;
 };

@@ -27,6 +27,9 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 
 namespace
@@ -107,6 +110,10 @@ TLapTiming::TLapTiming(TServices &services, TShell &shell, const TLapTimingHost 
         return FCircuitTrack && FCircuitTrack->HandleKey(e);
     };
     FSplitTimes->CloseLapTiming = [this] { Close(); };
+    FCircuitTrack->Heading = [this] { return FSession->Timer.SampleHeading; };
+    FCircuitTrack->BeforeReplay = [this] {
+        return GlobalVariables && !GlobalVariables->RealTimeMode && FSession->ReplayIndex == 0;
+    };
 
     connect(&s, &TLapTimingSession::DisplaySample, this, [this] {
         if (FCircuitTrack)
@@ -127,6 +134,7 @@ TLapTiming::TLapTiming(TServices &services, TShell &shell, const TLapTimingHost 
         }
     });
     connect(&hub, &TMessageHub::SourceChanged, this, &TLapTiming::SourceChanged);
+    connect(&hub, &TMessageHub::LanguageChanged, this, [this] { Retranslate(); });
     connect(&hub, &TMessageHub::UnitsChanged, this, [this] {
         FSession->Track.Clear();
         if (FCircuitTrack) {
@@ -277,10 +285,49 @@ void TLapTiming::BuildMenu()
         FSession->Timer.Accumulative = on;
         TRegistryRoutines::ReadWriteBool(Sections::LapTiming, u"Accumulative", true, RegWrite, on);
     });
+    QAction *manual = AddItem(options, "ManualScale_Item");
+    manual->setCheckable(true);
+    QAction *autoCentre = AddItem(options, "AutoCentre_Item");
+    autoCentre->setCheckable(true);
+    autoCentre->setEnabled(false);
+    QAction *direction = AddItem(options, "ShowDirection_Item");
+    direction->setCheckable(true);
+    connect(manual, &QAction::toggled, this, [this, autoCentre](bool on) {
+        autoCentre->setEnabled(on);
+        autoCentre->setChecked(on);
+        if (FCircuitTrack)
+            FCircuitTrack->SetManualScale(on);
+    });
+    connect(autoCentre, &QAction::toggled, this, [this](bool on) {
+        if (FCircuitTrack)
+            FCircuitTrack->SetAutoCentre(on);
+    });
+    connect(direction, &QAction::toggled, this, [this](bool on) {
+        if (FCircuitTrack)
+            FCircuitTrack->SetShowDirection(on);
+    });
 
     m->addSeparator();
     connect(AddItem(m, "SaveLapTimes_Item"), &QAction::triggered, this,
             [this] { SaveLapTimesClick(); });
+    QMenu *print = m->addMenu(LapTimingText("Print_Menu"));
+    print->setObjectName(QStringLiteral("Print_Menu"));
+    connect(AddItem(print, "Print_Item"), &QAction::triggered, this,
+            [this] { PrintClick(true, true); });
+    connect(AddItem(print, "PrintMap_Item"), &QAction::triggered, this,
+            [this] { PrintClick(true, false); });
+    connect(AddItem(print, "PrintTimes_Item"), &QAction::triggered, this,
+            [this] { PrintClick(false, true); });
+    connect(AddItem(m, "ExportTrack_Item"), &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(FShell.MainWidget(), QString(), QString(),
+                                                          LapTimingText("IDS_EXPORTFILTER"));
+        if (path.isEmpty() || !FCircuitTrack)
+            return;
+        const QString error = FCircuitTrack->ExportTrack(path);
+        if (!error.isEmpty())
+            Notifier().ShowError(LapTimingText("IDS_CANTCREATE") + QLatin1Char(' ') + path +
+                                 QLatin1Char('\n') + error);
+    });
     m->addSeparator();
     connect(AddItem(m, "Close_Item"), &QAction::triggered, this, [this] { Close(); });
 }
@@ -496,6 +543,90 @@ bool TLapTiming::SaveLapTimes(const QString &chosenName, int filterIndex)
         return false;
     }
     return true;
+}
+
+void TLapTiming::Retranslate()
+{
+    if (!FMenu)
+        return;
+    // Items named after their text-table entry take it again; the others carry a number or a
+    // state of their own.
+    for (QAction *a : FMenu->findChildren<QAction *>()) {
+        const QByteArray name = a->objectName().toLatin1();
+        if (!name.isEmpty() && name != "Speed_Item" && name != "Rate_Item" &&
+            name != "Replay_Item" && name != "MaxSplits_Item" && name != "GateWidth_Item")
+            a->setText(LapTimingText(name.constData()));
+    }
+    for (QMenu *menu : FMenu->findChildren<QMenu *>())
+        menu->setTitle(LapTimingText(menu->objectName().toLatin1().constData()));
+    ReplayStateChanged(FSession->Replaying());
+    FSession->Table.RetranslateHeaders();
+    if (FSplitTimes) {
+        FSplitTimes->setWindowTitle(LapTimingText("IDS_SPLITTIMES_CAPTION"));
+        FSplitTimes->Refresh();
+    }
+    if (FCircuitTrack) {
+        FCircuitTrack->setWindowTitle(LapTimingText("IDS_CIRCUIT_CAPTION"));
+        FCircuitTrack->UnitsChanged();
+    }
+}
+
+void TLapTiming::PrintClick(bool map, bool times)
+{
+    QPrinter printer;
+    // A single page kind is chosen before the dialog, so the dialog shows it.
+    if (map != times)
+        printer.setPageOrientation(map ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, FShell.MainWidget());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (map)
+        PrintMap(printer);
+    if (times)
+        PrintTimes(printer);
+}
+
+void TLapTiming::PrintMap(QPrinter &printer)
+{
+    if (!FCircuitTrack)
+        return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int side = std::min(page.width(), page.height());
+    FCircuitTrack->Render(painter, QRect(0, 0, side, side));
+    painter.end();
+}
+
+void TLapTiming::PrintTimes(QPrinter &printer)
+{
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const TLapTimesTable &table = FSession->Table;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QFontMetrics metrics(painter.font(), &printer);
+    const int rowHeight = metrics.height() * 3 / 2;
+    const int headerWidth = metrics.horizontalAdvance(QStringLiteral("Last Sector  ")) * 3 / 2;
+    const int columnWidth = metrics.horizontalAdvance(QStringLiteral("00:00.00")) * 3 / 2;
+    const int perPage = std::max(1, (page.width() - headerWidth) / columnWidth);
+    // Laps that do not fit across go on further pages, each with the row headers again.
+    for (int first = 1; first < table.ColumnCount(); first += perPage) {
+        if (first > 1)
+            printer.newPage();
+        for (int row = 0; row < table.RowCount(); ++row) {
+            const int y = row * rowHeight;
+            painter.drawText(QRect(0, y, headerWidth, rowHeight), Qt::AlignVCenter,
+                             table.Cell(0, row));
+            for (int k = 0; k < perPage && first + k < table.ColumnCount(); ++k)
+                painter.drawText(QRect(headerWidth + k * columnWidth, y, columnWidth, rowHeight),
+                                 Qt::AlignCenter, table.Cell(first + k, row));
+        }
+    }
+    painter.end();
 }
 
 TLapTiming *OpenLapTiming(TServices &services, TShell &shell, const TLapTimingHost &host,

@@ -17,6 +17,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QPrinter;
 class TCircuitTrackWindow;
 class TLapTimingSession;
 class TShell;
@@ -63,6 +64,9 @@ public:
     // Saves the table; filterIndex 1 comma-separated values, 2 the text report. False when the
     // user kept an existing file or the file could not be written (the user was told).
     bool SaveLapTimes(const QString &chosenName, int filterIndex);
+    // The circuit chart on a landscape page, the times table on portrait pages.
+    void PrintMap(QPrinter &printer);
+    void PrintTimes(QPrinter &printer);
 
 private:
     void BuildMenu();
@@ -72,6 +76,8 @@ private:
     void SaveLapTimesClick();
     void SetSplitNamesClick();
     void BlockMainItems(bool block);
+    void Retranslate();
+    void PrintClick(bool map, bool times);
 
     TServices &FServices;
     TShell &FShell;

@@ -1,5 +1,6 @@
 #include "live/ui/SplitTimesWindow.h"
 
+#include "core/model/GlobalVariables.h"
 #include "live/LapTimes.h"
 #include "live/LapTimingTexts.h"
 
@@ -81,8 +82,10 @@ TSplitTimesWindow::TSplitTimesWindow(const TLapTimesTable &table, QWidget *paren
 {
     setObjectName(QStringLiteral("SplitTimes"));
     setWindowTitle(LapTimingText("IDS_SPLITTIMES_CAPTION"));
-    setMaximumHeight(538);
-    setMinimumWidth(152);
+    // The wide-screen option enlarges the program's windows by a fifth.
+    const double wide = GlobalVariables && GlobalVariables->Options.WideScreen ? 1.2 : 1.0;
+    setMaximumHeight(int(538 * wide));
+    setMinimumWidth(int(152 * wide));
     resize(170, 538);
     FModel = new TLapTimesModel(table, this);
     FGrid = new QTableView(this);

@@ -13,6 +13,7 @@
 #include "live/ui/SplitTimesWindow.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "seams/Services.h"
 #include "test_support.h"
@@ -20,14 +21,17 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -366,4 +370,103 @@ TEST_F(LapTimingWindowTest, SavingOverAnExistingFileAsksFirst)
     EXPECT_TRUE(notes.Texts(TRecordingNotifier::TKind::Error)
                     .value(0)
                     .startsWith(QStringLiteral("Unable to create ")));
+}
+
+TEST_F(LapTimingWindowTest, ManualScaleFollowsTheCarUntilAutoCentreIsOff)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    MathsFunctions->SetLatLongReference(3090, 60);
+    TCircuitTrackWindow *circuit = lt->CircuitTrack();
+    TLapTimingSession &session = lt->Session();
+    session.Track.Governor.TrackPointCap = 100;
+    for (int i = 0; i < 3; ++i)
+        session.Track.PlotSample(*GlobalVariables, 3090 + (100 + i) / 1853.0, 60, 9);
+    ASSERT_TRUE(session.Track.Marker());
+    const double y = session.Track.Marker()->y();
+
+    QAction *manual = lt->Item("ManualScale_Item");
+    QAction *autoCentre = lt->Item("AutoCentre_Item");
+    EXPECT_FALSE(autoCentre->isEnabled());
+    manual->trigger();
+    EXPECT_TRUE(circuit->ScalePanel()->isVisible());
+    EXPECT_TRUE(autoCentre->isEnabled());
+    EXPECT_TRUE(autoCentre->isChecked());
+    EXPECT_EQ(circuit->ScalePosition(), 0);
+    circuit->SetScalePosition(8); // 50 m either way
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().center(), y, 1e-9);
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().size(), 100, 1e-9);
+
+    // The keypad's + shows less ground while the panel is visible.
+    PressKey(circuit, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(circuit->ScalePosition(), 7);
+
+    // Without Auto Centre the view stays where it is as the car moves on.
+    autoCentre->trigger();
+    EXPECT_FALSE(autoCentre->isChecked());
+    const double centre = circuit->Chart()->yAxis->range().center();
+    session.Track.PlotSample(*GlobalVariables, 3090 + 400 / 1853.0, 60, 9);
+    session.ReplayIndex = 1;
+    circuit->Draw();
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().center(), centre, 1e-9);
+
+    manual->trigger();
+    EXPECT_FALSE(circuit->ScalePanel()->isVisible());
+    EXPECT_FALSE(autoCentre->isEnabled());
+    // Back to the squared extent of the track.
+    EXPECT_NEAR(circuit->Chart()->xAxis->range().size(), circuit->Chart()->yAxis->range().size(),
+                1e-9);
+}
+
+TEST_F(LapTimingWindowTest, TrackExportsAsAPictureThatLoadsAsABackground)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    const QString path = daxoTestHome() + QStringLiteral("/track.png");
+    EXPECT_TRUE(lt->CircuitTrack()->ExportTrack(path).isEmpty());
+    QImage picture(path);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(lt->CircuitTrack()->LoadBackground(path));
+    EXPECT_FALSE(lt->CircuitTrack()->LoadBackground(daxoTestHome() + QStringLiteral("/none.png")));
+    EXPECT_FALSE(lt->CircuitTrack()->ExportTrack(daxoTestHome() + QStringLiteral("/no/t.png"))
+                     .isEmpty());
+}
+
+TEST_F(LapTimingWindowTest, PrintsTheMapAndTheTimes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    for (bool map : {true, false}) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = daxoTestHome() + (map ? QStringLiteral("/map.pdf")
+                                                   : QStringLiteral("/times.pdf"));
+        printer.setOutputFileName(path);
+        if (map)
+            lt->PrintMap(printer);
+        else
+            lt->PrintTimes(printer);
+        EXPECT_EQ(printer.pageLayout().orientation(),
+                  map ? QPageLayout::Landscape : QPageLayout::Portrait);
+        EXPECT_GT(QFileInfo(path).size(), 0) << map;
+    }
+}
+
+TEST_F(LapTimingWindowTest, LanguageChangeRetranslatesAndKeepsTheTimes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    lt->Session().Table.SetCell(1, 1, QStringLiteral("01:00.00"));
+    const int previous = Language();
+    SetLanguage(LanguageFrench);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageFrench);
+    EXPECT_EQ(lt->Item("Reset_Item")->text(), QStringLiteral("Réinitialiser les données"));
+    EXPECT_EQ(lt->Session().Table.Cell(0, 1), QStringLiteral("Temps"));
+    EXPECT_EQ(lt->Session().Table.Cell(1, 0), QStringLiteral("Tour 1"));
+    EXPECT_EQ(lt->Session().Table.Cell(1, 1), QStringLiteral("01:00.00"));
+    SetLanguage(previous);
 }
