@@ -71,7 +71,29 @@ TLapTimingSession::~TLapTimingSession() = default;
 void TLapTimingSession::ResetTable()
 {
     Table.Reset(FModel.Constants.NumberOfSplits);
+    FGates = GateSnapshot();
     emit TableChanged();
+}
+
+std::vector<double> TLapTimingSession::GateSnapshot() const
+{
+    const TSplitInfo &info = FModel.SplitInfo;
+    std::vector<double> v{double(FModel.Constants.NumberOfSplits), info.RefLatitude,
+                          info.RefLongitude, info.LongitudeScale};
+    auto add = [&v](const TSplitRecord &r) { v.insert(v.end(), {r.Long1, r.Lat1, r.Long2, r.Lat2}); };
+    add(info.StartFinish);
+    add(info.Finish);
+    for (const TSplitRecord &r : info.Splits)
+        add(r);
+    return v;
+}
+
+bool TLapTimingSession::SplitsRefreshed()
+{
+    if (GateSnapshot() == FGates)
+        return false;
+    ResetTable();
+    return true;
 }
 
 void TLapTimingSession::ResetData()

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "live/CircuitTrack.h"
 #include "live/LapTimes.h"
@@ -58,6 +59,10 @@ public:
 
     // Table empty with the model's number of splits.
     void ResetTable();
+    // The gates, their number or the reference point may have changed: the table is rebuilt
+    // (true) when one of them did. A reference restored unchanged, as the live source does
+    // when the stream comes back after a silence, keeps the times of the session.
+    bool SplitsRefreshed();
     // "Reset Data": no lap, replay from the start, track cleared, table cut back to Lap 1.
     void ResetData();
     // Opening and a change of source: live samples throttled to the logger's rate.
@@ -90,8 +95,11 @@ private:
     void EndReplay();
     double LogRate(bool live) const;
 
+    std::vector<double> GateSnapshot() const;
+
     TGlobalVariables &FModel;
     TMathsFunctions &FMaths;
+    std::vector<double> FGates;
     QTimer FReplayTimer;
     bool FReplaying = false;
     bool FQuickScan = false;

@@ -297,3 +297,35 @@ TEST_F(LapTimingSession, ResetDataClearsTrackAndTableButKeepsTheGates)
     EXPECT_EQ(session->Table.Cell(0, 1), TLapTimesTable::TimeHeader());
     EXPECT_TRUE(model->SplitInfo.StartFinish.IsSet());
 }
+
+TEST_F(LapTimingSession, ChangedGatesRebuildTheTableARestoredReferenceDoesNot)
+{
+    session->Table.SetColumnCount(3);
+    session->Table.SetCell(2, 1, QStringLiteral("01:00.00"));
+    // The live source takes the reference again when the stream comes back after a silence;
+    // the saved reference comes back unchanged.
+    model->SetRealTimeMode(1);
+    maths->SetLatLongReference(RefLat, RefLong);
+    EXPECT_FALSE(session->SplitsRefreshed());
+    maths->SetLatLongReference(RefLat + 1, RefLong + 1);
+    EXPECT_FALSE(session->SplitsRefreshed());
+    EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("01:00.00"));
+
+    // A moved gate or another number of splits starts the table afresh.
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        {"gate moved", [&] { SetGate(model->SplitInfo.Splits[1], 1200); }},
+        {"splits", [&] { model->SetNumberOfSplits(QStringLiteral("3")); }},
+        {"gates cleared", [&] { TLapTimer::ClearAllGates(*model); }},
+    };
+    for (const auto &c : changes) {
+        session->Table.SetColumnCount(3);
+        session->Table.SetCell(2, 1, QStringLiteral("01:00.00"));
+        c.change();
+        EXPECT_TRUE(session->SplitsRefreshed()) << c.name;
+        EXPECT_EQ(session->Table.ColumnCount(), 2) << c.name;
+        EXPECT_EQ(session->Table.RowCount(), model->Constants.NumberOfSplits + 3) << c.name;
+    }
+}

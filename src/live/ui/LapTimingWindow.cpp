@@ -437,8 +437,7 @@ void TLapTiming::Close()
 
 void TLapTiming::ResetLapTiming()
 {
-    FSession->ResetTable();
-    if (FSplitTimes)
+    if (FSession->SplitsRefreshed() && FSplitTimes)
         FSplitTimes->ResetTable();
     if (FCircuitTrack)
         FCircuitTrack->DrawGates();
