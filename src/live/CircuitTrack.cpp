@@ -1,5 +1,6 @@
 #include "live/CircuitTrack.h"
 
+#include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 
 #include <algorithm>
@@ -66,6 +67,40 @@ QPointF DirectionArrowEnd(const QPointF &from, double length, double headingDegr
     const double theta = headingDegrees * 3.14159265358979323846 / 180.0;
     return {from.x() + std::trunc(length * std::sin(theta)),
             from.y() - std::trunc(length * std::cos(theta))};
+}
+
+int OverlayStep(double logRate)
+{
+    if (!(logRate > 0) || !std::isfinite(logRate))
+        return 1;
+    // Banker's rounding of half the rate; below 1.5 Hz that would be a step of 0, which would
+    // never get past the first sample.
+    return std::max(1, int(std::nearbyint(logRate / 2)));
+}
+
+std::vector<QPointF> OverlayPoints(const TGlobalVariables &model, int slot)
+{
+    std::vector<QPointF> points;
+    const TSplitInfo &info = model.SplitInfo;
+    const double k = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+    const int count = model.FileData.GetSampleCount(slot);
+    const int step = OverlayStep(model.FileData.GetLogRate(slot));
+    for (int i = 0; i < count; i += step) {
+        double latitude = model.GetChannelValue(ChLatitude, slot, i);
+        double longitude = model.GetChannelValue(ChLongitude, slot, i);
+        if (latitude == 0 || longitude == 0) {
+            latitude = info.RefLatitude;
+            longitude = info.RefLongitude;
+        }
+        double east = (info.RefLongitude - longitude) * info.LongitudeScale;
+        double north = info.RefLatitude - latitude;
+        if (std::fabs(east) > 100)
+            east = 0;
+        if (std::fabs(north) > 100)
+            north = 0;
+        points.emplace_back(east * k, -north * k);
+    }
+    return points;
 }
 
 QPointF TTrackPlot::ToPlot(const TGlobalVariables &model, double latitude, double longitude)

@@ -7,6 +7,9 @@ struct TLapTimingSeams {
     // The gates, their names or the number of splits changed: the gate markers are redrawn and
     // the times table is rebuilt empty.
     std::function<void()> ResetLapTiming;
+    // The main window's "Load Circuit Map" while lap timing is open: a circuit file becomes the
+    // overlay of the circuit track, whatever the data source.
+    std::function<void()> LoadOverlayTrack;
 
     bool Open() const { return bool(ResetLapTiming); }
 };

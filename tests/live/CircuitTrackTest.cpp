@@ -2,6 +2,7 @@
 // keeps the track short while the port falls behind, and the squared extent.
 #include "LapTimingFixture.h"
 
+#include "core/model/ChannelCatalogue.h"
 #include "live/CircuitTrack.h"
 
 #include <cmath>
@@ -165,4 +166,39 @@ TEST(ManualScale, DirectionArrowPointsAlongTheHeading)
     } cases[] = {{0, {50, 30}}, {90, {70, 50}}, {180, {50, 70}}, {270, {30, 50}}, {45, {64, 36}}};
     for (const auto &c : cases)
         EXPECT_EQ(DirectionArrowEnd(QPointF(50, 50), 20, c.heading), c.end) << c.heading;
+}
+
+TEST_F(CircuitTrack, OverlayIsSampledAtHalfTheRateAndLeavesTheSlotAlone)
+{
+    const struct {
+        double rate;
+        int step;
+    } steps[] = {{20, 10}, {5, 2}, {3, 2}, {1, 1}, {0.5, 1}, {0, 1}, {100, 50}};
+    for (const auto &c : steps)
+        EXPECT_EQ(OverlayStep(c.rate), c.step) << c.rate;
+
+    model->SplitInfo.LongitudeScale = 1;
+    const int slot = 4;
+    const double lats[] = {RefLat + 1, 0, RefLat - 150, RefLat + 2, RefLat};
+    const double longs[] = {RefLong - 1, RefLong, RefLong + 1, 0, RefLong + 200};
+    for (int id : {ChLatitude, ChLongitude})
+        model->SetChannelSampleCount(id, slot, 5);
+    for (int i = 0; i < 5; ++i) {
+        model->SetChannelValue(ChLatitude, slot, i, lats[i]);
+        model->SetChannelValue(ChLongitude, slot, i, longs[i]);
+    }
+    model->FileData.SetSampleCount(slot, 5);
+    model->FileData.SetLogRate(slot, 1);
+    const std::vector<QPointF> expected = {
+        {1853, 1853},  // one minute east and north
+        {0, 0},        // no latitude: at the reference point
+        {-1853, 0},    // 150 minutes south: drawn on the reference latitude
+        {0, 0},        // no longitude: at the reference point
+        {0, 0},        // 200 minutes west: drawn on the reference longitude
+    };
+    EXPECT_EQ(OverlayPoints(*model, slot), expected);
+    EXPECT_EQ(model->GetChannelValue(ChLatitude, slot, 1), 0);
+    EXPECT_EQ(model->GetChannelValue(ChLongitude, slot, 3), 0);
+    model->FileData.SetLogRate(slot, 4);
+    EXPECT_EQ(OverlayPoints(*model, slot).size(), 3u);
 }

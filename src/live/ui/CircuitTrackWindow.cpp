@@ -46,6 +46,8 @@ TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariabl
     FChart->setFocusPolicy(Qt::NoFocus);
     FChart->setBackground(Qt::white);
     FChart->installEventFilter(this);
+    FOverlay = new QCPCurve(FChart->xAxis, FChart->yAxis);
+    FOverlay->setPen(QPen(Qt::black));
     FTrackCurve = new QCPCurve(FChart->xAxis, FChart->yAxis);
     FTrackCurve->setPen(QPen(Qt::black));
     FMarker = PointSeries(FChart, QCPScatterStyle::ssSquare, Qt::green);
@@ -236,6 +238,48 @@ void TCircuitTrackWindow::BackgroundMenu()
     QAction *clear = background->addAction(LapTimingText("BackgroundClear_Item"));
     clear->setObjectName(QStringLiteral("BackgroundClear_Item"));
     connect(clear, &QAction::triggered, this, [this] { ClearBackground(); });
+}
+
+void TCircuitTrackWindow::SetOverlay(const std::vector<QPointF> &points)
+{
+    QVector<QCPCurveData> data;
+    data.reserve(int(points.size()));
+    int i = 0;
+    for (const QPointF &p : points)
+        data.append(QCPCurveData(i++, p.x(), p.y()));
+    FOverlay->data()->set(data, true);
+    FChart->replot();
+}
+
+int TCircuitTrackWindow::OverlayPointCount() const
+{
+    return FOverlay->data()->size();
+}
+
+int TCircuitTrackWindow::OverlayWidth() const
+{
+    return FOverlay->pen().width();
+}
+
+void TCircuitTrackWindow::SetOverlayWidth(int width)
+{
+    QPen pen = FOverlay->pen();
+    pen.setWidth(std::max(0, width));
+    FOverlay->setPen(pen);
+    FChart->replot();
+}
+
+QColor TCircuitTrackWindow::OverlayColour() const
+{
+    return FOverlay->pen().color();
+}
+
+void TCircuitTrackWindow::SetOverlayColour(const QColor &colour)
+{
+    QPen pen = FOverlay->pen();
+    pen.setColor(colour);
+    FOverlay->setPen(pen);
+    FChart->replot();
 }
 
 bool TCircuitTrackWindow::LoadBackground(const QString &path)

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
+class QColor;
 class QCPCurve;
+class QPointF;
 class QCPGraph;
 class QCPItemEllipse;
 class QCPItemLine;
@@ -50,6 +53,14 @@ public:
     int ScalePosition() const;
     QWidget *ScalePanel() const { return FScalePanel; }
 
+    // The circuit-map overlay (plot units); empty clears it.
+    void SetOverlay(const std::vector<QPointF> &points);
+    int OverlayPointCount() const;
+    int OverlayWidth() const;
+    void SetOverlayWidth(int width);
+    QColor OverlayColour() const;
+    void SetOverlayColour(const QColor &colour);
+
     // The picture behind the track; false when it cannot be read.
     bool LoadBackground(const QString &path);
     void ClearBackground();
@@ -88,6 +99,7 @@ private:
     TGlobalVariables &FModel;
     QCustomPlot *FChart;
     QCPCurve *FTrackCurve;
+    QCPCurve *FOverlay;
     QCPGraph *FMarker;
     QCPGraph *FStartMarker;
     QCPGraph *FFinishMarker;

@@ -7,6 +7,7 @@
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/CircuitTrack.h"
 #include "live/LapTimesExport.h"
 #include "live/LapTimingSession.h"
 #include "live/LapTimingTexts.h"
@@ -21,6 +22,7 @@
 #include "seams/Services.h"
 
 #include <QActionGroup>
+#include <QColorDialog>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -146,6 +148,7 @@ TLapTiming::TLapTiming(TServices &services, TShell &shell, const TLapTimingHost 
 
     BuildMenu();
     FServices.LapTiming.ResetLapTiming = [this] { ResetLapTiming(); };
+    FServices.LapTiming.LoadOverlayTrack = [this] { LoadOverlayTrack(); };
     if (DeviceLink)
         DeviceLink->Receiver().Receivers.LapTiming = [this] {
             if (Comms)
@@ -158,6 +161,7 @@ TLapTiming::~TLapTiming()
     if (DeviceLink)
         DeviceLink->Receiver().Receivers.LapTiming = nullptr;
     FServices.LapTiming.ResetLapTiming = nullptr;
+    FServices.LapTiming.LoadOverlayTrack = nullptr;
     delete FSplitTimes;
     delete FCircuitTrack;
     delete FMenu;
@@ -285,6 +289,36 @@ void TLapTiming::BuildMenu()
         FSession->Timer.Accumulative = on;
         TRegistryRoutines::ReadWriteBool(Sections::LapTiming, u"Accumulative", true, RegWrite, on);
     });
+    QMenu *overlay = options->addMenu(LapTimingText("Overlay_Menu"));
+    overlay->setObjectName(QStringLiteral("Overlay_Menu"));
+    QAction *thickness = AddItem(overlay, "LineThickness_Item");
+    connect(overlay, &QMenu::aboutToShow, this, [this, thickness] {
+        if (FCircuitTrack)
+            thickness->setText(LapTimingText("LineThickness_Item") + QStringLiteral(": ") +
+                               QString::number(FCircuitTrack->OverlayWidth()));
+    });
+    connect(thickness, &QAction::triggered, this, [this] {
+        if (!FCircuitTrack)
+            return;
+        bool ok = false;
+        const int width = QInputDialog::getInt(
+            FShell.MainWidget(), LapTimingText("LineThickness_Item"),
+            LapTimingText("LineThickness_Item"), FCircuitTrack->OverlayWidth(), 0, 20, 1, &ok);
+        if (ok && FCircuitTrack)
+            FCircuitTrack->SetOverlayWidth(width);
+    });
+    connect(AddItem(overlay, "OverlayColour_Item"), &QAction::triggered, this, [this] {
+        if (!FCircuitTrack)
+            return;
+        const QColor colour =
+            QColorDialog::getColor(FCircuitTrack->OverlayColour(), FShell.MainWidget());
+        if (colour.isValid() && FCircuitTrack)
+            FCircuitTrack->SetOverlayColour(colour);
+    });
+    connect(AddItem(overlay, "OverlayClear_Item"), &QAction::triggered, this, [this] {
+        if (FCircuitTrack)
+            FCircuitTrack->SetOverlay({});
+    });
     QAction *manual = AddItem(options, "ManualScale_Item");
     manual->setCheckable(true);
     QAction *autoCentre = AddItem(options, "AutoCentre_Item");
@@ -355,6 +389,17 @@ void TLapTiming::ReadChoices()
 void TLapTiming::StartLapTiming()
 {
     BlockMainItems(true);
+    // The main window's "Load Circuit Map" loads the overlay while lap timing is open.
+    if (!FCircuitMapItem) {
+        FCircuitMapItem =
+            FShell.MainWidget()->findChild<QAction *>(QStringLiteral("LoadCircuitMap_Item"));
+        if (FCircuitMapItem) {
+            FCircuitMapItemWas[0] = FCircuitMapItem->isVisible();
+            FCircuitMapItemWas[1] = FCircuitMapItem->isEnabled();
+            FCircuitMapItem->setVisible(true);
+            FCircuitMapItem->setEnabled(bool(FHost.LoadCircuitFile));
+        }
+    }
     FShell.LinkLargeButtons(FMenu, NavigatorKind);
     const bool live = GlobalVariables->RealTimeMode != 0;
     Item("Replay_Item")->setVisible(!live);
@@ -416,6 +461,17 @@ void TLapTiming::Close()
     if (DeviceLink)
         DeviceLink->Receiver().Receivers.LapTiming = nullptr;
     FServices.LapTiming.ResetLapTiming = nullptr;
+    FServices.LapTiming.LoadOverlayTrack = nullptr;
+    if (FCircuitMapItem) {
+        FCircuitMapItem->setVisible(FCircuitMapItemWas[0]);
+        FCircuitMapItem->setEnabled(FCircuitMapItemWas[1]);
+    }
+    // A circuit file still held in slot 4 goes; the file routines window stays when it shows
+    // something else.
+    QString circuitFile;
+    GlobalVariables->FileData.GetFileName(4, circuitFile);
+    if (!circuitFile.isEmpty() && FHost.ReleaseCircuitFile)
+        FHost.ReleaseCircuitFile();
     if (FSplitTimes)
         FSplitTimes->hide();
     if (FCircuitTrack)
@@ -441,6 +497,28 @@ void TLapTiming::ResetLapTiming()
         FSplitTimes->ResetTable();
     if (FCircuitTrack)
         FCircuitTrack->DrawGates();
+}
+
+void TLapTiming::LoadOverlayTrack()
+{
+    if (!FCircuitTrack)
+        return;
+    if (!GlobalVariables->SplitInfo.ReferenceSet) {
+        const bool live = GlobalVariables->RealTimeMode != 0;
+        Notifier().ShowInfo(LapTimingText("IDS_NOBASE") + QLatin1Char('\n') +
+                            LapTimingText(live ? "IDS_WAIT4COMMS" : "IDS_LOADFILE"));
+        return;
+    }
+    if (!FHost.LoadCircuitFile || !FHost.LoadCircuitFile())
+        return;
+    QString name;
+    GlobalVariables->FileData.GetFileName(4, name);
+    if (name.isEmpty())
+        return;
+    FCircuitTrack->SetOverlay(OverlayPoints(*GlobalVariables, 4));
+    QCoreApplication::processEvents();
+    if (FHost.ReleaseCircuitFile)
+        FHost.ReleaseCircuitFile();
 }
 
 void TLapTiming::SourceChanged()
@@ -553,7 +631,8 @@ void TLapTiming::Retranslate()
     for (QAction *a : FMenu->findChildren<QAction *>()) {
         const QByteArray name = a->objectName().toLatin1();
         if (!name.isEmpty() && name != "Speed_Item" && name != "Rate_Item" &&
-            name != "Replay_Item" && name != "MaxSplits_Item" && name != "GateWidth_Item")
+            name != "Replay_Item" && name != "MaxSplits_Item" && name != "GateWidth_Item" &&
+            name != "LineThickness_Item")
             a->setText(LapTimingText(name.constData()));
     }
     for (QMenu *menu : FMenu->findChildren<QMenu *>())

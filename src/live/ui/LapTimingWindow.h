@@ -31,6 +31,10 @@ struct TLapTimingHost {
     std::function<void(const QString &text)> SetGateWidth;
     std::function<QString()> MaxSplitsCaption;
     std::function<void()> AskMaxSplits;
+    // Loads a circuit file chosen by the user into file slot 4 (the open dialog on its circuit
+    // files); false when nothing was loaded. Then gives slot 4 back.
+    std::function<bool()> LoadCircuitFile;
+    std::function<void()> ReleaseCircuitFile;
 };
 
 class TLapTiming : public QObject
@@ -49,6 +53,8 @@ public:
     void Close();
     // Gate markers redrawn and the times table rebuilt empty.
     void ResetLapTiming();
+    // The overlay from a circuit file, once the reference point exists.
+    void LoadOverlayTrack();
 
     TLapTimingSession &Session() { return *FSession; }
     TSplitTimesWindow *SplitTimes() const;
@@ -89,6 +95,8 @@ private:
     QActionGroup *FSpeedGroup = nullptr;
     QActionGroup *FRateGroup = nullptr;
     std::vector<std::pair<QPointer<QAction>, bool>> FBlockedItems;
+    QPointer<QAction> FCircuitMapItem;
+    bool FCircuitMapItemWas[2] = {false, false}; // visible, enabled
     int FProgressMaximum = 0;
     bool FClosing = false;
 };

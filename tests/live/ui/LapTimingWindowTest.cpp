@@ -470,3 +470,56 @@ TEST_F(LapTimingWindowTest, LanguageChangeRetranslatesAndKeepsTheTimes)
     EXPECT_EQ(lt->Session().Table.Cell(1, 1), QStringLiteral("01:00.00"));
     SetLanguage(previous);
 }
+
+TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
+{
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    int released = 0;
+    TLapTimingHost host;
+    host.LoadCircuitFile = [] {
+        TGlobalVariables &g = *GlobalVariables;
+        for (int id : {ChLatitude, ChLongitude})
+            g.SetChannelSampleCount(id, 4, 40);
+        for (int i = 0; i < 40; ++i) {
+            g.SetChannelValue(ChLatitude, 4, i, 3090 + i / 1000.0);
+            g.SetChannelValue(ChLongitude, 4, i, 60.01);
+        }
+        g.FileData.SetFileName(4, QStringLiteral("circuit.cir"));
+        g.FileData.SetSampleCount(4, 40);
+        g.FileData.SetLogRate(4, 20);
+        return true;
+    };
+    host.ReleaseCircuitFile = [&released] {
+        ++released;
+        GlobalVariables->FileData.SetFileName(4, QString());
+    };
+    InstallLapTiming(main.Services(), *main, host);
+    QAction *circuitMap = main->findChild<QAction *>(QStringLiteral("LoadCircuitMap_Item"));
+    ASSERT_TRUE(circuitMap);
+    EXPECT_FALSE(circuitMap->isVisible());
+    main->findChild<QAction *>(QStringLiteral("LapTiming_Item"))->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    EXPECT_TRUE(circuitMap->isVisible());
+    EXPECT_TRUE(circuitMap->isEnabled());
+
+    GlobalVariables->SplitInfo.ReferenceSet = 0;
+    circuitMap->trigger();
+    ASSERT_EQ(notes.Notices.size(), 1);
+    EXPECT_EQ(notes.Notices[0].Text,
+              QStringLiteral("Base point has not been calculated\nNo file loaded"));
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 0);
+
+    MathsFunctions->SetLatLongReference(3090, 60);
+    circuitMap->trigger();
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 4); // every tenth sample at 20 Hz
+    EXPECT_EQ(released, 1);
+    lt->Item("OverlayClear_Item")->trigger();
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 0);
+
+    lt->Close();
+    EXPECT_FALSE(circuitMap->isVisible());
+    QCoreApplication::processEvents();
+}
