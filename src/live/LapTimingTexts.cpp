@@ -40,6 +40,8 @@ const TTranslationEntry LapTimingTexts[] = {
     {"Clear_Item", "Clear", "Effacer", "Löschen", "Cancella"},
     {"Splits_Menu", "Start / Finish && Splits", "Départ / Arrivée && intermédiaires",
      "Start / Ziel && Zwischenzeiten", "Partenza / Arrivo && intermedi"},
+    {"LoadSplits_Item", "Load", "Charger", "Laden", "Carica"},
+    {"SaveSplits_Item", "Save", "Enregistrer", "Speichern", "Salva"},
     {"SetStart_Item", "Set Start / Finish (Spacebar)", "Placer départ / arrivée (Espace)",
      "Start / Ziel setzen (Leertaste)", "Imposta partenza / arrivo (Spazio)"},
     {"SetFinish_Item", "Set Finish (Shift + Spacebar)", "Placer l'arrivée (Maj + Espace)",

@@ -205,6 +205,17 @@ void TLapTiming::BuildMenu()
 
     QMenu *splits = m->addMenu(LapTimingText("Splits_Menu"));
     splits->setObjectName(QStringLiteral("Splits_Menu"));
+    // The main window's start/finish and split files: these click its items.
+    QAction *loadSplits = AddItem(splits, "LoadSplits_Item");
+    QAction *saveSplits = AddItem(splits, "SaveSplits_Item");
+    for (auto [item, mainName] : {std::pair{loadSplits, "LoadSplits_Item"},
+                                  std::pair{saveSplits, "SaveSplits_Item"}}) {
+        connect(item, &QAction::triggered, this, [this, name = mainName] {
+            if (QAction *a = FShell.MainWidget()->findChild<QAction *>(QLatin1String(name));
+                a && a->isEnabled())
+                a->trigger();
+        });
+    }
     const struct {
         const char *Name;
         int Gate;
@@ -238,7 +249,13 @@ void TLapTiming::BuildMenu()
             FHost.SetGateWidth(text);
     });
     // The captions carry the current values, so they are written each time the menu opens.
-    connect(splits, &QMenu::aboutToShow, this, [this, maxSplits, gateWidth] {
+    connect(splits, &QMenu::aboutToShow, this, [this, maxSplits, gateWidth, loadSplits,
+                                                 saveSplits] {
+        for (auto [item, mainName] : {std::pair{loadSplits, "LoadSplits_Item"},
+                                      std::pair{saveSplits, "SaveSplits_Item"}}) {
+            QAction *a = FShell.MainWidget()->findChild<QAction *>(QLatin1String(mainName));
+            item->setEnabled(a && a->isEnabled());
+        }
         maxSplits->setVisible(bool(FHost.AskMaxSplits));
         gateWidth->setVisible(bool(FHost.SetGateWidth));
         if (FHost.MaxSplitsCaption)

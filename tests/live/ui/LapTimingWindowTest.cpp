@@ -523,3 +523,23 @@ TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
     EXPECT_FALSE(circuitMap->isVisible());
     QCoreApplication::processEvents();
 }
+
+TEST_F(LapTimingWindowTest, SplitFileItemsClickTheMainWindowsOnes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    QMenu *splits = lt->NavigatorMenu()->findChild<QMenu *>(QStringLiteral("Splits_Menu"));
+    ASSERT_TRUE(splits);
+    QAction *mainLoad = MainItem("LoadSplits_Item");
+    ASSERT_TRUE(mainLoad);
+    int clicks = 0;
+    QObject::connect(mainLoad, &QAction::triggered, [&clicks] { ++clicks; });
+    for (bool enabled : {false, true}) {
+        mainLoad->setEnabled(enabled);
+        emit splits->aboutToShow();
+        EXPECT_EQ(lt->Item("LoadSplits_Item")->isEnabled(), enabled);
+        lt->Item("LoadSplits_Item")->trigger();
+    }
+    EXPECT_EQ(clicks, 1);
+}
