@@ -179,6 +179,8 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
+    // A tool window's menu that goes with this window must not link our menu back in.
+    disconnect(FMenuGone);
     if (GlobalVariables) {
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
         GlobalVariables->OnRefreshSplitDisplays = nullptr;

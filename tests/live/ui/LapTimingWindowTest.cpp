@@ -543,3 +543,13 @@ TEST_F(LapTimingWindowTest, SplitFileItemsClickTheMainWindowsOnes)
     }
     EXPECT_EQ(clicks, 1);
 }
+
+TEST_F(LapTimingWindowTest, ProgramMayEndWhileLapTimingIsOpen)
+{
+    LoadFile();
+    MainItem("LapTiming_Item")->trigger();
+    ASSERT_TRUE(LapTimingWindow());
+    LapTimingWindow()->Item("Rate_Item")->trigger();
+    main.reset();
+    EXPECT_FALSE(LapTimingWindow());
+}
