@@ -42,7 +42,7 @@ void TTrackGovernor::ReplayStep(double secondsSinceLastTick, int updateRate, int
 double ManualScaleHalfWidth(int position)
 {
     static constexpr double HalfWidths[ManualScalePositions] = {
-        0.1, 0.2,  0.5,  1,    2,    5,    10,   20,   50,   100,  250,
+        0.1, 0.2, 0.5,  1,    2,    5,    10,   20,   50,   100,  250,
         500, 750, 1000, 1250, 1500, 2000, 2500, 3000, 3500, 4000, 5000};
     return HalfWidths[std::clamp(position, 0, ManualScalePositions - 1)];
 }

@@ -151,9 +151,8 @@ QString TLapTimer::LastSectorText() const
     return FormatLapTime(SampleTime - LapStartTime - LastSplitTime);
 }
 
-void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths,
-                            TLapTimesTable &table, double logRate,
-                            const std::function<QDateTime()> &now)
+void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLapTimesTable &table,
+                            double logRate, const std::function<QDateTime()> &now)
 {
     const int splits = model.Constants.NumberOfSplits;
 
@@ -220,7 +219,8 @@ bool TLapTimer::SetGate(TGlobalVariables &model, int which) const
     } else if (which == GateFinish) {
         gate = &info.Finish;
     } else {
-        const int splits = std::min<int>(model.Constants.NumberOfSplits, int(info.Splits.size()) - 1);
+        const int splits =
+            std::min<int>(model.Constants.NumberOfSplits, int(info.Splits.size()) - 1);
         for (int i = 1; i <= splits; ++i) {
             TSplitRecord &split = info.Splits[size_t(i)];
             if (split.Long1 == 0 && split.Lat1 == 0) {

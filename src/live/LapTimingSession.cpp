@@ -80,7 +80,9 @@ std::vector<double> TLapTimingSession::GateSnapshot() const
     const TSplitInfo &info = FModel.SplitInfo;
     std::vector<double> v{double(FModel.Constants.NumberOfSplits), info.RefLatitude,
                           info.RefLongitude, info.LongitudeScale};
-    auto add = [&v](const TSplitRecord &r) { v.insert(v.end(), {r.Long1, r.Lat1, r.Long2, r.Lat2}); };
+    auto add = [&v](const TSplitRecord &r) {
+        v.insert(v.end(), {r.Long1, r.Lat1, r.Long2, r.Lat2});
+    };
     add(info.StartFinish);
     add(info.Finish);
     for (const TSplitRecord &r : info.Splits)

@@ -17,13 +17,12 @@ TEST(TrackGovernor, CapFollowsTheBacklog)
         int waiting;
         int cap;
     } steps[] = {
-        {150, 500},  // between one and two samples waiting: no change
-        {260, 440},  // 60 bytes beyond two samples: 60 points fewer
-        {700, 440},  // an excess of 500 bytes is not smaller than the cap: left as it is
-        {635, 10},   // 435 fewer would leave 5: held at 10
-        {50, 11},    // the port keeps up: one point back per sample
-        {0, 12},     {99, 13},
-        {100, 13}, // exactly one sample waiting: no growth
+        {150, 500}, // between one and two samples waiting: no change
+        {260, 440}, // 60 bytes beyond two samples: 60 points fewer
+        {700, 440}, // an excess of 500 bytes is not smaller than the cap: left as it is
+        {635, 10},  // 435 fewer would leave 5: held at 10
+        {50, 11},   // the port keeps up: one point back per sample
+        {0, 12},    {99, 13}, {100, 13}, // exactly one sample waiting: no growth
     };
     for (const auto &s : steps) {
         g.BacklogStep(s.waiting, p);
@@ -190,11 +189,11 @@ TEST_F(CircuitTrack, OverlayIsSampledAtHalfTheRateAndLeavesTheSlotAlone)
     model->FileData.SetSampleCount(slot, 5);
     model->FileData.SetLogRate(slot, 1);
     const std::vector<QPointF> expected = {
-        {1853, 1853},  // one minute east and north
-        {0, 0},        // no latitude: at the reference point
-        {-1853, 0},    // 150 minutes south: drawn on the reference latitude
-        {0, 0},        // no longitude: at the reference point
-        {0, 0},        // 200 minutes west: drawn on the reference longitude
+        {1853, 1853}, // one minute east and north
+        {0, 0},       // no latitude: at the reference point
+        {-1853, 0},   // 150 minutes south: drawn on the reference latitude
+        {0, 0},       // no longitude: at the reference point
+        {0, 0},       // 200 minutes west: drawn on the reference longitude
     };
     EXPECT_EQ(OverlayPoints(*model, slot), expected);
     EXPECT_EQ(model->GetChannelValue(ChLatitude, slot, 1), 0);

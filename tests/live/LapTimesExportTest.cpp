@@ -29,10 +29,10 @@ TEST(LapTimesExport, FileNameTakesTheFiltersExtension)
         int filter;
         const char *name;
     } cases[] = {
-        {"/d/laps", 1, "/d/laps.csv"},         {"/d/laps", 2, "/d/laps.txt"},
-        {"/d/laps.txt", 2, "/d/laps.txt"},     {"/d/laps.csv", 2, "/d/laps.txt"},
-        {"/d/laps.db", 2, "/d/laps.txt"},      // the stem stays whole
-        {"/d/laps.data", 1, "/d/laps.csv"},    {"/d/day.1/laps", 1, "/d/day.1/laps.csv"},
+        {"/d/laps", 1, "/d/laps.csv"},      {"/d/laps", 2, "/d/laps.txt"},
+        {"/d/laps.txt", 2, "/d/laps.txt"},  {"/d/laps.csv", 2, "/d/laps.txt"},
+        {"/d/laps.db", 2, "/d/laps.txt"}, // the stem stays whole
+        {"/d/laps.data", 1, "/d/laps.csv"}, {"/d/day.1/laps", 1, "/d/day.1/laps.csv"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LapTimesFileName(QString::fromLatin1(c.chosen), c.filter),
@@ -56,17 +56,18 @@ TEST(LapTimesExport, TextReportPerLap)
             table.SetCell(lap, row, QString::fromLatin1(cells[lap - 1][row - 1]));
     }
     const std::vector<QDateTime> ends = {QDateTime(), End, End.addSecs(81)};
-    EXPECT_EQ(LapTimesText(table, ends), QByteArray("Split1 time = 00:20.00\n"
-                                                    "Split2 time = 00:25.00\n"
-                                                    "Split3 time = 00:15.00\n"
-                                                    "Last sector time = 00:20.00\n"
-                                                    "Lap Time = 01:20.00 at 14:03:07 on 2026-05-01\n"
-                                                    "Split1 time = 00:21.00\n"
-                                                    "Last sector time = 00:20.00\n"
-                                                    "Split3 time = 00:40.00\n"
-                                                    "Lap Time = 01:21.00 at 14:04:28 on 2026-05-01\n"
-                                                    "Last sector time = \n"
-                                                    "Lap Time = 00:05.00\n"));
+    EXPECT_EQ(LapTimesText(table, ends),
+              QByteArray("Split1 time = 00:20.00\n"
+                         "Split2 time = 00:25.00\n"
+                         "Split3 time = 00:15.00\n"
+                         "Last sector time = 00:20.00\n"
+                         "Lap Time = 01:20.00 at 14:03:07 on 2026-05-01\n"
+                         "Split1 time = 00:21.00\n"
+                         "Last sector time = 00:20.00\n"
+                         "Split3 time = 00:40.00\n"
+                         "Lap Time = 01:21.00 at 14:04:28 on 2026-05-01\n"
+                         "Last sector time = \n"
+                         "Lap Time = 00:05.00\n"));
 }
 
 TEST(LapTimesExport, TextReportWithoutSplitsAndBeyond255Laps)

@@ -11,9 +11,8 @@ TEST(LapTimeText, RoundsToHundredthsBeforeSplittingMinutesFromSeconds)
         double seconds;
         const char *text;
     } cases[] = {
-        {83.456, "01:23.46"}, {119.996, "02:00.00"}, {59.996, "01:00.00"},
-        {0.0, "00:00.00"},    {3601.5, "60:01.50"},  {5.004, "00:05.00"},
-        {-5.0, "-00:05.00"},  {-0.001, "00:00.00"},
+        {83.456, "01:23.46"}, {119.996, "02:00.00"}, {59.996, "01:00.00"}, {0.0, "00:00.00"},
+        {3601.5, "60:01.50"}, {5.004, "00:05.00"},   {-5.0, "-00:05.00"},  {-0.001, "00:00.00"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatLapTime(c.seconds), QString::fromLatin1(c.text)) << c.seconds;

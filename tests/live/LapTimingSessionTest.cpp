@@ -204,7 +204,9 @@ TEST_F(LapTimingSession, QuickScanLetsEventsInAndMovesTheBarEvery512Samples)
     }
     std::vector<int> bar;
     std::vector<std::pair<bool, int>> shown;
-    session->ShowProgress = [&](bool visible, int maximum) { shown.emplace_back(visible, maximum); };
+    session->ShowProgress = [&](bool visible, int maximum) {
+        shown.emplace_back(visible, maximum);
+    };
     session->MoveProgress = [&](int position) { bar.push_back(position); };
     int eventsDuringScan = 0;
     QTimer poke;
@@ -249,8 +251,8 @@ TEST_F(LapTimingSession, DisplaySamplesFollowTheScreenUpdateRate)
         int updateRate;
         int displaysIn100;
     } cases[] = {
-        {20, 5, 25}, {20, 20, 100}, {100, 10, 10}, {20, 1, 5},
-        {0, 5, 100}, // a logger that has not told its rate: every sample
+        {20, 5, 25}, {20, 20, 100}, {100, 10, 10},
+        {20, 1, 5},  {0, 5, 100}, // a logger that has not told its rate: every sample
     };
     for (const auto &c : cases) {
         session = std::make_unique<TLapTimingSession>(*model, *maths);

@@ -20,8 +20,8 @@ double TLoopedTrack::LapSeconds() const
 
 TStreamSample TLoopedTrack::SampleAt(double seconds) const
 {
-    const double angle = std::fmod(SpeedMetresPerSecond * seconds / RadiusMetres,
-                                   2 * std::numbers::pi);
+    const double angle =
+        std::fmod(SpeedMetresPerSecond * seconds / RadiusMetres, 2 * std::numbers::pi);
     TStreamSample s;
     s.Time = StartTime + seconds;
     const double north = RadiusMetres * std::cos(angle);
@@ -66,9 +66,8 @@ TStreamRun LoopedTrackRun(const TLoopedTrack &track, double rateHz, double secon
         run.Height.append(85.0);
         run.LongAcc.append(0.0);
         // The centripetal acceleration, in g, towards the inside of the clockwise turn.
-        run.LatAcc.append(track.SpeedMetresPerSecond *
-                                                  track.SpeedMetresPerSecond /
-                                                  track.RadiusMetres / 9.80665);
+        run.LatAcc.append(track.SpeedMetresPerSecond * track.SpeedMetresPerSecond /
+                          track.RadiusMetres / 9.80665);
     }
     return run;
 }

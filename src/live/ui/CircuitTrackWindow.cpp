@@ -60,9 +60,9 @@ TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariabl
         end = new QCPItemEllipse(FChart);
         end->setPen(QPen(Qt::red));
     }
-    for (QCPItemPosition *p : {FArrow->start, FArrow->end, FArrowEnds[0]->topLeft,
-                               FArrowEnds[0]->bottomRight, FArrowEnds[1]->topLeft,
-                               FArrowEnds[1]->bottomRight})
+    for (QCPItemPosition *p :
+         {FArrow->start, FArrow->end, FArrowEnds[0]->topLeft, FArrowEnds[0]->bottomRight,
+          FArrowEnds[1]->topLeft, FArrowEnds[1]->bottomRight})
         p->setType(QCPItemPosition::ptAbsolute);
     FArrow->setVisible(false);
     FArrowEnds[0]->setVisible(false);
@@ -173,8 +173,7 @@ void TCircuitTrackWindow::DrawDirection()
         return;
     const QPointF from(FChart->xAxis->coordToPixel(marker->x()),
                        FChart->yAxis->coordToPixel(marker->y()));
-    const QPointF to =
-        DirectionArrowEnd(from, FChart->height() / 20.0, Heading ? Heading() : 0.0);
+    const QPointF to = DirectionArrowEnd(from, FChart->height() / 20.0, Heading ? Heading() : 0.0);
     FArrow->start->setCoords(from);
     FArrow->end->setCoords(to);
     const QPointF corner(2, 2);
@@ -230,8 +229,8 @@ void TCircuitTrackWindow::BackgroundMenu()
     QAction *load = background->addAction(LapTimingText("BackgroundLoad_Item"));
     load->setObjectName(QStringLiteral("BackgroundLoad_Item"));
     connect(load, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(), LapTimingText("IDS_PICTUREFILTER"));
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          LapTimingText("IDS_PICTUREFILTER"));
         if (!path.isEmpty() && !LoadBackground(path))
             Notifier().ShowError(LapTimingText("IDS_NOPICTURE") + QLatin1Char(' ') + path);
     });
@@ -302,8 +301,8 @@ QString TCircuitTrackWindow::ExportTrack(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const char *format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
-                         : suffix == QLatin1String("bmp")                                ? "BMP"
-                                                                                         : "PNG";
+                         : suffix == QLatin1String("bmp")                                  ? "BMP"
+                                                                                           : "PNG";
     const QPixmap picture = FChart->toPixmap();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

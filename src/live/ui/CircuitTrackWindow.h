@@ -28,7 +28,8 @@ class TCircuitTrackWindow : public QWidget
 {
     Q_OBJECT
 public:
-    TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariables &model, QWidget *parent = nullptr);
+    TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariables &model,
+                        QWidget *parent = nullptr);
 
     // Rebuilds the track, marker and axes from the session and repaints.
     void Draw();

@@ -22,8 +22,8 @@
 #include "seams/Services.h"
 
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -43,7 +43,7 @@ constexpr int NavigatorKind = 11;
 
 // Main window items that lap timing takes away while it runs: tools that would read the runs or
 // the port while it times laps.
-const char *const BlockedMainItems[] = {"ppRepGen_Item", "Graph_Item", "ppKalman_Item",
+const char *const BlockedMainItems[] = {"ppRepGen_Item",  "Graph_Item",    "ppKalman_Item",
                                         "DAXOSetup_Item", "Terminal_Item", "NewWindow_Item"};
 
 QAction *AddItem(QMenu *menu, const char *name, const QString &caption)
@@ -93,9 +93,7 @@ TLapTiming::TLapTiming(TServices &services, TShell &shell, const TLapTimingHost 
             p.SetBar(0, maximum);
         }
     };
-    s.MoveProgress = [this](int position) {
-        FShell.Progress().SetBar(position, FProgressMaximum);
-    };
+    s.MoveProgress = [this](int position) { FShell.Progress().SetBar(position, FProgressMaximum); };
 
     QWidget *owner = shell.MainWidget();
     FCircuitTrack = new TCircuitTrackWindow(s.Track, *GlobalVariables, owner);
@@ -208,8 +206,8 @@ void TLapTiming::BuildMenu()
     // The main window's start/finish and split files: these click its items.
     QAction *loadSplits = AddItem(splits, "LoadSplits_Item");
     QAction *saveSplits = AddItem(splits, "SaveSplits_Item");
-    for (auto [item, mainName] : {std::pair{loadSplits, "LoadSplits_Item"},
-                                  std::pair{saveSplits, "SaveSplits_Item"}}) {
+    for (auto [item, mainName] :
+         {std::pair{loadSplits, "LoadSplits_Item"}, std::pair{saveSplits, "SaveSplits_Item"}}) {
         connect(item, &QAction::triggered, this, [this, name = mainName] {
             if (QAction *a = FShell.MainWidget()->findChild<QAction *>(QLatin1String(name));
                 a && a->isEnabled())
@@ -249,23 +247,23 @@ void TLapTiming::BuildMenu()
             FHost.SetGateWidth(text);
     });
     // The captions carry the current values, so they are written each time the menu opens.
-    connect(splits, &QMenu::aboutToShow, this, [this, maxSplits, gateWidth, loadSplits,
-                                                 saveSplits] {
-        for (auto [item, mainName] : {std::pair{loadSplits, "LoadSplits_Item"},
-                                      std::pair{saveSplits, "SaveSplits_Item"}}) {
-            QAction *a = FShell.MainWidget()->findChild<QAction *>(QLatin1String(mainName));
-            item->setEnabled(a && a->isEnabled());
-        }
-        maxSplits->setVisible(bool(FHost.AskMaxSplits));
-        gateWidth->setVisible(bool(FHost.SetGateWidth));
-        if (FHost.MaxSplitsCaption)
-            maxSplits->setText(FHost.MaxSplitsCaption());
-        if (FHost.GateWidthCaption) {
-            QString value;
-            const QString caption = FHost.GateWidthCaption(&value);
-            gateWidth->setText(caption + QStringLiteral(": ") + value);
-        }
-    });
+    connect(splits, &QMenu::aboutToShow, this,
+            [this, maxSplits, gateWidth, loadSplits, saveSplits] {
+                for (auto [item, mainName] : {std::pair{loadSplits, "LoadSplits_Item"},
+                                              std::pair{saveSplits, "SaveSplits_Item"}}) {
+                    QAction *a = FShell.MainWidget()->findChild<QAction *>(QLatin1String(mainName));
+                    item->setEnabled(a && a->isEnabled());
+                }
+                maxSplits->setVisible(bool(FHost.AskMaxSplits));
+                gateWidth->setVisible(bool(FHost.SetGateWidth));
+                if (FHost.MaxSplitsCaption)
+                    maxSplits->setText(FHost.MaxSplitsCaption());
+                if (FHost.GateWidthCaption) {
+                    QString value;
+                    const QString caption = FHost.GateWidthCaption(&value);
+                    gateWidth->setText(caption + QStringLiteral(": ") + value);
+                }
+            });
     connect(AddItem(splits, "SplitNames_Item"), &QAction::triggered, this,
             [this] { SetSplitNamesClick(); });
 
@@ -385,14 +383,14 @@ void TLapTiming::BuildMenu()
 
 void TLapTiming::ReadChoices()
 {
-    const int speed = ValidChoice(TRegistryRoutines::ReadWriteInteger(
-                                      Sections::LapTiming, u"Replay Speed", true, RegRead, 5),
-                                  {0, 1, 2, 5}, 5);
-    const int rate = ValidChoice(TRegistryRoutines::ReadWriteInteger(
-                                     Sections::LapTiming, u"Update Delay", true, RegRead, 5),
-                                 {1, 2, 5, 10, 20}, 5);
-    const bool accumulative =
-        TRegistryRoutines::ReadWriteBool(Sections::LapTiming, u"Accumulative", true, RegRead, false);
+    const int speed = ValidChoice(
+        TRegistryRoutines::ReadWriteInteger(Sections::LapTiming, u"Replay Speed", true, RegRead, 5),
+        {0, 1, 2, 5}, 5);
+    const int rate = ValidChoice(
+        TRegistryRoutines::ReadWriteInteger(Sections::LapTiming, u"Update Delay", true, RegRead, 5),
+        {1, 2, 5, 10, 20}, 5);
+    const bool accumulative = TRegistryRoutines::ReadWriteBool(Sections::LapTiming, u"Accumulative",
+                                                               true, RegRead, false);
     FSession->ReplaySpeed = speed;
     FSession->UpdateRate = rate;
     for (QAction *a : FSpeedGroup->actions())

@@ -13,8 +13,8 @@ TSetSplitNames::TSetSplitNames(TGlobalVariables &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("SetSplitNames"));
     setWindowTitle(LapTimingText("IDS_SPLITNAMES"));
-    const int splits = std::min<int>(model.Constants.NumberOfSplits,
-                                     int(model.SplitInfo.Splits.size()) - 1);
+    const int splits =
+        std::min<int>(model.Constants.NumberOfSplits, int(model.SplitInfo.Splits.size()) - 1);
     FScrollBox = new QScrollArea(this);
     FScrollBox->setObjectName(QStringLiteral("ScrollBox1"));
     FScrollBox->setWidgetResizable(false);
@@ -22,8 +22,8 @@ TSetSplitNames::TSetSplitNames(TGlobalVariables &model, QWidget *parent)
     const int contentHeight = 30 * splits + 46;
     inner->setFixedSize(254, contentHeight);
     for (int n = 1; n <= splits; ++n) {
-        auto *label = new QLabel(LapTimingText("IDS_SPLIT") + QLatin1Char(' ') + QString::number(n),
-                                 inner);
+        auto *label =
+            new QLabel(LapTimingText("IDS_SPLIT") + QLatin1Char(' ') + QString::number(n), inner);
         label->move(16, 30 * (n - 1) + 19);
         auto *edit = new QLineEdit(model.SplitInfo.Splits[size_t(n)].Name, inner);
         edit->setObjectName(QStringLiteral("SplitName%1").arg(n));

@@ -1,6 +1,7 @@
 // Lap timing as the main window opens it: the "Real Time Plot" and "Lap Timing" items, the
 // navigator menu, the main items it takes away and gives back, replay of the loaded file from
 // its menu, the gate keys on both of its windows, and the split names dialog.
+#include "live/ui/LapTimingWindow.h"
 #include "../../core/ui/MainUnderTest.h"
 #include "../../core/ui/NullGraphMenu.h"
 #include "core/model/ChannelCatalogue.h"
@@ -8,7 +9,6 @@
 #include "core/numeric/MathsFunctions.h"
 #include "live/LapTimingSession.h"
 #include "live/ui/CircuitTrackWindow.h"
-#include "live/ui/LapTimingWindow.h"
 #include "live/ui/SplitNamesDialog.h"
 #include "live/ui/SplitTimesWindow.h"
 #include "platform/MessageHub.h"
@@ -19,10 +19,10 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -119,7 +119,8 @@ protected:
                 g.SetChannelSampleCount(id, slot, n);
             for (int i = 0; i < n; ++i) {
                 double y = -500, x = long0 + 0.25;
-                for (const auto &[at, where] : {std::pair{20, long0}, {44, long0 + 0.5}, {60, long0}}) {
+                for (const auto &[at, where] :
+                     {std::pair{20, long0}, {44, long0 + 0.5}, {60, long0}}) {
                     if (i == at - 1 || i == at) {
                         y = i == at ? 105 : 95;
                         x = where;
@@ -314,8 +315,7 @@ TEST(SplitNamesDialog, LayoutFollowsTheNumberOfSplits)
         TSetSplitNames dialog(model);
         EXPECT_EQ(dialog.ScrollBox()->height(), c.box) << c.splits;
         EXPECT_EQ(dialog.height(), 586 - (545 - c.box)) << c.splits;
-        EXPECT_EQ(dialog.ScrollBox()->widget()->height() > dialog.ScrollBox()->height(),
-                  c.scrolls)
+        EXPECT_EQ(dialog.ScrollBox()->widget()->height() > dialog.ScrollBox()->height(), c.scrolls)
             << c.splits;
         EXPECT_EQ(dialog.NameEdit(c.splits + 1), nullptr);
     }
@@ -430,8 +430,8 @@ TEST_F(LapTimingWindowTest, TrackExportsAsAPictureThatLoadsAsABackground)
     EXPECT_FALSE(picture.isNull());
     EXPECT_TRUE(lt->CircuitTrack()->LoadBackground(path));
     EXPECT_FALSE(lt->CircuitTrack()->LoadBackground(daxoTestHome() + QStringLiteral("/none.png")));
-    EXPECT_FALSE(lt->CircuitTrack()->ExportTrack(daxoTestHome() + QStringLiteral("/no/t.png"))
-                     .isEmpty());
+    EXPECT_FALSE(
+        lt->CircuitTrack()->ExportTrack(daxoTestHome() + QStringLiteral("/no/t.png")).isEmpty());
 }
 
 TEST_F(LapTimingWindowTest, PrintsTheMapAndTheTimes)
@@ -442,8 +442,8 @@ TEST_F(LapTimingWindowTest, PrintsTheMapAndTheTimes)
     for (bool map : {true, false}) {
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString path = daxoTestHome() + (map ? QStringLiteral("/map.pdf")
-                                                   : QStringLiteral("/times.pdf"));
+        const QString path =
+            daxoTestHome() + (map ? QStringLiteral("/map.pdf") : QStringLiteral("/times.pdf"));
         printer.setOutputFileName(path);
         if (map)
             lt->PrintMap(printer);

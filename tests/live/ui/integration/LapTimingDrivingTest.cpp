@@ -42,7 +42,8 @@ double Seconds(const QString &text)
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 2)
         return -1;
-    return parts[0].toDouble() * 60 + QString(parts[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return parts[0].toDouble() * 60 +
+           QString(parts[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
 void PressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
