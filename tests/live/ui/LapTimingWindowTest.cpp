@@ -208,7 +208,17 @@ TEST_F(LapTimingWindowTest, ReplayFromTheMenuTimesTheLoadedFile)
     EXPECT_EQ(notes.Notices[0].Text, QStringLiteral("No file loaded"));
     EXPECT_FALSE(lt->Item("Replay_Item")->isChecked());
 
+    // A file without a usable rate cannot be replayed at its pace; the user is told why.
     LoadFile();
+    GlobalVariables->FileData.SetLogRate(0, 0);
+    lt->Session().ReplaySpeed = 2;
+    lt->Item("Replay_Item")->trigger();
+    ASSERT_EQ(notes.Notices.size(), 2);
+    EXPECT_TRUE(notes.Notices[1].Text.contains(QStringLiteral("no usable log rate")));
+    EXPECT_FALSE(lt->Item("Replay_Item")->isChecked());
+    EXPECT_FALSE(lt->Session().Replaying());
+    GlobalVariables->FileData.SetLogRate(0, 20);
+
     lt->Item("QuickScan_Item")->trigger();
     lt->Item("Replay_Item")->trigger();
     const TLapTimesTable &table = lt->Session().Table;
