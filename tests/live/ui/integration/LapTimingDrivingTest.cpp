@@ -17,6 +17,7 @@
 #include "live/LapTimingSession.h"
 #include "live/ui/CircuitTrackWindow.h"
 #include "live/ui/LapTimingWindow.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 
 #include <QAction>
@@ -93,6 +94,10 @@ TEST(LapTimingDriving, ThreeLapsOfTheCircuitGiveItsTimes)
     item->trigger();
     TLapTiming *lapTiming = LapTimingWindow();
     ASSERT_TRUE(lapTiming);
+    int othersTold = 0;
+    QObject watching;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &watching,
+                     [&othersTold] { ++othersTold; });
     TCircuitTrackWindow *circuitWindow = lapTiming->CircuitTrack();
     ASSERT_TRUE(circuitWindow && circuitWindow->isVisible());
     const TLapTimer &timer = lapTiming->Session().Timer;
@@ -134,6 +139,8 @@ TEST(LapTimingDriving, ThreeLapsOfTheCircuitGiveItsTimes)
     }
     EXPECT_NEAR(GlobalVariables->SplitInfo.SpeedAtStartFinish, 25 * 3.6 / 1.852, 0.01);
     EXPECT_TRUE(notes.Notices.isEmpty());
+    // Lap timing had every sample to itself.
+    EXPECT_EQ(othersTold, 0);
 
     lapTiming->Close();
     QCoreApplication::processEvents();
