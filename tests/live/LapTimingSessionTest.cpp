@@ -108,6 +108,7 @@ TEST_F(LapTimingSession, LiveSamplesTimeTheRoute)
 {
     TComms comms;
     model->DAXOType.SetLogRate(rate);
+    model->UnitsOfMeasurement.SpeedUnit = SpeedMph;
     const std::vector<TPlace> places = Route();
     for (size_t i = 0; i < places.size(); ++i) {
         comms.Latitude = LatOf(places[i].y);
