@@ -6,6 +6,7 @@
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -415,4 +416,11 @@ void TCircuitTrackWindow::resizeEvent(QResizeEvent *event)
         resize(side, side);
         FResizing = false;
     }
+}
+
+void TCircuitTrackWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (CloseLapTiming)
+        CloseLapTiming();
 }

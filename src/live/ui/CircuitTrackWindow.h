@@ -17,6 +17,7 @@ class QCPItemEllipse;
 class QCPItemLine;
 class QSlider;
 class QCustomPlot;
+class QCloseEvent;
 class QKeyEvent;
 class QPainter;
 class QMenu;
@@ -87,6 +88,8 @@ public:
     std::function<bool()> BeforeReplay;
 
 protected:
+    // The window manager's close (the close box is off) ends lap timing as a whole.
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 #include "live/LapTimingTexts.h"
 
 #include <QAbstractTableModel>
+#include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -148,4 +149,11 @@ bool TSplitTimesWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TSplitTimesWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (CloseLapTiming)
+        CloseLapTiming();
 }

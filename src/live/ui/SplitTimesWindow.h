@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QKeyEvent;
 class QTableView;
 class TLapTimesModel;
@@ -34,6 +35,8 @@ public:
     std::function<void()> CloseLapTiming;
 
 protected:
+    // The window manager's close (the close box is off) ends lap timing as a whole.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

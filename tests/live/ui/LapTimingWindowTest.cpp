@@ -563,3 +563,17 @@ TEST_F(LapTimingWindowTest, ProgramMayEndWhileLapTimingIsOpen)
     main.reset();
     EXPECT_FALSE(LapTimingWindow());
 }
+
+TEST_F(LapTimingWindowTest, ClosingEitherWindowEndsLapTiming)
+{
+    for (int which : {0, 1}) {
+        MainItem("LapTiming_Item")->trigger();
+        TLapTiming *lt = LapTimingWindow();
+        ASSERT_TRUE(lt);
+        QWidget *window = which == 0 ? static_cast<QWidget *>(lt->CircuitTrack())
+                                     : static_cast<QWidget *>(lt->SplitTimes());
+        window->close();
+        EXPECT_FALSE(LapTimingWindow()) << which;
+        QCoreApplication::processEvents();
+    }
+}
