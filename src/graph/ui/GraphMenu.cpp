@@ -10,6 +10,7 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -25,6 +26,8 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <qcustomplot.h>
+
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcGraph, "graph.menu")
@@ -39,6 +42,7 @@ QAction *NewItem(QObject *owner, QMenu *menu, const char *name, const char *text
 {
     auto *a = new QAction(GraphText(textId), owner);
     a->setObjectName(QLatin1String(name));
+    a->setProperty("textId", QByteArray(textId));
     menu->addAction(a);
     return a;
 }
@@ -62,6 +66,51 @@ TGraphMenu::TGraphMenu(TServices &services, TShell &shell, QObject *owner)
     setObjectName(QStringLiteral("GraphMenu"));
     FServices.Graph.Menu = this;
     BuildMenus();
+    TMessageHub &hub = TMessageHub::Instance();
+    connect(&hub, &TMessageHub::LanguageChanged, this, [this] { LanguageChanged(); });
+    connect(&hub, &TMessageHub::MathsChannelAdded, this, [this] { MathsChannelAdded(); });
+}
+
+void TGraphMenu::LanguageChanged()
+{
+    for (QAction *a : findChildren<QAction *>())
+        if (const QByteArray id = a->property("textId").toByteArray(); !id.isEmpty())
+            a->setText(GraphText(id.constData()));
+    for (QMenu *m : {Navigator_Menu, TBPopupMenu1})
+        for (QMenu *sub : m->findChildren<QMenu *>())
+            if (const QByteArray id = sub->property("textId").toByteArray(); !id.isEmpty())
+                sub->setTitle(GraphText(id.constData()));
+    for (QAction *a : Navigator_Menu->actions())
+        if (QMenu *sub = a->menu())
+            if (const QByteArray id = sub->property("textId").toByteArray(); !id.isEmpty())
+                sub->setTitle(GraphText(id.constData()));
+    if (!FGraph)
+        return;
+    // Names and units of the channels in the new language; their display state stays.
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        TGraphChannelInfo &ci = FGraph->ChannelInfos[static_cast<size_t>(i)];
+        const TGraphChannelDef &def = GraphChannelDef(i);
+        if (i < FirstUserGraphChannel)
+            ci.Name = i == 19 && (FGraph->Edition == 1 || FGraph->Edition == 2)
+                          ? GraphText("IDS_DRIFTANGLE")
+                      : def.LabelId ? GraphText(def.LabelId)
+                                    : QString::fromLatin1(def.FixedName);
+        FGraph->SetUnits(i, 1);
+    }
+    if (FChart) {
+        FChart->setWindowTitle(GraphText("IDS_GRAPHCAPTION"));
+        FChart->SetAxisTitles();
+        FChart->Plot()->replot();
+    }
+    if (FGrid) {
+        FGrid->setWindowTitle(GraphText("IDS_GRIDCAPTION"));
+        FGrid->BuildLabels();
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (FGraph->HasRun(r))
+                FGrid->ShowRunTime(r);
+    }
+    if (FCircuit)
+        FCircuit->setWindowTitle(GraphText("IDS_CIRCUITCAPTION"));
 }
 
 TGraphMenu::~TGraphMenu()
@@ -87,6 +136,7 @@ void TGraphMenu::BuildMenus()
     TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
 
     QMenu *type = Navigator_Menu->addMenu(GraphText("IDS_GRAPHTYPE"));
+    type->setProperty("textId", QByteArray("IDS_GRAPHTYPE"));
     type->setObjectName(QStringLiteral("GraphType_SubMenu"));
     auto *group = new QActionGroup(this);
     const struct {
@@ -105,6 +155,7 @@ void TGraphMenu::BuildMenus()
     Item("DistVTime_Item")->setVisible(false);
 
     QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVE"));
+    remove->setProperty("textId", QByteArray("IDS_REMOVE"));
     remove->setObjectName(QStringLiteral("Remove_SubMenu"));
     const char *removeNames[] = {"RemoveComp1", "RemoveComp2", "RemoveComp3"};
     const char *removeTexts[] = {"IDS_REMOVECOMP1", "IDS_REMOVECOMP2", "IDS_REMOVECOMP3"};
@@ -135,6 +186,7 @@ void TGraphMenu::BuildMenus()
     });
 
     QMenu *view = Navigator_Menu->addMenu(GraphText("IDS_VIEW"));
+    view->setProperty("textId", QByteArray("IDS_VIEW"));
     view->setObjectName(QStringLiteral("View_SubMenu"));
     connect(NewItem(this, view, "ChartWindow", "IDS_CHARTWINDOW"), &QAction::triggered, this,
             [this] { ShowWindow(0); });

@@ -55,6 +55,8 @@ public:
     // 0 speed against time, 1 speed against distance, 2 distance against time.
     void SetGraphType(int type);
     void ShowChannel(int channel, bool visible);
+    // The interface language changed: captions, channel names and labels follow.
+    void LanguageChanged();
     // A maths channel was generated into the working copy's next extra channel.
     void MathsChannelAdded();
     // Where a report section opens: 1 main run, 2..4 a compare run, 0 cancelled. The "Open As"

@@ -6,6 +6,8 @@
 
 #include "core/ui/ArrangeWindows.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
 
 #include <QComboBox>
 
@@ -486,4 +488,19 @@ TEST_F(GraphUnderTest, PositionCursorStylesApplyOnOkOnly)
     EXPECT_EQ(Graph().CursorStyles[1], 6);
     EXPECT_EQ(Graph().CursorColours[1], 0x00FF00u);
     EXPECT_EQ(map->CursorShapeOf(1), QCPScatterStyle::ssStar);
+}
+
+TEST_F(GraphUnderTest, ALanguageChangeRetitlesTheModule)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    SetLanguage(LanguageFrench);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageFrench);
+    EXPECT_EQ(Menu().Chart()->windowTitle(), "Graphique");
+    EXPECT_EQ(Menu().Item("Close_Item")->text(), "Fermer le graphique");
+    EXPECT_EQ(Menu().Grid()->Cell(1, 4), "Accélération latérale (g)");
+    EXPECT_TRUE(Menu().Grid()->Cell(2, 1).contains("Secondes"));
+    SetLanguage(LanguageEnglish);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageEnglish);
+    EXPECT_EQ(Menu().Grid()->Cell(1, 4), "Lateral Acceleration (g)");
 }
