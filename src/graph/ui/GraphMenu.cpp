@@ -689,14 +689,19 @@ void TGraphMenu::RedrawGates()
         FCircuit->DrawGates();
 }
 
+bool TGraphMenu::IsGraphWindow(const QObject *window) const
+{
+    return window && (window == FChart || window == FGrid || window == FCircuit);
+}
+
 bool TGraphMenu::LinkNavigatorIfActive()
 {
-    QWidget *active = QApplication::activeWindow();
-    const bool graphActive = active && (active == FChart || active == FGrid || active == FCircuit);
-    const int edition = GlobalVariables ? GlobalVariables->Constants.Edition : 0;
-    if (graphActive || !FLastActive || edition == 1 || edition == 2) {
+    TGlobalVariables *model = GlobalVariables;
+    const QObject *last = model ? model->LastLiveWindow.data() : nullptr;
+    const int edition = model ? model->Constants.Edition : 0;
+    if (IsGraphWindow(last) || !last || edition == 1 || edition == 2) {
         FShell.LinkNavigatorMenu(Navigator_Menu);
-        if (FChart && FChart->isVisible() && !graphActive)
+        if (FChart && FChart->isVisible())
             FChart->setFocus();
         return true;
     }
@@ -706,6 +711,8 @@ bool TGraphMenu::LinkNavigatorIfActive()
 void TGraphMenu::WindowActivated(QWidget *window)
 {
     FLastActive = window;
+    if (GlobalVariables)
+        GlobalVariables->LastLiveWindow = window;
     FShell.LinkNavigatorMenu(Navigator_Menu);
 }
 
@@ -816,6 +823,8 @@ void TGraphMenu::Close()
     if (FClosing)
         return;
     FClosing = true;
+    if (GlobalVariables && IsGraphWindow(GlobalVariables->LastLiveWindow.data()))
+        GlobalVariables->LastLiveWindow = nullptr;
     SaveWindowPositions();
     if (FGraph)
         FGraph->StoreAllChannelStates();

@@ -93,6 +93,7 @@ public:
 
 private:
     void BuildMenus();
+    bool IsGraphWindow(const QObject *window) const;
     int AskOpenAs();
     void CreateWindows();
     void SaveWindowPositions();

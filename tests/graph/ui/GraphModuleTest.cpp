@@ -504,3 +504,40 @@ TEST_F(GraphUnderTest, ALanguageChangeRetitlesTheModule)
     TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageEnglish);
     EXPECT_EQ(Menu().Grid()->Cell(1, 4), "Lateral Acceleration (g)");
 }
+
+TEST_F(GraphUnderTest, AppendingToTheMainRunRebuildsItAndClearsTheCompareRuns)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c1.kvo", 100, 10.0, 40.0), 2);
+    Load(WriteRun("circuit.kvo", 100, 10.0, 40.0, 200.0), 5);
+    ASSERT_TRUE(Graph().HasRun(2));
+    ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+    Load(WriteRun("more.kvo", 150, 10.0, 70.0), 0);
+    ASSERT_TRUE(Graph().HasRun(1));
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 350);
+    EXPECT_FALSE(Graph().HasRun(2));
+    EXPECT_FALSE(Graph().CircuitOverlay.has_value());
+    EXPECT_FALSE(Menu().Item("AlignCircuits_Item")->isVisible());
+}
+
+TEST_F(GraphUnderTest, TheLastActiveGraphWindowDecidesWhoseMenuTheNavigatorShows)
+{
+    OpenGraph();
+    QMenu own;
+    Menu().WindowActivated(Menu().Grid());
+    EXPECT_EQ(GlobalVariables->LastLiveWindow.data(), Menu().Grid());
+    FMain->LinkNavigatorMenu(&own);
+    FMain->LinkActiveWindowNavigator();
+    EXPECT_EQ(FMain->LinkedNavigatorMenu(), Menu().NavigatorMenu());
+
+    // Another tool window was the last one: the graph leaves the navigator alone.
+    QWidget other;
+    GlobalVariables->LastLiveWindow = &other;
+    EXPECT_FALSE(Menu().LinkNavigatorIfActive());
+
+    GlobalVariables->LastLiveWindow = Menu().Chart();
+    Menu().Close();
+    Settle();
+    EXPECT_EQ(GlobalVariables->LastLiveWindow.data(), nullptr);
+}
