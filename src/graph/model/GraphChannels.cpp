@@ -214,6 +214,13 @@ const TTranslationEntry GraphTexts[] = {
     {"IDS_PTDIAMOND", "Diamond", "Losange", "Raute", "Rombo"},
     {"IDS_PTSMALLDOT", "Small Dot", "Petit point", "Kleiner Punkt", "Puntino"},
     {"IDS_PTNOTHING", "Nothing", "Aucun", "Nichts", "Nessuno"},
+    {"IDS_STRAIGHTLINEMEASURE", "Measure Straight Line Distance",
+     "Mesurer la distance en ligne droite", "Luftlinienentfernung messen",
+     "Misura la distanza in linea retta"},
+    {"IDS_SETSTART", "Position cursor and press Spacebar to set start point",
+     "Placez le curseur et appuyez sur Espace pour définir le point de départ",
+     "Cursor positionieren und Leertaste drücken, um den Startpunkt zu setzen",
+     "Posizionare il cursore e premere la barra spaziatrice per impostare il punto di partenza"},
     {"IDS_CIRCUITOVERLAY", "Circuit Map", "Plan du circuit", "Streckenkarte",
      "Mappa del circuito"},
 };

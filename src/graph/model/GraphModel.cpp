@@ -300,8 +300,10 @@ TRunData &TGraphModel::AddRun(int slot)
         SmoothChannel(i, slot);
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         ci.SetAppliedSmoothing(ci.Smoothing);
-        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted =
-            WantsSeries(i, slot);
+        const bool plotted = WantsSeries(i, slot);
+        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted = plotted;
+        if (plotted)
+            RescaleAxis(i, slot);
     }
     return *RunSlots[static_cast<size_t>(slot)];
 }

@@ -6,6 +6,7 @@
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
 #include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
 #include "platform/chart/CursorLayer.h"
 #include "platform/chart/LodGraph.h"
 #include "platform/chart/LodSeries.h"
@@ -30,8 +31,9 @@
 
 namespace
 {
-// An x array the level-of-detail series can take: never decreasing, no NaN.
-TLodSeries::TSharedX MonotonicX(const TRunData &run, const TValues &x)
+// An x array the level-of-detail series can take: never decreasing, no NaN. A distance that
+// goes back (a repaired file) is held at its furthest point for drawing.
+TLodSeries::TSharedX MonotonicX(const TValues &x)
 {
     if (!x)
         return TLodSeries::ShareX({});
@@ -47,7 +49,6 @@ TLodSeries::TSharedX MonotonicX(const TRunData &run, const TValues &x)
             v = last;
         last = v;
     }
-    Q_UNUSED(run);
     return TLodSeries::ShareX(std::move(m));
 }
 
@@ -194,7 +195,7 @@ void TGraphChart::RebuildRun(int slot)
     if (!run)
         return;
     TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
-    const TLodSeries::TSharedX x = MonotonicX(*run, run->TraceX);
+    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
     rg.Speed = new TLodGraph(Chart1->xAxis, Chart1->yAxis, this);
     rg.Speed->SetSeries(std::make_shared<const TLodSeries>(
         x, std::span<const double>(run->TraceY->data(), run->TraceY->size())));
@@ -252,7 +253,7 @@ void TGraphChart::RefreshChannel(int channel)
         const TValues y = g.SeriesY(channel, r);
         lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
         lod->SetSeries(std::make_shared<const TLodSeries>(
-            MonotonicX(*run, run->TraceX), std::span<const double>(y->data(), y->size())));
+            MonotonicX(run->TraceX), std::span<const double>(y->data(), y->size())));
         lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
         lod->Graph()->setSelectable(QCP::stNone);
     }
@@ -277,6 +278,14 @@ void TGraphChart::RefreshSpeed()
 void TGraphChart::SetAxisTitles()
 {
     const TGraphModel &g = FMenu.Graph();
+    // The speed axis in the main run's speed colour.
+    const QColor colour = ColourOf(g.SpeedColours[1]);
+    QCPAxis *left = Chart1->yAxis;
+    left->setBasePen(QPen(colour));
+    left->setTickPen(QPen(colour));
+    left->setSubTickPen(QPen(colour));
+    left->setLabelColor(colour);
+    left->setTickLabelColor(colour);
     QString distance, speed;
     DistanceUnitName(distance);
     SpeedUnitName(speed);
@@ -439,6 +448,35 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
+void TGraphChart::ToggleStraightLineMeasure()
+{
+    FStraightLineMode = !FStraightLineMode;
+    if (QAction *item = FMenu.Item("StraightLineMeasure_Item"))
+        item->setChecked(FStraightLineMode);
+    if (FStraightLineMode) {
+        Notifier().ShowInfo(GraphText("IDS_SETSTART"));
+        return;
+    }
+    FStraightLineStartSet = false;
+    if (TGraphCircuit *map = GraphCircuitOf(FMenu)) {
+        map->setWindowTitle(GraphText("IDS_CIRCUITCAPTION"));
+        map->ShowStraightLineStart(QPointF(qQNaN(), qQNaN()));
+    }
+}
+
+void TGraphChart::UpdateStraightLineDistance()
+{
+    TGraphCircuit *map = GraphCircuitOf(FMenu);
+    if (!FStraightLineMode || !FStraightLineStartSet || !map)
+        return;
+    const QPointF at = map->CrossHair();
+    const double d = std::hypot(at.x() - FStraightLineStart.x(), at.y() - FStraightLineStart.y());
+    QString unit;
+    DistanceUnitName(unit);
+    map->setWindowTitle(GraphText("IDS_CIRCUITCAPTION") + QStringLiteral(" - ") +
+                        FormatFixed(d, 3) + QLatin1Char(' ') + unit);
+}
+
 void TGraphChart::GatesChanged()
 {
     // The map's markers, these crossing lines and lap timing's displays all follow.
@@ -486,6 +524,15 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
                          key == Qt::Key_D || key == Qt::Key_C || sector != 0;
     if (!gateKey || ctrl)
         return false;
+    if (key == Qt::Key_Space && !shift && FStraightLineMode) {
+        if (TGraphCircuit *map = GraphCircuitOf(FMenu)) {
+            FStraightLineStart = map->CrossHair();
+            FStraightLineStartSet = true;
+            map->ShowStraightLineStart(FStraightLineStart);
+            UpdateStraightLineDistance();
+        }
+        return true;
+    }
     // Lines need the reference point the positions are measured from.
     if (!s.ReferenceSet)
         return true;

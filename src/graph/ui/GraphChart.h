@@ -4,6 +4,7 @@
 // buffered layer so a cursor step repaints only that layer. Keys and the mouse zoom, scroll and
 // step the cursor; the controller hears of every cursor move. Sound-note markers play their
 // recordings.
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +55,11 @@ public:
     // The vertical lines where the main run crosses the start/finish, finish and split lines,
     // shown while split information is on.
     void DrawGateLines(const std::vector<TGateCrossing> &crossings);
+    // The straight-line distance on the map between a start set with Space and the map's
+    // cross-hair, shown in the map's caption.
+    void ToggleStraightLineMeasure();
+    void UpdateStraightLineDistance();
+    bool StraightLineMode() const { return FStraightLineMode; }
     // Asks for a text (caption, prompt); nullopt when cancelled. An input box unless replaced.
     std::function<std::optional<QString>(const QString &, const QString &)> AskText;
     // Keys as the window handles them (also for the plot).
@@ -94,4 +100,7 @@ private:
     QMediaPlayer *MediaPlayer1 = nullptr;
     QAudioOutput *FAudio = nullptr;
     bool SoundPlaying = false;
+    bool FStraightLineMode = false;
+    bool FStraightLineStartSet = false;
+    QPointF FStraightLineStart;
 };

@@ -81,6 +81,9 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Series1 = Chart1->addGraph();
     Series1->setLineStyle(QCPGraph::lsNone);
+    Series2 = Chart1->addGraph();
+    Series2->setLineStyle(QCPGraph::lsNone);
+    Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssStar, Qt::green, Qt::green, 12));
     FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
     // The tracks are thinned to the pixels of the view they are shown in.
     connect(Chart1, &QCustomPlot::beforeReplot, this, [this] { Refeed(); });
@@ -316,6 +319,14 @@ QPointF TGraphCircuit::RunCursor(int slot) const
         return {qQNaN(), qQNaN()};
     const QCPGraphData &d = *cursor->data()->constBegin();
     return {d.key, d.value};
+}
+
+void TGraphCircuit::ShowStraightLineStart(const QPointF &at)
+{
+    Series2->data()->clear();
+    if (!std::isnan(at.x()) && !std::isnan(at.y()))
+        Series2->setData(QVector<double>{at.x()}, QVector<double>{at.y()});
+    Chart1->replot();
 }
 
 void TGraphCircuit::RestyleCursors()

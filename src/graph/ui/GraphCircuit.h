@@ -38,6 +38,8 @@ public:
     void ReplotCursors();
     // The loaded runs' cursors take the styles and colours of the graph model.
     void RestyleCursors();
+    // The straight-line measure's start as a star; NaN takes it away.
+    void ShowStraightLineStart(const QPointF &at);
     int CursorShapeOf(int slot) const;
     // The cursor point of a run as placed last; NaN when it has none.
     QPointF RunCursor(int slot) const;
@@ -67,6 +69,7 @@ private:
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;
     QCPGraph *Series1 = nullptr; // gate markers
+    QCPGraph *Series2 = nullptr; // the straight-line measure's start
     std::array<QCPCurve *, 6> FTracks{};
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;

@@ -176,6 +176,13 @@ void TGraphMenu::BuildMenus()
             FCircuit->ToggleAlignTracks();
     });
 
+    QAction *straight =
+        NewItem(this, Navigator_Menu, "StraightLineMeasure_Item", "IDS_STRAIGHTLINEMEASURE");
+    straight->setCheckable(true);
+    connect(straight, &QAction::triggered, this, [this] {
+        if (FChart)
+            FChart->ToggleStraightLineMeasure();
+    });
     QAction *cursorType =
         NewItem(this, Navigator_Menu, "SetPosCursorType", "IDS_SETPOSCURSORTYPE");
     connect(cursorType, &QAction::triggered, this, [this] {
@@ -204,6 +211,7 @@ void TGraphMenu::BuildMenus()
     TBPopupMenu1->addMenu(view);
     TBPopupMenu1->addAction(align);
     TBPopupMenu1->addAction(cursorType);
+    TBPopupMenu1->addAction(straight);
 }
 
 TGraphChart *TGraphMenu::Chart() const
@@ -324,7 +332,9 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     TGlobalVariables *model = GlobalVariables;
     if (!model || !FGraph || TFileRoutinesWindow::OperationRunning())
         return;
-    QPointer<QWidget> lastActive = FLastActive;
+    // The file routines' window takes the focus while loading; the navigator goes back to the
+    // window that had it.
+    const QPointer<QObject> lastActive = model->LastLiveWindow;
     bool append = false;
     if (slot == 0) {
         slot = 1;
@@ -400,8 +410,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     }
     if (FGrid)
         FGrid->LayOut();
-    if (lastActive)
-        FLastActive = lastActive;
+    if (GlobalVariables)
+        GlobalVariables->LastLiveWindow = lastActive;
     FShell.LinkActiveWindowNavigator();
 }
 
@@ -598,6 +608,7 @@ void TGraphMenu::ShowCursorValues()
         }
         FCircuit->ReplotCursors();
     }
+    FChart->UpdateStraightLineDistance();
 }
 
 int TGraphMenu::AskOpenAs()
@@ -710,7 +721,6 @@ bool TGraphMenu::LinkNavigatorIfActive()
 
 void TGraphMenu::WindowActivated(QWidget *window)
 {
-    FLastActive = window;
     if (GlobalVariables)
         GlobalVariables->LastLiveWindow = window;
     FShell.LinkNavigatorMenu(Navigator_Menu);

@@ -107,7 +107,6 @@ private:
     QPointer<TGraphChart> FChart;
     QPointer<TGraphGrid> FGrid;
     QPointer<TGraphCircuit> FCircuit;
-    QPointer<QWidget> FLastActive;
     QMenu *Navigator_Menu = nullptr;
     QMenu *TBPopupMenu1 = nullptr;
     bool RunsShown = false;

@@ -7,6 +7,7 @@
 #include "core/ui/ArrangeWindows.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MessageHub.h"
+#include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 
 #include <QComboBox>
@@ -540,4 +541,33 @@ TEST_F(GraphUnderTest, TheLastActiveGraphWindowDecidesWhoseMenuTheNavigatorShows
     Menu().Close();
     Settle();
     EXPECT_EQ(GlobalVariables->LastLiveWindow.data(), nullptr);
+}
+
+TEST_F(GraphUnderTest, StraightLineDistanceFromASetStartToTheMapsCrossHair)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1); // 1 m per sample, due east
+    QAction *item = Menu().Item("StraightLineMeasure_Item");
+    item->trigger();
+    EXPECT_TRUE(Menu().Chart()->StraightLineMode());
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
+              "Position cursor and press Spacebar to set start point");
+    TGraphChart *chart = Menu().Chart();
+    TGraphCircuit *map = Menu().Circuit();
+    chart->MoveCursor(Graph().TraceXAt(1, 50));
+    Key(chart->Plot(), Qt::Key_Space);
+    QString unit;
+    DistanceUnitName(unit);
+    EXPECT_EQ(map->windowTitle(), "Graph : Map - 0.000 " + unit);
+    const QPointF start = map->CrossHair();
+    chart->MoveCursor(Graph().TraceXAt(1, 150));
+    const QPointF end = map->CrossHair();
+    const double d = std::hypot(end.x() - start.x(), end.y() - start.y());
+    EXPECT_NEAR(d, 100.0, 1.0);
+    EXPECT_EQ(map->windowTitle(), "Graph : Map - " + FormatFixed(d, 3) + " " + unit);
+    // The start/finish line is left alone while the mode is on.
+    EXPECT_FALSE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+
+    item->trigger();
+    EXPECT_EQ(map->windowTitle(), "Graph : Map");
 }
