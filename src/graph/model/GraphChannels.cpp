@@ -221,6 +221,35 @@ const TTranslationEntry GraphTexts[] = {
      "Placez le curseur et appuyez sur Espace pour définir le point de départ",
      "Cursor positionieren und Leertaste drücken, um den Startpunkt zu setzen",
      "Posizionare il cursore e premere la barra spaziatrice per impostare il punto di partenza"},
+    {"IDS_SECTORS", "Sectors", "Secteurs", "Sektoren", "Settori"},
+    {"IDS_SETSECTORSTART", "Set Sector Start (1-6)", "Début de secteur (1-6)",
+     "Sektorstart setzen (1-6)", "Inizio settore (1-6)"},
+    {"IDS_SETSECTOREND", "Set Sector End (Shift + 1-6)", "Fin de secteur (Maj + 1-6)",
+     "Sektorende setzen (Umschalt + 1-6)", "Fine settore (Maiusc + 1-6)"},
+    {"IDS_CLEARSECTORSITEM", "Clear All (Shift + C)", "Tout effacer (Maj + C)",
+     "Alle löschen (Umschalt + C)", "Cancella tutto (Maiusc + C)"},
+    {"IDS_SETSECTORSTARTINFO",
+     "To set sector start point, position cursor on main graph and press sector number key",
+     "Pour définir le début d'un secteur, placez le curseur sur le graphique principal et "
+     "appuyez sur la touche du numéro de secteur",
+     "Um den Sektorstart zu setzen, den Cursor in der Hauptgrafik positionieren und die "
+     "Sektornummer drücken",
+     "Per impostare l'inizio del settore, posizionare il cursore sul grafico principale e "
+     "premere il tasto del numero del settore"},
+    {"IDS_SETSECTORENDINFO",
+     "To set sector end point, position cursor on main graph and press shift + sector number key",
+     "Pour définir la fin d'un secteur, placez le curseur sur le graphique principal et "
+     "appuyez sur Maj + la touche du numéro de secteur",
+     "Um das Sektorende zu setzen, den Cursor in der Hauptgrafik positionieren und Umschalt + "
+     "Sektornummer drücken",
+     "Per impostare la fine del settore, posizionare il cursore sul grafico principale e "
+     "premere Maiusc + il tasto del numero del settore"},
+    {"IDS_CLEARSECTORS", "Clear all sector information?",
+     "Effacer toutes les informations de secteur ?", "Alle Sektorinformationen löschen?",
+     "Cancellare tutte le informazioni sui settori?"},
+    {"IDS_SECTORSCLEARED", "Sector information has been cleared",
+     "Les informations de secteur ont été effacées", "Sektorinformationen wurden gelöscht",
+     "Le informazioni sui settori sono state cancellate"},
     {"IDS_CIRCUITOVERLAY", "Circuit Map", "Plan du circuit", "Streckenkarte",
      "Mappa del circuito"},
 };

@@ -79,8 +79,6 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Chart1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
-    Series1 = Chart1->addGraph();
-    Series1->setLineStyle(QCPGraph::lsNone);
     Series2 = Chart1->addGraph();
     Series2->setLineStyle(QCPGraph::lsNone);
     Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssStar, Qt::green, Qt::green, 12));
@@ -208,14 +206,44 @@ void TGraphCircuit::FitAxes(bool fromTracks)
     Chart1->replot();
 }
 
+void TGraphCircuit::SetMarkers(const std::vector<std::pair<QPointF, QColor>> &markers)
+{
+    // Gate and sector markers share one set: whichever was drawn last is shown. QCustomPlot
+    // styles a graph as a whole, so each colour gets a graph of its own.
+    for (QCPGraph *g : FMarkers)
+        Chart1->removeGraph(g);
+    FMarkers.clear();
+    for (const auto &[at, colour] : markers) {
+        QCPGraph *graph = nullptr;
+        for (QCPGraph *g : FMarkers)
+            if (g->scatterStyle().pen().color() == colour)
+                graph = g;
+        if (!graph) {
+            graph = Chart1->addGraph();
+            graph->setLineStyle(QCPGraph::lsNone);
+            graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDiamond, colour, colour, 9));
+            FMarkers.push_back(graph);
+        }
+        graph->addData(at.x(), at.y());
+    }
+    Chart1->replot();
+}
+
+QList<QColor> TGraphCircuit::MarkerColours() const
+{
+    QList<QColor> colours;
+    for (const QCPGraph *g : FMarkers)
+        for (int i = 0; i < g->dataCount(); ++i)
+            colours << g->scatterStyle().pen().color();
+    return colours;
+}
+
 void TGraphCircuit::DrawGates()
 {
     const TGraphModel &g = FMenu.Graph();
     const TSplitInfo &s = g.Model.SplitInfo;
-    QVector<double> xs, ys;
-    Series1->data()->clear();
+    std::vector<std::pair<QPointF, QColor>> markers;
     if (s.ReferenceSet) {
-        // One marker graph per colour keeps the plot's own styling.
         struct TGate {
             const TSplitRecord *Line;
             QColor Colour;
@@ -226,13 +254,10 @@ void TGraphCircuit::DrawGates()
         for (const TGate &gate : gates)
             if (gate.Line->Long1 != 0.0 && gate.Line->Lat1 != 0.0) {
                 const auto [px, py] = g.Project(gate.Line->Lat1, gate.Line->Long1);
-                xs << px;
-                ys << py;
+                markers.push_back({QPointF(px, py), gate.Colour});
             }
-        Series1->setData(xs, ys);
     }
-    Series1->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDiamond, Qt::red, Qt::red, 9));
-    Chart1->replot();
+    SetMarkers(markers);
     if (TGraphChart *chart = FMenu.Chart())
         chart->DrawGateLines(g.ScanGateCrossings());
 }
@@ -240,19 +265,18 @@ void TGraphCircuit::DrawGates()
 void TGraphCircuit::DrawSectors()
 {
     const TGraphModel &g = FMenu.Graph();
-    Series1->data()->clear();
-    if (!g.Model.SplitInfo.ReferenceSet)
-        return;
-    QVector<double> xs, ys;
-    for (const TSector &sector : g.Model.SectorTable)
-        for (const TSectorGate *gate : {&sector.StartGate, &sector.EndGate})
-            if (gate->Long1 != 0.0 && gate->Lat1 != 0.0) {
-                const auto [px, py] = g.Project(gate->Lat1, gate->Long1);
-                xs << px;
-                ys << py;
-            }
-    Series1->setData(xs, ys);
-    Chart1->replot();
+    std::vector<std::pair<QPointF, QColor>> markers;
+    if (g.Model.SplitInfo.ReferenceSet)
+        for (const TSector &sector : g.Model.SectorTable) {
+            const std::pair<const TSectorGate *, uint32_t> ends[] = {
+                {&sector.StartGate, sector.StartColour}, {&sector.EndGate, sector.EndColour}};
+            for (const auto &[gate, colour] : ends)
+                if (gate->Long1 != 0.0 && gate->Lat1 != 0.0) {
+                    const auto [px, py] = g.Project(gate->Lat1, gate->Long1);
+                    markers.push_back({QPointF(px, py), ColourOf(colour)});
+                }
+        }
+    SetMarkers(markers);
 }
 
 void TGraphCircuit::ToggleAlignTracks()

@@ -5,7 +5,13 @@
 // both directions.
 #include <QWidget>
 
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
 #include <functional>
+#include <utility>
+#include <vector>
 #include <optional>
 
 #include <array>
@@ -33,6 +39,8 @@ public:
     void DrawGates();
     // The six drift sectors' start and end markers (in place of the gate markers).
     void DrawSectors();
+    // The colours of the gate or sector markers shown, one per marker.
+    QList<QColor> MarkerColours() const;
     // Places the run's cursor point at its track's sample (kept inside the view).
     void SetRunCursor(int slot, int sample);
     void ReplotCursors();
@@ -64,13 +72,14 @@ protected:
 
 private:
     void Refeed();
+    void SetMarkers(const std::vector<std::pair<QPointF, QColor>> &markers);
     void StyleCursor(int slot);
 
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;
-    QCPGraph *Series1 = nullptr; // gate markers
     QCPGraph *Series2 = nullptr; // the straight-line measure's start
     std::array<QCPCurve *, 6> FTracks{};
+    std::vector<QCPGraph *> FMarkers; // gate or sector markers, one graph per colour
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};

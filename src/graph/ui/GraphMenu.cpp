@@ -10,6 +10,7 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "graph/ui/TarvikGraphMenu.h"
 #include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
@@ -28,6 +29,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcGraph, "graph.menu")
@@ -277,6 +279,8 @@ void TGraphMenu::ShowGraph()
     }
     FGraph->SpeedGridRow = 3;
     CreateWindows();
+    if (model->Constants.Edition == 1 || model->Constants.Edition == 2)
+        BuildTarvikGraphMenu(*this);
     FGraph->BuildChannelInfos(1);
     if (Item("SpeedVTime_Item"))
         Item(FGraph->GraphType == 1   ? "SpeedVDist_Item"
@@ -452,8 +456,15 @@ void TGraphMenu::AddRunToWindows(int slot)
         FChart->UndoZoom();
         FChart->MoveCursor(std::trunc(FGraph->Run(1)->MaxTraceX() / 2));
     }
-    if (slot == 1 && FCircuit)
+    if (slot == 1 && FCircuit) {
         FCircuit->DrawGates();
+        const bool tarvik = model->Constants.Edition == 1 || model->Constants.Edition == 2;
+        const bool anySector = std::any_of(
+            model->SectorTable.begin(), model->SectorTable.end(),
+            [](const TSector &s) { return s.StartGate.IsSet() || s.EndGate.IsSet(); });
+        if (tarvik && anySector)
+            FCircuit->DrawSectors();
+    }
     close->setEnabled(true);
     FAddingRuns = false;
 }
@@ -782,7 +793,11 @@ void TGraphMenu::StoreTrackOffsets(int slot)
     }
 }
 
-void TGraphMenu::RedrawSectorMarkers() {}
+void TGraphMenu::RedrawSectorMarkers()
+{
+    if (FCircuit)
+        FCircuit->DrawSectors();
+}
 
 void TGraphMenu::ShowWindow(int which)
 {

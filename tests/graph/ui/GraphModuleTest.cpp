@@ -394,6 +394,7 @@ TEST_F(GraphUnderTest, GateKeysSetMoveAndClearTheLinesAtTheCursor)
     EXPECT_DOUBLE_EQ(s.StartFinish.Long2, lon(0));
     EXPECT_DOUBLE_EQ(s.StartFinish.Lat2, lat(0));
     EXPECT_EQ(infos().last(), "Start Finish line has been set");
+    EXPECT_EQ(Menu().Circuit()->MarkerColours(), QList<QColor>{QColor(0, 0xFF, 0)});
 
     chart->MoveCursor(Graph().TraceXAt(1, 200));
     Key(keys, Qt::Key_Space, Qt::ShiftModifier);
@@ -570,4 +571,46 @@ TEST_F(GraphUnderTest, StraightLineDistanceFromASetStartToTheMapsCrossHair)
 
     item->trigger();
     EXPECT_EQ(map->windowTitle(), "Graph : Map");
+}
+
+class TarvikGraphUnderTest : public GraphUnderTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("Tarvik Tools")); }
+};
+
+TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
+{
+    OpenGraph();
+    ASSERT_EQ(GlobalVariables->Constants.Edition, 1);
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    QMenu *navigator = Menu().NavigatorMenu();
+    auto *sectors = navigator->findChild<QMenu *>(QStringLiteral("Sectors_SubMenu"));
+    ASSERT_NE(sectors, nullptr);
+    EXPECT_TRUE(navigator->actions().contains(sectors->menuAction()));
+    EXPECT_FALSE(navigator->actions().contains(Menu().Item("Close_Item")));
+    EXPECT_FALSE(Menu().Item("StraightLineMeasure_Item")->isVisible());
+    EXPECT_EQ(Graph().ChannelInfos[19].Name, "Drift");
+
+    Menu().Item("SetSectorStart_Item")->trigger();
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info).last().startsWith(
+        "To set sector start point"));
+
+    TGraphChart *chart = Menu().Chart();
+    chart->MoveCursor(Graph().TraceXAt(1, 100));
+    Key(chart->Plot(), Qt::Key_2);
+    chart->MoveCursor(Graph().TraceXAt(1, 150));
+    Key(chart->Plot(), Qt::Key_2, Qt::ShiftModifier);
+    const TSector &sector = GlobalVariables->SectorTable[1];
+    EXPECT_DOUBLE_EQ(sector.StartGate.Lat1, GlobalVariables->GetChannelValue(ChLatitude, 1, 100));
+    EXPECT_DOUBLE_EQ(sector.EndGate.Lat2, GlobalVariables->GetChannelValue(ChLatitude, 1, 140));
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(), "Sector 2 finish has been set");
+    // Navy and blue markers for sector 2.
+    EXPECT_EQ(Menu().Circuit()->MarkerColours(),
+              (QList<QColor>{QColor(0, 0, 0x80), QColor(0, 0, 0xFF)}));
+
+    FNotices.Answers = {TAnswer::Yes};
+    Menu().Item("ClearSectors_Item")->trigger();
+    EXPECT_FALSE(sector.StartGate.IsSet());
+    EXPECT_TRUE(Menu().Circuit()->MarkerColours().isEmpty());
 }

@@ -22,9 +22,10 @@
 class GraphUnderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(QStringLiteral("DAXO Tools")); }
+    void Start(const QString &edition)
     {
-        FMain = TMainUnderTest(QStringLiteral("DAXO Tools"));
+        FMain = TMainUnderTest(edition);
         InstallGraphModule(FMain.Services(), *FMain);
         FMain->show();
         QCoreApplication::processEvents();
