@@ -84,7 +84,8 @@ void PutRun(TGlobalVariables &m, int slot, double phase)
     int k = 0;
     for (int id : DoubleChannels) {
         ++k;
-        doubles(*s.DoubleChannel(id), [&](int i) { return k * std::sin(i / (200.0 + k) + phase) + (i % 13) * 0.01; });
+        doubles(*s.DoubleChannel(id),
+                [&](int i) { return k * std::sin(i / (200.0 + k) + phase) + (i % 13) * 0.01; });
         s.DoubleChannel(id)->SetVisible(1);
     }
     for (int id : SingleChannels) {
@@ -177,7 +178,11 @@ void BM_FullRangeRedraw(benchmark::State &state)
     }
     Redraw(state, plot, bench.Menu().Graph().Run(1)->MaxTraceX());
 }
-BENCHMARK(BM_FullRangeRedraw)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_FullRangeRedraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 
 void BM_EveryPointRedraw(benchmark::State &state, bool antialiased)
 {

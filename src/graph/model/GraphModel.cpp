@@ -364,9 +364,8 @@ void TGraphModel::BuildSpeedTrace(int slot)
         note.Sample = static_cast<int>(k);
         note.X = (*run->TraceX)[k];
         note.Y = (*run->TraceY)[k];
-        note.FileName =
-            FindSoundNote(path, Model.GetChannelValue(ChTime, slot, static_cast<long long>(k)),
-                          &note.Exists);
+        note.FileName = FindSoundNote(
+            path, Model.GetChannelValue(ChTime, slot, static_cast<long long>(k)), &note.Exists);
         run->SoundNotes.push_back(std::move(note));
     }
 }
@@ -767,8 +766,8 @@ TAlignChoice TGraphModel::AlignChoice() const
             choice.Accepted << QString(letter.toUpper()) << QString(letter.toLower());
         }
     }
-    choice.Text = parts.join(QLatin1Char(' ') + GraphText("IDS_OR") + QLatin1Char(' ')) +
-                  QLatin1Char(' ');
+    choice.Text =
+        parts.join(QLatin1Char(' ') + GraphText("IDS_OR") + QLatin1Char(' ')) + QLatin1Char(' ');
     choice.Ask = !(compareRuns == 1 && !CircuitOverlay);
     return choice;
 }
@@ -843,8 +842,8 @@ QString TGraphModel::RunTimeText(int slot) const
 
 QString SoundNoteName(const QString &dataFilePath, double utcTime)
 {
-    return dataFilePath.left(std::max<qsizetype>(0, dataFilePath.size() - 4)) +
-           QLatin1Char('_') + QString::asprintf("%09.2f", utcTime) + QStringLiteral(".WAV");
+    return dataFilePath.left(std::max<qsizetype>(0, dataFilePath.size() - 4)) + QLatin1Char('_') +
+           QString::asprintf("%09.2f", utcTime) + QStringLiteral(".WAV");
 }
 
 QString FindSoundNote(const QString &dataFilePath, double utcTime, bool *exists)
@@ -886,8 +885,8 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
     if (anyColour)
         return;
     // Blue, red, green and purple runs; each channel its own palette entry.
-    static constexpr std::array<uint32_t, GraphRunCount> runColours = {0xFF0000, 0x0000FF,
-                                                                       0x008000, 0x800080};
+    static constexpr std::array<uint32_t, GraphRunCount> runColours = {0xFF0000, 0x0000FF, 0x008000,
+                                                                       0x800080};
     static constexpr std::array<uint32_t, 8> palette = {0x0000C0, 0x008000, 0xC00000, 0x008080,
                                                         0x800080, 0x808000, 0x404080, 0x0080FF};
     speed.SetVisible(1);
@@ -899,7 +898,8 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
             c.SetAxisIndex(i);
             for (int r = 1; r <= GraphRunCount; ++r)
                 // Compare runs in lighter shades of the channel's colour.
-                c.SetRunColour(r, r == 1 ? base : (base | (0x404040u * static_cast<uint32_t>(r - 1))));
+                c.SetRunColour(r,
+                               r == 1 ? base : (base | (0x404040u * static_cast<uint32_t>(r - 1))));
         });
     }
     TGraphModuleData &g = model.GraphModuleData;

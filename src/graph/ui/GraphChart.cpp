@@ -3,6 +3,7 @@
 #include "graph/model/ChartNavigation.h"
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
+#include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
 #include "platform/Notifier.h"
@@ -11,7 +12,6 @@
 #include "platform/chart/LodGraph.h"
 #include "platform/chart/LodSeries.h"
 #include "platform/widgets/Shell.h"
-#include "graph/ui/GraphCircuit.h"
 #include <QMenu>
 
 #include <QAudioDevice>
@@ -55,8 +55,7 @@ TLodSeries::TSharedX MonotonicX(const TValues &x)
 const QColor CursorColour(0x80, 0, 0); // maroon
 } // namespace
 
-TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent)
-    : QWidget(parent, Qt::Tool), FMenu(menu)
+TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt::Tool), FMenu(menu)
 {
     setObjectName(QStringLiteral("GraphChart"));
     setWindowTitle(GraphText("IDS_GRAPHCAPTION"));
@@ -107,8 +106,8 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent)
 
     AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal,
-                                                   QString(), &ok);
+        const QString text =
+            QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return text;
@@ -207,9 +206,9 @@ void TGraphChart::RebuildRun(int slot)
     for (bool found : {true, false}) {
         QCPGraph *notes = Chart1->addGraph(Chart1->xAxis, Chart1->yAxis);
         notes->setLineStyle(QCPGraph::lsNone);
-        notes->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
-                                               found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0),
-                                               found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0), 10));
+        notes->setScatterStyle(QCPScatterStyle(
+            QCPScatterStyle::ssCircle, found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0),
+            found ? QColor(0, 0xFF, 0) : QColor(0xFF, 0, 0), 10));
         notes->setSelectable(QCP::stSingleData);
         notes->setProperty("slot", slot);
         notes->setProperty("found", found);
@@ -401,7 +400,8 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool alt = modifiers & Qt::AltModifier;
     if (key == Qt::Key_F4 && (ctrl || alt)) {
-        QMetaObject::invokeMethod(&FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
         return true;
     }
     const QCPRange r = Chart1->xAxis->range();
@@ -509,8 +509,8 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     // Sector lines, shifted digits included as a US keyboard sends them.
-    static const int shiftedDigits[] = {Qt::Key_Exclam,     Qt::Key_At,      Qt::Key_NumberSign,
-                                        Qt::Key_Dollar,     Qt::Key_Percent, Qt::Key_AsciiCircum};
+    static const int shiftedDigits[] = {Qt::Key_Exclam, Qt::Key_At,      Qt::Key_NumberSign,
+                                        Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_AsciiCircum};
     int sector = 0;
     bool sectorEnd = shift;
     if (key >= Qt::Key_1 && key <= Qt::Key_6)
@@ -593,13 +593,13 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
     }
     case Qt::Key_D: {
         const std::optional<QString> answer =
-            AskText ? AskText(GraphText("IDS_DELETESPLIT"),
-                              GraphText("IDS_SELECTSPLITDELETE") + QStringLiteral("\n\n") +
-                                  GraphText("IDS_NUMSF") + QLatin1Char('\n') +
-                                  GraphText("IDS_NUMF") + QStringLiteral("\n1-") +
-                                  QString::number(splits) + QStringLiteral(" - ") +
-                                  GraphText("IDS_NUM4SPLIT"))
-                    : std::nullopt;
+            AskText
+                ? AskText(GraphText("IDS_DELETESPLIT"),
+                          GraphText("IDS_SELECTSPLITDELETE") + QStringLiteral("\n\n") +
+                              GraphText("IDS_NUMSF") + QLatin1Char('\n') + GraphText("IDS_NUMF") +
+                              QStringLiteral("\n1-") + QString::number(splits) +
+                              QStringLiteral(" - ") + GraphText("IDS_NUM4SPLIT"))
+                : std::nullopt;
         if (!answer)
             return true;
         const TDeleteTarget target = ParseDelete(*answer, splits);
@@ -611,7 +611,8 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
                 return true;
             ClearLine(s.Splits[static_cast<size_t>(target.SplitNumber)]);
             GatesChanged();
-            Notifier().ShowInfo(said(GraphText("IDS_SPLIT"), target.SplitNumber, GraphText("IDS_CLEARED")));
+            Notifier().ShowInfo(
+                said(GraphText("IDS_SPLIT"), target.SplitNumber, GraphText("IDS_CLEARED")));
             return true;
         case TDeleteTarget::StartFinish:
             ClearLine(s.StartFinish);

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include <array>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>

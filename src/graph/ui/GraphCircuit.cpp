@@ -7,11 +7,11 @@
 #include "platform/chart/CursorLayer.h"
 #include "platform/chart/PathDecimator.h"
 
-#include <QCloseEvent>
-#include <QAction>
-#include <QInputDialog>
 #include "graph/ui/GraphChart.h"
 #include "platform/Notifier.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QInputDialog>
 #include <QMenu>
 
 #include <QKeyEvent>
@@ -92,8 +92,8 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
             });
     AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal,
-                                                   QString(), &ok);
+        const QString text =
+            QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return text;
@@ -140,8 +140,9 @@ void TGraphCircuit::DrawTrack(int slot)
     QCPCurve *&curve = FTracks[static_cast<size_t>(slot)];
     if (!curve)
         curve = new QCPCurve(Chart1->xAxis, Chart1->yAxis);
-    curve->setPen(QPen(slot == CircuitOverlaySlot ? QColor(Qt::black)
-                                                  : ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
+    curve->setPen(QPen(slot == CircuitOverlaySlot
+                           ? QColor(Qt::black)
+                           : ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
     curve->setVisible(slot == CircuitOverlaySlot || g.SpeedVisible);
     if (slot != CircuitOverlaySlot)
         StyleCursor(slot);
@@ -177,8 +178,10 @@ void TGraphCircuit::FitAxes(bool fromTracks)
             const TRunData *run = g.Run(r);
             if (!run || run->MapTrack.X.empty())
                 continue;
-            const auto [xl, xh] = std::minmax_element(run->MapTrack.X.begin(), run->MapTrack.X.end());
-            const auto [yl, yh] = std::minmax_element(run->MapTrack.Y.begin(), run->MapTrack.Y.end());
+            const auto [xl, xh] =
+                std::minmax_element(run->MapTrack.X.begin(), run->MapTrack.X.end());
+            const auto [yl, yh] =
+                std::minmax_element(run->MapTrack.Y.begin(), run->MapTrack.Y.end());
             if (!any) {
                 x = {*xl, *xh};
                 y = {*yl, *yh};
@@ -248,7 +251,8 @@ void TGraphCircuit::DrawGates()
             const TSplitRecord *Line;
             QColor Colour;
         };
-        std::vector<TGate> gates{{&s.StartFinish, QColor(0, 0xFF, 0)}, {&s.Finish, QColor(0xFF, 0, 0)}};
+        std::vector<TGate> gates{{&s.StartFinish, QColor(0, 0xFF, 0)},
+                                 {&s.Finish, QColor(0xFF, 0, 0)}};
         for (size_t k = 1; k < s.Splits.size(); ++k)
             gates.push_back({&s.Splits[k], QColor(0, 0, 0xFF)});
         for (const TGate &gate : gates)
@@ -326,10 +330,10 @@ void TGraphCircuit::SetRunCursor(int slot, int sample)
     if (!FCursors[static_cast<size_t>(slot)])
         StyleCursor(slot);
     const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();
-    const double x = ChartNavigation::Clamp(run->MapTrack.X[static_cast<size_t>(sample)],
-                                            {xr.lower, xr.upper});
-    const double y = ChartNavigation::Clamp(run->MapTrack.Y[static_cast<size_t>(sample)],
-                                            {yr.lower, yr.upper});
+    const double x =
+        ChartNavigation::Clamp(run->MapTrack.X[static_cast<size_t>(sample)], {xr.lower, xr.upper});
+    const double y =
+        ChartNavigation::Clamp(run->MapTrack.Y[static_cast<size_t>(sample)], {yr.lower, yr.upper});
     QCPGraph *cursor = FCursors[static_cast<size_t>(slot)];
     cursor->setData(QVector<double>{x}, QVector<double>{y}, true);
     if (slot == 1)
@@ -338,7 +342,8 @@ void TGraphCircuit::SetRunCursor(int slot, int sample)
 
 QPointF TGraphCircuit::RunCursor(int slot) const
 {
-    const QCPGraph *cursor = slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
+    const QCPGraph *cursor =
+        slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
     if (!cursor || cursor->data()->isEmpty())
         return {qQNaN(), qQNaN()};
     const QCPGraphData &d = *cursor->data()->constBegin();
@@ -363,7 +368,8 @@ void TGraphCircuit::RestyleCursors()
 
 int TGraphCircuit::CursorShapeOf(int slot) const
 {
-    const QCPGraph *cursor = slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
+    const QCPGraph *cursor =
+        slot >= 1 && slot <= GraphRunCount ? FCursors[static_cast<size_t>(slot)] : nullptr;
     return cursor ? cursor->scatterStyle().shape() : QCPScatterStyle::ssNone;
 }
 
@@ -378,7 +384,8 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (key == Qt::Key_F4 && (ctrl || (modifiers & Qt::AltModifier))) {
-        QMetaObject::invokeMethod(&FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
         return true;
     }
     const TRunData *main = g.Run(1);
@@ -416,7 +423,8 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     const int last = static_cast<int>(track.X.size()) - 1;
     const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();
     auto crossTo = [&](int sample) {
-        FCrossHair = QPointF(track.X[static_cast<size_t>(sample)], track.Y[static_cast<size_t>(sample)]);
+        FCrossHair =
+            QPointF(track.X[static_cast<size_t>(sample)], track.Y[static_cast<size_t>(sample)]);
         SetRunCursor(1, sample);
         ReplotCursors();
     };
@@ -425,7 +433,8 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     } else if (key == g.Data.CursorEndKey) {
         crossTo(last);
     } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && ctrl) {
-        const TRange s = ChartNavigation::Scroll({xr.lower, xr.upper}, key == Qt::Key_Left ? -1 : 1, shift);
+        const TRange s =
+            ChartNavigation::Scroll({xr.lower, xr.upper}, key == Qt::Key_Left ? -1 : 1, shift);
         const double d = s.Min - xr.lower;
         Chart1->xAxis->setRange(xr.lower + d, xr.upper + d);
         Chart1->replot();

@@ -10,9 +10,9 @@
 #include <QPointF>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
-#include <optional>
 
 #include <array>
 #include <memory>

@@ -8,8 +8,8 @@
 
 #include <QMenu>
 
-#include <QHeaderView>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -40,8 +40,9 @@ TGraphGrid::TGraphGrid(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt::
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setGridStyle(Qt::SolidLine);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FMenu.PopupMenu()->popup(FGrid->viewport()->mapToGlobal(at)); });
+    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        FMenu.PopupMenu()->popup(FGrid->viewport()->mapToGlobal(at));
+    });
     for (int row = 0; row < RowCount; ++row)
         for (int col = 0; col < ColumnCount; ++col) {
             auto *item = new QTableWidgetItem;
@@ -254,8 +255,10 @@ bool TGraphGrid::eventFilter(QObject *watched, QEvent *event)
 
 void TGraphGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QMetaObject::invokeMethod(&FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
+    if (event->key() == Qt::Key_F4 &&
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QMetaObject::invokeMethod(
+            &FMenu, [m = &FMenu] { m->Close(); }, Qt::QueuedConnection);
         return;
     }
     const QString text = event->text();

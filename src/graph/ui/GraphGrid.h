@@ -42,7 +42,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void SetCell(int column, int row, const QString &text, uint32_t colour = 0, bool coloured = false);
+    void SetCell(int column, int row, const QString &text, uint32_t colour = 0,
+                 bool coloured = false);
     void CheckChanged(int row, bool checked);
 
     TGraphMenu &FMenu;

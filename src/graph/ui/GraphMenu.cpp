@@ -2,8 +2,8 @@
 
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
-#include "core/ui/FileRoutinesWindow.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
 #include "graph/model/GraphChannels.h"
 #include "graph/ui/GraphChart.h"
@@ -21,10 +21,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QPushButton>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 
 #include <qcustomplot.h>
@@ -185,8 +185,7 @@ void TGraphMenu::BuildMenus()
         if (FChart)
             FChart->ToggleStraightLineMeasure();
     });
-    QAction *cursorType =
-        NewItem(this, Navigator_Menu, "SetPosCursorType", "IDS_SETPOSCURSORTYPE");
+    QAction *cursorType = NewItem(this, Navigator_Menu, "SetPosCursorType", "IDS_SETPOSCURSORTYPE");
     connect(cursorType, &QAction::triggered, this, [this] {
         if (!FGraph)
             return;
@@ -205,7 +204,10 @@ void TGraphMenu::BuildMenus()
             [this] { ShowWindow(2); });
     Navigator_Menu->addSeparator();
     connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
-            this, [this] { QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection); });
+            this, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { Close(); }, Qt::QueuedConnection);
+            });
 
     // The pop-up menu of the three windows carries the same items.
     TBPopupMenu1->addMenu(type);
@@ -381,10 +383,9 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             model->FileData.GetFileName(slot, name);
             if (!name.isEmpty() && model->FileData.GetSampleCount(slot) > 0) {
                 if (runNumber != 0)
-                    model->FileData.SetFileName(slot, name + QStringLiteral(" (") +
-                                                          GraphText("IDS_RUN") + QLatin1Char(' ') +
-                                                          QString::number(runNumber) +
-                                                          QLatin1Char(')'));
+                    model->FileData.SetFileName(
+                        slot, name + QStringLiteral(" (") + GraphText("IDS_RUN") +
+                                  QLatin1Char(' ') + QString::number(runNumber) + QLatin1Char(')'));
                 if (slot == 1) {
                     if (FChart)
                         FChart->UndoZoom();
@@ -432,7 +433,9 @@ void TGraphMenu::AddRunToWindows(int slot)
     FGraph->AddRun(slot);
     if (slot >= 2) {
         Item("AlignCircuits_Item")->setVisible(true);
-        Item(slot == 2 ? "RemoveComp1" : slot == 3 ? "RemoveComp2" : "RemoveComp3")
+        Item(slot == 2   ? "RemoveComp1"
+             : slot == 3 ? "RemoveComp2"
+                         : "RemoveComp3")
             ->setEnabled(true);
         SetMainItemVisible("SaveCompare_Item", slot - 1, true);
     } else {
@@ -459,9 +462,9 @@ void TGraphMenu::AddRunToWindows(int slot)
     if (slot == 1 && FCircuit) {
         FCircuit->DrawGates();
         const bool tarvik = model->Constants.Edition == 1 || model->Constants.Edition == 2;
-        const bool anySector = std::any_of(
-            model->SectorTable.begin(), model->SectorTable.end(),
-            [](const TSector &s) { return s.StartGate.IsSet() || s.EndGate.IsSet(); });
+        const bool anySector =
+            std::any_of(model->SectorTable.begin(), model->SectorTable.end(),
+                        [](const TSector &s) { return s.StartGate.IsSet() || s.EndGate.IsSet(); });
         if (tarvik && anySector)
             FCircuit->DrawSectors();
     }
@@ -550,7 +553,9 @@ void TGraphMenu::SetGraphType(int type)
 {
     if (!FGraph || type < 0 || type > 2)
         return;
-    const char *name = type == 1 ? "SpeedVDist_Item" : type == 2 ? "DistVTime_Item" : "SpeedVTime_Item";
+    const char *name = type == 1   ? "SpeedVDist_Item"
+                       : type == 2 ? "DistVTime_Item"
+                                   : "SpeedVTime_Item";
     Item(name)->setChecked(true);
     if (FGraph->GraphType == type)
         return;
@@ -633,7 +638,10 @@ int TGraphMenu::AskOpenAs()
     const struct {
         const char *Text;
         int Tag;
-    } buttons[] = {{"IDS_MAINRUN", 1}, {"IDS_COMP1", 2}, {"IDS_COMP2", 3}, {"IDS_COMP3", 4},
+    } buttons[] = {{"IDS_MAINRUN", 1},
+                   {"IDS_COMP1", 2},
+                   {"IDS_COMP2", 3},
+                   {"IDS_COMP3", 4},
                    {"IDS_CANCEL", 0}};
     int top = 5;
     for (const auto &b : buttons) {
@@ -801,7 +809,7 @@ void TGraphMenu::RedrawSectorMarkers()
 
 void TGraphMenu::ShowWindow(int which)
 {
-    QWidget *w = which == 0 ? static_cast<QWidget *>(FChart)
+    QWidget *w = which == 0   ? static_cast<QWidget *>(FChart)
                  : which == 1 ? static_cast<QWidget *>(FGrid)
                               : static_cast<QWidget *>(FCircuit);
     if (!w) {
@@ -819,7 +827,7 @@ void TGraphMenu::ShowWindow(int which)
             FChart->Replot();
         if (which == 2 && FGraph && FGraph->CircuitOverlay)
             FCircuit->DrawTrack(CircuitOverlaySlot);
-        w = which == 0 ? static_cast<QWidget *>(FChart)
+        w = which == 0   ? static_cast<QWidget *>(FChart)
             : which == 1 ? static_cast<QWidget *>(FGrid)
                          : static_cast<QWidget *>(FCircuit);
         w->show();

@@ -17,7 +17,8 @@ namespace
 QRect WorkArea(TGraphMenu &menu)
 {
     QWidget *main = menu.Shell().MainWidget();
-    const QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen =
+        main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
 }
 
@@ -46,16 +47,15 @@ QRect CircuitDefaultGeometry(TGraphMenu &menu)
     const QRect work = WorkArea(menu);
     const int b = ChartBottom(menu, work);
     const int s = std::max(work.height() - b, 100);
-    return {std::max(work.width() - s, work.x()), std::max(b, work.y()),
-            std::min(s, work.width()), std::min(s, work.height())};
+    return {std::max(work.width() - s, work.x()), std::max(b, work.y()), std::min(s, work.width()),
+            std::min(s, work.height())};
 }
 
 QRect GridDefaultGeometry(TGraphMenu &menu)
 {
     const QRect work = WorkArea(menu);
     const int b = ChartBottom(menu, work);
-    const int width =
-        menu.Circuit() ? work.width() - menu.Circuit()->geometry().width() : 640;
+    const int width = menu.Circuit() ? work.width() - menu.Circuit()->geometry().width() : 640;
     return {work.x(), std::max(b, work.y()), std::min(width, work.width()),
             std::min(std::max(work.height() - b, 100), work.height())};
 }

@@ -18,16 +18,15 @@ TPositionCursorStyleForm::TPositionCursorStyleForm(TGraphMenu &menu, QWidget *pa
     setObjectName(QStringLiteral("PositionCursorStyleForm"));
     setWindowTitle(GraphText("IDS_SETPOSCURSORTYPE"));
     auto *layout = new QGridLayout(this);
-    static const char *const styles[] = {"IDS_PTRECTANGLE", "IDS_PTCIRCLE",    "IDS_PTTRIANGLE",
-                                         "IDS_PTDOWNTRIANGLE", "IDS_PTCROSS", "IDS_PTDIAGCROSS",
-                                         "IDS_PTSTAR",      "IDS_PTDIAMOND",   "IDS_PTSMALLDOT",
-                                         "IDS_PTNOTHING"};
+    static const char *const styles[] = {
+        "IDS_PTRECTANGLE", "IDS_PTCIRCLE", "IDS_PTTRIANGLE", "IDS_PTDOWNTRIANGLE", "IDS_PTCROSS",
+        "IDS_PTDIAGCROSS", "IDS_PTSTAR",   "IDS_PTDIAMOND",  "IDS_PTSMALLDOT",     "IDS_PTNOTHING"};
     const TGraphModel &g = FMenu.Graph();
     for (int run = 1; run <= 4; ++run) {
         const size_t k = static_cast<size_t>(run - 1);
-        layout->addWidget(new QLabel(GraphText("IDS_RUN") + QLatin1Char(' ') + QString::number(run),
-                                     this),
-                          run - 1, 0);
+        layout->addWidget(
+            new QLabel(GraphText("IDS_RUN") + QLatin1Char(' ') + QString::number(run), this),
+            run - 1, 0);
         QComboBox *box = new QComboBox(this);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(run));
         for (const char *s : styles)

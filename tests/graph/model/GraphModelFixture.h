@@ -11,9 +11,9 @@
 
 struct TRunSpec {
     double Rate = 10.0;
-    std::vector<double> Time;     // run time, seconds
-    std::vector<double> Speed;    // empty: 0 throughout
-    std::vector<double> Distance; // empty: 0 throughout
+    std::vector<double> Time;                    // run time, seconds
+    std::vector<double> Speed;                   // empty: 0 throughout
+    std::vector<double> Distance;                // empty: 0 throughout
     std::map<int, std::vector<double>> Channels; // other channel ids
     QString Path = QStringLiteral("/runs/test.kvo");
 };

@@ -58,25 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"time, exactly on a sample", 0, 4.0, Seq(100, 0.0, 0.25), {}, 12.5, 50},
         LookupCase{"time, before the first sample", 0, 10.0, Seq(30, 0.05, 0.1), {}, 0.02, -1},
         LookupCase{"time, beyond the run", 0, 10.0, Seq(30, 0.0, 0.1), {}, 7.0, 70},
-        LookupCase{"distance against time uses time", 2, 10.0, Seq(30, 0.05, 0.1),
-                   Seq(30, 0, 5), 1.02, 9},
-        LookupCase{"distance, between two samples", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5),
-                   12.0, 2},
+        LookupCase{"distance against time uses time", 2, 10.0, Seq(30, 0.05, 0.1), Seq(30, 0, 5),
+                   1.02, 9},
+        LookupCase{"distance, between two samples", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 12.0,
+                   2},
         LookupCase{"distance, on a sample", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 10.0, 2},
-        LookupCase{"distance, exactly the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 45.0,
-                   10},
-        LookupCase{"distance, beyond the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 99.0,
-                   10},
-        LookupCase{"distance, before the first", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 5, 5), 2.0,
-                   -1},
-        LookupCase{"distance, standing still", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 5, 5, 9, 12},
-                   6.0, 3},
+        LookupCase{"distance, exactly the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 45.0, 10},
+        LookupCase{"distance, beyond the last", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 0, 5), 99.0, 10},
+        LookupCase{"distance, before the first", 1, 10.0, Seq(10, 0, 0.1), Seq(10, 5, 5), 2.0, -1},
+        LookupCase{
+            "distance, standing still", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 5, 5, 9, 12}, 6.0, 3},
         // A distance that goes back is walked sample by sample, counting the samples at or
         // before x until the next one lies beyond it.
-        LookupCase{"distance, not monotonic", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 3, 8, 9, 12}, 8.5,
-                   3},
-        LookupCase{"distance, back below x", 1, 10.0, Seq(6, 0, 0.1), {0, 9, 3, 4, 9, 12}, 8.5,
-                   0}),
+        LookupCase{"distance, not monotonic", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 3, 8, 9, 12}, 8.5, 3},
+        LookupCase{"distance, back below x", 1, 10.0, Seq(6, 0, 0.1), {0, 9, 3, 4, 9, 12}, 8.5, 0}),
     [](const auto &info) {
         std::string n = info.param.Name;
         for (char &ch : n)
@@ -434,10 +429,8 @@ TEST_F(GraphModelFixture, RunTimeIsRoundedToHundredthsBeforeItIsSplit)
         double Seconds;
         const char *Text;
     } cases[] = {
-        {599.0, "9 Minute 59.00 Seconds"},
-        {600.0, "10 Minutes 0.00 Seconds"},
-        {754.25, "12 Minutes 34.25 Seconds"},
-        {61.0625, "1 Minute 1.06 Seconds"},
+        {599.0, "9 Minute 59.00 Seconds"},    {600.0, "10 Minutes 0.00 Seconds"},
+        {754.25, "12 Minutes 34.25 Seconds"}, {61.0625, "1 Minute 1.06 Seconds"},
         {59.996, "1 Minute 0.00 Seconds"}, // never "0 Minute 60.00"
         {0.0, "0 Minute 0.00 Seconds"},
     };
@@ -453,8 +446,7 @@ TEST(SoundNoteTest, NameAndTheLowerCaseExtension)
 {
     EXPECT_EQ(SoundNoteName(QStringLiteral("/runs/Test.kvo"), 123456.7),
               "/runs/Test_123456.70.WAV");
-    EXPECT_EQ(SoundNoteName(QStringLiteral("/runs/Test.kvo"), 10203.4),
-              "/runs/Test_010203.40.WAV");
+    EXPECT_EQ(SoundNoteName(QStringLiteral("/runs/Test.kvo"), 10203.4), "/runs/Test_010203.40.WAV");
 
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("Run.kvo"));

@@ -309,7 +309,8 @@ TEST_F(GraphUnderTest, GateLinesFollowTheStartFinishLine)
     TGlobalVariables &m = *GlobalVariables;
     ASSERT_TRUE(m.SplitInfo.ReferenceSet);
     // A start/finish line where the run is at sample 100, set as the chart's Space key sets it.
-    const double lat = m.GetChannelValue(ChLatitude, 1, 100), lon = m.GetChannelValue(ChLongitude, 1, 100);
+    const double lat = m.GetChannelValue(ChLatitude, 1, 100),
+                 lon = m.GetChannelValue(ChLongitude, 1, 100);
     m.SplitInfo.StartFinish = {lon, lat, m.GetChannelValue(ChLongitude, 1, 90),
                                m.GetChannelValue(ChLatitude, 1, 90), QString()};
     Menu().RedrawGates();
@@ -363,9 +364,9 @@ TEST_F(GraphUnderTest, ArrangeWindowsCountsTheGraphWindowsWhileTheyAreHidden)
     EXPECT_FALSE(Menu().Chart()->isVisible()); // hidden while the tool works
     int graphThumbnails = 0;
     for (const TNewImage *thumb : arrange->Thumbnails())
-        for (QWidget *w : {static_cast<QWidget *>(Menu().Chart()),
-                           static_cast<QWidget *>(Menu().Grid()),
-                           static_cast<QWidget *>(Menu().Circuit())})
+        for (QWidget *w :
+             {static_cast<QWidget *>(Menu().Chart()), static_cast<QWidget *>(Menu().Grid()),
+              static_cast<QWidget *>(Menu().Circuit())})
             graphThumbnails += thumb->Tag == w ? 1 : 0;
     EXPECT_EQ(graphThumbnails, 3);
     arrange->close();
@@ -593,8 +594,9 @@ TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
     EXPECT_EQ(Graph().ChannelInfos[19].Name, "Drift");
 
     Menu().Item("SetSectorStart_Item")->trigger();
-    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info).last().startsWith(
-        "To set sector start point"));
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info)
+                    .last()
+                    .startsWith("To set sector start point"));
 
     TGraphChart *chart = Menu().Chart();
     chart->MoveCursor(Graph().TraceXAt(1, 100));
@@ -604,7 +606,8 @@ TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
     const TSector &sector = GlobalVariables->SectorTable[1];
     EXPECT_DOUBLE_EQ(sector.StartGate.Lat1, GlobalVariables->GetChannelValue(ChLatitude, 1, 100));
     EXPECT_DOUBLE_EQ(sector.EndGate.Lat2, GlobalVariables->GetChannelValue(ChLatitude, 1, 140));
-    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(), "Sector 2 finish has been set");
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
+              "Sector 2 finish has been set");
     // Navy and blue markers for sector 2.
     EXPECT_EQ(Menu().Circuit()->MarkerColours(),
               (QList<QColor>{QColor(0, 0, 0x80), QColor(0, 0, 0xFF)}));

@@ -40,11 +40,11 @@ TEST_F(GraphUnderTest, CursorStepsByKeysKeepGridAndMapInStepWithTheModel)
             const int b = g.SampleIndexAt(r, x);
             const QPointF at = map->RunCursor(r);
             const QCPRange xr = map->Plot()->xAxis->range(), yr = map->Plot()->yAxis->range();
-            EXPECT_DOUBLE_EQ(at.x(), qBound(xr.lower, g.Run(r)->MapTrack.X[static_cast<size_t>(b)],
-                                            xr.upper))
+            EXPECT_DOUBLE_EQ(
+                at.x(), qBound(xr.lower, g.Run(r)->MapTrack.X[static_cast<size_t>(b)], xr.upper))
                 << step << " run " << r;
-            EXPECT_DOUBLE_EQ(at.y(), qBound(yr.lower, g.Run(r)->MapTrack.Y[static_cast<size_t>(b)],
-                                            yr.upper))
+            EXPECT_DOUBLE_EQ(
+                at.y(), qBound(yr.lower, g.Run(r)->MapTrack.Y[static_cast<size_t>(b)], yr.upper))
                 << step << " run " << r;
         }
     };
