@@ -123,8 +123,6 @@ TGraphMenu::~TGraphMenu()
     delete FGrid.data();
     if (FServices.Graph.Menu == this)
         FServices.Graph.Menu = nullptr;
-    if (FServices.Graph.Grid && !FGrid)
-        FServices.Graph.Grid = nullptr;
     delete Navigator_Menu;
     delete TBPopupMenu1;
 }

@@ -11,6 +11,8 @@
 #include "platform/Translations.h"
 
 #include <QComboBox>
+#include <QAudioDevice>
+#include <QMediaDevices>
 
 #include <qcustomplot.h>
 
@@ -616,4 +618,23 @@ TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
     Menu().Item("ClearSectors_Item")->trigger();
     EXPECT_FALSE(sector.StartGate.IsSet());
     EXPECT_TRUE(Menu().Circuit()->MarkerColours().isEmpty());
+}
+
+TEST_F(GraphUnderTest, ASoundNoteWithoutAnAudioDeviceSaysSo)
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "this machine has an audio output";
+    OpenGraph();
+    Load(WriteRun("main.kvo", 50, 10.0, 60.0), 1);
+    TSoundNote note;
+    note.FileName = FDir.filePath("main_101010.00.WAV");
+    QFile file(note.FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    note.Exists = true;
+    Graph().Run(1)->SoundNotes.push_back(note);
+    Menu().Chart()->PlaySoundNote(1, 0);
+    const QStringList errors = FNotices.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first(), "No audio output device is available to play the sound note.");
 }
