@@ -235,6 +235,11 @@ std::optional<QStringList> ReadConfigLines(const QString &path)
     const QByteArray bytes = file.read(MaxConfigFileBytes + 1);
     if (bytes.size() > MaxConfigFileBytes)
         return std::nullopt;
+    return ConfigLinesFromBytes(bytes);
+}
+
+QStringList ConfigLinesFromBytes(const QByteArray &bytes)
+{
     QString text = FromWin1252(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -96,7 +96,9 @@ QString JoinFrom(const QStringList &lines, int first);
 
 // ---- Whole files ----
 
-// The file's lines (Windows-1252, CR LF or LF), or nothing when it cannot be read or is larger
+// A file's bytes as lines (Windows-1252, CR LF or LF; a last line end adds no line).
+QStringList ConfigLinesFromBytes(const QByteArray &bytes);
+// The file's lines, or nothing when it cannot be read or is larger
 // than MaxConfigFileBytes.
 std::optional<QStringList> ReadConfigLines(const QString &path);
 // Writes the lines, each ended by CR LF, in Windows-1252, committed at once. On failure the
