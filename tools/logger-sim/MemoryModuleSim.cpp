@@ -39,6 +39,7 @@ TModuleData TMemoryModuleSim::Answer(const QByteArray &message)
     auto at = [&message](int i) { return i < message.size() ? uint8_t(message[i]) : uint8_t(0); };
     switch (at(0)) {
     case ModuleAccessRequest:
+        FGranted = false;
         if (FRefuseAccess)
             return out;
         FChallenge = FNextChallenge;
@@ -61,7 +62,7 @@ TModuleData TMemoryModuleSim::Answer(const QByteArray &message)
             return out;
         const int count = at(1);
         if (FDirection == ModuleReadAt) {
-            out[0] = ModuleData;
+            out[0] = FReadMarker;
             for (int i = 0; i < count && i < 7; ++i)
                 out[size_t(1 + i)] =
                     FPointer + i < MemorySize ? uint8_t(FMemory[FPointer + i]) : uint8_t(0);

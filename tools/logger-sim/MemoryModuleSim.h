@@ -35,6 +35,8 @@ public:
     uint16_t LastChallenge() const { return FChallenge; }
     bool AccessGranted() const { return FGranted; }
     void SetRefuseAccess(bool refuse) { FRefuseAccess = refuse; }
+    // The first byte of a read's answer (the data marker 5 unless a test says otherwise).
+    void SetReadMarker(uint8_t marker) { FReadMarker = marker; }
     // The n-th message from now (1 = the next) is lost: the relay reports a failure.
     void FailMessage(int n) { FFailAt = n; }
     // Counts a message down towards the lost one; true for the lost one.
@@ -68,6 +70,7 @@ private:
     bool FRefuseAccess = false;
     uint32_t FPointer = 0;
     uint8_t FDirection = 4;
+    uint8_t FReadMarker = 5;
     int FCommits = 0;
     int FFailAt = 0;
 };
