@@ -22,6 +22,7 @@
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 #include "seams/Services.h"
+#include "setup/SetupInstall.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -154,7 +155,21 @@ public:
                                FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
+
+        // The set-up engine the link's channel-name read and the set-up windows run.
+        TLoggerSetupHost setup;
+        setup.ProgramFolder = QCoreApplication::applicationDirPath();
+        setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
+            if (main)
+                main->BlockToolWindows(block, true);
+        };
+        setup.OpenPort = [] {
+            return PortSelection && (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
+        };
+        setup.PortName = [] { return PortSelection ? PortSelection->SelectedPort() : QString(); };
+        InstallLoggerSetup(FServices, setup);
     }
+    void RemoveSetup() { RemoveLoggerSetup(FServices); }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override
@@ -250,6 +265,7 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
 
     const int rc = app.exec();
     // The link goes while the main window it lent its menus from still exists.
+    startup->RemoveSetup();
     RemoveDeviceLink();
     delete startup->Main();
     delete startup->Splash();
