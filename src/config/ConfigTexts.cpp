@@ -21,7 +21,7 @@ const TTranslationEntry kConfigTexts[] = {
      "Veuillez mettre à jour votre version de DAXO Tools",
      "Bitte aktualisieren Sie Ihre Version von DAXO Tools",
      "Aggiornare la versione di DAXO Tools"},
-    {"IDS_CANTCREATE", "Can't create ", "Impossible de créer ", "Erstellen nicht möglich: ",
+    {"IDS_CANTCREATE", "Can't create ", "Impossible de créer ", "Kann nicht erstellen ",
      "Impossibile creare "},
     {"IDS_FILEEXISTS", "already exists", "existe déjà", "ist bereits vorhanden", "esiste già"},
     {"IDS_REPLACEQUERY", "Do you want to replace it?", "Voulez-vous le remplacer ?",

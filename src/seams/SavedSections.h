@@ -21,6 +21,10 @@ using TConfigVersions = std::array<int, 6>;
 struct TSavedSection {
     QString ListName; // as listed under "[Sections Saved]", e.g. "Desktop Layout"
     QString HeadLine; // e.g. "[Desktop]"
+    std::function<void(QStringList &lines)> Save;
+    // Reads from the whole file; an empty answer means loaded, otherwise the message to show
+    // (what the reader applied before it stopped stays applied).
+    std::function<QString(const QStringList &fileLines, const TConfigVersions &versions)> Load;
     // 1..6: which header number is this section's format version; 0: it has none.
     int VersionPosition = 0;
     // Files whose number has reached this are refused (0: never).
@@ -32,10 +36,6 @@ struct TSavedSection {
     bool SetupModeOnly = false;
     // Whether the section can be saved now (its owner's window is open); empty: always.
     std::function<bool()> Available;
-    std::function<void(QStringList &lines)> Save;
-    // Reads from the whole file; an empty answer means loaded, otherwise the message to show
-    // (what the reader applied before it stopped stays applied).
-    std::function<QString(const QStringList &fileLines, const TConfigVersions &versions)> Load;
 };
 
 class TSavedSections
