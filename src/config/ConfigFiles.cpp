@@ -18,9 +18,12 @@ const QString SectionsSaved = QStringLiteral("[Sections Saved]");
 const QStringList &ApplyOrder()
 {
     static const QStringList order = {
-        QStringLiteral("Desktop Layout"),          QStringLiteral("Graph Runs"),
-        QStringLiteral("Graph Channels / Axis"),   QStringLiteral("Advanced Graph Settings"),
-        QStringLiteral("Report Generator Settings"), DAXOSettings,
+        QStringLiteral("Desktop Layout"),
+        QStringLiteral("Graph Runs"),
+        QStringLiteral("Graph Channels / Axis"),
+        QStringLiteral("Advanced Graph Settings"),
+        QStringLiteral("Report Generator Settings"),
+        DAXOSettings,
     };
     return order;
 }
@@ -29,9 +32,12 @@ const QStringList &ApplyOrder()
 const QStringList &ConfigListNames()
 {
     static const QStringList names = {
-        QStringLiteral("Desktop Layout"),          QStringLiteral("Graph Channels / Axis"),
-        QStringLiteral("Advanced Graph Settings"), QStringLiteral("Graph Runs"),
-        QStringLiteral("Report Generator Settings"), DAXOSettings,
+        QStringLiteral("Desktop Layout"),
+        QStringLiteral("Graph Channels / Axis"),
+        QStringLiteral("Advanced Graph Settings"),
+        QStringLiteral("Graph Runs"),
+        QStringLiteral("Report Generator Settings"),
+        DAXOSettings,
     };
     return names;
 }

@@ -243,8 +243,8 @@ void TDisplayEditor::StorePresetFields(int test, const TPresetFields &f)
 {
     if (test < 1 || test > TMFDInfo::PresetTestCount)
         return;
-    char *r = reinterpret_cast<char *>(FInfo.PresetTests.data()) +
-              TMFDInfo::PresetTestBytes * (test - 1);
+    char *r =
+        reinterpret_cast<char *>(FInfo.PresetTests.data()) + TMFDInfo::PresetTestBytes * (test - 1);
     const QByteArray name = f.Name.left(10).leftJustified(10, QLatin1Char(' ')).toLatin1();
     std::memcpy(r, name.constData(), 10);
     r[10] = 0;

@@ -75,9 +75,8 @@ QString PadNumber(const QString &text, int width)
 QByteArray GateCoordinateBytes(double minutes)
 {
     const double scaled = std::round(minutes * 100000.0);
-    const int64_t wide = std::isfinite(scaled) ? int64_t(std::clamp(scaled, -2147483648.0,
-                                                                    2147483647.0))
-                                               : 0;
+    const int64_t wide =
+        std::isfinite(scaled) ? int64_t(std::clamp(scaled, -2147483648.0, 2147483647.0)) : 0;
     const uint32_t v = uint32_t(int32_t(wide));
     QByteArray b(4, 0);
     for (int i = 0; i < 4; ++i)
@@ -104,8 +103,8 @@ int32_t Digits(const QByteArray &bytes, int at, int count)
 float TextNumber(const QByteArray &bytes, int at, int count)
 {
     const QByteArray part = bytes.mid(at, count).trimmed();
-    return float(ParseDouble(std::string_view(part.constData(), size_t(part.size())), '.')
-                     .value_or(0.0));
+    return float(
+        ParseDouble(std::string_view(part.constData(), size_t(part.size())), '.').value_or(0.0));
 }
 
 QByteArray Fixed(const QString &text, int width)
@@ -363,8 +362,8 @@ bool TDisplayModule::WriteLapTiming()
 {
     Step("IDS_LAP");
     if (FInfo.LapCodes != FInfo.LapCodesRead) {
-        if (!FMemory.WriteAt(218, QByteArray(reinterpret_cast<const char *>(FInfo.LapCodes.data()),
-                                             4)))
+        if (!FMemory.WriteAt(218,
+                             QByteArray(reinterpret_cast<const char *>(FInfo.LapCodes.data()), 4)))
             return false;
         FInfo.LapCodesRead = FInfo.LapCodes;
     }
@@ -424,15 +423,15 @@ bool TDisplayModule::WriteConfig()
 {
     Step("IDS_CONFIG");
     if (FInfo.Brightness.Changed() || FInfo.Contrast.Changed()) {
-        const QByteArray bytes = QByteArray(1, char(FInfo.Brightness.Value)) + char(5) +
-                                 char(FInfo.Contrast.Value);
+        const QByteArray bytes =
+            QByteArray(1, char(FInfo.Brightness.Value)) + char(5) + char(FInfo.Contrast.Value);
         if (!FMemory.WriteAt(223, bytes))
             return false;
         FInfo.Brightness.Read = FInfo.Brightness.Value;
         FInfo.Contrast.Read = FInfo.Contrast.Value;
     }
-    TMFDConfigByte *group[] = {&FInfo.SpeedUnit,       &FInfo.DistanceUnit, &FInfo.ParamsPerScreen,
-                               &FInfo.Language,        &FInfo.SplitTime,    &FInfo.DigitalOutput};
+    TMFDConfigByte *group[] = {&FInfo.SpeedUnit, &FInfo.DistanceUnit, &FInfo.ParamsPerScreen,
+                               &FInfo.Language,  &FInfo.SplitTime,    &FInfo.DigitalOutput};
     bool changed = false;
     QByteArray bytes;
     for (TMFDConfigByte *b : group) {
@@ -453,8 +452,8 @@ bool TDisplayModule::WriteAccelDecel()
     Step("IDS_ACCELDECEL");
     TMFDAccelDecel &a = FInfo.Accel[0];
     if (a.Start != a.StartRead || a.End != a.EndRead || a.Distance != a.DistanceRead) {
-        if (!FMemory.WriteAt(381, Fixed(QString::number(a.End), 3) +
-                                      Fixed(QString::number(a.Start), 3)))
+        if (!FMemory.WriteAt(381,
+                             Fixed(QString::number(a.End), 3) + Fixed(QString::number(a.Start), 3)))
             return false;
         a.StartRead = a.Start;
         a.EndRead = a.End;
@@ -464,8 +463,8 @@ bool TDisplayModule::WriteAccelDecel()
     }
     TMFDAccelDecel &d = FInfo.Decel[0];
     if (d.Start != d.StartRead || d.End != d.EndRead) {
-        if (!FMemory.WriteAt(387, Fixed(QString::number(d.End), 3) +
-                                      Fixed(QString::number(d.Start), 3)))
+        if (!FMemory.WriteAt(387,
+                             Fixed(QString::number(d.End), 3) + Fixed(QString::number(d.Start), 3)))
             return false;
         d.StartRead = d.Start;
         d.EndRead = d.End;

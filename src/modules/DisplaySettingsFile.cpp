@@ -58,9 +58,9 @@ QStringList DisplaySettingsLines(TMFDInfo &info)
     lines << Record(QStringLiteral("Display"), v);
 
     v.clear();
-    for (const TMFDConfigByte *b : {&info.Brightness, &info.Contrast, &info.SpeedUnit,
-                                    &info.DistanceUnit, &info.ParamsPerScreen, &info.Language,
-                                    &info.SplitTime, &info.DigitalOutput})
+    for (const TMFDConfigByte *b :
+         {&info.Brightness, &info.Contrast, &info.SpeedUnit, &info.DistanceUnit,
+          &info.ParamsPerScreen, &info.Language, &info.SplitTime, &info.DigitalOutput})
         v << QString::number(b->Value);
     v << QString::number(info.Spare);
     lines << Record(QStringLiteral("Config"), v);
@@ -137,8 +137,7 @@ TDisplayFileResult ReadDisplaySettings(const QStringList &lines, TMFDInfo &info)
     qsizetype keyAt = line.toLower().indexOf(OlderVersionKey);
     if (keyAt < 0)
         keyAt = line.toLower().indexOf(WrittenVersionKey.toLower());
-    const std::optional<double> version =
-        RecordReal(line.mid(keyAt + 16).trimmed(), ',');
+    const std::optional<double> version = RecordReal(line.mid(keyAt + 16).trimmed(), ',');
     if (!version || *version < FileVersion - 1e-9) {
         result.Error = ModuleText("IDS_CANTLOADMFD") + QStringLiteral("\r\n") +
                        ModuleText("IDS_FORMAT_NOTRECOGNISED") + QStringLiteral("\r\n") +
@@ -157,8 +156,8 @@ TDisplayFileResult ReadDisplaySettings(const QStringList &lines, TMFDInfo &info)
                 continue;
             listMatches = (*v)[1] == info.ParamCount && (*v)[1] >= 0;
             for (int i = 0; i < 8; ++i)
-                listMatches = listMatches && (*v)[2 + i] >= 0 &&
-                              (*v)[2 + i] == info.ListBounds[size_t(i)];
+                listMatches =
+                    listMatches && (*v)[2 + i] >= 0 && (*v)[2 + i] == info.ListBounds[size_t(i)];
             if (!listMatches)
                 result.Notice = ModuleText("IDS_PARAMETERLISTDIFFERS") + QStringLiteral("\r\n") +
                                 ModuleText("IDS_UNABLETOUPDATEPARAMS");
@@ -178,10 +177,9 @@ TDisplayFileResult ReadDisplaySettings(const QStringList &lines, TMFDInfo &info)
             const std::optional<QList<int>> v = Bytes(values, 9);
             if (!v)
                 continue;
-            TMFDConfigByte *bytes[] = {&info.Brightness,      &info.Contrast, &info.SpeedUnit,
-                                       &info.DistanceUnit,    &info.ParamsPerScreen,
-                                       &info.Language,        &info.SplitTime,
-                                       &info.DigitalOutput};
+            TMFDConfigByte *bytes[] = {&info.Brightness,   &info.Contrast,        &info.SpeedUnit,
+                                       &info.DistanceUnit, &info.ParamsPerScreen, &info.Language,
+                                       &info.SplitTime,    &info.DigitalOutput};
             for (int i = 0; i < 8; ++i)
                 bytes[i]->Value = uint8_t((*v)[i]);
             info.Spare = uint8_t((*v)[8]);

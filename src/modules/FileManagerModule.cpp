@@ -4,8 +4,7 @@
 
 QStringList FileManagerTimeBases()
 {
-    return {QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("24"),
-            QStringLiteral("120")};
+    return {QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("24"), QStringLiteral("120")};
 }
 
 QStringList FileManagerVelocityRanges()
@@ -35,9 +34,7 @@ std::optional<TFileManagerSettings> TFileManagerModule::ReadFromModule()
     TFileManagerSettings s;
     if (marker != ModuleData)
         return s;
-    auto position = [](uint8_t byte, qsizetype entries) {
-        return byte < entries ? int(byte) : -1;
-    };
+    auto position = [](uint8_t byte, qsizetype entries) { return byte < entries ? int(byte) : -1; };
     s.Direction = uint8_t(b[0]) == 1 ? 1 : 0;
     s.TimeBase = position(uint8_t(b[1]), FileManagerTimeBases().size());
     s.VelocityRange = position(uint8_t(b[2]), FileManagerVelocityRanges().size());

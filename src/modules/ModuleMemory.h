@@ -33,9 +33,7 @@ public:
     static constexpr int MaxReadBytes = 7;
     static constexpr int MaxWriteBytes = 6;
 
-    TModuleMemory(TModuleMessenger &messenger, uint8_t slot) : FMessenger(messenger), FSlot(slot)
-    {
-    }
+    TModuleMemory(TModuleMessenger &messenger, uint8_t slot) : FMessenger(messenger), FSlot(slot) {}
 
     // One message; the answer in `data`.
     bool Message(TModuleData &data, uint8_t length);

@@ -84,12 +84,10 @@ TEST_F(ConfigFilesTest, SavedSectionsComeBackInTheirLoadingOrder)
 
     QStringList offered;
     ASSERT_TRUE(Files.ReadHeader(Path("all.hcf"), offered, message));
-    EXPECT_EQ(offered,
-              (QStringList{"Desktop Layout", "Graph Runs", "Report Generator Settings"}));
+    EXPECT_EQ(offered, (QStringList{"Desktop Layout", "Graph Runs", "Report Generator Settings"}));
     EXPECT_TRUE(Files.Apply(offered).isEmpty());
     // Runs before the report generator, the desktop first.
-    EXPECT_EQ(Loaded,
-              (QStringList{"Desktop Layout", "Graph Runs", "Report Generator Settings"}));
+    EXPECT_EQ(Loaded, (QStringList{"Desktop Layout", "Graph Runs", "Report Generator Settings"}));
 }
 
 TEST_F(ConfigFilesTest, LoggerSettingsAreTheOnlySectionOfASetUp)

@@ -30,8 +30,8 @@ TEST(ConfigHeader, AcceptsFiveOrSixIntegersAndRefusesAnythingElse)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Line);
-        const std::optional<TConfigVersions> v = ParseConfigHeader(QString::fromLatin1(c.Line),
-                                                                   previous);
+        const std::optional<TConfigVersions> v =
+            ParseConfigHeader(QString::fromLatin1(c.Line), previous);
         ASSERT_EQ(v.has_value(), c.Valid);
         if (c.Valid)
             EXPECT_EQ(*v, c.Expected);
@@ -114,8 +114,8 @@ TEST(ConfigFileText, WritesCodePageLinesAndReadsThemBack)
     EXPECT_EQ(ReadConfigLines(path), lines);
 
     QString error;
-    EXPECT_FALSE(WriteConfigLines(daxoTestHome() + QStringLiteral("/no/such/dir/x.hcf"), lines,
-                                  &error));
+    EXPECT_FALSE(
+        WriteConfigLines(daxoTestHome() + QStringLiteral("/no/such/dir/x.hcf"), lines, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ReadConfigLines(daxoTestHome() + QStringLiteral("/missing.hcf")).has_value());
 

@@ -30,12 +30,12 @@ TEST(DisplayEditor, ThePickerStoresCodesFromTheListsBounds)
         int Position;
         std::optional<uint8_t> Code;
     } cases[] = {
-        {1, ListAccel, 2, 22},        // the 3rd accel name when accel first is 20
-        {4, ListCAN, 1, 0x81},        // CAN entry 2
+        {1, ListAccel, 2, 22}, // the 3rd accel name when accel first is 20
+        {4, ListCAN, 1, 0x81}, // CAN entry 2
         {5, ListGeneral, 19, 19},
         {5, ListGeneral, 20, std::nullopt}, // beyond the general list
         {9, ListLap, 4, 39},
-        {11, ListLap, 1, 36},         // the lap screen counts from the lap list
+        {11, ListLap, 1, 36}, // the lap screen counts from the lap list
         {12, ListBrake, 5, std::nullopt},
     };
     for (const TCase &c : cases) {
@@ -130,18 +130,15 @@ TEST(DisplayEditor, TestSpeedsMustRunTheRightWay)
         bool Taken;
     } cases[] = {
         {false, "100", "50", false}, // an end below the start
-        {false, "", "50", false},
-        {false, "20", "60", true},
-        {true, "20", "60", false},
-        {true, "80", "10", true},
-        {true, "80", "80", false},
+        {false, "", "50", false},    {false, "20", "60", true}, {true, "20", "60", false},
+        {true, "80", "10", true},    {true, "80", "80", false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Decel << " " << c.Start << " " << c.End);
         const TMFDAccelDecel before = c.Decel ? info.Decel[0] : info.Accel[0];
-        EXPECT_EQ(editor.SetTestSpeeds(c.Decel, QString::fromLatin1(c.Start),
-                                       QString::fromLatin1(c.End)),
-                  c.Taken);
+        EXPECT_EQ(
+            editor.SetTestSpeeds(c.Decel, QString::fromLatin1(c.Start), QString::fromLatin1(c.End)),
+            c.Taken);
         const TMFDAccelDecel &after = c.Decel ? info.Decel[0] : info.Accel[0];
         if (!c.Taken) {
             EXPECT_EQ(after.Start, before.Start);
@@ -163,7 +160,12 @@ TEST(DisplayEditor, PresetFieldsFillTheirTwentyThreeBytes)
                                  QStringLiteral("0"), QStringLiteral("60"), true});
     EXPECT_FALSE(editor.Changed()); // switching tests changes nothing by itself
     const QByteArray record(reinterpret_cast<const char *>(info.PresetTests.data()) + 23, 23);
-    EXPECT_EQ(record, QByteArray("Quarter   \0" "00402" "000" "060" "\x01", 23));
+    EXPECT_EQ(record, QByteArray("Quarter   \0"
+                                 "00402"
+                                 "000"
+                                 "060"
+                                 "\x01",
+                                 23));
     const TPresetFields back = editor.PresetFields(2);
     EXPECT_EQ(back, (TPresetFields{QStringLiteral("Quarter"), QStringLiteral("00402"),
                                    QStringLiteral("000"), QStringLiteral("060"), true}));

@@ -126,7 +126,7 @@ TEST_F(DisplayModuleTest, AModuleWithMoreThan32CANEntriesKeepsTheFirst32)
     ASSERT_TRUE(Read());
     EXPECT_EQ(Info.CANCount, 32);
     const QList<QByteArray> &sent = Module.Messages();
-    EXPECT_TRUE(sent.contains(QByteArray::fromHex("040004bb"))); // entry 32 at 379 + 26 x 32
+    EXPECT_TRUE(sent.contains(QByteArray::fromHex("040004bb")));  // entry 32 at 379 + 26 x 32
     EXPECT_FALSE(sent.contains(QByteArray::fromHex("040004d5"))); // entry 33
 }
 
@@ -143,21 +143,16 @@ TEST_F(DisplayModuleTest, AWriteWithoutChangesSendsOnlyTheCommit)
 TEST_F(DisplayModuleTest, OnlyChangedGroupsAreWrittenAndTheModuleTakesThemOnCommit)
 {
     ASSERT_TRUE(Read());
-    Info.Main1.Bytes[7] = 1;   // bottom right becomes a CAN entry
+    Info.Main1.Bytes[7] = 1; // bottom right becomes a CAN entry
     Info.Target.Value = 12.345f;
     Info.Contrast.Value = 14;
     Info.Accel[0].Start = 5;
     Info.LapCodes[3] = 2;
     TDisplayModule display(Info, Messenger);
     ASSERT_TRUE(display.WriteChanges());
-    EXPECT_EQ(Module.Writes(), (QList<TWrite>{{200, 6},
-                                              {206, 2},
-                                              {368, 6},
-                                              {374, 5},
-                                              {218, 4},
-                                              {223, 3},
-                                              {381, 6},
-                                              {393, 5}}));
+    EXPECT_EQ(Module.Writes(),
+              (QList<TWrite>{
+                  {200, 6}, {206, 2}, {368, 6}, {374, 5}, {218, 4}, {223, 3}, {381, 6}, {393, 5}}));
     EXPECT_EQ(Module.Committed(206, 2), QByteArray::fromHex("0301"));
     EXPECT_EQ(Module.Committed(368, 11), QByteArray(1, char(0xFF)) + "000.5" + "12.34");
     EXPECT_EQ(Module.Committed(223, 3), QByteArray::fromHex("0c050e"));

@@ -183,9 +183,8 @@ TEST(DisplaySettingsFile, TheWholeFileCarriesTheLoggerOptionsFirst)
     QString message;
     ASSERT_TRUE(SaveDisplaySettingsFile(path, sections, saved, message));
     const QStringList lines = *ReadConfigLines(path);
-    EXPECT_EQ(lines.mid(0, 7),
-              (QStringList{"hcf 4.2.3.14.3.1", "[Sections Saved]", "DAXO Settings", "",
-                           "[DAXO Options]", "GPS - {1 2 3}", ""}));
+    EXPECT_EQ(lines.mid(0, 7), (QStringList{"hcf 4.2.3.14.3.1", "[Sections Saved]", "DAXO Settings",
+                                            "", "[DAXO Options]", "GPS - {1 2 3}", ""}));
     EXPECT_EQ(lines[7], QStringLiteral("DUV ConfigVer - 1.01"));
 
     TMFDInfo loaded = FreshWithSameList();

@@ -89,8 +89,8 @@ TModuleData TMemoryModuleSim::Answer(const QByteArray &message)
         const int k = at(1);
         if (k == 0)
             return {0xFF, 1, uint8_t(FNames.size())};
-        const QByteArray name = k <= FNames.size() ? FNames[k - 1].leftJustified(10, ' ', true)
-                                                   : QByteArray(10, ' ');
+        const QByteArray name =
+            k <= FNames.size() ? FNames[k - 1].leftJustified(10, ' ', true) : QByteArray(10, ' ');
         for (int i = 0; i < at(3) && i < 8; ++i)
             out[size_t(i)] = at(2) + i < name.size() ? uint8_t(name[at(2) + i]) : uint8_t(0);
         return out;
@@ -120,7 +120,9 @@ TMemoryModuleSim TMemoryModuleSim::Display(uint8_t firmware)
     m.SetMemory(400, QByteArray(1, 2));
     m.SetMemory(379 + 26, "OIL TEMP   ");
     m.SetMemory(379 + 52, "WATER TEMP ");
-    m.SetMemory(381, "100000060100" "00402" "00");
+    m.SetMemory(381, "100000060100"
+                     "00402"
+                     "00");
     m.SetMemory(1328, QByteArray::fromHex("39300000") + QByteArray::fromHex("10270000"));
     // General 0-3, Accel 4-7, Brake 8-9, Lap 10-11.
     m.SetMemory(1425, QByteArray::fromHex("03040708090a0b"));

@@ -23,10 +23,14 @@ struct TFamilyWord {
     uint8_t Family;
     const char *Word;
 };
-const TFamilyWord FamilyWords[] = {{0, "DXII"},        {1, "DX3"},
-                                   {2, "DX3SS"},       {3, "Lite"},
-                                   {4, "DadOrud"},     {5, "SpeedSensor"},
-                                   {6, "100HzSpeedSensor"}, {9, "ZOZ-UD"}};
+const TFamilyWord FamilyWords[] = {{0, "DXII"},
+                                   {1, "DX3"},
+                                   {2, "DX3SS"},
+                                   {3, "Lite"},
+                                   {4, "DadOrud"},
+                                   {5, "SpeedSensor"},
+                                   {6, "100HzSpeedSensor"},
+                                   {9, "ZOZ-UD"}};
 
 bool IsDX3Family(uint8_t family)
 {
@@ -95,7 +99,6 @@ QString FixedText(const QByteArray &b, int at, int count)
     return QString::fromLatin1(t);
 }
 
-
 QString TrimEnd(const QString &t)
 {
     qsizetype n = t.size();
@@ -144,7 +147,9 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
     const uint32_t internalBits = dx3 ? 0xF000u : 0u;
     TRecordLine logging(QStringLiteral("Logging"));
     logging.Int(info.FLogChannels & ~internalBits).Int(info.FSerialChannels & ~internalBits);
-    logging.Int(tab.FLog.FLogRate).Int(tab.FLog.FSerialRate).Int(tab.FLog.FStopDelay)
+    logging.Int(tab.FLog.FLogRate)
+        .Int(tab.FLog.FSerialRate)
+        .Int(tab.FLog.FStopDelay)
         .Int(tab.FLog.FLogMode);
     for (const TDAXO3LogSettings &c : info.FLogOptions.FSettings)
         logging.Int(c.FChannel).Int(int(c.FCondition) - 1).Real(c.FValue);
@@ -160,20 +165,27 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
         TRecordLine op(QStringLiteral("OP Config"));
         if (IsSXSLUnitType(type.UnitType)) {
             for (const TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2})
-                op.Real(f->FPulsesPerMetre).Real(f->FMaxFrequency).Real(f->FDivisor)
-                    .Real(f->FScale).Real(f->FMaxSpeed).Real(f->FMinSpeed).Int(f->FSource);
+                op.Real(f->FPulsesPerMetre)
+                    .Real(f->FMaxFrequency)
+                    .Real(f->FDivisor)
+                    .Real(f->FScale)
+                    .Real(f->FMaxSpeed)
+                    .Real(f->FMinSpeed)
+                    .Int(f->FSource);
             for (const TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
                 op.Real(a->FValueAt5V).Real(a->FValueAt0V).Int(a->FSource);
         } else {
-            for (const TOP_Config *o :
-                 {static_cast<const TOP_Config *>(&tab.FAnalogueOutput), 
-                  static_cast<const TOP_Config *>(&tab.FFrequencyOutput1)})
-                op.Real(o->FDivisor).Real(o->FScale).Real(o->FMinSpeed / KnotsPerKmh)
+            for (const TOP_Config *o : {static_cast<const TOP_Config *>(&tab.FAnalogueOutput),
+                                        static_cast<const TOP_Config *>(&tab.FFrequencyOutput1)})
+                op.Real(o->FDivisor)
+                    .Real(o->FScale)
+                    .Real(o->FMinSpeed / KnotsPerKmh)
                     .Real(o->FMaxSpeed / KnotsPerKmh);
             if (dx3) {
                 for (const TOP_ConfigDX3Analogue *a :
                      {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
-                    op.Int(a->FSource).Raw(DX3AnalogueValue(s, *a, a->FValueAt5V))
+                    op.Int(a->FSource)
+                        .Raw(DX3AnalogueValue(s, *a, a->FValueAt5V))
                         .Raw(DX3AnalogueValue(s, *a, a->FValueAt0V));
             }
         }
@@ -296,8 +308,8 @@ private:
 
 QString ConversionError(const QString &record, const QString &value)
 {
-    return ConfigText("IDS_BADRECORD").arg(record.left(record.indexOf(QLatin1String(" - {"))),
-                                           value);
+    return ConfigText("IDS_BADRECORD")
+        .arg(record.left(record.indexOf(QLatin1String(" - {"))), value);
 }
 
 void SetBit(uint32_t &mask, int bit, bool on)
@@ -379,7 +391,8 @@ std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values)
     return std::nullopt;
 }
 
-std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, int version, bool dx3)
+std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, int version,
+                                   bool dx3)
 {
     TReader r(values);
     TSetupTabInfo &tab = s.Info->FSetupTabInfo;

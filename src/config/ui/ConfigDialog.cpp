@@ -18,9 +18,12 @@ struct TBoxSpec {
 };
 // In the order of ConfigListNames().
 const TBoxSpec BoxSpecs[6] = {
-    {"ScreenLayout_CheckBox", "IDS_SCREENLAYOUT"}, {"ChannelAxis_CheckBox", "IDS_CHANNELAXIS"},
-    {"AdvancedGraph_CheckBox", "IDS_ADVANCEDGRAPH"}, {"GraphRun_CheckBox", "IDS_GRAPHRUNS"},
-    {"RepGen_CheckBox", "IDS_REPGEN"},               {"DAXO_CheckBox", "IDS_DAXOSETTINGS"},
+    {"ScreenLayout_CheckBox", "IDS_SCREENLAYOUT"},
+    {"ChannelAxis_CheckBox", "IDS_CHANNELAXIS"},
+    {"AdvancedGraph_CheckBox", "IDS_ADVANCEDGRAPH"},
+    {"GraphRun_CheckBox", "IDS_GRAPHRUNS"},
+    {"RepGen_CheckBox", "IDS_REPGEN"},
+    {"DAXO_CheckBox", "IDS_DAXOSETTINGS"},
 };
 const QString RepGen = QStringLiteral("Report Generator Settings");
 } // namespace

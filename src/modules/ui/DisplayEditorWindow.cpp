@@ -427,8 +427,8 @@ void TDisplayEditorWindow::DistanceEdited()
 
 TPresetFields TDisplayEditorWindow::PresetFieldsShown() const
 {
-    return {FPresetName->text(), FPresetDistance->text(), FPresetStart->text(),
-            FPresetEnd->text(), FPresetTrigger->isChecked()};
+    return {FPresetName->text(), FPresetDistance->text(), FPresetStart->text(), FPresetEnd->text(),
+            FPresetTrigger->isChecked()};
 }
 
 void TDisplayEditorWindow::PresetSelected(int index)
@@ -471,9 +471,8 @@ void TDisplayEditorWindow::ApplyClicked()
 
 void TDisplayEditorWindow::SaveConfigClicked()
 {
-    if (FApply->isEnabled() &&
-        Notifier().Ask(T("IDS_DOWNLOADWITHOUTSAVING"), TQuestionButtons::YesNo, TAnswer::No) !=
-            TAnswer::Yes)
+    if (FApply->isEnabled() && Notifier().Ask(T("IDS_DOWNLOADWITHOUTSAVING"),
+                                              TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     QString name = ChooseSaveFile ? ChooseSaveFile() : QString();
     if (name.isEmpty())
@@ -481,8 +480,7 @@ void TDisplayEditorWindow::SaveConfigClicked()
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".hcf");
     if (QFileInfo::exists(name) &&
-        Notifier().Ask(name + QLatin1Char(' ') + T("IDS_FILEEXISTS") + CRLF +
-                           T("IDS_REPLACEQUERY"),
+        Notifier().Ask(name + QLatin1Char(' ') + T("IDS_FILEEXISTS") + CRLF + T("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     FEditor.StorePresetFields(FPresetShown, PresetFieldsShown());
@@ -559,8 +557,8 @@ TParameterPicker::TParameterPicker(const TDisplayEditor &editor, int indicator, 
     FOk->setEnabled(false);
     connect(FCategory, &QComboBox::activated, this, &TParameterPicker::ShowList);
     connect(FNames, &QComboBox::activated, this, &TParameterPicker::NameChosen);
-    const TParamList opened = FEditor.ListOfCode(FEditor.IndicatorCode(indicator),
-                                                 FEditor.IndicatorCANFlag(indicator));
+    const TParamList opened =
+        FEditor.ListOfCode(FEditor.IndicatorCode(indicator), FEditor.IndicatorCANFlag(indicator));
     const qsizetype at = FLists.indexOf(opened);
     FCategory->setCurrentIndex(at < 0 ? 0 : int(at));
     ShowList(FCategory->currentIndex());

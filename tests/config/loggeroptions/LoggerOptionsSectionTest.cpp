@@ -55,7 +55,8 @@ protected:
         t.FCAN.FBusMode = 1;
         t.FCAN.FBusSwitch = 1;
         for (int i = 0; i < 6; ++i) {
-            t.FCAN.FTxIdent[size_t(i)] = QStringLiteral("%1").arg(0x700 + i, 8, 16, QLatin1Char('0'));
+            t.FCAN.FTxIdent[size_t(i)] =
+                QStringLiteral("%1").arg(0x700 + i, 8, 16, QLatin1Char('0'));
             t.FCAN.FTxExtended[size_t(i)] = uint8_t(i % 2);
         }
         t.FCAN.FBTR = {0x43, 0x2F};
@@ -143,11 +144,12 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     EXPECT_EQ(lines[3], QStringLiteral("DAXO - {DX3 412 3 (DX3 v4.12) (3.2 (b)) (001234)}"));
     // The internal inputs' bits are left to their own record.
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Logging - {65791 3 5 2 40 2 1 -1 0 ")));
-    EXPECT_EQ(lines[8].toStdString(), QStringLiteral("Internal AD - {(OILT      ) (degC     ) 2.5 -1 -1 0 "
-                                       "(          ) (         ) 0 0 -1 0 "
-                                       "(          ) (         ) 0 0 0 -1 "
-                                       "(Brake (F) ) (bar      ) 1 0 0 0}")
-                                       .toStdString());
+    EXPECT_EQ(lines[8].toStdString(),
+              QStringLiteral("Internal AD - {(OILT      ) (degC     ) 2.5 -1 -1 0 "
+                             "(          ) (         ) 0 0 -1 0 "
+                             "(          ) (         ) 0 0 0 -1 "
+                             "(Brake (F) ) (bar      ) 1 0 0 0}")
+                  .toStdString());
 
     TDAXO_Info loaded;
     loaded.Module(2)->FModuleType = 11;
@@ -222,7 +224,8 @@ TEST_F(LoggerOptionsTest, AFileLoadsOnlyIntoItsOwnFamily)
         {"DX3SS", 1, ""},
         {"dx3", 2, ""},
         {"100HzSpeedSensor", 6, ""},
-        {"100HzSpeedSensor", 5, "DAXO data is not for the type of DAXO you are currently connected to"},
+        {"100HzSpeedSensor", 5,
+         "DAXO data is not for the type of DAXO you are currently connected to"},
         {"ZOZ-UD", 9, ""},
         {"Mini", 8, "Invalid DAXO data"},
     };
@@ -230,9 +233,10 @@ TEST_F(LoggerOptionsTest, AFileLoadsOnlyIntoItsOwnFamily)
         SCOPED_TRACE(c.Word);
         Type.LoggerFamily = c.ConnectedFamily;
         TDAXO_Info loaded;
-        const QStringList lines = {QStringLiteral("[DAXO Options]"),
-                                   QStringLiteral("DAXO - {%1 1 1 () () ()}").arg(QLatin1String(c.Word)),
-                                   QStringLiteral("GPS - {2 2 6}")};
+        const QStringList lines = {
+            QStringLiteral("[DAXO Options]"),
+            QStringLiteral("DAXO - {%1 1 1 () () ()}").arg(QLatin1String(c.Word)),
+            QStringLiteral("GPS - {2 2 6}")};
         Refreshes = 0;
         EXPECT_EQ(Load(loaded, lines), QString::fromUtf8(c.Message));
         EXPECT_EQ(loaded.FSetupTabInfo.FGPS.FOptimisation, *c.Message ? 0 : 6);
@@ -274,7 +278,7 @@ TEST_F(LoggerOptionsTest, AnalogueOutputValuesTravelInKnotsAndMetres)
 {
     Units.SetSpeedUnit(SpeedMph);
     Units.SetDistanceUnit(DistanceFeet);
-    Info.FSetupTabInfo.FAnalogueOutput1 = {100.0f, 0.0f, 0, 0};     // 100 mph
+    Info.FSetupTabInfo.FAnalogueOutput1 = {100.0f, 0.0f, 0, 0};    // 100 mph
     Info.FSetupTabInfo.FAnalogueOutput2 = {1000.0f, 3.048f, 2, 0}; // feet
     const QStringList lines = Saved();
     QStringList values;

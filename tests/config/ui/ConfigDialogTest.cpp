@@ -19,14 +19,18 @@ class ConfigDialogTest : public ::testing::Test
 protected:
     ConfigDialogTest()
     {
-        for (const char *name : {"Desktop Layout", "Graph Runs", "Report Generator Settings",
-                                 "DAXO Settings"}) {
+        for (const char *name :
+             {"Desktop Layout", "Graph Runs", "Report Generator Settings", "DAXO Settings"}) {
             TSavedSection s;
             s.ListName = QString::fromLatin1(name);
             s.HeadLine = QLatin1Char('[') + s.ListName + QLatin1Char(']');
             s.SetupModeOnly = s.ListName == QLatin1String("DAXO Settings");
-            s.Available = [this, n = s.ListName] { return n != QLatin1String("Graph Runs") || GraphOpen; };
-            s.Save = [n = s.ListName](QStringList &lines) { lines << QStringLiteral("Of - {%1}").arg(n); };
+            s.Available = [this, n = s.ListName] {
+                return n != QLatin1String("Graph Runs") || GraphOpen;
+            };
+            s.Save = [n = s.ListName](QStringList &lines) {
+                lines << QStringLiteral("Of - {%1}").arg(n);
+            };
             s.Load = [this, n = s.ListName](const QStringList &, const TConfigVersions &) {
                 Loaded << n;
                 return QString();
@@ -61,7 +65,8 @@ TEST_F(ConfigDialogTest, SavingOffersWhatCanBeSavedAndAsksBeforeReplacing)
     dialog.ChooseSaveFile = [this] { return Path("saved"); };
     dialog.SaveClicked();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(ReadConfigLines(path)->mid(1, 2), (QStringList{"[Sections Saved]", "Desktop Layout"}));
+    EXPECT_EQ(ReadConfigLines(path)->mid(1, 2),
+              (QStringList{"[Sections Saved]", "Desktop Layout"}));
 
     // Over an existing file: No keeps the file and the dialog.
     TConfigDialog again(Files, 1);
@@ -130,8 +135,8 @@ TEST_F(ConfigDialogTest, DuringASetUpTheLoggerSettingsAreOfferedUnticked)
 TEST_F(ConfigDialogTest, ATestFileLoadsOnlyItsReportGeneratorSection)
 {
     QString message;
-    ASSERT_TRUE(Files.Save(Path("test.hcf"), {"Desktop Layout", "Report Generator Settings"},
-                           message));
+    ASSERT_TRUE(
+        Files.Save(Path("test.hcf"), {"Desktop Layout", "Report Generator Settings"}, message));
     TConfigDialog dialog(Files, 2);
     dialog.ChooseOpenFile = [this] { return Path("test.hcf"); };
     dialog.LoadClicked();

@@ -5,8 +5,8 @@
 #include "MemoryModuleSim.h"
 #include "config/ConfigFormat.h"
 #include "modules/ui/DisplayEditorWindow.h"
-#include "setup/SetupModel.h"
 #include "platform/Notifier.h"
+#include "setup/SetupModel.h"
 #include "test_support.h"
 
 #include <QAction>

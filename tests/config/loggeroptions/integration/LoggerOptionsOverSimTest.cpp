@@ -97,7 +97,8 @@ TEST_F(LoggerOptionsOverSim, AnInputTheLoggerDoesNotAnswerIsSavedAsDefaults)
     a.Link = &Link;
     WriteLoggerOptions(a, lines);
     const QString ad = lines.filter(QStringLiteral("Internal AD")).value(0);
-    EXPECT_TRUE(ad.startsWith(QStringLiteral("Internal AD - {() () 1 0 0 0 ("))) << ad.toStdString();
+    EXPECT_TRUE(ad.startsWith(QStringLiteral("Internal AD - {() () 1 0 0 0 (")))
+        << ad.toStdString();
 }
 
 } // namespace
