@@ -63,13 +63,17 @@ QStringList ComposeConfigFile(const TSavedSections &sections, const QStringList 
 }
 
 QString LoadSection(const TSavedSection &section, const QStringList &fileLines,
-                    const TConfigVersions &versions)
+                    const TConfigVersions &versions, bool *refused)
 {
+    if (refused)
+        *refused = false;
     const int position = section.VersionPosition;
     if (position >= 1 && position <= 6 && section.RefusedFrom > 0 &&
         versions[position - 1] >= section.RefusedFrom) {
         qCInfo(lcConfigFiles) << "section" << section.ListName << "refused: version"
                               << versions[position - 1];
+        if (refused)
+            *refused = true;
         const QString first = section.RefusalText ? section.RefusalText() : section.ListName;
         return first + QStringLiteral("\r\n") + ConfigText("IDS_FORMAT_NOTRECOGNISED") +
                QStringLiteral("\r\n") + ConfigText("IDS_PLEASEUPGTRADE");
@@ -142,6 +146,7 @@ bool TConfigFiles::ReadHeader(const QString &fileName, QStringList &offered, QSt
 QStringList TConfigFiles::Apply(const QStringList &names)
 {
     QStringList messages;
+    FApplyStopped = false;
     const std::optional<QStringList> lines = ReadConfigLines(FFileName);
     if (!lines)
         return messages;
@@ -153,10 +158,12 @@ QStringList TConfigFiles::Apply(const QStringList &names)
         const TSavedSection *s = FSections.Find(name);
         if (!s)
             continue;
-        const QString message = LoadSection(*s, *lines, kept);
+        bool refused = false;
+        const QString message = LoadSection(*s, *lines, kept, &refused);
         FVersions = kept;
         if (!message.isEmpty())
             messages << message;
+        FApplyStopped = FApplyStopped || (!message.isEmpty() && !refused);
     }
     return messages;
 }

@@ -21,9 +21,9 @@ const QStringList &ConfigListNames();
 QStringList ComposeConfigFile(const TSavedSections &sections, const QStringList &names);
 
 // Runs one section's reader, or refuses it by its version: the answer is the message to show
-// (empty when it loaded).
+// (empty when it loaded); `refused` tells a refusal by version from a reader that stopped.
 QString LoadSection(const TSavedSection &section, const QStringList &fileLines,
-                    const TConfigVersions &versions);
+                    const TConfigVersions &versions, bool *refused = nullptr);
 
 class TConfigFiles
 {
@@ -46,6 +46,9 @@ public:
     // Applies the chosen sections of the file read last, in their loading order; the
     // messages of the sections that were refused or stopped.
     QStringList Apply(const QStringList &names);
+    // True when a section of the last Apply stopped at a record it could not take (a section
+    // refused by its version does not count): the dialog then stays open.
+    bool ApplyStopped() const { return FApplyStopped; }
 
     const TConfigVersions &Versions() const { return FVersions; }
     const QString &FileName() const { return FFileName; }
@@ -55,4 +58,5 @@ private:
     std::function<bool()> FSetupMode;
     TConfigVersions FVersions{};
     QString FFileName;
+    bool FApplyStopped = false;
 };

@@ -128,6 +128,14 @@ TEST_F(ConfigFilesTest, ANewerSectionIsRefusedWhileTheOthersLoad)
                                           "Format of saved data is not recognised\r\n"
                                           "Please upgrade your version of DAXO Tools"));
     EXPECT_EQ(Loaded, (QStringList{"R", "G"}));
+    EXPECT_FALSE(Files.ApplyStopped());
+
+    // A reader that stops at a record is told apart from a refusal.
+    WriteFile(Path("stopped.hcf"), QStringLiteral("hcf 4.2.3.14.3.1\r\n[Sections Saved]\r\n"
+                                                  "Graph Runs\r\n\r\n[Graph Runs]\r\n"));
+    ASSERT_TRUE(Files.ReadHeader(Path("stopped.hcf"), offered, message));
+    EXPECT_EQ(Files.Apply(offered), QStringList{"missing [Graph Runs]"});
+    EXPECT_TRUE(Files.ApplyStopped());
 }
 
 TEST_F(ConfigFilesTest, AFileThatIsNoConfigurationOffersNothing)

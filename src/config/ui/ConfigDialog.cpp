@@ -161,5 +161,7 @@ void TConfigDialog::ApplyClicked()
     setEnabled(true);
     for (const QString &m : messages)
         Notifier().ShowError(m);
-    accept();
+    // A section that stopped at a record leaves the dialog open, with what it read before.
+    if (!FFiles.ApplyStopped())
+        accept();
 }
