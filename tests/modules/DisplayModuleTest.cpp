@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "MemoryModuleSim.h"
+#include "core/model/GlobalVariables.h"
+#include "modules/DisplayGateLines.h"
 #include "modules/DisplayModule.h"
 #include "platform/Notifier.h"
 
@@ -267,4 +269,43 @@ TEST(PadNumber, ZerosGoAfterTheSign)
         EXPECT_EQ(PadNumber(QString::fromLatin1(c.Text), c.Width), QString::fromLatin1(c.Padded));
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(DisplayModuleTest, TheProgramsGateLinesGoUpAndComeBack)
+{
+    TSplitInfo lines;
+    lines.StartFinish = {3090.5, -75.25, 3090.6, -75.26, {}};
+    lines.Splits.resize(9); // eight splits: the module holds six
+    for (size_t k = 1; k < lines.Splits.size(); ++k)
+        lines.Splits[k] = {double(k), -double(k), 1.5 * k, -1.5 * k, {}};
+    int redraws = 0;
+    ASSERT_TRUE(Read());
+    TDisplayModule display(Info, Messenger, GateLineFeedback(lines, [&redraws] { ++redraws; }));
+    display.SplitSync = SplitSyncUpload;
+    ASSERT_TRUE(display.WriteChanges());
+    EXPECT_EQ(Module.Committed(234 + 16 * 6 + 12, 4), GateCoordinateBytes(-9.0)); // split 6
+
+    TSplitInfo read;
+    read.Splits.resize(9);
+    read.Splits[7] = {1, 1, 1, 1, {}};
+    TDisplayModule back(Info, Messenger, GateLineFeedback(read, [&redraws] { ++redraws; }));
+    back.SplitSync = SplitSyncDownload;
+    ASSERT_TRUE(back.WriteChanges());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_DOUBLE_EQ(read.StartFinish.Lat2, -75.26);
+    EXPECT_DOUBLE_EQ(read.Splits[6].Long2, 9.0);
+    EXPECT_FALSE(read.Splits[7].IsSet()); // beyond the module's six: cleared
+
+    // A program with fewer splits than the module sends zeros for the rest.
+    TSplitInfo few;
+    few.Splits.resize(3);
+    few.Splits[1] = {5, 5, 5, 5, {}};
+    TDisplayModule up(Info, Messenger, GateLineFeedback(few));
+    up.SplitSync = SplitSyncUpload;
+    ASSERT_TRUE(up.WriteChanges());
+    EXPECT_EQ(Module.Committed(234 + 16, 4), GateCoordinateBytes(5.0));
+    EXPECT_EQ(Module.Committed(234 + 16 * 3, 16), QByteArray(16, 0));
+}
 } // namespace

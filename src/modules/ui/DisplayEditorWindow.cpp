@@ -1,5 +1,7 @@
 #include "modules/ui/DisplayEditorWindow.h"
 
+#include "core/model/GlobalVariables.h"
+#include "modules/DisplayGateLines.h"
 #include "modules/DisplaySettingsFile.h"
 #include "modules/ModuleTexts.h"
 #include "platform/Notifier.h"
@@ -586,7 +588,8 @@ void TParameterPicker::NameChosen(int position)
 }
 
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
-                       const TSavedSections &sections, bool dx3Family, QWidget *parent)
+                       const TSavedSections &sections, bool dx3Family, QWidget *parent,
+                       std::function<void()> linesChanged)
 {
     int slot = 0;
     for (int i = 1; i <= TDAXO_Info::ModuleSlots && slot == 0; ++i) {
@@ -598,7 +601,10 @@ bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
     TMFDInfo info;
     info.Slot = uint8_t(slot);
     info.Serial = setup.Module(slot)->FSerial;
-    TDisplayEditorWindow window(info, messenger, sections, dx3Family, {}, parent);
+    TDisplayModule::TFeedback feedback;
+    if (GlobalVariables)
+        feedback = GateLineFeedback(GlobalVariables->SplitInfo, std::move(linesChanged));
+    TDisplayEditorWindow window(info, messenger, sections, dx3Family, feedback, parent);
     // The parent (the set-up window) steps aside while the editor runs.
     const bool parentShown = parent && parent->isVisible();
     if (parentShown)

@@ -124,9 +124,12 @@ class TDAXO_Info;
 
 // The display module's button on its tab: the first display module of the set-up's slots is
 // read and, when that worked, edited in the window (modal); false when there is none or the
-// read failed. The Load/Save items need the DX3 set-up's logger options.
+// read failed. The Load/Save items need the DX3 set-up's logger options. The program's gate
+// lines are what the split synchronisation sends and sets; `linesChanged` runs after a
+// download (the shell's RefreshSplitDisplays).
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
-                       const TSavedSections &sections, bool dx3Family, QWidget *parent);
+                       const TSavedSections &sections, bool dx3Family, QWidget *parent,
+                       std::function<void()> linesChanged = {});
 
 // The picker of the indicators' parameters: a category, then a name of its list.
 class TParameterPicker : public QDialog
