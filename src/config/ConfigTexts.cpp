@@ -68,6 +68,8 @@ const TTranslationEntry kConfigTexts[] = {
      "Generatore di report"},
     {"IDS_DAXOSETTINGS", "DAXO Settings", "Réglages DAXO", "DAXO-Einstellungen",
      "Impostazioni DAXO"},
+    {"IDS_QORBOX", "QOR Box Settings", "Réglages QOR Box", "QOR-Box-Einstellungen",
+     "Impostazioni QOR Box"},
     {"IDS_FILTER", "Halvern Config File (*.hcf)", "Fichier de configuration Halvern (*.hcf)",
      "Halvern-Konfigurationsdatei (*.hcf)", "File di configurazione Halvern (*.hcf)"},
 };

@@ -28,7 +28,7 @@ const TBoxSpec BoxSpecs[6] = {
 const QString RepGen = QStringLiteral("Report Generator Settings");
 } // namespace
 
-TConfigDialog::TConfigDialog(TConfigFiles &files, int mode, QWidget *parent)
+TConfigDialog::TConfigDialog(TConfigFiles &files, int mode, QWidget *parent, int edition)
     : QDialog(parent), FFiles(files), FMode(mode)
 {
     setObjectName(QStringLiteral("Config"));
@@ -59,7 +59,8 @@ TConfigDialog::TConfigDialog(TConfigFiles &files, int mode, QWidget *parent)
     exit->setObjectName(QLatin1String(save ? "Exit_Item" : "Exit_Item2"));
 
     for (int i = 0; i < 6; ++i) {
-        auto *box = new QCheckBox(ConfigText(BoxSpecs[i].CaptionId), this);
+        const bool qor = edition == 3 && i == 5;
+        auto *box = new QCheckBox(ConfigText(qor ? "IDS_QORBOX" : BoxSpecs[i].CaptionId), this);
         box->setObjectName(QLatin1String(BoxSpecs[i].ObjectName));
         // Saving offers what can be saved now; loading offers only what the file holds.
         box->setEnabled(save && FFiles.CanSave(ConfigListNames()[i]));

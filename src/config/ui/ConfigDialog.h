@@ -18,7 +18,8 @@ class TConfigDialog : public QDialog
     Q_OBJECT
 public:
     // mode: 0 load, 1 save, 2 load the report-generator section of a test file at once.
-    TConfigDialog(TConfigFiles &files, int mode, QWidget *parent = nullptr);
+    // Edition 3 calls the logger's settings by its own name.
+    TConfigDialog(TConfigFiles &files, int mode, QWidget *parent = nullptr, int edition = 0);
 
     // The file the user picks; empty when cancelled.
     std::function<QString()> ChooseSaveFile;

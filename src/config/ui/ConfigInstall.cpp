@@ -3,6 +3,7 @@
 #include "config/ConfigFiles.h"
 #include "config/loggeroptions/LoggerOptionsSection.h"
 #include "config/ui/ConfigDialog.h"
+#include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -28,7 +29,8 @@ public:
 
     void Run(int mode) override
     {
-        TConfigDialog dialog(FFiles, mode, FShell.MainWidget());
+        TConfigDialog dialog(FFiles, mode, FShell.MainWidget(),
+                             GlobalVariables ? GlobalVariables->Constants.Edition : 0);
         if (mode == ConfigLoadReportGenerator) {
             dialog.LoadClicked();
             return;

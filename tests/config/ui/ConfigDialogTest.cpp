@@ -132,6 +132,14 @@ TEST_F(ConfigDialogTest, DuringASetUpTheLoggerSettingsAreOfferedUnticked)
     EXPECT_EQ(Loaded, QStringList{"DAXO Settings"});
 }
 
+TEST_F(ConfigDialogTest, EditionThreeNamesTheLoggerSettingsItsOwnWay)
+{
+    EXPECT_EQ(TConfigDialog(Files, 1, nullptr, 3).Box(QStringLiteral("DAXO Settings"))->text(),
+              QStringLiteral("QOR Box Settings"));
+    EXPECT_EQ(TConfigDialog(Files, 1).Box(QStringLiteral("DAXO Settings"))->text(),
+              QStringLiteral("DAXO Settings"));
+}
+
 TEST_F(ConfigDialogTest, ATestFileLoadsOnlyItsReportGeneratorSection)
 {
     QString message;
