@@ -55,6 +55,15 @@ void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
                                             float scale, float offset) {
             return setup->Relay().WriteModuleChannel(name, units, scale, offset);
         };
+        access.ChannelSerialTicked = [setup](int slot, int channel) {
+            const auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
+            return channel >= 0 && size_t(channel) < grid.size() && grid[size_t(channel)].Serial;
+        };
+        access.SetChannelTicks = [setup](int slot, int channel, bool log, bool serial) {
+            auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
+            if (channel >= 0 && size_t(channel) < grid.size())
+                grid[size_t(channel)] = {log, serial, grid[size_t(channel)].Shown};
+        };
         return access;
     };
 }

@@ -227,8 +227,8 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
             for (int16_t p : c.FParams)
                 vci.Int(p);
             vci.Int(c.FParamLong).Int(c.FFlags);
-            // The serial tick of a logged channel is its bit in the CAN serial mask.
-            vci.Bool(false);
+            const int channel = int(&c - m.FChannels.data());
+            vci.Bool(s.ChannelSerialTicked && s.ChannelSerialTicked(slot, channel));
         }
         lines << vci.Line();
         break;
@@ -543,6 +543,9 @@ std::optional<QString> ReadInternalVCI(const TSetupAccess &s, const QStringList 
         if (n.trimmed().isEmpty())
             f &= uint16_t(~0x80u);
         c.SetFlags(f);
+        const bool logged = f & 0x80;
+        if (s.SetChannelTicks)
+            s.SetChannelTicks(slot, int(index), logged, logged && *serialTick);
         if (s.WriteModuleChannel &&
             !s.WriteModuleChannel(*name, *units, float(*scale), float(*offset)))
             qCWarning(lcLoggerOptions) << "internal module channel" << index + 1 << "not written";

@@ -112,6 +112,10 @@ protected:
             return true;
         };
         a.RefreshSetupWindow = [this] { ++Refreshes; };
+        a.ChannelSerialTicked = [](int slot, int channel) { return slot == 2 && channel == 0; };
+        a.SetChannelTicks = [this](int slot, int channel, bool log, bool serial) {
+            Ticks << QStringLiteral("%1:%2:%3%4").arg(slot).arg(channel).arg(log).arg(serial);
+        };
         return a;
     }
 
@@ -134,6 +138,7 @@ protected:
     TFakeSetupLink Link;
     TUnitsOfMeasurement Units;
     QStringList ChannelWrites;
+    QStringList Ticks;
     int Refreshes = 0;
 };
 
@@ -210,6 +215,8 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     EXPECT_EQ(vci.FChannels[0].FFlags, 0x81);
     EXPECT_EQ(vci.FChannels[1].FFlags, 0); // a channel without a name is not logged
     EXPECT_EQ(ChannelWrites, (QStringList{"2:0:RPM|1/min", "2:1:|"}));
+    // The grid's boxes: logged with its serial tick; the unnamed channel unticked.
+    EXPECT_EQ(Ticks, (QStringList{"2:0:11", "2:1:00"}));
     EXPECT_EQ(loaded.FChannelsChanged, 1);
 }
 
