@@ -121,8 +121,7 @@ void TSetupLogFile::Close()
 
 // --- Engine --------------------------------------------------------------------------------
 
-TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type,
-                           TLoggerSetupHost host)
+TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type, TLoggerSetupHost host)
     : FComms(comms), FLive(live), FType(type), FHost(std::move(host)), FLink(comms),
       FRelay(Info, FLink, WriteGuardValue()), FModules(Info, FLink, FRelay, Kind(), Feedback())
 {
@@ -138,6 +137,8 @@ TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type,
 TLoggerSetup::~TLoggerSetup()
 {
     FLog.Close();
+    if (FHost.ModelFreed)
+        FHost.ModelFreed();
 }
 
 QString TLoggerSetup::Text(const char *id) const
@@ -228,10 +229,10 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
 {
     FType.SetGPSEngine(0);
     const bool nesk = FComms.Edition() == 3;
-    const char *title = mode == ReadSetupForWindow    ? (nesk ? "IDS_QORBOX_SETUP" : "IDS_SETUP")
-                        : mode == ReadSetupForSummary ? (nesk ? "IDS_QORBOX_SUMMARY"
-                                                              : "IDS_SUMMARY")
-                                                      : "IDS_CANNAMES";
+    const char *title = mode == ReadSetupForWindow ? (nesk ? "IDS_QORBOX_SETUP" : "IDS_SETUP")
+                        : mode == ReadSetupForSummary
+                            ? (nesk ? "IDS_QORBOX_SUMMARY" : "IDS_SUMMARY")
+                            : "IDS_CANNAMES";
     if (FHost.SourceLabel)
         FHost.SourceLabel(Text(title));
     if (FLive && FLive->CommandSession) {
@@ -258,8 +259,8 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
     SetDecimalSeparator('.');
     auto restoreSeparator = [savedSeparator] { SetDecimalSeparator(savedSeparator); };
 
-    const bool portOpen = FHost.OpenPort ? FHost.OpenPort()
-                                         : (FComms.Port() && FComms.Port()->IsOpen());
+    const bool portOpen =
+        FHost.OpenPort ? FHost.OpenPort() : (FComms.Port() && FComms.Port()->IsOpen());
     if (!portOpen) {
         const QString port = FHost.PortName ? SafeText(FHost.PortName()) : QString();
         Notifier().ShowWarning(QStringLiteral("COM ") + port + QLatin1Char(' ') +
@@ -297,8 +298,7 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
                 if (identified && !unknown) {
                     ok = CloseOpenCFCard(true);
                     if (!ok && mode == ReadSetupForWindow)
-                        Error(Text("IDS_CLOSECF_FAIL") + QLatin1Char('\n') +
-                              Text("IDS_REMOVE_CF"));
+                        Error(Text("IDS_CLOSECF_FAIL") + QLatin1Char('\n') + Text("IDS_REMOVE_CF"));
                 } else if (identified && unknown) {
                     FComms.AbortClicked();
                     finished = true;
@@ -463,8 +463,7 @@ void TLoggerSetup::StopStartGPS(bool stop)
                 const QString hz = numeric && seconds > 0
                                        ? QString::number(std::lround(1.0 / seconds))
                                        : QStringLiteral("?");
-                Error(Text("IDS_GPS_SPEED_ERROR") + QLatin1Char(' ') + hz +
-                      QStringLiteral("Hz"));
+                Error(Text("IDS_GPS_SPEED_ERROR") + QLatin1Char(' ') + hz + QStringLiteral("Hz"));
             } else {
                 Error(Text("IDS_GPS_SPEED_ERROR2"));
             }
@@ -793,8 +792,8 @@ void TLoggerSetup::ReadPCClock()
 {
     Step("IDS_PCTIME");
     const QDateTime now = QDateTime::currentDateTime();
-    Info.FInfoTabInfo.FPCClock = now.toString(QStringLiteral("dd/MM/yy")) +
-                                 QStringLiteral("   ") + now.toString(QStringLiteral("hh:mm"));
+    Info.FInfoTabInfo.FPCClock = now.toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ") +
+                                 now.toString(QStringLiteral("hh:mm"));
 }
 
 // --- Write and end -------------------------------------------------------------------------

@@ -81,6 +81,8 @@ struct TLoggerSetupHost {
     std::function<void(int position)> Progress;
     // The exchange ended (the set-up model may be freed from the event loop).
     std::function<void()> Closed;
+    // The model is gone: the next PC log starts a new file.
+    std::function<void()> ModelFreed;
 };
 
 class TLoggerSetup : public TLoggerSetupService

@@ -175,8 +175,7 @@ bool TModuleRelay::SendModuleMessage(int slot, int block, uint8_t kind, int leng
     return true;
 }
 
-void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind,
-                               const QByteArray &a)
+void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind, const QByteArray &a)
 {
     if (kind == ModuleKinds::Config) {
         for (int i = 1; i <= 8; ++i)
@@ -256,8 +255,8 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
         return false;
     const uint16_t p5 = uint16_t(channel.GetParam(5));
     const uint16_t flags = channel.GetFlags();
-    data = {CharAt(name, 8),    CharAt(name, 9),        CharAt(units, 8),     uint8_t(p5 & 0xFF),
-            uint8_t(p5 >> 8),   uint8_t(flags & 0xFF),  uint8_t(flags >> 8),  0};
+    data = {CharAt(name, 8),  CharAt(name, 9),       CharAt(units, 8),    uint8_t(p5 & 0xFF),
+            uint8_t(p5 >> 8), uint8_t(flags & 0xFF), uint8_t(flags >> 8), 0};
     if (!SendModuleMessage(slot, block, ModuleKinds::NameTail | ModuleKinds::Write, 8, data, 2))
         return false;
     for (int i = 1; i <= TModuleChannel::NameLength; ++i)
@@ -267,8 +266,7 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
 
     PutSingle(data, 0, scale);
     PutSingle(data, 4, offset);
-    if (!SendModuleMessage(slot, block, ModuleKinds::ScaleOffset | ModuleKinds::Write, 8, data,
-                           2))
+    if (!SendModuleMessage(slot, block, ModuleKinds::ScaleOffset | ModuleKinds::Write, 8, data, 2))
         return false;
     for (int p = 1; p <= 4; ++p) {
         const uint16_t v = uint16_t(channel.GetParam(p));
@@ -288,9 +286,8 @@ bool TModuleRelay::SaveModuleEEPROM(int slot)
     if (!module)
         return false;
     if (ProgressBegin)
-        ProgressBegin(SetupText("IDS_SAVEEEPROM") + QStringLiteral(" - ") +
-                          SetupText("IDS_PLEASEWAIT"),
-                      2);
+        ProgressBegin(
+            SetupText("IDS_SAVEEEPROM") + QStringLiteral(" - ") + SetupText("IDS_PLEASEWAIT"), 2);
     TModuleData8 data = CommandWord(0x00, 0xFF);
     const bool ok =
         SendModuleMessage(slot, 1, ModuleKinds::ParamLong | ModuleKinds::Write, 8, data, 2);
@@ -320,8 +317,7 @@ bool TModuleRelay::ColdStartModule(int slot)
         ProgressEnd();
     const bool gpsModule = type == 41 || type == 58;
     if (ok)
-        Notifier().ShowInfo(
-            SetupText(gpsModule ? "IDS_COLDSTARTOK" : "IDS_SLIPANGLECOLDSTARTOK"));
+        Notifier().ShowInfo(SetupText(gpsModule ? "IDS_COLDSTARTOK" : "IDS_SLIPANGLECOLDSTARTOK"));
     else
         Notifier().ShowError(
             SetupText(gpsModule ? "IDS_COLDSTARTERR" : "IDS_SLIPANGLECOLDSTARTERR"));
@@ -337,9 +333,8 @@ bool TModuleRelay::ArmChannelPoll()
     // The answer carries a pair of channels: the even one of the pair is addressed.
     const uint32_t identifier = ((module->FSerial << 11) | selected.GetChannelIndex()) & ~1u;
     QByteArray reply;
-    const bool ok = RelayModuleCommand(identifier, NumberedCommands::RelayListen,
-                                       ListenReplyLength, 0, 5, selected.GetModuleSlot(), {},
-                                       reply, true);
+    const bool ok = RelayModuleCommand(identifier, NumberedCommands::RelayListen, ListenReplyLength,
+                                       0, 5, selected.GetModuleSlot(), {}, reply, true);
     selected.SetIdentifier(identifier | TransmitBit);
     return ok;
 }
@@ -359,15 +354,15 @@ double TModuleRelay::PollChannelValue()
         return 0.0;
     QByteArray reply;
     const bool triggered =
-        RelayModuleCommand(LivePollIdentifier, NumberedCommands::RelaySend, ShortAnswerLength, 0,
-                           3, selected.GetModuleSlot(), {}, reply, false) ||
-        RelayModuleCommand(LivePollIdentifier, NumberedCommands::RelaySend, ShortAnswerLength, 0,
-                           3, selected.GetModuleSlot(), {}, reply, false);
+        RelayModuleCommand(LivePollIdentifier, NumberedCommands::RelaySend, ShortAnswerLength, 0, 3,
+                           selected.GetModuleSlot(), {}, reply, false) ||
+        RelayModuleCommand(LivePollIdentifier, NumberedCommands::RelaySend, ShortAnswerLength, 0, 3,
+                           selected.GetModuleSlot(), {}, reply, false);
     if (!triggered)
         return 0.0;
     if (!RelayModuleCommand(selected.GetIdentifier(), NumberedCommands::RelaySend,
-                            ModuleAnswerLength, MessageFlag, 3, selected.GetModuleSlot(), {},
-                            reply, false) ||
+                            ModuleAnswerLength, MessageFlag, 3, selected.GetModuleSlot(), {}, reply,
+                            false) ||
         reply.size() < 8)
         return 0.0;
     // Live values travel most significant byte first, unlike the parameter blocks.

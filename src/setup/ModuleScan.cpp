@@ -135,8 +135,7 @@ double ModuleTable::MinimumRevision(uint8_t type)
     }
 }
 
-QByteArray ModuleTable::LogSlotRecord(const TModuleChannel &channel, uint32_t serial,
-                                      uint8_t index)
+QByteArray ModuleTable::LogSlotRecord(const TModuleChannel &channel, uint32_t serial, uint8_t index)
 {
     QByteArray record;
     record.append(channel.FName.data(), TModuleChannel::NameLength);
@@ -236,8 +235,7 @@ void TModuleScan::ReadModulesFound()
         } else if (count == KeepAsItWas) {
             name = HardwareType(type).Name;
         } else {
-            name = HardwareType(type).Name + QStringLiteral(" - ") + serialText +
-                   QLatin1Char(' ');
+            name = HardwareType(type).Name + QStringLiteral(" - ") + serialText + QLatin1Char(' ');
             module.FChannelCount = uint8_t(count);
         }
         DisplayNames[size_t(slot - 1)] = name;
@@ -254,8 +252,8 @@ void TModuleScan::ReadModulesFound()
                 minimum = 1.03;
             if (Hundredths(module.FRevision) < Hundredths(minimum) && !Aborted())
                 Notifier().ShowInfo(SetupText("IDS_OLDFW") + QLatin1Char(' ') + name +
-                                    QLatin1Char(' ') + SetupText("IDS_OLDFW2") +
-                                    QLatin1Char('\n') + SetupText("IDS_CHECKWEBSITE"));
+                                    QLatin1Char(' ') + SetupText("IDS_OLDFW2") + QLatin1Char('\n') +
+                                    SetupText("IDS_CHECKWEBSITE"));
         }
         module.FPresent = 1;
         module.FChannels.assign(module.FChannelCount, TModuleChannel{});
@@ -307,9 +305,9 @@ void TModuleScan::ReadCANLogChannels()
 {
     Line(QStringLiteral("Read CAN Log Channels"));
     for (int i = 0; i < ModuleTable::LogSlotCount && !Aborted(); ++i) {
-        const QByteArray record = FLink.ReadMemory(
-            ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
-            ModuleTable::LogSlotSize);
+        const QByteArray record =
+            FLink.ReadMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
+                             ModuleTable::LogSlotSize);
         if (record.size() != ModuleTable::LogSlotSize) {
             if (!Aborted())
                 Notifier().ShowError(SetupText("IDS_NORESPONSE_MEMREAD"));

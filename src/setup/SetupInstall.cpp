@@ -37,8 +37,8 @@ void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
             // The exchange may still be on the stack: the model goes from the event loop.
             QTimer::singleShot(0, qApp, FreeClosed);
         };
-        g_setup = std::make_unique<TLoggerSetup>(*DAXO_Comms, Comms, GlobalVariables->DAXOType,
-                                                 own);
+        g_setup =
+            std::make_unique<TLoggerSetup>(*DAXO_Comms, Comms, GlobalVariables->DAXOType, own);
         seams->LoggerSetup = g_setup.get();
     };
     // What a configuration file's logger settings reach while an exchange is open.

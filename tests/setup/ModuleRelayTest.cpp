@@ -160,8 +160,8 @@ TEST_F(ModuleRelayTest, NameTailClearsEverythingAfterTheFirstZero)
 
 TEST_F(ModuleRelayTest, CountByteTopBitIsIgnoredAndShortAnswersReadAsZeros)
 {
-    Link.RelayReplies = {kAccepted, QByteArray::fromHex("01000000") + "$DAXOII,CAN," +
-                                        char(0x84) + '\0' + QByteArray::fromHex("0A0B0C0D")};
+    Link.RelayReplies = {kAccepted, QByteArray::fromHex("01000000") + "$DAXOII,CAN," + char(0x84) +
+                                        '\0' + QByteArray::fromHex("0A0B0C0D")};
     TModuleData8 data{};
     ASSERT_TRUE(Relay.SendModuleMessage(2, 1, 0x07, 0, data, 2));
     EXPECT_EQ(data, (TModuleData8{0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 0}));
@@ -192,14 +192,14 @@ TEST_F(ModuleRelayTest, ChannelWriteSendsFiveMessagesAndUpdatesTheModel)
     for (int i = 0; i < 10; ++i)
         Channel(5).SetNameChar(i + 1, 'x');
     // Every write is echoed as sent.
-    const QList<QByteArray> echoes = {
-        QByteArray("Pressure", 8), QByteArray("bar\0\0\0\0\0", 8),
-        QByteArray::fromHex("3100000201800000"), QByteArray::fromHex("000020410000C0BF"),
-        QByteArray::fromHex("0000000000000000")};
+    const QList<QByteArray> echoes = {QByteArray("Pressure", 8), QByteArray("bar\0\0\0\0\0", 8),
+                                      QByteArray::fromHex("3100000201800000"),
+                                      QByteArray::fromHex("000020410000C0BF"),
+                                      QByteArray::fromHex("0000000000000000")};
     for (const QByteArray &echo : echoes)
         Script(echo);
-    ASSERT_TRUE(Relay.WriteModuleChannel(QStringLiteral("Pressure1"), QStringLiteral("bar"), 10.0f,
-                                         -1.5f));
+    ASSERT_TRUE(
+        Relay.WriteModuleChannel(QStringLiteral("Pressure1"), QStringLiteral("bar"), 10.0f, -1.5f));
     ASSERT_EQ(Link.RelayCalls.size(), 10);
     for (int m = 0; m < 5; ++m)
         EXPECT_EQ(Link.RelayCalls[2 * m + 1].Payload.mid(5), echoes[m]) << m;
@@ -219,7 +219,8 @@ TEST_F(ModuleRelayTest, ColdStartLeavesTheGuardInChannelOnesParameter)
         int Polls;
         const char *Ok;
     };
-    for (const TCase &c : {TCase{41, 10, "IDS_COLDSTARTOK"}, TCase{27, 2, "IDS_SLIPANGLECOLDSTARTOK"}}) {
+    for (const TCase &c :
+         {TCase{41, 10, "IDS_COLDSTARTOK"}, TCase{27, 2, "IDS_SLIPANGLECOLDSTARTOK"}}) {
         SCOPED_TRACE(c.Type);
         Info.Module(2)->FModuleType = c.Type;
         Link.RelayCalls.clear();

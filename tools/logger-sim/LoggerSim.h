@@ -11,9 +11,9 @@
 #include "StreamSource.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>

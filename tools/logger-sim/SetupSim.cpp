@@ -354,8 +354,8 @@ int TLoggerSim::WireDelayMs(qsizetype frameBytes, qsizetype replyBytes)
     // it. Timers count whole milliseconds, so each reply leaves at the millisecond its last
     // byte is due and the line's own timeline keeps the total exact.
     const double now = FWireClock.nsecsElapsed() / 1e6;
-    FWireFreeAtMs = qMax(now, FWireFreeAtMs) +
-                    double(frameBytes + replyBytes) * 1000.0 / FWireBytesPerSecond;
+    FWireFreeAtMs =
+        qMax(now, FWireFreeAtMs) + double(frameBytes + replyBytes) * 1000.0 / FWireBytesPerSecond;
     return qMax(0, int(FWireFreeAtMs - now));
 }
 
@@ -366,10 +366,9 @@ bool TLoggerSim::HandleRelay(uint8_t number, const QByteArray &payload)
     if (number == C::RelayListen) {
         if (payload.size() != 4)
             return false;
-        FSetup.ListenIdentifier = uint32_t(uint8_t(payload[0])) |
-                                  (uint32_t(uint8_t(payload[1])) << 8) |
-                                  (uint32_t(uint8_t(payload[2])) << 16) |
-                                  (uint32_t(uint8_t(payload[3])) << 24);
+        FSetup.ListenIdentifier =
+            uint32_t(uint8_t(payload[0])) | (uint32_t(uint8_t(payload[1])) << 8) |
+            (uint32_t(uint8_t(payload[2])) << 16) | (uint32_t(uint8_t(payload[3])) << 24);
         body.append(char(0x01));
         Reply(body);
         return true;
@@ -377,10 +376,9 @@ bool TLoggerSim::HandleRelay(uint8_t number, const QByteArray &payload)
     if (payload.size() < 5)
         return false;
     const uint8_t lengthByte = uint8_t(payload[0]);
-    const uint32_t identifier = uint32_t(uint8_t(payload[1])) |
-                                (uint32_t(uint8_t(payload[2])) << 8) |
-                                (uint32_t(uint8_t(payload[3])) << 16) |
-                                (uint32_t(uint8_t(payload[4])) << 24);
+    const uint32_t identifier =
+        uint32_t(uint8_t(payload[1])) | (uint32_t(uint8_t(payload[2])) << 8) |
+        (uint32_t(uint8_t(payload[3])) << 16) | (uint32_t(uint8_t(payload[4])) << 24);
     const int length = lengthByte & 0x7F;
     const QByteArray data = payload.mid(5, length);
     if (!(lengthByte & 0x80)) {

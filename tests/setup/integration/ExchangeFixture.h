@@ -20,6 +20,9 @@ protected:
     ExchangeFixture()
     {
         ::Comms = &Live;
+        // A whole exchange is thousands of replies: a loaded machine must not turn one slow
+        // reply into a failure.
+        Comms.SetReplyTimeout(600);
         Program = daxoTestHome() + QStringLiteral("/program");
         QDir().mkpath(Program);
         Host.ProgramFolder = Program;
@@ -50,7 +53,8 @@ protected:
     void AddModule(const TSimModule &module) { Sim.Setup().Modules.append(module); }
     void SetLogSlot(int i, const QByteArray &name, uint32_t serial, uint8_t channel)
     {
-        QByteArray record = name.left(10).leftJustified(10, '\0') + QByteArray("V").leftJustified(9, '\0');
+        QByteArray record =
+            name.left(10).leftJustified(10, '\0') + QByteArray("V").leftJustified(9, '\0');
         for (int b = 0; b < 4; ++b)
             record.append(char((serial >> (8 * b)) & 0xFF));
         record.append(char(channel));

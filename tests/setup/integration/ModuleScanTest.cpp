@@ -44,15 +44,21 @@ TEST_F(ModuleScanOverSim, ScanFillsTheSlotsByTypeAndTheLogListAddsAModuleTheBusD
 {
     // Fifteen modules on the bus: channel counts by type, the revision rule of type 32, the
     // types without channels, an unsupported type, and the DX3's own CAN interface.
-    const QList<TSimModule> modules = {
-        TSimModule::Make(4, 101),         TSimModule::Make(5, 102),
-        TSimModule::Make(11, 12345, 1, 5), TSimModule::Make(11, 777, 1, 5),
-        TSimModule::Make(32, 103, 1, 5),  TSimModule::Make(32, 104, 1, 10),
-        TSimModule::Make(7, 105),         TSimModule::Make(30, 106),
-        TSimModule::Make(129, 107, 1, 0, 0), TSimModule::Make(43, 108, 9, 0, 0),
-        TSimModule::Make(3, 109, 9, 0, 0), TSimModule::Make(23, 110),
-        TSimModule::Make(40, 111),        TSimModule::Make(17, 112),
-        TSimModule::Make(27, 113)};
+    const QList<TSimModule> modules = {TSimModule::Make(4, 101),
+                                       TSimModule::Make(5, 102),
+                                       TSimModule::Make(11, 12345, 1, 5),
+                                       TSimModule::Make(11, 777, 1, 5),
+                                       TSimModule::Make(32, 103, 1, 5),
+                                       TSimModule::Make(32, 104, 1, 10),
+                                       TSimModule::Make(7, 105),
+                                       TSimModule::Make(30, 106),
+                                       TSimModule::Make(129, 107, 1, 0, 0),
+                                       TSimModule::Make(43, 108, 9, 0, 0),
+                                       TSimModule::Make(3, 109, 9, 0, 0),
+                                       TSimModule::Make(23, 110),
+                                       TSimModule::Make(40, 111),
+                                       TSimModule::Make(17, 112),
+                                       TSimModule::Make(27, 113)};
     for (const TSimModule &m : modules)
         AddModule(m);
     Sim.Setup().ModuleBySerial(112)->SetChannelName(2, "Wheel FL", "rpm");
@@ -70,10 +76,10 @@ TEST_F(ModuleScanOverSim, ScanFillsTheSlotsByTypeAndTheLogListAddsAModuleTheBusD
         int Channels;
         bool Present;
         bool Unsupported;
-    } expected[] = {{1, 10, true, false}, {2, 8, true, false},  {3, 8, true, false},
-                    {4, 8, true, false},  {5, 4, true, false},  {6, 6, true, false},
-                    {7, 0, true, false},  {8, 0, true, false},  {9, 0, true, false},
-                    {10, 0, true, false}, {11, 0, false, true}, {12, 9, true, false},
+    } expected[] = {{1, 10, true, false},  {2, 8, true, false},  {3, 8, true, false},
+                    {4, 8, true, false},   {5, 4, true, false},  {6, 6, true, false},
+                    {7, 0, true, false},   {8, 0, true, false},  {9, 0, true, false},
+                    {10, 0, true, false},  {11, 0, false, true}, {12, 9, true, false},
                     {13, 13, true, false}, {14, 4, true, false}, {15, 8, true, false}};
     for (const auto &e : expected) {
         SCOPED_TRACE(e.Slot);
@@ -148,8 +154,12 @@ TEST_F(ModuleScanOverSim, WritingTheLogSlotsClearsTheRestOfTheAreaAndStopsAtThir
         uint32_t SerialMask;
     };
     const TCase cases[] = {
-        {"three channels", 16, 3, true,
-         {{1536, 26}, {1562, 26}, {1588, 26}, {1614, 255}, {1869, 255}, {2124, 244}}, 0x7,
+        {"three channels",
+         16,
+         3,
+         true,
+         {{1536, 26}, {1562, 26}, {1588, 26}, {1614, 255}, {1869, 255}, {2124, 244}},
+         0x7,
          0x5},
         {"nothing changed: only the masks", 16, 3, false, {}, 0x7, 0x5},
         {"more channels than log slots", 40, 40, true, {}, 0xFFFFFFFF, 0x55555555},
@@ -191,8 +201,8 @@ TEST_F(ModuleScanOverSim, AFailedSlotWriteIsReportedAndEndsTheWrite)
     Sim.SetLocked(true);
     Sim.SetNextSeed(0); // the unlock cannot succeed
     EXPECT_FALSE(Scan().WriteCANLogChannels(false));
-    EXPECT_TRUE(Texts(TRecordingNotifier::TKind::Error)
-                    .contains(SetupText("IDS_UPDATELOGCHANNELSERROR")));
+    EXPECT_TRUE(
+        Texts(TRecordingNotifier::TKind::Error).contains(SetupText("IDS_UPDATELOGCHANNELSERROR")));
     EXPECT_EQ(Setup->Info.FCANLogChannels, 0x1u); // the channels counted so far
 }
 

@@ -5,9 +5,13 @@
 
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
+#include "setup/NumberedCommands.h"
 #include "setup/SetupTexts.h"
 
 #include <QRegularExpression>
+#include <QTimer>
+
+#include "platform/MessageHub.h"
 
 namespace
 {
@@ -113,8 +117,10 @@ TEST_F(ExchangeFixture, EveryFamilyReadsAndWritesItsSetUpInTheLoggersOrder)
         // The set-up log holds every frame that went out, in order, after its date and time.
         const QStringList log = LogFile();
         ASSERT_GE(log.size(), 3);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(log[0]).hasMatch());
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(log[1]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(log[0]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(log[1]).hasMatch());
         EXPECT_EQ(FramesOf(log), Sim.Frames());
         Notes.Notices.clear();
     }
@@ -157,8 +163,8 @@ TEST_F(ExchangeFixture, MiniLoggerReadsItsSummaryAndNamesFromItsOwnPlaces)
     Sim.SetStreaming(true);
     Sim.ClearFrames();
     Setup->ReadSetup(ReadSetupCANNames);
-    EXPECT_EQ(Tokens(Sim.Frames()), std::string(OPENING FIRMWARE
-                                                "C23 R66/16 R88/4 R1956/19 G$PASHS,NME,POS,A,ON C8- N"));
+    EXPECT_EQ(Tokens(Sim.Frames()),
+              std::string(OPENING FIRMWARE "C23 R66/16 R88/4 R1956/19 G$PASHS,NME,POS,A,ON C8- N"));
     ASSERT_EQ(Live.AvailableCAN.size(), 1);
     EXPECT_EQ(Live.AvailableCAN[0].Name, QStringLiteral("Mini CH1"));
     EXPECT_EQ(Live.AvailableCAN[0].Identifier, QStringLiteral("N/A"));
@@ -200,13 +206,21 @@ TEST_F(ExchangeFixture, ReadsThatMustNotGoOnEndTheExchangeAndResumeTheStream)
     };
     const QString upgrade = SetupText("IDS_UPGRADEFIRMWARE");
     const TCase cases[] = {
-        {"old DX II firmware", TSimPersonality::ForFamily(0), 19, {}, upgrade,
+        {"old DX II firmware",
+         TSimPersonality::ForFamily(0),
+         19,
+         {},
+         upgrade,
          OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,DYN,6 G$PASHS,NME,POS,A,ON "
                  "G$PASHS,SAV,Y C8- N"},
-        {"unreadable firmware", TSimPersonality::ForFamily(3), 0, {},
+        {"unreadable firmware",
+         TSimPersonality::ForFamily(3),
+         0,
+         {},
          SetupText("IDS_UNABLETOREADFIRMWARE"),
          OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
-        {"ZOZ-UD set up as a module", TSimPersonality::ForFamily(9), 40, QByteArray("\x02\0\0\0", 4),
+        {"ZOZ-UD set up as a module", TSimPersonality::ForFamily(9), 40,
+         QByteArray("\x02\0\0\0", 4),
          SetupText("IDS_DXS_SLCONFIGERR") + QLatin1Char('\n') + SetupText("IDS_DXS_SLCONFIGERR2"),
          OPENING "R1344/4 C21 G$PASHS,NME,POS,A,ON G$JSAVE N"},
     };
@@ -281,25 +295,82 @@ TEST_F(ExchangeFixture, GPSEngineThatDoesNotAnswerIsAskedAgainAndReadsNoneFound)
     Setup->Close();
 }
 
-TEST_F(ExchangeFixture, ABusSwitchChangeLeavesTheLoggerToRestartByItself)
+TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
+{
+    struct TCase {
+        const char *Name;
+        bool Switch; // else the bus timing
+        const char *Sent;
+        const char *Message;
+    };
+    for (const TCase &c : {TCase{"bus switch", true, "C36+", "IDS_HALVERNBUSCHANGED"},
+                           TCase{"bus timing", false, "W105/2 C22", "IDS_CANBAUDCHANGED"}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetBusSwitch(0);
+        Sim.Setup().RebootMs = 300;
+        Sim.SetStreaming(true);
+        MakeSetup();
+        Notes.Notices.clear();
+        Setup->ReadSetup(ReadSetupForWindow);
+        if (c.Switch)
+            Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
+        else
+            Setup->Info.FSetupTabInfo.FCAN.FBTR = {0x81, 0x32};
+        Sim.ClearFrames();
+        const int reboots = Sim.Setup().Reboots;
+        EXPECT_TRUE(Setup->WriteSetup());
+        Setup->Close();
+        // The change is sent and the card reopened, but no resume: the logger restarts.
+        const std::string tokens = Tokens(Sim.Frames());
+        EXPECT_NE(tokens.find(c.Sent), std::string::npos) << tokens;
+        EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
+        EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info), QStringList{SetupText(c.Message)});
+        EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
+        EXPECT_FALSE(Sim.Streaming());
+        EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+    }
+}
+
+TEST_F(ExchangeFixture, AnAbortEndsTheExchangeWithoutAnotherCommand)
 {
     Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
-    Sim.Setup().RebootMs = 300;
+    for (uint32_t serial = 1; serial <= 4; ++serial)
+        AddModule(TSimModule::Make(5, serial));
+    qsizetype framesAtAbort = -1;
+    // The module scan is under way when the user aborts.
+    QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &frame) {
+        if (framesAtAbort < 0 && uint8_t(frame[2]) == 33 && Sim.Frames().size() > 80) {
+            framesAtAbort = Sim.Frames().size();
+            QTimer::singleShot(0, [&] { Comms.AbortClicked(); });
+        }
+    });
     Setup->ReadSetup(ReadSetupForWindow);
-    Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
-    Sim.ClearFrames();
+    ASSERT_GT(framesAtAbort, 0);
+    // At most the exchange that was waiting finishes; nothing follows it, not even a resume.
+    EXPECT_LE(Sim.Frames().size(), framesAtAbort + 1);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(Blocked);
+    EXPECT_FALSE(Sim.Streaming());
+    Comms.ClearAbort();
+}
+
+TEST_F(ExchangeFixture, AModuleThatMissesItsGuardEndsTheModuleLoopButNotTheWrite)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 801));
+    AddModule(TSimModule::Make(17, 802));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Sim.Setup().Modules[0].Answers = false;
+    Sim.Setup().Modules[1].Writes.clear();
+    Sim.ClearWriteTrace();
     EXPECT_TRUE(Setup->WriteSetup());
     Setup->Close();
-    // The switch is sent, the card reopened, but no resume: the logger restarts instead.
-    const std::string tokens = Tokens(Sim.Frames());
-    EXPECT_NE(tokens.find("C36+"), std::string::npos) << tokens;
-    EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
-    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info),
-              QStringList{SetupText("IDS_HALVERNBUSCHANGED")});
-    EXPECT_EQ(Sim.BusSwitch(), 1);
-    EXPECT_EQ(Sim.Setup().Reboots, 1);
-    EXPECT_FALSE(Sim.Streaming());
-    EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+    EXPECT_TRUE(Sim.Setup().Modules[1].Writes.isEmpty());
+    EXPECT_EQ(Sim.WriteTrace().first(), (TSimWrite{241, 1}));
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error),
+              QStringList(2, SetupText("IDS_NOMODULERESPONSE") + QStringLiteral(" :- 801")));
 }
 
 TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
@@ -317,9 +388,9 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
 
     // Everything but the DX3's blocks is off limits, the analogue outputs and the A/D
     // calibration behind the log conditions in particular.
-    const QList<std::pair<uint32_t, uint32_t>> allowed = {
-        {66, 81},   {89, 104},  {158, 161},   {176, 177},  {195, 202},
-        {240, 244}, {448, 450}, {1536, 2367}, {3850, 3897}};
+    const QList<std::pair<uint32_t, uint32_t>> allowed = {{66, 81},   {89, 104},    {158, 161},
+                                                          {176, 177}, {195, 202},   {240, 244},
+                                                          {448, 450}, {1536, 2367}, {3850, 3897}};
     uint32_t next = 0;
     for (const auto &[first, last] : allowed) {
         Sim.ForbidWrites(next, first - 1);
@@ -356,4 +427,100 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
     EXPECT_EQ(modules[2].Writes[0], std::make_pair(std::make_pair(1, 6), save));
     EXPECT_EQ(modules[2].Writes[1], std::make_pair(std::make_pair(1, 6), guard));
     EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+}
+
+TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
+{
+    TSimPersonality p = TSimPersonality::ForFamily(0);
+    p.Serial = QByteArray("../\x07"
+                          "42",
+                          6);
+    Sim.ApplyPersonality(p);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.SerialNumber, QStringLiteral("..42"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
+{
+    struct TCase {
+        const char *Name;
+        TSimCommandFault Fault;
+        bool Continues;
+    };
+    for (const TCase &c : {TCase{"bad CRC once", TSimCommandFault::BadCRC, true},
+                           TCase{"refused", TSimCommandFault::Negative, false}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().SetCommandFault(NumberedCommands::FirmwareRevision, c.Fault, 1);
+        Sim.SetStreaming(true);
+        Forms.clear();
+        Notes.Notices.clear();
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_EQ(!Forms.isEmpty(), c.Continues);
+        EXPECT_EQ(Type.FirmwareRevision, c.Continues ? 40 : 0);
+        if (c.Continues)
+            EXPECT_TRUE(Notes.Notices.isEmpty());
+        else
+            EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info),
+                      QStringList{SetupText("IDS_UNABLETOREADFIRMWARE")});
+        Setup->Close();
+    }
+}
+
+TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange)
+{
+    // A DX II whose identity's second character is "x" is a speed sensor: no channel masks,
+    // and no card to reopen at the end.
+    TSimPersonality speedSensor = TSimPersonality::ForFamily(0);
+    speedSensor.Variant = 'x';
+    Sim.ApplyPersonality(speedSensor);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.LoggerFamily, 5);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    const std::string write = Tokens(Sim.Frames());
+    EXPECT_EQ(write.find("W66/16"), std::string::npos) << write;
+    EXPECT_EQ(write.find("C8-"), std::string::npos) << write;
+
+    // A mini logger's write sends no guard, no setting and no reload: the GPS engine is
+    // started (and told to keep its settings), the card reopened and the stream resumed.
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(8));
+    Sim.SetStreaming(true);
+    Type = TDAXOType();
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForSummary);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    EXPECT_EQ(Tokens(Sim.Frames()), "G$PASHS,NME,POS,A,ON G$JSAVE C8- N");
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(ExchangeFixture, AClockReplyWithoutItsStatusReadsAsZeros)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    Sim.Setup().SetCommandFault(NumberedCommands::Clock, TSimCommandFault::Negative, 1);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Setup->Info.FInfoTabInfo.FLoggerClock, QStringLiteral("00/00/00   00:00"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, ASuccessfulWriteTellsTheLiveWindowsOnce)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 901));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Setup->Modules().ReadCANLogChannels();
+    int changed = 0;
+    QObject context;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::ChannelsChanged, &context,
+                     [&] { ++changed; });
+    Setup->Modules().Grids[0][0].Log = true;
+    Setup->Info.FChannelsChanged = 1;
+    Setup->Transfers().TransferLogChannels(false, true);
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    EXPECT_EQ(changed, 1);
 }
