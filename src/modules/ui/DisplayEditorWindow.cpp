@@ -589,7 +589,8 @@ void TParameterPicker::NameChosen(int position)
 
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
                        const TSavedSections &sections, bool dx3Family, QWidget *parent,
-                       std::function<void()> linesChanged)
+                       std::function<void()> linesChanged,
+                       std::function<void(const QString &)> stepText)
 {
     int slot = 0;
     for (int i = 1; i <= TDAXO_Info::ModuleSlots && slot == 0; ++i) {
@@ -604,6 +605,7 @@ bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
     TDisplayModule::TFeedback feedback;
     if (GlobalVariables)
         feedback = GateLineFeedback(GlobalVariables->SplitInfo, std::move(linesChanged));
+    feedback.StepText = std::move(stepText);
     TDisplayEditorWindow window(info, messenger, sections, dx3Family, feedback, parent);
     // The parent (the set-up window) steps aside while the editor runs.
     const bool parentShown = parent && parent->isVisible();

@@ -126,10 +126,12 @@ class TDAXO_Info;
 // read and, when that worked, edited in the window (modal); false when there is none or the
 // read failed. The Load/Save items need the DX3 set-up's logger options. The program's gate
 // lines are what the split synchronisation sends and sets; `linesChanged` runs after a
-// download (the shell's RefreshSplitDisplays).
+// download (the shell's RefreshSplitDisplays); `stepText` shows each step of the read and
+// write (the shell's progress label).
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
                        const TSavedSections &sections, bool dx3Family, QWidget *parent,
-                       std::function<void()> linesChanged = {});
+                       std::function<void()> linesChanged = {},
+                       std::function<void(const QString &)> stepText = {});
 
 // The picker of the indicators' parameters: a category, then a name of its list.
 class TParameterPicker : public QDialog
