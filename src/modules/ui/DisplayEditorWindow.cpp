@@ -618,3 +618,12 @@ bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
         parent->show();
     return read;
 }
+
+void TParameterPicker::reject()
+{
+    if (FOk->isEnabled() && Notifier().Ask(T("IDS_WARNINGDATACHANGED"), TQuestionButtons::OkCancel,
+                                           TAnswer::Cancel) != TAnswer::Ok)
+        return;
+    FChosen.reset();
+    QDialog::reject();
+}

@@ -140,6 +140,8 @@ class TParameterPicker : public QDialog
 public:
     TParameterPicker(const TDisplayEditor &editor, int indicator, QWidget *parent = nullptr);
     std::optional<uint8_t> Chosen() const { return FChosen; }
+    // Cancel with a choice pending asks before the choice is lost.
+    void reject() override;
 
 private:
     void ShowList(int category);

@@ -143,3 +143,41 @@ TEST(OpenDisplayEditor, NothingHappensWithoutADisplayModule)
     EXPECT_TRUE(module.Messages().isEmpty());
 }
 } // namespace
+
+namespace
+{
+TEST(ParameterPicker, OffersTheIndicatorsListsAndAsksBeforeDroppingAChoice)
+{
+    TMFDInfo info;
+    info.ParamCount = 12;
+    info.ParamNames.assign(13, QByteArray("NAME"));
+    info.ListBounds = {0, 3, 4, 7, 8, 9, 10, 11};
+    info.CANCount = 1;
+    info.CANNames[0] = "OIL TEMP   ";
+    TDisplayEditor editor(info);
+    TRecordingNotifier notes;
+    TNotifierScope scope(notes);
+
+    TParameterPicker lap(editor, 11);
+    QList<QComboBox *> categories = lap.findChildren<QComboBox *>();
+    ASSERT_EQ(categories.size(), 2);
+    EXPECT_EQ(categories[0]->count(), 1); // the lap screen offers its list only
+    EXPECT_EQ(categories[1]->count(), 2);
+    emit categories[1]->activated(1);
+    EXPECT_EQ(lap.Chosen(), 11);
+
+    TParameterPicker target(editor, 9);
+    categories = target.findChildren<QComboBox *>();
+    EXPECT_EQ(categories[0]->count(), 5);
+    emit categories[0]->activated(4); // CAN
+    emit categories[1]->activated(0);
+    EXPECT_EQ(target.Chosen(), 0x80);
+    notes.Answers = {TAnswer::Cancel};
+    target.reject();
+    EXPECT_EQ(target.result(), 0);
+    EXPECT_EQ(target.Chosen(), 0x80); // kept: the user stayed
+    notes.Answers = {TAnswer::Ok};
+    target.reject();
+    EXPECT_FALSE(target.Chosen().has_value());
+}
+} // namespace
