@@ -466,7 +466,9 @@ std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringLi
         const int bit = 12 + j;
         if (*log != bool(info.FLogChannels & (1u << bit))) {
             SetBit(info.FLogChannels, bit, *log);
-            info.SetLogCount(uint8_t(info.FLogCount + (*log ? 1 : -1)));
+            // A count the model never raised does not wrap below zero.
+            info.SetLogCount(*log ? uint8_t(info.FLogCount + 1)
+                                  : uint8_t(info.FLogCount > 0 ? info.FLogCount - 1 : 0));
         }
         SetBit(info.FSerialChannels, bit, *serial);
         QByteArray block(InternalInputBytes, 0);

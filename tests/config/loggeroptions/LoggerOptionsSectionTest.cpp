@@ -323,6 +323,19 @@ TEST_F(LoggerOptionsTest, ShortAndBadRecordsStopWhereTheyAre)
     EXPECT_EQ(Load(loaded, cut), QStringLiteral("Invalid value '}' in the GPS record"));
 }
 
+TEST_F(LoggerOptionsTest, UnloggingAnInputNeverWrapsTheLoggedCount)
+{
+    TDAXO_Info loaded;
+    loaded.FLogChannels = 0xF000; // all four inputs logged, yet no count recorded
+    loaded.FLogCount = 1;
+    const QStringList lines = {QStringLiteral("[DAXO Options]"),
+                               QStringLiteral("Internal AD - {() () 1 0 0 0 () () 1 0 0 0 "
+                                              "() () 1 0 0 0 () () 1 0 -1 0}")};
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(loaded.FLogChannels, 0x8000u);
+    EXPECT_EQ(loaded.FLogCount, 0);
+}
+
 TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
 {
     const QStringList lines = Saved();
