@@ -12,12 +12,12 @@
 
 namespace
 {
-struct TBoxSpec {
+struct TBoxEntry {
     const char *ObjectName;
     const char *CaptionId;
 };
 // In the order of ConfigListNames().
-const TBoxSpec BoxSpecs[6] = {
+const TBoxEntry BoxEntries[6] = {
     {"ScreenLayout_CheckBox", "IDS_SCREENLAYOUT"},
     {"ChannelAxis_CheckBox", "IDS_CHANNELAXIS"},
     {"AdvancedGraph_CheckBox", "IDS_ADVANCEDGRAPH"},
@@ -60,8 +60,8 @@ TConfigDialog::TConfigDialog(TConfigFiles &files, int mode, QWidget *parent, int
 
     for (int i = 0; i < 6; ++i) {
         const bool qor = edition == 3 && i == 5;
-        auto *box = new QCheckBox(ConfigText(qor ? "IDS_QORBOX" : BoxSpecs[i].CaptionId), this);
-        box->setObjectName(QLatin1String(BoxSpecs[i].ObjectName));
+        auto *box = new QCheckBox(ConfigText(qor ? "IDS_QORBOX" : BoxEntries[i].CaptionId), this);
+        box->setObjectName(QLatin1String(BoxEntries[i].ObjectName));
         // Saving offers what can be saved now; loading offers only what the file holds.
         box->setEnabled(save && FFiles.CanSave(ConfigListNames()[i]));
         connect(box, &QCheckBox::clicked, this, &TConfigDialog::BoxClicked);
