@@ -140,6 +140,19 @@ TEST_F(LodGraphTest, RefeedServesReadersBeforeTheNextReplot)
     EXPECT_EQ(graph->Graph()->dataCount(), 0);
 }
 
+TEST_F(LodGraphTest, HiddenGraphIsFedWhenShown)
+{
+    graph->Graph()->setVisible(false);
+    plot.xAxis->setRange(100, 102);
+    plot.replot();
+    EXPECT_GT(graph->Graph()->dataCount(), 203) << "still the full hour's envelope";
+
+    graph->Graph()->setVisible(true);
+    plot.replot();
+    EXPECT_EQ(graph->Graph()->dataCount(), 203);
+    ExpectSamePoints(Points(*graph->Graph()), Expected(*series, *plot.xAxis));
+}
+
 TEST_F(LodGraphTest, GraphLeavesThePlotWithItsAdapter)
 {
     QPointer<QCPGraph> drawn = graph->Graph();
