@@ -2,9 +2,10 @@
 // with speed and eight channels, on nine stacked axes in a 1600 x 900 chart, rendered into the
 // plot's offscreen buffers and shown. What the user waits for is the redraw after a zoom or
 // pan (new range: the envelopes are recomputed, then drawn), the pyramid build when a file is
-// opened, and a cursor step. The anchor, measured in the same run, is the same chart fed every
-// sample. Targets: full-range redraw through the level-of-detail layer at most 30 ms median and
-// at least 15 times faster than every sample.
+// opened, the thinning of the map's tracks, and a cursor step. The anchors, measured in the same
+// run: the same chart fed every sample, with the chart kit's own per-pixel sampling and without
+// it, and the bare axes. Targets: full-range redraw through the level-of-detail layer at most
+// 30 ms median and at least 15 times faster than every sample.
 //
 // Each benchmark builds its own chart and reports the first redraw of that chart apart
 // (first_ms) and the median of the rest (median_ms).
@@ -12,6 +13,7 @@
 
 #include "platform/chart/CursorLayer.h"
 #include "platform/chart/LodGraph.h"
+#include "platform/chart/PathDecimator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -255,6 +257,31 @@ void EnvelopeOnly(benchmark::State &state)
     state.counters["points_per_trace"] = double(out.size());
 }
 
+// The map's share of a zoom: thinning the four runs' tracks (an hour each, laps of a circuit
+// about 900 m across) for an 800 x 800 pixel view of the whole circuit.
+void TrackThinning(benchmark::State &state)
+{
+    std::vector<double> east[kRuns], north[kRuns];
+    for (int r = 0; r < kRuns; ++r) {
+        for (std::size_t i = 0; i < kSamples; ++i) {
+            const double a = 2 * M_PI * double(i) / 9000.0 + 0.1 * r; // a lap every 90 s
+            east[r].push_back(450 * std::sin(a) + 60 * std::sin(3 * a) + 0.3 * r);
+            north[r].push_back(300 * std::sin(2 * a) + 0.2 * std::sin(0.001 * double(i)));
+        }
+    }
+    const TPathDecimator thinning(800.0 / 1100.0, 800.0 / 1100.0);
+    QVector<QCPCurveData> out;
+    Timed(state, [&](int) {
+        qsizetype kept = 0;
+        for (int r = 0; r < kRuns; ++r) {
+            out.clear();
+            thinning.Decimate(east[r], north[r], out);
+            kept += out.size();
+        }
+        state.counters["points_kept"] = double(kept);
+    });
+}
+
 // A cursor step on the full-range chart: only the cursor's layer is redrawn and the widget
 // repainted from the buffers. The anchor is the full replot the step would cost otherwise.
 void CursorStep(benchmark::State &state, bool layerOnly)
@@ -302,6 +329,7 @@ BENCHMARK_CAPTURE(ZoomedRedraw, every_point, TFeed::EveryPoint, false)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(EnvelopeOnly)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrackThinning)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(PyramidBuild)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CursorStep, cursor_layer, true)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CursorStep, full_replot, false)->Iterations(20)->Unit(benchmark::kMillisecond);

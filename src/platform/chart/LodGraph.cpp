@@ -116,7 +116,8 @@ void TLodGraph::SetSeries(std::shared_ptr<const TLodSeries> series)
 
 bool TLodGraph::Due() const
 {
-    if (!FGraph || !FGraph->keyAxis())
+    // A hidden trace costs nothing; what changed meanwhile is still told apart when it shows.
+    if (!FGraph || !FGraph->keyAxis() || !FGraph->realVisibility())
         return false;
     const QCPAxis &axis = *FGraph->keyAxis();
     return FStale || Columns(axis) != FFedColumns || axis.range() != FFedRange;

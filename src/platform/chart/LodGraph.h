@@ -6,7 +6,8 @@
 //
 // The points are recomputed once per replot, right after the plot's layout step, whenever the
 // key range, the axis's pixel length or the series changed since the last feed, so a drag
-// that moves the range many times between two frames costs one envelope. All the graphs of a
+// that moves the range many times between two frames costs one envelope; a hidden graph is
+// fed when it is shown again. All the graphs of a
 // plot that are due are fed together, their envelopes computed side by side on the idle
 // threads of the global thread pool (the series are immutable; each graph has its own buffer).
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -139,6 +140,19 @@ TEST_F(LodGraphTest, RefeedServesReadersBeforeTheNextReplot)
     EXPECT_EQ(graph->Graph()->dataCount(), 0);
 }
 
+TEST_F(LodGraphTest, HiddenGraphIsFedWhenShown)
+{
+    graph->Graph()->setVisible(false);
+    plot.xAxis->setRange(100, 102);
+    plot.replot();
+    EXPECT_GT(graph->Graph()->dataCount(), 203) << "still the full hour's envelope";
+
+    graph->Graph()->setVisible(true);
+    plot.replot();
+    EXPECT_EQ(graph->Graph()->dataCount(), 203);
+    ExpectSamePoints(Points(*graph->Graph()), Expected(*series, *plot.xAxis));
+}
+
 TEST_F(LodGraphTest, GraphLeavesThePlotWithItsAdapter)
 {
     QPointer<QCPGraph> drawn = graph->Graph();
@@ -209,4 +223,57 @@ TEST_F(LodGraphTest, RefeedsInPlace)
         plot.replot();
         EXPECT_EQ(&*graph->Graph()->data()->constBegin(), first) << lo;
     }
+}
+
+// What the user sees: the chart drawn from the envelope against the same chart drawing every
+// sample, pixel by pixel. Only the joins between columns may differ (min and max of a column
+// are joined to the next column's, not its last sample to the next one's first): about 3% of
+// the drawn pixels here, each a pixel off.
+TEST(LodGraphPicture, LooksLikeEverySampleDrawn)
+{
+    std::vector<double> x(60000), y(60000);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.3);
+    double walk = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i) * 0.01;
+        walk += noise(rng) * 0.05;
+        y[i] = std::sin(x[i] / 20) * 5 + std::sin(x[i] * 1.7) + walk + noise(rng);
+        if (i > 30000 && i < 30900)
+            y[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    auto draw = [&](bool everySample) {
+        QCustomPlot plot;
+        plot.setNotAntialiasedElements(QCP::aeAll);
+        std::unique_ptr<TLodGraph> lod;
+        QCPGraph *graph;
+        if (everySample) {
+            graph = plot.addGraph();
+            graph->setAdaptiveSampling(false);
+            QVector<QCPGraphData> all;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                all.append(QCPGraphData(x[i], y[i]));
+            graph->data()->set(all, true);
+        } else {
+            lod = std::make_unique<TLodGraph>(plot.xAxis, plot.yAxis);
+            lod->SetSeries(std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y));
+            graph = lod->Graph();
+        }
+        graph->setPen(QPen(Qt::black, 1));
+        plot.xAxis->setRange(-10, 610);
+        plot.yAxis->setRange(-12, 12);
+        plot.xAxis->grid()->setVisible(false);
+        plot.yAxis->grid()->setVisible(false);
+        return plot.toPixmap(700, 300).toImage();
+    };
+    const QImage lod = draw(false), all = draw(true);
+    ASSERT_EQ(lod.size(), all.size());
+    int inked = 0, differing = 0;
+    for (int py = 0; py < all.height(); ++py)
+        for (int px = 0; px < all.width(); ++px) {
+            inked += qGray(all.pixel(px, py)) < 128;
+            differing += (qGray(all.pixel(px, py)) < 128) != (qGray(lod.pixel(px, py)) < 128);
+        }
+    ASSERT_GT(inked, 5000);
+    EXPECT_LT(differing, inked / 20);
 }
