@@ -202,6 +202,8 @@ void BM_EveryPointRedraw(benchmark::State &state, bool antialiased)
             QCPGraph *g = plot.addGraph();
             g->setData(x, y, true);
         }
+    // Each run's traces on axes fitted to them, as the chart scales its channel axes.
+    plot.rescaleAxes();
     plot.show();
     QCoreApplication::processEvents();
     Redraw(state, plot, x.last());
