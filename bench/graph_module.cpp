@@ -6,7 +6,8 @@
 //                         the whole run (undo zoom), through the level-of-detail layer
 //   BM_EveryPointRedraw   the anchor: the same 36 traces handed to QCustomPlot with every
 //                         point, the same view change and redraw, drawn as the chart draws
-//                         and with QCustomPlot's default antialiasing
+//                         (its adaptive sampling on), with every segment drawn, and with
+//                         QCustomPlot's default antialiasing
 //   BM_CursorStep         one Alt+Right on the chart: cursor layer, data grid and map cursors,
 //                         painted
 //
@@ -184,7 +185,7 @@ BENCHMARK(BM_FullRangeRedraw)
     ->Repetitions(5)
     ->ReportAggregatesOnly(false);
 
-void BM_EveryPointRedraw(benchmark::State &state, bool antialiased)
+void BM_EveryPointRedraw(benchmark::State &state, bool antialiased, bool adaptive = true)
 {
     App();
     QCustomPlot plot;
@@ -200,6 +201,7 @@ void BM_EveryPointRedraw(benchmark::State &state, bool antialiased)
             for (int i = 0; i < Samples; ++i)
                 y[i] = trace * std::sin(i / (200.0 + trace) + run) + (i % 13) * 0.01;
             QCPGraph *g = plot.addGraph();
+            g->setAdaptiveSampling(adaptive);
             g->setData(x, y, true);
         }
     // Each run's traces on axes fitted to them, as the chart scales its channel axes.
@@ -212,6 +214,11 @@ void BM_EveryPointRedraw(benchmark::State &state, bool antialiased)
 BENCHMARK_CAPTURE(BM_EveryPointRedraw, as_the_chart, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->Repetitions(3);
+// Every segment drawn: QCustomPlot's own thinning (adaptive sampling) off as well.
+BENCHMARK_CAPTURE(BM_EveryPointRedraw, every_segment, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->Repetitions(3);
 BENCHMARK_CAPTURE(BM_EveryPointRedraw, antialiased, true)
     ->Unit(benchmark::kMillisecond)
