@@ -17,6 +17,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/PcLoggingInstall.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -24,8 +25,10 @@
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -160,8 +163,10 @@ public:
         TLoggerSetupHost setup;
         setup.ProgramFolder = QCoreApplication::applicationDirPath();
         setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
-            if (main)
+            if (main) {
                 main->BlockToolWindows(block, true);
+                main->SetDiskLoggingBlocked(block, true);
+            }
         };
         setup.OpenPort = [] {
             return PortSelection &&
@@ -176,8 +181,83 @@ public:
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
         InstallLoggerSetup(FServices, setup);
+        InstallPcLogging(FServices, *FMain, PcLoggingHost(sourceStatus));
     }
-    void RemoveSetup() { RemoveLoggerSetup(FServices); }
+    void RemoveSetup()
+    {
+        RemovePcLogging(FServices);
+        RemoveLoggerSetup(FServices);
+    }
+
+    // What the PC-logging window's graph and filter commands and the relay ask of the main
+    // window and the file routines.
+    TPcLoggingHost PcLoggingHost(std::function<void(const QString &, const QColor &)> status)
+    {
+        const QPointer<TMain> main = FMain;
+        TServices *services = &FServices;
+        TPcLoggingHost host;
+        host.ShowStatus = std::move(status);
+        TDiskLoggingHost &d = host.DiskLogging;
+        d.LoadFile = [main, services](const QString &path) {
+            TGlobalVariables *model = GlobalVariables;
+            if (!main || !model)
+                return false;
+            TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*main, services->Graph);
+            const QFileInfo info(path);
+            if (!routines->PresetFile(info.absolutePath(), info.fileName()))
+                return false;
+            routines->LoadRun(1, true);
+            QString name;
+            model->FileData.GetFileName(0, name);
+            return !name.isEmpty() && model->FileData.GetSampleCount(0) > 0;
+        };
+        d.SwitchToFiles = [main, services] {
+            TGlobalVariables *model = GlobalVariables;
+            if (!main || !model || !model->RealTimeMode)
+                return;
+            services->Config.SaveDefaultDesktop();
+            model->SetRealTimeMode(0);
+            main->Source_ItemClick(nullptr);
+        };
+        d.ShowSourceFile = [main](const QString &fileName) {
+            if (!main)
+                return;
+            main->ShowSourceFile(DiskLoggingText("IDS_CURRENTFILE") + QLatin1Char(' ') +
+                                 fileName);
+            main->ShowRunTimeLabel();
+        };
+        d.ShowGraph = [main] {
+            if (main)
+                main->Graph_ItemClick();
+        };
+        d.ShowReportGenerator = [main] {
+            if (main)
+                main->ppRepGen_ItemClick();
+        };
+        d.FocusFileRoutines = [main, services] {
+            if (!main)
+                return;
+            TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*main, services->Graph);
+            routines->raise();
+            routines->activateWindow();
+        };
+        d.Live = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
+        d.MainClosing = [main] { return !main || main->Closing; };
+        host.Telemetry.ShowConnected = [main](bool connected) {
+            if (!main || !GlobalVariables)
+                return;
+            const QString title = GlobalVariables->Constants.ProgramTitle;
+            const QString word = TelemetryText("IDS_CONNECTED");
+            main->setWindowTitle(connected ? title + QLatin1Char(' ') + word : title);
+        };
+        host.Telemetry.SetInternetTick = [main](bool ticked) {
+            if (!main)
+                return;
+            if (auto *item = main->findChild<QAction *>(QStringLiteral("Internet_Item")))
+                item->setChecked(ticked);
+        };
+        return host;
+    }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override

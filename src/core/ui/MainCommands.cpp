@@ -315,7 +315,48 @@ void TMain::UpdateFeatureItems()
     enable("ppExportAutoRoute_Item", files && utilities);
     enable("Import_Item", files && utilities);
     enable("DAXOSetup_Item", logger && bool(FServices.Setup.CreateLoggerSetup) && HasLiveLink());
+    const TPcLoggingSeams &pcLogging = FServices.PcLogging;
+    enable("Terminal_Item", logger && bool(pcLogging.ShowTerminal) && HasLiveLink());
+    enable("PCFileManager_Item", !files && bool(pcLogging.ShowDiskLogging));
+    enable("Internet_Item", !files && FLayout.Edition != 4 && bool(pcLogging.ShowInternetSettings));
+    enable("TelemetryMode_Item", HasLiveLink());
     FCommands.UpdateEnabled(files);
+}
+
+void TMain::Terminal_ItemClick()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || FLayout.Edition == 4 || !FServices.PcLogging.ShowTerminal)
+        return;
+    if (!model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    if (model->RealTimeMode)
+        FServices.PcLogging.ShowTerminal();
+}
+
+void TMain::PCFileManager_ItemClick()
+{
+    if (FServices.PcLogging.ShowDiskLogging)
+        FServices.PcLogging.ShowDiskLogging();
+}
+
+void TMain::Internet_ItemClick()
+{
+    if (FLayout.Edition != 4 && FServices.PcLogging.ShowInternetSettings)
+        FServices.PcLogging.ShowInternetSettings();
+    // The tick follows the connection type, whatever the click did to it.
+    if (GlobalVariables)
+        findChild<QAction *>(QStringLiteral("Internet_Item"))
+            ->setChecked(GlobalVariables->InternetDetails.ConnectionType != 0);
+}
+
+void TMain::TelemetryMode_ItemClick()
+{
+    // The action has toggled its tick already.
+    const bool on = TelemetryMode_Item->isChecked();
+    if (Comms)
+        Comms->StreamReady = on ? 1 : 0;
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", false, RegWrite, on);
 }
 
 void TMain::Graph_ItemClick()

@@ -351,22 +351,29 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
 {
     TRepGenService *repGen = FServices.Report.RepGen;
+    // The PC-logging window takes F2, F3, F5, F7, F8 and F12 while it exists.
+    auto diskLogging = [this](int number) {
+        TDiskLoggingService *window = FServices.PcLogging.DiskLogging;
+        return window && window->FunctionKey(number);
+    };
     switch (key) {
-    case TFunctionKey::F2:
-        if (!repGen)
-            return false;
-        repGen->StartTest(int(lParam));
-        return true;
+    case TFunctionKey::F2: {
+        const bool logging = diskLogging(2);
+        if (repGen)
+            repGen->StartTest(int(lParam));
+        return logging || repGen;
+    }
     case TFunctionKey::F3:
-        if (!repGen)
-            return false;
-        repGen->TogglePause(uint8_t(lParam & 0xFF));
-        return true;
+        if (repGen)
+            repGen->TogglePause(uint8_t(lParam & 0xFF));
+        return diskLogging(3) || repGen;
     case TFunctionKey::F4:
         if (!repGen)
             return false;
         repGen->PickTest();
         return true;
+    case TFunctionKey::F5:
+        return diskLogging(5);
     case TFunctionKey::F6:
         if (!repGen)
             return false;
@@ -377,14 +384,25 @@ bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
             Comms->RequestDistanceReset(1);
         if (repGen)
             repGen->Reset();
-        return Comms || repGen;
+        return diskLogging(7) || Comms || repGen;
+    case TFunctionKey::F8:
+        return diskLogging(8);
     case TFunctionKey::F11:
         Source_ItemClick(Source_Item);
         return true;
+    case TFunctionKey::F12:
+        return diskLogging(12);
     default:
-        // F5, F8 and F12 act on the disk-logging window.
         return false;
     }
+}
+
+void TMain::SetDiskLoggingBlocked(bool block, bool hide)
+{
+    if (isMinimized())
+        return;
+    if (TDiskLoggingService *window = FServices.PcLogging.DiskLogging)
+        window->SetBlocked(block, hide);
 }
 
 void TMain::showEvent(QShowEvent *event)

@@ -97,6 +97,8 @@ public:
 
     // Function keys taken by the program-wide hook; true when something acted on the key.
     bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
+    // The PC-logging window hidden (hide) or disabled while block; nothing while minimised.
+    void SetDiskLoggingBlocked(bool block, bool hide);
 
     // Copies the splash's beta label and appends the department suffixes.
     void SetBetaRelease(bool labelVisible, const QString &caption);
@@ -129,6 +131,12 @@ public:
     void ppKalman_ItemClick();
     void Summary_ItemClick();
     void DAXOSetup_ItemClick();
+    void Terminal_ItemClick();
+    void PCFileManager_ItemClick();
+    // The relay's settings dialog; its tick says a connection type is chosen.
+    void Internet_ItemClick();
+    // Live data over TCP: the stream counts as ready from its first packet; stored at once.
+    void TelemetryMode_ItemClick();
     void BodyChannel_ItemClick();
     void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
     // Gives the items their captions in the interface language (and the edition's own).
