@@ -82,7 +82,7 @@ const TTranslationEntry kTexts[] = {
     {"IDS_BYTES", "bytes", "octets", "Bytes", "byte"},
     {"IDS_CANTCREATEDIR", "Unable to create directory", "Impossible de créer le dossier",
      "Ordner kann nicht angelegt werden", "Impossibile creare la cartella"},
-    {"IDS_CANTCREATE", "Unable to create", "Impossible de créer", "Anlegen nicht möglich:",
+    {"IDS_CANTCREATE", "Unable to create", "Impossible de créer", "Konnte nicht angelegt werden",
      "Impossibile creare"},
     {"IDS_CANTAPPEND", "Unable to append to file", "Impossible d'ajouter au fichier",
      "An die Datei kann nicht angehängt werden", "Impossibile aggiungere al file"},
@@ -132,6 +132,11 @@ TDiskLoggingCommands::TDiskLoggingCommands(TComms &comms, TServices &services,
 {
     FVoiceTagging =
         TRegistryRoutines::ReadWriteBool(Sections::LogFile, u"Voice Tagging", true, RegRead, false);
+    FWriter.Hooks.StartVoiceTag = [this](const QString &clipBase) {
+        StartVoiceTag(clipBase);
+        if (VoiceChanged)
+            VoiceChanged();
+    };
 }
 
 bool TDiskLoggingCommands::ScanRunning() const
@@ -494,10 +499,7 @@ TDiskLogging::TDiskLogging(TServices &services, TShell *shell, TComms &comms,
         ShowFile(path);
         UpdateButtons();
     };
-    hooks.StartVoiceTag = [this](const QString &clipBase) {
-        FCommands.StartVoiceTag(clipBase);
-        UpdateVoiceButtons();
-    };
+    FCommands.VoiceChanged = [this] { UpdateVoiceButtons(); };
     // The chain switches the source and closes this window: never from inside the stream's
     // handler that is still using the writer.
     hooks.FilterAndRescan = [this](const QString &) {

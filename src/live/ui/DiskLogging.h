@@ -95,6 +95,8 @@ public:
 
     bool Busy = false;
     bool FilterRunning = false;
+    // A voice-tag clip started or could not start.
+    std::function<void()> VoiceChanged;
     // After a chain: the window closes.
     std::function<void()> CloseWindow;
     // The owner of the smoother window the filter chain creates.
