@@ -151,7 +151,7 @@ void TInternetForm::Spin(int step)
 
 bool TInternetForm::BitBtn1Click()
 {
-    if (Advanced_Panel->isVisible()) {
+    if (!Advanced_Panel->isHidden()) {
         Advanced_Panel->hide();
         Panel1->show();
         return true;
