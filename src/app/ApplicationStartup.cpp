@@ -1,4 +1,5 @@
 #include "app/ApplicationStartup.h"
+#include "app/PcLoggingHost.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -25,10 +26,8 @@
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -181,7 +180,7 @@ public:
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
         InstallLoggerSetup(FServices, setup);
-        InstallPcLogging(FServices, *FMain, PcLoggingHost(sourceStatus));
+        InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }
     void RemoveSetup()
     {
@@ -189,75 +188,6 @@ public:
         RemoveLoggerSetup(FServices);
     }
 
-    // What the PC-logging window's graph and filter commands and the relay ask of the main
-    // window and the file routines.
-    TPcLoggingHost PcLoggingHost(std::function<void(const QString &, const QColor &)> status)
-    {
-        const QPointer<TMain> main = FMain;
-        TServices *services = &FServices;
-        TPcLoggingHost host;
-        host.ShowStatus = std::move(status);
-        TDiskLoggingHost &d = host.DiskLogging;
-        d.LoadFile = [main, services](const QString &path) {
-            TGlobalVariables *model = GlobalVariables;
-            if (!main || !model)
-                return false;
-            TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*main, services->Graph);
-            const QFileInfo info(path);
-            if (!routines->PresetFile(info.absolutePath(), info.fileName()))
-                return false;
-            routines->LoadRun(1, true);
-            QString name;
-            model->FileData.GetFileName(0, name);
-            return !name.isEmpty() && model->FileData.GetSampleCount(0) > 0;
-        };
-        d.SwitchToFiles = [main, services] {
-            TGlobalVariables *model = GlobalVariables;
-            if (!main || !model || !model->RealTimeMode)
-                return;
-            services->Config.SaveDefaultDesktop();
-            model->SetRealTimeMode(0);
-            main->Source_ItemClick(nullptr);
-        };
-        d.ShowSourceFile = [main](const QString &fileName) {
-            if (!main)
-                return;
-            main->ShowSourceFile(DiskLoggingText("IDS_CURRENTFILE") + QLatin1Char(' ') +
-                                 fileName);
-            main->ShowRunTimeLabel();
-        };
-        d.ShowGraph = [main] {
-            if (main)
-                main->Graph_ItemClick();
-        };
-        d.ShowReportGenerator = [main] {
-            if (main)
-                main->ppRepGen_ItemClick();
-        };
-        d.FocusFileRoutines = [main, services] {
-            if (!main)
-                return;
-            TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*main, services->Graph);
-            routines->raise();
-            routines->activateWindow();
-        };
-        d.Live = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
-        d.MainClosing = [main] { return !main || main->Closing; };
-        host.Telemetry.ShowConnected = [main](bool connected) {
-            if (!main || !GlobalVariables)
-                return;
-            const QString title = GlobalVariables->Constants.ProgramTitle;
-            const QString word = TelemetryText("IDS_CONNECTED");
-            main->setWindowTitle(connected ? title + QLatin1Char(' ') + word : title);
-        };
-        host.Telemetry.SetInternetTick = [main](bool ticked) {
-            if (!main)
-                return;
-            if (auto *item = main->findChild<QAction *>(QStringLiteral("Internet_Item")))
-                item->setChecked(ticked);
-        };
-        return host;
-    }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override
