@@ -6,6 +6,7 @@
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/ui/VoiceRecorder.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -521,6 +522,14 @@ TDiskLogging::TDiskLogging(TServices &services, TShell *shell, TComms &comms,
             ShowFile(FComms.LogFilePath);
     });
     FSizeTimer.start();
+
+    TMessageHub &hub = TMessageHub::Instance();
+    connect(&hub, &TMessageHub::NoComms, this,
+            [this] { Status_Label->setText(DiskLoggingText("IDS_WAITINGCOMMS")); });
+    connect(&hub, &TMessageHub::LanguageChanged, this, [this] {
+        Retranslate();
+        ShowFile(FComms.LogFileOpen ? FComms.LogFilePath : QString());
+    });
 
     if (GlobalVariables)
         GlobalVariables->Options.SetDiskLogging(1);

@@ -113,6 +113,9 @@ private:
         host.Polynomial = commands.CRCPolynomial();
         host.ListPath = TerminalListPath();
         FTerminal = new TTerminalForm(&FShell, std::move(host));
+        if (TSerialPortInterface *port = commands.Port())
+            connect(port, &TSerialPortInterface::StateChanged, FTerminal.data(),
+                    [terminal = FTerminal.data()](bool) { terminal->UpdatePortState(); });
         FTerminal->show();
     }
 
