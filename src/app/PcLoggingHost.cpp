@@ -62,6 +62,7 @@ TPcLoggingHost PcLoggingHostFor(TMain &mainWindow, TServices &servicesRef,
     };
     d.Live = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
     d.MainClosing = [main] { return !main || main->Closing; };
+    d.LoadRequested = [main] { return main && main->LoadRequested; };
     host.Telemetry.ShowConnected = [main](bool connected) {
         if (!main || !GlobalVariables)
             return;

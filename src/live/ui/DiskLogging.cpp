@@ -352,6 +352,27 @@ void TDiskLoggingCommands::SetVoiceTagging(bool on)
     }
 }
 
+bool ReloadLastLog(const TComms &comms, TServices &services, const TDiskLoggingHost &host)
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || !host.LoadFile || comms.LogFilePath.isEmpty() ||
+        !QFileInfo::exists(comms.LogFilePath))
+        return false;
+    if (host.LoadRequested && host.LoadRequested())
+        return false;
+    if (const TRepGenService *repGen = services.Report.RepGen; repGen && repGen->HandlingGridClick())
+        return false;
+    QString mainRun;
+    model->FileData.GetFileName(1, mainRun);
+    if (!mainRun.isEmpty())
+        return false;
+    if (!host.LoadFile(comms.LogFilePath))
+        return false;
+    if (TGraphMenuService *graph = services.Graph.Menu)
+        graph->LoadRunSlot(1, false, true);
+    return true;
+}
+
 TPcLogSettings PcLogSettingsFromModel()
 {
     TPcLogSettings s;

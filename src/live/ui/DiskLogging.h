@@ -48,7 +48,14 @@ struct TDiskLoggingHost {
     std::function<bool()> Live;
     // The main window is closing (closing then asks nothing).
     std::function<bool()> MainClosing;
+    // The user's Load command started the switch to files: that load, not the log, comes next.
+    std::function<bool()> LoadRequested;
 };
+
+// After the switch to files that closed the PC-logging window: the last log becomes the main
+// run, unless the user asked for a load of their own, a run is loaded already, the report
+// generator's result grid started the switch, or the log is gone. True when it was loaded.
+bool ReloadLastLog(const TComms &comms, TServices &services, const TDiskLoggingHost &host);
 
 class TDiskLoggingCommands
 {

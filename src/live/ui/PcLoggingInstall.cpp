@@ -38,19 +38,31 @@ public:
         seams.TerminalOpen = [this] { return !FTerminal.isNull(); };
         if (TDataSource *source = services.Source) {
             source->Subscribe(TDataSource::OrderItems, this, [this](const TSourceChange &change) {
+                FReloadDue = false;
                 if (change.Live)
                     return;
                 if (FTerminal)
                     FTerminal->close();
                 // A graph or filter run switches to files itself and closes the window after.
-                if (FDiskLogging && !FDiskLogging->Busy())
+                if (FDiskLogging && !FDiskLogging->Busy()) {
                     FDiskLogging->CloseQuietly();
+                    // Whether the user's own load started the switch is known only now.
+                    FReloadDue = !(FHost.DiskLogging.LoadRequested &&
+                                   FHost.DiskLogging.LoadRequested());
+                }
             });
             source->Subscribe(TDataSource::OrderAfterPort, this,
                               [this](const TSourceChange &change) {
-                                  if (change.Live && GlobalVariables &&
-                                      GlobalVariables->Options.DiskLoggingOption)
-                                      ShowDiskLogging();
+                                  if (change.Live) {
+                                      if (GlobalVariables &&
+                                          GlobalVariables->Options.DiskLoggingOption)
+                                          ShowDiskLogging();
+                                  } else if (FReloadDue && Comms) {
+                                      FReloadDue = false;
+                                      TDiskLoggingHost host = FHost.DiskLogging;
+                                      host.LoadRequested = nullptr;
+                                      ReloadLastLog(*Comms, FServices, host);
+                                  }
                               });
         }
     }
@@ -139,6 +151,7 @@ private:
     TTelemetryLink FTelemetry;
     QPointer<TDiskLogging> FDiskLogging;
     QPointer<TTerminalForm> FTerminal;
+    bool FReloadDue = false;
 };
 
 TPcLogging *g_pcLogging = nullptr;

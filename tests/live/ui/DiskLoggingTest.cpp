@@ -367,4 +367,40 @@ TEST_F(DiskLoggingTest, UntickingLogContinuouslyWhileLoggingEndsTheStretchAtTheN
     EXPECT_FALSE(text.contains(" 000004.00 "));
 }
 
+TEST_F(DiskLoggingTest, TheLastLogBecomesTheMainRunAfterTheSwitchToFilesUnlessSomethingElseIs)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        bool reloaded;
+    };
+    bool loadRequested = false;
+    host.LoadRequested = [&] { return loadRequested; };
+    const Case cases[] = {
+        {"nothing loaded", [] {}, true},
+        {"the user's own load", [&] { loadRequested = true; }, false},
+        {"a run is loaded", [] { GlobalVariables->FileData.SetFileName(1, QStringLiteral("run.kvo")); },
+         false},
+        {"result-grid click", [&] {
+             services.Report.RepGen = &repGen;
+             repGen.HandlingGrid = true;
+         },
+         false},
+        {"log deleted", [&] { QFile::remove(comms.LogFilePath); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogOneStretch(500);
+        loadRequested = false;
+        GlobalVariables->FileData.SetFileName(1, QString());
+        c.arrange();
+        log.clear();
+        EXPECT_EQ(ReloadLastLog(comms, services, host), c.reloaded);
+        EXPECT_EQ(log.contains(QStringLiteral("load ") + QFileInfo(comms.LogFilePath).fileName()),
+                  c.reloaded);
+        services.Report.RepGen = nullptr;
+        repGen.HandlingGrid = false;
+    }
+}
+
 } // namespace

@@ -89,9 +89,10 @@ public:
     void Reset() override { FLog << QStringLiteral("repgen reset"); }
     void ScanFile() override { FLog << QStringLiteral("repgen scan"); }
     bool FileScanRunning() const override { return Scanning; }
-    bool HandlingGridClick() const override { return false; }
+    bool HandlingGridClick() const override { return HandlingGrid; }
     double ResultColumnValue(int) const override { return 0.0; }
     bool Scanning = false;
+    bool HandlingGrid = false;
 
 private:
     QStringList &FLog;
