@@ -65,7 +65,9 @@ protected:
     void SetUp() override
     {
         main = TMainUnderTest(QStringLiteral("DAXO Tools"));
-        main.Services().Graph.CreateMenu = [this](QObject *) { main.Services().Graph.Menu = &graph; };
+        main.Services().Graph.CreateMenu = [this](QObject *) {
+            main.Services().Graph.Menu = &graph;
+        };
         GlobalVariables->SetRealTimeMode(1);
         host = PcLoggingHostFor(*main, main.Services(), {});
         commands = std::make_unique<TDiskLoggingCommands>(comms, main.Services(), host.DiskLogging,

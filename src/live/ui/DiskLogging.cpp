@@ -56,8 +56,8 @@ const TTranslationEntry kTexts[] = {
      "Note vocali"},
     {"Record_VoiceTag", "Record F12", "Enregistrer F12", "Aufnehmen F12", "Registra F12"},
     {"Stop_VoiceTag", "Stop F12", "Arrêter F12", "Stopp F12", "Ferma F12"},
-    {"IDS_WAITINGCOMMS", "Waiting for comms", "En attente de communication",
-     "Warte auf Verbindung", "In attesa di comunicazione"},
+    {"IDS_WAITINGCOMMS", "Waiting for comms", "En attente de communication", "Warte auf Verbindung",
+     "In attesa di comunicazione"},
     {"IDS_LOGGING", "Logging", "Enregistrement", "Aufzeichnung", "Registrazione"},
     {"IDS_STOPPED", "Stopped", "Arrêté", "Angehalten", "Fermato"},
     {"IDS_WAITINGMOVE", "Waiting for movement", "En attente de mouvement", "Warte auf Bewegung",
@@ -78,8 +78,7 @@ const TTranslationEntry kTexts[] = {
      "La chiusura del gestore file PC disattiva la registrazione dei dati seriali"},
     {"IDS_CONFIRMATION", "Are you sure you want to close PC file manager?",
      "Voulez-vous vraiment fermer le gestionnaire de fichiers PC ?",
-     "Möchten Sie den PC-Dateimanager wirklich schließen?",
-     "Chiudere davvero il gestore file PC?"},
+     "Möchten Sie den PC-Dateimanager wirklich schließen?", "Chiudere davvero il gestore file PC?"},
     {"IDS_BYTES", "bytes", "octets", "Bytes", "byte"},
     {"IDS_CANTCREATEDIR", "Unable to create directory", "Impossible de créer le dossier",
      "Ordner kann nicht angelegt werden", "Impossibile creare la cartella"},
@@ -104,10 +103,9 @@ const TTranslationEntry kTexts[] = {
      "Aucune entrée audio : les annotations vocales ne peuvent pas être enregistrées",
      "Kein Audioeingang: Sprachnotizen können nicht aufgenommen werden",
      "Nessun ingresso audio: le note vocali non possono essere registrate"},
-    {"IDS_VOICEFAILED", "The voice tag could not be recorded:",
-     "L'annotation vocale n'a pas pu être enregistrée :",
-     "Die Sprachnotiz konnte nicht aufgenommen werden:",
-     "Impossibile registrare la nota vocale:"},
+    {"IDS_VOICEFAILED",
+     "The voice tag could not be recorded:", "L'annotation vocale n'a pas pu être enregistrée :",
+     "Die Sprachnotiz konnte nicht aufgenommen werden:", "Impossibile registrare la nota vocale:"},
 };
 const TTranslationRegistrar kRegistrar(Form, kTexts);
 
@@ -360,7 +358,8 @@ bool ReloadLastLog(const TComms &comms, TServices &services, const TDiskLoggingH
         return false;
     if (host.LoadRequested && host.LoadRequested())
         return false;
-    if (const TRepGenService *repGen = services.Report.RepGen; repGen && repGen->HandlingGridClick())
+    if (const TRepGenService *repGen = services.Report.RepGen;
+        repGen && repGen->HandlingGridClick())
         return false;
     QString mainRun;
     model->FileData.GetFileName(1, mainRun);
@@ -411,8 +410,8 @@ TPcLogSettings PcLogSettingsFromModel()
 
 TDiskLogging::TDiskLogging(TServices &services, TShell *shell, TComms &comms,
                            TStreamReceiver *receiver, TDiskLoggingHost host,
-                           std::unique_ptr<TVoiceRecorder> recorder,
-                           const TPcLogSettings &settings, QWidget *parent)
+                           std::unique_ptr<TVoiceRecorder> recorder, const TPcLogSettings &settings,
+                           QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       FServices(services), FShell(shell), FComms(comms), FReceiver(receiver),
@@ -596,8 +595,8 @@ void TDiskLogging::Retranslate()
         label->setTextFormat(Qt::RichText);
         Grid->setCellWidget(row, 0, label);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             Start_Btn, Stop_Btn, Graph_Btn, NewFile_Btn, Record_VoiceTag, Stop_VoiceTag})
+    for (QWidget *w : std::initializer_list<QWidget *>{Start_Btn, Stop_Btn, Graph_Btn, NewFile_Btn,
+                                                       Record_VoiceTag, Stop_VoiceTag})
         static_cast<QPushButton *>(w)->setText(DiskLoggingText(w->objectName().toLatin1()));
     Filter_Btn->setText(DiskLoggingText("Filter_Btn1") + QLatin1Char('\n') +
                         DiskLoggingText("Filter_Btn2"));
@@ -658,7 +657,8 @@ void TDiskLogging::UpdateVoiceButtons()
     Record_VoiceTag->setVisible(FCommands.RecordVisible());
     Stop_VoiceTag->setVisible(!FCommands.RecordVisible());
     // A clip is only started by a logged line, so Record waits for the vehicle to move.
-    const bool writing = FComms.LogFileOpen && Status_Label->text() == DiskLoggingText("IDS_LOGGING");
+    const bool writing =
+        FComms.LogFileOpen && Status_Label->text() == DiskLoggingText("IDS_LOGGING");
     const bool device = FRecorder->Available();
     Record_VoiceTag->setEnabled(device && writing);
     Record_VoiceTag->setToolTip(device ? QString() : DiskLoggingText("IDS_NOAUDIOINPUT"));
@@ -786,10 +786,10 @@ void TDiskLogging::closeEvent(QCloseEvent *event)
     const bool live = host.Live ? host.Live() : false;
     const bool mainClosing = host.MainClosing && host.MainClosing();
     if (!FQuiet && live && !mainClosing) {
-        const TAnswer answer = Notifier().Ask(DiskLoggingText("IDS_CLOSEWARNING") +
-                                                  QLatin1Char('\n') +
-                                                  DiskLoggingText("IDS_CONFIRMATION"),
-                                              TQuestionButtons::YesNo, TAnswer::No);
+        const TAnswer answer =
+            Notifier().Ask(DiskLoggingText("IDS_CLOSEWARNING") + QLatin1Char('\n') +
+                               DiskLoggingText("IDS_CONFIRMATION"),
+                           TQuestionButtons::YesNo, TAnswer::No);
         if (answer != TAnswer::Yes) {
             event->ignore();
             return;

@@ -107,8 +107,8 @@ TInternetForm::TInternetForm(TTelemetryLink *link, QWidget *parent)
         FLink->Deactivate();
     else if (GlobalVariables)
         GlobalVariables->InternetDetails.Active = 0;
-    const TInternetDetails d = GlobalVariables ? GlobalVariables->InternetDetails
-                                               : TInternetDetails();
+    const TInternetDetails d =
+        GlobalVariables ? GlobalVariables->InternetDetails : TInternetDetails();
     SkipCount_Edit->setText(QString::number(d.SkipCount));
     Address_Edit->setText(d.Address);
     ServerPort_Edit->setText(QString::number(d.Port));

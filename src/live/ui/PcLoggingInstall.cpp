@@ -47,23 +47,22 @@ public:
                 if (FDiskLogging && !FDiskLogging->Busy()) {
                     FDiskLogging->CloseQuietly();
                     // Whether the user's own load started the switch is known only now.
-                    FReloadDue = !(FHost.DiskLogging.LoadRequested &&
-                                   FHost.DiskLogging.LoadRequested());
+                    FReloadDue =
+                        !(FHost.DiskLogging.LoadRequested && FHost.DiskLogging.LoadRequested());
                 }
             });
-            source->Subscribe(TDataSource::OrderAfterPort, this,
-                              [this](const TSourceChange &change) {
-                                  if (change.Live) {
-                                      if (GlobalVariables &&
-                                          GlobalVariables->Options.DiskLoggingOption)
-                                          ShowDiskLogging();
-                                  } else if (FReloadDue && Comms) {
-                                      FReloadDue = false;
-                                      TDiskLoggingHost host = FHost.DiskLogging;
-                                      host.LoadRequested = nullptr;
-                                      ReloadLastLog(*Comms, FServices, host);
-                                  }
-                              });
+            source->Subscribe(
+                TDataSource::OrderAfterPort, this, [this](const TSourceChange &change) {
+                    if (change.Live) {
+                        if (GlobalVariables && GlobalVariables->Options.DiskLoggingOption)
+                            ShowDiskLogging();
+                    } else if (FReloadDue && Comms) {
+                        FReloadDue = false;
+                        TDiskLoggingHost host = FHost.DiskLogging;
+                        host.LoadRequested = nullptr;
+                        ReloadLastLog(*Comms, FServices, host);
+                    }
+                });
         }
     }
 

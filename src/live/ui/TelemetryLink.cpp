@@ -19,7 +19,8 @@ const char *const Form = "TInternetForm";
 const TTranslationEntry kTexts[] = {
     {"Caption", "Telemetry Settings", "Paramètres de télémétrie", "Telemetrie-Einstellungen",
      "Impostazioni telemetria"},
-    {"RadioGroup1", "Connection Type", "Type de connexion", "Verbindungsart", "Tipo di connessione"},
+    {"RadioGroup1", "Connection Type", "Type de connexion", "Verbindungsart",
+     "Tipo di connessione"},
     {"IDS_NONE", "None", "Aucune", "Keine", "Nessuna"},
     {"IDS_SERVER", "Server", "Serveur", "Server", "Server"},
     {"IDS_CLIENT", "Client", "Client", "Client", "Client"},

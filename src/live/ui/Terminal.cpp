@@ -69,7 +69,8 @@ const TTranslationEntry kTexts[] = {
      "Invia periodicamente"},
     {"CheckBox2", "Send Repeatedly", "Envoyer plusieurs fois", "Wiederholt senden",
      "Invia ripetutamente"},
-    {"IDS_DELAY", "Transmit Delay - ", "Délai d'envoi - ", "Sendeabstand - ", "Intervallo invio - "},
+    {"IDS_DELAY", "Transmit Delay - ", "Délai d'envoi - ", "Sendeabstand - ",
+     "Intervallo invio - "},
     {"Terminal_Menu", "Terminal", "Terminal", "Terminal", "Terminale"},
     {"Clear_Item", "Clear Screen", "Effacer l'écran", "Bildschirm löschen", "Pulisci schermo"},
     {"TBItem2", "Ascii Chart", "Table ASCII", "ASCII-Tabelle", "Tabella ASCII"},
@@ -101,10 +102,9 @@ const TTranslationEntry kTexts[] = {
      "Nessun dato seriale"},
     {"IDS_TEXTFILTER", "Text Document(*.txt)", "Document texte(*.txt)", "Textdokument(*.txt)",
      "Documento di testo(*.txt)"},
-    {"IDS_CANTSAVELIST", "The transmit list could not be saved:",
-     "La liste d'envoi n'a pas pu être enregistrée :",
-     "Die Sendeliste konnte nicht gespeichert werden:",
-     "Impossibile salvare la lista di invio:"},
+    {"IDS_CANTSAVELIST",
+     "The transmit list could not be saved:", "La liste d'envoi n'a pas pu être enregistrée :",
+     "Die Sendeliste konnte nicht gespeichert werden:", "Impossibile salvare la lista di invio:"},
     {"IDS_SENDFAILED", "The port did not take the bytes", "Le port n'a pas pris les octets",
      "Der Port hat die Bytes nicht angenommen", "La porta non ha accettato i byte"},
     {"AsciiCaption", "ASCII", "ASCII", "ASCII", "ASCII"},
@@ -224,7 +224,8 @@ bool TTerminalSession::SaveList(const QString &path, QString *error) const
             *error = f.errorString();
         return false;
     }
-    const QByteArray bytes = (TransmitList.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes =
+        (TransmitList.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     f.write(bytes);
     if (!f.commit()) {
         if (error)
@@ -273,10 +274,10 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(TerminalText("Caption"));
     ChooseLogFile = [this] {
-        const QString name = QFileDialog::getSaveFileName(
-            this, QString(), QStringLiteral("terminal.txt"),
-            TerminalText("IDS_TEXTFILTER") + QStringLiteral(";;"), nullptr,
-            QFileDialog::DontConfirmOverwrite);
+        const QString name =
+            QFileDialog::getSaveFileName(this, QString(), QStringLiteral("terminal.txt"),
+                                         TerminalText("IDS_TEXTFILTER") + QStringLiteral(";;"),
+                                         nullptr, QFileDialog::DontConfirmOverwrite);
         if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
             return name;
         return name + QStringLiteral(".txt");
@@ -301,7 +302,8 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     auto *outputLayout = new QVBoxLayout(output);
     outputLayout->addWidget(Ascii_Radio);
     outputLayout->addWidget(Hex_Radio);
-    connect(Hex_Radio, &QRadioButton::toggled, this, [this](bool hex) { FSession.HexOutput = hex; });
+    connect(Hex_Radio, &QRadioButton::toggled, this,
+            [this](bool hex) { FSession.HexOutput = hex; });
     auto *column = new QGroupBox(this);
     auto *columnLayout = new QVBoxLayout(column);
     const char *columnNames[] = {"None", "Hex", "Dec", "Binary"};
@@ -681,8 +683,7 @@ void TTerminalForm::keyPressEvent(QKeyEvent *event)
 
 // ---- TAsciiChart ------------------------------------------------------------------------------
 
-TAsciiChart::TAsciiChart(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TAsciiChart::TAsciiChart(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("ASCII"));
     setWindowTitle(TerminalText("AsciiCaption"));

@@ -21,7 +21,10 @@ public:
         Keys << number;
         return true;
     }
-    void SetBlocked(bool block, bool hide) override { Blocked << QStringLiteral("%1 %2").arg(block).arg(hide); }
+    void SetBlocked(bool block, bool hide) override
+    {
+        Blocked << QStringLiteral("%1 %2").arg(block).arg(hide);
+    }
     bool Busy() const override { return false; }
     bool FilterRunning() const override { return false; }
     void CloseQuietly() override {}
@@ -57,8 +60,8 @@ TEST(MainPcLogging, TelemetryModeIsStoredWhenTicked)
     const bool before = item->isChecked();
     item->setEnabled(true);
     item->trigger();
-    EXPECT_EQ(TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", false,
-                                               RegRead, before),
+    EXPECT_EQ(TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", false, RegRead,
+                                               before),
               !before);
     EXPECT_EQ(main->TelemetryMode(), !before);
 }

@@ -42,10 +42,10 @@ protected:
             return loads;
         };
         host.SwitchToFiles = [this] { log << QStringLiteral("files"); };
-        host.ShowSourceFile = [this](const QString &name) { log << QStringLiteral("source ") + name; };
-        host.ShowGraph = [this] {
-            log << QStringLiteral("graph busy=%1").arg(commands->Busy);
+        host.ShowSourceFile = [this](const QString &name) {
+            log << QStringLiteral("source ") + name;
         };
+        host.ShowGraph = [this] { log << QStringLiteral("graph busy=%1").arg(commands->Busy); };
         host.ShowReportGenerator = [this] {
             log << QStringLiteral("open repgen running=%1").arg(commands->FilterRunning);
             services.Report.RepGen = &repGen;
@@ -64,7 +64,8 @@ protected:
     {
         commands.reset();
         recorder = std::make_unique<TFakeRecorder>(device, &log);
-        commands = std::make_unique<TDiskLoggingCommands>(comms, services, host, *recorder, settings);
+        commands =
+            std::make_unique<TDiskLoggingCommands>(comms, services, host, *recorder, settings);
         commands->Writer().Clock = [] { return kMorning; };
         commands->CloseWindow = [this] { log << QStringLiteral("close"); };
     }
@@ -222,10 +223,10 @@ TEST_F(DiskLoggingTest, FilterAndRescanRunsTheFilterUnattendedThenScansInTheRepo
     InstallGraphAndReport();
     LogOneStretch();
     ASSERT_TRUE(commands->FilterAndRescan());
-    EXPECT_EQ(log, QStringList({"load dizad_001.kvo", "files", "source dizad_001.kvo",
-                                "kalman create", "kalman auto 1", "kalman run", "kalman close",
-                                "open repgen running=1", "repgen reset", "repgen scan", "focus",
-                                "close"}));
+    EXPECT_EQ(log,
+              QStringList({"load dizad_001.kvo", "files", "source dizad_001.kvo", "kalman create",
+                           "kalman auto 1", "kalman run", "kalman close", "open repgen running=1",
+                           "repgen reset", "repgen scan", "focus", "close"}));
     EXPECT_FALSE(commands->FilterRunning);
     EXPECT_FALSE(commands->Busy);
 }
@@ -379,9 +380,10 @@ TEST_F(DiskLoggingTest, TheLastLogBecomesTheMainRunAfterTheSwitchToFilesUnlessSo
     const Case cases[] = {
         {"nothing loaded", [] {}, true},
         {"the user's own load", [&] { loadRequested = true; }, false},
-        {"a run is loaded", [] { GlobalVariables->FileData.SetFileName(1, QStringLiteral("run.kvo")); },
-         false},
-        {"result-grid click", [&] {
+        {"a run is loaded",
+         [] { GlobalVariables->FileData.SetFileName(1, QStringLiteral("run.kvo")); }, false},
+        {"result-grid click",
+         [&] {
              services.Report.RepGen = &repGen;
              repGen.HandlingGrid = true;
          },

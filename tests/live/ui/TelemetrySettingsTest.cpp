@@ -94,7 +94,8 @@ TEST_F(TelemetrySettingsTest, OkWithNoneStoresTypeZeroAndKeepsThePort)
     ASSERT_TRUE(form.BitBtn1Click());
     EXPECT_EQ(Details().ConnectionType, 0);
     EXPECT_EQ(Details().Port, 4000);
-    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Type", false, RegRead, -1), 0);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Type", false, RegRead, -1),
+              0);
     EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Port", false, RegRead, -1),
               4000);
 }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -175,9 +175,8 @@ TEST_F(TerminalTest, EscapesAndEndingsReachTheLineAsBytes)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"AB<13><10>", 0, "AB\r\n"}, {"<<5", 0, "<5"},     {"<$1B>x", 0, "\x1bx"},
-        {"AB", 1, "AB\r"},           {"AB", 2, "AB\n"},    {"AB", 3, "AB\r\n"},
-        {"a<b", 0, "a<b"},
+        {"AB<13><10>", 0, "AB\r\n"}, {"<<5", 0, "<5"},    {"<$1B>x", 0, "\x1bx"}, {"AB", 1, "AB\r"},
+        {"AB", 2, "AB\n"},           {"AB", 3, "AB\r\n"}, {"a<b", 0, "a<b"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -213,7 +212,8 @@ TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
     ASSERT_TRUE(form->Log_Item->isChecked());
     EXPECT_EQ(form->Log_Item->text(), QStringLiteral("Stop logging"));
     sim->SendRaw("hello\r");
-    ASSERT_TRUE(WaitUntil([&] { return form->Memo1->toPlainText().contains(QStringLiteral("hello")); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form->Memo1->toPlainText().contains(QStringLiteral("hello")); }));
     QFile check(path);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("old log"));
