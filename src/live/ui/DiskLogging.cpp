@@ -623,6 +623,7 @@ void TDiskLogging::ShowFile(const QString &path)
 
 void TDiskLogging::ShowStatus(TPcLogHooks::TStatus status)
 {
+    FWriting = status == TPcLogHooks::TStatus::Logging;
     switch (status) {
     case TPcLogHooks::TStatus::Logging:
         Status_Label->setText(DiskLoggingText("IDS_LOGGING"));

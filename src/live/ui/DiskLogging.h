@@ -190,6 +190,8 @@ private:
     bool FShownOnce = false;
     bool FQuiet = false;
     bool FBlockedHidden = false;
+    // The last line went to the file (a voice tag can start with the next one).
+    bool FWriting = false;
     QPoint FBlockedPos;
     TPcLogError FShownError = TPcLogError::None;
 };
