@@ -350,9 +350,9 @@ void TMain::Internet_ItemClick()
     if (FLayout.Edition != 4 && FServices.PcLogging.ShowInternetSettings)
         FServices.PcLogging.ShowInternetSettings();
     // The tick follows the connection type, whatever the click did to it.
-    if (GlobalVariables)
-        findChild<QAction *>(QStringLiteral("Internet_Item"))
-            ->setChecked(GlobalVariables->InternetDetails.ConnectionType != 0);
+    auto *item = findChild<QAction *>(QStringLiteral("Internet_Item"));
+    if (item && GlobalVariables)
+        item->setChecked(GlobalVariables->InternetDetails.ConnectionType != 0);
 }
 
 void TMain::TelemetryMode_ItemClick()
