@@ -115,8 +115,9 @@ bool TTelemetryLink::Apply()
     case 2: {
         const QHostAddress address(d.Address.trimmed());
         if (address.isNull()) {
-            Notifier().ShowError(d.Address + QLatin1Char(' ') + TelemetryText("IDS_BADADDRESS"));
-            Fail(true, QStringLiteral("bad address"));
+            // Said as it is: no server was ever asked.
+            Fail(true, QStringLiteral("bad address"),
+                 d.Address + QLatin1Char(' ') + TelemetryText("IDS_BADADDRESS"));
             return false;
         }
         if (!portOk) {
@@ -131,7 +132,7 @@ bool TTelemetryLink::Apply()
     }
 }
 
-void TTelemetryLink::Fail(bool fromClient, const QString &detail)
+void TTelemetryLink::Fail(bool fromClient, const QString &detail, const QString &shown)
 {
     qCWarning(lcTelemetry) << "relay failed:" << detail;
     FSender.Disconnect();
@@ -144,7 +145,9 @@ void TTelemetryLink::Fail(bool fromClient, const QString &detail)
         FHost.SetInternetTick(false);
     if (FHost.ShowConnected)
         FHost.ShowConnected(false);
-    Notifier().ShowError(TelemetryText(fromClient ? "IDS_CLIENTERROR" : "IDS_SERVERERROR"));
+    Notifier().ShowError(!shown.isEmpty()
+                             ? shown
+                             : TelemetryText(fromClient ? "IDS_CLIENTERROR" : "IDS_SERVERERROR"));
 }
 
 void TTelemetryLink::Announce()

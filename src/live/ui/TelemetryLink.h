@@ -40,7 +40,8 @@ public:
     TRelayReceiver &Receiver() { return FReceiver; }
 
 private:
-    void Fail(bool fromClient, const QString &detail);
+    // The relay off and the connection type back to none; `shown` replaces the usual message.
+    void Fail(bool fromClient, const QString &detail, const QString &shown = QString());
     void Announce();
 
     TComms &FComms;

@@ -196,4 +196,20 @@ TEST_F(TelemetrySettingsTest, OpeningTheSettingsDropsTheConnection)
     EXPECT_TRUE(form.Server_Radio->isChecked());
 }
 
+TEST_F(TelemetrySettingsTest, AClientAddressThatIsNoAddressIsRefusedAsSuch)
+{
+    TTelemetryLink client(comms, nullptr, host);
+    TInternetForm form(&client);
+    form.SetInternetTick = host.SetInternetTick;
+    form.Client_Radio->click();
+    form.Address_Edit->setText(QStringLiteral("10.0.0.300"));
+    form.clientPort_Edit->setText(QStringLiteral("5000"));
+    ASSERT_TRUE(form.BitBtn1Click());
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+              QStringList({"10.0.0.300 is not a valid IP address"}));
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_FALSE(tick);
+    EXPECT_FALSE(client.Sender().Active());
+}
+
 } // namespace
