@@ -1,6 +1,7 @@
 #include "app/ApplicationStartup.h"
 #include "app/PcLoggingHost.h"
 
+#include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
@@ -146,6 +147,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallConfigFiles(FServices, *FMain);
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
     }
 
