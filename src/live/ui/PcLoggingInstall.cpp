@@ -103,9 +103,14 @@ private:
         host.SendBytes = [&commands](const QByteArray &bytes) {
             return commands.SendString(bytes);
         };
-        host.SendToGPS = [&commands](const QString &text) {
-            return commands.SendEscapedText(text, 0);
+        host.SendToGPS = [&commands](const QString &text, bool toDevice) {
+            return commands.SendEscapedText(text, toDevice ? 1 : 0);
         };
+        // The one logger type with two GPS engines asks for each line.
+        if (GlobalVariables && GlobalVariables->DAXOType.UnitType == 58)
+            host.AskSecondEngine = [this] {
+                return AskSecondGPSEngine(FTerminal ? FTerminal.data() : FShell.MainWidget());
+            };
         host.PortOpen = [&commands] { return commands.Port() && commands.Port()->IsOpen(); };
         host.PortChosen = [] { return DeviceLink && !DeviceLink->SelectedPort().isEmpty(); };
         host.OpenPort = [] { return DeviceLink && DeviceLink->OpenPort(); };

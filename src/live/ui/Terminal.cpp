@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -108,6 +109,12 @@ const TTranslationEntry kTexts[] = {
     {"IDS_SENDFAILED", "The port did not take the bytes", "Le port n'a pas pris les octets",
      "Der Port hat die Bytes nicht angenommen", "La porta non ha accettato i byte"},
     {"AsciiCaption", "ASCII", "ASCII", "ASCII", "ASCII"},
+    {"IDS_SELECTENGINE", "Select GPS Engine", "Choisir le moteur GPS", "GPS-Empfänger wählen",
+     "Selezionare il motore GPS"},
+    {"IDS_GPSENGINE", "GPS Engine", "Moteur GPS", "GPS-Empfänger", "Motore GPS"},
+    {"IDS_GPS1", "GPS 1", "GPS 1", "GPS 1", "GPS 1"},
+    {"IDS_GPS2", "GPS 2", "GPS 2", "GPS 2", "GPS 2"},
+    {"IDS_OK", "OK", "OK", "OK", "OK"},
 };
 const TTranslationRegistrar kRegistrar(Form, kTexts);
 
@@ -175,8 +182,9 @@ TTerminalSession::TSent TTerminalSession::Send(const QString &text, QString *sen
         return TSent::EscapeError;
     case K::ToGPS: {
         QString answer;
+        const bool second = AskSecondEngine && AskSecondEngine();
         if (SendToGPS)
-            answer = SendToGPS(plan.Text);
+            answer = SendToGPS(plan.Text, second);
         if (sentLine)
             *sentLine = QStringLiteral("<GPS>") + plan.Text.trimmed();
         if (shown)
@@ -285,6 +293,7 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     FSession.Polynomial = FHost.Polynomial;
     FSession.SendBytes = FHost.SendBytes;
     FSession.SendToGPS = FHost.SendToGPS;
+    FSession.AskSecondEngine = FHost.AskSecondEngine;
 
     // Received side.
     Memo1 = new QPlainTextEdit(this);
@@ -679,6 +688,28 @@ void TTerminalForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool AskSecondGPSEngine(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("GPSEngineSelect"));
+    dialog.setWindowTitle(TerminalText("IDS_SELECTENGINE"));
+    auto *group = new QGroupBox(TerminalText("IDS_GPSENGINE"), &dialog);
+    auto *first = new QRadioButton(TerminalText("IDS_GPS1"), group);
+    auto *second = new QRadioButton(TerminalText("IDS_GPS2"), group);
+    first->setChecked(true);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(first);
+    groupLayout->addWidget(second);
+    auto *ok = new QPushButton(TerminalText("IDS_OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(group);
+    layout->addWidget(ok);
+    dialog.exec();
+    return second->isChecked();
 }
 
 // ---- TAsciiChart ------------------------------------------------------------------------------

@@ -38,9 +38,13 @@ public:
     TTerminalSession();
     ~TTerminalSession();
 
-    // Where sent bytes and GPS lines go; a GPS send answers with the engine's reply.
+    // Where sent bytes and GPS lines go; a GPS send answers with the engine's reply. A line goes
+    // to the logger's second engine (as a device string) when `toDevice` is set.
     std::function<bool(const QByteArray &bytes)> SendBytes;
-    std::function<QString(const QString &text)> SendToGPS;
+    std::function<QString(const QString &text, bool toDevice)> SendToGPS;
+    // Loggers with two GPS engines: asks which one a line is for (true: the second); empty for
+    // loggers with one.
+    std::function<bool()> AskSecondEngine;
     uint16_t Polynomial = 0x1021;
 
     // ---- Receiving ----
@@ -91,7 +95,9 @@ struct TTerminalHost {
     // The port layer: reading what arrives, sending, opening and closing.
     std::function<QByteArray()> ReadAll;
     std::function<bool(const QByteArray &bytes)> SendBytes;
-    std::function<QString(const QString &text)> SendToGPS;
+    std::function<QString(const QString &text, bool toDevice)> SendToGPS;
+    // Set for loggers with two GPS engines (see TTerminalSession).
+    std::function<bool()> AskSecondEngine;
     std::function<bool()> PortOpen;
     std::function<bool()> PortChosen;
     std::function<bool()> OpenPort;
@@ -178,6 +184,10 @@ private:
     TTransmitSchedule FSchedule;
     bool FClosed = false;
 };
+
+// "Select GPS Engine": which of a logger's two GPS engines a terminal line is for; true for the
+// second. Cancelling keeps the first, as the dialog opens with it chosen.
+bool AskSecondGPSEngine(QWidget *parent);
 
 // The ASCII code chart: codes 0 to 127 by row and column, coloured by kind; a right click
 // lists the control characters' names.

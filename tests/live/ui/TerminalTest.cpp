@@ -197,6 +197,37 @@ TEST_F(TerminalTest, EscapesAndEndingsReachTheLineAsBytes)
     EXPECT_EQ(form->Transmit_Memo->toPlainText(), sentBefore);
 }
 
+TEST_F(TerminalTest, GpsLinesGoToTheChosenEngineAndTheAnswerIsShown)
+{
+    struct TSent {
+        QString Text;
+        bool ToDevice;
+    };
+    QList<TSent> sent;
+    host.SendToGPS = [&](const QString &text, bool toDevice) {
+        sent.append({text, toDevice});
+        return QStringLiteral("$PASHR,PRT,A,1");
+    };
+    bool second = false;
+    for (bool twoEngines : {false, true}) {
+        SCOPED_TRACE(twoEngines);
+        host.AskSecondEngine = twoEngines ? std::function<bool()>([&] { return second; }) : nullptr;
+        delete form;
+        Open();
+        form->EndingRadios[1]->click();
+        SetText(QStringLiteral("<gps>$PASHQ,PRT"));
+        sent.clear();
+        second = twoEngines;
+        form->Send_TransmitClick();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].Text, QStringLiteral("$PASHQ,PRT\r"));
+        EXPECT_EQ(sent[0].ToDevice, twoEngines);
+        EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral("<GPS>$PASHR,PRT,A,1")));
+        EXPECT_EQ(form->Transmit_Memo->toPlainText(), QStringLiteral("<GPS>$PASHQ,PRT"));
+        EXPECT_TRUE(sim->Frames().isEmpty()) << "nothing went to the logger's own port";
+    }
+}
+
 TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
 {
     const QString path = dir.path() + QStringLiteral("/terminal.txt");
