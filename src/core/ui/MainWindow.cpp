@@ -557,7 +557,6 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
         }
         break;
     case TDataSource::OrderItems:
-        // PC File Manager and Internet Connection (live) have no window in the program yet.
         UpdateFeatureItems();
         if (captions)
             Source_Item->setText(!change.Live           ? MainText("IDS_FILE")
