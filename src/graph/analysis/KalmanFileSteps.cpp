@@ -1,5 +1,6 @@
 #include "graph/analysis/KalmanFileSteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,6 +74,80 @@ void FillEndHeadings(TGlobalVariables &model)
             run.Set(ChHeading, static_cast<size_t>(i), h);
     }
     PutRun(model, 0, std::move(run));
+}
+
+void PrepareLoggedFile(TGlobalVariables &model)
+{
+    TFileData &fd = model.FileData;
+    const int n = fd.GetSampleCount(0);
+    const double rate = fd.GetLogRate(0);
+    if (n <= 0 || rate <= 0.0)
+        return;
+    const auto count = static_cast<size_t>(n);
+    {
+        TRunData run = TakeRun(model, 0);
+        const double standing = model.UnitsOfMeasurement.KmhToSpeed(MovingKmh);
+        const long long from = std::max<long long>(0, n - static_cast<long long>(rate));
+        bool stopped = false;
+        size_t stop = count;
+        for (auto b = static_cast<size_t>(from); b < count; ++b) {
+            if (stopped) {
+                run.Set(ChSpeed, b, 0.0);
+            } else if (run.Get(ChSpeed, b) < standing &&
+                       run.Get(ChSpeed, b) < run.Get(ChSpeed, b + 1)) {
+                stopped = true;
+                stop = b;
+            }
+        }
+        PutRun(model, 0, std::move(run));
+        FillEndHeadings(model);
+        // The stop sample is a real sample: without one, the run ends at its last sample.
+        const size_t last = std::min(stop, count - 1);
+
+        const auto q = static_cast<size_t>(rate / 4.0);
+        if (q == 0 || count <= q || last < q)
+            return;
+        run = TakeRun(model, 0);
+        const double slopeIn = (run.Get(ChSpeed, q) - run.Get(ChSpeed, 0)) / double(q);
+        const double slopeOut = (run.Get(ChSpeed, last - q) - run.Get(ChSpeed, last)) / double(q);
+
+        // Every channel moves up by q; the lead-out replaces what followed the stop sample.
+        const size_t total = count + 2 * q;
+        std::vector<size_t> origin(total);
+        for (size_t j = 0; j < total; ++j)
+            origin[j] = j < q ? 0 : std::min(j - q, last);
+        TRunData out;
+        for (size_t id = 0; id < out.D.size(); ++id) {
+            Follow(run.D[id], out.D[id], origin);
+            Follow(run.F[id], out.F[id], origin);
+            Follow(run.B[id], out.B[id], origin);
+        }
+        for (size_t e = 0; e < out.Extra.size(); ++e)
+            Follow(run.Extra[e], out.Extra[e], origin);
+
+        const double period = 1.0 / rate;
+        const double firstSeconds = TDropoutRepair::TimeToSeconds(run.Get(ChTime, 0));
+        const double stopSeconds = TDropoutRepair::TimeToSeconds(run.Get(ChTime, last));
+        // Lead-in: the speed falls back along the starting slope (never below standstill).
+        for (size_t k = q; k-- > 0;) {
+            out.Set(ChSpeed, k, std::max(0.0, out.Get(ChSpeed, k + 1) - slopeIn));
+            out.Set(ChTime, k,
+                    TDropoutRepair::SecondsToTime(firstSeconds - double(q - k) * period));
+        }
+        // Lead-out: the speed goes on along the final slope from the stop sample's place.
+        const size_t stopAt = last + q;
+        for (size_t i = stopAt + 1; i < total; ++i) {
+            out.Set(ChSpeed, i, std::max(0.0, out.Get(ChSpeed, i - 1) - slopeOut));
+            out.Set(ChTime, i,
+                    TDropoutRepair::SecondsToTime(stopSeconds + double(i - stopAt) * period));
+        }
+        for (size_t j = 0; j < total; ++j)
+            out.Set(ChRunTime, j, double(j) * period);
+        out.SampleCount = static_cast<int>(total);
+        out.LogRate = rate;
+        PutRun(model, 0, std::move(out));
+        fd.SetSampleCount(0, static_cast<int32_t>(total));
+    }
 }
 
 bool CanResample(double fromRate, int toRate)

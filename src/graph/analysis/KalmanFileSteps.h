@@ -9,6 +9,13 @@ class TGlobalVariables;
 // the last such sample the heading five samples before it. Slot 0 only.
 void FillEndHeadings(TGlobalVariables &model);
 
+// Before an unattended filter run of a PC log: the standstill at the end of the log is made
+// exact (speeds after the last stop inside the final second become 0), the end headings are
+// filled, and a quarter of a second of samples is added before the first and after the stop
+// sample, continuing the speed's slope at each end from the end's position and heading, so the
+// filter has settled when the real samples begin and end. Slot 0 only.
+void PrepareLoggedFile(TGlobalVariables &model);
+
 // The rates a run can be resampled to from its own: 100 Hz to 20 Hz, 20 Hz to 100 Hz or 5 Hz.
 bool CanResample(double fromRate, int toRate);
 

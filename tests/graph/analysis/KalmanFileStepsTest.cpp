@@ -93,3 +93,41 @@ TEST(KalmanFileStepsRates, OnlyTheOfferedRateChangesAreMade)
     EXPECT_FALSE(CanResample(100.0, 5));
     EXPECT_FALSE(CanResample(19.9, 100));
 }
+
+TEST_F(KalmanFileSteps, AnUnattendedRunGetsAQuarterSecondLeadInAndLeadOut)
+{
+    // 20 Hz: accelerating from 20 km/h, then stopping at sample 54 (below 0.8 km/h and below
+    // the sample after it); the samples after the stop are standstill noise.
+    std::vector<TLine> lines = SteadyLines(60, 20.0, 20.0, 45.0);
+    const double tail[] = {10, 6, 3, 1.5, 0.5, 0.6, 0.2, 0.3, 0.1, 0.0};
+    for (size_t i = 0; i < 60; ++i)
+        lines[i].Kmh = i < 50 ? 20.0 + 0.5 * double(i) : tail[i - 50];
+    Load(lines, 20.0);
+    const double firstLatitude = Value(ChLatitude, 0), stopLatitude = Value(ChLatitude, 54);
+    PrepareLoggedFile(*Model);
+
+    const int q = 5;
+    ASSERT_EQ(Count(), 60 + 2 * q);
+    // Lead-in: the starting slope (0.5 km/h a sample) continued backwards, at the first place.
+    for (int k = 0; k < q; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(Value(ChSpeed, k), 20.0 - 0.5 * (q - k), 1e-9);
+        EXPECT_DOUBLE_EQ(Value(ChLatitude, k), firstLatitude);
+        EXPECT_NEAR(SecondsBetween(Value(ChTime, k), Value(ChTime, q)), (q - k) * 0.05, 1e-6);
+        EXPECT_EQ(Value(ChSatellites, k), 9.0);
+    }
+    // The real samples follow unchanged up to the stop sample.
+    for (int i = 0; i <= 54; ++i)
+        ASSERT_DOUBLE_EQ(Value(ChSpeed, i + q), lines[size_t(i)].Kmh) << i;
+    // Lead-out: from the stop sample's place, the falling slope never going below standstill.
+    for (int i = 54 + q + 1; i < Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Value(ChSpeed, i), 0.0);
+        EXPECT_DOUBLE_EQ(Value(ChLatitude, i), stopLatitude);
+        EXPECT_NEAR(SecondsBetween(Value(ChTime, 54 + q), Value(ChTime, i)), (i - 54 - q) * 0.05,
+                    1e-6);
+        EXPECT_EQ(Value(ChSatellites, i), 9.0);
+    }
+    for (int i = 1; i < Count(); ++i)
+        ASSERT_NEAR(Value(ChRunTime, i) - Value(ChRunTime, i - 1), 0.05, 1e-9);
+}

@@ -380,17 +380,22 @@ void TKalmanFilterWindow::RunFilter()
         FSmoother.Run(options, none);
         return;
     }
-    // The end headings are part of the run: a run that does not complete puts them back.
+    // The preparation is part of the run: a run that does not complete puts the run back.
+    const int beforeCount = model->FileData.GetSampleCount(0);
     kvo::TRunData before = TakeRun(*model, 0);
     {
         kvo::TRunData working = before;
         PutRun(*model, 0, std::move(working));
     }
-    FillEndHeadings(*model);
+    if (FUnattended)
+        PrepareLoggedFile(*model);
+    else
+        FillEndHeadings(*model);
     if (!FUnattended && DropoutsText() != QLatin1String("0") &&
         Notifier().Ask(Text("IDS_DROPOUTS_WARNING") + QLatin1Char('\n') + Text("IDS_REPAIRFIRST"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
         PutRun(*model, 0, std::move(before));
+        model->FileData.SetSampleCount(0, beforeCount);
         return;
     }
     FRunning = true;
@@ -399,6 +404,7 @@ void TKalmanFilterWindow::RunFilter()
     FRunning = false;
     if (outcome != TKalmanOutcome::Done) {
         PutRun(*model, 0, std::move(before));
+        model->FileData.SetSampleCount(0, beforeCount);
         if (FStop) {
             if (!FUnattended)
                 Notifier().ShowWarning(Text("IDS_KALMANSTOPPED"));
@@ -408,8 +414,6 @@ void TKalmanFilterWindow::RunFilter()
     }
     FRunFilter->setEnabled(false);
     FFiltered = true;
-    if (FShowRunTime)
-        FShowRunTime();
     if (FStop)
         close();
 }

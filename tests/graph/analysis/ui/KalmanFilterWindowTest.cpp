@@ -156,3 +156,26 @@ TEST_F(KalmanFilterWindow, SavingAnUnfilteredRunOffersItsRateChanges)
         Settle();
     }
 }
+
+TEST_F(KalmanFilterWindow, AnUnattendedRunAsksNothingAndFiltersThePaddedRun)
+{
+    std::vector<TLine> lines = SteadyLines(200, 20.0, 50.0, 45.0);
+    lines[100].Kmh = 0.0; // a dropout the attended run would ask about
+    LoadLines(lines, 20.0, QStringLiteral("pclog.kvo"));
+    Notices.Notices.clear();
+    // As PC logging's filter-and-scan does it: create, set unattended, run, close.
+    TGraphSeams &graph = FMain.Services().Graph;
+    graph.CreateKalmanFilter(nullptr);
+    ASSERT_TRUE(graph.KalmanFilter);
+    graph.KalmanFilter->SetAutoMode(1);
+    graph.KalmanFilter->RunFilter();
+    graph.KalmanFilter->Close();
+    Settle();
+    EXPECT_EQ(graph.KalmanFilter, nullptr);
+    EXPECT_TRUE(Notices.Notices.isEmpty());
+    // A quarter of a second before and after, in the working copy and the main run.
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), 210);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 210);
+    EXPECT_GT(Value(ChSpeed, 105), 40.0); // the dropout smoothed over
+    EXPECT_EQ(RunTimeShown, 0);
+}
