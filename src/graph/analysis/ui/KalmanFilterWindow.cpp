@@ -133,12 +133,10 @@ TKalmanFilterWindow::TKalmanFilterWindow(TServices &services, TShell &shell, QWi
 
 TKalmanFilterWindow::~TKalmanFilterWindow()
 {
+    // Not the shell: a window still open when the main window goes is deleted as its child,
+    // after the main window's own part is gone.
     if (FServices.Graph.KalmanFilter == this)
         FServices.Graph.KalmanFilter = nullptr;
-    if (FBlocked) {
-        FShell.BlockToolWindows(false, true);
-        FShell.SetMainCommandsEnabled(true);
-    }
 }
 
 bool TKalmanFilterWindow::FileRepairOnly() const

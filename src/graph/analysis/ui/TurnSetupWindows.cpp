@@ -1,6 +1,7 @@
 #include "graph/analysis/ui/TurnSetupWindows.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,21 +267,39 @@ TDeviationSetupWindow::TDeviationSetupWindow(TServices &services, TShell &shell,
     TMessageHub &hub = TMessageHub::Instance();
     connect(&hub, &TMessageHub::NoComms, this, &TDeviationSetupWindow::NoComms);
     connect(&hub, &TMessageHub::SourceChanged, this, &TDeviationSetupWindow::SourceChanged);
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("DeviationNavigator"));
-    menu->addActions({FApply, FAutoSample, FClearAverage, FCancel});
-    FShell.LinkNavigatorMenu(menu);
+    FMenu = new QMenu(this);
+    FMenu->setObjectName(QStringLiteral("DeviationNavigator"));
+    FMenu->addActions({FApply, FAutoSample, FClearAverage, FCancel});
+    FShell.LinkNavigatorMenu(FMenu);
     FShell.AttachSnapping(this);
     SourceChanged();
 }
 
 TDeviationSetupWindow::~TDeviationSetupWindow()
 {
+    // Not the shell: a window still open when the main window goes is deleted as its child,
+    // after the main window's own part is gone.
     if (DeviceLink)
         DeviceLink->Receiver().Receivers.DeviationSetup = nullptr;
     if (FServices.Graph.DeviationSetup == this)
         FServices.Graph.DeviationSetup = nullptr;
+}
+
+void TDeviationSetupWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The active tool window's commands are the navigator's.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FShell.LinkNavigatorMenu(FMenu);
+}
+
+void TDeviationSetupWindow::closeEvent(QCloseEvent *event)
+{
+    if (DeviceLink)
+        DeviceLink->Receiver().Receivers.DeviationSetup = nullptr;
+    FServices.Graph.DeviationSetup = nullptr;
     FShell.LinkActiveWindowNavigator();
+    event->accept();
 }
 
 QLineEdit *TDeviationSetupWindow::HeadingEdit() const

@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolBar;
 class TDeviationAverager;
 class TNumericalEdit;
@@ -82,6 +83,10 @@ public:
     // The averaging state, kept between openings of the window.
     static TDeviationAverager &Averager();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void HeadingEdited();
     void ShowInfo(const char *id, const QColor &colour);
@@ -91,6 +96,7 @@ private:
     TShell &FShell;
     std::function<void()> FRecalc;
     QToolBar *FToolBar = nullptr;
+    QMenu *FMenu = nullptr;
     QAction *FApply = nullptr, *FAutoSample = nullptr, *FClearAverage = nullptr, *FCancel = nullptr;
     QLabel *FInfo = nullptr;
     TCompassDial *FCompass = nullptr;

@@ -34,8 +34,9 @@ protected:
     }
     void TearDown() override
     {
-        if (TKalmanFilterService *k = FMain.Services().Graph.KalmanFilter)
-            k->Close();
+        if (FMain.get())
+            if (TKalmanFilterService *k = FMain.Services().Graph.KalmanFilter)
+                k->Close();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
         Settle();

@@ -25,7 +25,9 @@ protected:
     }
     void TearDown() override
     {
-        if (auto *w = dynamic_cast<TDeviationSetupWindow *>(FMain.Services().Graph.DeviationSetup))
+        TDeviationSetupService *open =
+            FMain.get() ? FMain.Services().Graph.DeviationSetup : nullptr;
+        if (auto *w = dynamic_cast<TDeviationSetupWindow *>(open))
             w->close();
         if (TRadiusOfTurnDialog *d = TRadiusOfTurnDialog::Current())
             d->close();
@@ -154,4 +156,16 @@ TEST_F(TurnSetupWindows, CreateChannelsTellsWhatIsMissingAndGivesItsItemBack)
     ASSERT_EQ(Notices.Texts(Kind::Info).size(), 1);
     EXPECT_TRUE(Notices.Texts(Kind::Info)[0].startsWith(
         QStringLiteral("No inertial data so aborting body angle channel creation.")));
+}
+
+TEST_F(TurnSetupWindows, ToolWindowsStillOpenWhenTheMainWindowGoesLeaveQuietly)
+{
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    ASSERT_TRUE(OpenDeviation());
+    Item("ppKalman_Item")->trigger();
+    Settle();
+    ASSERT_TRUE(FMain.Services().Graph.KalmanFilter);
+    // The windows go with the main window, as its children, without calling back into it.
+    FMain.reset();
+    Settle();
 }
