@@ -169,3 +169,15 @@ TEST_F(TurnSetupWindows, ToolWindowsStillOpenWhenTheMainWindowGoesLeaveQuietly)
     FMain.reset();
     Settle();
 }
+
+TEST_F(TurnSetupWindows, RunOnFileLoadClicksCreateChannelsAfterEachLoad)
+{
+    GlobalVariables->Options.SetAutoGenerateBodyAngle(1);
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    Settle();
+    const QStringList told =
+        Notices.Texts(Kind::Info)
+            .filter(QStringLiteral("No inertial data so aborting body angle channel creation."));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(Item("BodyChannel_Item")->isEnabled());
+}
