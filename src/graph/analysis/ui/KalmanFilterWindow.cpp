@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolBar>
@@ -276,10 +277,40 @@ void TKalmanFilterWindow::showEvent(QShowEvent *event)
         FBlocked = true;
         FShell.BlockToolWindows(true, true);
         FShell.SetMainCommandsEnabled(false);
+        BlockMainCommands(true);
         if (QWidget *main = FShell.MainWidget())
             move(main->geometry().bottomLeft() + QPoint(0, 8));
         if (GlobalVariables && GlobalVariables->FileData.GetSampleCount(1) > 0)
             ShowFileStatistics();
+    }
+}
+
+void TKalmanFilterWindow::BlockMainCommands(bool block)
+{
+    // The commands that would open another view of the runs being reworked, or reach the
+    // logger, wait until the window closes; each gets back the state it had.
+    static const char *const Names[] = {"Graph_Item", "ppRepGen_Item",  "NewWindow_Item",
+                                        "Tools_Item", "DAXOSetup_Item", "Terminal_Item"};
+    QWidget *main = FShell.MainWidget();
+    if (!main)
+        return;
+    if (!block) {
+        for (const QPointer<QAction> &a : std::as_const(FDisabledCommands))
+            if (a)
+                a->setEnabled(true);
+        FDisabledCommands.clear();
+        return;
+    }
+    for (const char *name : Names) {
+        const QList<QAction *> actions = main->findChildren<QAction *>(QLatin1String(name));
+        QList<QAction *> all = actions;
+        for (QMenu *menu : main->findChildren<QMenu *>(QLatin1String(name)))
+            all.append(menu->menuAction());
+        for (QAction *a : all)
+            if (a->isEnabled()) {
+                a->setEnabled(false);
+                FDisabledCommands.append(a);
+            }
     }
 }
 
@@ -296,6 +327,7 @@ void TKalmanFilterWindow::closeEvent(QCloseEvent *event)
     FServices.Graph.KalmanFilter = nullptr;
     if (FBlocked) {
         FBlocked = false;
+        BlockMainCommands(false);
         FShell.BlockToolWindows(false, true);
         FShell.SetMainCommandsEnabled(true);
     }

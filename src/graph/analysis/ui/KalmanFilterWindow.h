@@ -8,6 +8,7 @@
 // The work is done by the plain classes of graph/analysis; this window reads the choices,
 // asks the questions and shows the statistics. Closing it during a run stops the run at its
 // next progress report, leaving both slots as they were, and the window then closes itself.
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,6 +60,7 @@ private:
     void SaveMainRun();
     void OfferResampling();
     bool FileRepairOnly() const;
+    void BlockMainCommands(bool block);
 
     TServices &FServices;
     TShell &FShell;
@@ -73,6 +75,7 @@ private:
     QSlider *FVelocity = nullptr, *FPosition = nullptr;
     QCheckBox *FForwards = nullptr, *FBackwards = nullptr;
 
+    QList<QPointer<QAction>> FDisabledCommands;
     bool FUnattended = false;
     bool FRunning = false;
     bool FStop = false;

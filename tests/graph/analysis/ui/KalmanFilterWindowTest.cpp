@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSlider>
 #include <QTimer>
 
@@ -39,9 +40,12 @@ protected:
 TEST_F(KalmanFilterWindow, ShowsTheStatisticsOfTheMainRunAndKeepsItsChoices)
 {
     LoadLines(LinesWithDropouts(), 10.0, QStringLiteral("dropouts.kvo"));
+    QAction *tools = FMain->findChild<QMenu *>(QStringLiteral("Tools_Item"))->menuAction();
+    ASSERT_TRUE(tools->isEnabled());
     TKalmanFilterWindow *w = Open();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(tools->isEnabled()); // nothing else reworks or shows the runs meanwhile
     EXPECT_EQ(LabelText(w, "FileName_Label"), QStringLiteral("dropouts.kvo"));
     // Nine missing samples in the gap and one zero speed.
     EXPECT_EQ(LabelText(w, "Dropouts_Label"), QStringLiteral("10"));
@@ -56,6 +60,7 @@ TEST_F(KalmanFilterWindow, ShowsTheStatisticsOfTheMainRunAndKeepsItsChoices)
     Settle();
     EXPECT_EQ(FMain.Services().Graph.KalmanFilter, nullptr);
     EXPECT_GE(RunTimeShown, 1);
+    EXPECT_TRUE(tools->isEnabled());
 
     w = Open();
     ASSERT_TRUE(w);
