@@ -353,6 +353,8 @@ void TKalmanFilterWindow::ShowFileStatistics()
                             missing.join(QLatin1Char('\n')));
         return;
     }
+    FColumns = kvo::TVar_To_Load{};
+    Columns();
     FStop = false;
     const std::optional<int> dropouts = TDropoutRepair(*model).Count(FProgress);
     if (!dropouts) {
@@ -376,14 +378,33 @@ void TKalmanFilterWindow::ShowFileStatistics()
     FFiltered = false;
 }
 
+kvo::TVar_To_Load TKalmanFilterWindow::Columns()
+{
+    // The derived channels are recomputed as the loader computed them for this file, which its
+    // column map says; the map lives with the file routines window, so it is kept from the
+    // last load this window heard of. A run loaded before the window opened, with the file
+    // routines closed since, counts its measured channels as read and the others as computed.
+    if (KVO_File_Routines) {
+        const kvo::TVar_To_Load &map = KVO_File_Routines->Routines().FileInfo.ColumnMap;
+        if (map.HasColumn(ChSpeed) || map.HasColumn(ChTime))
+            FColumns = map;
+    }
+    if (!FColumns.HasColumn(ChSpeed) && !FColumns.HasColumn(ChTime) && GlobalVariables) {
+        FColumns = kvo::TVar_To_Load{};
+        for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight,
+                       ChVerticalVelocity})
+            if (HasSamples(*GlobalVariables, id, 0))
+                FColumns.Column[static_cast<size_t>(id)] = id;
+    }
+    return FColumns;
+}
+
 void TKalmanFilterWindow::Repair()
 {
     TGlobalVariables *model = GlobalVariables;
     if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
         return;
-    // The repair recomputes the derived channels the loader computed for this file.
-    const kvo::TVar_To_Load columns =
-        KVO_File_Routines ? KVO_File_Routines->Routines().FileInfo.ColumnMap : kvo::TVar_To_Load{};
+    const kvo::TVar_To_Load columns = Columns();
     FRunning = true;
     FStop = false;
     const std::optional<int> repaired = TDropoutRepair(*model).Repair(columns, FProgress);
@@ -484,8 +505,10 @@ void TKalmanFilterWindow::OfferResampling()
     }
     // Any other rate, or No to every question, saves the main run as it is.
     if (target != 0 && ResampleMainRun(*model, target)) {
+        const kvo::TVar_To_Load columns = Columns();
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
         // The derived channels follow the new samples, and the working copy takes them too.
+        routines->Routines().FileInfo.ColumnMap = columns;
         routines->LoadFile(1, false, false, true, false);
         CopySlot(*model, false);
         if (FShowRunTime)

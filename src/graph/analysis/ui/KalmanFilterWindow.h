@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/files/KvoFormat.h"
 #include "graph/analysis/KalmanSmoother.h"
 #include "graph/analysis/ui/ShellProgress.h"
 #include "seams/GraphSeams.h"
@@ -61,6 +62,7 @@ private:
     void OfferResampling();
     bool FileRepairOnly() const;
     void BlockMainCommands(bool block);
+    kvo::TVar_To_Load Columns();
 
     TServices &FServices;
     TShell &FShell;
@@ -76,6 +78,7 @@ private:
     QCheckBox *FForwards = nullptr, *FBackwards = nullptr;
 
     QList<QPointer<QAction>> FDisabledCommands;
+    kvo::TVar_To_Load FColumns;
     bool FUnattended = false;
     bool FRunning = false;
     bool FStop = false;

@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 TEST_F(AnalysisWindowsTest, ARepairedAndFilteredRunSavesAndLoadsBackWithItsMarks)
 {
     const QString original = LoadLines(LinesWithDropouts(), 10.0, QStringLiteral("patchy.kvo"));
@@ -31,6 +33,12 @@ TEST_F(AnalysisWindowsTest, ARepairedAndFilteredRunSavesAndLoadsBackWithItsMarks
     EXPECT_EQ(dropouts(), QStringLiteral("0"));
     ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 160);
     EXPECT_NEAR(Value(ChSpeed, 70), 50.0, 1e-6);
+    // The derived channels of the run as a whole run on over the made-up samples: the
+    // centre-line deviation of a straight line at 45 degrees keeps growing through the gap.
+    for (int i = 80; i <= 90; ++i)
+        EXPECT_GT(std::fabs(Value(ChCentreLineDeviation, i + 1)),
+                  std::fabs(Value(ChCentreLineDeviation, i)))
+            << i;
 
     Notices.Notices.clear();
     w->findChild<QAction *>(QStringLiteral("RunFilter_Item2"))->trigger();
