@@ -13,6 +13,7 @@
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
+#include "graph/analysis/ui/AnalysisWindows.h"
 #include "link/CommandLayer.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
@@ -148,6 +149,9 @@ public:
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
         InstallConfigFiles(FServices, *FMain);
+        InstallAnalysisWindows(FServices, *FMain,
+                               {[main = FMain] { main->ShowRunTime(); },
+                                [main = FMain] { main->RecalcCentreLineDeviation(); }});
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
     }
 

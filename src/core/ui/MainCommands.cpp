@@ -1,6 +1,7 @@
 // The main window's commands (menu and toolbar handlers) and the small service routines other
 // windows call. Loading and saving run through the file routines window.
 #include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "core/shell/CoreServices.h"
@@ -240,6 +241,25 @@ void TMain::ShowRunTimeLabel()
     Source_Label2->setText(text);
 }
 
+void TMain::RecalcCentreLineDeviation()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    TMathsFunctions maths(*model);
+    auto hasFile = [model](int slot) {
+        QString name;
+        model->FileData.GetFileName(slot, name);
+        return !name.isEmpty() && model->FileData.GetSampleCount(slot) > 0;
+    };
+    if (hasFile(0))
+        maths.CalcCentreLineDeviation(false, 0);
+    if (TGraphMenuService *graph = FServices.Graph.Menu)
+        graph->RecalcCentrelineDeviation();
+    else if (hasFile(1))
+        maths.CalcCentreLineDeviation(false, 1);
+}
+
 void TMain::SetGateWidth(const QString &text)
 {
     TGlobalVariables *model = GlobalVariables;
@@ -411,6 +431,8 @@ void TMain::ppKalman_ItemClick()
         return;
     if (!graph.KalmanFilter)
         graph.CreateKalmanFilter(nullptr);
+    if (graph.KalmanFilter)
+        graph.KalmanFilter->Show();
 }
 
 void TMain::Summary_ItemClick()

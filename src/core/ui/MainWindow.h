@@ -105,6 +105,9 @@ public:
 
     // Service routines for other windows.
     void ShowRunTime();
+    // The centre-line deviation of the loaded runs again, from the stored reference heading:
+    // the working copy, then the graph's runs when it is open, else the main run.
+    void RecalcCentreLineDeviation();
     void SetGateWidth(const QString &text);
     QString GateWidthCaption(QString *valueText = nullptr) const;
     QString MaxSplitsCaption() const;
