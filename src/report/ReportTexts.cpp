@@ -55,6 +55,13 @@ const TTranslationEntry kReportTexts[] = {
      "Cambiare la posizione nella configurazione del test"},
     {"IDS_CANTCREATE", "Unable to create", "Impossible de créer", "Kann nicht erstellt werden",
      "Impossibile creare"},
+    {"IDS_USERTEXT", "User Text", "Texte libre", "Benutzertext", "Testo utente"},
+    {"IDS_STARTENDNOTFOUND", "Start and end of test not found", "Début et fin du test introuvables",
+     "Anfang und Ende des Tests nicht gefunden", "Inizio e fine del test non trovati"},
+    {"IDS_STARTNOTFOUND", "Start of test not found", "Début du test introuvable",
+     "Anfang des Tests nicht gefunden", "Inizio del test non trovato"},
+    {"IDS_ENDNOTFOUND", "End of test not found", "Fin du test introuvable",
+     "Ende des Tests nicht gefunden", "Fine del test non trovata"},
 };
 const TTranslationRegistrar kReportRegistrar("TRepGen", kReportTexts);
 
