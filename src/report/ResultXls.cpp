@@ -244,7 +244,6 @@ QByteArray ResultXls(const TResultSheet &sheet)
             reinterpret_cast<const char *>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
             static_cast<qsizetype>(size));
     }
-    gsf_output_close(memory);
-    g_object_unref(memory);
+    g_object_unref(memory); // closed with the document
     return out;
 }
