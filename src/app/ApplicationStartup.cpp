@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
+#include "report/ui/ReportInstall.h"
 #include "seams/Services.h"
 
 #include <QApplication>
@@ -119,6 +120,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallReportGenerator(FServices, *FMain, *GlobalVariables);
     }
 
     void CreateCOMBufferWarning() override {}

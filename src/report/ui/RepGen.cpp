@@ -1,0 +1,783 @@
+#include "report/ui/RepGen.h"
+
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "link/LiveValues.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "platform/widgets/Shell.h"
+#include "report/ReportEnvironment.h"
+#include "report/ReportTexts.h"
+#include "report/TimeTexts.h"
+#include "report/ui/ResultGridModel.h"
+#include "report/ui/ResultsFormat.h"
+#include "seams/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRepGen, "report.window")
+
+void RegisterRepGenWindowTexts();
+
+namespace
+{
+constexpr int kGridRows = 1500; // result rows at creation, header included
+constexpr int kMaxReplayTag = 250;
+const QString kSettings = QStringLiteral("\\Report Generator");
+
+QString Text(const char *id)
+{
+    return ReportText(id);
+}
+
+// A factor that scans at once rather than replaying.
+bool ScansAtOnce(int factor)
+{
+    return factor == 0 || factor == 102 || factor == 103 || factor == 104;
+}
+} // namespace
+
+TReportGeneratorState::TReportGeneratorState(TServices &services, TShell &shell,
+                                             TGlobalVariables &model, TMathsFunctions &maths)
+    : Services(services), Shell(shell), Model(model), Maths(maths), Stores(model.MemoryStores)
+{
+    Conditions.RepeatCount = 1;
+    Conditions.ContinuousTesting = true;
+}
+
+TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
+    : QWidget(parent, Qt::Window), FState(state), FEngine(state.Conditions, state.Stores, kGridRows),
+      FFeed(FEngine, this), FGrid(FEngine)
+{
+    RegisterRepGenWindowTexts();
+    setObjectName(QStringLiteral("RepGen"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    FState.Services.Report.RepGen = this;
+
+    FGrid.OnColumnMoved = [](int from, int to) {
+        TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, from, to);
+    };
+    FEngine.OnMessage = [](const QString &text) { Notifier().ShowInfo(text); };
+    FEngine.OnValuesChanged = [] { TMessageHub::Instance().Send(WM_REPGENVALUES); };
+    FEngine.OnAutoSave = [this](const QString &name, int format, bool replace) {
+        return AutoSave(name, format, replace);
+    };
+    FFeed.Yield = [this](int done, int total) {
+        TProgressToolbarView &progress = FState.Shell.Progress();
+        progress.SetBar(done, std::max(total, 1));
+        RefreshView();
+        QCoreApplication::processEvents();
+    };
+    FFeed.OnStopped = [this] { RunStopped(); };
+    int replayed = 0;
+    FFeed.OnReplaySample = [this, replayed](int) mutable {
+        // The view follows a few times a second, not at every sample of a fast replay.
+        if (++replayed % 8 == 0)
+            RefreshView();
+    };
+
+    BuildMenus();
+    BuildGrid();
+    ApplyTexts();
+
+    TMessageHub &hub = TMessageHub::Instance();
+    connect(&hub, &TMessageHub::SourceChanged, this, &TRepGen::SourceChanged);
+    connect(&hub, &TMessageHub::LanguageChanged, this, &TRepGen::ApplyTexts);
+    connect(&hub, &TMessageHub::RewindFile, this, [this] {
+        if (!Running())
+            FFeed.Reset();
+    });
+    connect(&hub, &TMessageHub::NewSample, this, [this] {
+        if (Comms && FState.Model.RealTimeMode && Running())
+            FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms), FEngine.Env.LoggerLogRate);
+    });
+
+    // The default place: under the main window, across the work area.
+    QRect area(0, 0, 1024, 700);
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    QRect defaults(area.left(), area.top() + 120, area.width(), std::max(area.height() - 120, 200));
+    if (QWidget *main = FState.Shell.MainWidget()) {
+        const QRect m = main->frameGeometry();
+        defaults = QRect(area.left(), m.bottom() + 1, area.width(),
+                         std::max(area.bottom() - m.bottom(), 200));
+    }
+    setGeometry(FState.Shell.ReadWindowPlacement(QStringLiteral("RepGen"), defaults));
+    SourceChanged();
+}
+
+TRepGen::~TRepGen()
+{
+    if (FState.Services.Report.RepGen == this)
+        FState.Services.Report.RepGen = nullptr;
+    if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
+        FState.Shell.LinkNavigatorMenu(nullptr);
+    FState.Shell.LinkActiveWindowNavigator();
+}
+
+// ---- Layout ----
+
+void TRepGen::BuildMenus()
+{
+    FNavigator = new QMenu(this);
+    FNavigator->setObjectName(QStringLiteral("Navigator_Menu"));
+    auto add = [this](QMenu *menu, const char *name, auto handler) {
+        auto *a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        menu->addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto *title = new QAction(this);
+    title->setObjectName(QStringLiteral("TBItem1"));
+    title->setEnabled(false);
+    FNavigator->addAction(title);
+    add(FNavigator, "LoadRun_Item", [this] {
+        if (Running() || FState.Model.RealTimeMode)
+            return;
+        TFileRoutinesWindow::Ensure(FState.Shell, FState.Services.Graph)
+            ->LoadFile(0, true, false, false, false);
+        activateWindow();
+    });
+    add(FNavigator, "SaveResults_Item", [this] { SaveResults_ItemClick(); });
+    FRtStart = add(FNavigator, "rtStart_Item", [this] { Start_ItemClick(0); });
+    FStartMenu = new QMenu(this);
+    FStartMenu->setObjectName(QStringLiteral("Start_Menu"));
+    add(FStartMenu, "Start_Item2", [this] { Start_ItemClick(0); });
+    add(FStartMenu, "TBItem5", [this] { Start_ItemClick(1); });
+    add(FStartMenu, "TBItem4", [this] { Start_ItemClick(2); });
+    add(FStartMenu, "TBItem2", [this] { Start_ItemClick(5); });
+    add(FStartMenu, "MaxReplay_Item", [this] { Start_ItemClick(kMaxReplayTag); });
+    FStart = add(FNavigator, "Start_Item", [this] { Start_ItemClick(0); });
+    FStart->setCheckable(true);
+    FStart->setMenu(FStartMenu);
+    // The check shows a run, set by StartTest through the key hook, not by the click.
+    connect(FStart, &QAction::triggered, this, [this] { FStart->setChecked(Running()); });
+    FStop = add(FNavigator, "Stop_Item", [this] { Stop_ItemClick(); });
+    FStop->setCheckable(true);
+    // Checking happens in TogglePause, through the key hook.
+    connect(FStop, &QAction::triggered, this, [this] { FStop->setChecked(!FStop->isChecked()); });
+    add(FNavigator, "Reset_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F7, 0); });
+    add(FNavigator, "Print_Item", [this] { Print_ItemClick(); });
+    auto *view = new QMenu(this);
+    view->setObjectName(QStringLiteral("TBSubmenuItem1_Menu"));
+    add(view, "HideRows_Item", [this] { HideRows_ItemClick(); });
+    add(view, "UnHideRows_Item", [this] { UnHideRows_ItemClick(); });
+    QAction *viewItem = FNavigator->addMenu(view);
+    viewItem->setObjectName(QStringLiteral("TBSubmenuItem1"));
+    add(FNavigator, "Close_Item", [this] { close(); });
+
+    // The window shows its menu as its own toolbar too, so it can be used without the main
+    // window's navigator (and tests can click it).
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("RepGen_Toolbar"));
+    bar->addActions(FNavigator->actions());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+}
+
+void TRepGen::BuildGrid()
+{
+    FModel = new TResultGridModel(FGrid, this);
+    FView = new QTableView(this);
+    FView->setObjectName(QStringLiteral("Grid"));
+    FView->setModel(FModel);
+    FView->setItemDelegate(new TResultGridDelegate(FView));
+    FView->setWordWrap(true);
+    FView->verticalHeader()->hide();
+    FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FView->verticalHeader()->setDefaultSectionSize(20);
+    FView->horizontalHeader()->setMinimumHeight(50);
+    FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FView->horizontalHeader()->setDefaultSectionSize(64);
+    FView->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    FView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    FView->setFont(font);
+    FView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    FView->installEventFilter(this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(FView, 1);
+    ApplyColumnWidths();
+
+    connect(FView, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        ClickCell(FModel->TableRow(index.row()), index.column());
+    });
+    connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = FView->indexAt(pos);
+        if (!index.isValid() || Running())
+            return;
+        const int row = FModel->TableRow(index.row());
+        const int column = index.column();
+        QMenu menu(this);
+        for (const char *id : {"Copy_Item", "DeleteRow_Item"}) {
+            QAction *a = menu.addAction(Text(id));
+            a->setObjectName(QLatin1String(id));
+        }
+        if (QAction *chosen = menu.exec(FView->viewport()->mapToGlobal(pos)))
+            RowCommand(chosen->objectName(), row, column);
+    });
+    connect(FView->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) {
+                const int column = FView->horizontalHeader()->logicalIndexAt(pos);
+                if (column < 0 || Running())
+                    return;
+                QMenu menu(this);
+                for (const char *id :
+                     {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item", "ClearAll_Item"}) {
+                    QAction *a = menu.addAction(Text(id));
+                    a->setObjectName(QLatin1String(id));
+                }
+                if (QAction *chosen = menu.exec(FView->horizontalHeader()->mapToGlobal(pos)))
+                    ColumnCommand(chosen->objectName(), column);
+            });
+}
+
+void TRepGen::ApplyColumnWidths()
+{
+    for (int c = 0; c < ResultColumnCount; ++c)
+        FView->setColumnWidth(c, FGrid.Widths[static_cast<size_t>(c)]);
+}
+
+void TRepGen::ApplyTexts()
+{
+    setWindowTitle(Text("RepGen"));
+    for (QAction *a : findChildren<QAction *>()) {
+        const QByteArray name = a->objectName().toLatin1();
+        if (name.isEmpty())
+            continue;
+        if (name == "TBItem1") {
+            a->setText(Text("RepGen"));
+            continue;
+        }
+        if (name == "Start_Item2") {
+            a->setText(Text("Start_Item"));
+            continue;
+        }
+        const QString text = Text(name.constData());
+        if (text != QLatin1String(name))
+            a->setText(text);
+        const QByteArray hintId = name.endsWith("_Item") ? name.chopped(5) + "_Hint"
+                                                         : name + "_Hint";
+        const QString hint = Text(hintId.constData());
+        if (hint != QLatin1String(hintId))
+            a->setToolTip(hint);
+    }
+    if (Running())
+        SetRunningLook(true);
+}
+
+// ---- Showing, blocking, closing ----
+
+void TRepGen::InitSettings()
+{
+    FFeed.TestNameLinePending = false;
+    FReplayFactor = 0;
+    QString name;
+    TRegistryRoutines::ReadWriteString(kSettings, u"Default Test Setup Filename", true, RegRead,
+                                       name);
+    QString folder = QDir::homePath();
+    TRegistryRoutines::ReadWriteString(kSettings, u"Default Test Setup Directory", true, RegRead,
+                                       folder);
+    FEngine.Env.TestFileName = name.isEmpty() ? QString() : QDir(folder).filePath(name);
+    FState.Conditions.AutoSave.FileIndex =
+        TRegistryRoutines::ReadWriteInteger(kSettings, u"Auto Save File Index", true, RegRead, 1);
+    FState.Conditions.AccelUnits = 0;
+    FState.Conditions.TimeFormat = 0;
+    FInitDone = true;
+    Reset();
+}
+
+void TRepGen::ShowRestored()
+{
+    if (!FInitDone)
+        InitSettings();
+    showNormal();
+    raise();
+    activateWindow();
+    if (FState.Shell.MainWidget())
+        FState.Shell.LinkNavigatorMenu(FNavigator);
+}
+
+void TRepGen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FState.Shell.LinkNavigatorMenu(FNavigator);
+}
+
+void TRepGen::SetBlocked(bool block, bool hide)
+{
+    if (hide)
+        setVisible(!block);
+    else
+        setEnabled(!block);
+    if (!block)
+        FState.Shell.LinkNavigatorMenu(FNavigator);
+}
+
+void TRepGen::closeEvent(QCloseEvent *event)
+{
+    if (Running() || FCellActionBusy) {
+        event->ignore();
+        return;
+    }
+    FFeed.Pause();
+    FState.Shell.WriteWindowPlacement(QStringLiteral("RepGen"), geometry());
+    const QFileInfo test(FEngine.Env.TestFileName);
+    QString name = test.fileName();
+    QString folder = test.absolutePath();
+    TRegistryRoutines::ReadWriteString(kSettings, u"Default Test Setup Filename", true, RegWrite,
+                                       name);
+    if (!FEngine.Env.TestFileName.isEmpty())
+        TRegistryRoutines::ReadWriteString(kSettings, u"Default Test Setup Directory", true,
+                                           RegWrite, folder);
+    TRegistryRoutines::ReadWriteInteger(kSettings, u"Auto Save File Index", true, RegWrite,
+                                        FState.Conditions.AutoSave.FileIndex);
+    QString caption = windowTitle();
+    TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegWrite, caption);
+    if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
+        FState.Shell.LinkNavigatorMenu(nullptr);
+    FState.Services.Report.RepGen = nullptr;
+    event->accept();
+}
+
+void TRepGen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TRepGen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            const QModelIndexList selected = FView->selectionModel()->selectedIndexes();
+            if (!selected.isEmpty()) {
+                int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+                for (const QModelIndex &i : selected) {
+                    top = std::min(top, FModel->TableRow(i.row()));
+                    bottom = std::max(bottom, FModel->TableRow(i.row()));
+                    left = std::min(left, i.column());
+                    right = std::max(right, i.column());
+                }
+                QApplication::clipboard()->setText(FGrid.CopyText(top, left, bottom, right));
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_F8 && key->modifiers() == Qt::NoModifier) {
+            SaveResults_ItemClick();
+            return true;
+        }
+        if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::ControlModifier) {
+            close();
+            return true;
+        }
+        // Typing into a data cell of a column without a type makes it a user-text column.
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() && !Running()) {
+            for (const QModelIndex &i : FView->selectionModel()->selectedIndexes())
+                if (FModel->TableRow(i.row()) >= FGrid.FirstDataRow())
+                    FGrid.TypeIntoColumn(i.column());
+            FModel->Refresh();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Runs ----
+
+bool TRepGen::Running() const
+{
+    return FFeed.Running();
+}
+
+bool TRepGen::FileScanRunning() const
+{
+    return Running() && !FState.Model.RealTimeMode;
+}
+
+bool TRepGen::Paused() const
+{
+    return FStop->isChecked();
+}
+
+QString TRepGen::Slot0FileName() const
+{
+    const TFileData &fd = FState.Model.FileData;
+    return fd.FileName[0].isEmpty() ? QString() : fd.LastFileName;
+}
+
+double TRepGen::ResultColumnValue(int column) const
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return 0.0;
+    return FEngine.Table.Columns[static_cast<size_t>(column)].LastValue;
+}
+
+void TRepGen::SourceChanged()
+{
+    FFeed.TestNameLinePending = false;
+    const bool live = FState.Model.RealTimeMode != 0;
+    FRtStart->setVisible(live);
+    FStart->setVisible(!live);
+    if (live && Running() && FFeed.FilePosition() > 0)
+        FFeed.Pause();
+}
+
+void TRepGen::SetRunningLook(bool running)
+{
+    FStart->setChecked(running);
+    const QString caption = running ? Text("IDS_RUNNING") : Text("Start_Item");
+    FStart->setText(caption);
+    FStartMenu->actions().first()->setText(caption);
+    FRtStart->setText(running ? Text("IDS_RUNNING") : Text("rtStart_Item"));
+    FState.Shell.SetMainCommandsEnabled(!running);
+    // The header colour tells a running grid from an idle one.
+    FView->horizontalHeader()->setStyleSheet(
+        running ? QStringLiteral("QHeaderView::section { background-color: rgb(192, 220, 192); }")
+                : QString());
+}
+
+void TRepGen::RefreshView()
+{
+    FModel->Refresh();
+}
+
+void TRepGen::Start_ItemClick(int factor)
+{
+    FUserPause = true;
+    FState.Shell.PostFunctionKey(Qt::Key_F2, factor);
+}
+
+void TRepGen::Stop_ItemClick()
+{
+    FState.Shell.PostFunctionKey(Qt::Key_F3, 1);
+}
+
+void TRepGen::StartTest(int value)
+{
+    if (!isVisible())
+        return;
+    if (Paused()) {
+        FState.Shell.PostFunctionKey(Qt::Key_F3, 0);
+        return;
+    }
+    if (FEngine.Table.GridFull) {
+        Notifier().ShowInfo(Text("IDS_GRIDFULL"));
+        return;
+    }
+    activateWindow();
+    const bool live = FState.Model.RealTimeMode != 0;
+    if (!live && Slot0FileName().isEmpty()) {
+        Notifier().ShowInfo(Text("IDS_PLEASELOADFILE"));
+        FState.Conditions.BatchTest.Active = false;
+        return;
+    }
+    if (Running())
+        return;
+    const TAutoSave &save = FState.Conditions.AutoSave;
+    if (save.Enabled &&
+        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
+             .absoluteDir()
+             .exists()) {
+        Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
+                             Text("IDS_AUTOSAVEDIR_ERR2"));
+        return;
+    }
+    if (FModel->RowsHidden())
+        FModel->ShowAllRows();
+
+    const QString testFile = FEngine.Env.TestFileName;
+    FEngine.Env = ReportEnvironmentFor(FState.Model, FState.Maths);
+    FEngine.Env.TestFileName = testFile;
+    FEngine.Env.DataFileName = live ? FEngine.Env.DataFileName : Slot0FileName();
+    SetRunningLook(true);
+    FFeed.Start();
+    if (live)
+        return; // the live feed processes samples from now on
+
+    if (value > kMaxReplayTag)
+        value = 0;
+    if (value != -1)
+        FReplayFactor = value;
+    FSource = std::make_unique<TModelSampleSource>(FState.Model, 0);
+    if (ScansAtOnce(FReplayFactor)) {
+        TProgressToolbarView &progress = FState.Shell.Progress();
+        progress.ShowToolbar(true);
+        FFeed.ScanFile(*FSource);
+        progress.ShowToolbar(false);
+        RefreshView();
+    } else {
+        FFeed.StartReplay(*FSource, FReplayFactor);
+    }
+}
+
+void TRepGen::TogglePause(uint8_t pauseRequest)
+{
+    FUserPause = pauseRequest != 0;
+    FStop->setChecked(!FStop->isChecked());
+    if (!FStop->isChecked()) {
+        Start_ItemClick(-1); // resumes with the factor it had
+        return;
+    }
+    FFeed.Pause();
+    SetRunningLook(false);
+    RefreshView();
+}
+
+void TRepGen::RunStopped()
+{
+    FStop->setChecked(false);
+    SetRunningLook(false);
+    FFeed.Reset();
+    RefreshView();
+}
+
+void TRepGen::Reset()
+{
+    if (Running())
+        return;
+    FStop->setChecked(false);
+    FFeed.Reset();
+    FGrid.ClearGrid();
+    FModel->ShowAllRows();
+    FState.Conditions.BatchTest.Active = false;
+    SetRunningLook(false);
+    RefreshView();
+}
+
+bool TRepGen::AutoSave(const QString &fileName, int format, bool replace)
+{
+    TAutoSave &save = FState.Conditions.AutoSave;
+    QString target = fileName;
+    // Never over a file this session did not write: the next free index instead.
+    if (QFileInfo::exists(target) && !(replace && FAutoSaveWritten.count(target))) {
+        int index = save.FileIndex;
+        do {
+            target = AutoSaveFileName(save.BaseName, ++index, save.Extension);
+        } while (QFileInfo::exists(target));
+        save.FileIndex = index;
+    }
+    QString error;
+    if (!WriteResultFile(ResultSheetOf(FGrid), ResultFormatFromAutoSave(format), target, error)) {
+        qCWarning(lcRepGen) << error;
+        return false;
+    }
+    FAutoSaveWritten.insert(target);
+    return true;
+}
+
+// ---- Result files and printing ----
+
+void TRepGen::SaveResults_ItemClick()
+{
+    if (Running())
+        return;
+    const int chosen =
+        FState.ChooseResultFormat ? FState.ChooseResultFormat() : TResultsFormat::Choose(this);
+    if (chosen < 1 || chosen > 5)
+        return;
+    const auto format = static_cast<TResultFormat>(chosen);
+    const QString ext = ResultFileExtension(format);
+    const QString name =
+        FState.ChooseResultFile
+            ? FState.ChooseResultFile(format)
+            : QFileDialog::getSaveFileName(this, Text("SaveResults_Item"), QString(),
+                                           QLatin1Char('*') + ext + QStringLiteral(" (*") + ext +
+                                               QLatin1Char(')'),
+                                           nullptr, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty())
+        return;
+    SaveResultsTo(name, format);
+}
+
+bool TRepGen::SaveResultsTo(const QString &fileName, TResultFormat format)
+{
+    const QString name = WithResultExtension(fileName, format);
+    if (QFileInfo::exists(name) &&
+        Notifier().Ask(name + QLatin1Char(' ') + Text("IDS_FILEEXISTS") + QLatin1Char('\n') +
+                           Text("IDS_REPLACEQUERY"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+        return false;
+    QString error;
+    if (!WriteResultFile(ResultSheetOf(FGrid), format, name, error)) {
+        Notifier().ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+void TRepGen::Print_ItemClick()
+{
+    if (Running())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *p) { PrintTo(*p); });
+    preview.exec();
+}
+
+void TRepGen::PrintTo(QPrinter &printer)
+{
+    TResultSheet sheet = ResultSheetOf(FGrid);
+    QTextDocument document;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(7);
+    document.setDefaultFont(font);
+    document.setHtml(QString::fromUtf8(ResultHtml(sheet)));
+    document.print(&printer);
+}
+
+// ---- Grid commands ----
+
+void TRepGen::HideRows_ItemClick()
+{
+    if (Running())
+        return;
+    FModel->HideRows(FGrid.UntickedRows());
+}
+
+void TRepGen::UnHideRows_ItemClick()
+{
+    if (Running())
+        return;
+    FModel->ShowAllRows();
+}
+
+void TRepGen::ClickCell(int tableRow, int column)
+{
+    if (Running() || tableRow < FGrid.FirstDataRow())
+        return;
+    const TCellKind kind = FEngine.Table.Cell(column, tableRow).Kind;
+    if (kind == TCellKind::Save || kind == TCellKind::Graph)
+        CellAction(tableRow, column, kind == TCellKind::Graph);
+}
+
+void TRepGen::CellAction(int tableRow, int column, bool graph)
+{
+    const QString rowFile = FEngine.Table.Rows[static_cast<size_t>(tableRow)].RowFileName;
+    TServices &services = FState.Services;
+    if (Slot0FileName() != rowFile || rowFile.isEmpty()) {
+        if (rowFile.isEmpty() || !QFileInfo::exists(rowFile) || FState.Model.RealTimeMode) {
+            Notifier().ShowError(Text("IDS_NOLOGFILE"));
+            return;
+        }
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FState.Shell, services.Graph);
+        const QFileInfo info(rowFile);
+        routines->PresetFile(info.absolutePath(), info.fileName());
+        routines->LoadFile(0, true, false, false, false);
+        if (Slot0FileName().isEmpty())
+            return;
+    }
+    FCellActionBusy = true;
+    const TModelSampleSource file(FState.Model, 0);
+    const TSectionLookup section =
+        FGrid.FindSection(column, tableRow, file, FState.Model.FileData.FileName[0]);
+    if (!section.Found()) {
+        FCellActionBusy = false;
+        Notifier().ShowError(section.Error);
+        return;
+    }
+    const int run = FEngine.Table.Rows[static_cast<size_t>(tableRow)].RowRunNumber;
+    if (graph) {
+        if (!services.Graph.Menu && services.Graph.CreateMenu)
+            services.Graph.CreateMenu(FState.Shell.MainWidget());
+        if (services.Graph.Menu)
+            services.Graph.Menu->GraphReportSection(section.StartSample, section.EndSample, run);
+    } else {
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FState.Shell, services.Graph);
+        routines->Routines().SaveSlot = 0;
+        if (routines->Routines().ShowSavePanel(0, 0, std::max(section.StartSample - 1, 0),
+                                               section.EndSample))
+            routines->ArrangeForMode(TFileRoutinesWindow::ModeSavePanel);
+        else
+            routines->close();
+    }
+    FCellActionBusy = false;
+}
+
+void TRepGen::ColumnCommand(const QString &item, int column)
+{
+    if (Running() || column < 0 || column >= ResultColumnCount)
+        return;
+    const int type = FEngine.Table.Columns[static_cast<size_t>(column)].ColType;
+    if (item == QLatin1String("LiveData_Item")) {
+        if (type >= 201 && type <= 220)
+            Notifier().ShowInfo(Text("IDS_NOLIVESPEEDCOL"));
+        return; // the live windows open report columns from their own menu
+    }
+    if (item == QLatin1String("Insert_Item"))
+        FGrid.InsertColumn(column);
+    else if (item == QLatin1String("Delete_Item"))
+        FGrid.DeleteColumn(column);
+    else if (item == QLatin1String("Clear_Item"))
+        FGrid.ClearColumn(column);
+    else if (item == QLatin1String("ClearAll_Item")) {
+        if (Notifier().Ask(Text("IDS_CLEARALLCOLUMNS"), TQuestionButtons::YesNo, TAnswer::No) !=
+            TAnswer::Yes)
+            return;
+        FGrid.ClearAllColumns();
+        Reset();
+    }
+    ApplyColumnWidths();
+    FModel->Rebuild();
+}
+
+void TRepGen::RowCommand(const QString &item, int tableRow, int column)
+{
+    Q_UNUSED(column);
+    if (Running())
+        return;
+    if (item == QLatin1String("Copy_Item")) {
+        const QModelIndexList selected = FView->selectionModel()->selectedIndexes();
+        int top = tableRow, bottom = tableRow, left = column, right = column;
+        for (const QModelIndex &i : selected) {
+            top = std::min(top, FModel->TableRow(i.row()));
+            bottom = std::max(bottom, FModel->TableRow(i.row()));
+            left = std::min(left, i.column());
+            right = std::max(right, i.column());
+        }
+        QApplication::clipboard()->setText(FGrid.CopyText(top, left, bottom, right));
+    } else if (item == QLatin1String("DeleteRow_Item")) {
+        FGrid.DeleteRow(tableRow);
+        FModel->Rebuild();
+    }
+}
+
+void TRepGen::HighlightBestTime()
+{
+    FGrid.HighlightBestTime();
+    RefreshView();
+}
+
+void TRepGen::SetQuickTest(bool byDistance, double startSpeed, double endValue)
+{
+    TResultGrid::SetQuickTest(FState.Conditions, byDistance, startSpeed, endValue);
+}

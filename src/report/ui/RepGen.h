@@ -1,0 +1,137 @@
+#pragma once
+// TRepGen: the report generator's window. A thin view over the report engine: the result grid
+// (TResultGridModel in a table view), the navigator menu the main window shows while this window
+// is active, and the run commands. Start and pause are posted as F2 and F3 to the main window's
+// key hook (F2 carries the replay factor), which calls back StartTest and TogglePause; F4, F6 and
+// F7 arrive the same way. The file scan runs in one loop that lets the event loop run every 512
+// samples; a replay feeds one sample per timer tick at the file's log rate times the factor.
+//
+// Created on demand by the report generator's install (ReportInstall.h); it puts itself into
+// TReportSeams::RepGen while it exists and frees itself when closed. The test definition and the
+// memory stores outlive it (TReportGeneratorState).
+#include "report/ReportEngine.h"
+#include "report/ReportFeeds.h"
+#include "report/ResultFiles.h"
+#include "report/ResultGrid.h"
+#include "seams/ReportSeams.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <set>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QTableView;
+class TGlobalVariables;
+class TMathsFunctions;
+class TResultGridModel;
+class TShell;
+struct TServices;
+
+// What outlives the window: the current test definition and the memory stores (the data
+// model's records), with what the window is given at creation.
+struct TReportGeneratorState {
+    TReportGeneratorState(TServices &services, TShell &shell, TGlobalVariables &model,
+                          TMathsFunctions &maths);
+    TServices &Services;
+    TShell &Shell;
+    TGlobalVariables &Model;
+    TMathsFunctions &Maths;
+    TTestConditions Conditions;
+    TMemoryStoreSet Stores;
+    // Asks before a result file replaces an existing one; tests script it.
+    std::function<QString(TResultFormat format)> ChooseResultFile;
+    std::function<int()> ChooseResultFormat;
+};
+
+class TRepGen : public QWidget, public TRepGenService
+{
+    Q_OBJECT
+public:
+    TRepGen(TReportGeneratorState &state, QWidget *parent = nullptr);
+    ~TRepGen() override;
+
+    // ---- TRepGenService ----
+    void ShowRestored() override;
+    void SetBlocked(bool block, bool hide) override;
+    void StartTest(int value) override;
+    void TogglePause(uint8_t pauseRequest) override;
+    void PickTest() override {}
+    void RunBatchTest() override {}
+    void Reset() override;
+    void ScanFile() override { StartTest(0); }
+    bool FileScanRunning() const override;
+    bool HandlingGridClick() const override { return FCellActionBusy; }
+    double ResultColumnValue(int column) const override;
+    void Close() override { close(); }
+
+    // ---- Commands (menu items and grid clicks) ----
+    // The start items: post F2 with the item's replay factor (-1 keeps the last one).
+    void Start_ItemClick(int factor);
+    void Stop_ItemClick();
+    void SaveResults_ItemClick();
+    // Writes the results to `fileName` (extension forced to the format's); an existing file is
+    // replaced only when the user agrees. False when nothing was written.
+    bool SaveResultsTo(const QString &fileName, TResultFormat format);
+    void Print_ItemClick();
+    void PrintTo(QPrinter &printer);
+    void HideRows_ItemClick();
+    void UnHideRows_ItemClick();
+    // A click on a result cell (table row and column): SAVE and GRAPH cells act.
+    void ClickCell(int tableRow, int column);
+    void ColumnCommand(const QString &item, int column);
+    void RowCommand(const QString &item, int tableRow, int column);
+    void HighlightBestTime();
+    void SetQuickTest(bool byDistance, double startSpeed, double endValue);
+
+    TReportEngine &Engine() { return FEngine; }
+    TReportFeed &Feed() { return FFeed; }
+    TResultGrid &Grid() { return FGrid; }
+    TResultGridModel &Model() { return *FModel; }
+    QTableView *GridView() const { return FView; }
+    QMenu *NavigatorMenu() const { return FNavigator; }
+    bool Paused() const;
+    int ReplayFactor() const { return FReplayFactor; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void BuildGrid();
+    void InitSettings();
+    void ApplyTexts();
+    void SetRunningLook(bool running);
+    void SourceChanged();
+    void RunStopped();
+    bool AutoSave(const QString &fileName, int format, bool replace);
+    void CellAction(int tableRow, int column, bool graph);
+    bool Running() const;
+    void RefreshView();
+    void ApplyColumnWidths();
+    QString Slot0FileName() const;
+
+    TReportGeneratorState &FState;
+    TReportEngine FEngine;
+    TReportFeed FFeed;
+    TResultGrid FGrid;
+    TResultGridModel *FModel = nullptr;
+    QTableView *FView = nullptr;
+    QMenu *FNavigator = nullptr;
+    QMenu *FStartMenu = nullptr;
+    QAction *FStart = nullptr;
+    QAction *FRtStart = nullptr;
+    QAction *FStop = nullptr;
+    std::unique_ptr<TReportSampleSource> FSource;
+    std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
+    bool FInitDone = false;
+    bool FCellActionBusy = false;
+    bool FUserPause = false;
+    int FReplayFactor = 0;
+};
