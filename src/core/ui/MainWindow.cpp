@@ -371,9 +371,7 @@ void TMain::PostFunctionKey(int key, qintptr lParam)
         return;
     }
     QMetaObject::invokeMethod(
-        this,
-        [this, fk, lParam] { HandleFunctionKey(fk, lParam); },
-        Qt::QueuedConnection);
+        this, [this, fk, lParam] { HandleFunctionKey(fk, lParam); }, Qt::QueuedConnection);
 }
 
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)

@@ -11,8 +11,8 @@
 //   shell.Commands()                the command registry (menu items of the subsystems)
 //   Notifier()                      message boxes (platform/Notifier.h), as everywhere
 #include <QRect>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 class QMenu;
 class QWidget;

@@ -65,8 +65,8 @@ TReportGeneratorState::TReportGeneratorState(TServices &services, TShell &shell,
 }
 
 TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
-    : QWidget(parent, Qt::Window), FState(state), FEngine(state.Conditions, state.Stores, kGridRows),
-      FFeed(FEngine, this), FGrid(FEngine)
+    : QWidget(parent, Qt::Window), FState(state),
+      FEngine(state.Conditions, state.Stores, kGridRows), FFeed(FEngine, this), FGrid(FEngine)
 {
     RegisterRepGenWindowTexts();
     setObjectName(QStringLiteral("RepGen"));
@@ -129,6 +129,11 @@ TRepGen::~TRepGen()
 {
     if (FState.Services.Report.RepGen == this)
         FState.Services.Report.RepGen = nullptr;
+    if (FState.ShellGone) {
+        // The main window is going: it must not hear of the menu it linked.
+        QObject::disconnect(FNavigator, &QObject::destroyed, nullptr, nullptr);
+        return;
+    }
     if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
         FState.Shell.LinkNavigatorMenu(nullptr);
     FState.Shell.LinkActiveWindowNavigator();
@@ -245,8 +250,8 @@ void TRepGen::BuildGrid()
                 if (column < 0 || Running())
                     return;
                 QMenu menu(this);
-                for (const char *id :
-                     {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item", "ClearAll_Item"}) {
+                for (const char *id : {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item",
+                                       "ClearAll_Item"}) {
                     QAction *a = menu.addAction(Text(id));
                     a->setObjectName(QLatin1String(id));
                 }
@@ -279,8 +284,8 @@ void TRepGen::ApplyTexts()
         const QString text = Text(name.constData());
         if (text != QLatin1String(name))
             a->setText(text);
-        const QByteArray hintId = name.endsWith("_Item") ? name.chopped(5) + "_Hint"
-                                                         : name + "_Hint";
+        const QByteArray hintId =
+            name.endsWith("_Item") ? name.chopped(5) + "_Hint" : name + "_Hint";
         const QString hint = Text(hintId.constData());
         if (hint != QLatin1String(hintId))
             a->setToolTip(hint);
@@ -502,10 +507,9 @@ void TRepGen::StartTest(int value)
     if (Running())
         return;
     const TAutoSave &save = FState.Conditions.AutoSave;
-    if (save.Enabled &&
-        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
-             .absoluteDir()
-             .exists()) {
+    if (save.Enabled && !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
+                             .absoluteDir()
+                             .exists()) {
         Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
                              Text("IDS_AUTOSAVEDIR_ERR2"));
         return;
@@ -691,7 +695,7 @@ void TRepGen::CellAction(int tableRow, int column, bool graph)
         }
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FState.Shell, services.Graph);
         const QFileInfo info(rowFile);
-        routines->PresetFile(info.absolutePath(), info.fileName());
+        routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         routines->LoadFile(0, true, false, false, false);
         if (Slot0FileName().isEmpty())
             return;

@@ -45,6 +45,8 @@ struct TReportGeneratorState {
     // Asks before a result file replaces an existing one; tests script it.
     std::function<QString(TResultFormat format)> ChooseResultFile;
     std::function<int()> ChooseResultFormat;
+    // Set while the main window is being destroyed: the shell must not be called any more.
+    bool ShellGone = false;
 };
 
 class TRepGen : public QWidget, public TRepGenService

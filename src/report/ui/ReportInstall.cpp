@@ -26,6 +26,7 @@ public:
     }
     ~TReportGenerator() override
     {
+        State.ShellGone = true;
         if (TRepGenService *open = State.Services.Report.RepGen)
             delete dynamic_cast<TRepGen *>(open);
         State.Services.Report.CreateRepGen = nullptr;

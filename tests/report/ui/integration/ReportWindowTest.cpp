@@ -1,0 +1,216 @@
+// The report generator as the user meets it: a loaded file, the window opened from the main
+// window, a test scanned through the function keys, a GRAPH cell that opens the graph module on
+// its section, and the results saved and read back.
+#include "../ReportUiFixture.h"
+
+#include "report/ResultFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+
+namespace
+{
+QList<QStringList> ReadWorkbook(const QString &name)
+{
+    QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const char *script = R"(import json, sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[str(int(c.value)) if c.ctype == xlrd.XL_CELL_BOOLEAN else c.value
+                   for c in s.row(r)] for r in range(s.nrows)]))
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &v : row.toArray())
+            cells << v.toString();
+        rows << cells;
+    }
+    return rows;
+}
+} // namespace
+
+TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr) << "the Report Generator item opens the window";
+    ASSERT_TRUE(window->isVisible());
+    AccelerationTest();
+
+    QLineEdit elsewhere; // the function keys work from any widget of the program
+    Press(elsewhere, Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !window->FileScanRunning(); }));
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[0].toStdString(), "Speed End|1|4.90||GRAPH");
+    EXPECT_EQ(rows[1].toStdString(), "Speed End|2|2.40||GRAPH");
+
+    // GRAPH on the second run: the graph module shows that run's samples.
+    const TResultTable &t = window->Engine().Table;
+    int second = -1;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Text(1, r) == QLatin1String("2"))
+            second = r;
+    ASSERT_GT(second, 0);
+    window->ClickCell(second, 4);
+    ASSERT_EQ(Graph.Sections.size(), 1u);
+    const TRecordingGraph::TSection &s = Graph.Sections[0];
+    EXPECT_EQ(s.Run, 2);
+    const std::vector<double> speeds = TwoAccelerationsAndBrakeStops();
+    EXPECT_GE(speeds[static_cast<size_t>(s.End)], 100.0);
+    EXPECT_LT(speeds[static_cast<size_t>(s.End) - 1], 100.0);
+    EXPECT_EQ(speeds[static_cast<size_t>(s.Start) - 1], 0.0) << "the test starts from standstill";
+    EXPECT_GT(speeds[static_cast<size_t>(s.Start)], 0.0);
+    EXPECT_GT(s.Start, 100) << "not the first run's start";
+
+    // Saved as a workbook (the extension follows the format) and read back.
+    ASSERT_TRUE(
+        window->SaveResultsTo(Dir.filePath(QStringLiteral("results.txt")), TResultFormat::Xls));
+    const QList<QStringList> book = ReadWorkbook(Dir.filePath(QStringLiteral("results.xls")));
+    ASSERT_EQ(book.size(), 3);
+    EXPECT_EQ(book[0], (QStringList{"Description", "Run", "Time", "Use", "Graph"}));
+    EXPECT_EQ(book[1], (QStringList{"Speed End", "1", "4.90", "1", "GRAPH"}));
+    EXPECT_EQ(book[2], (QStringList{"Speed End", "2", "2.40", "1", "GRAPH"}));
+}
+
+TEST_F(ReportWindowFixture, FunctionKeysOfTheMainWindowReachTheReportWindow)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    Press(elsewhere, Qt::Key_F7);
+    EXPECT_TRUE(Rows().isEmpty()) << "F7 resets the report";
+
+    // The replay items post F2 with their factor; F3 pauses and resumes with the same factor.
+    window->findChild<QAction *>(QStringLiteral("TBItem4"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().FilePosition() > 0; }));
+    EXPECT_EQ(window->ReplayFactor(), 2);
+    window->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Feed().Running(); }));
+    EXPECT_TRUE(window->Paused());
+    const int position = window->Feed().FilePosition();
+    EXPECT_GT(position, 0);
+    Press(elsewhere, Qt::Key_F2); // F2 while paused resumes
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+    EXPECT_FALSE(window->Paused());
+    EXPECT_EQ(window->ReplayFactor(), 2);
+    EXPECT_GE(window->Feed().FilePosition(), position) << "resumed, not restarted";
+}
+
+TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
+{
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QAction *>(QStringLiteral("Start_Item"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !notices.Notices.isEmpty(); }));
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Please load a file")});
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("Start_Item"))->isChecked());
+}
+
+TEST_F(ReportWindowFixture, ResultFilesNeverReplaceAFileSilently)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    // Autosave, a new file per test, whose first name is taken already.
+    TAutoSave &save = State->Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = Dir.filePath(QStringLiteral("auto"));
+    save.Extension = QStringLiteral(".csv");
+    save.Format = 1;
+    save.FileIndex = 1;
+    State->Conditions.NewFilePerTest = true;
+    QFile taken(Dir.filePath(QStringLiteral("auto-1.csv")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep");
+    taken.close();
+
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    QFile first(Dir.filePath(QStringLiteral("auto-1.csv")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("auto-2.csv"))));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("auto-3.csv"))));
+
+    // Saving by hand over an existing file asks; No keeps it, Yes replaces it.
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    notices.Answers = {TAnswer::No, TAnswer::Yes};
+    const QString name = Dir.filePath(QStringLiteral("auto-1.csv"));
+    EXPECT_FALSE(window->SaveResultsTo(name, TResultFormat::Csv));
+    first.seek(0);
+    EXPECT_EQ(first.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(window->SaveResultsTo(name, TResultFormat::Csv));
+    first.close();
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_NE(first.readAll(), QByteArray("keep"));
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+}
+
+TEST_F(ReportWindowFixture, ResultsPrintToPdf)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = Dir.filePath(QStringLiteral("results.pdf"));
+    printer.setOutputFileName(pdf);
+    window->PrintTo(printer);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TResultGridModel &model = window->Model();
+    const int rowsBefore = model.rowCount();
+    const TResultTable &t = window->Engine().Table;
+    int first = -1;
+    for (int r = 1; r < t.RowCount() && first < 0; ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            first = r;
+    ASSERT_GT(first, 0);
+    // The use box is a check box of the view.
+    const QModelIndex box = model.index(model.ModelRow(first), 3);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(model.setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    window->HideRows_ItemClick();
+    EXPECT_EQ(model.rowCount(), rowsBefore - 1);
+    EXPECT_EQ(model.ModelRow(first), -1);
+    window->UnHideRows_ItemClick();
+    EXPECT_EQ(model.rowCount(), rowsBefore);
+    EXPECT_EQ(model.index(model.ModelRow(first), 3).data(Qt::CheckStateRole).toInt(),
+              Qt::Unchecked);
+}
