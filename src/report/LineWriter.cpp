@@ -635,8 +635,7 @@ void TReportEngine::PutSaveGraphCells()
             continue;
         TRowData &row = Table.Rows[static_cast<size_t>(target)];
         TGridCell cell{type == 22 ? QStringLiteral("SAVE") : QStringLiteral("GRAPH"),
-                       type == 22 ? TCellKind::Save : TCellKind::Graph, run.StartTime,
-                       run.EndTime};
+                       type == 22 ? TCellKind::Save : TCellKind::Graph, run.StartTime, run.EndTime};
         if (FileFed) {
             cell.SectionStartSample = Data.TestStartSampleCount;
             cell.SectionEndSample = Data.SamplesFed;

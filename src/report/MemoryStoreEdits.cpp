@@ -7,8 +7,8 @@ TMemoryStoreForm MemoryStoreFormOf(const TMemoryStore &store)
 {
     TMemoryStoreForm f;
     f.Name = store.Name;
-    f.Value = QString::number(store.Value, 'f', 3).replace(QLatin1Char('.'),
-                                                            QLatin1Char(DecimalSeparator()));
+    f.Value = QString::number(store.Value, 'f', 3)
+                  .replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
     f.Column = store.CapturedColumn;
     f.Start = store.CaptureFlags & TMemoryStore::AtStart;
     f.End = store.CaptureFlags & TMemoryStore::AtEnd;

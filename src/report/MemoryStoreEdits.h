@@ -32,8 +32,8 @@ struct TAssignStoreForm {
     int Store = 1; // 1..10
     QString Name;
     bool ValueMode = true;
-    double Value = 0.0;  // value mode: the grid cell's number
-    int Column = -1;     // column mode: the grid column
+    double Value = 0.0; // value mode: the grid cell's number
+    int Column = -1;    // column mode: the grid column
     bool Start = false;
     bool End = false;
     bool Line = false;

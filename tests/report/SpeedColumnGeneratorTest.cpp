@@ -25,19 +25,23 @@ TEST(SpeedColumnGenerator, RowsFromStartToEndInSteps)
         QStringList Expected;
     };
     const Case cases[] = {
-        {0, 95, 10,
+        {0,
+         95,
+         10,
          {"0.00-10.00 0-10", "10.00-20.00 10-20", "20.00-30.00 20-30", "30.00-40.00 30-40",
           "40.00-50.00 40-50", "50.00-60.00 50-60", "60.00-70.00 60-70", "70.00-80.00 70-80",
           "80.00-90.00 80-90", "90.00-95.00 90-95"}},
-        {100, 0, 20,
+        {100,
+         0,
+         20,
          {"100.00-80.00 100-80", "80.00-60.00 80-60", "60.00-40.00 60-40", "40.00-20.00 40-20",
           "20.00-0.00 20-0"}},
         {0, 5, 10, {"0.00-5.00 0-5"}},
         {50, 50, 10, {}},
     };
     for (const Case &k : cases) {
-        const auto rows = GenerateSpeedColumns(TSpeedColumn::SpeedToDist, k.Start, k.End,
-                                               k.Increment);
+        const auto rows =
+            GenerateSpeedColumns(TSpeedColumn::SpeedToDist, k.Start, k.End, k.Increment);
         ASSERT_TRUE(rows.has_value());
         EXPECT_EQ(Ticked(*rows), k.Expected) << k.Start << " " << k.End << " " << k.Increment;
         for (const TGeneratedSpeedColumn &r : *rows)

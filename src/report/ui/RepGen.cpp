@@ -11,6 +11,7 @@
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
+#include "report/ui/MemStoreWindows.h"
 #include "report/ui/ResultGridModel.h"
 #include "report/ui/ResultsFormat.h"
 #include "seams/Services.h"
@@ -237,7 +238,7 @@ void TRepGen::BuildGrid()
         const int row = FModel->TableRow(index.row());
         const int column = index.column();
         QMenu menu(this);
-        for (const char *id : {"Copy_Item", "DeleteRow_Item"}) {
+        for (const char *id : {"Copy_Item", "DeleteRow_Item", "AssignValueToMemStore"}) {
             QAction *a = menu.addAction(Text(id));
             a->setObjectName(QLatin1String(id));
         }
@@ -737,6 +738,12 @@ void TRepGen::ColumnCommand(const QString &item, int column)
             Notifier().ShowInfo(Text("IDS_NOLIVESPEEDCOL"));
         return; // the live windows open report columns from their own menu
     }
+    if (item == QLatin1String("AssignColumnToMemStore")) {
+        std::unique_ptr<TRepGenMemStore> dialog(
+            TRepGenMemStore::ForColumn(FState.Stores, FEngine.Table, column, this));
+        dialog->exec();
+        return;
+    }
     if (item == QLatin1String("Insert_Item"))
         FGrid.InsertColumn(column);
     else if (item == QLatin1String("Delete_Item"))
@@ -772,6 +779,14 @@ void TRepGen::RowCommand(const QString &item, int tableRow, int column)
     } else if (item == QLatin1String("DeleteRow_Item")) {
         FGrid.DeleteRow(tableRow);
         FModel->Rebuild();
+    } else if (item == QLatin1String("AssignValueToMemStore")) {
+        bool ok = false;
+        const double value = FEngine.Table.Text(column, tableRow).toDouble(&ok);
+        if (!ok)
+            return; // only a number can be stored
+        std::unique_ptr<TRepGenMemStore> dialog(
+            TRepGenMemStore::ForValue(FState.Stores, FEngine.Table, value, this));
+        dialog->exec();
     }
 }
 

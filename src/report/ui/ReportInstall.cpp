@@ -3,10 +3,12 @@
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
 #include "platform/widgets/Shell.h"
+#include "report/ui/MemStoreWindows.h"
 #include "report/ui/RepGen.h"
 #include "seams/Services.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -49,6 +51,13 @@ TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell
     services.Report.CreateRepGen = [&state](QObject *) {
         if (!state.Services.Report.RepGen)
             new TRepGen(state);
+    };
+    services.Report.ShowMemStore = [&state](QObject *) {
+        static QPointer<TMemStore> open;
+        if (!open)
+            open = new TMemStore(state.Stores);
+        open->show();
+        open->raise();
     };
     return state;
 }
