@@ -44,9 +44,10 @@ TEST(SpeedColumnGenerator, RowsFromStartToEndInSteps)
             GenerateSpeedColumns(TSpeedColumn::SpeedToDist, k.Start, k.End, k.Increment);
         ASSERT_TRUE(rows.has_value());
         EXPECT_EQ(Ticked(*rows), k.Expected) << k.Start << " " << k.End << " " << k.Increment;
-        for (const TGeneratedSpeedColumn &r : *rows)
+        for (const TGeneratedSpeedColumn &r : *rows) {
             if (r.Type)
                 EXPECT_EQ(*r.Type, TSpeedColumn::SpeedToDist);
+        }
     }
 }
 
