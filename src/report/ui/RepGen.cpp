@@ -12,6 +12,7 @@
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
 #include "report/ui/MemStoreWindows.h"
+#include "report/ui/RepGenSetup.h"
 #include "report/ui/ResultGridModel.h"
 #include "report/ui/ResultsFormat.h"
 #include "seams/Services.h"
@@ -165,6 +166,7 @@ void TRepGen::BuildMenus()
         activateWindow();
     });
     add(FNavigator, "SaveResults_Item", [this] { SaveResults_ItemClick(); });
+    add(FNavigator, "TestSetup_Item", [this] { TestSetup_ItemClick(); });
     FRtStart = add(FNavigator, "rtStart_Item", [this] { Start_ItemClick(0); });
     FStartMenu = new QMenu(this);
     FStartMenu->setObjectName(QStringLiteral("Start_Menu"));
@@ -788,6 +790,38 @@ void TRepGen::RowCommand(const QString &item, int tableRow, int column)
             TRepGenMemStore::ForValue(FState.Stores, FEngine.Table, value, this));
         dialog->exec();
     }
+}
+
+void TRepGen::TestSetup_ItemClick()
+{
+    if (Running())
+        return;
+    TRepGenSetup setup(FState.Conditions, FEngine.Table.RowCount(), this);
+    if (SetupDialogHook)
+        SetupDialogHook(setup);
+    else
+        setup.exec();
+    if (setup.result() != QDialog::Accepted)
+        return;
+    if (setup.Changed()) {
+        FFeed.TestNameLinePending = false;
+        const QString modified = Text("IDS_MODIFIED");
+        if (!windowTitle().contains(modified))
+            setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
+    }
+    if (setup.RowCount() != FEngine.Table.RowCount()) {
+        // A new grid of the chosen size keeps the columns and their headings.
+        TResultTable resized(setup.RowCount());
+        resized.Columns = FEngine.Table.Columns;
+        for (int c = 0; c < ResultColumnCount; ++c)
+            resized.SetText(c, 0, FEngine.Table.Text(c, 0));
+        FEngine.Table = std::move(resized);
+        Reset();
+    } else if (setup.CommentRowsChanged()) {
+        Reset();
+    }
+    FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
+    FModel->Rebuild();
 }
 
 void TRepGen::HighlightBestTime()

@@ -86,6 +86,10 @@ public:
     void ClickCell(int tableRow, int column);
     void ColumnCommand(const QString &item, int column);
     void RowCommand(const QString &item, int tableRow, int column);
+    // "Test Set-Up": the set-up dialog over the current definition.
+    void TestSetup_ItemClick();
+    // Tests drive the modal dialog through this instead of its event loop.
+    std::function<void(class TRepGenSetup &)> SetupDialogHook;
     void HighlightBestTime();
     void SetQuickTest(bool byDistance, double startSpeed, double endValue);
 

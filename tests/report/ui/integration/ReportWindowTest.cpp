@@ -4,6 +4,7 @@
 #include "../ReportUiFixture.h"
 
 #include "report/ResultFiles.h"
+#include "report/ui/RepGenSetup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -213,4 +214,29 @@ TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
     EXPECT_EQ(model.rowCount(), rowsBefore);
     EXPECT_EQ(model.index(model.ModelRow(first), 3).data(Qt::CheckStateRole).toInt(),
               Qt::Unchecked);
+}
+
+TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString caption = window->windowTitle();
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText("EndSpeedEdit", QStringLiteral("60"));
+        setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))->setText("250");
+        setup.Apply_ItemClick();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
+    EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
+    EXPECT_EQ(window->Engine().Table.RowCount(), 250);
+    EXPECT_EQ(window->Model().rowCount(), 249);
+
+    // Closed without Apply: nothing changes.
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText("EndSpeedEdit", QStringLiteral("70"));
+        setup.reject();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
 }
