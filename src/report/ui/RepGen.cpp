@@ -165,6 +165,7 @@ void TRepGen::BuildMenus()
             ->LoadFile(0, true, false, false, false);
         activateWindow();
     });
+    add(FNavigator, "BatchRun_Item", [this] { BatchRun_ItemClick(); });
     add(FNavigator, "SaveResults_Item", [this] { SaveResults_ItemClick(); });
     add(FNavigator, "TestSetup_Item", [this] { TestSetup_ItemClick(); });
     FRtStart = add(FNavigator, "rtStart_Item", [this] { Start_ItemClick(0); });
@@ -790,6 +791,41 @@ void TRepGen::RowCommand(const QString &item, int tableRow, int column)
             TRepGenMemStore::ForValue(FState.Stores, FEngine.Table, value, this));
         dialog->exec();
     }
+}
+
+void TRepGen::BatchRun_ItemClick()
+{
+    if (Running() || FState.Model.RealTimeMode)
+        return;
+    const QStringList files =
+        FState.ChooseBatchFiles
+            ? FState.ChooseBatchFiles()
+            : QFileDialog::getOpenFileNames(this, Text("BatchRun_Item"), QString(),
+                                            Text("IDS_BATCHOPEN_FILTER"));
+    BatchRunFiles(files);
+}
+
+void TRepGen::BatchRunFiles(const QStringList &files)
+{
+    int fileIndex = 0;
+    for (const QString &file : files) {
+        if (FEngine.Table.GridFull || Running())
+            break;
+        TFileRoutinesWindow *routines =
+            TFileRoutinesWindow::Ensure(FState.Shell, FState.Services.Graph);
+        const QFileInfo info(file);
+        if (!routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName()) ||
+            !routines->LoadFile(0, true, false, false, false))
+            break;
+        // The load's report is not waited for: the next file follows at once.
+        routines->close();
+        QCoreApplication::processEvents();
+        if (Slot0FileName().isEmpty())
+            break;
+        FEngine.Data.FileRunIndex = fileIndex++;
+        StartTest(0);
+    }
+    activateWindow();
 }
 
 void TRepGen::TestSetup_ItemClick()

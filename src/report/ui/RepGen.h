@@ -45,6 +45,7 @@ struct TReportGeneratorState {
     // Asks before a result file replaces an existing one; tests script it.
     std::function<QString(TResultFormat format)> ChooseResultFile;
     std::function<int()> ChooseResultFormat;
+    std::function<QStringList()> ChooseBatchFiles;
     // Set while the main window is being destroyed: the shell must not be called any more.
     bool ShellGone = false;
 };
@@ -86,6 +87,10 @@ public:
     void ClickCell(int tableRow, int column);
     void ColumnCommand(const QString &item, int column);
     void RowCommand(const QString &item, int tableRow, int column);
+    // "Batch Run": the test over several data files, each loaded into the working copy and
+    // scanned in turn; their rows follow each other, each file's runs with a use box of its own.
+    void BatchRun_ItemClick();
+    void BatchRunFiles(const QStringList &files);
     // "Test Set-Up": the set-up dialog over the current definition.
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.

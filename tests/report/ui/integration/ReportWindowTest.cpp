@@ -240,3 +240,35 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     window->TestSetup_ItemClick();
     EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
 }
+
+TEST_F(ReportWindowFixture, ABatchOfThreeFilesGivesTheRunsOfEachWithItsFileName)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    // A file-name column written on the end rows.
+    TResultTable &t = window->Engine().Table;
+    t.Columns[5].ColType = 33;
+    t.Columns[5].UserTextFlags = 2;
+    t.SetText(5, 0, QStringLiteral("File"));
+    QStringList files;
+    for (const char *name : {"first.kvo", "second.kvo", "third.kvo"})
+        files << WriteKvoFile(Dir.filePath(QLatin1String(name)), TwoAccelerationsAndBrakeStops());
+    window->BatchRunFiles(files);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    const char *expected[] = {"first", "first", "second", "second", "third", "third"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i].section('|', 5, 5).toStdString(), expected[i]) << i;
+        EXPECT_EQ(rows[i].section('|', 1, 1), QString::number(i % 2 + 1)) << i;
+    }
+    // Each file's runs have use boxes of their own.
+    std::vector<int> boxRows;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            boxRows.push_back(r);
+    ASSERT_EQ(boxRows.size(), 6u);
+    window->Grid().SetUseBox(boxRows[2], false);
+    for (size_t i = 0; i < boxRows.size(); ++i)
+        EXPECT_EQ(window->Grid().UseBoxChecked(boxRows[i]), i != 2) << i;
+}
