@@ -1,5 +1,6 @@
 #include "report/ResultGrid.h"
 
+#include "report/ColumnSetup.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFeeds.h"
 #include "report/ReportTexts.h"
@@ -236,6 +237,39 @@ void TResultGrid::ClearAllColumns()
         row.RowFileName.clear();
     Engine.Stores.AllColumnsCleared();
     ClearGrid();
+}
+
+bool TResultGrid::ApplyColumnSetup(int column, const TColumnSetup &setup,
+                                   TTestConditions &conditions, int labelWidth)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return false;
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const bool numbers = setup.Apply(col, conditions);
+    Table.SetText(column, 0, col.Caption);
+    if (!numbers)
+        return false;
+    int width = std::max(labelWidth + 12, kDefaultWidth);
+    if (width == kDefaultWidth && (col.ColAvg || col.StdDev))
+        width = 78;
+    if (col.ColType == 24) {
+        width = 24;
+        col.Caption = ReportText("IDS_USE");
+        Table.SetText(column, 0, col.Caption);
+        // The boxes show the use state each run has (ticked until the user clears it).
+        for (int r = 1; r <= Table.Row && r < Table.RowCount(); ++r) {
+            const TRowData &d = Table.Rows[static_cast<size_t>(r)];
+            if (d.TestEndRow) {
+                const TRunTime &run = Engine.RunTimeOf(d.FileRunIndex, d.RunNumber);
+                Table.SetCell(column, r,
+                              {QString(), TCellKind::UseBox, run.StartTime, run.EndTime});
+            }
+        }
+    }
+    Widths[static_cast<size_t>(column)] = width;
+    if (Table.Row != 1 && (col.ColAvg || col.StdDev))
+        RefreshSummaryRows(false);
+    return true;
 }
 
 void TResultGrid::TypeIntoColumn(int column)

@@ -56,6 +56,12 @@ public:
     void DeleteColumn(int column);
     void ClearColumn(int column);
     void ClearAllColumns();
+    // The column set-up dialog's OK for `column`: label, type, flags and scaling, the header
+    // and the width (`labelWidth`: the label's width in pixels). A use-box column gets its boxes
+    // on the test-end rows written so far. False when the multiplier or offset is not a number
+    // (what comes before them is applied).
+    bool ApplyColumnSetup(int column, const class TColumnSetup &setup, TTestConditions &conditions,
+                          int labelWidth);
     // Text typed into a column without a type makes it a user-text column.
     void TypeIntoColumn(int column);
 

@@ -6,11 +6,14 @@
 #include "link/LiveValues.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
+#include "report/ColumnSetup.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
+#include "report/ui/ColumnSetupForm.h"
 #include "report/ui/MemStoreWindows.h"
 #include "report/ui/RepGenSetup.h"
 #include "report/ui/ResultGridModel.h"
@@ -231,6 +234,8 @@ void TRepGen::BuildGrid()
     static_cast<QVBoxLayout *>(layout())->addWidget(FView, 1);
     ApplyColumnWidths();
 
+    connect(FView->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { SetupColumn(column); });
     connect(FView, &QTableView::clicked, this, [this](const QModelIndex &index) {
         ClickCell(FModel->TableRow(index.row()), index.column());
     });
@@ -858,6 +863,56 @@ void TRepGen::TestSetup_ItemClick()
     }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
+}
+
+void TRepGen::SetupColumn(int column)
+{
+    const uint8_t edition = FState.Model.Constants.Edition;
+    if (Running() || column < 0 || column >= ResultColumnCount || edition == 1 || edition == 2)
+        return;
+    TColumnTypeSource source;
+    const TUnitsOfMeasurement &units = FState.Model.UnitsOfMeasurement;
+    source.SpeedUnit = units.SpeedUnitName(Language());
+    source.DistanceUnit = units.DistanceUnitName(Language());
+    source.AccelUnits = FState.Conditions.AccelUnits;
+    for (int n = 1; n <= 32; ++n) {
+        const TCANChannelData *channel = FState.Model.CANChannel(300 + n);
+        if (channel && channel->GetSampleCount(0) > 0)
+            source.Channels.push_back({n, channel->Name, channel->Units});
+    }
+    TColumnSetup setup(ColumnTypeList(source, FState.Conditions, FState.Stores),
+                       FEngine.Table.Columns[static_cast<size_t>(column)],
+                       FEngine.Table.Text(column, 0));
+    TColumnSetupForm form(setup, this);
+    for (;;) {
+        if (ColumnDialogHook)
+            ColumnDialogHook(form);
+        else
+            form.exec();
+        if (form.result() != QDialog::Accepted)
+            return;
+        const QString longest = [&] {
+            QString l;
+            for (const QString &line : setup.Label.split(QLatin1Char('\n')))
+                if (line.size() > l.size())
+                    l = line;
+            return l;
+        }();
+        const bool ok = FGrid.ApplyColumnSetup(column, setup, FState.Conditions,
+                                               FView->fontMetrics().horizontalAdvance(longest));
+        FModel->Rebuild();
+        ApplyColumnWidths();
+        if (ok)
+            break;
+        Notifier().ShowError(Text("IDS_NOTANUMBER"));
+        if (ColumnDialogHook)
+            return; // a test's hook answers once
+    }
+    if (setup.Modified) {
+        const QString modified = Text("IDS_MODIFIED");
+        if (!windowTitle().contains(modified))
+            setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
+    }
 }
 
 void TRepGen::HighlightBestTime()

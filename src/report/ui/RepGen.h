@@ -91,6 +91,9 @@ public:
     // scanned in turn; their rows follow each other, each file's runs with a use box of its own.
     void BatchRun_ItemClick();
     void BatchRunFiles(const QStringList &files);
+    // A click on a column's header: the column set-up dialog for it.
+    void SetupColumn(int column);
+    std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
     // "Test Set-Up": the set-up dialog over the current definition.
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.

@@ -4,7 +4,13 @@
 #include "../ReportUiFixture.h"
 
 #include "report/ResultFiles.h"
+#include "report/ui/ColumnSetupForm.h"
 #include "report/ui/RepGenSetup.h"
+
+#include "platform/widgets/NumericalEdit.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,4 +277,29 @@ TEST_F(ReportWindowFixture, ABatchOfThreeFilesGivesTheRunsOfEachWithItsFileName)
     window->Grid().SetUseBox(boxRows[2], false);
     for (size_t i = 0; i < boxRows.size(); ++i)
         EXPECT_EQ(window->Grid().UseBoxChecked(boxRows[i]), i != 2) << i;
+}
+
+TEST_F(ReportWindowFixture, AHeaderClickSetsTheColumnUp)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString caption = window->windowTitle();
+    window->ColumnDialogHook = [](TColumnSetupForm &form) {
+        form.ParameterListBox->setCurrentIndex(4); // speed
+        form.StatBoxes[TColumnSetup::Max]->setChecked(true);
+        form.StatBoxes[TColumnSetup::ColAvg]->setChecked(true);
+        form.MultiplierEdit->setText(QStringLiteral("2"));
+        form.Collect();
+        form.accept();
+    };
+    window->GridView()->horizontalHeader()->sectionClicked(6);
+    const TColumnData &col = window->Engine().Table.Columns[6];
+    EXPECT_EQ(col.ColType, 4);
+    EXPECT_TRUE(col.Max);
+    EXPECT_TRUE(col.ColAvg);
+    EXPECT_EQ(col.Multiplier, 2.0);
+    EXPECT_EQ(window->Model().headerData(6, Qt::Horizontal).toString(),
+              QStringLiteral("Speed(km/h)(Max)"));
+    EXPECT_GT(window->GridView()->columnWidth(6), 64);
+    EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
 }
