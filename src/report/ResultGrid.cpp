@@ -272,6 +272,44 @@ bool TResultGrid::ApplyColumnSetup(int column, const TColumnSetup &setup,
     return true;
 }
 
+void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
+                                      const std::function<int(const QString &)> &textWidth)
+{
+    QStringList names;
+    for (const char *id : {"IDS_CT_CORRDIST", "IDS_CT_AVGLONGACC", "IDS_CT_LONGACC",
+                           "IDS_CT_LATACC", "IDS_CT_HEIGHT", "IDS_CT_SPEED", "IDS_CT_DIST"})
+        names << ReportText(id);
+    const auto paren = [](const QString &unit) {
+        return QLatin1Char('(') + unit + QLatin1Char(')');
+    };
+    std::vector<std::pair<QString, QString>> swaps;
+    if (!change.OldDistance.isEmpty())
+        swaps.emplace_back(paren(change.OldDistance), paren(change.Distance));
+    if (!change.OldSpeed.isEmpty() && change.OldSpeed != change.Speed)
+        swaps.emplace_back(paren(change.OldSpeed), paren(change.Speed));
+    for (const QString &old : change.OldAccel)
+        swaps.emplace_back(paren(old), paren(change.Accel));
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        QString header = Table.Text(c, 0);
+        const bool matches = std::any_of(
+            names.begin(), names.end(), [&](const QString &name) { return header.contains(name); });
+        if (!matches)
+            continue;
+        for (const auto &[from, to] : swaps) {
+            const qsizetype at = header.indexOf(from);
+            if (at >= 0)
+                header.replace(at, from.size(), to);
+        }
+        TColumnData &col = Table.Columns[static_cast<size_t>(c)];
+        Table.SetText(c, 0, header);
+        col.Caption = header;
+        int width = std::max(textWidth(header) + 12, kDefaultWidth);
+        if (col.ColAvg || col.StdDev)
+            width = std::max(width, 78);
+        Widths[static_cast<size_t>(c)] = width;
+    }
+}
+
 void TResultGrid::TypeIntoColumn(int column)
 {
     if (column < 0 || column >= ResultColumnCount)

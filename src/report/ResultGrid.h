@@ -8,6 +8,7 @@
 #include "report/ResultTable.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -62,6 +63,19 @@ public:
     // (what comes before them is applied).
     bool ApplyColumnSetup(int column, const class TColumnSetup &setup, TTestConditions &conditions,
                           int labelWidth);
+    // After a change of units: the unit suffixes "(unit)" of the distance, speed and
+    // acceleration columns follow (old texts replaced where found), and those columns take the
+    // width of their new header.
+    struct TUnitChange {
+        QString Distance;     // the new distance letter, "m" or "f"
+        QString OldDistance;  // the letter the other unit had
+        QString Speed;        // the new speed unit's name
+        QString OldSpeed;     // the previous speed unit's name
+        QString Accel;        // the chosen acceleration unit
+        QStringList OldAccel; // the other two
+    };
+    void RewriteUnitSuffixes(const TUnitChange &change,
+                             const std::function<int(const QString &)> &textWidth);
     // Text typed into a column without a type makes it a user-text column.
     void TypeIntoColumn(int column);
 

@@ -382,3 +382,30 @@ TEST(GridSections, ATestMissingFromTheLoadedFileIsNamedInTheMessage)
         EXPECT_EQ(found.Error, k.Expected) << k.Name;
     }
 }
+
+TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    const QStringList headers = {"Speed(km/h)", "Dist(m)", "Longacc(g)", "Run num", "Note (km/h)"};
+    for (int c = 0; c < headers.size(); ++c)
+        t.SetText(c, 0, headers[c]);
+    t.Columns[1].ColAvg = true;
+    TResultGrid::TUnitChange change;
+    change.Distance = "f";
+    change.OldDistance = "m";
+    change.Speed = "mph";
+    change.OldSpeed = "km/h";
+    change.Accel = "m/s²";
+    change.OldAccel = {"g", "ft/s²"};
+    grid.RewriteUnitSuffixes(change, [](const QString &text) { return 6 * int(text.size()); });
+    EXPECT_EQ(t.Text(0, 0), QStringLiteral("Speed(mph)"));
+    EXPECT_EQ(t.Text(1, 0), QStringLiteral("Dist(f)"));
+    EXPECT_EQ(t.Text(2, 0), QStringLiteral("Longacc(m/s²)"));
+    EXPECT_EQ(t.Text(3, 0), QStringLiteral("Run num")) << "not a unit column";
+    EXPECT_EQ(t.Text(4, 0), QStringLiteral("Note (km/h)")) << "not a unit column";
+    EXPECT_EQ(grid.Widths[0], 6 * 10 + 12);
+    EXPECT_EQ(grid.Widths[1], 78) << "an averaged column stays wide enough for its summary";
+    EXPECT_EQ(grid.Widths[3], 64) << "untouched";
+}

@@ -107,6 +107,7 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     TMessageHub &hub = TMessageHub::Instance();
     connect(&hub, &TMessageHub::SourceChanged, this, &TRepGen::SourceChanged);
     connect(&hub, &TMessageHub::LanguageChanged, this, &TRepGen::ApplyTexts);
+    connect(&hub, &TMessageHub::UnitsChanged, this, &TRepGen::UnitsChanged);
     connect(&hub, &TMessageHub::RewindFile, this, [this] {
         if (!Running())
             FFeed.Reset();
@@ -865,6 +866,28 @@ void TRepGen::TestSetup_ItemClick()
     FModel->Rebuild();
 }
 
+void TRepGen::UnitsChanged()
+{
+    const TUnitsOfMeasurement &units = FState.Model.UnitsOfMeasurement;
+    const int language = Language() - 1;
+    TResultGrid::TUnitChange change;
+    change.Distance = units.DistanceUnitName(language).left(1).toLower();
+    change.OldDistance = units.DistanceUnit == DistanceMetres ? Text("IDS_F") : Text("IDS_M");
+    change.Speed = units.SpeedUnitName(language);
+    change.OldSpeed = SpeedUnitText(units.PreviousSpeedUnit, language);
+    const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};
+    const int chosen = std::clamp<int>(FState.Conditions.AccelUnits, 0, 2);
+    change.Accel = Text(accel[chosen]);
+    for (int a = 0; a < 3; ++a)
+        if (a != chosen)
+            change.OldAccel << Text(accel[a]);
+    FGrid.RewriteUnitSuffixes(change, [this](const QString &text) {
+        return FView->fontMetrics().horizontalAdvance(text);
+    });
+    ApplyColumnWidths();
+    FModel->Refresh();
+}
+
 void TRepGen::SetupColumn(int column)
 {
     const uint8_t edition = FState.Model.Constants.Edition;
@@ -872,8 +895,8 @@ void TRepGen::SetupColumn(int column)
         return;
     TColumnTypeSource source;
     const TUnitsOfMeasurement &units = FState.Model.UnitsOfMeasurement;
-    source.SpeedUnit = units.SpeedUnitName(Language());
-    source.DistanceUnit = units.DistanceUnitName(Language());
+    source.SpeedUnit = units.SpeedUnitName(Language() - 1);
+    source.DistanceUnit = units.DistanceUnitName(Language() - 1);
     source.AccelUnits = FState.Conditions.AccelUnits;
     for (int n = 1; n <= 32; ++n) {
         const TCANChannelData *channel = FState.Model.CANChannel(300 + n);

@@ -91,6 +91,8 @@ public:
     // scanned in turn; their rows follow each other, each file's runs with a use box of its own.
     void BatchRun_ItemClick();
     void BatchRunFiles(const QStringList &files);
+    // Units or the acceleration unit changed: the unit suffixes of the headers follow.
+    void UnitsChanged();
     // A click on a column's header: the column set-up dialog for it.
     void SetupColumn(int column);
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
