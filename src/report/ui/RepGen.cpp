@@ -190,6 +190,14 @@ void TRepGen::BuildMenus()
     // Checking happens in TogglePause, through the key hook.
     connect(FStop, &QAction::triggered, this, [this] { FStop->setChecked(!FStop->isChecked()); });
     add(FNavigator, "Reset_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F7, 0); });
+    // Test files come with the configuration files: until they can be read, the commands that
+    // load one are shown disabled.
+    for (const char *name :
+         {"PickTest2_Item", "BatchTest_Item", "BatchTestSetUp_Item", "Brake_Test",
+          "BrakeTrigger_Test", "Circuit_Test", "Accel_Test", "ZeroZero_Test"}) {
+        QAction *a = add(FNavigator, name, [] {});
+        a->setEnabled(false);
+    }
     add(FNavigator, "Print_Item", [this] { Print_ItemClick(); });
     auto *view = new QMenu(this);
     view->setObjectName(QStringLiteral("TBSubmenuItem1_Menu"));
@@ -294,8 +302,9 @@ void TRepGen::ApplyTexts()
         const QString text = Text(name.constData());
         if (text != QLatin1String(name))
             a->setText(text);
-        const QByteArray hintId =
-            name.endsWith("_Item") ? name.chopped(5) + "_Hint" : name + "_Hint";
+        const QByteArray hintId = (name.endsWith("_Item") || name.endsWith("_Test"))
+                                      ? name.chopped(5) + "_Hint"
+                                      : name + "_Hint";
         const QString hint = Text(hintId.constData());
         if (hint != QLatin1String(hintId))
             a->setToolTip(hint);

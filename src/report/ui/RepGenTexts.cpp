@@ -296,6 +296,20 @@ const TTranslationEntry kWindowTexts[] = {
     {"AutoSave_CheckBox", "Use as filename for autosave",
      "Utiliser comme nom de sauvegarde automatique", "Als Dateiname für automatisches Speichern",
      "Usa come nome del salvataggio automatico"},
+    {"PickTest2_Item", "Pick Test F4", "Choisir un test F4", "Test auswählen F4", "Scegli test F4"},
+    {"PickTest2_Hint", "Pick from a number of pre-set tests", "Choisir parmi des tests prédéfinis", "Aus vordefinierten Tests wählen", "Scegli tra test predefiniti"},
+    {"BatchTest_Item", "Run Batch Test F6", "Lancer le test par lot F6", "Stapeltest starten F6", "Avvia test in serie F6"},
+    {"BatchTestSetUp_Item", "Batch Test set-up", "Configuration du test par lot", "Stapeltest einrichten", "Impostazione test in serie"},
+    {"Brake_Test", "Brake Test", "Test de freinage", "Bremstest", "Test di frenata"},
+    {"Brake_Hint", "Test from a set speed to zero", "Test d'une vitesse donnée à zéro", "Test von einer Geschwindigkeit bis null", "Test da una velocità data a zero"},
+    {"BrakeTrigger_Test", "Trigger Test", "Test au déclencheur", "Triggertest", "Test con trigger"},
+    {"BrakeTrigger_Hint", "Tets from a trigger to zero", "Test d'un déclencheur à zéro", "Test von einem Trigger bis null", "Test da un trigger a zero"},
+    {"Circuit_Test", "Circuit Test", "Test sur circuit", "Rundstreckentest", "Test su circuito"},
+    {"Circuit_Hint", "Separate laps from Start/Finish line", "Séparer les tours à la ligne départ/arrivée", "Runden an der Start/Ziel-Linie trennen", "Separa i giri alla linea di partenza/arrivo"},
+    {"Accel_Test", "Accel Test", "Test d'accélération", "Beschleunigungstest", "Test di accelerazione"},
+    {"Accel_Hint", "Test from zero to set speed", "Test de zéro à une vitesse donnée", "Test von null bis zu einer Geschwindigkeit", "Test da zero a una velocità data"},
+    {"ZeroZero_Test", "0 - 0 Test", "Test 0 - 0", "0 - 0 Test", "Test 0 - 0"},
+    {"ZeroZero_Hint", "Separates out file into tests starting and ending at zero", "Découpe le fichier en tests de zéro à zéro", "Teilt die Datei in Tests von null bis null", "Divide il file in test da zero a zero"},
 };
 const TTranslationRegistrar kWindowRegistrar("TRepGen", kWindowTexts);
 } // namespace
