@@ -120,6 +120,18 @@ const TTranslationEntry kReportTexts[] = {
     {"IDS_SUFFIX_MAXB", "(Max-b)", "(Max-e)", "(Max-z)", "(Max-t)"},
     {"IDS_SUFFIX_MINB", "(Min-b)", "(Min-e)", "(Min-z)", "(Min-t)"},
     {"IDS_SUFFIX_DELTA", "(Delta)", "(Delta)", "(Delta)", "(Delta)"},
+    {"IDS_BATCHTOOLARGE", "The batch test file is too large",
+     "Le fichier de test par lot est trop grand", "Die Stapeltestdatei ist zu groß",
+     "Il file di test in serie è troppo grande"},
+    {"IDS_NOBATCHTEST", "Please load a valid Batch Test File",
+     "Veuillez charger un fichier de test par lot valide",
+     "Bitte eine gültige Stapeltestdatei laden", "Caricare un file di test in serie valido"},
+    {"IDS_FILENOTFOUND", "File not found", "Fichier introuvable", "Datei nicht gefunden",
+     "File non trovato"},
+    {"IDS_NOREPGEN", "File does not contain report generator settings",
+     "Le fichier ne contient pas de réglages du générateur de rapports",
+     "Die Datei enthält keine Berichtsgenerator-Einstellungen",
+     "Il file non contiene impostazioni del generatore di rapporti"},
 };
 const TTranslationRegistrar kReportRegistrar("TRepGen", kReportTexts);
 

@@ -4,6 +4,7 @@
 // closed. It hears of source,
 // units, sample, channel and rewind news through the message hub, like every other window.
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -43,4 +44,9 @@ struct TReportSeams {
     std::function<void(QObject *owner)> CreateRepGen;
     // Shows the memory-store window with the given owner.
     std::function<void(QObject *owner)> ShowMemStore;
+    // Loads a test file (a configuration file holding the report-generator section) into the
+    // current test definition, its desktop section too; `builtIn` for the preset templates.
+    // False when it could not (the loader has said why). Set by whoever reads those files;
+    // while empty the report generator's commands that load test files are disabled.
+    std::function<bool(const QString &fileName, bool builtIn)> LoadTestFile;
 };

@@ -9,12 +9,15 @@
 #include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
+#include "report/BatchList.h"
 #include "report/ColumnSetup.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
+#include "report/ui/BatchTestSetup.h"
 #include "report/ui/ColumnSetupForm.h"
 #include "report/ui/MemStoreWindows.h"
+#include "report/ui/PickTest.h"
 #include "report/ui/RepGenSetup.h"
 #include "report/ui/ResultGridModel.h"
 #include "report/ui/ResultsFormat.h"
@@ -190,11 +193,13 @@ void TRepGen::BuildMenus()
     // Checking happens in TogglePause, through the key hook.
     connect(FStop, &QAction::triggered, this, [this] { FStop->setChecked(!FStop->isChecked()); });
     add(FNavigator, "Reset_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F7, 0); });
-    // Test files come with the configuration files: until they can be read, the commands that
-    // load one are shown disabled.
+    add(FNavigator, "PickTest2_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F4, 0); });
+    add(FNavigator, "BatchTest_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F6, 0); });
+    add(FNavigator, "BatchTestSetUp_Item", [this] { BatchTestSetUp_ItemClick(); });
+    // The presets are built-in test files and tests saved from here: they wait for the
+    // configuration files, which write both.
     for (const char *name :
-         {"PickTest2_Item", "BatchTest_Item", "BatchTestSetUp_Item", "Brake_Test",
-          "BrakeTrigger_Test", "Circuit_Test", "Accel_Test", "ZeroZero_Test"}) {
+         {"Brake_Test", "BrakeTrigger_Test", "Circuit_Test", "Accel_Test", "ZeroZero_Test"}) {
         QAction *a = add(FNavigator, name, [] {});
         a->setEnabled(false);
     }
@@ -330,12 +335,126 @@ void TRepGen::InitSettings()
         TRegistryRoutines::ReadWriteInteger(kSettings, u"Auto Save File Index", true, RegRead, 1);
     FState.Conditions.AccelUnits = 0;
     FState.Conditions.TimeFormat = 0;
+    if (const std::optional<TBatchList> list = ReadBatchList(DefaultBatchListFile())) {
+        FState.Conditions.BatchTest.ListName = list->Name;
+        FState.Conditions.BatchTest.Files = list->Files;
+    }
     FInitDone = true;
     Reset();
 }
 
+void TRepGen::UpdateTestFileItems()
+{
+    const bool loader = bool(FState.Services.Report.LoadTestFile);
+    for (const char *name : {"PickTest2_Item", "BatchTest_Item"})
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(loader);
+}
+
+bool TRepGen::LoadTest(const QString &fileName)
+{
+    const auto &load = FState.Services.Report.LoadTestFile;
+    if (!load || !load(fileName, false))
+        return false;
+    FEngine.Env.TestFileName = fileName;
+    return true;
+}
+
+void TRepGen::PickTest()
+{
+    if (Running() || !FState.Services.Report.LoadTestFile)
+        return;
+    if (!FPickTest) {
+        FPickTest = new TRepGenPickTest(FState.Shell, [this](const QString &file) {
+            if (!LoadTest(file))
+                return false;
+            FFeed.TestNameLinePending = true;
+            return true;
+        });
+    }
+    FPickTest->show();
+    FPickTest->raise();
+}
+
+void TRepGen::BatchTestSetUp_ItemClick()
+{
+    if (Running())
+        return;
+    TRepGenBatchTestSetup dialog(FState.Conditions, this);
+    dialog.OnOpenTest = [this](const QString &file) {
+        if (!LoadTest(file))
+            return;
+        QCoreApplication::processEvents();
+        TestSetup_ItemClick();
+    };
+    if (BatchDialogHook)
+        BatchDialogHook(dialog);
+    else
+        dialog.exec();
+}
+
+void TRepGen::RunBatchTest()
+{
+    if (Running() || !FState.Services.Report.LoadTestFile)
+        return;
+    TBatchTest &batch = FState.Conditions.BatchTest;
+    if (batch.Active) {
+        if (Paused())
+            FState.Shell.PostFunctionKey(Qt::Key_F3, 0);
+        return;
+    }
+    if (batch.Files.isEmpty()) {
+        Notifier().ShowInfo(Text("IDS_NOBATCHTEST"));
+        return;
+    }
+    batch.Active = true;
+    batch.Index = 0;
+    LoadBatchTestFile();
+}
+
+void TRepGen::LoadBatchTestFile()
+{
+    TBatchTest &batch = FState.Conditions.BatchTest;
+    if (batch.Index < 0 || batch.Index >= batch.Files.size())
+        return;
+    const QString file = batch.Files[batch.Index];
+    if (!QFileInfo::exists(file)) {
+        Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
+        return; // the batch stays active until the report is reset
+    }
+    if (!LoadTest(file))
+        return;
+    QCoreApplication::processEvents();
+    setWindowTitle(Text("RepGen") +
+                   QStringLiteral(" - (%1/%2)").arg(batch.Index + 1).arg(batch.Files.size()));
+    FFeed.Reset();
+    TResultTable &t = FEngine.Table;
+    // A separator row that repeats the headers and names the test in the first free column.
+    if (t.Row < t.RowCount()) {
+        bool named = false;
+        for (int c = 0; c < ResultColumnCount; ++c) {
+            QString text = t.Text(c, 0);
+            if (text.isEmpty() && !named) {
+                text = QFileInfo(file).completeBaseName();
+                named = true;
+                FGrid.Widths[static_cast<size_t>(c)] =
+                    std::max(FGrid.Widths[static_cast<size_t>(c)],
+                             FView->fontMetrics().horizontalAdvance(text) + 15);
+            }
+            t.SetText(c, t.Row, text);
+            t.SetColour(c, t.Row, CellButtonFaceColour);
+        }
+        ++t.Row;
+        ++t.RowsWritten;
+        ApplyColumnWidths();
+    }
+    RefreshView();
+    Start_ItemClick(0);
+}
+
 void TRepGen::ShowRestored()
 {
+    UpdateTestFileItems();
     if (!FInitDone)
         InitSettings();
     showNormal();
@@ -348,8 +467,10 @@ void TRepGen::ShowRestored()
 void TRepGen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        UpdateTestFileItems();
         FState.Shell.LinkNavigatorMenu(FNavigator);
+    }
 }
 
 void TRepGen::SetBlocked(bool block, bool hide)
@@ -382,6 +503,12 @@ void TRepGen::closeEvent(QCloseEvent *event)
                                         FState.Conditions.AutoSave.FileIndex);
     QString caption = windowTitle();
     TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegWrite, caption);
+    const TBatchTest &batch = FState.Conditions.BatchTest;
+    QString error;
+    if (QDir().mkpath(QFileInfo(DefaultBatchListFile()).path()))
+        WriteBatchList(DefaultBatchListFile(), {batch.ListName, batch.Files}, true, error);
+    if (FPickTest)
+        FPickTest->close();
     if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
         FState.Shell.LinkNavigatorMenu(nullptr);
     FState.Services.Report.RepGen = nullptr;
@@ -580,6 +707,13 @@ void TRepGen::RunStopped()
     SetRunningLook(false);
     FFeed.Reset();
     RefreshView();
+    TBatchTest &batch = FState.Conditions.BatchTest;
+    if (batch.Active) {
+        if (++batch.Index < batch.Files.size())
+            LoadBatchTestFile();
+        else
+            batch.Active = false;
+    }
 }
 
 void TRepGen::Reset()

@@ -13,6 +13,7 @@
 #include "report/ReportFeeds.h"
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
+#include "report/ui/PickTest.h"
 #include "seams/ReportSeams.h"
 
 #include <QPointer>
@@ -62,8 +63,8 @@ public:
     void SetBlocked(bool block, bool hide) override;
     void StartTest(int value) override;
     void TogglePause(uint8_t pauseRequest) override;
-    void PickTest() override {}
-    void RunBatchTest() override {}
+    void PickTest() override;
+    void RunBatchTest() override;
     void Reset() override;
     void ScanFile() override { StartTest(0); }
     bool FileScanRunning() const override;
@@ -93,6 +94,10 @@ public:
     void BatchRunFiles(const QStringList &files);
     // Units or the acceleration unit changed: the unit suffixes of the headers follow.
     void UnitsChanged();
+    // "Batch Test set-up": the batch list dialog.
+    void BatchTestSetUp_ItemClick();
+    std::function<void(class TRepGenBatchTestSetup &)> BatchDialogHook;
+    TRepGenPickTest *PickTestWindow() const { return FPickTest; }
     // A click on a column's header: the column set-up dialog for it.
     void SetupColumn(int column);
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
@@ -132,6 +137,10 @@ private:
     void RefreshView();
     void ApplyColumnWidths();
     QString Slot0FileName() const;
+    void UpdateTestFileItems();
+    // Through the program's test-file loader; the test's name goes into the results.
+    bool LoadTest(const QString &fileName);
+    void LoadBatchTestFile();
 
     TReportGeneratorState &FState;
     TReportEngine FEngine;
@@ -145,6 +154,7 @@ private:
     QAction *FRtStart = nullptr;
     QAction *FStop = nullptr;
     std::unique_ptr<TReportSampleSource> FSource;
+    QPointer<TRepGenPickTest> FPickTest;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
     bool FInitDone = false;
     bool FCellActionBusy = false;

@@ -3,8 +3,10 @@
 // its section, and the results saved and read back.
 #include "../ReportUiFixture.h"
 
+#include "platform/SettingsStore.h"
 #include "report/ResultFiles.h"
 #include "report/ui/ColumnSetupForm.h"
+#include "report/ui/PickTest.h"
 #include "report/ui/RepGenSetup.h"
 
 #include "platform/widgets/NumericalEdit.h"
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -302,4 +305,77 @@ TEST_F(ReportWindowFixture, AHeaderClickSetsTheColumnUp)
               QStringLiteral("Speed(km/h)(Max)"));
     EXPECT_GT(window->GridView()->columnWidth(6), 64);
     EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
+}
+
+namespace
+{
+// A stand-in for the configuration files' test loader: a test file holds its end speed.
+struct TFakeTestFiles {
+    TReportGeneratorState *State = nullptr;
+    QStringList Loaded;
+    bool Load(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        Loaded << QFileInfo(file).fileName();
+        State->Conditions.EndSpeed = f.readAll().trimmed().toDouble();
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ReportWindowFixture, ABatchTestRunsEachTestOfTheListBelowItsNameRow)
+{
+    LoadIntoReport();
+    TFakeTestFiles tests{State};
+    Services().Report.LoadTestFile = [&](const QString &f, bool) { return tests.Load(f); };
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    QStringList files;
+    for (auto [name, speed] : {std::pair{"to 60.hcf", "60"}, std::pair{"to 100.hcf", "100"}}) {
+        QFile f(Dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(speed);
+        files << f.fileName();
+    }
+    State->Conditions.BatchTest.Files = files;
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F6);
+    ASSERT_TRUE(WaitFor([&] { return !State->Conditions.BatchTest.Active; }));
+    EXPECT_EQ(tests.Loaded, (QStringList{"to 60.hcf", "to 100.hcf"}));
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[0].toStdString(), "Description|Run|Time|Use|Graph|to 60");
+    EXPECT_TRUE(rows[1].startsWith("Speed End|1|")) << rows[1].toStdString();
+    EXPECT_EQ(rows[3].toStdString(), "Description|Run|Time|Use|Graph|to 100");
+    EXPECT_EQ(rows[4].section('|', 2, 2), QStringLiteral("4.90"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - (2/2)"));
+}
+
+TEST_F(ReportWindowFixture, PickTestListsTheFolderAndLoadsTheChosenTest)
+{
+    TFakeTestFiles tests{State};
+    Services().Report.LoadTestFile = [&](const QString &f, bool) { return tests.Load(f); };
+    TRepGen *window = OpenReport();
+    QDir(Dir.path()).mkpath("tests");
+    for (const char *name : {"b.hcf", "A.HCF", "notes.txt"}) {
+        QFile f(Dir.filePath(QStringLiteral("tests/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("80");
+    }
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F4);
+    ASSERT_TRUE(WaitFor([&] { return window->PickTestWindow() != nullptr; }));
+    TRepGenPickTest *pick = window->PickTestWindow();
+    pick->SetFolder(Dir.filePath("tests"));
+    EXPECT_EQ(pick->Tests(), (QStringList{"A.HCF", "b.hcf"}));
+    pick->List->setCurrentRow(1);
+    ASSERT_TRUE(pick->LoadSelected());
+    EXPECT_EQ(tests.Loaded, QStringList{"b.hcf"});
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+    EXPECT_TRUE(window->Feed().TestNameLinePending);
+    EXPECT_TRUE(WaitFor([&] { return window->PickTestWindow() == nullptr; })) << "it closes";
+    EXPECT_EQ(SettingsStore::Read(u"\\Report Generator\\Pick Test", u"Directory").Text,
+              Dir.filePath("tests"));
 }
