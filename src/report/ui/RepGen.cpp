@@ -18,6 +18,7 @@
 #include "report/ui/ColumnSetupForm.h"
 #include "report/ui/MemStoreWindows.h"
 #include "report/ui/PickTest.h"
+#include "report/ui/PresetTests.h"
 #include "report/ui/RepGenSetup.h"
 #include "report/ui/ResultGridModel.h"
 #include "report/ui/ResultsFormat.h"
@@ -39,6 +40,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -196,12 +198,28 @@ void TRepGen::BuildMenus()
     add(FNavigator, "PickTest2_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F4, 0); });
     add(FNavigator, "BatchTest_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F6, 0); });
     add(FNavigator, "BatchTestSetUp_Item", [this] { BatchTestSetUp_ItemClick(); });
-    // The presets are built-in test files and tests saved from here: they wait for the
-    // configuration files, which write both.
-    for (const char *name :
-         {"Brake_Test", "BrakeTrigger_Test", "Circuit_Test", "Accel_Test", "ZeroZero_Test"}) {
-        QAction *a = add(FNavigator, name, [] {});
-        a->setEnabled(false);
+    FPresets.Load();
+    for (int n = 1; n <= TPresetTests::Count; ++n) {
+        QAction *preset = add(FNavigator, TPresetTests::ItemName(n), [this, n] { PresetClick(n); });
+        auto *menu = new QMenu(this);
+        QAction *first = menu->addAction(QString());
+        connect(first, &QAction::triggered, this, [this, n] { PresetClick(n); });
+        // Binding the current test saves a test file, which the configuration files write.
+        QAction *assign = add(menu, "AssignTestSettings_Item", [] {});
+        assign->setEnabled(false);
+        add(menu, "AssignTestIcon_Item", [this, n] {
+            TRepGenSelectIcon dialog(this);
+            const int icon = SelectIconHook ? SelectIconHook(dialog) : dialog.exec();
+            if (icon >= 27 && icon <= 31) {
+                FPresets.SetIcon(n, icon);
+                ShowPresets();
+            }
+        });
+        add(menu, "SetDefaultTest_Item", [this, n] {
+            FPresets.ReturnToDefault(n);
+            ShowPresets();
+        });
+        preset->setMenu(menu);
     }
     add(FNavigator, "Print_Item", [this] { Print_ItemClick(); });
     auto *view = new QMenu(this);
@@ -316,6 +334,48 @@ void TRepGen::ApplyTexts()
     }
     if (Running())
         SetRunningLook(true);
+    ShowPresets();
+}
+
+void TRepGen::ShowPresets()
+{
+    for (int n = 1; n <= TPresetTests::Count; ++n) {
+        QAction *a = findChild<QAction *>(QLatin1String(TPresetTests::ItemName(n)));
+        if (!a)
+            continue;
+        const TPresetTest &p = FPresets.Preset(n);
+        a->setText(p.Caption);
+        a->setIcon(TPresetTests::Picture(p.Icon));
+        if (QMenu *menu = a->menu()) {
+            menu->actions().first()->setText(p.Caption);
+            menu->actions().first()->setIcon(TPresetTests::Picture(p.Icon));
+        }
+    }
+}
+
+void TRepGen::PresetClick(int n)
+{
+    const auto &load = FState.Services.Report.LoadTestFile;
+    if (Running() || !load)
+        return;
+    FPresets.Load();
+    const TPresetTest &preset = FPresets.Preset(n);
+    bool loaded = false;
+    if (preset.FileName.isEmpty()) {
+        loaded = load(TPresetTests::BuiltInFile(n), true);
+        if (loaded) {
+            FEngine.Env.TestFileName = TPresetTests::BuiltInFile(n);
+            if (n == 3)
+                setWindowTitle(Text("RepGen") + QStringLiteral(" - ") + Text("Circuit_Test"));
+        }
+    } else if (QFileInfo::exists(preset.FileName)) {
+        loaded = LoadTest(preset.FileName);
+    } else {
+        Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + preset.FileName);
+    }
+    ShowPresets();
+    if (loaded)
+        QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
 }
 
 // ---- Showing, blocking, closing ----
@@ -346,7 +406,8 @@ void TRepGen::InitSettings()
 void TRepGen::UpdateTestFileItems()
 {
     const bool loader = bool(FState.Services.Report.LoadTestFile);
-    for (const char *name : {"PickTest2_Item", "BatchTest_Item"})
+    for (const char *name : {"PickTest2_Item", "BatchTest_Item", "Brake_Test", "BrakeTrigger_Test",
+                             "Circuit_Test", "Accel_Test", "ZeroZero_Test"})
         if (QAction *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(loader);
 }

@@ -14,6 +14,7 @@
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
 #include "report/ui/PickTest.h"
+#include "report/ui/PresetTests.h"
 #include "seams/ReportSeams.h"
 
 #include <QPointer>
@@ -98,6 +99,10 @@ public:
     void BatchTestSetUp_ItemClick();
     std::function<void(class TRepGenBatchTestSetup &)> BatchDialogHook;
     TRepGenPickTest *PickTestWindow() const { return FPickTest; }
+    // Preset test n (1..5): its bound test file, or its built-in template.
+    void PresetClick(int n);
+    TPresetTests &Presets() { return FPresets; }
+    std::function<int(class TRepGenSelectIcon &)> SelectIconHook;
     // A click on a column's header: the column set-up dialog for it.
     void SetupColumn(int column);
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
@@ -138,6 +143,7 @@ private:
     void ApplyColumnWidths();
     QString Slot0FileName() const;
     void UpdateTestFileItems();
+    void ShowPresets();
     // Through the program's test-file loader; the test's name goes into the results.
     bool LoadTest(const QString &fileName);
     void LoadBatchTestFile();
@@ -155,6 +161,7 @@ private:
     QAction *FStop = nullptr;
     std::unique_ptr<TReportSampleSource> FSource;
     QPointer<TRepGenPickTest> FPickTest;
+    TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
     bool FInitDone = false;
     bool FCellActionBusy = false;

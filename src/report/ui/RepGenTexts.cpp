@@ -348,6 +348,13 @@ const TTranslationEntry kWindowTexts[] = {
     {"PickLoad_Item", "Load", "Charger", "Laden", "Carica"},
     {"IDS_SELECTDIRECTORY", "Select Directory", "Choisir le dossier", "Ordner wählen",
      "Scegli cartella"},
+    {"RepGenSelectIcon", "Select icon", "Choisir une icône", "Symbol wählen", "Scegli icona"},
+    {"AssignTestSettings_Item", "Assign current test settings", "Affecter le test courant",
+     "Aktuelle Testeinstellungen zuweisen", "Assegna le impostazioni correnti"},
+    {"AssignTestIcon_Item", "Assign icon", "Affecter une icône", "Symbol zuweisen",
+     "Assegna icona"},
+    {"SetDefaultTest_Item", "Return to default", "Revenir au défaut", "Auf Standard zurücksetzen",
+     "Ripristina predefinito"},
 };
 const TTranslationRegistrar kWindowRegistrar("TRepGen", kWindowTexts);
 } // namespace

@@ -3,10 +3,12 @@
 // its section, and the results saved and read back.
 #include "../ReportUiFixture.h"
 
+#include "core/settings/RegistryRoutines.h"
 #include "platform/SettingsStore.h"
 #include "report/ResultFiles.h"
 #include "report/ui/ColumnSetupForm.h"
 #include "report/ui/PickTest.h"
+#include "report/ui/PresetTests.h"
 #include "report/ui/RepGenSetup.h"
 
 #include "platform/widgets/NumericalEdit.h"
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -378,4 +381,48 @@ TEST_F(ReportWindowFixture, PickTestListsTheFolderAndLoadsTheChosenTest)
     EXPECT_TRUE(WaitFor([&] { return window->PickTestWindow() == nullptr; })) << "it closes";
     EXPECT_EQ(SettingsStore::Read(u"\\Report Generator\\Pick Test", u"Directory").Text,
               Dir.filePath("tests"));
+}
+
+TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
+{
+    QStringList loads;
+    Services().Report.LoadTestFile = [&](const QString &f, bool builtIn) {
+        loads << QFileInfo(f).fileName() + (builtIn ? " built-in" : "");
+        return true;
+    };
+    // Preset 2 bound to a file that is gone: forgotten when the window is made.
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\2", u"Filename",
+                         TSettingValue::FromText(Dir.filePath("gone.hcf")));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\2", u"Caption",
+                         TSettingValue::FromText("Gone"));
+    QFile bound(Dir.filePath("wet braking.hcf"));
+    ASSERT_TRUE(bound.open(QIODevice::WriteOnly));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Filename",
+                         TSettingValue::FromText(bound.fileName()));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Caption",
+                         TSettingValue::FromText("wet braking"));
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    QAction *trigger = window->findChild<QAction *>(QStringLiteral("BrakeTrigger_Test"));
+    EXPECT_EQ(trigger->text(), QStringLiteral("Trigger Test"));
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Report Generator\\Default Tests\\2"));
+    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Accel_Test"))->text(),
+              QStringLiteral("wet braking"));
+
+    window->PresetClick(3);
+    window->PresetClick(4);
+    EXPECT_EQ(loads, (QStringList{"Circuit Test.hcf built-in", "wet braking.hcf"}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - Circuit Test"));
+
+    // An icon of its own, then back to the defaults.
+    window->SelectIconHook = [](TRepGenSelectIcon &) { return 27; };
+    QAction *circuit = window->findChild<QAction *>(QStringLiteral("Circuit_Test"));
+    circuit->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(window->Presets().Preset(3).Icon, 27);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Report Generator\\Default Tests\\3", u"Icon",
+                                                  false, RegRead, 0),
+              27);
+    circuit->menu()->actions().at(3)->trigger();
+    EXPECT_EQ(window->Presets().Preset(3).Icon, 30);
+    EXPECT_EQ(circuit->text(), QStringLiteral("Circuit Test"));
 }
