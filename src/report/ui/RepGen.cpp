@@ -894,8 +894,17 @@ void TRepGen::ClickCell(int tableRow, int column)
     if (Running() || tableRow < FGrid.FirstDataRow())
         return;
     const TCellKind kind = FEngine.Table.Cell(column, tableRow).Kind;
-    if (kind == TCellKind::Save || kind == TCellKind::Graph)
+    if (kind == TCellKind::Save || kind == TCellKind::Graph) {
         CellAction(tableRow, column, kind == TCellKind::Graph);
+        return;
+    }
+    // Any other cell of a test's end row shows the test on the chart, when the chart shows the
+    // file the test was scanned from.
+    const TRowData &row = FEngine.Table.Rows[static_cast<size_t>(tableRow)];
+    TGraphMenuService *graph = FState.Services.Graph.Menu;
+    if (graph && !FState.Model.RealTimeMode && row.TestEndRow && !Slot0FileName().isEmpty() &&
+        row.RowFileName == Slot0FileName())
+        graph->SetRepGenRunBand(row.StartSample, row.EndSample);
 }
 
 void TRepGen::CellAction(int tableRow, int column, bool graph)

@@ -34,6 +34,8 @@ struct TRecordingGraph : TNullGraphMenu {
     {
         Sections.push_back({start, end, run});
     }
+    std::vector<std::pair<int, int>> Bands;
+    void SetRepGenRunBand(int start, int end) override { Bands.emplace_back(start, end); }
 };
 
 // Speeds at 10 Hz: rest, 0-110 km/h at 2 km/h a sample, brake stop, rest, 0-110 at 4 km/h a

@@ -91,6 +91,11 @@ TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
     EXPECT_GT(speeds[static_cast<size_t>(s.Start)], 0.0);
     EXPECT_GT(s.Start, 100) << "not the first run's start";
 
+    // Another cell of the row shows the test as a band on the chart.
+    window->ClickCell(second, 2);
+    ASSERT_EQ(Graph.Bands.size(), 1u);
+    EXPECT_EQ(Graph.Bands[0], std::make_pair(s.Start, s.End));
+
     // Saved as a workbook (the extension follows the format) and read back.
     ASSERT_TRUE(
         window->SaveResultsTo(Dir.filePath(QStringLiteral("results.txt")), TResultFormat::Xls));
