@@ -265,6 +265,7 @@ void TRepGen::BuildGrid()
     FView->installEventFilter(this);
     static_cast<QVBoxLayout *>(layout())->addWidget(FView, 1);
     ApplyColumnWidths();
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TRepGen::ApplyColumnWidths);
 
     connect(FView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SetupColumn(column); });
@@ -305,6 +306,11 @@ void TRepGen::ApplyColumnWidths()
 {
     for (int c = 0; c < ResultColumnCount; ++c)
         FView->setColumnWidth(c, FGrid.Widths[static_cast<size_t>(c)]);
+    // The comment rows read across the first ten columns.
+    FView->clearSpans();
+    for (int r = 1; r < FGrid.FirstDataRow(); ++r)
+        if (const int shown = FModel->ModelRow(r); shown >= 0)
+            FView->setSpan(shown, 0, 1, 10);
 }
 
 void TRepGen::ApplyTexts()
@@ -603,6 +609,10 @@ bool TRepGen::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            PickTest();
+            return true;
+        }
         if (key->key() == Qt::Key_F8 && key->modifiers() == Qt::NoModifier) {
             SaveResults_ItemClick();
             return true;
@@ -785,6 +795,7 @@ void TRepGen::Reset()
     FFeed.Reset();
     FGrid.ClearGrid();
     FModel->ShowAllRows();
+    ApplyColumnWidths();
     FState.Conditions.BatchTest.Active = false;
     SetRunningLook(false);
     RefreshView();
@@ -1077,6 +1088,7 @@ void TRepGen::TestSetup_ItemClick()
     }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
+    ApplyColumnWidths();
 }
 
 void TRepGen::UnitsChanged()

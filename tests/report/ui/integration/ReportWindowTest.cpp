@@ -240,6 +240,7 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     const QString caption = window->windowTitle();
     window->SetupDialogHook = [](TRepGenSetup &setup) {
         setup.SetControlText("EndSpeedEdit", QStringLiteral("60"));
+        setup.SetControlText("commentsSize", QStringLiteral("2"));
         setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))->setText("250");
         setup.Apply_ItemClick();
     };
@@ -248,6 +249,11 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
     EXPECT_EQ(window->Engine().Table.RowCount(), 250);
     EXPECT_EQ(window->Model().rowCount(), 249);
+    // The two comment rows read across ten columns; results start below them.
+    EXPECT_EQ(window->GridView()->columnSpan(0, 0), 10);
+    EXPECT_EQ(window->GridView()->columnSpan(1, 0), 10);
+    EXPECT_EQ(window->GridView()->columnSpan(2, 0), 1);
+    EXPECT_EQ(window->Engine().Table.Row, 3);
 
     // Closed without Apply: nothing changes.
     window->SetupDialogHook = [](TRepGenSetup &setup) {
