@@ -50,7 +50,18 @@ void RegisterRepGenWindowTexts();
 
 namespace
 {
-constexpr int kGridRows = 1500; // result rows at creation, header included
+// Result rows at creation, header included: the drift editions keep long sector sessions.
+int GridRowsFor(uint8_t edition)
+{
+    return edition == 1 || edition == 2 ? 15000 : 1500;
+}
+
+// The drift editions show the grid without pop-up menus and keep the navigator to the main
+// window.
+bool CompactEdition(uint8_t edition)
+{
+    return edition == 1 || edition == 2;
+}
 constexpr int kMaxReplayTag = 250;
 const QString kSettings = QStringLiteral("\\Report Generator");
 
@@ -76,7 +87,8 @@ TReportGeneratorState::TReportGeneratorState(TServices &services, TShell &shell,
 
 TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     : QWidget(parent, Qt::Window), FState(state),
-      FEngine(state.Conditions, state.Stores, kGridRows), FFeed(FEngine, this), FGrid(FEngine)
+      FEngine(state.Conditions, state.Stores, GridRowsFor(state.Model.Constants.Edition)),
+      FFeed(FEngine, this), FGrid(FEngine)
 {
     RegisterRepGenWindowTexts();
     setObjectName(QStringLiteral("RepGen"));
@@ -122,16 +134,18 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
             FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms), FEngine.Env.LoggerLogRate);
     });
 
-    // The default place: under the main window, across the work area.
+    // The default place: under the main window, across the work area (half of it each way in
+    // the drift editions).
     QRect area(0, 0, 1024, 700);
     if (const QScreen *s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
-    QRect defaults(area.left(), area.top() + 120, area.width(), std::max(area.height() - 120, 200));
-    if (QWidget *main = FState.Shell.MainWidget()) {
-        const QRect m = main->frameGeometry();
-        defaults = QRect(area.left(), m.bottom() + 1, area.width(),
-                         std::max(area.bottom() - m.bottom(), 200));
-    }
+    int top = area.top() + 120;
+    if (QWidget *main = FState.Shell.MainWidget())
+        top = main->frameGeometry().bottom() + 1;
+    const bool compact = CompactEdition(FState.Model.Constants.Edition);
+    const int height = std::max(area.bottom() - top, 200);
+    const QRect defaults(area.left(), top, compact ? area.width() / 2 : area.width(),
+                         compact ? height / 2 : height);
     setGeometry(FState.Shell.ReadWindowPlacement(QStringLiteral("RepGen"), defaults));
     SourceChanged();
 }
@@ -274,7 +288,7 @@ void TRepGen::BuildGrid()
     });
     connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = FView->indexAt(pos);
-        if (!index.isValid() || Running())
+        if (!index.isValid() || Running() || CompactEdition(FState.Model.Constants.Edition))
             return;
         const int row = FModel->TableRow(index.row());
         const int column = index.column();
@@ -289,7 +303,7 @@ void TRepGen::BuildGrid()
     connect(FView->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) {
                 const int column = FView->horizontalHeader()->logicalIndexAt(pos);
-                if (column < 0 || Running())
+                if (column < 0 || Running() || CompactEdition(FState.Model.Constants.Edition))
                     return;
                 QMenu menu(this);
                 for (const char *id : {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item",
@@ -528,6 +542,12 @@ void TRepGen::ShowRestored()
     raise();
     activateWindow();
     if (FState.Shell.MainWidget())
+        LinkNavigator();
+}
+
+void TRepGen::LinkNavigator()
+{
+    if (!CompactEdition(FState.Model.Constants.Edition))
         FState.Shell.LinkNavigatorMenu(FNavigator);
 }
 
@@ -536,7 +556,7 @@ void TRepGen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         UpdateTestFileItems();
-        FState.Shell.LinkNavigatorMenu(FNavigator);
+        LinkNavigator();
     }
 }
 
@@ -547,7 +567,7 @@ void TRepGen::SetBlocked(bool block, bool hide)
     else
         setEnabled(!block);
     if (!block)
-        FState.Shell.LinkNavigatorMenu(FNavigator);
+        LinkNavigator();
 }
 
 void TRepGen::closeEvent(QCloseEvent *event)

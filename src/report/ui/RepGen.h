@@ -143,6 +143,7 @@ private:
     void ApplyColumnWidths();
     QString Slot0FileName() const;
     void UpdateTestFileItems();
+    void LinkNavigator();
     void ShowPresets();
     // Through the program's test-file loader; the test's name goes into the results.
     bool LoadTest(const QString &fileName);

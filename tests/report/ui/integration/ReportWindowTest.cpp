@@ -437,3 +437,20 @@ TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
     EXPECT_EQ(window->Presets().Preset(3).Icon, 30);
     EXPECT_EQ(circuit->text(), QStringLiteral("Circuit Test"));
 }
+
+TEST(ReportWindowEditions, TheDriftEditionKeepsALongGridAndTheMainNavigator)
+{
+    for (const char *title : {"DAXO Tools", "Tarvik Tools"}) {
+        const bool drift = QLatin1String(title) == QLatin1String("Tarvik Tools");
+        TMainUnderTest main(QString::fromLatin1(title));
+        InstallReportGenerator(main.Services(), *main, *GlobalVariables);
+        main->ppRepGen_ItemClick();
+        QCoreApplication::processEvents();
+        auto *window = dynamic_cast<TRepGen *>(main.Services().Report.RepGen);
+        ASSERT_NE(window, nullptr) << title;
+        EXPECT_EQ(window->Engine().Table.RowCount(), drift ? 15000 : 1500) << title;
+        EXPECT_EQ(main->LinkedNavigatorMenu() == window->NavigatorMenu(), !drift) << title;
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
