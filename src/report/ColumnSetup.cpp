@@ -92,7 +92,18 @@ std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
         }
         list.push_back({text, code, TColumnTypeEntry::TKind::Fixed});
     }
-    for (const TColumnTypeSource::TChannel &c : source.Channels) {
+    if (source.Live) {
+        int position = 0;
+        for (const TColumnTypeSource::TLiveChannel &c : source.LiveChannels) {
+            // A family-1 logger's own inputs keep their slot; others go by their place.
+            const int code = source.LoggerFamily == 1 && c.Slot < 32 ? 100 + c.Slot : 43 + position;
+            list.push_back({c.Name + QStringLiteral(" (") + c.Units + QLatin1Char(')'), code,
+                            TColumnTypeEntry::TKind::Channel});
+            ++position;
+        }
+    }
+    for (const TColumnTypeSource::TChannel &c :
+         source.Live ? std::vector<TColumnTypeSource::TChannel>{} : source.Channels) {
         const QString letter = c.Number <= 26 ? QStringLiteral("Y") + QChar(u'A' + c.Number - 1)
                                               : QStringLiteral("Z") + QChar(u'A' + c.Number - 27);
         list.push_back({letter + QStringLiteral(" - ") + c.Name + QStringLiteral(" (") + c.Units +

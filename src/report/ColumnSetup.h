@@ -31,7 +31,16 @@ struct TColumnTypeSource {
         QString Name;
         QString Units;
     };
-    std::vector<TChannel> Channels;
+    std::vector<TChannel> Channels; // file mode
+    // Live mode: the connected logger's channel list takes the place of the file's channels.
+    bool Live = false;
+    uint8_t LoggerFamily = 0;
+    struct TLiveChannel {
+        QString Name;
+        QString Units;
+        uint8_t Slot = 0; // the live channel code
+    };
+    std::vector<TLiveChannel> LiveChannels;
 };
 
 std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,

@@ -35,6 +35,16 @@ public:
     // Closes the window (the main window at exit and before the real-time plot); it then
     // clears RepGen.
     virtual void Close() {}
+
+    // The graph module's quick tests preset the start speed and the end (a distance or a speed)
+    // before they start a test; lap timing marks the fastest lap.
+    virtual void SetQuickTest(bool byDistance, double startSpeed, double endValue)
+    {
+        (void)byDistance;
+        (void)startSpeed;
+        (void)endValue;
+    }
+    virtual void HighlightBestTime() {}
 };
 
 struct TReportSeams {

@@ -54,6 +54,22 @@ TEST(ColumnSetup, TheTypeListNamesUnitsChannelsSpeedColumnsAndStores)
     EXPECT_EQ(list[49].Code, 1004);
 }
 
+TEST(ColumnSetup, LiveChannelsComeFromTheLoggersList)
+{
+    TSetupRig rig;
+    rig.Source.Live = true;
+    rig.Source.LiveChannels = {{QStringLiteral("Analog 1"), QStringLiteral("V"), 12},
+                               {QStringLiteral("Oil"), QStringLiteral("degC"), 33}};
+    for (int family : {0, 1}) {
+        rig.Source.LoggerFamily = static_cast<uint8_t>(family);
+        const auto list = rig.List();
+        ASSERT_EQ(list.size(), 43u + 2 + 2 + 10) << "the file's channels are not offered live";
+        EXPECT_EQ(list[43].Text, QStringLiteral("Analog 1 (V)"));
+        EXPECT_EQ(list[43].Code, family == 1 ? 112 : 43) << "a family-1 input keeps its slot";
+        EXPECT_EQ(list[44].Code, 44) << "CAN channels go by their place";
+    }
+}
+
 TEST(ColumnSetup, ChoosingATypeSetsTheLabel)
 {
     TSetupRig rig;

@@ -700,15 +700,21 @@ void TRepGen::SetRunningLook(bool running)
     FStartMenu->actions().first()->setText(caption);
     FRtStart->setText(running ? Text("IDS_RUNNING") : Text("rtStart_Item"));
     FState.Shell.SetMainCommandsEnabled(!running);
-    // The header colour tells a running grid from an idle one.
-    FView->horizontalHeader()->setStyleSheet(
-        running ? QStringLiteral("QHeaderView::section { background-color: rgb(192, 220, 192); }")
-                : QString());
+    RefreshView();
 }
 
 void TRepGen::RefreshView()
 {
     FModel->Refresh();
+    // The header tells an idle grid from a running one, and a test in progress within a run.
+    const int look = !Running() ? 0 : (FEngine.Data.TestInProgress ? 2 : 1);
+    if (look == FHeaderLook)
+        return;
+    FHeaderLook = look;
+    static const QString colours[] = {
+        QString(), QStringLiteral("QHeaderView::section { background-color: rgb(192, 220, 192); }"),
+        QStringLiteral("QHeaderView::section { background-color: rgb(201, 222, 245); }")};
+    FView->horizontalHeader()->setStyleSheet(colours[look]);
 }
 
 void TRepGen::Start_ItemClick(int factor)
@@ -1143,6 +1149,11 @@ void TRepGen::SetupColumn(int column)
     source.SpeedUnit = units.SpeedUnitName(Language() - 1);
     source.DistanceUnit = units.DistanceUnitName(Language() - 1);
     source.AccelUnits = FState.Conditions.AccelUnits;
+    source.Live = FState.Model.RealTimeMode != 0;
+    source.LoggerFamily = FState.Model.DAXOType.LoggerFamily;
+    if (source.Live && Comms)
+        for (const TAvailableCAN &c : Comms->AvailableCAN)
+            source.LiveChannels.push_back({c.Name, c.Units, c.Bit});
     for (int n = 1; n <= 32; ++n) {
         const TCANChannelData *channel = FState.Model.CANChannel(300 + n);
         if (channel && channel->GetSampleCount(0) > 0)

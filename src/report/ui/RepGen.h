@@ -110,8 +110,8 @@ public:
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.
     std::function<void(class TRepGenSetup &)> SetupDialogHook;
-    void HighlightBestTime();
-    void SetQuickTest(bool byDistance, double startSpeed, double endValue);
+    void HighlightBestTime() override;
+    void SetQuickTest(bool byDistance, double startSpeed, double endValue) override;
 
     TReportEngine &Engine() { return FEngine; }
     TReportFeed &Feed() { return FFeed; }
@@ -164,6 +164,7 @@ private:
     QPointer<TRepGenPickTest> FPickTest;
     TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
+    int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
     bool FInitDone = false;
     bool FCellActionBusy = false;
     bool FUserPause = false;

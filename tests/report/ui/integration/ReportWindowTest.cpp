@@ -454,3 +454,14 @@ TEST(ReportWindowEditions, TheDriftEditionKeepsALongGridAndTheMainNavigator)
         QCoreApplication::processEvents();
     }
 }
+
+TEST_F(ReportWindowFixture, TheGraphModulePresetsQuickTestsThroughTheSeam)
+{
+    OpenReport();
+    TRepGenService *repGen = Services().Report.RepGen;
+    ASSERT_NE(repGen, nullptr);
+    repGen->SetQuickTest(true, 5, 402.34);
+    EXPECT_EQ(State->Conditions.StartSpeed, 5.0);
+    EXPECT_TRUE(State->Conditions.EndDistanceOn);
+    EXPECT_EQ(State->Conditions.EndDistance, 402.34);
+}
