@@ -310,6 +310,23 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
     }
 }
 
+void TResultGrid::RematchChannelColumns(const std::vector<TLiveChannel> &channels)
+{
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        TColumnData &col = Table.Columns[static_cast<size_t>(c)];
+        if (col.ColType < 43 || col.ColType > 199 || (col.ColType >= 112 && col.ColType <= 115))
+            continue;
+        const QString header = Table.Text(c, 0);
+        col.ColType = 100;
+        for (const TLiveChannel &ch : channels) {
+            if (header == ch.Name + QStringLiteral(" (") + ch.Units + QLatin1Char(')')) {
+                col.ColType = ch.Code + 11;
+                break;
+            }
+        }
+    }
+}
+
 void TResultGrid::TypeIntoColumn(int column)
 {
     if (column < 0 || column >= ResultColumnCount)

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TReportEngine;
 class TReportSampleSource;
@@ -76,6 +77,15 @@ public:
     };
     void RewriteUnitSuffixes(const TUnitChange &change,
                              const std::function<int(const QString &)> &textWidth);
+    // The logger's channel list changed: channel columns (types 43..199 but the analogue inputs
+    // 112..115) find their channel again by their header ("name (units)"); a column whose
+    // channel is gone shows nothing (type 100). The live windows keep reading the column.
+    struct TLiveChannel {
+        QString Name;
+        QString Units;
+        int Code = 0; // the channel's live code
+    };
+    void RematchChannelColumns(const std::vector<TLiveChannel> &channels);
     // Text typed into a column without a type makes it a user-text column.
     void TypeIntoColumn(int column);
 

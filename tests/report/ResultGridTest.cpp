@@ -409,3 +409,29 @@ TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
     EXPECT_EQ(grid.Widths[1], 78) << "an averaged column stays wide enough for its summary";
     EXPECT_EQ(grid.Widths[3], 64) << "untouched";
 }
+
+TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    struct Column {
+        int Type;
+        const char *Header;
+        int Expected;
+    };
+    const Column columns[] = {
+        {43, "Oil (degC)", 45 + 11}, // moved to another code
+        {50, "Boost (bar)", 100},    // gone: shows nothing
+        {113, "Analog 2 (V)", 113},  // an analogue input keeps its slot
+        {4, "Oil (degC)", 4},        // not a channel column
+    };
+    for (int c = 0; c < 4; ++c) {
+        t.Columns[static_cast<size_t>(c)].ColType = columns[c].Type;
+        t.SetText(c, 0, QString::fromLatin1(columns[c].Header));
+    }
+    grid.RematchChannelColumns({{QStringLiteral("Water"), QStringLiteral("degC"), 44},
+                                {QStringLiteral("Oil"), QStringLiteral("degC"), 45}});
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, columns[c].Expected) << c;
+}

@@ -125,6 +125,14 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     connect(&hub, &TMessageHub::SourceChanged, this, &TRepGen::SourceChanged);
     connect(&hub, &TMessageHub::LanguageChanged, this, &TRepGen::ApplyTexts);
     connect(&hub, &TMessageHub::UnitsChanged, this, &TRepGen::UnitsChanged);
+    connect(&hub, &TMessageHub::ChannelsChanged, this, [this] {
+        if (!Comms)
+            return;
+        std::vector<TResultGrid::TLiveChannel> channels;
+        for (const TAvailableCAN &c : Comms->AvailableCAN)
+            channels.push_back({c.Name, c.Units, c.Bit});
+        FGrid.RematchChannelColumns(channels);
+    });
     connect(&hub, &TMessageHub::RewindFile, this, [this] {
         if (!Running())
             FFeed.Reset();
