@@ -25,6 +25,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
+#include "report/ui/ReportInstall.h"
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
@@ -153,6 +154,7 @@ public:
                                {[main = FMain] { main->ShowRunTime(); },
                                 [main = FMain] { main->RecalcCentreLineDeviation(); }});
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
+        InstallReportGenerator(FServices, *FMain, *GlobalVariables);
     }
 
     void CreateCOMBufferWarning() override {}

@@ -361,6 +361,32 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TMain::PostFunctionKey(int key, qintptr lParam)
+{
+    TFunctionKey fk = TFunctionKey::None;
+    switch (key) {
+    case Qt::Key_F2:
+        fk = TFunctionKey::F2;
+        break;
+    case Qt::Key_F3:
+        fk = TFunctionKey::F3;
+        break;
+    case Qt::Key_F4:
+        fk = TFunctionKey::F4;
+        break;
+    case Qt::Key_F6:
+        fk = TFunctionKey::F6;
+        break;
+    case Qt::Key_F7:
+        fk = TFunctionKey::F7;
+        break;
+    default:
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, fk, lParam] { HandleFunctionKey(fk, lParam); }, Qt::QueuedConnection);
+}
+
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
 {
     TRepGenService *repGen = FServices.Report.RepGen;

@@ -87,6 +87,7 @@ public:
     // Redraws whatever shows the start/finish and split lines after they changed.
     void RefreshSplitDisplays() override;
     TCommandRegistry &Commands() override { return FCommands; }
+    void PostFunctionKey(int key, qintptr lParam) override;
     // While a load, save or export runs, the items that load, append, save or export are
     // disabled; they come back as they were when it ends.
     void SetFileCommandsEnabled(bool enabled) override;
