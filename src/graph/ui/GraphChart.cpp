@@ -83,6 +83,18 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
     Chart1->installEventFilter(this);
     Chart1->setFocusPolicy(Qt::StrongFocus);
 
+    // Under the traces, across the plot's height.
+    RepGenRun_Tool = new QCPItemRect(Chart1);
+    RepGenRun_Tool->setLayer(QStringLiteral("grid"));
+    RepGenRun_Tool->setPen(Qt::NoPen);
+    RepGenRun_Tool->setBrush(QColor(0xA4, 0xFF, 0xA4, 128));
+    RepGenRun_Tool->setSelectable(false);
+    RepGenRun_Tool->setVisible(false);
+    for (QCPItemPosition *p : {RepGenRun_Tool->topLeft, RepGenRun_Tool->bottomRight}) {
+        p->setTypeX(QCPItemPosition::ptPlotCoords);
+        p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+
     FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
     CursorTool = new QCPItemStraightLine(Chart1);
     QPen pen(CursorColour);
@@ -702,6 +714,22 @@ void TGraphChart::closeEvent(QCloseEvent *event)
 {
     // The window goes with the module only.
     event->ignore();
+}
+
+void TGraphChart::SetRunBand(double fromX, double toX)
+{
+    const bool show = !std::isnan(fromX) && !std::isnan(toX);
+    RepGenRun_Tool->setVisible(show);
+    if (show) {
+        RepGenRun_Tool->topLeft->setCoords(std::min(fromX, toX), 0.0);
+        RepGenRun_Tool->bottomRight->setCoords(std::max(fromX, toX), 1.0);
+    }
+    Chart1->replot();
+}
+
+bool TGraphChart::RunBandVisible() const
+{
+    return RepGenRun_Tool->visible();
 }
 
 void TGraphChart::DrawGateLines(const std::vector<TGateCrossing> &crossings)

@@ -17,6 +17,7 @@
 
 class QCPAxis;
 class QCPGraph;
+class QCPItemRect;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QMediaPlayer;
@@ -60,6 +61,9 @@ public:
     void ToggleStraightLineMeasure();
     void UpdateStraightLineDistance();
     bool StraightLineMode() const { return FStraightLineMode; }
+    // The report generator's current test as a band between two x values; hidden with NaN.
+    void SetRunBand(double fromX, double toX);
+    bool RunBandVisible() const;
     // Asks for a text (caption, prompt); nullopt when cancelled. An input box unless replaced.
     std::function<std::optional<QString>(const QString &, const QString &)> AskText;
     // Keys as the window handles them (also for the plot).
@@ -91,6 +95,7 @@ private:
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;
     QCPItemStraightLine *CursorTool = nullptr;
+    QCPItemRect *RepGenRun_Tool = nullptr;
     std::unique_ptr<TCursorLayer> FCursorLayer;
     std::array<QCPAxis *, 56> FAxes{};
     std::array<TRunGraphs, 5> FRuns;

@@ -424,6 +424,8 @@ void TGraphMenu::AddRunToWindows(int slot)
     if (!model || !FGraph || slot < 1 || slot > GraphRunCount)
         return;
     FAddingRuns = true;
+    if (slot == 1)
+        SetRepGenRunBand(0, 0);
     QAction *close = Item("Close_Item");
     close->setEnabled(false);
     if (FChart)
@@ -709,6 +711,17 @@ void TGraphMenu::SetWindowsDisabled(bool disable, bool byHiding)
                 w->setFocus();
         }
     }
+}
+
+void TGraphMenu::SetRepGenRunBand(int startSample, int endSample)
+{
+    if (!FChart || !FGraph)
+        return;
+    if (startSample == 0 && endSample == 0) {
+        FChart->SetRunBand(qQNaN(), qQNaN());
+        return;
+    }
+    FChart->SetRunBand(FGraph->TraceXAt(1, startSample), FGraph->TraceXAt(1, endSample));
 }
 
 void TGraphMenu::RedrawGates()

@@ -43,6 +43,7 @@ public:
     void StoreTrackOffsets(int slot) override;
     void RedrawSectorMarkers() override;
     void Close() override;
+    void SetRepGenRunBand(int startSample, int endSample) override;
 
     void LoadRun(int slot, bool readFile, int runNumber, bool clearCompareRuns);
     // Loads a named file into a run slot without the open dialog; nothing when it is missing.

@@ -638,3 +638,18 @@ TEST_F(GraphUnderTest, ASoundNoteWithoutAnAudioDeviceSaysSo)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first(), "No audio output device is available to play the sound note.");
 }
+
+TEST_F(GraphUnderTest, TheReportGeneratorsTestShowsAsABandOnTheChart)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    TGraphMenuService *service = FMain.Services().Graph.Menu;
+    service->SetRepGenRunBand(50, 80);
+    EXPECT_TRUE(Menu().Chart()->RunBandVisible());
+    service->SetRepGenRunBand(0, 0);
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+    // A new main run takes it away.
+    service->SetRepGenRunBand(50, 80);
+    Load(WriteRun("main2.kvo", 100, 10.0, 60.0), 1);
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+}
