@@ -152,6 +152,7 @@ protected:
         const char *headers[] = {"Description", "Run", "Time", "Use", "Graph"};
         for (int col = 0; col < 5; ++col) {
             t.Columns[static_cast<size_t>(col)].ColType = types[col];
+            t.Columns[static_cast<size_t>(col)].Caption = QString::fromLatin1(headers[col]);
             t.SetText(col, 0, QString::fromLatin1(headers[col]));
         }
     }
