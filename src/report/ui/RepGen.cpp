@@ -423,6 +423,11 @@ void TRepGen::InitSettings()
         TRegistryRoutines::ReadWriteInteger(kSettings, u"Auto Save File Index", true, RegRead, 1);
     FState.Conditions.AccelUnits = 0;
     FState.Conditions.TimeFormat = 0;
+    const uint8_t edition = FState.Model.Constants.Edition;
+    if (edition != 1 && edition != 2 && FState.LoadDefaultTest) {
+        FState.LoadDefaultTest(true);
+        FState.LoadDefaultTest(false);
+    }
     if (const std::optional<TBatchList> list = ReadBatchList(DefaultBatchListFile())) {
         FState.Conditions.BatchTest.ListName = list->Name;
         FState.Conditions.BatchTest.Files = list->Files;
@@ -667,6 +672,8 @@ void TRepGen::closeEvent(QCloseEvent *event)
         FPickTest->close();
     if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
         FState.Shell.LinkNavigatorMenu(nullptr);
+    if (FState.SaveDefaultTest)
+        FState.SaveDefaultTest();
     FState.Services.Report.RepGen = nullptr;
     event->accept();
 }

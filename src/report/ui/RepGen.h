@@ -48,6 +48,10 @@ struct TReportGeneratorState {
     std::function<QString(TResultFormat format)> ChooseResultFile;
     std::function<int()> ChooseResultFormat;
     std::function<QStringList()> ChooseBatchFiles;
+    // The start-up test ("RepGen.hcf"): read while the window initialises (first the row count
+    // and gates, then the definition) and written when it closes. Empty: none.
+    std::function<void(bool onlyGridAndGates)> LoadDefaultTest;
+    std::function<void()> SaveDefaultTest;
     // Counts the test definitions read into the program (a load that was refused or
     // cancelled leaves it as it was).
     int TestLoads = 0;

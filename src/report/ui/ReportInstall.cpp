@@ -13,7 +13,12 @@
 #include "report/testfile/ReportTestFile.h"
 #include "seams/Services.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcReportInstall, "report.install")
 
 #include <QObject>
 #include <QPointer>
@@ -165,6 +170,44 @@ TSavedSection ReportGeneratorSection(TReportGeneratorState &state)
     return s;
 }
 
+QString DefaultTestFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Default Settings/RepGen.hcf");
+}
+
+// The start-up test: written without the gate lines, which belong to the track, not the test.
+void SaveDefaultTest(TReportGeneratorState &state)
+{
+    QStringList lines = TestTemplateLines(-1, QString());
+    WriteReportGeneratorRecords(CurrentDefinition(state), lines, false);
+    QString error;
+    if (!QDir().mkpath(QFileInfo(DefaultTestFile()).path()) ||
+        !WriteConfigLines(DefaultTestFile(), lines, &error))
+        qCWarning(lcReportInstall) << "start-up test not saved:" << error;
+}
+
+void LoadDefaultTest(TReportGeneratorState &state, bool onlyGridAndGates)
+{
+    // Only the window that is initialising asks; it must not open another.
+    if (!state.Services.Report.RepGen)
+        return;
+    const std::optional<QStringList> lines = ReadConfigLines(DefaultTestFile());
+    if (!lines || lines->isEmpty())
+        return;
+    const std::optional<TConfigVersions> versions =
+        ParseConfigHeader(lines->first(), WrittenConfigVersions);
+    if (!versions)
+        return;
+    TSavedSection section = ReportGeneratorSection(state);
+    section.Load = [&state, onlyGridAndGates](const QStringList &l, const TConfigVersions &v) {
+        return LoadReportSection(state, l, v, onlyGridAndGates, QString());
+    };
+    const QString message = LoadSection(section, *lines, *versions);
+    if (!message.isEmpty())
+        Notifier().ShowError(message);
+}
+
 // Loads a test file (a built-in one written first when missing or older); false when it did
 // not load, after saying why.
 bool LoadTestFile(TReportGeneratorState &state, const QString &name, bool builtIn)
@@ -219,6 +262,10 @@ TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell
             new TRepGen(state);
     };
     services.Sections.Add(ReportGeneratorSection(state));
+    state.LoadDefaultTest = [&state](bool onlyGridAndGates) {
+        LoadDefaultTest(state, onlyGridAndGates);
+    };
+    state.SaveDefaultTest = [&state] { SaveDefaultTest(state); };
     services.Report.LoadTestFile = [&state](const QString &fileName, bool builtIn) {
         return LoadTestFile(state, fileName, builtIn);
     };

@@ -168,3 +168,25 @@ TEST_F(TestFilesFixture, FilesTheWindowRefuseChangeNothing)
         EXPECT_EQ(window->windowTitle(), title) << k.Name;
     }
 }
+
+TEST_F(TestFilesFixture, TheStartUpTestIsTheOneTheWindowClosedWith)
+{
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    State->Conditions.EndSpeed = 80;
+    GlobalVariables->SplitInfo.StartFinish = {1, 2, 3, 4, QString()};
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Window(), nullptr);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/Default Settings/RepGen.hcf");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(ReadConfigLines(file)->join('\n').contains(QLatin1String("Start Finish Lines")))
+        << "the gates belong to the track, not to the start-up test";
+
+    State->Conditions = TTestConditions{};
+    window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+    EXPECT_EQ(window->Engine().Table.Text(2, 0), QStringLiteral("Time"));
+}
