@@ -309,8 +309,8 @@ int MovedColumnType(int code, int version)
     struct TMove {
         int Version, Above, Gain;
     };
-    static constexpr TMove moves[] = {{4, 31, 2},  {5, 33, 2},  {6, 35, 1},  {7, 36, 1},
-                                      {9, 37, 1},  {11, 38, 1}, {12, 39, 1}, {14, 41, 2}};
+    static constexpr TMove moves[] = {{4, 31, 2}, {5, 33, 2},  {6, 35, 1},  {7, 36, 1},
+                                      {9, 37, 1}, {11, 38, 1}, {12, 39, 1}, {14, 41, 2}};
     for (const TMove &m : moves)
         if (version < m.Version && code > m.Above && code < 201)
             code += m.Gain;
@@ -554,10 +554,8 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
 }
 
 TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
-                                             const TConfigVersions &versions,
-                                             bool onlyGridAndGates,
-                                             TReportTestDefinition &definition,
-                                             QString &message)
+                                             const TConfigVersions &versions, bool onlyGridAndGates,
+                                             TReportTestDefinition &definition, QString &message)
 {
     message.clear();
     const int start = FindSectionStart(fileLines, HeadLine);
@@ -568,8 +566,8 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
     const QString text = JoinFrom(fileLines, start);
     TRecordReader reader(text);
     const auto malformed = [&](const char *record) {
-        message = QStringLiteral("%1: \"%2\"").arg(ReportText("IDS_TESTFILE_BAD"),
-                                                   QLatin1String(record));
+        message =
+            QStringLiteral("%1: \"%2\"").arg(ReportText("IDS_TESTFILE_BAD"), QLatin1String(record));
         qCWarning(lcReportTestFile) << "malformed record" << record;
         return TReportReadResult::Malformed;
     };
@@ -633,8 +631,8 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
                 return malformed("Column Headers");
             d.HasColumns = true;
         } else if (SplitRecord(QStringLiteral("extra info - {"), *record, values)) {
-            const std::optional<qint64> rows = values.isEmpty() ? std::nullopt
-                                                                : RecordInt(values.first());
+            const std::optional<qint64> rows =
+                values.isEmpty() ? std::nullopt : RecordInt(values.first());
             // The set-up offers 100 to 15000 result rows.
             if (!rows || *rows < 2 || *rows > 15001)
                 return malformed("Extra Info");
@@ -699,7 +697,8 @@ const std::vector<TTemplate> &Templates()
           {27, "IDS_CT_VMAX", nullptr, "", false, false},
           {23, "IDS_CT_GRAPH", nullptr, "", false, false}}},
         {"Zero To Zero Test.hcf",
-         "Test Conditions - {-1 0 -1 0 0 0 0 0 0 0 0 10 0 0 0 1 0 0 0 0 0 0 0 0 0 -1 0 0 -1 0 0 0 0 "
+         "Test Conditions - {-1 0 -1 0 0 0 0 0 0 0 0 10 0 0 0 1 0 0 0 0 0 0 0 0 0 -1 0 0 -1 0 0 0 "
+         "0 "
          "0 0 0 0 1 0 0 0 0 -1 0 () 0 () 0 0 0 0 (",
          ") 0 0 0 0 0 0 0 0 0 0 0 0 -1 0 0 -1 30 -1 -1 1 () () 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
          "0 0 1 () () 0 -1 () () 0 -1 () () 0 -1 0}",
@@ -710,7 +709,8 @@ const std::vector<TTemplate> &Templates()
           {2, "IDS_CT_DIST", nullptr, "(m)", false, false},
           {23, "IDS_CT_GRAPH", nullptr, "", false, false}}},
         {"Accel Test.hcf",
-         "Test Conditions - {-1 0 0 0 0 0 0 0 0 0 -1 10 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "Test Conditions - {-1 0 0 0 0 0 0 0 0 0 -1 10 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 "
          "0 0 -1 1 0 0 0 0 -1 0 () 0 () 0 0 0 0 (",
          ") 0 0 0 0 0 0 0 0 0 0 0 0 -1 0 0 0 0 0 0 1 () () 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
          "1 () () 0 -1 () () 0 -1 () () 0 -1 0}",
@@ -748,8 +748,7 @@ QString ColumnsLine(const TTemplate &t)
     }
     for (size_t i = t.Columns.size(); i < size_t(ResultColumnCount); ++i)
         values << QStringLiteral("0 2 ()") << flags;
-    return QStringLiteral("Column Headers - {") + values.join(QLatin1Char(' ')) +
-           QLatin1Char('}');
+    return QStringLiteral("Column Headers - {") + values.join(QLatin1Char(' ')) + QLatin1Char('}');
 }
 
 QStringList TestFileStart()
@@ -791,8 +790,8 @@ QString DefaultResultsFolder()
     return (QDir().mkpath(autoSave) ? autoSave : data) + QStringLiteral("/Results");
 }
 
-bool WriteDefaultTestFile(const QString &folder, const QString &name,
-                          const QString &resultsFolder, QString &message)
+bool WriteDefaultTestFile(const QString &folder, const QString &name, const QString &resultsFolder,
+                          QString &message)
 {
     if (!QDir().mkpath(folder)) {
         message = ReportText("IDS_CANTCREATEDIR") + QStringLiteral(" ") + folder;
@@ -808,8 +807,8 @@ bool WriteDefaultTestFile(const QString &folder, const QString &name,
     return true;
 }
 
-QString EnsureTestTemplate(const QString &folder, const QString &name,
-                           const QString &resultsFolder, QString &message)
+QString EnsureTestTemplate(const QString &folder, const QString &name, const QString &resultsFolder,
+                           QString &message)
 {
     const QString path = QDir(folder).filePath(QFileInfo(name).fileName());
     if (const std::optional<QStringList> lines = ReadConfigLines(path); lines && !lines->isEmpty())

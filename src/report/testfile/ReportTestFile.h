@@ -56,10 +56,8 @@ enum class TReportReadResult { Read, NoSection, Malformed };
 // on entry). With `onlyGridAndGates` only the row count and the gate lines are taken.
 // Malformed: `message` names the record that could not be read.
 TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
-                                             const TConfigVersions &versions,
-                                             bool onlyGridAndGates,
-                                             TReportTestDefinition &definition,
-                                             QString &message);
+                                             const TConfigVersions &versions, bool onlyGridAndGates,
+                                             TReportTestDefinition &definition, QString &message);
 
 // ---- Built-in test templates ----
 
@@ -78,9 +76,9 @@ QString DefaultResultsFolder();
 // Writes the template (or, for another name, an empty test) into `folder`; false with the
 // message when the folder cannot be made or the file cannot be written (a file already there
 // stays as it was).
-bool WriteDefaultTestFile(const QString &folder, const QString &name,
-                          const QString &resultsFolder, QString &message);
+bool WriteDefaultTestFile(const QString &folder, const QString &name, const QString &resultsFolder,
+                          QString &message);
 // The built-in test's path, written when missing or older than this program's format; empty
 // with the message when it cannot be written.
-QString EnsureTestTemplate(const QString &folder, const QString &name,
-                           const QString &resultsFolder, QString &message);
+QString EnsureTestTemplate(const QString &folder, const QString &name, const QString &resultsFolder,
+                           QString &message);

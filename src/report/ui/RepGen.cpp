@@ -451,9 +451,7 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     }
     const TAutoSave &save = FState.Conditions.AutoSave;
     if (save.Enabled &&
-        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
-             .dir()
-             .exists())
+        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension)).dir().exists())
         Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
                              Text("IDS_AUTOSAVEDIR_ERR2"));
     QString caption;
@@ -463,7 +461,8 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
     }
     if (!fileName.isEmpty() || caption.isEmpty())
-        caption = caption.isEmpty() ? Text("RepGen") : Text("RepGen") + QStringLiteral(" - ") + caption;
+        caption =
+            caption.isEmpty() ? Text("RepGen") : Text("RepGen") + QStringLiteral(" - ") + caption;
     setWindowTitle(caption);
     if (!fileName.isEmpty())
         FEngine.Env.TestFileName = fileName;

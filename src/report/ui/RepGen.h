@@ -115,8 +115,7 @@ public:
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
     // A test definition was read into the program: the loaded columns and row count take the
     // grid's place (each when the file held it) and the caption names the file.
-    void TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
-                    const QString &fileName);
+    void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName);
     // "Assign current test settings" of preset n: saves the test to a file and binds it.
     void AssignTestSettings(int n);
     // Asks to save a test whose set-up was changed since it was loaded or saved.

@@ -1,16 +1,16 @@
 #include "report/ui/ReportInstall.h"
 
-#include "core/model/GlobalVariables.h"
-#include "core/numeric/MathsFunctions.h"
-#include "platform/widgets/Shell.h"
-#include "report/ui/MemStoreWindows.h"
-#include "report/ui/RepGen.h"
 #include "config/ConfigFiles.h"
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/Shell.h"
 #include "report/ReportTexts.h"
 #include "report/testfile/ReportTestFile.h"
+#include "report/ui/MemStoreWindows.h"
+#include "report/ui/RepGen.h"
 #include "seams/Services.h"
 
 #include <QDir>
@@ -227,8 +227,7 @@ bool LoadTestFile(TReportGeneratorState &state, const QString &name, bool builtI
         return false;
     }
     const std::optional<TConfigVersions> versions =
-        lines->isEmpty() ? std::nullopt
-                         : ParseConfigHeader(lines->first(), WrittenConfigVersions);
+        lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), WrittenConfigVersions);
     if (!versions) {
         Notifier().ShowError(ConfigText("IDS_INVALID_FILE") + QStringLiteral(" - ") + path);
         return false;

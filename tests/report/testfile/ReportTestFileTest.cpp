@@ -58,8 +58,7 @@ TReportTestDefinition Busy()
                         QStringLiteral("ROC(Height)")};
     d.Accumulative = {0, 1, 0, 0, 1};
     d.Smoothing = {0, 3, 0, 0, 7};
-    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist, 0, 100, -1, 0, QStringLiteral("0 - 100"),
-                         true};
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist, 0, 100, -1, 0, QStringLiteral("0 - 100"), true};
     c.SpeedColumns[19] = {TSpeedColumn::DistToDist, 10, 20, -1, 0, QStringLiteral("last"), true};
     d.Stores[0] = {QStringLiteral("Best time"), 0, 3, TMemoryStores::AtEnd, 0};
     d.Stores[9] = {QStringLiteral("M10"), 0, 2, TMemoryStores::AtLine, 4};
@@ -317,7 +316,8 @@ TEST(TestTemplateTest, EachTemplateIsWrittenAndReadBack)
         ASSERT_TRUE(WriteDefaultTestFile(dir.path(), name, results, message)) << k.Name;
         const std::optional<QStringList> lines = ReadConfigLines(dir.filePath(name));
         ASSERT_TRUE(lines && lines->size() == 7) << k.Name;
-        EXPECT_EQ(ValueCount("test conditions - {", QString((*lines)[5]).replace(results, "x")), 108)
+        EXPECT_EQ(ValueCount("test conditions - {", QString((*lines)[5]).replace(results, "x")),
+                  108)
             << k.Name;
         TReportTestDefinition d;
         ASSERT_EQ(ReadReportGeneratorRecords(*ReadConfigLines(dir.filePath(name)), Versions(14),
@@ -355,7 +355,12 @@ TEST(TestTemplateTest, AnOlderTemplateIsRewrittenOnFirstUseAndACurrentOneKept)
         TConfigVersions v = WrittenConfigVersions;
         v[ReportSectionVersionPosition - 1] = version;
         const QString header = QStringLiteral("hcf %1.%2.%3.%4.%5.%6")
-                                   .arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]).arg(v[4]).arg(v[5]);
+                                   .arg(v[0])
+                                   .arg(v[1])
+                                   .arg(v[2])
+                                   .arg(v[3])
+                                   .arg(v[4])
+                                   .arg(v[5]);
         ASSERT_TRUE(WriteConfigLines(path, {header, QStringLiteral("mine")}));
         QString message;
         EXPECT_EQ(EnsureTestTemplate(dir.path(), name, dir.path(), message), path);

@@ -142,11 +142,9 @@ TEST_F(TestFilesFixture, FilesTheWindowRefuseChangeNothing)
         const char *Says;
     };
     const TCase cases[] = {
-        {"newer.hcf",
-         [](QStringList &l) { l[0] = QStringLiteral("hcf 4.2.3.15.3.1"); },
+        {"newer.hcf", [](QStringList &l) { l[0] = QStringLiteral("hcf 4.2.3.15.3.1"); },
          "Cannot load report generator settings"},
-        {"damaged.hcf",
-         [](QStringList &l) { l[6] = QStringLiteral("Speed Columns - {(a) 7 x}"); },
+        {"damaged.hcf", [](QStringList &l) { l[6] = QStringLiteral("Speed Columns - {(a) 7 x}"); },
          "Speed Columns"},
         {"no section.hcf", [](QStringList &l) { l = l.mid(0, 3); },
          "File does not contain report generator settings"},
