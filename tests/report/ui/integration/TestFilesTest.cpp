@@ -188,3 +188,26 @@ TEST_F(TestFilesFixture, TheStartUpTestIsTheOneTheWindowClosedWith)
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
     EXPECT_EQ(window->Engine().Table.Text(2, 0), QStringLiteral("Time"));
 }
+
+TEST_F(TestFilesFixture, APresetAsksToSaveAModifiedTestBeforeReplacingIt)
+{
+    TRepGen *window = OpenReport();
+    State->Conditions.EndSpeed = 66;
+    window->setWindowTitle(QStringLiteral("Report Generator (modified)"));
+    TRecordingNotifier notices;
+    notices.Answers = {TAnswer::Yes};
+    const TNotifierScope scope(notices);
+    window->findChild<QAction *>(QStringLiteral("Accel_Test"))->trigger();
+    const QStringList asked = notices.Texts(TRecordingNotifier::TKind::Question);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QLatin1String("Current test set-up is not saved.")));
+    ASSERT_TRUE(QFile::exists(TestFile)) << "the modified test was saved first";
+    TReportTestDefinition saved;
+    QString message;
+    ASSERT_EQ(ReadReportGeneratorRecords(*ReadConfigLines(TestFile), WrittenConfigVersions, false,
+                                         saved, message),
+              TReportReadResult::Read);
+    EXPECT_EQ(saved.Conditions.EndSpeed, 66.0);
+    EXPECT_TRUE(State->Conditions.LineSpeedOn) << "then the preset's test was loaded";
+    EXPECT_FALSE(window->windowTitle().contains(QLatin1String("modified")));
+}
