@@ -633,11 +633,16 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
         } else if (SplitRecord(QStringLiteral("extra info - {"), *record, values)) {
             const std::optional<qint64> rows =
                 values.isEmpty() ? std::nullopt : RecordInt(values.first());
-            // The set-up offers 100 to 15000 result rows.
-            if (!rows || *rows < 2 || *rows > 15001)
+            if (!rows)
                 return malformed("Extra Info");
-            d.RowCount = int(*rows);
-            d.HasRowCount = true;
+            // The set-up offers 100 to 15000 result rows; a count outside (an unset one is 0)
+            // leaves the grid as it is rather than the whole test unread.
+            if (*rows >= 100 && *rows <= 15000) {
+                d.RowCount = int(*rows);
+                d.HasRowCount = true;
+            } else {
+                qCWarning(lcReportTestFile) << "row count" << *rows << "ignored";
+            }
         } else if (SplitRecord(QStringLiteral("start finish lines - {"), *record, values)) {
             if (!ReadGates(values, d))
                 return malformed("Start Finish Lines");

@@ -237,6 +237,16 @@ TEST(ReportSectionTest, RecordsThatEndEarlyOrHoldUnknownColumns)
     EXPECT_EQ(back.Columns[1].ColType, 0);
     EXPECT_TRUE(back.Columns[1].Caption.isEmpty());
     EXPECT_EQ(back.Columns[1].Multiplier, 1.0);
+
+    // A row count the grid cannot have leaves the grid's own.
+    for (const char *rows : {"0", "99", "15001"}) {
+        TReportTestDefinition grid;
+        grid.RowCount = 777;
+        ASSERT_EQ(Read({QStringLiteral("Extra Info - {%1}").arg(QLatin1String(rows))}, grid),
+                  TReportReadResult::Read);
+        EXPECT_EQ(grid.RowCount, 777) << rows;
+        EXPECT_FALSE(grid.HasRowCount) << rows;
+    }
 }
 
 TEST(ReportSectionTest, OnlyGridAndGatesLeavesTheTestAlone)
