@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-struct TRunSpec {
+struct THandRun {
     double Rate = 10.0;
     std::vector<double> Time;                    // run time, seconds
     std::vector<double> Speed;                   // empty: 0 throughout
@@ -35,22 +35,22 @@ protected:
         DestroyGlobalVariables();
     }
 
-    void PutRun(int slot, const TRunSpec &spec)
+    void PutRun(int slot, const THandRun &input)
     {
-        const int n = static_cast<int>(spec.Time.size());
+        const int n = static_cast<int>(input.Time.size());
         auto fill = [&](int id, const std::vector<double> &values) {
             Model->SetChannelSampleCount(id, slot, n);
             for (int k = 0; k < n && k < static_cast<int>(values.size()); ++k)
                 Model->SetChannelValue(id, slot, k, values[static_cast<size_t>(k)]);
         };
-        fill(ChRunTime, spec.Time);
-        fill(ChSpeed, spec.Speed);
-        fill(ChDistance, spec.Distance);
-        for (const auto &[id, values] : spec.Channels)
+        fill(ChRunTime, input.Time);
+        fill(ChSpeed, input.Speed);
+        fill(ChDistance, input.Distance);
+        for (const auto &[id, values] : input.Channels)
             fill(id, values);
         Model->FileData.SetSampleCount(slot, n);
-        Model->FileData.SetLogRate(slot, spec.Rate);
-        Model->FileData.SetFilePath(slot, spec.Path);
+        Model->FileData.SetLogRate(slot, input.Rate);
+        Model->FileData.SetFilePath(slot, input.Path);
         Model->FileData.SetFileName(slot, QStringLiteral("test.kvo"));
     }
 
@@ -63,9 +63,9 @@ protected:
         return t;
     }
 
-    TRunData &Add(int slot, const TRunSpec &spec)
+    TRunData &Add(int slot, const THandRun &input)
     {
-        PutRun(slot, spec);
+        PutRun(slot, input);
         if (slot == 1)
             Graph->BuildChannelInfos(1);
         return Graph->AddRun(slot);

@@ -32,11 +32,11 @@ TEST_P(SampleIndexAtTest, FindsTheSampleAtOrBeforeX)
 {
     const LookupCase &c = GetParam();
     Graph->GraphType = c.GraphType;
-    TRunSpec spec;
-    spec.Rate = c.Rate;
-    spec.Time = c.Time;
-    spec.Distance = c.Distance;
-    Add(1, spec);
+    THandRun input;
+    input.Rate = c.Rate;
+    input.Time = c.Time;
+    input.Distance = c.Distance;
+    Add(1, input);
     EXPECT_EQ(Graph->SampleIndexAt(1, c.X), c.Expected) << c.Name;
 }
 
@@ -88,23 +88,23 @@ protected:
     // A 4 Hz run: speeds 50 and 52 at samples 49 and 50, lateral acceleration ramping.
     void AddFourHertz(int slot, int n = 100)
     {
-        TRunSpec spec;
-        spec.Rate = 4.0;
-        spec.Time = Times(n, 4.0);
-        spec.Speed.assign(static_cast<size_t>(n), 40.0);
+        THandRun input;
+        input.Rate = 4.0;
+        input.Time = Times(n, 4.0);
+        input.Speed.assign(static_cast<size_t>(n), 40.0);
         if (n > 50) {
-            spec.Speed[49] = 50.0;
-            spec.Speed[50] = 52.0;
+            input.Speed[49] = 50.0;
+            input.Speed[50] = 52.0;
         }
-        spec.Distance = Seq(n, 0.0, 3.0);
+        input.Distance = Seq(n, 0.0, 3.0);
         std::vector<double> lat(static_cast<size_t>(n)), sats(static_cast<size_t>(n), 7.0);
         for (int k = 0; k < n; ++k)
             lat[static_cast<size_t>(k)] = 0.1 * k;
         if (n > 50)
             sats[50] = 9.0;
-        spec.Channels[ChLatAcc] = lat;
-        spec.Channels[ChSatellites] = sats;
-        Add(slot, spec);
+        input.Channels[ChLatAcc] = lat;
+        input.Channels[ChSatellites] = sats;
+        Add(slot, input);
     }
 };
 
@@ -145,11 +145,11 @@ TEST_F(CursorCellsTest, NoSampleAtTheCursorShowsNothing)
 
     // A distance graph whose run starts beyond x answers -1: no sample, nothing read.
     Graph->GraphType = 1;
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Distance = {10, 20, 30, 40, 50};
-    spec.Speed = {1, 2, 3, 4, 5};
-    Add(3, spec);
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Distance = {10, 20, 30, 40, 50};
+    input.Speed = {1, 2, 3, 4, 5};
+    Add(3, input);
     const TRunCursorCells c = Graph->CursorCells(3, 4.0);
     EXPECT_EQ(c.Sample, -1);
     EXPECT_TRUE(c.Outside);
@@ -157,10 +157,10 @@ TEST_F(CursorCellsTest, NoSampleAtTheCursorShowsNothing)
 
 TEST_F(CursorCellsTest, AMissingNextSampleShowsDashesEvenOnAValidSample)
 {
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Channels[ChLatAcc] = {0.1, 0.2, NaN, 0.4, 0.5};
-    Add(1, spec);
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatAcc] = {0.1, 0.2, NaN, 0.4, 0.5};
+    Add(1, input);
     EXPECT_EQ(Graph->CursorCells(1, 0.1).Values[LatAccChannel], "----"); // sample 1, next NaN
     EXPECT_EQ(Graph->CursorCells(1, 0.3).Values[LatAccChannel], "0.400");
     // A channel the file does not have.
@@ -170,11 +170,11 @@ TEST_F(CursorCellsTest, AMissingNextSampleShowsDashesEvenOnAValidSample)
 TEST_F(CursorCellsTest, DistanceGraphInterpolatesByDistance)
 {
     Graph->GraphType = 1;
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Distance = {0, 10, 20, 30, 40};
-    spec.Speed = {10, 20, 30, 40, 50};
-    Add(1, spec);
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Distance = {0, 10, 20, 30, 40};
+    input.Speed = {10, 20, 30, 40, 50};
+    Add(1, input);
     const TRunCursorCells c = Graph->CursorCells(1, 12.5);
     EXPECT_EQ(c.Sample, 1);
     EXPECT_DOUBLE_EQ(c.Percent, 25.0);
@@ -197,11 +197,11 @@ TEST_F(CursorCellsTest, DistanceAgainstTimeShowsTimeAndInterpolatedDistance)
 TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
 {
     AddFourHertz(1);
-    TRunSpec spec;
-    spec.Rate = 10.0;
-    spec.Time = Times(200, 10.0);
-    spec.Speed = Seq(200, 0.0, 1.0);
-    Add(2, spec);
+    THandRun input;
+    input.Rate = 10.0;
+    input.Time = Times(200, 10.0);
+    input.Speed = Seq(200, 0.0, 1.0);
+    Add(2, input);
     const TRunCursorCells c = Graph->CursorCells(2, 12.375);
     EXPECT_EQ(c.Sample, 123);
     EXPECT_EQ(c.Speed, "123.75");
@@ -211,10 +211,10 @@ TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
 
 TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
 {
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Channels[ChLatAcc] = {0.0, 0.0, 3.0, 0.0, 0.0};
-    PutRun(1, spec);
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatAcc] = {0.0, 0.0, 3.0, 0.0, 0.0};
+    PutRun(1, input);
     Model->StandardChannel.LatAcc.SetSmoothing(1);
     Graph->BuildChannelInfos(1);
     TRunData &run = Graph->AddRun(1);
@@ -233,17 +233,17 @@ TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
 
 TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)
 {
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Speed = {10, 10, 40, 10, 10};
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Speed = {10, 10, 40, 10, 10};
     Model->StandardChannel.Speed.SetSmoothing(1);
-    TRunData &run = Add(1, spec);
+    TRunData &run = Add(1, input);
     EXPECT_DOUBLE_EQ((*run.TraceY)[2], 20.0);
     EXPECT_DOUBLE_EQ(run.MaxTraceX(), 0.4);
 
     // A speed the file lacks plots as 0; a channel without data gets no series.
     Model->StandardChannel.Speed.SetSmoothing(0);
-    TRunSpec sparse;
+    THandRun sparse;
     sparse.Time = Times(3, 10.0);
     sparse.Speed = {5, NaN, 7};
     sparse.Channels[ChLatAcc] = {NaN, 1, 2};
@@ -265,10 +265,10 @@ TEST_F(GraphModelFixture, ChannelSettingsAreCappedAndKeptForTheNextOpening)
     ci.SetRunColour(5, 0x123456);
     EXPECT_EQ(ci.GetRunColour(5), 0u);
 
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
-    Add(1, spec);
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
+    Add(1, input);
     Graph->ShowChannel(LatAccChannel, true);
     EXPECT_EQ(Model->StandardChannel.LatAcc.Visible, 1);
     Graph->ShowChannel(LatAccChannel, false);
@@ -279,16 +279,16 @@ TEST_F(GraphModelFixture, ChannelSettingsAreCappedAndKeptForTheNextOpening)
 
 TEST_F(GraphModelFixture, ChannelLabelsFollowTheTableTheEditionAndTheExtraChannels)
 {
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
-    spec.Channels[305] = {1, 2, 3, 4, 5};
-    spec.Channels[306] = {1, 2, 3, 4, 5};
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatAcc] = {1, 2, 3, 4, 5};
+    input.Channels[305] = {1, 2, 3, 4, 5};
+    input.Channels[306] = {1, 2, 3, 4, 5};
     Model->CANChannel(306)->SetName(QStringLiteral("Oil"));
     Model->CANChannel(306)->SetUnits(QStringLiteral("degC"));
     Model->StandardChannel.LatAcc.SetVisible(1);
     Model->StandardChannel.Heading.SetVisible(1); // no samples in the run
-    Add(1, spec);
+    Add(1, input);
 
     const TGraphChannelInfo &user5 = Graph->ChannelInfos[28];
     EXPECT_EQ(user5.Name, "");
@@ -312,11 +312,11 @@ TEST_F(GraphModelFixture, ChannelLabelsFollowTheTableTheEditionAndTheExtraChanne
 
 TEST_F(GraphModelFixture, HidingTheLastChannelOfAnAxisHidesItAndClosesTheStack)
 {
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
+    THandRun input;
+    input.Time = Times(5, 10.0);
     for (int id : {ChLatAcc, ChLongAcc, ChHeading, ChHeight})
-        spec.Channels[id] = {1, 2, 3, 4, 5};
-    Add(1, spec);
+        input.Channels[id] = {1, 2, 3, 4, 5};
+    Add(1, input);
     auto &ci = Graph->ChannelInfos;
     // Channels 0 and 1 share axis 0 (left side, 30 %); axis 2 left at 10 %, axis 3 left at 50 %,
     // axis 4 on the right at 10 %.
@@ -352,10 +352,10 @@ TEST_F(GraphModelFixture, HidingTheLastChannelOfAnAxisHidesItAndClosesTheStack)
 
 TEST_F(GraphModelFixture, AutomaticAndSymmetricAxesFollowTheData)
 {
-    TRunSpec spec;
-    spec.Time = Times(4, 10.0);
-    spec.Channels[ChLatAcc] = {-0.5, 0.2, 1.5, 0.0};
-    Add(1, spec);
+    THandRun input;
+    input.Time = Times(4, 10.0);
+    input.Channels[ChLatAcc] = {-0.5, 0.2, 1.5, 0.0};
+    Add(1, input);
     TGraphChannelInfo &ci = Graph->ChannelInfos[LatAccChannel];
     ci.AxisAutomatic = true;
     Graph->ShowChannel(LatAccChannel, true);
@@ -376,12 +376,12 @@ TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
     s.RefLongitude = 60.0;
     s.LongitudeScale = 0.5;
     s.ReferenceSet = 1;
-    TRunSpec spec;
-    spec.Time = Times(5, 10.0);
-    spec.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0};
-    spec.Channels[ChLongitude] = {0.0, 59.0, 59.5, 360.0, 58.0};
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0};
+    input.Channels[ChLongitude] = {0.0, 59.0, 59.5, 360.0, 58.0};
     Model->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
-    TRunData &run = Add(1, spec);
+    TRunData &run = Add(1, input);
 
     const TTrack &t = run.MapTrack;
     ASSERT_EQ(t.X.size(), 5u);
@@ -435,9 +435,9 @@ TEST_F(GraphModelFixture, RunTimeIsRoundedToHundredthsBeforeItIsSplit)
         {0.0, "0 Minute 0.00 Seconds"},
     };
     for (const auto &c : cases) {
-        TRunSpec spec;
-        spec.Time = {0.0, c.Seconds};
-        PutRun(2, spec);
+        THandRun input;
+        input.Time = {0.0, c.Seconds};
+        PutRun(2, input);
         EXPECT_EQ(Graph->RunTimeText(2), c.Text) << c.Seconds;
     }
 }
@@ -473,16 +473,16 @@ TEST(SoundNoteTest, NameAndTheLowerCaseExtension)
 TEST_F(GraphModelFixture, SoundNoteMarkersSitOnTheSpeedTrace)
 {
     QTemporaryDir dir;
-    TRunSpec spec;
-    spec.Path = dir.filePath("Run.kvo");
-    spec.Time = Times(4, 10.0);
-    spec.Speed = {10, 20, 30, 40};
-    spec.Channels[ChSoundNote] = {0, 1, 0, 1};
-    spec.Channels[ChTime] = {100000.0, 100000.1, 100000.2, 100000.3};
+    THandRun input;
+    input.Path = dir.filePath("Run.kvo");
+    input.Time = Times(4, 10.0);
+    input.Speed = {10, 20, 30, 40};
+    input.Channels[ChSoundNote] = {0, 1, 0, 1};
+    input.Channels[ChTime] = {100000.0, 100000.1, 100000.2, 100000.3};
     QFile note(dir.filePath("Run_100000.10.WAV"));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.close();
-    TRunData &run = Add(1, spec);
+    TRunData &run = Add(1, input);
     ASSERT_EQ(run.SoundNotes.size(), 2u);
     EXPECT_EQ(run.SoundNotes[0].Sample, 1);
     EXPECT_DOUBLE_EQ(run.SoundNotes[0].Y, 20.0);
@@ -494,11 +494,11 @@ TEST_F(GraphModelFixture, SoundNoteMarkersSitOnTheSpeedTrace)
 
 TEST_F(GraphModelFixture, AlignChoiceOffersTheLoadedRunsAndTheOverlay)
 {
-    TRunSpec spec;
-    spec.Time = Times(3, 10.0);
-    Add(1, spec);
-    Add(2, spec);
-    Add(3, spec);
+    THandRun input;
+    input.Time = Times(3, 10.0);
+    Add(1, input);
+    Add(2, input);
+    Add(3, input);
     Graph->CircuitOverlay = TTrack{{0, 1}, {0, 1}};
     TAlignChoice c = Graph->AlignChoice();
     EXPECT_EQ(c.Text, "2 or 3 or (C)ircuit Map ");
@@ -513,7 +513,7 @@ TEST_F(GraphModelFixture, AlignChoiceOffersTheLoadedRunsAndTheOverlay)
     Graph->CircuitOverlay.reset();
     Graph->RemoveRun(2);
     Graph->RemoveRun(3);
-    Add(4, spec);
+    Add(4, input);
     c = Graph->AlignChoice();
     EXPECT_FALSE(c.Ask);
     EXPECT_EQ(c.Last, 4);
@@ -521,10 +521,10 @@ TEST_F(GraphModelFixture, AlignChoiceOffersTheLoadedRunsAndTheOverlay)
 
 TEST_F(GraphModelFixture, MovingAnAlignedRunKeepsTheShiftInItsOffsets)
 {
-    TRunSpec spec;
-    spec.Time = Times(3, 10.0);
-    Add(1, spec);
-    TRunData &compare = Add(2, spec);
+    THandRun input;
+    input.Time = Times(3, 10.0);
+    Add(1, input);
+    TRunData &compare = Add(2, input);
     const double x0 = compare.MapTrack.X[1];
     Graph->MoveAligned(2, 20.0, -5.0);
     Graph->MoveAligned(2, 20.0, 0.0);
@@ -551,12 +551,12 @@ TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
         lat[static_cast<size_t>(i)] = 3000.0 + 0.005 * (i + 1);
         utc[static_cast<size_t>(i)] = 101010.0 + i * 0.1;
     }
-    TRunSpec spec;
-    spec.Time = Times(n, 10.0);
-    spec.Channels[ChLatitude] = lat;
-    spec.Channels[ChLongitude] = lon;
-    spec.Channels[ChTime] = utc;
-    Add(1, spec);
+    THandRun input;
+    input.Time = Times(n, 10.0);
+    input.Channels[ChLatitude] = lat;
+    input.Channels[ChLongitude] = lon;
+    input.Channels[ChTime] = utc;
+    Add(1, input);
     EXPECT_TRUE(Graph->ScanGateCrossings().empty()); // no gate set
 
     s.StartFinish = {60.001, 3000.0525, 60.001, 3000.0475, QString()};
