@@ -25,6 +25,7 @@
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
+#include "setup/ui/SetupWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -201,6 +202,9 @@ public:
         setup.ShowNoData = [sourceStatus] {
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
+        AttachSetupWindows(
+            setup, [] { return CurrentLoggerSetup(); },
+            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; }, FMain);
         InstallLoggerSetup(FServices, setup);
     }
     void RemoveSetup() { RemoveLoggerSetup(FServices); }

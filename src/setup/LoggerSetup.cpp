@@ -360,8 +360,13 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
         case 12:
             restoreSeparator();
             FLog.WriteLine(QString());
-            if (FHost.CreateSetupForm)
-                FHost.CreateSetupForm(FType.LoggerFamily);
+            // A family without a window of its own must not leave the logger in set-up mode
+            // with no window to close the exchange from.
+            if (FHost.CreateSetupForm && !FHost.CreateSetupForm(FType.LoggerFamily)) {
+                EndSetupSession(mode);
+                Close();
+                return;
+            }
             ScanCANBus(true);
             break;
         case 13:

@@ -65,7 +65,8 @@ struct TLoggerSetupHost {
     // PC logging of the stream runs / stop it.
     std::function<bool()> PCLoggingActive;
     std::function<void()> StopPCLogging;
-    // The set-up window of a logger family; false when the family has none.
+    // The set-up window of a logger family; false when the family has none, and the
+    // exchange then ends at once.
     std::function<bool(uint8_t family)> CreateSetupForm;
     std::function<void()> ShowSetupForm;
     // The mini logger has no set-up window: its summary runs instead.

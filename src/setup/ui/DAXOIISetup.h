@@ -1,0 +1,55 @@
+#pragma once
+// The set-up window of the DX II family (the SX/SL unit types among them): the base's pages
+// with the standard and module channel grids, the log-rate, stop-delay and serial-output
+// settings, the CAN bus role, bit rate and transmit identifiers, and the GPS optimisation and
+// Kalman levels, each adjusted to the connected unit type and firmware.
+#include "setup/ui/DAXOSetupBase.h"
+
+#include <array>
+
+namespace Ui
+{
+class DAXOIISetup_Form;
+}
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+class TChannelGridModel;
+
+class TDAXOIISetup_Form : public TDAXOSetupBase
+{
+    Q_OBJECT
+public:
+    TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget *parent = nullptr);
+    ~TDAXOIISetup_Form() override;
+
+    // The grid of the standard channels and of a module slot (null before its tab exists).
+    TChannelGridModel *StandardModel() const { return FStandard; }
+    TChannelGridModel *ModuleModel(int slot) const;
+
+protected:
+    void FirstShow() override;
+    bool HasUnreadableFields() const override;
+    bool CloseQueryExtra() override;
+
+private:
+    bool IsSXSL() const;
+    void InitialisePages();
+    void InitialiseSetupTab();
+    void InitialiseChannelGrids();
+    void InitialiseModuleTabs(int slot);
+    void ShowSerialRateWarning();
+    void LogRateChanged(int index);
+    void TxIdentChanged(int index);
+    void TxCheckBoxClicked(int index, bool ticked);
+    void BaudRateChanged(int index);
+    void OptimisationClicked(int index);
+    void KalmanChanged();
+    QLineEdit *TxEdit(int index) const;
+
+    std::unique_ptr<Ui::DAXOIISetup_Form> FForm;
+    TChannelGridModel *FStandard = nullptr;
+    std::array<TChannelGridModel *, 16> FModuleModels{};
+    std::array<bool, 7> FTxUnreadable{};
+    bool FFilling = false;
+};

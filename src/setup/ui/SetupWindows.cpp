@@ -1,0 +1,54 @@
+#include "setup/ui/SetupWindows.h"
+
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/SetupWindowTexts.h"
+
+#include "setup/LoggerSetup.h"
+
+#include "platform/Notifier.h"
+
+#include <QPointer>
+
+namespace
+{
+// One set-up window at a time: the engine runs one exchange.
+QPointer<TDAXOSetupBase> g_window;
+} // namespace
+
+bool HasSetupWindow(unsigned family)
+{
+    return family == 0 || family == 8;
+}
+
+void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
+                        std::function<TDAXOType *()> type, QWidget *parent)
+{
+    QPointer<QWidget> owner = parent;
+    host.CreateSetupForm = [current, type, owner](uint8_t family) {
+        TLoggerSetup *setup = current ? current() : nullptr;
+        TDAXOType *logger = type ? type() : nullptr;
+        if (!setup || !logger)
+            return false;
+        if (!HasSetupWindow(family)) {
+            Notifier().ShowInfo(SetupWindowText("IDS_NOSETUPWINDOW"));
+            return false;
+        }
+        if (g_window)
+            g_window->deleteLater();
+        // A top-level window of its own: the main window stays where it is while set-up runs.
+        g_window = new TDAXOIISetup_Form(*setup, *logger, nullptr);
+        Q_UNUSED(owner);
+        return true;
+    };
+    host.ShowSetupForm = [] {
+        if (g_window) {
+            g_window->show();
+            g_window->raise();
+        }
+    };
+}
+
+TDAXOSetupBase *OpenSetupWindow()
+{
+    return g_window.data();
+}

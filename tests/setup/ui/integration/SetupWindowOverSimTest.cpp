@@ -1,0 +1,232 @@
+// The DX II set-up window on a whole exchange with the simulated logger: it opens on the set-up
+// just read, its pages show the model, what the user changes reaches the logger's memory when
+// the window closes (and nothing else does), a field that does not read stops the write, and a
+// family without a window of its own ends the exchange instead of leaving the logger waiting.
+#include "../../integration/ExchangeFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "setup/ui/ChannelGrid.h"
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/SetupWindows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace
+{
+
+QByteArray Le32(uint32_t value)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+class SetupWindowTest : public ExchangeFixture
+{
+protected:
+    SetupWindowTest()
+    {
+        AttachSetupWindows(
+            Host, [this] { return Setup.get(); }, [this] { return &Type; }, nullptr);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetCANMasks(1, 1);
+        // Settings that differ from what an empty memory reads as.
+        Sim.SetMemory(66, Le32((1u << 0) | (1u << 4) | (1u << 28)));
+        Sim.SetMemory(74, Le32(1u << 4));
+        Sim.SetMemory(131, QByteArray(1, char(9))); // 2 Hz
+        Sim.SetMemory(176, QByteArray(1, char(40)));
+        Sim.SetMemory(177, QByteArray(1, char(0))); // external bus
+        Sim.SetMemory(89, Le32(0x123));
+        Sim.SetStreaming(true);
+        MakeSetup();
+    }
+    ~SetupWindowTest() override
+    {
+        if (TDAXOSetupBase *window = OpenSetupWindow())
+            delete window;
+    }
+
+    TDAXOIISetup_Form *Open()
+    {
+        Setup->ReadSetup(ReadSetupForWindow);
+        // The window enables its close item once its events have been served.
+        QCoreApplication::processEvents();
+        return qobject_cast<TDAXOIISetup_Form *>(OpenSetupWindow());
+    }
+    template <class T> T *Find(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void TypeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+    void CloseWith(QWidget *window)
+    {
+        QAction *close = Find<QAction>(window, "Close_Btn");
+        ASSERT_TRUE(close->isEnabled());
+        close->trigger();
+        QCoreApplication::processEvents();
+    }
+    QStringList Trace() const
+    {
+        QStringList out;
+        for (const TSimWrite &write : Sim.WriteTrace())
+            out << QStringLiteral("%1/%2").arg(write.Address).arg(write.Length);
+        return out;
+    }
+};
+
+TEST_F(SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    const TDAXO_Info &info = Setup->Info;
+    const TSetupTabInfo &tab = info.FSetupTabInfo;
+
+    EXPECT_EQ(window->windowTitle(), HardwareType(Type.UnitType).Name);
+    EXPECT_EQ(Find<QLabel>(window, "DAXOSerial_Label")->text(),
+              QStringLiteral("Serial number : 012345"));
+    EXPECT_TRUE(Find<QLabel>(window, "DAXORevision_Label")->text().endsWith(QStringLiteral(" 40")));
+
+    // Logging page.
+    EXPECT_EQ(tab.FLog.FLogRate, 3);
+    EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 2);
+    EXPECT_EQ(Find<QCheckBox>(window, "LogOnlyWhenMoving_CheckBox")->isChecked(),
+              tab.FLog.FLogMode == 0);
+
+    // CAN page: an external bus shows the Tx identifiers.
+    EXPECT_TRUE(Find<QRadioButton>(window, "CANExternal_Radio")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent1_Edit")->text(), tab.FCAN.FTxIdent[0]);
+    EXPECT_EQ(tab.FCAN.FTxIdent[0].toUInt(nullptr, 16), 0x123u);
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent5_Edit")->text(), tab.FCAN.FTxIdent[4]);
+
+    // A preset bit rate sets the controller's timing of this logger.
+    QComboBox *baud = Find<QComboBox>(window, "BaudRate_ComboBox");
+    EXPECT_EQ(baud->currentIndex(), tab.FCAN.FBaudRate);
+    baud->setCurrentIndex(2);
+    EXPECT_EQ(tab.FCAN.FBaudRate, 2);
+    EXPECT_EQ(tab.FCAN.FBTR, (std::array<uint8_t, 2>{131, 50}));
+
+    // GPS page.
+    EXPECT_TRUE(Find<QRadioButton>(window, "GPSNormal_Radio")->isChecked());
+
+    // Channels page: standard rows from the masks, the module's grid from the log slots.
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_NE(standard, nullptr);
+    const struct {
+        int Row;
+        int Column;
+        bool Ticked;
+    } cells[] = {{1, 3, true}, {5, 3, true}, {8, 3, true}, {2, 3, false},
+                 {5, 5, true}, {2, 5, true}, {9, 5, false}};
+    for (const auto &c : cells)
+        EXPECT_EQ(standard->data(standard->index(c.Row, c.Column), Qt::CheckStateRole),
+                  QVariant(c.Ticked ? Qt::Checked : Qt::Unchecked))
+            << c.Row << "," << c.Column;
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->data(module->index(1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("FQ 1"));
+    EXPECT_EQ(module->data(module->index(1, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_NE(Find<QTableView>(window, "Module1_Grid"), nullptr);
+
+    // The gauge counts the standard and the module channels logged.
+    EXPECT_EQ(info.FLogCount, 4);
+    EXPECT_EQ(window->Gauge()->value(), 4);
+    EXPECT_EQ(Find<QLabel>(window, "ChannelLoading_Label")->text(),
+              ChannelLoadingText(4, window->Gauge()->maximum()));
+}
+
+TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Sim.ClearWriteTrace();
+
+    Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1); // 10 Hz
+    Find<QComboBox>(window, "StopLogDelay_ComboBox")->setCurrentIndex(4);
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent1_Edit"), QStringLiteral("1A0"));
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent2_Edit"), QStringLiteral("FFF")); // above 11 bits
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << "nothing is written before the close";
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+
+    EXPECT_EQ(Sim.Memory(131, 1), QByteArray(1, char(1)));
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(200)));
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x1A0));
+    EXPECT_EQ(Sim.Memory(93, 4), Le32(0x7FF));
+    EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 131/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 "
+              "195/4 199/4 85/2 240/1");
+}
+
+TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit *edit = Find<QLineEdit>(window, "CANTxIdent3_Edit");
+    const QString before = Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2];
+    TypeInto(edit, QString());
+    EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2], before);
+    Sim.ClearWriteTrace();
+
+    CloseWith(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(Live.CommandSession);
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << Trace().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.contains(QStringLiteral("marked in red")));
+
+    TypeInto(edit, QStringLiteral("2B"));
+    EXPECT_TRUE(edit->styleSheet().isEmpty());
+    QCoreApplication::processEvents();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(97, 4), Le32(0x2B));
+}
+
+TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(5));
+    MakeSetup();
+    Sim.ClearFrames();
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(OpenSetupWindow(), nullptr);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(Blocked);
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Text,
+              QStringLiteral("The set-up window for this logger is not available yet."));
+    // The logger is let out of set-up mode: its stream comes back on.
+    const std::string tokens = Tokens(Sim.Frames());
+    EXPECT_EQ(tokens.substr(tokens.size() - 2), " N");
+}
+
+} // namespace
