@@ -436,7 +436,7 @@ void TDAXOIISetup_Form::LogRateChanged(int index)
                                                      : QStringLiteral("color: #ff0000;"));
     Gauge()->setMaximum(GaugeMaximum(number, FSetup.Info));
     ShowChannelLoading();
-    if (f.DXSXSL_SerialOP_GroupBox->isVisibleTo(this))
+    if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
         ShowSerialRateWarning();
 }
 
@@ -456,7 +456,7 @@ void TDAXOIISetup_Form::ShowSerialRateWarning()
 
 bool TDAXOIISetup_Form::CloseQueryExtra()
 {
-    if (FForm->DXSXSLSerialRateWarning_Label->isVisibleTo(this)) {
+    if (!FForm->DXSXSLSerialRateWarning_Label->isHidden()) {
         Notifier().ShowInfo(SetupWindowText("IDS_SERIALRATEERROR"));
         return false;
     }

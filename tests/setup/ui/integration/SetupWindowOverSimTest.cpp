@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTableView>
 
 namespace
@@ -209,6 +210,62 @@ TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
     CloseWith(window);
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.Memory(97, 4), Le32(0x2B));
+}
+
+TEST_F(SetupWindowTest, SXSLUnitRefusesASerialRateAboveItsLogRateAndWritesItsKalmanLevels)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    auto shows = [&](const char *item, const char *widget) {
+        Find<QAction>(window, item)->trigger();
+        return Find<QWidget>(window, widget)->isVisible();
+    };
+    EXPECT_TRUE(shows("GPS_Item", "KalmanFilter_GroupBox"));
+    EXPECT_FALSE(shows("Info_Item", "Health_Item"));
+    EXPECT_FALSE(shows("Logging_Item", "SerialOP_GroupBox"));
+    EXPECT_TRUE(shows("Logging_Item", "DXSXSL_SerialOP_GroupBox"));
+    QComboBox *log = Find<QComboBox>(window, "LogRate_ComboBox");
+    QComboBox *serial = Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox");
+    EXPECT_EQ(log->count(), 5) << "no 0.5 Hz on these units";
+
+    log->setCurrentIndex(1);    // 10 Hz
+    serial->setCurrentIndex(0); // 20 Hz
+    QLabel *warning = Find<QLabel>(window, "DXSXSLSerialRateWarning_Label");
+    EXPECT_TRUE(warning->isVisible());
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+    ASSERT_FALSE(Notes.Notices.isEmpty());
+    EXPECT_EQ(Notes.Notices.last().Text, QStringLiteral("Serial Rate is not valid"));
+
+    serial->setCurrentIndex(1); // 10 Hz
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(info.FSetupTabInfo.FLog.FSerialRate, 1);
+
+    // A Kalman level narrows the CAN channels and with them the gauge.
+    QSlider *velocity = Find<QSlider>(window, "Velocity_TrackBar");
+    QSlider *position = Find<QSlider>(window, "Position_TrackBar");
+    velocity->setValue(0);
+    position->setValue(0);
+    EXPECT_EQ(info.FMaxCANChannels, 24);
+    EXPECT_EQ(window->Gauge()->maximum(), 2 * (13 + 24));
+    velocity->setValue(2);
+    EXPECT_EQ(info.FSetupTabInfo.FGPS.FKalmanVelocityLevel, 2);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+    EXPECT_EQ(info.FStandardChannelCount, 9);
+    EXPECT_EQ(window->Gauge()->maximum(), 2 * (9 + 16));
+
+    Notes.Notices.clear();
+    QCoreApplication::processEvents();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x00\x02", 2));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("240/1")));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("246/1")));
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
