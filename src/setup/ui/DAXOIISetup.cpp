@@ -7,6 +7,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
 #include "setup/LoggerSetup.h"
+#include "setup/OutputBlocks.h"
 
 #include "platform/Notifier.h"
 
@@ -144,6 +145,9 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
 {
     FForm->setupUi(this);
     FormCreate();
+    // The output settings travel with the logger options a configuration file saves.
+    if (FType.LoggerFamily != 3 && FType.FirmwareRevision >= 6)
+        ReadOutputSettings();
     Ui::DAXOIISetup_Form &f = *FForm;
 
     // Captions from the text tables.
@@ -267,6 +271,24 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
 }
 
 TDAXOIISetup_Form::~TDAXOIISetup_Form() = default;
+
+void TDAXOIISetup_Form::ReadOutputSettings()
+{
+    static const TUnitsOfMeasurement defaultUnits;
+    const TUnitsOfMeasurement &units =
+        GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
+    const TLoggerKind kind = FSetup.Kind();
+    TOutputBlockReader reader(FSetup.Info, FSetup.Link(), kind, units);
+    // These loggers keep their outputs as 24-byte records; the older 12-byte read would take
+    // the speeds' floating-point bytes for raw knots.
+    if (OutputBlocks::HasFrequencyRecords(kind)) {
+        reader.ReadOutputConfig(0);
+        reader.ReadOutputConfig(1);
+    } else {
+        reader.ReadOutputSettings(0);
+        reader.ReadOutputSettings(1);
+    }
+}
 
 TChannelGridModel *TDAXOIISetup_Form::ModuleModel(int slot) const
 {

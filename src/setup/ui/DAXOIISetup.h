@@ -34,6 +34,7 @@ protected:
 
 private:
     bool IsSXSL() const;
+    void ReadOutputSettings();
     void InitialisePages();
     void InitialiseSetupTab();
     void InitialiseChannelGrids();

@@ -20,6 +20,8 @@
 #include <QSlider>
 #include <QTableView>
 
+#include <cstring>
+
 namespace
 {
 
@@ -212,13 +214,26 @@ TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
     EXPECT_EQ(Sim.Memory(97, 4), Le32(0x2B));
 }
 
-TEST_F(SetupWindowTest, SXSLUnitRefusesASerialRateAboveItsLogRateAndWritesItsKalmanLevels)
+TEST_F(SetupWindowTest, SXSLUnitReadsItsOutputRecordsAndChecksItsSerialRateAndKalmanLevels)
 {
     Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+    // Pulse output 1 as these units keep it: divisor, scale, speeds as floats, source.
+    QByteArray pulse = Le32(1234) + Le32(5678);
+    for (float speed : {1.5f, 200.0f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &speed, 4);
+        pulse += Le32(bits);
+    }
+    pulse += Le32(0) + Le32(0);
+    Sim.SetMemory(480, pulse);
     MakeSetup();
     TDAXOIISetup_Form *window = Open();
     ASSERT_NE(window, nullptr);
     TDAXO_Info &info = Setup->Info;
+    const TOP_ConfigFrequency &output = info.FSetupTabInfo.FFrequencyOutput1;
+    EXPECT_EQ(output.FDivisor, 1234.0);
+    EXPECT_EQ(output.FScale, 5678.0);
+    EXPECT_FLOAT_EQ(float(output.FMaxSpeed), 200.0f);
     auto shows = [&](const char *item, const char *widget) {
         Find<QAction>(window, item)->trigger();
         return Find<QWidget>(window, widget)->isVisible();
