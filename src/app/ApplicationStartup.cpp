@@ -204,7 +204,7 @@ public:
         };
         AttachSetupWindows(
             setup, [] { return CurrentLoggerSetup(); },
-            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; }, FMain);
+            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
         InstallLoggerSetup(FServices, setup);
     }
     void RemoveSetup() { RemoveLoggerSetup(FServices); }

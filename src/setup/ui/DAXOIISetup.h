@@ -5,16 +5,13 @@
 // Kalman levels, each adjusted to the connected unit type and firmware.
 #include "setup/ui/DAXOSetupBase.h"
 
-#include <array>
-
 namespace Ui
 {
 class DAXOIISetup_Form;
 }
-class QLineEdit;
-class QTabWidget;
-class QTableView;
 class TChannelGridModel;
+
+class TSetupPages;
 
 class TDAXOIISetup_Form : public TDAXOSetupBase
 {
@@ -24,7 +21,7 @@ public:
     ~TDAXOIISetup_Form() override;
 
     // The grid of the standard channels and of a module slot (null before its tab exists).
-    TChannelGridModel *StandardModel() const { return FStandard; }
+    TChannelGridModel *StandardModel() const;
     TChannelGridModel *ModuleModel(int slot) const;
 
 protected:
@@ -37,20 +34,12 @@ private:
     void ReadOutputSettings();
     void InitialisePages();
     void InitialiseSetupTab();
-    void InitialiseChannelGrids();
-    void InitialiseModuleTabs(int slot);
     void ShowSerialRateWarning();
-    void LogRateChanged(int index);
-    void TxIdentChanged(int index);
     void TxCheckBoxClicked(int index, bool ticked);
-    void BaudRateChanged(int index);
     void OptimisationClicked(int index);
     void KalmanChanged();
-    QLineEdit *TxEdit(int index) const;
 
     std::unique_ptr<Ui::DAXOIISetup_Form> FForm;
-    TChannelGridModel *FStandard = nullptr;
-    std::array<TChannelGridModel *, 16> FModuleModels{};
-    std::array<bool, 7> FTxUnreadable{};
+    TSetupPages *FPages;
     bool FFilling = false;
 };

@@ -144,36 +144,49 @@ uint8_t StopDelayOfIndex(int index)
     return index >= 0 && size_t(index) < kStopDelays.size() ? kStopDelays[size_t(index)] : 0;
 }
 
+TFirmwareWord ReadFirmwareWord(const QString &versionText)
+{
+    const QStringList words = versionText.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() <= 1)
+        return {0.0, 'a'};
+    const QString word = words.last().toLower();
+    const qsizetype digit = word.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+    bool ok = false;
+    double version = 0.0;
+    if (digit >= 0 && word.size() - 1 > digit)
+        version = word.mid(digit, word.size() - 1 - digit).toDouble(&ok);
+    if (!ok)
+        return {0.0, 0};
+    return {version, word.back().unicode()};
+}
+
+bool FirmwareOlder(const TFirmwareWord &firmware, double minimum, ushort minimumLetter)
+{
+    return minimum > firmware.Version ||
+           (minimum == firmware.Version && minimumLetter > firmware.Letter);
+}
+
 bool DXIIFirmwareOld(const QString &versionText, uint8_t family, bool &unknownFamily)
 {
     unknownFamily = false;
-    const QStringList words = versionText.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    double version = 0.0;
-    ushort letter = 'a';
-    if (words.size() > 1) {
-        const QString word = words.last().toLower();
-        const qsizetype digit = word.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
-        bool ok = false;
-        if (digit >= 0 && word.size() - 1 > digit)
-            version = word.mid(digit, word.size() - 1 - digit).toDouble(&ok);
-        if (ok) {
-            letter = word.back().unicode();
-        } else {
-            version = 0.0;
-            letter = 0;
-        }
-    }
-    double minimum = 0.0;
-    ushort minimumLetter = 0;
-    if (family == 0) {
-        minimum = 4.2;
-        minimumLetter = 'n';
-    } else if (family == 8) {
-        minimumLetter = 'a';
-    } else {
-        unknownFamily = true;
-    }
-    return minimum > version || (minimum == version && minimumLetter > letter);
+    const TFirmwareWord firmware = ReadFirmwareWord(versionText);
+    if (family == 0)
+        return FirmwareOlder(firmware, 4.2, 'n');
+    if (family == 8)
+        return FirmwareOlder(firmware, 0.0, 'a');
+    unknownFamily = true;
+    return FirmwareOlder(firmware, 0.0, 0);
+}
+
+bool LiteFirmwareOld(const QString &versionText)
+{
+    return FirmwareOlder(ReadFirmwareWord(versionText), 2.0, 'j');
+}
+
+bool LiteGPSFormatAvailable(const QString &versionText)
+{
+    const TFirmwareWord firmware = ReadFirmwareWord(versionText);
+    return firmware.Version > 999.0 || (firmware.Version == 999.0 && firmware.Letter > 'y');
 }
 
 std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended)

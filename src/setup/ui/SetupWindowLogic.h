@@ -68,9 +68,21 @@ int RateItemIndex(uint8_t number, int32_t unitType);
 int StopDelayIndex(uint8_t stopDelay);
 uint8_t StopDelayOfIndex(int index);
 
-// The firmware-age test of the DX II family: the last word of the version text read as a
-// number and a letter. unknownFamily is set for a family the test has no minimum for.
+// The last word of a firmware version text as a number and a letter: from its first digit up
+// to its last character, and that character. One word only reads as 0 "a"; a number that
+// does not read as 0 with letter code 0.
+struct TFirmwareWord {
+    double Version;
+    ushort Letter;
+};
+TFirmwareWord ReadFirmwareWord(const QString &versionText);
+bool FirmwareOlder(const TFirmwareWord &firmware, double minimum, ushort minimumLetter);
+// The firmware-age test of the DX II family. unknownFamily is set for a family the test has
+// no minimum for.
 bool DXIIFirmwareOld(const QString &versionText, uint8_t family, bool &unknownFamily);
+// The Lite family's: 2.0 "j" at least; its GPS message format needs 999 "z" or more.
+bool LiteFirmwareOld(const QString &versionText);
+bool LiteGPSFormatAvailable(const QString &versionText);
 
 // A Tx-identifier edit (hexadecimal, at most 8 digits): the text to store, or nothing when
 // the text does not read. A value above the identifier's maximum comes back as the maximum.

@@ -160,6 +160,8 @@ const TTranslationEntry kSetupWindowTexts[] = {
      "Une erreur s'est produite lors du réglage du niveau d'optimisation GPS",
      "Beim Einstellen der GPS-Optimierung ist ein Fehler aufgetreten",
      "Si è verificato un errore durante l'impostazione del livello di ottimizzazione GPS"},
+    {"IDS_GPSFORMAT", "GPS Message Format", "Format des messages GPS", "GPS-Nachrichtenformat",
+     "Formato messaggi GPS"},
     {"IDS_KALMANFILTER", "Kalman Filter", "Filtre de Kalman", "Kalman-Filter", "Filtro di Kalman"},
     {"IDS_SPEEDLEVEL", "Speed Level", "Niveau vitesse", "Geschwindigkeitsstufe",
      "Livello velocità"},

@@ -1,6 +1,7 @@
 #include "setup/ui/SetupWindows.h"
 
 #include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/SetupWindowTexts.h"
 
 #include "setup/LoggerSetup.h"
@@ -17,14 +18,13 @@ QPointer<TDAXOSetupBase> g_window;
 
 bool HasSetupWindow(unsigned family)
 {
-    return family == 0 || family == 8;
+    return family == 0 || family == 8 || family == 3 || family == 4;
 }
 
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
-                        std::function<TDAXOType *()> type, QWidget *parent)
+                        std::function<TDAXOType *()> type)
 {
-    QPointer<QWidget> owner = parent;
-    host.CreateSetupForm = [current, type, owner](uint8_t family) {
+    host.CreateSetupForm = [current, type](uint8_t family) {
         TLoggerSetup *setup = current ? current() : nullptr;
         TDAXOType *logger = type ? type() : nullptr;
         if (!setup || !logger)
@@ -36,8 +36,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
         if (g_window)
             g_window->deleteLater();
         // A top-level window of its own: the main window stays where it is while set-up runs.
-        g_window = new TDAXOIISetup_Form(*setup, *logger, nullptr);
-        Q_UNUSED(owner);
+        if (family == 3 || family == 4)
+            g_window = new TDAXOLiteSetup_Form(*setup, *logger);
+        else
+            g_window = new TDAXOIISetup_Form(*setup, *logger);
         return true;
     };
     host.ShowSetupForm = [] {

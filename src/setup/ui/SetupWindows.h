@@ -4,7 +4,6 @@
 // exchange ends at once instead.
 #include <functional>
 
-class QWidget;
 class TDAXOSetupBase;
 class TDAXOType;
 class TLoggerSetup;
@@ -15,6 +14,6 @@ bool HasSetupWindow(unsigned family);
 
 // Fills the host's window hooks. current gives the exchange's engine when the window is made.
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
-                        std::function<TDAXOType *()> type, QWidget *parent);
+                        std::function<TDAXOType *()> type);
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();

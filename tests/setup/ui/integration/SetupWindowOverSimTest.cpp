@@ -7,6 +7,7 @@
 #include "core/model/HardwareTypes.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/SetupWindows.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <cstring>
@@ -39,7 +41,7 @@ protected:
     SetupWindowTest()
     {
         AttachSetupWindows(
-            Host, [this] { return Setup.get(); }, [this] { return &Type; }, nullptr);
+            Host, [this] { return Setup.get(); }, [this] { return &Type; });
         Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
         Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
         SetLogSlot(0, "FQ 1", 1002, 0);
@@ -281,6 +283,41 @@ TEST_F(SetupWindowTest, SXSLUnitReadsItsOutputRecordsAndChecksItsSerialRateAndKa
     EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x00\x02", 2));
     EXPECT_TRUE(Trace().contains(QStringLiteral("240/1")));
     EXPECT_TRUE(Trace().contains(QStringLiteral("246/1")));
+}
+
+TEST_F(SetupWindowTest, LiteWindowShowsFiveIdentifiersAndWritesItsChangesOnClose)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(3));
+    Sim.SetMemory(176, QByteArray(1, char(20)));
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+    EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->count(), 6);
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 1);
+    EXPECT_FALSE(Find<QAction>(window, "GPS_Item")->isVisible());
+    Find<QAction>(window, "CAN_Item")->trigger();
+    Find<QTabWidget>(window, "CAN_PageControl")->setCurrentIndex(1);
+    EXPECT_TRUE(Find<QLineEdit>(window, "CANTxIdent5_Edit")->isVisible());
+    EXPECT_FALSE(Find<QLineEdit>(window, "CANTxIdent6_Edit")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isVisible());
+    EXPECT_TRUE(Find<QLabel>(window, "CANTxIdent1_Label")->isVisible());
+    ASSERT_NE(window->ModuleModel(1), nullptr);
+    EXPECT_EQ(window->ModuleModel(1)->data(window->ModuleModel(1)->index(1, 3), Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+
+    Sim.ClearWriteTrace();
+    Find<QComboBox>(window, "StopLogDelay_ComboBox")->setCurrentIndex(3);
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent4_Edit"), QStringLiteral("404"));
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(100)));
+    EXPECT_EQ(Sim.Memory(101, 4), Le32(0x404));
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 131/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 "
+              "195/4 199/4 85/2 240/1 178/1");
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)

@@ -1,0 +1,60 @@
+#pragma once
+// The pages the DX II and Lite set-up windows share: the channels page with its standard grid
+// and a tab per module, the logging page's log rate, stop delay and serial output, and the CAN
+// page's bus role, bit rate and transmit identifiers. The controls are found by their object
+// names in the window's form, so each family's form only has to carry them.
+#include "setup/ui/SetupWindowLogic.h"
+
+#include <QObject>
+
+#include <array>
+
+class QLineEdit;
+class QTabWidget;
+class TChannelGridModel;
+class TDAXOSetupBase;
+class TDAXOType;
+class TLoggerSetup;
+
+class TSetupPages : public QObject
+{
+    Q_OBJECT
+public:
+    // internalSlipPage: module type 43 has a page of its own (the DX II window only).
+    TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
+                bool internalSlipPage);
+
+    // Captions, the module family tabs (hidden), the rate lists and the controls' handlers.
+    void Create(const std::vector<TRateItem> &logRates);
+    // The model's log, CAN and serial-output settings into the controls.
+    void FillLoggingAndCAN();
+    void InitialiseChannelGrids();
+    // The CAN log slots, then a tab for every module slot with a type or a logged channel.
+    void BuildModuleTabs();
+
+    TChannelGridModel *StandardModel() const { return FStandard; }
+    TChannelGridModel *ModuleModel(int slot) const;
+    QLineEdit *TxEdit(int index) const;
+    QTabWidget *CANPages() const;
+    // Re-reads an identifier field into the model (after its 29-bit flag changed).
+    void TxIdentChanged(int index);
+    bool HasUnreadableFields() const;
+
+signals:
+    // The log rate's number changed (after the model, the warning and the gauge followed).
+    void LogRateChanged(int number);
+
+private:
+    template <class T> T *Child(const QString &name) const;
+    void InitialiseModuleTab(int slot);
+    void OnLogRate(int index);
+    void OnBaudRate(int index);
+
+    TDAXOSetupBase &FWindow;
+    TLoggerSetup &FSetup;
+    TDAXOType &FType;
+    bool FInternalSlipPage;
+    TChannelGridModel *FStandard = nullptr;
+    std::array<TChannelGridModel *, 16> FModuleModels{};
+    std::array<bool, 7> FTxUnreadable{};
+};
