@@ -69,6 +69,8 @@ struct TLoggerSetupHost {
     // exchange then ends at once.
     std::function<bool(uint8_t family)> CreateSetupForm;
     std::function<void()> ShowSetupForm;
+    // The open set-up window shows the model again (a configuration file changed it).
+    std::function<void()> RefreshSetupWindow;
     // The mini logger has no set-up window: its summary runs instead.
     std::function<void()> RunSummary;
     std::function<void()> FreeLoggedDataWindow;

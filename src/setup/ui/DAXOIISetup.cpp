@@ -116,6 +116,24 @@ void TDAXOIISetup_Form::FirstShow()
     ShowChannelLoading();
 }
 
+void TDAXOIISetup_Form::ReloadFromModel()
+{
+    Ui::DAXOIISetup_Form &f = *FForm;
+    const TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
+    FFilling = true;
+    FPages->Reload();
+    if (IsSXSL()) {
+        f.Velocity_TrackBar->setValue(tab.FGPS.FKalmanVelocityLevel);
+        f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
+        f.DXSXSLSerialRate_ComboBox->setCurrentIndex(
+            std::min(RateItemIndex(tab.FLog.FSerialRate, FType.UnitType),
+                     f.DXSXSLSerialRate_ComboBox->count() - 1));
+    }
+    if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(tab.FGPS.FOptimisation))
+        item->setChecked(true);
+    FFilling = false;
+}
+
 void TDAXOIISetup_Form::InitialisePages()
 {
     FForm->CAN_Pagecontrol->setCurrentIndex(0);

@@ -26,6 +26,7 @@ public:
 
 protected:
     void FirstShow() override;
+    void ReloadFromModel() override;
     bool HasUnreadableFields() const override;
     bool CloseQueryExtra() override;
 

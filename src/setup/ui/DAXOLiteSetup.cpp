@@ -64,6 +64,15 @@ void TDAXOLiteSetup_Form::FirstShow()
     ShowChannelLoading();
 }
 
+void TDAXOLiteSetup_Form::ReloadFromModel()
+{
+    FPages->Reload();
+    Ui::DAXOLiteSetup_Form &f = *FForm;
+    const bool nmea =
+        f.GPSFormat_RadioGroup->isEnabled() && FSetup.Info.FSetupTabInfo.FGPS.FMessageFormat != 0;
+    (nmea ? f.GPSNMEA_Radio : f.GPSHalvern_Radio)->setChecked(true);
+}
+
 void TDAXOLiteSetup_Form::InitialisePages()
 {
     FPages->CANPages()->setCurrentIndex(0);

@@ -23,6 +23,7 @@ public:
 
 protected:
     void FirstShow() override;
+    void ReloadFromModel() override;
     bool HasUnreadableFields() const override;
 
 private:

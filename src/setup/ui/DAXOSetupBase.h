@@ -35,6 +35,13 @@ public:
     QProgressBar *Gauge() const { return FGauge; }
     // True once the close wrote the set-up back (whether or not the logger took it).
     bool Written() const { return FWritten; }
+    // Shows the model again after something else changed it (a configuration file's logger
+    // settings); nothing before the first show.
+    void Reload()
+    {
+        if (FInitialised)
+            ReloadFromModel();
+    }
 
 signals:
     // The window closed and the exchange ended.
@@ -47,6 +54,7 @@ protected:
     void ShowPage(QAction *item);
     // Fills the pages from the model once, at the first show.
     virtual void FirstShow() = 0;
+    virtual void ReloadFromModel() = 0;
     // Fields that do not read: they are marked, and the close writes nothing while any is.
     virtual bool HasUnreadableFields() const = 0;
     // Last steps of an allowed close before the set-up is written.

@@ -311,10 +311,13 @@ void TSetupPages::InitialiseChannelGrids()
     // yaw-rate bits have pages of their own).
     TDAXO_Info &info = FSetup.Info;
     info.SetLogCount(uint8_t(info.FLogCount + std::popcount(info.FLogChannels)));
+    FCountedMask = info.FLogChannels;
     FStandard = new TChannelGridModel(FWindow.Ticks(), info, FSetup.Modules(), 0,
                                       FSetup.Kind().Engineering, false, this);
-    connect(FStandard, &TChannelGridModel::LoggedChannelsChanged, &FWindow,
-            &TDAXOSetupBase::ShowChannelLoading);
+    connect(FStandard, &TChannelGridModel::LoggedChannelsChanged, this, [this] {
+        FCountedMask = FSetup.Info.FLogChannels;
+        FWindow.ShowChannelLoading();
+    });
     SetUpChannelGridView(Child<QTableView>(QStringLiteral("Standard_Grid")), FStandard);
 }
 
@@ -326,6 +329,26 @@ void TSetupPages::BuildModuleTabs()
         if (module.FModuleType != 0 || module.FFromLogList)
             InitialiseModuleTab(slot);
     }
+}
+
+void TSetupPages::Reload()
+{
+    // The internal A/D bits keep their own count; the others are counted once each, so a
+    // reload never lets the count drift from the mask.
+    constexpr uint32_t InternalAD = 0xF000u;
+    TDAXO_Info &info = FSetup.Info;
+    const int count = int(info.FLogCount) - std::popcount(FCountedMask & ~InternalAD) +
+                      std::popcount(info.FLogChannels & ~InternalAD);
+    info.SetLogCount(uint8_t(std::max(0, count)));
+    FCountedMask = info.FLogChannels;
+    FillLoggingAndCAN();
+    if (FStandard)
+        FStandard->Reload();
+    for (TChannelGridModel *model : FModuleModels) {
+        if (model)
+            model->Reload();
+    }
+    FWindow.ShowChannelLoading();
 }
 
 void TSetupPages::InitialiseModuleTab(int slot)

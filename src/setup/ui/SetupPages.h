@@ -31,6 +31,9 @@ public:
     void InitialiseChannelGrids();
     // The CAN log slots, then a tab for every module slot with a type or a logged channel.
     void BuildModuleTabs();
+    // After the model changed underneath: the logged-channel count follows the new standard
+    // mask, and every control and grid shows the model again.
+    void Reload();
 
     TChannelGridModel *StandardModel() const { return FStandard; }
     TChannelGridModel *ModuleModel(int slot) const;
@@ -57,4 +60,6 @@ private:
     TChannelGridModel *FStandard = nullptr;
     std::array<TChannelGridModel *, 16> FModuleModels{};
     std::array<bool, 7> FTxUnreadable{};
+    // The standard mask the logged-channel count was last brought in line with.
+    uint32_t FCountedMask = 0;
 };

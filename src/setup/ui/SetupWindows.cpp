@@ -42,6 +42,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
             g_window = new TDAXOIISetup_Form(*setup, *logger);
         return true;
     };
+    host.RefreshSetupWindow = [] {
+        if (g_window)
+            g_window->Reload();
+    };
     host.ShowSetupForm = [] {
         if (g_window) {
             g_window->show();

@@ -320,6 +320,27 @@ TEST_F(SetupWindowTest, LiteWindowShowsFiveIdentifiersAndWritesItsChangesOnClose
               "195/4 199/4 85/2 240/1 178/1");
 }
 
+TEST_F(SetupWindowTest, ConfigurationFileSettingsShowInTheOpenWindowWithoutDriftingTheCount)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    const int before = info.FLogCount;
+    // What a configuration file's logger settings do to the model: a new standard mask (one
+    // channel more, yaw rate among them) and another stop delay.
+    for (int load = 0; load < 2; ++load) {
+        info.SetLogChannels(info.FLogChannels | (1u << 9) | (1u << 18));
+        info.FSetupTabInfo.FLog.SetStopDelay(100);
+        ASSERT_TRUE(Host.RefreshSetupWindow);
+        Host.RefreshSetupWindow();
+    }
+    EXPECT_EQ(info.FLogCount, before + 2);
+    TChannelGridModel *standard = window->StandardModel();
+    EXPECT_EQ(standard->data(standard->index(11, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 3);
+    EXPECT_EQ(window->Gauge()->value(), before + 2);
+}
+
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
 {
     Sim.ApplyPersonality(TSimPersonality::ForFamily(5));
