@@ -12,6 +12,7 @@
 
 #include "platform/Notifier.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QProgressBar>
@@ -157,6 +158,10 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
     const int32_t unit = FType.UnitType;
     if (IsSXSL()) {
         f.DAXOPowerSupply_Label->hide();
+        // These units have no battery to report: the line names the GPS engine instead.
+        const QString reply = FSetup.Link().SendEscapedText(QStringLiteral("$JI\r"), 0);
+        if (!reply.isEmpty())
+            f.IntBatt_Label->setText(GPSEngineSerialText(reply));
         f.KalmanFilter_GroupBox->show();
         f.Velocity_TrackBar->setValue(tab.FGPS.FKalmanVelocityLevel);
         f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
@@ -171,6 +176,12 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
                                 SetupWindowText("IDS_CHECKWEBSITE"));
     }
     FPages->FillLoggingAndCAN();
+    if (unit == 50) {
+        // This unit logs nothing itself.
+        findChild<QAction *>(QStringLiteral("channels_Item"))->setVisible(false);
+        findChild<QAction *>(QStringLiteral("Logging_Item"))->setVisible(false);
+        ShowPage(findChild<QAction *>(QStringLiteral("Info_Item")));
+    }
     if (IsSXSL()) {
         for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
             findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))

@@ -204,6 +204,17 @@ std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended)
     return TTxIdentField{text, false};
 }
 
+QString GPSEngineSerialText(const QString &reply)
+{
+    const QStringList fields = reply.trimmed().split(QLatin1Char(','));
+    QString text = SetupWindowText("IDS_SERIALNUMBER") + QLatin1Char(' ');
+    // Fields are counted from 1: the third and fifth exactly when the counts allow them.
+    text += fields.size() < 3 ? QStringLiteral("---") : fields[2].trimmed();
+    if (fields.size() > 4)
+        text += QLatin1Char(',') + fields[4].trimmed();
+    return text;
+}
+
 TCloseCheck CheckClose(const TDAXO_Info &info, const TLoggerKind &kind, const QString &loadingText)
 {
     TCloseCheck check;

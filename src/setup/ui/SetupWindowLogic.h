@@ -92,6 +92,11 @@ struct TTxIdentField {
 };
 std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended);
 
+// The information line of an SX/SL unit from its GPS engine's "$JI" reply: "Serial number :"
+// and the third comma-separated field (or "---" when the reply is shorter), then "," and the
+// fifth when there is one.
+QString GPSEngineSerialText(const QString &reply);
+
 // Why a close is refused, or what it warns about before the write.
 struct TCloseCheck {
     bool Refuse = false;

@@ -178,6 +178,16 @@ protected:
     TChannelTicks Ticks{Info, Modules, nullptr};
 };
 
+TEST(SetupWindowLogic, GPSEngineSerialLineTakesTheThirdAndFifthFields)
+{
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311,1,7,04,01/01/2010\r\n")),
+              QStringLiteral("Serial number : 1,04"));
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311,1,7")),
+              QStringLiteral("Serial number : 1"));
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311")),
+              QStringLiteral("Serial number : ---"));
+}
+
 TEST_F(TicksTest, ModuleLogBoxKeepsCountsFlagsAndSerialBoxTogether)
 {
     using R = TChannelTicks::TResult;

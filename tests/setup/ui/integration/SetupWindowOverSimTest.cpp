@@ -130,8 +130,13 @@ TEST_F(SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
     EXPECT_EQ(tab.FCAN.FBaudRate, 2);
     EXPECT_EQ(tab.FCAN.FBTR, (std::array<uint8_t, 2>{131, 50}));
 
-    // GPS page.
+    // GPS page: the optimisation goes to the engine at once.
     EXPECT_TRUE(Find<QRadioButton>(window, "GPSNormal_Radio")->isChecked());
+    Sim.GpsEngine().ClearReceived();
+    Find<QRadioButton>(window, "GPSHighDynamics_Radio")->click();
+    EXPECT_EQ(tab.FGPS.FOptimisation, 1);
+    EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{"$PASHS,DAP,0.3"});
+    EXPECT_TRUE(Notes.Notices.isEmpty());
 
     // Channels page: standard rows from the masks, the module's grid from the log slots.
     TChannelGridModel *standard = window->StandardModel();
@@ -228,10 +233,13 @@ TEST_F(SetupWindowTest, SXSLUnitReadsItsOutputRecordsAndChecksItsSerialRateAndKa
     }
     pulse += Le32(0) + Le32(0);
     Sim.SetMemory(480, pulse);
+    Sim.GpsEngine().Script("$JI", "$>JI,311,1,7,04,01/01/2010\r\n");
     MakeSetup();
     TDAXOIISetup_Form *window = Open();
     ASSERT_NE(window, nullptr);
     TDAXO_Info &info = Setup->Info;
+    EXPECT_EQ(Find<QLabel>(window, "IntBatt_Label")->text(),
+              QStringLiteral("Serial number : 1,04"));
     const TOP_ConfigFrequency &output = info.FSetupTabInfo.FFrequencyOutput1;
     EXPECT_EQ(output.FDivisor, 1234.0);
     EXPECT_EQ(output.FScale, 5678.0);
