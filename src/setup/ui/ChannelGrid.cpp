@@ -21,6 +21,8 @@ int TChannelGridModel::ChannelRows() const
 {
     if (FSlot == 0)
         return StandardGrid::ChannelRows;
+    if (FSlot == YawGrid)
+        return 2;
     return int(FModules.Grids[size_t(FSlot - 1)].size());
 }
 
@@ -40,6 +42,8 @@ bool TChannelGridModel::HasBox(int row, int column) const
         return false;
     if (FSlot == 0)
         return StandardGrid::RowShown(row, FEngineering);
+    if (FSlot == YawGrid)
+        return true;
     return FModules.Grids[size_t(FSlot - 1)][size_t(row - 1)].Shown;
 }
 
@@ -47,6 +51,8 @@ bool TChannelGridModel::Ticked(int row, int column) const
 {
     if (FSlot == 0)
         return FTicks.StandardTicked(row, column == SerialColumn);
+    if (FSlot == YawGrid)
+        return FTicks.YawTicked(row, column == SerialColumn);
     const TModuleGridRow &cell = FModules.Grids[size_t(FSlot - 1)][size_t(row - 1)];
     return column == SerialColumn ? cell.Serial : cell.Log;
 }
@@ -57,6 +63,8 @@ bool TChannelGridModel::Editable(int row, int column) const
         return false;
     if (FSlot == 0)
         return StandardGrid::CellEditable(row, column, FDebugSerial);
+    if (FSlot == YawGrid)
+        return column == LogColumn || FTicks.YawTicked(row, false);
     return FTicks.ModuleCellEditable(FSlot, row - 1, column == SerialColumn);
 }
 
@@ -93,6 +101,8 @@ QVariant TChannelGridModel::data(const QModelIndex &index, int role) const
         const char *id = StandardGrid::RowTextId(row);
         return id && StandardGrid::RowShown(row, FEngineering) ? SetupWindowText(id) : QString();
     }
+    if (FSlot == YawGrid)
+        return SetupWindowText(row == 1 ? "IDS_YAWRATE" : "IDS_LATACCYAW");
     const THalvernModule *module = FInfo.Module(FSlot);
     if (!module || size_t(row - 1) >= module->FChannels.size())
         return {};
@@ -119,6 +129,13 @@ bool TChannelGridModel::setData(const QModelIndex &index, const QVariant &value,
 bool TChannelGridModel::Tick(int row, int column, bool ticked)
 {
     const bool serial = column == SerialColumn;
+    if (FSlot == YawGrid) {
+        FTicks.SetYaw(row, serial, ticked);
+        emit dataChanged(index(row, LogColumn), index(row, SerialColumn), {Qt::CheckStateRole});
+        if (!serial)
+            emit LoggedChannelsChanged();
+        return true;
+    }
     if (FSlot == 0) {
         FTicks.SetStandard(row, serial, ticked);
         emit dataChanged(index(row, column), index(row, column), {Qt::CheckStateRole});
@@ -156,7 +173,7 @@ void TChannelGridModel::SetColumn(int boxColumn, bool ticked)
         if (!HasBox(row, boxColumn) || Ticked(row, boxColumn) == ticked)
             continue;
         // UnCheck All also clears what a module known only from the log list logs.
-        const bool clearingAbsent = !ticked && FSlot != 0 && boxColumn == LogColumn;
+        const bool clearingAbsent = !ticked && FSlot > 0 && boxColumn == LogColumn;
         if (Editable(row, boxColumn) || clearingAbsent)
             Tick(row, boxColumn, ticked);
     }

@@ -16,7 +16,10 @@ public:
     static constexpr int LogColumn = 3;
     static constexpr int SerialColumn = 5;
 
-    // slot 0: the standard grid; 1..16 a module's grid.
+    // The internal yaw-rate sensor's two channels.
+    static constexpr int YawGrid = -1;
+
+    // slot 0: the standard grid; 1..16 a module's grid; YawGrid the yaw-rate sensor's.
     TChannelGridModel(TChannelTicks &ticks, TDAXO_Info &info, const TModuleScan &modules, int slot,
                       bool engineering, bool debugSerial, QObject *parent = nullptr);
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -326,9 +327,33 @@ void TSetupPages::BuildModuleTabs()
     FSetup.Modules().ReadCANLogChannels();
     for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
         const THalvernModule &module = *FSetup.Info.Module(slot);
-        if (module.FModuleType != 0 || module.FFromLogList)
+        if (module.FModuleType == ModuleTable::YawSensorType && !module.FFromLogList)
+            CreateYawSensorGrid();
+        else if (module.FModuleType != 0 || module.FFromLogList)
             InitialiseModuleTab(slot);
     }
+    // The logger's own yaw-rate inputs have their rows whether or not a sensor answered.
+    CreateYawSensorGrid();
+}
+
+void TSetupPages::CreateYawSensorGrid()
+{
+    if (FYaw)
+        return;
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QStringLiteral("YawSensorModules"));
+    channels->setTabVisible(channels->indexOf(family), true);
+    family->findChild<QTabWidget *>()->hide();
+    auto *view = new QTableView(family);
+    view->setObjectName(QStringLiteral("YawSensor_Grid"));
+    family->layout()->addWidget(view);
+    FYaw = new TChannelGridModel(FWindow.Ticks(), FSetup.Info, FSetup.Modules(),
+                                 TChannelGridModel::YawGrid, false, false, this);
+    connect(FYaw, &TChannelGridModel::LoggedChannelsChanged, this, [this] {
+        FCountedMask = FSetup.Info.FLogChannels;
+        FWindow.ShowChannelLoading();
+    });
+    SetUpChannelGridView(view, FYaw);
 }
 
 void TSetupPages::Reload()
@@ -344,6 +369,8 @@ void TSetupPages::Reload()
     FillLoggingAndCAN();
     if (FStandard)
         FStandard->Reload();
+    if (FYaw)
+        FYaw->Reload();
     for (TChannelGridModel *model : FModuleModels) {
         if (model)
             model->Reload();
@@ -373,6 +400,19 @@ void TSetupPages::InitialiseModuleTab(int slot)
     connect(model, &TChannelGridModel::LoggedChannelsChanged, &FWindow,
             &TDAXOSetupBase::ShowChannelLoading);
     SetUpChannelGridView(view, model);
+    const uint8_t type = module.FModuleType;
+    const bool coldStart = type == 27 || type == 28 || type == 36 || type == 41 || type == 58;
+    if (coldStart && module.FPresent) {
+        auto *button = new QPushButton(SetupWindowText("IDS_COLDSTARTGPS"), view);
+        button->setObjectName(QStringLiteral("ColdStart_Btn"));
+        connect(button, &QPushButton::clicked, this, [this, view, slot] {
+            // The grid waits while the module's engine restarts; the relay tells the outcome.
+            view->setEnabled(false);
+            FSetup.Relay().ColdStartModule(slot);
+            view->setEnabled(true);
+        });
+        view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
+    }
     FModuleModels[size_t(slot - 1)] = model;
     pages->addTab(sheet, ModuleTabCaption(module));
     pages->setCurrentIndex(0);

@@ -37,6 +37,7 @@ public:
 
     TChannelGridModel *StandardModel() const { return FStandard; }
     TChannelGridModel *ModuleModel(int slot) const;
+    TChannelGridModel *YawModel() const { return FYaw; }
     QLineEdit *TxEdit(int index) const;
     QTabWidget *CANPages() const;
     // Re-reads an identifier field into the model (after its 29-bit flag changed).
@@ -50,6 +51,7 @@ signals:
 private:
     template <class T> T *Child(const QString &name) const;
     void InitialiseModuleTab(int slot);
+    void CreateYawSensorGrid();
     void OnLogRate(int index);
     void OnBaudRate(int index);
 
@@ -59,6 +61,7 @@ private:
     bool FInternalSlipPage;
     TChannelGridModel *FStandard = nullptr;
     std::array<TChannelGridModel *, 16> FModuleModels{};
+    TChannelGridModel *FYaw = nullptr;
     std::array<bool, 7> FTxUnreadable{};
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;

@@ -264,6 +264,40 @@ bool TChannelTicks::StandardTicked(int row, bool serial) const
     return bit >= 0 && (channels >> bit) & 1u;
 }
 
+namespace
+{
+int YawBit(int row)
+{
+    return row == 1 ? 18 : row == 2 ? 19 : -1;
+}
+} // namespace
+
+bool TChannelTicks::YawTicked(int row, bool serial) const
+{
+    const int bit = YawBit(row);
+    const uint32_t channels = serial ? FInfo.FSerialChannels : FInfo.FLogChannels;
+    return bit >= 0 && (channels >> bit) & 1u;
+}
+
+void TChannelTicks::SetYaw(int row, bool serial, bool ticked)
+{
+    const int bit = YawBit(row);
+    if (bit < 0)
+        return;
+    const uint32_t mask = 1u << bit;
+    if (serial) {
+        if (YawTicked(row, false))
+            FInfo.FSerialChannels =
+                ticked ? FInfo.FSerialChannels | mask : FInfo.FSerialChannels & ~mask;
+        return;
+    }
+    if (YawTicked(row, false) != ticked) {
+        FInfo.FLogChannels = ticked ? FInfo.FLogChannels | mask : FInfo.FLogChannels & ~mask;
+        FInfo.FLogCount = uint8_t(ticked ? FInfo.FLogCount + 1 : std::max(0, FInfo.FLogCount - 1));
+    }
+    FInfo.FSerialChannels &= ~mask;
+}
+
 bool TChannelTicks::ModuleCellEditable(int slot, int row, bool serial) const
 {
     const THalvernModule *module = FInfo.Module(slot);

@@ -120,6 +120,11 @@ public:
     void SetStandard(int row, bool serial, bool ticked);
     bool StandardTicked(int row, bool serial) const;
 
+    // The yaw-rate sensor's rows (1 yaw rate, 2 lateral acceleration): a Serial box only
+    // beside a ticked Log box, and the Log box takes the Serial box with it.
+    void SetYaw(int row, bool serial, bool ticked);
+    bool YawTicked(int row, bool serial) const;
+
     // A module channel's Log box (row 0-based); clearing it clears its Serial box too. A
     // present module is told the channel's new logged flag.
     TResult SetModuleLog(int slot, int row, bool ticked);

@@ -286,6 +286,20 @@ TEST(StandardGridModel, RowsMapToTheirMaskBitsAndSerialBoxesOfGPSRowsAreFixed)
     EXPECT_EQ(info.FLogCount, 13);
     EXPECT_EQ(info.FLogChannels & (1u << StandardGrid::EngineeringBit), 0u);
 
+    // The yaw-rate rows: a Serial box only beside a ticked Log box, cleared with it.
+    TChannelGridModel yaw(ticks, info, scan, TChannelGridModel::YawGrid, false, false);
+    EXPECT_EQ(yaw.rowCount(), 5);
+    EXPECT_EQ(yaw.data(yaw.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("Yaw Rate"));
+    EXPECT_FALSE(yaw.setData(yaw.index(2, serial), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(yaw.setData(yaw.index(2, log), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(yaw.setData(yaw.index(2, serial), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FSerialChannels & (1u << 19), 1u << 19);
+    EXPECT_EQ(info.FLogCount, 14);
+    ASSERT_TRUE(yaw.setData(yaw.index(2, log), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FSerialChannels & (1u << 19), 0u);
+    EXPECT_EQ(info.FLogChannels & (1u << 19), 0u);
+    EXPECT_EQ(info.FLogCount, 13);
+
     TChannelGridModel engineering(ticks, info, scan, 0, true, false);
     EXPECT_TRUE(engineering.data(engineering.index(16, log), Qt::CheckStateRole).isValid());
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -157,6 +158,7 @@ TEST_F(SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
               QStringLiteral("FQ 1"));
     EXPECT_EQ(module->data(module->index(1, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
     EXPECT_NE(Find<QTableView>(window, "Module1_Grid"), nullptr);
+    EXPECT_NE(Find<QTableView>(window, "YawSensor_Grid"), nullptr);
 
     // The gauge counts the standard and the module channels logged.
     EXPECT_EQ(info.FLogCount, 4);
@@ -347,6 +349,22 @@ TEST_F(SetupWindowTest, ConfigurationFileSettingsShowInTheOpenWindowWithoutDrift
     EXPECT_EQ(standard->data(standard->index(11, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
     EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 3);
     EXPECT_EQ(window->Gauge()->value(), before + 2);
+}
+
+TEST_F(SetupWindowTest, SlipAngleModuleColdStartsFromItsGrid)
+{
+    Sim.Setup().Modules = {TSimModule::Make(27, 2002)};
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QTableView *grid = Find<QTableView>(window, "Module1_Grid");
+    ASSERT_NE(grid, nullptr);
+    auto *button = grid->findChild<QPushButton *>(QStringLiteral("ColdStart_Btn"));
+    ASSERT_NE(button, nullptr);
+    Notes.Notices.clear();
+    button->click();
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Kind, TRecordingNotifier::TKind::Info);
+    EXPECT_TRUE(grid->isEnabled());
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
