@@ -5,6 +5,9 @@
 #include "setup/ui/SetupWindowTexts.h"
 
 #include "core/model/LoggerType.h"
+#include "modules/FileManagerModule.h"
+#include "modules/RelayModuleMessenger.h"
+#include "modules/ui/FileManagerTab.h"
 #include "setup/LoggerSetup.h"
 
 #include <QButtonGroup>
@@ -137,6 +140,8 @@ const TBaudRate kBaudRates[] = {
 
 constexpr int SerialOutputRevision = 31;
 } // namespace
+
+TSetupPages::~TSetupPages() = default;
 
 TSetupPages::TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
                          bool internalSlipPage)
@@ -329,11 +334,45 @@ void TSetupPages::BuildModuleTabs()
         const THalvernModule &module = *FSetup.Info.Module(slot);
         if (module.FModuleType == ModuleTable::YawSensorType && !module.FFromLogList)
             CreateYawSensorGrid();
+        else if (module.FModuleType == FileManagerModuleType && !module.FFromLogList)
+            CreateFileManagerTab(slot);
         else if (module.FModuleType != 0 || module.FFromLogList)
             InitialiseModuleTab(slot);
     }
     // The logger's own yaw-rate inputs have their rows whether or not a sensor answered.
     CreateYawSensorGrid();
+}
+
+void TSetupPages::CreateFileManagerTab(int slot)
+{
+    const THalvernModule &module = *FSetup.Info.Module(slot);
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QStringLiteral("FileManagerModules"));
+    channels->setTabVisible(channels->indexOf(family), true);
+    auto *pages = family->findChild<QTabWidget *>();
+    // One fixed tab: a second file manager on the bus takes it over.
+    auto *sheet = pages->findChild<QWidget *>(QStringLiteral("FileManager_TabSheet"));
+    if (!sheet) {
+        sheet = new QWidget(pages);
+        sheet->setObjectName(QStringLiteral("FileManager_TabSheet"));
+        auto *layout = new QVBoxLayout(sheet);
+        auto *revision = new QLabel(sheet);
+        revision->setObjectName(QStringLiteral("FileManageRevision_Label"));
+        layout->addWidget(revision);
+        auto *tab = new TFileManagerTab(sheet);
+        tab->setObjectName(QStringLiteral("FileManager1"));
+        layout->addWidget(tab);
+        layout->addStretch();
+        pages->addTab(sheet, QString());
+    }
+    pages->setTabText(pages->indexOf(sheet),
+                      QStringLiteral("%1").arg(module.FSerial, 6, 10, QLatin1Char('0')));
+    sheet->findChild<QLabel *>(QStringLiteral("FileManageRevision_Label"))
+        ->setText(SetupWindowText("IDS_REVISION") + QLatin1Char(' ') +
+                  QStringLiteral("%1").arg(module.FRevision, 5, 'f', 2, QLatin1Char('0')));
+    if (!FMessenger)
+        FMessenger = std::make_unique<TRelayModuleMessenger>(FSetup.Relay(), FSetup.Link());
+    sheet->findChild<TFileManagerTab *>()->ReadFromModule(*FMessenger, uint8_t(slot));
 }
 
 void TSetupPages::CreateYawSensorGrid()

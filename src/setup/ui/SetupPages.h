@@ -8,8 +8,10 @@
 #include <QObject>
 
 #include <array>
+#include <memory>
 
 class QLineEdit;
+class TModuleMessenger;
 class QTabWidget;
 class TChannelGridModel;
 class TDAXOSetupBase;
@@ -23,6 +25,7 @@ public:
     // internalSlipPage: module type 43 has a page of its own (the DX II window only).
     TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
                 bool internalSlipPage);
+    ~TSetupPages() override;
 
     // Captions, the module family tabs (hidden), the rate lists and the controls' handlers.
     void Create(const std::vector<TRateItem> &logRates);
@@ -52,6 +55,7 @@ private:
     template <class T> T *Child(const QString &name) const;
     void InitialiseModuleTab(int slot);
     void CreateYawSensorGrid();
+    void CreateFileManagerTab(int slot);
     void OnLogRate(int index);
     void OnBaudRate(int index);
 
@@ -62,6 +66,7 @@ private:
     TChannelGridModel *FStandard = nullptr;
     std::array<TChannelGridModel *, 16> FModuleModels{};
     TChannelGridModel *FYaw = nullptr;
+    std::unique_ptr<TModuleMessenger> FMessenger;
     std::array<bool, 7> FTxUnreadable{};
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;
