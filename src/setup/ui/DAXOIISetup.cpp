@@ -16,8 +16,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QProgressBar>
-#include <QStandardItemModel>
-#include <bit>
 
 namespace
 {
@@ -122,14 +120,16 @@ void TDAXOIISetup_Form::ReloadFromModel()
     Ui::DAXOIISetup_Form &f = *FForm;
     const TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
     FFilling = true;
-    FPages->Reload();
+    // The Kalman levels first: the gauge's maximum depends on the CAN channels they leave.
     if (IsSXSL()) {
         f.Velocity_TrackBar->setValue(tab.FGPS.FKalmanVelocityLevel);
         f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
+    }
+    FPages->Reload();
+    if (IsSXSL())
         f.DXSXSLSerialRate_ComboBox->setCurrentIndex(
             std::min(RateItemIndex(tab.FLog.FSerialRate, FType.UnitType),
                      f.DXSXSLSerialRate_ComboBox->count() - 1));
-    }
     if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(tab.FGPS.FOptimisation))
         item->setChecked(true);
     FFilling = false;
