@@ -793,6 +793,14 @@ void TLoggerSetup::ReadLoggerClock()
     Progress(68);
 }
 
+void TLoggerSetup::SetLoggerClock(const QByteArray &dayMonthYearHourMinute)
+{
+    FComms.SetRealTimeClock(dayMonthYearHourMinute);
+    const uint8_t family = FType.LoggerFamily;
+    if (family != 8 && family != 9 && !IsSXSLUnitType(FType.UnitType))
+        ReadLoggerClock();
+}
+
 void TLoggerSetup::ReadPCClock()
 {
     Step("IDS_PCTIME");

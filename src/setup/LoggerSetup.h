@@ -129,6 +129,9 @@ public:
     bool ReloadEEPROM();
     void SetDyn6();
     void SaveGPSSettings();
+    // Sets the logger's clock (day, month, year of the century, hour, minute) and reads it
+    // back into the information record where the logger has a clock to read.
+    void SetLoggerClock(const QByteArray &dayMonthYearHourMinute);
     // True for GPS firmware whose version must be asked of the engine itself.
     bool ClassifyGPSFirmware(const QString &text);
 

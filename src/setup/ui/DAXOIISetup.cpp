@@ -138,6 +138,7 @@ void TDAXOIISetup_Form::ReloadFromModel()
 void TDAXOIISetup_Form::InitialisePages()
 {
     FForm->CAN_Pagecontrol->setCurrentIndex(0);
+    FPages->ShowClocks(FSetup.Info.FInfoTabInfo.FPCClock);
     const int32_t unit = FType.UnitType;
     const bool allBoxes = unit == 36 || unit == 41 || unit == 58;
     const bool fiveBoxes = allBoxes || unit == 39 || unit == 48 || unit == 50 || unit == 62;
@@ -167,6 +168,7 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
         f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
         f.Health_Item->hide();
         f.Synchronise_Item->hide();
+        f.TimeDate_Frame1->hide();
     } else {
         bool unknownFamily = false;
         if (DXIIFirmwareOld(FType.FirmwareVersion, FType.LoggerFamily, unknownFamily))

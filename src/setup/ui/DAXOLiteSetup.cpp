@@ -76,6 +76,7 @@ void TDAXOLiteSetup_Form::ReloadFromModel()
 void TDAXOLiteSetup_Form::InitialisePages()
 {
     FPages->CANPages()->setCurrentIndex(0);
+    FPages->ShowClocks(FSetup.Info.FInfoTabInfo.FPCClock);
     for (int i = 1; i <= TSetupCAN::TxIdentCount; ++i) {
         findChild<QWidget *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i))->hide();
         findChild<QWidget *>(QStringLiteral("CANTxIdent%1_Label").arg(i))->setVisible(i <= 5);

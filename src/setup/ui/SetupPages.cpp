@@ -4,6 +4,7 @@
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/SetupWindowTexts.h"
 
+#include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
 #include "modules/FileManagerModule.h"
 #include "modules/RelayModuleMessenger.h"
@@ -13,6 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,9 +201,14 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     caption("GroupBox2", "IDS_GPSINFO");
     caption("Health_Item", "IDS_HEALTHCHECK");
     caption("Synchronise_Item", "IDS_SYNCHRONISE");
-    // The health check and the clock synchronisation are not part of the windows yet.
+    caption("TimeDate_Frame1", "IDS_TIMEDATE");
+    caption("PCTimeDate_Label", "IDS_PCTIMEDATE");
+    const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
+    caption("DAXOTimeDate_Label", nesk ? "IDS_QORBOXTIMEDATE" : "IDS_DAXOTIMEDATE");
+    // The health check is not part of the windows yet.
     Child<QWidget>(QStringLiteral("Health_Item"))->setEnabled(false);
-    Child<QWidget>(QStringLiteral("Synchronise_Item"))->setEnabled(false);
+    connect(Child<QPushButton>(QStringLiteral("Synchronise_Item")), &QPushButton::clicked, this,
+            &TSetupPages::Synchronise);
 
     auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
     channels->setTabText(0, SetupWindowText("IDS_STANDARD"));
@@ -266,6 +273,26 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         connect(TxEdit(i), &QLineEdit::textEdited, this, [this, i] { TxIdentChanged(i); });
+}
+
+void TSetupPages::ShowClocks(const QString &pc)
+{
+    Child<QLabel>(QStringLiteral("PC_Label"))->setText(pc);
+    Child<QLabel>(QStringLiteral("DAXO_Label"))->setText(FSetup.Info.FInfoTabInfo.FLoggerClock);
+}
+
+void TSetupPages::Synchronise()
+{
+    // The logger keeps minutes: the seconds are not sent.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    QByteArray clock;
+    for (int value : {date.day(), date.month(), date.year() % 100, time.hour(), time.minute()})
+        clock.append(char(value));
+    FSetup.SetLoggerClock(clock);
+    ShowClocks(now.toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ") +
+               now.toString(QStringLiteral("hh:mm")));
 }
 
 void TSetupPages::FillLoggingAndCAN()

@@ -31,6 +31,10 @@ public:
     void Create(const std::vector<TRateItem> &logRates);
     // The model's log, CAN and serial-output settings into the controls.
     void FillLoggingAndCAN();
+    // The time/date group: the PC's time as given and the logger's as last read.
+    void ShowClocks(const QString &pc);
+    // Sets the logger's clock to the PC's and shows both.
+    void Synchronise();
     void InitialiseChannelGrids();
     // The CAN log slots, then a tab for every module slot with a type or a logged channel.
     void BuildModuleTabs();

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -296,6 +297,32 @@ TEST_F(SetupWindowTest, SlipAngleModuleColdStartsFromItsGrid)
     ASSERT_EQ(Notes.Notices.size(), 1);
     EXPECT_EQ(Notes.Notices.first().Kind, TRecordingNotifier::TKind::Info);
     EXPECT_TRUE(grid->isEnabled());
+}
+
+TEST_F(SetupWindowTest, SynchronisingSetsTheLoggersClockToThePCsMinute)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Find<QLabel>(window, "DAXO_Label")->text(), Setup->Info.FInfoTabInfo.FLoggerClock);
+    EXPECT_FALSE(Find<QLabel>(window, "PC_Label")->text().isEmpty());
+    Notes.Notices.clear();
+    const QDateTime before = QDateTime::currentDateTime();
+    Find<QPushButton>(window, "Synchronise_Item")->click();
+    const QDateTime after = QDateTime::currentDateTime();
+    // Day, month, year of the century, hour, minute of the PC's clock when it was sent.
+    auto bytes = [](const QDateTime &t) {
+        QByteArray b;
+        for (int v : {t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(),
+                      t.time().minute()})
+            b.append(char(v));
+        return b;
+    };
+    EXPECT_TRUE(Sim.Clock() == bytes(before) || Sim.Clock() == bytes(after));
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Text, QStringLiteral("DAXO time and date set"));
+    EXPECT_EQ(Find<QLabel>(window, "PC_Label")->text().size(),
+              QStringLiteral("dd/mm/yy   hh:mm").size());
+    EXPECT_EQ(Find<QLabel>(window, "DAXO_Label")->text(), Setup->Info.FInfoTabInfo.FLoggerClock);
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
