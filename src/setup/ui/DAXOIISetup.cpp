@@ -111,8 +111,118 @@ void TDAXOIISetup_Form::FirstShow()
     const int optimisation = FSetup.Info.FSetupTabInfo.FGPS.FOptimisation;
     if (QAbstractButton *item = FForm->GPSNormal_Radio->group()->button(optimisation))
         item->setChecked(true);
+    if (FType.UnitType == 41 || FType.UnitType == 58)
+        ShowDualAntennaInfo();
     FFilling = false;
     ShowChannelLoading();
+}
+
+void TDAXOIISetup_Form::ShowDualAntennaInfo()
+{
+    Ui::DAXOIISetup_Form &f = *FForm;
+    TSetupLink &link = FSetup.Link();
+    const QString blank = QStringLiteral(" ");
+    auto number = [](float value) { return QString::number(double(value), 'f', 2); };
+    auto angle = [&](const char *id, float value) {
+        return SetupWindowText(id) + blank + number(value) + blank + SetupWindowText("IDS_DEGREES");
+    };
+    auto separation = [&](float value) {
+        return SetupWindowText("IDS_SEPARATION") + blank + number(value) + blank +
+               SetupWindowText("IDS_METRES");
+    };
+    auto swapped = [](const QByteArray &bytes, int at) {
+        return SetupWindowText(bytes.size() > at && bytes[at] != 0 ? "IDS_ANTENNASWAPPED"
+                                                                   : "IDS_ANTENNANOTSWAPPED");
+    };
+    auto level = [](const QByteArray &bytes, int at) {
+        return SetupWindowText(uint8_t(bytes[at]) == 255 ? "IDS_LEVELYES" : "IDS_LEVELNO");
+    };
+    const bool second = FType.UnitType == 58;
+
+    f.GroupBox3->show();
+    f.GroupBox2->hide();
+    QByteArray bytes = link.ReadMemory(203, 4);
+    if (bytes.size() == 4)
+        f.HeadingOffset_Label->setText(angle("IDS_SLIPOFFSET", SingleAt(bytes, 0)));
+    bytes = link.ReadMemory(1340, 4);
+    if (bytes.size() == 4)
+        f.Seperation_Label->setText(separation(SingleAt(bytes, 0)));
+    f.SwapAntenna_Label->setText(swapped(link.ReadMemory(1348, 1), 0));
+    bytes = link.ReadMemory(1349, 9);
+    if (bytes.size() == 9) {
+        QAbstractButton *chosen = f.GPSNormal_Radio->group()->checkedButton();
+        f.VelSmooth_Label->setText(f.GPSOptimisation_RadioGroup->title() + QStringLiteral(" - ") +
+                                   (chosen ? chosen->text() : QString()));
+        f.SlipSmooth_Label->setText(SetupWindowText("IDS_DXSSLSLIPSMOOTH") + blank +
+                                    number(SingleAt(bytes, 4)));
+        f.Level_Label->setText(level(bytes, 8));
+    } else {
+        f.VelSmooth_Label->setText(SetupWindowText("IDS_DXSSLVELSMOOTH") + QStringLiteral(" ----"));
+        f.SlipSmooth_Label->setText(SetupWindowText("IDS_DXSSLSLIPSMOOTH") +
+                                    QStringLiteral(" ----"));
+        f.Level_Label->setText(SetupWindowText("IDS_LEVELUNKNOWN"));
+    }
+
+    const std::optional<QString> version = DualAntennaVersion(FType.FirmwareVersion);
+    const bool newEnough =
+        version && VersionAtLeast(*version, second ? QStringLiteral("01.02.0000")
+                                                   : QStringLiteral("01.01.0188"));
+    if (version) {
+        if (newEnough) {
+            f.PitchOffset_Label->show();
+            bytes = link.ReadMemory(211, 4);
+            if (bytes.size() == 4)
+                f.PitchOffset_Label->setText(angle("IDS_PITCHOFFSET", SingleAt(bytes, 0)));
+            f.Gyro_Label->show();
+            bytes = link.ReadMemory(1361, 1);
+            f.Gyro_Label->setText(SetupWindowText(
+                bytes.size() == 1 && bytes[0] != 0 ? "IDS_GYROENABLED" : "IDS_GYRONOTENABLED"));
+        }
+        const QStringList fields =
+            EngineReplyFields(link.SendEscapedText(QStringLiteral("$JI\r"), 0));
+        f.GPSRevision_Label2->setText(f.GPSRevision_Label->text() + blank + fields.value(8) +
+                                      QStringLiteral(" (") + fields.value(2) + QLatin1Char(')'));
+        if (second) {
+            const QStringList revision =
+                EngineReplyFields(link.SendEscapedText(QStringLiteral("$JT\r"), 1));
+            const QStringList info =
+                EngineReplyFields(link.SendEscapedText(QStringLiteral("$JI\r"), 1));
+            f.GPS2Version->setText(SetupWindowText("IDS_REVISION") + blank + revision.value(2) +
+                                   blank + blank + info.value(8) + QStringLiteral(" (") +
+                                   info.value(2) + QLatin1Char(')'));
+            f.Roll2Offset->setVisible(!f.PitchOffset_Label->isHidden());
+            bytes = link.ReadMemory(1362, 23);
+            if (bytes.size() == 23) {
+                f.SwapAntenna2->setText(swapped(bytes, 0));
+                f.Heading2Offest->setText(angle("IDS_SLIPOFFSET", SingleAt(bytes, 1)));
+                f.Separation2->setText(separation(SingleAt(bytes, 11)));
+                f.Level2->setText(level(bytes, 9));
+                f.RollSmooth->setText(SetupWindowText("IDS_ROLLSMOOTH") + blank +
+                                      number(SingleAt(bytes, 19)));
+            }
+            bytes = link.ReadMemory(215, 4);
+            if (bytes.size() == 4)
+                f.Roll2Offset->setText(angle("IDS_ROLLOFFSET", SingleAt(bytes, 0)));
+        }
+        if ((second || newEnough)) {
+            f.PitchSmooth_Label->show();
+            bytes = link.ReadMemory(1377, 4);
+            if (bytes.size() == 4)
+                f.PitchSmooth_Label->setText(SetupWindowText("IDS_PITCHSMOOTH") + blank +
+                                             number(SingleAt(bytes, 0)));
+        }
+    }
+    f.PerformColdStart2_Label->setText(SetupWindowText("IDS_PERFORMCOLDSTART"));
+    f.PerformColdStart2_Label->setVisible(!f.PerformColdStart_Label->isHidden());
+    if (second) {
+        // Two engines side by side, each with its own numbered box.
+        const QString caption = SetupWindowText("IDS_GPSINFO");
+        f.GroupBox3->setTitle(caption + QStringLiteral(" 1"));
+        f.GroupBox4->setTitle(caption + QStringLiteral(" 2"));
+        f.GroupBox4->show();
+    } else {
+        f.GroupBox3->setTitle(SetupWindowText("IDS_GPSINFO"));
+    }
 }
 
 void TDAXOIISetup_Form::ReloadFromModel()

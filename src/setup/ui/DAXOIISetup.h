@@ -36,6 +36,8 @@ private:
     void InitialisePages();
     void InitialiseSetupTab();
     void ShowSerialRateWarning();
+    // The engines of the dual-antenna units: offsets, separation, smoothing and versions.
+    void ShowDualAntennaInfo();
     void TxCheckBoxClicked(int index, bool ticked);
     void OptimisationClicked(int index);
     void KalmanChanged();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cstring>
 
 namespace
 {
@@ -213,6 +214,72 @@ QString GPSEngineSerialText(const QString &reply)
     if (fields.size() > 4)
         text += QLatin1Char(',') + fields[4].trimmed();
     return text;
+}
+
+std::optional<QString> DualAntennaVersion(const QString &firmware)
+{
+    const qsizetype v =
+        std::max(firmware.lastIndexOf(QLatin1Char('V')), firmware.lastIndexOf(QLatin1Char('v')));
+    if (v < 0)
+        return std::nullopt;
+    QString digits = firmware;
+    while (!digits.isEmpty() && !digits.back().isDigit())
+        digits.chop(1);
+    return firmware.mid(v + 1, 5) + QLatin1Char('.') + digits.right(4);
+}
+
+bool VersionAtLeast(const QString &version, const QString &reference)
+{
+    const QStringList have = version.split(QLatin1Char('.'));
+    const QStringList want = reference.split(QLatin1Char('.'));
+    if (have.size() < 3 || want.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const int a = have[i].toInt(&ok);
+        if (!ok)
+            return false;
+        const int b = want[i].toInt();
+        if (a != b)
+            return a > b;
+    }
+    return true;
+}
+
+QStringList EngineReplyFields(const QString &reply)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool any = false;
+    for (const QChar c : reply.trimmed()) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(' '))) {
+            fields << field;
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty())
+        fields << field;
+    return fields;
+}
+
+float SingleAt(const QByteArray &bytes, int offset)
+{
+    if (offset < 0 || bytes.size() < offset + 4)
+        return 0.0f;
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
 }
 
 TCloseCheck CheckClose(const TDAXO_Info &info, const TLoggerKind &kind, const QString &loadingText)

@@ -97,6 +97,18 @@ std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended);
 // fifth when there is one.
 QString GPSEngineSerialText(const QString &reply);
 
+// The dual-antenna units' firmware version "01.02.0188": the five characters after the last
+// "V" (either case), ".", and the last four of the text once trailing non-digits are gone;
+// nothing without a "V".
+std::optional<QString> DualAntennaVersion(const QString &firmware);
+// Three dot-separated numbers compared in order; a part that is not a number never counts as
+// new enough.
+bool VersionAtLeast(const QString &version, const QString &reference);
+// A GPS engine's reply as fields: commas and blanks separate, double quotes group.
+QStringList EngineReplyFields(const QString &reply);
+// A single-precision number stored least significant byte first; 0 when the bytes are short.
+float SingleAt(const QByteArray &bytes, int offset);
+
 // Why a close is refused, or what it warns about before the write.
 struct TCloseCheck {
     bool Refuse = false;

@@ -188,6 +188,32 @@ TEST(SetupWindowLogic, GPSEngineSerialLineTakesTheThirdAndFifthFields)
               QStringLiteral("Serial number : ---"));
 }
 
+TEST(SetupWindowLogic, DualAntennaVersionsReadAndCompareByNumber)
+{
+    EXPECT_EQ(DualAntennaVersion(QStringLiteral("DX20SL V01.02 B0188 ")),
+              QStringLiteral("01.02.0188"));
+    EXPECT_EQ(DualAntennaVersion(QStringLiteral("dx20sl v01.01 b0187x")),
+              QStringLiteral("01.01.0187"));
+    EXPECT_FALSE(DualAntennaVersion(QStringLiteral("DX20SL 01.02 B0188")).has_value());
+
+    const struct {
+        const char *Version;
+        const char *Reference;
+        bool NewEnough;
+    } cases[] = {
+        {"01.01.0187", "01.01.0188", false}, {"01.01.0188", "01.01.0188", true},
+        {"01.02.0000", "01.01.0188", true},  {"02.00.0000", "01.02.0000", true},
+        {"01.01.9999", "01.02.0000", false}, {"01.0x.0188", "01.01.0188", false},
+        {"01.02", "01.01.0188", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VersionAtLeast(QLatin1String(c.Version), QLatin1String(c.Reference)), c.NewEnough)
+            << c.Version;
+
+    EXPECT_EQ(EngineReplyFields(QStringLiteral("$>JI,311,\"a b\",7 x\r\n")),
+              (QStringList{"$>JI", "311", "a b", "7", "x"}));
+}
+
 TEST_F(TicksTest, ModuleLogBoxKeepsCountsFlagsAndSerialBoxTogether)
 {
     using R = TChannelTicks::TResult;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -323,6 +324,72 @@ TEST_F(SetupWindowTest, SynchronisingSetsTheLoggersClockToThePCsMinute)
     EXPECT_EQ(Find<QLabel>(window, "PC_Label")->text().size(),
               QStringLiteral("dd/mm/yy   hh:mm").size());
     EXPECT_EQ(Find<QLabel>(window, "DAXO_Label")->text(), Setup->Info.FInfoTabInfo.FLoggerClock);
+}
+
+TEST_F(SetupWindowTest, DualAntennaUnitShowsItsEngineFacts)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    auto single = [](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return Le32(bits);
+    };
+    Sim.SetMemory(203, single(1.5f));
+    Sim.SetMemory(1340, single(0.75f));
+    Sim.SetMemory(1348, QByteArray(1, char(1)));
+    Sim.SetMemory(1349, QByteArray(4, '\0') + single(2.0f) + QByteArray(1, char(255)));
+    Sim.SetMemory(211, single(0.25f));
+    Sim.SetMemory(1361, QByteArray(1, char(0)));
+    Sim.SetMemory(1377, single(3.0f));
+    Sim.GpsEngine().Script("$JI", "$>JI,F1,F2,F3,F4,F5,F6,F7,F8\r\n");
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QWidget>(window, "GroupBox3")->isHidden());
+    EXPECT_TRUE(Find<QWidget>(window, "GroupBox2")->isHidden());
+    EXPECT_TRUE(Find<QWidget>(window, "GroupBox4")->isHidden());
+    const struct {
+        const char *Label;
+        const char *Text;
+    } labels[] = {
+        {"HeadingOffset_Label", "Slip Offset 1.50 degrees"},
+        {"Seperation_Label", "Separation 0.75 metres"},
+        {"SwapAntenna_Label", "Antenna are swapped"},
+        {"SlipSmooth_Label", "Slip Smooth - 2.00"},
+        {"Level_Label", "Level - Yes"},
+        {"PitchOffset_Label", "Pitch Offset 0.25 degrees"},
+        {"Gyro_Label", "Gyro not enabled"},
+        {"PitchSmooth_Label", "Pitch Smooth - 3.00"},
+    };
+    for (const auto &l : labels) {
+        QLabel *label = Find<QLabel>(window, l.Label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isHidden()) << l.Label;
+        EXPECT_EQ(label->text().toStdString(), std::string(l.Text)) << l.Label;
+    }
+    EXPECT_EQ(Find<QLabel>(window, "GPSRevision_Label2")->text(),
+              Find<QLabel>(window, "GPSRevision_Label")->text() + QStringLiteral(" F8 (F2)"));
+    // The velocity smoothing is the optimisation the window shows.
+    const char *const optimisations[] = {"Normal", "High dynamics", "Low dynamics"};
+    EXPECT_EQ(Find<QLabel>(window, "VelSmooth_Label")->text(),
+              QStringLiteral("GPS Optimisation - ") +
+                  QLatin1String(optimisations[Setup->Info.FSetupTabInfo.FGPS.FOptimisation % 3]));
+}
+
+TEST_F(SetupWindowTest, TwoEngineUnitShowsOneBoxPerEngine)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(58));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *first = Find<QGroupBox>(window, "GroupBox3");
+    auto *second = Find<QGroupBox>(window, "GroupBox4");
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(first->title(), QStringLiteral("GPS Info 1"));
+    EXPECT_EQ(second->title(), QStringLiteral("GPS Info 2"));
+    EXPECT_TRUE(
+        Find<QLabel>(window, "GPS2Version")->text().startsWith(QStringLiteral("Revision : ")));
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
