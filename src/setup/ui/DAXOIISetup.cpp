@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QProgressBar>
+#include <QSpinBox>
 
 namespace
 {
@@ -46,6 +47,16 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
     f.GPSHighDynamics_Radio->setText(SetupWindowText("IDS_GPSHIGHDYNAMICS"));
     f.GPSLowDynamics_Radio->setText(SetupWindowText("IDS_GPSLOWDYNAMICS"));
     f.KalmanFilter_GroupBox->setTitle(SetupWindowText("IDS_KALMANFILTER"));
+    f.AccelSmoothGroupBox->setTitle(SetupWindowText("IDS_SMOOTHING"));
+    f.LatAccLabel->setText(SetupWindowText("IDS_LATACCSMOOTH"));
+    f.LongAccLabel->setText(SetupWindowText("IDS_LONGACCSMOOTH"));
+    // The spin boxes hold 1 to 255 only, so every value they give is one the engine takes.
+    connect(f.LatAccSmooth, &QSpinBox::valueChanged, this, [this](int value) {
+        FSetup.Info.FSetupTabInfo.FGPS.FSmoothLevels[2] = uint8_t(value);
+    });
+    connect(f.LongAccSmooth, &QSpinBox::valueChanged, this, [this](int value) {
+        FSetup.Info.FSetupTabInfo.FGPS.FSmoothLevels[3] = uint8_t(value);
+    });
     f.Velocity_Label->setText(SetupWindowText("IDS_SPEEDLEVEL"));
     f.Position_Label->setText(SetupWindowText("IDS_POSITIONLEVEL"));
 
@@ -111,10 +122,46 @@ void TDAXOIISetup_Form::FirstShow()
     const int optimisation = FSetup.Info.FSetupTabInfo.FGPS.FOptimisation;
     if (QAbstractButton *item = FForm->GPSNormal_Radio->group()->button(optimisation))
         item->setChecked(true);
+    const uint8_t engine = FType.GPSEngine;
+    if ((engine == 2 || engine == 4 || engine == 5 || engine == 6) && FType.FirmwareRevision > 30 &&
+        !IsSXSL()) {
+        FForm->AccelSmoothGroupBox->show();
+        TransferSmoothing(true);
+    }
     if (FType.UnitType == 41 || FType.UnitType == 58)
         ShowDualAntennaInfo();
     FFilling = false;
     ShowChannelLoading();
+}
+
+void TDAXOIISetup_Form::TransferSmoothing(bool read)
+{
+    constexpr uint32_t SmoothingAddress = 178;
+    std::array<uint8_t, 4> &levels = FSetup.Info.FSetupTabInfo.FGPS.FSmoothLevels;
+    FSetup.WriteSetupLogLine(QString());
+    FSetup.WriteSetupLogLine(QStringLiteral("Get GPS Smooth Levels"));
+    if (read) {
+        const QByteArray bytes = FSetup.Link().ReadMemory(SmoothingAddress, 4);
+        if (bytes.size() != 4)
+            return;
+        for (int i = 0; i < 4; ++i)
+            levels[size_t(i)] = uint8_t(bytes[i]);
+        const QSignalBlocker lateral(FForm->LatAccSmooth);
+        const QSignalBlocker longitudinal(FForm->LongAccSmooth);
+        FForm->LatAccSmooth->setValue(levels[2]);
+        FForm->LongAccSmooth->setValue(levels[3]);
+        return;
+    }
+    const QByteArray bytes(reinterpret_cast<const char *>(levels.data()), 4);
+    if (!FSetup.Link().WriteMemory(SmoothingAddress, bytes))
+        Notifier().ShowError(SetupWindowText("IDS_ACCELSMOOTHERROR"));
+}
+
+void TDAXOIISetup_Form::BeforeWrite()
+{
+    // A failed write is reported and the set-up write goes on.
+    if (!FForm->AccelSmoothGroupBox->isHidden())
+        TransferSmoothing(false);
 }
 
 void TDAXOIISetup_Form::ShowDualAntennaInfo()

@@ -29,6 +29,7 @@ protected:
     void ReloadFromModel() override;
     bool HasUnreadableFields() const override;
     bool CloseQueryExtra() override;
+    void BeforeWrite() override;
 
 private:
     bool IsSXSL() const;
@@ -38,6 +39,8 @@ private:
     void ShowSerialRateWarning();
     // The engines of the dual-antenna units: offsets, separation, smoothing and versions.
     void ShowDualAntennaInfo();
+    // The GPS engine's four smoothing bytes at 178 (the last two are the accelerations').
+    void TransferSmoothing(bool read);
     void TxCheckBoxClicked(int index, bool ticked);
     void OptimisationClicked(int index);
     void KalmanChanged();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -390,6 +391,29 @@ TEST_F(SetupWindowTest, TwoEngineUnitShowsOneBoxPerEngine)
     EXPECT_EQ(second->title(), QStringLiteral("GPS Info 2"));
     EXPECT_TRUE(
         Find<QLabel>(window, "GPS2Version")->text().startsWith(QStringLiteral("Revision : ")));
+}
+
+TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
+{
+    TSimPersonality logger = TSimPersonality::ForFamily(0);
+    logger.GPSFirmware = "SX20";
+    Sim.ApplyPersonality(logger);
+    Sim.SetMemory(178, QByteArray::fromHex("01020507"));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QWidget>(window, "AccelSmoothGroupBox")->isHidden());
+    QSpinBox *lateral = Find<QSpinBox>(window, "LatAccSmooth");
+    EXPECT_EQ(lateral->value(), 5);
+    EXPECT_EQ(Find<QSpinBox>(window, "LongAccSmooth")->value(), 7);
+
+    lateral->setValue(9);
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(178, 4), QByteArray::fromHex("01020907"));
+    EXPECT_EQ(Trace().first(), QStringLiteral("66/16"));
+    EXPECT_EQ(Trace().count(QStringLiteral("178/4")), 1);
 }
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
