@@ -1,5 +1,6 @@
 #include "app/ApplicationStartup.h"
 
+#include "config/exports/ui/UtilityWindows.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
@@ -119,6 +120,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallExports(FServices, *FMain);
     }
 
     void CreateCOMBufferWarning() override {}

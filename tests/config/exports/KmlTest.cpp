@@ -165,31 +165,39 @@ TEST(KmlExport, OffsetsMoveTheTrackByMinutesOfArc)
     EXPECT_DOUBLE_EQ(KmlLongitudeScale(m.Model), 0.7);
 }
 
-TEST(KmlExport, FailedWriteKeepsTheFileThatWasThere)
+namespace
+{
+class TCancelAtStart : public TProgress
+{
+protected:
+    void DoStep(qint64, QStringView) override { Cancel(); }
+};
+} // namespace
+
+// A write that stops half-way (here: the user's Cancel) leaves the old file whole.
+TEST(KmlExport, StoppedWriteKeepsTheFileThatWasThere)
 {
     TExportModel m;
     m.AddRun(1, 100, 10, QStringLiteral("r.kvo"), Track);
-    const QString folder = Scratch(QStringLiteral("locked"));
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/old.kml");
+    const QString path = Scratch(QStringLiteral("old.kml"));
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous");
     old.close();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(folder).isWritable())
-        GTEST_SKIP() << "the folder stays writable for this user";
     TKmlExport request;
     request.FileName = path;
     request.IconFolder = Scratch(QStringLiteral("icons"));
     request.Runs = {TKmlRun{}};
-    TNullProgress progress;
-    const TKmlResult result = ExportKml(m.Model, request, progress);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(result.Ok);
-    EXPECT_FALSE(result.Error.isEmpty());
+    TCancelAtStart progress;
+    EXPECT_FALSE(ExportKml(m.Model, request, progress).Ok);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "previous");
+
+    request.FileName = Scratch(QStringLiteral("no such folder/new.kml"));
+    TNullProgress quiet;
+    const TKmlResult result = ExportKml(m.Model, request, quiet);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Error.isEmpty());
 }
 
 // Our own export, with placemarks after the track, imports as its track.
