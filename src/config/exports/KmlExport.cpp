@@ -51,7 +51,10 @@ QString T(const char *id)
     return Tr("TKML_Export", id);
 }
 
-const QString KmlNamespace = QStringLiteral("http://earth.google.com/kml/2.0");
+QString KmlNamespace()
+{
+    return QStringLiteral("http://earth.google.com/kml/2.0");
+}
 
 // "-0.123456": six decimals, rounded half away from zero, no minus sign on a zero result.
 void AppendFixed6(QByteArray &out, double value)
@@ -106,7 +109,7 @@ class TKmlWriter
 public:
     TKmlWriter(const TGlobalVariables &model, const TKmlExport &request, QIODevice &device,
                TProgress &progress)
-        : Model(model), Request(request), Xml(&device), Progress(progress)
+        : Model(model), Request(request), Xml(&device), Progress(progress), Device(device)
     {
         Xml.setAutoFormatting(true);
         Xml.setAutoFormattingIndent(0);
@@ -117,8 +120,8 @@ public:
     bool Write()
     {
         Xml.writeStartDocument(QStringLiteral("1.0"));
-        Xml.writeDefaultNamespace(KmlNamespace);
-        Xml.writeStartElement(KmlNamespace, QStringLiteral("kml"));
+        Xml.writeDefaultNamespace(KmlNamespace());
+        Xml.writeStartElement(KmlNamespace(), QStringLiteral("kml"));
         OpenFolder(KmlName);
         OpenFolder(T("IDS_TRACKS"));
         for (const TKmlRun &run : Request.Runs) {
@@ -150,19 +153,23 @@ private:
         Text("open", QStringLiteral("1"));
     }
 
+    // The run's track in degrees, east and north positive, with the run's offsets. Points are
+    // made as they are written: a thinned track needs only one sample in every few.
     void BuildTrack(const TKmlRun &run)
     {
-        double x = run.OffsetX, y = run.OffsetY;
-        ConvertKmlOffsets(x, y, Model.UnitsOfMeasurement.DistanceUnit, LongitudeScale);
-        const auto &lon = Model.StandardChannel.Longitude.GetData(run.Slot);
-        const auto &lat = Model.StandardChannel.Latitude.GetData(run.Slot);
-        const size_t n = static_cast<size_t>(std::max(0, Model.FileData.GetSampleCount(run.Slot)));
-        TrackLon.resize(n);
-        TrackLat.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            TrackLon[i] = i < lon.size() ? -(lon[i] + x) / 60.0 : 0.0;
-            TrackLat[i] = i < lat.size() ? (lat[i] + y) / 60.0 : 0.0;
-        }
+        TrackX = run.OffsetX;
+        TrackY = run.OffsetY;
+        ConvertKmlOffsets(TrackX, TrackY, Model.UnitsOfMeasurement.DistanceUnit, LongitudeScale);
+        TrackLonData = &Model.StandardChannel.Longitude.GetData(run.Slot);
+        TrackLatData = &Model.StandardChannel.Latitude.GetData(run.Slot);
+    }
+    double TrackLon(size_t i) const
+    {
+        return i < TrackLonData->size() ? -((*TrackLonData)[i] + TrackX) / 60.0 : 0.0;
+    }
+    double TrackLat(size_t i) const
+    {
+        return i < TrackLatData->size() ? ((*TrackLatData)[i] + TrackY) / 60.0 : 0.0;
     }
 
     void WriteIconStyle(const char *icon)
@@ -202,8 +209,8 @@ private:
         Xml.writeStartElement(QStringLiteral("Placemark"));
         Text("name", name);
         Xml.writeStartElement(QStringLiteral("LookAt"));
-        Text("longitude", Fixed6(TrackLon.empty() ? 0.0 : TrackLon[0]));
-        Text("latitude", Fixed6(TrackLat.empty() ? 0.0 : TrackLat[0]));
+        Text("longitude", Fixed6(TrackLon(0)));
+        Text("latitude", Fixed6(TrackLat(0)));
         Text("range", QStringLiteral("5000"));
         Text("tilt", QStringLiteral("0"));
         Text("heading", QStringLiteral("0"));
@@ -240,18 +247,24 @@ private:
         for (double index = 0.0; index < count; index += step) {
             const auto i = static_cast<size_t>(index);
             const double h = i < height.size() ? units.DistanceToMetres(height[i]) : 0.0;
-            if (!std::isfinite(TrackLon[i]) || !std::isfinite(TrackLat[i]) || !std::isfinite(h))
+            const double lon = TrackLon(i), lat = TrackLat(i);
+            if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(h))
                 continue; // a point without a position cannot be drawn
-            AppendFixed6(coordinates, TrackLon[i]);
+            AppendFixed6(coordinates, lon);
             coordinates.append(',');
-            AppendFixed6(coordinates, TrackLat[i]);
+            AppendFixed6(coordinates, lat);
             coordinates.append(',');
             AppendFixed6(coordinates, h);
             coordinates.append(' ');
             Progress.Step(static_cast<qint64>(i));
         }
         Progress.End();
-        Text("coordinates", QString::fromLatin1(coordinates));
+        // Digits, signs, points, commas and blanks need no escaping and are their own UTF-8:
+        // the text goes to the file as it is, after the writer has closed the start tag.
+        Xml.writeStartElement(QStringLiteral("coordinates"));
+        Xml.writeCharacters(QString());
+        Device.write(coordinates);
+        Xml.writeEndElement();
         Xml.writeEndElement();
         Xml.writeEndElement();
     }
@@ -326,7 +339,7 @@ private:
                     Xml.writeStartElement(QStringLiteral("Style"));
                     WriteIconStyle("brake.ico");
                     Xml.writeEndElement();
-                    WritePoint(TrackLon[i], TrackLat[i], "20");
+                    WritePoint(TrackLon(i), TrackLat(i), "20");
                     Xml.writeEndElement();
                 }
                 Progress.Step(static_cast<qint64>(i));
@@ -346,7 +359,10 @@ private:
     TProgress &Progress;
     QString KmlName;
     double LongitudeScale = 1.0;
-    std::vector<double> TrackLon, TrackLat;
+    QIODevice &Device;
+    double TrackX = 0.0, TrackY = 0.0;
+    const TSampleArray<double> *TrackLonData = nullptr;
+    const TSampleArray<double> *TrackLatData = nullptr;
 };
 
 QString FormatError(qint64 line)
