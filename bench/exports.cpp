@@ -57,10 +57,11 @@ struct TFixture {
         // One track of 220,000 points, as a globe viewer writes it: one line per point.
         ImportFile = Dir->filePath(QStringLiteral("track.kml"));
         std::FILE *f = std::fopen(QFile::encodeName(ImportFile).constData(), "wb");
-        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/"
-                   "kml/2.2\">\n<Document><name>track</name>\n<Placemark><name>run</name>\n"
-                   "<LineString><tessellate>1</tessellate><coordinates>\n",
-                   f);
+        std::fputs(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/"
+            "kml/2.2\">\n<Document><name>track</name>\n<Placemark><name>run</name>\n"
+            "<LineString><tessellate>1</tessellate><coordinates>\n",
+            f);
         for (int i = 0; i < ImportPoints; ++i)
             std::fprintf(f, "%.7f,%.7f,%.2f\n", -1.0 + 0.01 * std::sin(i * 1e-4),
                          51.5 + 0.01 * std::cos(i * 1e-4), 100.0 + std::sin(i * 1e-3));
@@ -106,7 +107,8 @@ assert len(pts) == 220000
 print(time.perf_counter() - t0)
 )";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), file});
     python.waitForFinished(-1);
     bool ok = false;
     const double seconds = python.readAllStandardOutput().trimmed().toDouble(&ok);
@@ -208,7 +210,8 @@ TKmlExport Request(const QString &file)
     TKmlExport request;
     request.FileName = file;
     // Beside the two output folders, so both texts name the same icons.
-    request.IconFolder = QDir::cleanPath(QFileInfo(file).absolutePath() + QStringLiteral("/../icons"));
+    request.IconFolder =
+        QDir::cleanPath(QFileInfo(file).absolutePath() + QStringLiteral("/../icons"));
     for (int slot = 1; slot <= 4; ++slot)
         request.Runs.push_back({slot, 0.0, 0.0, std::nullopt});
     return request;
@@ -237,14 +240,14 @@ double BareKml(const TGlobalVariables &model, const QString &file)
 {
     const auto t0 = Clock::now();
     const TKmlExport request = Request(file);
-    const std::string href = "file://" + QFile::encodeName(request.IconFolder).toStdString() +
-                             "/circuit.ico";
+    const std::string href =
+        "file://" + QFile::encodeName(request.IconFolder).toStdString() + "/circuit.ico";
     std::string out;
     out.reserve(8 << 20);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://earth."
-                      "google.com/kml/2.0\">\n<Folder>\n<name>" +
-                      QFileInfo(file).fileName().toStdString() +
-                      "</name>\n<open>1</open>\n<Folder>\n<name>Tracks</name>\n<open>1</open>";
+           "google.com/kml/2.0\">\n<Folder>\n<name>" +
+           QFileInfo(file).fileName().toStdString() +
+           "</name>\n<open>1</open>\n<Folder>\n<name>Tracks</name>\n<open>1</open>";
     for (const TKmlRun &run : request.Runs) {
         const auto &lat = model.StandardChannel.Latitude.GetData(run.Slot);
         const auto &lon = model.StandardChannel.Longitude.GetData(run.Slot);

@@ -4,10 +4,9 @@
 
 QString LoggerFamilyWord(uint8_t family)
 {
-    static const char *const words[] = {"DAXOII ",   "VUREDED ",    "DUZURAVOR ",
-                                        "DAXOLite ", "DAXODadOrud ", "VEDUDE ",
-                                        "DAXO100SS ", "Slip Angle Sensor ", "DAXOMini ",
-                                        "ZOZ-UD "};
+    static const char *const words[] = {
+        "DAXOII ", "VUREDED ",   "DUZURAVOR ",         "DAXOLite ", "DAXODadOrud ",
+        "VEDUDE ", "DAXO100SS ", "Slip Angle Sensor ", "DAXOMini ", "ZOZ-UD "};
     return family < 10 ? QLatin1String(words[family]) : QString();
 }
 
@@ -16,8 +15,8 @@ QString AboutMailUrl(const QString &address, const TAboutFacts &f)
     QStringList lines;
     lines << QString() << QStringLiteral("User Name - ") + f.UserName
           << LoggerFamilyWord(f.LoggerFamily) + QStringLiteral("Serial Number - ") + f.SerialNumber
-          << QStringLiteral("Firmware Version - ") + f.FirmwareVersion + QStringLiteral(" Revision ") +
-                 QString::number(f.FirmwareRevision)
+          << QStringLiteral("Firmware Version - ") + f.FirmwareVersion +
+                 QStringLiteral(" Revision ") + QString::number(f.FirmwareRevision)
           << QStringLiteral("Hardware Revision - ") + QString::number(f.HardwareRevision)
           << QStringLiteral("GPS Version - ") + f.GPSFirmware << QString()
           << QStringLiteral("Modules -");

@@ -125,8 +125,9 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
     const QDir block(sysRoot + QStringLiteral("/block"));
     for (const QString &disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString diskPath = block.filePath(disk);
-        const bool sdSlot = disk.startsWith(QLatin1String("mmcblk")) &&
-                            ReadLine(diskPath + QStringLiteral("/device/type")) == QLatin1String("SD");
+        const bool sdSlot =
+            disk.startsWith(QLatin1String("mmcblk")) &&
+            ReadLine(diskPath + QStringLiteral("/device/type")) == QLatin1String("SD");
         if (ReadLine(diskPath + QStringLiteral("/removable")) != QLatin1String("1") && !sdSlot)
             continue;
         if (ReadLine(diskPath + QStringLiteral("/size")).toLongLong() <= 0)
@@ -135,15 +136,23 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
 
         std::vector<TCardDevice> candidates;
         for (const QString &part : QDir(diskPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (QFileInfo::exists(diskPath + QLatin1Char('/') + part + QStringLiteral("/partition")))
-                candidates.push_back({part, devRoot + QLatin1Char('/') + part, model,
-                                      ReadLine(diskPath + QLatin1Char('/') + part +
-                                               QStringLiteral("/size")).toLongLong() * 512,
-                                      {}});
+            if (QFileInfo::exists(diskPath + QLatin1Char('/') + part +
+                                  QStringLiteral("/partition")))
+                candidates.push_back(
+                    {part,
+                     devRoot + QLatin1Char('/') + part,
+                     model,
+                     ReadLine(diskPath + QLatin1Char('/') + part + QStringLiteral("/size"))
+                             .toLongLong() *
+                         512,
+                     {}});
         }
         if (candidates.empty())
-            candidates.push_back({disk, devRoot + QLatin1Char('/') + disk, model,
-                                  ReadLine(diskPath + QStringLiteral("/size")).toLongLong() * 512, {}});
+            candidates.push_back({disk,
+                                  devRoot + QLatin1Char('/') + disk,
+                                  model,
+                                  ReadLine(diskPath + QStringLiteral("/size")).toLongLong() * 512,
+                                  {}});
         std::sort(candidates.begin(), candidates.end(),
                   [](const TCardDevice &a, const TCardDevice &b) { return a.Name < b.Name; });
 
@@ -240,8 +249,8 @@ TFormatOutcome FormatCard(const TCardDevice &card, const TFormatTools &tools)
         return outcome;
     }
     if (!card.MountPoints.isEmpty()) {
-        const TRun run = RunTool(tools.Udisksctl,
-                                 {QStringLiteral("unmount"), QStringLiteral("-b"), card.Node}, tools);
+        const TRun run = RunTool(
+            tools.Udisksctl, {QStringLiteral("unmount"), QStringLiteral("-b"), card.Node}, tools);
         if (run.ExitCode != 0) {
             outcome.Status = TFormatStatus::UnmountFailed;
             outcome.Detail = run.Output;

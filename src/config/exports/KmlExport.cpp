@@ -144,7 +144,10 @@ public:
     }
 
 private:
-    void Text(const char *name, const QString &text) { Xml.writeTextElement(QLatin1String(name), text); }
+    void Text(const char *name, const QString &text)
+    {
+        Xml.writeTextElement(QLatin1String(name), text);
+    }
 
     void OpenFolder(const QString &name)
     {
@@ -217,10 +220,11 @@ private:
         Xml.writeEndElement();
         Xml.writeStartElement(QStringLiteral("Style"));
         Xml.writeStartElement(QStringLiteral("LineStyle"));
-        Text("color", run.TraceColour
-                          ? QStringLiteral("%1").arg(0xFF000000u | (*run.TraceColour & 0xFFFFFFu), 8,
-                                                     16, QLatin1Char('0')).toUpper()
-                          : QStringLiteral("FF0000FF"));
+        Text("color", run.TraceColour ? QStringLiteral("%1")
+                                            .arg(0xFF000000u | (*run.TraceColour & 0xFFFFFFu), 8,
+                                                 16, QLatin1Char('0'))
+                                            .toUpper()
+                                      : QStringLiteral("FF0000FF"));
         Text("width", QStringLiteral("1"));
         Xml.writeEndElement();
         Xml.writeStartElement(QStringLiteral("PolyStyle"));
@@ -297,7 +301,9 @@ private:
             WritePoint(-(gate->Long1 + x) / 60.0, (gate->Lat1 + y) / 60.0, "50");
             Xml.writeEndElement();
         };
-        auto firstPointSet = [](const TSplitRecord *g) { return g && (g->Long1 != 0.0 || g->Lat1 != 0.0); };
+        auto firstPointSet = [](const TSplitRecord *g) {
+            return g && (g->Long1 != 0.0 || g->Lat1 != 0.0);
+        };
         placemark(0, T("IDS_START"), "start.ico");
         if (firstPointSet(&info.Finish))
             placemark(splits + 1, T("IDS_FINISH"), "finish.ico");
@@ -387,8 +393,8 @@ bool ParseCoordinates(QStringView text, std::vector<double> &values)
         double v = 0.0;
         const auto r = std::from_chars(p, end, v);
         if (r.ec != std::errc() || !std::isfinite(v) ||
-            (r.ptr < end && !(*r.ptr == ',' || *r.ptr == ' ' || *r.ptr == '\t' ||
-                              *r.ptr == '\n' || *r.ptr == '\r')))
+            (r.ptr < end && !(*r.ptr == ',' || *r.ptr == ' ' || *r.ptr == '\t' || *r.ptr == '\n' ||
+                              *r.ptr == '\r')))
             return false;
         values.push_back(v);
         p = r.ptr;
@@ -400,7 +406,8 @@ bool ParseCoordinates(QStringView text, std::vector<double> &values)
 void ConvertKmlOffsets(double &x, double &y, uint8_t distanceUnit, double longitudeScale)
 {
     const double divisor = distanceUnit == DistanceFeet ? 6079.0 : 1853.0;
-    const double scale = longitudeScale != 0.0 && std::isfinite(longitudeScale) ? longitudeScale : 1.0;
+    const double scale =
+        longitudeScale != 0.0 && std::isfinite(longitudeScale) ? longitudeScale : 1.0;
     x = x == 0.0 ? 0.0 : -(x / divisor) / scale;
     y = y == 0.0 ? 0.0 : y / divisor;
 }
@@ -475,7 +482,8 @@ TKmlReadResult ReadKml(QIODevice &device)
                     haveFallback = true;
                 }
             }
-        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("LineString")) {
+        } else if (token == QXmlStreamReader::EndElement &&
+                   xml.name() == QLatin1String("LineString")) {
             inLineString = false;
         }
     }
@@ -519,8 +527,8 @@ void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QStrin
 {
     const size_t n = track.Size();
     kvo::TRunData run;
-    for (int id : {int(ChSatellites), int(ChTime), int(ChLatitude), int(ChLongitude),
-                   int(ChHeight), int(ChRunTime)})
+    for (int id : {int(ChSatellites), int(ChTime), int(ChLatitude), int(ChLongitude), int(ChHeight),
+                   int(ChRunTime)})
         run.Resize(id, n);
     const double metresPerUnit =
         model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? model.Constants.MetresPerFoot : 1.0;

@@ -92,7 +92,13 @@ QString T(const char *id)
 bool SxUnit(int32_t unitType)
 {
     switch (unitType) {
-    case 36: case 39: case 41: case 48: case 50: case 58: case 62:
+    case 36:
+    case 39:
+    case 41:
+    case 48:
+    case 50:
+    case 58:
+    case 62:
         return true;
     default:
         return false;
@@ -125,7 +131,11 @@ int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code)
     if (family == 8)
         return 10;
     switch (unitType) {
-    case 36: case 39: case 41: case 50: case 58:
+    case 36:
+    case 39:
+    case 41:
+    case 50:
+    case 58:
         return pick({20, 10, 5, 2, 1, 20});
     case 48:
         return pick({10, 10, 5, 2, 1, 10});
@@ -202,9 +212,9 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     const bool noLogRate = f.LoggerFamily == 5 || f.LoggerFamily == 6 || f.LoggerFamily == 9 ||
                            f.UnitType == 50 || f.UnitType == 58;
     if (!noLogRate) {
-        s1.push_back({T("IDS_LOGRATE"),
-                      FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
-                          QStringLiteral(" Hz")});
+        s1.push_back(
+            {T("IDS_LOGRATE"), FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
+                                   QStringLiteral(" Hz")});
         s1.push_back({T("IDS_LOGCONDITIONS"), T(f.LogMode == 1   ? "IDS_LOGCONTINUOUS"
                                                 : f.LogMode == 2 ? "IDS_LOGADVANCED"
                                                                  : "IDS_LOGWHENMOVING")});
@@ -242,7 +252,8 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     s4.push_back({T("IDS_OPERATINGSYSTEM"), f.OSText});
     s4.push_back({T("IDS_PROCESSORTYPE"), f.CPUType});
     s4.push_back({T("IDS_PROCESSORSPEED"), f.CPUSpeed});
-    s4.push_back({T("IDS_AVAILABLEMEMORY"), QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
+    s4.push_back(
+        {T("IDS_AVAILABLEMEMORY"), QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
     s4.push_back({T("IDS_TOTALMEMORY"), QString::number(f.TotalKiB) + QStringLiteral(" KB")});
 
     if (f.LoggerFamily == 8)

@@ -36,8 +36,7 @@ const TTranslationEntry kAutoRouteTexts[] = {
 const TTranslationRegistrar kAutoRouteRegistrar("TAutoRoute", kAutoRouteTexts);
 
 // Fixed notation with at least `width` integer digits; a "+" before positive values when asked.
-void AppendPadded(QByteArray &out, double value, int width, int decimals, char separator,
-                  bool plus)
+void AppendPadded(QByteArray &out, double value, int width, int decimals, char separator, bool plus)
 {
     const double factor = decimals == 2 ? 100.0 : 100000.0;
     double scaled = std::round(std::abs(value) * factor);

@@ -51,18 +51,17 @@ TEST(CardFormatter, OffersOnlyRemovableMediaOutsideTheSystem)
     Disk(root, QStringLiteral("sdc"), "1", 2000000,
          {{QStringLiteral("sdc1"), 1000}, {QStringLiteral("sdc2"), 1000}}); // a live stick: /boot
     Disk(root, QStringLiteral("sdd"), "1", 2000000, {{QStringLiteral("sdd1"), 1000}});
-    Disk(root, QStringLiteral("sde"), "1", 0, {});                         // reader, no card
-    Disk(root, QStringLiteral("sdf"), "1", 4096, {}, "Whole Card");         // no partition table
+    Disk(root, QStringLiteral("sde"), "1", 0, {});                  // reader, no card
+    Disk(root, QStringLiteral("sdf"), "1", 4096, {}, "Whole Card"); // no partition table
     Disk(root, QStringLiteral("mmcblk0"), "0", 8192, {{QStringLiteral("mmcblk0p1"), 8000}});
     Put(root + QStringLiteral("/block/mmcblk0/device/type"), "SD");
     Disk(root, QStringLiteral("mmcblk1"), "0", 8192, {{QStringLiteral("mmcblk1p1"), 8000}});
     Put(root + QStringLiteral("/block/mmcblk1/device/type"), "MMC"); // built-in flash
-    const QString mounts = QStringLiteral(
-        "/dev/sda1 / ext4 rw 0 0\n"
-        "/dev/sdb1 /media/ann/LOGGER\\040CARD vfat rw 0 0\n"
-        "/dev/sdc1 /boot vfat rw 0 0\n"
-        "/dev/sdd1 /mnt/data ext4 rw 0 0\n"
-        "/dev/sdb2 /media/annex/x vfat rw 0 0\n");
+    const QString mounts = QStringLiteral("/dev/sda1 / ext4 rw 0 0\n"
+                                          "/dev/sdb1 /media/ann/LOGGER\\040CARD vfat rw 0 0\n"
+                                          "/dev/sdc1 /boot vfat rw 0 0\n"
+                                          "/dev/sdd1 /mnt/data ext4 rw 0 0\n"
+                                          "/dev/sdb2 /media/annex/x vfat rw 0 0\n");
     const auto found = ListRemovablePartitions(root, mounts, {QStringLiteral("/media/ann")});
     QStringList nodes;
     for (const TCardDevice &d : found)

@@ -20,8 +20,8 @@ struct TExportModel {
                 const std::function<void(int, double &, double &, double &)> &position)
     {
         TStandardChannel &c = Model.StandardChannel;
-        for (int id : {int(ChTime), int(ChLatitude), int(ChLongitude), int(ChHeight),
-                       int(ChSpeed), int(ChHeading), int(ChTriggerFlag), int(ChSatellites)})
+        for (int id : {int(ChTime), int(ChLatitude), int(ChLongitude), int(ChHeight), int(ChSpeed),
+                       int(ChHeading), int(ChTriggerFlag), int(ChSatellites)})
             c.SetSampleCount(id, slot, count);
         for (int i = 0; i < count; ++i) {
             double lat = 0, lon = 0, h = 0;

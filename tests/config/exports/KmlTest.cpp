@@ -1,5 +1,5 @@
-#include "config/exports/KmlExport.h"
 #include "ExportModel.h"
+#include "config/exports/KmlExport.h"
 #include "platform/Progress.h"
 #include "test_support.h"
 
@@ -49,7 +49,8 @@ names = [n.text for n in root.iter('{http://earth.google.com/kml/2.0}name')]
 print(json.dumps({'lines': lines, 'points': points, 'hrefs': hrefs, 'names': names}))
 )";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
     EXPECT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -113,9 +114,10 @@ TEST(KmlExport, IndependentReaderSeesThinnedTracksEscapedNamesAndPlacemarks)
     QStringList pointNames;
     for (const auto &p : points)
         pointNames << p.toArray()[0].toString();
-    EXPECT_EQ(pointNames, (QStringList{QStringLiteral("Start / Finish"), QStringLiteral("Turn \"2\""),
-                                       QStringLiteral("Brake Trigger (out & co.kml)"),
-                                       QStringLiteral("Brake Trigger (out & co.kml)")}));
+    EXPECT_EQ(pointNames,
+              (QStringList{QStringLiteral("Start / Finish"), QStringLiteral("Turn \"2\""),
+                           QStringLiteral("Brake Trigger (out & co.kml)"),
+                           QStringLiteral("Brake Trigger (out & co.kml)")}));
     double lat, lon, h;
     Track(500, lat, lon, h);
     EXPECT_EQ(points[3].toArray()[1].toString(),
@@ -258,9 +260,11 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
   -1.7,51.27,12
 -1.8,51.28,13</coordinates></LineString></Placemark></Document></kml>)",
          4},
-        {"point only", R"(<kml><Placemark><Point><coordinates>1,2,3</coordinates></Point></Placemark></kml>)", 1},
+        {"point only",
+         R"(<kml><Placemark><Point><coordinates>1,2,3</coordinates></Point></Placemark></kml>)", 1},
         {"truncated", R"(<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates>)", -1},
-        {"not a number", R"(<kml><LineString><coordinates>1,2,x</coordinates></LineString></kml>)", -1},
+        {"not a number", R"(<kml><LineString><coordinates>1,2,x</coordinates></LineString></kml>)",
+         -1},
         {"no coordinates", R"(<kml><Document/></kml>)", -1},
         {"not xml", "Time,Lat,Long\n1,2,3\n", -1},
     };

@@ -118,10 +118,12 @@ TEST(LoggerSummary, MailBodiesSurviveTextsWithUrlCharacters)
     about.SerialNumber = QStringLiteral("S&N");
     about.Modules[0] = {QStringLiteral("PX8"), QStringLiteral("55"), QStringLiteral("2.00")};
     const QUrl a(AboutMailUrl(QStringLiteral("a@b.c"), about));
-    const QString aboutBody = QUrlQuery(a).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-    EXPECT_TRUE(aboutBody.startsWith(QStringLiteral("\r\nUser Name - \r\nVUREDED Serial Number - S&N\r\n")));
-    EXPECT_TRUE(aboutBody.contains(
-        QStringLiteral("\r\nModules -\r\nPX8 Serial Number - 55 Firmware Revision - 2.00\r\n\r\n")));
+    const QString aboutBody =
+        QUrlQuery(a).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    EXPECT_TRUE(aboutBody.startsWith(
+        QStringLiteral("\r\nUser Name - \r\nVUREDED Serial Number - S&N\r\n")));
+    EXPECT_TRUE(aboutBody.contains(QStringLiteral(
+        "\r\nModules -\r\nPX8 Serial Number - 55 Firmware Revision - 2.00\r\n\r\n")));
 }
 
 TEST(SystemFacts, DescribesTheSystemAndReadsItsMemory)

@@ -29,8 +29,8 @@ const TTranslationEntry kAboutTexts[] = {
     {"IDS_FREEMEM", " available physical memory in kilobytes",
      " kilo-octets de mémoire physique disponibles", " Kilobyte physischer Speicher verfügbar",
      " kilobyte di memoria fisica disponibile"},
-    {"IDS_SOFTWAREVERSION", "Software Version :- ", "Version du logiciel :- ", "Softwareversion :- ",
-     "Versione software :- "},
+    {"IDS_SOFTWAREVERSION", "Software Version :- ", "Version du logiciel :- ",
+     "Softwareversion :- ", "Versione software :- "},
     {"IDS_EMAIL", "email : ", "e-mail : ", "E-Mail: ", "e-mail: "},
     {"IDS_WEBSITE", "website : ", "site web : ", "Website: ", "sito web: "},
     {"IDS_CREDITS", "CREDITS", "REMERCIEMENTS", "MITWIRKENDE", "RICONOSCIMENTI"},
@@ -97,7 +97,9 @@ TAboutForm::TAboutForm(TShell &shell, QWidget *parent) : QWidget(parent, Qt::Win
     FreeMem_Label = label(QString::number(memory.AvailableKiB) + T("IDS_FREEMEM"));
 
     const uint8_t edition = g ? g->Constants.Edition : 0;
-    const TContact contact = edition == 1 ? TarvikContact : edition == 2 ? VeloranContact : StandardContact;
+    const TContact contact = edition == 1   ? TarvikContact
+                             : edition == 2 ? VeloranContact
+                                            : StandardContact;
     FMailAddress = QLatin1String(contact.Mail);
     MailLink = new QLabel(T("IDS_EMAIL") + FMailAddress, FPanel);
     QFont underline = MailLink->font();
@@ -171,7 +173,8 @@ void TAboutForm::paintEvent(QPaintEvent *event)
     const int h = p.fontMetrics().height();
     const int s = FStep;
     p.drawText(40, 300 - s, T("IDS_CREDITS"));
-    p.drawText(40, 300 + 2 * h - s, QStringLiteral("Halvern ") + QCoreApplication::applicationName());
+    p.drawText(40, 300 + 2 * h - s,
+               QStringLiteral("Halvern ") + QCoreApplication::applicationName());
     p.drawText(40, 300 + 4 * h - s, QStringLiteral("The DAXO Tools team"));
 }
 
@@ -195,7 +198,8 @@ void TAboutForm::MailLinkClick()
     const TGlobalVariables *g = GlobalVariables;
     const uint8_t edition = g ? g->Constants.Edition : 0;
     if (edition == 1 || edition == 2) {
-        FShell.OpenUrl(QUrl(QStringLiteral("mailto:") + FMailAddress + QStringLiteral("?body=%0D%0A")));
+        FShell.OpenUrl(
+            QUrl(QStringLiteral("mailto:") + FMailAddress + QStringLiteral("?body=%0D%0A")));
         return;
     }
     TAboutFacts facts;

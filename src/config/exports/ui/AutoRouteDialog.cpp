@@ -15,9 +15,9 @@
 namespace
 {
 const TTranslationEntry kAutoRouteDialogTexts[] = {
-    {"IDS_EXPORTFAILED", "The text file could not be written:",
-     "Le fichier texte n'a pas pu être écrit :", "Die Textdatei konnte nicht geschrieben werden:",
-     "Impossibile scrivere il file di testo:"},
+    {"IDS_EXPORTFAILED",
+     "The text file could not be written:", "Le fichier texte n'a pas pu être écrit :",
+     "Die Textdatei konnte nicht geschrieben werden:", "Impossibile scrivere il file di testo:"},
 };
 const TTranslationRegistrar kRegistrar("TAutoRoute.Dialog", kAutoRouteDialogTexts);
 
@@ -44,8 +44,8 @@ TAutoRouteDialog::TAutoRouteDialog(TShell &shell, QWidget *parent) : QDialog(par
     layout->addWidget(ExportRate_ComboBox);
     connect(ExportRate_ComboBox, &QComboBox::activated, this, &TAutoRouteDialog::ExportRateChosen);
     ChooseFile = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), T("IDS_TEXTFILTER"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(this, QString(), QString(), T("IDS_TEXTFILTER"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
     };
 }
 

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +14,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -22,7 +22,8 @@ const TTranslationEntry kFormatTexts[] = {
     {"IDS_TK_CAPTION", "Format Disk", "Formater le disque", "Datenträger formatieren",
      "Formatta disco"},
     {"IDS_TK_LABEL1", "Select Compact Flash drive from list",
-     "Choisir le lecteur Compact Flash dans la liste", "Compact-Flash-Laufwerk aus der Liste wählen",
+     "Choisir le lecteur Compact Flash dans la liste",
+     "Compact-Flash-Laufwerk aus der Liste wählen",
      "Selezionare l'unità Compact Flash dall'elenco"},
     {"IDS_FORMATTING", "Formatting please wait...", "Formatage, veuillez patienter...",
      "Formatierung läuft, bitte warten...", "Formattazione in corso, attendere..."},
@@ -43,11 +44,13 @@ const TTranslationEntry kFormatTexts[] = {
     {"IDS_NOPERMISSION",
      "You have no permission to write to %1. Ask your administrator for write access to removable "
      "disks (for example membership of the group \"disk\").",
-     "Vous n'avez pas le droit d'écrire sur %1. Demandez à votre administrateur l'accès en écriture "
+     "Vous n'avez pas le droit d'écrire sur %1. Demandez à votre administrateur l'accès en "
+     "écriture "
      "aux disques amovibles (par exemple l'appartenance au groupe \"disk\").",
      "Sie dürfen nicht auf %1 schreiben. Bitten Sie Ihren Administrator um Schreibzugriff auf "
      "Wechseldatenträger (zum Beispiel Mitgliedschaft in der Gruppe \"disk\").",
-     "Non si dispone dell'autorizzazione a scrivere su %1. Chiedere all'amministratore l'accesso in "
+     "Non si dispone dell'autorizzazione a scrivere su %1. Chiedere all'amministratore l'accesso "
+     "in "
      "scrittura ai dischi rimovibili (ad esempio l'appartenenza al gruppo \"disk\")."},
     {"IDS_UNMOUNTFAILED", "The card could not be unmounted:", "La carte n'a pas pu être démontée :",
      "Die Karte konnte nicht ausgehängt werden:", "Impossibile smontare la scheda:"},
@@ -74,7 +77,9 @@ TFormatDiskDialog::TFormatDiskDialog(QWidget *parent) : QDialog(parent)
     auto *l1 = new QVBoxLayout(panel1);
     l1->addWidget(new QLabel(T("IDS_TK_LABEL1"), panel1));
     ListBox1 = new QListWidget(panel1);
-    ListBox1->setMinimumWidth(Language() == LanguageEnglish ? 320 : Language() == LanguageItalian ? 390 : 370);
+    ListBox1->setMinimumWidth(Language() == LanguageEnglish   ? 320
+                              : Language() == LanguageItalian ? 390
+                                                              : 370);
     l1->addWidget(ListBox1);
     FPages->addWidget(panel1);
 
@@ -101,8 +106,8 @@ TFormatDiskDialog::TFormatDiskDialog(QWidget *parent) : QDialog(parent)
 
 QString TFormatDiskDialog::Describe(const TCardDevice &card)
 {
-    const QString size = QLocale::system().formattedDataSize(card.SizeBytes, 1,
-                                                             QLocale::DataSizeSIFormat);
+    const QString size =
+        QLocale::system().formattedDataSize(card.SizeBytes, 1, QLocale::DataSizeSIFormat);
     return card.Model.isEmpty() ? size : card.Model + QStringLiteral(", ") + size;
 }
 
@@ -169,8 +174,9 @@ void TFormatDiskDialog::FormatRow(int row)
         Notifier().ShowError(T("IDS_UNMOUNTFAILED") + QLatin1Char('\n') + outcome.Detail);
         break;
     case TFormatStatus::Failed:
-        Notifier().ShowError(T("IDS_FORMATFAILED") +
-                             (outcome.Detail.isEmpty() ? QString() : QLatin1Char('\n') + outcome.Detail));
+        Notifier().ShowError(T("IDS_FORMATFAILED") + (outcome.Detail.isEmpty()
+                                                          ? QString()
+                                                          : QLatin1Char('\n') + outcome.Detail));
         break;
     }
     ListDrives();

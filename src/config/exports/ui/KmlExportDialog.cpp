@@ -3,8 +3,8 @@
 #include "config/exports/KmlExport.h"
 #include "config/exports/ui/ShellProgress.h"
 #include "core/model/GlobalVariables.h"
-#include "platform/NumberFormat.h"
 #include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -32,8 +32,8 @@ const TTranslationEntry kDialogTexts[] = {
      "Möchten Sie sie ersetzen?", "Sostituirlo?"},
     {"IDS_XOFFSET", "X offset (east - west)", "Décalage X (est - ouest)", "X-Versatz (Ost - West)",
      "Spostamento X (est - ovest)"},
-    {"IDS_YOFFSET", "Y offset (north - south)", "Décalage Y (nord - sud)",
-     "Y-Versatz (Nord - Süd)", "Spostamento Y (nord - sud)"},
+    {"IDS_YOFFSET", "Y offset (north - south)", "Décalage Y (nord - sud)", "Y-Versatz (Nord - Süd)",
+     "Spostamento Y (nord - sud)"},
     {"IDS_OFFSET", "Enter offset in", "Saisir le décalage en", "Versatz eingeben in",
      "Inserire lo spostamento in"},
     {"IDS_FEET", "Feet", "Pieds", "Fuß", "Piedi"},
@@ -50,7 +50,8 @@ const TTranslationEntry kDialogTexts[] = {
      "la taille du fichier dépasse la taille KML maximale",
      "Dateigröße überschreitet die maximale KML-Größe",
      "la dimensione del file supera la dimensione KML massima"},
-    {"IDS_EXPORTFAILED", "The KML file could not be written:", "Le fichier KML n'a pas pu être écrit :",
+    {"IDS_EXPORTFAILED",
+     "The KML file could not be written:", "Le fichier KML n'a pas pu être écrit :",
      "Die KML-Datei konnte nicht geschrieben werden:", "Impossibile scrivere il file KML:"},
     {"IDS_IMPORTCAPTION", "Import Data", "Importer des données", "Daten importieren",
      "Importa dati"},
@@ -135,10 +136,9 @@ QString TKmlExportDialog::DefaultChooseFile()
     QString name;
     if (GlobalVariables)
         GlobalVariables->FileData.GetFileName(1, name);
-    return QFileDialog::getSaveFileName(FShell.MainWidget(), QString(),
-                                        QFileInfo(name).completeBaseName() + QStringLiteral(".kml"),
-                                        T("IDS_FILTER"), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        FShell.MainWidget(), QString(), QFileInfo(name).completeBaseName() + QStringLiteral(".kml"),
+        T("IDS_FILTER"), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool TKmlExportDialog::Export()
@@ -161,7 +161,8 @@ bool TKmlExportDialog::Export()
     TKmlExport request;
     request.FileName = file;
     request.IconFolder = IconFolder;
-    const QString unit = T(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
+    const QString unit =
+        T(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
     const QString prompt = T("IDS_OFFSET") + QLatin1Char(' ') + unit;
     auto offset = [&](const char *title) {
         const std::optional<QString> text = AskOffset ? AskOffset(T(title), prompt) : std::nullopt;
@@ -185,11 +186,11 @@ bool TKmlExportDialog::Export()
     request.Splits = SplitsBox && SplitsBox->isChecked();
     request.Brake = BrakeBox->isChecked();
     request.Thinning = [g](int slot) {
-        Notifier().ShowInfo(slot == 1 ? T("IDS_MAINRUNEXCEEDSKMLSIZE") + g->Constants.LineBreak +
-                                            T("IDS_AUTOSUBSAMPLE")
-                                      : T("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') +
-                                            QString::number(slot - 1) + QLatin1Char(' ') +
-                                            T("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
+        Notifier().ShowInfo(
+            slot == 1
+                ? T("IDS_MAINRUNEXCEEDSKMLSIZE") + g->Constants.LineBreak + T("IDS_AUTOSUBSAMPLE")
+                : T("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') + QString::number(slot - 1) +
+                      QLatin1Char(' ') + T("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
     };
     TShellProgress progress(FShell.Progress());
     FShell.SetFileCommandsEnabled(false);

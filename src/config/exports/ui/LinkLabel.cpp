@@ -7,8 +7,8 @@
 
 QString LinkAddress(tLinkType type, const QString &link)
 {
-    static const char *const schemes[] = {"file://",  "ftp://", "gopher://", "http://", "https://",
-                                          "mailto:", "news:", "telnet:",   "wais:"};
+    static const char *const schemes[] = {"file://", "ftp://", "gopher://", "http://", "https://",
+                                          "mailto:", "news:",  "telnet:",   "wais:"};
     const int i = static_cast<int>(type);
     return (i >= 0 && i <= ltwais ? QLatin1String(schemes[i]) : QLatin1String("http://")) + link;
 }

@@ -40,7 +40,8 @@ TSummaryForm::TSummaryForm(TShell &shell, QWidget *parent)
     email->setVisible(!nesk);
     menu->addAction(T("IDS_PRINT"), this, &TSummaryForm::Print_ItemClick)
         ->setObjectName(QStringLiteral("Print_Item"));
-    menu->addAction(T("IDS_CLOSE"), this, &QWidget::close)->setObjectName(QStringLiteral("Close_Item"));
+    menu->addAction(T("IDS_CLOSE"), this, &QWidget::close)
+        ->setObjectName(QStringLiteral("Close_Item"));
     layout->setMenuBar(menuBar);
     SectionListBox2 = new QToolBox(this);
     SectionListBox2->setToolTip(T("IDS_HINT"));

@@ -61,12 +61,14 @@ void TUtilityWindows::ShowAboutOnMainMonitor()
 void TUtilityWindows::ShowAutoRoute()
 {
     TAutoRouteDialog dialog(FShell, FShell.MainWidget());
+    FShell.AttachSnapping(&dialog);
     dialog.exec();
 }
 
 void TUtilityWindows::ShowKMLExportDialog(bool includeCompareRuns)
 {
     TKmlExportDialog dialog(FShell, FOffsets, includeCompareRuns, FShell.MainWidget());
+    FShell.AttachSnapping(&dialog);
     if (dialog.exec() == QDialog::Accepted)
         dialog.Export();
 }

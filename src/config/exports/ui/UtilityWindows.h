@@ -11,8 +11,8 @@
 
 #include "config/exports/LoggerSummary.h"
 #include "config/exports/ui/AboutForm.h"
-#include "config/exports/ui/SummaryForm.h"
 #include "config/exports/ui/KmlExportDialog.h"
+#include "config/exports/ui/SummaryForm.h"
 #include "seams/ConfigSeams.h"
 
 class TShell;

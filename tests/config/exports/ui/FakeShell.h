@@ -17,7 +17,8 @@ public:
     {
         Tools = new QMenu(&Window);
         Tools->setObjectName(QStringLiteral("Tools_Item"));
-        Tools->addAction(QStringLiteral("Import Data"))->setObjectName(QStringLiteral("Import_Item"));
+        Tools->addAction(QStringLiteral("Import Data"))
+            ->setObjectName(QStringLiteral("Import_Item"));
     }
     QWidget *MainWidget() override { return &Window; }
     TProgressToolbarView &Progress() override { return ProgressDisplay; }

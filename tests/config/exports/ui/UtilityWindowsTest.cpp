@@ -1,3 +1,4 @@
+#include "config/exports/ui/UtilityWindows.h"
 #include "FakeShell.h"
 #include "config/exports/CardFormatter.h"
 #include "config/exports/KmlExport.h"
@@ -7,7 +8,6 @@
 #include "config/exports/ui/KmlExportDialog.h"
 #include "config/exports/ui/LinkLabel.h"
 #include "config/exports/ui/SummaryForm.h"
-#include "config/exports/ui/UtilityWindows.h"
 #include "core/model/GlobalVariables.h"
 #include "platform/Notifier.h"
 #include "seams/Services.h"
@@ -109,7 +109,8 @@ TEST_F(UtilityWindowsTest, AboutWindowShowsThePcAndMailsTheLoggerFacts)
     auto *about = new TAboutForm(Shell);
     about->ShowOnMainMonitor();
     EXPECT_TRUE(about->Label5->text().endsWith(QStringLiteral("9.8.7")));
-    EXPECT_TRUE(about->TotalMem_Label->text().endsWith(QStringLiteral(" total physical memory in kilobytes")));
+    EXPECT_TRUE(about->TotalMem_Label->text().endsWith(
+        QStringLiteral(" total physical memory in kilobytes")));
     EXPECT_FALSE(about->WinVer_Label->text().isEmpty());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_NEAR(about->frameGeometry().center().x(), screen.center().x(), 2);
@@ -119,7 +120,8 @@ TEST_F(UtilityWindowsTest, AboutWindowShowsThePcAndMailsTheLoggerFacts)
     const QUrl mail = Shell.Opened[0];
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
     const QString body = QUrlQuery(mail).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-    EXPECT_TRUE(body.contains(QStringLiteral("DAXOLite Serial Number - 12&34?\r\n"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("DAXOLite Serial Number - 12&34?\r\n")))
+        << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Software Version - 9.8.7\r\n")));
 
     // Shift and a right click on the picture rolls the credits; a left click closes.
@@ -173,10 +175,12 @@ TEST_F(UtilityWindowsTest, KmlExportAsksOffsetsPerRunAndKeepsThem)
         return QStringLiteral("12.5");
     };
     ASSERT_TRUE(dialog.Export());
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("X offset (east - west)|Enter offset in Metres"),
-                                  QStringLiteral("Y offset (north - south)|Enter offset in Metres")}));
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("X offset (east - west)|Enter offset in Metres"),
+                           QStringLiteral("Y offset (north - south)|Enter offset in Metres")}));
     EXPECT_EQ(offsets[0], (std::pair<double, double>(12.5, 0.0)));
-    EXPECT_EQ(offsets[1], (std::pair<double, double>(5.0, 6.0))) << "an unticked run keeps its offsets";
+    EXPECT_EQ(offsets[1], (std::pair<double, double>(5.0, 6.0)))
+        << "an unticked run keeps its offsets";
     EXPECT_TRUE(QFile::exists(Scratch(QStringLiteral("track.kml"))));
     EXPECT_TRUE(Shell.Window.isEnabled());
 
@@ -188,6 +192,24 @@ TEST_F(UtilityWindowsTest, KmlExportAsksOffsetsPerRunAndKeepsThem)
     EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).last(),
               QStringLiteral("track.kml already exists\r\nDo you want to replace it?"));
     EXPECT_TRUE(Shell.Window.isEnabled());
+}
+
+TEST_F(UtilityWindowsTest, KmlExportSaysWhichRunsItThins)
+{
+    AddRun(1, KmlPointLimit + 1, QStringLiteral("long.kvo"));
+    AddRun(2, KmlPointLimit, QStringLiteral("limit.kvo"));
+    AddRun(3, 2 * KmlPointLimit, QStringLiteral("longer.kvo"));
+    TKmlOffsets offsets{};
+    TKmlExportDialog dialog(Shell, offsets, true);
+    dialog.IconFolder = Scratch(QStringLiteral("icons"));
+    dialog.ChooseFile = [&] { return Scratch(QStringLiteral("thinned.kml")); };
+    dialog.AskOffset = [](const QString &, const QString &) { return std::nullopt; };
+    ASSERT_TRUE(dialog.Export());
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info),
+              (QStringList{QStringLiteral("Main run file size exceeds maximum KML file size\r\n"
+                                          "Automatically subsampling file"),
+                           QStringLiteral("Compare run  2 file size exceeds maximum KML file "
+                                          "size\r\n")}));
 }
 
 TEST_F(UtilityWindowsTest, KmlImportReplacesTheRunsOnlyWithAGoodFile)
@@ -240,24 +262,29 @@ TEST_F(UtilityWindowsTest, FormatterNamesTheCardAndFormatsOnlyWhenConfirmed)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(32LL << 20));
     f.close();
-    TCardDevice card{QStringLiteral("card"), image, QStringLiteral("Logger Card Reader"), 32LL << 20, {}};
+    TCardDevice card{
+        QStringLiteral("card"), image, QStringLiteral("Logger Card Reader"), 32LL << 20, {}};
     TFormatDiskDialog dialog;
     dialog.ListCards = [&] { return std::vector<TCardDevice>{card}; };
     dialog.ListDrives();
     ASSERT_EQ(dialog.ListBox1->count(), 1);
-    EXPECT_TRUE(dialog.ListBox1->item(0)->text().startsWith(image + QStringLiteral(" - Logger Card Reader, ")));
+    EXPECT_TRUE(dialog.ListBox1->item(0)->text().startsWith(
+        image + QStringLiteral(" - Logger Card Reader, ")));
 
     Notices.Answers = {TAnswer::No};
     dialog.FormatRow(0);
     EXPECT_FALSE(ReadBootSector(image).Fat16);
     const QString question = Notices.Texts(TRecordingNotifier::TKind::Question).value(0);
-    EXPECT_TRUE(question.startsWith(QStringLiteral("Format ") + image + QStringLiteral(" (Logger Card Reader, 33.6 MB): Are you sure?")))
+    EXPECT_TRUE(
+        question.startsWith(QStringLiteral("Format ") + image +
+                            QStringLiteral(" (Logger Card Reader, 33.6 MB): Are you sure?")))
         << question.toStdString();
 
     Notices.Answers = {TAnswer::Yes};
     dialog.FormatRow(0);
     EXPECT_TRUE(ReadBootSector(image).Fat16);
-    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info), QStringList{QStringLiteral("Format Complete")});
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Format Complete")});
     EXPECT_EQ(dialog.Label3->text(), QStringLiteral("1024 bytes per sector"));
 }
 
@@ -270,7 +297,8 @@ TEST_F(UtilityWindowsTest, SummaryShowsPrintsAndMailsTheFileComments)
     EXPECT_TRUE(alive.isNull());
 
     AddRun(0, 10, QStringLiteral("r.kvo"));
-    Model->FileData.GetComments(0) = {QStringLiteral("Log Rate (Hz) : 10"), QStringLiteral("Driver: A & B")};
+    Model->FileData.GetComments(0) = {QStringLiteral("Log Rate (Hz) : 10"),
+                                      QStringLiteral("Driver: A & B")};
     form = new TSummaryForm(Shell);
     form->ShowFileSummary();
     EXPECT_TRUE(form->FileMode());
