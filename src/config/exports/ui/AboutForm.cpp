@@ -4,6 +4,7 @@
 #include "config/exports/SystemFacts.h"
 #include "config/exports/ui/LinkLabel.h"
 #include "core/model/GlobalVariables.h"
+#include "platform/MessageHub.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
 
@@ -56,64 +57,46 @@ TAboutForm::TAboutForm(TShell &shell, QWidget *parent) : QWidget(parent, Qt::Win
 {
     setObjectName(QStringLiteral("AboutForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const TGlobalVariables *g = GlobalVariables;
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    setWindowTitle(T("IDS_ABOUT") + QLatin1Char(' ') +
-                   (program.isEmpty() ? QCoreApplication::applicationName() : program));
-
     FPanel = new QWidget(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(FPanel);
     auto *layout = new QVBoxLayout(FPanel);
-    auto label = [this, layout](const QString &text) {
-        auto *l = new QLabel(text, FPanel);
+    auto label = [this, layout] {
+        auto *l = new QLabel(FPanel);
         l->setAlignment(Qt::AlignHCenter);
         l->installEventFilter(this);
         layout->addWidget(l);
         return l;
     };
-    Image1 = label(QCoreApplication::applicationName());
+    Image1 = label();
     QFont big = Image1->font();
     big.setPointSize(big.pointSize() * 2);
     big.setBold(true);
     Image1->setFont(big);
     Image1->setMinimumHeight(80);
-
-    const TMemoryStatus memory = ReadMemoryStatus();
-    const TVersionInfo *v = g ? &g->VersionInfo : nullptr;
-    Label5 = label(T("IDS_SOFTWAREVERSION") + (v ? v->ProgramVersion : QString()));
+    Label5 = label();
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);
     QPalette blue = Label5->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label5->setPalette(blue);
-    WinVer_Label = label(v && !v->WinVer.OSText.isEmpty() ? v->WinVer.OSText
-                                                          : BuildOSDescription(CurrentOsFacts()));
-    CPUSpeed_Label = label(T("IDS_CPUSPEED") + (v ? v->CPUSpeed : QString()));
-    CPUType_Label = label(T("IDS_CPUTYPE") + TVersionInfo::GetCPUType());
-    TotalMem_Label = label(QString::number(memory.TotalKiB) + T("IDS_TOTALMEM"));
-    FreeMem_Label = label(QString::number(memory.AvailableKiB) + T("IDS_FREEMEM"));
+    WinVer_Label = label();
+    CPUSpeed_Label = label();
+    CPUType_Label = label();
+    TotalMem_Label = label();
+    FreeMem_Label = label();
 
-    const uint8_t edition = g ? g->Constants.Edition : 0;
-    const TContact contact = edition == 1   ? TarvikContact
-                             : edition == 2 ? VeloranContact
-                                            : StandardContact;
-    FMailAddress = QLatin1String(contact.Mail);
-    MailLink = new QLabel(T("IDS_EMAIL") + FMailAddress, FPanel);
+    MailLink = label();
     QFont underline = MailLink->font();
     underline.setUnderline(true);
     MailLink->setFont(underline);
     MailLink->setCursor(Qt::PointingHandCursor);
-    MailLink->setAlignment(Qt::AlignHCenter);
-    MailLink->installEventFilter(this);
-    layout->addWidget(MailLink);
     WebLink = new TLinkLabel(shell, FPanel);
-    WebLink->setText(T("IDS_WEBSITE") + QLatin1String(contact.Web));
-    WebLink->SetHyperLink(QLatin1String(contact.Web));
     WebLink->setAlignment(Qt::AlignHCenter);
     layout->addWidget(WebLink);
+    const uint8_t edition = GlobalVariables ? GlobalVariables->Constants.Edition : 0;
     if (edition == 3) {
         MailLink->hide();
         WebLink->hide();
@@ -129,6 +112,35 @@ TAboutForm::TAboutForm(TShell &shell, QWidget *parent) : QWidget(parent, Qt::Win
         }
         update();
     });
+    connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, this,
+            [this](int) { Retranslate(); });
+    Retranslate();
+}
+
+void TAboutForm::Retranslate()
+{
+    const TGlobalVariables *g = GlobalVariables;
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    setWindowTitle(T("IDS_ABOUT") + QLatin1Char(' ') +
+                   (program.isEmpty() ? QCoreApplication::applicationName() : program));
+    Image1->setText(QCoreApplication::applicationName());
+    const TMemoryStatus memory = ReadMemoryStatus();
+    const TVersionInfo *v = g ? &g->VersionInfo : nullptr;
+    Label5->setText(T("IDS_SOFTWAREVERSION") + (v ? v->ProgramVersion : QString()));
+    WinVer_Label->setText(v && !v->WinVer.OSText.isEmpty() ? v->WinVer.OSText
+                                                           : BuildOSDescription(CurrentOsFacts()));
+    CPUSpeed_Label->setText(T("IDS_CPUSPEED") + (v ? v->CPUSpeed : QString()));
+    CPUType_Label->setText(T("IDS_CPUTYPE") + TVersionInfo::GetCPUType());
+    TotalMem_Label->setText(QString::number(memory.TotalKiB) + T("IDS_TOTALMEM"));
+    FreeMem_Label->setText(QString::number(memory.AvailableKiB) + T("IDS_FREEMEM"));
+    const uint8_t edition = g ? g->Constants.Edition : 0;
+    const TContact contact = edition == 1   ? TarvikContact
+                             : edition == 2 ? VeloranContact
+                                            : StandardContact;
+    FMailAddress = QLatin1String(contact.Mail);
+    MailLink->setText(T("IDS_EMAIL") + FMailAddress);
+    WebLink->setText(T("IDS_WEBSITE") + QLatin1String(contact.Web));
+    WebLink->SetHyperLink(QLatin1String(contact.Web));
 }
 
 bool TAboutForm::CreditsRunning() const

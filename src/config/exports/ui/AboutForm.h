@@ -17,6 +17,8 @@ public:
     // Centred on the monitor that holds the main window, shown without being modal.
     void ShowOnMainMonitor();
     void MailLinkClick();
+    // Texts in the current interface language (also when it changes).
+    void Retranslate();
     // True while the credits roll.
     bool CreditsRunning() const;
 

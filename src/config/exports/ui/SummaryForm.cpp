@@ -1,6 +1,7 @@
 #include "config/exports/ui/SummaryForm.h"
 
 #include "core/model/GlobalVariables.h"
+#include "platform/MessageHub.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
 
@@ -30,21 +31,19 @@ TSummaryForm::TSummaryForm(TShell &shell, QWidget *parent)
     setObjectName(QStringLiteral("DAXOSummaryForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
-    setWindowTitle(T(nesk ? "IDS_QORBOX_SUMMARAY" : "IDS_CAPTION"));
     auto *layout = new QVBoxLayout(this);
     auto *menuBar = new QMenuBar(this);
-    QMenu *menu = menuBar->addMenu(T("IDS_SUMMARY"));
-    menu->setObjectName(QStringLiteral("Summary_Menu"));
-    QAction *email = menu->addAction(T("IDS_EMAIL"), this, &TSummaryForm::Email_ItemClick);
-    email->setObjectName(QStringLiteral("Email_Item"));
-    email->setVisible(!nesk);
-    menu->addAction(T("IDS_PRINT"), this, &TSummaryForm::Print_ItemClick)
-        ->setObjectName(QStringLiteral("Print_Item"));
-    menu->addAction(T("IDS_CLOSE"), this, &QWidget::close)
-        ->setObjectName(QStringLiteral("Close_Item"));
+    FMenu = menuBar->addMenu(QString());
+    FMenu->setObjectName(QStringLiteral("Summary_Menu"));
+    FEmail = FMenu->addAction(QString(), this, &TSummaryForm::Email_ItemClick);
+    FEmail->setObjectName(QStringLiteral("Email_Item"));
+    FEmail->setVisible(!nesk);
+    FPrint = FMenu->addAction(QString(), this, &TSummaryForm::Print_ItemClick);
+    FPrint->setObjectName(QStringLiteral("Print_Item"));
+    FClose = FMenu->addAction(QString(), this, &QWidget::close);
+    FClose->setObjectName(QStringLiteral("Close_Item"));
     layout->setMenuBar(menuBar);
     SectionListBox2 = new QToolBox(this);
-    SectionListBox2->setToolTip(T("IDS_HINT"));
     layout->addWidget(SectionListBox2);
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setReadOnly(true);
@@ -52,6 +51,22 @@ TSummaryForm::TSummaryForm(TShell &shell, QWidget *parent)
     layout->addWidget(RichEdit1);
     auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+    connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, this,
+            [this](int) { Retranslate(); });
+    Retranslate();
+}
+
+void TSummaryForm::Retranslate()
+{
+    const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
+    setWindowTitle(T(nesk ? "IDS_QORBOX_SUMMARAY" : "IDS_CAPTION"));
+    FMenu->setTitle(T("IDS_SUMMARY"));
+    FEmail->setText(T("IDS_EMAIL"));
+    FPrint->setText(T("IDS_PRINT"));
+    FClose->setText(T("IDS_CLOSE"));
+    SectionListBox2->setToolTip(T("IDS_HINT"));
+    if (FFacts)
+        FillPages();
 }
 
 void TSummaryForm::ShowFileSummary()
@@ -74,7 +89,15 @@ void TSummaryForm::ShowFileSummary()
 void TSummaryForm::FillSections(const TSummaryFacts &facts)
 {
     FFileMode = false;
-    FSections = BuildLoggerSummary(facts);
+    FFacts = facts;
+    FillPages();
+    show();
+}
+
+void TSummaryForm::FillPages()
+{
+    FSections = BuildLoggerSummary(*FFacts);
+    const int current = std::max(0, SectionListBox2->currentIndex());
     while (SectionListBox2->count())
         delete SectionListBox2->widget(0);
     for (const TSummarySection &s : FSections) {
@@ -88,8 +111,7 @@ void TSummaryForm::FillSections(const TSummaryFacts &facts)
         }
         SectionListBox2->addItem(page, s.Caption);
     }
-    SectionListBox2->setCurrentIndex(0);
-    show();
+    SectionListBox2->setCurrentIndex(std::min(current, SectionListBox2->count() - 1));
 }
 
 QStringList TSummaryForm::Lines() const

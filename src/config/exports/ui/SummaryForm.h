@@ -3,10 +3,13 @@
 // lines of the working file; printed, or sent by e-mail through the desktop's mail program.
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "config/exports/LoggerSummary.h"
 
+class QAction;
+class QMenu;
 class QPrinter;
 class QTextEdit;
 class QToolBox;
@@ -28,6 +31,8 @@ public:
     // The lines printed and mailed.
     QStringList Lines() const;
 
+    // Texts in the current interface language (also when it changes).
+    void Retranslate();
     void Email_ItemClick();
     void Print_ItemClick();
     // Prints the lines with the caption as title (no dialog).
@@ -38,6 +43,13 @@ public:
 
 private:
     TShell &FShell;
+    void FillPages();
+
     bool FFileMode = false;
+    std::optional<TSummaryFacts> FFacts;
     std::vector<TSummarySection> FSections;
+    QMenu *FMenu = nullptr;
+    QAction *FEmail = nullptr;
+    QAction *FPrint = nullptr;
+    QAction *FClose = nullptr;
 };

@@ -9,7 +9,9 @@
 #include "config/exports/ui/LinkLabel.h"
 #include "config/exports/ui/SummaryForm.h"
 #include "core/model/GlobalVariables.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 #include "seams/Services.h"
 #include "test_support.h"
 
@@ -362,4 +364,20 @@ TEST_F(UtilityWindowsTest, InstallFillsTheServiceAndOffersTheFormatterOnlyWhenEn
     EXPECT_TRUE(offered->isEnabled());
     delete windows;
     EXPECT_EQ(services.Config.UtilityWindows, nullptr);
+}
+
+TEST_F(UtilityWindowsTest, OpenWindowsFollowALanguageChange)
+{
+    TSummaryFacts facts;
+    auto *summary = new TSummaryForm(Shell);
+    summary->FillSections(facts);
+    auto *about = new TAboutForm(Shell);
+    SetLanguage(LanguageGerman);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
+    EXPECT_EQ(summary->windowTitle(), QStringLiteral("DAXO-Übersicht"));
+    EXPECT_EQ(summary->SectionListBox2->itemText(3), QStringLiteral("Computerdetails"));
+    EXPECT_TRUE(about->Label5->text().startsWith(QStringLiteral("Softwareversion")));
+    SetLanguage(LanguageEnglish);
+    summary->close();
+    about->close();
 }
