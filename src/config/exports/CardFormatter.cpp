@@ -125,6 +125,11 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
     const QDir block(sysRoot + QStringLiteral("/block"));
     for (const QString &disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString diskPath = block.filePath(disk);
+        // Optical drives and floppies call themselves removable too.
+        const QString scsiType = ReadLine(diskPath + QStringLiteral("/device/type"));
+        if (disk.startsWith(QLatin1String("sr")) || disk.startsWith(QLatin1String("fd")) ||
+            scsiType == QLatin1String("5"))
+            continue;
         const bool sdSlot =
             disk.startsWith(QLatin1String("mmcblk")) &&
             ReadLine(diskPath + QStringLiteral("/device/type")) == QLatin1String("SD");

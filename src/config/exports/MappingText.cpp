@@ -1,5 +1,6 @@
 #include "config/exports/MappingText.h"
 
+#include "core/files/LoadReport.h"
 #include "core/model/GlobalVariables.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
@@ -167,6 +168,7 @@ bool WriteMappingText(const TGlobalVariables &model, int rate, QIODevice &device
         out.clear();
         return true;
     };
+    const QString linesSaved = kvo::FileText("IDS_LINES_SAVED");
     TProgressScope scope(progress, Tr("TAutoRoute", "IDS_EXPORTINGDATA"), count);
     for (long long i = 0; i < count; i += step) {
         const auto s = static_cast<size_t>(i);
@@ -178,7 +180,11 @@ bool WriteMappingText(const TGlobalVariables &model, int rate, QIODevice &device
         }
         if (out.size() > (1 << 20) - 256 && !flush())
             return false;
-        progress.Step(i);
+        if (i % 1024 < step)
+            progress.Step(i, linesSaved + QLatin1Char(' ') + QString::number(i) +
+                                 QStringLiteral(" / ") + QString::number(count));
+        else
+            progress.Step(i);
         if (progress.Cancelled())
             return false;
     }

@@ -57,6 +57,10 @@ TEST(CardFormatter, OffersOnlyRemovableMediaOutsideTheSystem)
     Put(root + QStringLiteral("/block/mmcblk0/device/type"), "SD");
     Disk(root, QStringLiteral("mmcblk1"), "0", 8192, {{QStringLiteral("mmcblk1p1"), 8000}});
     Put(root + QStringLiteral("/block/mmcblk1/device/type"), "MMC"); // built-in flash
+    Disk(root, QStringLiteral("sr0"), "1", 700000, {}, "DVD-RW");    // a disc, not a card
+    Put(root + QStringLiteral("/block/sr0/device/type"), "5");
+    Disk(root, QStringLiteral("sdg"), "1", 700000, {}, "USB DVD");
+    Put(root + QStringLiteral("/block/sdg/device/type"), "5");
     const QString mounts = QStringLiteral("/dev/sda1 / ext4 rw 0 0\n"
                                           "/dev/sdb1 /media/ann/LOGGER\\040CARD vfat rw 0 0\n"
                                           "/dev/sdc1 /boot vfat rw 0 0\n"
