@@ -147,8 +147,10 @@ int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code)
 }
 
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 const TSetupLog &log, const TSetupGPS &gps, double memoryUsed)
+                                 double memoryUsed)
 {
+    const TSetupLog &log = info.FSetupTabInfo.FLog;
+    const TSetupGPS &gps = info.FSetupTabInfo.FGPS;
     TSummaryFacts f;
     const TDAXOType &t = model.DAXOType;
     f.FirmwareVersion = t.FirmwareVersion;

@@ -12,8 +12,6 @@
 
 class TDAXO_Info;
 class TGlobalVariables;
-class TSetupGPS;
-class TSetupLog;
 
 struct TSummaryLine {
     QString Label;
@@ -60,7 +58,7 @@ struct TSummaryFacts {
 
 // The facts of the model after a summary read (logger, set-up, modules) and of this PC.
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 const TSetupLog &log, const TSetupGPS &gps, double memoryUsed);
+                                 double memoryUsed);
 
 double SummaryLogRate(uint8_t family, uint8_t code);
 int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code);

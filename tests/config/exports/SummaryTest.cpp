@@ -1,6 +1,8 @@
 #include "config/exports/AboutFacts.h"
 #include "config/exports/LoggerSummary.h"
 #include "config/exports/SystemFacts.h"
+#include "core/model/GlobalVariables.h"
+#include "setup/SetupModel.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +156,40 @@ TEST(SystemFacts, DescribesTheSystemAndReadsItsMemory)
         EXPECT_EQ(m.AvailableKiB, c.Available);
     }
     EXPECT_GT(ReadMemoryStatus().TotalKiB, 0);
+}
+
+// What a summary read leaves in the model is what the summary shows.
+TEST(LoggerSummary, FactsComeFromTheLoggerTheSetUpAndThisPc)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    model.DAXOType.SetLoggerFamily(1);
+    model.DAXOType.SetSerialNumber(QStringLiteral("DX3-0042"));
+    model.DAXOType.SetFirmwareRevision(57);
+    model.VersionInfo.ProgramVersion = QStringLiteral("4.5.6");
+    model.VersionInfo.WinVer.OSText = QStringLiteral("Some Linux");
+    TDAXO_Info info;
+    info.FSetupTabInfo.FLog.SetLogRate(3);
+    info.FSetupTabInfo.FLog.SetLogMode(1);
+    info.FSetupTabInfo.FGPS.SetKalmanPositionLevel(4);
+    THalvernModule *module = info.Module(5);
+    module->FModuleType = 4;
+    module->FSerial = 1234;
+    module->FRevision = 1.5;
+
+    const TSummaryFacts facts = GatherSummaryFacts(model, info, 980991.0 / 4);
+    const auto s = BuildLoggerSummary(facts);
+    EXPECT_EQ(Value(s, QStringLiteral("Serial number")), QStringLiteral("DX3-0042"));
+    EXPECT_EQ(Value(s, QStringLiteral("Revision")), QStringLiteral("57"));
+    EXPECT_EQ(Value(s, QStringLiteral("Log Rate")), QStringLiteral("25.0 Hz"));
+    EXPECT_EQ(Value(s, QStringLiteral("Log Conditions")), QStringLiteral("Log continuously"));
+    EXPECT_EQ(Value(s, QStringLiteral("Memory Free")), QStringLiteral("75.00 %"));
+    EXPECT_EQ(Value(s, QStringLiteral("Kalman Filter")), QStringLiteral("Pf - 4 Vf - 0"));
+    EXPECT_EQ(Value(s, QStringLiteral("Software Version")), QStringLiteral("4.5.6"));
+    EXPECT_EQ(Value(s, QStringLiteral("Operating System")), QStringLiteral("Some Linux"));
+    ASSERT_EQ(s[1].Lines.size(), 1u);
+    EXPECT_TRUE(s[1].Lines[0].Label.endsWith(
+        QStringLiteral(" Serial number - 1234 Firmware Revision - 1.50")));
+    EXPECT_GT(facts.TotalKiB, 0);
 }
