@@ -549,7 +549,12 @@ void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QStrin
         model.FileData.SetFileName(slot, QString());
         model.FileData.SetFilePath(slot, QString());
         model.FileData.GetComments(slot).clear();
+        model.FileData.SetFileDate(slot, QString());
+        model.FileData.SetFileTime(slot, QString());
+        model.FileData.SetTrackOffsetX(slot, 0.0);
+        model.FileData.SetTrackOffsetY(slot, 0.0);
     }
+    model.FileData.SetExtraChannelCount(0);
     PutRun(model, 1, std::move(run));
     CopyRun(model, 1, 0);
 
