@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -380,4 +381,19 @@ TEST_F(UtilityWindowsTest, OpenWindowsFollowALanguageChange)
     SetLanguage(LanguageEnglish);
     summary->close();
     about->close();
+}
+
+// The icons the KML refers to are icons an image reader takes: 32 x 32, in the icon's colour.
+TEST_F(UtilityWindowsTest, KmlIconsAreReadableIcons)
+{
+    for (const char *name : {"circuit.ico", "brake.ico", "start.ico", "finish.ico", "split.ico"}) {
+        QImage icon;
+        ASSERT_TRUE(icon.loadFromData(KmlIconFile(QLatin1String(name)), "ICO")) << name;
+        EXPECT_EQ(icon.size(), QSize(32, 32)) << name;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << name;
+        EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 255) << name;
+    }
+    QImage brake;
+    brake.loadFromData(KmlIconFile(QStringLiteral("brake.ico")), "ICO");
+    EXPECT_EQ(brake.pixel(16, 16) & 0xFFFFFF, 0xE02020u);
 }
