@@ -289,10 +289,27 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
     EXPECT_DOUBLE_EQ(r.Track.Height[1], 11);
 }
 
+// KML altitudes are metres; the runs hold heights in the chosen distance unit.
 TEST(KmlImport, HeightsFollowTheDistanceUnit)
 {
     TExportModel m;
     m.Model.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    m.AddRun(1, 1, 1, QStringLiteral("r.kvo"), [](int, double &lat, double &lon, double &h) {
+        lat = 3000;
+        lon = 60;
+        h = 100; // feet
+    });
+    QByteArray text;
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    TKmlExport request;
+    request.FileName = Scratch(QStringLiteral("feet.kml"));
+    request.IconFolder = Scratch(QStringLiteral("icons"));
+    request.Runs = {TKmlRun{}};
+    TNullProgress progress;
+    ASSERT_TRUE(WriteKml(m.Model, request, out, progress));
+    EXPECT_TRUE(text.contains("<coordinates>-1.000000,50.000000,30.480000 </coordinates>"));
+
     TKmlTrack track;
     track.Longitude = {1.0};
     track.Latitude = {50.0};
