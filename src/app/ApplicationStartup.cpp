@@ -22,6 +22,8 @@
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 #include "seams/Services.h"
+#include "setup/SetupInstall.h"
+#include "setup/SetupTexts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -149,12 +151,35 @@ public:
         host.PortMenuParent = FMain->Layout().PortMenus ? FMain->OptionsMenu() : nullptr;
         host.LanguageMenuParent = FMain->OptionsMenu();
         host.BaudRateMenu = FMain->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
-        host.ShowStreamStatus =
+        const auto sourceStatus =
             SourceStatusWriter(FMain->findChild<QLabel *>(QStringLiteral("Source_Label2")),
                                FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
+        host.ShowStreamStatus = sourceStatus;
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
+
+        // The set-up engine the link's channel-name read and the set-up windows run.
+        TLoggerSetupHost setup;
+        setup.ProgramFolder = QCoreApplication::applicationDirPath();
+        setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
+            if (main)
+                main->BlockToolWindows(block, true);
+        };
+        setup.OpenPort = [] {
+            return PortSelection &&
+                   (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
+        };
+        setup.PortName = [] { return PortSelection ? PortSelection->SelectedPort() : QString(); };
+        setup.SourceLabel = [sourceStatus, main = QPointer<TMain>(FMain)](const QString &text) {
+            if (main)
+                sourceStatus(text, main->palette().color(QPalette::WindowText));
+        };
+        setup.ShowNoData = [sourceStatus] {
+            sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
+        };
+        InstallLoggerSetup(FServices, setup);
     }
+    void RemoveSetup() { RemoveLoggerSetup(FServices); }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override
@@ -250,6 +275,7 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
 
     const int rc = app.exec();
     // The link goes while the main window it lent its menus from still exists.
+    startup->RemoveSetup();
     RemoveDeviceLink();
     delete startup->Main();
     delete startup->Splash();

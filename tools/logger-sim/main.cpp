@@ -63,6 +63,19 @@ int main(int argc, char **argv)
         QStringLiteral("Plug it back in this many seconds after the unplug."), QStringLiteral("s"));
     parser.addOptions({link, locked, edition, header, rate, canMask, noStream, badCRC, garbage,
                        silent, unplugAfter, replugAfter});
+    // The set-up side: which logger answers, its modules, and the line's speed.
+    const QCommandLineOption family(
+        QStringLiteral("family"),
+        QStringLiteral("Logger family whose set-up it answers with (0, 1, 3-6, 8, 9)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption modules(QStringLiteral("modules"),
+                                     QStringLiteral("Thermocouple modules on its CAN bus (0-16)."),
+                                     QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption wireSpeed(
+        QStringLiteral("wire-speed"),
+        QStringLiteral("Answer as fast as a line of that many bytes/s (11520 for 115200 baud)."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    parser.addOptions({family, modules, wireSpeed});
     parser.process(app);
     // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
     const auto milliseconds = [&](const QCommandLineOption &option) {
@@ -91,6 +104,10 @@ int main(int argc, char **argv)
         uint16_t(TConstants::CRCPolynomialForEdition(uint8_t(parser.value(edition).toUInt())));
     TLoggerSim sim(poly);
     sim.SetLocked(parser.isSet(locked));
+    sim.ApplyPersonality(TSimPersonality::ForFamily(parser.value(family).toInt()));
+    for (int m = 0; m < qBound(0, parser.value(modules).toInt(), 16); ++m)
+        sim.Setup().Modules.append(TSimModule::Make(5, 7000 + uint32_t(m)));
+    sim.SetWireSpeed(qMax(0, parser.value(wireSpeed).toInt()));
     TSimFaults &faults = sim.Faults();
     if (parser.isSet(badCRC)) {
         bool ok = false;
