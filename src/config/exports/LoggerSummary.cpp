@@ -3,8 +3,13 @@
 #include "config/exports/SystemFacts.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
+#include "link/SerialPort.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "seams/SetupSeams.h"
+#include "setup/LoggerSetup.h"
 #include "setup/SetupModel.h"
 
 #include <QUrl>
@@ -147,7 +152,7 @@ int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code)
 }
 
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 double memoryUsed)
+                                 const std::array<TSummaryModule, 16> &modules, double memoryUsed)
 {
     const TSetupLog &log = info.FSetupTabInfo.FLog;
     const TSetupGPS &gps = info.FSetupTabInfo.FGPS;
@@ -167,14 +172,7 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
     f.KalmanVelocityLevel = gps.FKalmanVelocityLevel;
     f.Optimisation = gps.FOptimisation;
     f.MemoryUsed = memoryUsed;
-    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
-        const THalvernModule *m = info.Module(slot);
-        if (!m || m->FSerial == 0)
-            continue;
-        f.Modules[static_cast<size_t>(slot - 1)] = {HardwareType(m->FModuleType).Name,
-                                                    QString::number(m->FSerial),
-                                                    FormatFixed(m->FRevision, 2)};
-    }
+    f.Modules = modules;
     f.Edition = model.Constants.Edition;
     const TVersionInfo &v = model.VersionInfo;
     f.Versions = {{T("IDS_SOFTWAREVERSION"), v.ProgramVersion},
@@ -195,6 +193,33 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
     f.AvailableKiB = memory.AvailableKiB;
     f.TotalKiB = memory.TotalKiB;
     return f;
+}
+
+std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
+                                                    const TGlobalVariables &model)
+{
+    if (Comms && Comms->CommandSession)
+        return std::nullopt;
+    auto *setup = dynamic_cast<TLoggerSetup *>(seams.EnsureLoggerSetup());
+    if (!setup)
+        return std::nullopt;
+    setup->ReadSetup(ReadSetupForSummary);
+    // A read that failed or was aborted has ended the exchange itself.
+    if (setup->Closed())
+        return std::nullopt;
+    const bool aborted = DAXO_Comms && DAXO_Comms->Abort != 0;
+    std::optional<TSummaryFacts> facts;
+    if (!aborted) {
+        std::array<TSummaryModule, 16> modules;
+        for (size_t k = 0; k < modules.size(); ++k) {
+            const TModuleListRow &row = setup->Modules().ModuleList[k];
+            modules[k] = {row.Name, row.Serial, row.Revision};
+        }
+        facts =
+            GatherSummaryFacts(model, setup->Info, modules, Comms ? Comms->MemoryPosition : 0.0);
+    }
+    setup->Close();
+    return facts;
 }
 
 std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)

@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TDAXO_Info;
 class TGlobalVariables;
+struct TSetupSeams;
 
 struct TSummaryLine {
     QString Label;
@@ -56,12 +58,19 @@ struct TSummaryFacts {
     qint64 TotalKiB = 0;
 };
 
-// The facts of the model after a summary read (logger, set-up, modules) and of this PC.
+// The facts of the model after a summary read (logger, set-up, the module list of the bus
+// table) and of this PC.
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 double memoryUsed);
+                                 const std::array<TSummaryModule, 16> &modules, double memoryUsed);
 
 double SummaryLogRate(uint8_t family, uint8_t code);
 int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code);
+
+// The summary read of the connected logger: the set-up model (made when needed) reads the
+// logger's identity, settings and modules, the facts are taken, and the model is let go.
+// Empty when the read failed or was aborted (it has said why) or another exchange runs.
+std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
+                                                    const TGlobalVariables &model);
 
 // The sections in the current interface language (three for the mini logger).
 std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &facts);

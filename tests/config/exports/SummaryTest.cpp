@@ -173,12 +173,10 @@ TEST(LoggerSummary, FactsComeFromTheLoggerTheSetUpAndThisPc)
     info.FSetupTabInfo.FLog.SetLogRate(3);
     info.FSetupTabInfo.FLog.SetLogMode(1);
     info.FSetupTabInfo.FGPS.SetKalmanPositionLevel(4);
-    THalvernModule *module = info.Module(5);
-    module->FModuleType = 4;
-    module->FSerial = 1234;
-    module->FRevision = 1.5;
+    std::array<TSummaryModule, 16> modules;
+    modules[4] = {QStringLiteral("QIN02"), QStringLiteral("001234"), QStringLiteral("1.50")};
 
-    const TSummaryFacts facts = GatherSummaryFacts(model, info, 980991.0 / 4);
+    const TSummaryFacts facts = GatherSummaryFacts(model, info, modules, 980991.0 / 4);
     const auto s = BuildLoggerSummary(facts);
     EXPECT_EQ(Value(s, QStringLiteral("Serial number")), QStringLiteral("DX3-0042"));
     EXPECT_EQ(Value(s, QStringLiteral("Revision")), QStringLiteral("57"));
@@ -190,6 +188,6 @@ TEST(LoggerSummary, FactsComeFromTheLoggerTheSetUpAndThisPc)
     EXPECT_EQ(Value(s, QStringLiteral("Operating System")), QStringLiteral("Some Linux"));
     ASSERT_EQ(s[1].Lines.size(), 1u);
     EXPECT_TRUE(s[1].Lines[0].Label.endsWith(
-        QStringLiteral(" Serial number - 1234 Firmware Revision - 1.50")));
+        QStringLiteral("QIN02 Serial number - 001234 Firmware Revision - 1.50")));
     EXPECT_GT(facts.TotalKiB, 0);
 }

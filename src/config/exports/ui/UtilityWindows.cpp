@@ -51,6 +51,13 @@ void TUtilityWindows::ShowLoggerSummary()
         NewSummary()->FillSections(*facts);
 }
 
+bool TUtilityWindows::LoggerSummaryAvailable() const
+{
+    // The summary read is the set-up engine's, installed with the device link.
+    return ReadLoggerSummary &&
+           (FServices.Setup.CreateLoggerSetup || FServices.Setup.LoggerSetup != nullptr);
+}
+
 void TUtilityWindows::ShowAboutOnMainMonitor()
 {
     if (!FAbout)
@@ -97,6 +104,11 @@ TUtilityWindows *InstallExports(TServices &services, TShell &shell)
 {
     auto *windows = new TUtilityWindows(services, shell, shell.MainWidget());
     services.Config.UtilityWindows = windows;
+    windows->ReadLoggerSummary = [&services]() -> std::optional<TSummaryFacts> {
+        if (!GlobalVariables)
+            return std::nullopt;
+        return ReadLoggerSummaryFacts(services.Setup, *GlobalVariables);
+    };
     if (GlobalVariables)
         windows->BuildOSDescription(GlobalVariables->VersionInfo.WinVer);
 

@@ -27,7 +27,7 @@ public:
 
     void ShowFileSummary() override;
     void ShowLoggerSummary() override;
-    bool LoggerSummaryAvailable() const override { return bool(ReadLoggerSummary); }
+    bool LoggerSummaryAvailable() const override;
     void ShowAboutOnMainMonitor() override;
     void ShowAutoRoute() override;
     void ShowKMLExportDialog(bool includeCompareRuns) override;

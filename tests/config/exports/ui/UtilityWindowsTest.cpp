@@ -345,7 +345,9 @@ TEST_F(UtilityWindowsTest, InstallFillsTheServiceAndOffersTheFormatterOnlyWhenEn
     TUtilityWindows *windows = InstallExports(services, Shell);
     EXPECT_EQ(services.Config.UtilityWindows, windows);
     EXPECT_FALSE(Model->VersionInfo.WinVer.OSText.isEmpty());
-    EXPECT_FALSE(windows->LoggerSummaryAvailable());
+    EXPECT_FALSE(windows->LoggerSummaryAvailable()) << "no set-up engine, no logger summary";
+    services.Setup.CreateLoggerSetup = [] {};
+    EXPECT_TRUE(windows->LoggerSummaryAvailable());
     QAction *format = Shell.Window.findChild<QAction *>(QStringLiteral("Format_Item"));
     ASSERT_NE(format, nullptr);
     EXPECT_FALSE(format->isVisible());
