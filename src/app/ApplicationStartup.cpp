@@ -18,6 +18,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/LapTimingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -40,6 +41,28 @@ namespace
 {
 // Takes the hand-over messages once the main window exists, and opens the program's own
 // command line when the main window is first activated.
+// Lap timing's gate-width and number-of-splits items are the main window's services.
+TLapTimingHost LapTimingHostOf(TMain &main, TServices &services)
+{
+    TLapTimingHost host;
+    host.LoadCircuitFile = [&main, &services] {
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(main, services.Graph);
+        routines->Routines().OpenFilterIndex = 2;
+        return routines->LoadFile(4, false, false, false, false);
+    };
+    host.ReleaseCircuitFile = [] {
+        if (!KVO_File_Routines || TFileRoutinesWindow::OperationRunning())
+            return;
+        KVO_File_Routines->Routines().AllocateRunChannels(4, false, 0);
+        KVO_File_Routines->close();
+    };
+    host.GateWidthCaption = [&main](QString *value) { return main.GateWidthCaption(value); };
+    host.SetGateWidth = [&main](const QString &text) { main.SetGateWidth(text); };
+    host.MaxSplitsCaption = [&main] { return main.MaxSplitsCaption(); };
+    host.AskMaxSplits = [&main] { main.AskMaxSplits(); };
+    return host;
+}
+
 class TCheckPrevInst : public QObject
 {
 public:
@@ -122,6 +145,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
         InstallExports(FServices, *FMain);
     }
 

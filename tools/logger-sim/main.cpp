@@ -3,11 +3,12 @@
 // by the next start.
 //
 //   logger-sim [--link PATH] [--locked] [--edition N] [--header CODE] [--rate HZ]
-//              [--can-mask HEX] [--no-stream]
+//              [--can-mask HEX] [--no-stream] [--looped-track]
 //              [--bad-crc N] [--garbage HEX] [--silent] [--unplug-after S [--replug-after S]]
 //
 // The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
+#include "LoopedTrack.h"
 #include "StreamGenerator.h"
 
 #include "core/model/Constants.h"
@@ -76,6 +77,11 @@ int main(int argc, char **argv)
         QStringLiteral("Answer as fast as a line of that many bytes/s (11520 for 115200 baud)."),
         QStringLiteral("bytes"), QStringLiteral("0"));
     parser.addOptions({family, modules, wireSpeed});
+    const QCommandLineOption loopedTrack(
+        QStringLiteral("looped-track"),
+        QStringLiteral("Stream a closed circuit for lap timing: a 50 m circle at 90 km/h, an hour "
+                       "of it, then again from the start."));
+    parser.addOption(loopedTrack);
     parser.process(app);
     // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
     const auto milliseconds = [&](const QCommandLineOption &option) {
@@ -138,7 +144,10 @@ int main(int argc, char **argv)
         format.RateHz = qBound(1.0, parser.value(rate).toDouble(), 100.0);
         format.CANMask = parser.value(canMask).toUInt(nullptr, 16);
         format.Polynomial = poly;
-        sim.SetStreamSource(std::make_unique<TStreamGenerator>(format));
+        auto generator = std::make_unique<TStreamGenerator>(format);
+        if (parser.isSet(loopedTrack))
+            generator->SetRun(LoopedTrackRun(TLoopedTrack{}, format.RateHz, 3600));
+        sim.SetStreamSource(std::move(generator));
     }
     QString linkPath = parser.value(link);
     if (linkPath.isEmpty()) {
