@@ -7,6 +7,7 @@
 #include "seams/ConfigSeams.h"
 #include "seams/GraphSeams.h"
 #include "seams/LapTimingSeams.h"
+#include "seams/PcLoggingSeams.h"
 #include "seams/ReportSeams.h"
 #include "seams/SavedSections.h"
 #include "seams/SetupSeams.h"
@@ -20,6 +21,7 @@ struct TServices {
     TSetupSeams Setup;
     TConfigSeams Config;
     TLapTimingSeams LapTiming;
+    TPcLoggingSeams PcLogging;
     // The source switch and the units and options changes (core/CoreServices.h); set while
     // the application's TCoreServices exists.
     TDataSource *Source = nullptr;
