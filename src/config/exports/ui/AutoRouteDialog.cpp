@@ -1,7 +1,7 @@
 #include "config/exports/ui/AutoRouteDialog.h"
 
 #include "config/exports/MappingText.h"
-#include "config/exports/ui/ShellProgress.h"
+#include "config/exports/ui/ExportProgress.h"
 #include "core/model/GlobalVariables.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -70,7 +70,7 @@ void TAutoRouteDialog::ExportRateChosen(int index)
         reject();
         return;
     }
-    TShellProgress progress(FShell.Progress());
+    TExportProgress progress(FShell.Progress());
     FShell.SetFileCommandsEnabled(false);
     const TMappingResult result = ExportMappingText(*g, index, file, progress);
     FShell.SetFileCommandsEnabled(true);

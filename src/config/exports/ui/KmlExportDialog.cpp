@@ -1,7 +1,7 @@
 #include "config/exports/ui/KmlExportDialog.h"
 
 #include "config/exports/KmlExport.h"
-#include "config/exports/ui/ShellProgress.h"
+#include "config/exports/ui/ExportProgress.h"
 #include "core/model/GlobalVariables.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -192,7 +192,7 @@ bool TKmlExportDialog::Export()
                 : T("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') + QString::number(slot - 1) +
                       QLatin1Char(' ') + T("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
     };
-    TShellProgress progress(FShell.Progress());
+    TExportProgress progress(FShell.Progress());
     FShell.SetFileCommandsEnabled(false);
     const TKmlResult result = ExportKml(*g, request, progress);
     FShell.SetFileCommandsEnabled(true);

@@ -1,4 +1,4 @@
-#include "config/exports/ui/ShellProgress.h"
+#include "config/exports/ui/ExportProgress.h"
 
 #include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-void TShellProgress::DoBegin(QStringView label, qint64 maximum)
+void TExportProgress::DoBegin(QStringView label, qint64 maximum)
 {
     FMaximum = std::max<qint64>(maximum, 1);
     FView.ShowToolbar(true);
@@ -17,7 +17,7 @@ void TShellProgress::DoBegin(QStringView label, qint64 maximum)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TShellProgress::DoStep(qint64 position, QStringView detail)
+void TExportProgress::DoStep(qint64 position, QStringView detail)
 {
     if (!detail.isEmpty())
         FView.SetLabel(TProgressLabel::Detail1, detail.toString());
@@ -25,7 +25,7 @@ void TShellProgress::DoStep(qint64 position, QStringView detail)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TShellProgress::DoEnd()
+void TExportProgress::DoEnd()
 {
     FView.ShowToolbar(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

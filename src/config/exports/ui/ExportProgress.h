@@ -5,10 +5,10 @@
 
 class TProgressToolbarView;
 
-class TShellProgress final : public TProgress
+class TExportProgress final : public TProgress
 {
 public:
-    explicit TShellProgress(TProgressToolbarView &view) : FView(view) {}
+    explicit TExportProgress(TProgressToolbarView &view) : FView(view) {}
 
 protected:
     void DoBegin(QStringView label, qint64 maximum) override;
