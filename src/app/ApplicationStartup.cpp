@@ -30,6 +30,7 @@
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
+#include "setup/ui/SetupWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -213,6 +214,9 @@ public:
         setup.ShowNoData = [sourceStatus] {
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
+        AttachSetupWindows(
+            setup, [] { return CurrentLoggerSetup(); },
+            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
         InstallLoggerSetup(FServices, setup);
         InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }
