@@ -1,6 +1,7 @@
 #include "app/ApplicationStartup.h"
 #include "app/PcLoggingHost.h"
 
+#include "config/exports/ui/UtilityWindows.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -158,6 +159,7 @@ public:
         InstallGraphModule(FServices, *FMain);
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
         InstallReportGenerator(FServices, *FMain, *GlobalVariables);
+        InstallExports(FServices, *FMain);
     }
 
     void CreateCOMBufferWarning() override {}

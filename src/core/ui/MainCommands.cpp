@@ -334,7 +334,9 @@ void TMain::UpdateFeatureItems()
     enable("MemStore_Item", bool(FServices.Report.ShowMemStore));
     enable("LoadConfig_Item", FServices.Config.Files != nullptr);
     enable("SaveConfig_Item", FServices.Config.Files != nullptr);
-    enable("Summary_Item", utilities);
+    // The logger summary needs a summary read of the logger's set-up.
+    enable("Summary_Item",
+           utilities && (files || FServices.Config.UtilityWindows->LoggerSummaryAvailable()));
     enable("About_Item", utilities);
     enable("KML_Export_Item", files && utilities);
     enable("ppExportAutoRoute_Item", files && utilities);
