@@ -17,6 +17,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/DAXODataMenu.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -152,6 +153,7 @@ public:
                                FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
+        InstallLiveWindows(FServices, *FMain);
     }
     void CreateCommsWindow() override {}
 

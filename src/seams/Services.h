@@ -6,6 +6,7 @@
 // needs, by reference. Everything runs on the user-interface thread.
 #include "seams/ConfigSeams.h"
 #include "seams/GraphSeams.h"
+#include "seams/LiveSeams.h"
 #include "seams/ReportSeams.h"
 #include "seams/SavedSections.h"
 #include "seams/SetupSeams.h"
@@ -18,6 +19,7 @@ struct TServices {
     TReportSeams Report;
     TSetupSeams Setup;
     TConfigSeams Config;
+    TLiveSeams Live;
     // The source switch and the units and options changes (core/CoreServices.h); set while
     // the application's TCoreServices exists.
     TDataSource *Source = nullptr;

@@ -635,7 +635,9 @@ void TMain::LinkActiveWindowNavigator()
     if (!GlobalVariables)
         return;
     // The tool windows that would come first (lap timing, the deviation set-up, the report
-    // generator, the graph, the live windows) link their own menus when they are activated.
+    // generator, the graph) link their own menus when they are activated.
+    if (FServices.Live.Windows && FServices.Live.Windows->LinkToolbar())
+        return;
     LinkNavigatorMenu(nullptr);
     if (isVisible())
         activateWindow();
@@ -657,6 +659,14 @@ void TMain::BlockToolWindows(bool block, bool hide)
         FServices.Graph.Menu->SetWindowsDisabled(block, hide);
     if (FServices.Report.RepGen)
         FServices.Report.RepGen->SetBlocked(block, hide);
+    SetLiveWindowsBlocked(block, hide);
+}
+
+void TMain::SetLiveWindowsBlocked(bool block, bool hide)
+{
+    if (isMinimized() || !FServices.Live.Windows)
+        return;
+    FServices.Live.Windows->ShowOrEnableAll(block, hide ? 1 : 0);
 }
 
 void TMain::SetMainCommandsEnabled(bool enabled)
@@ -759,6 +769,8 @@ void TMain::closeEvent(QCloseEvent *event)
             FServices.Report.RepGen->Close();
         if (FServices.Graph.Menu)
             FServices.Graph.Menu->Close();
+        if (FServices.Live.Windows)
+            FServices.Live.Windows->CloseAllLiveWindows();
         if (FServices.Source)
             FServices.Source->StopLive();
         if (KVO_File_Routines)
