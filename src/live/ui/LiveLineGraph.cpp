@@ -23,7 +23,8 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
     Chart1->legend->setVisible(false);
     Chart1->xAxis->setTickLabels(false);
     Chart1->xAxis->setRange(0, 100);
-    Chart1->setNoAntialiasingOnDrag(true);
+    // A live chart redraws at the log rate: plain lines draw several times faster.
+    Chart1->setNotAntialiasedElements(QCP::aeAll);
     resize(300, 250);
     BuildMenus();
 

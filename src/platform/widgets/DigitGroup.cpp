@@ -112,6 +112,7 @@ void THvDigitGroup::SetActiveOnly(bool on)
 {
     if (on != FActiveOnly) {
         FActiveOnly = on;
+        DropGlyphs();
         update();
     }
 }
@@ -128,6 +129,7 @@ void THvDigitGroup::SetOutlineColor(const QColor &colour)
 {
     if (colour != FOutline) {
         FOutline = colour;
+        DropGlyphs();
         update();
     }
 }
@@ -136,13 +138,47 @@ void THvDigitGroup::SetPalette(const QColor &low, const QColor &high)
 {
     FLow = low;
     FHigh = high;
+    DropGlyphs();
     update();
 }
 
 void THvDigitGroup::SetBackground(const QColor &colour)
 {
     FBackground = colour;
+    DropGlyphs();
     update();
+}
+
+const QImage &THvDigitGroup::Glyph(int code, int cellWidth, int height) const
+{
+    const QSize size(cellWidth + 1, height);
+    if (size != FGlyphSize) {
+        FGlyphs.clear();
+        FGlyphSize = size;
+    }
+    auto it = FGlyphs.find(code);
+    if (it != FGlyphs.end())
+        return *it;
+    QImage glyph(size, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    // Unlit segments drawn and outlined in the background colour cannot be seen.
+    const bool unlitVisible = !FActiveOnly && !(FLow == FBackground && FOutline == FBackground);
+    p.setPen(FOutline);
+    const TDigitSegments s = DigitSegments(0, cellWidth, height);
+    for (int b = 0; b < 7; ++b) {
+        const bool lit = (code >> b) & 1;
+        if (!lit && !unlitVisible)
+            continue;
+        p.setBrush(lit ? FHigh : FLow);
+        p.drawPolygon(s.Segment[b]);
+    }
+    if (code & PointSegmentBit) {
+        p.setBrush(FHigh);
+        p.drawRect(s.Point);
+    }
+    p.end();
+    return *FGlyphs.insert(code, glyph);
 }
 
 void THvDigitGroup::Render(QPainter &p, const QRect &area) const
@@ -152,26 +188,18 @@ void THvDigitGroup::Render(QPainter &p, const QRect &area) const
     if (FDigits <= 0)
         return;
     const int cellWidth = area.width() / FDigits;
+    if (cellWidth <= 0)
+        return;
     const std::vector<int> cells = DigitCells(FValue, FDecimals, FDigits, FLeadingZero);
     p.save();
-    p.translate(area.topLeft());
-    p.setPen(FOutline);
+    p.setClipRect(area);
     for (size_t k = 0; k < cells.size(); ++k) {
-        const int code = cells[k];
-        if (code < 0)
+        if (cells[k] < 0)
             continue;
-        const TDigitSegments s = DigitSegments(int(k) * cellWidth, cellWidth, area.height());
-        for (int b = 0; b < 7; ++b) {
-            const bool lit = (code >> b) & 1;
-            if (!lit && FActiveOnly)
-                continue;
-            p.setBrush(lit ? FHigh : FLow);
-            p.drawPolygon(s.Segment[b]);
-        }
-        if (code & PointSegmentBit) {
-            p.setBrush(FHigh);
-            p.drawRect(s.Point);
-        }
+        const int left = area.left() + int(k) * cellWidth;
+        if (left >= area.right())
+            break;
+        p.drawImage(left, area.top(), Glyph(cells[k], cellWidth, area.height()));
     }
     p.restore();
 }

@@ -6,6 +6,8 @@
 // Segment bits: 0 top, 1 middle, 2 bottom, 3 upper left, 4 upper right, 5 lower left,
 // 6 lower right, 7 decimal point.
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QPolygon>
 #include <QRect>
 #include <QWidget>
@@ -64,6 +66,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // One cell of `code` drawn at the control's current cell size and colours.
+    const QImage &Glyph(int code, int cellWidth, int height) const;
+    void DropGlyphs() { FGlyphs.clear(); }
+
     double FValue = 0;
     int FDecimals = 3;
     int FDigits = 4;
@@ -73,4 +79,7 @@ private:
     QColor FLow = QColor(0, 64, 0);
     QColor FHigh = Qt::green;
     QColor FBackground = Qt::black;
+    // Cells drawn once per code, size and colours: a live value repaints by copying them.
+    mutable QHash<int, QImage> FGlyphs;
+    mutable QSize FGlyphSize;
 };

@@ -22,6 +22,7 @@ void TAngularMeter::SetRange(double minimum, double maximum)
 {
     FMin = minimum;
     FMax = maximum;
+    FFace = QImage();
     update();
 }
 
@@ -38,16 +39,51 @@ void TAngularMeter::SetZones(const std::array<QColor, 3> &colours, int share1, i
     FZone = colours;
     FShare1 = share1;
     FShare2 = share2;
+    FFace = QImage();
     update();
 }
 
+namespace
+{
+QPointF MeterCentre(const QRect &area)
+{
+    return {area.center().x() + 0.5, area.top() + area.height() * 0.55};
+}
+double MeterRadius(const QRect &area)
+{
+    return std::min(area.width(), area.height()) * 0.42;
+}
+} // namespace
+
 void TAngularMeter::Render(QPainter &p, const QRect &area) const
+{
+    if (FFace.size() != area.size()) {
+        FFace = QImage(area.size(), QImage::Format_RGB32);
+        QPainter face(&FFace);
+        DrawFace(face, FFace.rect());
+    }
+    p.drawImage(area.topLeft(), FFace);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    constexpr double start = 225, sweep = -270;
+    const QPointF c = MeterCentre(area);
+    const double r = MeterRadius(area);
+    const double span = FMax - FMin;
+    const double fraction = span != 0 ? std::clamp((FPosition - FMin) / span, 0.0, 1.0) : 0.0;
+    const double a = (start + sweep * fraction) * Pi / 180;
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(c, c + QPointF(std::cos(a), -std::sin(a)) * (r * 0.95));
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 4, 4);
+    p.restore();
+}
+
+void TAngularMeter::DrawFace(QPainter &p, const QRect &area) const
 {
     p.fillRect(area, Qt::black);
     p.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(area.width(), area.height());
-    const QPointF c(area.center().x() + 0.5, area.top() + area.height() * 0.55);
-    const double r = side * 0.42;
+    const QPointF c = MeterCentre(area);
+    const double r = MeterRadius(area);
     const QRectF arc(c.x() - r, c.y() - r, 2 * r, 2 * r);
     // The scale sweeps 270 degrees clockwise from the lower left.
     constexpr double start = 225, sweep = -270;
@@ -74,13 +110,6 @@ void TAngularMeter::Render(QPainter &p, const QRect &area) const
                        QString::number(v, 'g', 4));
         }
     }
-    const double span = FMax - FMin;
-    const double fraction = span != 0 ? std::clamp((FPosition - FMin) / span, 0.0, 1.0) : 0.0;
-    const double a = (start + sweep * fraction) * Pi / 180;
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(c, c + QPointF(std::cos(a), -std::sin(a)) * (r * 0.95));
-    p.setBrush(Qt::white);
-    p.drawEllipse(c, 4, 4);
 }
 
 void TAngularMeter::paintEvent(QPaintEvent *)
@@ -344,22 +373,30 @@ void TLedMatrix::SetText(const QString &text)
 
 void TLedMatrix::Render(QPainter &p, const QRect &area) const
 {
-    p.fillRect(area, Qt::black);
+    auto cell = [](int k) {
+        return QRect(2 + Spacing + k * (CharWidth + Spacing), 2 + Spacing, CharWidth, CharHeight);
+    };
+    if (FFace.size() != area.size()) {
+        FFace = QImage(area.size(), QImage::Format_RGB32);
+        FFace.fill(Qt::black);
+        QPainter face(&FFace);
+        face.setFont(FFont);
+        face.setPen(FUnlit);
+        for (int k = 0; k < FChars; ++k) {
+            face.fillRect(cell(k), QColor(0, 24, 0));
+            face.drawText(cell(k), Qt::AlignCenter, QStringLiteral("8"));
+        }
+    }
+    p.drawImage(area.topLeft(), FFace);
     p.setFont(FFont);
+    p.setPen(FLit);
     // Right-justified: the text's last character in the last cell.
     const QString shown = FText.right(FChars);
     const int first = FChars - int(shown.size());
-    for (int k = 0; k < FChars; ++k) {
-        const QRect cell(area.left() + 2 + Spacing + k * (CharWidth + Spacing),
-                         area.top() + 2 + Spacing, CharWidth, CharHeight);
-        p.fillRect(cell, QColor(0, 24, 0));
-        if (k >= first) {
-            p.setPen(FLit);
-            p.drawText(cell, Qt::AlignCenter, QString(shown[k - first]));
-        } else {
-            p.setPen(FUnlit);
-            p.drawText(cell, Qt::AlignCenter, QStringLiteral("8"));
-        }
+    for (int k = first; k < FChars; ++k) {
+        const QRect r = cell(k).translated(area.topLeft());
+        p.fillRect(r, QColor(0, 24, 0));
+        p.drawText(r, Qt::AlignCenter, QString(shown[k - first]));
     }
 }
 

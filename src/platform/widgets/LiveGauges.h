@@ -35,7 +35,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void DrawFace(QPainter &painter, const QRect &area) const;
     double FMin = 0, FMax = 10, FPosition = 0;
+    // The scale, its zones and labels at the last size drawn; only the needle moves.
+    mutable QImage FFace;
     std::array<QColor, 3> FZone{QColor(Qt::red), QColor(Qt::yellow), QColor(Qt::green)};
     int FShare1 = 30, FShare2 = 10;
 };
@@ -147,4 +150,5 @@ private:
     QColor FLit = Qt::green;
     QColor FUnlit = QColor(0, 64, 0);
     QFont FFont;
+    mutable QImage FFace; // the unlit cells at the last size drawn
 };
