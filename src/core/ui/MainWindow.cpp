@@ -172,6 +172,10 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
+    // Tool windows this window owns go with it; their menus must not be linked back here then.
+    disconnect(FMenuGone);
+    if (FServices.Live.Windows)
+        FServices.Live.Windows->CloseAllLiveWindows();
     if (GlobalVariables) {
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
         GlobalVariables->OnRefreshSplitDisplays = nullptr;

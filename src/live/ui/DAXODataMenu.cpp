@@ -30,6 +30,8 @@ TDAXODataMenu::TDAXODataMenu(TServices &services, TShell *shell, QObject *parent
     connect(&hub, &TMessageHub::NoComms, this, &TDAXODataMenu::SendNoComms);
     connect(&hub, &TMessageHub::ChannelsChanged, this, &TDAXODataMenu::SendChannelsChanged);
     connect(&hub, &TMessageHub::RepColumnMoved, this, &TDAXODataMenu::SendRepColumnMoved);
+    connect(&hub, &TMessageHub::LanguageChanged, this,
+            [this] { ForEachWindow([](TLiveWindow &w) { w.Retranslate(); }); });
     // The gate test of lap timing refreshes the hidden live windows at each crossing.
     if (MathsFunctions)
         MathsFunctions->SendNewSampleToLiveWindows = [this] { SendNewSample(); };

@@ -30,6 +30,7 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
 
     // "Add Channel" sits after "Data" in both menus; its groups are built when it opens.
     QMenu *add = new QMenu(LiveText("IDS_ADDCHANNEL"), this);
+    SetTextId(add->menuAction(), "IDS_ADDCHANNEL");
     connect(add, &QMenu::aboutToShow, this, [this, add] {
         add->clear();
         auto group = [&](const char *textId, std::vector<TChannelItem> items) {
@@ -78,6 +79,7 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
     const QList<QAction *> nav = Navigator_Menu->actions();
     Navigator_Menu->insertMenu(nav.size() > 2 ? nav[2] : nullptr, add);
     QAction *resetAxis = new QAction(LiveText("IDS_RESETAXIS"), this);
+    SetTextId(resetAxis, "IDS_RESETAXIS");
     connect(resetAxis, &QAction::triggered, this, &TLiveLineGraph::ResetAxis);
     const QList<QAction *> navNow = Navigator_Menu->actions();
     Navigator_Menu->insertAction(navNow.size() >= 2 ? navNow[navNow.size() - 1] : nullptr,
@@ -88,10 +90,12 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
 void TLiveLineGraph::AddSetupItems(QMenu *setup)
 {
     AutoRange_Item = setup->addAction(LiveText("IDS_AUTOSCALE"));
+    SetTextId(AutoRange_Item, "IDS_AUTOSCALE");
     AutoRange_Item->setCheckable(true);
     AutoRange_Item->setChecked(true);
     connect(AutoRange_Item, &QAction::triggered, this, [this](bool on) { SetAutoRange(on); });
     QAction *max = setup->addAction(LiveText("IDS_MAXSAMPLES"));
+    SetTextId(max, "IDS_MAXSAMPLES");
     connect(max, &QAction::triggered, this, [this] {
         bool ok = false;
         const QString text = QInputDialog::getText(

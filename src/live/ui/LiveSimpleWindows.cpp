@@ -28,6 +28,7 @@ void AddEditItem(QWidget *window, QMenu *menu, const char *textId,
                  std::function<QString()> current, std::function<void(const QString &)> apply)
 {
     QAction *a = menu->addAction(LiveText(textId));
+    SetTextId(a, textId);
     QObject::connect(a, &QAction::triggered, window, [window, textId, current, apply] {
         bool ok = false;
         const QString text = QInputDialog::getText(window, LiveText(textId), LiveText(textId),

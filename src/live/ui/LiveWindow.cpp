@@ -18,6 +18,9 @@
 
 namespace
 {
+// Items keep the identifier of their text, so a new language finds them all.
+constexpr const char *TextIdProperty = "daxoTextId";
+
 // "Display Type" items: the menu's tag and the display type it opens.
 struct TTypeItem {
     uint8_t Type;
@@ -29,6 +32,11 @@ constexpr TTypeItem kTypeItems[] = {
     {DisplayCompass, "IDS_COMPASS"},     {DisplayText, "IDS_TEXT"},
 };
 } // namespace
+
+void SetTextId(QAction *action, const char *textId)
+{
+    action->setProperty(TextIdProperty, QByteArray(textId));
+}
 
 TLiveWindow::TLiveWindow(TDAXODataMenu &registry, uint8_t displayType, QWidget *parent)
     : QWidget(parent, Qt::Tool), FRegistry(registry), FDisplayType(displayType)
@@ -226,6 +234,7 @@ void TLiveWindow::SelectChannel(int code, const QString &caption)
 QAction *TLiveWindow::AddItem(QMenu *menu, const char *textId, std::function<void()> handler)
 {
     QAction *a = menu->addAction(LiveText(textId));
+    a->setProperty(TextIdProperty, QByteArray(textId));
     connect(a, &QAction::triggered, this, std::move(handler));
     return a;
 }
@@ -270,8 +279,10 @@ QMenu *TLiveWindow::ChannelMenu(QMenu *parent, const char *textId,
                                 const std::vector<TFixedChannel> &fixed)
 {
     QMenu *menu = parent->addMenu(LiveText(textId));
+    menu->menuAction()->setProperty(TextIdProperty, QByteArray(textId));
     for (const auto &[code, id] : fixed) {
         QAction *a = menu->addAction(LiveText(id));
+        a->setProperty(TextIdProperty, QByteArray(id));
         a->setData(code);
         const int c = code;
         const char *captionId = id;
@@ -293,6 +304,7 @@ void TLiveWindow::BuildMenus()
     connect(standard, &QMenu::aboutToShow, this,
             [this, standard, standardFixed] { FRegistry.FillStandardChannelMenu(standard, standardFixed, this); });
     QMenu *can = Data_Menu->addMenu(LiveText("IDS_CANCHANNELS"));
+    can->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_CANCHANNELS"));
     connect(can, &QMenu::aboutToShow, this, [this, can] { FRegistry.FillCANChannelMenu(can, this); });
     QMenu *calculated = ChannelMenu(Data_Menu, "IDS_CALCCHANNELS", CalculatedChannelItems());
     const int calculatedFixed = int(calculated->actions().size());
@@ -301,6 +313,7 @@ void TLiveWindow::BuildMenus()
     });
     ChannelMenu(Data_Menu, "IDS_LAPTIMING", LapTimingChannelItems());
     QMenu *stores = Data_Menu->addMenu(LiveText("IDS_MEMORYSTORES"));
+    stores->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_MEMORYSTORES"));
     connect(stores, &QMenu::aboutToShow, this,
             [this, stores] { FRegistry.FillMemoryStoreMenu(stores, this); });
     ChannelMenu(Data_Menu, "IDS_SERIALSTATUS", SerialStatusItems(OffersRxCount()));
@@ -315,6 +328,10 @@ void TLiveWindow::BuildMenus()
 
     Setup_Menu = new QMenu(LiveText("IDS_SETUP"), this);
     OnlyWhenMoving_Item = Setup_Menu->addAction(LiveText("IDS_ONLYMOVING"));
+    OnlyWhenMoving_Item->setProperty(TextIdProperty, QByteArray("IDS_ONLYMOVING"));
+    Data_Menu->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_DATA"));
+    types->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_DISPLAYTYPE"));
+    Setup_Menu->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_SETUP"));
     OnlyWhenMoving_Item->setCheckable(true);
     OnlyWhenMoving_Item->setChecked(Behaviour.OnlyWhenMoving);
     connect(OnlyWhenMoving_Item, &QAction::triggered, this,
@@ -344,6 +361,21 @@ void TLiveWindow::BuildMenus()
     Navigator_Menu->addMenu(Setup_Menu);
     AddItem(Navigator_Menu, "IDS_RESETDISTANCE", [this] { FRegistry.RequestDistanceReset(); });
     AddItem(Navigator_Menu, "IDS_CLOSE", [this] { close(); });
+    UpdateCaptionItem();
+}
+
+void TLiveWindow::Retranslate()
+{
+    for (QAction *a : findChildren<QAction *>()) {
+        const QByteArray id = a->property(TextIdProperty).toByteArray();
+        if (!id.isEmpty())
+            a->setText(LiveText(id.constData()));
+    }
+    for (QMenu *m : findChildren<QMenu *>()) {
+        const QByteArray id = m->menuAction()->property(TextIdProperty).toByteArray();
+        if (!id.isEmpty())
+            m->setTitle(LiveText(id.constData()));
+    }
     UpdateCaptionItem();
 }
 

@@ -32,6 +32,9 @@ const std::vector<TFixedChannel> &CalculatedChannelItems();
 const std::vector<TFixedChannel> &LapTimingChannelItems();
 std::vector<TFixedChannel> SerialStatusItems(bool rxCount);
 
+// Remembers the identifier of an item's text, so a change of language finds it.
+void SetTextId(QAction *action, const char *textId);
+
 class TLiveWindow : public QWidget, public TAlertOutput
 {
     Q_OBJECT
@@ -67,6 +70,8 @@ public:
     void LinkToolbar();
     // The record's Left and Top; Right and Bottom follow the window's size.
     void Reposition();
+    // Menu texts in the interface language.
+    void Retranslate();
 
     // ---- Menu commands (also what tests click) ----
     void SetOnlyWhenMoving(bool on);

@@ -6,6 +6,7 @@
 #include "live/LiveRegistryLogic.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
+#include "platform/Translations.h"
 
 namespace
 {
@@ -295,6 +296,26 @@ TEST_F(LiveWindowsTest, ChannelMenusAreFilledWhenOpened)
     standard->actions().last()->trigger();
     EXPECT_EQ(w->Tag(), 26);
     EXPECT_EQ(w->Caption(), QStringLiteral("CF Buffer"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, MenusFollowTheLanguage)
+{
+    auto *w = Open<TLiveLineGraph>(Record(DisplayLineGraph, 4, QStringLiteral("Speed")));
+    SetLanguage(LanguageGerman);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
+    QStringList texts;
+    for (QAction *a : w->NavigatorMenu()->actions())
+        texts << a->text();
+    SetLanguage(LanguageEnglish);
+    EXPECT_EQ(texts.first(), QStringLiteral("Speed - Liniendiagramm"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Daten")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kanal hinzufügen")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Schließen")));
 }
 
 } // namespace
