@@ -64,3 +64,28 @@ TEST(MainLiveWindows, BlockingHidesAndTheNavigatorLinksTheLastWindow)
 }
 
 } // namespace
+
+#include "core/ui/ArrangeWindows.h"
+
+namespace
+{
+
+TEST(MainLiveWindows, ArrangingHidesLiveWindowsAndStillMapsThem)
+{
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    main->show();
+    TDAXODataMenu *registry = InstallLiveWindows(main.Services(), *main);
+    registry->NewSpeedWindow();
+    TLiveWindow *w = registry->Window(0);
+    TArrangeWindows *tool = TArrangeWindows::Open(*main);
+    EXPECT_FALSE(w->isVisible()) << "hidden while the tool is open";
+    bool mapped = false;
+    for (const TNewImage *t : tool->findChildren<TNewImage *>())
+        mapped = mapped || t->Tag == w;
+    EXPECT_TRUE(mapped);
+    tool->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->isVisible());
+}
+
+} // namespace
