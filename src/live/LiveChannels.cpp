@@ -50,8 +50,7 @@ std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalV
     case 6:
         return c.Height;
     case 7:
-        return model.UnitsOfMeasurement.KmhToSpeed(c.VerticalVelocity *
-                                                   model.Constants.KmhPerMps);
+        return model.UnitsOfMeasurement.KmhToSpeed(c.VerticalVelocity * model.Constants.KmhPerMps);
     case 8:
         return c.StreamLongAcc;
     case 9:

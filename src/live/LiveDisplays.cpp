@@ -57,7 +57,8 @@ QString Position(double minutes, QChar decimal, const QString &hemisphere)
 bool EventTimeInSeconds(int family, int unitType)
 {
     static constexpr int kUnits[] = {36, 39, 41, 48, 50, 58, 62};
-    return family == 1 || std::find(std::begin(kUnits), std::end(kUnits), unitType) != std::end(kUnits);
+    return family == 1 ||
+           std::find(std::begin(kUnits), std::end(kUnits), unitType) != std::end(kUnits);
 }
 } // namespace
 
@@ -74,8 +75,7 @@ TMatrixShow MatrixText(int code, double raw, double y, int family, int unitType,
         return {Position(raw, decimal, raw >= 0 ? QStringLiteral(" N") : QStringLiteral(" S")),
                 raw};
     case 3:
-        return {Position(raw, decimal, raw > 0 ? QStringLiteral(" W") : QStringLiteral(" E")),
-                raw};
+        return {Position(raw, decimal, raw > 0 ? QStringLiteral(" W") : QStringLiteral(" E")), raw};
     case 4:
     case 7:
     case 70:
@@ -93,7 +93,7 @@ TMatrixShow MatrixText(int code, double raw, double y, int family, int unitType,
         return {SolutionTypeText(int(raw)), raw};
     case 28:
         return {EventTimeInSeconds(family, unitType) ? PictureText(y, 1, 3, decimal)
-                                                      : PictureText(y, 5, 0, decimal),
+                                                     : PictureText(y, 5, 0, decimal),
                 y};
     case 30:
     case 31:

@@ -177,7 +177,8 @@ std::vector<TChannelItem> MathsChannelItems(const TTextLookup &text)
 {
     std::vector<TChannelItem> items;
     for (int n = 1; n <= 5; ++n)
-        items.push_back({120 + n, text("IDS_MATHSCHANNEL") + QLatin1Char(' ') + QString::number(n)});
+        items.push_back(
+            {120 + n, text("IDS_MATHSCHANNEL") + QLatin1Char(' ') + QString::number(n)});
     return items;
 }
 

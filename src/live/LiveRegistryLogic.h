@@ -1,7 +1,8 @@
 #pragma once
 // The arithmetic and menu contents of the live-window registry, apart from its windows: where
-// the next new window opens (the cascade), the default layout's four windows, the dynamic items of the channel menus and how a CAN window is bound
-// again after the logger's channel set changed. The registry window (live/ui) applies them.
+// the next new window opens (the cascade), the default layout's four windows, the dynamic items of
+// the channel menus and how a CAN window is bound again after the logger's channel set changed. The
+// registry window (live/ui) applies them.
 #include "live/LiveWindowRecord.h"
 
 #include <QList>
@@ -53,9 +54,9 @@ using TTextLookup = std::function<QString(const char *id)>;
 std::vector<TChannelItem> StandardChannelExtras(uint32_t channelMask, int loggerFamily,
                                                 const TTextLookup &text);
 // "CAN Channels": the logger's announced channels, or in file mode the loaded extra channels.
-std::vector<TChannelItem> CANChannelItems(const QVector<TAvailableCAN> &available,
-                                          bool realTimeMode,
-                                          const std::function<const TCANChannelData *(int j)> &extra);
+std::vector<TChannelItem>
+CANChannelItems(const QVector<TAvailableCAN> &available, bool realTimeMode,
+                const std::function<const TCANChannelData *(int j)> &extra);
 // The five maths channels after "Radius of Turn".
 std::vector<TChannelItem> MathsChannelItems(const TTextLookup &text);
 // "M1 - name" .. "M10 - name", codes 1001..1010.

@@ -16,14 +16,12 @@ bool TDAXOLiveData::SameSettings(const TDAXOLiveData &o) const
 {
     return Channel == o.Channel && DisplayType == o.DisplayType && LowAlertOn == o.LowAlertOn &&
            LowColour == o.LowColour && LowValue == o.LowValue && RangeMin == o.RangeMin &&
-           RangeMax == o.RangeMax && HighAlertOn == o.HighAlertOn &&
-           HighColour == o.HighColour && HighValue == o.HighValue &&
-           WindowRect == o.WindowRect && Caption == o.Caption &&
+           RangeMax == o.RangeMax && HighAlertOn == o.HighAlertOn && HighColour == o.HighColour &&
+           HighValue == o.HighValue && WindowRect == o.WindowRect && Caption == o.Caption &&
            OnlyWhenMoving == o.OnlyWhenMoving && DisplayColour == o.DisplayColour &&
            BackgroundColour == o.BackgroundColour && ElementCount == o.ElementCount &&
            DigitFormat == o.DigitFormat && AutoRange == o.AutoRange &&
-           SmoothLevel == o.SmoothLevel && BeepFlags == o.BeepFlags &&
-           ExtraTraces == o.ExtraTraces;
+           SmoothLevel == o.SmoothLevel && BeepFlags == o.BeepFlags && ExtraTraces == o.ExtraTraces;
 }
 
 TDAXOLiveData NewNumericalRecord()
@@ -56,13 +54,13 @@ struct TNamedColour {
 };
 // The names desktop files have always used for these values (0x00BBGGRR).
 constexpr std::array<TNamedColour, 20> kColourNames{{
-    {"clBlack", 0x000000},     {"clMaroon", 0x000080},   {"clGreen", 0x008000},
-    {"clOlive", 0x008080},     {"clNavy", 0x800000},     {"clPurple", 0x800080},
-    {"clTeal", 0x808000},      {"clGray", 0x808080},     {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},       {"clLime", 0x00FF00},     {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF},  {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},     {"clMedGray", 0xA4A0A0},
+    {"clBlack", 0x000000}, {"clMaroon", 0x000080},     {"clGreen", 0x008000},
+    {"clOlive", 0x008080}, {"clNavy", 0x800000},       {"clPurple", 0x800080},
+    {"clTeal", 0x808000},  {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},   {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
 }};
 
 QString Bool(bool on)

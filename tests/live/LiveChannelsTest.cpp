@@ -14,7 +14,10 @@ class LiveChannels : public ::testing::Test
 protected:
     void SetUp() override { CreateLiveModel(&Values); }
     void TearDown() override { DestroyGlobalVariables(); }
-    std::optional<double> Read(int code) { return LiveChannelValue(code, Values, *GlobalVariables); }
+    std::optional<double> Read(int code)
+    {
+        return LiveChannelValue(code, Values, *GlobalVariables);
+    }
     TComms Values;
 };
 
@@ -45,8 +48,8 @@ TEST_F(LiveChannels, CodesReadTheirSources)
     struct TCase {
         int Code;
         double Value;
-    } cases[] = {{27, 100}, {32, 2.5}, {63, 7}, {64, 0}, {30, 1}, {105, 1},
-                 {72, 88},  {125, -2}, {1010, 42}};
+    } cases[] = {{27, 100}, {32, 2.5}, {63, 7},   {64, 0},   {30, 1},
+                 {105, 1},  {72, 88},  {125, -2}, {1010, 42}};
     for (const TCase &c : cases) {
         ASSERT_TRUE(Read(c.Code)) << c.Code;
         EXPECT_NEAR(*Read(c.Code), c.Value, 1e-9) << c.Code;
@@ -55,8 +58,8 @@ TEST_F(LiveChannels, CodesReadTheirSources)
 
 TEST_F(LiveChannels, CodesOutsideTheTableReadNothing)
 {
-    for (int code : {-1, 10, 11, 20, 25, 29, 65, 69, 73, 99, 108, 120, 126, 200, 555, 1000, 1011,
-                     100000})
+    for (int code :
+         {-1, 10, 11, 20, 25, 29, 65, 69, 73, 99, 108, 120, 126, 200, 555, 1000, 1011, 100000})
         EXPECT_FALSE(Read(code)) << code;
 }
 

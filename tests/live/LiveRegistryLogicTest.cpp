@@ -22,9 +22,9 @@ TEST(LiveCascade, StepsWrapsBelowTheMainWindowAndRestarts)
         got.push_back(c.Next(work, mainBottom));
     // 100, 140, 180, 220 down; 260 reaches 300 - 40: the next opens below the main window,
     // 40 further right per wrap; once the left edge passes 260 the cascade starts again.
-    const std::vector<QPoint> expected{{0, 100},   {40, 140},  {80, 180},  {120, 220},
-                                       {40, 100},  {80, 140},  {120, 180}, {160, 220},
-                                       {80, 100},  {120, 140}, {160, 180}, {200, 220}};
+    const std::vector<QPoint> expected{{0, 100},  {40, 140},  {80, 180},  {120, 220},
+                                       {40, 100}, {80, 140},  {120, 180}, {160, 220},
+                                       {80, 100}, {120, 140}, {160, 180}, {200, 220}};
     EXPECT_EQ(got, expected);
     for (int i = 0; i < 4; ++i)
         c.Next(work, mainBottom);
@@ -84,8 +84,8 @@ TEST(LiveChannelMenus, StandardExtrasFollowMaskAndFamily)
             out.push_back(i.Code);
         return out;
     };
-    const uint32_t all = (1u << 8) | (1u << 9) | (1u << 16) | (1u << 17) | (1u << 21) |
-                         (1u << 22) | (1u << 23) | (1u << 26);
+    const uint32_t all = (1u << 8) | (1u << 9) | (1u << 16) | (1u << 17) | (1u << 21) | (1u << 22) |
+                         (1u << 23) | (1u << 26);
     EXPECT_EQ(codes(all, 1), (std::vector<int>{23, 8, 9, 16, 17, 26}));
     EXPECT_EQ(codes(all, 8), (std::vector<int>{21, 18, 8, 9, 16, 17, 26}));
     EXPECT_EQ(codes(0, 1), std::vector<int>{});
@@ -94,8 +94,8 @@ TEST(LiveChannelMenus, StandardExtrasFollowMaskAndFamily)
 
 TEST(LiveChannelMenus, CANItemsFromTheLoggerOrTheLoadedFile)
 {
-    QVector<TAvailableCAN> announced{{QStringLiteral("Oil"), QStringLiteral("bar"),
-                                      QStringLiteral("0x120"), 33}};
+    QVector<TAvailableCAN> announced{
+        {QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("0x120"), 33}};
     std::vector<std::unique_ptr<TCANChannelData>> extra;
     for (const char *name : {"RPM", "Gear", ""}) {
         extra.push_back(std::make_unique<TCANChannelData>(uint16_t(301 + extra.size())));
@@ -115,7 +115,8 @@ TEST(LiveChannelMenus, CANItemsFromTheLoggerOrTheLoadedFile)
 
 TEST(LiveChannelMenus, MathsAndMemoryStores)
 {
-    const auto maths = MathsChannelItems([](const char *) { return QStringLiteral("maths channel"); });
+    const auto maths =
+        MathsChannelItems([](const char *) { return QStringLiteral("maths channel"); });
     ASSERT_EQ(maths.size(), 5u);
     EXPECT_EQ(maths[4], (TChannelItem{125, QStringLiteral("maths channel 5")}));
     const auto stores = MemoryStoreItems([](int n) { return QStringLiteral("S%1").arg(n); });
@@ -137,20 +138,47 @@ TEST(LiveResolveCAN, ThreeOutcomes)
         TChannelBinding Expected;
     } cases[] = {
         {"caption still matches: takes the entry's new code",
-         {33, QStringLiteral("Oil (bar) - 0x120")}, now, true, 0,
+         {33, QStringLiteral("Oil (bar) - 0x120")},
+         now,
+         true,
+         0,
          {40, QStringLiteral("Oil (bar) - 0x120")}},
         {"code still announced: takes its caption",
-         {35, QStringLiteral("old")}, now, true, 0, {35, QStringLiteral("Water (C)")}},
+         {35, QStringLiteral("old")},
+         now,
+         true,
+         0,
+         {35, QStringLiteral("Water (C)")}},
         {"neither: channel lost", {36, QStringLiteral("gone")}, now, true, 0, {100, QString()}},
-        {"nothing announced in live mode: lost", {36, QStringLiteral("x")}, {}, true, 0,
+        {"nothing announced in live mode: lost",
+         {36, QStringLiteral("x")},
+         {},
+         true,
+         0,
          {100, QString()}},
-        {"nothing announced with a file: kept", {36, QStringLiteral("x")}, {}, false, 0,
+        {"nothing announced with a file: kept",
+         {36, QStringLiteral("x")},
+         {},
+         false,
+         0,
          {36, QStringLiteral("x")}},
-        {"not a CAN window: untouched", {4, QStringLiteral("Speed")}, {}, true, 0,
+        {"not a CAN window: untouched",
+         {4, QStringLiteral("Speed")},
+         {},
+         true,
+         0,
          {4, QStringLiteral("Speed")}},
-        {"an internal analogue input of family 1", {13, QStringLiteral("A2")}, {}, true, 1,
+        {"an internal analogue input of family 1",
+         {13, QStringLiteral("A2")},
+         {},
+         true,
+         1,
          {100, QString()}},
-        {"an analogue input of another family", {13, QStringLiteral("A2")}, {}, true, 2,
+        {"an analogue input of another family",
+         {13, QStringLiteral("A2")},
+         {},
+         true,
+         2,
          {13, QStringLiteral("A2")}},
     };
     for (const TCase &c : cases) {

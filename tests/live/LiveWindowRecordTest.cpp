@@ -67,8 +67,9 @@ TEST(LayoutLine, OlderVersionsLackTheLaterFields)
         uint32_t Background;
     } cases[] = {
         {3,
-         QStringLiteral("Live Data - {20 10 80 273 (Speed) 4 0 250 0 100 0 -1 1025 clLime $00102030 "
-                        "-1 clGreen 100 0 clRed 0 2}"),
+         QStringLiteral(
+             "Live Data - {20 10 80 273 (Speed) 4 0 250 0 100 0 -1 1025 clLime $00102030 "
+             "-1 clGreen 100 0 clRed 0 2}"),
          0x102030},
         {2,
          QStringLiteral(
@@ -101,9 +102,13 @@ TEST(LayoutLine, RefusesWhatItCannotRead)
         {"a later format", good, 5, true},
         {"no frame", good.mid(2), 4, true},
         {"a field missing", QStringLiteral("Live Data - {20 10 80 273 (Speed) 4 0}"), 4, true},
-        {"a number that is not one", QString(good).replace(QStringLiteral(" 400 "), QStringLiteral(" 4x0 ")), 4, true},
-        {"an unknown colour name", QString(good).replace(QStringLiteral("clLime"), QStringLiteral("clPink")), 4, true},
-        {"an unbalanced caption", QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g)")), 4, true},
+        {"a number that is not one",
+         QString(good).replace(QStringLiteral(" 400 "), QStringLiteral(" 4x0 ")), 4, true},
+        {"an unknown colour name",
+         QString(good).replace(QStringLiteral("clLime"), QStringLiteral("clPink")), 4, true},
+        {"an unbalanced caption",
+         QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g)")), 4,
+         true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Why);

@@ -363,8 +363,9 @@ void TDAXODataMenu::FillStandardChannelMenu(QMenu *menu, int fixedCount, TLiveWi
     TrimMenu(menu, fixedCount);
     const uint32_t mask = Comms ? Comms->ChannelMask : 0;
     const int family = GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0;
-    AddChannelItems(*this, menu, window,
-                    StandardChannelExtras(mask, family, [](const char *id) { return LiveText(id); }));
+    AddChannelItems(*this, menu, window, StandardChannelExtras(mask, family, [](const char *id) {
+        return LiveText(id);
+    }));
 }
 
 void TDAXODataMenu::FillCANChannelMenu(QMenu *menu, TLiveWindow *window)
@@ -375,8 +376,9 @@ void TDAXODataMenu::FillCANChannelMenu(QMenu *menu, TLiveWindow *window)
     AddChannelItems(*this, menu, window,
                     CANChannelItems(Comms ? Comms->AvailableCAN : none, realTime,
                                     [](int j) -> const TCANChannelData * {
-                                        return GlobalVariables ? GlobalVariables->CANChannel(300 + j)
-                                                               : nullptr;
+                                        return GlobalVariables
+                                                   ? GlobalVariables->CANChannel(300 + j)
+                                                   : nullptr;
                                     }));
 }
 
@@ -391,9 +393,8 @@ void TDAXODataMenu::FillMemoryStoreMenu(QMenu *menu, TLiveWindow *window)
 {
     TrimMenu(menu, 0);
     AddChannelItems(*this, menu, window, MemoryStoreItems([](int n) {
-                        return GlobalVariables ? GlobalVariables->MemoryStores[size_t(n - 1)].Name
-                                               : QString();
-                    }));
+        return GlobalVariables ? GlobalVariables->MemoryStores[size_t(n - 1)].Name : QString();
+    }));
 }
 
 void TDAXODataMenu::SelectChannel(TLiveWindow *window, int code, const QString &caption)
@@ -410,10 +411,10 @@ void TDAXODataMenu::SelectChannel(TLiveWindow *window, int code, const QString &
 void TDAXODataMenu::ResolveCANChannel(TLiveWindow *window)
 {
     const QVector<TAvailableCAN> none;
-    const TChannelBinding now = ::ResolveCANChannel(
-        {window->Tag(), window->Caption()}, Comms ? Comms->AvailableCAN : none,
-        GlobalVariables && GlobalVariables->RealTimeMode,
-        GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0);
+    const TChannelBinding now =
+        ::ResolveCANChannel({window->Tag(), window->Caption()}, Comms ? Comms->AvailableCAN : none,
+                            GlobalVariables && GlobalVariables->RealTimeMode,
+                            GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0);
     window->SetTag(now.Tag);
     if (now.Caption != window->Caption())
         window->SetCaption(now.Caption);

@@ -39,7 +39,8 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
                 QAction *a = m->addAction(item.Caption);
                 const int code = item.Code;
                 const QString caption = item.Caption;
-                connect(a, &QAction::triggered, this, [this, code, caption] { AddChannel(code, caption); });
+                connect(a, &QAction::triggered, this,
+                        [this, code, caption] { AddChannel(code, caption); });
             }
         };
         auto fixed = [](const std::vector<TFixedChannel> &list) {
@@ -98,9 +99,9 @@ void TLiveLineGraph::AddSetupItems(QMenu *setup)
     SetTextId(max, "IDS_MAXSAMPLES");
     connect(max, &QAction::triggered, this, [this] {
         bool ok = false;
-        const QString text = QInputDialog::getText(
-            this, LiveText("IDS_MAXSAMPLES"), LiveText("IDS_MAXSAMPLES"), QLineEdit::Normal,
-            QString::number(FTraces.MaxSamples), &ok);
+        const QString text =
+            QInputDialog::getText(this, LiveText("IDS_MAXSAMPLES"), LiveText("IDS_MAXSAMPLES"),
+                                  QLineEdit::Normal, QString::number(FTraces.MaxSamples), &ok);
         if (ok)
             SetMaxSamplesText(text);
     });

@@ -24,8 +24,8 @@ QChar Separator()
 }
 
 // An edit item of the Set-Up menu: asks for a text and hands it to `apply`.
-void AddEditItem(QWidget *window, QMenu *menu, const char *textId,
-                 std::function<QString()> current, std::function<void(const QString &)> apply)
+void AddEditItem(QWidget *window, QMenu *menu, const char *textId, std::function<QString()> current,
+                 std::function<void(const QString &)> apply)
 {
     QAction *a = menu->addAction(LiveText(textId));
     SetTextId(a, textId);
@@ -194,11 +194,12 @@ void TLiveText::SetBackgroundColour(uint32_t colour)
 
 void TLiveText::AddSetupItems(QMenu *setup)
 {
-    AddEditItem(this, setup, "IDS_DIGITS", [this] { return QString::number(VrDigitGroup1->Digits()); },
-                [this](const QString &t) { SetDigitsText(t); });
-    AddEditItem(this, setup, "IDS_DECIMALS",
-                [this] { return QString::number(VrDigitGroup1->Decimals()); },
-                [this](const QString &t) { SetDecimalsText(t); });
+    AddEditItem(
+        this, setup, "IDS_DIGITS", [this] { return QString::number(VrDigitGroup1->Digits()); },
+        [this](const QString &t) { SetDigitsText(t); });
+    AddEditItem(
+        this, setup, "IDS_DECIMALS", [this] { return QString::number(VrDigitGroup1->Decimals()); },
+        [this](const QString &t) { SetDecimalsText(t); });
     AddItem(setup, "IDS_FONTCOLOUR", [this] {
         const QColor c = QColorDialog::getColor(VrDigitGroup1->HighColour(), this);
         if (c.isValid())
@@ -237,8 +238,9 @@ void TLiveMeter::LoadAlertSettings()
         now.Share2 = Meter1->Share2();
         const TZones z = MeterZones(*r, now);
         Meter1->SetRange(z.Minimum, z.Maximum);
-        Meter1->SetZones({ToQColor(z.Zone[0].Lit), ToQColor(z.Zone[1].Lit), ToQColor(z.Zone[2].Lit)},
-                         z.Share1, z.Share2);
+        Meter1->SetZones(
+            {ToQColor(z.Zone[0].Lit), ToQColor(z.Zone[1].Lit), ToQColor(z.Zone[2].Lit)}, z.Share1,
+            z.Share2);
     }
     TLiveWindow::LoadAlertSettings();
 }
@@ -315,9 +317,9 @@ void TLiveLevelBar::ClearDisplay()
 
 void TLiveLevelBar::AddSetupItems(QMenu *setup)
 {
-    AddEditItem(this, setup, "IDS_ELEMENTS",
-                [this] { return QString::number(VrIndicator1->LedCount()); },
-                [this](const QString &t) { SetElementsText(t); });
+    AddEditItem(
+        this, setup, "IDS_ELEMENTS", [this] { return QString::number(VrIndicator1->LedCount()); },
+        [this](const QString &t) { SetElementsText(t); });
 }
 
 // ---- Compass -------------------------------------------------------------------------------

@@ -242,11 +242,11 @@ QAction *TLiveWindow::AddItem(QMenu *menu, const char *textId, std::function<voi
 const std::vector<TFixedChannel> &StandardChannelItems()
 {
     static const std::vector<TFixedChannel> items{
-        {0, "IDS_SATELLITES"},   {1, "IDS_TIME"},          {2, "IDS_LATITUDE"},
-        {3, "IDS_LONGITUDE"},    {4, "IDS_VELOCITY"},      {5, "IDS_HEADING"},
-        {6, "IDS_HEIGHT"},       {7, "IDS_VERTVEL"},       {22, "IDS_RMSPOSITION"},
+        {0, "IDS_SATELLITES"},    {1, "IDS_TIME"},         {2, "IDS_LATITUDE"},
+        {3, "IDS_LONGITUDE"},     {4, "IDS_VELOCITY"},     {5, "IDS_HEADING"},
+        {6, "IDS_HEIGHT"},        {7, "IDS_VERTVEL"},      {22, "IDS_RMSPOSITION"},
         {24, "IDS_SPEEDQUALITY"}, {27, "IDS_MEMORYUSED"},  {28, "IDS_TRIGGERTIME"},
-        {30, "IDS_DGPS"},        {31, "IDS_BRAKETRIGGER"}};
+        {30, "IDS_DGPS"},         {31, "IDS_BRAKETRIGGER"}};
     return items;
 }
 
@@ -286,9 +286,8 @@ QMenu *TLiveWindow::ChannelMenu(QMenu *parent, const char *textId,
         a->setData(code);
         const int c = code;
         const char *captionId = id;
-        connect(a, &QAction::triggered, this, [this, c, captionId] {
-            SelectChannel(c, LiveText(captionId));
-        });
+        connect(a, &QAction::triggered, this,
+                [this, c, captionId] { SelectChannel(c, LiveText(captionId)); });
     }
     return menu;
 }
@@ -301,11 +300,13 @@ void TLiveWindow::BuildMenus()
     Data_Menu = new QMenu(LiveText("IDS_DATA"), this);
     QMenu *standard = ChannelMenu(Data_Menu, "IDS_STANDARDCHANNELS", StandardChannelItems());
     const int standardFixed = int(standard->actions().size());
-    connect(standard, &QMenu::aboutToShow, this,
-            [this, standard, standardFixed] { FRegistry.FillStandardChannelMenu(standard, standardFixed, this); });
+    connect(standard, &QMenu::aboutToShow, this, [this, standard, standardFixed] {
+        FRegistry.FillStandardChannelMenu(standard, standardFixed, this);
+    });
     QMenu *can = Data_Menu->addMenu(LiveText("IDS_CANCHANNELS"));
     can->menuAction()->setProperty(TextIdProperty, QByteArray("IDS_CANCHANNELS"));
-    connect(can, &QMenu::aboutToShow, this, [this, can] { FRegistry.FillCANChannelMenu(can, this); });
+    connect(can, &QMenu::aboutToShow, this,
+            [this, can] { FRegistry.FillCANChannelMenu(can, this); });
     QMenu *calculated = ChannelMenu(Data_Menu, "IDS_CALCCHANNELS", CalculatedChannelItems());
     const int calculatedFixed = int(calculated->actions().size());
     connect(calculated, &QMenu::aboutToShow, this, [this, calculated, calculatedFixed] {

@@ -4,9 +4,9 @@
 
 #include "core/model/GlobalVariables.h"
 #include "live/LiveRegistryLogic.h"
+#include "platform/Translations.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
-#include "platform/Translations.h"
 
 namespace
 {
@@ -105,7 +105,8 @@ TEST_F(LiveWindowsTest, DesktopLinesRecreateTheSameWindows)
     Registry->CloseAllLiveWindows();
     for (const QString &line : lines) {
         QString error;
-        EXPECT_TRUE(Registry->OpenLayoutLine(line, LayoutLineVersion, &error)) << error.toStdString();
+        EXPECT_TRUE(Registry->OpenLayoutLine(line, LayoutLineVersion, &error))
+            << error.toStdString();
     }
     ASSERT_EQ(Registry->Count(), 3);
     for (int i = 0; i < 3; ++i)
@@ -218,8 +219,8 @@ TEST_F(LiveWindowsTest, AnUnknownCodeLeavesTheDisplayAlone)
     Values.Velocity = 50;
     Sample();
     EXPECT_DOUBLE_EQ(w->Digits()->Value(), 12);
-    ASSERT_TRUE(Registry->OpenLayoutLine(
-        WriteLayoutLine(Record(DisplayNumerical, -7)), LayoutLineVersion, nullptr));
+    ASSERT_TRUE(Registry->OpenLayoutLine(WriteLayoutLine(Record(DisplayNumerical, -7)),
+                                         LayoutLineVersion, nullptr));
     Sample();
     EXPECT_TRUE(dynamic_cast<TLiveMatrix *>(Registry->Window(1))->Matrix()->Text().isEmpty());
 }
@@ -241,9 +242,12 @@ TEST_F(LiveWindowsTest, ChoosingAChannelRebindsWindowAndRecord)
 
 TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
 {
-    Values.AvailableCAN = {{QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("0x120"), 33}};
-    auto *kept = Open<TLiveMatrix>(Record(DisplayNumerical, 33, QStringLiteral("Oil (bar) - 0x120")));
-    auto *lost = Open<TLiveMatrix>(Record(DisplayNumerical, 34, QStringLiteral("Water (C) - 0x121")));
+    Values.AvailableCAN = {
+        {QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("0x120"), 33}};
+    auto *kept =
+        Open<TLiveMatrix>(Record(DisplayNumerical, 33, QStringLiteral("Oil (bar) - 0x120")));
+    auto *lost =
+        Open<TLiveMatrix>(Record(DisplayNumerical, 34, QStringLiteral("Water (C) - 0x121")));
     Values.AvailableCAN[0].Bit = 40;
     TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
     EXPECT_EQ(kept->Tag(), 40);

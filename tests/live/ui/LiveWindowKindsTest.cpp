@@ -163,7 +163,7 @@ TEST(LiveSetupDialog, NumberKeys)
         int Caret;
         char Key;
         bool Accepted;
-    } cases[] = {{"12", 2, '-', false}, {"12", 0, '-', true},  {"-12", 0, '-', false},
+    } cases[] = {{"12", 2, '-', false},  {"12", 0, '-', true}, {"-12", 0, '-', false},
                  {"1.5", 3, '.', false}, {"15", 1, '.', true}, {"15", 2, '7', true},
                  {"15", 2, 'e', false},  {"15", 2, ',', false}};
     for (const TCase &c : cases)

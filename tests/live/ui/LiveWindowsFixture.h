@@ -12,8 +12,8 @@
 #include "seams/Services.h"
 
 #include <QCoreApplication>
-#include <QMenu>
 #include <QEvent>
+#include <QMenu>
 
 #include <map>
 #include <memory>
@@ -73,7 +73,8 @@ protected:
     {
         return dynamic_cast<T *>(Registry->CreateFromRecord(record));
     }
-    static TDAXOLiveData Record(uint8_t type, int channel, const QString &caption = QStringLiteral("c"))
+    static TDAXOLiveData Record(uint8_t type, int channel,
+                                const QString &caption = QStringLiteral("c"))
     {
         TDAXOLiveData r;
         r.DisplayType = type;

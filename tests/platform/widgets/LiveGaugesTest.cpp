@@ -60,8 +60,8 @@ TEST(DigitGroup, RenderedSegmentsAtTheirCentres)
         g.Render(p, image.rect());
         p.end();
         // Cell 60 wide: digit width 50, half thickness 4, height 69.
-        const QPoint centres[7] = {{25, 4}, {25, 34}, {25, 65}, {4, 19},
-                                   {46, 19}, {4, 49}, {46, 49}};
+        const QPoint centres[7] = {{25, 4},  {25, 34}, {25, 65}, {4, 19},
+                                   {46, 19}, {4, 49},  {46, 49}};
         for (int cell = 0; cell < 4; ++cell) {
             const int code = c.Cells[size_t(cell)];
             for (int b = 0; b < 7; ++b) {
