@@ -150,7 +150,12 @@ void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
         AutoRange_Item->setChecked(FTraces.AutoRange);
     FTraces.RemoveAdded();
     FTraces.SetOwn(Tag(), Caption());
-    if (fromStored) {
+    if (!fromStored) {
+        // A window switched to a graph starts with its own channel alone, whatever traces an
+        // earlier graph of the same record had.
+        if (TDAXOLiveData *own = Record())
+            own->ExtraTraces.clear();
+    } else {
         if (!FTraces.AutoRange) {
             FTraces.YMin = record.RangeMin;
             FTraces.YMax = record.RangeMax;

@@ -161,15 +161,6 @@ void TLiveWindow::LinkToolbar()
     }
 }
 
-void TLiveWindow::Reposition()
-{
-    TDAXOLiveData *r = Record();
-    if (!r)
-        return;
-    move(r->WindowRect.topLeft());
-    r->WindowRect = QRect(r->WindowRect.topLeft(), size());
-}
-
 // ---- Alert output ------------------------------------------------------------------------
 
 void TLiveWindow::Beep()

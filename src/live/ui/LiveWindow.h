@@ -68,8 +68,6 @@ public:
     virtual void RepColumnMoved(qintptr wParam, qintptr lParam);
     // Links the navigator menu and takes the focus when visible and enabled.
     void LinkToolbar();
-    // The record's Left and Top; Right and Bottom follow the window's size.
-    void Reposition();
     // Menu texts in the interface language.
     void Retranslate();
 
