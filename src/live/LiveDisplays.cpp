@@ -215,3 +215,11 @@ uint32_t WithDecimals(uint32_t f, int decimals)
 {
     return (f & ~0xFFu) | (uint32_t(decimals) & 0xFF);
 }
+
+QRect MaximisedRect(bool fixedSize, const QRect &window, const QRect &main, const QRect &work)
+{
+    const int mainBottom = main.y() + main.height();
+    if (fixedSize)
+        return QRect(window.x(), mainBottom, window.width(), window.height());
+    return QRect(work.x(), mainBottom, work.width(), work.height() - mainBottom);
+}

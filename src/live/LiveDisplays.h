@@ -5,6 +5,7 @@
 // tested without a window; colours are 0x00BBGGRR.
 #include "live/LiveWindowRecord.h"
 
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -49,6 +50,13 @@ TZones MeterZones(const TDAXOLiveData &record, const TZones &current);
 TZones LevelBarZones(TDAXOLiveData &record, const TZones &current, int *elements);
 // Indicator position for a shown value (tenths, plus half a unit unless the value is 0).
 int LevelBarPosition(double value);
+
+// ---- Maximised windows ----
+// Where a maximised live window goes, on the monitor holding the main window: under the main
+// window across the work area, or, for a window whose size its display fixes, at its own size
+// with its top edge under the main window.
+QRect MaximisedRect(bool fixedSize, const QRect &window, const QRect &mainWindow,
+                    const QRect &workArea);
 
 // ---- Text window ----
 uint32_t WithDigits(uint32_t digitFormat, int digits);

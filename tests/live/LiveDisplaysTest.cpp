@@ -180,3 +180,16 @@ TEST(LiveDigitFormat, DigitsAndDecimalsKeepEachOther)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(LiveMaximise, UnderTheMainWindow)
+{
+    const QRect main(0, 0, 1000, 80);
+    const QRect work(0, 0, 1920, 1040);
+    EXPECT_EQ(MaximisedRect(false, QRect(500, 500, 200, 100), main, work), QRect(0, 80, 1920, 960));
+    EXPECT_EQ(MaximisedRect(true, QRect(500, 500, 273, 48), main, work), QRect(500, 80, 273, 48));
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
 #include "live/LiveChannels.h"
+#include "live/LiveDisplays.h"
 #include "live/ui/DAXODataMenu.h"
 #include "live/ui/LiveWindowTexts.h"
 #include "platform/NumberFormat.h"
@@ -14,7 +15,9 @@
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace
 {
@@ -375,6 +378,19 @@ void TLiveWindow::Retranslate()
 
 void TLiveWindow::changeEvent(QEvent *event)
 {
+    TShell *shell = FRegistry.Shell();
+    if (event->type() == QEvent::WindowStateChange && isMaximized() &&
+        Maximise() != TMaximise::WindowManager && shell && shell->MainWidget()) {
+        const QWidget *main = shell->MainWidget();
+        const QRect work = main->screen() ? main->screen()->availableGeometry() : QRect();
+        const QRect to = MaximisedRect(Maximise() == TMaximise::OwnSizeUnderMain,
+                                       QRect(pos(), size()), main->frameGeometry(), work);
+        // Placed once the window manager has finished with the state change.
+        QTimer::singleShot(0, this, [this, to] {
+            showNormal();
+            setGeometry(to);
+        });
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (TShell *shell = FRegistry.Shell())
             shell->LinkLargeButtons(Navigator_Menu, LargeButtonKind());

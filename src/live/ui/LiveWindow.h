@@ -104,6 +104,10 @@ protected:
     // Items of the window's own in "Set-Up", after "Smooth Level".
     virtual void AddSetupItems(QMenu *setup);
     virtual void SetupMenuShown() {}
+    // How a maximised window is placed under the main window: not at all (the window manager
+    // places it), across the work area, or at its own size.
+    enum class TMaximise { WindowManager, UnderMain, OwnSizeUnderMain };
+    virtual TMaximise Maximise() const { return TMaximise::WindowManager; }
 
     // One handled value: gate, smoothing, display, alert, beep and flash.
     void HandleValue(double x);

@@ -38,6 +38,7 @@ protected:
     void ClearDisplay() override;
     bool OffersRxCount() const override { return true; }
     int LargeButtonKind() const override { return 5; }
+    TMaximise Maximise() const override { return TMaximise::OwnSizeUnderMain; }
 
 private:
     void FitToCode(int code);
@@ -62,6 +63,7 @@ protected:
     double PrepareValue(double x) override;
     void ClearDisplay() override;
     int LargeButtonKind() const override { return 10; }
+    TMaximise Maximise() const override { return TMaximise::UnderMain; }
     void AddSetupItems(QMenu *setup) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -81,6 +83,7 @@ protected:
     double ShowValue(double y, double raw) override;
     void ClearDisplay() override;
     int LargeButtonKind() const override { return 6; }
+    TMaximise Maximise() const override { return TMaximise::UnderMain; }
     bool CompactSetup() const override { return false; }
     void resizeEvent(QResizeEvent *event) override;
 
@@ -101,6 +104,7 @@ protected:
     double ShowValue(double y, double raw) override;
     void ClearDisplay() override;
     int LargeButtonKind() const override { return 8; }
+    TMaximise Maximise() const override { return TMaximise::OwnSizeUnderMain; }
     bool CompactSetup() const override { return false; }
     void AddSetupItems(QMenu *setup) override;
 

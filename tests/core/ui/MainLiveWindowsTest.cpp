@@ -89,3 +89,31 @@ TEST(MainLiveWindows, ArrangingHidesLiveWindowsAndStillMapsThem)
 }
 
 } // namespace
+
+#include "live/LiveDisplays.h"
+
+#include <QScreen>
+
+namespace
+{
+
+TEST(MainLiveWindows, MaximisedWindowsGoUnderTheMainWindow)
+{
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    main->show();
+    TDAXODataMenu *registry = InstallLiveWindows(main.Services(), *main);
+    TDAXOLiveData text;
+    text.DisplayType = DisplayText;
+    text.Channel = 4;
+    text.WindowRect = QRect(300, 300, 191, 92);
+    TLiveWindow *w = registry->CreateFromRecord(text);
+    w->showMaximized();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect work = main->screen()->availableGeometry();
+    const int mainBottom = main->frameGeometry().y() + main->frameGeometry().height();
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_EQ(w->geometry(), QRect(work.x(), mainBottom, work.width(), work.height() - mainBottom));
+}
+
+} // namespace
