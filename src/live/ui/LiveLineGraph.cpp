@@ -4,6 +4,7 @@
 #include "live/LiveChannels.h"
 #include "live/LiveRegistryLogic.h"
 #include "live/ui/DAXODataMenu.h"
+#include "live/ui/LiveChartEditor.h"
 #include "live/ui/LiveColours.h"
 #include "live/ui/LiveWindowTexts.h"
 #include "live/ui/LiveWindowTypes.h"
@@ -90,6 +91,9 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
 
 void TLiveLineGraph::AddSetupItems(QMenu *setup)
 {
+    QAction *chart = setup->addAction(LiveText("IDS_CHART"));
+    SetTextId(chart, "IDS_CHART");
+    connect(chart, &QAction::triggered, this, [this] { RunChartEditor(); });
     AutoRange_Item = setup->addAction(LiveText("IDS_AUTOSCALE"));
     SetTextId(AutoRange_Item, "IDS_AUTOSCALE");
     AutoRange_Item->setCheckable(true);
@@ -310,6 +314,27 @@ void TLiveLineGraph::SetAutoRange(bool on)
             r->RangeMax = FTraces.YMax;
         }
     }
+}
+
+void TLiveLineGraph::RunChartEditor(const std::function<int(TLiveChartEditor &)> &exec)
+{
+    {
+        TLiveChartEditor editor(*Chart1, this);
+        if (exec)
+            exec(editor);
+        else
+            editor.exec();
+    }
+    // Whatever the user did, the traces start again under the axis as it now stands.
+    FTraces.YMin = Chart1->yAxis->range().lower;
+    FTraces.YMax = Chart1->yAxis->range().upper;
+    FTraces.FirstValue = false;
+    if (!FTraces.AutoRange)
+        if (TDAXOLiveData *r = Record()) {
+            r->RangeMin = FTraces.YMin;
+            r->RangeMax = FTraces.YMax;
+        }
+    ClearTraces();
 }
 
 void TLiveLineGraph::ResetAxis()

@@ -13,6 +13,7 @@
 
 class QCustomPlot;
 class QCPGraph;
+class TLiveChartEditor;
 class TAngularMeter;
 class THvCompass;
 class THvDigitGroup;
@@ -146,6 +147,8 @@ public:
     bool SetSmoothLevelText(const QString &text) override;
     void SetAutoRange(bool on);
     void ResetAxis();
+    // The chart editor; `exec` answers for the user in tests (exec() when empty).
+    void RunChartEditor(const std::function<int(TLiveChartEditor &)> &exec = {});
 
     const TLiveTraces &Traces() const { return FTraces; }
     QCustomPlot *Chart() const { return Chart1; }

@@ -206,3 +206,33 @@ TEST_F(LiveWindowsTest, SetupDialogCancelKeepsTheRecordAndOKWritesIt)
 }
 
 } // namespace
+
+#include "live/ui/LiveChartEditor.h"
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, ChartEditorFixesTheRangeOfAGraphWithoutAutoScaling)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.AutoRange = 0;
+    auto *g = Open<TLiveLineGraph>(r);
+    Values.Height = 3;
+    Sample();
+    g->RunChartEditor([](TLiveChartEditor &e) {
+        e.Min_Value->setText(QStringLiteral("5"));
+        e.Max_Value->setText(QStringLiteral("1")); // refused: minimum above maximum
+        EXPECT_FALSE(e.Apply());
+        e.Max_Value->setText(QStringLiteral("50"));
+        e.Title_Edit->setText(QStringLiteral("Height"));
+        EXPECT_TRUE(e.Apply());
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(g->Traces().Points(0).empty()) << "the traces start again";
+    EXPECT_EQ(Registry->LiveWindows[0].RangeMin, 5);
+    EXPECT_EQ(Registry->LiveWindows[0].RangeMax, 50);
+    Sample();
+    EXPECT_EQ(g->Chart()->yAxis->range().lower, 5) << "no automatic scaling moves it";
+}
+
+} // namespace
