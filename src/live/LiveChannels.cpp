@@ -2,6 +2,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
+#include "seams/ReportSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,8 @@ QString Two(int v)
 }
 } // namespace
 
-std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalVariables &model)
+std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalVariables &model,
+                                       const TRepGenService *repGen)
 {
     switch (code) {
     case 0:
@@ -117,8 +119,13 @@ std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalV
         return c.GetChannelValue(uint8_t(code - 31));
     if (code >= 121 && code <= 125)
         return model.MathsData.CurrentValue[size_t(code - 121)];
-    if (code >= 1001 && code <= 1010)
+    if (code >= 1001 && code <= 1010) {
+        QString name;
+        double value = 0;
+        if (repGen && repGen->MemoryStore(code - 1000, name, value))
+            return value;
         return model.MemoryStores[size_t(code - 1001)].Value;
+    }
     return std::nullopt;
 }
 
@@ -133,4 +140,15 @@ QString TimeText(double seconds, QChar separator)
     const TClock k = Clock(seconds);
     return Two(k.H) + QLatin1Char(':') + Two(k.M) + QLatin1Char(':') + Two(k.S) + separator +
            Two(k.CC);
+}
+
+QString MemoryStoreName(int n, const TGlobalVariables *model, const TRepGenService *repGen)
+{
+    if (n < 1 || n > 10)
+        return QString();
+    QString name;
+    double value = 0;
+    if (repGen && repGen->MemoryStore(n, name, value))
+        return name;
+    return model ? model->MemoryStores[size_t(n - 1)].Name : QString();
 }

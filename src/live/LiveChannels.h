@@ -10,6 +10,7 @@
 
 class TComms;
 class TGlobalVariables;
+class TRepGenService;
 
 inline constexpr int ChannelLostCode = 100; // also marks a CAN window whose channel went away
 inline bool IsResultColumnCode(int code)
@@ -22,9 +23,12 @@ inline bool IsCANCode(int code)
 }
 
 // The value of `code` in the latest sample; empty for a code the live values do not carry
-// (and for result columns, which the report generator hands over itself).
-std::optional<double> LiveChannelValue(int code, const TComms &comms,
-                                       const TGlobalVariables &model);
+// (and for result columns, which the report generator hands over itself). Memory stores come
+// from the report generator while it is open and holds them, else from the data model.
+std::optional<double> LiveChannelValue(int code, const TComms &comms, const TGlobalVariables &model,
+                                       const TRepGenService *repGen = nullptr);
+// Name of memory store n (1..10), from the same place as its value.
+QString MemoryStoreName(int n, const TGlobalVariables *model, const TRepGenService *repGen);
 
 // Seconds since midnight as the number hhmmss.cc (14:05:03.456 gives 140503.46).
 double TimeAsNumber(double seconds);

@@ -73,3 +73,45 @@ TEST(LiveTime, ClockNumberAndText)
 }
 
 } // namespace
+
+#include "seams/ReportSeams.h"
+
+namespace
+{
+
+// Memory stores as a report generator holding its own would give them.
+class TStoresRepGen : public TRepGenService
+{
+public:
+    void ShowRestored() override {}
+    void SetBlocked(bool, bool) override {}
+    void StartTest(int) override {}
+    void TogglePause(uint8_t) override {}
+    void PickTest() override {}
+    void RunBatchTest() override {}
+    void Reset() override {}
+    void ScanFile() override {}
+    bool FileScanRunning() const override { return false; }
+    bool HandlingGridClick() const override { return false; }
+    double ResultColumnValue(int) const override { return 0; }
+    bool MemoryStore(int n, QString &name, double &value) const override
+    {
+        name = QStringLiteral("Lap %1").arg(n);
+        value = n * 1.5;
+        return true;
+    }
+};
+
+TEST_F(LiveChannels, MemoryStoresFromTheReportGeneratorWhenItHoldsThem)
+{
+    GlobalVariables->MemoryStores[1].Value = 7;
+    GlobalVariables->MemoryStores[1].Name = QStringLiteral("Model");
+    const TStoresRepGen repGen;
+    EXPECT_EQ(*LiveChannelValue(1002, Values, *GlobalVariables, &repGen), 3);
+    EXPECT_EQ(MemoryStoreName(2, GlobalVariables, &repGen), QStringLiteral("Lap 2"));
+    EXPECT_EQ(*LiveChannelValue(1002, Values, *GlobalVariables, nullptr), 7);
+    EXPECT_EQ(MemoryStoreName(2, GlobalVariables, nullptr), QStringLiteral("Model"));
+    EXPECT_TRUE(MemoryStoreName(11, GlobalVariables, &repGen).isEmpty());
+}
+
+} // namespace

@@ -392,8 +392,8 @@ void TDAXODataMenu::FillMathsChannelMenu(QMenu *menu, int fixedCount, TLiveWindo
 void TDAXODataMenu::FillMemoryStoreMenu(QMenu *menu, TLiveWindow *window)
 {
     TrimMenu(menu, 0);
-    AddChannelItems(*this, menu, window, MemoryStoreItems([](int n) {
-        return GlobalVariables ? GlobalVariables->MemoryStores[size_t(n - 1)].Name : QString();
+    AddChannelItems(*this, menu, window, MemoryStoreItems([this](int n) {
+        return MemoryStoreName(n, GlobalVariables, FServices.Report.RepGen);
     }));
 }
 

@@ -70,9 +70,8 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
             calculated.push_back(i);
         group("IDS_CALCCHANNELS", calculated);
         group("IDS_LAPTIMING", fixed(LapTimingChannelItems()));
-        group("IDS_MEMORYSTORES", MemoryStoreItems([](int n) {
-                  return GlobalVariables ? GlobalVariables->MemoryStores[size_t(n - 1)].Name
-                                         : QString();
+        group("IDS_MEMORYSTORES", MemoryStoreItems([this](int n) {
+                  return MemoryStoreName(n, GlobalVariables, FRegistry.Services().Report.RepGen);
               }));
         group("IDS_SERIALSTATUS", fixed(SerialStatusItems(false)));
     });
@@ -208,7 +207,7 @@ void TLiveLineGraph::PlotTraces(bool reportValues)
             if (repGen)
                 x = repGen->ResultColumnValue(code - 200);
         } else if (Comms && GlobalVariables)
-            x = LiveChannelValue(code, *Comms, *GlobalVariables);
+            x = LiveChannelValue(code, *Comms, *GlobalVariables, repGen);
         if (!x)
             continue;
         const double xPos = double(FTraces.Traces[size_t(i)].Count);

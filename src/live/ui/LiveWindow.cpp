@@ -125,7 +125,8 @@ void TLiveWindow::NewSample()
 {
     if (IsResultColumnCode(FTag) || !Comms || !GlobalVariables || GateClosed())
         return;
-    const std::optional<double> x = LiveChannelValue(FTag, *Comms, *GlobalVariables);
+    const std::optional<double> x =
+        LiveChannelValue(FTag, *Comms, *GlobalVariables, FRegistry.Services().Report.RepGen);
     if (x)
         HandleValue(*x);
 }
