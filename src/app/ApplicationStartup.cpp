@@ -18,10 +18,13 @@
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
 #include "live/ui/DAXODataMenu.h"
+#include "live/ui/LapTimingWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 #include "seams/Services.h"
+#include "setup/SetupInstall.h"
+#include "setup/SetupTexts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -38,6 +41,28 @@ namespace
 {
 // Takes the hand-over messages once the main window exists, and opens the program's own
 // command line when the main window is first activated.
+// Lap timing's gate-width and number-of-splits items are the main window's services.
+TLapTimingHost LapTimingHostOf(TMain &main, TServices &services)
+{
+    TLapTimingHost host;
+    host.LoadCircuitFile = [&main, &services] {
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(main, services.Graph);
+        routines->Routines().OpenFilterIndex = 2;
+        return routines->LoadFile(4, false, false, false, false);
+    };
+    host.ReleaseCircuitFile = [] {
+        if (!KVO_File_Routines || TFileRoutinesWindow::OperationRunning())
+            return;
+        KVO_File_Routines->Routines().AllocateRunChannels(4, false, 0);
+        KVO_File_Routines->close();
+    };
+    host.GateWidthCaption = [&main](QString *value) { return main.GateWidthCaption(value); };
+    host.SetGateWidth = [&main](const QString &text) { main.SetGateWidth(text); };
+    host.MaxSplitsCaption = [&main] { return main.MaxSplitsCaption(); };
+    host.AskMaxSplits = [&main] { main.AskMaxSplits(); };
+    return host;
+}
+
 class TCheckPrevInst : public QObject
 {
 public:
@@ -120,6 +145,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
     }
 
     void CreateCOMBufferWarning() override {}
@@ -148,13 +174,36 @@ public:
         host.PortMenuParent = FMain->Layout().PortMenus ? FMain->OptionsMenu() : nullptr;
         host.LanguageMenuParent = FMain->OptionsMenu();
         host.BaudRateMenu = FMain->findChild<QMenu *>(QStringLiteral("BaudRate_Menu"));
-        host.ShowStreamStatus =
+        const auto sourceStatus =
             SourceStatusWriter(FMain->findChild<QLabel *>(QStringLiteral("Source_Label2")),
                                FMain->findChild<QLabel *>(QStringLiteral("TE_SourceLabel")));
+        host.ShowStreamStatus = sourceStatus;
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
         InstallLiveWindows(FServices, *FMain);
+
+        // The set-up engine the link's channel-name read and the set-up windows run.
+        TLoggerSetupHost setup;
+        setup.ProgramFolder = QCoreApplication::applicationDirPath();
+        setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
+            if (main)
+                main->BlockToolWindows(block, true);
+        };
+        setup.OpenPort = [] {
+            return PortSelection &&
+                   (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
+        };
+        setup.PortName = [] { return PortSelection ? PortSelection->SelectedPort() : QString(); };
+        setup.SourceLabel = [sourceStatus, main = QPointer<TMain>(FMain)](const QString &text) {
+            if (main)
+                sourceStatus(text, main->palette().color(QPalette::WindowText));
+        };
+        setup.ShowNoData = [sourceStatus] {
+            sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
+        };
+        InstallLoggerSetup(FServices, setup);
     }
+    void RemoveSetup() { RemoveLoggerSetup(FServices); }
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override
@@ -250,6 +299,7 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
 
     const int rc = app.exec();
     // The link goes while the main window it lent its menus from still exists.
+    startup->RemoveSetup();
     RemoveDeviceLink();
     delete startup->Main();
     delete startup->Splash();

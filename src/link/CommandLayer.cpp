@@ -260,6 +260,30 @@ QString TDAXO_Comms::HexDump(const QByteArray &data, int count)
     return DaxoFrames::HexDump(QByteArrayView(data).first(qBound(0, count, int(data.size()))));
 }
 
+void TDAXO_Comms::PumpEvents(int maxMs)
+{
+    ++FWaitDepth;
+    if (maxMs > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    else
+        QCoreApplication::processEvents();
+    --FWaitDepth;
+}
+
+void TDAXO_Comms::RunLoop(QEventLoop &loop)
+{
+    ++FWaitDepth;
+    loop.exec();
+    --FWaitDepth;
+}
+
+void TDAXO_Comms::RefuseExchange()
+{
+    ++FRefusedExchanges;
+    qCWarning(lcCommand) << "an exchange was started while another waited for its reply: refused";
+    Trace(QStringLiteral("Refused: another exchange is waiting"));
+}
+
 bool TDAXO_Comms::Aborted()
 {
     if (FProgress->Cancelled())
@@ -334,7 +358,7 @@ void TDAXO_Comms::WaitMs(int milliseconds)
     SetTimedOut(false);
     QEventLoop loop;
     QTimer::singleShot(Scaled(milliseconds), &loop, &QEventLoop::quit);
-    loop.exec();
+    RunLoop(loop);
     SetTimedOut(true);
 }
 
@@ -362,7 +386,7 @@ QByteArray TDAXO_Comms::ReadBytes(int count)
                 loop.quit();
         });
         timer.start(ReplyTimeout);
-        loop.exec();
+        RunLoop(loop);
     }
     if (open()) {
         if (FPort->BytesAvailable() >= count)
@@ -382,11 +406,11 @@ void TDAXO_Comms::DrainInput()
     t.start();
     while (FPort && FPort->IsOpen() && FPort->BytesToWrite() > 0 && t.elapsed() < MaxDrainMs) {
         FPort->Read(FPort->BytesAvailable());
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        PumpEvents(5);
     }
     while (FPort && FPort->IsOpen() && FPort->BytesAvailable() > 0 && t.elapsed() < MaxDrainMs) {
         FPort->Purge();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        PumpEvents(5);
     }
 }
 
@@ -401,7 +425,7 @@ bool TDAXO_Comms::SendString(const QByteArray &data)
     t.start();
     while (FPort && FPort->IsOpen() && FPort->BytesToWrite() > 0 && !Aborted() &&
            t.elapsed() < MaxWriteWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        PumpEvents(5);
         if (FPort && FPort->BytesToWrite() > 0)
             QThread::msleep(1);
     }
@@ -439,6 +463,8 @@ QByteArray TDAXO_Comms::SendCommand(uint8_t command, int frameLength, int replyL
                                     int waitLoops, const QByteArray &payload)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const QByteArray frame = ExchangeFrame(command, frameLength, true, payload);
     if (frame.isEmpty())
         return {};
@@ -451,7 +477,7 @@ QByteArray TDAXO_Comms::SendCommand(uint8_t command, int frameLength, int replyL
             break;
         TraceFrame(frame);
         SendString(frame);
-        QCoreApplication::processEvents();
+        PumpEvents();
         const TReply reply = WaitReply(replyLength, budget, false);
         if (reply.Outcome == TWait::Nothing) {
             if (fault != TFault::None)
@@ -498,6 +524,8 @@ QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int repl
                                       const QByteArray &payload)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const QByteArray frame = ExchangeFrame(command, frameLength, withTypeByte, payload);
     if (frame.isEmpty())
         return {};

@@ -33,6 +33,7 @@ class TSerialPortInterface;
 class TProgress;
 class TDAXOType;
 class QTimer;
+class QEventLoop;
 struct TSetupSeams;
 
 class TDAXO_Comms : public QObject
@@ -100,6 +101,10 @@ public:
     QByteArray SendCommandEx(uint8_t command, int frameLength, int replyLength, int waitLoops,
                              bool withTypeByte, bool showMessages, const QByteArray &payload);
     static QString HexDump(const QByteArray &data, int count);
+    // True while an exchange runs; a further exchange started from its waits is refused.
+    bool ExchangeRunning() const { return FExchangeDepth > 0; }
+    // How many exchanges were refused because another one was waiting.
+    int RefusedExchanges() const { return FRefusedExchanges; }
 
     // --- Logger memory and device commands ---
 
@@ -194,6 +199,10 @@ private:
     bool IsNegativeReply(const QByteArray &bytes) const;
     bool Unlock();
     void OnDataReady();
+    // The event loop run inside an exchange's waits; an exchange started from it is refused.
+    void PumpEvents(int maxMs = 0);
+    void RunLoop(QEventLoop &loop);
+    void RefuseExchange();
     bool Aborted();
     void SetTimedOut(bool timedOut);
     friend class TExchangeGuard;
@@ -223,6 +232,8 @@ private:
     uint16_t FPolynomial = 0x1021;
     double FDelayScale = 1.0;
     int FExchangeDepth = 0;
+    int FWaitDepth = 0;
+    int FRefusedExchanges = 0;
 };
 
 // The one command layer of the program; null until the comms window exists.

@@ -31,6 +31,8 @@ int TDAXO_Comms::ReadBlockReplies(int replyLength, std::optional<uint8_t> countB
                                   bool showLocked, QByteArray &data)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return 0;
     const bool upload = countByte.has_value();
     const QString where = upload ? QStringLiteral(" Upload") : QStringLiteral(" Download");
     int code = 0;
@@ -114,6 +116,8 @@ bool TDAXO_Comms::Unlock()
 uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &data, int count)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const auto start = DaxoFrames::AddressFromBytes(address);
     if (!start || count < 1 || count > MaxBlockSize || data.size() < count) {
         qCWarning(lcCommand) << "block write refused: address" << address.toHex() << "count"
@@ -138,6 +142,8 @@ uint8_t TDAXO_Comms::WriteMemory(const QByteArray &address, const QByteArray &da
 QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const auto start = DaxoFrames::AddressFromBytes(address);
     if (!start || count < 1 || count > MaxBlockSize) {
         qCWarning(lcCommand) << "block read refused: address" << address.toHex() << "count"
@@ -163,6 +169,8 @@ QByteArray TDAXO_Comms::ReadMemory(const QByteArray &address, int count)
 uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const QByteArray frame = DaxoFrames::CommandFrame(
         TDAXOCommands.QuietNoise, QByteArray(1, char(quiet ? 0xFF : 0x00)), FPolynomial);
     bool success = false;
@@ -170,11 +178,11 @@ uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
         TraceFrame(frame);
         SendString(frame);
         WaitMs(50);
-        QCoreApplication::processEvents();
+        PumpEvents();
         DrainInput();
-        QCoreApplication::processEvents();
+        PumpEvents();
         WaitMs(300);
-        QCoreApplication::processEvents();
+        PumpEvents();
         const qint64 waiting = FPort && FPort->IsOpen() ? FPort->BytesAvailable() : 0;
         success = quiet ? (FPort && FPort->IsOpen() && waiting == 0) : waiting > 0;
         StepProgress();
@@ -218,6 +226,8 @@ uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
 uint8_t TDAXO_Comms::CloseCFCard(uint8_t close)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const QByteArray frame = DaxoFrames::CommandFrame(
         TDAXOCommands.CloseCard, QByteArray(1, char(close ? 0xFF : 0x00)), FPolynomial);
     TraceFrame(frame);
@@ -267,6 +277,8 @@ uint8_t TDAXO_Comms::CloseCFCard(uint8_t close)
 uint8_t TDAXO_Comms::DetectCFCard(QString &text)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     auto query = [this] {
         const QByteArray reply =
             SendCommandEx(TDAXOCommands.CardDetect, 5, 5, 2, true, true, QByteArray());
@@ -298,6 +310,8 @@ uint8_t TDAXO_Comms::DetectCFCard(QString &text)
 QString TDAXO_Comms::GetSerialNumber()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const QByteArray frame =
         DaxoFrames::CommandFrame(TDAXOCommands.Identity, QByteArray(), FPolynomial);
     QString text;
@@ -368,6 +382,8 @@ uint16_t TDAXO_Comms::GetUnlockSeed()
 uint8_t TDAXO_Comms::SendUnlockKey(uint16_t seed)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const uint16_t key = WriteLockKey(seed);
     QByteArray payload;
     payload.append(char(key >> 8));
@@ -414,6 +430,8 @@ uint8_t TDAXO_Comms::SendUnlockKey(uint16_t seed)
 QByteArray TDAXO_Comms::RunRAMTest()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     ShowProgress();
     emit ProgressLabel(Text("IDS_RAMTEST"));
     FProgress->Begin(Text("IDS_RAMTEST"), 22);
@@ -421,7 +439,7 @@ QByteArray TDAXO_Comms::RunRAMTest()
         SendCommandEx(TDAXOCommands.RAMTest, 5, 4, 22, true, true, QByteArray());
     SendString(DaxoFrames::CommandFrame(TDAXOCommands.AfterRAMTest, QByteArray(), FPolynomial));
     Sleep(100);
-    QCoreApplication::processEvents();
+    PumpEvents();
     HideProgress();
     return reply.left(1);
 }
@@ -429,13 +447,15 @@ QByteArray TDAXO_Comms::RunRAMTest()
 void TDAXO_Comms::SetRealTimeClock(const QByteArray &data)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     if (data.size() != 5)
         return;
     // The logger takes its clock without a word: there is no reply to wait for, and waiting
     // for one would report every clock set as failed.
     SendString(DaxoFrames::ClockFrame(data, FPolynomial));
     Sleep(500);
-    QCoreApplication::processEvents();
+    PumpEvents();
     Notifier().ShowInfo(Text(FEdition == 3 ? "IDS_QORBOX_RTCSET" : "IDS_RTCSET"));
 }
 
@@ -452,6 +472,8 @@ uint8_t TDAXO_Comms::ScanCAN()
 void TDAXO_Comms::SendColdStart()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     if (!FPort)
         return;
     const bool wasClosed = !FPort->IsOpen();

@@ -135,7 +135,7 @@ bool TDAXO_Comms::PashStep(const QByteArray &text, int before, int after)
     SendPassThrough(text);
     WaitMs(250);
     SetProgressPosition(after);
-    QCoreApplication::processEvents();
+    PumpEvents();
     return ReadAllWaiting().contains(",ACK");
 }
 
@@ -146,7 +146,7 @@ bool TDAXO_Comms::MarkedStep(const QByteArray &text, int waitMs, const QByteArra
     SetProgressPosition(50);
     WaitMs(waitMs);
     SetProgressPosition(75);
-    QCoreApplication::processEvents();
+    PumpEvents();
     const QByteArray answer = ReadAllWaiting();
     return marker.isEmpty() || answer.contains(marker);
 }
@@ -218,16 +218,21 @@ QByteArray TDAXO_Comms::ResolveEscapes(const QString &text)
 QString TDAXO_Comms::SendEscapedText(const QString &text, uint8_t toDevice)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const uint8_t type = toDevice ? TDAXOCommands.DeviceString : TDAXOCommands.GPSPassThrough;
     const QByteArray frame = DaxoFrames::TextFrame(type, ResolveEscapes(text), FPolynomial);
     if (frame.isEmpty())
         return {};
+    // Traced like every other frame, so the set-up log shows the whole exchange.
+    TraceFrame(frame);
     SendString(frame);
     WaitMs(250);
     if (JEngine())
         WaitMs(1250);
-    QCoreApplication::processEvents();
+    PumpEvents();
     QByteArray answer = ReadAllWaiting();
+    Trace(LoggerPrefix() + DaxoFrames::HexDump(answer));
     answer.chop(2);
     return FromWin1252(answer);
 }
@@ -273,9 +278,11 @@ uint8_t TDAXO_Comms::CheckGPSOutputReply(const QByteArray &answer, uint8_t off)
 uint8_t TDAXO_Comms::SetGPSPositionOutput(uint8_t off)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     QByteArray answer;
     Sleep(100);
-    QCoreApplication::processEvents();
+    PumpEvents();
     const QByteArray text = off ? QByteArray("$PASHS,NME,POS,A,OFF") : "$PASHS,NME,POS,A,ON";
     const QByteArray frame = DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, text, FPolynomial);
     uint8_t confirmed = 0;
@@ -311,6 +318,8 @@ uint8_t TDAXO_Comms::SetGPSPositionOutput(uint8_t off)
 void TDAXO_Comms::SetGPSDynamics()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const QByteArray frame =
         DaxoFrames::TextFrame(TDAXOCommands.GPSPassThrough, "$PASHS,DYN,6", FPolynomial);
     for (int attempt = 1; attempt <= 2 && !Aborted(); ++attempt) {
@@ -327,6 +336,8 @@ void TDAXO_Comms::SetGPSDynamics()
 void TDAXO_Comms::SaveGPSSettings(uint8_t kind)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const TDAXOType *type = LoggerType();
     const int engine = type ? type->GPSEngine : 0;
     QByteArray text;
@@ -342,17 +353,19 @@ void TDAXO_Comms::SaveGPSSettings(uint8_t kind)
     SendString(frame);
     Sleep(250);
     Trace(LoggerPrefix() + QStringLiteral("No Reply Required"));
-    QCoreApplication::processEvents();
+    PumpEvents();
 }
 
 uint8_t TDAXO_Comms::SendPercentCommand(const QByteArray &text)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     SetProgressPosition(FProgressPosition + 15);
     SendPassThrough(text);
     WaitMs(250);
     SetProgressPosition(FProgressPosition + 15);
-    QCoreApplication::processEvents();
+    PumpEvents();
     return ReadAllWaiting().contains("RE") ? 1 : 0;
 }
 
@@ -361,6 +374,8 @@ uint8_t TDAXO_Comms::SendPercentCommand(const QByteArray &text)
 uint8_t TDAXO_Comms::DisableWAAS(uint8_t showMessage)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const TDAXOType *type = LoggerType();
     const int family = type ? type->LoggerFamily : 0;
     const int engine = type ? type->GPSEngine : 0;
@@ -392,6 +407,8 @@ uint8_t TDAXO_Comms::DisableWAAS(uint8_t showMessage)
 void TDAXO_Comms::EnableWAAS()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const TDAXOType *type = LoggerType();
     const int engine = type ? type->GPSEngine : 0;
     bool success = false;
@@ -419,6 +436,8 @@ void TDAXO_Comms::EnableWAAS()
 void TDAXO_Comms::EnableBaseStation(int mode)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const TDAXOType *type = LoggerType();
     const int family = type ? type->LoggerFamily : 0;
     bool success = false;
@@ -458,6 +477,8 @@ void TDAXO_Comms::EnableBaseStation(int mode)
 uint8_t TDAXO_Comms::DisableDGPS(uint8_t showMessage)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     const bool success =
         SendPercentCommand("%set port B to COMMAND%set,/par/dev/ser/b/imode,cmd") &&
         SendPercentCommand("%set,lock/waas/sat,off%set,lock/waas/sat,off") &&
@@ -471,6 +492,8 @@ uint8_t TDAXO_Comms::DisableDGPS(uint8_t showMessage)
 void TDAXO_Comms::EnableDGPS()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const bool success = DisableDGPS(0) &&
                          SendPercentCommand("%set,lock/waas/sat,on%set,lock/waas/sat,on") &&
                          SendPercentCommand("%%set,/par/pos/mode/cur,cd");
@@ -481,6 +504,8 @@ void TDAXO_Comms::EnableDGPS()
 void TDAXO_Comms::EnableRTK(uint8_t mode)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     bool success = SendPercentCommand("%Set to extrapolate data%set,/par/pos/pd/mode,extrap");
     if (mode == 2) {
         success = success &&
@@ -500,6 +525,8 @@ void TDAXO_Comms::EnableRTK(uint8_t mode)
 void TDAXO_Comms::DisableKalmanFilter()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     const bool success = PashStep("$PASHS,KFP,OFF", 25, 75);
     SetProgressPosition(100);
     Notifier().ShowInfo(Text(success ? "IDS_DISABLEKALMANOK" : "IDS_DISABLEKALMANERR"));
@@ -508,6 +535,8 @@ void TDAXO_Comms::DisableKalmanFilter()
 void TDAXO_Comms::EnableKalmanFilter()
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return;
     bool success = PashStep("$PASHS,KFP,ON", 20, 40);
     if (success) {
         for (int i = 0; i < 4; ++i) {
@@ -522,6 +551,8 @@ void TDAXO_Comms::EnableKalmanFilter()
 int TDAXO_Comms::TransferSMISettings(uint8_t read, int value)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return 0;
     const TDAXOType *type = LoggerType();
     const int family = type ? type->LoggerFamily : 0;
     QByteArray text;
@@ -538,7 +569,7 @@ int TDAXO_Comms::TransferSMISettings(uint8_t read, int value)
     TraceFrame(frame);
     SendString(frame);
     WaitMs(250);
-    QCoreApplication::processEvents();
+    PumpEvents();
     const QByteArray answer = ReadAllWaiting();
     Trace(LoggerPrefix() + FromWin1252(answer));
     if (!answer.contains("RE")) {
@@ -577,7 +608,7 @@ bool TDAXO_Comms::SetJDifferential(const QString &source)
     if (!source.isEmpty()) {
         SendEscapedText(FromWin1252(JText("$JDIFF," + ToWin1252(source))), 0);
         Sleep(50);
-        QCoreApplication::processEvents();
+        PumpEvents();
     }
     const QString answer = SendEscapedText(QString::fromLatin1(JText("$JDIFF")), 0);
     SetProgressPosition(FProgressPosition + 10);
@@ -588,6 +619,8 @@ bool TDAXO_Comms::SetJDifferential(const QString &source)
 uint8_t TDAXO_Comms::SetJCorrectionMode(uint8_t mode)
 {
     TExchangeGuard guard(this);
+    if (guard.Refused())
+        return {};
     if (mode > 3)
         return 0;
     SetProgressPosition(FProgressPosition + 10);
@@ -619,7 +652,7 @@ uint8_t TDAXO_Comms::SetJCorrectionMode(uint8_t mode)
     } else if (position == 1) {
         SendEscapedText(QString::fromLatin1(JText("$JAPP,OTHER")), 0);
         Sleep(1000);
-        QCoreApplication::processEvents();
+        PumpEvents();
         SetProgressPosition(FProgressPosition + 10);
         SetGPSPositionOutput(1);
         SetJDifferential(QString());

@@ -6,6 +6,7 @@
 // needs, by reference. Everything runs on the user-interface thread.
 #include "seams/ConfigSeams.h"
 #include "seams/GraphSeams.h"
+#include "seams/LapTimingSeams.h"
 #include "seams/LiveSeams.h"
 #include "seams/ReportSeams.h"
 #include "seams/SavedSections.h"
@@ -19,6 +20,7 @@ struct TServices {
     TReportSeams Report;
     TSetupSeams Setup;
     TConfigSeams Config;
+    TLapTimingSeams LapTiming;
     TLiveSeams Live;
     // The source switch and the units and options changes (core/CoreServices.h); set while
     // the application's TCoreServices exists.

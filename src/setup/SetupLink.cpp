@@ -62,3 +62,20 @@ bool TCommsSetupLink::Aborted()
 {
     return FComms.Abort != 0;
 }
+
+QByteArray TCommsSetupLink::Relay(uint8_t command, const QByteArray &payload, int replyLength,
+                                  int waitPolls, bool showMessages)
+{
+    return FComms.SendCommandEx(command, int(payload.size()) + 5, replyLength, waitPolls, true,
+                                showMessages, payload);
+}
+
+bool TCommsSetupLink::ScanCAN()
+{
+    return FComms.ScanCAN() == 1;
+}
+
+void TCommsSetupLink::WaitMs(int milliseconds)
+{
+    FComms.WaitMs(milliseconds);
+}

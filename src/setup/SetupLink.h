@@ -7,6 +7,7 @@
 // the command layer; the transfers report only what their own step means.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,23 @@ public:
     virtual bool ReinitialiseCAN() = 0;
     // True once the user aborted the exchange.
     virtual bool Aborted() = 0;
+
+    // One relay command of the module bus (32 listen, 33 send): the caller's view of the reply
+    // (status and data), empty on failure. showMessages lets the command layer report failures.
+    virtual QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength,
+                             int waitPolls, bool showMessages)
+    {
+        Q_UNUSED(command);
+        Q_UNUSED(payload);
+        Q_UNUSED(replyLength);
+        Q_UNUSED(waitPolls);
+        Q_UNUSED(showMessages);
+        return {};
+    }
+    // The logger enumerates its module bus.
+    virtual bool ScanCAN() { return false; }
+    // A pause that keeps the event loop running.
+    virtual void WaitMs(int milliseconds) { Q_UNUSED(milliseconds); }
 };
 
 class TCommsSetupLink : public TSetupLink
@@ -43,6 +61,10 @@ public:
     QString SendEscapedText(const QString &text, uint8_t engine) override;
     bool ReinitialiseCAN() override;
     bool Aborted() override;
+    QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength, int waitPolls,
+                     bool showMessages) override;
+    bool ScanCAN() override;
+    void WaitMs(int milliseconds) override;
 
 private:
     TDAXO_Comms &FComms;

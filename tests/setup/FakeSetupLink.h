@@ -74,6 +74,23 @@ public:
     }
     bool Aborted() override { return AbortFlag; }
 
+    // Relay commands: each call takes the next scripted reply (none left: no reply).
+    struct TRelayCall {
+        uint8_t Command;
+        QByteArray Payload;
+        int ReplyLength;
+        int WaitPolls;
+        bool ShowMessages;
+    };
+    QList<TRelayCall> RelayCalls;
+    QList<QByteArray> RelayReplies;
+    QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength, int waitPolls,
+                     bool showMessages) override
+    {
+        RelayCalls.append({command, payload, replyLength, waitPolls, showMessages});
+        return RelayReplies.isEmpty() ? QByteArray() : RelayReplies.takeFirst();
+    }
+
     void Poke(uint32_t address, const QByteArray &bytes)
     {
         Image.replace(address, bytes.size(), bytes);

@@ -226,8 +226,12 @@ void TLoggerSim::Parse()
         FInput.remove(0, length);
         FFrames.append(frame);
         emit FrameReceived(frame);
+        FFrameBytes = frame.size();
         if (!FFaults.Silent)
             Handle(frame);
+        if (FFrameBytes > 0)
+            WireDelayMs(FFrameBytes, 0); // a frame nobody answers still took the line
+        FFrameBytes = 0;
     }
 }
 
@@ -256,6 +260,7 @@ void TLoggerSim::Handle(const QByteArray &frame)
                 break;
             }
         }
+        NoteSetupWrite(address, body.mid(3));
         SetMemory(address, body.mid(3));
         Reply(ack);
     } else if (type == c.BlockRead) {
@@ -304,6 +309,8 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
         FCardFileOpen = uint8_t(payload[0]) != 0xFF;
         Reply(ack);
         Reply(QByteArray(1, char(0xFF)) + char(FCloseCardStatus));
+        if (FCardFileOpen)
+            AfterCardReopen();
     } else if (sub == c.Identity) {
         Reply(QByteArray(1, char(0xFF)) + char(FIdentityStatus) + FIdentity);
     } else if (sub == c.RAMTest) {
@@ -314,6 +321,8 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
         FClock = payload; // taken without an answer, as the loggers do
     } else if (sub == c.ScanBus) {
         ++FBusScans;
+        // The logger enumerates its bus into the module table.
+        SetMemory(256, FSetup.ModuleTable());
         Reply(ack);
     } else if (sub == c.ColdStart) {
         ++FColdStarts;
@@ -324,33 +333,6 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
         HandleNumbered(sub, payload);
     }
     // The frame after the RAM test and unknown sub-commands need no answer.
-}
-
-bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
-{
-    namespace C = NumberedCommands;
-    const auto command = C::Find(number);
-    if (!command || payload.size() != command->PayloadLength)
-        return false;
-    const bool set = !payload.isEmpty() && uint8_t(payload[0]) == 0xFF;
-    QByteArray result;
-    if (number == C::GPSPeriod) {
-        if (set)
-            FGPSPeriod = payload.mid(1, 4);
-        result = FGPSPeriod;
-    } else if (number == C::BusSwitch) {
-        if (set)
-            FBusSwitch = uint8_t(payload[1]);
-        result = QByteArray(1, char(FBusSwitch));
-    } else {
-        return false;
-    }
-    QByteArray reply = C::BuildReply(*command, result, FPolynomial);
-    if (reply.isEmpty())
-        return false;
-    reply.chop(2); // Reply() adds the CRC, faults included
-    Reply(reply);
-    return true;
 }
 
 void TLoggerSim::Reply(QByteArray body, int extraDelayMs)
@@ -377,9 +359,11 @@ void TLoggerSim::Reply(QByteArray body, int extraDelayMs)
 
 void TLoggerSim::Send(const QByteArray &bytes, int delayMs)
 {
+    delayMs += WireDelayMs(FFrameBytes, bytes.size());
+    FFrameBytes = 0;
     if (delayMs <= 0) {
         FPty->Write(bytes);
         return;
     }
-    QTimer::singleShot(delayMs, this, [this, bytes] { FPty->Write(bytes); });
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, bytes] { FPty->Write(bytes); });
 }

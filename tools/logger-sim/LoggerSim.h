@@ -7,9 +7,11 @@
 //
 // Lives on the event loop of the thread that creates it (test process or its own program).
 #include "GpsEngineSim.h"
+#include "SetupSim.h"
 #include "StreamSource.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -90,6 +92,16 @@ public:
     void SetBusSwitch(uint8_t value) { FBusSwitch = value; }
     TSimFaults &Faults() { return FFaults; }
     TGpsEngineSim &GpsEngine() { return FEngine; }
+    // The set-up side: numbered-command answers, the module bus, per-command faults, the
+    // reboot after a bus change and the wire speed (SetupSim.h).
+    TSimSetupSide &Setup() { return FSetup; }
+    // Takes on a logger family's identity, firmware, memory defaults and GPS engine.
+    void ApplyPersonality(const TSimPersonality &personality);
+    // Replies go out as fast as a line of that many bytes per second carries the frame and
+    // its reply (0: at once).
+    void SetWireSpeed(int bytesPerSecond) { FWireBytesPerSecond = bytesPerSecond; }
+    // Bytes that crossed the line both ways (frames received and everything sent).
+    qint64 WireBytes() const { return FWireBytes; }
 
     // Stream: a tick every intervalMs asks the source for the bytes due, advancing logger
     // time by simulatedStepMs (equal to the interval unless a test runs time faster).
@@ -127,6 +139,13 @@ private:
     void Send(const QByteArray &bytes, int delayMs);
     void Tick();
     void PartialFrameTimedOut();
+    // The set-up side's part of a block write (bus timing changes) and of the memory card
+    // reopen (a pending reboot); in SetupSim.cpp.
+    void NoteSetupWrite(uint32_t address, const QByteArray &data);
+    void AfterCardReopen();
+    bool HandleRelay(uint8_t number, const QByteArray &payload);
+    // The delay a reply waits for the line at wire speed, the incoming frame included.
+    int WireDelayMs(qsizetype frameBytes, qsizetype replyBytes);
 
     uint16_t FPolynomial;
     TPty *FPty;
@@ -168,4 +187,11 @@ private:
 
     QList<QByteArray> FFrames;
     int FRejected = 0;
+
+    TSimSetupSide FSetup;
+    int FWireBytesPerSecond = 0;
+    QElapsedTimer FWireClock;
+    double FWireFreeAtMs = 0;
+    qint64 FWireBytes = 0;
+    qsizetype FFrameBytes = 0; // the frame being answered, for the wire delay
 };

@@ -3,11 +3,12 @@
 // by the next start.
 //
 //   logger-sim [--link PATH] [--locked] [--edition N] [--header CODE] [--rate HZ]
-//              [--can-mask HEX] [--no-stream]
+//              [--can-mask HEX] [--no-stream] [--looped-track]
 //              [--bad-crc N] [--garbage HEX] [--silent] [--unplug-after S [--replug-after S]]
 //
 // The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
+#include "LoopedTrack.h"
 #include "StreamGenerator.h"
 
 #include "core/model/Constants.h"
@@ -63,6 +64,24 @@ int main(int argc, char **argv)
         QStringLiteral("Plug it back in this many seconds after the unplug."), QStringLiteral("s"));
     parser.addOptions({link, locked, edition, header, rate, canMask, noStream, badCRC, garbage,
                        silent, unplugAfter, replugAfter});
+    // The set-up side: which logger answers, its modules, and the line's speed.
+    const QCommandLineOption family(
+        QStringLiteral("family"),
+        QStringLiteral("Logger family whose set-up it answers with (0, 1, 3-6, 8, 9)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption modules(QStringLiteral("modules"),
+                                     QStringLiteral("Thermocouple modules on its CAN bus (0-16)."),
+                                     QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption wireSpeed(
+        QStringLiteral("wire-speed"),
+        QStringLiteral("Answer as fast as a line of that many bytes/s (11520 for 115200 baud)."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    parser.addOptions({family, modules, wireSpeed});
+    const QCommandLineOption loopedTrack(
+        QStringLiteral("looped-track"),
+        QStringLiteral("Stream a closed circuit for lap timing: a 50 m circle at 90 km/h, an hour "
+                       "of it, then again from the start."));
+    parser.addOption(loopedTrack);
     parser.process(app);
     // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
     const auto milliseconds = [&](const QCommandLineOption &option) {
@@ -91,6 +110,10 @@ int main(int argc, char **argv)
         uint16_t(TConstants::CRCPolynomialForEdition(uint8_t(parser.value(edition).toUInt())));
     TLoggerSim sim(poly);
     sim.SetLocked(parser.isSet(locked));
+    sim.ApplyPersonality(TSimPersonality::ForFamily(parser.value(family).toInt()));
+    for (int m = 0; m < qBound(0, parser.value(modules).toInt(), 16); ++m)
+        sim.Setup().Modules.append(TSimModule::Make(5, 7000 + uint32_t(m)));
+    sim.SetWireSpeed(qMax(0, parser.value(wireSpeed).toInt()));
     TSimFaults &faults = sim.Faults();
     if (parser.isSet(badCRC)) {
         bool ok = false;
@@ -121,7 +144,10 @@ int main(int argc, char **argv)
         format.RateHz = qBound(1.0, parser.value(rate).toDouble(), 100.0);
         format.CANMask = parser.value(canMask).toUInt(nullptr, 16);
         format.Polynomial = poly;
-        sim.SetStreamSource(std::make_unique<TStreamGenerator>(format));
+        auto generator = std::make_unique<TStreamGenerator>(format);
+        if (parser.isSet(loopedTrack))
+            generator->SetRun(LoopedTrackRun(TLoopedTrack{}, format.RateHz, 3600));
+        sim.SetStreamSource(std::move(generator));
     }
     QString linkPath = parser.value(link);
     if (linkPath.isEmpty()) {

@@ -42,6 +42,11 @@ void TMain::Load_ItemClick(int tag)
     // started from there would run inside it.
     if (!model || TFileRoutinesWindow::OperationRunning())
         return;
+    // With lap timing open the circuit map is its overlay, whatever the source.
+    if (tag == 5 && FServices.LapTiming.LoadOverlayTrack) {
+        FServices.LapTiming.LoadOverlayTrack();
+        return;
+    }
     LoadRequested = true;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);

@@ -340,9 +340,9 @@ void TMain::BuildMenus()
             FServices.Graph.ShowRadiusOfTurn(this);
     });
     Tools_Menu->addAction(radius);
-    Tools_Menu->addAction(Later(this, "RealTimePlot"));
+    // Lap timing adds "RealTimePlot" here and "LapTiming_Item" to the hidden submenu when it
+    // is installed.
     QMenu *realTime = Submenu(this, "TBSubmenuItem2");
-    realTime->addAction(Later(this, "LapTiming_Item"));
     QMenu *splits = Submenu(this, "TBSubmenuItem1");
     splits->addAction(Later(this, "LoadSplits_Item"));
     splits->addAction(Later(this, "SaveSplits_Item"));

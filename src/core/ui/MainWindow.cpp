@@ -1,6 +1,7 @@
 #include "core/ui/MainWindow.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/shell/CoreServices.h"
 #include "core/shell/InstanceMessages.h"
 #include "core/shell/OperationBusy.h"
@@ -43,6 +44,8 @@ Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
 namespace
 {
+// The helpers this window made, when none existed; freed with the model.
+TMathsFunctions *OwnMathsFunctions = nullptr;
 constexpr int NormalHeight = 165;
 constexpr int NormalMinWidth = 455;
 constexpr double WideFactor = 1.2;
@@ -79,6 +82,10 @@ TMain::TMain(TServices &services, const QString &applicationTitle, const QString
         return monitors;
     };
     TGlobalVariables *model = CreateGlobalVariables(setup);
+    // The numeric helpers on this model: the stream receiver and the file reader take the
+    // reference point through them, lap timing tests its gates with them.
+    if (!MathsFunctions)
+        MathsFunctions = OwnMathsFunctions = new TMathsFunctions(*model);
     FLayout = EditionLayoutFor(model->Constants.Edition);
     model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
@@ -185,6 +192,10 @@ TMain::~TMain()
         if (Comms)
             Comms->CommandSessionChanged = nullptr;
     }
+    if (OwnMathsFunctions && MathsFunctions == OwnMathsFunctions)
+        MathsFunctions = nullptr;
+    delete OwnMathsFunctions;
+    OwnMathsFunctions = nullptr;
     DestroyGlobalVariables();
 }
 
@@ -724,12 +735,12 @@ void TMain::ShowSourceFile(const QString &line1)
     TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
 }
 
-// Lap timing's circuit and split-time displays have no window yet; the graph map redraws its
-// gate lines.
 void TMain::RefreshSplitDisplays()
 {
     if (FServices.Graph.Menu)
         FServices.Graph.Menu->RedrawGates();
+    if (FServices.LapTiming.ResetLapTiming)
+        FServices.LapTiming.ResetLapTiming();
 }
 
 void TMain::LoadSaveSplitInfo(bool load)

@@ -117,3 +117,27 @@ TEST(MainLiveWindows, MaximisedWindowsGoUnderTheMainWindow)
 }
 
 } // namespace
+
+#include "live/ui/LapTimingWindow.h"
+
+namespace
+{
+
+TEST(MainLiveWindows, LapTimingHidesTheLiveWindowsWhileItRuns)
+{
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    TDAXODataMenu *registry = InstallLiveWindows(main.Services(), *main);
+    InstallLapTiming(main.Services(), *main, {});
+    registry->NewSpeedWindow();
+    TLiveWindow *w = registry->Window(0);
+    ASSERT_TRUE(w->isVisible());
+    Named<QAction>(main, "LapTiming_Item")->trigger();
+    ASSERT_TRUE(LapTimingWindow());
+    EXPECT_FALSE(w->isVisible());
+    LapTimingWindow()->Close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(LapTimingWindow());
+    EXPECT_TRUE(w->isVisible());
+}
+
+} // namespace

@@ -157,9 +157,9 @@ TEST(MainWindow, HeightIsFixedAndWiderOnAWideScreen)
 TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
 {
     auto main = MakeMain(QStringLiteral("DAXO Tools"));
-    for (const char *name : {"Summary_Item", "NewWindow_Item", "Graph_Item", "ppRepGen_Item",
-                             "DAXOSetup_Item", "Terminal_Item", "About_Item", "LoadConfig_Item",
-                             "ppKalman_Item", "MemStore_Item", "RealTimePlot"})
+    for (const char *name :
+         {"Summary_Item", "NewWindow_Item", "Graph_Item", "ppRepGen_Item", "DAXOSetup_Item",
+          "Terminal_Item", "About_Item", "LoadConfig_Item", "ppKalman_Item", "MemStore_Item"})
         EXPECT_FALSE(ActionNamed(*main, name)->isEnabled()) << name;
     // Without the device link there is no live source to switch to.
     EXPECT_FALSE(Named<QAction>(main, "Source_Item")->isEnabled());
@@ -546,7 +546,8 @@ TEST(MainWindow, EveryItemHasACaptionInTheTextTables)
         }
         ++checked;
     }
-    EXPECT_GE(checked, 60);
+    // "Real Time Plot" and "Lap Timing" come with lap timing's install, not with the window.
+    EXPECT_GE(checked, 58);
 }
 
 TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)

@@ -1,0 +1,295 @@
+#include "live/LapTimingSession.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcLapTiming, "live.laptiming")
+
+namespace
+{
+// The quick scan lets the window's events in, and moves the bar, this often.
+constexpr int QuickScanYield = 512;
+
+double HmsToSeconds(double t)
+{
+    const double h = std::trunc(t / 10000.0);
+    const double r = t - h * 10000.0;
+    const double m = std::trunc(r / 100.0);
+    return h * 3600.0 + m * 60.0 + (r - m * 100.0);
+}
+
+double SecondsToHms(double seconds)
+{
+    const double h = std::trunc(seconds / 3600.0);
+    const double r = seconds - h * 3600.0;
+    const double m = std::trunc(r / 60.0);
+    return h * 10000.0 + m * 100.0 + (r - m * 60.0);
+}
+
+// Samples between display samples when the source is live, by screen update rate; the live
+// stream's rate is not known when lap timing opens, so these assume 20 Hz.
+int LiveCountdown(int updateRate)
+{
+    switch (updateRate) {
+    case 1:
+        return 20;
+    case 2:
+        return 10;
+    case 5:
+        return 4;
+    case 10:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+double NowSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+} // namespace
+
+TLapTimingSession::TLapTimingSession(TGlobalVariables &model, TMathsFunctions &maths,
+                                     QObject *parent)
+    : QObject(parent), FModel(model), FMaths(maths)
+{
+    FReplayTimer.setSingleShot(true);
+    connect(&FReplayTimer, &QTimer::timeout, this, &TLapTimingSession::TimerTick);
+    ResetTable();
+}
+
+TLapTimingSession::~TLapTimingSession() = default;
+
+void TLapTimingSession::ResetTable()
+{
+    Table.Reset(FModel.Constants.NumberOfSplits);
+    FGates = GateSnapshot();
+    emit TableChanged();
+}
+
+std::vector<double> TLapTimingSession::GateSnapshot() const
+{
+    const TSplitInfo &info = FModel.SplitInfo;
+    std::vector<double> v{double(FModel.Constants.NumberOfSplits), info.RefLatitude,
+                          info.RefLongitude, info.LongitudeScale};
+    auto add = [&v](const TSplitRecord &r) {
+        v.insert(v.end(), {r.Long1, r.Lat1, r.Long2, r.Lat2});
+    };
+    add(info.StartFinish);
+    add(info.Finish);
+    for (const TSplitRecord &r : info.Splits)
+        add(r);
+    return v;
+}
+
+bool TLapTimingSession::SplitsRefreshed()
+{
+    if (GateSnapshot() == FGates)
+        return false;
+    ResetTable();
+    return true;
+}
+
+void TLapTimingSession::ResetData()
+{
+    Timer.ResetData();
+    ReplayIndex = 0;
+    FModel.SplitInfo.ReportGateValue = 0;
+    Track.Clear();
+    ResetTable();
+    emit DisplaySample();
+}
+
+void TLapTimingSession::SetLiveThrottle()
+{
+    const int steps = int(std::trunc(FModel.DAXOType.LogRate / 20.0));
+    // A logger that has not told its rate yet is stepped one sample at a time.
+    ReplayStepsPerTick = ReplayStepsLeft = std::max(1, steps);
+    UpdateCountdown = LiveCountdown(UpdateRate);
+}
+
+double TLapTimingSession::LogRate(bool live) const
+{
+    return live ? FModel.DAXOType.LogRate : FModel.FileData.GetLogRate(0);
+}
+
+void TLapTimingSession::Throttle(double logRate)
+{
+    if (UpdateCountdown == 0) {
+        FDisplay = true;
+        const int quotient =
+            UpdateRate > 0 && logRate > 0 ? int(std::trunc(logRate / UpdateRate)) : 0;
+        UpdateCountdown = quotient > 0 ? quotient - 1 : 0;
+    } else {
+        --UpdateCountdown;
+    }
+}
+
+void TLapTimingSession::LiveSample(const TComms &comms)
+{
+    if (comms.Latitude == 0 && comms.Longitude == 0 && comms.Satellites < 4)
+        return;
+    TLapSample s;
+    s.Latitude = comms.Latitude;
+    s.Longitude = comms.Longitude;
+    s.Time = comms.Time;
+    s.TimeHms = SecondsToHms(comms.Time);
+    // The stream already gives knots, the unit a replayed file's speed is brought to.
+    s.SpeedKnots = comms.SpeedKnots;
+    s.Heading = comms.Heading;
+    s.Satellites = comms.Satellites;
+    Throttle(FModel.DAXOType.LogRate);
+    Process(s, true);
+}
+
+void TLapTimingSession::Process(const TLapSample &sample, bool live)
+{
+    Timer.PushSample(sample);
+    const uint64_t revision = Table.Revision();
+    Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live),
+                      [this] { return Now ? Now() : QDateTime::currentDateTime(); });
+    if (Table.Revision() != revision)
+        emit TableChanged();
+
+    if (sample.Satellites < 3) {
+        Track.PlotSample(FModel, sample.Latitude, sample.Longitude, sample.Satellites);
+    } else if (FModel.SplitInfo.ReferenceSet &&
+               !(UpdateOnlyWhenMoving &&
+                 Timer.SampleSpeed < FModel.Constants.MovingSpeedThreshold)) {
+        TTrackGovernor &g = Track.Governor;
+        const int waiting = live && PortBacklog ? PortBacklog() : 0;
+        const int sampleBytes = live && SampleBytes ? SampleBytes() : 0;
+        g.BacklogStep(waiting, sampleBytes);
+        Track.PlotSample(FModel, sample.Latitude, sample.Longitude, sample.Satellites);
+        if (live || FLastTickTime == 0) {
+            g.SetLiveMaximum(LogRate(live));
+        } else {
+            g.ReplayStep(std::floor(FTickTime - FLastTickTime), UpdateRate,
+                         FQuickScan ? 0 : ReplaySpeed, LogRate(false));
+        }
+        if (!live)
+            FLastTickTime = FTickTime;
+    }
+    if (FDisplay) {
+        FDisplay = false;
+        emit DisplaySample();
+    }
+}
+
+TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
+{
+    QString fileName;
+    FModel.FileData.GetFileName(0, fileName);
+    if (fileName.isEmpty())
+        return TReplayStart::NoFile;
+    const double rate = FModel.FileData.GetLogRate(0);
+    if (ReplaySpeed != 0 && !(rate > 0))
+        return TReplayStart::NoLogRate;
+    FReplaying = true;
+    emit ReplayStateChanged(true);
+    if (ShowProgress)
+        ShowProgress(true, FModel.FileData.GetSampleCount(0));
+    if (ReplaySpeed == 0) {
+        FLastTickTime = 0;
+        QuickScan();
+        return TReplayStart::Finished;
+    }
+    ReplayStepsPerTick = ReplayStepsLeft = ReplaySpeed;
+    FModel.DAXOType.SetLogRate(rate);
+    UpdateCountdown = LiveCountdown(UpdateRate);
+    FReplayTimer.setInterval(std::max(1, int(std::trunc(1000.0 / rate))));
+    FReplayTimer.start();
+    return TReplayStart::Started;
+}
+
+void TLapTimingSession::QuickScan()
+{
+    FQuickScan = true;
+    const QPointer<TLapTimingSession> alive(this);
+    while (!ReplayStep()) {
+        if (ReplayIndex % QuickScanYield == 0) {
+            QCoreApplication::processEvents();
+            if (!alive)
+                return;
+        }
+    }
+    FQuickScan = false;
+}
+
+void TLapTimingSession::StopReplay()
+{
+    FReplayTimer.stop();
+    const bool was = FReplaying;
+    FReplaying = false;
+    FQuickScan = false;
+    FLastTickTime = 0;
+    if (ShowProgress)
+        ShowProgress(false, 0);
+    if (was)
+        emit ReplayStateChanged(false);
+}
+
+void TLapTimingSession::EndReplay()
+{
+    ReplayIndex = 0;
+    StopReplay();
+    Timer.ResetData();
+    FModel.SplitInfo.ReportGateValue = 0;
+    emit DisplaySample();
+}
+
+TLapSample FileSample(const TGlobalVariables &model, int index)
+{
+    TLapSample s;
+    s.Satellites = int(model.GetChannelValue(ChSatellites, 0, index));
+    s.Heading = model.GetChannelValue(ChHeading, 0, index);
+    s.Latitude = model.GetChannelValue(ChLatitude, 0, index);
+    s.Longitude = model.GetChannelValue(ChLongitude, 0, index);
+    s.TimeHms = model.GetChannelValue(ChTime, 0, index);
+    s.Time = HmsToSeconds(model.GetChannelValue(ChTime, 1, index));
+    s.SpeedKnots = model.UnitsOfMeasurement.SpeedToKmh(model.GetChannelValue(ChSpeed, 1, index)) /
+                   model.Constants.KmhPerKnot;
+    return s;
+}
+
+bool TLapTimingSession::ReplayStep()
+{
+    const int count = FModel.FileData.GetSampleCount(1);
+    // Compared with >= so that an empty main run ends the replay instead of running on.
+    if (ReplayIndex >= count) {
+        EndReplay();
+        return true;
+    }
+    Process(FileSample(FModel, ReplayIndex), false);
+    ++ReplayIndex;
+    if (ReplayIndex % QuickScanYield == 0 && MoveProgress)
+        MoveProgress(ReplayIndex);
+    if (ReplayIndex >= count) {
+        EndReplay();
+        return true;
+    }
+    return !FReplaying;
+}
+
+void TLapTimingSession::TimerTick()
+{
+    const double rate = FModel.FileData.GetLogRate(0);
+    while (ReplayStepsLeft != 0) {
+        FTickTime = NowSeconds();
+        Throttle(rate);
+        --ReplayStepsLeft;
+        if (ReplayStep() || !FReplaying)
+            break;
+    }
+    ReplayStepsLeft = ReplayStepsPerTick;
+    if (FReplaying)
+        FReplayTimer.start();
+}

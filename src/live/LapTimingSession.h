@@ -1,0 +1,109 @@
+#pragma once
+// TLapTimingSession: what the lap-timing window does, without the window. It takes the live
+// samples of the logger or steps through the loaded file (on a timer at the file's log rate
+// times 1, 2 or 5, or as a quick scan that lets the event loop run every 512 samples), runs the
+// timing step and plots the track, and decides which samples are displayed.
+//
+// The window owns one, shows its table and track when it signals, and maps its menu onto the
+// settings here. Everything runs on the user-interface thread.
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "live/CircuitTrack.h"
+#include "live/LapTimes.h"
+
+class TComms;
+class TGlobalVariables;
+class TMathsFunctions;
+
+// Sample `index` of the loaded file as lap timing reads it: position, satellites, heading and
+// the hhmmss.ss time from the working copy (slot 0), the time in seconds and the speed from the
+// main run (slot 1).
+TLapSample FileSample(const TGlobalVariables &model, int index);
+
+class TLapTimingSession : public QObject
+{
+    Q_OBJECT
+public:
+    TLapTimingSession(TGlobalVariables &model, TMathsFunctions &maths, QObject *parent = nullptr);
+    ~TLapTimingSession() override;
+
+    TLapTimer Timer;
+    TLapTimesTable Table;
+    TTrackPlot Track;
+
+    // The menu's choices ("\Lap Timing" "Replay Speed", "Update Delay").
+    int ReplaySpeed = 5; // 0 quick scan, 1, 2 or 5
+    int UpdateRate = 5;  // Hz: 1, 2, 5, 10 or 20
+    bool UpdateOnlyWhenMoving = false;
+
+    int ReplayIndex = 0;
+    int ReplayStepsPerTick = 1;
+    int ReplayStepsLeft = 1;
+    int UpdateCountdown = 0;
+
+    // Bytes unread at the port and the bytes one sample takes, for the track governor; empty:
+    // no backlog.
+    std::function<int()> PortBacklog;
+    std::function<int()> SampleBytes;
+    // The one progress display: shown with a maximum, moved, hidden.
+    std::function<void(bool visible, int maximum)> ShowProgress;
+    std::function<void(int position)> MoveProgress;
+    // Wall-clock time of a lap end; tests fix it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // Table empty with the model's number of splits.
+    void ResetTable();
+    // The gates, their number or the reference point may have changed: the table is rebuilt
+    // (true) when one of them did. A reference restored unchanged, as the live source does
+    // when the stream comes back after a silence, keeps the times of the session.
+    bool SplitsRefreshed();
+    // "Reset Data": no lap, replay from the start, track cleared, table cut back to Lap 1.
+    void ResetData();
+    // Opening and a change of source: live samples throttled to the logger's rate.
+    void SetLiveThrottle();
+
+    // One live sample from the live-values object.
+    void LiveSample(const TComms &comms);
+
+    // ---- Replay of the loaded file ----
+    enum class TReplayStart { Started, Finished, NoFile, NoLogRate };
+    // Starts at the chosen speed; a quick scan runs to its end before this returns.
+    TReplayStart StartReplay();
+    void StopReplay();
+    bool Replaying() const { return FReplaying; }
+    // One file sample; true when the replay has ended (or was stopped).
+    bool ReplayStep();
+
+signals:
+    // A display sample was timed and plotted: the track should be drawn now.
+    void DisplaySample();
+    // The table changed (at most once per sample).
+    void TableChanged();
+    void ReplayStateChanged(bool running);
+
+private:
+    void Process(const TLapSample &sample, bool live);
+    void Throttle(double logRate);
+    void QuickScan();
+    void TimerTick();
+    void EndReplay();
+    double LogRate(bool live) const;
+
+    std::vector<double> GateSnapshot() const;
+
+    TGlobalVariables &FModel;
+    TMathsFunctions &FMaths;
+    std::vector<double> FGates;
+    QTimer FReplayTimer;
+    bool FReplaying = false;
+    bool FQuickScan = false;
+    bool FDisplay = false;
+    double FLastTickTime = 0; // seconds, 0: none
+    double FTickTime = 0;
+};

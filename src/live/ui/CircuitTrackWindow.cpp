@@ -1,0 +1,426 @@
+#include "live/ui/CircuitTrackWindow.h"
+
+#include "core/model/GlobalVariables.h"
+#include "live/CircuitTrack.h"
+#include "live/LapTimingTexts.h"
+#include "platform/Notifier.h"
+#include "platform/Translations.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace
+{
+QCPGraph *PointSeries(QCustomPlot *chart, QCPScatterStyle::ScatterShape shape, const QColor &colour)
+{
+    QCPGraph *g = chart->addGraph();
+    g->setLineStyle(QCPGraph::lsNone);
+    g->setScatterStyle(QCPScatterStyle(shape, colour, colour, 8));
+    return g;
+}
+} // namespace
+
+TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariables &model,
+                                         QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinMaxButtonsHint),
+      FTrack(track), FModel(model)
+{
+    setObjectName(QStringLiteral("CircuitTrack"));
+    setWindowTitle(LapTimingText("IDS_CIRCUIT_CAPTION"));
+    setFocusPolicy(Qt::StrongFocus);
+    FChart = new QCustomPlot(this);
+    FChart->setObjectName(QStringLiteral("Chart1"));
+    FChart->setFocusPolicy(Qt::NoFocus);
+    FChart->setBackground(Qt::white);
+    FChart->installEventFilter(this);
+    FOverlay = new QCPCurve(FChart->xAxis, FChart->yAxis);
+    FOverlay->setPen(QPen(Qt::black));
+    FTrackCurve = new QCPCurve(FChart->xAxis, FChart->yAxis);
+    FTrackCurve->setPen(QPen(Qt::black));
+    FMarker = PointSeries(FChart, QCPScatterStyle::ssSquare, Qt::green);
+    FStartMarker = PointSeries(FChart, QCPScatterStyle::ssDiamond, QColor(0, 255, 0));
+    FFinishMarker = PointSeries(FChart, QCPScatterStyle::ssDiamond, Qt::red);
+    FSplitMarkers = PointSeries(FChart, QCPScatterStyle::ssDiamond, Qt::blue);
+    FArrow = new QCPItemLine(FChart);
+    FArrow->setPen(QPen(Qt::red));
+    for (QCPItemEllipse *&end : FArrowEnds) {
+        end = new QCPItemEllipse(FChart);
+        end->setPen(QPen(Qt::red));
+    }
+    for (QCPItemPosition *p :
+         {FArrow->start, FArrow->end, FArrowEnds[0]->topLeft, FArrowEnds[0]->bottomRight,
+          FArrowEnds[1]->topLeft, FArrowEnds[1]->bottomRight})
+        p->setType(QCPItemPosition::ptAbsolute);
+    FArrow->setVisible(false);
+    FArrowEnds[0]->setVisible(false);
+    FArrowEnds[1]->setVisible(false);
+
+    FScalePanel = new QWidget(this);
+    FScalePanel->setObjectName(QStringLiteral("Scale_Panel"));
+    auto *scaleRow = new QHBoxLayout(FScalePanel);
+    scaleRow->setContentsMargins(4, 2, 4, 2);
+    FTrackBar = new QSlider(Qt::Horizontal, FScalePanel);
+    FTrackBar->setObjectName(QStringLiteral("TrackBar1"));
+    FTrackBar->setRange(0, ManualScalePositions - 1);
+    FTrackBar->setFocusPolicy(Qt::NoFocus);
+    auto *plus = new QToolButton(FScalePanel);
+    plus->setObjectName(QStringLiteral("SpeedButton1"));
+    plus->setText(QStringLiteral("+"));
+    auto *minus = new QToolButton(FScalePanel);
+    minus->setObjectName(QStringLiteral("SpeedButton2"));
+    minus->setText(QStringLiteral("-"));
+    scaleRow->addWidget(FTrackBar, 1);
+    scaleRow->addWidget(plus);
+    scaleRow->addWidget(minus);
+    FScalePanel->hide();
+    connect(FTrackBar, &QSlider::valueChanged, this, [this] {
+        if (!FSettingScale)
+            ApplyManualScale(true);
+    });
+    // "+" shows less ground, "-" more.
+    connect(plus, &QToolButton::clicked, this, [this] { SetScalePosition(ScalePosition() - 1); });
+    connect(minus, &QToolButton::clicked, this, [this] { SetScalePosition(ScalePosition() + 1); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FChart, 1);
+    layout->addWidget(FScalePanel);
+
+    FPopup = new QMenu(this);
+    BackgroundMenu();
+    QAction *clear = FPopup->addAction(LapTimingText("Clear_Item"));
+    clear->setObjectName(QStringLiteral("PopupClear_Item"));
+    connect(clear, &QAction::triggered, this, [this] {
+        if (ClearTrack)
+            ClearTrack();
+    });
+    FWhenMoving = FPopup->addAction(LapTimingText("UpdateWhenMoving_Item"));
+    FWhenMoving->setObjectName(QStringLiteral("UpdateWhenMoving_Item"));
+    FWhenMoving->setCheckable(true);
+    connect(FWhenMoving, &QAction::toggled, this, [this](bool on) {
+        if (UpdateOnlyWhenMoving)
+            UpdateOnlyWhenMoving(on);
+    });
+    FChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FChart, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { FPopup->popup(FChart->mapToGlobal(p)); });
+    UnitsChanged();
+    ClearAxes();
+}
+
+void TCircuitTrackWindow::Draw()
+{
+    const auto &points = FTrack.Points();
+    QVector<QCPCurveData> data;
+    data.reserve(int(points.size()));
+    int i = 0;
+    for (const QPointF &p : points)
+        data.append(QCPCurveData(i++, p.x(), p.y()));
+    FTrackCurve->data()->set(data, true);
+    if (const auto &marker = FTrack.Marker())
+        FMarker->setData({marker->x()}, {marker->y()});
+    else
+        FMarker->data()->clear();
+    if (FManualScale) {
+        ApplyManualScale(false);
+    } else if (FTrack.PointCount() > 0) {
+        const QRectF extent = FTrack.SquaredExtent();
+        FChart->xAxis->setRange(extent.left(), extent.right());
+        FChart->yAxis->setRange(extent.top(), extent.bottom());
+    }
+    FChart->replot();
+    DrawDirection();
+}
+
+void TCircuitTrackWindow::ApplyManualScale(bool userMoved)
+{
+    const bool followCar = FAutoCentre || (BeforeReplay && BeforeReplay());
+    const QRectF current(QPointF(FChart->xAxis->range().lower, FChart->yAxis->range().lower),
+                         QPointF(FChart->xAxis->range().upper, FChart->yAxis->range().upper));
+    if (const auto view =
+            ManualScaleView(ScalePosition(), followCar, FTrack.Marker(), current, userMoved)) {
+        FChart->xAxis->setRange(view->left(), view->right());
+        FChart->yAxis->setRange(view->top(), view->bottom());
+    }
+    if (userMoved) {
+        FChart->replot();
+        DrawDirection();
+    }
+}
+
+void TCircuitTrackWindow::DrawDirection()
+{
+    const auto &marker = FTrack.Marker();
+    const bool show = FShowDirection && marker.has_value();
+    FArrow->setVisible(show);
+    FArrowEnds[0]->setVisible(show);
+    FArrowEnds[1]->setVisible(show);
+    if (!show)
+        return;
+    const QPointF from(FChart->xAxis->coordToPixel(marker->x()),
+                       FChart->yAxis->coordToPixel(marker->y()));
+    const QPointF to = DirectionArrowEnd(from, FChart->height() / 20.0, Heading ? Heading() : 0.0);
+    FArrow->start->setCoords(from);
+    FArrow->end->setCoords(to);
+    const QPointF corner(2, 2);
+    FArrowEnds[0]->topLeft->setCoords(from - corner);
+    FArrowEnds[0]->bottomRight->setCoords(from + corner);
+    FArrowEnds[1]->topLeft->setCoords(to - corner);
+    FArrowEnds[1]->bottomRight->setCoords(to + corner);
+    FChart->replot();
+}
+
+void TCircuitTrackWindow::SetManualScale(bool on)
+{
+    FManualScale = on;
+    FScalePanel->setVisible(on);
+    FSettingScale = true;
+    FTrackBar->setValue(0);
+    FSettingScale = false;
+    SetAutoCentre(on);
+    if (on)
+        ApplyManualScale(false);
+    Draw();
+}
+
+void TCircuitTrackWindow::SetAutoCentre(bool on)
+{
+    FAutoCentre = on;
+    // Dragging the view about only makes sense while it does not follow the car.
+    FChart->setInteraction(QCP::iRangeDrag, FManualScale && !on);
+}
+
+void TCircuitTrackWindow::SetShowDirection(bool on)
+{
+    FShowDirection = on;
+    DrawDirection();
+    if (!on)
+        FChart->replot();
+}
+
+void TCircuitTrackWindow::SetScalePosition(int position)
+{
+    FTrackBar->setValue(position);
+}
+
+int TCircuitTrackWindow::ScalePosition() const
+{
+    return FTrackBar->value();
+}
+
+void TCircuitTrackWindow::BackgroundMenu()
+{
+    QMenu *background = FPopup->addMenu(LapTimingText("Background_Menu"));
+    background->setObjectName(QStringLiteral("Background_Menu"));
+    QAction *load = background->addAction(LapTimingText("BackgroundLoad_Item"));
+    load->setObjectName(QStringLiteral("BackgroundLoad_Item"));
+    connect(load, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          LapTimingText("IDS_PICTUREFILTER"));
+        if (!path.isEmpty() && !LoadBackground(path))
+            Notifier().ShowError(LapTimingText("IDS_NOPICTURE") + QLatin1Char(' ') + path);
+    });
+    QAction *clear = background->addAction(LapTimingText("BackgroundClear_Item"));
+    clear->setObjectName(QStringLiteral("BackgroundClear_Item"));
+    connect(clear, &QAction::triggered, this, [this] { ClearBackground(); });
+}
+
+void TCircuitTrackWindow::SetOverlay(const std::vector<QPointF> &points)
+{
+    QVector<QCPCurveData> data;
+    data.reserve(int(points.size()));
+    int i = 0;
+    for (const QPointF &p : points)
+        data.append(QCPCurveData(i++, p.x(), p.y()));
+    FOverlay->data()->set(data, true);
+    FChart->replot();
+}
+
+int TCircuitTrackWindow::OverlayPointCount() const
+{
+    return FOverlay->data()->size();
+}
+
+int TCircuitTrackWindow::OverlayWidth() const
+{
+    return FOverlay->pen().width();
+}
+
+void TCircuitTrackWindow::SetOverlayWidth(int width)
+{
+    QPen pen = FOverlay->pen();
+    pen.setWidth(std::max(0, width));
+    FOverlay->setPen(pen);
+    FChart->replot();
+}
+
+QColor TCircuitTrackWindow::OverlayColour() const
+{
+    return FOverlay->pen().color();
+}
+
+void TCircuitTrackWindow::SetOverlayColour(const QColor &colour)
+{
+    QPen pen = FOverlay->pen();
+    pen.setColor(colour);
+    FOverlay->setPen(pen);
+    FChart->replot();
+}
+
+bool TCircuitTrackWindow::LoadBackground(const QString &path)
+{
+    QPixmap picture;
+    if (!picture.load(path))
+        return false;
+    FChart->axisRect()->setBackground(picture, true, Qt::IgnoreAspectRatio);
+    FChart->replot();
+    return true;
+}
+
+void TCircuitTrackWindow::ClearBackground()
+{
+    FChart->axisRect()->setBackground(QPixmap());
+    FChart->replot();
+}
+
+QString TCircuitTrackWindow::ExportTrack(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const char *format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
+                         : suffix == QLatin1String("bmp")                                  ? "BMP"
+                                                                                           : "PNG";
+    const QPixmap picture = FChart->toPixmap();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (!picture.save(&file, format)) {
+        file.cancelWriting();
+        return LapTimingText("IDS_NOPICTURE");
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+void TCircuitTrackWindow::Render(QPainter &painter, const QRect &target)
+{
+    const QPixmap picture = FChart->toPixmap(target.width(), target.height());
+    painter.drawPixmap(target, picture);
+}
+
+void TCircuitTrackWindow::DrawGates()
+{
+    QVector<double> x[3], y[3];
+    for (const TGateMarker &m : TTrackPlot::GateMarkers(FModel)) {
+        const int k = int(m.Kind);
+        x[k].append(m.Position.x());
+        y[k].append(m.Position.y());
+    }
+    FStartMarker->setData(x[0], y[0]);
+    FFinishMarker->setData(x[1], y[1]);
+    FSplitMarkers->setData(x[2], y[2]);
+    FChart->replot();
+}
+
+void TCircuitTrackWindow::ClearAxes()
+{
+    FChart->xAxis->setRange(0, 0);
+    FChart->yAxis->setRange(0, 0);
+    FChart->replot();
+}
+
+void TCircuitTrackWindow::UnitsChanged()
+{
+    QString unit;
+    DistanceUnitName(unit);
+    FChart->xAxis->setLabel(unit);
+    FChart->yAxis->setLabel(unit);
+}
+
+bool TCircuitTrackWindow::HandleKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->modifiers() & Qt::KeypadModifier) && FScalePanel->isVisible() &&
+        (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
+        SetScalePosition(ScalePosition() + (event->key() == Qt::Key_Plus ? -1 : 1));
+        return true;
+    }
+    if (event->key() == Qt::Key_F4 && mods == Qt::ControlModifier) {
+        if (CloseLapTiming)
+            CloseLapTiming();
+        return true;
+    }
+    int gate = -1;
+    bool clearAll = false;
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier)
+        gate = 0;
+    else if (event->key() == Qt::Key_Space && mods == Qt::ShiftModifier)
+        gate = 1;
+    else if (event->key() == Qt::Key_S && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
+        gate = 2;
+    else if (event->key() == Qt::Key_C && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
+        clearAll = true;
+    else
+        return false;
+    // Gates are kept relative to the reference point, so none can be dropped before it exists.
+    if (!FModel.SplitInfo.ReferenceSet)
+        return true;
+    if (clearAll) {
+        if (ClearAllGates)
+            ClearAllGates();
+    } else if (SetGate) {
+        SetGate(gate);
+    }
+    return true;
+}
+
+void TCircuitTrackWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!HandleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool TCircuitTrackWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FChart && event->type() == QEvent::KeyPress &&
+        HandleKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCircuitTrackWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FResizing || isMaximized())
+        return;
+    // The axes are squared to the track, so the window must be square for both to show the
+    // same distance per pixel.
+    const int side = std::min(width(), height());
+    if (side != width() || side != height()) {
+        FResizing = true;
+        resize(side, side);
+        FResizing = false;
+    }
+}
+
+void TCircuitTrackWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (CloseLapTiming)
+        CloseLapTiming();
+}

@@ -1,0 +1,530 @@
+#include "setup/ModuleScan.h"
+
+#include "core/model/HardwareTypes.h"
+#include "link/LiveValues.h"
+#include "setup/SetupTexts.h"
+
+#include "platform/Notifier.h"
+
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcModuleScan, "setup.modules")
+
+namespace
+{
+uint32_t Le32(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(b[at + i]);
+    return v;
+}
+
+// Device text up to its first zero byte, without control characters.
+QString DeviceText(const QByteArray &bytes)
+{
+    QString text;
+    for (char c : bytes) {
+        const uint8_t u = uint8_t(c);
+        if (u == 0)
+            break;
+        if (u >= 0x20 && u != 0x7F)
+            text.append(QChar(u));
+    }
+    return text;
+}
+
+QString SixDigits(uint32_t value)
+{
+    return QStringLiteral("%1").arg(value, 6, 10, QLatin1Char('0'));
+}
+
+QString RevisionText(double revision)
+{
+    return QStringLiteral("%1").arg(revision, 5, 'f', 2, QLatin1Char('0'));
+}
+
+// Revisions are compared in hundredths: major + minor / 100 is not exact in binary.
+int Hundredths(double revision)
+{
+    return int(std::lround(revision * 100.0));
+}
+
+constexpr int NotSupported = -1;
+constexpr int KeepAsItWas = -2;
+constexpr int ZeroFillChunk = 255;
+constexpr int InternalADCount = 4;
+constexpr int InternalADNameBytes = 21;
+constexpr int LogSlotNameBytes = 23;
+constexpr int MiniNameBytes = 19;
+} // namespace
+
+// --- Table facts ---------------------------------------------------------------------------
+
+int ModuleTable::ChannelCount(uint8_t type, double revision, int32_t loggerUnitType)
+{
+    switch (type) {
+    case 4:
+        return 10;
+    case 5:
+    case 11:
+    case 15:
+    case 27:
+    case 28:
+        return 8;
+    case 7:
+    case 18:
+    case 20:
+    case 44:
+    case 30:
+    case YawSensorType:
+        return 0;
+    case 17:
+    case 19:
+    case 25:
+        return 4;
+    case 21:
+        return 7;
+    case 23:
+        return 9;
+    case 32:
+        return Hundredths(revision) < 110 ? 4 : 6;
+    case 35:
+        return 16;
+    case 36:
+    case 41:
+        return 12;
+    case 40:
+    case 58:
+        return 13;
+    case 43:
+        if (loggerUnitType == 41)
+            return 5;
+        if (loggerUnitType == 58)
+            return 6;
+        return KeepAsItWas;
+    default:
+        return NotSupported;
+    }
+}
+
+double ModuleTable::MinimumRevision(uint8_t type)
+{
+    switch (type) {
+    case 4:
+    case 5:
+        return 2.05;
+    case 7:
+    case 18:
+        return 8.04;
+    case 11:
+        return 1.07;
+    case 15:
+    case 19:
+        return 3.01;
+    case 20:
+    case 21:
+        return 1.02;
+    case 23:
+    case 25:
+        return 1.13;
+    default:
+        return 0.0;
+    }
+}
+
+QByteArray ModuleTable::LogSlotRecord(const TModuleChannel &channel, uint32_t serial, uint8_t index)
+{
+    QByteArray record;
+    record.append(channel.FName.data(), TModuleChannel::NameLength);
+    record.append(channel.FUnits.data(), TModuleChannel::UnitsLength);
+    for (int i = 0; i < 4; ++i)
+        record.append(char((serial >> (8 * i)) & 0xFF));
+    record.append(char(index));
+    record.append('\0');
+    record.append(char(4));
+    return record;
+}
+
+// --- Scan ----------------------------------------------------------------------------------
+
+TModuleScan::TModuleScan(TDAXO_Info &info, TSetupLink &link, TModuleRelay &relay,
+                         const TLoggerKind &kind, TSetupFeedback feedback)
+    : FInfo(info), FLink(link), FRelay(relay), FKind(kind), FFeedback(std::move(feedback))
+{
+}
+
+void TModuleScan::Line(const QString &text)
+{
+    if (FFeedback.Log) {
+        FFeedback.Log(QString());
+        FFeedback.Log(text);
+    }
+}
+
+void TModuleScan::Step(const QString &text)
+{
+    if (FFeedback.StepText)
+        FFeedback.StepText(text);
+    Line(text);
+}
+
+void TModuleScan::Progress(int position)
+{
+    if (FFeedback.Progress)
+        FFeedback.Progress(position);
+}
+
+bool TModuleScan::SkipsModules() const
+{
+    return FKind.Family == 5 || FKind.Family == 6 || FKind.Family == 8 || FKind.Family == 9 ||
+           FKind.UnitType == 50;
+}
+
+bool TModuleScan::ScanCANBus(bool readModules)
+{
+    if (SkipsModules())
+        return true;
+    ReadCANChannelNames();
+    if (Aborted())
+        return false;
+    Step(SetupText("IDS_SCANCAN"));
+    const bool scanned = FLink.ScanCAN();
+    Progress(78);
+    if (!scanned)
+        return false;
+    FLink.WaitMs(5);
+    if (readModules)
+        ReadModulesFound();
+    return true;
+}
+
+void TModuleScan::ReadModulesFound()
+{
+    Line(QStringLiteral("Get Modules Found"));
+    const QByteArray table = FLink.ReadMemory(ModuleTable::Address, ModuleTable::Size);
+    Progress(81);
+    if (table.size() != ModuleTable::Size)
+        return;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && !Aborted(); ++slot) {
+        THalvernModule &module = *FInfo.Module(slot);
+        const QByteArray record =
+            table.mid((slot - 1) * ModuleTable::RecordSize, ModuleTable::RecordSize);
+        module.FSerial = Le32(record, 0);
+        module.FModuleType = uint8_t(record[4]);
+        for (int i = 1; i <= 7; ++i)
+            module.SetInfoByte(i, uint8_t(record[4 + i]));
+        module.FRevision = module.GetInfoByte(1) + module.GetInfoByte(2) / 100.0;
+        module.FBuild = uint16_t(module.GetInfoByte(3) * 256 + module.GetInfoByte(4));
+        module.FUnsupported = 0;
+        module.FPresent = 0;
+
+        const uint8_t type = module.FModuleType;
+        const QString serialText = QString::number(module.FSerial);
+        QString name;
+        const int count = ModuleTable::ChannelCount(type, module.FRevision, FKind.UnitType);
+        if (type == ModuleTable::YawSensorType) {
+            name = QStringLiteral("Yaw 01 - ") + serialText + QLatin1Char(' ');
+            module.FChannelCount = 0;
+        } else if (count == NotSupported) {
+            module.FUnsupported = 1;
+            module.FChannelCount = 0;
+            module.FInfoBytes.fill(0);
+        } else if (count == KeepAsItWas) {
+            name = HardwareType(type).Name;
+        } else {
+            name = HardwareType(type).Name + QStringLiteral(" - ") + serialText + QLatin1Char(' ');
+            module.FChannelCount = uint8_t(count);
+        }
+        DisplayNames[size_t(slot - 1)] = name;
+        if (FFeedback.StepText)
+            FFeedback.StepText(name);
+        if (name.isEmpty())
+            continue;
+
+        if (type != 128 && type != ModuleTable::YawSensorType) {
+            double minimum = ModuleTable::MinimumRevision(type);
+            // The DX3's own CAN interface shows on the bus as a type-11 module under the
+            // logger's serial number, and follows the logger's firmware.
+            if (type == 11 && FKind.Family == 1 && SixDigits(module.FSerial) == LoggerSerial)
+                minimum = 1.03;
+            if (Hundredths(module.FRevision) < Hundredths(minimum) && !Aborted())
+                Notifier().ShowInfo(SetupText("IDS_OLDFW") + QLatin1Char(' ') + name +
+                                    QLatin1Char(' ') + SetupText("IDS_OLDFW2") + QLatin1Char('\n') +
+                                    SetupText("IDS_CHECKWEBSITE"));
+        }
+        module.FPresent = 1;
+        module.FChannels.assign(module.FChannelCount, TModuleChannel{});
+        if (module.FChannelCount > 0)
+            BuildModuleTab(slot);
+    }
+}
+
+void TModuleScan::BuildModuleTab(int slot)
+{
+    THalvernModule &module = *FInfo.Module(slot);
+    bool ok = true;
+    for (int j = 0; j < module.FChannelCount && ok && !Aborted(); ++j) {
+        Step(SetupText("IDS_MODULE") + QStringLiteral(" - ") + QString::number(module.FSerial) +
+             QLatin1Char(' ') + SetupText("IDS_CHANNEL") + QLatin1Char(' ') +
+             QString::number(j + 1));
+        for (uint8_t kind = ModuleKinds::ScaleOffset; kind <= ModuleKinds::ParamLong && ok;
+             ++kind) {
+            TModuleData8 data{};
+            ok = FRelay.SendModuleMessage(slot, j + 1, kind, 0, data, 2);
+        }
+    }
+    BuildGrid(slot);
+    if (!ok || Aborted())
+        return;
+    TModuleData8 guard = FRelay.CommandWord(0);
+    if (FRelay.SendModuleMessage(slot, 1, ModuleKinds::ParamLong | ModuleKinds::Write, 8, guard,
+                                 2)) {
+        TModuleData8 config{};
+        FRelay.SendModuleMessage(slot, 1, ModuleKinds::Config, 0, config, 2);
+    }
+}
+
+void TModuleScan::BuildGrid(int slot)
+{
+    const THalvernModule &module = *FInfo.Module(slot);
+    std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+    rows.assign(module.FChannels.size(), TModuleGridRow{});
+    // The inertial unit's rows 8 and 9 are its debug channels.
+    if (module.FModuleType == 23 && !IMUDebug) {
+        for (size_t r = 7; r < rows.size() && r <= 8; ++r)
+            rows[r].Shown = false;
+    }
+}
+
+// --- CAN log slots -------------------------------------------------------------------------
+
+void TModuleScan::ReadCANLogChannels()
+{
+    Line(QStringLiteral("Read CAN Log Channels"));
+    for (int i = 0; i < ModuleTable::LogSlotCount && !Aborted(); ++i) {
+        const QByteArray record =
+            FLink.ReadMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
+                             ModuleTable::LogSlotSize);
+        if (record.size() != ModuleTable::LogSlotSize) {
+            if (!Aborted())
+                Notifier().ShowError(SetupText("IDS_NORESPONSE_MEMREAD"));
+            return;
+        }
+        const uint32_t serial = Le32(record, 19);
+        if (serial == 0)
+            continue;
+        const bool serialOn = (FInfo.FCANSerialChannels >> i) & 1u;
+        int found = 0;
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && !found; ++slot) {
+            if (FInfo.Module(slot)->FSerial == serial)
+                found = slot;
+        }
+        if (found) {
+            THalvernModule &module = *FInfo.Module(found);
+            if (!module.FPresent) {
+                BuildLoggedModuleGrid(found, serialOn, record);
+                continue;
+            }
+            const size_t index = uint8_t(record[23]);
+            std::vector<TModuleGridRow> &rows = Grids[size_t(found - 1)];
+            if (index < module.FChannelCount && index < rows.size()) {
+                rows[index].Log = true;
+                ++FInfo.FCANLogCount;
+                ++FInfo.FLogCount;
+                if (ShowChannelLoading)
+                    ShowChannelLoading();
+                if (serialOn)
+                    rows[index].Serial = true;
+            }
+            continue;
+        }
+        int free = 0;
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && !free; ++slot) {
+            if (FInfo.Module(slot)->FSerial == 0)
+                free = slot;
+        }
+        if (!free) {
+            qCInfo(lcModuleScan) << "CAN log slot" << i << "names a module no slot can take";
+            continue;
+        }
+        THalvernModule &module = *FInfo.Module(free);
+        module.FFromLogList = 1;
+        module.FSerial = serial;
+        module.FChannelCount = 0;
+        module.FChannels.clear();
+        Grids[size_t(free - 1)].clear();
+        DisplayNames[size_t(free - 1)] = QString::number(serial);
+        BuildLoggedModuleGrid(free, serialOn, record);
+    }
+}
+
+void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord)
+{
+    THalvernModule &module = *FInfo.Module(slot);
+    TModuleChannel channel;
+    for (int i = 1; i <= TModuleChannel::NameLength && i <= slotRecord.size(); ++i)
+        channel.SetNameChar(i, slotRecord[i - 1]);
+    module.FChannels.push_back(channel);
+    module.FChannelCount = uint8_t(module.FChannels.size());
+    std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+    const std::vector<TModuleGridRow> saved = rows;
+    BuildGrid(slot);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].Shown)
+            continue;
+        rows[r].Log = true;
+        rows[r].Serial = r < saved.size() ? saved[r].Serial : serialOn;
+    }
+    ++FInfo.FCANLogCount;
+    ++FInfo.FLogCount;
+    if (ShowChannelLoading)
+        ShowChannelLoading();
+}
+
+bool TModuleScan::WriteCANLogChannels(bool rescan)
+{
+    if (FKind.Family == 8)
+        return true;
+    FInfo.FCANLogChannels = 0;
+    FInfo.FCANSerialChannels = 0;
+    Step(SetupText("IDS_SETLOGCHANNELS"));
+    auto failed = [this] {
+        if (!Aborted())
+            Notifier().ShowError(SetupText("IDS_UPDATELOGCHANNELSERROR"));
+        return false;
+    };
+    int k = 0;
+    // The logger has 32 log slots: ticks beyond them are not logged (a further slot write
+    // would land in the memory behind the slot area).
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && k < ModuleTable::LogSlotCount; ++slot) {
+        const THalvernModule &module = *FInfo.Module(slot);
+        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+            if (!rows[j].Log)
+                continue;
+            if (k >= ModuleTable::LogSlotCount) {
+                qCWarning(lcModuleScan) << "more channels ticked than the logger has log slots";
+                break;
+            }
+            FInfo.FCANLogChannels |= 1u << k;
+            if (rows[j].Serial)
+                FInfo.FCANSerialChannels |= 1u << k;
+            if (FInfo.FChannelsChanged &&
+                !FLink.WriteMemory(
+                    ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * k),
+                    ModuleTable::LogSlotRecord(module.FChannels[j], module.FSerial, uint8_t(j))))
+                return failed();
+            Progress(k + 1);
+            ++k;
+        }
+    }
+    if (k < ModuleTable::LogSlotCount && FInfo.FChannelsChanged) {
+        uint32_t address = ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * k);
+        int left = ModuleTable::LogSlotSize * (ModuleTable::LogSlotCount - k);
+        while (left > 0) {
+            const int chunk = qMin(left, ZeroFillChunk);
+            if (!FLink.WriteMemory(address, QByteArray(chunk, '\0')))
+                return failed();
+            address += uint32_t(chunk);
+            left -= chunk;
+        }
+    }
+    if (rescan)
+        ScanCANBus(false);
+    ReadCANChannelNames();
+    return true;
+}
+
+// --- Lists ---------------------------------------------------------------------------------
+
+void TModuleScan::ReadModuleList()
+{
+    if (SkipsModules()) {
+        for (TModuleListRow &row : ModuleList)
+            row.Serial.clear();
+        return;
+    }
+    Step(SetupText("IDS_READING_CAN_MODULES"));
+    const QByteArray table = FLink.ReadMemory(ModuleTable::Address, ModuleTable::Size);
+    if (table.size() != ModuleTable::Size)
+        return;
+    for (int k = 0; k < TDAXO_Info::ModuleSlots; ++k) {
+        const QByteArray record = table.mid(k * ModuleTable::RecordSize, ModuleTable::RecordSize);
+        TModuleListRow &row = ModuleList[size_t(k)];
+        row.Serial.clear();
+        const uint32_t serial = Le32(record, 0);
+        const uint8_t type = uint8_t(record[4]);
+        if (type < HardwareTypeCount) {
+            row.Name = HardwareType(type).Name;
+            if (serial != 0)
+                row.Serial = SixDigits(serial);
+            row.Revision = RevisionText(uint8_t(record[5]) + uint8_t(record[6]) / 100.0);
+        } else if (type == ModuleTable::YawSensorType) {
+            row.Name = QStringLiteral("Yaw 01");
+            row.Serial = QStringLiteral("------");
+            row.Revision = QStringLiteral("0.00");
+        }
+    }
+}
+
+void TModuleScan::ReadCANChannelNames()
+{
+    ReadModuleList();
+    Step(SetupText("IDS_READING_CAN_NAMES"));
+    QVector<TAvailableCAN> list;
+    const bool mini = FKind.Family == 8;
+    int n = 0;
+    for (int i = 0; i < ModuleTable::LogSlotCount && !Aborted(); ++i) {
+        if (!((FInfo.FCANLogChannels >> i) & 1u))
+            continue;
+        // A slot logged but not sent in the stream still takes its channel number.
+        if ((FInfo.FCANSerialChannels >> i) & 1u) {
+            const QByteArray bytes =
+                mini ? FLink.ReadMemory(ModuleTable::MiniNameAddress +
+                                            uint32_t(ModuleTable::MiniNameStride * i),
+                                        MiniNameBytes)
+                     : FLink.ReadMemory(ModuleTable::LogSlotAddress +
+                                            uint32_t(ModuleTable::LogSlotSize * i),
+                                        LogSlotNameBytes);
+            if (bytes.size() >= MiniNameBytes) {
+                TAvailableCAN entry;
+                entry.Name = DeviceText(bytes.left(10));
+                entry.Units = DeviceText(bytes.mid(10, 9));
+                entry.Identifier = mini || bytes.size() < LogSlotNameBytes
+                                       ? QStringLiteral("N/A")
+                                       : SixDigits(Le32(bytes, 19));
+                entry.Bit = uint8_t(32 + n);
+                list.append(entry);
+            }
+        }
+        ++n;
+    }
+    if (!mini) {
+        if (FKind.Family == 1) {
+            for (int j = 0; j < InternalADCount && !Aborted(); ++j) {
+                if (!((FInfo.FLogChannels >> (12 + j)) & 1u))
+                    continue;
+                const QByteArray bytes = FLink.ReadMemory(
+                    ModuleTable::InternalADNames + uint32_t(ModuleTable::InternalADStride * j),
+                    InternalADNameBytes);
+                if (bytes.size() != InternalADNameBytes)
+                    continue;
+                list.append({DeviceText(bytes.left(10)), DeviceText(bytes.mid(10, 9)), QString(),
+                             uint8_t(12 + j)});
+            }
+        }
+        if ((FInfo.FLogChannels >> 18) & 1u)
+            list.append({SetupText("IDS_YAWRATE"), QString(), QString(), 18});
+        if ((FInfo.FLogChannels >> 19) & 1u)
+            list.append({SetupText("IDS_LATACCYAW"), QString(), QString(), 19});
+    }
+    if (Live) {
+        Live->AvailableCAN = list;
+        Live->StreamReady = 1;
+    }
+    if (ChannelsChanged)
+        ChannelsChanged();
+}

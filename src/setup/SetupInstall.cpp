@@ -1,0 +1,58 @@
+#include "setup/SetupInstall.h"
+
+#include "core/model/GlobalVariables.h"
+#include "link/CommandLayer.h"
+#include "link/LiveValues.h"
+#include "link/SerialPort.h"
+#include "seams/Services.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
+namespace
+{
+std::unique_ptr<TLoggerSetup> g_setup;
+TSetupSeams *g_seams = nullptr;
+
+void FreeClosed()
+{
+    if (g_setup && g_setup->Closed()) {
+        if (g_seams && g_seams->LoggerSetup == g_setup.get())
+            g_seams->LoggerSetup = nullptr;
+        g_setup.reset();
+    }
+}
+} // namespace
+
+void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
+{
+    g_seams = &services.Setup;
+    services.Setup.CreateLoggerSetup = [host, seams = &services.Setup]() {
+        if (g_setup || !DAXO_Comms || !GlobalVariables)
+            return;
+        TLoggerSetupHost own = host;
+        own.Closed = [] {
+            // The exchange may still be on the stack: the model goes from the event loop.
+            QTimer::singleShot(0, qApp, FreeClosed);
+        };
+        g_setup =
+            std::make_unique<TLoggerSetup>(*DAXO_Comms, Comms, GlobalVariables->DAXOType, own);
+        seams->LoggerSetup = g_setup.get();
+    };
+}
+
+void RemoveLoggerSetup(TServices &services)
+{
+    if (services.Setup.LoggerSetup == g_setup.get())
+        services.Setup.LoggerSetup = nullptr;
+    services.Setup.CreateLoggerSetup = nullptr;
+    g_setup.reset();
+    g_seams = nullptr;
+}
+
+TLoggerSetup *CurrentLoggerSetup()
+{
+    return g_setup.get();
+}

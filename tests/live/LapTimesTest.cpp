@@ -1,0 +1,273 @@
+// The timing step of real-time lap timing: laps, splits and last sectors from gate crossings,
+// the rules of the separate finish line and of split times from start / finish, and the time
+// text of the table.
+#include "LapTimingFixture.h"
+
+#include "platform/NumberFormat.h"
+
+TEST(LapTimeText, RoundsToHundredthsBeforeSplittingMinutesFromSeconds)
+{
+    const struct {
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {83.456, "01:23.46"}, {119.996, "02:00.00"}, {59.996, "01:00.00"}, {0.0, "00:00.00"},
+        {3601.5, "60:01.50"}, {5.004, "00:05.00"},   {-5.0, "-00:05.00"},  {-0.001, "00:00.00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatLapTime(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    EXPECT_TRUE(FormatLapTime(std::nan("")).isEmpty());
+}
+
+TEST(LapTimeText, UsesTheProgramsDecimalSeparator)
+{
+    const char previous = DecimalSeparator();
+    SetDecimalSeparator(',');
+    EXPECT_EQ(FormatLapTime(83.25), QStringLiteral("01:23,25"));
+    SetDecimalSeparator(previous);
+}
+
+using LapTimes = LapTimingFixture;
+
+TEST_F(LapTimes, OneLapWithOneSplit)
+{
+    const struct {
+        bool accumulative;
+        const char *split;
+        const char *lastSector;
+    } cases[] = {
+        {false, "00:30.50", "00:52.75"},
+        // From start / finish: the elapsed time less one sample period; no last sector.
+        {true, "00:30.45", "N/A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.accumulative);
+        tick = 0;
+        timer = TLapTimer();
+        timer.Accumulative = c.accumulative;
+        table.Reset(1);
+        SetGate(model->SplitInfo.StartFinish, 0);
+        SetGate(model->SplitInfo.Splits[1], 1000);
+        PassAt(10, 0);
+        EXPECT_EQ(timer.LapCount, 1);
+        EXPECT_EQ(table.ColumnCount(), 2);
+        // The first crossing opens lap 1 without a last sector or an end time.
+        EXPECT_TRUE(table.Cell(1, 3).isEmpty());
+        EXPECT_FALSE(timer.LapEndTimes[0].isValid());
+        PassAt(10 + 30.5, 1000);
+        PassAt(10 + 83.25, 0);
+        EXPECT_EQ(table.Cell(1, 1), QStringLiteral("01:23.25"));
+        EXPECT_EQ(table.Cell(1, 2), QString::fromLatin1(c.split));
+        EXPECT_EQ(table.Cell(1, 3), QString::fromLatin1(c.lastSector));
+        EXPECT_EQ(table.Cell(2, 0), TLapTimesTable::LapHeader(2));
+        EXPECT_EQ(timer.LapCount, 2);
+        ASSERT_EQ(timer.LapEndTimes.size(), 2u);
+        EXPECT_EQ(timer.LapEndTimes[1], lapEnd);
+        // The running lap time of lap 2 follows the samples.
+        Sample(500, -500);
+        Sample(500, -500);
+        EXPECT_EQ(table.Cell(2, 1), QStringLiteral("00:00.10"));
+    }
+}
+
+TEST_F(LapTimes, SpeedAtTheGateIsRecordedForTheLiveWindows)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    SetGate(model->SplitInfo.Splits[1], 1000);
+    PassAt(10, 0);
+    PassAt(20, 1000);
+    EXPECT_EQ(model->SplitInfo.SpeedAtStartFinish, 50);
+    EXPECT_EQ(model->SplitInfo.SpeedAtSplit, 50);
+}
+
+TEST_F(LapTimes, NoLapStartsWithoutAStartFinishLine)
+{
+    SetGate(model->SplitInfo.Splits[1], 1000);
+    PassAt(10, 0);
+    PassAt(20, 1000);
+    EXPECT_EQ(timer.LapCount, 0);
+    EXPECT_TRUE(timer.WaitingForStart);
+    EXPECT_TRUE(table.Cell(1, 2).isEmpty());
+}
+
+TEST_F(LapTimes, SeparateFinishLineClosesTheLapAndSplitsWaitForTheNextStart)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    SetGate(model->SplitInfo.Splits[1], 1000);
+    SetGate(model->SplitInfo.Finish, 2000);
+    PassAt(10, 0);
+    PassAt(40.5, 1000);
+    lapEnd = lapEnd.addSecs(60);
+    PassAt(93.25, 2000);
+    EXPECT_TRUE(timer.WaitingForStart);
+    EXPECT_EQ(table.Cell(1, 1), QStringLiteral("01:23.25"));
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("00:52.75"));
+    ASSERT_EQ(timer.LapEndTimes.size(), 2u);
+    EXPECT_EQ(timer.LapEndTimes[1], lapEnd);
+
+    // While waiting: no running time, split crossings ignored.
+    PassAt(100, 1000);
+    EXPECT_EQ(table.Cell(1, 1), QStringLiteral("01:23.25"));
+    EXPECT_EQ(table.Cell(1, 2), QStringLiteral("00:30.50"));
+    // A second finish crossing writes the last sector again from the same lap start.
+    PassAt(110, 2000);
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("01:09.50"));
+    EXPECT_EQ(timer.LapCount, 1);
+
+    // The next start opens lap 2 without writing a last sector for the finished lap 1.
+    PassAt(120, 0);
+    EXPECT_EQ(timer.LapCount, 2);
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("01:09.50"));
+}
+
+TEST_F(LapTimes, MissedSplitIsTimedFromItsOwnLapsStart)
+{
+    SetSplits(2);
+    SetGate(model->SplitInfo.StartFinish, 0);
+    SetGate(model->SplitInfo.Splits[1], 1000);
+    SetGate(model->SplitInfo.Splits[2], 1500);
+    PassAt(10, 0);
+    PassAt(30, 1000);
+    PassAt(60, 1500);
+    PassAt(90, 0);
+    EXPECT_EQ(table.Cell(1, 2), QStringLiteral("00:20.00"));
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("00:30.00"));
+    EXPECT_EQ(table.Cell(1, 4), QStringLiteral("00:30.00"));
+    // Lap 2 misses split 1: split 2 counts from the lap's start, not from lap 1's split 2.
+    PassAt(135, 1500);
+    PassAt(170, 0);
+    EXPECT_TRUE(table.Cell(2, 2).isEmpty());
+    EXPECT_EQ(table.Cell(2, 3), QStringLiteral("00:45.00"));
+    EXPECT_EQ(table.Cell(2, 4), QStringLiteral("00:35.00"));
+    EXPECT_EQ(table.Cell(2, 1), QStringLiteral("01:20.00"));
+}
+
+TEST_F(LapTimes, LastSectorEqualsTheLapTimeWhileNoSplitWasCrossed)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    PassAt(10, 0);
+    PassAt(70, 0);
+    PassAt(135.5, 0);
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("01:00.00"));
+    EXPECT_EQ(table.Cell(2, 3), QStringLiteral("01:05.50"));
+    EXPECT_EQ(table.Cell(2, 1), QStringLiteral("01:05.50"));
+    EXPECT_EQ(table.ColumnCount(), 4);
+    EXPECT_EQ(timer.LapCount, 3);
+}
+
+TEST_F(LapTimes, ManyLapsGrowTheTableBeyondAByteOfLaps)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    for (int lap = 0; lap <= 300; ++lap)
+        PassAt(10 + 2.0 * lap, 0);
+    EXPECT_EQ(timer.LapCount, 301);
+    EXPECT_EQ(table.ColumnCount(), 302);
+    EXPECT_EQ(table.Cell(300, 1), QStringLiteral("00:02.00"));
+    EXPECT_EQ(table.Cell(300, 0), TLapTimesTable::LapHeader(300));
+    // Reading and writing outside the table is harmless.
+    table.SetCell(400, 1, QStringLiteral("x"));
+    EXPECT_TRUE(table.Cell(400, 1).isEmpty());
+    EXPECT_TRUE(table.Cell(1, 99).isEmpty());
+}
+
+TEST_F(LapTimes, ResetDataWaitsForTheNextStartAgain)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    PassAt(10, 0);
+    PassAt(20, 0);
+    timer.ResetData();
+    table.Reset(1);
+    EXPECT_EQ(timer.LapCount, 0);
+    EXPECT_TRUE(timer.WaitingForStart);
+    EXPECT_EQ(table.ColumnCount(), 2);
+    EXPECT_TRUE(table.Cell(1, 1).isEmpty());
+    Sample(500, -500);
+    EXPECT_TRUE(table.Cell(1, 1).isEmpty());
+    PassAt(30, 0);
+    EXPECT_EQ(timer.LapCount, 1);
+}
+
+// The gate test sees the positions relative to the reference point as lap timing fills them.
+TEST_F(LapTimes, GateCasesThroughTheTimingStep)
+{
+    // Exact binary fractions of a minute, so a point on the gate line is exactly on it.
+    model->SplitInfo.LongitudeScale = 1.0;
+    const double u = 1.0 / 512;
+    // Gate: point 1 (u, u), point 2 (2u, 2u) from the reference; its line is long + lat = 2u.
+    TSplitRecord &gate = model->SplitInfo.StartFinish;
+    gate.Long1 = RefLong + u;
+    gate.Lat1 = RefLat + u;
+    gate.Long2 = RefLong + 2 * u;
+    gate.Lat2 = RefLat + 2 * u;
+    const struct {
+        const char *name;
+        double prevLong, prevLat, curLong, curLat; // from the reference, minutes
+        bool crossed;
+    } cases[] = {
+        {"crossing", 2 * u, 2 * u, u / 2, u / 2, true},
+        {"current exactly on the line", u / 2, u / 2, 4 * u, -2 * u, true},
+        {"previous exactly on the line", 4 * u, -2 * u, u / 2, u / 2, false},
+        {"staying on one side", 3 * u, 3 * u, 2 * u, 2 * u, false},
+        {"current on the reference longitude", 2 * u, 2 * u, 0, u / 2, false},
+        {"previous on the reference latitude", 2 * u, 0, u / 2, u / 2, false},
+    };
+    for (const auto &c : cases) {
+        timer = TLapTimer();
+        model->SplitInfo.GateWidth = 25;
+        TLapSample s;
+        s.Satellites = 9;
+        s.Longitude = RefLong + c.prevLong;
+        s.Latitude = RefLat + c.prevLat;
+        timer.PushSample(s);
+        s.Longitude = RefLong + c.curLong;
+        s.Latitude = RefLat + c.curLat;
+        timer.PushSample(s);
+        timer.UpdateTimes(*model, *maths, table, rate, lapEnd);
+        EXPECT_EQ(timer.LapCount, c.crossed ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(LapTimes, GateWidthLimitsHowFarBesidePointOneACrossingCounts)
+{
+    SetGate(model->SplitInfo.StartFinish, 0); // point 1 at (0, 100)
+    const struct {
+        double besideMetres;
+        bool crossed;
+    } cases[] = {{0, true}, {24.5, true}, {25.5, false}, {-24.5, true}, {-40, false}};
+    for (const auto &c : cases) {
+        timer = TLapTimer();
+        tick = 0;
+        Sample(c.besideMetres, 99.5);
+        Sample(c.besideMetres, 100.5);
+        EXPECT_EQ(timer.LapCount, c.crossed ? 1 : 0) << c.besideMetres;
+    }
+}
+
+TEST_F(LapTimes, GateKeysTakeTheNewestAndTheOldestPositionOfTheHistory)
+{
+    EXPECT_FALSE(timer.SetGate(*model, TLapTimer::GateStartFinish)); // no position yet
+    for (int i = 0; i < 12; ++i)
+        Sample(0, 10.0 * i);
+    ASSERT_TRUE(timer.SetGate(*model, TLapTimer::GateStartFinish));
+    const TSplitRecord &sf = model->SplitInfo.StartFinish;
+    EXPECT_DOUBLE_EQ(sf.Lat1, LatOf(110));
+    EXPECT_DOUBLE_EQ(sf.Lat2, LatOf(10));
+    ASSERT_TRUE(timer.SetGate(*model, TLapTimer::GateFinish));
+    EXPECT_DOUBLE_EQ(model->SplitInfo.Finish.Lat1, LatOf(110));
+
+    // Splits fill the first free one; with all taken nothing changes.
+    SetSplits(2);
+    model->SplitInfo.Splits[1].Name = QStringLiteral("Hairpin");
+    EXPECT_TRUE(timer.SetGate(*model, TLapTimer::GateSplit));
+    Sample(0, 200);
+    EXPECT_TRUE(timer.SetGate(*model, TLapTimer::GateSplit));
+    EXPECT_DOUBLE_EQ(model->SplitInfo.Splits[2].Lat1, LatOf(200));
+    EXPECT_FALSE(timer.SetGate(*model, TLapTimer::GateSplit));
+    EXPECT_DOUBLE_EQ(model->SplitInfo.Splits[1].Lat1, LatOf(110));
+
+    TLapTimer::ClearAllGates(*model);
+    EXPECT_FALSE(model->SplitInfo.StartFinish.IsSet());
+    EXPECT_FALSE(model->SplitInfo.Finish.IsSet());
+    EXPECT_FALSE(model->SplitInfo.Splits[1].IsSet());
+    EXPECT_EQ(model->SplitInfo.Splits[1].Name, QStringLiteral("Hairpin"));
+}

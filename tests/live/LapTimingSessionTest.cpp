@@ -1,0 +1,334 @@
+// The lap-timing session: live samples and the replay of a loaded file (timed at 1x, 2x and 5x,
+// and the quick scan) give the same times; the replay's refusals and its end; the display
+// throttle; the track and its governor.
+#include "LapTimingFixture.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "link/LiveValues.h"
+#include "live/LapTimingSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <vector>
+
+namespace
+{
+struct TPlace {
+    double x, y;
+};
+
+bool WaitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+} // namespace
+
+class LapTimingSession : public LapTimingFixture
+{
+protected:
+    void SetUp() override
+    {
+        LapTimingFixture::SetUp();
+        rate = 100;
+        SetGate(model->SplitInfo.StartFinish, 0);
+        SetGate(model->SplitInfo.Splits[1], 1000);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        session->Now = [this] { return lapEnd; };
+    }
+    void TearDown() override
+    {
+        session.reset();
+        LapTimingFixture::TearDown();
+    }
+
+    // The route of the generated run: S/F at 0.5 s, split 1.0, S/F 2.0, split 2.6, S/F 3.9.
+    std::vector<TPlace> Route() const
+    {
+        std::vector<TPlace> places(400, TPlace{500, -500});
+        auto pass = [&](double seconds, double x) {
+            const size_t i = size_t(std::llround(seconds * rate));
+            places[i - 1] = {x, 95};
+            places[i] = {x, 105};
+        };
+        pass(0.5, 0);
+        pass(1.0, 1000);
+        pass(2.0, 0);
+        pass(2.6, 1000);
+        pass(3.9, 0);
+        return places;
+    }
+
+    // The route as a loaded file: working copy and main run alike, speeds in km/h.
+    void LoadRoute(double logRate = 100)
+    {
+        const std::vector<TPlace> places = Route();
+        const int n = int(places.size());
+        for (int slot : {0, 1}) {
+            for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading})
+                model->SetChannelSampleCount(id, slot, n);
+            for (int i = 0; i < n; ++i) {
+                model->SetChannelValue(ChSatellites, slot, i, 9);
+                model->SetChannelValue(ChTime, slot, i, Hms(Start + i / rate));
+                model->SetChannelValue(ChLatitude, slot, i, LatOf(places[size_t(i)].y));
+                model->SetChannelValue(ChLongitude, slot, i, LongOf(places[size_t(i)].x));
+                model->SetChannelValue(ChSpeed, slot, i, 92.6);
+            }
+            model->FileData.SetFileName(slot, QStringLiteral("generated.kvo"));
+            model->FileData.SetSampleCount(slot, n);
+            model->FileData.SetLogRate(slot, logRate);
+        }
+    }
+
+    void ExpectRouteTimes(const char *how)
+    {
+        SCOPED_TRACE(how);
+        const TLapTimesTable &t = session->Table;
+        ASSERT_EQ(t.ColumnCount(), 4);
+        EXPECT_EQ(t.Cell(1, 1), QStringLiteral("00:01.50"));
+        EXPECT_EQ(t.Cell(1, 2), QStringLiteral("00:00.50"));
+        EXPECT_EQ(t.Cell(1, 3), QStringLiteral("00:01.00"));
+        EXPECT_EQ(t.Cell(2, 1), QStringLiteral("00:01.90"));
+        EXPECT_EQ(t.Cell(2, 2), QStringLiteral("00:00.60"));
+        EXPECT_EQ(t.Cell(2, 3), QStringLiteral("00:01.30"));
+        EXPECT_EQ(t.Cell(3, 1), QStringLiteral("00:00.09"));
+    }
+
+    std::unique_ptr<TLapTimingSession> session;
+};
+
+TEST_F(LapTimingSession, LiveSamplesTimeTheRoute)
+{
+    TComms comms;
+    model->DAXOType.SetLogRate(rate);
+    model->UnitsOfMeasurement.SpeedUnit = SpeedMph;
+    const std::vector<TPlace> places = Route();
+    for (size_t i = 0; i < places.size(); ++i) {
+        comms.Latitude = LatOf(places[i].y);
+        comms.Longitude = LongOf(places[i].x);
+        comms.Time = Start + double(i) / rate;
+        comms.Satellites = 9;
+        comms.SpeedKnots = 50;
+        session->LiveSample(comms);
+    }
+    ExpectRouteTimes("live");
+    // The stream's knots reach the live windows' speed-at-gate channels as they are, whatever
+    // speed unit the program shows.
+    EXPECT_DOUBLE_EQ(model->SplitInfo.SpeedAtStartFinish, 50);
+
+    // A sample without a fix and without a position is dropped: the lap time does not move.
+    const QString running = session->Table.Cell(3, 1);
+    comms.Latitude = comms.Longitude = 0;
+    comms.Satellites = 3;
+    comms.Time += 1;
+    session->LiveSample(comms);
+    EXPECT_EQ(session->Table.Cell(3, 1), running);
+}
+
+TEST_F(LapTimingSession, ReplayAtEachSpeedGivesTheLiveTimes)
+{
+    LoadRoute();
+    for (int speed : {1, 2, 5, 0}) {
+        SCOPED_TRACE(speed);
+        session->ResetData();
+        session->ReplaySpeed = speed;
+        std::vector<int> indexAtTick;
+        QObject probe;
+        if (speed != 0) {
+            // The index after the first tick tells how many samples a tick replays.
+            const auto first = session->StartReplay();
+            ASSERT_EQ(first, TLapTimingSession::TReplayStart::Started);
+            EXPECT_TRUE(session->Replaying());
+            ASSERT_TRUE(WaitFor([&] { return session->ReplayIndex > 0; }));
+            EXPECT_EQ(session->ReplayIndex, speed);
+            ASSERT_TRUE(WaitFor([&] { return !session->Replaying(); }));
+        } else {
+            EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+        }
+        ExpectRouteTimes(speed ? "timed replay" : "quick scan");
+        // The end: back to the start, no lap counted, the table as it was.
+        EXPECT_FALSE(session->Replaying());
+        EXPECT_EQ(session->ReplayIndex, 0);
+        EXPECT_EQ(session->Timer.LapCount, 0);
+        EXPECT_TRUE(session->Timer.WaitingForStart);
+    }
+}
+
+TEST_F(LapTimingSession, ReplayIsRefusedWithoutAFileOrARate)
+{
+    EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::NoFile);
+    EXPECT_FALSE(session->Replaying());
+
+    // A file without a usable rate cannot be paced, but it can still be scanned.
+    LoadRoute(0);
+    for (int speed : {1, 2, 5}) {
+        session->ReplaySpeed = speed;
+        EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::NoLogRate) << speed;
+        EXPECT_FALSE(session->Replaying());
+    }
+    session->ReplaySpeed = 0;
+    EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("00:01.90"));
+}
+
+TEST_F(LapTimingSession, EmptyMainRunEndsTheReplayAtOnce)
+{
+    LoadRoute();
+    model->FileData.SetSampleCount(1, 0);
+    session->ReplaySpeed = 0;
+    EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    EXPECT_FALSE(session->Replaying());
+    EXPECT_EQ(session->ReplayIndex, 0);
+}
+
+TEST_F(LapTimingSession, QuickScanLetsEventsInAndMovesTheBarEvery512Samples)
+{
+    // A longer run: the route five times over.
+    LoadRoute();
+    const int n = 2000;
+    for (int slot : {0, 1}) {
+        for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed})
+            model->SetChannelSampleCount(id, slot, n);
+        for (int i = 400; i < n; ++i) {
+            for (int id : {ChSatellites, ChLatitude, ChLongitude, ChSpeed})
+                model->SetChannelValue(id, slot, i, model->GetChannelValue(id, slot, i % 400));
+            model->SetChannelValue(ChTime, slot, i, Hms(Start + i / rate));
+        }
+        model->FileData.SetSampleCount(slot, n);
+    }
+    std::vector<int> bar;
+    std::vector<std::pair<bool, int>> shown;
+    session->ShowProgress = [&](bool visible, int maximum) {
+        shown.emplace_back(visible, maximum);
+    };
+    session->MoveProgress = [&](int position) { bar.push_back(position); };
+    int eventsDuringScan = 0;
+    QTimer poke;
+    poke.setInterval(0);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (session->Replaying())
+            ++eventsDuringScan;
+    });
+    poke.start();
+    int displays = 0;
+    QObject::connect(session.get(), &TLapTimingSession::DisplaySample, [&] { ++displays; });
+    session->ReplaySpeed = 0;
+    session->StartReplay();
+    EXPECT_EQ(bar, (std::vector<int>{512, 1024, 1536}));
+    EXPECT_GE(eventsDuringScan, 3);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), std::make_pair(true, n));
+    EXPECT_FALSE(shown.back().first);
+    // The track is drawn once, at the end, not while scanning.
+    EXPECT_EQ(displays, 1);
+    EXPECT_EQ(session->Table.ColumnCount(), 16);
+}
+
+TEST_F(LapTimingSession, StoppingAReplayKeepsItsPlace)
+{
+    LoadRoute();
+    session->ReplaySpeed = 5;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+    ASSERT_TRUE(WaitFor([&] { return session->ReplayIndex >= 50; }));
+    session->StopReplay();
+    const int at = session->ReplayIndex;
+    QCoreApplication::processEvents();
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(session->ReplayIndex, at);
+    EXPECT_FALSE(session->Replaying());
+}
+
+TEST_F(LapTimingSession, DisplaySamplesFollowTheScreenUpdateRate)
+{
+    const struct {
+        double logRate;
+        int updateRate;
+        int displaysIn100;
+    } cases[] = {
+        {20, 5, 25}, {20, 20, 100}, {100, 10, 10},
+        {20, 1, 5},  {0, 5, 100}, // a logger that has not told its rate: every sample
+    };
+    for (const auto &c : cases) {
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        int displays = 0;
+        QObject::connect(session.get(), &TLapTimingSession::DisplaySample, [&] { ++displays; });
+        model->DAXOType.LogRate = c.logRate;
+        session->UpdateRate = c.updateRate;
+        session->UpdateCountdown = 0;
+        TComms comms;
+        comms.Satellites = 9;
+        for (int i = 0; i < 100; ++i) {
+            comms.Latitude = LatOf(i);
+            comms.Longitude = LongOf(0);
+            session->LiveSample(comms);
+        }
+        EXPECT_EQ(displays, c.displaysIn100) << c.logRate << " Hz at " << c.updateRate;
+    }
+}
+
+TEST_F(LapTimingSession, LiveThrottleStepsAtLeastOneSamplePerTick)
+{
+    const struct {
+        double logRate;
+        int steps;
+    } cases[] = {{100, 5}, {20, 1}, {5, 1}, {0, 1}};
+    for (const auto &c : cases) {
+        model->DAXOType.LogRate = c.logRate;
+        session->SetLiveThrottle();
+        EXPECT_EQ(session->ReplayStepsPerTick, c.steps) << c.logRate;
+        EXPECT_EQ(session->ReplayStepsLeft, c.steps) << c.logRate;
+    }
+}
+
+TEST_F(LapTimingSession, ResetDataClearsTrackAndTableButKeepsTheGates)
+{
+    LoadRoute();
+    session->ReplaySpeed = 0;
+    session->StartReplay();
+    ASSERT_GT(session->Track.PointCount(), 0);
+    session->ResetData();
+    EXPECT_EQ(session->Track.PointCount(), 0);
+    EXPECT_EQ(session->Table.ColumnCount(), 2);
+    EXPECT_TRUE(session->Table.Cell(1, 1).isEmpty());
+    EXPECT_EQ(session->Table.Cell(0, 1), TLapTimesTable::TimeHeader());
+    EXPECT_TRUE(model->SplitInfo.StartFinish.IsSet());
+}
+
+TEST_F(LapTimingSession, ChangedGatesRebuildTheTableARestoredReferenceDoesNot)
+{
+    session->Table.SetColumnCount(3);
+    session->Table.SetCell(2, 1, QStringLiteral("01:00.00"));
+    // The live source takes the reference again when the stream comes back after a silence;
+    // the saved reference comes back unchanged.
+    model->SetRealTimeMode(1);
+    maths->SetLatLongReference(RefLat, RefLong);
+    EXPECT_FALSE(session->SplitsRefreshed());
+    maths->SetLatLongReference(RefLat + 1, RefLong + 1);
+    EXPECT_FALSE(session->SplitsRefreshed());
+    EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("01:00.00"));
+
+    // A moved gate or another number of splits starts the table afresh.
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        {"gate moved", [&] { SetGate(model->SplitInfo.Splits[1], 1200); }},
+        {"splits", [&] { model->SetNumberOfSplits(QStringLiteral("3")); }},
+        {"gates cleared", [&] { TLapTimer::ClearAllGates(*model); }},
+    };
+    for (const auto &c : changes) {
+        session->Table.SetColumnCount(3);
+        session->Table.SetCell(2, 1, QStringLiteral("01:00.00"));
+        c.change();
+        EXPECT_TRUE(session->SplitsRefreshed()) << c.name;
+        EXPECT_EQ(session->Table.ColumnCount(), 2) << c.name;
+        EXPECT_EQ(session->Table.RowCount(), model->Constants.NumberOfSplits + 3) << c.name;
+    }
+}

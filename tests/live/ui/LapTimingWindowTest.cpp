@@ -1,0 +1,579 @@
+// Lap timing as the main window opens it: the "Real Time Plot" and "Lap Timing" items, the
+// navigator menu, the main items it takes away and gives back, replay of the loaded file from
+// its menu, the gate keys on both of its windows, and the split names dialog.
+#include "live/ui/LapTimingWindow.h"
+#include "../../core/ui/MainUnderTest.h"
+#include "../../core/ui/NullGraphMenu.h"
+#include "core/model/ChannelCatalogue.h"
+#include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
+#include "live/LapTimingSession.h"
+#include "live/ui/CircuitTrackWindow.h"
+#include "live/ui/SplitNamesDialog.h"
+#include "live/ui/SplitTimesWindow.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/Translations.h"
+#include "platform/widgets/ProgressToolbar.h"
+#include "seams/Services.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace
+{
+void PressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+struct TWatchedRepGen : TRepGenService {
+    TServices *Services = nullptr;
+    int Closed = 0;
+    void ShowRestored() override {}
+    void SetBlocked(bool, bool) override {}
+    void StartTest(int) override {}
+    void TogglePause(uint8_t) override {}
+    void PickTest() override {}
+    void RunBatchTest() override {}
+    void Reset() override {}
+    void ScanFile() override {}
+    bool FileScanRunning() const override { return false; }
+    bool HandlingGridClick() const override { return false; }
+    double ResultColumnValue(int) const override { return 0; }
+    void Close() override
+    {
+        ++Closed;
+        Services->Report.RepGen = nullptr;
+    }
+};
+
+struct TWatchedGraph : TNullGraphMenu {
+    TServices *Services = nullptr;
+    int Closed = 0;
+    void Close() override
+    {
+        ++Closed;
+        Services->Graph.Menu = nullptr;
+    }
+};
+} // namespace
+
+class LapTimingWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main = TMainUnderTest(QStringLiteral("DAXO Tools"));
+        InstallLapTiming(main.Services(), *main, {});
+    }
+    void TearDown() override
+    {
+        if (TLapTiming *lt = LapTimingWindow())
+            lt->Close();
+        QCoreApplication::processEvents();
+        main.reset();
+    }
+
+    QAction *MainItem(const char *name) const
+    {
+        return main->findChild<QAction *>(QLatin1String(name));
+    }
+
+    // A loaded file that passes the start / finish line at 1 s and 3 s and the split at 2.2 s,
+    // sampled at 20 Hz, positions 1 m apart northwards except at the gates.
+    void LoadFile()
+    {
+        TGlobalVariables &g = *GlobalVariables;
+        g.SetNumberOfSplits(QStringLiteral("1"));
+        MathsFunctions->SetLatLongReference(3090, 60);
+        const double lat0 = 3090, long0 = 60.1;
+        auto lat = [&](double metres) { return lat0 + metres / 1853.3404; };
+        TSplitInfo &info = g.SplitInfo;
+        auto gate = [&](TSplitRecord &r, double longitude) {
+            r.Long1 = r.Long2 = longitude;
+            r.Lat1 = lat(100);
+            r.Lat2 = lat(80);
+        };
+        gate(info.StartFinish, long0);
+        gate(info.Splits[1], long0 + 0.5);
+        const int n = 80;
+        for (int slot : {0, 1}) {
+            for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed})
+                g.SetChannelSampleCount(id, slot, n);
+            for (int i = 0; i < n; ++i) {
+                double y = -500, x = long0 + 0.25;
+                for (const auto &[at, where] :
+                     {std::pair{20, long0}, {44, long0 + 0.5}, {60, long0}}) {
+                    if (i == at - 1 || i == at) {
+                        y = i == at ? 105 : 95;
+                        x = where;
+                    }
+                }
+                g.SetChannelValue(ChSatellites, slot, i, 9);
+                const double t = 10 * 3600 + i / 20.0;
+                g.SetChannelValue(ChTime, slot, i, 100000 + (t - 36000));
+                g.SetChannelValue(ChLatitude, slot, i, lat(y));
+                g.SetChannelValue(ChLongitude, slot, i, x);
+                g.SetChannelValue(ChSpeed, slot, i, 50);
+            }
+            g.FileData.SetFileName(slot, QStringLiteral("run.kvo"));
+            g.FileData.SetSampleCount(slot, n);
+            g.FileData.SetLogRate(slot, 20);
+        }
+    }
+
+    TMainUnderTest main;
+};
+
+TEST_F(LapTimingWindowTest, LapTimingItemOpensItsWindowsAndCloseGivesTheMainWindowBack)
+{
+    QAction *item = MainItem("LapTiming_Item");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(MainItem("RealTimePlot"));
+    EXPECT_TRUE(MainItem("RealTimePlot")->isEnabled());
+    QAction *kalman = MainItem("ppKalman_Item");
+    kalman->setEnabled(true);
+    item->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    EXPECT_TRUE(lt->CircuitTrack()->isVisible());
+    EXPECT_TRUE(lt->SplitTimes()->isVisible());
+    EXPECT_EQ(main->LinkedNavigatorMenu(), lt->NavigatorMenu());
+    EXPECT_FALSE(kalman->isEnabled());
+    EXPECT_TRUE(main.Services().LapTiming.Open());
+    // File source: Replay File is offered.
+    EXPECT_TRUE(lt->Item("Replay_Item")->isVisible());
+
+    // A second click keeps the one lap timing.
+    item->trigger();
+    EXPECT_EQ(LapTimingWindow(), lt);
+
+    lt->Item("Close_Item")->trigger();
+    EXPECT_FALSE(LapTimingWindow());
+    EXPECT_TRUE(kalman->isEnabled());
+    EXPECT_NE(main->LinkedNavigatorMenu(), lt->NavigatorMenu());
+    EXPECT_FALSE(main.Services().LapTiming.Open());
+}
+
+TEST_F(LapTimingWindowTest, RealTimePlotClosesTheReportGeneratorAndTheGraphFirst)
+{
+    TWatchedRepGen repGen;
+    repGen.Services = &main.Services();
+    TWatchedGraph graph;
+    graph.Services = &main.Services();
+    main.Services().Report.RepGen = &repGen;
+    main.Services().Graph.Menu = &graph;
+    MainItem("RealTimePlot")->trigger();
+    ASSERT_TRUE(LapTimingWindow());
+    EXPECT_EQ(repGen.Closed, 1);
+    EXPECT_EQ(graph.Closed, 1);
+    EXPECT_TRUE(LapTimingWindow()->ReopenRepGen);
+    EXPECT_TRUE(LapTimingWindow()->ReopenGraph);
+
+    // "Lap Timing" leaves them open.
+    LapTimingWindow()->Close();
+    main.Services().Report.RepGen = &repGen;
+    MainItem("LapTiming_Item")->trigger();
+    EXPECT_EQ(repGen.Closed, 1);
+    EXPECT_FALSE(LapTimingWindow()->ReopenRepGen);
+    main.Services().Report.RepGen = nullptr;
+}
+
+TEST_F(LapTimingWindowTest, ReplayFromTheMenuTimesTheLoadedFile)
+{
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    lt->Item("Replay_Item")->trigger();
+    ASSERT_EQ(notes.Notices.size(), 1);
+    EXPECT_EQ(notes.Notices[0].Text, QStringLiteral("No file loaded"));
+    EXPECT_FALSE(lt->Item("Replay_Item")->isChecked());
+
+    // A file without a usable rate cannot be replayed at its pace; the user is told why.
+    LoadFile();
+    GlobalVariables->FileData.SetLogRate(0, 0);
+    lt->Session().ReplaySpeed = 2;
+    lt->Item("Replay_Item")->trigger();
+    ASSERT_EQ(notes.Notices.size(), 2);
+    EXPECT_TRUE(notes.Notices[1].Text.contains(QStringLiteral("no usable log rate")));
+    EXPECT_FALSE(lt->Item("Replay_Item")->isChecked());
+    EXPECT_FALSE(lt->Session().Replaying());
+    GlobalVariables->FileData.SetLogRate(0, 20);
+
+    lt->Item("QuickScan_Item")->trigger();
+    lt->Item("Replay_Item")->trigger();
+    const TLapTimesTable &table = lt->Session().Table;
+    EXPECT_EQ(table.Cell(1, 1), QStringLiteral("00:02.00"));
+    EXPECT_EQ(table.Cell(1, 2), QStringLiteral("00:01.20"));
+    EXPECT_EQ(table.Cell(1, 3), QStringLiteral("00:00.80"));
+    EXPECT_FALSE(lt->Item("Replay_Item")->isChecked());
+    EXPECT_EQ(lt->Item("Replay_Item")->text(), QStringLiteral("Replay File"));
+    EXPECT_FALSE(main->Progress().ToolbarVisible());
+    // The view shows the table.
+    QTableView *grid = lt->SplitTimes()->Grid();
+    EXPECT_EQ(grid->model()->columnCount(), 3);
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("00:01.20"));
+
+    // The choice is kept for the next time.
+    lt->Close();
+    QCoreApplication::processEvents();
+    MainItem("LapTiming_Item")->trigger();
+    EXPECT_TRUE(LapTimingWindow()->Item("QuickScan_Item")->isChecked());
+    EXPECT_EQ(LapTimingWindow()->Session().ReplaySpeed, 0);
+}
+
+TEST_F(LapTimingWindowTest, GateKeysActOnlyOnceTheReferenceExists)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    TLapTimer &timer = lt->Session().Timer;
+    TLapSample s;
+    s.Satellites = 9;
+    for (int i = 0; i < 11; ++i) {
+        s.Latitude = 3090 + i / 1000.0;
+        s.Longitude = 60.2;
+        timer.PushSample(s);
+    }
+    TSplitInfo &info = GlobalVariables->SplitInfo;
+    info.ReferenceSet = 0;
+    PressKey(lt->CircuitTrack(), Qt::Key_Space);
+    EXPECT_FALSE(info.StartFinish.IsSet());
+
+    MathsFunctions->SetLatLongReference(3090, 60);
+    const struct {
+        QWidget *target;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        TSplitRecord *gate;
+    } keys[] = {
+        {lt->CircuitTrack(), Qt::Key_Space, Qt::NoModifier, &info.StartFinish},
+        {lt->CircuitTrack(), Qt::Key_Space, Qt::ShiftModifier, &info.Finish},
+        // The table passes its keys on to the circuit window.
+        {lt->SplitTimes()->Grid(), Qt::Key_S, Qt::NoModifier, &info.Splits[1]},
+    };
+    for (const auto &k : keys) {
+        PressKey(k.target, k.key, k.modifiers);
+        EXPECT_DOUBLE_EQ(k.gate->Lat1, 3090.010) << k.key;
+        EXPECT_DOUBLE_EQ(k.gate->Lat2, 3090.0) << k.key;
+    }
+    PressKey(lt->CircuitTrack(), Qt::Key_C);
+    EXPECT_FALSE(info.StartFinish.IsSet());
+    EXPECT_FALSE(info.Finish.IsSet());
+    EXPECT_FALSE(info.Splits[1].IsSet());
+
+    // Ctrl+F4 in the table closes lap timing.
+    PressKey(lt->SplitTimes()->Grid(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(LapTimingWindow());
+}
+
+TEST_F(LapTimingWindowTest, ChangingTheNumberOfSplitsRebuildsTheTable)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    GlobalVariables->SetNumberOfSplits(QStringLiteral("3"));
+    EXPECT_EQ(lt->Session().Table.RowCount(), 6);
+    EXPECT_EQ(lt->SplitTimes()->Grid()->model()->rowCount(), 6);
+    GlobalVariables->SetNumberOfSplits(QStringLiteral("21"));
+    EXPECT_EQ(lt->SplitTimes()->width(), 190);
+}
+
+TEST_F(LapTimingWindowTest, ReplayIsOfferedOnlyWithAFileSource)
+{
+    GlobalVariables->SetRealTimeMode(1);
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    EXPECT_FALSE(lt->Item("Replay_Item")->isVisible());
+    GlobalVariables->SetRealTimeMode(0);
+    TMessageHub::Instance().Send(WM_SOURCECHANGED);
+    EXPECT_TRUE(lt->Item("Replay_Item")->isVisible());
+}
+
+TEST(SplitNamesDialog, LayoutFollowsTheNumberOfSplits)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables &model = *CreateGlobalVariables(setup);
+    const struct {
+        int splits;
+        int box;
+        bool scrolls;
+    } cases[] = {{16, 526, false}, {17, 545, true}, {1, 76, false}, {0, 46, false}};
+    for (const auto &c : cases) {
+        model.SetNumberOfSplits(QString::number(c.splits));
+        TSetSplitNames dialog(model);
+        EXPECT_EQ(dialog.ScrollBox()->height(), c.box) << c.splits;
+        EXPECT_EQ(dialog.height(), 586 - (545 - c.box)) << c.splits;
+        EXPECT_EQ(dialog.ScrollBox()->widget()->height() > dialog.ScrollBox()->height(), c.scrolls)
+            << c.splits;
+        EXPECT_EQ(dialog.NameEdit(c.splits + 1), nullptr);
+    }
+    DestroyGlobalVariables();
+}
+
+TEST(SplitNamesDialog, OkStoresEveryNameAndCancelNone)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables &model = *CreateGlobalVariables(setup);
+    model.SetNumberOfSplits(QStringLiteral("3"));
+    model.SplitInfo.Splits[1].Name = QStringLiteral("Hairpin");
+    model.SplitInfo.Splits[2].Name = QStringLiteral("Esses");
+    for (const char *button : {"BitBtn2", "BitBtn1"}) {
+        TSetSplitNames dialog(model);
+        EXPECT_EQ(dialog.NameEdit(1)->text(), QStringLiteral("Hairpin"));
+        dialog.NameEdit(1)->setText(QStringLiteral("Bridge"));
+        dialog.NameEdit(2)->clear();
+        dialog.findChild<QPushButton *>(QLatin1String(button))->click();
+    }
+    EXPECT_EQ(model.SplitInfo.Splits[1].Name, QStringLiteral("Bridge"));
+    EXPECT_TRUE(model.SplitInfo.Splits[2].Name.isEmpty());
+    DestroyGlobalVariables();
+}
+
+TEST_F(LapTimingWindowTest, SavingOverAnExistingFileAsksFirst)
+{
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    const QString chosen = daxoTestHome() + QStringLiteral("/laps.txt");
+    const QString written = daxoTestHome() + QStringLiteral("/laps.csv");
+    ASSERT_TRUE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_TRUE(QFileInfo::exists(written));
+    EXPECT_TRUE(notes.Notices.isEmpty());
+
+    QFile(written).resize(0);
+    notes.Answers = {TAnswer::No, TAnswer::Yes};
+    EXPECT_FALSE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_EQ(QFileInfo(written).size(), 0);
+    ASSERT_EQ(notes.Notices.size(), 1);
+    EXPECT_EQ(notes.Notices[0].Text,
+              written + QStringLiteral(" already exists\nDo you want to replace it?"));
+    EXPECT_TRUE(lt->SaveLapTimes(chosen, 1));
+    EXPECT_GT(QFileInfo(written).size(), 0);
+
+    // A name that cannot be written is reported.
+    EXPECT_FALSE(lt->SaveLapTimes(daxoTestHome() + QStringLiteral("/missing/laps"), 2));
+    EXPECT_TRUE(notes.Texts(TRecordingNotifier::TKind::Error)
+                    .value(0)
+                    .startsWith(QStringLiteral("Unable to create ")));
+}
+
+TEST_F(LapTimingWindowTest, ManualScaleFollowsTheCarUntilAutoCentreIsOff)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    MathsFunctions->SetLatLongReference(3090, 60);
+    TCircuitTrackWindow *circuit = lt->CircuitTrack();
+    TLapTimingSession &session = lt->Session();
+    session.Track.Governor.TrackPointCap = 100;
+    for (int i = 0; i < 3; ++i)
+        session.Track.PlotSample(*GlobalVariables, 3090 + (100 + i) / 1853.0, 60, 9);
+    ASSERT_TRUE(session.Track.Marker());
+    const double y = session.Track.Marker()->y();
+
+    QAction *manual = lt->Item("ManualScale_Item");
+    QAction *autoCentre = lt->Item("AutoCentre_Item");
+    EXPECT_FALSE(autoCentre->isEnabled());
+    manual->trigger();
+    EXPECT_TRUE(circuit->ScalePanel()->isVisible());
+    EXPECT_TRUE(autoCentre->isEnabled());
+    EXPECT_TRUE(autoCentre->isChecked());
+    EXPECT_EQ(circuit->ScalePosition(), 0);
+    circuit->SetScalePosition(8); // 50 m either way
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().center(), y, 1e-9);
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().size(), 100, 1e-9);
+
+    // The keypad's + shows less ground while the panel is visible.
+    PressKey(circuit, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(circuit->ScalePosition(), 7);
+
+    // Without Auto Centre the view stays where it is as the car moves on.
+    autoCentre->trigger();
+    EXPECT_FALSE(autoCentre->isChecked());
+    const double centre = circuit->Chart()->yAxis->range().center();
+    session.Track.PlotSample(*GlobalVariables, 3090 + 400 / 1853.0, 60, 9);
+    session.ReplayIndex = 1;
+    circuit->Draw();
+    EXPECT_NEAR(circuit->Chart()->yAxis->range().center(), centre, 1e-9);
+
+    manual->trigger();
+    EXPECT_FALSE(circuit->ScalePanel()->isVisible());
+    EXPECT_FALSE(autoCentre->isEnabled());
+    // Back to the squared extent of the track.
+    EXPECT_NEAR(circuit->Chart()->xAxis->range().size(), circuit->Chart()->yAxis->range().size(),
+                1e-9);
+}
+
+TEST_F(LapTimingWindowTest, TrackExportsAsAPictureThatLoadsAsABackground)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    const QString path = daxoTestHome() + QStringLiteral("/track.png");
+    EXPECT_TRUE(lt->CircuitTrack()->ExportTrack(path).isEmpty());
+    QImage picture(path);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(lt->CircuitTrack()->LoadBackground(path));
+    EXPECT_FALSE(lt->CircuitTrack()->LoadBackground(daxoTestHome() + QStringLiteral("/none.png")));
+    EXPECT_FALSE(
+        lt->CircuitTrack()->ExportTrack(daxoTestHome() + QStringLiteral("/no/t.png")).isEmpty());
+}
+
+TEST_F(LapTimingWindowTest, PrintsTheMapAndTheTimes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    for (bool map : {true, false}) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path =
+            daxoTestHome() + (map ? QStringLiteral("/map.pdf") : QStringLiteral("/times.pdf"));
+        printer.setOutputFileName(path);
+        if (map)
+            lt->PrintMap(printer);
+        else
+            lt->PrintTimes(printer);
+        EXPECT_EQ(printer.pageLayout().orientation(),
+                  map ? QPageLayout::Landscape : QPageLayout::Portrait);
+        EXPECT_GT(QFileInfo(path).size(), 0) << map;
+    }
+}
+
+TEST_F(LapTimingWindowTest, LanguageChangeRetranslatesAndKeepsTheTimes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    lt->Session().Table.SetCell(1, 1, QStringLiteral("01:00.00"));
+    const int previous = Language();
+    SetLanguage(LanguageFrench);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageFrench);
+    EXPECT_EQ(lt->Item("Reset_Item")->text(), QStringLiteral("Réinitialiser les données"));
+    EXPECT_EQ(lt->Session().Table.Cell(0, 1), QStringLiteral("Temps"));
+    EXPECT_EQ(lt->Session().Table.Cell(1, 0), QStringLiteral("Tour 1"));
+    EXPECT_EQ(lt->Session().Table.Cell(1, 1), QStringLiteral("01:00.00"));
+    SetLanguage(previous);
+}
+
+TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
+{
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    int released = 0;
+    TLapTimingHost host;
+    host.LoadCircuitFile = [] {
+        TGlobalVariables &g = *GlobalVariables;
+        for (int id : {ChLatitude, ChLongitude})
+            g.SetChannelSampleCount(id, 4, 40);
+        for (int i = 0; i < 40; ++i) {
+            g.SetChannelValue(ChLatitude, 4, i, 3090 + i / 1000.0);
+            g.SetChannelValue(ChLongitude, 4, i, 60.01);
+        }
+        g.FileData.SetFileName(4, QStringLiteral("circuit.cir"));
+        g.FileData.SetSampleCount(4, 40);
+        g.FileData.SetLogRate(4, 20);
+        return true;
+    };
+    host.ReleaseCircuitFile = [&released] {
+        ++released;
+        GlobalVariables->FileData.SetFileName(4, QString());
+    };
+    InstallLapTiming(main.Services(), *main, host);
+    QAction *circuitMap = main->findChild<QAction *>(QStringLiteral("LoadCircuitMap_Item"));
+    ASSERT_TRUE(circuitMap);
+    EXPECT_FALSE(circuitMap->isVisible());
+    main->findChild<QAction *>(QStringLiteral("LapTiming_Item"))->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    EXPECT_TRUE(circuitMap->isVisible());
+    EXPECT_TRUE(circuitMap->isEnabled());
+
+    GlobalVariables->SplitInfo.ReferenceSet = 0;
+    circuitMap->trigger();
+    ASSERT_EQ(notes.Notices.size(), 1);
+    EXPECT_EQ(notes.Notices[0].Text,
+              QStringLiteral("Base point has not been calculated\nNo file loaded"));
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 0);
+
+    MathsFunctions->SetLatLongReference(3090, 60);
+    circuitMap->trigger();
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 4); // every tenth sample at 20 Hz
+    EXPECT_EQ(released, 1);
+    lt->Item("OverlayClear_Item")->trigger();
+    EXPECT_EQ(lt->CircuitTrack()->OverlayPointCount(), 0);
+
+    lt->Close();
+    EXPECT_FALSE(circuitMap->isVisible());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(LapTimingWindowTest, SplitFileItemsClickTheMainWindowsOnes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    QMenu *splits = lt->NavigatorMenu()->findChild<QMenu *>(QStringLiteral("Splits_Menu"));
+    ASSERT_TRUE(splits);
+    QAction *mainLoad = MainItem("LoadSplits_Item");
+    ASSERT_TRUE(mainLoad);
+    int clicks = 0;
+    QObject::connect(mainLoad, &QAction::triggered, [&clicks] { ++clicks; });
+    for (bool enabled : {false, true}) {
+        mainLoad->setEnabled(enabled);
+        emit splits->aboutToShow();
+        EXPECT_EQ(lt->Item("LoadSplits_Item")->isEnabled(), enabled);
+        lt->Item("LoadSplits_Item")->trigger();
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(LapTimingWindowTest, ProgramMayEndWhileLapTimingIsOpen)
+{
+    LoadFile();
+    MainItem("LapTiming_Item")->trigger();
+    ASSERT_TRUE(LapTimingWindow());
+    LapTimingWindow()->Item("Rate_Item")->trigger();
+    main.reset();
+    EXPECT_FALSE(LapTimingWindow());
+}
+
+TEST_F(LapTimingWindowTest, ClosingEitherWindowEndsLapTiming)
+{
+    for (int which : {0, 1}) {
+        MainItem("LapTiming_Item")->trigger();
+        TLapTiming *lt = LapTimingWindow();
+        ASSERT_TRUE(lt);
+        QWidget *window = which == 0 ? static_cast<QWidget *>(lt->CircuitTrack())
+                                     : static_cast<QWidget *>(lt->SplitTimes());
+        window->close();
+        EXPECT_FALSE(LapTimingWindow()) << which;
+        QCoreApplication::processEvents();
+    }
+}

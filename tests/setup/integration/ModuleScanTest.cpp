@@ -1,0 +1,241 @@
+// The module scan, the CAN log slots and the channel-name list against the simulated logger
+// and its module bus.
+#include "ExchangeFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "core/model/LoggerType.h"
+#include "platform/MessageHub.h"
+#include "setup/SetupTexts.h"
+
+class ModuleScanOverSim : public ExchangeFixture
+{
+protected:
+    ModuleScanOverSim()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetStreaming(false);
+        Type.SetLoggerFamily(1);
+        Type.SetUnitType(22);
+        Type.SetSerialNumber(QStringLiteral("012345"));
+        Setup->Modules().SetKind(Setup->Kind());
+        Setup->Modules().LoggerSerial = Type.SerialNumber;
+    }
+
+    TModuleScan &Scan() { return Setup->Modules(); }
+    const THalvernModule &Module(int slot) { return *Setup->Info.Module(slot); }
+
+    // A model with module slot 1 of `channels` channels, the first `ticked` of them logged.
+    void TickChannels(int channels, int ticked)
+    {
+        THalvernModule &module = *Setup->Info.Module(1);
+        module.FSerial = 4242;
+        module.FModuleType = 35;
+        module.FPresent = 1;
+        module.FChannels.assign(size_t(channels), TModuleChannel{});
+        module.FChannelCount = uint8_t(channels);
+        module.FChannels[0].SetNameChar(1, 'A');
+        Scan().Grids[0].assign(size_t(channels), TModuleGridRow{});
+        for (int j = 0; j < ticked; ++j)
+            Scan().Grids[0][size_t(j)] = {true, j % 2 == 0, true};
+    }
+};
+
+TEST_F(ModuleScanOverSim, ScanFillsTheSlotsByTypeAndTheLogListAddsAModuleTheBusDoesNotShow)
+{
+    // Fifteen modules on the bus: channel counts by type, the revision rule of type 32, the
+    // types without channels, an unsupported type, and the DX3's own CAN interface.
+    const QList<TSimModule> modules = {TSimModule::Make(4, 101),
+                                       TSimModule::Make(5, 102),
+                                       TSimModule::Make(11, 12345, 1, 5),
+                                       TSimModule::Make(11, 777, 1, 5),
+                                       TSimModule::Make(32, 103, 1, 5),
+                                       TSimModule::Make(32, 104, 1, 10),
+                                       TSimModule::Make(7, 105),
+                                       TSimModule::Make(30, 106),
+                                       TSimModule::Make(129, 107, 1, 0, 0),
+                                       TSimModule::Make(43, 108, 9, 0, 0),
+                                       TSimModule::Make(3, 109, 9, 0, 0),
+                                       TSimModule::Make(23, 110),
+                                       TSimModule::Make(40, 111),
+                                       TSimModule::Make(17, 112),
+                                       TSimModule::Make(27, 113)};
+    for (const TSimModule &m : modules)
+        AddModule(m);
+    Sim.Setup().ModuleBySerial(112)->SetChannelName(2, "Wheel FL", "rpm");
+    // Log slots: channel 2 of module 112, then two channels of module 5000, which is on no bus.
+    SetLogSlot(0, "Wheel FL", 112, 1);
+    SetLogSlot(1, "LOG A", 5000, 0);
+    SetLogSlot(2, "LOG B", 5000, 1);
+    Setup->Info.FCANSerialChannels = 0b100;
+
+    ASSERT_TRUE(Scan().ScanCANBus(true));
+    Scan().ReadCANLogChannels();
+
+    const struct {
+        int Slot;
+        int Channels;
+        bool Present;
+        bool Unsupported;
+    } expected[] = {{1, 10, true, false},  {2, 8, true, false},  {3, 8, true, false},
+                    {4, 8, true, false},   {5, 4, true, false},  {6, 6, true, false},
+                    {7, 0, true, false},   {8, 0, true, false},  {9, 0, true, false},
+                    {10, 0, true, false},  {11, 0, false, true}, {12, 9, true, false},
+                    {13, 13, true, false}, {14, 4, true, false}, {15, 8, true, false}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.Slot);
+        EXPECT_EQ(Module(e.Slot).FChannelCount, e.Channels);
+        EXPECT_EQ(Module(e.Slot).FChannels.size(), size_t(e.Channels));
+        EXPECT_EQ(Module(e.Slot).FPresent, e.Present);
+        EXPECT_EQ(Module(e.Slot).FUnsupported, e.Unsupported);
+    }
+    EXPECT_EQ(Scan().DisplayNames[8], QStringLiteral("Yaw 01 - 107 "));
+    EXPECT_EQ(Scan().DisplayNames[9], HardwareType(43).Name); // on a DX3 it keeps its plain name
+    EXPECT_DOUBLE_EQ(Module(5).FRevision, 1.05);
+    EXPECT_EQ(Module(5).FBuild, 0x0102);
+    // The channels were read through the relay, and the module's settings behind them.
+    EXPECT_EQ(Module(14).FChannels[1].Name(), QStringLiteral("Wheel FL"));
+    EXPECT_EQ(Module(14).FChannels[1].Units(), QStringLiteral("rpm"));
+    EXPECT_FLOAT_EQ(Module(14).FChannels[1].GetScale(), 1.0f);
+    EXPECT_EQ(Module(14).FChannels[1].GetParam(2), 2);
+    EXPECT_EQ(Module(14).GetConfigByte(1), 0x0A);
+    // The inertial unit's debug rows have no boxes.
+    EXPECT_FALSE(Scan().Grids[11][7].Shown);
+    EXPECT_FALSE(Scan().Grids[11][8].Shown);
+    EXPECT_TRUE(Scan().Grids[11][6].Shown);
+
+    // Only the type-11 module that is not the logger's own interface is out of date.
+    const QStringList infos = Texts(TRecordingNotifier::TKind::Info);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0].contains(QStringLiteral(" - 777 ")));
+
+    // The logged channel is ticked in its grid; the unknown module fills the free slot 16.
+    EXPECT_TRUE(Scan().Grids[13][1].Log);
+    EXPECT_FALSE(Scan().Grids[13][1].Serial);
+    const THalvernModule &fromList = Module(16);
+    EXPECT_EQ(fromList.FFromLogList, 1);
+    EXPECT_EQ(fromList.FSerial, 5000u);
+    ASSERT_EQ(fromList.FChannels.size(), 2u);
+    EXPECT_EQ(fromList.FChannels[0].Name(), QStringLiteral("LOG A"));
+    EXPECT_EQ(fromList.FChannels[1].Name(), QStringLiteral("LOG B"));
+    ASSERT_EQ(Scan().Grids[15].size(), 2u);
+    EXPECT_TRUE(Scan().Grids[15][0].Log && Scan().Grids[15][1].Log);
+    EXPECT_FALSE(Scan().Grids[15][0].Serial);
+    EXPECT_TRUE(Scan().Grids[15][1].Serial);
+    EXPECT_EQ(Setup->Info.FCANLogCount, 3);
+}
+
+TEST_F(ModuleScanOverSim, ASeventeenthModuleFromTheLogListFindsNoSlot)
+{
+    for (uint32_t serial = 201; serial <= 216; ++serial)
+        AddModule(TSimModule::Make(17, serial));
+    SetLogSlot(0, "Far", 9999, 0);
+    SetLogSlot(1, "FQ 1", 216, 0);
+    ASSERT_TRUE(Scan().ScanCANBus(true));
+    Scan().ReadCANLogChannels();
+    for (int slot = 1; slot <= 16; ++slot) {
+        EXPECT_EQ(Module(slot).FSerial, uint32_t(200 + slot));
+        EXPECT_EQ(Module(slot).FFromLogList, 0);
+        EXPECT_EQ(Module(slot).FChannels.size(), 4u);
+    }
+    EXPECT_TRUE(Scan().Grids[15][0].Log);
+    EXPECT_EQ(Setup->Info.FCANLogCount, 1);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(ModuleScanOverSim, WritingTheLogSlotsClearsTheRestOfTheAreaAndStopsAtThirtyTwo)
+{
+    struct TCase {
+        const char *Name;
+        int Channels;
+        int Ticked;
+        bool Changed;
+        QList<TSimWrite> Writes;
+        uint32_t LogMask;
+        uint32_t SerialMask;
+    };
+    const TCase cases[] = {
+        {"three channels",
+         16,
+         3,
+         true,
+         {{1536, 26}, {1562, 26}, {1588, 26}, {1614, 255}, {1869, 255}, {2124, 244}},
+         0x7,
+         0x5},
+        {"nothing changed: only the masks", 16, 3, false, {}, 0x7, 0x5},
+        {"more channels than log slots", 40, 40, true, {}, 0xFFFFFFFF, 0x55555555},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The slot area holds old records; nothing outside it may be written.
+        Sim.SetMemory(1536, QByteArray(832, '\x5A'));
+        Sim.ForbidWrites(0, 1535);
+        Sim.ForbidWrites(2368, MaxMemoryAddress);
+        Sim.ClearWriteTrace();
+        TickChannels(c.Channels, c.Ticked);
+        Setup->Info.FChannelsChanged = c.Changed ? 1 : 0;
+        ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+        EXPECT_EQ(Setup->Info.FCANLogChannels, c.LogMask);
+        EXPECT_EQ(Setup->Info.FCANSerialChannels, c.SerialMask);
+        EXPECT_TRUE(Sim.ForbiddenWrites().isEmpty());
+        if (c.Channels == 40) {
+            EXPECT_EQ(Sim.WriteTrace().size(), 32);
+            EXPECT_EQ(Sim.WriteTrace().last(), (TSimWrite{1536 + 26 * 31, 26}));
+            EXPECT_EQ(Sim.Memory(1536 + 26 * 31 + 19, 5), Hex("92100000 1F"));
+        } else {
+            EXPECT_EQ(Sim.WriteTrace(), c.Writes);
+        }
+        if (c.Changed && c.Ticked == 3) {
+            EXPECT_EQ(Sim.Memory(1536, 26), Hex("41000000000000000000 000000000000000000 "
+                                                "92100000 00 00 04"));
+            EXPECT_EQ(Sim.Memory(1614, 754), QByteArray(754, '\0'));
+        }
+        Sim.ClearWriteTrace();
+    }
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(ModuleScanOverSim, AFailedSlotWriteIsReportedAndEndsTheWrite)
+{
+    TickChannels(4, 4);
+    Setup->Info.FChannelsChanged = 1;
+    Sim.SetLocked(true);
+    Sim.SetNextSeed(0); // the unlock cannot succeed
+    EXPECT_FALSE(Scan().WriteCANLogChannels(false));
+    EXPECT_TRUE(
+        Texts(TRecordingNotifier::TKind::Error).contains(SetupText("IDS_UPDATELOGCHANNELSERROR")));
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0x1u); // the channels counted so far
+}
+
+TEST_F(ModuleScanOverSim, ChannelNamesKeepTheirNumbersWhenASlotIsNotInTheStream)
+{
+    SetLogSlot(0, "Speed A", 301, 0);
+    SetLogSlot(1, "Hidden", 301, 1);
+    SetLogSlot(2, "Temp C", 302, 0);
+    Setup->Info.FCANLogChannels = 0b111;
+    Setup->Info.FCANSerialChannels = 0b101;
+    Setup->Info.FLogChannels = (1u << 12) | (1u << 18) | (1u << 19);
+    int changed = 0;
+    QObject context;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::ChannelsChanged, &context,
+                     [&] { ++changed; });
+    Scan().ReadCANChannelNames();
+    ASSERT_EQ(Live.AvailableCAN.size(), 5);
+    const struct {
+        const char *Name;
+        const char *Serial;
+        int Bit;
+    } expected[] = {{"Speed A", "000301", 32},
+                    {"Temp C", "000302", 34},
+                    {"Brake", "", 12},
+                    {"Yaw Rate", "", 18},
+                    {"LatAcc from Yaw Sensor", "", 19}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Live.AvailableCAN[i].Name, QString::fromLatin1(expected[i].Name));
+        EXPECT_EQ(Live.AvailableCAN[i].Identifier, QString::fromLatin1(expected[i].Serial));
+        EXPECT_EQ(Live.AvailableCAN[i].Bit, expected[i].Bit);
+    }
+    EXPECT_EQ(Live.AvailableCAN[2].Units, QStringLiteral("bar"));
+    EXPECT_TRUE(Live.StreamReady);
+    EXPECT_EQ(changed, 1);
+}

@@ -1,0 +1,526 @@
+// Whole set-up exchanges against the simulated logger: the read into the model, the write
+// back and the end of the exchange, for every logger family, with the exact frame sequence
+// their set-up log shows.
+#include "ExchangeFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "core/model/LoggerType.h"
+#include "setup/NumberedCommands.h"
+#include "setup/SetupTexts.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "platform/MessageHub.h"
+
+namespace
+{
+// The opening every read shares: quiet, close the card, stop the GPS engine, identity,
+// unlock.
+#define OPENING "Q C8+ G$PASHS,NME,POS,A,OFF C6 S K "
+#define FIRMWARE "R0/25 C11 C17 "
+#define SUPPLIES "C23 C12 C13 C4 "
+#define TXIDS "R177/1 R89/16 R158/4 R195/4 "
+#define SLOTS "R1536/26*32"
+#define TXWRITES "W177/1 W89/4 W93/4 W97/4 W101/4 W158/4 W195/4 W199/4 "
+#define GUARD "W241/1 W242/1 W243/1 W244/1 "
+
+struct TFamilyCase {
+    const char *Name;
+    TSimPersonality Personality;
+    uint8_t Family;
+    bool Modules; // the set-up window reads the CAN log slots into its module grids
+    const char *Read;
+    const char *Write;
+};
+
+const TFamilyCase kFamilies[] = {
+    {"DX II", TSimPersonality::ForFamily(0), 0, true,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES "R66/16 R131/1 R176/1 " TXIDS
+             "R105/2 R85/2 R240/1 G$PASHQ,DAP R256/208 R1536/23 C10 R256/208 M*26 " SLOTS,
+     "R256/208 R1536/23 C10 R256/208 R1536/23 W66/16 M " GUARD "W131/1 W176/1 " TXWRITES
+     "W85/2 W240/1 G$PASHQ,DAP C21 G$PASHS,DYN,6 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
+    {"DX3", TSimPersonality::ForFamily(1), 1, true,
+     OPENING "W82/1 W83/1 W84/1 R0/25 C11 C17 G%Firmware%print,/par/rcv/ver/main " SUPPLIES
+             "R66/16 C35- R176/1 " TXIDS "R105/2 C36- R3850/48 R240/1 R448/2 "
+             "G%%print,raw/dopp/smi R256/208 R1536/23 R3948/21 R3991/21 C10 R256/208 M*26 " SLOTS,
+     "R256/208 R1536/23 R3948/21 R3991/21 C10 R256/208 R1536/23 R3948/21 R3991/21 W66/16 M " GUARD
+     "W176/1 " TXWRITES "W3850/48 W240/1 W448/2 G%%set,raw/dopp/smi,6 W450/1 C35+ C21 C8- N"},
+    {"Lite", TSimPersonality::ForFamily(3), 3, true,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES "R66/16 R131/1 R176/1 " TXIDS
+             "R105/2 R85/2 R240/1 R178/1 R256/208 R1536/23 C10 R256/208 M*26 " SLOTS,
+     "R256/208 R1536/23 C10 R256/208 R1536/23 W66/16 M " GUARD "W131/1 W176/1 " TXWRITES
+     "W85/2 W240/1 W178/1 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
+    {"DadOrud", TSimPersonality::ForFamily(4), 4, true,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES "R66/16 R131/1 R176/1 " TXIDS
+             "R105/2 R85/2 R240/1 R178/1 R256/208 R1536/23 C10 R256/208 M*26 " SLOTS,
+     "R256/208 R1536/23 C10 R256/208 R1536/23 W66/16 M " GUARD "W131/1 W176/1 " TXWRITES
+     "W85/2 W240/1 W178/1 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
+    {"Speed sensor", TSimPersonality::ForFamily(5), 5, false,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES TXIDS "R105/2 R240/1",
+     GUARD TXWRITES "W240/1 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y N"},
+    {"Speed sensor 100 Hz", TSimPersonality::ForFamily(6), 6, false,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES TXIDS "R105/2 R240/1",
+     GUARD TXWRITES "W240/1 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y N"},
+    {"ZOZ-UD", TSimPersonality::ForFamily(9), 9, false,
+     OPENING "R1344/4 W82/1 W83/1 W84/1 " FIRMWARE "C23 " TXIDS "R199/4 R105/2 R240/1 R1359/2",
+     GUARD TXWRITES "W240/1 W1359/2 C21 G$PASHS,NME,POS,A,ON G$JSAVE N"},
+    {"DX2 SX (unit type 39)", TSimPersonality::ForUnitType(39), 0, true,
+     OPENING "W82/1 W83/1 W84/1 " FIRMWARE "C23 R66/16 R246/1 R176/1 " TXIDS
+             "R105/2 R85/2 R240/1 G$JTAU,SPEED R1359/2 R256/208 R1536/23 C10 R256/208 M*26 " SLOTS,
+     "R256/208 R1536/23 C10 R256/208 R1536/23 W66/16 M " GUARD "W246/1 W176/1 " TXWRITES
+     "W85/2 W240/1 G$JTAU,SPEED W1359/2 C21 G$PASHS,NME,POS,A,ON G$JSAVE C8- N"},
+};
+} // namespace
+
+TEST_F(ExchangeFixture, EveryFamilyReadsAndWritesItsSetUpInTheLoggersOrder)
+{
+    for (const TFamilyCase &c : kFamilies) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(c.Personality);
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetCANMasks(1, 1);
+        Sim.SetStreaming(true);
+        Type = TDAXOType();
+        Forms.clear();
+        MakeSetup();
+        Sim.ClearFrames();
+
+        Setup->ReadSetup(ReadSetupForWindow);
+        ASSERT_FALSE(Setup->Closed());
+        EXPECT_TRUE(Live.CommandSession);
+        EXPECT_TRUE(Blocked);
+        if (c.Modules)
+            Setup->Modules().ReadCANLogChannels();
+        EXPECT_EQ(Tokens(Sim.Frames()), std::string(c.Read));
+        EXPECT_EQ(Type.LoggerFamily, c.Family);
+        EXPECT_EQ(Type.SerialNumber, QStringLiteral("012345"));
+        EXPECT_EQ(Forms, QList<uint8_t>{c.Family});
+        if (c.Modules) {
+            const THalvernModule &module = *Setup->Info.Module(1);
+            EXPECT_EQ(module.FSerial, 1002u);
+            EXPECT_EQ(module.FChannels.at(2).Name(), QStringLiteral("FQ 3"));
+            EXPECT_TRUE(Setup->Modules().Grids[0].at(0).Log);
+            EXPECT_TRUE(Setup->Modules().Grids[0].at(0).Serial);
+        }
+
+        const qsizetype readFrames = Sim.Frames().size();
+        Setup->Transfers().TransferLogChannels(false, true);
+        EXPECT_TRUE(Setup->WriteSetup());
+        EXPECT_FALSE(Live.CommandSession);
+        Setup->Close();
+        EXPECT_FALSE(Blocked);
+        EXPECT_EQ(Tokens(Sim.Frames().mid(readFrames)), std::string(c.Write));
+        EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+
+        // The set-up log holds every frame that went out, in order, after its date and time.
+        const QStringList log = LogFile();
+        ASSERT_GE(log.size(), 3);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(log[0]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(log[1]).hasMatch());
+        EXPECT_EQ(FramesOf(log), Sim.Frames());
+        Notes.Notices.clear();
+    }
+}
+
+TEST_F(ExchangeFixture, TheReadFillsTheModelFromTheLoggersAnswers)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    Sim.Setup().ExternalSupply = 0x0300; // 768 counts
+    Sim.SetGPSPeriod("0.20");
+    Setup->ReadSetup(ReadSetupForWindow);
+    const TDAXO_Info &info = Setup->Info;
+    EXPECT_DOUBLE_EQ(info.FInfoTabInfo.FExternalSupply, 16.125);
+    EXPECT_EQ(info.FInfoTabInfo.FLoggerClock, QStringLiteral("15/06/26   12:34"));
+    EXPECT_EQ(info.FInfoTabInfo.FGPSFirmwareUnread, 0);
+    EXPECT_EQ(info.FSetupTabInfo.FLog.FLogRate, 6);
+    EXPECT_EQ(info.FSetupTabInfo.FLog.FLogMode, 0); // the moving-threshold condition
+    EXPECT_EQ(info.FSetupTabInfo.FCAN.FTxIdent[0], QStringLiteral("00000301"));
+    EXPECT_EQ(info.FSetupTabInfo.FCAN.FBaudRate, 0);
+    EXPECT_EQ(info.FSetupTabInfo.FAnalogueOutput1.FAddress, 3898);
+    EXPECT_EQ(info.FOutputClock, 40000000u);
+    EXPECT_EQ(Type.FirmwareVersion, QStringLiteral("DAXO3 V02.40 B0412"));
+    EXPECT_EQ(Type.FirmwareRevision, 40);
+    EXPECT_EQ(Type.GPSEngine, 1);
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, MiniLoggerReadsItsSummaryAndNamesFromItsOwnPlaces)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(8));
+    Setup->ReadSetup(ReadSetupForSummary);
+    EXPECT_EQ(Tokens(Sim.Frames()),
+              std::string(OPENING FIRMWARE "C23 R88/4 G$PASHS,NME,POS,A,ON C8- N"));
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FLogMode, 1);
+    EXPECT_FALSE(LogFile(ReadSetupForSummary).isEmpty());
+
+    // The names read takes the masks, then names and units from the mini logger's own table.
+    MakeSetup();
+    Sim.SetStreaming(true);
+    Sim.ClearFrames();
+    Setup->ReadSetup(ReadSetupCANNames);
+    EXPECT_EQ(Tokens(Sim.Frames()),
+              std::string(OPENING FIRMWARE "C23 R66/16 R88/4 R1956/19 G$PASHS,NME,POS,A,ON C8- N"));
+    ASSERT_EQ(Live.AvailableCAN.size(), 1);
+    EXPECT_EQ(Live.AvailableCAN[0].Name, QStringLiteral("Mini CH1"));
+    EXPECT_EQ(Live.AvailableCAN[0].Identifier, QStringLiteral("N/A"));
+    EXPECT_EQ(Live.AvailableCAN[0].Bit, 32);
+    EXPECT_TRUE(Setup->Closed());
+
+    // Asked for its set-up window, the mini logger shows its summary instead.
+    int summaries = 0;
+    Host.RunSummary = [&] { ++summaries; };
+    MakeSetup();
+    Type = TDAXOType();
+    Sim.SetStreaming(true);
+    Sim.ClearFrames();
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(summaries, 1);
+    EXPECT_TRUE(Forms.isEmpty());
+    // Identified as a mini logger, the exchange stops before the unlock.
+    EXPECT_EQ(Tokens(Sim.Frames()), std::string("Q C8+ G$PASHS,NME,POS,A,OFF C6"));
+}
+
+TEST_F(ExchangeFixture, AReadWhileAnotherExchangeRunsSendsNothing)
+{
+    QFile::remove(TSetupLogFile::FolderFor(Program) + QStringLiteral("/Summary.log"));
+    Live.SetCommandSession(1);
+    Setup->ReadSetup(ReadSetupForSummary);
+    EXPECT_TRUE(Sim.Frames().isEmpty());
+    EXPECT_TRUE(LogFile(ReadSetupForSummary).isEmpty());
+}
+
+TEST_F(ExchangeFixture, ReadsThatMustNotGoOnEndTheExchangeAndResumeTheStream)
+{
+    struct TCase {
+        const char *Name;
+        TSimPersonality Personality;
+        uint8_t FirmwareRevision;
+        QByteArray Role;
+        QString Message; // empty: the read goes on to the set-up window
+        const char *Tokens;
+    };
+    const QString upgrade = SetupText("IDS_UPGRADEFIRMWARE");
+    const TCase cases[] = {
+        {"old DX II firmware",
+         TSimPersonality::ForFamily(0),
+         19,
+         {},
+         upgrade,
+         OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,DYN,6 G$PASHS,NME,POS,A,ON "
+                 "G$PASHS,SAV,Y C8- N"},
+        {"unreadable firmware",
+         TSimPersonality::ForFamily(3),
+         0,
+         {},
+         SetupText("IDS_UNABLETOREADFIRMWARE"),
+         OPENING "W82/1 W83/1 W84/1 R0/25 C11 C21 G$PASHS,NME,POS,A,ON G$PASHS,SAV,Y C8- N"},
+        {"ZOZ-UD set up as a module", TSimPersonality::ForFamily(9), 40,
+         QByteArray("\x02\0\0\0", 4),
+         SetupText("IDS_DXS_SLCONFIGERR") + QLatin1Char('\n') + SetupText("IDS_DXS_SLCONFIGERR2"),
+         OPENING "R1344/4 C21 G$PASHS,NME,POS,A,ON G$JSAVE N"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(c.Personality);
+        Sim.Setup().FirmwareRevision = c.FirmwareRevision;
+        if (!c.Role.isEmpty())
+            Sim.SetMemory(1344, c.Role);
+        Sim.SetStreaming(true);
+        Type = TDAXOType();
+        Forms.clear();
+        MakeSetup();
+        Sim.ClearFrames();
+        Notes.Notices.clear();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_FALSE(Live.CommandSession);
+        EXPECT_FALSE(Blocked);
+        EXPECT_TRUE(Forms.isEmpty());
+        EXPECT_EQ(Tokens(Sim.Frames()), std::string(c.Tokens));
+        ASSERT_EQ(Notes.Notices.size(), 1);
+        EXPECT_EQ(Notes.Notices[0].Text, c.Message);
+        EXPECT_TRUE(Sim.Streaming());
+    }
+}
+
+TEST_F(ExchangeFixture, RefusedUnitTypesEndTheReadWithTheirName)
+{
+    for (uint8_t unitType : {uint8_t(60), uint8_t(34), uint8_t(70)}) {
+        SCOPED_TRACE(unitType);
+        TSimPersonality p = TSimPersonality::ForFamily(0);
+        p.UnitType = unitType;
+        Sim.ApplyPersonality(p);
+        Sim.SetStreaming(true);
+        Sim.SetCloseCardStatus(0); // the card does not close: the identity is asked at once
+        MakeSetup();
+        Sim.ClearFrames();
+        Notes.Notices.clear();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_TRUE(Forms.isEmpty());
+        const QString name = unitType > 62 ? SetupText("IDS_UNKNOWN") : HardwareType(unitType).Name;
+        EXPECT_TRUE(Texts(TRecordingNotifier::TKind::Error)
+                        .contains(SetupText("IDS_INCORRECT_UNIT") + QStringLiteral(" - ") + name));
+        // Nothing after the identity: the read was aborted.
+        EXPECT_EQ(Tokens(Sim.Frames()), std::string("Q C8+ C6"));
+        Comms.ClearAbort();
+    }
+}
+
+TEST_F(ExchangeFixture, GPSEngineThatDoesNotAnswerIsAskedAgainAndReadsNoneFound)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    Sim.Setup().GPSFirmware.clear();
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.GPSFirmware, SetupText("IDS_NONEFOUND"));
+    EXPECT_EQ(Setup->Info.FInfoTabInfo.FGPSFirmwareUnread, 1);
+    EXPECT_EQ(Sim.Setup().ForcedVersionRequests, 1);
+    EXPECT_NE(Tokens(Sim.Frames()).find("C11 C17 C27 C17 C23"), std::string::npos);
+    Setup->Close();
+
+    // An engine that only answers once forced still gives its version.
+    Sim.Setup().GPSFirmware = "DA12";
+    Sim.Setup().GPSFirmwareAfterForce = true;
+    Sim.Setup().ForcedVersionRequests = 0;
+    Sim.SetStreaming(true);
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.GPSFirmware, QStringLiteral("DA12"));
+    EXPECT_EQ(Setup->Info.FInfoTabInfo.FGPSFirmwareUnread, 0);
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
+{
+    struct TCase {
+        const char *Name;
+        bool Switch; // else the bus timing
+        const char *Sent;
+        const char *Message;
+    };
+    for (const TCase &c : {TCase{"bus switch", true, "C36+", "IDS_HALVERNBUSCHANGED"},
+                           TCase{"bus timing", false, "W105/2 C22", "IDS_CANBAUDCHANGED"}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetBusSwitch(0);
+        Sim.Setup().RebootMs = 300;
+        Sim.SetStreaming(true);
+        MakeSetup();
+        Notes.Notices.clear();
+        Setup->ReadSetup(ReadSetupForWindow);
+        if (c.Switch)
+            Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
+        else
+            Setup->Info.FSetupTabInfo.FCAN.FBTR = {0x81, 0x32};
+        Sim.ClearFrames();
+        const int reboots = Sim.Setup().Reboots;
+        EXPECT_TRUE(Setup->WriteSetup());
+        Setup->Close();
+        // The change is sent and the card reopened, but no resume: the logger restarts.
+        const std::string tokens = Tokens(Sim.Frames());
+        EXPECT_NE(tokens.find(c.Sent), std::string::npos) << tokens;
+        EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
+        EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info), QStringList{SetupText(c.Message)});
+        EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
+        EXPECT_FALSE(Sim.Streaming());
+        EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+    }
+}
+
+TEST_F(ExchangeFixture, AnAbortEndsTheExchangeWithoutAnotherCommand)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    for (uint32_t serial = 1; serial <= 4; ++serial)
+        AddModule(TSimModule::Make(5, serial));
+    qsizetype framesAtAbort = -1;
+    // The module scan is under way when the user aborts.
+    QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &frame) {
+        if (framesAtAbort < 0 && uint8_t(frame[2]) == 33 && Sim.Frames().size() > 80) {
+            framesAtAbort = Sim.Frames().size();
+            QTimer::singleShot(0, [&] { Comms.AbortClicked(); });
+        }
+    });
+    Setup->ReadSetup(ReadSetupForWindow);
+    ASSERT_GT(framesAtAbort, 0);
+    // At most the exchange that was waiting finishes; nothing follows it, not even a resume.
+    EXPECT_LE(Sim.Frames().size(), framesAtAbort + 1);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(Blocked);
+    EXPECT_FALSE(Sim.Streaming());
+    Comms.ClearAbort();
+}
+
+TEST_F(ExchangeFixture, AModuleThatMissesItsGuardEndsTheModuleLoopButNotTheWrite)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 801));
+    AddModule(TSimModule::Make(17, 802));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Sim.Setup().Modules[0].Answers = false;
+    Sim.Setup().Modules[1].Writes.clear();
+    Sim.ClearWriteTrace();
+    EXPECT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    EXPECT_TRUE(Sim.Setup().Modules[1].Writes.isEmpty());
+    EXPECT_EQ(Sim.WriteTrace().first(), (TSimWrite{241, 1}));
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error),
+              QStringList(2, SetupText("IDS_NOMODULERESPONSE") + QStringLiteral(" :- 801")));
+}
+
+TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(5, 601));
+    AddModule(TSimModule::Make(7, 602)); // a display module takes no guard
+    AddModule(TSimModule::Make(40, 603));
+    SetLogSlot(0, "TC 1", 601, 0);
+    SetCANMasks(1, 1);
+    Setup->ReadSetup(ReadSetupForWindow);
+    Setup->Modules().ReadCANLogChannels();
+    for (TSimModule &m : Sim.Setup().Modules)
+        m.Writes.clear();
+
+    // Everything but the DX3's blocks is off limits, the analogue outputs and the A/D
+    // calibration behind the log conditions in particular.
+    const QList<std::pair<uint32_t, uint32_t>> allowed = {{66, 81},   {89, 104},    {158, 161},
+                                                          {176, 177}, {195, 202},   {240, 244},
+                                                          {448, 450}, {1536, 2367}, {3850, 3897}};
+    uint32_t next = 0;
+    for (const auto &[first, last] : allowed) {
+        Sim.ForbidWrites(next, first - 1);
+        next = last + 1;
+    }
+    Sim.ForbidWrites(next, MaxMemoryAddress);
+    Sim.ClearWriteTrace();
+
+    TDAXO_Info &info = Setup->Info;
+    Setup->Modules().Grids[2][3].Log = true; // a channel of the input module
+    info.FChannelsChanged = 1;
+    info.FLogOptions.FSettings[1] = {17, 3, 12.5f};
+    info.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(4);
+    Setup->Transfers().TransferLogChannels(false, true);
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+
+    EXPECT_TRUE(Sim.ForbiddenWrites().isEmpty())
+        << Sim.ForbiddenWrites().first().Address << "+" << Sim.ForbiddenWrites().first().Length;
+    EXPECT_EQ(Sim.Memory(70, 4), Hex("03000000"));
+    EXPECT_EQ(Sim.Memory(1562 + 19, 5), Hex("5B020000 03"));
+    EXPECT_EQ(Sim.Memory(3856, 1), Hex("20")); // model channel 17 is logger channel 32
+    EXPECT_EQ(Sim.Memory(448, 2), Hex("0204"));
+    EXPECT_EQ(Sim.Memory(241, 4), Hex("4E4C5648"));
+    // The modules took their guard (the input module its settings save first) and nothing
+    // else; the display module took nothing.
+    const TSimBlock guard{0x4E, 0x4C, 0x56, 0x48, 0, 0, 0, 0};
+    const TSimBlock save{0x4E, 0x4C, 0x56, 0x48, 0, 0xFF, 0, 0};
+    const auto &modules = Sim.Setup().Modules;
+    ASSERT_EQ(modules[0].Writes.size(), 1);
+    EXPECT_EQ(modules[0].Writes[0], std::make_pair(std::make_pair(1, 6), guard));
+    EXPECT_TRUE(modules[1].Writes.isEmpty());
+    ASSERT_EQ(modules[2].Writes.size(), 2);
+    EXPECT_EQ(modules[2].Writes[0], std::make_pair(std::make_pair(1, 6), save));
+    EXPECT_EQ(modules[2].Writes[1], std::make_pair(std::make_pair(1, 6), guard));
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+}
+
+TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
+{
+    TSimPersonality p = TSimPersonality::ForFamily(0);
+    p.Serial = QByteArray("../\x07"
+                          "42",
+                          6);
+    Sim.ApplyPersonality(p);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.SerialNumber, QStringLiteral("..42"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
+{
+    struct TCase {
+        const char *Name;
+        TSimCommandFault Fault;
+        bool Continues;
+    };
+    for (const TCase &c : {TCase{"bad CRC once", TSimCommandFault::BadCRC, true},
+                           TCase{"refused", TSimCommandFault::Negative, false}}) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().SetCommandFault(NumberedCommands::FirmwareRevision, c.Fault, 1);
+        Sim.SetStreaming(true);
+        Forms.clear();
+        Notes.Notices.clear();
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_EQ(!Forms.isEmpty(), c.Continues);
+        EXPECT_EQ(Type.FirmwareRevision, c.Continues ? 40 : 0);
+        if (c.Continues)
+            EXPECT_TRUE(Notes.Notices.isEmpty());
+        else
+            EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info),
+                      QStringList{SetupText("IDS_UNABLETOREADFIRMWARE")});
+        Setup->Close();
+    }
+}
+
+TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange)
+{
+    // A DX II whose identity's second character is "x" is a speed sensor: no channel masks,
+    // and no card to reopen at the end.
+    TSimPersonality speedSensor = TSimPersonality::ForFamily(0);
+    speedSensor.Variant = 'x';
+    Sim.ApplyPersonality(speedSensor);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Type.LoggerFamily, 5);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    const std::string write = Tokens(Sim.Frames());
+    EXPECT_EQ(write.find("W66/16"), std::string::npos) << write;
+    EXPECT_EQ(write.find("C8-"), std::string::npos) << write;
+
+    // A mini logger's write sends no guard, no setting and no reload: the GPS engine is
+    // started (and told to keep its settings), the card reopened and the stream resumed.
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(8));
+    Sim.SetStreaming(true);
+    Type = TDAXOType();
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForSummary);
+    Sim.ClearFrames();
+    ASSERT_TRUE(Setup->WriteSetup());
+    EXPECT_EQ(Tokens(Sim.Frames()), "G$PASHS,NME,POS,A,ON G$JSAVE C8- N");
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(ExchangeFixture, AClockReplyWithoutItsStatusReadsAsZeros)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    Sim.Setup().SetCommandFault(NumberedCommands::Clock, TSimCommandFault::Negative, 1);
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(Setup->Info.FInfoTabInfo.FLoggerClock, QStringLiteral("00/00/00   00:00"));
+    Setup->Close();
+}
+
+TEST_F(ExchangeFixture, ASuccessfulWriteTellsTheLiveWindowsOnce)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    AddModule(TSimModule::Make(17, 901));
+    Setup->ReadSetup(ReadSetupForWindow);
+    Setup->Modules().ReadCANLogChannels();
+    int changed = 0;
+    QObject context;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::ChannelsChanged, &context,
+                     [&] { ++changed; });
+    Setup->Modules().Grids[0][0].Log = true;
+    Setup->Info.FChannelsChanged = 1;
+    Setup->Transfers().TransferLogChannels(false, true);
+    ASSERT_TRUE(Setup->WriteSetup());
+    Setup->Close();
+    EXPECT_EQ(changed, 1);
+}
