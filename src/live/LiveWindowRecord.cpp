@@ -48,6 +48,8 @@ void CopyRangeAndAlerts(const TDAXOLiveData *from, TDAXOLiveData &to)
 
 namespace
 {
+constexpr int MaxCoordinate = 1000000;
+
 struct TNamedColour {
     const char *Name;
     uint32_t Value;
@@ -146,7 +148,9 @@ QString WriteLayoutLine(const TDAXOLiveData &r)
     f << QLatin1Char('(') + r.Caption + QLatin1Char(')');
     f << QString::number(r.Channel) << QString::number(r.DisplayType)
       << QString::number(r.ElementCount) << Number(r.RangeMin) << Number(r.RangeMax)
-      << Bool(r.OnlyWhenMoving) << Bool(r.AutoRange) << QString::number(r.DigitFormat)
+      << Bool(r.OnlyWhenMoving) << Bool(r.AutoRange)
+      // Signed, as the reader takes it: every value the field can hold comes back.
+      << QString::number(int32_t(r.DigitFormat))
       << ColourText(r.DisplayColour) << ColourText(r.BackgroundColour) << Bool(r.HighAlertOn)
       << ColourText(r.HighColour) << Number(r.HighValue) << Bool(r.LowAlertOn)
       << ColourText(r.LowColour) << Number(r.LowValue) << QString::number(r.SmoothLevel)
@@ -197,7 +201,11 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
     const int left = integer();
     const int height = integer();
     const int width = integer();
-    r.WindowRect = QRect(left, top, width, height);
+    // A rectangle no screen has is a damaged line (and would overflow the rectangle's sums).
+    for (int v : {top, left, height, width})
+        ok = ok && v > -MaxCoordinate && v < MaxCoordinate;
+    if (ok)
+        r.WindowRect = QRect(left, top, width, height);
     const std::optional<QString> caption = tokens.Bracketed();
     ok = ok && caption.has_value();
     r.Caption = caption.value_or(QString());
