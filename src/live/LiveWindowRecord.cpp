@@ -148,14 +148,14 @@ QString WriteLayoutLine(const TDAXOLiveData &r)
     f << QLatin1Char('(') + r.Caption + QLatin1Char(')');
     f << QString::number(r.Channel) << QString::number(r.DisplayType)
       << QString::number(r.ElementCount) << Number(r.RangeMin) << Number(r.RangeMax)
-      << Bool(r.OnlyWhenMoving) << Bool(r.AutoRange)
+      << Bool(r.OnlyWhenMoving)
+      << Bool(r.AutoRange)
       // Signed, as the reader takes it: every value the field can hold comes back.
-      << QString::number(int32_t(r.DigitFormat))
-      << ColourText(r.DisplayColour) << ColourText(r.BackgroundColour) << Bool(r.HighAlertOn)
-      << ColourText(r.HighColour) << Number(r.HighValue) << Bool(r.LowAlertOn)
-      << ColourText(r.LowColour) << Number(r.LowValue) << QString::number(r.SmoothLevel)
-      << Bool(r.BeepFlags & BeepAbove) << Bool(r.BeepFlags & BeepBelow)
-      << Bool(r.BeepFlags & BeepBetween);
+      << QString::number(int32_t(r.DigitFormat)) << ColourText(r.DisplayColour)
+      << ColourText(r.BackgroundColour) << Bool(r.HighAlertOn) << ColourText(r.HighColour)
+      << Number(r.HighValue) << Bool(r.LowAlertOn) << ColourText(r.LowColour) << Number(r.LowValue)
+      << QString::number(r.SmoothLevel) << Bool(r.BeepFlags & BeepAbove)
+      << Bool(r.BeepFlags & BeepBelow) << Bool(r.BeepFlags & BeepBetween);
     if (r.DisplayType == DisplayLineGraph)
         for (const TExtraData &t : r.ExtraTraces)
             f << QLatin1Char('(') + t.Name + QLatin1Char(')') << QString::number(t.Channel);

@@ -36,7 +36,9 @@ TDAXOLiveData GraphRecord()
 
 TEST(LayoutLine, RoundTripKeepsEveryField)
 {
-    for (const TDAXOLiveData &r : {GraphRecord(), TDAXOLiveData{}}) {
+    TDAXOLiveData allBits;
+    allBits.DigitFormat = 0xFFFFFFFFu; // written signed, as the reader takes it
+    for (const TDAXOLiveData &r : {GraphRecord(), TDAXOLiveData{}, allBits}) {
         const QString line = WriteLayoutLine(r);
         SCOPED_TRACE(line.toStdString());
         const TLayoutLineResult back = ReadLayoutLine(line, LayoutLineVersion);
@@ -106,6 +108,9 @@ TEST(LayoutLine, RefusesWhatItCannotRead)
          QString(good).replace(QStringLiteral(" 400 "), QStringLiteral(" 4x0 ")), 4, true},
         {"an unknown colour name",
          QString(good).replace(QStringLiteral("clLime"), QStringLiteral("clPink")), 4, true},
+        {"a rectangle beyond any screen",
+         QString(good).replace(QStringLiteral("{300 120"), QStringLiteral("{2000000000 120")), 4,
+         true},
         {"an unbalanced caption",
          QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g)")), 4,
          true},
