@@ -1,5 +1,6 @@
 #include "app/ApplicationStartup.h"
 
+#include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
@@ -145,6 +146,7 @@ public:
     {
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
+        InstallConfigFiles(FServices, *FMain);
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
     }
 

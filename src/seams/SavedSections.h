@@ -1,22 +1,41 @@
 #pragma once
 // The sections a configuration file can hold. Each subsystem that has state worth saving (the
-// desktop, the graph, the report generator, the modules) adds its section when it is installed;
-// the configuration-file subsystem writes and reads files through this list alone, so it never
-// links the subsystems it saves.
+// desktop, the graph, the report generator, the logger options) adds its section when it is
+// installed; the configuration-file subsystem writes and reads files through this list alone,
+// so it never links the subsystems it saves.
 //
 // A section writes its records as lines after its head line and reads them back from the
-// lines of a whole file (it finds its own head line there).
+// lines of a whole file (it finds its own head line there). The file's header carries one
+// format version per section; a section that names its position there is refused by the
+// configuration files before its reader runs when the file's number has reached RefusedFrom.
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <vector>
+
+// The six format numbers of a configuration file's header, in header order.
+using TConfigVersions = std::array<int, 6>;
 
 struct TSavedSection {
     QString ListName; // as listed under "[Sections Saved]", e.g. "Desktop Layout"
     QString HeadLine; // e.g. "[Desktop]"
     std::function<void(QStringList &lines)> Save;
-    std::function<void(const QStringList &fileLines)> Load;
+    // Reads from the whole file; an empty answer means loaded, otherwise the message to show
+    // (what the reader applied before it stopped stays applied).
+    std::function<QString(const QStringList &fileLines, const TConfigVersions &versions)> Load;
+    // 1..6: which header number is this section's format version; 0: it has none.
+    int VersionPosition = 0;
+    // Files whose number has reached this are refused (0: never).
+    int RefusedFrom = 0;
+    // The first line of the refusal message, in the current language.
+    std::function<QString()> RefusalText;
+    // Saved and loaded only while a logger set-up is connected (the logger's own settings);
+    // every other section only outside it.
+    bool SetupModeOnly = false;
+    // Whether the section can be saved now (its owner's window is open); empty: always.
+    std::function<bool()> Available;
 };
 
 class TSavedSections

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <functional>
 
+class TDAXO_Info;
+class TDAXOType;
+class TSetupLink;
+class TUnitsOfMeasurement;
+
 enum TReadSetupMode : uint8_t {
     ReadSetupForWindow = 0,  // then open the set-up window of the logger's family
     ReadSetupForSummary = 1, // the logger summary
@@ -40,6 +45,24 @@ public:
     virtual QString BoardVersion() const = 0;
 };
 
+// The connected set-up as the logger-options section of a configuration file needs it; every
+// pointer null outside a set-up.
+struct TSetupAccess {
+    TDAXO_Info *Info = nullptr;
+    const TDAXOType *Type = nullptr;
+    TSetupLink *Link = nullptr;
+    const TUnitsOfMeasurement *Units = nullptr; // km/h and metres when null
+    // Writes the model's selected module channel (name, units, scale, offset) to its module.
+    std::function<bool(const QString &name, const QString &units, float scale, float offset)>
+        WriteModuleChannel;
+    // The open set-up window shows the model again.
+    std::function<void()> RefreshSetupWindow;
+    // The Log and Serial boxes of a module channel's grid row (slot 1..16, channel 0-based);
+    // a row the grid does not have reads unticked and is not set.
+    std::function<bool(int slot, int channel)> ChannelSerialTicked;
+    std::function<void(int slot, int channel, bool log, bool serial)> SetChannelTicks;
+};
+
 struct TSetupSeams {
     TLoggerSetupService *LoggerSetup = nullptr;
     // Creates the set-up model, which sets LoggerSetup.
@@ -48,6 +71,8 @@ struct TSetupSeams {
     // The modal "Select GPS Engine" dialog: 0 for "GPS 1", 1 for "GPS 2". While it is not
     // installed, AskGPSEngine answers 0, the dialog's own first choice.
     std::function<int()> SelectGPSEngine;
+    // The set-up while a set-up window is connected (filled by the set-up subsystem).
+    std::function<TSetupAccess()> CurrentSetup;
 
     // The existing set-up model, else one made by CreateLoggerSetup; null when neither exists.
     TLoggerSetupService *EnsureLoggerSetup()

@@ -41,6 +41,31 @@ void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
             std::make_unique<TLoggerSetup>(*DAXO_Comms, Comms, GlobalVariables->DAXOType, own);
         seams->LoggerSetup = g_setup.get();
     };
+    // What a configuration file's logger settings reach while an exchange is open.
+    services.Setup.CurrentSetup = [] {
+        TSetupAccess access;
+        if (!g_setup || g_setup->Closed() || !GlobalVariables || !Comms || !Comms->CommandSession)
+            return access;
+        TLoggerSetup *setup = g_setup.get();
+        access.Info = &setup->Info;
+        access.Type = &GlobalVariables->DAXOType;
+        access.Link = &setup->Link();
+        access.Units = &GlobalVariables->UnitsOfMeasurement;
+        access.WriteModuleChannel = [setup](const QString &name, const QString &units,
+                                            float scale, float offset) {
+            return setup->Relay().WriteModuleChannel(name, units, scale, offset);
+        };
+        access.ChannelSerialTicked = [setup](int slot, int channel) {
+            const auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
+            return channel >= 0 && size_t(channel) < grid.size() && grid[size_t(channel)].Serial;
+        };
+        access.SetChannelTicks = [setup](int slot, int channel, bool log, bool serial) {
+            auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
+            if (channel >= 0 && size_t(channel) < grid.size())
+                grid[size_t(channel)] = {log, serial, grid[size_t(channel)].Shown};
+        };
+        return access;
+    };
 }
 
 void RemoveLoggerSetup(TServices &services)
@@ -48,6 +73,7 @@ void RemoveLoggerSetup(TServices &services)
     if (services.Setup.LoggerSetup == g_setup.get())
         services.Setup.LoggerSetup = nullptr;
     services.Setup.CreateLoggerSetup = nullptr;
+    services.Setup.CurrentSetup = nullptr;
     g_setup.reset();
     g_seams = nullptr;
 }

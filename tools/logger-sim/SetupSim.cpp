@@ -1,5 +1,7 @@
 #include "SetupSim.h"
 
+#include "MemoryModuleSim.h"
+
 #include "LoggerSim.h"
 #include "link/FrameBuilders.h"
 #include "setup/ModuleScan.h"
@@ -162,6 +164,8 @@ std::optional<TSimBlock> TSimSetupSide::ModuleAnswer(uint32_t identifier, int le
     const int kind = int((identifier >> 4) & 0x3F) & ~WriteFlag;
     if (kind == 0)
         return std::nullopt; // a live-value pair, not a parameter block
+    if (module->Memory && kind == 8)
+        return module->Memory->Answer(data.left(length));
     if (length == 8) {
         const TSimBlock taken = BlockOf(data);
         module->Blocks[{block, kind}] = taken;

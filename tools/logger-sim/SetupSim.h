@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ struct TSimModule {
     std::map<std::pair<int, int>, TSimBlock> Blocks;
     // Live values of the channels (sent most significant byte first as singles).
     std::vector<float> LiveValues;
+    // Modules with settings memory (display, file manager) answer their memory messages
+    // (kind 8) from it.
+    std::shared_ptr<class TMemoryModuleSim> Memory;
     // Every write the module took: (block, kind without the write flag, bytes).
     QList<std::pair<std::pair<int, int>, TSimBlock>> Writes;
 

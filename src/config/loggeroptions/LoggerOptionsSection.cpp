@@ -1,0 +1,632 @@
+#include "config/loggeroptions/LoggerOptionsSection.h"
+
+#include "config/ConfigFormat.h"
+#include "config/ConfigTexts.h"
+#include "core/model/LoggerType.h"
+#include "core/model/UnitsOfMeasurement.h"
+#include "setup/SetupLink.h"
+#include "setup/SetupModel.h"
+#include "setup/SetupTransfers.h"
+
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcLoggerOptions, "config.loggeroptions")
+
+namespace
+{
+const QString HeadLine = QStringLiteral("[DAXO Options]");
+constexpr double KnotsPerKmh = 1.852;
+
+struct TFamilyWord {
+    uint8_t Family;
+    const char *Word;
+};
+const TFamilyWord FamilyWords[] = {{0, "DXII"},
+                                   {1, "DX3"},
+                                   {2, "DX3SS"},
+                                   {3, "Lite"},
+                                   {4, "DadOrud"},
+                                   {5, "SpeedSensor"},
+                                   {6, "100HzSpeedSensor"},
+                                   {9, "ZOZ-UD"}};
+
+bool IsDX3Family(uint8_t family)
+{
+    return family == 1 || family == 2;
+}
+
+QString FamilyWord(uint8_t family)
+{
+    for (const TFamilyWord &w : FamilyWords) {
+        if (w.Family == family)
+            return QString::fromLatin1(w.Word);
+    }
+    return QString();
+}
+
+// The families a saved word may be loaded into; nothing for an unknown word.
+std::optional<QList<uint8_t>> FamiliesOfWord(const QString &word)
+{
+    const QString w = word.toLower();
+    if (w == QLatin1String("dx3") || w == QLatin1String("dx3ss"))
+        return QList<uint8_t>{1, 2};
+    for (const TFamilyWord &f : FamilyWords) {
+        if (w == QString::fromLatin1(f.Word).toLower())
+            return QList<uint8_t>{f.Family};
+    }
+    return std::nullopt;
+}
+
+double SpeedToKmhFor(const TSetupAccess &s, double v)
+{
+    return s.Units ? s.Units->SpeedToKmh(v) : v;
+}
+
+double KmhToSpeedFor(const TSetupAccess &s, double v)
+{
+    return s.Units ? s.Units->KmhToSpeed(v) : v;
+}
+
+bool Feet(const TSetupAccess &s)
+{
+    return s.Units && s.Units->DistanceUnit == DistanceFeet;
+}
+
+float SingleAt(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+void PutSingle(QByteArray &b, int at, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+QString FixedText(const QByteArray &b, int at, int count)
+{
+    QByteArray t = b.mid(at, count);
+    t.replace('\0', ' ');
+    return QString::fromLatin1(t);
+}
+
+QString TrimEnd(const QString &t)
+{
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == QLatin1Char(' '))
+        --n;
+    return t.left(n);
+}
+
+QString DX3AnalogueValue(const TSetupAccess &s, const TOP_ConfigDX3Analogue &a, float value)
+{
+    double v = value;
+    if (a.FSource == 0)
+        v = SpeedToKmhFor(s, v) / KnotsPerKmh;
+    else if (a.FSource == 2 && Feet(s))
+        v = v * 0.3048;
+    return ConfigReal(v);
+}
+} // namespace
+
+void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
+{
+    if (!s.Info || !s.Type)
+        return;
+    const TDAXO_Info &info = *s.Info;
+    const TDAXOType &type = *s.Type;
+    const uint8_t family = type.LoggerFamily;
+    const TSetupTabInfo &tab = info.FSetupTabInfo;
+    const bool dx3 = IsDX3Family(family);
+
+    TRecordLine daxo(QStringLiteral("DAXO"));
+    const QString word = FamilyWord(family);
+    if (!word.isEmpty())
+        daxo.Raw(word);
+    daxo.Int(type.FirmwareRevision).Int(type.HardwareRevision);
+    daxo.Text(type.FirmwareVersion).Text(type.GPSFirmware).Text(type.SerialNumber);
+    lines << daxo.Line();
+
+    TRecordLine can(QStringLiteral("CAN"));
+    can.Int(tab.FCAN.FBaudRate).Int(tab.FCAN.FBusMode).Int(tab.FCAN.FBusSwitch);
+    for (int i = 0; i < 6; ++i)
+        can.Text(tab.FCAN.FTxIdent[size_t(i)]).Bool(tab.FCAN.FTxExtended[size_t(i)] != 0);
+    can.Int(tab.FCAN.FBTR[0]).Int(tab.FCAN.FBTR[1]);
+    lines << can.Line();
+
+    // The internal inputs' bits travel in their own record, where loading also writes them.
+    const uint32_t internalBits = dx3 ? 0xF000u : 0u;
+    TRecordLine logging(QStringLiteral("Logging"));
+    logging.Int(info.FLogChannels & ~internalBits).Int(info.FSerialChannels & ~internalBits);
+    logging.Int(tab.FLog.FLogRate)
+        .Int(tab.FLog.FSerialRate)
+        .Int(tab.FLog.FStopDelay)
+        .Int(tab.FLog.FLogMode);
+    for (const TDAXO3LogSettings &c : info.FLogOptions.FSettings)
+        logging.Int(c.FChannel).Int(int(c.FCondition) - 1).Real(c.FValue);
+    lines << logging.Line();
+
+    lines << TRecordLine(QStringLiteral("GPS"))
+                 .Int(tab.FGPS.FKalmanVelocityLevel)
+                 .Int(tab.FGPS.FKalmanPositionLevel)
+                 .Int(tab.FGPS.FOptimisation)
+                 .Line();
+
+    if (family != 3 && family != 4) {
+        TRecordLine op(QStringLiteral("OP Config"));
+        if (IsSXSLUnitType(type.UnitType)) {
+            for (const TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2})
+                op.Real(f->FPulsesPerMetre)
+                    .Real(f->FMaxFrequency)
+                    .Real(f->FDivisor)
+                    .Real(f->FScale)
+                    .Real(f->FMaxSpeed)
+                    .Real(f->FMinSpeed)
+                    .Int(f->FSource);
+            for (const TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
+                op.Real(a->FValueAt5V).Real(a->FValueAt0V).Int(a->FSource);
+        } else {
+            for (const TOP_Config *o : {static_cast<const TOP_Config *>(&tab.FAnalogueOutput),
+                                        static_cast<const TOP_Config *>(&tab.FFrequencyOutput1)})
+                op.Real(o->FDivisor)
+                    .Real(o->FScale)
+                    .Real(o->FMinSpeed / KnotsPerKmh)
+                    .Real(o->FMaxSpeed / KnotsPerKmh);
+            if (dx3) {
+                for (const TOP_ConfigDX3Analogue *a :
+                     {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
+                    op.Int(a->FSource)
+                        .Raw(DX3AnalogueValue(s, *a, a->FValueAt5V))
+                        .Raw(DX3AnalogueValue(s, *a, a->FValueAt0V));
+            }
+        }
+        lines << op.Line();
+    }
+
+    if (!dx3)
+        return;
+    TRecordLine ad(QStringLiteral("Internal AD"));
+    for (int j = 0; j < 4; ++j) {
+        const QByteArray block =
+            s.Link ? s.Link->ReadMemory(InternalInputAddress + InternalInputStride * j,
+                                        InternalInputBytes)
+                   : QByteArray();
+        if (block.size() >= InternalInputBytes) {
+            ad.Text(FixedText(block, 8, 10)).Text(FixedText(block, 18, 9));
+            ad.Real(SingleAt(block, 0)).Real(SingleAt(block, 4));
+        } else {
+            ad.Raw(QStringLiteral("()")).Raw(QStringLiteral("()")).Int(1).Int(0);
+        }
+        ad.Bool(info.FLogChannels & (1u << (12 + j))).Bool(info.FSerialChannels & (1u << (12 + j)));
+    }
+    lines << ad.Line();
+
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &m = *info.Module(slot);
+        if (m.FModuleType != 11 ||
+            QStringLiteral("%1").arg(m.FSerial, 6, 10, QLatin1Char('0')) != type.SerialNumber)
+            continue;
+        TRecordLine vci(QStringLiteral("Internal VCI"));
+        for (uint8_t b : m.FInfoBytes)
+            vci.Int(b);
+        for (uint8_t b : m.FConfigBytes)
+            vci.Int(b);
+        for (const TModuleChannel &c : m.FChannels) {
+            vci.Raw(QLatin1Char('(') + c.Name().leftJustified(10) + QStringLiteral(" )"));
+            vci.Raw(QLatin1Char('(') + c.Units().leftJustified(9) + QStringLiteral(" )"));
+            vci.Real(c.GetScale()).Real(c.GetOffset()).Int(c.FOption);
+            for (int16_t p : c.FParams)
+                vci.Int(p);
+            vci.Int(c.FParamLong).Int(c.FFlags);
+            const int channel = int(&c - m.FChannels.data());
+            vci.Bool(s.ChannelSerialTicked && s.ChannelSerialTicked(slot, channel));
+        }
+        lines << vci.Line();
+        break;
+    }
+}
+
+namespace
+{
+class TReader
+{
+public:
+    explicit TReader(const QStringList &values) : V(values) {}
+
+    bool Remains() const { return I < V.size(); }
+    int Left() const { return int(V.size()) - I; }
+    std::optional<qint64> Int()
+    {
+        if (!Remains())
+            return Fail();
+        const std::optional<qint64> v = RecordInt(V[I]);
+        if (!v)
+            return Fail();
+        ++I;
+        return v;
+    }
+    std::optional<double> Real()
+    {
+        if (!Remains())
+            return Fail<double>();
+        const std::optional<double> v = RecordReal(V[I]);
+        if (!v)
+            return Fail<double>();
+        ++I;
+        return v;
+    }
+    std::optional<bool> Bool()
+    {
+        if (!Remains())
+            return Fail<bool>();
+        const std::optional<bool> v = RecordBool(V[I]);
+        if (!v)
+            return Fail<bool>();
+        ++I;
+        return v;
+    }
+    std::optional<QString> Balanced()
+    {
+        std::optional<QString> t = BalancedJoin(V, I);
+        if (!t)
+            return Fail<QString>();
+        return TrimEnd(*t);
+    }
+    std::optional<QString> Closing()
+    {
+        std::optional<QString> t = ClosingJoin(V, I);
+        if (!t)
+            return Fail<QString>();
+        return t;
+    }
+    // The first value that did not convert, or "}" when the record ended first.
+    QString Bad;
+    bool Failed = false;
+
+private:
+    template <typename T = qint64> std::optional<T> Fail()
+    {
+        if (!Failed) {
+            Failed = true;
+            Bad = I < V.size() ? V[I] : QStringLiteral("}");
+        }
+        return std::nullopt;
+    }
+
+    const QStringList &V;
+    int I = 0;
+};
+
+QString ConversionError(const QString &record, const QString &value)
+{
+    return ConfigText("IDS_BADRECORD")
+        .arg(record.left(record.indexOf(QLatin1String(" - {"))), value);
+}
+
+void SetBit(uint32_t &mask, int bit, bool on)
+{
+    if (on)
+        mask |= 1u << bit;
+    else
+        mask &= ~(1u << bit);
+}
+
+// Each Read... answers an empty text when the record loaded (or had nothing to apply) and
+// the conversion message when a value did not convert.
+std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
+{
+    TReader r(values);
+    TSetupCAN &can = s.Info->FSetupTabInfo.FCAN;
+    const auto baud = r.Int(), mode = r.Int(), bus = r.Int();
+    if (!baud || !mode || !bus)
+        return r.Bad;
+    can.SetBaudRate(uint8_t(*baud));
+    can.SetBusMode(uint8_t(*mode));
+    can.SetBusSwitch(uint8_t(*bus));
+    for (int i = 0; i < 6 && r.Remains(); ++i) {
+        const auto ident = r.Closing();
+        const auto extended = r.Bool();
+        if (!ident || !extended)
+            return r.Bad;
+        can.SetTxIdent(i, *ident);
+        can.SetTxExtended(i, *extended ? 1 : 0);
+    }
+    if (r.Left() == 2) {
+        const auto btr0 = r.Int(), btr1 = r.Int();
+        if (!btr0 || !btr1)
+            return r.Bad;
+        can.SetBTR(0, uint8_t(*btr0));
+        can.SetBTR(1, uint8_t(*btr1));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &values, bool dx3)
+{
+    TReader r(values);
+    TDAXO_Info &info = *s.Info;
+    const auto log = r.Int(), serial = r.Int();
+    const auto rate = r.Int(), serialRate = r.Int(), delay = r.Int(), mode = r.Int();
+    if (!log || !serial || !rate || !serialRate || !delay || !mode)
+        return r.Bad;
+    const uint32_t keep = dx3 ? 0xF000u : 0u;
+    info.SetLogChannels((uint32_t(*log) & ~keep) | (info.FLogChannels & keep));
+    info.SetSerialChannels((uint32_t(*serial) & ~keep) | (info.FSerialChannels & keep));
+    TSetupLog &l = info.FSetupTabInfo.FLog;
+    l.SetLogRate(uint8_t(*rate));
+    l.SetSerialRate(uint8_t(*serialRate));
+    l.SetStopDelay(uint8_t(*delay));
+    l.SetLogMode(uint8_t(*mode));
+    for (TDAXO3LogSettings &c : info.FLogOptions.FSettings) {
+        const auto channel = r.Int(), condition = r.Int();
+        const auto value = r.Real();
+        if (!channel || !condition || !value)
+            return r.Bad;
+        c.SetChannel(uint8_t(*channel));
+        c.SetCondition(uint8_t(*condition + 1));
+        c.SetValue(float(*value));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values)
+{
+    TReader r(values);
+    const auto velocity = r.Int(), position = r.Int(), optimisation = r.Int();
+    if (!velocity || !position || !optimisation)
+        return r.Bad;
+    TSetupGPS &g = s.Info->FSetupTabInfo.FGPS;
+    g.SetKalmanVelocityLevel(uint8_t(*velocity));
+    g.SetKalmanPositionLevel(uint8_t(*position));
+    g.SetOptimisation(uint8_t(*optimisation));
+    return std::nullopt;
+}
+
+std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, int version,
+                                   bool dx3)
+{
+    TReader r(values);
+    TSetupTabInfo &tab = s.Info->FSetupTabInfo;
+    if (version >= 2 && IsSXSLUnitType(s.Type->UnitType)) {
+        for (TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2}) {
+            const auto ppm = r.Real(), maxF = r.Real(), div = r.Real(), scale = r.Real(),
+                       maxS = r.Real(), minS = r.Real();
+            const auto source = r.Int();
+            if (!ppm || !maxF || !div || !scale || !maxS || !minS || !source)
+                return r.Bad;
+            f->SetPulsesPerMetre(*ppm);
+            f->SetMaxFrequency(*maxF);
+            f->SetDivisor(*div);
+            f->SetScale(*scale);
+            f->SetMaxSpeed(*maxS);
+            f->SetMinSpeed(*minS);
+            f->SetSource(int32_t(*source));
+        }
+        for (TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2}) {
+            const auto v5 = r.Real(), v0 = r.Real();
+            const auto source = r.Int();
+            if (!v5 || !v0 || !source)
+                return r.Bad;
+            a->SetValueAt5V(float(*v5));
+            a->SetValueAt0V(float(*v0));
+            a->SetSource(uint32_t(*source));
+        }
+        return std::nullopt;
+    }
+    for (TOP_Config *o : {static_cast<TOP_Config *>(&tab.FAnalogueOutput),
+                          static_cast<TOP_Config *>(&tab.FFrequencyOutput1)}) {
+        const auto div = r.Real(), scale = r.Real(), minS = r.Real(), maxS = r.Real();
+        if (!div || !scale || !minS || !maxS)
+            return r.Bad;
+        o->SetDivisor(*div);
+        o->SetScale(*scale);
+        o->SetMinSpeed(*minS * KnotsPerKmh);
+        o->SetMaxSpeed(*maxS * KnotsPerKmh);
+    }
+    if (!dx3)
+        return std::nullopt;
+    for (TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2}) {
+        const auto source = r.Int();
+        const auto v5 = r.Real(), v0 = r.Real();
+        if (!source || !v5 || !v0)
+            return r.Bad;
+        auto convert = [&](double v) {
+            if (*source == 0)
+                return KmhToSpeedFor(s, v * KnotsPerKmh);
+            if (*source == 2 && Feet(s))
+                return v / 0.3048;
+            return v;
+        };
+        a->SetSource(uint32_t(*source));
+        a->SetValueAt5V(float(convert(*v5)));
+        a->SetValueAt0V(float(convert(*v0)));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringList &values)
+{
+    TReader r(values);
+    TDAXO_Info &info = *s.Info;
+    for (int j = 0; j < 4; ++j) {
+        const auto name = r.Balanced(), units = r.Balanced();
+        const auto scale = r.Real(), offset = r.Real();
+        const auto log = r.Bool(), serial = r.Bool();
+        if (!name || !units || !scale || !offset || !log || !serial)
+            return r.Bad;
+        const int bit = 12 + j;
+        if (*log != bool(info.FLogChannels & (1u << bit))) {
+            SetBit(info.FLogChannels, bit, *log);
+            // A count the model never raised does not wrap below zero.
+            info.SetLogCount(*log ? uint8_t(info.FLogCount + 1)
+                                  : uint8_t(info.FLogCount > 0 ? info.FLogCount - 1 : 0));
+        }
+        SetBit(info.FSerialChannels, bit, *serial);
+        QByteArray block(InternalInputBytes, 0);
+        PutSingle(block, 0, float(*scale));
+        PutSingle(block, 4, float(*offset));
+        const QByteArray n = name->left(10).toLatin1(), u = units->left(9).toLatin1();
+        block.replace(8, n.size(), n);
+        block.replace(18, u.size(), u);
+        if (s.Link && !s.Link->WriteMemory(InternalInputAddress + InternalInputStride * j, block))
+            qCWarning(lcLoggerOptions) << "internal input" << j + 1 << "not written";
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReadInternalVCI(const TSetupAccess &s, const QStringList &values)
+{
+    TDAXO_Info &info = *s.Info;
+    int slot = 0;
+    for (int i = 1; i <= TDAXO_Info::ModuleSlots && slot == 0; ++i) {
+        const THalvernModule &m = *info.Module(i);
+        if (m.FModuleType == 11 &&
+            QStringLiteral("%1").arg(m.FSerial, 6, 10, QLatin1Char('0')) == s.Type->SerialNumber)
+            slot = i;
+    }
+    if (slot == 0)
+        return std::nullopt;
+    THalvernModule &m = *info.Module(slot);
+    TReader r(values);
+    std::array<uint8_t, 15> bytes{};
+    for (uint8_t &b : bytes) {
+        const auto v = r.Int();
+        if (!v)
+            return r.Bad;
+        b = uint8_t(*v);
+    }
+    for (int i = 0; i < 7; ++i)
+        m.SetInfoByte(i + 1, bytes[size_t(i)]);
+    for (int i = 0; i < 8; ++i)
+        m.SetConfigByte(i + 1, bytes[size_t(7 + i)]);
+    const TSelectedChannel kept = info.FSelectedChannel;
+    info.FSelectedChannel.SetModuleSlot(uint8_t(slot));
+    std::optional<QString> bad;
+    for (size_t index = 0; index < m.FChannels.size() && r.Remains(); ++index) {
+        const auto name = r.Balanced(), units = r.Balanced();
+        const auto scale = r.Real(), offset = r.Real();
+        const auto option = r.Int();
+        std::array<std::optional<qint64>, 5> params;
+        for (auto &p : params)
+            p = r.Int();
+        const auto paramLong = r.Int(), flags = r.Int();
+        const auto serialTick = r.Bool();
+        bool ok = name && units && scale && offset && option && paramLong && flags && serialTick;
+        for (const auto &p : params)
+            ok = ok && p.has_value();
+        if (!ok) {
+            bad = r.Bad;
+            break;
+        }
+        info.FSelectedChannel.SetChannelIndex(uint8_t(index));
+        TModuleChannel &c = m.FChannels[index];
+        c.FName.fill(0);
+        c.FUnits.fill(0);
+        const QByteArray n = name->left(10).toLatin1(), u = units->left(9).toLatin1();
+        std::memcpy(c.FName.data(), n.constData(), size_t(n.size()));
+        std::memcpy(c.FUnits.data(), u.constData(), size_t(u.size()));
+        c.SetScale(float(*scale));
+        c.SetOffset(float(*offset));
+        c.SetOption(uint8_t(*option));
+        for (int p = 0; p < 5; ++p)
+            c.SetParam(p + 1, int16_t(*params[size_t(p)]));
+        c.SetParamLong(int32_t(*paramLong));
+        // A channel without a name is not logged.
+        uint16_t f = uint16_t(*flags);
+        if (n.trimmed().isEmpty())
+            f &= uint16_t(~0x80u);
+        c.SetFlags(f);
+        const bool logged = f & 0x80;
+        if (s.SetChannelTicks)
+            s.SetChannelTicks(slot, int(index), logged, logged && *serialTick);
+        if (s.WriteModuleChannel &&
+            !s.WriteModuleChannel(*name, *units, float(*scale), float(*offset)))
+            qCWarning(lcLoggerOptions) << "internal module channel" << index + 1 << "not written";
+        info.SetChannelsChanged(1);
+    }
+    info.FSelectedChannel = kept;
+    return bad;
+}
+} // namespace
+
+QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
+                          const TConfigVersions &versions)
+{
+    if (!s.Info || !s.Type)
+        return QString();
+    const int start = FindSectionStart(fileLines, HeadLine);
+    if (start < 0)
+        return QString();
+    int end = start;
+    while (end < fileLines.size() && !fileLines[end].startsWith(QLatin1Char('[')))
+        ++end;
+    const QString text = fileLines.mid(start, end - start).join(QStringLiteral("\r\n"));
+    const uint8_t family = s.Type->LoggerFamily;
+    const bool dx3 = IsDX3Family(family);
+    TRecordReader reader(text);
+    QStringList values;
+    QString message;
+    while (std::optional<QString> record = reader.Next()) {
+        if (record->trimmed().isEmpty())
+            break;
+        std::optional<QString> bad;
+        if (SplitRecord(QStringLiteral("daxo - {"), *record, values)) {
+            const std::optional<QList<uint8_t>> families =
+                values.isEmpty() ? std::nullopt : FamiliesOfWord(values[0]);
+            if (!families)
+                message = ConfigText("IDS_DAXOTYPE_UNKNOWN");
+            else if (!families->contains(family))
+                message = ConfigText("IDS_DAXOTYPE_ERR");
+            if (!message.isEmpty())
+                return message;
+        } else if (SplitRecord(QStringLiteral("can - {"), *record, values)) {
+            bad = ReadCAN(s, values);
+        } else if (SplitRecord(QStringLiteral("logging - {"), *record, values)) {
+            bad = ReadLogging(s, values, dx3);
+        } else if (SplitRecord(QStringLiteral("gps - {"), *record, values)) {
+            bad = ReadGPS(s, values);
+        } else if (SplitRecord(QStringLiteral("op config - {"), *record, values)) {
+            bad = ReadOutputs(s, values, versions[4], dx3);
+        } else if (dx3 && SplitRecord(QStringLiteral("internal ad - {"), *record, values)) {
+            bad = ReadInternalInputs(s, values);
+        } else if (dx3 && SplitRecord(QStringLiteral("internal vci - {"), *record, values)) {
+            bad = ReadInternalVCI(s, values);
+        }
+        if (bad) {
+            message = ConversionError(record->trimmed(), *bad);
+            break;
+        }
+    }
+    if (s.RefreshSetupWindow)
+        s.RefreshSetupWindow();
+    return message;
+}
+
+TSavedSection LoggerOptionsSection(std::function<TSetupAccess()> current)
+{
+    TSavedSection section;
+    section.ListName = QStringLiteral("DAXO Settings");
+    section.HeadLine = HeadLine;
+    section.VersionPosition = 5;
+    section.RefusedFrom = LoggerOptionsRefusedFrom;
+    section.RefusalText = [] { return ConfigText("IDS_CANTLOADDAXO"); };
+    section.SetupModeOnly = true;
+    section.Available = [current] { return current && current().Info != nullptr; };
+    section.Save = [current](QStringList &lines) {
+        if (current)
+            WriteLoggerOptions(current(), lines);
+    };
+    section.Load = [current](const QStringList &lines, const TConfigVersions &versions) {
+        return current ? ReadLoggerOptions(current(), lines, versions) : QString();
+    };
+    return section;
+}

@@ -1,0 +1,93 @@
+// The display-module editor's table: the read and write steps, their failures and the
+// settings file's messages; the file-manager tab's captions.
+#include "modules/ModuleTexts.h"
+
+#include "platform/Translations.h"
+
+namespace
+{
+const TTranslationEntry kModuleTexts[] = {
+    {"IDS_READMFD", "DUV Info", "Infos DUV", "DUV-Info", "Info DUV"},
+    {"IDS_MFDVER_ERR", "The firmware inside the DUV is an older version",
+     "Le micrologiciel du DUV est une ancienne version",
+     "Die Firmware im DUV ist eine ältere Version",
+     "Il firmware all'interno del DUV è una versione precedente"},
+    {"IDS_MFDVER_ERR2", "and cannot be used with this software.",
+     "et ne peut pas être utilisé avec ce logiciel.",
+     "und kann mit dieser Software nicht verwendet werden.",
+     "e non può essere usato con questo software."},
+    {"IDS_MFDVER_ERR3", "Please upgrade your DUV to the latest firmware version",
+     "Veuillez mettre à jour le micrologiciel de votre DUV",
+     "Bitte aktualisieren Sie Ihr DUV auf die neueste Firmware-Version",
+     "Aggiornare il DUV all'ultima versione del firmware"},
+    {"IDS_PARAM_NAMES", "DUV Param Names", "Noms des paramètres DUV", "DUV-Parameternamen",
+     "Nomi parametri DUV"},
+    {"IDS_DISP1", "DUV Screen 1 Settings", "Réglages écran 1 DUV", "DUV-Bildschirm 1",
+     "Impostazioni schermo 1 DUV"},
+    {"IDS_DISP2", "DUV Screen 2 Settings", "Réglages écran 2 DUV", "DUV-Bildschirm 2",
+     "Impostazioni schermo 2 DUV"},
+    {"IDS_MFD_DISP1", "DUV Screen 1 Settings", "Réglages écran 1 DUV", "DUV-Bildschirm 1",
+     "Impostazioni schermo 1 DUV"},
+    {"IDS_MFD_DISP2", "DUV Screen 2 Settings", "Réglages écran 2 DUV", "DUV-Bildschirm 2",
+     "Impostazioni schermo 2 DUV"},
+    {"IDS_LAP", "DUV Lap Timing Settings", "Réglages chronométrage DUV",
+     "DUV-Rundenzeiteinstellungen", "Impostazioni cronometraggio DUV"},
+    {"IDS_CONFIG", "DUV Config Display Settings", "Réglages d'affichage DUV",
+     "DUV-Anzeigeeinstellungen", "Impostazioni visualizzazione DUV"},
+    {"IDS_CAN", "DUV CAN Settings", "Réglages CAN DUV", "DUV-CAN-Einstellungen",
+     "Impostazioni CAN DUV"},
+    {"IDS_TARGET", "DUV Target Graph Settings", "Réglages graphique cible DUV", "DUV-Zieldiagramm",
+     "Impostazioni grafico obiettivo DUV"},
+    {"IDS_ACCELDECEL", "DUV Accel / Decel Setup", "Réglage accél. / décél. DUV",
+     "DUV-Beschl.-/Verz.-Einstellung", "Impostazione accel. / decel. DUV"},
+    {"IDS_PRESETTESTS", "Preset Tests", "Tests prédéfinis", "Vordefinierte Tests",
+     "Test predefiniti"},
+    {"IDS_UPDATINGMFD", "Updating DUV Data", "Mise à jour des données DUV",
+     "DUV-Daten werden aktualisiert", "Aggiornamento dati DUV"},
+    {"IDS_MFDERROR", "An erroror occurred whilst downloading DUV settings",
+     "Une erreur s'est produite lors de l'envoi des réglages DUV",
+     "Beim Übertragen der DUV-Einstellungen ist ein Fehler aufgetreten",
+     "Si è verificato un errore durante l'invio delle impostazioni DUV"},
+    {"IDS_INVALID_FILE", "Invalid file type", "Type de fichier non valide", "Ungültiger Dateityp",
+     "Tipo di file non valido"},
+    {"IDS_CANTLOADMFD", "Cannot load config file",
+     "Impossible de charger le fichier de configuration",
+     "Die Konfigurationsdatei kann nicht geladen werden",
+     "Impossibile caricare il file di configurazione"},
+    {"IDS_FORMAT_NOTRECOGNISED", "Format of saved data is not recognised",
+     "Le format des données enregistrées n'est pas reconnu",
+     "Das Format der gespeicherten Daten wird nicht erkannt",
+     "Il formato dei dati salvati non è riconosciuto"},
+    {"IDS_PLEASEUPGRADE", "Please upgrade your version of DAXO Tools",
+     "Veuillez mettre à jour votre version de DAXO Tools",
+     "Bitte aktualisieren Sie Ihre Version von DAXO Tools", "Aggiornare la versione di DAXO Tools"},
+    {"IDS_PARAMETERLISTDIFFERS",
+     "The parameter list stored in config diffwers to that stored in DUV",
+     "La liste des paramètres du fichier diffère de celle du DUV",
+     "Die Parameterliste der Datei weicht von der im DUV ab",
+     "L'elenco dei parametri nel file è diverso da quello del DUV"},
+    {"IDS_UNABLETOUPDATEPARAMS", "Unable to update the parameters being displayed",
+     "Impossible de mettre à jour les paramètres affichés",
+     "Die angezeigten Parameter können nicht aktualisiert werden",
+     "Impossibile aggiornare i parametri visualizzati"},
+    {"IDS_TIMEBASE", "Time Base", "Base de temps", "Zeitbasis", "Base dei tempi"},
+    {"IDS_VELOCITYRANGE", "Velocity Range", "Plage de vitesse", "Geschwindigkeitsbereich",
+     "Intervallo di velocità"},
+    {"IDS_MODE", "Mode", "Mode", "Modus", "Modalità"},
+    {"IDS_UNITS", "Units", "Unités", "Einheiten", "Unità"},
+    {"IDS_DISPLAYDIRECTION", "Display Direction", "Sens d'affichage", "Anzeigerichtung",
+     "Direzione di visualizzazione"},
+    {"IDS_LEFTHAND", "Left Hand", "Gauche", "Links", "Sinistra"},
+    {"IDS_RIGHTHAND", "Right Hand", "Droite", "Rechts", "Destra"},
+    {"IDS_GRAPHDISABLED", "Graph Disabled", "Graphique désactivé", "Diagramm aus",
+     "Grafico disattivato"},
+    {"IDS_GRAPHENABLED", "Graph Enabled", "Graphique activé", "Diagramm ein", "Grafico attivato"},
+    {"IDS_APPLY", "Apply", "Appliquer", "Übernehmen", "Applica"},
+};
+const TTranslationRegistrar kModuleRegistrar(ModuleTextTable, kModuleTexts);
+} // namespace
+
+QString ModuleText(const char *id)
+{
+    return Tr(ModuleTextTable, id);
+}

@@ -1,0 +1,363 @@
+// The logger-options section: every record's round trip through a file's lines, the family
+// check, the two output layouts, the internal inputs in logger memory and the logger's own
+// vehicle-CAN module, and what a bad or short record leaves behind.
+#include <gtest/gtest.h>
+
+#include "../../setup/FakeSetupLink.h"
+#include "config/ConfigFiles.h"
+#include "config/ConfigFormat.h"
+#include "config/loggeroptions/LoggerOptionsSection.h"
+#include "core/model/LoggerType.h"
+#include "core/model/UnitsOfMeasurement.h"
+#include "setup/SetupModel.h"
+
+#include <cstring>
+
+namespace
+{
+
+QByteArray InputBlock(float scale, float offset, const char *name, const char *units)
+{
+    QByteArray b(InternalInputBytes, 0);
+    std::memcpy(b.data(), &scale, 4);
+    std::memcpy(b.data() + 4, &offset, 4);
+    std::memcpy(b.data() + 8, name, std::strlen(name));
+    std::memcpy(b.data() + 18, units, std::strlen(units));
+    return b;
+}
+
+class LoggerOptionsTest : public ::testing::Test
+{
+protected:
+    LoggerOptionsTest()
+    {
+        Type.LoggerFamily = 1;
+        Type.UnitType = 20;
+        Type.FirmwareRevision = 412;
+        Type.HardwareRevision = 3;
+        Type.FirmwareVersion = QStringLiteral("DX3 v4.12");
+        Type.GPSFirmware = QStringLiteral("3.2 (b)");
+        Type.SerialNumber = QStringLiteral("001234");
+        Fill(Info);
+        Link.Image.replace(InternalInputAddress, InternalInputBytes,
+                           InputBlock(2.5f, -1.0f, "OILT", "degC"));
+        Link.Image.replace(InternalInputAddress + 3 * InternalInputStride, InternalInputBytes,
+                           InputBlock(1.0f, 0.0f, "Brake (F)", "bar"));
+    }
+
+    static void Fill(TDAXO_Info &info)
+    {
+        info.FLogChannels = 0x000130FF; // two internal inputs (12, 13) among them
+        info.FSerialChannels = 0x00004003;
+        info.FLogCount = 10;
+        TSetupTabInfo &t = info.FSetupTabInfo;
+        t.FCAN.FBaudRate = 4;
+        t.FCAN.FBusMode = 1;
+        t.FCAN.FBusSwitch = 1;
+        for (int i = 0; i < 6; ++i) {
+            t.FCAN.FTxIdent[size_t(i)] =
+                QStringLiteral("%1").arg(0x700 + i, 8, 16, QLatin1Char('0'));
+            t.FCAN.FTxExtended[size_t(i)] = uint8_t(i % 2);
+        }
+        t.FCAN.FBTR = {0x43, 0x2F};
+        t.FLog.FLogRate = 5;
+        t.FLog.FSerialRate = 2;
+        t.FLog.FStopDelay = 40;
+        t.FLog.FLogMode = 2;
+        for (int i = 0; i < 8; ++i)
+            info.FLogOptions.FSettings[size_t(i)] = {uint8_t(i + 1), uint8_t(i % 4), 0.25f * i};
+        t.FGPS.FKalmanVelocityLevel = 3;
+        t.FGPS.FKalmanPositionLevel = 1;
+        t.FGPS.FOptimisation = 10;
+        t.FAnalogueOutput.FDivisor = 1200;
+        t.FAnalogueOutput.FScale = 0.5;
+        t.FAnalogueOutput.FMinSpeed = 18.52;
+        t.FAnalogueOutput.FMaxSpeed = 185.2;
+        t.FFrequencyOutput1.FDivisor = 400;
+        t.FFrequencyOutput1.FScale = 2;
+        t.FFrequencyOutput1.FMinSpeed = 0;
+        t.FFrequencyOutput1.FMaxSpeed = 250;
+        t.FAnalogueOutput1 = {100.0f, 0.0f, 0, 0};
+        t.FAnalogueOutput2 = {500.0f, -20.0f, 2, 0};
+        THalvernModule &vci = *info.Module(2);
+        vci.FModuleType = 11;
+        vci.FSerial = 1234;
+        vci.FInfoBytes = {1, 2, 3, 4, 5, 6, 7};
+        vci.FConfigBytes = {8, 9, 10, 11, 12, 13, 14, 15};
+        vci.FChannels.resize(2);
+        std::memcpy(vci.FChannels[0].FName.data(), "RPM", 3);
+        std::memcpy(vci.FChannels[0].FUnits.data(), "1/min", 5);
+        vci.FChannels[0].FScale = 0.125f;
+        vci.FChannels[0].FOffset = -3.0f;
+        vci.FChannels[0].FOption = 2;
+        vci.FChannels[0].FParams = {0x100, -2, 3, 4, 5};
+        vci.FChannels[0].FParamLong = 0x18FEF100;
+        vci.FChannels[0].FFlags = 0x81;
+        vci.FChannels[1].FFlags = 0x80; // logged, but its name is empty
+    }
+
+    TSetupAccess Access(TDAXO_Info &info)
+    {
+        TSetupAccess a;
+        a.Info = &info;
+        a.Type = &Type;
+        a.Link = &Link;
+        a.Units = &Units;
+        a.WriteModuleChannel = [this, &info](const QString &name, const QString &units, float,
+                                             float) {
+            ChannelWrites << QStringLiteral("%1:%2:%3|%4")
+                                 .arg(info.FSelectedChannel.FModuleSlot)
+                                 .arg(info.FSelectedChannel.FChannelIndex)
+                                 .arg(name, units);
+            return true;
+        };
+        a.RefreshSetupWindow = [this] { ++Refreshes; };
+        a.ChannelSerialTicked = [](int slot, int channel) { return slot == 2 && channel == 0; };
+        a.SetChannelTicks = [this](int slot, int channel, bool log, bool serial) {
+            Ticks << QStringLiteral("%1:%2:%3%4").arg(slot).arg(channel).arg(log).arg(serial);
+        };
+        return a;
+    }
+
+    QStringList Saved()
+    {
+        QStringList lines{QStringLiteral("hcf 4.2.3.14.3.1"), QString(),
+                          QStringLiteral("[DAXO Options]")};
+        WriteLoggerOptions(Access(Info), lines);
+        return lines;
+    }
+
+    QString Load(TDAXO_Info &into, const QStringList &lines,
+                 const TConfigVersions &versions = WrittenConfigVersions)
+    {
+        return ReadLoggerOptions(Access(into), lines, versions);
+    }
+
+    TDAXOType Type;
+    TDAXO_Info Info;
+    TFakeSetupLink Link;
+    TUnitsOfMeasurement Units;
+    QStringList ChannelWrites;
+    QStringList Ticks;
+    int Refreshes = 0;
+};
+
+TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
+{
+    const QStringList lines = Saved();
+    ASSERT_EQ(lines.size(), 3 + 7);
+    EXPECT_EQ(lines[3], QStringLiteral("DAXO - {DX3 412 3 (DX3 v4.12) (3.2 (b)) (001234)}"));
+    // The internal inputs' bits are left to their own record.
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Logging - {65791 3 5 2 40 2 1 -1 0 ")));
+    EXPECT_EQ(lines[8].toStdString(),
+              QStringLiteral("Internal AD - {(OILT      ) (degC     ) 2.5 -1 -1 0 "
+                             "(          ) (         ) 0 0 -1 0 "
+                             "(          ) (         ) 0 0 0 -1 "
+                             "(Brake (F) ) (bar      ) 1 0 0 0}")
+                  .toStdString());
+
+    TDAXO_Info loaded;
+    loaded.Module(2)->FModuleType = 11;
+    loaded.Module(2)->FSerial = 1234;
+    loaded.Module(2)->FChannels.resize(2);
+    loaded.FLogCount = 8;
+    Link.Writes.clear();
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(Refreshes, 1);
+
+    const TSetupTabInfo &a = Info.FSetupTabInfo, &b = loaded.FSetupTabInfo;
+    EXPECT_EQ(b.FCAN.FBaudRate, 4);
+    EXPECT_EQ(b.FCAN.FBusMode, 1);
+    EXPECT_EQ(b.FCAN.FBusSwitch, 1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(b.FCAN.FTxIdent[size_t(i)], a.FCAN.FTxIdent[size_t(i)]);
+        EXPECT_EQ(b.FCAN.FTxExtended[size_t(i)], a.FCAN.FTxExtended[size_t(i)]);
+    }
+    EXPECT_EQ(b.FCAN.FBTR, a.FCAN.FBTR);
+    EXPECT_EQ(loaded.FLogChannels, Info.FLogChannels);
+    EXPECT_EQ(loaded.FSerialChannels, Info.FSerialChannels);
+    EXPECT_EQ(loaded.FLogCount, 10); // two internal inputs more are logged
+    EXPECT_EQ(b.FLog.FLogRate, 5);
+    EXPECT_EQ(b.FLog.FSerialRate, 2);
+    EXPECT_EQ(b.FLog.FStopDelay, 40);
+    EXPECT_EQ(b.FLog.FLogMode, 2);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(loaded.FLogOptions.FSettings[size_t(i)].FChannel, i + 1);
+        EXPECT_EQ(loaded.FLogOptions.FSettings[size_t(i)].FCondition, i % 4);
+        EXPECT_FLOAT_EQ(loaded.FLogOptions.FSettings[size_t(i)].FValue, 0.25f * i);
+    }
+    EXPECT_EQ(b.FGPS.FKalmanVelocityLevel, 3);
+    EXPECT_EQ(b.FGPS.FKalmanPositionLevel, 1);
+    EXPECT_EQ(b.FGPS.FOptimisation, 10);
+    EXPECT_DOUBLE_EQ(b.FAnalogueOutput.FDivisor, 1200);
+    EXPECT_DOUBLE_EQ(b.FAnalogueOutput.FMinSpeed, 18.52);
+    EXPECT_DOUBLE_EQ(b.FAnalogueOutput.FMaxSpeed, 185.2);
+    EXPECT_NEAR(b.FFrequencyOutput1.FMaxSpeed, 250, 1e-9);
+    EXPECT_EQ(b.FAnalogueOutput2.FSource, 2u);
+    EXPECT_FLOAT_EQ(b.FAnalogueOutput2.FValueAt0V, -20.0f);
+    EXPECT_FLOAT_EQ(b.FAnalogueOutput1.FValueAt5V, 100.0f);
+
+    // The internal inputs went to logger memory as saved: a 4-character name stays 4.
+    EXPECT_EQ(Link.Writes, (QList<TTracedAccess>{{3940, 27}, {3983, 27}, {4026, 27}, {4069, 27}}));
+    EXPECT_EQ(Link.Image.mid(InternalInputAddress, InternalInputBytes),
+              InputBlock(2.5f, -1.0f, "OILT", "degC"));
+    EXPECT_EQ(Link.Image.mid(InternalInputAddress + 3 * InternalInputStride, InternalInputBytes),
+              InputBlock(1.0f, 0.0f, "Brake (F)", "bar"));
+
+    const THalvernModule &vci = *loaded.Module(2);
+    EXPECT_EQ(vci.FInfoBytes, Info.Module(2)->FInfoBytes);
+    EXPECT_EQ(vci.FConfigBytes, Info.Module(2)->FConfigBytes);
+    EXPECT_EQ(vci.FChannels[0].Name(), QStringLiteral("RPM"));
+    EXPECT_EQ(vci.FChannels[0].Units(), QStringLiteral("1/min"));
+    EXPECT_FLOAT_EQ(vci.FChannels[0].FScale, 0.125f);
+    EXPECT_EQ(vci.FChannels[0].FParams, Info.Module(2)->FChannels[0].FParams);
+    EXPECT_EQ(vci.FChannels[0].FParamLong, 0x18FEF100);
+    EXPECT_EQ(vci.FChannels[0].FFlags, 0x81);
+    EXPECT_EQ(vci.FChannels[1].FFlags, 0); // a channel without a name is not logged
+    EXPECT_EQ(ChannelWrites, (QStringList{"2:0:RPM|1/min", "2:1:|"}));
+    // The grid's boxes: logged with its serial tick; the unnamed channel unticked.
+    EXPECT_EQ(Ticks, (QStringList{"2:0:11", "2:1:00"}));
+    EXPECT_EQ(loaded.FChannelsChanged, 1);
+}
+
+TEST_F(LoggerOptionsTest, AFileLoadsOnlyIntoItsOwnFamily)
+{
+    struct TCase {
+        const char *Word;
+        uint8_t ConnectedFamily;
+        const char *Message;
+    } cases[] = {
+        {"DX3", 0, "DAXO data is not for the type of DAXO you are currently connected to"},
+        {"DX3SS", 1, ""},
+        {"dx3", 2, ""},
+        {"100HzSpeedSensor", 6, ""},
+        {"100HzSpeedSensor", 5,
+         "DAXO data is not for the type of DAXO you are currently connected to"},
+        {"ZOZ-UD", 9, ""},
+        {"Mini", 8, "Invalid DAXO data"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Word);
+        Type.LoggerFamily = c.ConnectedFamily;
+        TDAXO_Info loaded;
+        const QStringList lines = {
+            QStringLiteral("[DAXO Options]"),
+            QStringLiteral("DAXO - {%1 1 1 () () ()}").arg(QLatin1String(c.Word)),
+            QStringLiteral("GPS - {2 2 6}")};
+        Refreshes = 0;
+        EXPECT_EQ(Load(loaded, lines), QString::fromUtf8(c.Message));
+        EXPECT_EQ(loaded.FSetupTabInfo.FGPS.FOptimisation, *c.Message ? 0 : 6);
+        EXPECT_EQ(Refreshes, *c.Message ? 0 : 1);
+    }
+}
+
+TEST_F(LoggerOptionsTest, TheOutputLayoutFollowsUnitTypeAndVersion)
+{
+    Type.UnitType = 36; // SX/SL
+    Info.FSetupTabInfo.FFrequencyOutput2.FPulsesPerMetre = 12.5;
+    Info.FSetupTabInfo.FFrequencyOutput2.FSource = 3;
+    const QStringList lines = Saved();
+    QStringList op;
+    ASSERT_TRUE(SplitRecord(QStringLiteral("op config - {"),
+                            lines.filter(QStringLiteral("OP Config")).value(0), op));
+    EXPECT_EQ(op.size(), 2 * 7 + 2 * 3);
+
+    TDAXO_Info loaded;
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_DOUBLE_EQ(loaded.FSetupTabInfo.FFrequencyOutput2.FPulsesPerMetre, 12.5);
+    EXPECT_EQ(loaded.FSetupTabInfo.FFrequencyOutput2.FSource, 3);
+    EXPECT_DOUBLE_EQ(loaded.FSetupTabInfo.FFrequencyOutput1.FMaxSpeed, 250);
+
+    // A version-1 section of an SX/SL logger was written in the other layout.
+    TDAXO_Info older;
+    const QStringList v1 = {QStringLiteral("[DAXO Options]"),
+                            QStringLiteral("OP Config - {100 1 10 100 200 2 0 50 0 1 2 3 4 5}")};
+    TConfigVersions versions = WrittenConfigVersions;
+    versions[4] = 1;
+    EXPECT_EQ(Load(older, v1, versions), QString());
+    EXPECT_DOUBLE_EQ(older.FSetupTabInfo.FAnalogueOutput.FDivisor, 100);
+    EXPECT_DOUBLE_EQ(older.FSetupTabInfo.FAnalogueOutput.FMaxSpeed, 100 * 1.852);
+    EXPECT_EQ(older.FSetupTabInfo.FAnalogueOutput1.FSource, 0u);
+    EXPECT_FLOAT_EQ(older.FSetupTabInfo.FAnalogueOutput2.FValueAt0V, 5.0f);
+}
+
+TEST_F(LoggerOptionsTest, AnalogueOutputValuesTravelInKnotsAndMetres)
+{
+    Units.SetSpeedUnit(SpeedMph);
+    Units.SetDistanceUnit(DistanceFeet);
+    Info.FSetupTabInfo.FAnalogueOutput1 = {100.0f, 0.0f, 0, 0};    // 100 mph
+    Info.FSetupTabInfo.FAnalogueOutput2 = {1000.0f, 3.048f, 2, 0}; // feet
+    const QStringList lines = Saved();
+    QStringList values;
+    ASSERT_TRUE(SplitRecord(QStringLiteral("op config - {"),
+                            lines.filter(QStringLiteral("OP Config")).value(0), values));
+    EXPECT_NEAR(RecordReal(values[9]).value(), 100 * 1.609344 / 1.852, 1e-9);
+    EXPECT_NEAR(RecordReal(values[12]).value(), 304.8, 1e-4);
+    TDAXO_Info loaded;
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_NEAR(loaded.FSetupTabInfo.FAnalogueOutput1.FValueAt5V, 100.0f, 1e-4);
+    EXPECT_NEAR(loaded.FSetupTabInfo.FAnalogueOutput2.FValueAt5V, 1000.0f, 1e-3);
+    EXPECT_NEAR(loaded.FSetupTabInfo.FAnalogueOutput2.FValueAt0V, 3.048f, 1e-5);
+}
+
+TEST_F(LoggerOptionsTest, ShortAndBadRecordsStopWhereTheyAre)
+{
+    TDAXO_Info loaded;
+    loaded.FSetupTabInfo.FCAN.FTxIdent[4] = QStringLiteral("kept4");
+    loaded.FSetupTabInfo.FCAN.FBTR = {1, 2};
+    const QStringList lines = {
+        QStringLiteral("[DAXO Options]"),
+        QStringLiteral("CAN - {1 0 0 (100) 0 (101) -1 (102) 0 (103) -1}"),
+        QStringLiteral("GPS - {2 x 6}"),
+        QStringLiteral("Logging - {1 2 3 4 5 6 1 0 0.5 1 0 0.5 1 0 0.5 1 0 0.5 1 0 0.5 1 0 0.5 "
+                       "1 0 0.5 1 0 0.5}"),
+    };
+    EXPECT_EQ(Load(loaded, lines).toStdString(), "Invalid value 'x' in the GPS record");
+    EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FTxIdent[3], QStringLiteral("103"));
+    EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FTxExtended[3], 1);
+    EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FTxIdent[4], QStringLiteral("kept4"));
+    EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FBTR, (std::array<uint8_t, 2>{1, 2}));
+    EXPECT_EQ(loaded.FSetupTabInfo.FLog.FLogRate, 0); // after the bad record: not applied
+
+    const QStringList cut = {QStringLiteral("[DAXO Options]"), QStringLiteral("GPS - {2 2}")};
+    EXPECT_EQ(Load(loaded, cut), QStringLiteral("Invalid value '}' in the GPS record"));
+}
+
+TEST_F(LoggerOptionsTest, UnloggingAnInputNeverWrapsTheLoggedCount)
+{
+    TDAXO_Info loaded;
+    loaded.FLogChannels = 0xF000; // all four inputs logged, yet no count recorded
+    loaded.FLogCount = 1;
+    const QStringList lines = {QStringLiteral("[DAXO Options]"),
+                               QStringLiteral("Internal AD - {() () 1 0 0 0 () () 1 0 0 0 "
+                                              "() () 1 0 0 0 () () 1 0 -1 0}")};
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(loaded.FLogChannels, 0x8000u);
+    EXPECT_EQ(loaded.FLogCount, 0);
+}
+
+TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
+{
+    const QStringList lines = Saved();
+    TDAXO_Info loaded;
+    loaded.Module(2)->FModuleType = 11;
+    loaded.Module(2)->FSerial = 999; // not the logger's own module
+    loaded.Module(2)->FChannels.resize(2);
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(loaded.Module(2)->FInfoBytes, (std::array<uint8_t, 7>{}));
+    EXPECT_EQ(loaded.Module(2)->FChannels[0].Name(), QString());
+    EXPECT_TRUE(ChannelWrites.isEmpty());
+
+    TDAXO_Info untouched;
+    const TSavedSection section = LoggerOptionsSection([&] { return Access(untouched); });
+    TConfigVersions newer = WrittenConfigVersions;
+    newer[4] = 4;
+    EXPECT_EQ(LoadSection(section, lines, newer),
+              QStringLiteral("Cannot load DAXO settings\r\nFormat of saved data is not "
+                             "recognised\r\nPlease upgrade your version of DAXO Tools"));
+    EXPECT_EQ(untouched.FSetupTabInfo.FGPS.FKalmanVelocityLevel, 0);
+    EXPECT_TRUE(section.Available());
+    EXPECT_FALSE(LoggerOptionsSection([] { return TSetupAccess(); }).Available());
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The display editor window against the simulated module: read, edit, Apply, the settings
+// file through the window, and the questions before changes are lost.
+#include <gtest/gtest.h>
+
+#include "MemoryModuleSim.h"
+#include "config/ConfigFormat.h"
+#include "modules/ui/DisplayEditorWindow.h"
+#include "platform/Notifier.h"
+#include "setup/SetupModel.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace
+{
+
+class DisplayEditorWindowTest : public ::testing::Test
+{
+protected:
+    DisplayEditorWindowTest()
+    {
+        Info.Slot = 2;
+        TSavedSection daxo;
+        daxo.ListName = QStringLiteral("DAXO Settings");
+        daxo.HeadLine = QStringLiteral("[DAXO Options]");
+        daxo.Save = [](QStringList &lines) { lines << QStringLiteral("GPS - {1 1 1}"); };
+        daxo.Load = [this](const QStringList &, const TConfigVersions &) {
+            ++LoggerLoads;
+            return QString();
+        };
+        Sections.Add(daxo);
+    }
+
+    TMemoryModuleSim Module = TMemoryModuleSim::Display(18);
+    TSimModuleMessenger Messenger{Module};
+    TMFDInfo Info;
+    TSavedSections Sections;
+    int LoggerLoads = 0;
+    TRecordingNotifier Notes;
+    TNotifierScope Scope{Notes};
+};
+
+TEST_F(DisplayEditorWindowTest, ReadEditApplyReachesTheModule)
+{
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    ASSERT_TRUE(window.ReadModule());
+    EXPECT_EQ(window.Indicator(3)->text(), QStringLiteral("VELOCITY  "));
+    EXPECT_EQ(window.Indicator(7)->text(), QStringLiteral("OIL TEMP   "));
+    EXPECT_EQ(window.LapGrid()->item(0, 1)->text(), QStringLiteral("123.45"));
+    EXPECT_EQ(window.TargetValue()->text(), QStringLiteral("-1.5"));
+    EXPECT_FALSE(window.ApplyItem()->isEnabled());
+
+    window.PickParameter = [](int) { return std::optional<uint8_t>(0x81); };
+    window.Indicator(1)->click();
+    EXPECT_EQ(window.Indicator(1)->text(), QStringLiteral("WATER TEMP "));
+    ASSERT_TRUE(window.ApplyItem()->isEnabled());
+    Module.ClearMessages();
+    window.ApplyClicked();
+    EXPECT_FALSE(window.ApplyItem()->isEnabled());
+    EXPECT_EQ(Module.Committed(200, 2), QByteArray::fromHex("0101"));
+    // Only the changed screen went out: screen 1 in two writes, then the commit.
+    EXPECT_EQ(Module.Writes().size(), 2);
+}
+
+TEST_F(DisplayEditorWindowTest, AWrongTestEntryIsRefusedAndApplySaysSo)
+{
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    ASSERT_TRUE(window.ReadModule());
+    window.AccelStart()->setText(QStringLiteral("100"));
+    emit window.AccelStart()->textEdited(QStringLiteral("100"));
+    window.AccelEnd()->setText(QStringLiteral("50"));
+    emit window.AccelEnd()->textEdited(QStringLiteral("50"));
+    EXPECT_FALSE(window.AccelEnd()->styleSheet().isEmpty());
+    window.PickParameter = [](int) { return std::optional<uint8_t>(2); };
+    window.Indicator(2)->click();
+    window.ApplyClicked();
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{"There is an error in the Accel / Decel Set-up tab\r\n"
+                          "Please correct this and then apply changes"});
+    // The test keeps its previous values in the module.
+    EXPECT_EQ(Module.Committed(381, 6), QByteArray("100000"));
+}
+
+TEST_F(DisplayEditorWindowTest, SettingsFileRoundTripThroughTheWindow)
+{
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    ASSERT_TRUE(window.ReadModule());
+    window.PresetTest()->setCurrentIndex(3);
+    emit window.PresetTest()->activated(3);
+    window.PresetName()->setText(QStringLiteral("Drag"));
+    emit window.PresetName()->textEdited(QStringLiteral("Drag"));
+    const QString path = daxoTestHome() + QStringLiteral("/duv.hcf");
+    window.ChooseSaveFile = [path] { return path; };
+    Notes.Answers = {TAnswer::Yes}; // save although Apply is pending
+    window.SaveConfigClicked();
+    const std::optional<QStringList> lines = ReadConfigLines(path);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->value(5), QStringLiteral("GPS - {1 1 1}"));
+
+    // Another editor on the same module takes the file's preset and marks it for Apply.
+    TMFDInfo other;
+    other.Slot = 2;
+    TDisplayEditorWindow second(other, Messenger, Sections, true);
+    ASSERT_TRUE(second.ReadModule());
+    second.ChooseOpenFile = [path] { return path; };
+    second.LoadConfigClicked();
+    EXPECT_EQ(LoggerLoads, 1);
+    EXPECT_TRUE(second.ApplyItem()->isEnabled());
+    EXPECT_TRUE(other.PresetsChanged);
+    second.ApplyClicked();
+    EXPECT_EQ(Module.Committed(1752 + 3 * 23, 10), QByteArray("Drag      "));
+}
+
+TEST_F(DisplayEditorWindowTest, ClosingWithPendingChangesAsksFirst)
+{
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    ASSERT_TRUE(window.ReadModule());
+    EXPECT_TRUE(window.CloseRequested());
+    window.PickParameter = [](int) { return std::optional<uint8_t>(1); };
+    window.Indicator(13)->click();
+    Notes.Answers = {TAnswer::Cancel};
+    EXPECT_FALSE(window.CloseRequested());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question),
+              QStringList{"Data has changed if you continue you will lose changes, proceed?"});
+}
+
+} // namespace
+
+namespace
+{
+TEST(OpenDisplayEditor, NothingHappensWithoutADisplayModule)
+{
+    TDAXO_Info setup;
+    setup.Module(3)->FModuleType = 30; // a file manager is no display
+    TMemoryModuleSim module = TMemoryModuleSim::Display(18);
+    TSimModuleMessenger messenger(module);
+    TSavedSections sections;
+    EXPECT_FALSE(OpenDisplayEditor(setup, messenger, sections, true, nullptr));
+    EXPECT_TRUE(module.Messages().isEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST(ParameterPicker, OffersTheIndicatorsListsAndAsksBeforeDroppingAChoice)
+{
+    TMFDInfo info;
+    info.ParamCount = 12;
+    info.ParamNames.assign(13, QByteArray("NAME"));
+    info.ListBounds = {0, 3, 4, 7, 8, 9, 10, 11};
+    info.CANCount = 1;
+    info.CANNames[0] = "OIL TEMP   ";
+    TDisplayEditor editor(info);
+    TRecordingNotifier notes;
+    TNotifierScope scope(notes);
+
+    TParameterPicker lap(editor, 11);
+    QList<QComboBox *> categories = lap.findChildren<QComboBox *>();
+    ASSERT_EQ(categories.size(), 2);
+    EXPECT_EQ(categories[0]->count(), 1); // the lap screen offers its list only
+    EXPECT_EQ(categories[1]->count(), 2);
+    emit categories[1]->activated(1);
+    EXPECT_EQ(lap.Chosen(), 11);
+
+    TParameterPicker target(editor, 9);
+    categories = target.findChildren<QComboBox *>();
+    EXPECT_EQ(categories[0]->count(), 5);
+    emit categories[0]->activated(4); // CAN
+    emit categories[1]->activated(0);
+    EXPECT_EQ(target.Chosen(), 0x80);
+    notes.Answers = {TAnswer::Cancel};
+    target.reject();
+    EXPECT_EQ(target.result(), 0);
+    EXPECT_EQ(target.Chosen(), 0x80); // kept: the user stayed
+    notes.Answers = {TAnswer::Ok};
+    target.reject();
+    EXPECT_FALSE(target.Chosen().has_value());
+}
+} // namespace

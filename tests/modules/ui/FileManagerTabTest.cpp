@@ -1,0 +1,55 @@
+// The file-manager tab against the simulated module: what a read shows, and Apply.
+#include <gtest/gtest.h>
+
+#include "MemoryModuleSim.h"
+#include "modules/ui/FileManagerTab.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace
+{
+
+TEST(FileManagerTab, ShowsTheModuleSettingsAndAppliesChanges)
+{
+    TMemoryModuleSim module(FileManagerModuleType);
+    module.SetMemory(256, QByteArray::fromHex("0103020100"));
+    TSimModuleMessenger messenger(module);
+    TFileManagerTab tab;
+    tab.ReadFromModule(messenger, 4);
+    EXPECT_EQ(tab.Direction(), 1);
+    EXPECT_EQ(tab.TimeBase()->currentText(), QStringLiteral("120"));
+    EXPECT_EQ(tab.VelocityRange()->currentText(), QStringLiteral("0 - 100"));
+    EXPECT_EQ(tab.Mode()->currentText(), QStringLiteral("Graph Enabled"));
+    EXPECT_EQ(tab.Units()->currentText(), QStringLiteral("KM/H"));
+    EXPECT_FALSE(tab.ApplyButton()->isEnabled());
+
+    tab.Units()->setCurrentIndex(1);
+    emit tab.Units()->activated(1);
+    ASSERT_TRUE(tab.ApplyButton()->isEnabled());
+    tab.ApplyButton()->click();
+    EXPECT_FALSE(tab.ApplyButton()->isEnabled());
+    EXPECT_EQ(module.Committed(256, 5), QByteArray::fromHex("0103020101"));
+
+    // A failed write leaves Apply on.
+    tab.SetDirection(0);
+    emit tab.Mode()->activated(0);
+    module.FailMessage(1);
+    tab.ApplyButton()->click();
+    EXPECT_TRUE(tab.ApplyButton()->isEnabled());
+}
+
+TEST(FileManagerTab, AModuleThatRefusesAccessLeavesTheControlsAsTheyWere)
+{
+    TMemoryModuleSim module(FileManagerModuleType);
+    module.SetMemory(256, QByteArray::fromHex("0103020100"));
+    module.SetRefuseAccess(true);
+    TSimModuleMessenger messenger(module);
+    TFileManagerTab tab;
+    tab.TimeBase()->setCurrentIndex(2);
+    tab.ReadFromModule(messenger, 4);
+    EXPECT_EQ(tab.TimeBase()->currentIndex(), 2);
+    EXPECT_EQ(tab.Direction(), 0);
+}
+
+} // namespace
