@@ -170,11 +170,13 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
         return result;
     }
     static const QString head = QStringLiteral("Live Data - {");
-    if (!line.startsWith(head) || !line.endsWith(QLatin1Char('}'))) {
+    // Desktop readers find these lines whatever their case, and editors leave blanks around.
+    const QString text = line.trimmed();
+    if (!text.startsWith(head, Qt::CaseInsensitive) || !text.endsWith(QLatin1Char('}'))) {
         result.Error = QStringLiteral("not a live window line");
         return result;
     }
-    TTokens tokens(line.mid(head.size(), line.size() - head.size() - 1).split(QLatin1Char(' ')));
+    TTokens tokens(text.mid(head.size(), text.size() - head.size() - 1).split(QLatin1Char(' ')));
     bool ok = true;
     auto integer = [&]() -> int {
         const std::optional<QString> t = tokens.Next();

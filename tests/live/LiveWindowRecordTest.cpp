@@ -123,6 +123,18 @@ TEST(LayoutLine, RefusesWhatItCannotRead)
     }
 }
 
+TEST(LayoutLine, TheHeadIsFoundWhateverItsCase)
+{
+    const QString line = WriteLayoutLine(GraphRecord());
+    for (const QString &variant :
+         {line.toLower().replace(QStringLiteral("(longacc (g))"), QStringLiteral("(Longacc (g))")),
+          QStringLiteral("  ") + line + QStringLiteral("\r")}) {
+        const TLayoutLineResult r = ReadLayoutLine(variant, LayoutLineVersion);
+        ASSERT_TRUE(r.Record) << variant.toStdString();
+        EXPECT_EQ(r.Record->Channel, 103);
+    }
+}
+
 TEST(LayoutLine, UnknownDisplayTypesOpenNothingWithoutError)
 {
     for (int type : {4, 5, 9}) {
