@@ -1,6 +1,7 @@
 #include "live/LiveWindowRecord.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/Translations.h"
 
 #include <QStringList>
 
@@ -48,6 +49,29 @@ void CopyRangeAndAlerts(const TDAXOLiveData *from, TDAXOLiveData &to)
 
 namespace
 {
+const TTranslationEntry kLineTexts[] = {
+    {"IDS_LAYOUTVERSION", "Desktop format version %1 is not supported",
+     "La version %1 du format de bureau n'est pas prise en charge",
+     "Die Desktop-Formatversion %1 wird nicht unterstützt",
+     "La versione %1 del formato desktop non è supportata"},
+    {"IDS_NOTLIVELINE", "The line is not a live window line",
+     "La ligne n'est pas une ligne de fenêtre en direct", "Die Zeile ist keine Live-Fenster-Zeile",
+     "La riga non è una riga di finestra dal vivo"},
+    {"IDS_DAMAGEDLINE", "The live window line is damaged",
+     "La ligne de fenêtre en direct est endommagée", "Die Live-Fenster-Zeile ist beschädigt",
+     "La riga della finestra dal vivo è danneggiata"},
+    {"IDS_DAMAGEDTRACE", "A trace of the live window line is damaged",
+     "Une courbe de la ligne de fenêtre en direct est endommagée",
+     "Eine Kurve der Live-Fenster-Zeile ist beschädigt",
+     "Una traccia della riga della finestra dal vivo è danneggiata"},
+};
+const TTranslationRegistrar kLineRegistrar("TDAXOLiveData", kLineTexts);
+
+QString LineText(const char *id)
+{
+    return Tr("TDAXOLiveData", id);
+}
+
 constexpr int MaxCoordinate = 1000000;
 
 struct TNamedColour {
@@ -166,14 +190,14 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
 {
     TLayoutLineResult result;
     if (version >= 5 || version < 1) {
-        result.Error = QStringLiteral("desktop format version %1 is not supported").arg(version);
+        result.Error = LineText("IDS_LAYOUTVERSION").arg(version);
         return result;
     }
     static const QString head = QStringLiteral("Live Data - {");
     // Desktop readers find these lines whatever their case, and editors leave blanks around.
     const QString text = line.trimmed();
     if (!text.startsWith(head, Qt::CaseInsensitive) || !text.endsWith(QLatin1Char('}'))) {
-        result.Error = QStringLiteral("not a live window line");
+        result.Error = LineText("IDS_NOTLIVELINE");
         return result;
     }
     TTokens tokens(text.mid(head.size(), text.size() - head.size() - 1).split(QLatin1Char(' ')));
@@ -239,7 +263,7 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
             r.BeepFlags |= BeepBetween;
     }
     if (!ok) {
-        result.Error = QStringLiteral("damaged live window line");
+        result.Error = LineText("IDS_DAMAGEDLINE");
         return result;
     }
     if (r.DisplayType == DisplayLineGraph) {
@@ -247,7 +271,7 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
             const std::optional<QString> name = tokens.Bracketed();
             const int channel = integer();
             if (!name || !ok) {
-                result.Error = QStringLiteral("damaged trace in a live window line");
+                result.Error = LineText("IDS_DAMAGEDTRACE");
                 return result;
             }
             r.ExtraTraces.append({*name, channel});
