@@ -1,0 +1,263 @@
+#include "platform/chart/LodSeries.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcLod, "chart.lod")
+
+namespace
+{
+// Samples per bottom node, and nodes per node of the level above. A range query scans at most
+// 2 * (kBlock - 1) samples at its ends and 2 * (kFan - 1) nodes per level: small blocks keep
+// the scans short, and the whole pyramid still costs 16 / (kBlock - kBlock / kFan) bytes per
+// sample.
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kFan = 4;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The first index in [from, to) whose x is not below bound. Columns are short compared with the
+// run, so searching outwards from the column's start beats a binary search over the rest.
+std::size_t SeekFrom(const double *x, std::size_t from, std::size_t to, double bound)
+{
+    std::size_t step = 1;
+    std::size_t lo = from;
+    std::size_t hi = from;
+    while (hi < to && x[hi] < bound) {
+        lo = hi + 1;
+        hi = from + step;
+        step *= 2;
+    }
+    hi = std::min(hi, to);
+    return std::size_t(std::lower_bound(x + lo, x + hi, bound) - x);
+}
+} // namespace
+
+TLodSeries::TSharedX TLodSeries::ShareX(std::vector<double> x)
+{
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::isnan(x[i]) || (i > 0 && x[i] < x[i - 1])) {
+            // The pyramid still stays within its arrays; only the picture would be wrong.
+            qCWarning(lcLod) << "x is not non-decreasing at sample" << i
+                             << "- the chart may draw this run wrongly";
+            break;
+        }
+    }
+    return std::make_shared<const std::vector<double>>(std::move(x));
+}
+
+TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
+{
+    const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
+    FY.resize(n);
+    std::transform(y.begin(), y.begin() + std::ptrdiff_t(n), FY.begin(),
+                   [](double v) { return float(v); });
+    Build();
+}
+
+TLodSeries::TLodSeries(TSharedX x, std::span<const float> y) : FX(std::move(x))
+{
+    const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
+    FY.assign(y.begin(), y.begin() + std::ptrdiff_t(n));
+    Build();
+}
+
+TLodSeries::TLodSeries(TSharedX x, std::vector<float> &&y) : FX(std::move(x)), FY(std::move(y))
+{
+    FY.resize(FX ? std::min(FX->size(), FY.size()) : 0);
+    FY.shrink_to_fit();
+    Build();
+}
+
+void TLodSeries::Build()
+{
+    Q_ASSERT(FY.size() < kNone);
+    const std::size_t n = FY.size();
+
+    // Missing samples first: a non-finite value becomes NaN, so every later test is isnan.
+    for (std::size_t i = 0; i < n;) {
+        if (std::isfinite(FY[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < n && !std::isfinite(FY[i]))
+            FY[i++] = std::numeric_limits<float>::quiet_NaN();
+        FGaps.push_back({std::uint32_t(first), std::uint32_t(i)});
+    }
+    FGaps.shrink_to_fit();
+
+    const float *y = FY.data();
+    std::vector<TNode> level(n / kBlock);
+    for (std::size_t b = 0; b < level.size(); ++b) {
+        TExtremes e;
+        for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
+            e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i));
+        level[b] = e.Node();
+    }
+    while (level.size() >= kFan) {
+        std::vector<TNode> up(level.size() / kFan);
+        for (std::size_t b = 0; b < up.size(); ++b) {
+            TExtremes e;
+            for (std::size_t k = b * kFan, end = k + kFan; k < end; ++k)
+                e.Take(level[k].vMin, level[k].vMax, level[k].iMin, level[k].iMax);
+            up[b] = e.Node();
+        }
+        FLevels.push_back(std::move(level));
+        level = std::move(up);
+    }
+    if (!level.empty())
+        FLevels.push_back(std::move(level));
+}
+
+TLodSeries::TNode TLodSeries::MinMax(std::size_t lo, std::size_t hi) const
+{
+    const float *y = FY.data();
+    TExtremes e;
+    auto sample = [&](std::size_t i) { e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i)); };
+    auto node = [&](const TNode &c) { e.Take(c.vMin, c.vMax, c.iMin, c.iMax); };
+
+    // The ends up to a block boundary sample by sample, then whole nodes, climbing a level
+    // whenever both ends sit on a boundary of the level above.
+    while (lo < hi && lo % kBlock != 0)
+        sample(lo++);
+    while (hi > lo && hi % kBlock != 0)
+        sample(--hi);
+    lo /= kBlock;
+    hi /= kBlock;
+    // The top level has fewer than kFan nodes, so these two loops use up whatever reaches it.
+    for (std::size_t l = 0; lo < hi && l < FLevels.size(); ++l) {
+        const std::vector<TNode> &level = FLevels[l];
+        while (lo < hi && lo % kFan != 0)
+            node(level[lo++]);
+        while (hi > lo && hi % kFan != 0)
+            node(level[--hi]);
+        lo /= kFan;
+        hi /= kFan;
+    }
+    return e.Node();
+}
+
+QCPRange TLodSeries::XRange() const
+{
+    if (FY.empty())
+        return QCPRange();
+    return QCPRange((*FX)[0], (*FX)[FY.size() - 1]);
+}
+
+QCPRange TLodSeries::YRange(double xLo, double xHi, bool &found) const
+{
+    found = false;
+    if (FY.empty() || std::isnan(xLo) || std::isnan(xHi))
+        return QCPRange();
+    if (xLo > xHi)
+        std::swap(xLo, xHi);
+    const double *x = FX->data();
+    const std::size_t n = FY.size();
+    const std::size_t a = std::size_t(std::lower_bound(x, x + n, xLo) - x);
+    const std::size_t b = std::size_t(std::upper_bound(x + a, x + n, xHi) - x);
+    const TNode m = MinMax(a, b);
+    if (m.iMin == kNone)
+        return QCPRange();
+    found = true;
+    return QCPRange(FY[m.iMin], FY[m.iMax]);
+}
+
+void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphData> &out) const
+{
+    if (columns <= 0 || FY.empty() || std::isnan(xLo) || std::isnan(xHi))
+        return;
+    if (xLo > xHi)
+        std::swap(xLo, xHi);
+    const double *x = FX->data();
+    const float *y = FY.data();
+    const std::size_t n = FY.size();
+    const std::size_t a = std::size_t(std::lower_bound(x, x + n, xLo) - x);
+    const std::size_t b = std::size_t(std::upper_bound(x + a, x + n, xHi) - x);
+    const qsizetype start = out.size();
+
+    // One NaN point per stretch of missing samples is all a line needs to break.
+    auto push = [&](std::size_t i) {
+        if (!std::isnan(y[i]))
+            out.append(QCPGraphData(x[i], double(y[i])));
+        else if (out.size() == start || !std::isnan(out.constLast().value))
+            out.append(QCPGraphData(x[i], kNaN));
+    };
+
+    if (b - a < 2 * std::size_t(columns)) {
+        for (std::size_t i = a > 0 ? a - 1 : 0, end = std::min(b + 1, n); i < end; ++i)
+            push(i);
+        return;
+    }
+
+    // Min and max of a stretch in x order: all a pixel column shows of it. (Its first and
+    // last sample as well would only move the joins to the next columns within the pixel,
+    // and would double what the chart kit draws.)
+    auto run = [&](std::size_t lo, std::size_t hi) {
+        if (lo >= hi)
+            return;
+        const TNode m = MinMax(lo, hi);
+        if (m.iMin == kNone)
+            return;
+        push(std::min(m.iMin, m.iMax));
+        if (m.iMin != m.iMax)
+            push(std::max(m.iMin, m.iMax));
+    };
+
+    if (a > 0)
+        push(a - 1);
+    const double width = (xHi - xLo) / columns;
+    const TGap *gaps = FGaps.data();
+    const TGap *gapsEnd = gaps + FGaps.size();
+    // Gaps are disjoint and sorted, so the first one ending after a column's start only moves
+    // forward from column to column.
+    const TGap *g = std::upper_bound(gaps, gapsEnd, std::uint32_t(a),
+                                     [](std::uint32_t i, const TGap &gap) { return i < gap.end; });
+    std::size_t lo = a;
+    for (int c = 0; c < columns && lo < b; ++c) {
+        const std::size_t hi = c + 1 == columns ? b : SeekFrom(x, lo, b, xLo + (c + 1) * width);
+        if (hi == lo)
+            continue;
+        // The next columns' ends are where the next reads go: guessed from this column's
+        // width and asked for early, they arrive by then instead of stalling each column.
+        for (std::size_t ahead : {2, 4}) {
+            const std::size_t guess = std::min(n - 1, lo + (hi - lo) * ahead);
+            __builtin_prefetch(x + guess);
+            __builtin_prefetch(y + guess);
+        }
+        while (g != gapsEnd && g->end <= lo)
+            ++g;
+        if (g == gapsEnd || g->first >= hi) {
+            run(lo, hi);
+        } else {
+            // Before the first gap and after the last one exactly; whatever lies between two
+            // gaps of the same column is one stroke, as it is narrower than a pixel.
+            const TGap *last = g;
+            while (last + 1 != gapsEnd && last[1].first < hi)
+                ++last;
+            const std::size_t gapStart = std::max<std::size_t>(lo, g->first);
+            run(lo, gapStart);
+            push(gapStart);
+            if (last != g) {
+                run(g->end, last->first);
+                push(last->first);
+            }
+            run(std::min<std::size_t>(hi, last->end), hi);
+            g = last;
+        }
+        lo = hi;
+    }
+    if (b < n)
+        push(b);
+}
+
+std::size_t TLodSeries::OwnBytes() const
+{
+    std::size_t bytes = FY.capacity() * sizeof(float) + FGaps.capacity() * sizeof(TGap);
+    for (const auto &level : FLevels)
+        bytes += level.capacity() * sizeof(TNode);
+    return bytes;
+}

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "platform/chart/LodGraph.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace
+{
+// One hour at 100 Hz, a slow wave with a stretch of missing samples from 1000 s to 1200 s.
+std::shared_ptr<const TLodSeries> HourSeries()
+{
+    std::vector<double> x(360000), y(360000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i) * 0.01;
+        y[i] = x[i] >= 1000 && x[i] < 1200 ? std::numeric_limits<double>::quiet_NaN()
+                                           : std::sin(x[i] / 50.0);
+    }
+    return std::make_shared<const TLodSeries>(TLodSeries::ShareX(std::move(x)), y);
+}
+
+std::vector<std::pair<double, double>> Points(const QCPGraph &graph)
+{
+    std::vector<std::pair<double, double>> points;
+    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it)
+        points.emplace_back(it->key, it->value);
+    return points;
+}
+
+std::vector<std::pair<double, double>> Expected(const TLodSeries &s, const QCPAxis &axis)
+{
+    QVector<QCPGraphData> out;
+    s.Envelope(axis.range().lower, axis.range().upper, axis.axisRect()->width(), out);
+    std::vector<std::pair<double, double>> points;
+    for (const QCPGraphData &p : out)
+        points.emplace_back(p.key, p.value);
+    return points;
+}
+
+// NaN compares unequal to itself; a break must still match a break.
+void ExpectSamePoints(const std::vector<std::pair<double, double>> &got,
+                      const std::vector<std::pair<double, double>> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].first, want[i].first) << i;
+        if (std::isnan(want[i].second))
+            ASSERT_TRUE(std::isnan(got[i].second)) << i;
+        else
+            ASSERT_EQ(got[i].second, want[i].second) << i;
+    }
+}
+
+class LodGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plot.resize(900, 400);
+        plot.show(); // a hidden widget only learns its new size when shown
+        graph = std::make_unique<TLodGraph>(plot.xAxis, plot.yAxis);
+        graph->SetSeries(series);
+        plot.xAxis->setRange(0, 3600);
+        plot.yAxis->setRange(-1.5, 1.5);
+        plot.replot();
+    }
+
+    QCustomPlot plot;
+    std::shared_ptr<const TLodSeries> series = HourSeries();
+    std::unique_ptr<TLodGraph> graph;
+};
+} // namespace
+
+TEST_F(LodGraphTest, FollowsTheKeyRangeAndThePlotWidth)
+{
+    ASSERT_GT(plot.xAxis->axisRect()->width(), 500);
+    const auto full = Points(*graph->Graph());
+    EXPECT_LE(full.size(), std::size_t(4 * plot.xAxis->axisRect()->width() + 8));
+    ExpectSamePoints(full, Expected(*series, *plot.xAxis));
+
+    struct Step {
+        const char *name;
+        double lo, hi;
+        int width;
+        int points; // -1: whatever the envelope gives
+    } steps[] = {
+        {"zoomed to a minute", 600, 660, 900, -1},
+        {"zoomed to two seconds: 201 samples and one each side", 100, 102, 900, 203},
+        {"panned across the gap", 900, 1300, 900, -1},
+        {"narrower plot", 900, 1300, 300, -1},
+        {"wider plot, full range", 0, 3600, 1400, -1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        plot.resize(s.width, 400);
+        plot.xAxis->setRange(s.lo, s.hi);
+        plot.replot();
+        ASSERT_NEAR(plot.xAxis->axisRect()->width(), s.width, 100);
+        ExpectSamePoints(Points(*graph->Graph()), Expected(*series, *plot.xAxis));
+        if (s.points >= 0) {
+            EXPECT_EQ(graph->Graph()->dataCount(), s.points);
+        }
+    }
+}
+
+// The plot must not bridge the missing stretch on its own: with the chart kit's own sampling
+// on, the points either side of a gap get joined.
+TEST_F(LodGraphTest, DrawnGapStaysEmpty)
+{
+    graph->Graph()->setPen(QPen(Qt::red, 3));
+    plot.yAxis->setRange(0.5, 1.5);
+    plot.xAxis->setRange(0, 3600);
+    const QImage image = plot.toPixmap(900, 400).toImage();
+    // sin(x/50) is near 0.98 to 1 on both sides of the gap: a line across it would be drawn
+    // around that height.
+    const int left = int(plot.xAxis->coordToPixel(1010)),
+              right = int(plot.xAxis->coordToPixel(1190));
+    const int top = int(plot.yAxis->coordToPixel(1.5)), bottom = int(plot.yAxis->coordToPixel(0.5));
+    int red = 0;
+    for (int px = left; px <= right; ++px)
+        for (int py = top; py <= bottom; ++py)
+            red += qRed(image.pixel(px, py)) > 200 && qGreen(image.pixel(px, py)) < 80;
+    EXPECT_EQ(red, 0);
+    int redBeside = 0;
+    for (int px = int(plot.xAxis->coordToPixel(700)); px < left - 20; ++px)
+        for (int py = top; py <= bottom; ++py)
+            redBeside += qRed(image.pixel(px, py)) > 200 && qGreen(image.pixel(px, py)) < 80;
+    EXPECT_GT(redBeside, 0) << "the trace itself is drawn";
+}
+
+TEST_F(LodGraphTest, RefeedServesReadersBeforeTheNextReplot)
+{
+    plot.xAxis->setRange(100, 102);
+    graph->Refeed();
+    EXPECT_EQ(graph->Graph()->dataCount(), 203);
+
+    graph->SetSeries(nullptr);
+    plot.replot();
+    EXPECT_EQ(graph->Graph()->dataCount(), 0);
+}
+
+TEST_F(LodGraphTest, HiddenGraphIsFedWhenShown)
+{
+    graph->Graph()->setVisible(false);
+    plot.xAxis->setRange(100, 102);
+    plot.replot();
+    EXPECT_GT(graph->Graph()->dataCount(), 203) << "still the full hour's envelope";
+
+    graph->Graph()->setVisible(true);
+    plot.replot();
+    EXPECT_EQ(graph->Graph()->dataCount(), 203);
+    ExpectSamePoints(Points(*graph->Graph()), Expected(*series, *plot.xAxis));
+}
+
+TEST_F(LodGraphTest, GraphLeavesThePlotWithItsAdapter)
+{
+    QPointer<QCPGraph> drawn = graph->Graph();
+    ASSERT_EQ(plot.graphCount(), 1);
+    graph.reset();
+    EXPECT_EQ(plot.graphCount(), 0);
+    EXPECT_TRUE(drawn.isNull());
+
+    // The other way round: the plot goes first, the adapter outlives it.
+    auto other = std::make_unique<QCustomPlot>();
+    TLodGraph orphan(other->xAxis, other->yAxis);
+    orphan.SetSeries(series);
+    other.reset();
+    EXPECT_EQ(orphan.Graph(), nullptr);
+    orphan.Refeed();
+}
+
+// The graphs of a plot are fed together after the layout step; each must get its own series
+// at its own axis, whatever happened to the others.
+TEST(LodGraphFeeding, EveryGraphOfThePlotInOneReplot)
+{
+    QCustomPlot plot;
+    plot.resize(800, 600);
+    plot.show();
+    auto *lower = new QCPAxisRect(&plot);
+    plot.plotLayout()->addElement(1, 0, lower);
+    QCPAxis *keys[2] = {plot.xAxis, lower->axis(QCPAxis::atBottom)};
+    QCPAxis *values[2] = {plot.yAxis, lower->axis(QCPAxis::atLeft)};
+    keys[0]->setRange(0, 3600);
+    keys[1]->setRange(500, 520);
+
+    std::vector<std::shared_ptr<const TLodSeries>> series;
+    std::vector<std::unique_ptr<TLodGraph>> graphs;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<double> x(100000), y(100000);
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            x[k] = double(k) * 0.036;
+            y[k] = std::sin(x[k] * (i + 1) / 40.0) * (i + 1);
+        }
+        series.push_back(std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y));
+        graphs.push_back(std::make_unique<TLodGraph>(keys[i % 2], values[i % 2]));
+        graphs.back()->SetSeries(series.back());
+    }
+    graphs[3].reset();
+    graphs[5]->SetSeries(nullptr);
+    plot.replot();
+
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (!graphs[i])
+            continue;
+        if (!graphs[i]->Series()) {
+            EXPECT_EQ(graphs[i]->Graph()->dataCount(), 0);
+            continue;
+        }
+        ExpectSamePoints(Points(*graphs[i]->Graph()), Expected(*series[i], *keys[i % 2]));
+    }
+}
+
+// Frame after frame the graph is refilled in the same memory, not in a new allocation.
+TEST_F(LodGraphTest, RefeedsInPlace)
+{
+    plot.xAxis->setRange(0, 1800);
+    plot.replot();
+    const QCPGraphData *first = &*graph->Graph()->data()->constBegin();
+    for (double lo : {100.0, 700.0, 1500.0}) {
+        plot.xAxis->setRange(lo, lo + 1800);
+        plot.replot();
+        EXPECT_EQ(&*graph->Graph()->data()->constBegin(), first) << lo;
+    }
+}
+
+// What the user sees: the chart drawn from the envelope against the same chart drawing every
+// sample, pixel by pixel. Only the joins between columns may differ (min and max of a column
+// are joined to the next column's, not its last sample to the next one's first): about 3% of
+// the drawn pixels here, each a pixel off.
+TEST(LodGraphPicture, LooksLikeEverySampleDrawn)
+{
+    std::vector<double> x(60000), y(60000);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.3);
+    double walk = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i) * 0.01;
+        walk += noise(rng) * 0.05;
+        y[i] = std::sin(x[i] / 20) * 5 + std::sin(x[i] * 1.7) + walk + noise(rng);
+        if (i > 30000 && i < 30900)
+            y[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    auto draw = [&](bool everySample) {
+        QCustomPlot plot;
+        plot.setNotAntialiasedElements(QCP::aeAll);
+        std::unique_ptr<TLodGraph> lod;
+        QCPGraph *graph;
+        if (everySample) {
+            graph = plot.addGraph();
+            graph->setAdaptiveSampling(false);
+            QVector<QCPGraphData> all;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                all.append(QCPGraphData(x[i], y[i]));
+            graph->data()->set(all, true);
+        } else {
+            lod = std::make_unique<TLodGraph>(plot.xAxis, plot.yAxis);
+            lod->SetSeries(std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y));
+            graph = lod->Graph();
+        }
+        graph->setPen(QPen(Qt::black, 1));
+        plot.xAxis->setRange(-10, 610);
+        plot.yAxis->setRange(-12, 12);
+        plot.xAxis->grid()->setVisible(false);
+        plot.yAxis->grid()->setVisible(false);
+        return plot.toPixmap(700, 300).toImage();
+    };
+    const QImage lod = draw(false), all = draw(true);
+    ASSERT_EQ(lod.size(), all.size());
+    int inked = 0, differing = 0;
+    for (int py = 0; py < all.height(); ++py)
+        for (int px = 0; px < all.width(); ++px) {
+            inked += qGray(all.pixel(px, py)) < 128;
+            differing += (qGray(all.pixel(px, py)) < 128) != (qGray(lod.pixel(px, py)) < 128);
+        }
+    ASSERT_GT(inked, 5000);
+    EXPECT_LT(differing, inked / 20);
+}

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include "platform/chart/LodSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace
+{
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct TTrace {
+    std::vector<double> x, y;
+};
+
+// A random walk with a random step in x, and `gaps` runs of missing samples, each 1 to maxGap
+// samples long.
+TTrace RandomTrace(std::size_t n, unsigned seed, int gaps = 0, std::size_t maxGap = 400,
+                   bool plateaus = false)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> step(0.001, 0.02), walk(-1.0, 1.0);
+    std::uniform_int_distribution<std::size_t> where(0, n - 1), length(1, maxGap);
+    TTrace t;
+    double x = 10, y = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Distance stands still while the car does: long runs of equal x.
+        if (!plateaus || (i / 500) % 3 != 1)
+            x += step(rng);
+        y += walk(rng);
+        t.x.push_back(x);
+        t.y.push_back(y);
+    }
+    for (int g = 0; g < gaps; ++g) {
+        const std::size_t first = where(rng);
+        for (std::size_t i = first, end = std::min(n, first + length(rng)); i < end; ++i)
+            t.y[i] = kNaN;
+    }
+    return t;
+}
+
+QVector<QCPGraphData> Envelope(const TLodSeries &s, double lo, double hi, int columns)
+{
+    QVector<QCPGraphData> out;
+    s.Envelope(lo, hi, columns, out);
+    return out;
+}
+
+// Index of the sample a point came from; x must be strictly increasing.
+std::size_t IndexOf(const TTrace &t, double x)
+{
+    const auto it = std::lower_bound(t.x.begin(), t.x.end(), x);
+    return std::size_t(it - t.x.begin());
+}
+} // namespace
+
+// The envelope against a brute-force pass over the samples of each pixel column: same
+// extremes, only real samples, x in order, the samples just beyond the range, and no line across
+// missing samples (except inside a column holding more than two gaps, which is drawn as one
+// stroke).
+TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
+{
+    struct Case {
+        const char *name;
+        std::size_t n;
+        int gaps;
+        std::size_t maxGap;
+        int columns;
+        double from, to; // fractions of the x extent
+    } cases[] = {
+        {"full range", 100000, 0, 1, 640, 0.0, 1.0},
+        {"range cutting through blocks", 100000, 0, 1, 777, 0.1234567, 0.8765432},
+        {"long gaps", 100000, 60, 400, 500, 0.0, 1.0},
+        {"long gaps, range through blocks", 200000, 300, 400, 1600, 0.31, 0.3971},
+        {"scattered single missing samples", 100000, 5000, 1, 300, 0.05, 0.95},
+        {"short gaps, a few per column", 100000, 800, 5, 900, 0.0, 1.0},
+        {"just enough samples per column", 100000, 5, 400, 1000, 0.45, 0.4712},
+        {"range wider than the data", 50000, 3, 400, 300, -0.5, 1.5},
+        {"one column", 10000, 2, 400, 1, 0.2, 0.7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTrace t = RandomTrace(c.n, 7 + unsigned(c.n) + unsigned(c.gaps), c.gaps, c.maxGap);
+        const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+        const double x0 = t.x.front(), span = t.x.back() - t.x.front();
+        const double lo = x0 + c.from * span, hi = x0 + c.to * span;
+        const QVector<QCPGraphData> out = Envelope(s, lo, hi, c.columns);
+        ASSERT_FALSE(out.isEmpty());
+
+        const std::size_t a = IndexOf(t, lo);
+        const std::size_t b =
+            std::size_t(std::upper_bound(t.x.begin(), t.x.end(), hi) - t.x.begin());
+        ASSERT_GE(b - a, 2 * std::size_t(c.columns)) << "case must be in envelope mode";
+        // At most lead, break, middle, break, tail per column, and the two edge samples.
+        EXPECT_LE(out.size(), 8 * c.columns + 2) << "output must follow the width, not the data";
+        if (a > 0) {
+            EXPECT_EQ(out.front().key, t.x[a - 1]);
+        }
+        if (b < c.n) {
+            EXPECT_EQ(out.back().key, t.x[b]);
+        }
+
+        // Brute force: the column of every sample in range, and each column's extremes.
+        struct TColumn {
+            double min = INFINITY, max = -INFINITY;
+            int gaps = 0;
+        };
+        std::vector<TColumn> cols(std::size_t(c.columns));
+        std::vector<int> colOf(c.n, -1);
+        const double width = (hi - lo) / c.columns;
+        std::size_t i = a;
+        for (int col = 0; col < c.columns; ++col) {
+            TColumn &k = cols[std::size_t(col)];
+            for (; i < b && (col + 1 == c.columns || t.x[i] < lo + (col + 1) * width); ++i) {
+                colOf[i] = col;
+                if (std::isnan(t.y[i])) {
+                    k.gaps += i == 0 || colOf[i] != colOf[i - 1] || !std::isnan(t.y[i - 1]);
+                    continue;
+                }
+                k.min = std::min(k.min, double(float(t.y[i])));
+                k.max = std::max(k.max, double(float(t.y[i])));
+            }
+        }
+
+        std::vector<TColumn> got(cols.size());
+        std::size_t previous = SIZE_MAX;
+        for (const QCPGraphData &p : out) {
+            const std::size_t j = IndexOf(t, p.key);
+            ASSERT_LT(j, c.n);
+            ASSERT_EQ(t.x[j], p.key);
+            if (std::isnan(p.value)) {
+                EXPECT_TRUE(std::isnan(t.y[j])) << "break on a present sample " << j;
+                previous = SIZE_MAX;
+                continue;
+            }
+            ASSERT_EQ(float(t.y[j]), float(p.value)) << "sample " << j;
+            if (previous != SIZE_MAX) {
+                ASSERT_GT(j, previous) << "x order";
+                const bool oneStroke =
+                    colOf[j] >= 0 && colOf[j] == colOf[previous] && cols[colOf[j]].gaps > 2;
+                for (std::size_t m = previous; m < j && !oneStroke; ++m)
+                    ASSERT_FALSE(std::isnan(t.y[m]))
+                        << "line from " << previous << " to " << j << " across a gap";
+            }
+            previous = j;
+            if (colOf[j] < 0)
+                continue;
+            TColumn &k = got[std::size_t(colOf[j])];
+            k.min = std::min(k.min, p.value);
+            k.max = std::max(k.max, p.value);
+        }
+        for (std::size_t col = 0; col < cols.size(); ++col) {
+            ASSERT_EQ(cols[col].min, got[col].min) << "min of column " << col;
+            ASSERT_EQ(cols[col].max, got[col].max) << "max of column " << col;
+        }
+    }
+}
+
+TEST(LodSeries, RunsOfEqualXKeepTheirExtremes)
+{
+    const TTrace t = RandomTrace(60000, 3, 0, 1, true);
+    const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+    const int columns = 200;
+    const QVector<QCPGraphData> out = Envelope(s, t.x.front(), t.x.back(), columns);
+    EXPECT_LE(out.size(), 4 * columns + 2);
+    EXPECT_TRUE(
+        std::is_sorted(out.begin(), out.end(), [](auto &p, auto &q) { return p.key < q.key; }));
+    double wantMin = INFINITY, wantMax = -INFINITY, gotMin = INFINITY, gotMax = -INFINITY;
+    for (double v : t.y) {
+        wantMin = std::min(wantMin, double(float(v)));
+        wantMax = std::max(wantMax, double(float(v)));
+    }
+    for (const QCPGraphData &p : out) {
+        gotMin = std::min(gotMin, p.value);
+        gotMax = std::max(gotMax, p.value);
+    }
+    EXPECT_EQ(wantMin, gotMin);
+    EXPECT_EQ(wantMax, gotMax);
+}
+
+// Zoomed in so far that a column holds fewer than two samples: the samples themselves, with
+// the neighbours just outside the range.
+TEST(LodSeries, DeepZoomGivesTheExactSamples)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 1000; ++i) {
+        x.push_back(i * 0.01);
+        y.push_back(std::sin(i * 0.1));
+    }
+    const TLodSeries s(TLodSeries::ShareX(x), y);
+    struct Case {
+        const char *name;
+        double lo, hi;
+        int columns;
+        int first, last; // sample indices expected, inclusive
+    } cases[] = {
+        {"middle, bounds between samples", 2.005, 2.995, 800, 200, 300},
+        {"bounds on samples", 2.0, 3.0, 800, 199, 301},
+        {"at the start", -1.0, 0.5, 800, 0, 51},
+        {"at the end", 9.0, 20.0, 800, 899, 999},
+        {"between two samples", 3.001, 3.002, 800, 300, 301},
+        {"beyond the end", 12.0, 13.0, 800, 999, 999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<QCPGraphData> out = Envelope(s, c.lo, c.hi, c.columns);
+        ASSERT_EQ(out.size(), c.last - c.first + 1);
+        for (int k = 0; k < out.size(); ++k) {
+            EXPECT_EQ(out[k].key, x[std::size_t(c.first + k)]);
+            EXPECT_EQ(out[k].value, double(float(y[std::size_t(c.first + k)])));
+        }
+    }
+}
+
+TEST(LodSeries, MissingSamplesBreakTheLineOnce)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6};
+    const std::vector<double> y = {1, kNaN, inf, kNaN, 4, 5, kNaN};
+    const TLodSeries s(TLodSeries::ShareX(x), y);
+    const QVector<QCPGraphData> out = Envelope(s, 0, 6, 100);
+    ASSERT_EQ(out.size(), 5);
+    const double wantKeys[] = {0, 1, 4, 5, 6};
+    for (int k = 0; k < out.size(); ++k)
+        EXPECT_EQ(out[k].key, wantKeys[k]);
+    EXPECT_EQ(out[0].value, 1);
+    EXPECT_TRUE(std::isnan(out[1].value));
+    EXPECT_EQ(out[2].value, 4);
+    EXPECT_TRUE(std::isnan(out[4].value));
+
+    bool found = true;
+    s.YRange(1, 3, found);
+    EXPECT_FALSE(found) << "a stretch with nothing present has no extent";
+    const QCPRange r = s.YRange(-10, 10, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(r.lower, 1);
+    EXPECT_EQ(r.upper, 5);
+}
+
+TEST(LodSeries, DegenerateInputs)
+{
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<double> y = {5, 4, 3, 2, 1, 0, 1, 2, 3, 4};
+    const TLodSeries ten(TLodSeries::ShareX(x), y);
+    const TLodSeries empty(TLodSeries::ShareX({}), std::span<const double>());
+    const TLodSeries none;
+    const TLodSeries one(TLodSeries::ShareX({2.5}), std::vector<float>{7.f});
+    const double shortY[] = {1, 2, 3};
+    const TLodSeries shorter(TLodSeries::ShareX(x), shortY);
+
+    struct Case {
+        const char *name;
+        const TLodSeries &s;
+        double lo, hi;
+        int columns;
+        std::vector<double> keys;
+    } cases[] = {
+        {"empty series", empty, 0, 10, 100, {}},
+        {"default series", none, 0, 10, 100, {}},
+        {"one sample in range", one, 0, 10, 100, {2.5}},
+        {"one sample left of the range", one, 3, 10, 100, {2.5}},
+        {"no columns", ten, 0, 9, 0, {}},
+        {"negative columns", ten, 0, 9, -3, {}},
+        {"NaN bound", ten, kNaN, 9, 100, {}},
+        {"bounds the other way round", ten, 6.5, 2.5, 100, {2, 3, 4, 5, 6, 7}},
+        {"empty range on a sample", ten, 4, 4, 100, {3, 4, 5}},
+        {"y shorter than x", shorter, 0, 9, 100, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<QCPGraphData> out = Envelope(c.s, c.lo, c.hi, c.columns);
+        std::vector<double> keys;
+        for (const QCPGraphData &p : out)
+            keys.push_back(p.key);
+        EXPECT_EQ(keys, c.keys);
+    }
+    EXPECT_EQ(shorter.Size(), 3);
+    EXPECT_EQ(one.XRange().lower, 2.5);
+}
+
+// A one-hour run at 100 Hz must stay a few bytes per sample beyond its shared x.
+TEST(LodSeries, OwnMemoryPerSampleIsSmall)
+{
+    const TTrace t = RandomTrace(360000, 11, 20);
+    const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+    const double perSample = double(s.OwnBytes()) / double(s.Size());
+    EXPECT_LT(perSample, 5.5);
+    EXPECT_GE(perSample, 4.0) << "y is held, as float";
+}
+
+// Every sub-range of short series whose lengths sit around the pyramid's block and level
+// boundaries, against a plain scan: the extremes a range query finds are the extremes there.
+TEST(LodSeries, RangeExtremesAtEveryBoundary)
+{
+    for (std::size_t n : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 257u, 300u}) {
+        SCOPED_TRACE(n);
+        TTrace t = RandomTrace(n, unsigned(n));
+        for (std::size_t i = 3; i < n; i += 7)
+            t.y[i] = kNaN;
+        const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
+        for (std::size_t i = 0; i < n; ++i) {
+            double lo = INFINITY, hi = -INFINITY;
+            for (std::size_t j = i; j < n; ++j) {
+                if (!std::isnan(t.y[j])) {
+                    lo = std::min(lo, double(float(t.y[j])));
+                    hi = std::max(hi, double(float(t.y[j])));
+                }
+                bool found = false;
+                const QCPRange r = s.YRange(t.x[i], t.x[j], found);
+                ASSERT_EQ(found, lo <= hi) << i << ".." << j;
+                if (found) {
+                    ASSERT_EQ(r.lower, lo) << i << ".." << j;
+                    ASSERT_EQ(r.upper, hi) << i << ".." << j;
+                }
+            }
+        }
+    }
+}
