@@ -1,4 +1,5 @@
 #include "app/ApplicationStartup.h"
+#include "app/PcLoggingHost.h"
 
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
@@ -12,6 +13,7 @@
 #include "core/ui/MainTexts.h"
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
+#include "graph/analysis/ui/AnalysisWindows.h"
 #include "link/CommandLayer.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
@@ -20,9 +22,11 @@
 #include "link/ui/DeviceLinkSetup.h"
 #include "live/ui/DAXODataMenu.h"
 #include "live/ui/LapTimingWindow.h"
+#include "live/ui/PcLoggingInstall.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
+#include "report/ui/ReportInstall.h"
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
@@ -147,7 +151,11 @@ public:
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
         InstallConfigFiles(FServices, *FMain);
+        InstallAnalysisWindows(FServices, *FMain,
+                               {[main = FMain] { main->ShowRunTime(); },
+                                [main = FMain] { main->RecalcCentreLineDeviation(); }});
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
+        InstallReportGenerator(FServices, *FMain, *GlobalVariables);
     }
 
     void CreateCOMBufferWarning() override {}
@@ -188,8 +196,10 @@ public:
         TLoggerSetupHost setup;
         setup.ProgramFolder = QCoreApplication::applicationDirPath();
         setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
-            if (main)
+            if (main) {
                 main->BlockToolWindows(block, true);
+                main->SetDiskLoggingBlocked(block, true);
+            }
         };
         setup.OpenPort = [] {
             return PortSelection &&
@@ -204,8 +214,14 @@ public:
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
         InstallLoggerSetup(FServices, setup);
+        InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }
-    void RemoveSetup() { RemoveLoggerSetup(FServices); }
+    void RemoveSetup()
+    {
+        RemovePcLogging(FServices);
+        RemoveLoggerSetup(FServices);
+    }
+
     void CreateCommsWindow() override {}
 
     void ShowMainWindow() override

@@ -600,6 +600,8 @@ void TPcLogWriter::Fail(TPcLogError error, const QString &detail, int step)
     FErrorDetail = detail;
     FErrorStep = step;
     qCWarning(lcPcLog) << "PC logging failed:" << int(error) << detail << step;
+    if (Hooks.Failed)
+        Hooks.Failed();
 }
 
 bool TPcLogWriter::CreateFile()

@@ -51,6 +51,8 @@ struct TPcLogHooks {
     std::function<void(const QString &clipBase)> StartVoiceTag;
     // Auto filter: a kept file was finished on a stop and logging was stopped; filter it.
     std::function<void(const QString &path)> FilterAndRescan;
+    // A folder or file could not be made or opened (LastError and its detail say which).
+    std::function<void()> Failed;
 };
 
 enum class TPcLogError { None, CannotCreateFolder, CannotCreateFile, CannotAppend };

@@ -588,28 +588,28 @@ void TReportEngine::CaptureMemoryStores(int column, TLabelClass labelClass, bool
 {
     for (int n = 1; n <= MemoryStoreCount; ++n) {
         TMemoryStore &store = Stores.Store(n);
-        if (store.Column != column)
+        if (store.CapturedColumn != column)
             continue;
         if (columnAverage) {
-            if (store.Capture & TMemoryStore::ColumnAverage)
+            if (store.CaptureFlags & TMemoryStore::ColumnAverage)
                 store.Value = value;
             continue;
         }
         bool take = false;
         switch (labelClass) {
         case TLabelClass::Start:
-            take = store.Capture & TMemoryStore::AtStart;
+            take = store.CaptureFlags & TMemoryStore::AtStart;
             break;
         case TLabelClass::Line:
             if (!lineCounted) {
                 Data.TestLineCount += 1;
                 lineCounted = true;
             }
-            take = (store.Capture & TMemoryStore::AtLine) &&
+            take = (store.CaptureFlags & TMemoryStore::AtLine) &&
                    (store.LineNumber == 0 || Data.TestLineCount == store.LineNumber);
             break;
         case TLabelClass::End:
-            take = store.Capture & TMemoryStore::AtEnd;
+            take = store.CaptureFlags & TMemoryStore::AtEnd;
             break;
         default:
             break;
@@ -633,11 +633,14 @@ void TReportEngine::PutSaveGraphCells()
         const int type = Table.Columns[static_cast<size_t>(column)].ColType;
         if (type != 22 && type != 23)
             continue;
-        Table.SetCell(column, target,
-                      {type == 22 ? QStringLiteral("SAVE") : QStringLiteral("GRAPH"),
-                       type == 22 ? TCellKind::Save : TCellKind::Graph, run.StartTime,
-                       run.EndTime});
         TRowData &row = Table.Rows[static_cast<size_t>(target)];
+        TGridCell cell{type == 22 ? QStringLiteral("SAVE") : QStringLiteral("GRAPH"),
+                       type == 22 ? TCellKind::Save : TCellKind::Graph, run.StartTime, run.EndTime};
+        if (FileFed) {
+            cell.SectionStartSample = Data.TestStartSampleCount;
+            cell.SectionEndSample = Data.SamplesFed;
+        }
+        Table.SetCell(column, target, cell);
         row.RowFileName = Env.DataFileName;
         row.RowRunNumber = Data.RunNumber;
     }

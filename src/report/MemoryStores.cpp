@@ -7,11 +7,13 @@ QString MemoryStoreSection(int n)
     return QStringLiteral("\\Memory Stores\\%1").arg(n);
 }
 
-TMemoryStoreSet::TMemoryStoreSet()
+TMemoryStoreSet::TMemoryStoreSet() : FStores(&FOwn)
 {
     for (int n = 1; n <= MemoryStoreCount; ++n)
-        FStores[n - 1].Name = QStringLiteral("M%1").arg(n);
+        FOwn[n - 1].Name = QStringLiteral("M%1").arg(n);
 }
+
+TMemoryStoreSet::TMemoryStoreSet(TMemoryStoreArray &stores) : FStores(&stores) {}
 
 TMemoryStore &TMemoryStoreSet::Store(int n)
 {
@@ -19,18 +21,18 @@ TMemoryStore &TMemoryStoreSet::Store(int n)
         FSpare = TMemoryStore{};
         return FSpare;
     }
-    return FStores[n - 1];
+    return (*FStores)[n - 1];
 }
 
 const TMemoryStore &TMemoryStoreSet::Store(int n) const
 {
-    return n < 1 || n > MemoryStoreCount ? FSpare : FStores[n - 1];
+    return n < 1 || n > MemoryStoreCount ? FSpare : (*FStores)[n - 1];
 }
 
 void TMemoryStoreSet::Load()
 {
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        TMemoryStore &store = FStores[n - 1];
+        TMemoryStore &store = (*FStores)[n - 1];
         const QString section = MemoryStoreSection(n);
         store = TMemoryStore{};
         store.Name = QStringLiteral("M%1").arg(n);
@@ -42,7 +44,7 @@ void TMemoryStoreSet::Load()
 void TMemoryStoreSet::Save() const
 {
     for (int n = 1; n <= MemoryStoreCount; ++n) {
-        const TMemoryStore &store = FStores[n - 1];
+        const TMemoryStore &store = (*FStores)[n - 1];
         const QString section = MemoryStoreSection(n);
         TRegistryRoutines::ReadWriteFloat(section, u"Value", true, RegWrite, store.Value);
         QString name = store.Name;
@@ -52,30 +54,30 @@ void TMemoryStoreSet::Save() const
 
 void TMemoryStoreSet::ColumnInserted(int column)
 {
-    for (TMemoryStore &s : FStores)
-        if (s.Column >= column)
-            ++s.Column;
+    for (TMemoryStore &s : *FStores)
+        if (s.CapturedColumn >= column)
+            ++s.CapturedColumn;
 }
 
 void TMemoryStoreSet::ColumnDeleted(int column)
 {
-    for (TMemoryStore &s : FStores) {
-        if (s.Column == column)
-            s.Column = -1;
-        else if (s.Column > column)
-            --s.Column;
+    for (TMemoryStore &s : *FStores) {
+        if (s.CapturedColumn == column)
+            s.CapturedColumn = -1;
+        else if (s.CapturedColumn > column)
+            --s.CapturedColumn;
     }
 }
 
 void TMemoryStoreSet::ColumnCleared(int column)
 {
-    for (TMemoryStore &s : FStores)
-        if (s.Column == column)
-            s.Column = -1;
+    for (TMemoryStore &s : *FStores)
+        if (s.CapturedColumn == column)
+            s.CapturedColumn = -1;
 }
 
 void TMemoryStoreSet::AllColumnsCleared()
 {
-    for (TMemoryStore &s : FStores)
-        s.Column = -1;
+    for (TMemoryStore &s : *FStores)
+        s.CapturedColumn = -1;
 }

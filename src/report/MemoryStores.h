@@ -4,28 +4,30 @@
 // line of each test. Names and values survive the program under "\Memory Stores\<n>"; the
 // capture binding lives only as long as the program runs (and in test files).
 //
-// The set is owned by whoever assembles the program and handed to the report engine by
-// reference.
+// The records are the data model's (TGlobalVariables::MemoryStores): the program hands the
+// model's array in, so the engine's captures, the formulas, the live windows and the memory
+// store windows all read and write one set. A set built without an array owns one of its own
+// (tests, tools).
+#include "core/model/GlobalVariables.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
-struct TMemoryStore {
-    enum CaptureBits : uint8_t { AtStart = 1, AtEnd = 2, AtLine = 4, ColumnAverage = 8 };
-    QString Name;
-    double Value = 0.0;
-    int32_t Column = -1; // grid column captured, -1: a typed or assigned value
-    uint8_t Capture = 0;
-    int32_t LineNumber = 0; // with AtLine: the test line captured, 0 every line
-};
+using TMemoryStore = TMemoryStores;
 
-inline constexpr int MemoryStoreCount = 10;
+inline constexpr int MemoryStoreCount = TGlobalVariables::MemoryStoreCount;
+using TMemoryStoreArray = std::array<TMemoryStores, MemoryStoreCount>;
 
 class TMemoryStoreSet
 {
 public:
     TMemoryStoreSet();
+    // Works on `stores`, which must outlive the set.
+    explicit TMemoryStoreSet(TMemoryStoreArray &stores);
+    TMemoryStoreSet(const TMemoryStoreSet &) = delete;
+    TMemoryStoreSet &operator=(const TMemoryStoreSet &) = delete;
 
     // n = 1..10; anything else gives a store nobody reads.
     TMemoryStore &Store(int n);
@@ -43,7 +45,8 @@ public:
     void AllColumnsCleared();
 
 private:
-    std::array<TMemoryStore, MemoryStoreCount> FStores;
+    TMemoryStoreArray FOwn{};
+    TMemoryStoreArray *FStores;
     TMemoryStore FSpare;
 };
 

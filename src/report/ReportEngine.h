@@ -196,6 +196,9 @@ public:
     double ReportLogRate = 20.0;
     bool LineVisible = true;
     bool MathsInUse = false;
+    // Set by the file feeds: the samples fed since the run reset are the file's sample
+    // indexes, so SAVE and GRAPH cells can name their test's samples in that file.
+    bool FileFed = false;
     std::array<TMathsState, ReportMathsCount> Maths;
     std::array<long double, 71> MathsVariables{};
 

@@ -254,6 +254,7 @@ void TReportFeed::AdvanceFile()
 
 void TReportFeed::ScanFile(const TReportSampleSource &source)
 {
+    FEngine.FileFed = true;
     FEngine.ReportLogRate = source.LogRate();
     if (TestNameLinePending) {
         TPutLine &line = FEngine.PutLine;
@@ -308,6 +309,7 @@ void TReportFeed::PrefillRingAtFileStart(const TReportSampleSource &source)
 void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
 {
     FReplaySource = &source;
+    FEngine.FileFed = true;
     FEngine.ReportLogRate = source.LogRate();
     PrefillRingAtFileStart(source);
     const double hz = source.LogRate() * (factor > 0.0 ? factor : 1.0);
@@ -365,6 +367,7 @@ TReportSample TReportFeed::FromLiveValues(const TComms &comms)
 
 void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
 {
+    FEngine.FileFed = false;
     TSampleRing &ring = FEngine.Ring;
     const uint8_t p = FRingIndex;
     WriteSample(p, sample);

@@ -54,6 +54,10 @@ struct TGridCell {
     TCellKind Kind = TCellKind::Text;
     double SectionStart = 0.0;
     double SectionEnd = 0.0;
+    // SAVE and GRAPH cells of a file scan: the test's first and last sample in the scanned
+    // file, -1 when the samples came live (the section is then found by its times).
+    int32_t SectionStartSample = -1;
+    int32_t SectionEndSample = -1;
 };
 
 // A cell's background as a plain value: one of the palette roles the grid draws with, resolved

@@ -35,6 +35,13 @@ public:
     // Closes the module (the main window does so for live mode, for the real-time plot and at
     // exit); it then clears TGraphSeams::Menu.
     virtual void Close() {}
+    // Shows a report test's samples of the working copy as a band on the chart (a click on the
+    // test's result row); nothing until the chart can show one.
+    virtual void SetRepGenRunBand(int startSample, int endSample)
+    {
+        (void)startSample;
+        (void)endSample;
+    }
 };
 
 // The graph's data grid window.

@@ -45,6 +45,16 @@ public:
     // Closes the window (the main window at exit and before the real-time plot); it then
     // clears RepGen.
     virtual void Close() {}
+
+    // The graph module's quick tests preset the start speed and the end (a distance or a speed)
+    // before they start a test; lap timing marks the fastest lap.
+    virtual void SetQuickTest(bool byDistance, double startSpeed, double endValue)
+    {
+        (void)byDistance;
+        (void)startSpeed;
+        (void)endValue;
+    }
+    virtual void HighlightBestTime() {}
 };
 
 struct TReportSeams {
@@ -54,4 +64,9 @@ struct TReportSeams {
     std::function<void(QObject *owner)> CreateRepGen;
     // Shows the memory-store window with the given owner.
     std::function<void(QObject *owner)> ShowMemStore;
+    // Loads a test file (a configuration file holding the report-generator section) into the
+    // current test definition, its desktop section too; `builtIn` for the preset templates.
+    // False when it could not (the loader has said why). Set by whoever reads those files;
+    // while empty the report generator's commands that load test files are disabled.
+    std::function<bool(const QString &fileName, bool builtIn)> LoadTestFile;
 };

@@ -8,6 +8,7 @@
 #include "seams/GraphSeams.h"
 #include "seams/LapTimingSeams.h"
 #include "seams/LiveSeams.h"
+#include "seams/PcLoggingSeams.h"
 #include "seams/ReportSeams.h"
 #include "seams/SavedSections.h"
 #include "seams/SetupSeams.h"
@@ -22,6 +23,7 @@ struct TServices {
     TConfigSeams Config;
     TLapTimingSeams LapTiming;
     TLiveSeams Live;
+    TPcLoggingSeams PcLogging;
     // The source switch and the units and options changes (core/CoreServices.h); set while
     // the application's TCoreServices exists.
     TDataSource *Source = nullptr;

@@ -233,8 +233,8 @@ TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
         rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, 1001});
         TMemoryStore &store = rig.Stores.Store(1);
         store.Value = -1;
-        store.Column = 2;
-        store.Capture = k.Capture;
+        store.CapturedColumn = 2;
+        store.CaptureFlags = k.Capture;
         store.LineNumber = k.LineNumber;
         TTestConditions &c = rig.Conditions;
         SpeedToSpeed(c, 0, 100);
@@ -253,8 +253,8 @@ TEST(MemoryStores, AColumnAverageIsTakenFromTheAverageRow)
     ZeroToHundred(rig);
     rig.Engine.Table.Columns[2].ColAvg = true;
     TMemoryStore &store = rig.Stores.Store(3);
-    store.Column = 2;
-    store.Capture = TMemoryStore::ColumnAverage;
+    store.CapturedColumn = 2;
+    store.CaptureFlags = TMemoryStore::ColumnAverage;
     rig.ScanSpeeds(Accelerations({2, 4}), 10);
     EXPECT_NEAR(store.Value, 3.65, 1e-9);
 }
@@ -266,27 +266,27 @@ TEST(MemoryStores, NamesAndValuesSurviveInTheSettings)
     EXPECT_EQ(stores.Store(3).Name, QStringLiteral("M3"));
     stores.Store(3).Name = QStringLiteral("Brake 80");
     stores.Store(3).Value = -1.5;
-    stores.Store(3).Column = 4;
+    stores.Store(3).CapturedColumn = 4;
     stores.Save();
     TMemoryStoreSet again;
     again.Load();
     EXPECT_EQ(again.Store(3).Name, QStringLiteral("Brake 80"));
     EXPECT_EQ(again.Store(3).Value, -1.5);
-    EXPECT_EQ(again.Store(3).Column, -1) << "the binding is not kept";
+    EXPECT_EQ(again.Store(3).CapturedColumn, -1) << "the binding is not kept";
     EXPECT_TRUE(SettingsStore::SectionExists(u"\\Memory Stores\\10"));
 }
 
 TEST(MemoryStores, FollowColumnInsertionAndDeletion)
 {
     TMemoryStoreSet stores;
-    stores.Store(1).Column = 3;
-    stores.Store(2).Column = 5;
+    stores.Store(1).CapturedColumn = 3;
+    stores.Store(2).CapturedColumn = 5;
     stores.ColumnInserted(4);
-    EXPECT_EQ(stores.Store(1).Column, 3);
-    EXPECT_EQ(stores.Store(2).Column, 6);
+    EXPECT_EQ(stores.Store(1).CapturedColumn, 3);
+    EXPECT_EQ(stores.Store(2).CapturedColumn, 6);
     stores.ColumnDeleted(3);
-    EXPECT_EQ(stores.Store(1).Column, -1);
-    EXPECT_EQ(stores.Store(2).Column, 5);
+    EXPECT_EQ(stores.Store(1).CapturedColumn, -1);
+    EXPECT_EQ(stores.Store(2).CapturedColumn, 5);
 }
 
 TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)

@@ -369,13 +369,12 @@ private:
             f100 = b6;
             f113 = b5 && !b7;
             sats = raw & 0x1F;
-            if (sats == 0) {
-                if (f113)
-                    f113 = false;
-                else {
-                    ++R.Dropouts;
-                    Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
-                }
+            // Bit 5 without a count marks a sample the dropout repair put into a gap: it is
+            // no dropout, and it keeps its mark so that a repaired file saved and loaded again
+            // still says which samples were made up.
+            if (sats == 0 && !f113) {
+                ++R.Dropouts;
+                Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
             }
         }
         if (!restOk) {

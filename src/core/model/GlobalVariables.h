@@ -111,13 +111,15 @@ struct TSector {
 };
 inline constexpr int SectorCount = 6;
 
-// One of the memory stores M1..M10.
+// One of the memory stores M1..M10. The report engine captures into these very records, so
+// formulas, live windows and the report see one value.
 struct TMemoryStores {
+    enum CaptureBits : uint8_t { AtStart = 1, AtEnd = 2, AtLine = 4, ColumnAverage = 8 };
     QString Name;
     double Value = 0.0;
     int32_t CapturedColumn = -1; // -1: typed value
     uint8_t CaptureFlags = 0;
-    int32_t LineNumber = 0;
+    int32_t LineNumber = 0; // with AtLine: the test line captured, 0 every line
 };
 
 inline constexpr int MathsChannelCount = 5;

@@ -38,6 +38,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -260,6 +261,17 @@ TFileRoutinesWindow::TFileRoutinesWindow(TShell &shell, TGraphSeams &graph)
             shell->RefreshSplitDisplays();
     };
     FRoutines->OnSavingStarts = [this] { ArrangeForMode(ModeSaving); };
+    // "Run on file load": the main window's Create Channels item is clicked once the load has
+    // ended, since the command waits for no file operation to run.
+    FRoutines->OnBodyAngleChannels = [this] {
+        QWidget *main = FShellWidget.data();
+        if (QAction *item = main ? main->findChild<QAction *>(QStringLiteral("BodyChannel_Item"))
+                                 : nullptr)
+            QTimer::singleShot(0, item, [item] {
+                if (item->isEnabled())
+                    item->trigger();
+            });
+    };
     FProgress = std::make_unique<TMainProgress>(*this);
     BuildLayout();
 }

@@ -1,6 +1,7 @@
 // The main window's commands (menu and toolbar handlers) and the small service routines other
 // windows call. Loading and saving run through the file routines window.
 #include "core/model/GlobalVariables.h"
+#include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "core/shell/CoreServices.h"
@@ -240,6 +241,25 @@ void TMain::ShowRunTimeLabel()
     Source_Label2->setText(text);
 }
 
+void TMain::RecalcCentreLineDeviation()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    TMathsFunctions maths(*model);
+    auto hasFile = [model](int slot) {
+        QString name;
+        model->FileData.GetFileName(slot, name);
+        return !name.isEmpty() && model->FileData.GetSampleCount(slot) > 0;
+    };
+    if (hasFile(0))
+        maths.CalcCentreLineDeviation(false, 0);
+    if (TGraphMenuService *graph = FServices.Graph.Menu)
+        graph->RecalcCentrelineDeviation();
+    else if (hasFile(1))
+        maths.CalcCentreLineDeviation(false, 1);
+}
+
 void TMain::SetGateWidth(const QString &text)
 {
     TGlobalVariables *model = GlobalVariables;
@@ -321,7 +341,48 @@ void TMain::UpdateFeatureItems()
     enable("ppExportAutoRoute_Item", files && utilities);
     enable("Import_Item", files && utilities);
     enable("DAXOSetup_Item", logger && bool(FServices.Setup.CreateLoggerSetup) && HasLiveLink());
+    const TPcLoggingSeams &pcLogging = FServices.PcLogging;
+    enable("Terminal_Item", logger && bool(pcLogging.ShowTerminal) && HasLiveLink());
+    enable("PCFileManager_Item", !files && bool(pcLogging.ShowDiskLogging));
+    enable("Internet_Item", !files && FLayout.Edition != 4 && bool(pcLogging.ShowInternetSettings));
+    enable("TelemetryMode_Item", HasLiveLink());
     FCommands.UpdateEnabled(files);
+}
+
+void TMain::Terminal_ItemClick()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model || FLayout.Edition == 4 || !FServices.PcLogging.ShowTerminal)
+        return;
+    if (!model->RealTimeMode)
+        Source_ItemClick(Source_Item);
+    if (model->RealTimeMode)
+        FServices.PcLogging.ShowTerminal();
+}
+
+void TMain::PCFileManager_ItemClick()
+{
+    if (FServices.PcLogging.ShowDiskLogging)
+        FServices.PcLogging.ShowDiskLogging();
+}
+
+void TMain::Internet_ItemClick()
+{
+    if (FLayout.Edition != 4 && FServices.PcLogging.ShowInternetSettings)
+        FServices.PcLogging.ShowInternetSettings();
+    // The tick follows the connection type, whatever the click did to it.
+    auto *item = findChild<QAction *>(QStringLiteral("Internet_Item"));
+    if (item && GlobalVariables)
+        item->setChecked(GlobalVariables->InternetDetails.ConnectionType != 0);
+}
+
+void TMain::TelemetryMode_ItemClick()
+{
+    // The action has toggled its tick already.
+    const bool on = TelemetryMode_Item->isChecked();
+    if (Comms)
+        Comms->StreamReady = on ? 1 : 0;
+    TRegistryRoutines::ReadWriteBool(Sections::Options, u"Telemetry Mode", false, RegWrite, on);
 }
 
 void TMain::Graph_ItemClick()
@@ -371,6 +432,8 @@ void TMain::ppKalman_ItemClick()
         return;
     if (!graph.KalmanFilter)
         graph.CreateKalmanFilter(nullptr);
+    if (graph.KalmanFilter)
+        graph.KalmanFilter->Show();
 }
 
 void TMain::Summary_ItemClick()

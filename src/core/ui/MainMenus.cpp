@@ -170,6 +170,7 @@ void TMain::BuildMenus()
     Options_Menu->addAction(autoSave);
     TelemetryMode_Item = Later(this, "TelemetryMode_Item");
     TelemetryMode_Item->setCheckable(true);
+    connect(TelemetryMode_Item, &QAction::triggered, this, &TMain::TelemetryMode_ItemClick);
     Options_Menu->addAction(TelemetryMode_Item);
     TBToolbar4->addAction(Options_Menu->menuAction());
     DropDown(TBToolbar4, Options_Menu->menuAction(), false);
@@ -322,7 +323,10 @@ void TMain::BuildMenus()
     QAction *import = Later(this, "Import_Item");
     connect(import, &QAction::triggered, this, [this] { ExportCommand(2); });
     Tools_Menu->addAction(import);
-    Tools_Menu->addAction(Later(this, "Internet_Item"));
+    QAction *internet = Later(this, "Internet_Item");
+    internet->setCheckable(true);
+    connect(internet, &QAction::triggered, this, &TMain::Internet_ItemClick);
+    Tools_Menu->addAction(internet);
     QAction *kalman = Later(this, "ppKalman_Item");
     connect(kalman, &QAction::triggered, this, &TMain::ppKalman_ItemClick);
     Tools_Menu->addAction(kalman);
@@ -333,7 +337,9 @@ void TMain::BuildMenus()
     });
     Tools_Menu->addAction(memStore);
     Tools_Menu->addAction(Later(this, "Notepad_Item"));
-    Tools_Menu->addAction(Later(this, "PCFileManager_Item"));
+    QAction *fileManager = Later(this, "PCFileManager_Item");
+    connect(fileManager, &QAction::triggered, this, &TMain::PCFileManager_ItemClick);
+    Tools_Menu->addAction(fileManager);
     QAction *radius = Later(this, "RadiusOfTurn_Item");
     connect(radius, &QAction::triggered, this, [this] {
         if (FServices.Graph.ShowRadiusOfTurn)
@@ -360,6 +366,7 @@ void TMain::BuildMenus()
     setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
     TBToolbar2->addAction(setup);
     QAction *terminal = Later(this, "Terminal_Item");
+    connect(terminal, &QAction::triggered, this, &TMain::Terminal_ItemClick);
     terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
     TBToolbar2->addAction(terminal);
 

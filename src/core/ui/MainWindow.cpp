@@ -363,25 +363,58 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TMain::PostFunctionKey(int key, qintptr lParam)
+{
+    TFunctionKey fk = TFunctionKey::None;
+    switch (key) {
+    case Qt::Key_F2:
+        fk = TFunctionKey::F2;
+        break;
+    case Qt::Key_F3:
+        fk = TFunctionKey::F3;
+        break;
+    case Qt::Key_F4:
+        fk = TFunctionKey::F4;
+        break;
+    case Qt::Key_F6:
+        fk = TFunctionKey::F6;
+        break;
+    case Qt::Key_F7:
+        fk = TFunctionKey::F7;
+        break;
+    default:
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, fk, lParam] { HandleFunctionKey(fk, lParam); }, Qt::QueuedConnection);
+}
+
 bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
 {
     TRepGenService *repGen = FServices.Report.RepGen;
+    // The PC-logging window takes F2, F3, F5, F7, F8 and F12 while it exists.
+    auto diskLogging = [this](int number) {
+        TDiskLoggingService *window = FServices.PcLogging.DiskLogging;
+        return window && window->FunctionKey(number);
+    };
     switch (key) {
-    case TFunctionKey::F2:
-        if (!repGen)
-            return false;
-        repGen->StartTest(int(lParam));
-        return true;
+    case TFunctionKey::F2: {
+        const bool logging = diskLogging(2);
+        if (repGen)
+            repGen->StartTest(int(lParam));
+        return logging || repGen;
+    }
     case TFunctionKey::F3:
-        if (!repGen)
-            return false;
-        repGen->TogglePause(uint8_t(lParam & 0xFF));
-        return true;
+        if (repGen)
+            repGen->TogglePause(uint8_t(lParam & 0xFF));
+        return diskLogging(3) || repGen;
     case TFunctionKey::F4:
         if (!repGen)
             return false;
         repGen->PickTest();
         return true;
+    case TFunctionKey::F5:
+        return diskLogging(5);
     case TFunctionKey::F6:
         if (!repGen)
             return false;
@@ -392,14 +425,25 @@ bool TMain::HandleFunctionKey(TFunctionKey key, qintptr lParam)
             Comms->RequestDistanceReset(1);
         if (repGen)
             repGen->Reset();
-        return Comms || repGen;
+        return diskLogging(7) || Comms || repGen;
+    case TFunctionKey::F8:
+        return diskLogging(8);
     case TFunctionKey::F11:
         Source_ItemClick(Source_Item);
         return true;
+    case TFunctionKey::F12:
+        return diskLogging(12);
     default:
-        // F5, F8 and F12 act on the disk-logging window.
         return false;
     }
+}
+
+void TMain::SetDiskLoggingBlocked(bool block, bool hide)
+{
+    if (isMinimized())
+        return;
+    if (TDiskLoggingService *window = FServices.PcLogging.DiskLogging)
+        window->SetBlocked(block, hide);
 }
 
 void TMain::showEvent(QShowEvent *event)
@@ -541,7 +585,6 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
         }
         break;
     case TDataSource::OrderItems:
-        // PC File Manager and Internet Connection (live) have no window in the program yet.
         UpdateFeatureItems();
         if (captions)
             Source_Item->setText(!change.Live           ? MainText("IDS_FILE")

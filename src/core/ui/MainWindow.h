@@ -89,6 +89,7 @@ public:
     // Redraws whatever shows the start/finish and split lines after they changed.
     void RefreshSplitDisplays() override;
     TCommandRegistry &Commands() override { return FCommands; }
+    void PostFunctionKey(int key, qintptr lParam) override;
     // While a load, save or export runs, the items that load, append, save or export are
     // disabled; they come back as they were when it ends.
     void SetFileCommandsEnabled(bool enabled) override;
@@ -99,12 +100,17 @@ public:
 
     // Function keys taken by the program-wide hook; true when something acted on the key.
     bool HandleFunctionKey(TFunctionKey key, qintptr lParam = 0);
+    // The PC-logging window hidden (hide) or disabled while block; nothing while minimised.
+    void SetDiskLoggingBlocked(bool block, bool hide);
 
     // Copies the splash's beta label and appends the department suffixes.
     void SetBetaRelease(bool labelVisible, const QString &caption);
 
     // Service routines for other windows.
     void ShowRunTime();
+    // The centre-line deviation of the loaded runs again, from the stored reference heading:
+    // the working copy, then the graph's runs when it is open, else the main run.
+    void RecalcCentreLineDeviation();
     void SetGateWidth(const QString &text);
     QString GateWidthCaption(QString *valueText = nullptr) const;
     QString MaxSplitsCaption() const;
@@ -131,6 +137,12 @@ public:
     void ppKalman_ItemClick();
     void Summary_ItemClick();
     void DAXOSetup_ItemClick();
+    void Terminal_ItemClick();
+    void PCFileManager_ItemClick();
+    // The relay's settings dialog; its tick says a connection type is chosen.
+    void Internet_ItemClick();
+    // Live data over TCP: the stream counts as ready from its first packet; stored at once.
+    void TelemetryMode_ItemClick();
     void BodyChannel_ItemClick();
     void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
     // Gives the items their captions in the interface language (and the edition's own).

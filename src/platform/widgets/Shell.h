@@ -12,6 +12,7 @@
 //   Notifier()                      message boxes (platform/Notifier.h), as everywhere
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 class QMenu;
 class QWidget;
@@ -67,4 +68,14 @@ public:
 
     // ---- Commands ----
     virtual TCommandRegistry &Commands() = 0;
+
+    // ---- Function keys ----
+    // Posts a key-down of `key` (Qt::Key_F2 .. Qt::Key_F7) to the main window's key hook with
+    // `lParam` as its message parameter (F2: the replay factor, F3: whether the user paused);
+    // it is handled from the event loop, after the caller has returned.
+    virtual void PostFunctionKey(int key, qintptr lParam)
+    {
+        (void)key;
+        (void)lParam;
+    }
 };

@@ -1,0 +1,231 @@
+#include "graph/analysis/KalmanFileSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/files/FileRoutines.h"
+#include "core/model/GlobalVariables.h"
+#include "graph/analysis/DropoutRepair.h"
+
+using namespace kvo;
+
+namespace
+{
+
+constexpr double MovingKmh = 0.8;
+constexpr int EndOffset = 5;
+
+// A channel's array of any stored type, resampled by taking the value of `origin[j]`.
+template <typename T>
+void Follow(const TSampleArray<T> &from, TSampleArray<T> &to, const std::vector<size_t> &origin)
+{
+    if (from.empty())
+        return;
+    to.assign(origin.size(), T{});
+    for (size_t j = 0; j < origin.size(); ++j)
+        if (origin[j] < from.size())
+            to[j] = from[origin[j]];
+}
+
+void SetRateComment(QStringList &comments, int rate)
+{
+    const QString line = QStringLiteral("Log Rate (Hz) : %1.0").arg(rate);
+    for (QString &c : comments) {
+        if (c.toLower().contains(QLatin1String("log rate (hz)"))) {
+            c = line;
+            return;
+        }
+    }
+    comments.append(line);
+}
+
+} // namespace
+
+void FillEndHeadings(TGlobalVariables &model)
+{
+    const int n = model.FileData.GetSampleCount(0);
+    if (n <= 0)
+        return;
+    TRunData run = TakeRun(model, 0);
+    const auto count = static_cast<long long>(n);
+    auto moving = [&](long long i) {
+        return model.UnitsOfMeasurement.SpeedToKmh(run.Get(ChSpeed, static_cast<size_t>(i))) >
+                   MovingKmh &&
+               run.Get(ChHeading, static_cast<size_t>(i)) != 0.0;
+    };
+    long long first = -1, last = -1;
+    for (long long i = 0; i < count && first < 0; ++i)
+        if (moving(i))
+            first = i;
+    for (long long i = count - 1; i >= 0 && last < 0; --i)
+        if (moving(i))
+            last = i;
+    // A run too short to have a heading five samples on keeps its ends as they are rather
+    // than turning them north.
+    if (first >= 0 && first + EndOffset < count) {
+        const double h = run.Get(ChHeading, static_cast<size_t>(first + EndOffset));
+        for (long long i = 0; i <= first; ++i)
+            run.Set(ChHeading, static_cast<size_t>(i), h);
+    }
+    if (last >= EndOffset) {
+        const double h = run.Get(ChHeading, static_cast<size_t>(last - EndOffset));
+        for (long long i = last; i < count; ++i)
+            run.Set(ChHeading, static_cast<size_t>(i), h);
+    }
+    PutRun(model, 0, std::move(run));
+}
+
+void PrepareLoggedFile(TGlobalVariables &model)
+{
+    TFileData &fd = model.FileData;
+    const int n = fd.GetSampleCount(0);
+    const double rate = fd.GetLogRate(0);
+    if (n <= 0 || rate <= 0.0)
+        return;
+    const auto count = static_cast<size_t>(n);
+    {
+        TRunData run = TakeRun(model, 0);
+        const double standing = model.UnitsOfMeasurement.KmhToSpeed(MovingKmh);
+        const long long from = std::max<long long>(0, n - static_cast<long long>(rate));
+        bool stopped = false;
+        size_t stop = count;
+        for (auto b = static_cast<size_t>(from); b < count; ++b) {
+            if (stopped) {
+                run.Set(ChSpeed, b, 0.0);
+            } else if (run.Get(ChSpeed, b) < standing &&
+                       run.Get(ChSpeed, b) < run.Get(ChSpeed, b + 1)) {
+                stopped = true;
+                stop = b;
+            }
+        }
+        PutRun(model, 0, std::move(run));
+        FillEndHeadings(model);
+        // The stop sample is a real sample: without one, the run ends at its last sample.
+        const size_t last = std::min(stop, count - 1);
+
+        const auto q = static_cast<size_t>(rate / 4.0);
+        if (q == 0 || count <= q || last < q)
+            return;
+        run = TakeRun(model, 0);
+        const double slopeIn = (run.Get(ChSpeed, q) - run.Get(ChSpeed, 0)) / double(q);
+        const double slopeOut = (run.Get(ChSpeed, last - q) - run.Get(ChSpeed, last)) / double(q);
+
+        // Every channel moves up by q; the lead-out replaces what followed the stop sample.
+        const size_t total = count + 2 * q;
+        std::vector<size_t> origin(total);
+        for (size_t j = 0; j < total; ++j)
+            origin[j] = j < q ? 0 : std::min(j - q, last);
+        TRunData out;
+        for (size_t id = 0; id < out.D.size(); ++id) {
+            Follow(run.D[id], out.D[id], origin);
+            Follow(run.F[id], out.F[id], origin);
+            Follow(run.B[id], out.B[id], origin);
+        }
+        for (size_t e = 0; e < out.Extra.size(); ++e)
+            Follow(run.Extra[e], out.Extra[e], origin);
+
+        const double period = 1.0 / rate;
+        const double firstSeconds = TDropoutRepair::TimeToSeconds(run.Get(ChTime, 0));
+        const double stopSeconds = TDropoutRepair::TimeToSeconds(run.Get(ChTime, last));
+        // Lead-in: the speed falls back along the starting slope (never below standstill).
+        for (size_t k = q; k-- > 0;) {
+            out.Set(ChSpeed, k, std::max(0.0, out.Get(ChSpeed, k + 1) - slopeIn));
+            out.Set(ChTime, k,
+                    TDropoutRepair::SecondsToTime(firstSeconds - double(q - k) * period));
+        }
+        // Lead-out: the speed goes on along the final slope from the stop sample's place.
+        const size_t stopAt = last + q;
+        for (size_t i = stopAt + 1; i < total; ++i) {
+            out.Set(ChSpeed, i, std::max(0.0, out.Get(ChSpeed, i - 1) - slopeOut));
+            out.Set(ChTime, i,
+                    TDropoutRepair::SecondsToTime(stopSeconds + double(i - stopAt) * period));
+        }
+        for (size_t j = 0; j < total; ++j)
+            out.Set(ChRunTime, j, double(j) * period);
+        out.SampleCount = static_cast<int>(total);
+        out.LogRate = rate;
+        PutRun(model, 0, std::move(out));
+        fd.SetSampleCount(0, static_cast<int32_t>(total));
+    }
+}
+
+bool CanResample(double fromRate, int toRate)
+{
+    const long long from = std::llround(fromRate);
+    return std::fabs(fromRate - static_cast<double>(from)) < 1e-6 &&
+           ((from == 100 && toRate == 20) || (from == 20 && (toRate == 100 || toRate == 5)));
+}
+
+bool ResampleMainRun(TGlobalVariables &model, int toRate)
+{
+    TFileData &fd = model.FileData;
+    const double fromRate = fd.GetLogRate(0);
+    const int n0 = fd.GetSampleCount(0);
+    if (!CanResample(fromRate, toRate) || n0 <= 0)
+        return false;
+    const auto count0 = static_cast<size_t>(n0);
+    const TRunData src = TakeRun(model, 0);
+    const bool up = toRate > fromRate;
+
+    std::vector<size_t> origin;
+    std::vector<int> offset; // up only: the k of sample 5s + k
+    if (up) {
+        // The last sample has nothing to interpolate towards: it stays one sample, so the run
+        // ends where it ended instead of running on with made-up speeds.
+        origin.reserve(5 * count0);
+        for (size_t s = 0; s < count0; ++s)
+            for (int k = 0; k < (s + 1 < count0 ? 5 : 1); ++k) {
+                origin.push_back(s);
+                offset.push_back(k);
+            }
+    } else {
+        const int step = toRate == 20 ? 5 : 4;
+        const long long period = toRate == 20 ? 500 : 2000; // in 0.0001 s
+        const size_t search = toRate == 20 ? 100 : 20;
+        size_t start = search + 1;
+        for (size_t s = 0; s <= search && s < count0; ++s) {
+            const long long tenThousandths = std::llround(src.Get(ChTime, s) * 10000.0) % 10000;
+            if (tenThousandths % period == 0) {
+                start = s;
+                break;
+            }
+        }
+        for (size_t s = start; s < count0; s += static_cast<size_t>(step))
+            origin.push_back(s);
+    }
+
+    TRunData out;
+    for (size_t id = 0; id < out.D.size(); ++id) {
+        Follow(src.D[id], out.D[id], origin);
+        Follow(src.F[id], out.F[id], origin);
+        Follow(src.B[id], out.B[id], origin);
+    }
+    for (size_t e = 0; e < out.Extra.size(); ++e)
+        Follow(src.Extra[e], out.Extra[e], origin);
+
+    const double period = 1.0 / toRate;
+    for (size_t j = 0; j < origin.size(); ++j) {
+        if (up && offset[j] > 0) {
+            const size_t s = origin[j];
+            const int k = offset[j];
+            const double t = TDropoutRepair::TimeToSeconds(src.Get(ChTime, s));
+            out.Set(ChTime, j, TDropoutRepair::SecondsToTime(t + k * 0.01));
+            const double a = src.Get(ChSpeed, s), b = src.Get(ChSpeed, s + 1);
+            out.Set(ChSpeed, j, a + k * (b - a) / 5.0);
+        }
+        out.Set(ChRunTime, j, static_cast<double>(j) * period);
+    }
+    out.SampleCount = static_cast<int>(origin.size());
+    out.LogRate = toRate;
+
+    // Slot 0 keeps its run; slot 1 gets the new one.
+    TRunData keep = src;
+    PutRun(model, 0, std::move(keep));
+    PutRun(model, 1, std::move(out));
+    fd.SetSampleCount(1, static_cast<int32_t>(origin.size()));
+    fd.SetLogRate(1, toRate);
+    fd.GetComments(1) = fd.GetComments(0);
+    SetRateComment(fd.GetComments(1), toRate);
+    return true;
+}

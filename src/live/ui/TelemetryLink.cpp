@@ -1,0 +1,169 @@
+#include "live/ui/TelemetryLink.h"
+
+#include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "platform/MessageHub.h"
+#include "platform/Notifier.h"
+#include "platform/Translations.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTelemetry, "live.telemetry")
+
+namespace
+{
+
+const char *const Form = "TInternetForm";
+
+const TTranslationEntry kTexts[] = {
+    {"Caption", "Telemetry Settings", "Paramètres de télémétrie", "Telemetrie-Einstellungen",
+     "Impostazioni telemetria"},
+    {"RadioGroup1", "Connection Type", "Type de connexion", "Verbindungsart",
+     "Tipo di connessione"},
+    {"IDS_NONE", "None", "Aucune", "Keine", "Nessuna"},
+    {"IDS_SERVER", "Server", "Serveur", "Server", "Server"},
+    {"IDS_CLIENT", "Client", "Client", "Client", "Client"},
+    {"IDS_PORT", "Port", "Port", "Port", "Porta"},
+    {"IDS_ADDRESS", "Server IP address", "Adresse IP du serveur", "IP-Adresse des Servers",
+     "Indirizzo IP del server"},
+    {"IDS_SKIPCOUNT", "Skip count", "Paquets sautés", "Übersprungene Pakete", "Pacchetti saltati"},
+    {"BitBtn1", "OK", "OK", "OK", "OK"},
+    {"Advanced_Btn", "Advanced", "Avancé", "Erweitert", "Avanzate"},
+    {"IDS_CONNECTED", "Connected", "Connecté", "Verbunden", "Connesso"},
+    {"IDS_CLIENTERROR", "An error has occurred.  Ensure the DAXO server software is running",
+     "Une erreur s'est produite.  Vérifiez que le logiciel serveur DAXO fonctionne",
+     "Ein Fehler ist aufgetreten.  Prüfen Sie, ob die DAXO-Serversoftware läuft",
+     "Si è verificato un errore.  Verificare che il software server DAXO sia in esecuzione"},
+    {"IDS_SERVERERROR", "An error has occurred.  Ensure the DAXO client software is active",
+     "Une erreur s'est produite.  Vérifiez que le logiciel client DAXO est actif",
+     "Ein Fehler ist aufgetreten.  Prüfen Sie, ob die DAXO-Clientsoftware aktiv ist",
+     "Si è verificato un errore.  Verificare che il software client DAXO sia attivo"},
+    {"IDS_NOTANUMBER", "is not a valid whole number", "n'est pas un nombre entier valide",
+     "ist keine gültige ganze Zahl", "non è un numero intero valido"},
+    {"IDS_BADADDRESS", "is not a valid IP address", "n'est pas une adresse IP valide",
+     "ist keine gültige IP-Adresse", "non è un indirizzo IP valido"},
+};
+const TTranslationRegistrar kRegistrar(Form, kTexts);
+
+} // namespace
+
+QString TelemetryText(const char *id)
+{
+    return Tr(Form, id);
+}
+
+TTelemetryLink::TTelemetryLink(TComms &comms, TStreamReceiver *stream, TTelemetryHost host,
+                               QObject *parent)
+    : QObject(parent), FComms(comms), FStream(stream), FHost(std::move(host)), FSender(comms),
+      FReceiver(comms)
+{
+    connect(&FSender, &TRelaySender::Connected, this, [this] {
+        if (GlobalVariables)
+            GlobalVariables->InternetDetails.Active = 1;
+        if (FHost.ShowConnected)
+            FHost.ShowConnected(true);
+    });
+    connect(&FSender, &TRelaySender::Disconnected, this, [this] {
+        if (GlobalVariables)
+            GlobalVariables->InternetDetails.Active = 0;
+        if (FHost.ShowConnected)
+            FHost.ShowConnected(false);
+    });
+    connect(&FSender, &TRelaySender::Failed, this,
+            [this](const QString &detail) { Fail(true, detail); });
+    connect(&FReceiver, &TRelayReceiver::PeerDropped, this, [](const QString &detail) {
+        qCWarning(lcTelemetry) << "relay connection dropped:" << detail;
+    });
+    FReceiver.SampleDecoded = [this] { Announce(); };
+    if (FStream)
+        FStream->Receivers.RelayMainPacket = [this] { FSender.RelayMainPacket(); };
+}
+
+TTelemetryLink::~TTelemetryLink()
+{
+    if (FStream)
+        FStream->Receivers.RelayMainPacket = nullptr;
+}
+
+void TTelemetryLink::Deactivate()
+{
+    FSender.Disconnect();
+    FReceiver.Close();
+    if (GlobalVariables)
+        GlobalVariables->InternetDetails.Active = 0;
+    if (FHost.ShowConnected)
+        FHost.ShowConnected(false);
+}
+
+bool TTelemetryLink::Apply()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return false;
+    TInternetDetails &d = model->InternetDetails;
+    d.SkipCountdown = 0;
+    FSender.SetSkipCount(d.SkipCount);
+    const bool portOk = d.Port > 0 && d.Port <= 65535;
+    switch (d.ConnectionType) {
+    case 1:
+        if (!portOk || !FReceiver.Listen(QHostAddress::Any, quint16(d.Port))) {
+            Fail(false, QStringLiteral("cannot listen on port %1").arg(d.Port));
+            return false;
+        }
+        return true;
+    case 2: {
+        const QHostAddress address(d.Address.trimmed());
+        if (address.isNull()) {
+            // Said as it is: no server was ever asked.
+            Fail(true, QStringLiteral("bad address"),
+                 d.Address + QLatin1Char(' ') + TelemetryText("IDS_BADADDRESS"));
+            return false;
+        }
+        if (!portOk) {
+            Fail(true, QStringLiteral("bad port %1").arg(d.Port));
+            return false;
+        }
+        FSender.ConnectTo(address, quint16(d.Port));
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void TTelemetryLink::Fail(bool fromClient, const QString &detail, const QString &shown)
+{
+    qCWarning(lcTelemetry) << "relay failed:" << detail;
+    FSender.Disconnect();
+    FReceiver.Close();
+    if (GlobalVariables) {
+        GlobalVariables->InternetDetails.ConnectionType = 0;
+        GlobalVariables->InternetDetails.Active = 0;
+    }
+    if (FHost.SetInternetTick)
+        FHost.SetInternetTick(false);
+    if (FHost.ShowConnected)
+        FHost.ShowConnected(false);
+    Notifier().ShowError(!shown.isEmpty()
+                             ? shown
+                             : TelemetryText(fromClient ? "IDS_CLIENTERROR" : "IDS_SERVERERROR"));
+}
+
+void TTelemetryLink::Announce()
+{
+    // The same order as a logger's samples: lap timing alone, else the deviation set-up alone,
+    // else the report generator and the live windows.
+    const TStreamReceivers *r = FStream ? &FStream->Receivers : nullptr;
+    if (r && r->LapTiming)
+        r->LapTiming();
+    else if (r && r->DeviationSetup)
+        r->DeviationSetup();
+    else {
+        if (r && r->ReportGenerator)
+            r->ReportGenerator();
+        TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    }
+    if (r && r->Status)
+        r->Status(TStreamReceivers::TStatus::SerialDataOK);
+}

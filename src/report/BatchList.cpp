@@ -1,0 +1,101 @@
+#include "report/BatchList.h"
+
+#include "report/ReportTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+QString BatchListHeader()
+{
+    return QStringLiteral("[Report Generator Batch Test Settings]");
+}
+
+std::optional<TBatchList> ParseBatchList(const QByteArray &bytes, QString *error)
+{
+    auto fail = [error](const char *id) -> std::optional<TBatchList> {
+        if (error)
+            *error = ReportText(id);
+        return std::nullopt;
+    };
+    if (bytes.size() > BatchListMaxBytes)
+        return fail("IDS_BATCHTOOLARGE");
+    const QList<QByteArray> raw = bytes.split('\n');
+    if (raw.size() > BatchListMaxLines)
+        return fail("IDS_BATCHTOOLARGE");
+    TBatchList list;
+    bool header = false;
+    for (QByteArray line : raw) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString text = QString::fromUtf8(line);
+        if (!header) {
+            header = text == BatchListHeader();
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        if (text.contains(QLatin1Char('[')))
+            list.Name = text.mid(1, text.size() - 2); // the last name line wins
+        else
+            list.Files << text;
+    }
+    if (!header)
+        return fail("IDS_NOREPGEN");
+    return list;
+}
+
+std::optional<TBatchList> ReadBatchList(const QString &fileName, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = ReportText("IDS_NOREPGEN");
+        return std::nullopt;
+    }
+    // One byte past the limit tells a file that is too large without reading all of it.
+    return ParseBatchList(file.read(BatchListMaxBytes + 1), error);
+}
+
+QByteArray BatchListText(const TBatchList &list, bool withName)
+{
+    QStringList lines{BatchListHeader()};
+    if (withName)
+        lines << QLatin1Char('[') + list.Name + QLatin1Char(']');
+    lines << list.Files;
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+bool WriteBatchList(const QString &fileName, const TBatchList &list, bool withName, QString &error)
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = BatchListText(list, withName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName;
+        return false;
+    }
+    return true;
+}
+
+bool IsTestFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (int n = 0; n < BatchListMaxLines && !file.atEnd(); ++n) {
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line == "Report Generator Settings")
+            return true;
+    }
+    return false;
+}
+
+QString DefaultBatchListFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Default Settings/RepGen.btf");
+}

@@ -1,0 +1,275 @@
+#include "report/ColumnSetup.h"
+
+#include "platform/NumberFormat.h"
+#include "report/MemoryStores.h"
+#include "report/ReportTexts.h"
+#include "report/TestConditions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kFixedCount = 43; // codes 0..42
+
+const char *const kTypeIds[kFixedCount] = {
+    "IDS_CT_BLANK",     "IDS_CT_TIME",      "IDS_CT_DIST",       "IDS_CT_RUN",
+    "IDS_CT_SPEED",     "IDS_CT_DESC",      "IDS_CT_HEADING",    "IDS_CT_HEIGHT",
+    "IDS_CT_VERTVEL",   "IDS_CT_UTC",       "IDS_CT_SATS",       "IDS_CT_LATACC",
+    "IDS_CT_LONGACC",   "IDS_CT_MFDD",      "IDS_CT_CORRDIST",   "IDS_CT_FILETIME",
+    "IDS_CT_TRIGEVENT", "IDS_CT_MATHS",     "IDS_CT_MATHS",      "IDS_CT_MATHS",
+    "IDS_CT_MATHS",     "IDS_CT_MATHS",     "IDS_CT_SAVE",       "IDS_CT_GRAPH",
+    "IDS_CT_USEBOX",    "IDS_CT_TRIGSPEED", "IDS_CT_AVGLONGACC", "IDS_CT_VMAX",
+    "IDS_CT_CLDEV",     "IDS_CT_SLIP",      "IDS_CT_YAW",        "IDS_USERTEXT",
+    "IDS_CT_RELHEIGHT", "IDS_CT_FILENAME",  "IDS_CT_SERIAL",     "IDS_CT_FILEDATE",
+    "IDS_CT_MIDNIGHT",  "IDS_CT_TESTNAME",  "IDS_CT_RADIUS",     "IDS_CT_ELAPSED",
+    "IDS_CT_SPEEDQUAL", "IDS_CT_LATITUDE",  "IDS_CT_LONGITUDE"};
+
+QString AccelUnit(int units)
+{
+    return ReportText(units == 1 ? "IDS_MS2" : units == 2 ? "IDS_FS2" : "IDS_G");
+}
+
+QString Local(QString number)
+{
+    return number.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
+}
+
+bool In(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+} // namespace
+
+bool IsTextColumnType(int code)
+{
+    return In(code, {15, 31, 33, 34, 35, 37});
+}
+
+std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
+                                             const TTestConditions &conditions,
+                                             const TMemoryStoreSet &stores)
+{
+    const QString d = source.DistanceUnit.left(1).toLower();
+    const QString accel = AccelUnit(source.AccelUnits);
+    std::vector<TColumnTypeEntry> list;
+    for (int code = 0; code < kFixedCount; ++code) {
+        QString text = ReportText(kTypeIds[code]);
+        switch (code) {
+        case 2:
+        case 7:
+        case 14:
+            text += QLatin1Char('(') + d + QLatin1Char(')');
+            break;
+        case 4:
+            text += QLatin1Char('(') + source.SpeedUnit + QLatin1Char(')');
+            break;
+        case 5:
+            text += QStringLiteral("  ");
+            break;
+        case 8:
+            text += QStringLiteral("(km/h)");
+            break;
+        case 11:
+        case 12:
+        case 26:
+            text += QLatin1Char('(') + accel + QLatin1Char(')');
+            break;
+        case 13:
+            text += QStringLiteral("(m/s²)");
+            break;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            text += QString::number(code - 16);
+            break;
+        default:
+            break;
+        }
+        list.push_back({text, code, TColumnTypeEntry::TKind::Fixed});
+    }
+    if (source.Live) {
+        int position = 0;
+        for (const TColumnTypeSource::TLiveChannel &c : source.LiveChannels) {
+            // A family-1 logger's own inputs keep their slot; others go by their place.
+            const int code = source.LoggerFamily == 1 && c.Slot < 32 ? 100 + c.Slot : 43 + position;
+            list.push_back({c.Name + QStringLiteral(" (") + c.Units + QLatin1Char(')'), code,
+                            TColumnTypeEntry::TKind::Channel});
+            ++position;
+        }
+    }
+    for (const TColumnTypeSource::TChannel &c :
+         source.Live ? std::vector<TColumnTypeSource::TChannel>{} : source.Channels) {
+        const QString letter = c.Number <= 26 ? QStringLiteral("Y") + QChar(u'A' + c.Number - 1)
+                                              : QStringLiteral("Z") + QChar(u'A' + c.Number - 27);
+        list.push_back({letter + QStringLiteral(" - ") + c.Name + QStringLiteral(" (") + c.Units +
+                            QLatin1Char(')'),
+                        42 + c.Number, TColumnTypeEntry::TKind::Channel});
+    }
+    for (int n = 1; n <= SpeedColumnCount; ++n) {
+        const TSpeedColumn &sc = conditions.SpeedColumns[static_cast<size_t>(n - 1)];
+        if (sc.Use)
+            list.push_back({sc.Name, 200 + n, TColumnTypeEntry::TKind::SpeedColumn});
+    }
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        list.push_back(
+            {QStringLiteral("MS:%1 - ").arg(n, 2, 10, QLatin1Char('0')) + stores.Store(n).Name,
+             1000 + n, TColumnTypeEntry::TKind::MemoryStore});
+    return list;
+}
+
+QString TColumnSetup::Suffix(TStat stat)
+{
+    switch (stat) {
+    case Max:
+        return ReportText("IDS_SUFFIX_MAX");
+    case Min:
+        return ReportText("IDS_SUFFIX_MIN");
+    case AvgStart:
+        return ReportText("IDS_SUFFIX_AVGS");
+    case AvgBetween:
+        return ReportText("IDS_SUFFIX_AVGB");
+    case MaxBetween:
+        return ReportText("IDS_SUFFIX_MAXB");
+    case MinBetween:
+        return ReportText("IDS_SUFFIX_MINB");
+    case Delta:
+        return ReportText("IDS_SUFFIX_DELTA");
+    default:
+        return {};
+    }
+}
+
+TColumnSetup::TColumnSetup(std::vector<TColumnTypeEntry> entries, const TColumnData &column,
+                           const QString &header)
+    : Label(header), FEntries(std::move(entries))
+{
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].Code == column.ColType)
+            FEntry = static_cast<int>(i);
+    FStats = {column.Max,        column.Min,        column.AvgFromStart,
+              column.AvgBetween, column.MaxBetween, column.MinBetween,
+              column.Delta,      column.ColAvg,     column.StdDev};
+    Multiplier = Local(QString::number(column.Multiplier, 'f', 6));
+    Offset = Local(QString::number(column.Offset, 'f', 6));
+    UserTextFlags = column.UserTextFlags;
+    AutoSaveName = (UserTextFlags & 8) != 0;
+}
+
+bool TColumnSetup::TextType() const
+{
+    return IsTextColumnType(FEntries[static_cast<size_t>(FEntry)].Code);
+}
+
+void TColumnSetup::ChooseEntry(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= FEntries.size())
+        return;
+    FEntry = index;
+    const TColumnTypeEntry &e = FEntries[static_cast<size_t>(index)];
+    Label = e.Code == 0 ? QString() : e.Text;
+    FStats.fill(false);
+    Multiplier = Local(QStringLiteral("1.0"));
+    Offset = QStringLiteral("0");
+    if (TextType()) {
+        UserTextFlags = 0;
+        AutoSaveName = false;
+    }
+    Modified = true;
+}
+
+void TColumnSetup::SetStat(TStat stat, bool on)
+{
+    FStats[stat] = on;
+    Modified = true;
+    if (stat >= ColAvg)
+        return;
+    const QString suffix = Suffix(stat);
+    if (on) {
+        if (!Label.contains(suffix))
+            Label += suffix;
+        for (int other = Max; other <= Delta; ++other) {
+            if (other == stat || !FStats[other])
+                continue;
+            FStats[other] = false;
+            const qsizetype at = Label.indexOf(Suffix(static_cast<TStat>(other)));
+            if (at >= 0)
+                Label.remove(at, Suffix(static_cast<TStat>(other)).size());
+        }
+    } else {
+        const qsizetype at = Label.indexOf(suffix);
+        if (at >= 0)
+            Label.remove(at, suffix.size());
+    }
+}
+
+TColumnSetup::TAvailability TColumnSetup::Availability() const
+{
+    TAvailability a;
+    const TColumnTypeEntry &e = FEntries[static_cast<size_t>(FEntry)];
+    const int code = e.Code;
+    if (IsTextColumnType(code) || e.Kind == TColumnTypeEntry::TKind::MemoryStore) {
+        a.Stat.fill(false);
+        a.Scaling = false;
+        if (e.Kind == TColumnTypeEntry::TKind::MemoryStore)
+            a.Stat[ColAvg] = a.Stat[StdDev] = true;
+        return a;
+    }
+    a.Stat.fill(true);
+    // One exclusive statistic at a time: the others wait until it is cleared.
+    for (int s = Max; s <= Delta; ++s)
+        if (FStats[s])
+            for (int o = Max; o <= Delta; ++o)
+                a.Stat[o] = o == s;
+    const bool speedColumn = e.Kind == TColumnTypeEntry::TKind::SpeedColumn;
+    if (speedColumn || In(code, {0, 1, 2, 3, 5, 8, 9, 10, 13, 14, 22, 23})) {
+        for (TStat s : {Max, Min, MaxBetween, MinBetween, AvgStart, AvgBetween})
+            a.Stat[s] = false;
+    }
+    if (speedColumn || In(code, {3, 5, 22, 23}))
+        a.Stat[Delta] = false;
+    if (In(code, {3, 5, 22, 23}))
+        a.Stat[ColAvg] = a.Stat[StdDev] = false;
+    if (e.Kind == TColumnTypeEntry::TKind::Fixed && In(code, {0, 1, 3, 5, 9, 10, 15, 22, 23}))
+        a.Scaling = false;
+    return a;
+}
+
+bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
+{
+    const TColumnTypeEntry &e = FEntries[static_cast<size_t>(FEntry)];
+    column.Caption = Label;
+    column.ColType = e.Code;
+    if (!IsTextColumnType(e.Code)) {
+        column.UserTextFlags = 0;
+    } else {
+        column.UserTextFlags = static_cast<uint8_t>((UserTextFlags & 7) | (AutoSaveName ? 8 : 0));
+        if (AutoSaveName && e.Code == 31) {
+            const QString folder = QFileInfo(conditions.AutoSave.BaseName).path();
+            conditions.AutoSave.BaseName = QDir(folder).filePath(Label);
+        }
+    }
+    const TAvailability a = Availability();
+    // A statistic the type does not allow is never kept.
+    auto stat = [&](TStat s) { return FStats[s] && a.Stat[s]; };
+    column.Max = stat(Max);
+    column.Min = stat(Min);
+    column.AvgFromStart = stat(AvgStart);
+    column.AvgBetween = stat(AvgBetween);
+    column.MaxBetween = stat(MaxBetween);
+    column.MinBetween = stat(MinBetween);
+    column.Delta = stat(Delta);
+    column.ColAvg = stat(ColAvg);
+    column.StdDev = stat(StdDev);
+    const auto multiplier = ParseDouble(QStringView(Multiplier).trimmed());
+    const auto offset = ParseDouble(QStringView(Offset).trimmed());
+    if (!multiplier || !offset)
+        return false;
+    column.Multiplier = *multiplier;
+    column.Offset = *offset;
+    return true;
+}

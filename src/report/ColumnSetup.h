@@ -1,0 +1,94 @@
+#pragma once
+// The column set-up: the list of column types a result column can show, and what the column
+// set-up dialog does with a choice (label, exclusive statistics and their label suffixes, which
+// options a type allows, applying to the column). The dialog is a thin view over TColumnSetup.
+#include "report/ResultTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+struct TTestConditions;
+class TMemoryStoreSet;
+
+struct TColumnTypeEntry {
+    enum class TKind { Fixed, Channel, SpeedColumn, MemoryStore };
+    QString Text;
+    int Code = 0; // the column type the entry gives
+    TKind Kind = TKind::Fixed;
+};
+
+// What the type list is built from.
+struct TColumnTypeSource {
+    QString SpeedUnit;    // "km/h"
+    QString DistanceUnit; // "metres": its first letter is used
+    int AccelUnits = 0;   // 0 g, 1 m/s², 2 ft/s²
+    struct TChannel {
+        int Number = 0; // extra channel 1..32 with samples in the working copy
+        QString Name;
+        QString Units;
+    };
+    std::vector<TChannel> Channels; // file mode
+    // Live mode: the connected logger's channel list takes the place of the file's channels.
+    bool Live = false;
+    uint8_t LoggerFamily = 0;
+    struct TLiveChannel {
+        QString Name;
+        QString Units;
+        uint8_t Slot = 0; // the live channel code
+    };
+    std::vector<TLiveChannel> LiveChannels;
+};
+
+std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
+                                             const TTestConditions &conditions,
+                                             const TMemoryStoreSet &stores);
+
+// Types whose cells are texts written on the rows their flags select.
+bool IsTextColumnType(int code);
+
+class TColumnSetup
+{
+public:
+    enum TStat { Max, Min, AvgStart, AvgBetween, MaxBetween, MinBetween, Delta, ColAvg, StdDev };
+    static constexpr int StatCount = 9;
+
+    struct TAvailability {
+        std::array<bool, StatCount> Stat{};
+        bool Scaling = true; // multiplier and offset
+    };
+
+    TColumnSetup(std::vector<TColumnTypeEntry> entries, const TColumnData &column,
+                 const QString &header);
+
+    const std::vector<TColumnTypeEntry> &Entries() const { return FEntries; }
+    int Entry() const { return FEntry; }
+    void ChooseEntry(int index);
+    // Ticks or clears one statistic; the seven exclusive ones move their label suffix.
+    void SetStat(TStat stat, bool on);
+    bool Stat(TStat stat) const { return FStats[stat]; }
+    TAvailability Availability() const;
+    bool TextType() const;
+
+    QString Label;
+    QString Multiplier = QStringLiteral("1.000000");
+    QString Offset = QStringLiteral("0.000000");
+    uint8_t UserTextFlags = 0;
+    bool AutoSaveName = false;
+    bool Modified = false;
+
+    // Applies to the column in the order the dialog does: label, type, auto-insert flags and
+    // statistics first; false when the multiplier or offset is not a number (the rest then
+    // stays). A user-text column named for autosave renames the autosave base.
+    bool Apply(TColumnData &column, TTestConditions &conditions) const;
+
+    static QString Suffix(TStat stat);
+
+private:
+    std::vector<TColumnTypeEntry> FEntries;
+    int FEntry = 0;
+    std::array<bool, StatCount> FStats{};
+};

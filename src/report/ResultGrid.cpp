@@ -1,0 +1,494 @@
+#include "report/ResultGrid.h"
+
+#include "report/ColumnSetup.h"
+#include "report/ReportEngine.h"
+#include "report/ReportFeeds.h"
+#include "report/ReportTexts.h"
+#include "report/TimeTexts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kDefaultWidth = 64;
+constexpr int kEmptiedWidth = 72;
+constexpr int kUserTextType = 31;
+
+QString Fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString Shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Section times are times of day as the ring holds them (hhmmss.ss); the file's samples are
+// compared in that form, to well within the hundredth of a second the files resolve.
+bool SameTime(double sampleSeconds, double hhmmss)
+{
+    return std::abs(SecondsToHhmmss(sampleSeconds) - hhmmss) < 1e-6;
+}
+
+// A recorded sample still holds the recorded time: the same file, not one of the same name.
+bool SampleHasTime(const TReportSampleSource &file, int index, double time)
+{
+    if (index < 0 || index >= file.SampleCount())
+        return false;
+    TReportSample s;
+    file.Sample(index, s);
+    return SameTime(s.Time, time);
+}
+} // namespace
+
+TResultGrid::TResultGrid(TReportEngine &engine) : Engine(engine), Table(engine.Table)
+{
+    Widths.fill(kDefaultWidth);
+}
+
+int TResultGrid::FirstDataRow() const
+{
+    return std::clamp(Engine.Conditions.CommentRows, 0, 10) + 1;
+}
+
+// ---- Use boxes and summary rows ----
+
+bool TResultGrid::UseBoxChecked(int row) const
+{
+    if (row < 1 || row >= Table.RowCount())
+        return false;
+    const TRowData &d = Table.Rows[static_cast<size_t>(row)];
+    return Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used;
+}
+
+void TResultGrid::SetUseBox(int row, bool used)
+{
+    if (row < 1 || row >= Table.RowCount())
+        return;
+    const TRowData &d = Table.Rows[static_cast<size_t>(row)];
+    Engine.SetRunUsed(d.FileRunIndex, d.RunNumber, used);
+    RefreshSummaryRows(false);
+}
+
+void TResultGrid::CaptureColumnAverage(int column, double mean)
+{
+    for (int n = 1; n <= MemoryStoreCount; ++n) {
+        TMemoryStore &store = Engine.Stores.Store(n);
+        if (store.CapturedColumn == column && (store.CaptureFlags & TMemoryStore::ColumnAverage))
+            store.Value = mean;
+    }
+}
+
+void TResultGrid::RefreshSummaryRows(bool fullRedraw)
+{
+    const QString avgText = ReportText("IDS_AVG");
+    const QString sdText = ReportText("IDS_STDDEV");
+    struct TGroup {
+        std::vector<double> Values;
+        bool Time = false;
+        int AvgRow = -1;
+        int SdRow = -1;
+    };
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+        if (!col.ColAvg && !col.StdDev)
+            continue;
+        // The summary rows of a speed-column test lie at and below the next row to write.
+        int last = std::min(Table.Row, Table.RowCount() - 1);
+        for (int r = Table.RowCount() - 1; r > last; --r) {
+            if (!Table.Text(column, r).isEmpty()) {
+                last = r;
+                break;
+            }
+        }
+        std::vector<TGroup> groups(1);
+        for (int r = FirstDataRow(); r <= last; ++r) {
+            const TRowData &d = Table.Rows[static_cast<size_t>(r)];
+            const bool counted =
+                d.RunNumber == 0 || Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used;
+            const QString text = Table.Text(column, r);
+            TGroup &g = groups.back();
+            if (text.contains(avgText)) {
+                g.AvgRow = r;
+            } else if (text.contains(sdText)) {
+                g.SdRow = r;
+            } else if (counted && !text.isEmpty()) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (ok) {
+                    g.Values.push_back(value);
+                } else if (const auto secs = ParseMinSec(text)) {
+                    g.Values.push_back(*secs);
+                    g.Time = true;
+                }
+            }
+            if (Table.Colour(column, r) == CellButtonFaceColour)
+                groups.emplace_back();
+        }
+        for (TGroup &g : groups) {
+            const auto n = static_cast<double>(g.Values.size());
+            double mean = 0.0;
+            for (double v : g.Values)
+                mean += v;
+            if (!g.Values.empty())
+                mean /= n;
+            bool averageWritten = false;
+            if (col.ColAvg && g.AvgRow > 1) {
+                // A group whose every row was unticked has no average: a stale one would lie.
+                Table.SetText(column, g.AvgRow,
+                              g.Values.empty()
+                                  ? avgText + QLatin1Char('=')
+                                  : avgText + QLatin1Char('=') +
+                                        (g.Time ? FormatMinSec(mean) : Fixed(mean, 2)));
+                averageWritten = !g.Values.empty();
+                if (averageWritten)
+                    CaptureColumnAverage(column, mean);
+            }
+            if (!col.StdDev)
+                continue;
+            int sdRow = g.SdRow;
+            if (sdRow < 0 && fullRedraw && averageWritten && g.AvgRow + 1 < Table.RowCount() &&
+                Table.Text(column, g.AvgRow + 1).isEmpty())
+                sdRow = g.AvgRow + 1;
+            if (sdRow <= 1)
+                continue;
+            if (g.Values.size() < 2) {
+                Table.SetText(column, sdRow, sdText + QLatin1Char('='));
+                continue;
+            }
+            double squares = 0.0;
+            for (double v : g.Values)
+                squares += (v - mean) * (v - mean);
+            const double sd = std::sqrt(squares / (n - 1.0));
+            Table.SetText(column, sdRow,
+                          sdText + QLatin1Char('=') + (g.Time ? FormatMinSec(sd) : Fixed(sd, 3)));
+        }
+    }
+}
+
+// ---- Columns ----
+
+void TResultGrid::EmptyColumn(int column)
+{
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const bool maxBetween = col.MaxBetween;
+    const bool minBetween = col.MinBetween;
+    col = TColumnData{};
+    col.MaxBetween = maxBetween;
+    col.MinBetween = minBetween;
+    Widths[static_cast<size_t>(column)] = kEmptiedWidth;
+    for (int r = 0; r < Table.RowCount(); ++r) {
+        Table.SetCell(column, r, TGridCell{});
+        Table.SetColour(column, r, CellWindowColour);
+    }
+}
+
+void TResultGrid::MoveColumn(int from, int to)
+{
+    if (OnColumnMoved)
+        OnColumnMoved(from, to);
+    Table.Columns[static_cast<size_t>(to)] = Table.Columns[static_cast<size_t>(from)];
+    Widths[static_cast<size_t>(to)] = Widths[static_cast<size_t>(from)];
+    for (int r = 0; r < Table.RowCount(); ++r) {
+        Table.SetCell(to, r, Table.Cell(from, r));
+        Table.SetColour(to, r, Table.Colour(from, r));
+    }
+}
+
+void TResultGrid::InsertColumn(int column)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return;
+    for (int k = ResultColumnCount - 1; k > column; --k)
+        MoveColumn(k - 1, k);
+    EmptyColumn(column);
+    Engine.Stores.ColumnInserted(column);
+}
+
+void TResultGrid::DeleteColumn(int column)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return;
+    if (OnColumnMoved)
+        OnColumnMoved(column, -1);
+    Engine.Stores.ColumnDeleted(column);
+    for (int k = column; k < ResultColumnCount - 1; ++k)
+        MoveColumn(k + 1, k);
+    EmptyColumn(ResultColumnCount - 1);
+}
+
+void TResultGrid::ClearColumn(int column)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return;
+    EmptyColumn(column);
+    Engine.Stores.ColumnCleared(column);
+}
+
+void TResultGrid::ClearAllColumns()
+{
+    for (int c = 0; c < ResultColumnCount; ++c)
+        EmptyColumn(c);
+    for (TRowData &row : Table.Rows)
+        row.RowFileName.clear();
+    Engine.Stores.AllColumnsCleared();
+    ClearGrid();
+}
+
+bool TResultGrid::ApplyColumnSetup(int column, const TColumnSetup &setup,
+                                   TTestConditions &conditions, int labelWidth)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return false;
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    const bool numbers = setup.Apply(col, conditions);
+    Table.SetText(column, 0, col.Caption);
+    if (!numbers)
+        return false;
+    int width = std::max(labelWidth + 12, kDefaultWidth);
+    if (width == kDefaultWidth && (col.ColAvg || col.StdDev))
+        width = 78;
+    if (col.ColType == 24) {
+        width = 24;
+        col.Caption = ReportText("IDS_USE");
+        Table.SetText(column, 0, col.Caption);
+        // The boxes show the use state each run has (ticked until the user clears it).
+        for (int r = 1; r <= Table.Row && r < Table.RowCount(); ++r) {
+            const TRowData &d = Table.Rows[static_cast<size_t>(r)];
+            if (d.TestEndRow) {
+                const TRunTime &run = Engine.RunTimeOf(d.FileRunIndex, d.RunNumber);
+                Table.SetCell(column, r,
+                              {QString(), TCellKind::UseBox, run.StartTime, run.EndTime});
+            }
+        }
+    }
+    Widths[static_cast<size_t>(column)] = width;
+    if (Table.Row != 1 && (col.ColAvg || col.StdDev))
+        RefreshSummaryRows(false);
+    return true;
+}
+
+void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
+                                      const std::function<int(const QString &)> &textWidth)
+{
+    QStringList names;
+    for (const char *id : {"IDS_CT_CORRDIST", "IDS_CT_AVGLONGACC", "IDS_CT_LONGACC",
+                           "IDS_CT_LATACC", "IDS_CT_HEIGHT", "IDS_CT_SPEED", "IDS_CT_DIST"})
+        names << ReportText(id);
+    const auto paren = [](const QString &unit) {
+        return QLatin1Char('(') + unit + QLatin1Char(')');
+    };
+    std::vector<std::pair<QString, QString>> swaps;
+    if (!change.OldDistance.isEmpty())
+        swaps.emplace_back(paren(change.OldDistance), paren(change.Distance));
+    if (!change.OldSpeed.isEmpty() && change.OldSpeed != change.Speed)
+        swaps.emplace_back(paren(change.OldSpeed), paren(change.Speed));
+    for (const QString &old : change.OldAccel)
+        swaps.emplace_back(paren(old), paren(change.Accel));
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        QString header = Table.Text(c, 0);
+        const bool matches = std::any_of(
+            names.begin(), names.end(), [&](const QString &name) { return header.contains(name); });
+        if (!matches)
+            continue;
+        for (const auto &[from, to] : swaps) {
+            const qsizetype at = header.indexOf(from);
+            if (at >= 0)
+                header.replace(at, from.size(), to);
+        }
+        TColumnData &col = Table.Columns[static_cast<size_t>(c)];
+        Table.SetText(c, 0, header);
+        col.Caption = header;
+        int width = std::max(textWidth(header) + 12, kDefaultWidth);
+        if (col.ColAvg || col.StdDev)
+            width = std::max(width, 78);
+        Widths[static_cast<size_t>(c)] = width;
+    }
+}
+
+void TResultGrid::RematchChannelColumns(const std::vector<TLiveChannel> &channels)
+{
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        TColumnData &col = Table.Columns[static_cast<size_t>(c)];
+        if (col.ColType < 43 || col.ColType > 199 || (col.ColType >= 112 && col.ColType <= 115))
+            continue;
+        const QString header = Table.Text(c, 0);
+        col.ColType = 100;
+        for (const TLiveChannel &ch : channels) {
+            if (header == ch.Name + QStringLiteral(" (") + ch.Units + QLatin1Char(')')) {
+                col.ColType = ch.Code + 11;
+                break;
+            }
+        }
+    }
+}
+
+void TResultGrid::TypeIntoColumn(int column)
+{
+    if (column < 0 || column >= ResultColumnCount)
+        return;
+    TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+    if (col.ColType != 0)
+        return;
+    col.ColType = kUserTextType;
+    col.Caption = ReportText("IDS_USERTEXT");
+    col.UserTextFlags = 0;
+    Table.SetText(column, 0, col.Caption);
+}
+
+// ---- Rows ----
+
+void TResultGrid::DeleteRow(int row)
+{
+    if (row < FirstDataRow() || row >= Table.RowCount())
+        return;
+    for (int r = row; r + 1 < Table.RowCount(); ++r) {
+        Table.MoveRow(r + 1, r);
+        Table.Rows[static_cast<size_t>(r)] = Table.Rows[static_cast<size_t>(r + 1)];
+    }
+    Table.Rows.back() = TRowData{};
+}
+
+void TResultGrid::ClearGrid()
+{
+    Engine.ClearResults();
+    // The comment rows go too; the header row stays.
+    for (int r = 1; r < FirstDataRow(); ++r) {
+        Table.ClearRow(r);
+        Table.Rows[static_cast<size_t>(r)] = TRowData{};
+    }
+}
+
+std::vector<int> TResultGrid::UntickedRows() const
+{
+    std::vector<int> rows;
+    const int last = std::min(Table.RowsWritten, Table.RowCount() - 1);
+    for (int r = FirstDataRow(); r <= last; ++r) {
+        const TRowData &d = Table.Rows[static_cast<size_t>(r)];
+        if (d.RunNumber != 0 && !Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+QString TResultGrid::CopyText(int top, int left, int bottom, int right) const
+{
+    QStringList lines;
+    for (int r = std::max(top, 0); r <= bottom && r < Table.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = std::max(left, 0); c <= right && c < ResultColumnCount; ++c) {
+            const TGridCell &cell = Table.Cell(c, r);
+            cells << (cell.Kind == TCellKind::UseBox
+                          ? (UseBoxChecked(r) ? QStringLiteral("[x]") : QStringLiteral("[ ]"))
+                          : cell.Text);
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Results ----
+
+int TResultGrid::HighlightBestTime()
+{
+    int description = -1;
+    int timeColumn = -1;
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        const int type = Table.Columns[static_cast<size_t>(c)].ColType;
+        if (type == 5 && description < 0)
+            description = c;
+        if (type == 1 && timeColumn < 0)
+            timeColumn = c;
+    }
+    const int first = FirstDataRow();
+    for (int r = first; r < Table.RowCount(); ++r) {
+        if (Table.Colour(0, r) == HighlightColour) {
+            Table.SetRowColour(r, CellWindowColour);
+            break;
+        }
+    }
+    if (timeColumn < 0)
+        return -1;
+    const QString lineEnd = ReportText("IDS_LINE_END");
+    double best = 999999999.0;
+    int bestRow = -1;
+    for (int r = first; r < Table.RowCount(); ++r) {
+        if (description >= 0 && Table.Text(description, r) != lineEnd)
+            continue;
+        const auto t = ParseMinSec(Table.Text(timeColumn, r));
+        if (t && *t < best) {
+            best = *t;
+            bestRow = r;
+        }
+    }
+    if (bestRow < 0)
+        return -1;
+    for (int c = 0; c < ResultColumnCount && !Table.Text(c, 0).isEmpty(); ++c)
+        Table.SetColour(c, bestRow, HighlightColour);
+    return bestRow;
+}
+
+void TResultGrid::SetQuickTest(TTestConditions &c, bool byDistance, double startSpeed,
+                               double endValue)
+{
+    c.EndOfAcceleration = false;
+    c.StartSpeed = startSpeed;
+    if (byDistance) {
+        c.EndDistanceOn = true;
+        c.EndDistance = endValue;
+    } else {
+        c.EndSpeedOn = true;
+        c.EndSpeed = endValue;
+    }
+}
+
+TSectionLookup TResultGrid::FindSection(int column, int row, const TReportSampleSource &file,
+                                        const QString &fileName) const
+{
+    const TGridCell &cell = Table.Cell(column, row);
+    TSectionLookup out;
+    // The samples the scan recorded, when the file still holds the recorded times there: a run
+    // past midnight or a file whose times repeat still gives the right test.
+    if (cell.SectionStartSample >= 0 && cell.SectionEndSample >= cell.SectionStartSample &&
+        SampleHasTime(file, cell.SectionStartSample, cell.SectionStart) &&
+        SampleHasTime(file, cell.SectionEndSample, cell.SectionEnd)) {
+        out.StartSample = cell.SectionStartSample;
+        out.EndSample = cell.SectionEndSample;
+        return out;
+    }
+    // Live rows (and files changed since the scan): the first samples at those times of day.
+    TReportSample s;
+    for (int i = 0; i < file.SampleCount(); ++i) {
+        file.Sample(i, s);
+        if (out.StartSample < 0 && SameTime(s.Time, cell.SectionStart))
+            out.StartSample = i;
+        if (out.EndSample < 0 && SameTime(s.Time, cell.SectionEnd))
+            out.EndSample = i;
+        if (out.StartSample >= 0 && out.EndSample >= 0)
+            return out;
+    }
+    const QString name = QStringLiteral(" - FileName = ") + fileName;
+    if (out.StartSample < 0 && out.EndSample < 0)
+        out.Error = ReportText("IDS_STARTENDNOTFOUND") + name + QStringLiteral(" Start time = ") +
+                    Shortest(cell.SectionStart) + QStringLiteral(" End time = ") +
+                    Shortest(cell.SectionEnd);
+    else if (out.StartSample < 0)
+        out.Error = ReportText("IDS_STARTNOTFOUND") + name + QStringLiteral(" Start time = ") +
+                    Shortest(cell.SectionStart);
+    else
+        out.Error = ReportText("IDS_ENDNOTFOUND") + name + QStringLiteral(" End time = ") +
+                    Shortest(cell.SectionEnd);
+    return out;
+}
+
+int TResultGrid::TypedColumnCount() const
+{
+    for (int c = ResultColumnCount - 1; c >= 0; --c)
+        if (Table.Columns[static_cast<size_t>(c)].ColType != 0)
+            return c + 1;
+    return 0;
+}

@@ -1,0 +1,249 @@
+// The Excel result file: a BIFF8 workbook stream with one worksheet, in an OLE2 compound
+// document built by libgsf. Only the records a reader needs are written: the globals (code page,
+// window, fonts, the sixteen style formats and one cell format, the sheet's directory entry) and
+// the sheet (dimensions, one LABEL per text cell, BOOLERR for the use boxes, its window).
+#include "report/ResultFiles.h"
+
+#include <QLoggingCategory>
+
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <cstdint>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcResultXls, "report.xls")
+
+namespace
+{
+class TRecords
+{
+public:
+    QByteArray Bytes;
+
+    void U8(int v) { Bytes.append(static_cast<char>(v & 0xFF)); }
+    void U16(int v)
+    {
+        U8(v);
+        U8(v >> 8);
+    }
+    void U32(uint32_t v)
+    {
+        U16(static_cast<int>(v & 0xFFFF));
+        U16(static_cast<int>(v >> 16));
+    }
+    // Starts a record; End fills in its length.
+    void Begin(int type)
+    {
+        U16(type);
+        FLengthAt = Bytes.size();
+        U16(0);
+    }
+    void End()
+    {
+        const auto length = Bytes.size() - FLengthAt - 2;
+        Bytes[FLengthAt] = static_cast<char>(length & 0xFF);
+        Bytes[FLengthAt + 1] = static_cast<char>((length >> 8) & 0xFF);
+    }
+    void Raw(std::initializer_list<int> bytes)
+    {
+        for (int b : bytes)
+            U8(b);
+    }
+    // The characters of a BIFF8 string after its length: compressed when every one fits a byte.
+    void Chars(const QString &text)
+    {
+        bool wide = false;
+        for (const QChar ch : text)
+            wide = wide || ch.unicode() > 0xFF;
+        U8(wide ? 1 : 0);
+        for (const QChar ch : text) {
+            if (wide)
+                U16(ch.unicode());
+            else
+                U8(ch.unicode());
+        }
+    }
+
+private:
+    qsizetype FLengthAt = 0;
+};
+
+constexpr int kBof = 0x0809;
+constexpr int kEof = 0x000A;
+constexpr int kCellXf = 15;
+constexpr int kMaxLabel = 255; // characters a cell string may hold in this format
+
+void Bof(TRecords &w, int kind)
+{
+    w.Begin(kBof);
+    w.U16(0x0600);
+    w.U16(kind);
+    w.U16(0x0DBB);
+    w.U16(0x07CC);
+    w.U32(0);
+    w.U32(6);
+    w.End();
+}
+
+void Font(TRecords &w, bool bold)
+{
+    w.Begin(0x0031);
+    w.U16(200); // 10 pt
+    w.U16(0);
+    w.U16(0x7FFF);
+    w.U16(bold ? 700 : 400);
+    w.U16(0);
+    w.Raw({0, 0, 0, 0});
+    const QString name = QStringLiteral("Arial");
+    w.U8(static_cast<int>(name.size()));
+    w.Chars(name);
+    w.End();
+}
+
+void Xf(TRecords &w, bool style)
+{
+    w.Begin(0x00E0);
+    w.U16(0);                       // font
+    w.U16(0);                       // number format
+    w.U16(style ? 0xFFF5 : 0x0001); // style XF / cell XF with parent 0, locked
+    w.Raw({0x20, 0x00, 0x00, style ? 0xF4 : 0x00});
+    w.U32(0);
+    w.U32(0);
+    w.U16(0x20C0);
+    w.End();
+}
+
+QByteArray WorkbookStream(const TResultSheet &sheet)
+{
+    TRecords w;
+    Bof(w, 0x0005);
+    w.Begin(0x0042); // code page: UTF-16
+    w.U16(1200);
+    w.End();
+    w.Begin(0x003D); // window
+    w.Raw({0, 0, 0, 0});
+    w.U16(0x3000);
+    w.U16(0x1E00);
+    w.U16(0x0038);
+    w.U16(0);
+    w.U16(0);
+    w.U16(1);
+    w.U16(0x0258);
+    w.End();
+    w.Begin(0x0022); // 1900 date system
+    w.U16(0);
+    w.End();
+    for (int i = 0; i < 4; ++i)
+        Font(w, false);
+    Font(w, true);
+    for (int i = 0; i < 15; ++i)
+        Xf(w, true);
+    Xf(w, false);
+    w.Begin(0x0293); // the built-in "Normal" style
+    w.U16(0x8000);
+    w.U8(0);
+    w.U8(0xFF);
+    w.End();
+    w.Begin(0x0085); // the sheet's directory entry
+    const qsizetype sheetOffsetAt = w.Bytes.size();
+    w.U32(0);
+    w.U16(0);
+    const QString name = QStringLiteral("Results");
+    w.U8(static_cast<int>(name.size()));
+    w.Chars(name);
+    w.End();
+    w.Begin(kEof);
+    w.End();
+
+    const auto sheetOffset = static_cast<uint32_t>(w.Bytes.size());
+    for (int i = 0; i < 4; ++i)
+        w.Bytes[sheetOffsetAt + i] = static_cast<char>((sheetOffset >> (8 * i)) & 0xFF);
+    Bof(w, 0x0010);
+    w.Begin(0x0200); // dimensions
+    w.U32(0);
+    w.U32(static_cast<uint32_t>(sheet.Rows));
+    w.U16(0);
+    w.U16(sheet.Columns);
+    w.U16(0);
+    w.End();
+    for (int r = 0; r < sheet.Rows && r < 65536; ++r) {
+        for (int c = 0; c < sheet.Columns; ++c) {
+            const TSheetCell &cell = sheet.At(r, c);
+            if (cell.UseBox) {
+                w.Begin(0x0205);
+                w.U16(r);
+                w.U16(c);
+                w.U16(kCellXf);
+                w.U8(cell.Checked ? 1 : 0);
+                w.U8(0);
+                w.End();
+                continue;
+            }
+            if (cell.Text.isEmpty())
+                continue;
+            const QString text = cell.Text.left(kMaxLabel);
+            w.Begin(0x0204);
+            w.U16(r);
+            w.U16(c);
+            w.U16(kCellXf);
+            w.U16(static_cast<int>(text.size()));
+            w.Chars(text);
+            w.End();
+        }
+    }
+    w.Begin(0x023E); // sheet window
+    w.U16(0x06B6);
+    w.U16(0);
+    w.U16(0);
+    w.U16(64);
+    w.U16(0);
+    w.U16(0);
+    w.U16(0);
+    w.U32(0);
+    w.End();
+    w.Begin(kEof);
+    w.End();
+    // A workbook below the container's small-stream size lands in the mini stream, which
+    // some spreadsheet programs refuse.
+    if (w.Bytes.size() < 4096)
+        w.Bytes.append(QByteArray(4096 - w.Bytes.size(), '\0'));
+    return w.Bytes;
+}
+} // namespace
+
+QByteArray ResultXls(const TResultSheet &sheet)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+    const QByteArray stream = WorkbookStream(sheet);
+
+    GsfOutput *memory = gsf_output_memory_new();
+    GsfOutfile *ole = gsf_outfile_msole_new(memory);
+    if (!ole) {
+        g_object_unref(memory);
+        qCWarning(lcResultXls) << "no compound document";
+        return {};
+    }
+    GsfOutput *book = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    bool ok = book && gsf_output_write(book, static_cast<size_t>(stream.size()),
+                                       reinterpret_cast<const guint8 *>(stream.constData()));
+    if (book) {
+        ok = gsf_output_close(book) && ok;
+        g_object_unref(book);
+    }
+    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+    g_object_unref(ole);
+    QByteArray out;
+    if (ok) {
+        const auto size = gsf_output_size(memory);
+        out = QByteArray(
+            reinterpret_cast<const char *>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+            static_cast<qsizetype>(size));
+    }
+    g_object_unref(memory); // closed with the document
+    return out;
+}

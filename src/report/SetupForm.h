@@ -1,0 +1,51 @@
+#pragma once
+// The set-up dialog's fields as data: every control of the test definition with its page, its
+// kind and how its text is read from and written into the record. The dialog builds its
+// controls from this list and copies through it, so record-to-form and form-to-record cover the
+// same fields in the same order (the order form-to-record stops in when a strict number does
+// not parse).
+#include "report/TestConditions.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+enum class TSetupPage { Start, End, Line, Options, SpeedColumns1, SpeedColumns11 };
+
+enum class TSetupKind {
+    Check,  // "1" / "0"
+    Number, // a decimal; text that does not parse stores 0
+    Whole,  // an integer; text that does not parse stores 0
+    Strict, // a number that must parse: form-to-record stops with an error
+    Repeat, // an integer, 1 when it does not parse
+    Choice, // the index of a list item
+    Text,   // free text
+};
+
+struct TSetupField {
+    const char *Control;
+    TSetupPage Page;
+    TSetupKind Kind;
+    std::function<QString(const TTestConditions &)> Get;
+    // False when a Strict text does not parse.
+    std::function<bool(TTestConditions &, const QString &)> Set;
+    const char *Caption = nullptr; // text id of its label, when it has one of its own
+};
+
+// In form-to-record order.
+const std::vector<TSetupField> &SetupFields();
+
+using TSetupForm = QMap<QString, QString>; // control name -> text
+
+TSetupForm RecordToForm(const TTestConditions &conditions);
+// Copies the form into the record in order; returns the control whose text did not parse (the
+// fields before it keep their new values), empty when all went in.
+QString FormToRecord(const TSetupForm &form, TTestConditions &conditions);
+
+// The row-count edit: 100..15000 rows (the report's last row index + 1); empty when not a number.
+std::optional<int> SetupRowCount(const QString &text);
+// ".txt" 0 ... ".doc" 4, -1 for any other text.
+int AutoSaveFormatOf(const QString &extension);
+QString AutoSaveExtensionOf(int format);

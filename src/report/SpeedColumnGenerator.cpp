@@ -1,0 +1,59 @@
+#include "report/SpeedColumnGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+QString Two(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Whole numbers as the set-up shows them, halves away from zero.
+QString Whole(double v)
+{
+    return QString::number(std::round(v), 'f', 0);
+}
+} // namespace
+
+std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double start, double end,
+                                                           double increment)
+{
+    if (increment == 0.0 || !std::isfinite(start) || !std::isfinite(end) ||
+        !std::isfinite(increment))
+        return std::nullopt;
+    // The rows needed: the next whole number at or above the range over the step, at most 20.
+    const double steps = std::abs(start - end) / increment + 0.5;
+    const int n = std::clamp(static_cast<int>(std::nearbyint(steps)), 0, SpeedColumnCount);
+    TGeneratedSpeedColumns rows{};
+    const bool rising = start < end;
+    double c = start;
+    for (int k = 0; k < n - 1; ++k) {
+        TGeneratedSpeedColumn &row = rows[static_cast<size_t>(k)];
+        if (rising ? c < end : c > end) {
+            row.Type = type;
+            row.Start = Two(c);
+            const QString prefix = Whole(c) + QLatin1Char('-');
+            c = rising ? c + increment : c - increment;
+            if (rising ? c <= end : c >= end) {
+                row.End = Two(c);
+                row.Name = prefix + Whole(c);
+            } else {
+                row.Name = prefix;
+            }
+        }
+        row.Use = true;
+    }
+    const double tolerance = 1e-12 * std::max(std::abs(c), std::abs(end));
+    if (n > 0 && std::abs(c - end) > tolerance) {
+        TGeneratedSpeedColumn &row = rows[static_cast<size_t>(n - 1)];
+        const double from = n == 1 ? start : c;
+        row.Type = type;
+        row.Start = n == 1 ? Two(start) : rows[static_cast<size_t>(n - 2)].End.value_or(Two(c));
+        row.End = Two(end);
+        row.Name = Whole(from) + QLatin1Char('-') + Whole(end);
+        row.Use = true;
+    }
+    return rows;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// TRepGen: the report generator's window. A thin view over the report engine: the result grid
+// (TResultGridModel in a table view), the navigator menu the main window shows while this window
+// is active, and the run commands. Start and pause are posted as F2 and F3 to the main window's
+// key hook (F2 carries the replay factor), which calls back StartTest and TogglePause; F4, F6 and
+// F7 arrive the same way. The file scan runs in one loop that lets the event loop run every 512
+// samples; a replay feeds one sample per timer tick at the file's log rate times the factor.
+//
+// Created on demand by the report generator's install (ReportInstall.h); it puts itself into
+// TReportSeams::RepGen while it exists and frees itself when closed. The test definition and the
+// memory stores outlive it (TReportGeneratorState).
+#include "report/ReportEngine.h"
+#include "report/ReportFeeds.h"
+#include "report/ResultFiles.h"
+#include "report/ResultGrid.h"
+#include "report/ui/PickTest.h"
+#include "report/ui/PresetTests.h"
+#include "seams/ReportSeams.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <set>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QTableView;
+class TGlobalVariables;
+class TMathsFunctions;
+class TResultGridModel;
+class TShell;
+struct TServices;
+
+// What outlives the window: the current test definition and the memory stores (the data
+// model's records), with what the window is given at creation.
+struct TReportGeneratorState {
+    TReportGeneratorState(TServices &services, TShell &shell, TGlobalVariables &model,
+                          TMathsFunctions &maths);
+    TServices &Services;
+    TShell &Shell;
+    TGlobalVariables &Model;
+    TMathsFunctions &Maths;
+    TTestConditions Conditions;
+    TMemoryStoreSet Stores;
+    // Asks before a result file replaces an existing one; tests script it.
+    std::function<QString(TResultFormat format)> ChooseResultFile;
+    std::function<int()> ChooseResultFormat;
+    std::function<QStringList()> ChooseBatchFiles;
+    // Set while the main window is being destroyed: the shell must not be called any more.
+    bool ShellGone = false;
+};
+
+class TRepGen : public QWidget, public TRepGenService
+{
+    Q_OBJECT
+public:
+    TRepGen(TReportGeneratorState &state, QWidget *parent = nullptr);
+    ~TRepGen() override;
+
+    // ---- TRepGenService ----
+    void ShowRestored() override;
+    void SetBlocked(bool block, bool hide) override;
+    void StartTest(int value) override;
+    void TogglePause(uint8_t pauseRequest) override;
+    void PickTest() override;
+    void RunBatchTest() override;
+    void Reset() override;
+    void ScanFile() override { StartTest(0); }
+    bool FileScanRunning() const override;
+    bool HandlingGridClick() const override { return FCellActionBusy; }
+    double ResultColumnValue(int column) const override;
+    void Close() override { close(); }
+
+    // ---- Commands (menu items and grid clicks) ----
+    // The start items: post F2 with the item's replay factor (-1 keeps the last one).
+    void Start_ItemClick(int factor);
+    void Stop_ItemClick();
+    void SaveResults_ItemClick();
+    // Writes the results to `fileName` (extension forced to the format's); an existing file is
+    // replaced only when the user agrees. False when nothing was written.
+    bool SaveResultsTo(const QString &fileName, TResultFormat format);
+    void Print_ItemClick();
+    void PrintTo(QPrinter &printer);
+    void HideRows_ItemClick();
+    void UnHideRows_ItemClick();
+    // A click on a result cell (table row and column): SAVE and GRAPH cells act.
+    void ClickCell(int tableRow, int column);
+    void ColumnCommand(const QString &item, int column);
+    void RowCommand(const QString &item, int tableRow, int column);
+    // "Batch Run": the test over several data files, each loaded into the working copy and
+    // scanned in turn; their rows follow each other, each file's runs with a use box of its own.
+    void BatchRun_ItemClick();
+    void BatchRunFiles(const QStringList &files);
+    // Units or the acceleration unit changed: the unit suffixes of the headers follow.
+    void UnitsChanged();
+    // "Batch Test set-up": the batch list dialog.
+    void BatchTestSetUp_ItemClick();
+    std::function<void(class TRepGenBatchTestSetup &)> BatchDialogHook;
+    TRepGenPickTest *PickTestWindow() const { return FPickTest; }
+    // Preset test n (1..5): its bound test file, or its built-in template.
+    void PresetClick(int n);
+    TPresetTests &Presets() { return FPresets; }
+    std::function<int(class TRepGenSelectIcon &)> SelectIconHook;
+    // A click on a column's header: the column set-up dialog for it.
+    void SetupColumn(int column);
+    std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
+    // "Test Set-Up": the set-up dialog over the current definition.
+    void TestSetup_ItemClick();
+    // Tests drive the modal dialog through this instead of its event loop.
+    std::function<void(class TRepGenSetup &)> SetupDialogHook;
+    void HighlightBestTime() override;
+    void SetQuickTest(bool byDistance, double startSpeed, double endValue) override;
+
+    TReportEngine &Engine() { return FEngine; }
+    TReportFeed &Feed() { return FFeed; }
+    TResultGrid &Grid() { return FGrid; }
+    TResultGridModel &Model() { return *FModel; }
+    QTableView *GridView() const { return FView; }
+    QMenu *NavigatorMenu() const { return FNavigator; }
+    bool Paused() const;
+    int ReplayFactor() const { return FReplayFactor; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildMenus();
+    void BuildGrid();
+    void InitSettings();
+    void ApplyTexts();
+    void SetRunningLook(bool running);
+    void SourceChanged();
+    void RunStopped();
+    bool AutoSave(const QString &fileName, int format, bool replace);
+    void CellAction(int tableRow, int column, bool graph);
+    bool Running() const;
+    void RefreshView();
+    void ApplyColumnWidths();
+    QString Slot0FileName() const;
+    void UpdateTestFileItems();
+    void LinkNavigator();
+    void ShowPresets();
+    // Through the program's test-file loader; the test's name goes into the results.
+    bool LoadTest(const QString &fileName);
+    void LoadBatchTestFile();
+
+    TReportGeneratorState &FState;
+    TReportEngine FEngine;
+    TReportFeed FFeed;
+    TResultGrid FGrid;
+    TResultGridModel *FModel = nullptr;
+    QTableView *FView = nullptr;
+    QMenu *FNavigator = nullptr;
+    QMenu *FStartMenu = nullptr;
+    QAction *FStart = nullptr;
+    QAction *FRtStart = nullptr;
+    QAction *FStop = nullptr;
+    std::unique_ptr<TReportSampleSource> FSource;
+    QPointer<TRepGenPickTest> FPickTest;
+    TPresetTests FPresets;
+    std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
+    int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
+    bool FInitDone = false;
+    bool FCellActionBusy = false;
+    bool FUserPause = false;
+    int FReplayFactor = 0;
+};

@@ -1,0 +1,387 @@
+#include "report/ui/RepGenSetup.h"
+
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/widgets/NumericalEdit.h"
+#include "report/ReportTexts.h"
+#include "report/SpeedColumnGenerator.h"
+#include "report/ui/ResultsFormat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace
+{
+QString Text(const char *id)
+{
+    return ReportText(id);
+}
+
+QStringList Items(std::initializer_list<const char *> ids)
+{
+    QStringList items;
+    for (const char *id : ids)
+        items << Text(id);
+    return items;
+}
+
+QStringList ChoiceItems(const QString &control)
+{
+    if (control.endsWith(QLatin1String("SlopeGroup")))
+        return Items({"IDS_INCREASING", "IDS_DECREASING", "IDS_EITHER"});
+    if (control == QLatin1String("Accelunitgroup"))
+        return {QStringLiteral("G"), QStringLiteral("m/s2"), QStringLiteral("ft/s2")};
+    if (control == QLatin1String("timeFormat_RadioGroup"))
+        return {QStringLiteral("s.ss"), QStringLiteral("mm:ss")};
+    if (control == QLatin1String("ContinuousTesting_RadioGroup"))
+        return Items({"IDS_CONTINUOUSTESTING", "IDS_REPEATTEST"});
+    return Items({"IDS_SC_SPEEDSPEED", "IDS_SC_SPEEDDIST", "IDS_SC_TRIGSPEED", "IDS_SC_TRIGDIST",
+                  "IDS_SC_DISTDIST"});
+}
+
+QString PageTitle(TSetupPage page)
+{
+    switch (page) {
+    case TSetupPage::Start:
+        return Text("IDS_PAGE_START");
+    case TSetupPage::End:
+        return Text("IDS_PAGE_END");
+    case TSetupPage::Line:
+        return Text("IDS_PAGE_LINE");
+    case TSetupPage::Options:
+        return Text("IDS_PAGE_OPTIONS");
+    case TSetupPage::SpeedColumns1:
+        return Text("IDS_PAGE_SC1");
+    case TSetupPage::SpeedColumns11:
+        return Text("IDS_PAGE_SC11");
+    }
+    return {};
+}
+} // namespace
+
+TRepGenSetup::TRepGenSetup(TTestConditions &conditions, int rowCount, QWidget *parent)
+    : QDialog(parent), FConditions(conditions), FRowCount(rowCount)
+{
+    setObjectName(QStringLiteral("TRepGenSetup"));
+    setWindowTitle(Text("TRepGenSetup"));
+    Build();
+    RecordToControls();
+}
+
+QWidget *TRepGenSetup::MakeControl(const TSetupField &field, QWidget *parent)
+{
+    const QString name = QLatin1String(field.Control);
+    QWidget *w = nullptr;
+    auto changed = [this, name] {
+        if (FLoading)
+            return;
+        // The speed columns and the row count do not count as a change of the test.
+        if (!name.startsWith(QLatin1String("sc")))
+            FChanged = true;
+        if (name == QLatin1String("Accelunitgroup"))
+            FUnitsChanged = true;
+    };
+    switch (field.Kind) {
+    case TSetupKind::Check: {
+        const QString caption = Text(field.Control);
+        auto *box = new QCheckBox(caption == name ? QString() : caption, parent);
+        connect(box, &QCheckBox::toggled, this, changed);
+        w = box;
+        break;
+    }
+    case TSetupKind::Choice: {
+        auto *combo = new QComboBox(parent);
+        combo->addItems(ChoiceItems(name));
+        connect(combo, &QComboBox::currentIndexChanged, this, changed);
+        w = combo;
+        break;
+    }
+    case TSetupKind::Text: {
+        auto *edit = new QLineEdit(parent);
+        // The autosave name and format are chosen with their buttons.
+        edit->setReadOnly(!name.startsWith(QLatin1String("scName")));
+        connect(edit, &QLineEdit::textChanged, this, changed);
+        w = edit;
+        break;
+    }
+    default: {
+        auto *edit = new TNumericalEdit(parent);
+        edit->SetAllowDecimalSeparator(
+            field.Kind == TSetupKind::Number ||
+            (field.Kind == TSetupKind::Strict && name != QLatin1String("distancelines")));
+        edit->SetAllowNegative(name.startsWith(QLatin1String("maths")));
+        connect(edit, &QLineEdit::textChanged, this, changed);
+        w = edit;
+        break;
+    }
+    }
+    w->setObjectName(name);
+    FControls.insert(name, w);
+    return w;
+}
+
+void TRepGenSetup::Build()
+{
+    auto *bar = new QToolBar(this);
+    QAction *load = bar->addAction(Text("IDS_LOADSETUP"));
+    load->setObjectName(QStringLiteral("Load_Item"));
+    load->setEnabled(false); // test files come with the configuration files
+    QAction *apply = bar->addAction(Text("Apply_Item"));
+    apply->setObjectName(QStringLiteral("Close_Item"));
+    connect(apply, &QAction::triggered, this, &TRepGenSetup::Apply_ItemClick);
+
+    FPages = new QTabWidget(this);
+    QMap<TSetupPage, QFormLayout *> forms;
+    QMap<TSetupPage, QGridLayout *> grids;
+    for (TSetupPage page :
+         {TSetupPage::Start, TSetupPage::End, TSetupPage::Line, TSetupPage::Options,
+          TSetupPage::SpeedColumns1, TSetupPage::SpeedColumns11}) {
+        auto *scroll = new QScrollArea(FPages);
+        auto *content = new QWidget(scroll);
+        if (page == TSetupPage::SpeedColumns1 || page == TSetupPage::SpeedColumns11) {
+            auto *grid = new QGridLayout(content);
+            const char *heads[] = {"IDS_SC_TYPE", "IDS_SC_START", "IDS_SC_END", "IDS_SC_USE",
+                                   "IDS_SC_NAME"};
+            for (int c = 0; c < 5; ++c)
+                grid->addWidget(new QLabel(Text(heads[c]), content), 0, c);
+            grids.insert(page, grid);
+        } else {
+            forms.insert(page, new QFormLayout(content));
+        }
+        scroll->setWidget(content);
+        scroll->setWidgetResizable(true);
+        FPages->addTab(scroll, PageTitle(page));
+    }
+    // Check boxes open a row; the edits and choices that follow join it.
+    QHBoxLayout *row = nullptr;
+    int scRow = 0;
+    for (const TSetupField &f : SetupFields()) {
+        const QString name = QLatin1String(f.Control);
+        if (QGridLayout *grid = grids.value(f.Page)) {
+            QWidget *parent = grid->parentWidget();
+            if (name.startsWith(QLatin1String("scType")))
+                ++scRow;
+            const int column = name.startsWith(QLatin1String("scType"))    ? 0
+                               : name.startsWith(QLatin1String("scStart")) ? 1
+                               : name.startsWith(QLatin1String("scEnd"))   ? 2
+                               : name.startsWith(QLatin1String("scUse"))   ? 3
+                                                                           : 4;
+            grid->addWidget(MakeControl(f, parent), (scRow - 1) % 10 + 1, column);
+            continue;
+        }
+        QFormLayout *form = forms.value(f.Page);
+        QWidget *parent = form->parentWidget();
+        QWidget *w = MakeControl(f, parent);
+        const QString caption = Text(f.Control);
+        if (f.Kind == TSetupKind::Check || !row) {
+            row = new QHBoxLayout;
+            form->addRow(f.Kind == TSetupKind::Check || caption == name ? QString() : caption, row);
+        } else if (caption != name) {
+            row = new QHBoxLayout;
+            form->addRow(caption, row);
+        }
+        row->addWidget(w);
+    }
+    // The row count, the speed-column buttons and the autosave buttons.
+    QFormLayout *options = forms.value(TSetupPage::Options);
+    FRowCountEdit = new TNumericalEdit(options->parentWidget());
+    FRowCountEdit->setObjectName(QStringLiteral("RowCount_Edit"));
+    options->addRow(Text("IDS_ROWCOUNT"), FRowCountEdit);
+    auto *chooseName = new QPushButton(QStringLiteral("..."), options->parentWidget());
+    chooseName->setObjectName(QStringLiteral("changeautosavefilenamebutton"));
+    connect(chooseName, &QPushButton::clicked, this, [this] {
+        const QString name =
+            QFileDialog::getSaveFileName(this, QString(), ControlText("autosavebasename"));
+        if (name.isEmpty())
+            return;
+        const QFileInfo info(name);
+        SetControlText("autosavebasename",
+                       info.absolutePath() + QLatin1Char('/') + info.completeBaseName());
+    });
+    auto *resetIndex = new QPushButton(Text("IDS_RESETFILEINDEX"), options->parentWidget());
+    resetIndex->setObjectName(QStringLiteral("Button2"));
+    connect(resetIndex, &QPushButton::clicked, this,
+            [this] { SetControlText("autosavefileindex", QStringLiteral("0")); });
+    auto *format = new QPushButton(QStringLiteral("..."), options->parentWidget());
+    format->setObjectName(QStringLiteral("fileformatbutton"));
+    connect(format, &QPushButton::clicked, this, [this] {
+        const int r = TResultsFormat::Choose(this);
+        if (r >= 1 && r <= 5)
+            SetControlText("fileformatmemo", AutoSaveExtensionOf(r - 1));
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(chooseName);
+    buttons->addWidget(resetIndex);
+    buttons->addWidget(format);
+    options->addRow(buttons);
+    auto *repeat =
+        qobject_cast<QComboBox *>(Control(QStringLiteral("ContinuousTesting_RadioGroup")));
+    auto *repeatEdit = qobject_cast<QLineEdit *>(Control(QStringLiteral("Repeat_Edit")));
+    connect(repeat, &QComboBox::currentIndexChanged, this, [repeatEdit](int i) {
+        repeatEdit->setEnabled(i == 1);
+        if (i == 0)
+            repeatEdit->setText(QStringLiteral("1"));
+    });
+    connect(repeatEdit, &QLineEdit::textEdited, this, [repeatEdit](const QString &t) {
+        bool ok = false;
+        if (t.toInt(&ok) < 1 && ok)
+            repeatEdit->setText(QStringLiteral("1"));
+    });
+
+    QGridLayout *sc1 = grids.value(TSetupPage::SpeedColumns1);
+    auto *generate = new QPushButton(Text("IDS_AUTOGENERATE"), sc1->parentWidget());
+    generate->setObjectName(QStringLiteral("Button1"));
+    sc1->addWidget(generate, 11, 0);
+    connect(generate, &QPushButton::clicked, this, [this] {
+        QDialog d(this);
+        d.setWindowTitle(Text("IDS_AUTOGENERATE"));
+        auto *form = new QFormLayout(&d);
+        auto *type = new QComboBox(&d);
+        type->addItems(ChoiceItems(QStringLiteral("scType")));
+        auto *start = new TNumericalEdit(&d);
+        auto *end = new TNumericalEdit(&d);
+        auto *inc = new TNumericalEdit(&d);
+        form->addRow(Text("IDS_SC_TYPE"), type);
+        form->addRow(Text("IDS_SC_START"), start);
+        form->addRow(Text("IDS_SC_END"), end);
+        form->addRow(Text("IDS_SC_INCREMENT"), inc);
+        auto *ok = new QPushButton(Text("Apply_Item"), &d);
+        form->addRow(ok);
+        connect(ok, &QPushButton::clicked, &d, [&] {
+            if (AutoGenerate(type->currentIndex(), start->text(), end->text(), inc->text()))
+                d.accept();
+        });
+        d.exec();
+    });
+    for (QGridLayout *grid : grids) {
+        const bool first = grid == sc1;
+        auto *check = new QPushButton(Text("IDS_CHECKALL"), grid->parentWidget());
+        auto *uncheck = new QPushButton(Text("IDS_UNCHECKALL"), grid->parentWidget());
+        grid->addWidget(check, 11, 1);
+        grid->addWidget(uncheck, 11, 2);
+        for (auto [button, on] : {std::pair{check, true}, std::pair{uncheck, false}})
+            connect(button, &QPushButton::clicked, this, [this, first, on = on] {
+                for (int n = first ? 1 : 11; n <= (first ? 10 : 20); ++n)
+                    SetControlText(QStringLiteral("scUse%1").arg(n),
+                                   on ? QStringLiteral("1") : QStringLiteral("0"));
+            });
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(FPages);
+    resize(640, 560);
+}
+
+QString TRepGenSetup::ControlText(const QString &name) const
+{
+    QWidget *w = Control(name);
+    if (auto *box = qobject_cast<QCheckBox *>(w))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return QString::number(combo->currentIndex());
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    return {};
+}
+
+void TRepGenSetup::SetControlText(const QString &name, const QString &text)
+{
+    QWidget *w = Control(name);
+    if (auto *box = qobject_cast<QCheckBox *>(w))
+        box->setChecked(text == QLatin1String("1"));
+    else if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setCurrentIndex(text.toInt());
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(text);
+}
+
+void TRepGenSetup::RecordToControls()
+{
+    FLoading = true;
+    const TSetupForm form = RecordToForm(FConditions);
+    for (auto it = form.begin(); it != form.end(); ++it)
+        SetControlText(it.key(), it.value());
+    FRowCountEdit->setText(QString::number(FRowCount));
+    FLoading = false;
+    FChanged = false;
+    FUnitsChanged = false;
+}
+
+bool TRepGenSetup::ApplyToRecord()
+{
+    TSetupForm form;
+    for (const TSetupField &f : SetupFields())
+        form.insert(QLatin1String(f.Control), ControlText(QLatin1String(f.Control)));
+    const int comments = FConditions.CommentRows;
+    const QString failed = FormToRecord(form, FConditions);
+    FCommentRowsChanged = FConditions.CommentRows != comments;
+    if (!failed.isEmpty()) {
+        Notifier().ShowError(
+            QStringLiteral("'%1' %2").arg(ControlText(failed), Text("IDS_NOTANUMBER")));
+        FPages->setCurrentWidget(Control(failed)->parentWidget()->parentWidget()->parentWidget());
+        Control(failed)->setFocus();
+        return false;
+    }
+    const std::optional<int> rows = SetupRowCount(FRowCountEdit->text());
+    if (!rows) {
+        Notifier().ShowError(
+            QStringLiteral("'%1' %2").arg(FRowCountEdit->text(), Text("IDS_NOTANUMBER")));
+        return false;
+    }
+    FRowCount = *rows;
+    FRowCountEdit->setText(QString::number(FRowCount));
+    return true;
+}
+
+void TRepGenSetup::Apply_ItemClick()
+{
+    if (ApplyToRecord())
+        accept();
+}
+
+bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &end,
+                                const QString &increment)
+{
+    double v[3];
+    int k = 0;
+    for (const QString &t : {start, end, increment}) {
+        const std::optional<double> parsed = ParseDouble(QStringView(t).trimmed());
+        v[k++] = parsed.value_or(0.0);
+        if (!parsed) {
+            Notifier().ShowError(QStringLiteral("'%1' %2").arg(t, Text("IDS_NOTANUMBER")));
+            return false;
+        }
+    }
+    const auto rows = GenerateSpeedColumns(type, v[0], v[1], v[2]);
+    if (!rows) {
+        Notifier().ShowError(QStringLiteral("'%1' %2").arg(increment, Text("IDS_NOTANUMBER")));
+        return false;
+    }
+    for (int n = 1; n <= SpeedColumnCount; ++n) {
+        const TGeneratedSpeedColumn &row = (*rows)[static_cast<size_t>(n - 1)];
+        if (row.Type)
+            SetControlText(QStringLiteral("scType%1").arg(n), QString::number(*row.Type));
+        if (row.Start)
+            SetControlText(QStringLiteral("scStart%1").arg(n), *row.Start);
+        if (row.End)
+            SetControlText(QStringLiteral("scEnd%1").arg(n), *row.End);
+        if (row.Name)
+            SetControlText(QStringLiteral("scName%1").arg(n), *row.Name);
+        SetControlText(QStringLiteral("scUse%1").arg(n),
+                       row.Use ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// TRepGenSetup: the "Report Generator Setup" dialog over the current test definition. Its
+// controls are built from the set-up form's field list (report/SetupForm.h): record-to-form when
+// it opens, form-to-record on "Apply" (or "Save Set-Up"); closing without Apply changes nothing.
+// "Auto Generate" fills the speed-column rows (report/SpeedColumnGenerator.h).
+#include "report/SetupForm.h"
+
+#include <QDialog>
+#include <QMap>
+
+class QCheckBox;
+class QLineEdit;
+class QTabWidget;
+class QWidget;
+
+class TRepGenSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    // `rowCount`: the report's rows (its last row index + 1), shown and edited here too.
+    TRepGenSetup(TTestConditions &conditions, int rowCount, QWidget *parent = nullptr);
+
+    // The control of a field, by its name.
+    QWidget *Control(const QString &name) const { return FControls.value(name); }
+    QString ControlText(const QString &name) const;
+    void SetControlText(const QString &name, const QString &text);
+
+    // Form-to-record; false (with the number parser's error shown) when a strict number did not
+    // parse: the dialog then stays open.
+    bool ApplyToRecord();
+    // "Apply": form-to-record and close.
+    void Apply_ItemClick();
+    // "Auto Generate" with its four inputs; false when they do not make rows.
+    bool AutoGenerate(int type, const QString &start, const QString &end, const QString &increment);
+
+    bool Changed() const { return FChanged; }
+    bool UnitsChanged() const { return FUnitsChanged; }
+    int RowCount() const { return FRowCount; }
+    bool CommentRowsChanged() const { return FCommentRowsChanged; }
+
+private:
+    void Build();
+    QWidget *MakeControl(const TSetupField &field, QWidget *parent);
+    void RecordToControls();
+
+    TTestConditions &FConditions;
+    QMap<QString, QWidget *> FControls;
+    QTabWidget *FPages = nullptr;
+    QLineEdit *FRowCountEdit = nullptr;
+    int FRowCount;
+    bool FChanged = false;
+    bool FUnitsChanged = false;
+    bool FCommentRowsChanged = false;
+    bool FLoading = false;
+};

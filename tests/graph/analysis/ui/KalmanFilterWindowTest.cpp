@@ -1,0 +1,186 @@
+// The Kalman filter window as the main window opens it: statistics, refusals, the dropout
+// question, a close during a run, and the resampling offered by Save.
+#include "graph/analysis/ui/KalmanFilterWindow.h"
+#include "AnalysisWindowsUnderTest.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+
+using namespace kvo;
+
+namespace
+{
+class KalmanFilterWindow : public AnalysisWindowsTest
+{
+protected:
+    TKalmanFilterWindow *Open()
+    {
+        QAction *item = Item("ppKalman_Item");
+        EXPECT_TRUE(item && item->isEnabled());
+        if (item)
+            item->trigger();
+        Settle();
+        return dynamic_cast<TKalmanFilterWindow *>(FMain.Services().Graph.KalmanFilter);
+    }
+    QString LabelText(TKalmanFilterWindow *w, const char *name) const
+    {
+        auto *label = w->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+    using Kind = TRecordingNotifier::TKind;
+};
+} // namespace
+
+TEST_F(KalmanFilterWindow, ShowsTheStatisticsOfTheMainRunAndKeepsItsChoices)
+{
+    LoadLines(LinesWithDropouts(), 10.0, QStringLiteral("dropouts.kvo"));
+    QAction *tools = FMain->findChild<QMenu *>(QStringLiteral("Tools_Item"))->menuAction();
+    ASSERT_TRUE(tools->isEnabled());
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(tools->isEnabled()); // nothing else reworks or shows the runs meanwhile
+    EXPECT_EQ(LabelText(w, "FileName_Label"), QStringLiteral("dropouts.kvo"));
+    // Nine missing samples in the gap and one zero speed.
+    EXPECT_EQ(LabelText(w, "Dropouts_Label"), QStringLiteral("10"));
+    EXPECT_EQ(LabelText(w, "SampleRate_Label"), QStringLiteral("10.00"));
+    EXPECT_EQ(LabelText(w, "FileSize_Label"),
+              QStringLiteral("151 Lines    Run Time (Seconds) : 15.00"));
+    EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("Repair_Item2"))->isEnabled());
+
+    w->findChild<QSlider *>(QStringLiteral("Velocity_TrackBar"))->setValue(7);
+    w->findChild<QCheckBox *>(QStringLiteral("Backwards_CheckBox"))->setChecked(false);
+    w->close();
+    Settle();
+    EXPECT_EQ(FMain.Services().Graph.KalmanFilter, nullptr);
+    EXPECT_GE(RunTimeShown, 1);
+    EXPECT_TRUE(tools->isEnabled());
+
+    w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Options().VelocityLevel, 7);
+    EXPECT_FALSE(w->Options().Backwards);
+    EXPECT_TRUE(w->Options().Forwards);
+}
+
+TEST_F(KalmanFilterWindow, RefusalsAndANoToTheDropoutQuestionChangeNothing)
+{
+    // Standing at the start with a heading of its own, so the end headings would change.
+    std::vector<TLine> lines = LinesWithDropouts();
+    for (size_t i = 0; i < 4; ++i) {
+        lines[i].Kmh = 0.0;
+        lines[i].Heading = 300.0;
+    }
+    LoadLines(lines, 10.0, QStringLiteral("dropouts.kvo"));
+    const TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    Notices.Notices.clear();
+
+    w->findChild<QCheckBox *>(QStringLiteral("Forwards_CheckBox"))->setChecked(false);
+    w->findChild<QCheckBox *>(QStringLiteral("Backwards_CheckBox"))->setChecked(false);
+    w->RunFilter();
+    EXPECT_EQ(Notices.Texts(Kind::Info).size(), 1);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+
+    w->findChild<QCheckBox *>(QStringLiteral("Forwards_CheckBox"))->setChecked(true);
+    Notices.Answers = {TAnswer::No};
+    w->RunFilter();
+    ASSERT_EQ(Notices.Texts(Kind::Question).size(), 1);
+    EXPECT_TRUE(Notices.Texts(Kind::Question)[0].startsWith(
+        QStringLiteral("This file contains dropouts, it is best to run Repair first\n")));
+    EXPECT_FALSE(w->Filtered());
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+}
+
+TEST_F(KalmanFilterWindow, ClosingDuringARunStopsItAndLeavesBothRunsAsTheyWere)
+{
+    std::vector<TLine> lines = SteadyLines(3000, 10.0, 60.0, 30.0);
+    for (int i = 0; i < 3000; ++i)
+        lines[static_cast<size_t>(i)].Heading = 30.0 + (i % 3); // the end headings would move
+    LoadLines(lines, 10.0, QStringLiteral("long.kvo"));
+    const TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
+    QPointer<TKalmanFilterWindow> w = Open();
+    ASSERT_TRUE(w);
+    // The first close request arrives while the filter runs: it is refused and stops the run.
+    bool closedWhileRunning = false;
+    QTimer::singleShot(0, w, [&] {
+        closedWhileRunning = w->Running();
+        w->close();
+    });
+    w->RunFilter();
+    Settle();
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(FMain.Services().Graph.KalmanFilter, nullptr);
+    EXPECT_TRUE(SameRun(Snapshot(0), slot0));
+    EXPECT_TRUE(SameRun(Snapshot(1), slot1));
+    EXPECT_EQ(Notices.Texts(Kind::Warning),
+              QStringList{QStringLiteral("The Kalman filter was stopped; the file has not been "
+                                         "changed.")});
+}
+
+TEST_F(KalmanFilterWindow, SavingAnUnfilteredRunOffersItsRateChanges)
+{
+    struct {
+        double Rate;
+        QList<TAnswer> Answers;
+        double SavedRate;
+        int SavedCount;
+    } const cases[] = {
+        {20.0, {TAnswer::Yes}, 100.0, 5 * 99 + 1},
+        {20.0, {TAnswer::No, TAnswer::Yes}, 5.0, 25},
+        {20.0, {TAnswer::No, TAnswer::No}, 20.0, 100},
+        {100.0, {TAnswer::Yes}, 20.0, 20},
+        {10.0, {}, 10.0, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rate << " Hz, " << c.Answers.size() << " answers");
+        LoadLines(SteadyLines(100, c.Rate, 50.0, 45.0), c.Rate, QStringLiteral("plain.kvo"));
+        TKalmanFilterWindow *w = Open();
+        ASSERT_TRUE(w);
+        Notices.Notices.clear();
+        Notices.Answers = c.Answers;
+        FMain->ppSave_Item2Click(1); // the main window's Save goes to the window
+        EXPECT_EQ(Notices.Texts(Kind::Question).size(), c.Answers.size());
+        EXPECT_DOUBLE_EQ(GlobalVariables->FileData.GetLogRate(1), c.SavedRate);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.SavedCount);
+        // The working copy follows the main run.
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), c.SavedCount);
+        ASSERT_TRUE(KVO_File_Routines);
+        EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeSavePanel);
+        KVO_File_Routines->close();
+        w->close();
+        Settle();
+    }
+}
+
+TEST_F(KalmanFilterWindow, AnUnattendedRunAsksNothingAndFiltersThePaddedRun)
+{
+    std::vector<TLine> lines = SteadyLines(200, 20.0, 50.0, 45.0);
+    lines[100].Kmh = 0.0; // a dropout the attended run would ask about
+    LoadLines(lines, 20.0, QStringLiteral("pclog.kvo"));
+    Notices.Notices.clear();
+    // As PC logging's filter-and-scan does it: create, set unattended, run, close.
+    TGraphSeams &graph = FMain.Services().Graph;
+    graph.CreateKalmanFilter(nullptr);
+    ASSERT_TRUE(graph.KalmanFilter);
+    graph.KalmanFilter->SetAutoMode(1);
+    graph.KalmanFilter->RunFilter();
+    graph.KalmanFilter->Close();
+    Settle();
+    EXPECT_EQ(graph.KalmanFilter, nullptr);
+    EXPECT_TRUE(Notices.Notices.isEmpty());
+    // A quarter of a second before and after, in the working copy and the main run.
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), 210);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 210);
+    EXPECT_GT(Value(ChSpeed, 105), 40.0); // the dropout smoothed over
+    EXPECT_EQ(RunTimeShown, 0);
+}

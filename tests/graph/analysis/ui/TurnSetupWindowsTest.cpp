@@ -1,0 +1,183 @@
+// The radius-of-turn dialog and the centre-line deviation window, opened from the main
+// window's items, with live samples fed to the deviation window directly.
+#include "graph/analysis/ui/TurnSetupWindows.h"
+#include "AnalysisWindowsUnderTest.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "graph/analysis/TurnSettings.h"
+#include "link/LiveValues.h"
+#include "platform/widgets/NumericalEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace
+{
+class TurnSetupWindows : public AnalysisWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisWindowsTest::SetUp();
+        Comms = &Live;
+    }
+    void TearDown() override
+    {
+        TDeviationSetupService *open =
+            FMain.get() ? FMain.Services().Graph.DeviationSetup : nullptr;
+        if (auto *w = dynamic_cast<TDeviationSetupWindow *>(open))
+            w->close();
+        if (TRadiusOfTurnDialog *d = TRadiusOfTurnDialog::Current())
+            d->close();
+        AnalysisWindowsTest::TearDown();
+        Comms = nullptr;
+    }
+    TDeviationSetupWindow *OpenDeviation()
+    {
+        Item("DeviationSetup_Item")->trigger();
+        Settle();
+        return dynamic_cast<TDeviationSetupWindow *>(FMain.Services().Graph.DeviationSetup);
+    }
+    void Feed(TDeviationSetupWindow *w, bool trigger, double speed, double heading)
+    {
+        Live.BrakeTrigger = trigger ? 1 : 0;
+        Live.Velocity = speed;
+        Live.Heading = heading;
+        w->NewSample();
+    }
+    TComms Live;
+    using Kind = TRecordingNotifier::TKind;
+};
+} // namespace
+
+TEST_F(TurnSetupWindows, TheBrakeTriggerAveragesTheLiveHeadingAcrossNorth)
+{
+    GlobalVariables->SetRealTimeMode(1);
+    TDeviationSetupWindow::Averager().Clear(true);
+    TDeviationSetupWindow *w = OpenDeviation();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->InfoLabel()->text(), QStringLiteral("No DAXO connected"));
+    EXPECT_TRUE(w->AutoSampleItem()->isEnabled());
+
+    Feed(w, false, 30.0, 10.0); // not sampling yet
+    EXPECT_EQ(w->InfoLabel()->text(), QStringLiteral("Press brake trigger to start sampling"));
+    Feed(w, true, 30.0, 359.0); // pressed: sampling starts with this sample
+    EXPECT_TRUE(w->AutoSampleItem()->isChecked());
+    EXPECT_TRUE(w->HeadingEdit()->isReadOnly());
+    Feed(w, true, 30.0, 1.0);  // still held: no second toggle
+    Feed(w, false, 0.1, 90.0); // below the moving threshold: not averaged
+    Feed(w, false, 30.0, 359.0);
+    Feed(w, false, 30.0, 1.0);
+    EXPECT_EQ(w->InfoLabel()->text(), QStringLiteral("Press brake trigger to stop sampling"));
+    EXPECT_EQ(TDeviationSetupWindow::Averager().Count(), 4);
+    EXPECT_EQ(w->HeadingEdit()->text(), QStringLiteral("0.00"));
+
+    Feed(w, true, 30.0, 180.0); // pressed again: sampling stops, this sample not taken
+    EXPECT_FALSE(w->AutoSampleItem()->isChecked());
+    EXPECT_FALSE(w->HeadingEdit()->isReadOnly());
+    EXPECT_EQ(w->HeadingEdit()->text(), QStringLiteral("0.00"));
+}
+
+TEST_F(TurnSetupWindows, ApplyStoresAHeadingBelow360AndRecomputesTheDeviation)
+{
+    LoadLines(SteadyLines(50, 10.0, 40.0, 80.0), 10.0, QStringLiteral("straight.kvo"));
+    const double before = Value(ChCentreLineDeviation, 40);
+    QPointer<TDeviationSetupWindow> w = OpenDeviation();
+    ASSERT_TRUE(w);
+    // A file source: no live averaging.
+    EXPECT_FALSE(w->AutoSampleItem()->isEnabled());
+    EXPECT_FALSE(w->InfoLabel()->isVisibleTo(w));
+
+    w->HeadingEdit()->setText(QStringLiteral("360"));
+    w->ApplyClick();
+    EXPECT_FALSE(w.isNull());
+    EXPECT_TRUE(w->HeadingEdit()->styleSheet().contains(QLatin1String("red")));
+    EXPECT_DOUBLE_EQ(GlobalVariables->DeviationHeading, 0.0);
+    EXPECT_EQ(Recalculated, 0);
+
+    Live.CentreLineDeviation = 12.0;
+    w->HeadingEdit()->setText(QStringLiteral("90"));
+    EXPECT_DOUBLE_EQ(w->Compass()->Position(), 90.0);
+    w->ApplyClick();
+    Settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_DOUBLE_EQ(GlobalVariables->DeviationHeading, 90.0);
+    EXPECT_DOUBLE_EQ(TRegistryRoutines::ReadWriteFloat(Sections::Options, u"Deviation Heading",
+                                                       false, RegRead, -1.0),
+                     90.0);
+    EXPECT_EQ(Live.CentreLineDeviation, 0.0);
+    EXPECT_EQ(Recalculated, 1);
+    // Driving at 80 degrees against a reference of 90 drifts; against 0 it drifted the other way.
+    EXPECT_NE(Value(ChCentreLineDeviation, 40), before);
+    EXPECT_EQ(Value(ChCentreLineDeviation, 40, 0), Value(ChCentreLineDeviation, 40, 1));
+}
+
+TEST_F(TurnSetupWindows, RadiusOfTurnNeedsASmoothLevelAndRestartsTheLiveSmoothing)
+{
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    Item("RadiusOfTurn_Item")->trigger();
+    Settle();
+    QPointer<TRadiusOfTurnDialog> d = TRadiusOfTurnDialog::Current();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->MaxRadiusEdit()->text(), QStringLiteral("1000.00"));
+    EXPECT_EQ(d->SmoothEdit()->text(), QStringLiteral("1"));
+
+    Notices.Notices.clear();
+    d->SmoothEdit()->setText(QStringLiteral("0"));
+    d->OkClick();
+    Settle();
+    ASSERT_FALSE(d.isNull());
+    EXPECT_EQ(Notices.Texts(Kind::Info),
+              QStringList{QStringLiteral("Please enter a smooth level of 1 or more")});
+
+    Live.HeadingSmoothingSum = 55.0;
+    d->MaxRadiusEdit()->setText(QStringLiteral("500"));
+    d->SmoothEdit()->setText(QStringLiteral("4"));
+    d->OkClick();
+    Settle();
+    EXPECT_TRUE(d.isNull());
+    EXPECT_EQ(Live.HeadingSmoothingSum, 0.0);
+    EXPECT_EQ(GlobalVariables->TurnRadiusSmoothBy, 4);
+    EXPECT_DOUBLE_EQ(GlobalVariables->MaxTurnRadius, 500.0);
+    EXPECT_EQ(Notices.Texts(Kind::Info).last(),
+              QStringLiteral("Please reload file in order for changes to take effect"));
+}
+
+TEST_F(TurnSetupWindows, CreateChannelsTellsWhatIsMissingAndGivesItsItemBack)
+{
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    QAction *item = Item("BodyChannel_Item");
+    ASSERT_TRUE(item && item->isEnabled());
+    Notices.Notices.clear();
+    item->trigger();
+    EXPECT_TRUE(item->isEnabled());
+    ASSERT_EQ(Notices.Texts(Kind::Info).size(), 1);
+    EXPECT_TRUE(Notices.Texts(Kind::Info)[0].startsWith(
+        QStringLiteral("No inertial data so aborting body angle channel creation.")));
+}
+
+TEST_F(TurnSetupWindows, ToolWindowsStillOpenWhenTheMainWindowGoesLeaveQuietly)
+{
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    ASSERT_TRUE(OpenDeviation());
+    Item("ppKalman_Item")->trigger();
+    Settle();
+    ASSERT_TRUE(FMain.Services().Graph.KalmanFilter);
+    // The windows go with the main window, as its children, without calling back into it.
+    FMain.reset();
+    Settle();
+}
+
+TEST_F(TurnSetupWindows, RunOnFileLoadClicksCreateChannelsAfterEachLoad)
+{
+    GlobalVariables->Options.SetAutoGenerateBodyAngle(1);
+    LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
+    Settle();
+    const QStringList told =
+        Notices.Texts(Kind::Info)
+            .filter(QStringLiteral("No inertial data so aborting body angle channel creation."));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(Item("BodyChannel_Item")->isEnabled());
+}

@@ -1,0 +1,215 @@
+// The telemetry settings dialog and the relay as the program runs it: what OK stores and
+// starts, what it refuses, and a server and a client on loopback carrying samples until the
+// server goes away.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+
+#include <cmath>
+
+#include "../../link/LinkTestSupport.h"
+#include "../../link/LiveModel.h"
+#include "LiveUiSupport.h"
+#include "core/model/GlobalVariables.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "live/ui/InternetForm.h"
+#include "live/ui/TelemetryLink.h"
+#include "platform/Notifier.h"
+
+namespace
+{
+
+class TelemetrySettingsTest : public ::testing::Test
+{
+protected:
+    TelemetrySettingsTest()
+    {
+        TRegistryRoutines::DeleteSection(Sections::Internet);
+        CreateLiveModel(&comms);
+        Comms = &comms;
+        host.ShowConnected = [this](bool connected) { caption.push_back(connected); };
+        host.SetInternetTick = [this](bool ticked) { tick = ticked; };
+    }
+    ~TelemetrySettingsTest() override
+    {
+        Comms = nullptr;
+        DestroyGlobalVariables();
+    }
+
+    TInternetDetails &Details() { return GlobalVariables->InternetDetails; }
+    // The start-up defaults are stored when the data model is made.
+    int Stored(QStringView name)
+    {
+        return TRegistryRoutines::ReadWriteInteger(Sections::Internet, name, false, RegRead, -1);
+    }
+
+    static quint16 FreePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
+    TComms comms;
+    TTelemetryHost host;
+    std::vector<bool> caption;
+    bool tick = true;
+    TRecordingNotifier notifier;
+    TNotifierScope scope{notifier};
+};
+
+TEST_F(TelemetrySettingsTest, SkipCountArrowsStayWithinTheRange)
+{
+    struct Case {
+        const char *text;
+        int step;
+        const char *expected;
+    };
+    const Case cases[] = {{"100", +1, "100"}, {"0", -1, "0"}, {"abc", +1, "1"}, {"5", -1, "4"}};
+    TInternetForm form(nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        form.SkipCount_Edit->setText(QLatin1String(c.text));
+        c.step > 0 ? form.SpinUp() : form.SpinDown();
+        EXPECT_EQ(form.SkipCount_Edit->text(), QLatin1String(c.expected));
+    }
+}
+
+TEST_F(TelemetrySettingsTest, OkWithNoneStoresTypeZeroAndKeepsThePort)
+{
+    Details().ConnectionType = 2;
+    Details().Port = 4000;
+    TInternetForm form(nullptr);
+    form.SetInternetTick = host.SetInternetTick;
+    form.None_Radio->click();
+    EXPECT_FALSE(tick);
+    EXPECT_FALSE(form.Advanced_Btn->isVisibleTo(&form));
+    form.ServerPort_Edit->setText(QStringLiteral("5000"));
+    ASSERT_TRUE(form.BitBtn1Click());
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_EQ(Details().Port, 4000);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Type", false, RegRead, -1),
+              0);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Port", false, RegRead, -1),
+              4000);
+}
+
+TEST_F(TelemetrySettingsTest, OkOnTheAdvancedPageOnlyGoesBack)
+{
+    TInternetForm form(nullptr);
+    form.Client_Radio->click();
+    form.Advanced_BtnClick();
+    EXPECT_TRUE(form.Advanced_Panel->isVisibleTo(&form));
+    ASSERT_TRUE(form.BitBtn1Click());
+    EXPECT_FALSE(form.Advanced_Panel->isVisibleTo(&form));
+    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+    EXPECT_EQ(Stored(u"Type"), 0);
+    EXPECT_EQ(Details().ConnectionType, 0);
+}
+
+TEST_F(TelemetrySettingsTest, ANumberThatIsNotOneChangesNothing)
+{
+    Details().Port = 4000;
+    Details().SkipCount = 3;
+    TInternetForm form(nullptr);
+    form.Server_Radio->click();
+    form.ServerPort_Edit->setText(QStringLiteral("12x"));
+    EXPECT_FALSE(form.BitBtn1Click());
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_EQ(Details().Port, 4000);
+    EXPECT_EQ(Stored(u"Type"), 0);
+    EXPECT_EQ(Stored(u"Port"), 0);
+}
+
+TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
+{
+    TComms sending;
+    TStreamReceiver receivingStream(comms);
+    int announced = 0;
+    receivingStream.Receivers.ReportGenerator = [&] { ++announced; };
+    TTelemetryLink server(comms, &receivingStream, {});
+    TTelemetryLink client(sending, nullptr, host);
+
+    const quint16 port = FreePort();
+    {
+        TInternetForm form(&server);
+        form.Server_Radio->click();
+        form.ServerPort_Edit->setText(QString::number(port));
+        ASSERT_TRUE(form.BitBtn1Click());
+    }
+    {
+        TInternetForm form(&client);
+        form.SetInternetTick = host.SetInternetTick;
+        form.Client_Radio->click();
+        EXPECT_TRUE(tick);
+        form.Address_Edit->setText(QStringLiteral("127.0.0.1"));
+        form.clientPort_Edit->setText(QString::number(port));
+        ASSERT_TRUE(form.BitBtn1Click());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client.Sender().Active(); }));
+    EXPECT_EQ(Details().Active, 1);
+    ASSERT_FALSE(caption.empty());
+    EXPECT_TRUE(caption.back());
+
+    sending.ChannelMask = 0x1F;
+    sending.Satellites = 11;
+    sending.Time = 3600.5;
+    sending.Latitude = 3000.12345;
+    sending.Longitude = -120.5;
+    sending.SpeedKnots = 42.42;
+    client.Sender().RelayMainPacket();
+    ASSERT_TRUE(WaitUntil([&] { return announced == 1; }));
+    EXPECT_EQ(comms.Satellites, 11);
+    EXPECT_NEAR(comms.Time, 3600.5, 1e-9);
+    EXPECT_NEAR(comms.Latitude, 3000.12345, 1e-5);
+    EXPECT_NEAR(comms.SpeedKnots, 42.42, 0.005);
+
+    // The server going away is a client error: the relay stops and says so.
+    server.Deactivate();
+    ASSERT_TRUE(WaitUntil([&] { return !notifier.Notices.isEmpty(); }));
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+              QStringList({"An error has occurred.  Ensure the DAXO server software is running"}));
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_EQ(Details().Active, 0);
+    EXPECT_FALSE(tick);
+    EXPECT_FALSE(caption.back());
+}
+
+TEST_F(TelemetrySettingsTest, OpeningTheSettingsDropsTheConnection)
+{
+    TTelemetryLink server(comms, nullptr, {});
+    Details().ConnectionType = 1;
+    Details().Port = FreePort();
+    ASSERT_TRUE(server.Apply());
+    TRelaySender other(comms);
+    other.ConnectTo(QHostAddress::LocalHost, quint16(Details().Port));
+    ASSERT_TRUE(WaitUntil([&] { return server.Receiver().ConnectionCount() == 1; }));
+    TInternetForm form(&server);
+    EXPECT_EQ(server.Receiver().ConnectionCount(), 0);
+    EXPECT_TRUE(form.Server_Radio->isChecked());
+}
+
+TEST_F(TelemetrySettingsTest, AClientAddressThatIsNoAddressIsRefusedAsSuch)
+{
+    TTelemetryLink client(comms, nullptr, host);
+    TInternetForm form(&client);
+    form.SetInternetTick = host.SetInternetTick;
+    form.Client_Radio->click();
+    form.Address_Edit->setText(QStringLiteral("10.0.0.300"));
+    form.clientPort_Edit->setText(QStringLiteral("5000"));
+    ASSERT_TRUE(form.BitBtn1Click());
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+              QStringList({"10.0.0.300 is not a valid IP address"}));
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_FALSE(tick);
+    EXPECT_FALSE(client.Sender().Active());
+}
+
+} // namespace

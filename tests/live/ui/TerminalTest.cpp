@@ -1,0 +1,328 @@
+// The terminal against the simulated logger: it shows and counts what the logger streams,
+// sends built-in frames once, repeatedly and periodically, refuses a bad escape, logs through a
+// save file, and gives the port back and keeps its list when it closes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "../../link/LinkTestSupport.h"
+#include "LiveUiSupport.h"
+#include "LoggerSim.h"
+#include "StreamGenerator.h"
+#include "link/CommandLayer.h"
+#include "link/FrameBuilders.h"
+#include "link/SerialPort.h"
+#include "live/ui/Terminal.h"
+#include "platform/Notifier.h"
+
+namespace
+{
+
+QByteArray QuietFrame(uint8_t value)
+{
+    return DaxoFrames::WithCRC(QByteArray("\x07\x06\x02", 3) + char(value), 0x1021);
+}
+
+class TerminalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<TLoggerSim>(0x1021);
+        ASSERT_TRUE(sim->Start());
+        sim->SetStreamSource(std::make_unique<TStreamGenerator>());
+        sim->SetStreamTiming(5, 50);
+        sim->SetStreaming(false);
+        port = TSerialPortFactory::Create();
+        ASSERT_TRUE(port->Open(sim->PortName()));
+        commands.SetPort(port.get());
+        commands.SetDelayScale(0.1);
+        commands.StreamReceiver = [this] { ++streamEvents; };
+
+        host.ReadAll = [this] { return port->ReadAll(); };
+        host.SendBytes = [this](const QByteArray &bytes) { return commands.SendString(bytes); };
+        host.PortOpen = [this] { return port->IsOpen(); };
+        host.PortChosen = [] { return true; };
+        host.OpenPort = [this] { return port->Open(sim->PortName()); };
+        host.ClosePort = [this] { port->Close(); };
+        host.TakeInput = [this](std::function<void()> handler) {
+            inputTaken = handler != nullptr;
+            commands.StreamReceiver = handler ? std::move(handler) : [this] { ++streamEvents; };
+        };
+        host.Blocking = [this](bool open) { blocked = open; };
+        host.ListPath = dir.path() + QStringLiteral("/TERMINAL.TXT");
+    }
+    void TearDown() override
+    {
+        delete form;
+        commands.SetPort(nullptr);
+        port.reset();
+        sim.reset();
+    }
+
+    TTerminalForm *Open()
+    {
+        form = new TTerminalForm(nullptr, host);
+        form->show();
+        return form;
+    }
+    void SetText(const QString &text) { form->Transmit_Edit->setCurrentText(text); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TLoggerSim> sim;
+    std::unique_ptr<TSerialPortInterface> port;
+    TDAXO_Comms commands;
+    TTerminalHost host;
+    QPointer<TTerminalForm> form;
+    int streamEvents = 0;
+    bool inputTaken = false;
+    bool blocked = false;
+    TRecordingNotifier notifier;
+    TNotifierScope scope{notifier};
+};
+
+TEST_F(TerminalTest, ShowsAndCountsWhatTheLoggerStreams)
+{
+    Open();
+    EXPECT_TRUE(inputTaken);
+    EXPECT_TRUE(blocked);
+    form->Counter_CheckBox->setChecked(true);
+    form->SpecialChar_Edit->setValue('$');
+    form->ColumnRadios[1]->click(); // hex
+    sim->SetStreaming(true);
+    ASSERT_TRUE(WaitUntil([&] { return form->Session().Counters.Total > 200; }, 5000));
+    sim->SetStreaming(false);
+    Pump(100);
+    const TTerminalCounters &c = form->Session().Counters;
+    EXPECT_EQ(form->Char_Label->text(), QString::number(c.Total));
+    EXPECT_GT(c.Special, 0);
+    EXPECT_LT(c.Special, c.Total);
+    // One column line per byte received.
+    EXPECT_EQ(form->Char_Memo->toPlainText().count(QLatin1Char('\n')), c.Total);
+    EXPECT_FALSE(form->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(streamEvents, 0) << "the stream gets nothing while the terminal is open";
+}
+
+TEST_F(TerminalTest, SendRepeatedlySendsTheCountThenUnticksItself)
+{
+    Open();
+    sim->SetStreaming(true);
+    SetText(QStringLiteral("Serial data OFF"));
+    form->Repeat_Edit->setValue(3);
+    form->TrackBar1->setValue(0);
+    form->CheckBox2->click();
+    ASSERT_TRUE(form->CheckBox2->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return !form->CheckBox2->isChecked(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return sim->Frames().size() >= 3; }));
+    Pump(100);
+    EXPECT_EQ(sim->Frames(), QList<QByteArray>(3, QuietFrame(0xFF)));
+    EXPECT_FALSE(sim->Streaming());
+    EXPECT_EQ(form->TxCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(form->Transmit_Memo->toPlainText().count(QStringLiteral("Serial data OFF")), 3);
+
+    // A count of 0 unticks the box at once.
+    form->Repeat_Edit->setValue(0);
+    form->CheckBox2->click();
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+}
+
+TEST_F(TerminalTest, SendPeriodicallyGoesOnUntilUnticked)
+{
+    Open();
+    SetText(QStringLiteral("SERIAL DATA ON")); // the list is looked up regardless of case
+    form->TrackBar1->setValue(5);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("50ms"));
+    form->CheckBox1->click();
+    ASSERT_TRUE(WaitUntil([&] { return sim->Frames().size() >= 3; }, 5000));
+    form->CheckBox1->click();
+    Pump(150);
+    const qsizetype sent = sim->Frames().size();
+    Pump(200);
+    EXPECT_EQ(sim->Frames().size(), sent);
+    for (const QByteArray &f : sim->Frames())
+        EXPECT_EQ(f, QuietFrame(0x00));
+    EXPECT_TRUE(sim->Streaming());
+    form->TrackBar1->setValue(12);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("10000ms"));
+}
+
+TEST_F(TerminalTest, EscapesAndEndingsReachTheLineAsBytes)
+{
+    Open();
+    QByteArray got;
+    host.SendBytes = [&](const QByteArray &bytes) {
+        got += bytes;
+        return true;
+    };
+    delete form;
+    Open();
+    struct Case {
+        const char *text;
+        int ending; // 0 none, 1 CR, 2 LF, 3 CRLF
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"AB<13><10>", 0, "AB\r\n"}, {"<<5", 0, "<5"},    {"<$1B>x", 0, "\x1bx"}, {"AB", 1, "AB\r"},
+        {"AB", 2, "AB\n"},           {"AB", 3, "AB\r\n"}, {"a<b", 0, "a<b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        got.clear();
+        form->EndingRadios[c.ending]->click();
+        SetText(QLatin1String(c.text));
+        form->Send_TransmitClick();
+        EXPECT_EQ(got, c.bytes);
+    }
+    const QString sentBefore = form->Transmit_Memo->toPlainText();
+    got.clear();
+    form->EndingRadios[1]->click();
+    SetText(QStringLiteral("<300>"));
+    form->Send_TransmitClick();
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Info),
+              QStringList({"Error in text to transmit"}));
+    EXPECT_EQ(form->Transmit_Memo->toPlainText(), sentBefore);
+}
+
+TEST_F(TerminalTest, GpsLinesGoToTheChosenEngineAndTheAnswerIsShown)
+{
+    struct TSent {
+        QString Text;
+        bool ToDevice;
+    };
+    QList<TSent> sent;
+    host.SendToGPS = [&](const QString &text, bool toDevice) {
+        sent.append({text, toDevice});
+        return QStringLiteral("$PASHR,PRT,A,1");
+    };
+    bool second = false;
+    for (bool twoEngines : {false, true}) {
+        SCOPED_TRACE(twoEngines);
+        host.AskSecondEngine = twoEngines ? std::function<bool()>([&] { return second; }) : nullptr;
+        delete form;
+        Open();
+        form->EndingRadios[1]->click();
+        SetText(QStringLiteral("<gps>$PASHQ,PRT"));
+        sent.clear();
+        second = twoEngines;
+        form->Send_TransmitClick();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].Text, QStringLiteral("$PASHQ,PRT\r"));
+        EXPECT_EQ(sent[0].ToDevice, twoEngines);
+        EXPECT_TRUE(form->Memo1->toPlainText().endsWith(QStringLiteral("<GPS>$PASHR,PRT,A,1")));
+        EXPECT_EQ(form->Transmit_Memo->toPlainText(), QStringLiteral("<GPS>$PASHQ,PRT"));
+        EXPECT_TRUE(sim->Frames().isEmpty()) << "nothing went to the logger's own port";
+    }
+}
+
+TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
+{
+    const QString path = dir.path() + QStringLiteral("/terminal.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old log");
+    }
+    Open();
+    form->ChooseLogFile = [&] { return path; };
+    notifier.Answers = {TAnswer::Yes};
+    form->Log_ItemClick();
+    ASSERT_TRUE(form->Log_Item->isChecked());
+    EXPECT_EQ(form->Log_Item->text(), QStringLiteral("Stop logging"));
+    sim->SendRaw("hello\r");
+    ASSERT_TRUE(
+        WaitUntil([&] { return form->Memo1->toPlainText().contains(QStringLiteral("hello")); }));
+    QFile check(path);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old log"));
+    check.close();
+
+    form->Log_ItemClick();
+    EXPECT_FALSE(form->Log_Item->isChecked());
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    const QByteArray text = check.readAll();
+    EXPECT_TRUE(text.startsWith("Start Log ")) << text.constData();
+    EXPECT_TRUE(text.contains("hello\r\n"));
+    EXPECT_TRUE(text.contains("End Log ")) << text.constData();
+
+    // A file that cannot be made leaves logging off and says so.
+    form->ChooseLogFile = [&] { return dir.path() + QStringLiteral("/missing/x.txt"); };
+    form->Log_ItemClick();
+    EXPECT_FALSE(form->Log_Item->isChecked());
+    const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to create ")));
+}
+
+TEST_F(TerminalTest, ClosingGivesThePortBackAndKeepsTheList)
+{
+    Open();
+    SetText(QStringLiteral("$PASHQ,PRT"));
+    form->SaveTxText_Btn->click();
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+    EXPECT_FALSE(inputTaken);
+    EXPECT_FALSE(blocked);
+    sim->SendRaw("x");
+    ASSERT_TRUE(WaitUntil([&] { return streamEvents > 0; }));
+
+    Open();
+    EXPECT_EQ(form->Session().TransmitList.count(QStringLiteral("$PASHQ,PRT")), 1);
+    EXPECT_EQ(form->Session().TransmitList.mid(0, 5), BuiltInTransmitItems());
+}
+
+TEST_F(TerminalTest, TheDiagnosticViewShowsWholePacketsOnly)
+{
+    Open();
+    SetText(QStringLiteral("DAXO MINI DEBUG"));
+    form->Send_TransmitClick();
+    ASSERT_TRUE(form->Session().MiniDebug);
+    QByteArray packet("$\x80", 2);
+    packet += QByteArray(6, '\0');
+    const char one[4] = {0x3F, char(0x80), 0, 0}; // 1.0f, most significant byte first
+    for (int i = 0; i < 14; ++i)
+        packet += QByteArray(one, 4);
+    packet += QByteArray(2, '\0');
+    ASSERT_EQ(packet.size(), 66);
+    sim->SendRaw(packet.left(40));
+    Pump(100);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    sim->SendRaw(packet.mid(40));
+    ASSERT_TRUE(WaitUntil([&] { return !form->Memo1->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("1 - 1.00  2 - 1.00")));
+    SetText(QStringLiteral("daxo mini debug off"));
+    form->Send_TransmitClick();
+    EXPECT_FALSE(form->Session().MiniDebug);
+}
+
+TEST_F(TerminalTest, TheAsciiChartOpensOnceAndListsTheControlNames)
+{
+    Open();
+    form->TBItem2Click();
+    TAsciiChart *chart = form->AsciiChart();
+    ASSERT_TRUE(chart);
+    form->TBItem2Click();
+    EXPECT_EQ(form->AsciiChart(), chart);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QCoreApplication::sendEvent(chart, &click);
+    const QStringList info = notifier.Texts(TRecordingNotifier::TKind::Info);
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_TRUE(info[0].startsWith(QStringLiteral("NUL - Null char")));
+    EXPECT_TRUE(info[0].endsWith(QStringLiteral("DEL - delete")));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Batch list files: the bounded reader, the name line, and writing them back.
+#include "report/BatchList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(BatchList, ReadingRules)
+{
+    struct Case {
+        const char *Name;
+        QByteArray Bytes;
+        bool Valid;
+        QString ListName;
+        QStringList Files;
+    };
+    const QByteArray h = "[Report Generator Batch Test Settings]\r\n";
+    const Case cases[] = {
+        {"no header", "a.hcf\r\nb.hcf\r\n", false, {}, {}},
+        {"lines before the header are ignored", "junk\r\n" + h + "a.hcf\r\n", true, {}, {"a.hcf"}},
+        {"the last name line wins",
+         h + "[First]\r\na.hcf\r\n[Second]\r\nb.hcf\r\n",
+         true,
+         "Second",
+         {"a.hcf", "b.hcf"}},
+        {"empty lines are skipped, blank ones are paths",
+         h + "\r\n  \r\nc.hcf\n",
+         true,
+         {},
+         {"  ", "c.hcf"}},
+        {"a bracket anywhere makes a name line", h + "x[y]z\r\n", true, "[y]", {}},
+    };
+    for (const Case &k : cases) {
+        QString error;
+        const auto list = ParseBatchList(k.Bytes, &error);
+        ASSERT_EQ(list.has_value(), k.Valid) << k.Name;
+        if (!list) {
+            EXPECT_EQ(error, QStringLiteral("File does not contain report generator settings"));
+            continue;
+        }
+        EXPECT_EQ(list->Name, k.ListName) << k.Name;
+        EXPECT_EQ(list->Files, k.Files) << k.Name;
+    }
+}
+
+TEST(BatchList, OversizedFilesAreRefused)
+{
+    QByteArray many = "[Report Generator Batch Test Settings]\n";
+    for (int i = 0; i < BatchListMaxLines; ++i)
+        many += "t.hcf\n";
+    QByteArray big =
+        "[Report Generator Batch Test Settings]\n" + QByteArray(BatchListMaxBytes, 'x');
+    for (const QByteArray &bytes : {many, big}) {
+        QString error;
+        EXPECT_FALSE(ParseBatchList(bytes, &error).has_value());
+        EXPECT_EQ(error, QStringLiteral("The batch test file is too large"));
+    }
+}
+
+TEST(BatchList, WrittenListsReadBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("list.btf");
+    const TBatchList list{QStringLiteral("Brakes"),
+                          {QStringLiteral("/t/a.hcf"), QStringLiteral("/t/b c.hcf")}};
+    QString error;
+    ASSERT_TRUE(WriteBatchList(file, list, true, error)) << error.toStdString();
+    const auto back = ReadBatchList(file);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Name, list.Name);
+    EXPECT_EQ(back->Files, list.Files);
+    EXPECT_EQ(BatchListText(list, false),
+              QByteArray("[Report Generator Batch Test Settings]\r\n/t/a.hcf\r\n/t/b c.hcf\r\n"));
+}
+
+TEST(BatchList, TestFilesNameTheirReportSection)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    EXPECT_TRUE(
+        IsTestFile(write("t.hcf", "header\r\n[Sections Saved]\r\nReport Generator Settings\r\n")));
+    EXPECT_FALSE(IsTestFile(write("d.hcf", "header\r\n[Sections Saved]\r\nDesktop Layout\r\n")));
+    EXPECT_FALSE(IsTestFile(dir.filePath("missing.hcf")));
+}

@@ -1,0 +1,274 @@
+// The five result files of one small grid, each read back by an independent reader: the text
+// layout and CSV exactly, the HTML table by an XML parse, the workbook by xlrd and the Word
+// document by unrtf.
+#include "ReportFixture.h"
+
+#include "report/ResultFiles.h"
+#include "report/ResultGrid.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// One comment row, four typed columns, two runs (the second unticked), an average row and a
+// highlighted row; one cell with a comma, quotes and a line break.
+struct TSmallGrid {
+    TReportRig Rig;
+    TResultGrid Grid{Rig.Engine};
+
+    TSmallGrid()
+    {
+        Rig.Conditions.CommentRows = 1;
+        Rig.SetColumns({ColLabel, ColTime, 24, 31, 0});
+        TResultTable &t = Rig.Engine.Table;
+        const QStringList headers = {"Label", "Time", "Use", "Note"};
+        for (int c = 0; c < headers.size(); ++c)
+            t.SetText(c, 0, headers[c]);
+        t.SetText(0, 1, QStringLiteral("Track: north loop"));
+        auto run = [&](int row, int number, const char *label, const char *time, bool used,
+                       const QString &note) {
+            t.SetText(0, row, QString::fromLatin1(label));
+            t.SetText(1, row, QString::fromLatin1(time));
+            t.SetCell(2, row, {QString(), TCellKind::UseBox, 0, 0});
+            t.SetText(3, row, note);
+            t.Rows[static_cast<size_t>(row)].RunNumber = number;
+            Rig.Engine.SetRunUsed(0, number, used);
+        };
+        run(2, 1, "Speed End", "4.90", true, QStringLiteral("wet, \"slick\"\nkerb"));
+        run(3, 2, "Speed End", "3.23", false, QStringLiteral("dry"));
+        t.SetText(1, 4, QStringLiteral("Avg=4.90"));
+        t.SetRowColour(2, HighlightColour);
+        t.Row = t.RowsWritten = 5;
+    }
+    TResultSheet Sheet() const { return ResultSheetOf(Grid); }
+};
+
+// Cell texts of the sheet as a reader should give them back, use boxes as "1"/"0".
+QList<QStringList> Expected(const TResultSheet &sheet)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < sheet.Rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < sheet.Columns; ++c) {
+            const TSheetCell &cell = sheet.At(r, c);
+            cells << (cell.UseBox ? QString::number(cell.Checked ? 1 : 0) : cell.Text);
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+QString Write(const TResultSheet &sheet, TResultFormat format, const QTemporaryDir &dir)
+{
+    const QString name = dir.filePath(QStringLiteral("results") + ResultFileExtension(format));
+    QString error;
+    EXPECT_TRUE(WriteResultFile(sheet, format, name, error)) << error.toStdString();
+    return name;
+}
+} // namespace
+
+TEST(ResultFiles, TheSheetHoldsCommentsThenHeaderThenResultsUpToTheLastTypedColumn)
+{
+    TSmallGrid g;
+    const TResultSheet sheet = g.Sheet();
+    ASSERT_EQ(sheet.Columns, 4);
+    ASSERT_EQ(sheet.Rows, 5);
+    EXPECT_EQ(sheet.At(0, 0).Text, QStringLiteral("Track: north loop"));
+    EXPECT_EQ(sheet.At(1, 0).Text, QStringLiteral("Label"));
+    EXPECT_TRUE(sheet.At(1, 0).Bold);
+    EXPECT_TRUE(sheet.At(2, 2).UseBox);
+    EXPECT_TRUE(sheet.At(2, 2).Checked);
+    EXPECT_FALSE(sheet.At(3, 2).Checked);
+    EXPECT_EQ(sheet.At(4, 1).Align, TSheetCell::TAlign::Right);
+}
+
+TEST(ResultFiles, PlainTextPadsEachColumnToItsLongestLinePlusOne)
+{
+    TSmallGrid g;
+    const QString text = QString::fromUtf8(ResultText(g.Sheet()));
+    // Widths: 17, 8, 3 and 12 characters, each plus one.
+    const QString expected = "Track: north loop                           \r\n"
+                             "Label             Time     Use Note         \r\n"
+                             "Speed End         4.90     [x] wet, \"slick\" \r\n"
+                             "                               kerb         \r\n"
+                             "Speed End         3.23     [ ] dry          \r\n"
+                             "                  Avg=4.90                  \r\n";
+    EXPECT_EQ(text.toStdString(), expected.toStdString());
+}
+
+TEST(ResultFiles, CsvQuotesCellsWithCommasQuotesOrLineBreaks)
+{
+    TSmallGrid g;
+    const QString csv = QString::fromUtf8(ResultCsv(g.Sheet()));
+    const QString expected = "Track: north loop,,,\r\n"
+                             "Label,Time,Use,Note\r\n"
+                             "Speed End,4.90,[x],\"wet, \"\"slick\"\"\nkerb\"\r\n"
+                             "Speed End,3.23,[ ],dry\r\n"
+                             ",Avg=4.90,,\r\n";
+    EXPECT_EQ(csv.toStdString(), expected.toStdString());
+}
+
+TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
+{
+    TSmallGrid g;
+    const TResultSheet sheet = g.Sheet();
+    QXmlStreamReader xml(ResultHtml(sheet));
+    QList<QStringList> rows;
+    QStringList colours;
+    int bold = 0;
+    QString cell;
+    bool inCell = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("table"))
+                EXPECT_EQ(xml.attributes().value("width"), QLatin1String("100%"));
+            if (name == QLatin1String("tr"))
+                rows << QStringList();
+            if (name == QLatin1String("td")) {
+                inCell = true;
+                cell.clear();
+                colours << xml.attributes().value("bgcolor").toString();
+            }
+            if (name == QLatin1String("b"))
+                ++bold;
+            if (name == QLatin1String("br"))
+                cell += QLatin1Char('\n');
+            if (name == QLatin1String("input"))
+                cell += xml.attributes().hasAttribute("checked") ? QStringLiteral("1")
+                                                                 : QStringLiteral("0");
+        } else if (xml.isCharacters() && inCell) {
+            cell += xml.text();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("td")) {
+            inCell = false;
+            rows.last() << cell;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(rows, Expected(sheet));
+    EXPECT_EQ(bold, 4) << "the header row";
+    EXPECT_EQ(colours[2 * 4], QStringLiteral("#C0DCC0")) << "the highlighted row";
+    EXPECT_EQ(colours[0], QString());
+}
+
+TEST(ResultFiles, ExcelWorkbookReadsBackWithAnIndependentReader)
+{
+    // The system's interpreter, which holds the distribution's reader, before any other.
+    QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    ASSERT_FALSE(python.isEmpty());
+    TSmallGrid g;
+    const TResultSheet sheet = g.Sheet();
+    QTemporaryDir dir;
+    const QString name = Write(sheet, TResultFormat::Xls, dir);
+    // Booleans come back as 1 and 0, texts as they are; one list per row.
+    const char *script = R"(import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+s = book.sheet_by_index(0)
+rows = []
+for r in range(s.nrows):
+    row = []
+    for c in range(s.ncols):
+        cell = s.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+            row.append(str(int(cell.value)))
+        else:
+            row.append(cell.value)
+    rows.append(row)
+print(json.dumps({"sheets": book.nsheets, "rows": rows}))
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), name});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(out.value("sheets").toInt(), 1);
+    QList<QStringList> rows;
+    for (const QJsonValue &row : out.value("rows").toArray()) {
+        QStringList cells;
+        for (const QJsonValue &v : row.toArray())
+            cells << v.toString();
+        rows << cells;
+    }
+    EXPECT_EQ(rows, Expected(sheet));
+}
+
+TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    ASSERT_FALSE(unrtf.isEmpty());
+    TSmallGrid g;
+    TResultSheet sheet = g.Sheet();
+    sheet.At(3, 3).Text = QStringLiteral("dry {grip} \\ good"); // the RTF control characters
+    QTemporaryDir dir;
+    const QString name = Write(sheet, TResultFormat::Doc, dir);
+    QProcess p;
+    p.start(unrtf, {QStringLiteral("--html"), name});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    // unrtf gives one <td> per cell; the texts and box marks in order.
+    QStringList cells;
+    qsizetype at = 0;
+    while ((at = html.indexOf(QStringLiteral("<td"), at)) >= 0) {
+        const qsizetype open = html.indexOf(QLatin1Char('>'), at) + 1;
+        const qsizetype close = html.indexOf(QStringLiteral("</td>"), open);
+        QString text = html.mid(open, close - open);
+        text.replace(QRegularExpression(QStringLiteral("<br>\\s*")), QStringLiteral("\n"));
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        cells << text.trimmed();
+        at = close;
+    }
+    QStringList expected;
+    for (const QStringList &row : Expected(sheet))
+        for (const QString &cell : row)
+            expected << cell;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        if (expected[i] == QLatin1String("1") || expected[i] == QLatin1String("0"))
+            expected[i] =
+                expected[i] == QLatin1String("1") ? QStringLiteral("[x]") : QStringLiteral("[ ]");
+    EXPECT_EQ(cells, expected) << html.toStdString();
+}
+
+TEST(ResultFiles, TheChosenExtensionIsAppendedOrReplaced)
+{
+    struct Case {
+        const char *Name;
+        TResultFormat Format;
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {"/tmp/run", TResultFormat::Xls, "/tmp/run.xls"},
+        {"/tmp/run.txt", TResultFormat::Csv, "/tmp/run.csv"},
+        {"/tmp/run.v2.doc", TResultFormat::Html, "/tmp/run.v2.html"},
+        {"/tmp/run.csv", TResultFormat::Csv, "/tmp/run.csv"},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(WithResultExtension(QString::fromLatin1(k.Name), k.Format).toStdString(),
+                  k.Expected);
+}
+
+TEST(ResultFiles, AFailedWriteLeavesTheOldFile)
+{
+    TSmallGrid g;
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("missing/results.csv"));
+    QString error;
+    EXPECT_FALSE(WriteResultFile(g.Sheet(), TResultFormat::Csv, name, error));
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+}

@@ -1,0 +1,437 @@
+// The grid commands on a small run: three accelerations 0-100 km/h (4.90 s, 3.23 s, 2.40 s),
+// each row with its use box and GRAPH cell, the time column averaged.
+#include "ReportFixture.h"
+
+#include "report/ResultGrid.h"
+#include "report/TimeTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int ColUseBox = 24;
+constexpr int ColGraph = 23;
+
+std::vector<double> Accelerations(const std::vector<double> &perSample)
+{
+    std::vector<double> speeds(5, 0.0);
+    for (double step : perSample) {
+        const auto up = Ramp(0, 110, step, 0, 3);
+        const auto down = Ramp(110, 0, 10, 0, 8);
+        speeds.insert(speeds.end(), up.begin(), up.end());
+        speeds.insert(speeds.end(), down.begin(), down.end());
+    }
+    return speeds;
+}
+
+struct TThreeRuns {
+    TReportRig Rig;
+    TResultGrid Grid{Rig.Engine};
+    std::vector<int> RunRows; // the three result rows
+
+    TThreeRuns()
+    {
+        Rig.SetColumns({ColLabel, ColRun, 201, ColUseBox, ColGraph});
+        TTestConditions &c = Rig.Conditions;
+        SpeedToSpeed(c, 0, 110);
+        c.NoBlankLine = true;
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                             QStringLiteral("0-100"),    true, false};
+        TResultTable &t = Rig.Engine.Table;
+        t.Columns[2].ColAvg = true;
+        t.Columns[2].StdDev = true;
+        const char *headers[] = {"Label", "Run", "0-100", "Use", "Graph"};
+        for (int col = 0; col < 5; ++col)
+            t.SetText(col, 0, QString::fromLatin1(headers[col]));
+        Rig.Engine.Env.DataFileName = QStringLiteral("/data/run.kvo");
+        Rig.ScanSpeeds(Accelerations({2, 3, 4}), 10);
+        for (int r = Rig.FirstResultRow(); r < t.RowCount(); ++r)
+            if (t.Cell(ColUseBoxColumn, r).Kind == TCellKind::UseBox)
+                RunRows.push_back(r);
+    }
+    static constexpr int ColUseBoxColumn = 3;
+    QString Cell(int row, int column) const { return Rig.Cell(row, column); }
+    int AvgRow() const { return RunRows.back() + 1; }
+};
+} // namespace
+
+TEST(GridUseBoxes, UntickingARunRecomputesItsGroupsSummaryRows)
+{
+    TThreeRuns g;
+    ASSERT_EQ(g.RunRows.size(), 3u);
+    ASSERT_EQ(g.Cell(g.AvgRow(), 2), QStringLiteral("Avg=3.51"));
+    struct Step {
+        int Run; // index into RunRows
+        bool Used;
+        const char *Average;
+        const char *Deviation;
+    };
+    // The same figures the engine gives when the run is unticked while the scan runs.
+    const Step steps[] = {
+        {1, false, "Avg=3.65", "StDv=1.768"},
+        {0, false, "Avg=2.40", "StDv="}, // one value left: no deviation
+        {0, true, "Avg=3.65", "StDv=1.768"},
+        {1, true, "Avg=3.51", "StDv=1.273"},
+    };
+    for (const Step &s : steps) {
+        const int row = g.RunRows[static_cast<size_t>(s.Run)];
+        g.Grid.SetUseBox(row, s.Used);
+        EXPECT_EQ(g.Grid.UseBoxChecked(row), s.Used);
+        EXPECT_EQ(g.Cell(g.AvgRow(), 2), QString::fromLatin1(s.Average)) << s.Run << s.Used;
+        EXPECT_EQ(g.Cell(g.AvgRow() + 1, 2), QString::fromLatin1(s.Deviation)) << s.Run << s.Used;
+    }
+}
+
+TEST(GridUseBoxes, UntickedRunsAreTheRowsToHide)
+{
+    TThreeRuns g;
+    EXPECT_TRUE(g.Grid.UntickedRows().empty());
+    g.Grid.SetUseBox(g.RunRows[1], false);
+    EXPECT_EQ(g.Grid.UntickedRows(), std::vector<int>{g.RunRows[1]});
+}
+
+TEST(GridUseBoxes, AGroupClosedByASeparatorIsComputedOnItsOwn)
+{
+    TThreeRuns g;
+    TResultTable &t = g.Rig.Engine.Table;
+    // A separator row with its own average after the first run: the first run alone forms the
+    // first group, the two later runs the second.
+    const int first = g.RunRows[0];
+    for (int r = g.AvgRow() + 1; r > first; --r) {
+        t.MoveRow(r, r + 1);
+        t.Rows[static_cast<size_t>(r + 1)] = t.Rows[static_cast<size_t>(r)];
+    }
+    t.Rows[static_cast<size_t>(first + 1)] = TRowData{};
+    t.SetText(2, first + 1, QStringLiteral("Avg="));
+    t.SetRowColour(first + 1, CellButtonFaceColour);
+    t.Row += 1;
+    g.Grid.RefreshSummaryRows(false);
+    EXPECT_EQ(g.Cell(first + 1, 2), QStringLiteral("Avg=4.90"));
+    // From the texts shown: (3.23 + 2.40) / 2.
+    EXPECT_EQ(g.Cell(g.AvgRow() + 1, 2).toStdString(), "Avg=2.81");
+    EXPECT_EQ(g.Cell(g.AvgRow() + 2, 2), QStringLiteral("StDv=0.587"));
+}
+
+TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
+{
+    TThreeRuns g;
+    TResultTable &t = g.Rig.Engine.Table;
+    const int first = g.RunRows[0];
+    const QString second = g.Cell(g.RunRows[1], 2);
+    const int rowBefore = t.Row;
+    g.Grid.SetUseBox(g.RunRows[2], false);
+    g.Grid.DeleteRow(first);
+    EXPECT_EQ(g.Cell(first, 2), second);
+    EXPECT_EQ(t.Rows[static_cast<size_t>(first)].RunNumber, 2);
+    EXPECT_FALSE(g.Grid.UseBoxChecked(first + 1)) << "the unticked third run moved with its row";
+    EXPECT_EQ(t.Row, rowBefore) << "the next row to write stays";
+
+    // Continue: a further acceleration is written below, nothing above is overwritten.
+    const QStringList before = g.Rig.Rows();
+    g.Rig.Feed.Reset();
+    g.Rig.Feed.Start();
+    TVectorSource more(SpeedRun(Accelerations({5}), 10), 10);
+    g.Rig.Feed.ScanFile(more);
+    const QStringList after = g.Rig.Rows();
+    ASSERT_GT(after.size(), before.size());
+    for (int i = 0; i + 2 < before.size(); ++i) // the old summary rows make way
+        EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
+{
+    struct Case {
+        const char *Name;
+        void (TResultGrid::*Command)(int);
+        int Column;
+        std::vector<std::pair<int, int>> Moves;
+        int GraphColumnAfter; // where the GRAPH cells are, -1 gone
+        int StoreColumnAfter; // the store bound to column 4 (the GRAPH column)
+        int EmptiedColumn;
+    };
+    const Case cases[] = {
+        {"insert before the graph column",
+         &TResultGrid::InsertColumn,
+         2,
+         {{35, 36}, {34, 35}, {33, 34}, {32, 33}, {31, 32}, {30, 31}, {29, 30}, {28, 29}, {27, 28},
+          {26, 27}, {25, 26}, {24, 25}, {23, 24}, {22, 23}, {21, 22}, {20, 21}, {19, 20}, {18, 19},
+          {17, 18}, {16, 17}, {15, 16}, {14, 15}, {13, 14}, {12, 13}, {11, 12}, {10, 11}, {9, 10},
+          {8, 9},   {7, 8},   {6, 7},   {5, 6},   {4, 5},   {3, 4},   {2, 3}},
+         5,
+         5,
+         2},
+        {"insert at the last column", &TResultGrid::InsertColumn, 36, {}, 4, 4, 36},
+        {"delete before the graph column",
+         &TResultGrid::DeleteColumn,
+         3,
+         {{3, -1},  {4, 3},   {5, 4},   {6, 5},   {7, 6},   {8, 7},   {9, 8},   {10, 9},  {11, 10},
+          {12, 11}, {13, 12}, {14, 13}, {15, 14}, {16, 15}, {17, 16}, {18, 17}, {19, 18}, {20, 19},
+          {21, 20}, {22, 21}, {23, 22}, {24, 23}, {25, 24}, {26, 25}, {27, 26}, {28, 27}, {29, 28},
+          {30, 29}, {31, 30}, {32, 31}, {33, 32}, {34, 33}, {35, 34}, {36, 35}},
+         3,
+         3,
+         36},
+        {"delete the last column", &TResultGrid::DeleteColumn, 36, {{36, -1}}, 4, 4, 36},
+        {"delete the graph column",
+         &TResultGrid::DeleteColumn,
+         4,
+         {{4, -1},  {5, 4},   {6, 5},   {7, 6},   {8, 7},   {9, 8},   {10, 9},  {11, 10}, {12, 11},
+          {13, 12}, {14, 13}, {15, 14}, {16, 15}, {17, 16}, {18, 17}, {19, 18}, {20, 19}, {21, 20},
+          {22, 21}, {23, 22}, {24, 23}, {25, 24}, {26, 25}, {27, 26}, {28, 27}, {29, 28}, {30, 29},
+          {31, 30}, {32, 31}, {33, 32}, {34, 33}, {35, 34}, {36, 35}},
+         -1,
+         -1,
+         36},
+        {"clear the graph column", &TResultGrid::ClearColumn, 4, {}, -1, -1, 4},
+    };
+    for (const Case &k : cases) {
+        TThreeRuns g;
+        TResultTable &t = g.Rig.Engine.Table;
+        t.Columns[36].ColType = 7;
+        t.SetText(36, 0, QStringLiteral("Last"));
+        g.Rig.Stores.Store(2).CapturedColumn = 4;
+        const TGridCell graph = t.Cell(4, g.RunRows[1]);
+        ASSERT_EQ(graph.Kind, TCellKind::Graph);
+        std::vector<std::pair<int, int>> moves;
+        g.Grid.OnColumnMoved = [&](int from, int to) { moves.emplace_back(from, to); };
+
+        (g.Grid.*k.Command)(k.Column);
+
+        EXPECT_EQ(moves, k.Moves) << k.Name;
+        EXPECT_EQ(g.Rig.Stores.Store(2).CapturedColumn, k.StoreColumnAfter) << k.Name;
+        if (k.GraphColumnAfter >= 0) {
+            const TGridCell moved = t.Cell(k.GraphColumnAfter, g.RunRows[1]);
+            EXPECT_EQ(moved.Kind, TCellKind::Graph) << k.Name;
+            EXPECT_EQ(moved.SectionStartSample, graph.SectionStartSample) << k.Name;
+            EXPECT_EQ(t.Columns[static_cast<size_t>(k.GraphColumnAfter)].ColType, ColGraph);
+        }
+        const TColumnData &emptied = t.Columns[static_cast<size_t>(k.EmptiedColumn)];
+        EXPECT_EQ(emptied.ColType, 0) << k.Name;
+        EXPECT_TRUE(t.Text(k.EmptiedColumn, 0).isEmpty()) << k.Name;
+        EXPECT_EQ(t.Cell(k.EmptiedColumn, g.RunRows[1]).Kind, TCellKind::Text) << k.Name;
+        EXPECT_EQ(g.Grid.Widths[static_cast<size_t>(k.EmptiedColumn)], 72) << k.Name;
+        EXPECT_FALSE(t.Rows[static_cast<size_t>(g.RunRows[1])].RowFileName.isEmpty())
+            << k.Name << ": the other SAVE and GRAPH cells keep their file";
+    }
+}
+
+TEST(GridColumns, AVeryColumnValueFollowsItsColumn)
+{
+    // Live windows read a result column's last value by column number.
+    TThreeRuns g;
+    TResultTable &t = g.Rig.Engine.Table;
+    t.Columns[2].LastValue = 12.5;
+    g.Grid.InsertColumn(1);
+    EXPECT_EQ(t.Columns[3].LastValue, 12.5);
+    g.Grid.DeleteColumn(0);
+    EXPECT_EQ(t.Columns[2].LastValue, 12.5);
+}
+
+TEST(GridColumns, ClearingAllColumnsEmptiesTheGridAndFreesTheStores)
+{
+    TThreeRuns g;
+    g.Rig.Stores.Store(1).CapturedColumn = 2;
+    g.Grid.ClearAllColumns();
+    const TResultTable &t = g.Rig.Engine.Table;
+    for (int c = 0; c < ResultColumnCount; ++c)
+        EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, 0);
+    EXPECT_TRUE(g.Rig.Rows().isEmpty());
+    EXPECT_EQ(g.Rig.Stores.Store(1).CapturedColumn, -1);
+    EXPECT_EQ(t.Row, g.Rig.FirstResultRow());
+}
+
+TEST(GridColumns, TypingIntoAnUntypedColumnMakesItUserText)
+{
+    TThreeRuns g;
+    g.Grid.TypeIntoColumn(2); // typed: stays
+    g.Grid.TypeIntoColumn(9);
+    const TResultTable &t = g.Rig.Engine.Table;
+    EXPECT_EQ(t.Columns[2].ColType, 201);
+    EXPECT_EQ(t.Columns[9].ColType, 31);
+    EXPECT_EQ(t.Text(9, 0), QStringLiteral("User Text"));
+}
+
+TEST(GridCopy, SelectedCellsAsTabSeparatedLines)
+{
+    TThreeRuns g;
+    g.Grid.SetUseBox(g.RunRows[1], false);
+    const QString text = g.Grid.CopyText(0, 1, g.RunRows[1], 3);
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), g.RunRows[1] + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("Run\t0-100\tUse"));
+    EXPECT_EQ(lines[static_cast<size_t>(g.RunRows[1])], QStringLiteral("2\t3.23\t[ ]"));
+    EXPECT_EQ(lines[static_cast<size_t>(g.RunRows[0])], QStringLiteral("1\t4.90\t[x]"));
+}
+
+TEST(GridBestTime, TheFastestLineEndIsHighlightedAndTheEarlierOfTwoEqualWins)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    rig.SetColumns({ColLabel, ColTime});
+    t.SetText(0, 0, QStringLiteral("Label"));
+    t.SetText(1, 0, QStringLiteral("Time"));
+    const QString end = T("IDS_LINE_END");
+    const std::vector<std::pair<QString, QString>> rows = {
+        {end, QStringLiteral("01:05.20")}, {T("IDS_SPLIT_LINE"), QStringLiteral("00:30.00")},
+        {end, QStringLiteral("01:04.90")}, {end, QStringLiteral("64.10")},
+        {end, QStringLiteral("01:04.90")},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        t.SetText(0, static_cast<int>(i) + 1, rows[i].first);
+        t.SetText(1, static_cast<int>(i) + 1, rows[i].second);
+    }
+    EXPECT_EQ(grid.HighlightBestTime(), 3) << "split lines and plain seconds do not count";
+    EXPECT_EQ(t.Colour(1, 3), HighlightColour);
+    EXPECT_EQ(t.Colour(2, 3), CellWindowColour) << "columns without a header stay";
+    t.SetText(1, 1, QStringLiteral("01:00.00"));
+    EXPECT_EQ(grid.HighlightBestTime(), 1);
+    EXPECT_EQ(t.Colour(0, 3), CellWindowColour) << "the previous highlight goes";
+}
+
+TEST(GridQuickTest, PresetsTheStartAndTheEndOnly)
+{
+    TTestConditions c;
+    c.EndOfAcceleration = true;
+    c.EndSpeedOn = false;
+    TResultGrid::SetQuickTest(c, false, 10, 100);
+    EXPECT_FALSE(c.EndOfAcceleration);
+    EXPECT_EQ(c.StartSpeed, 10);
+    EXPECT_TRUE(c.EndSpeedOn);
+    EXPECT_EQ(c.EndSpeed, 100);
+    EXPECT_FALSE(c.EndDistanceOn);
+    TResultGrid::SetQuickTest(c, true, 0, 402);
+    EXPECT_TRUE(c.EndDistanceOn);
+    EXPECT_EQ(c.EndDistance, 402);
+}
+
+TEST(GridSections, AGraphCellFindsItsOwnTestWhenTheTimesOfDayRepeat)
+{
+    // Two identical halves: the times of day of the second run are those of the first (a file
+    // over midnight, or two days appended), so only the recorded samples tell them apart.
+    TThreeRuns g;
+    std::vector<TReportSample> half = SpeedRun(Accelerations({3}), 10);
+    std::vector<TReportSample> samples = half;
+    samples.insert(samples.end(), half.begin(), half.end());
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    rig.SetColumns({ColLabel, ColRun, ColGraph});
+    SpeedToSpeed(rig.Conditions, 0, 100);
+    rig.Scan(samples, 10);
+    std::vector<int> graphRows;
+    for (int r = 1; r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Engine.Table.Cell(2, r).Kind == TCellKind::Graph)
+            graphRows.push_back(r);
+    ASSERT_EQ(graphRows.size(), 2u);
+    const TSectionLookup first = grid.FindSection(2, graphRows[0], *rig.Source, "run.kvo");
+    const TSectionLookup second = grid.FindSection(2, graphRows[1], *rig.Source, "run.kvo");
+    ASSERT_TRUE(first.Found()) << first.Error.toStdString();
+    ASSERT_TRUE(second.Found()) << second.Error.toStdString();
+    const int n = static_cast<int>(half.size());
+    EXPECT_EQ(second.StartSample, first.StartSample + n);
+    EXPECT_EQ(second.EndSample, first.EndSample + n);
+    // The end sample is the first at or past 100 km/h.
+    EXPECT_GE(samples[static_cast<size_t>(first.EndSample)].Velocity, 100.0);
+    EXPECT_LT(samples[static_cast<size_t>(first.EndSample) - 1].Velocity, 100.0);
+}
+
+TEST(GridSections, ATestMissingFromTheLoadedFileIsNamedInTheMessage)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    rig.SetColumns({ColLabel, ColRun, ColGraph});
+    SpeedToSpeed(rig.Conditions, 0, 100);
+    rig.ScanSpeeds(Accelerations({3}), 10);
+    int row = -1;
+    for (int r = 1; r < rig.Engine.Table.RowCount() && row < 0; ++r)
+        if (rig.Engine.Table.Cell(2, r).Kind == TCellKind::Graph)
+            row = r;
+    ASSERT_GT(row, 0);
+    const TGridCell cell = rig.Engine.Table.Cell(2, row);
+    // Another file loaded since: its times are an hour later, except where the case keeps one.
+    struct Case {
+        const char *Name;
+        bool KeepStart;
+        bool KeepEnd;
+        QString Expected;
+    };
+    const QString start = QString::number(cell.SectionStart, 'g', 17);
+    const QString endTime = QString::number(cell.SectionEnd, 'g', 17);
+    const Case cases[] = {
+        {"neither", false, false,
+         "Start and end of test not found - FileName = other.kvo Start time = " + start +
+             " End time = " + endTime},
+        {"end only", false, true,
+         "Start of test not found - FileName = other.kvo Start time = " + start},
+        {"start only", true, false,
+         "End of test not found - FileName = other.kvo End time = " + endTime},
+    };
+    for (const Case &k : cases) {
+        std::vector<TReportSample> other = rig.Source->Samples;
+        for (size_t i = 0; i < other.size(); ++i) {
+            const bool keep = (k.KeepStart && static_cast<int>(i) == cell.SectionStartSample) ||
+                              (k.KeepEnd && static_cast<int>(i) == cell.SectionEndSample);
+            if (!keep)
+                other[i].Time += 3600.0;
+        }
+        TVectorSource file(other, 10);
+        const TSectionLookup found = grid.FindSection(2, row, file, "other.kvo");
+        EXPECT_EQ(found.Error, k.Expected) << k.Name;
+    }
+}
+
+TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    const QStringList headers = {"Speed(km/h)", "Dist(m)", "Longacc(g)", "Run num", "Note (km/h)"};
+    for (int c = 0; c < headers.size(); ++c)
+        t.SetText(c, 0, headers[c]);
+    t.Columns[1].ColAvg = true;
+    TResultGrid::TUnitChange change;
+    change.Distance = "f";
+    change.OldDistance = "m";
+    change.Speed = "mph";
+    change.OldSpeed = "km/h";
+    change.Accel = "m/s²";
+    change.OldAccel = {"g", "ft/s²"};
+    grid.RewriteUnitSuffixes(change, [](const QString &text) { return 6 * int(text.size()); });
+    EXPECT_EQ(t.Text(0, 0), QStringLiteral("Speed(mph)"));
+    EXPECT_EQ(t.Text(1, 0), QStringLiteral("Dist(f)"));
+    EXPECT_EQ(t.Text(2, 0), QStringLiteral("Longacc(m/s²)"));
+    EXPECT_EQ(t.Text(3, 0), QStringLiteral("Run num")) << "not a unit column";
+    EXPECT_EQ(t.Text(4, 0), QStringLiteral("Note (km/h)")) << "not a unit column";
+    EXPECT_EQ(grid.Widths[0], 6 * 10 + 12);
+    EXPECT_EQ(grid.Widths[1], 78) << "an averaged column stays wide enough for its summary";
+    EXPECT_EQ(grid.Widths[3], 64) << "untouched";
+}
+
+TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    struct Column {
+        int Type;
+        const char *Header;
+        int Expected;
+    };
+    const Column columns[] = {
+        {43, "Oil (degC)", 45 + 11}, // moved to another code
+        {50, "Boost (bar)", 100},    // gone: shows nothing
+        {113, "Analog 2 (V)", 113},  // an analogue input keeps its slot
+        {4, "Oil (degC)", 4},        // not a channel column
+    };
+    for (int c = 0; c < 4; ++c) {
+        t.Columns[static_cast<size_t>(c)].ColType = columns[c].Type;
+        t.SetText(c, 0, QString::fromLatin1(columns[c].Header));
+    }
+    grid.RematchChannelColumns({{QStringLiteral("Water"), QStringLiteral("degC"), 44},
+                                {QStringLiteral("Oil"), QStringLiteral("degC"), 45}});
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, columns[c].Expected) << c;
+}

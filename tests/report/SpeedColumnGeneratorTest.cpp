@@ -1,0 +1,67 @@
+// The speed-column generator: rows from a start to an end value in steps.
+#include "report/SpeedColumnGenerator.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// "start-end name" of each ticked row, in order.
+QStringList Ticked(const TGeneratedSpeedColumns &rows)
+{
+    QStringList out;
+    for (const TGeneratedSpeedColumn &r : rows)
+        if (r.Use)
+            out << r.Start.value_or("?") + "-" + r.End.value_or("?") + " " + r.Name.value_or("?");
+    return out;
+}
+} // namespace
+
+TEST(SpeedColumnGenerator, RowsFromStartToEndInSteps)
+{
+    struct Case {
+        double Start, End, Increment;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {0,
+         95,
+         10,
+         {"0.00-10.00 0-10", "10.00-20.00 10-20", "20.00-30.00 20-30", "30.00-40.00 30-40",
+          "40.00-50.00 40-50", "50.00-60.00 50-60", "60.00-70.00 60-70", "70.00-80.00 70-80",
+          "80.00-90.00 80-90", "90.00-95.00 90-95"}},
+        {100,
+         0,
+         20,
+         {"100.00-80.00 100-80", "80.00-60.00 80-60", "60.00-40.00 60-40", "40.00-20.00 40-20",
+          "20.00-0.00 20-0"}},
+        {0, 5, 10, {"0.00-5.00 0-5"}},
+        {50, 50, 10, {}},
+    };
+    for (const Case &k : cases) {
+        const auto rows =
+            GenerateSpeedColumns(TSpeedColumn::SpeedToDist, k.Start, k.End, k.Increment);
+        ASSERT_TRUE(rows.has_value());
+        EXPECT_EQ(Ticked(*rows), k.Expected) << k.Start << " " << k.End << " " << k.Increment;
+        for (const TGeneratedSpeedColumn &r : *rows) {
+            if (r.Type)
+                EXPECT_EQ(*r.Type, TSpeedColumn::SpeedToDist);
+        }
+    }
+}
+
+TEST(SpeedColumnGenerator, MoreThanTwentyStepsEndInALongLastRow)
+{
+    const auto rows = GenerateSpeedColumns(0, 0, 250, 10);
+    ASSERT_TRUE(rows.has_value());
+    const QStringList ticked = Ticked(*rows);
+    ASSERT_EQ(ticked.size(), 20);
+    EXPECT_EQ(ticked[18], QStringLiteral("180.00-190.00 180-190"));
+    EXPECT_EQ(ticked[19], QStringLiteral("190.00-250.00 190-250"));
+}
+
+TEST(SpeedColumnGenerator, AZeroIncrementChangesNothing)
+{
+    EXPECT_FALSE(GenerateSpeedColumns(0, 0, 100, 0).has_value());
+}

@@ -1,0 +1,61 @@
+// The Memory Stores window writes what the user typed into the stores, or says which value is
+// not a number and stays open.
+#include "platform/Notifier.h"
+#include "platform/widgets/NumericalEdit.h"
+#include "report/ResultTable.h"
+#include "report/ui/MemStoreWindows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+TEST(MemStoreWindow, ApplyWritesEveryPageOrNamesTheBadValue)
+{
+    TMemoryStoreSet stores;
+    stores.Store(3).Value = 7.0;
+    auto *window = new TMemStore(stores);
+    EXPECT_EQ(window->Pages[2].Value->text(), QStringLiteral("7.000"));
+    window->Pages[0].Value->setText(QStringLiteral("-1.5"));
+    window->Pages[0].ColumnAverage->setChecked(true);
+    EXPECT_FALSE(window->Pages[0].Start->isEnabled()) << "the average locks the other boxes";
+    window->Pages[1].Name->setText(QString());
+    window->Pages[3].Value->setText(QString());
+
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    EXPECT_FALSE(window->Apply());
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Warning),
+              QStringList{QStringLiteral("Invalid data entered for Value parameter in M4")});
+    window->Pages[3].Value->setText(QStringLiteral("2"));
+    EXPECT_TRUE(window->Apply());
+    EXPECT_EQ(stores.Store(1).Value, -1.5);
+    EXPECT_EQ(stores.Store(1).CaptureFlags, TMemoryStore::ColumnAverage);
+    EXPECT_EQ(stores.Store(2).Name, QStringLiteral("M2"));
+    EXPECT_EQ(stores.Store(4).Value, 2.0);
+    delete window;
+}
+
+TEST(MemStoreWindow, TheAssignDialogBindsAColumnWithItsHeading)
+{
+    TMemoryStoreSet stores;
+    TResultTable table(10);
+    table.Columns[4].ColType = 1;
+    table.SetText(4, 0, QStringLiteral("Time (s)"));
+    std::unique_ptr<TRepGenMemStore> dialog(TRepGenMemStore::ForColumn(stores, table, 4, nullptr));
+    EXPECT_EQ(dialog->Name->text(), QStringLiteral("Time (s)"));
+    EXPECT_TRUE(dialog->AllLines->isChecked());
+    dialog->Store->setCurrentIndex(1);
+    dialog->Line->setChecked(true);
+    dialog->AllLines->setChecked(false);
+    dialog->LineNumber->setText(QStringLiteral("3"));
+    dialog->Apply();
+    EXPECT_EQ(stores.Store(2).CapturedColumn, 4);
+    EXPECT_EQ(stores.Store(2).CaptureFlags, TMemoryStore::AtLine);
+    EXPECT_EQ(stores.Store(2).LineNumber, 3);
+
+    table.Columns[5].ColType = 23; // a GRAPH column has no average
+    std::unique_ptr<TRepGenMemStore> graph(TRepGenMemStore::ForColumn(stores, table, 5, nullptr));
+    EXPECT_FALSE(graph->ColumnAverage->isEnabled());
+}

@@ -1,0 +1,115 @@
+// The set-up dialog: a definition shown in its controls comes back unchanged, the changed flag
+// follows conditions only, and the speed-column generator fills the rows.
+#include "report/ui/RepGenSetup.h"
+#include "platform/Notifier.h"
+#include "report/SetupForm.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TTestConditions Sample()
+{
+    TTestConditions c;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 12.5;
+    c.StartDecreasing = true;
+    c.StartTriggerSpeedFrom = 5;
+    c.EndDistanceOn = true;
+    c.EndDistance = 402.34;
+    c.LineDistanceStep = 50;
+    c.LineTimes[3] = 1.25;
+    c.LineMaths2Below = -3;
+    c.Beep = TTestConditions::BeepAtEnd | TTestConditions::BeepAtLine;
+    c.AccelUnits = 2;
+    c.TimeFormat = 1;
+    c.ContinuousTesting = false;
+    c.RepeatCount = 3;
+    c.HideEndLineSpeed = 20;
+    c.CommentRows = 2;
+    c.CorrectedStartSpeed = 10;
+    c.AccelSmoothing = 4;
+    c.AutoSave = {true, 3, 7, QStringLiteral("/tmp/res"), QStringLiteral(".html")};
+    c.SpeedColumns[12] = {TSpeedColumn::TrigToDist, 0,    100,  -1, 0,
+                          QStringLiteral("0-100"),  true, false};
+    return c;
+}
+} // namespace
+
+TEST(RepGenSetup, ADefinitionShownAndAppliedComesBackUnchanged)
+{
+    TTestConditions c = Sample();
+    const QStringList before = WriteTestConditionsSection(c);
+    TRepGenSetup dialog(c, 1500);
+    EXPECT_EQ(dialog.ControlText("StartSlopeGroup"), QStringLiteral("1"));
+    EXPECT_EQ(dialog.ControlText("BrakeTriggerStartGreaterThan_Edit"), QStringLiteral("5.00"));
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(WriteTestConditionsSection(c), before);
+    EXPECT_FALSE(dialog.Changed());
+    EXPECT_EQ(dialog.RowCount(), 1500);
+}
+
+TEST(RepGenSetup, OnlyConditionsCountAsAChange)
+{
+    TTestConditions c = Sample();
+    TRepGenSetup dialog(c, 1500);
+    dialog.SetControlText("scName3", QStringLiteral("renamed"));
+    dialog.SetControlText("scUse3", QStringLiteral("1"));
+    EXPECT_FALSE(dialog.Changed()) << "speed columns are not the test's conditions";
+    dialog.SetControlText("EndSpeedEdit", QStringLiteral("80"));
+    EXPECT_TRUE(dialog.Changed());
+    EXPECT_FALSE(dialog.UnitsChanged());
+    dialog.SetControlText("Accelunitgroup", QStringLiteral("0"));
+    EXPECT_TRUE(dialog.UnitsChanged());
+}
+
+TEST(RepGenSetup, AStrictNumberThatDoesNotParseKeepsTheDialogOpen)
+{
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    TTestConditions c = Sample();
+    TRepGenSetup dialog(c, 1500);
+    dialog.SetControlText("StartSpeedEdit", QStringLiteral("33"));
+    dialog.SetControlText("distancelines", QString());
+    EXPECT_FALSE(dialog.ApplyToRecord());
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_EQ(c.StartSpeed, 33.0) << "fields before the failing one are stored";
+    dialog.SetControlText("distancelines", QStringLiteral("25"));
+    EXPECT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(c.LineDistanceStep, 25);
+}
+
+TEST(RepGenSetup, RowCountIsKeptWithinItsLimits)
+{
+    TTestConditions c;
+    TRepGenSetup dialog(c, 1500);
+    auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"));
+    ASSERT_NE(rows, nullptr);
+    rows->setText(QStringLiteral("50"));
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(dialog.RowCount(), 100);
+    rows->setText(QStringLiteral("20000"));
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(dialog.RowCount(), 15000);
+}
+
+TEST(RepGenSetup, AutoGenerateFillsTheSpeedColumnRows)
+{
+    TTestConditions c;
+    c.SpeedColumns[15].Use = true;
+    TRepGenSetup dialog(c, 1500);
+    ASSERT_TRUE(dialog.AutoGenerate(1, "100", "0", "20"));
+    EXPECT_EQ(dialog.ControlText("scName1"), QStringLiteral("100-80"));
+    EXPECT_EQ(dialog.ControlText("scName5"), QStringLiteral("20-0"));
+    EXPECT_EQ(dialog.ControlText("scType5"), QStringLiteral("1"));
+    EXPECT_EQ(dialog.ControlText("scUse5"), QStringLiteral("1"));
+    EXPECT_EQ(dialog.ControlText("scUse6"), QStringLiteral("0"));
+    EXPECT_EQ(dialog.ControlText("scUse16"), QStringLiteral("0")) << "later rows are cleared";
+    EXPECT_TRUE(c.SpeedColumns[15].Use) << "the record changes only on Apply";
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(c.SpeedColumns[4].Name, QStringLiteral("20-0"));
+    EXPECT_EQ(c.SpeedColumns[4].EndValue, 0.0);
+    EXPECT_FALSE(c.SpeedColumns[15].Use);
+}

@@ -1,0 +1,467 @@
+// The report generator as the user meets it: a loaded file, the window opened from the main
+// window, a test scanned through the function keys, a GRAPH cell that opens the graph module on
+// its section, and the results saved and read back.
+#include "../ReportUiFixture.h"
+
+#include "core/settings/RegistryRoutines.h"
+#include "platform/SettingsStore.h"
+#include "report/ResultFiles.h"
+#include "report/ui/ColumnSetupForm.h"
+#include "report/ui/PickTest.h"
+#include "report/ui/PresetTests.h"
+#include "report/ui/RepGenSetup.h"
+
+#include "platform/widgets/NumericalEdit.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+
+namespace
+{
+QList<QStringList> ReadWorkbook(const QString &name)
+{
+    QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const char *script = R"(import json, sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[str(int(c.value)) if c.ctype == xlrd.XL_CELL_BOOLEAN else c.value
+                   for c in s.row(r)] for r in range(s.nrows)]))
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &v : row.toArray())
+            cells << v.toString();
+        rows << cells;
+    }
+    return rows;
+}
+} // namespace
+
+TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr) << "the Report Generator item opens the window";
+    ASSERT_TRUE(window->isVisible());
+    AccelerationTest();
+
+    QLineEdit elsewhere; // the function keys work from any widget of the program
+    Press(elsewhere, Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !window->FileScanRunning(); }));
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[0].toStdString(), "Speed End|1|4.90||GRAPH");
+    EXPECT_EQ(rows[1].toStdString(), "Speed End|2|2.40||GRAPH");
+
+    // GRAPH on the second run: the graph module shows that run's samples.
+    const TResultTable &t = window->Engine().Table;
+    int second = -1;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Text(1, r) == QLatin1String("2"))
+            second = r;
+    ASSERT_GT(second, 0);
+    window->ClickCell(second, 4);
+    ASSERT_EQ(Graph.Sections.size(), 1u);
+    const TRecordingGraph::TSection &s = Graph.Sections[0];
+    EXPECT_EQ(s.Run, 2);
+    const std::vector<double> speeds = TwoAccelerationsAndBrakeStops();
+    EXPECT_GE(speeds[static_cast<size_t>(s.End)], 100.0);
+    EXPECT_LT(speeds[static_cast<size_t>(s.End) - 1], 100.0);
+    EXPECT_EQ(speeds[static_cast<size_t>(s.Start) - 1], 0.0) << "the test starts from standstill";
+    EXPECT_GT(speeds[static_cast<size_t>(s.Start)], 0.0);
+    EXPECT_GT(s.Start, 100) << "not the first run's start";
+
+    // Another cell of the row shows the test as a band on the chart.
+    window->ClickCell(second, 2);
+    ASSERT_EQ(Graph.Bands.size(), 1u);
+    EXPECT_EQ(Graph.Bands[0], std::make_pair(s.Start, s.End));
+
+    // Saved as a workbook (the extension follows the format) and read back.
+    ASSERT_TRUE(
+        window->SaveResultsTo(Dir.filePath(QStringLiteral("results.txt")), TResultFormat::Xls));
+    const QList<QStringList> book = ReadWorkbook(Dir.filePath(QStringLiteral("results.xls")));
+    ASSERT_EQ(book.size(), 3);
+    EXPECT_EQ(book[0], (QStringList{"Description", "Run", "Time", "Use", "Graph"}));
+    EXPECT_EQ(book[1], (QStringList{"Speed End", "1", "4.90", "1", "GRAPH"}));
+    EXPECT_EQ(book[2], (QStringList{"Speed End", "2", "2.40", "1", "GRAPH"}));
+}
+
+TEST_F(ReportWindowFixture, FunctionKeysOfTheMainWindowReachTheReportWindow)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    Press(elsewhere, Qt::Key_F7);
+    EXPECT_TRUE(Rows().isEmpty()) << "F7 resets the report";
+
+    // The replay items post F2 with their factor; F3 pauses and resumes with the same factor.
+    window->findChild<QAction *>(QStringLiteral("TBItem4"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().FilePosition() > 0; }));
+    EXPECT_EQ(window->ReplayFactor(), 2);
+    window->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Feed().Running(); }));
+    EXPECT_TRUE(window->Paused());
+    const int position = window->Feed().FilePosition();
+    EXPECT_GT(position, 0);
+    Press(elsewhere, Qt::Key_F2); // F2 while paused resumes
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+    EXPECT_FALSE(window->Paused());
+    EXPECT_EQ(window->ReplayFactor(), 2);
+    EXPECT_GE(window->Feed().FilePosition(), position) << "resumed, not restarted";
+}
+
+TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
+{
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QAction *>(QStringLiteral("Start_Item"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !notices.Notices.isEmpty(); }));
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Please load a file")});
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("Start_Item"))->isChecked());
+}
+
+TEST_F(ReportWindowFixture, ResultFilesNeverReplaceAFileSilently)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    // Autosave, a new file per test, whose first name is taken already.
+    TAutoSave &save = State->Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = Dir.filePath(QStringLiteral("auto"));
+    save.Extension = QStringLiteral(".csv");
+    save.Format = 1;
+    save.FileIndex = 1;
+    State->Conditions.NewFilePerTest = true;
+    QFile taken(Dir.filePath(QStringLiteral("auto-1.csv")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep");
+    taken.close();
+
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    QFile first(Dir.filePath(QStringLiteral("auto-1.csv")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("auto-2.csv"))));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("auto-3.csv"))));
+
+    // Saving by hand over an existing file asks; No keeps it, Yes replaces it.
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    notices.Answers = {TAnswer::No, TAnswer::Yes};
+    const QString name = Dir.filePath(QStringLiteral("auto-1.csv"));
+    EXPECT_FALSE(window->SaveResultsTo(name, TResultFormat::Csv));
+    first.seek(0);
+    EXPECT_EQ(first.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(window->SaveResultsTo(name, TResultFormat::Csv));
+    first.close();
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_NE(first.readAll(), QByteArray("keep"));
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+}
+
+TEST_F(ReportWindowFixture, ResultsPrintToPdf)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = Dir.filePath(QStringLiteral("results.pdf"));
+    printer.setOutputFileName(pdf);
+    window->PrintTo(printer);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TResultGridModel &model = window->Model();
+    const int rowsBefore = model.rowCount();
+    const TResultTable &t = window->Engine().Table;
+    int first = -1;
+    for (int r = 1; r < t.RowCount() && first < 0; ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            first = r;
+    ASSERT_GT(first, 0);
+    // The use box is a check box of the view.
+    const QModelIndex box = model.index(model.ModelRow(first), 3);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(model.setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    window->HideRows_ItemClick();
+    EXPECT_EQ(model.rowCount(), rowsBefore - 1);
+    EXPECT_EQ(model.ModelRow(first), -1);
+    window->UnHideRows_ItemClick();
+    EXPECT_EQ(model.rowCount(), rowsBefore);
+    EXPECT_EQ(model.index(model.ModelRow(first), 3).data(Qt::CheckStateRole).toInt(),
+              Qt::Unchecked);
+}
+
+TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString caption = window->windowTitle();
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText("EndSpeedEdit", QStringLiteral("60"));
+        setup.SetControlText("commentsSize", QStringLiteral("2"));
+        setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))->setText("250");
+        setup.Apply_ItemClick();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
+    EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
+    EXPECT_EQ(window->Engine().Table.RowCount(), 250);
+    EXPECT_EQ(window->Model().rowCount(), 249);
+    // The two comment rows read across ten columns; results start below them.
+    EXPECT_EQ(window->GridView()->columnSpan(0, 0), 10);
+    EXPECT_EQ(window->GridView()->columnSpan(1, 0), 10);
+    EXPECT_EQ(window->GridView()->columnSpan(2, 0), 1);
+    EXPECT_EQ(window->Engine().Table.Row, 3);
+
+    // Closed without Apply: nothing changes.
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText("EndSpeedEdit", QStringLiteral("70"));
+        setup.reject();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
+}
+
+TEST_F(ReportWindowFixture, ABatchOfThreeFilesGivesTheRunsOfEachWithItsFileName)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    // A file-name column written on the end rows.
+    TResultTable &t = window->Engine().Table;
+    t.Columns[5].ColType = 33;
+    t.Columns[5].UserTextFlags = 2;
+    t.SetText(5, 0, QStringLiteral("File"));
+    QStringList files;
+    for (const char *name : {"first.kvo", "second.kvo", "third.kvo"})
+        files << WriteKvoFile(Dir.filePath(QLatin1String(name)), TwoAccelerationsAndBrakeStops());
+    window->BatchRunFiles(files);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    const char *expected[] = {"first", "first", "second", "second", "third", "third"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i].section('|', 5, 5).toStdString(), expected[i]) << i;
+        EXPECT_EQ(rows[i].section('|', 1, 1), QString::number(i % 2 + 1)) << i;
+    }
+    // Each file's runs have use boxes of their own.
+    std::vector<int> boxRows;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            boxRows.push_back(r);
+    ASSERT_EQ(boxRows.size(), 6u);
+    window->Grid().SetUseBox(boxRows[2], false);
+    for (size_t i = 0; i < boxRows.size(); ++i)
+        EXPECT_EQ(window->Grid().UseBoxChecked(boxRows[i]), i != 2) << i;
+}
+
+TEST_F(ReportWindowFixture, AHeaderClickSetsTheColumnUp)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString caption = window->windowTitle();
+    window->ColumnDialogHook = [](TColumnSetupForm &form) {
+        form.ParameterListBox->setCurrentIndex(4); // speed
+        form.StatBoxes[TColumnSetup::Max]->setChecked(true);
+        form.StatBoxes[TColumnSetup::ColAvg]->setChecked(true);
+        form.MultiplierEdit->setText(QStringLiteral("2"));
+        form.Collect();
+        form.accept();
+    };
+    window->GridView()->horizontalHeader()->sectionClicked(6);
+    const TColumnData &col = window->Engine().Table.Columns[6];
+    EXPECT_EQ(col.ColType, 4);
+    EXPECT_TRUE(col.Max);
+    EXPECT_TRUE(col.ColAvg);
+    EXPECT_EQ(col.Multiplier, 2.0);
+    EXPECT_EQ(window->Model().headerData(6, Qt::Horizontal).toString(),
+              QStringLiteral("Speed(km/h)(Max)"));
+    EXPECT_GT(window->GridView()->columnWidth(6), 64);
+    EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
+}
+
+namespace
+{
+// A stand-in for the configuration files' test loader: a test file holds its end speed.
+struct TFakeTestFiles {
+    TReportGeneratorState *State = nullptr;
+    QStringList Loaded;
+    bool Load(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        Loaded << QFileInfo(file).fileName();
+        State->Conditions.EndSpeed = f.readAll().trimmed().toDouble();
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ReportWindowFixture, ABatchTestRunsEachTestOfTheListBelowItsNameRow)
+{
+    LoadIntoReport();
+    TFakeTestFiles tests{State};
+    Services().Report.LoadTestFile = [&](const QString &f, bool) { return tests.Load(f); };
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    QStringList files;
+    for (auto [name, speed] : {std::pair{"to 60.hcf", "60"}, std::pair{"to 100.hcf", "100"}}) {
+        QFile f(Dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(speed);
+        files << f.fileName();
+    }
+    State->Conditions.BatchTest.Files = files;
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F6);
+    ASSERT_TRUE(WaitFor([&] { return !State->Conditions.BatchTest.Active; }));
+    EXPECT_EQ(tests.Loaded, (QStringList{"to 60.hcf", "to 100.hcf"}));
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[0].toStdString(), "Description|Run|Time|Use|Graph|to 60");
+    EXPECT_TRUE(rows[1].startsWith("Speed End|1|")) << rows[1].toStdString();
+    EXPECT_EQ(rows[3].toStdString(), "Description|Run|Time|Use|Graph|to 100");
+    EXPECT_EQ(rows[4].section('|', 2, 2), QStringLiteral("4.90"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - (2/2)"));
+}
+
+TEST_F(ReportWindowFixture, PickTestListsTheFolderAndLoadsTheChosenTest)
+{
+    TFakeTestFiles tests{State};
+    Services().Report.LoadTestFile = [&](const QString &f, bool) { return tests.Load(f); };
+    TRepGen *window = OpenReport();
+    QDir(Dir.path()).mkpath("tests");
+    for (const char *name : {"b.hcf", "A.HCF", "notes.txt"}) {
+        QFile f(Dir.filePath(QStringLiteral("tests/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("80");
+    }
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F4);
+    ASSERT_TRUE(WaitFor([&] { return window->PickTestWindow() != nullptr; }));
+    TRepGenPickTest *pick = window->PickTestWindow();
+    pick->SetFolder(Dir.filePath("tests"));
+    EXPECT_EQ(pick->Tests(), (QStringList{"A.HCF", "b.hcf"}));
+    pick->List->setCurrentRow(1);
+    ASSERT_TRUE(pick->LoadSelected());
+    EXPECT_EQ(tests.Loaded, QStringList{"b.hcf"});
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+    EXPECT_TRUE(window->Feed().TestNameLinePending);
+    EXPECT_TRUE(WaitFor([&] { return window->PickTestWindow() == nullptr; })) << "it closes";
+    EXPECT_EQ(SettingsStore::Read(u"\\Report Generator\\Pick Test", u"Directory").Text,
+              Dir.filePath("tests"));
+}
+
+TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
+{
+    QStringList loads;
+    Services().Report.LoadTestFile = [&](const QString &f, bool builtIn) {
+        loads << QFileInfo(f).fileName() + (builtIn ? " built-in" : "");
+        return true;
+    };
+    // Preset 2 bound to a file that is gone: forgotten when the window is made.
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\2", u"Filename",
+                         TSettingValue::FromText(Dir.filePath("gone.hcf")));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\2", u"Caption",
+                         TSettingValue::FromText("Gone"));
+    QFile bound(Dir.filePath("wet braking.hcf"));
+    ASSERT_TRUE(bound.open(QIODevice::WriteOnly));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Filename",
+                         TSettingValue::FromText(bound.fileName()));
+    SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Caption",
+                         TSettingValue::FromText("wet braking"));
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    QAction *trigger = window->findChild<QAction *>(QStringLiteral("BrakeTrigger_Test"));
+    EXPECT_EQ(trigger->text(), QStringLiteral("Trigger Test"));
+    EXPECT_FALSE(SettingsStore::SectionExists(u"\\Report Generator\\Default Tests\\2"));
+    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Accel_Test"))->text(),
+              QStringLiteral("wet braking"));
+
+    window->PresetClick(3);
+    window->PresetClick(4);
+    EXPECT_EQ(loads, (QStringList{"Circuit Test.hcf built-in", "wet braking.hcf"}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - Circuit Test"));
+
+    // An icon of its own, then back to the defaults.
+    window->SelectIconHook = [](TRepGenSelectIcon &) { return 27; };
+    QAction *circuit = window->findChild<QAction *>(QStringLiteral("Circuit_Test"));
+    circuit->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(window->Presets().Preset(3).Icon, 27);
+    EXPECT_EQ(TRegistryRoutines::ReadWriteInteger(u"\\Report Generator\\Default Tests\\3", u"Icon",
+                                                  false, RegRead, 0),
+              27);
+    circuit->menu()->actions().at(3)->trigger();
+    EXPECT_EQ(window->Presets().Preset(3).Icon, 30);
+    EXPECT_EQ(circuit->text(), QStringLiteral("Circuit Test"));
+}
+
+TEST(ReportWindowEditions, TheDriftEditionKeepsALongGridAndTheMainNavigator)
+{
+    for (const char *title : {"DAXO Tools", "Tarvik Tools"}) {
+        const bool drift = QLatin1String(title) == QLatin1String("Tarvik Tools");
+        TMainUnderTest main(QString::fromLatin1(title));
+        InstallReportGenerator(main.Services(), *main, *GlobalVariables);
+        main->ppRepGen_ItemClick();
+        QCoreApplication::processEvents();
+        auto *window = dynamic_cast<TRepGen *>(main.Services().Report.RepGen);
+        ASSERT_NE(window, nullptr) << title;
+        EXPECT_EQ(window->Engine().Table.RowCount(), drift ? 15000 : 1500) << title;
+        EXPECT_EQ(main->LinkedNavigatorMenu() == window->NavigatorMenu(), !drift) << title;
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ReportWindowFixture, TheGraphModulePresetsQuickTestsThroughTheSeam)
+{
+    OpenReport();
+    TRepGenService *repGen = Services().Report.RepGen;
+    ASSERT_NE(repGen, nullptr);
+    repGen->SetQuickTest(true, 5, 402.34);
+    EXPECT_EQ(State->Conditions.StartSpeed, 5.0);
+    EXPECT_TRUE(State->Conditions.EndDistanceOn);
+    EXPECT_EQ(State->Conditions.EndDistance, 402.34);
+}
