@@ -26,7 +26,7 @@ struct TCountingAlerts : TAlertOutput {
 };
 
 // Result columns as the report generator would hand them over.
-class TFakeRepGen : public TRepGenService
+class TColumnsRepGen : public TRepGenService
 {
 public:
     std::map<int, double> Columns;
@@ -86,7 +86,7 @@ protected:
 
     TComms Values;
     TServices Services;
-    TFakeRepGen RepGen;
+    TColumnsRepGen RepGen;
     TCountingAlerts Alerts;
     std::unique_ptr<TDAXODataMenu> Registry;
 };
