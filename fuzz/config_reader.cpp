@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the configuration-file reader: the header, the list of saved
-// sections, and the logger-options section's records loaded into a DX3 and an SX/SL model.
+// sections, the logger-options section's records loaded into a DX3 and an SX/SL model, and
+// the report generator's test definition.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,7 @@
 #include "config/ConfigFormat.h"
 #include "config/loggeroptions/LoggerOptionsSection.h"
 #include "core/model/LoggerType.h"
+#include "report/testfile/ReportTestFile.h"
 #include "setup/SetupModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList again{QStringLiteral("[DAXO Options]")};
         WriteLoggerOptions(access, again);
         ReadLoggerOptions(access, again, WrittenConfigVersions);
+    }
+    for (bool onlyGridAndGates : {false, true}) {
+        TReportTestDefinition definition;
+        QString message;
+        if (ReadReportGeneratorRecords(lines, versions, onlyGridAndGates, definition, message) ==
+            TReportReadResult::Read) {
+            QStringList again = TestTemplateLines(-1, QString());
+            WriteReportGeneratorRecords(definition, again, true);
+            ReadReportGeneratorRecords(again, WrittenConfigVersions, false, definition, message);
+        }
     }
     return 0;
 }

@@ -132,6 +132,16 @@ const TTranslationEntry kReportTexts[] = {
      "Le fichier ne contient pas de réglages du générateur de rapports",
      "Die Datei enthält keine Berichtsgenerator-Einstellungen",
      "Il file non contiene impostazioni del generatore di rapporti"},
+    {"IDS_TESTFILE_BAD", "The test file is damaged and was not loaded; this record cannot be read",
+     "Le fichier de test est endommagé et n'a pas été chargé ; cet enregistrement est illisible",
+     "Die Testdatei ist beschädigt und wurde nicht geladen; dieser Eintrag ist nicht lesbar",
+     "Il file di test è danneggiato e non è stato caricato; questo record non è leggibile"},
+    {"IDS_CANTCREATEDIR", "cannot create directory", "impossible de créer le dossier",
+     "Ordner kann nicht angelegt werden", "impossibile creare la cartella"},
+    {"IDS_DEFAULTTESTERROR", "An error occurred whilst loading test settings",
+     "Une erreur s'est produite lors du chargement des réglages du test",
+     "Beim Laden der Testeinstellungen ist ein Fehler aufgetreten",
+     "Si è verificato un errore durante il caricamento delle impostazioni del test"},
 };
 const TTranslationRegistrar kReportRegistrar("TRepGen", kReportTexts);
 

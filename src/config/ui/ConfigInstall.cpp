@@ -8,7 +8,10 @@
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
+#include <QCheckBox>
 #include <QWidget>
+
+std::function<void(TConfigDialog &)> ConfigDialogHook;
 
 namespace
 {
@@ -31,17 +34,39 @@ public:
     {
         TConfigDialog dialog(FFiles, mode, FShell.MainWidget(),
                              GlobalVariables ? GlobalVariables->Constants.Edition : 0);
+        if (ConfigDialogHook)
+            ConfigDialogHook(dialog);
         if (mode == ConfigLoadReportGenerator) {
             dialog.LoadClicked();
             return;
         }
         dialog.exec();
     }
-    // The desktop and report-generator sections are not in the program yet: their default
-    // files have nothing to load or save.
+    // The desktop section is not in the program yet: its default files have nothing to load
+    // or save.
     void LoadDefaultDesktop() override {}
     void SaveDefaultDesktop() override {}
-    bool SaveReportGeneratorAs(QString &) override { return false; }
+    // The save dialog with only the report generator's box ticked; its file name, or false
+    // when the user cancelled or the file could not be written.
+    bool SaveReportGeneratorAs(QString &fileName) override
+    {
+        TConfigDialog dialog(FFiles, ConfigSave, FShell.MainWidget(),
+                             GlobalVariables ? GlobalVariables->Constants.Edition : 0);
+        if (ConfigDialogHook)
+            ConfigDialogHook(dialog);
+        QCheckBox *repGen = dialog.Box(QStringLiteral("Report Generator Settings"));
+        for (const QString &name : ConfigListNames())
+            if (QCheckBox *box = dialog.Box(name); box && box != repGen)
+                box->setChecked(false);
+        if (!repGen || !repGen->isEnabled())
+            return false;
+        repGen->setChecked(true);
+        dialog.SaveClicked();
+        if (dialog.result() != QDialog::Accepted)
+            return false;
+        fileName = FFiles.FileName();
+        return true;
+    }
     void SaveDefaultReportGenerator() override {}
     void LoadDefaultReportGenerator(int) override {}
 

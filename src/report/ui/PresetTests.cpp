@@ -81,6 +81,15 @@ void TPresetTests::SetIcon(int n, int icon)
     TRegistryRoutines::ReadWriteInteger(Section(n), u"Icon", true, RegWrite, icon);
 }
 
+void TPresetTests::Bind(int n, const QString &fileName)
+{
+    TPresetTest &p = Preset(n);
+    p.FileName = fileName;
+    p.Caption = QFileInfo(fileName).fileName().chopped(4);
+    SettingsStore::Write(Section(n), u"Filename", TSettingValue::FromText(p.FileName));
+    SettingsStore::Write(Section(n), u"Caption", TSettingValue::FromText(p.Caption));
+}
+
 void TPresetTests::ReturnToDefault(int n)
 {
     SettingsStore::DeleteSection(Section(n));

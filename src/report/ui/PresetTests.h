@@ -28,6 +28,8 @@ public:
     void Load();
     TPresetTest &Preset(int n) { return FPresets[static_cast<size_t>(n - 1)]; }
     void SetIcon(int n, int icon);
+    // Binds the test file; the caption becomes its name without folder and extension.
+    void Bind(int n, const QString &fileName);
     void ReturnToDefault(int n);
 
     // The navigator pictures of the preset tests (indexes 27..31).

@@ -227,8 +227,7 @@ void TRepGen::BuildMenus()
         QAction *first = menu->addAction(QString());
         connect(first, &QAction::triggered, this, [this, n] { PresetClick(n); });
         // Binding the current test saves a test file, which the configuration files write.
-        QAction *assign = add(menu, "AssignTestSettings_Item", [] {});
-        assign->setEnabled(false);
+        add(menu, "AssignTestSettings_Item", [this, n] { AssignTestSettings(n); });
         add(menu, "AssignTestIcon_Item", [this, n] {
             TRepGenSelectIcon dialog(this);
             const int icon = SelectIconHook ? SelectIconHook(dialog) : dialog.exec();
@@ -386,6 +385,7 @@ void TRepGen::PresetClick(int n)
     const auto &load = FState.Services.Report.LoadTestFile;
     if (Running() || !load)
         return;
+    QuerySaveModifiedTest();
     FPresets.Load();
     const TPresetTest &preset = FPresets.Preset(n);
     bool loaded = false;
@@ -423,12 +423,77 @@ void TRepGen::InitSettings()
         TRegistryRoutines::ReadWriteInteger(kSettings, u"Auto Save File Index", true, RegRead, 1);
     FState.Conditions.AccelUnits = 0;
     FState.Conditions.TimeFormat = 0;
+    const uint8_t edition = FState.Model.Constants.Edition;
+    if (edition != 1 && edition != 2 && FState.LoadDefaultTest) {
+        FState.LoadDefaultTest(true);
+        FState.LoadDefaultTest(false);
+    }
     if (const std::optional<TBatchList> list = ReadBatchList(DefaultBatchListFile())) {
         FState.Conditions.BatchTest.ListName = list->Name;
         FState.Conditions.BatchTest.Files = list->Files;
     }
     FInitDone = true;
     Reset();
+}
+
+void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
+                         const QString &fileName)
+{
+    if (rowCount > 0 && rowCount != FEngine.Table.RowCount()) {
+        TResultTable resized(rowCount);
+        resized.Columns = FEngine.Table.Columns;
+        FEngine.Table = std::move(resized);
+    }
+    if (columns) {
+        FEngine.Table.Columns = *columns;
+        for (int c = 0; c < ResultColumnCount; ++c)
+            FEngine.Table.SetText(c, 0, FEngine.Table.Columns[size_t(c)].Caption);
+    }
+    const TAutoSave &save = FState.Conditions.AutoSave;
+    if (save.Enabled &&
+        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension)).dir().exists())
+        Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
+                             Text("IDS_AUTOSAVEDIR_ERR2"));
+    QString caption;
+    if (!fileName.isEmpty()) {
+        caption = QFileInfo(fileName).fileName().chopped(4);
+    } else {
+        TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
+    }
+    if (!fileName.isEmpty() || caption.isEmpty())
+        caption =
+            caption.isEmpty() ? Text("RepGen") : Text("RepGen") + QStringLiteral(" - ") + caption;
+    setWindowTitle(caption);
+    if (!fileName.isEmpty())
+        FEngine.Env.TestFileName = fileName;
+    FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
+    FModel->Rebuild();
+    Reset();
+    QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
+}
+
+void TRepGen::AssignTestSettings(int n)
+{
+    TConfigService *files = FState.Services.Config.Files;
+    QString fileName;
+    if (Running() || !files || !files->SaveReportGeneratorAs(fileName))
+        return;
+    FPresets.Bind(n, fileName);
+    ShowPresets();
+    setWindowTitle(Text("RepGen") + QStringLiteral(" - ") + FPresets.Preset(n).Caption);
+}
+
+void TRepGen::QuerySaveModifiedTest()
+{
+    TConfigService *files = FState.Services.Config.Files;
+    if (!files || !windowTitle().contains(Text("IDS_MODIFIED")))
+        return;
+    if (Notifier().Ask(Text("IDS_TESTNOTSAVED") + QStringLiteral("\r\n") +
+                           Text("IDS_SAVEBEFOREMODIFY"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+        return;
+    QString fileName;
+    files->SaveReportGeneratorAs(fileName);
 }
 
 void TRepGen::UpdateTestFileItems()
@@ -606,6 +671,8 @@ void TRepGen::closeEvent(QCloseEvent *event)
         FPickTest->close();
     if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
         FState.Shell.LinkNavigatorMenu(nullptr);
+    if (FState.SaveDefaultTest)
+        FState.SaveDefaultTest();
     FState.Services.Report.RepGen = nullptr;
     event->accept();
 }
@@ -1097,6 +1164,18 @@ void TRepGen::TestSetup_ItemClick()
     if (Running())
         return;
     TRepGenSetup setup(FState.Conditions, FEngine.Table.RowCount(), this);
+    if (TConfigService *files = FState.Services.Config.Files) {
+        setup.OnLoad = [this, files](int &rowCount) {
+            const int before = FState.TestLoads;
+            files->Run(ConfigLoadReportGenerator);
+            rowCount = FEngine.Table.RowCount();
+            return FState.TestLoads != before;
+        };
+        setup.OnSave = [files] {
+            QString fileName;
+            files->SaveReportGeneratorAs(fileName);
+        };
+    }
     if (SetupDialogHook)
         SetupDialogHook(setup);
     else

@@ -48,6 +48,13 @@ struct TReportGeneratorState {
     std::function<QString(TResultFormat format)> ChooseResultFile;
     std::function<int()> ChooseResultFormat;
     std::function<QStringList()> ChooseBatchFiles;
+    // The start-up test ("RepGen.hcf"): read while the window initialises (first the row count
+    // and gates, then the definition) and written when it closes. Empty: none.
+    std::function<void(bool onlyGridAndGates)> LoadDefaultTest;
+    std::function<void()> SaveDefaultTest;
+    // Counts the test definitions read into the program (a load that was refused or
+    // cancelled leaves it as it was).
+    int TestLoads = 0;
     // Set while the main window is being destroyed: the shell must not be called any more.
     bool ShellGone = false;
 };
@@ -106,6 +113,13 @@ public:
     // A click on a column's header: the column set-up dialog for it.
     void SetupColumn(int column);
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
+    // A test definition was read into the program: the loaded columns and row count take the
+    // grid's place (each when the file held it) and the caption names the file.
+    void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName);
+    // "Assign current test settings" of preset n: saves the test to a file and binds it.
+    void AssignTestSettings(int n);
+    // Asks to save a test whose set-up was changed since it was loaded or saved.
+    void QuerySaveModifiedTest();
     // "Test Set-Up": the set-up dialog over the current definition.
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.

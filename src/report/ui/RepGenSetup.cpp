@@ -137,7 +137,10 @@ void TRepGenSetup::Build()
     auto *bar = new QToolBar(this);
     QAction *load = bar->addAction(Text("IDS_LOADSETUP"));
     load->setObjectName(QStringLiteral("Load_Item"));
-    load->setEnabled(false); // test files come with the configuration files
+    connect(load, &QAction::triggered, this, &TRepGenSetup::Load_ItemClick);
+    QAction *save = bar->addAction(Text("IDS_SAVESETUP"));
+    save->setObjectName(QStringLiteral("Save_Item"));
+    connect(save, &QAction::triggered, this, &TRepGenSetup::Save_ItemClick);
     QAction *apply = bar->addAction(Text("Apply_Item"));
     apply->setObjectName(QStringLiteral("Close_Item"));
     connect(apply, &QAction::triggered, this, &TRepGenSetup::Apply_ItemClick);
@@ -344,6 +347,24 @@ bool TRepGenSetup::ApplyToRecord()
     FRowCount = *rows;
     FRowCountEdit->setText(QString::number(FRowCount));
     return true;
+}
+
+void TRepGenSetup::Load_ItemClick()
+{
+    int rowCount = FRowCount;
+    if (!OnLoad || !OnLoad(rowCount))
+        return;
+    FRowCount = rowCount;
+    // What the file brought in counts as a change, as if typed.
+    RecordToControls();
+    FChanged = true;
+    FUnitsChanged = true;
+}
+
+void TRepGenSetup::Save_ItemClick()
+{
+    if (OnSave && ApplyToRecord())
+        OnSave();
 }
 
 void TRepGenSetup::Apply_ItemClick()

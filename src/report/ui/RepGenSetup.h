@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QMap>
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QTabWidget;
@@ -30,6 +32,14 @@ public:
     bool ApplyToRecord();
     // "Apply": form-to-record and close.
     void Apply_ItemClick();
+    // "Load Set-Up": the test file the user picks replaces the definition, then the form shows
+    // it. "Save Set-Up": form-to-record, then the definition is saved to a file; the dialog
+    // stays open. Each item does nothing while its hook is empty.
+    void Load_ItemClick();
+    void Save_ItemClick();
+    // Answers whether a test was loaded, and the report's row count after it.
+    std::function<bool(int &rowCount)> OnLoad;
+    std::function<void()> OnSave;
     // "Auto Generate" with its four inputs; false when they do not make rows.
     bool AutoGenerate(int type, const QString &start, const QString &end, const QString &increment);
 

@@ -1,11 +1,24 @@
 #include "report/ui/ReportInstall.h"
 
+#include "config/ConfigFiles.h"
+#include "config/ConfigFormat.h"
+#include "config/ConfigTexts.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "platform/Notifier.h"
 #include "platform/widgets/Shell.h"
+#include "report/ReportTexts.h"
+#include "report/testfile/ReportTestFile.h"
 #include "report/ui/MemStoreWindows.h"
 #include "report/ui/RepGen.h"
 #include "seams/Services.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcReportInstall, "report.install")
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +45,13 @@ public:
         if (TRepGenService *open = State.Services.Report.RepGen)
             delete dynamic_cast<TRepGen *>(open);
         State.Services.Report.CreateRepGen = nullptr;
+        State.Services.Report.LoadTestFile = nullptr;
+        // The section stays listed but can no longer reach the state that goes now.
+        TSavedSection gone;
+        gone.ListName = QStringLiteral("Report Generator Settings");
+        gone.HeadLine = QStringLiteral("[Report Generator]");
+        gone.Available = [] { return false; };
+        State.Services.Sections.Add(std::move(gone));
     }
 
 private:
@@ -40,6 +60,194 @@ private:
 public:
     TReportGeneratorState State;
 };
+TRepGen *OpenWindow(TReportGeneratorState &state)
+{
+    return dynamic_cast<TRepGen *>(state.Services.Report.RepGen);
+}
+
+// The program's current test definition, the open window's grid included.
+TReportTestDefinition CurrentDefinition(TReportGeneratorState &state)
+{
+    TReportTestDefinition d;
+    d.Conditions = state.Conditions;
+    const TMathsData &maths = state.Model.MathsData;
+    d.Formula = maths.Formula;
+    d.DisplayFormula = maths.DisplayFormula;
+    d.Accumulative = maths.Accumulative;
+    d.Smoothing = maths.Smoothing;
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        d.Stores[size_t(n - 1)] = state.Stores.Store(n);
+    if (TRepGen *window = OpenWindow(state)) {
+        d.Columns = window->Engine().Table.Columns;
+        d.RowCount = window->Engine().Table.RowCount();
+    }
+    const TSplitInfo &gates = state.Model.SplitInfo;
+    d.StartFinish = gates.StartFinish;
+    d.Finish = gates.Finish;
+    d.Splits = gates.Splits.empty() ? std::vector<TSplitRecord>(1) : gates.Splits;
+    return d;
+}
+
+void ApplyDefinition(TReportGeneratorState &state, const TReportTestDefinition &d,
+                     const QString &fileName)
+{
+    if (!state.Services.Report.RepGen && state.Services.Report.CreateRepGen)
+        state.Services.Report.CreateRepGen(nullptr);
+    if (d.HasConditions) {
+        state.Conditions = d.Conditions;
+        TMathsData &maths = state.Model.MathsData;
+        maths.Formula = d.Formula;
+        maths.DisplayFormula = d.DisplayFormula;
+        maths.Accumulative = d.Accumulative;
+        maths.Smoothing = d.Smoothing;
+        for (size_t m = 0; m < maths.Formula.size(); ++m)
+            maths.RateOfChange[m] =
+                maths.Formula[m].contains(QLatin1String("ROC"), Qt::CaseInsensitive) ? 1 : 0;
+    } else if (d.HasSpeedColumns) {
+        state.Conditions.SpeedColumns = d.Conditions.SpeedColumns;
+    }
+    if (d.HasStores) {
+        for (int n = 1; n <= MemoryStoreCount; ++n) {
+            TMemoryStore &store = state.Stores.Store(n);
+            const TMemoryStores &read = d.Stores[size_t(n - 1)];
+            store.Name = read.Name;
+            store.CapturedColumn = read.CapturedColumn;
+            store.CaptureFlags = read.CaptureFlags;
+            store.LineNumber = read.LineNumber;
+        }
+    }
+    if (d.HasGates) {
+        TSplitInfo &gates = state.Model.SplitInfo;
+        gates.StartFinish = d.StartFinish;
+        gates.Finish = d.Finish;
+        state.Model.SetNumberOfSplits(QString::number(int(d.Splits.size()) - 1));
+        for (size_t s = 1; s < d.Splits.size() && s < gates.Splits.size(); ++s)
+            gates.Splits[s] = d.Splits[s];
+        if (state.Model.OnRefreshSplitDisplays)
+            state.Model.OnRefreshSplitDisplays();
+    }
+    if (TRepGen *window = OpenWindow(state))
+        window->TestLoaded(d.HasColumns ? &d.Columns : nullptr, d.HasRowCount ? d.RowCount : 0,
+                           fileName);
+    ++state.TestLoads;
+}
+
+// Reads the section of a whole file; the message to show, empty when it loaded (or the file
+// holds no such section, which leaves everything as it was).
+QString LoadReportSection(TReportGeneratorState &state, const QStringList &lines,
+                          const TConfigVersions &versions, bool onlyGridAndGates,
+                          const QString &fileName)
+{
+    TReportTestDefinition d = CurrentDefinition(state);
+    QString message;
+    switch (ReadReportGeneratorRecords(lines, versions, onlyGridAndGates, d, message)) {
+    case TReportReadResult::NoSection:
+        return QString();
+    case TReportReadResult::Malformed:
+        return message;
+    case TReportReadResult::Read:
+        break;
+    }
+    ApplyDefinition(state, d, fileName);
+    return QString();
+}
+
+TSavedSection ReportGeneratorSection(TReportGeneratorState &state)
+{
+    TSavedSection s;
+    s.ListName = QStringLiteral("Report Generator Settings");
+    s.HeadLine = QStringLiteral("[Report Generator]");
+    s.Save = [&state](QStringList &lines) {
+        WriteReportGeneratorRecords(CurrentDefinition(state), lines, true);
+    };
+    s.Load = [&state](const QStringList &lines, const TConfigVersions &versions) {
+        return LoadReportSection(state, lines, versions, false, QString());
+    };
+    s.VersionPosition = ReportSectionVersionPosition;
+    s.RefusedFrom = ReportSectionRefusedFrom;
+    s.RefusalText = [] { return ConfigText("IDS_CANTLOADREPGEN"); };
+    s.Available = [&state] { return state.Services.Report.RepGen != nullptr; };
+    return s;
+}
+
+QString DefaultTestFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Default Settings/RepGen.hcf");
+}
+
+// The start-up test: written without the gate lines, which belong to the track, not the test.
+void SaveDefaultTest(TReportGeneratorState &state)
+{
+    QStringList lines = TestTemplateLines(-1, QString());
+    WriteReportGeneratorRecords(CurrentDefinition(state), lines, false);
+    QString error;
+    if (!QDir().mkpath(QFileInfo(DefaultTestFile()).path()) ||
+        !WriteConfigLines(DefaultTestFile(), lines, &error))
+        qCWarning(lcReportInstall) << "start-up test not saved:" << error;
+}
+
+void LoadDefaultTest(TReportGeneratorState &state, bool onlyGridAndGates)
+{
+    // Only the window that is initialising asks; it must not open another.
+    if (!state.Services.Report.RepGen)
+        return;
+    const std::optional<QStringList> lines = ReadConfigLines(DefaultTestFile());
+    if (!lines || lines->isEmpty())
+        return;
+    const std::optional<TConfigVersions> versions =
+        ParseConfigHeader(lines->first(), WrittenConfigVersions);
+    if (!versions)
+        return;
+    TSavedSection section = ReportGeneratorSection(state);
+    section.Load = [&state, onlyGridAndGates](const QStringList &l, const TConfigVersions &v) {
+        return LoadReportSection(state, l, v, onlyGridAndGates, QString());
+    };
+    const QString message = LoadSection(section, *lines, *versions);
+    if (!message.isEmpty())
+        Notifier().ShowError(message);
+}
+
+// Loads a test file (a built-in one written first when missing or older); false when it did
+// not load, after saying why.
+bool LoadTestFile(TReportGeneratorState &state, const QString &name, bool builtIn)
+{
+    QString path = name;
+    QString message;
+    if (builtIn) {
+        path = EnsureTestTemplate(SavedTestsFolder(), name, DefaultResultsFolder(), message);
+        if (path.isEmpty()) {
+            Notifier().ShowInfo(message);
+            return false;
+        }
+    }
+    const std::optional<QStringList> lines = ReadConfigLines(path);
+    if (!lines) {
+        Notifier().ShowError(ReportText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + path);
+        return false;
+    }
+    const std::optional<TConfigVersions> versions =
+        lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), WrittenConfigVersions);
+    if (!versions) {
+        Notifier().ShowError(ConfigText("IDS_INVALID_FILE") + QStringLiteral(" - ") + path);
+        return false;
+    }
+    if (FindSectionStart(*lines, QStringLiteral("[Report Generator]")) < 0) {
+        Notifier().ShowError(ReportText("IDS_NOREPGEN") + QStringLiteral(" - ") + path);
+        return false;
+    }
+    TSavedSection section = ReportGeneratorSection(state);
+    section.Load = [&state, &path](const QStringList &l, const TConfigVersions &v) {
+        return LoadReportSection(state, l, v, false, path);
+    };
+    const int before = state.TestLoads;
+    message = LoadSection(section, *lines, *versions);
+    if (!message.isEmpty()) {
+        Notifier().ShowError(message);
+        return false;
+    }
+    return state.TestLoads != before;
+}
 } // namespace
 
 TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell,
@@ -51,6 +259,14 @@ TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell
     services.Report.CreateRepGen = [&state](QObject *) {
         if (!state.Services.Report.RepGen)
             new TRepGen(state);
+    };
+    services.Sections.Add(ReportGeneratorSection(state));
+    state.LoadDefaultTest = [&state](bool onlyGridAndGates) {
+        LoadDefaultTest(state, onlyGridAndGates);
+    };
+    state.SaveDefaultTest = [&state] { SaveDefaultTest(state); };
+    services.Report.LoadTestFile = [&state](const QString &fileName, bool builtIn) {
+        return LoadTestFile(state, fileName, builtIn);
     };
     services.Report.ShowMemStore = [&state](QObject *) {
         static QPointer<TMemStore> open;

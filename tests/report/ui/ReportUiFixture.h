@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,9 @@ class ReportWindowFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test starts from the program's own start-up test, not the one the last left.
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                      QStringLiteral("/Default Settings/RepGen.hcf"));
         Main = TMainUnderTest(QStringLiteral("DAXO Tools"));
         Services().Graph.Menu = &Graph;
         State = &InstallReportGenerator(Services(), *Main, *GlobalVariables);
@@ -152,6 +156,7 @@ protected:
         const char *headers[] = {"Description", "Run", "Time", "Use", "Graph"};
         for (int col = 0; col < 5; ++col) {
             t.Columns[static_cast<size_t>(col)].ColType = types[col];
+            t.Columns[static_cast<size_t>(col)].Caption = QString::fromLatin1(headers[col]);
             t.SetText(col, 0, QString::fromLatin1(headers[col]));
         }
     }

@@ -1,0 +1,393 @@
+// The report generator's test definition in a configuration file: written and read back whole,
+// older files taking the defaults of what they lack, the built-in templates, and files that are
+// damaged, which are refused without changing the definition.
+#include <gtest/gtest.h>
+
+#include "config/ConfigFormat.h"
+#include "report/testfile/ReportTestFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+TConfigVersions Versions(int reportVersion)
+{
+    TConfigVersions v = WrittenConfigVersions;
+    v[ReportSectionVersionPosition - 1] = reportVersion;
+    return v;
+}
+
+QStringList FileOf(const QStringList &records)
+{
+    return QStringList{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+                       QStringLiteral("Report Generator Settings"), QString(),
+                       QStringLiteral("[Report Generator]")} +
+           records;
+}
+
+// Every record holds something other than the defaults, including texts that need the joins.
+TReportTestDefinition Busy()
+{
+    TReportTestDefinition d;
+    TTestConditions &c = d.Conditions;
+    c.Beep = TTestConditions::BeepAtStart | TTestConditions::BeepAtLine;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 12.5;
+    c.StartCrossFinish = true;
+    c.LineDistanceStep = 25;
+    c.LineSpeeds = {10, 20, 30, 40};
+    c.LineTimes = {1.5, 2.5, 3.5, 4.5};
+    c.EndOfAcceleration = true;
+    c.AccelUnits = 2;
+    c.TimeFormat = 1;
+    c.AutoSave.Enabled = true;
+    c.AutoSave.Format = 3;
+    c.AutoSave.BaseName = QStringLiteral("/data/brake runs (wet)/Results");
+    c.CommentRows = 3;
+    c.StartTriggerSpeedBelow = 80;
+    c.EndTriggerSpeedFrom = 5;
+    c.HideEndLineSpeed = 42;
+    c.RepeatCount = 4;
+    c.HideLineLines = true;
+    c.MFDDEndSpeed = 8;
+    d.Formula = {QStringLiteral("(speed * 2) + 1"), QString(), QString(), QString(),
+                 QStringLiteral("ROC(height)")};
+    d.DisplayFormula = {QStringLiteral("(Speed * 2) + 1"), QString(), QString(), QString(),
+                        QStringLiteral("ROC(Height)")};
+    d.Accumulative = {0, 1, 0, 0, 1};
+    d.Smoothing = {0, 3, 0, 0, 7};
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist, 0, 100, -1, 0, QStringLiteral("0 - 100"), true};
+    c.SpeedColumns[19] = {TSpeedColumn::DistToDist, 10, 20, -1, 0, QStringLiteral("last"), true};
+    d.Stores[0] = {QStringLiteral("Best time"), 0, 3, TMemoryStores::AtEnd, 0};
+    d.Stores[9] = {QStringLiteral("M10"), 0, 2, TMemoryStores::AtLine, 4};
+    TColumnData &time = d.Columns[1];
+    time.ColType = 1;
+    time.Caption = QStringLiteral("Time\r\n(s)  to  stop");
+    time.ColAvg = time.StdDev = time.MaxBetween = true;
+    time.Multiplier = 0.5;
+    time.Offset = -2;
+    time.UserTextFlags = 8 | 1;
+    d.Columns[36].ColType = 1005;
+    d.Columns[36].Caption = QStringLiteral("M5)");
+    d.RowCount = 1500;
+    d.StartFinish = {100.25, 3000.5, 100.5, 3000.75, QString()};
+    d.Finish = {101, 3001, 102, 3002, QString()};
+    d.Splits.resize(3);
+    d.Splits[1] = {1, 2, 3, 4, QStringLiteral("Turn  one")};
+    d.Splits[2] = {5, 6, 7, 8, QString()};
+    return d;
+}
+
+QStringList Written(const TReportTestDefinition &d, bool withGates = true)
+{
+    QStringList lines;
+    WriteReportGeneratorRecords(d, lines, withGates);
+    return lines;
+}
+
+TReportReadResult Read(const QStringList &records, TReportTestDefinition &d, int version = 14,
+                       bool onlyGridAndGates = false)
+{
+    QString message;
+    return ReadReportGeneratorRecords(FileOf(records), Versions(version), onlyGridAndGates, d,
+                                      message);
+}
+
+int ValueCount(const QString &key, const QString &line)
+{
+    QStringList values;
+    return SplitRecord(key, line, values) ? int(values.size()) : -1;
+}
+} // namespace
+
+TEST(ReportSectionTest, ADefinitionComesBackAsItWasWritten)
+{
+    const TReportTestDefinition busy = Busy();
+    const QStringList lines = Written(busy);
+    ASSERT_EQ(lines.size(), 6);
+    // With every text empty each value is one token: the record holds the 108 values.
+    EXPECT_EQ(ValueCount("test conditions - {", Written(TReportTestDefinition{})[0]), 108);
+
+    TReportTestDefinition back;
+    ASSERT_EQ(Read(lines, back), TReportReadResult::Read);
+    EXPECT_EQ(Written(back), lines);
+    const TTestConditions &c = back.Conditions;
+    EXPECT_EQ(c.Beep, busy.Conditions.Beep);
+    EXPECT_TRUE(c.StartCrossFinish);
+    EXPECT_TRUE(c.HideLineLines);
+    EXPECT_EQ(c.RepeatCount, 4);
+    EXPECT_EQ(c.AutoSave.BaseName, busy.Conditions.AutoSave.BaseName);
+    EXPECT_EQ(c.AutoSave.Extension, QStringLiteral(".html"));
+    EXPECT_EQ(back.Formula[0], busy.Formula[0]);
+    EXPECT_EQ(back.DisplayFormula[4], QStringLiteral("ROC(Height)"));
+    EXPECT_EQ(back.Smoothing[4], 7);
+    EXPECT_EQ(c.SpeedColumns[0].Name, QStringLiteral("0 - 100"));
+    EXPECT_EQ(back.Stores[0].Name, QStringLiteral("Best time"));
+    EXPECT_EQ(back.Stores[9].LineNumber, 4);
+    // The line break travels as "¬"; runs of blanks become one.
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("(Time\u00AC(s) to stop)")));
+    EXPECT_EQ(back.Columns[1].Caption, QStringLiteral("Time\r\n(s) to stop"));
+    EXPECT_TRUE(back.Columns[1].ColAvg && back.Columns[1].StdDev && back.Columns[1].MaxBetween);
+    EXPECT_EQ(back.Columns[1].UserTextFlags, 9);
+    // The length keeps a header whole even where ")" and a blank would end a closing join.
+    EXPECT_EQ(back.Columns[36].Caption, QStringLiteral("M5)"));
+    EXPECT_EQ(back.Columns[36].ColType, 1005);
+    EXPECT_EQ(back.RowCount, 1500);
+    ASSERT_EQ(back.Splits.size(), 3u);
+    EXPECT_EQ(back.Splits[1].Name, QStringLiteral("Turn one"));
+    EXPECT_EQ(back.Splits[2].Lat2, 8.0);
+    EXPECT_EQ(back.StartFinish.Lat1, 3000.5);
+
+    // The default file leaves the gate lines out.
+    EXPECT_EQ(Written(busy, false), lines.mid(0, 5));
+}
+
+TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
+{
+    // A version-2 record: the values of later versions taken out of a written one.
+    TReportTestDefinition source = Busy();
+    for (QString &t : source.Formula)
+        t.clear();
+    for (QString &t : source.DisplayFormula)
+        t.clear();
+    source.Conditions.AutoSave.BaseName.clear();
+    QStringList values;
+    ASSERT_TRUE(SplitRecord("test conditions - {", Written(source)[0], values));
+    ASSERT_EQ(values.size(), 108);
+    QStringList v3;
+    for (int i = 1; i <= 108; ++i) {
+        const bool later = i == 7 || i == 25 || i == 37 || i == 49 || i >= 86;
+        if (!later)
+            v3 << values[i - 1];
+    }
+    // Column headers of version 2: closing join, no length, no user-text flags, no
+    // maximum/minimum between.
+    QStringList columns;
+    const int types[] = {20, 26, 32, 201};
+    for (int type : types)
+        columns << QStringLiteral("%1 (Head %1) 0 0 0 0 0 -1 0 1 0").arg(type);
+    for (int i = 4; i < ResultColumnCount; ++i)
+        columns << QStringLiteral("0 () 0 0 0 0 0 0 0 1 0");
+
+    TReportTestDefinition d = Busy();
+    d.Formula[3] = QStringLiteral("kept");
+    ASSERT_EQ(Read({QStringLiteral("Test Conditions - {") + v3.join(' ') + '}',
+                    QStringLiteral("Column Headers - {") + columns.join(' ') + '}'},
+                   d, 2),
+              TReportReadResult::Read);
+    const TTestConditions &c = d.Conditions;
+    EXPECT_FALSE(c.StartCrossFinish);
+    EXPECT_FALSE(c.LineMathsAllowReset);
+    EXPECT_FALSE(c.EndOfAcceleration);
+    EXPECT_EQ(c.TimeFormat, 0);
+    EXPECT_EQ(c.StartTriggerSpeedBelow, 0.0);
+    EXPECT_EQ(c.EndTriggerSpeedFrom, 0.0);
+    EXPECT_EQ(c.Beep, 0);
+    EXPECT_EQ(c.HideEndLineSpeed, 0.0);
+    EXPECT_EQ(c.RepeatCount, 1);
+    EXPECT_FALSE(c.HideLineLines);
+    EXPECT_EQ(d.Formula[3], QStringLiteral("kept")) << "maths channels 3 to 5 stay as they were";
+    EXPECT_EQ(c.CommentRows, 3);
+    EXPECT_EQ(c.MFDDEndSpeed, 8.0);
+    // Column types move to the numbers they have now.
+    const int moved[] = {23, 41, 49, 207};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(d.Columns[size_t(i)].ColType, moved[i]) << "column " << i;
+        EXPECT_FALSE(d.Columns[size_t(i)].MaxBetween);
+        EXPECT_TRUE(d.Columns[size_t(i)].ColAvg);
+    }
+    EXPECT_EQ(d.Columns[0].Caption, QStringLiteral("Head 20"));
+    EXPECT_EQ(d.Columns[1].UserTextFlags, 9) << "a file without the user-text flags keeps them";
+}
+
+TEST(ReportSectionTest, RecordsThatEndEarlyOrHoldUnknownColumns)
+{
+    // A conditions record cut after the comment rows keeps what it had read.
+    QStringList values;
+    ASSERT_TRUE(SplitRecord("test conditions - {", Written(TReportTestDefinition{})[0], values));
+    values[0] = QStringLiteral("-1");
+    values[78] = QStringLiteral("2");
+    TReportTestDefinition d = Busy();
+    ASSERT_EQ(Read({QStringLiteral("Test Conditions - {") + values.mid(0, 80).join(' ') + '}'}, d),
+              TReportReadResult::Read);
+    EXPECT_TRUE(d.Conditions.StartSpeedOn);
+    EXPECT_EQ(d.Conditions.CommentRows, 2);
+    EXPECT_EQ(d.Conditions.RepeatCount, 4) << "values after the end keep theirs";
+
+    // Six memory stores: the other four become typed values of their own name.
+    TReportTestDefinition stores = Busy();
+    QStringList six;
+    for (int n = 1; n <= 6; ++n)
+        six << QStringLiteral("(S%1) 2 -1 0 0 0 0").arg(n);
+    ASSERT_EQ(Read({QStringLiteral("Memory Stores - {") + six.join(' ') + '}'}, stores),
+              TReportReadResult::Read);
+    EXPECT_EQ(stores.Stores[5].Name, QStringLiteral("S6"));
+    EXPECT_EQ(stores.Stores[5].CapturedColumn, 2);
+    EXPECT_EQ(stores.Stores[9].Name, QStringLiteral("M10"));
+    EXPECT_EQ(stores.Stores[9].CapturedColumn, -1);
+    EXPECT_EQ(stores.Stores[9].LineNumber, 0);
+
+    // A column type no program knows clears that column.
+    TReportTestDefinition unknown = Busy();
+    unknown.Columns[1].ColType = 90;
+    TReportTestDefinition back;
+    ASSERT_EQ(Read(Written(unknown), back), TReportReadResult::Read);
+    EXPECT_EQ(back.Columns[1].ColType, 0);
+    EXPECT_TRUE(back.Columns[1].Caption.isEmpty());
+    EXPECT_EQ(back.Columns[1].Multiplier, 1.0);
+
+    // A row count the grid cannot have leaves the grid's own.
+    for (const char *rows : {"0", "99", "15001"}) {
+        TReportTestDefinition grid;
+        grid.RowCount = 777;
+        ASSERT_EQ(Read({QStringLiteral("Extra Info - {%1}").arg(QLatin1String(rows))}, grid),
+                  TReportReadResult::Read);
+        EXPECT_EQ(grid.RowCount, 777) << rows;
+        EXPECT_FALSE(grid.HasRowCount) << rows;
+    }
+}
+
+TEST(ReportSectionTest, OnlyGridAndGatesLeavesTheTestAlone)
+{
+    TReportTestDefinition d;
+    ASSERT_EQ(Read(Written(Busy()), d, 14, true), TReportReadResult::Read);
+    EXPECT_EQ(d.RowCount, 1500);
+    EXPECT_EQ(d.Splits.size(), 3u);
+    EXPECT_FALSE(d.Conditions.StartSpeedOn);
+    EXPECT_TRUE(d.Columns[1].Caption.isEmpty());
+    EXPECT_FALSE(d.HasConditions || d.HasColumns || d.HasStores || d.HasSpeedColumns);
+}
+
+TEST(ReportSectionTest, ADamagedFileChangesNothing)
+{
+    const QStringList good = Written(Busy());
+    struct TCase {
+        const char *What;
+        int Line;
+        QString (*Spoil)(const QString &);
+    };
+    const TCase cases[] = {
+        {"Test Conditions", 0,
+         [](const QString &l) { return QString(l).replace("{-1 12.5", "{-1 fast"); }},
+        {"Speed Columns", 1,
+         [](const QString &l) { return QString(l).replace("(0 - 100) 1", "(0 - 100) 9"); }},
+        {"Memory Stores", 2,
+         [](const QString &l) { return QString(l).replace("(Best time) 3", "(Best time) x"); }},
+        {"Column Headers", 3, [](const QString &l) { return l.left(l.size() / 2) + '}'; }},
+        {"Extra Info", 4, [](const QString &) { return QStringLiteral("Extra Info - {many}"); }},
+        {"Start Finish Lines", 5,
+         [](const QString &l) { return QString(l).replace(" 2 8 Turn one", " 3 8 Turn one"); }},
+    };
+    for (const TCase &k : cases) {
+        QStringList spoilt = good;
+        spoilt[k.Line] = k.Spoil(spoilt[k.Line]);
+        ASSERT_NE(spoilt[k.Line], good[k.Line]) << k.What;
+        TReportTestDefinition d;
+        d.RowCount = 777;
+        QString message;
+        EXPECT_EQ(ReadReportGeneratorRecords(FileOf(spoilt), Versions(14), false, d, message),
+                  TReportReadResult::Malformed)
+            << k.What;
+        EXPECT_TRUE(message.contains(QLatin1String(k.What))) << message.toStdString();
+        EXPECT_EQ(d.RowCount, 777) << k.What;
+        EXPECT_FALSE(d.Conditions.StartSpeedOn) << k.What;
+        EXPECT_TRUE(d.Columns[1].Caption.isEmpty()) << k.What;
+    }
+    TReportTestDefinition d;
+    QString message;
+    EXPECT_EQ(ReadReportGeneratorRecords({ConfigHeaderLine(), QStringLiteral("[Desktop]")},
+                                         Versions(14), false, d, message),
+              TReportReadResult::NoSection);
+}
+
+TEST(TestTemplateTest, EachTemplateIsWrittenAndReadBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString results = dir.filePath(QStringLiteral("RepGen AutoSave/Results"));
+    struct TCase {
+        const char *Name;
+        std::vector<int> Types;
+        int AveragedColumn; // -1 none
+        bool StartSpeedOn, StartTriggerOn, StartCrossStartFinish;
+    };
+    const TCase cases[] = {
+        {"Brake Trigger Test.hcf", {24, 3, 25, 1, 2, 13, 14, 23}, 4, false, true, false},
+        {"Circuit Test.hcf", {3, 1, 27, 23}, -1, false, false, true},
+        {"Zero To Zero Test.hcf", {24, 3, 27, 1, 2, 23}, -1, true, false, false},
+        {"Accel Test.hcf", {3, 4, 1, 2, 23, 5}, -1, true, false, false},
+        {"Brake Test.hcf", {24, 3, 1, 2, 23}, 3, true, false, false},
+    };
+    for (const TCase &k : cases) {
+        const QString name = QLatin1String(k.Name);
+        QString message;
+        ASSERT_TRUE(WriteDefaultTestFile(dir.path(), name, results, message)) << k.Name;
+        const std::optional<QStringList> lines = ReadConfigLines(dir.filePath(name));
+        ASSERT_TRUE(lines && lines->size() == 7) << k.Name;
+        EXPECT_EQ(ValueCount("test conditions - {", QString((*lines)[5]).replace(results, "x")),
+                  108)
+            << k.Name;
+        TReportTestDefinition d;
+        ASSERT_EQ(ReadReportGeneratorRecords(*ReadConfigLines(dir.filePath(name)), Versions(14),
+                                             false, d, message),
+                  TReportReadResult::Read)
+            << k.Name << message.toStdString();
+        EXPECT_EQ(d.Conditions.StartSpeedOn, k.StartSpeedOn) << k.Name;
+        EXPECT_EQ(d.Conditions.StartTriggerOn, k.StartTriggerOn) << k.Name;
+        EXPECT_EQ(d.Conditions.StartCrossStartFinish, k.StartCrossStartFinish) << k.Name;
+        EXPECT_EQ(d.Conditions.AutoSave.BaseName, results) << k.Name;
+        EXPECT_EQ(d.Conditions.RepeatCount, 1) << k.Name;
+        for (size_t i = 0; i < size_t(ResultColumnCount); ++i) {
+            const int type = i < k.Types.size() ? k.Types[i] : 0;
+            EXPECT_EQ(d.Columns[i].ColType, type) << k.Name << " column " << i;
+            EXPECT_EQ(d.Columns[i].ColAvg, int(i) == k.AveragedColumn) << k.Name << i;
+            EXPECT_EQ(d.Columns[i].Caption.isEmpty(), i >= k.Types.size()) << k.Name << i;
+        }
+    }
+    TReportTestDefinition brake;
+    QString message;
+    ReadReportGeneratorRecords(*ReadConfigLines(dir.filePath("Brake Trigger Test.hcf")),
+                               Versions(14), false, brake, message);
+    EXPECT_EQ(brake.Columns[0].Caption, QStringLiteral("use"));
+    EXPECT_EQ(brake.Columns[5].Caption, QStringLiteral("MFDD(m/s\u00B2)"));
+    EXPECT_EQ(brake.Columns[6].Caption, QStringLiteral("Corrtd dist(m)"));
+}
+
+TEST(TestTemplateTest, AnOlderTemplateIsRewrittenOnFirstUseAndACurrentOneKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("Accel Test.hcf");
+    const QString path = dir.filePath(name);
+    for (int version : {13, 14}) {
+        TConfigVersions v = WrittenConfigVersions;
+        v[ReportSectionVersionPosition - 1] = version;
+        const QString header = QStringLiteral("hcf %1.%2.%3.%4.%5.%6")
+                                   .arg(v[0])
+                                   .arg(v[1])
+                                   .arg(v[2])
+                                   .arg(v[3])
+                                   .arg(v[4])
+                                   .arg(v[5]);
+        ASSERT_TRUE(WriteConfigLines(path, {header, QStringLiteral("mine")}));
+        QString message;
+        EXPECT_EQ(EnsureTestTemplate(dir.path(), name, dir.path(), message), path);
+        const QStringList lines = *ReadConfigLines(path);
+        EXPECT_EQ(lines.contains(QStringLiteral("mine")), version == 14) << version;
+    }
+    QFile::remove(path);
+    QString message;
+    EXPECT_EQ(EnsureTestTemplate(dir.path(), name, dir.path(), message), path);
+    EXPECT_TRUE(QFile::exists(path));
+
+    // A folder that cannot be made: no file, and the message says so.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(EnsureTestTemplate(blocker.fileName() + QStringLiteral("/Saved Tests"), name,
+                                   dir.path(), message)
+                    .isEmpty());
+    EXPECT_FALSE(message.isEmpty());
+}

@@ -1,0 +1,213 @@
+// Test files through the report window as the program assembles it: a preset test's built-in
+// template loaded and scanned, the current test bound to a preset and loaded back, the set-up
+// dialog saving and loading a test, and files the window must refuse.
+#include "../ReportUiFixture.h"
+
+#include "config/ConfigFormat.h"
+#include "config/ui/ConfigDialog.h"
+#include "config/ui/ConfigInstall.h"
+#include "report/testfile/ReportTestFile.h"
+#include "report/ui/PresetTests.h"
+#include "report/ui/RepGenSetup.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+namespace
+{
+class TestFilesFixture : public ReportWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReportWindowFixture::SetUp();
+        InstallConfigFiles(Services(), *Main);
+        ConfigDialogHook = [this](TConfigDialog &d) {
+            d.ChooseSaveFile = [this] { return TestFile; };
+            d.ChooseOpenFile = [this] { return TestFile; };
+        };
+        TestFile = Dir.filePath(QStringLiteral("to 100.hcf"));
+    }
+    void TearDown() override
+    {
+        ConfigDialogHook = nullptr;
+        ReportWindowFixture::TearDown();
+    }
+
+    QStringList Scan()
+    {
+        QLineEdit elsewhere;
+        Press(elsewhere, Qt::Key_F2);
+        EXPECT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !Window()->FileScanRunning(); }));
+        return Rows();
+    }
+
+    QString TestFile;
+};
+} // namespace
+
+TEST_F(TestFilesFixture, APresetTestLoadsItsTemplateAndScans)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    QAction *accel = window->findChild<QAction *>(QStringLiteral("Accel_Test"));
+    ASSERT_TRUE(accel && accel->isEnabled());
+    accel->trigger();
+    EXPECT_TRUE(QFile::exists(SavedTestsFolder() + QStringLiteral("/Accel Test.hcf")));
+    const TResultTable &t = window->Engine().Table;
+    EXPECT_EQ(t.Text(0, 0), QStringLiteral("Run num"));
+    EXPECT_EQ(t.Columns[1].ColType, 4);
+    EXPECT_TRUE(State->Conditions.LineSpeedOn);
+    EXPECT_EQ(State->Conditions.LineSpeedStep, 10.0);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Accel Test")));
+
+    // Both standing starts give their lines every 10 km/h up to the end of the acceleration.
+    const QStringList rows = Scan();
+    const QStringList runs = [&] {
+        QStringList r;
+        for (const QString &row : rows)
+            r << row.section('|', 0, 0);
+        r.removeDuplicates();
+        return r;
+    }();
+    EXPECT_EQ(runs, (QStringList{"1", "2"})) << rows.join('\n').toStdString();
+    EXPECT_GE(rows.size(), 20) << rows.join('\n').toStdString();
+}
+
+TEST_F(TestFilesFixture, TheCurrentTestBoundToAPresetComesBackFromItsFile)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    const QStringList expected = Scan();
+    ASSERT_EQ(expected.size(), 2);
+
+    // "Assign current test settings" of preset 2 saves the test and binds it.
+    QAction *preset = window->findChild<QAction *>(QLatin1String(TPresetTests::ItemName(2)));
+    ASSERT_TRUE(preset && preset->menu());
+    QAction *assign = nullptr;
+    for (QAction *a : preset->menu()->actions())
+        if (a->objectName() == QLatin1String("AssignTestSettings_Item"))
+            assign = a;
+    ASSERT_TRUE(assign && assign->isEnabled());
+    assign->trigger();
+    ASSERT_TRUE(QFile::exists(TestFile));
+    EXPECT_EQ(preset->text(), QStringLiteral("to 100"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - to 100"));
+
+    // Another test, then the preset: the saved one is back, grid and all.
+    State->Conditions = TTestConditions{};
+    window->Engine().Table.Columns = std::vector<TColumnData>(ResultColumnCount);
+    window->Reset();
+    preset->trigger();
+    EXPECT_EQ(State->Conditions.EndSpeed, 100.0);
+    EXPECT_EQ(window->Engine().Table.Text(2, 0), QStringLiteral("Time"));
+    EXPECT_EQ(Scan(), expected);
+}
+
+TEST_F(TestFilesFixture, TheSetUpDialogSavesAndLoadsATest)
+{
+    TRepGen *window = OpenReport();
+    State->Conditions.EndSpeedOn = true;
+    bool ran = false;
+    window->SetupDialogHook = [&](TRepGenSetup &setup) {
+        setup.SetControlText(QStringLiteral("EndSpeedEdit"), QStringLiteral("80"));
+        setup.Save_ItemClick();
+        ASSERT_TRUE(QFile::exists(TestFile));
+        EXPECT_EQ(State->Conditions.EndSpeed, 80.0) << "saving applies the form first";
+        State->Conditions.EndSpeed = 0;
+        setup.SetControlText(QStringLiteral("EndSpeedEdit"), QStringLiteral("30"));
+        setup.Load_ItemClick();
+        EXPECT_EQ(setup.ControlText(QStringLiteral("EndSpeedEdit")), QStringLiteral("80"));
+        ran = true;
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+}
+
+TEST_F(TestFilesFixture, FilesTheWindowRefuseChangeNothing)
+{
+    TRepGen *window = OpenReport();
+    TReportTestDefinition d;
+    d.Conditions.EndSpeed = 55;
+    QStringList good{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+                     QStringLiteral("Report Generator Settings"), QString(),
+                     QStringLiteral("[Report Generator]")};
+    WriteReportGeneratorRecords(d, good, true);
+    struct TCase {
+        const char *Name;
+        std::function<void(QStringList &)> Spoil;
+        const char *Says;
+    };
+    const TCase cases[] = {
+        {"newer.hcf", [](QStringList &l) { l[0] = QStringLiteral("hcf 4.2.3.15.3.1"); },
+         "Cannot load report generator settings"},
+        {"damaged.hcf", [](QStringList &l) { l[6] = QStringLiteral("Speed Columns - {(a) 7 x}"); },
+         "Speed Columns"},
+        {"no section.hcf", [](QStringList &l) { l = l.mid(0, 3); },
+         "File does not contain report generator settings"},
+    };
+    for (const TCase &k : cases) {
+        QStringList lines = good;
+        k.Spoil(lines);
+        const QString path = Dir.filePath(QLatin1String(k.Name));
+        ASSERT_TRUE(WriteConfigLines(path, lines));
+        State->Conditions.EndSpeed = 12;
+        const QString title = window->windowTitle();
+        TRecordingNotifier notices;
+        const TNotifierScope scope(notices);
+        EXPECT_FALSE(Services().Report.LoadTestFile(path, false)) << k.Name;
+        const QStringList errors = notices.Texts(TRecordingNotifier::TKind::Error);
+        ASSERT_EQ(errors.size(), 1) << k.Name;
+        EXPECT_TRUE(errors[0].contains(QLatin1String(k.Says))) << errors[0].toStdString();
+        EXPECT_EQ(State->Conditions.EndSpeed, 12.0) << k.Name;
+        EXPECT_EQ(window->windowTitle(), title) << k.Name;
+    }
+}
+
+TEST_F(TestFilesFixture, TheStartUpTestIsTheOneTheWindowClosedWith)
+{
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    State->Conditions.EndSpeed = 80;
+    GlobalVariables->SplitInfo.StartFinish = {1, 2, 3, 4, QString()};
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Window(), nullptr);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/Default Settings/RepGen.hcf");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(ReadConfigLines(file)->join('\n').contains(QLatin1String("Start Finish Lines")))
+        << "the gates belong to the track, not to the start-up test";
+
+    State->Conditions = TTestConditions{};
+    window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+    EXPECT_EQ(window->Engine().Table.Text(2, 0), QStringLiteral("Time"));
+}
+
+TEST_F(TestFilesFixture, APresetAsksToSaveAModifiedTestBeforeReplacingIt)
+{
+    TRepGen *window = OpenReport();
+    State->Conditions.EndSpeed = 66;
+    window->setWindowTitle(QStringLiteral("Report Generator (modified)"));
+    TRecordingNotifier notices;
+    notices.Answers = {TAnswer::Yes};
+    const TNotifierScope scope(notices);
+    window->findChild<QAction *>(QStringLiteral("Accel_Test"))->trigger();
+    const QStringList asked = notices.Texts(TRecordingNotifier::TKind::Question);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QLatin1String("Current test set-up is not saved.")));
+    ASSERT_TRUE(QFile::exists(TestFile)) << "the modified test was saved first";
+    TReportTestDefinition saved;
+    QString message;
+    ASSERT_EQ(ReadReportGeneratorRecords(*ReadConfigLines(TestFile), WrittenConfigVersions, false,
+                                         saved, message),
+              TReportReadResult::Read);
+    EXPECT_EQ(saved.Conditions.EndSpeed, 66.0);
+    EXPECT_TRUE(State->Conditions.LineSpeedOn) << "then the preset's test was loaded";
+    EXPECT_FALSE(window->windowTitle().contains(QLatin1String("modified")));
+}
