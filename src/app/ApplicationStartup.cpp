@@ -1,6 +1,7 @@
 #include "app/ApplicationStartup.h"
 #include "app/PcLoggingHost.h"
 
+#include "config/exports/ui/UtilityWindows.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -30,6 +31,7 @@
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
 #include "setup/SetupTexts.h"
+#include "setup/ui/SetupWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -156,6 +158,7 @@ public:
                                 [main = FMain] { main->RecalcCentreLineDeviation(); }});
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
         InstallReportGenerator(FServices, *FMain, *GlobalVariables);
+        InstallExports(FServices, *FMain);
     }
 
     void CreateCOMBufferWarning() override {}
@@ -213,6 +216,9 @@ public:
         setup.ShowNoData = [sourceStatus] {
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
+        AttachSetupWindows(
+            setup, [] { return CurrentLoggerSetup(); },
+            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
         InstallLoggerSetup(FServices, setup);
         InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }

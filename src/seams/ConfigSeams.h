@@ -34,6 +34,8 @@ public:
     virtual ~TUtilityWindowsService() = default;
     virtual void ShowFileSummary() = 0;
     virtual void ShowLoggerSummary() = 0;
+    // Whether a summary of the connected logger can be read (it needs the set-up read).
+    virtual bool LoggerSummaryAvailable() const { return true; }
     virtual void ShowAboutOnMainMonitor() = 0;
     virtual void ShowAutoRoute() = 0;
     virtual void ShowKMLExportDialog(bool includeCompareRuns) = 0;

@@ -360,8 +360,13 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
         case 12:
             restoreSeparator();
             FLog.WriteLine(QString());
-            if (FHost.CreateSetupForm)
-                FHost.CreateSetupForm(FType.LoggerFamily);
+            // A family without a window of its own must not leave the logger in set-up mode
+            // with no window to close the exchange from.
+            if (FHost.CreateSetupForm && !FHost.CreateSetupForm(FType.LoggerFamily)) {
+                EndSetupSession(mode);
+                Close();
+                return;
+            }
             ScanCANBus(true);
             break;
         case 13:
@@ -786,6 +791,14 @@ void TLoggerSetup::ReadLoggerClock()
                                      QLatin1Char('/') + TwoDigits(year) + QStringLiteral("   ") +
                                      TwoDigits(hour) + QLatin1Char(':') + TwoDigits(minute);
     Progress(68);
+}
+
+void TLoggerSetup::SetLoggerClock(const QByteArray &dayMonthYearHourMinute)
+{
+    FComms.SetRealTimeClock(dayMonthYearHourMinute);
+    const uint8_t family = FType.LoggerFamily;
+    if (family != 8 && family != 9 && !IsSXSLUnitType(FType.UnitType))
+        ReadLoggerClock();
 }
 
 void TLoggerSetup::ReadPCClock()

@@ -65,9 +65,12 @@ struct TLoggerSetupHost {
     // PC logging of the stream runs / stop it.
     std::function<bool()> PCLoggingActive;
     std::function<void()> StopPCLogging;
-    // The set-up window of a logger family; false when the family has none.
+    // The set-up window of a logger family; false when the family has none, and the
+    // exchange then ends at once.
     std::function<bool(uint8_t family)> CreateSetupForm;
     std::function<void()> ShowSetupForm;
+    // The open set-up window shows the model again (a configuration file changed it).
+    std::function<void()> RefreshSetupWindow;
     // The mini logger has no set-up window: its summary runs instead.
     std::function<void()> RunSummary;
     std::function<void()> FreeLoggedDataWindow;
@@ -126,6 +129,9 @@ public:
     bool ReloadEEPROM();
     void SetDyn6();
     void SaveGPSSettings();
+    // Sets the logger's clock (day, month, year of the century, hour, minute) and reads it
+    // back into the information record where the logger has a clock to read.
+    void SetLoggerClock(const QByteArray &dayMonthYearHourMinute);
     // True for GPS firmware whose version must be asked of the engine itself.
     bool ClassifyGPSFirmware(const QString &text);
 

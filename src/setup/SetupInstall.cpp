@@ -42,7 +42,7 @@ void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
         seams->LoggerSetup = g_setup.get();
     };
     // What a configuration file's logger settings reach while an exchange is open.
-    services.Setup.CurrentSetup = [] {
+    services.Setup.CurrentSetup = [refresh = host.RefreshSetupWindow] {
         TSetupAccess access;
         if (!g_setup || g_setup->Closed() || !GlobalVariables || !Comms || !Comms->CommandSession)
             return access;
@@ -51,8 +51,9 @@ void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
         access.Type = &GlobalVariables->DAXOType;
         access.Link = &setup->Link();
         access.Units = &GlobalVariables->UnitsOfMeasurement;
-        access.WriteModuleChannel = [setup](const QString &name, const QString &units,
-                                            float scale, float offset) {
+        access.RefreshSetupWindow = refresh;
+        access.WriteModuleChannel = [setup](const QString &name, const QString &units, float scale,
+                                            float offset) {
             return setup->Relay().WriteModuleChannel(name, units, scale, offset);
         };
         access.ChannelSerialTicked = [setup](int slot, int channel) {

@@ -335,7 +335,9 @@ void TMain::UpdateFeatureItems()
     enable("NewWindow_Item", !files && FServices.Live.Windows != nullptr);
     enable("LoadConfig_Item", FServices.Config.Files != nullptr);
     enable("SaveConfig_Item", FServices.Config.Files != nullptr);
-    enable("Summary_Item", utilities);
+    // The logger summary needs a summary read of the logger's set-up.
+    enable("Summary_Item",
+           utilities && (files || FServices.Config.UtilityWindows->LoggerSummaryAvailable()));
     enable("About_Item", utilities);
     enable("KML_Export_Item", files && utilities);
     enable("ppExportAutoRoute_Item", files && utilities);

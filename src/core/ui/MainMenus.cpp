@@ -316,10 +316,7 @@ void TMain::BuildMenus()
     exportData->addAction(autoRoute);
     // The file routines add their video-analysis export here.
     Tools_Menu->addMenu(exportData);
-    // Formatting a memory card from here was a Windows-only service.
-    QAction *format = Later(this, "Format_Item");
-    format->setVisible(false);
-    Tools_Menu->addAction(format);
+    // The card formatter adds its own command here, before Import_Item, when its option is set.
     QAction *import = Later(this, "Import_Item");
     connect(import, &QAction::triggered, this, [this] { ExportCommand(2); });
     Tools_Menu->addAction(import);

@@ -9,12 +9,14 @@
 //   shell.ReadWindowPlacement(...)  the window's place under "\Window Positions\<name>"
 //   shell.LinkLargeButtons(...)     the tablet layout's caption switching for a navigator menu
 //   shell.Commands()                the command registry (menu items of the subsystems)
+//   shell.OpenUrl(url)              web and "mailto:" links, by the desktop's own handler
 //   Notifier()                      message boxes (platform/Notifier.h), as everywhere
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
 
 class QMenu;
+class QUrl;
 class QWidget;
 class TCommandRegistry;
 class TProgressToolbarView;
@@ -78,4 +80,9 @@ public:
         (void)key;
         (void)lParam;
     }
+
+    // ---- Links ----
+    // Opens a web or mail address with the desktop's handler; false when none took it. Tests
+    // override it to see the address instead.
+    virtual bool OpenUrl(const QUrl &url);
 };

@@ -1,0 +1,90 @@
+#pragma once
+// KML export and import of runs (for viewing tracks in a globe viewer).
+//
+// The export writes one line track per chosen run (thinned to KmlPointLimit points), optionally
+// shifted by offsets the user typed, plus folders of point placemarks for the start/finish and
+// split gates and for every rising edge of the brake trigger. The import reads the coordinates
+// of the first line track of a file into a run of its own; the loaded runs are replaced only
+// once the whole file was read and found valid. Both run on the user-interface thread and
+// report through TProgress; the dialogs that ask for files and offsets live in ui/.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+class TGlobalVariables;
+class TProgress;
+
+// Above this many samples a run's track is thinned (the step is count / limit).
+inline constexpr int KmlPointLimit = 55000;
+
+struct TKmlRun {
+    int Slot = 1; // 1 main run, 2..4 compare runs
+    // The offsets as typed, in the chosen distance unit: X east, Y north.
+    double OffsetX = 0.0;
+    double OffsetY = 0.0;
+    // The run's trace colour in the graph (0x00BBGGRR); none: opaque red.
+    std::optional<uint32_t> TraceColour;
+};
+
+struct TKmlExport {
+    QString FileName;   // the file to write
+    QString IconFolder; // icons are looked for, and made when missing, in this folder
+    std::vector<TKmlRun> Runs;
+    bool Splits = false;
+    bool Brake = false;
+    // The main run's offsets as last typed: the gates are shifted by them.
+    double MainOffsetX = 0.0;
+    double MainOffsetY = 0.0;
+    // Told before a run above the point limit is thinned (slot of the run).
+    std::function<void(int slot)> Thinning;
+};
+
+struct TKmlResult {
+    bool Ok = false;
+    QString Error; // the system's text of what failed
+};
+
+// The offset of a run in minutes of arc (X added to the west-positive longitude, Y to the
+// latitude) from the offsets typed in the distance unit. longitudeScale 0 counts as 1.
+void ConvertKmlOffsets(double &x, double &y, uint8_t distanceUnit, double longitudeScale);
+
+// The longitude scale the export uses: the lap-timing reference's when it is set, else that
+// at the main run's first position, so an export never divides by an unset scale.
+double KmlLongitudeScale(const TGlobalVariables &model);
+
+// Writes the document through a safe save: a failed export leaves what was there.
+TKmlResult ExportKml(const TGlobalVariables &model, const TKmlExport &request, TProgress &progress);
+// The document itself, for callers that hold their own device.
+bool WriteKml(const TGlobalVariables &model, const TKmlExport &request, QIODevice &device,
+              TProgress &progress);
+
+// The points of the first line track of a KML document (degrees east and north, metres).
+struct TKmlTrack {
+    std::vector<double> Longitude;
+    std::vector<double> Latitude;
+    std::vector<double> Height;
+    size_t Size() const { return Longitude.size(); }
+};
+
+struct TKmlReadResult {
+    bool Ok = false;
+    QString Error; // "Incorrect file format" and where, or the read error
+    TKmlTrack Track;
+};
+
+TKmlReadResult ReadKml(QIODevice &device);
+TKmlReadResult ReadKmlFile(const QString &fileName);
+
+// Replaces every loaded run by the track: slots 1 and 0 become a 1 Hz run of satellites,
+// elapsed time, position and height; slots 2..4 are emptied.
+void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QString &fileName);
+
+// Reads the file and, only when it is whole and valid, replaces the runs by its track.
+TKmlReadResult ImportKmlFile(TGlobalVariables &model, const QString &fileName);
+
+// The icon files the export refers to (32 x 32 icons, made by the program).
+QByteArray KmlIconFile(const QString &name);

@@ -1,0 +1,235 @@
+#include "config/exports/ui/KmlExportDialog.h"
+
+#include "config/exports/KmlExport.h"
+#include "config/exports/ui/ExportProgress.h"
+#include "core/model/GlobalVariables.h"
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translations.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace
+{
+const TTranslationEntry kDialogTexts[] = {
+    {"IDS_CAPTION", "Select items to export", "Choisir les éléments à exporter",
+     "Zu exportierende Elemente wählen", "Selezionare gli elementi da esportare"},
+    {"IDS_SPLITSBOX", "Start / Finish && Splits", "Départ / Arrivée && intermédiaires",
+     "Start / Ziel && Zwischenzeiten", "Partenza / Arrivo && intermedi"},
+    {"IDS_BRAKEBOX", "Brake Trigger", "Déclenchement frein", "Bremsauslöser", "Trigger freno"},
+    {"IDS_FILTER", "Google Earth KML (*.kml)", "Google Earth KML (*.kml)",
+     "Google Earth KML (*.kml)", "Google Earth KML (*.kml)"},
+    {"IDS_FILEEXISTS", "already exists", "existe déjà", "ist bereits vorhanden", "esiste già"},
+    {"IDS_REPLACEQUERY", "Do you want to replace it?", "Voulez-vous le remplacer ?",
+     "Möchten Sie sie ersetzen?", "Sostituirlo?"},
+    {"IDS_XOFFSET", "X offset (east - west)", "Décalage X (est - ouest)", "X-Versatz (Ost - West)",
+     "Spostamento X (est - ovest)"},
+    {"IDS_YOFFSET", "Y offset (north - south)", "Décalage Y (nord - sud)", "Y-Versatz (Nord - Süd)",
+     "Spostamento Y (nord - sud)"},
+    {"IDS_OFFSET", "Enter offset in", "Saisir le décalage en", "Versatz eingeben in",
+     "Inserire lo spostamento in"},
+    {"IDS_FEET", "Feet", "Pieds", "Fuß", "Piedi"},
+    {"IDS_METRES", "Metres", "Mètres", "Meter", "Metri"},
+    {"IDS_MAINRUNEXCEEDSKMLSIZE", "Main run file size exceeds maximum KML file size",
+     "La taille du fichier principal dépasse la taille KML maximale",
+     "Die Hauptlaufdatei überschreitet die maximale KML-Größe",
+     "Il file principale supera la dimensione KML massima"},
+    {"IDS_AUTOSUBSAMPLE", "Automatically subsampling file", "Sous-échantillonnage automatique",
+     "Datei wird automatisch ausgedünnt", "Sottocampionamento automatico del file"},
+    {"IDS_COMPARERUNEXCEEDSKMLSIZE", "Compare run ", "Passage de comparaison ", "Vergleichslauf ",
+     "Giro di confronto "},
+    {"IDS_EXCEEDSKMLSIZE", "file size exceeds maximum KML file size",
+     "la taille du fichier dépasse la taille KML maximale",
+     "Dateigröße überschreitet die maximale KML-Größe",
+     "la dimensione del file supera la dimensione KML massima"},
+    {"IDS_EXPORTFAILED",
+     "The KML file could not be written:", "Le fichier KML n'a pas pu être écrit :",
+     "Die KML-Datei konnte nicht geschrieben werden:", "Impossibile scrivere il file KML:"},
+    {"IDS_IMPORTCAPTION", "Import Data", "Importer des données", "Daten importieren",
+     "Importa dati"},
+};
+const TTranslationRegistrar kDialogRegistrar("TKML_Export.Dialog", kDialogTexts);
+
+QString T(const char *id)
+{
+    return Tr("TKML_Export.Dialog", id);
+}
+
+// The main window stays disabled while the export runs, and comes back on every way out.
+class TMainDisabled
+{
+public:
+    explicit TMainDisabled(TShell &shell) : FWidget(shell.MainWidget())
+    {
+        if (FWidget)
+            FWidget->setEnabled(false);
+    }
+    ~TMainDisabled()
+    {
+        if (FWidget)
+            FWidget->setEnabled(true);
+    }
+
+private:
+    QWidget *FWidget;
+};
+} // namespace
+
+TKmlExportDialog::TKmlExportDialog(TShell &shell, TKmlOffsets &offsets, bool includeCompareRuns,
+                                   QWidget *parent)
+    : QDialog(parent), FShell(shell), FOffsets(offsets), FIncludeCompareRuns(includeCompareRuns)
+{
+    setObjectName(QStringLiteral("KML_Export"));
+    setWindowTitle(T("IDS_CAPTION"));
+    auto *layout = new QVBoxLayout(this);
+    const TGlobalVariables *g = GlobalVariables;
+    auto place = [&](const QString &caption, bool ticked) {
+        auto *box = new QCheckBox(caption, this);
+        box->setChecked(ticked);
+        layout->addWidget(box);
+        return box;
+    };
+    auto name = [g](int slot) {
+        QString n;
+        g->FileData.GetFileName(slot, n);
+        return n;
+    };
+    if (g) {
+        RunBoxes[0] = place(name(1), true);
+        bool anyCompare = false;
+        for (int slot = 2; slot <= 4; ++slot)
+            anyCompare = anyCompare || g->FileData.GetSampleCount(slot) > 0;
+        if (includeCompareRuns && anyCompare)
+            for (int slot = 2; slot <= 4; ++slot)
+                if (g->FileData.GetSampleCount(slot) > 0)
+                    RunBoxes[size_t(slot - 1)] = place(name(slot), true);
+        const TSplitRecord &sf = g->SplitInfo.StartFinish;
+        if (g->SplitInfo.ReferenceSet && (sf.Long1 != 0.0 || sf.Lat1 != 0.0))
+            SplitsBox = place(T("IDS_SPLITSBOX"), false);
+    }
+    BrakeBox = place(T("IDS_BRAKEBOX"), false);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    IconFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                 QStringLiteral("/Default Settings/KML Icons");
+    ChooseFile = [this] { return DefaultChooseFile(); };
+    AskOffset = [this](const QString &title, const QString &prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal,
+                                                   QStringLiteral("0.0"), &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    };
+}
+
+QString TKmlExportDialog::DefaultChooseFile()
+{
+    QString name;
+    if (GlobalVariables)
+        GlobalVariables->FileData.GetFileName(1, name);
+    return QFileDialog::getSaveFileName(
+        FShell.MainWidget(), QString(), QFileInfo(name).completeBaseName() + QStringLiteral(".kml"),
+        T("IDS_FILTER"), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+bool TKmlExportDialog::Export()
+{
+    TGlobalVariables *g = GlobalVariables;
+    if (!g)
+        return false;
+    TMainDisabled disabled(FShell);
+    QString file = ChooseFile ? ChooseFile() : QString();
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    file = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".kml");
+    if (QFileInfo::exists(file) &&
+        Notifier().Ask(QFileInfo(file).fileName() + QLatin1Char(' ') + T("IDS_FILEEXISTS") +
+                           g->Constants.LineBreak + T("IDS_REPLACEQUERY"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
+        return false;
+
+    TKmlExport request;
+    request.FileName = file;
+    request.IconFolder = IconFolder;
+    const QString unit =
+        T(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
+    const QString prompt = T("IDS_OFFSET") + QLatin1Char(' ') + unit;
+    auto offset = [&](const char *title) {
+        const std::optional<QString> text = AskOffset ? AskOffset(T(title), prompt) : std::nullopt;
+        // Cancel, or a text that is not a number, is no offset.
+        return text ? ParseDouble(*text, '.').value_or(ParseDouble(*text).value_or(0.0)) : 0.0;
+    };
+    for (int slot = 1; slot <= 4; ++slot) {
+        QCheckBox *box = RunBoxes[size_t(slot - 1)];
+        if (!box || !box->isChecked())
+            continue;
+        auto &entry = FOffsets[size_t(slot - 1)];
+        entry.first = offset("IDS_XOFFSET");
+        entry.second = offset("IDS_YOFFSET");
+        TKmlRun run{slot, entry.first, entry.second, std::nullopt};
+        if (FIncludeCompareRuns)
+            run.TraceColour = g->StandardChannel.Speed.GetRunColour(slot);
+        request.Runs.push_back(run);
+    }
+    request.MainOffsetX = FOffsets[0].first;
+    request.MainOffsetY = FOffsets[0].second;
+    request.Splits = SplitsBox && SplitsBox->isChecked();
+    request.Brake = BrakeBox->isChecked();
+    request.Thinning = [g](int slot) {
+        Notifier().ShowInfo(
+            slot == 1
+                ? T("IDS_MAINRUNEXCEEDSKMLSIZE") + g->Constants.LineBreak + T("IDS_AUTOSUBSAMPLE")
+                : T("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') + QString::number(slot - 1) +
+                      QLatin1Char(' ') + T("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
+    };
+    TExportProgress progress(FShell.Progress());
+    FShell.SetFileCommandsEnabled(false);
+    const TKmlResult result = ExportKml(*g, request, progress);
+    FShell.SetFileCommandsEnabled(true);
+    if (!result.Ok)
+        Notifier().ShowError(T("IDS_EXPORTFAILED") + g->Constants.LineBreak + file +
+                             g->Constants.LineBreak + result.Error);
+    return result.Ok;
+}
+
+void RunKmlImport(TServices &services, TShell &shell, const QString &chosen)
+{
+    TGlobalVariables *g = GlobalVariables;
+    if (!g || chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).suffix().toLower() != QLatin1String("kml")) {
+        Notifier().ShowInfo(Tr("TKML_Export", "IDS_UNKNOWNFILETYPE"));
+        return;
+    }
+    // Read and checked whole before anything loaded is touched.
+    const TKmlReadResult result = ReadKmlFile(chosen);
+    if (!result.Ok) {
+        Notifier().ShowInfo(result.Error);
+        return;
+    }
+    TGraphSeams &graph = services.Graph;
+    const bool graphWasOpen = graph.Menu != nullptr;
+    if (graph.Menu)
+        graph.Menu->Close();
+    shell.BlockToolWindows(true, false);
+    ApplyKmlTrack(*g, result.Track, chosen);
+    shell.BlockToolWindows(false, false);
+    shell.ShowSourceFile(Tr("TMain", "IDS_CURRENTFILE") + QLatin1Char(' ') +
+                         QFileInfo(chosen).fileName());
+    shell.ShowRunTimeLabel();
+    shell.RefreshSplitDisplays();
+    if (graphWasOpen && graph.CreateMenu && !graph.Menu)
+        graph.CreateMenu(nullptr);
+    if (graphWasOpen && graph.Menu)
+        graph.Menu->ShowGraph();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The set-up window of the DX II family (the SX/SL unit types among them): the base's pages
+// with the standard and module channel grids, the log-rate, stop-delay and serial-output
+// settings, the CAN bus role, bit rate and transmit identifiers, and the GPS optimisation and
+// Kalman levels, each adjusted to the connected unit type and firmware.
+#include "setup/ui/DAXOSetupBase.h"
+
+namespace Ui
+{
+class DAXOIISetup_Form;
+}
+class TChannelGridModel;
+
+class TSetupPages;
+
+class TDAXOIISetup_Form : public TDAXOSetupBase
+{
+    Q_OBJECT
+public:
+    TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget *parent = nullptr);
+    ~TDAXOIISetup_Form() override;
+
+    // The grid of the standard channels and of a module slot (null before its tab exists).
+    TChannelGridModel *StandardModel() const;
+    TChannelGridModel *ModuleModel(int slot) const;
+
+protected:
+    void FirstShow() override;
+    void ReloadFromModel() override;
+    bool HasUnreadableFields() const override;
+    bool CloseQueryExtra() override;
+    void BeforeWrite() override;
+
+private:
+    bool IsSXSL() const;
+    void ReadOutputSettings();
+    void InitialisePages();
+    void InitialiseSetupTab();
+    void ShowSerialRateWarning();
+    // The engines of the dual-antenna units: offsets, separation, smoothing and versions.
+    void ShowDualAntennaInfo();
+    // The GPS engine's four smoothing bytes at 178 (the last two are the accelerations').
+    void TransferSmoothing(bool read);
+    void TxCheckBoxClicked(int index, bool ticked);
+    void OptimisationClicked(int index);
+    void KalmanChanged();
+
+    std::unique_ptr<Ui::DAXOIISetup_Form> FForm;
+    TSetupPages *FPages;
+    bool FFilling = false;
+};

@@ -1,0 +1,203 @@
+#include "setup/ui/DAXOSetupBase.h"
+
+#include "setup/ui/SetupWindowTexts.h"
+
+#include "core/model/HardwareTypes.h"
+#include "core/model/LoggerType.h"
+#include "setup/LoggerSetup.h"
+
+#include "platform/Notifier.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcSetupWindow, "setup.window")
+
+namespace
+{
+struct TPageItem {
+    const char *Item;
+    const char *Panel;
+    const char *TextId;
+};
+const TPageItem kPageItems[] = {
+    {"channels_Item", "Channels_Panel", "IDS_CHANNELS_ITEM"},
+    {"Logging_Item", "Logging_Panel", "IDS_LOGGING_ITEM"},
+    {"CAN_Item", "CAN_Panel", "IDS_CAN_ITEM"},
+    {"GPS_Item", "GPS_Panel", "IDS_GPS_ITEM"},
+    {"Info_Item", "Info_Panel", "IDS_INFO_ITEM"},
+};
+} // namespace
+
+TDAXOSetupBase::TDAXOSetupBase(TLoggerSetup &setup, TDAXOType &type, QWidget *parent)
+    : QMainWindow(parent), FSetup(setup), FType(type),
+      FTicks(std::make_unique<TChannelTicks>(setup.Info, setup.Modules(), &setup.Relay()))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TDAXOSetupBase::~TDAXOSetupBase() = default;
+
+void TDAXOSetupBase::FormCreate()
+{
+    FPages = findChild<QStackedWidget *>(QStringLiteral("Pages"));
+    auto *group = new QActionGroup(this);
+    for (const TPageItem &page : kPageItems) {
+        QAction *item = findChild<QAction *>(QLatin1String(page.Item));
+        if (!item)
+            continue;
+        item->setText(SetupWindowText(page.TextId));
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { ShowPage(item); });
+    }
+    if (QAction *output = findChild<QAction *>(QStringLiteral("OPConfig_Item"))) {
+        output->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
+        // The output dialogs are not part of this window yet.
+        output->setVisible(false);
+    }
+    FCloseButton = findChild<QAction *>(QStringLiteral("Close_Btn"));
+    if (FCloseButton) {
+        FCloseButton->setText(SetupWindowText("IDS_CLOSESETUP"));
+        FCloseButton->setEnabled(false);
+        connect(FCloseButton, &QAction::triggered, this, [this] {
+            FCloseButton->setEnabled(false);
+            close();
+        });
+    }
+
+    FGauge = new QProgressBar(this);
+    FGauge->setObjectName(QStringLiteral("ChannelLoading_Gauge"));
+    FGauge->setMinimum(0);
+    FGauge->setTextVisible(false);
+    FGauge->setFixedSize(185, 14);
+    FLoadingLabel = new QLabel(this);
+    FLoadingLabel->setObjectName(QStringLiteral("ChannelLoading_Label"));
+    statusBar()->addWidget(FGauge);
+    statusBar()->addWidget(FLoadingLabel, 1);
+
+    ShowUnitInfo();
+    ShowPage(findChild<QAction *>(QStringLiteral("channels_Item")));
+    setWindowTitle(HardwareType(FType.UnitType).Name);
+}
+
+void TDAXOSetupBase::ShowUnitInfo()
+{
+    const TInfoTabInfo &info = FSetup.Info.FInfoTabInfo;
+    auto set = [this](const char *name, const QString &text) {
+        if (QLabel *label = findChild<QLabel *>(QLatin1String(name)))
+            label->setText(text);
+    };
+    const QString blank = QStringLiteral(" ");
+    set("DAXOVersion_Label", FType.FirmwareVersion);
+    set("DAXOSerial_Label", SetupWindowText("IDS_SERIALNUMBER") + blank + FType.SerialNumber);
+    set("DAXORevision_Label",
+        SetupWindowText("IDS_REVISION") + blank + QString::number(FType.FirmwareRevision));
+    set("DAXOHardware_Label",
+        SetupWindowText("IDS_HARDWARE_REVISION") + blank + QString::number(FType.HardwareRevision));
+    set("DAXOPowerSupply_Label", SetupWindowText("IDS_POWERSUPPLY") + blank +
+                                     QString::number(info.FExternalSupply, 'f', 2) + blank +
+                                     SetupWindowText("IDS_VOLTS"));
+    set("GPSRevision_Label", SetupWindowText("IDS_REVISION") + blank + FType.GPSFirmware);
+    set("IntBatt_Label", SetupWindowText("IDS_INTBATT") + blank +
+                             QString::number(info.FInternalBattery, 'f', 2) + blank +
+                             SetupWindowText("IDS_VOLTS"));
+    if (QLabel *coldStart = findChild<QLabel *>(QStringLiteral("PerformColdStart_Label"))) {
+        coldStart->setText(SetupWindowText("IDS_PERFORMCOLDSTART"));
+        coldStart->setVisible(info.FGPSFirmwareUnread != 0);
+    }
+}
+
+void TDAXOSetupBase::ShowPage(QAction *item)
+{
+    if (!item || !FPages)
+        return;
+    item->setChecked(true);
+    for (const TPageItem &page : kPageItems) {
+        if (item->objectName() == QLatin1String(page.Item)) {
+            if (QWidget *panel = FPages->findChild<QWidget *>(QLatin1String(page.Panel)))
+                FPages->setCurrentWidget(panel);
+        }
+    }
+}
+
+void TDAXOSetupBase::ShowChannelLoading()
+{
+    if (!FGauge)
+        return;
+    const int position = std::min<int>(FSetup.Info.FLogCount, FGauge->maximum());
+    FGauge->setValue(position);
+    FLoadingLabel->setText(ChannelLoadingText(FSetup.Info.FLogCount, FGauge->maximum()));
+}
+
+void TDAXOSetupBase::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FInitialised) {
+        FInitialised = true;
+        FirstShow();
+    }
+    // Close becomes usable only once the window has been shown and its events served.
+    QTimer::singleShot(0, this, [this] {
+        if (FCloseButton && !FClosing)
+            FCloseButton->setEnabled(true);
+    });
+}
+
+bool TDAXOSetupBase::CloseQuery()
+{
+    if (HasUnreadableFields()) {
+        Notifier().ShowWarning(SetupWindowText("IDS_FIELDINVALID"));
+        return false;
+    }
+    if (!CloseQueryExtra())
+        return false;
+    const TCloseCheck check =
+        CheckClose(FSetup.Info, FSetup.Kind(), FLoadingLabel ? FLoadingLabel->text() : QString());
+    if (check.Refuse) {
+        Notifier().ShowWarning(check.Warning);
+        return false;
+    }
+    if (!check.Error.isEmpty())
+        Notifier().ShowError(check.Error);
+    hide();
+    if (!FSetup.Transfers().TransferLogChannels(false, true)) {
+        qCInfo(lcSetupWindow) << "channel masks not written; the window stays open";
+        return false;
+    }
+    return true;
+}
+
+void TDAXOSetupBase::closeEvent(QCloseEvent *event)
+{
+    if (FClosing) {
+        event->accept();
+        return;
+    }
+    if (!CloseQuery()) {
+        event->ignore();
+        show();
+        // A refusal that never hid the window gets no show event to enable the item again.
+        QTimer::singleShot(0, this, [this] {
+            if (FCloseButton && !FClosing)
+                FCloseButton->setEnabled(true);
+        });
+        return;
+    }
+    FClosing = true;
+    hide();
+    BeforeWrite();
+    FWritten = true;
+    FSetup.WriteSetup();
+    FSetup.Close();
+    event->accept();
+    emit SetupClosed();
+}

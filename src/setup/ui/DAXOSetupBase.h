@@ -1,0 +1,82 @@
+#pragma once
+// What every logger family's set-up window shares: the five pages and their navigator, the
+// log-capacity gauge in the status bar, the logger and GPS information labels, the close
+// checks and the write-back of the whole set-up when the window closes.
+//
+// A family window builds its Designer form first (the shared controls carry the same object
+// names in every form), then calls FormCreate; its first show fills the pages from the model
+// (FirstShow), and closing runs the checks, the channel-mask write and the set-up write
+// before the exchange ends. Every control changes the model at once; nothing reaches the
+// logger before the close except what a control says it sends.
+#include "setup/ui/SetupWindowLogic.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class TDAXOType;
+class TLoggerSetup;
+
+class TDAXOSetupBase : public QMainWindow
+{
+    Q_OBJECT
+public:
+    ~TDAXOSetupBase() override;
+
+    TLoggerSetup &Setup() { return FSetup; }
+    TChannelTicks &Ticks() { return *FTicks; }
+    // The log-capacity gauge follows the logged channels.
+    void ShowChannelLoading();
+    QProgressBar *Gauge() const { return FGauge; }
+    // True once the close wrote the set-up back (whether or not the logger took it).
+    bool Written() const { return FWritten; }
+    // Shows the model again after something else changed it (a configuration file's logger
+    // settings); nothing before the first show.
+    void Reload()
+    {
+        if (FInitialised)
+            ReloadFromModel();
+    }
+
+signals:
+    // The window closed and the exchange ended.
+    void SetupClosed();
+
+protected:
+    TDAXOSetupBase(TLoggerSetup &setup, TDAXOType &type, QWidget *parent);
+
+    void FormCreate();
+    void ShowPage(QAction *item);
+    // Fills the pages from the model once, at the first show.
+    virtual void FirstShow() = 0;
+    virtual void ReloadFromModel() = 0;
+    // Fields that do not read: they are marked, and the close writes nothing while any is.
+    virtual bool HasUnreadableFields() const = 0;
+    // Last steps of an allowed close before the set-up is written.
+    virtual void BeforeWrite() {}
+    virtual bool CloseQueryExtra() { return true; }
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    TLoggerSetup &FSetup;
+    TDAXOType &FType;
+    std::unique_ptr<TChannelTicks> FTicks;
+    QStackedWidget *FPages = nullptr;
+    QAction *FCloseButton = nullptr;
+    QProgressBar *FGauge = nullptr;
+    QLabel *FLoadingLabel = nullptr;
+
+private:
+    void ShowUnitInfo();
+    bool CloseQuery();
+
+    bool FInitialised = false;
+    bool FClosing = false;
+    bool FWritten = false;
+};

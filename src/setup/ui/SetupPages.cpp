@@ -1,0 +1,533 @@
+#include "setup/ui/SetupPages.h"
+
+#include "setup/ui/ChannelGrid.h"
+#include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/SetupWindowTexts.h"
+
+#include "core/model/GlobalVariables.h"
+#include "core/model/LoggerType.h"
+#include "modules/FileManagerModule.h"
+#include "modules/RelayModuleMessenger.h"
+#include "modules/ui/FileManagerTab.h"
+#include "setup/LoggerSetup.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <bit>
+
+namespace
+{
+// The family tabs of the channels page, in the page's order: tab object, caption, and the
+// page control that takes one tab per module of the family.
+struct TFamilyTab {
+    const char *Tab;
+    const char *TextId;
+    const char *PageControl;
+};
+const TFamilyTab kFamilyTabs[] = {
+    {"InternalAD", "IDS_MODULES_INTERNALAD", "IntAD_PageControl"},
+    {"InternalVCI", "IDS_MODULES_INTERNALVCI", "IntVCI_PageControl"},
+    {"VCIModules", "IDS_MODULES_VCI", "VCI_PageControl"},
+    {"QIN01Modules", "IDS_MODULES_QIN01", "QIN01_PageControl"},
+    {"QIN02Modules", "IDS_MODULES_QIN02", "QIN02_PageControl"},
+    {"QIN03Modules", "IDS_MODULES_QIN03", "QIN03_PageControl"},
+    {"KWQIN03Modules", "IDS_MODULES_KWQIN03", "KWQIN03_PageControl"},
+    {"PX8Modules", "IDS_MODULES_PX8", "PX8_PageControl"},
+    {"KYRModules", "IDS_MODULES_KYR", "KYR_PageControl"},
+    {"YawSensorModules", "IDS_MODULES_YAW", "Yaw01_PageControl"},
+    {"IMUModules", "IDS_MODULES_IMU", "IMU_PageControl"},
+    {"MFDModules", "IDS_MODULES_MFD", "MFD_PageControl"},
+    {"Rir02Modules", "IDS_MODULES_RIR02", "Rir02_PageControl"},
+    {"SlipAngleModules", "IDS_MODULES_SLIPANGLE", "SlipAngle_PageControl"},
+    {"FileManagerModules", "IDS_MODULES_FILEMANAGER", "FileManager_PageControl"},
+    {"CrescentSpeedSensorModules", "IDS_MODULES_CRESCENT", "CrescentSpeedSensor_PageControl"},
+    {"InputModules", "IDS_MODULES_INPUT", "InputModules_PageControl"},
+    {"InternalSlipModule", "IDS_MODULES_INTERNALSLIP", "InternalSlipModules_PageControl"},
+    {"DX20SLModule", "IDS_MODULES_DX20SL", "DX20SLModules_PageControl"},
+    {"DX20SLPYRModule", "IDS_MODULES_DX20SLPYR", "DX20SLPYRModules_PageControl"},
+    {"UnknownModules", "IDS_MODULES_UNKNOWN", "Unknown_PageControl"},
+    {"NotFoundModules", "IDS_MODULES_NOTFOUND", "NotFound_PageControl"},
+};
+
+// The family tab of a module slot; null for the kinds whose pages (display, file manager,
+// yaw sensor) the windows do not offer yet.
+const char *FamilyTabOf(const THalvernModule &module, bool internalSlipPage)
+{
+    if (module.FFromLogList)
+        return "NotFoundModules";
+    switch (module.FModuleType) {
+    case 4:
+        return "QIN02Modules";
+    case 5:
+        return "PX8Modules";
+    case 7:
+    case 18:
+    case 20:
+    case 30:
+    case 44:
+    case 129:
+        return nullptr;
+    case 11:
+    case 35:
+        return "VCIModules";
+    case 15:
+        return "QIN03Modules";
+    case 17:
+    case 19:
+    case 32:
+        return "KYRModules";
+    case 21:
+        return "KWQIN03Modules";
+    case 23:
+        return "IMUModules";
+    case 25:
+        return "Rir02Modules";
+    case 27:
+    case 28:
+        return "SlipAngleModules";
+    case 36:
+        return "CrescentSpeedSensorModules";
+    case 40:
+        return "InputModules";
+    case 41:
+        return "DX20SLModule";
+    case 43:
+        return internalSlipPage ? "InternalSlipModule" : "UnknownModules";
+    case 58:
+        return "DX20SLPYRModule";
+    default:
+        return "UnknownModules";
+    }
+}
+
+QString ModuleTabCaption(const THalvernModule &module)
+{
+    QString caption = module.FSerial != 0
+                          ? QStringLiteral("%1").arg(module.FSerial, 6, 10, QLatin1Char('0'))
+                          : QStringLiteral("N/A");
+    if (!module.FFromLogList) {
+        caption += QStringLiteral(" - F/W ") +
+                   QStringLiteral("%1").arg(module.FRevision, 5, 'f', 2, QLatin1Char('0'));
+        const uint8_t type = module.FModuleType;
+        if (type == 36 || type == 41 || type == 43 || type == 58)
+            caption += QStringLiteral(".%1").arg(module.FBuild, 4, 10, QLatin1Char('0'));
+    }
+    return caption;
+}
+
+// Bus timing of the preset bit rates: SX/SL units, then the others.
+struct TBaudRate {
+    uint8_t SXSL[2];
+    uint8_t Other[2];
+};
+const TBaudRate kBaudRates[] = {
+    {{58, 194}, {128, 50}},
+    {{58, 197}, {129, 50}},
+    {{58, 203}, {131, 50}},
+    {{58, 215}, {135, 50}},
+};
+
+constexpr int SerialOutputRevision = 31;
+} // namespace
+
+TSetupPages::~TSetupPages() = default;
+
+TSetupPages::TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
+                         bool internalSlipPage)
+    : QObject(&window), FWindow(window), FSetup(setup), FType(type),
+      FInternalSlipPage(internalSlipPage)
+{
+}
+
+template <class T> T *TSetupPages::Child(const QString &name) const
+{
+    return FWindow.findChild<T *>(name);
+}
+
+QTabWidget *TSetupPages::CANPages() const
+{
+    // The DX II form spells its CAN page control with a small "c".
+    if (auto *pages = Child<QTabWidget>(QStringLiteral("CAN_Pagecontrol")))
+        return pages;
+    return Child<QTabWidget>(QStringLiteral("CAN_PageControl"));
+}
+
+QLineEdit *TSetupPages::TxEdit(int index) const
+{
+    return Child<QLineEdit>(QStringLiteral("CANTxIdent%1_Edit").arg(index + 1));
+}
+
+TChannelGridModel *TSetupPages::ModuleModel(int slot) const
+{
+    return slot >= 1 && slot <= 16 ? FModuleModels[size_t(slot - 1)] : nullptr;
+}
+
+void TSetupPages::Create(const std::vector<TRateItem> &logRates)
+{
+    auto caption = [this](const char *name, const char *id) {
+        if (QWidget *w = Child<QWidget>(QLatin1String(name))) {
+            if (auto *box = qobject_cast<QGroupBox *>(w))
+                box->setTitle(SetupWindowText(id));
+            else if (auto *label = qobject_cast<QLabel *>(w))
+                label->setText(SetupWindowText(id));
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                button->setText(SetupWindowText(id));
+        }
+    };
+    caption("LogRate_GroupBox", "IDS_LOGRATE_GROUP");
+    caption("LogRate_Label", "IDS_LOGRATE_LABEL");
+    caption("LogRateWarning_Label", "IDS_LOGRATE_WARNING");
+    caption("LogOnlyWhenMoving_CheckBox", "IDS_LOGWHENMOVING");
+    caption("StopLogDelay_GroupBox", "IDS_STOPDELAY");
+    caption("SerialOP_GroupBox", "IDS_SERIALOUTPUT");
+    caption("CANBusOperation_RadioGroup", "IDS_CANBUSOPERATION");
+    caption("CANInternal_Radio", "IDS_CANINTERNAL");
+    caption("CANExternal_Radio", "IDS_CANEXTERNAL");
+    caption("BaudRate_Label", "IDS_BAUDRATE");
+    caption("GroupBox1", "IDS_DAXOINFO");
+    caption("GroupBox2", "IDS_GPSINFO");
+    caption("Health_Item", "IDS_HEALTHCHECK");
+    caption("Synchronise_Item", "IDS_SYNCHRONISE");
+    caption("TimeDate_Frame1", "IDS_TIMEDATE");
+    caption("PCTimeDate_Label", "IDS_PCTIMEDATE");
+    const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
+    caption("DAXOTimeDate_Label", nesk ? "IDS_QORBOXTIMEDATE" : "IDS_DAXOTIMEDATE");
+    // The health check is not part of the windows yet.
+    Child<QWidget>(QStringLiteral("Health_Item"))->setEnabled(false);
+    connect(Child<QPushButton>(QStringLiteral("Synchronise_Item")), &QPushButton::clicked, this,
+            &TSetupPages::Synchronise);
+
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    channels->setTabText(0, SetupWindowText("IDS_STANDARD"));
+    // Every tab but the standard channels waits for a module of its family.
+    for (const TFamilyTab &family : kFamilyTabs) {
+        auto *tab = new QWidget(channels);
+        tab->setObjectName(QLatin1String(family.Tab));
+        auto *layout = new QVBoxLayout(tab);
+        auto *pages = new QTabWidget(tab);
+        pages->setObjectName(QLatin1String(family.PageControl));
+        layout->addWidget(pages);
+        channels->setTabVisible(channels->addTab(tab, SetupWindowText(family.TextId)), false);
+    }
+    auto *can = CANPages();
+    can->setTabText(0, SetupWindowText("IDS_CANCONFIG_TAB"));
+    can->setTabText(1, SetupWindowText("IDS_CANTXIDENT_TAB"));
+
+    auto *logRate = Child<QComboBox>(QStringLiteral("LogRate_ComboBox"));
+    for (const TRateItem &item : logRates)
+        logRate->addItem(item.Text, item.Number);
+    auto *stopDelay = Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"));
+    for (const char *id : {"IDS_STOPDELAY0", "IDS_STOPDELAY1", "IDS_STOPDELAY2", "IDS_STOPDELAY5",
+                           "IDS_STOPDELAY10"})
+        stopDelay->addItem(SetupWindowText(id));
+    auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
+    for (const char *text : {"1 MBit", "500 KBit", "250 KBit", "125 KBit"})
+        baud->addItem(QLatin1String(text));
+    baud->addItem(SetupWindowText("IDS_BAUDOTHER"));
+    // A rate of the user's own comes from the bit-timing calculator, not from this list.
+    if (auto *items = qobject_cast<QStandardItemModel *>(baud->model()))
+        items->item(4)->setEnabled(false);
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
+        const QString text =
+            SetupWindowText("IDS_CANTXIDENT") + QLatin1Char(' ') + QString::number(i + 1);
+        Child<QCheckBox>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))->setText(text);
+        Child<QLabel>(QStringLiteral("CANTxIdent%1_Label").arg(i + 1))->setText(text);
+    }
+
+    // Controls change the model at once.
+    TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
+    connect(logRate, &QComboBox::currentIndexChanged, this, &TSetupPages::OnLogRate);
+    connect(stopDelay, &QComboBox::currentIndexChanged, this,
+            [&tab](int index) { tab.FLog.SetStopDelay(StopDelayOfIndex(index)); });
+    auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"));
+    connect(moving, &QCheckBox::clicked, this, [this, &tab](bool ticked) {
+        tab.FLog.SetLogMode(ticked ? 0 : 1);
+        Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
+            ->setVisible(ticked && FType.UnitType != 36 && FType.UnitType != 50);
+    });
+    auto *serialGroup = new QButtonGroup(this);
+    serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio")), 0);
+    serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP20Hz_Radio")), 1);
+    connect(serialGroup, &QButtonGroup::idClicked, this,
+            [&tab](int id) { tab.FLog.SetSerialRate(uint8_t(id)); });
+    auto *busGroup = new QButtonGroup(this);
+    busGroup->addButton(Child<QRadioButton>(QStringLiteral("CANInternal_Radio")), 0);
+    busGroup->addButton(Child<QRadioButton>(QStringLiteral("CANExternal_Radio")), 1);
+    connect(busGroup, &QButtonGroup::idClicked, this, [can, &tab](int id) {
+        tab.FCAN.SetBusMode(id == 0 ? 255 : 0);
+        can->setTabVisible(1, id == 1);
+    });
+    connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+        connect(TxEdit(i), &QLineEdit::textEdited, this, [this, i] { TxIdentChanged(i); });
+}
+
+void TSetupPages::ShowClocks(const QString &pc)
+{
+    Child<QLabel>(QStringLiteral("PC_Label"))->setText(pc);
+    Child<QLabel>(QStringLiteral("DAXO_Label"))->setText(FSetup.Info.FInfoTabInfo.FLoggerClock);
+}
+
+void TSetupPages::Synchronise()
+{
+    // The logger keeps minutes: the seconds are not sent.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    QByteArray clock;
+    for (int value : {date.day(), date.month(), date.year() % 100, time.hour(), time.minute()})
+        clock.append(char(value));
+    FSetup.SetLoggerClock(clock);
+    ShowClocks(now.toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ") +
+               now.toString(QStringLiteral("hh:mm")));
+}
+
+void TSetupPages::FillLoggingAndCAN()
+{
+    TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
+    const int32_t unit = FType.UnitType;
+    auto *logRate = Child<QComboBox>(QStringLiteral("LogRate_ComboBox"));
+    logRate->setCurrentIndex(
+        std::min(RateItemIndex(tab.FLog.FLogRate, unit), logRate->count() - 1));
+    // The change handler runs once, also when the index did not move.
+    OnLogRate(logRate->currentIndex());
+    Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"))
+        ->setCurrentIndex(StopDelayIndex(tab.FLog.FStopDelay));
+    auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"));
+    if (tab.FLog.FLogMode == 0)
+        moving->setChecked(true);
+    else if (tab.FLog.FLogMode == 1)
+        moving->setChecked(false);
+    Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
+        ->setVisible(moving->isChecked() && unit != 36 && unit != 50);
+
+    const bool internal = tab.FCAN.FBusMode == 255;
+    Child<QRadioButton>(internal ? QStringLiteral("CANInternal_Radio")
+                                 : QStringLiteral("CANExternal_Radio"))
+        ->setChecked(true);
+    CANPages()->setTabVisible(1, !internal);
+    {
+        auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
+        const QSignalBlocker blocker(baud);
+        baud->setCurrentIndex(tab.FCAN.FBaudRate <= 3 ? tab.FCAN.FBaudRate : 4);
+    }
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+        TxEdit(i)->setText(tab.FCAN.FTxIdent[size_t(i)]);
+
+    auto *serial = Child<QWidget>(QStringLiteral("SerialOP_GroupBox"));
+    if (FType.FirmwareRevision < SerialOutputRevision || IsSXSLUnitType(unit)) {
+        serial->hide();
+    } else {
+        // Setting the group shows the stored rate; it changes nothing.
+        Child<QRadioButton>(tab.FLog.FSerialRate == 0 ? QStringLiteral("SerialOP5Hz_Radio")
+                                                      : QStringLiteral("SerialOP20Hz_Radio"))
+            ->setChecked(true);
+    }
+}
+
+void TSetupPages::InitialiseChannelGrids()
+{
+    // Every logged standard channel counts, shown in the grid or not (the internal A/D and
+    // yaw-rate bits have pages of their own).
+    TDAXO_Info &info = FSetup.Info;
+    info.SetLogCount(uint8_t(info.FLogCount + std::popcount(info.FLogChannels)));
+    FCountedMask = info.FLogChannels;
+    FStandard = new TChannelGridModel(FWindow.Ticks(), info, FSetup.Modules(), 0,
+                                      FSetup.Kind().Engineering, false, this);
+    connect(FStandard, &TChannelGridModel::LoggedChannelsChanged, this, [this] {
+        FCountedMask = FSetup.Info.FLogChannels;
+        FWindow.ShowChannelLoading();
+    });
+    SetUpChannelGridView(Child<QTableView>(QStringLiteral("Standard_Grid")), FStandard);
+}
+
+void TSetupPages::BuildModuleTabs()
+{
+    FSetup.Modules().ReadCANLogChannels();
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *FSetup.Info.Module(slot);
+        if (module.FModuleType == ModuleTable::YawSensorType && !module.FFromLogList)
+            CreateYawSensorGrid();
+        else if (module.FModuleType == FileManagerModuleType && !module.FFromLogList)
+            CreateFileManagerTab(slot);
+        else if (module.FModuleType != 0 || module.FFromLogList)
+            InitialiseModuleTab(slot);
+    }
+    // The logger's own yaw-rate inputs have their rows whether or not a sensor answered.
+    CreateYawSensorGrid();
+}
+
+void TSetupPages::CreateFileManagerTab(int slot)
+{
+    const THalvernModule &module = *FSetup.Info.Module(slot);
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QStringLiteral("FileManagerModules"));
+    channels->setTabVisible(channels->indexOf(family), true);
+    auto *pages = family->findChild<QTabWidget *>();
+    // One fixed tab: a second file manager on the bus takes it over.
+    auto *sheet = pages->findChild<QWidget *>(QStringLiteral("FileManager_TabSheet"));
+    if (!sheet) {
+        sheet = new QWidget(pages);
+        sheet->setObjectName(QStringLiteral("FileManager_TabSheet"));
+        auto *layout = new QVBoxLayout(sheet);
+        auto *revision = new QLabel(sheet);
+        revision->setObjectName(QStringLiteral("FileManageRevision_Label"));
+        layout->addWidget(revision);
+        auto *tab = new TFileManagerTab(sheet);
+        tab->setObjectName(QStringLiteral("FileManager1"));
+        layout->addWidget(tab);
+        layout->addStretch();
+        pages->addTab(sheet, QString());
+    }
+    pages->setTabText(pages->indexOf(sheet),
+                      QStringLiteral("%1").arg(module.FSerial, 6, 10, QLatin1Char('0')));
+    sheet->findChild<QLabel *>(QStringLiteral("FileManageRevision_Label"))
+        ->setText(SetupWindowText("IDS_REVISION") + QLatin1Char(' ') +
+                  QStringLiteral("%1").arg(module.FRevision, 5, 'f', 2, QLatin1Char('0')));
+    if (!FMessenger)
+        FMessenger = std::make_unique<TRelayModuleMessenger>(FSetup.Relay(), FSetup.Link());
+    sheet->findChild<TFileManagerTab *>()->ReadFromModule(*FMessenger, uint8_t(slot));
+}
+
+void TSetupPages::CreateYawSensorGrid()
+{
+    if (FYaw)
+        return;
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QStringLiteral("YawSensorModules"));
+    channels->setTabVisible(channels->indexOf(family), true);
+    family->findChild<QTabWidget *>()->hide();
+    auto *view = new QTableView(family);
+    view->setObjectName(QStringLiteral("YawSensor_Grid"));
+    family->layout()->addWidget(view);
+    FYaw = new TChannelGridModel(FWindow.Ticks(), FSetup.Info, FSetup.Modules(),
+                                 TChannelGridModel::YawGrid, false, false, this);
+    connect(FYaw, &TChannelGridModel::LoggedChannelsChanged, this, [this] {
+        FCountedMask = FSetup.Info.FLogChannels;
+        FWindow.ShowChannelLoading();
+    });
+    SetUpChannelGridView(view, FYaw);
+}
+
+void TSetupPages::Reload()
+{
+    // The internal A/D bits keep their own count; the others are counted once each, so a
+    // reload never lets the count drift from the mask.
+    constexpr uint32_t InternalAD = 0xF000u;
+    TDAXO_Info &info = FSetup.Info;
+    const int count = int(info.FLogCount) - std::popcount(FCountedMask & ~InternalAD) +
+                      std::popcount(info.FLogChannels & ~InternalAD);
+    info.SetLogCount(uint8_t(std::max(0, count)));
+    FCountedMask = info.FLogChannels;
+    FillLoggingAndCAN();
+    if (FStandard)
+        FStandard->Reload();
+    if (FYaw)
+        FYaw->Reload();
+    for (TChannelGridModel *model : FModuleModels) {
+        if (model)
+            model->Reload();
+    }
+    FWindow.ShowChannelLoading();
+}
+
+void TSetupPages::InitialiseModuleTab(int slot)
+{
+    const THalvernModule &module = *FSetup.Info.Module(slot);
+    const char *familyTab = FamilyTabOf(module, FInternalSlipPage);
+    if (!familyTab || FSetup.Modules().Grids[size_t(slot - 1)].empty())
+        return;
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QLatin1String(familyTab));
+    auto *pages = family->findChild<QTabWidget *>();
+    channels->setTabVisible(channels->indexOf(family), true);
+
+    auto *sheet = new QWidget(pages);
+    sheet->setObjectName(QStringLiteral("Module%1_TabSheet").arg(slot));
+    auto *layout = new QVBoxLayout(sheet);
+    auto *view = new QTableView(sheet);
+    view->setObjectName(QStringLiteral("Module%1_Grid").arg(slot));
+    layout->addWidget(view);
+    auto *model = new TChannelGridModel(FWindow.Ticks(), FSetup.Info, FSetup.Modules(), slot, false,
+                                        false, this);
+    connect(model, &TChannelGridModel::LoggedChannelsChanged, &FWindow,
+            &TDAXOSetupBase::ShowChannelLoading);
+    SetUpChannelGridView(view, model);
+    const uint8_t type = module.FModuleType;
+    const bool coldStart = type == 27 || type == 28 || type == 36 || type == 41 || type == 58;
+    if (coldStart && module.FPresent) {
+        auto *button = new QPushButton(SetupWindowText("IDS_COLDSTARTGPS"), view);
+        button->setObjectName(QStringLiteral("ColdStart_Btn"));
+        connect(button, &QPushButton::clicked, this, [this, view, slot] {
+            // The grid waits while the module's engine restarts; the relay tells the outcome.
+            view->setEnabled(false);
+            FSetup.Relay().ColdStartModule(slot);
+            view->setEnabled(true);
+        });
+        view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
+    }
+    FModuleModels[size_t(slot - 1)] = model;
+    pages->addTab(sheet, ModuleTabCaption(module));
+    pages->setCurrentIndex(0);
+    FSetup.Info.SetChannelsChanged(0);
+}
+
+void TSetupPages::OnLogRate(int index)
+{
+    auto *logRate = Child<QComboBox>(QStringLiteral("LogRate_ComboBox"));
+    if (index < 0)
+        return;
+    const int number = logRate->itemData(index).toInt();
+    FSetup.Info.FSetupTabInfo.FLog.SetLogRate(uint8_t(number));
+    Child<QLabel>(QStringLiteral("LogRateWarning_Label"))
+        ->setStyleSheet(index == 0 ? QString() : QStringLiteral("color: #ff0000;"));
+    FWindow.Gauge()->setMaximum(GaugeMaximum(number, FSetup.Info));
+    FWindow.ShowChannelLoading();
+    emit LogRateChanged(number);
+}
+
+void TSetupPages::OnBaudRate(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    const uint8_t *btr =
+        IsSXSLUnitType(FType.UnitType) ? kBaudRates[index].SXSL : kBaudRates[index].Other;
+    can.SetBaudRate(uint8_t(index));
+    can.SetBTR(0, btr[0]);
+    can.SetBTR(1, btr[1]);
+}
+
+void TSetupPages::TxIdentChanged(int index)
+{
+    TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    QLineEdit *edit = TxEdit(index);
+    const bool extended = FSetup.Kind().HasExtendedFlag() && can.GetTxExtended(index) != 0;
+    const std::optional<TTxIdentField> field = ParseTxIdent(edit->text(), extended);
+    FTxUnreadable[size_t(index)] = !field;
+    edit->setStyleSheet(!field ? QStringLiteral("color: #ff0000; border: 1px solid #ff0000;")
+                               : QString());
+    if (!field)
+        return;
+    if (field->Limited)
+        edit->setText(field->Stored);
+    can.SetTxIdent(index, field->Stored);
+}
+
+bool TSetupPages::HasUnreadableFields() const
+{
+    return std::any_of(FTxUnreadable.begin(), FTxUnreadable.end(), [](bool b) { return b; });
+}

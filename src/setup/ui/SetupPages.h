@@ -1,0 +1,77 @@
+#pragma once
+// The pages the DX II and Lite set-up windows share: the channels page with its standard grid
+// and a tab per module, the logging page's log rate, stop delay and serial output, and the CAN
+// page's bus role, bit rate and transmit identifiers. The controls are found by their object
+// names in the window's form, so each family's form only has to carry them.
+#include "setup/ui/SetupWindowLogic.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+class QLineEdit;
+class TModuleMessenger;
+class QTabWidget;
+class TChannelGridModel;
+class TDAXOSetupBase;
+class TDAXOType;
+class TLoggerSetup;
+
+class TSetupPages : public QObject
+{
+    Q_OBJECT
+public:
+    // internalSlipPage: module type 43 has a page of its own (the DX II window only).
+    TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
+                bool internalSlipPage);
+    ~TSetupPages() override;
+
+    // Captions, the module family tabs (hidden), the rate lists and the controls' handlers.
+    void Create(const std::vector<TRateItem> &logRates);
+    // The model's log, CAN and serial-output settings into the controls.
+    void FillLoggingAndCAN();
+    // The time/date group: the PC's time as given and the logger's as last read.
+    void ShowClocks(const QString &pc);
+    // Sets the logger's clock to the PC's and shows both.
+    void Synchronise();
+    void InitialiseChannelGrids();
+    // The CAN log slots, then a tab for every module slot with a type or a logged channel.
+    void BuildModuleTabs();
+    // After the model changed underneath: the logged-channel count follows the new standard
+    // mask, and every control and grid shows the model again.
+    void Reload();
+
+    TChannelGridModel *StandardModel() const { return FStandard; }
+    TChannelGridModel *ModuleModel(int slot) const;
+    TChannelGridModel *YawModel() const { return FYaw; }
+    QLineEdit *TxEdit(int index) const;
+    QTabWidget *CANPages() const;
+    // Re-reads an identifier field into the model (after its 29-bit flag changed).
+    void TxIdentChanged(int index);
+    bool HasUnreadableFields() const;
+
+signals:
+    // The log rate's number changed (after the model, the warning and the gauge followed).
+    void LogRateChanged(int number);
+
+private:
+    template <class T> T *Child(const QString &name) const;
+    void InitialiseModuleTab(int slot);
+    void CreateYawSensorGrid();
+    void CreateFileManagerTab(int slot);
+    void OnLogRate(int index);
+    void OnBaudRate(int index);
+
+    TDAXOSetupBase &FWindow;
+    TLoggerSetup &FSetup;
+    TDAXOType &FType;
+    bool FInternalSlipPage;
+    TChannelGridModel *FStandard = nullptr;
+    std::array<TChannelGridModel *, 16> FModuleModels{};
+    TChannelGridModel *FYaw = nullptr;
+    std::unique_ptr<TModuleMessenger> FMessenger;
+    std::array<bool, 7> FTxUnreadable{};
+    // The standard mask the logged-channel count was last brought in line with.
+    uint32_t FCountedMask = 0;
+};

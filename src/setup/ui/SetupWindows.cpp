@@ -1,0 +1,60 @@
+#include "setup/ui/SetupWindows.h"
+
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/DAXOLiteSetup.h"
+#include "setup/ui/SetupWindowTexts.h"
+
+#include "setup/LoggerSetup.h"
+
+#include "platform/Notifier.h"
+
+#include <QPointer>
+
+namespace
+{
+// One set-up window at a time: the engine runs one exchange.
+QPointer<TDAXOSetupBase> g_window;
+} // namespace
+
+bool HasSetupWindow(unsigned family)
+{
+    return family == 0 || family == 8 || family == 3 || family == 4;
+}
+
+void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
+                        std::function<TDAXOType *()> type)
+{
+    host.CreateSetupForm = [current, type](uint8_t family) {
+        TLoggerSetup *setup = current ? current() : nullptr;
+        TDAXOType *logger = type ? type() : nullptr;
+        if (!setup || !logger)
+            return false;
+        if (!HasSetupWindow(family)) {
+            Notifier().ShowInfo(SetupWindowText("IDS_NOSETUPWINDOW"));
+            return false;
+        }
+        if (g_window)
+            g_window->deleteLater();
+        // A top-level window of its own: the main window stays where it is while set-up runs.
+        if (family == 3 || family == 4)
+            g_window = new TDAXOLiteSetup_Form(*setup, *logger);
+        else
+            g_window = new TDAXOIISetup_Form(*setup, *logger);
+        return true;
+    };
+    host.RefreshSetupWindow = [] {
+        if (g_window)
+            g_window->Reload();
+    };
+    host.ShowSetupForm = [] {
+        if (g_window) {
+            g_window->show();
+            g_window->raise();
+        }
+    };
+}
+
+TDAXOSetupBase *OpenSetupWindow()
+{
+    return g_window.data();
+}

@@ -1,0 +1,338 @@
+#include "ExportModel.h"
+#include "config/exports/KmlExport.h"
+#include "platform/Progress.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace
+{
+// Positions that differ at every sample, so a wrong sample shows in the coordinates.
+void Track(int i, double &lat, double &lon, double &h)
+{
+    lat = 3090.0 + i * 1e-4;
+    lon = 30.0 - i * 2e-4;
+    h = 100.0 + (i % 50);
+}
+
+QString Scratch(const QString &name)
+{
+    return daxoTestHome() + QLatin1Char('/') + name;
+}
+
+// Parses the file with python's own XML parser: one entry per LineString and per Point.
+QJsonObject ReadWithPython(const QString &path)
+{
+    const char *script = R"(
+import sys, json, xml.etree.ElementTree as ET
+ns = {'k': 'http://earth.google.com/kml/2.0'}
+root = ET.parse(sys.argv[1]).getroot()
+lines = []
+for ls in root.iter('{http://earth.google.com/kml/2.0}LineString'):
+    pts = ls.find('k:coordinates', ns).text.split()
+    lines.append([p.split(',') for p in pts])
+points = []
+for pm in root.iter('{http://earth.google.com/kml/2.0}Placemark'):
+    pt = pm.find('k:Point', ns)
+    if pt is not None:
+        points.append([pm.find('k:name', ns).text, pt.find('k:coordinates', ns).text])
+hrefs = [h.text for h in root.iter('{http://earth.google.com/kml/2.0}href')]
+names = [n.text for n in root.iter('{http://earth.google.com/kml/2.0}name')]
+print(json.dumps({'lines': lines, 'points': points, 'hrefs': hrefs, 'names': names}))
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QString Fixed6(double v)
+{
+    return QString::number(v, 'f', 6);
+}
+} // namespace
+
+// Thinning, escaping, colours, placemarks: the document an independent reader sees.
+TEST(KmlExport, IndependentReaderSeesThinnedTracksEscapedNamesAndPlacemarks)
+{
+    TExportModel m;
+    m.AddRun(1, 110000, 100, QStringLiteral("a&b <main>.kvo"), Track);
+    m.AddRun(2, KmlPointLimit, 100, QStringLiteral("compare.kvo"), Track);
+    m.AddRun(3, 0, 100, QStringLiteral("empty.kvo"), Track);
+    // Brake trigger: set at sample 0, held, and rising again at 500.
+    for (int i : {0, 1, 2, 500, 501})
+        m.Model.StandardChannel.TriggerFlag.SetValue(1, i, 1);
+    m.Model.SplitInfo.StartFinish = {31.0, 3091.0, 32.0, 3092.0, QString()};
+    m.Model.Constants.NumberOfSplits = 2;
+    m.Model.SplitInfo.Splits.resize(3);
+    m.Model.SplitInfo.Splits[2] = {33.0, 3093.0, 0, 0, QStringLiteral("Turn \"2\"")};
+
+    TKmlExport request;
+    request.FileName = Scratch(QStringLiteral("out & co.kml"));
+    request.IconFolder = Scratch(QStringLiteral("icons dir"));
+    request.Runs = {{1, 0, 0, 0x00FF8040}, {2, 0, 0, std::nullopt}, {3, 0, 0, std::nullopt}};
+    request.Splits = request.Brake = true;
+    std::vector<int> thinned;
+    request.Thinning = [&](int slot) { thinned.push_back(slot); };
+    TNullProgress progress;
+    const TKmlResult result = ExportKml(m.Model, request, progress);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(thinned, std::vector<int>{1});
+
+    const QJsonObject doc = ReadWithPython(request.FileName);
+    const QJsonArray lines = doc[QStringLiteral("lines")].toArray();
+    ASSERT_EQ(lines.size(), 2) << "the run without samples is left out";
+    const QJsonArray main = lines[0].toArray();
+    ASSERT_EQ(main.size(), KmlPointLimit);
+    EXPECT_EQ(lines[1].toArray().size(), KmlPointLimit);
+    // Above the limit every second sample; at the limit every sample.
+    for (int k : {0, 1, 2, 27499, KmlPointLimit - 1}) {
+        double lat, lon, h;
+        Track(2 * k, lat, lon, h);
+        const QJsonArray p = main[k].toArray();
+        EXPECT_EQ(p[0].toString(), Fixed6(-lon / 60)) << k;
+        EXPECT_EQ(p[1].toString(), Fixed6(lat / 60)) << k;
+        EXPECT_EQ(p[2].toString(), Fixed6(h)) << k;
+        Track(k, lat, lon, h);
+        EXPECT_EQ(lines[1].toArray()[k].toArray()[1].toString(), Fixed6(lat / 60)) << k;
+    }
+    const QJsonArray names = doc[QStringLiteral("names")].toArray();
+    EXPECT_TRUE(names.contains(QStringLiteral("a&b <main>.kvo")));
+    EXPECT_EQ(names[0].toString(), QStringLiteral("out & co.kml"));
+
+    const QJsonArray points = doc[QStringLiteral("points")].toArray();
+    QStringList pointNames;
+    for (const auto &p : points)
+        pointNames << p.toArray()[0].toString();
+    EXPECT_EQ(pointNames,
+              (QStringList{QStringLiteral("Start / Finish"), QStringLiteral("Turn \"2\""),
+                           QStringLiteral("Brake Trigger (out & co.kml)"),
+                           QStringLiteral("Brake Trigger (out & co.kml)")}));
+    double lat, lon, h;
+    Track(500, lat, lon, h);
+    EXPECT_EQ(points[3].toArray()[1].toString(),
+              Fixed6(-lon / 60) + QLatin1Char(',') + Fixed6(lat / 60) + QStringLiteral(",20"));
+
+    // Icon references are file URLs of icons that exist.
+    for (const auto &href : doc[QStringLiteral("hrefs")].toArray()) {
+        const QUrl url(href.toString());
+        EXPECT_TRUE(url.isLocalFile()) << href.toString().toStdString();
+        EXPECT_TRUE(QFile::exists(url.toLocalFile())) << href.toString().toStdString();
+    }
+    QFile raw(request.FileName);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(text.contains("<color>FFFF8040</color>"));
+    EXPECT_TRUE(text.contains("<color>FF0000FF</color>"));
+}
+
+TEST(KmlExport, OffsetsMoveTheTrackByMinutesOfArc)
+{
+    struct TCase {
+        uint8_t Unit;
+        double X, Y, Scale, WantX, WantY;
+    } cases[] = {
+        {DistanceMetres, 0, 0, 0.5, 0, 0},
+        {DistanceMetres, 1853, 0, 0.5, -2.0, 0},
+        {DistanceFeet, 0, 6079, 0.5, 0, 1.0},
+        {DistanceMetres, 1853, 1853, 0.0, -1.0, 1.0}, // an unset scale must not divide by 0
+    };
+    for (const TCase &c : cases) {
+        double x = c.X, y = c.Y;
+        ConvertKmlOffsets(x, y, c.Unit, c.Scale);
+        EXPECT_DOUBLE_EQ(x, c.WantX);
+        EXPECT_DOUBLE_EQ(y, c.WantY);
+    }
+    // Without a lap-timing reference the scale comes from the run itself.
+    TExportModel m;
+    m.AddRun(1, 10, 10, QStringLiteral("r.kvo"), [](int, double &lat, double &lon, double &h) {
+        lat = 60.0 * 60.0;
+        lon = 0;
+        h = 0;
+    });
+    EXPECT_NEAR(KmlLongitudeScale(m.Model), 0.5, 1e-9);
+    m.Model.SplitInfo.ReferenceSet = 1;
+    m.Model.SplitInfo.LongitudeScale = 0.7;
+    EXPECT_DOUBLE_EQ(KmlLongitudeScale(m.Model), 0.7);
+}
+
+namespace
+{
+class TCancelAtStart : public TProgress
+{
+protected:
+    void DoStep(qint64, QStringView) override { Cancel(); }
+};
+} // namespace
+
+// A write that stops half-way (here: the user's Cancel) leaves the old file whole.
+TEST(KmlExport, StoppedWriteKeepsTheFileThatWasThere)
+{
+    TExportModel m;
+    m.AddRun(1, 100, 10, QStringLiteral("r.kvo"), Track);
+    const QString path = Scratch(QStringLiteral("old.kml"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous");
+    old.close();
+    TKmlExport request;
+    request.FileName = path;
+    request.IconFolder = Scratch(QStringLiteral("icons"));
+    request.Runs = {TKmlRun{}};
+    TCancelAtStart progress;
+    EXPECT_FALSE(ExportKml(m.Model, request, progress).Ok);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "previous");
+
+    request.FileName = Scratch(QStringLiteral("no such folder/new.kml"));
+    TNullProgress quiet;
+    const TKmlResult result = ExportKml(m.Model, request, quiet);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Error.isEmpty());
+}
+
+// Our own export, with placemarks after the track, imports as its track.
+TEST(KmlImport, OwnExportImportsAsItsTrack)
+{
+    TExportModel m;
+    m.AddRun(1, 300, 10, QStringLiteral("r.kvo"), Track);
+    m.Model.StandardChannel.TriggerFlag.SetValue(1, 100, 1);
+    m.Model.SplitInfo.StartFinish = {31.0, 3091.0, 32.0, 3092.0, QString()};
+    TKmlExport request;
+    request.FileName = Scratch(QStringLiteral("own.kml"));
+    request.IconFolder = Scratch(QStringLiteral("icons"));
+    request.Runs = {TKmlRun{}};
+    request.Splits = request.Brake = true;
+    TNullProgress progress;
+    ASSERT_TRUE(ExportKml(m.Model, request, progress).Ok);
+
+    const TKmlReadResult read = ReadKmlFile(request.FileName);
+    ASSERT_TRUE(read.Ok) << read.Error.toStdString();
+    ASSERT_EQ(read.Track.Size(), 300u);
+
+    TExportModel target;
+    target.AddRun(2, 50, 10, QStringLiteral("old compare.kvo"), Track);
+    ApplyKmlTrack(target.Model, read.Track, request.FileName);
+    const TGlobalVariables &g = target.Model;
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(g.FileData.GetSampleCount(slot), 300);
+        EXPECT_EQ(g.FileData.GetLogRate(slot), 1.0);
+        QString name;
+        g.FileData.GetFileName(slot, name);
+        EXPECT_EQ(name, QStringLiteral("own.kml"));
+        EXPECT_EQ(g.FileData.GetComments(slot).last(), QStringLiteral("Created from KML File"));
+        for (int i : {0, 150, 299}) {
+            double lat, lon, h;
+            Track(i, lat, lon, h);
+            EXPECT_NEAR(g.StandardChannel.Latitude.GetValue(slot, i), lat, 1e-4);
+            EXPECT_NEAR(g.StandardChannel.Longitude.GetValue(slot, i), lon, 1e-4);
+            EXPECT_NEAR(g.StandardChannel.Height.GetValue(slot, i), h, 1e-6);
+            EXPECT_EQ(g.StandardChannel.RunTime.GetValue(slot, i), i);
+            EXPECT_EQ(g.StandardChannel.Satellites.GetValue(slot, i), 20);
+        }
+    }
+    EXPECT_EQ(g.FileData.GetSampleCount(2), 0) << "compare runs are cleared";
+    EXPECT_EQ(g.StandardChannel.Latitude.GetSampleCount(2), 0);
+    EXPECT_EQ(g.SplitInfo.ReferenceSet, 1);
+}
+
+TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Text;
+        int Points; // -1: refused
+    } cases[] = {
+        {"several lines", R"(<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2">
+<Document><Placemark><LineString><coordinates>
+  -1.5,51.25,10 -1.6,51.26,11
+  -1.7,51.27,12
+-1.8,51.28,13</coordinates></LineString></Placemark></Document></kml>)",
+         4},
+        {"point only",
+         R"(<kml><Placemark><Point><coordinates>1,2,3</coordinates></Point></Placemark></kml>)", 1},
+        {"truncated", R"(<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates>)", -1},
+        {"not a number", R"(<kml><LineString><coordinates>1,2,x</coordinates></LineString></kml>)",
+         -1},
+        {"no coordinates", R"(<kml><Document/></kml>)", -1},
+        {"not xml", "Time,Lat,Long\n1,2,3\n", -1},
+    };
+    for (TCase &c : cases) {
+        QBuffer buffer(&c.Text);
+        buffer.open(QIODevice::ReadOnly);
+        const TKmlReadResult r = ReadKml(buffer);
+        if (c.Points < 0) {
+            EXPECT_FALSE(r.Ok) << c.Name;
+            EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Incorrect file format"))) << c.Name;
+        } else {
+            ASSERT_TRUE(r.Ok) << c.Name << r.Error.toStdString();
+            EXPECT_EQ(int(r.Track.Size()), c.Points) << c.Name;
+        }
+    }
+    QByteArray multi = cases[0].Text;
+    QBuffer buffer(&multi);
+    buffer.open(QIODevice::ReadOnly);
+    const TKmlReadResult r = ReadKml(buffer);
+    EXPECT_DOUBLE_EQ(r.Track.Longitude[3], -1.8);
+    EXPECT_DOUBLE_EQ(r.Track.Latitude[2], 51.27);
+    EXPECT_DOUBLE_EQ(r.Track.Height[1], 11);
+}
+
+// KML altitudes are metres; the runs hold heights in the chosen distance unit.
+TEST(KmlImport, HeightsFollowTheDistanceUnit)
+{
+    TExportModel m;
+    m.Model.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    m.AddRun(1, 1, 1, QStringLiteral("r.kvo"), [](int, double &lat, double &lon, double &h) {
+        lat = 3000;
+        lon = 60;
+        h = 100; // feet
+    });
+    QByteArray text;
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    TKmlExport request;
+    request.FileName = Scratch(QStringLiteral("feet.kml"));
+    request.IconFolder = Scratch(QStringLiteral("icons"));
+    request.Runs = {TKmlRun{}};
+    TNullProgress progress;
+    ASSERT_TRUE(WriteKml(m.Model, request, out, progress));
+    EXPECT_TRUE(text.contains("<coordinates>-1.000000,50.000000,30.480000 </coordinates>"));
+
+    TKmlTrack track;
+    track.Longitude = {1.0};
+    track.Latitude = {50.0};
+    track.Height = {30.48};
+    ApplyKmlTrack(m.Model, track, QStringLiteral("/x/y.kml"));
+    EXPECT_NEAR(m.Model.StandardChannel.Height.GetValue(1, 0), 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(m.Model.StandardChannel.Longitude.GetValue(1, 0), -60.0);
+}
+
+TEST(KmlImport, MalformedFileLeavesTheLoadedRunsAlone)
+{
+    TExportModel m;
+    m.AddRun(1, 40, 10, QStringLiteral("kept.kvo"), Track);
+    const QString path = Scratch(QStringLiteral("broken.kml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates></LineString>");
+    f.close();
+    const TKmlReadResult r = ImportKmlFile(m.Model, path);
+    EXPECT_FALSE(r.Ok);
+    QString name;
+    m.Model.FileData.GetFileName(1, name);
+    EXPECT_EQ(name, QStringLiteral("kept.kvo"));
+    EXPECT_EQ(m.Model.FileData.GetSampleCount(1), 40);
+    EXPECT_EQ(m.Model.StandardChannel.Latitude.GetSampleCount(1), 40);
+}

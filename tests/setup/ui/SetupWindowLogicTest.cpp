@@ -1,0 +1,333 @@
+// The set-up windows' decisions without a window: firmware age, rate lists of the unit types,
+// the close checks, Tx-identifier fields, the Kalman limits and the ticking rules of the
+// channel grids with their counts and CAN-channel limit.
+#include <gtest/gtest.h>
+
+#include "setup/ui/ChannelGrid.h"
+#include "setup/ui/SetupWindowLogic.h"
+
+#include "../FakeSetupLink.h"
+#include "platform/Notifier.h"
+
+namespace
+{
+
+TEST(SetupWindowLogic, FirmwareAgeComparesNumberThenLetter)
+{
+    const struct {
+        const char *Text;
+        uint8_t Family;
+        bool Old;
+        bool Unknown;
+    } cases[] = {
+        {"DAXO II V4.2m", 0, true, false},
+        {"DAXO II V4.2n", 0, false, false},
+        {"DAXO II V4.3a", 0, false, false},
+        {"DAXO II V4.1z", 0, true, false},
+        {"DAXO", 0, true, false},        // one word: version 0
+        {"DAXO II Vxx", 0, true, false}, // no number: version 0, letter code 0
+        {"DAXO II V0.1a  ", 8, false, false},
+        {"DAXO", 8, false, false},
+        {"DAXO II V9.9z", 3, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        bool unknown = false;
+        EXPECT_EQ(DXIIFirmwareOld(QString::fromLatin1(c.Text), c.Family, unknown), c.Old);
+        EXPECT_EQ(unknown, c.Unknown);
+    }
+}
+
+TEST(SetupWindowLogic, RateListsFollowTheUnitType)
+{
+    auto texts = [](const std::vector<TRateItem> &items) {
+        QStringList out;
+        for (const TRateItem &item : items)
+            out << item.Text + QLatin1Char('=') + QString::number(item.Number);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(texts(LogRateItems(1)), "20=0 10=1 5=2 2=3 1=4 0.5=5");
+    EXPECT_EQ(texts(LogRateItems(39)), "20=0 10=1 5=2 2=3 1=4");
+    EXPECT_EQ(texts(LogRateItems(48)), "10=1 5=2 2=3 1=4");
+    EXPECT_EQ(texts(LogRateItems(62)), "5=2 2=3 1=4");
+    EXPECT_EQ(texts(SerialRateItems(62)), "5=2 2=3 1=4");
+    EXPECT_EQ(texts(SerialRateItems(48)), "10=1 5=2 2=3 1=4");
+
+    // The stored number picks the item that carries it; 0 stays on the first item.
+    EXPECT_EQ(RateItemIndex(3, 48), 2);
+    EXPECT_EQ(RateItemIndex(0, 48), 0);
+    EXPECT_EQ(RateItemIndex(4, 62), 2);
+    EXPECT_EQ(RateItemIndex(5, 1), 5);
+}
+
+TEST(SetupWindowLogic, StopDelayListKnowsItsFiveValues)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(StopDelayIndex(StopDelayOfIndex(i)), i);
+    EXPECT_EQ(StopDelayOfIndex(3), 100);
+    EXPECT_EQ(StopDelayIndex(7), 0);
+}
+
+TEST(SetupWindowLogic, CloseChecksCountCANChannelsAndLoading)
+{
+    TDAXO_Info info;
+    info.SetMaxCANChannels(16);
+    TLoggerKind kind;
+    const QString fine = QStringLiteral("100.000%     Log Channel Usage");
+
+    info.SetCANLogCount(16);
+    TCloseCheck check = CheckClose(info, kind, fine);
+    EXPECT_FALSE(check.Refuse);
+    EXPECT_TRUE(check.Error.isEmpty());
+
+    info.SetCANLogCount(17);
+    check = CheckClose(info, kind, fine);
+    EXPECT_TRUE(check.Refuse);
+    EXPECT_TRUE(
+        check.Warning.startsWith(QStringLiteral("Number of CAN channels to log cannot exceed 16")));
+    EXPECT_FALSE(check.Warning.contains(QStringLiteral("Kalman")));
+    info.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(2);
+    EXPECT_TRUE(CheckClose(info, kind, fine).Warning.contains(QStringLiteral("disable Kalman")));
+
+    // Above 100 % only warns, and a text without "%" counts as nothing.
+    info.SetCANLogCount(0);
+    check = CheckClose(info, kind, QStringLiteral("100.001%     Log Channel Usage"));
+    EXPECT_FALSE(check.Refuse);
+    EXPECT_TRUE(check.Error.startsWith(QStringLiteral("Processor loading exceeds 100%")));
+    EXPECT_FALSE(check.Error.contains(QStringLiteral("Kalman")));
+    kind.UnitType = 39;
+    check = CheckClose(info, kind, QStringLiteral("150.000%"));
+    EXPECT_TRUE(check.Error.contains(QStringLiteral("Setup -> GPS")));
+    EXPECT_TRUE(CheckClose(info, kind, QStringLiteral("150.000 Log")).Error.isEmpty());
+}
+
+TEST(SetupWindowLogic, LoadingTextHasThreeDecimals)
+{
+    EXPECT_EQ(ChannelLoadingText(15, 45), QStringLiteral("33.333%     Log Channel Usage"));
+    EXPECT_EQ(ChannelLoadingText(3, 0), QStringLiteral("0.000%     Log Channel Usage"));
+    EXPECT_DOUBLE_EQ(LoadingPercent(ChannelLoadingText(46, 45)), 102.222);
+}
+
+TEST(SetupWindowLogic, TxIdentifierFieldsReadOrAreRefused)
+{
+    const struct {
+        const char *Text;
+        bool Extended;
+        const char *Stored; // null: the field does not read
+        bool Limited;
+    } cases[] = {
+        {"301", false, "301", false},          {"7ff", false, "7ff", false},
+        {"800", false, "000007FF", true},      {"800", true, "800", false},
+        {"1FFFFFFF", true, "1FFFFFFF", false}, {"FFFFFFFF", true, "1FFFFFFF", true},
+        {"", false, nullptr, false},           {"12G", false, nullptr, false},
+        {"123456789", true, nullptr, false},   {"-1", false, nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto field = ParseTxIdent(QString::fromLatin1(c.Text), c.Extended);
+        ASSERT_EQ(field.has_value(), c.Stored != nullptr);
+        if (field) {
+            EXPECT_EQ(field->Stored, QString::fromLatin1(c.Stored));
+            EXPECT_EQ(field->Limited, c.Limited);
+        }
+    }
+}
+
+TEST(SetupWindowLogic, KalmanLevelsNarrowTheCANChannels)
+{
+    const struct {
+        int32_t Unit;
+        uint8_t Velocity;
+        uint8_t Position;
+        uint8_t Max;
+        uint8_t Standard;
+    } cases[] = {
+        {48, 1, 0, 16, 9},  {48, 4, 4, 16, 9},  {48, 0, 0, 24, 13},
+        {41, 0, 2, 10, 13}, {58, 0, 0, 20, 13}, {36, 3, 0, 10, 13},
+    };
+    for (const auto &c : cases) {
+        const TKalmanLimits limits = KalmanLimits(c.Unit, c.Velocity, c.Position);
+        EXPECT_EQ(limits.MaxCANChannels, c.Max) << c.Unit;
+        EXPECT_EQ(limits.StandardChannelCount, c.Standard) << c.Unit;
+    }
+}
+
+// The ticks over a model with one module of four channels; the relay's messages are counted.
+class TicksTest : public ::testing::Test
+{
+protected:
+    TicksTest() : Scope(Notes)
+    {
+        THalvernModule &module = *Info.Module(1);
+        module.FModuleType = 5;
+        module.FSerial = 1002;
+        module.FPresent = 1;
+        module.FChannels.resize(4);
+        for (int i = 0; i < 3; ++i)
+            module.FChannels[size_t(i)].SetNameChar(1, char('A' + i));
+        Modules.Grids[0].assign(4, TModuleGridRow{});
+        Info.SetMaxCANChannels(2);
+    }
+
+    TRecordingNotifier Notes;
+    TNotifierScope Scope;
+    TDAXO_Info Info;
+    TFakeSetupLink Link;
+    TModuleRelay Relay{Info, Link, 0x48564C4E};
+    TModuleScan Modules{Info, Link, Relay, TLoggerKind{}};
+    TChannelTicks Ticks{Info, Modules, nullptr};
+};
+
+TEST(SetupWindowLogic, GPSEngineSerialLineTakesTheThirdAndFifthFields)
+{
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311,1,7,04,01/01/2010\r\n")),
+              QStringLiteral("Serial number : 1,04"));
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311,1,7")),
+              QStringLiteral("Serial number : 1"));
+    EXPECT_EQ(GPSEngineSerialText(QStringLiteral("$>JI,311")),
+              QStringLiteral("Serial number : ---"));
+}
+
+TEST(SetupWindowLogic, DualAntennaVersionsReadAndCompareByNumber)
+{
+    EXPECT_EQ(DualAntennaVersion(QStringLiteral("DX20SL V01.02 B0188 ")),
+              QStringLiteral("01.02.0188"));
+    EXPECT_EQ(DualAntennaVersion(QStringLiteral("dx20sl v01.01 b0187x")),
+              QStringLiteral("01.01.0187"));
+    EXPECT_FALSE(DualAntennaVersion(QStringLiteral("DX20SL 01.02 B0188")).has_value());
+
+    const struct {
+        const char *Version;
+        const char *Reference;
+        bool NewEnough;
+    } cases[] = {
+        {"01.01.0187", "01.01.0188", false}, {"01.01.0188", "01.01.0188", true},
+        {"01.02.0000", "01.01.0188", true},  {"02.00.0000", "01.02.0000", true},
+        {"01.01.9999", "01.02.0000", false}, {"01.0x.0188", "01.01.0188", false},
+        {"01.02", "01.01.0188", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VersionAtLeast(QLatin1String(c.Version), QLatin1String(c.Reference)), c.NewEnough)
+            << c.Version;
+
+    EXPECT_EQ(EngineReplyFields(QStringLiteral("$>JI,311,\"a b\",7 x\r\n")),
+              (QStringList{"$>JI", "311", "a b", "7", "x"}));
+}
+
+TEST_F(TicksTest, ModuleLogBoxKeepsCountsFlagsAndSerialBoxTogether)
+{
+    using R = TChannelTicks::TResult;
+    EXPECT_FALSE(Ticks.ModuleCellEditable(1, 0, true)); // Serial waits for Log
+    EXPECT_EQ(Ticks.SetModuleSerial(1, 0, true), R::NotEditable);
+
+    EXPECT_EQ(Ticks.SetModuleLog(1, 0, true), R::Changed);
+    EXPECT_EQ(Info.Module(1)->FChannels[0].GetFlags() & 0x80, 0x80);
+    EXPECT_EQ(Info.FCANLogCount, 1);
+    EXPECT_EQ(Info.FLogCount, 1);
+    EXPECT_EQ(Info.FChannelsChanged, 1);
+    EXPECT_EQ(Ticks.SetModuleSerial(1, 0, true), R::Changed);
+    EXPECT_TRUE(Modules.Grids[0][0].Serial);
+
+    // A nameless channel and the limit refuse and leave everything as it was.
+    EXPECT_EQ(Ticks.SetModuleLog(1, 3, true), R::NoName);
+    EXPECT_EQ(Ticks.SetModuleLog(1, 1, true), R::Changed);
+    EXPECT_EQ(Ticks.SetModuleLog(1, 2, true), R::TooManyCAN);
+    EXPECT_FALSE(Modules.Grids[0][2].Log);
+    EXPECT_EQ(Info.FCANLogCount, 2);
+
+    // Clearing the Log box takes the Serial box with it.
+    EXPECT_EQ(Ticks.SetModuleLog(1, 0, false), R::Changed);
+    EXPECT_FALSE(Modules.Grids[0][0].Serial);
+    EXPECT_EQ(Info.Module(1)->FChannels[0].GetFlags() & 0x80, 0);
+    EXPECT_EQ(Info.FCANLogCount, 1);
+    EXPECT_EQ(Info.FLogCount, 1);
+}
+
+TEST_F(TicksTest, ModuleKnownOnlyFromTheLogListLosesChannelsButGainsNone)
+{
+    Info.Module(1)->SetPresent(0);
+    Modules.Grids[0][1].Log = true;
+    Info.SetCANLogCount(1);
+    Info.SetLogCount(1);
+    EXPECT_EQ(Ticks.SetModuleLog(1, 0, true), TChannelTicks::TResult::NotEditable);
+
+    TChannelGridModel grid(Ticks, Info, Modules, 1, false, false);
+    grid.SetColumn(TChannelGridModel::LogColumn, false);
+    EXPECT_FALSE(Modules.Grids[0][1].Log);
+    EXPECT_EQ(Info.FCANLogCount, 0);
+}
+
+TEST_F(TicksTest, CheckAllTicksInRowOrderUntilTheLimitAndWarnsForEachFurtherChannel)
+{
+    Info.Module(1)->FChannels[3].SetNameChar(1, 'D');
+    TChannelGridModel grid(Ticks, Info, Modules, 1, false, false);
+    int changes = 0;
+    QObject::connect(&grid, &TChannelGridModel::LoggedChannelsChanged, [&] { ++changes; });
+    grid.SetColumn(TChannelGridModel::LogColumn, true);
+    EXPECT_TRUE(Modules.Grids[0][0].Log);
+    EXPECT_TRUE(Modules.Grids[0][1].Log);
+    EXPECT_FALSE(Modules.Grids[0][2].Log);
+    EXPECT_FALSE(Modules.Grids[0][3].Log);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 2);
+    EXPECT_EQ(grid.data(grid.index(3, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+              QVariant(Qt::Unchecked));
+    EXPECT_EQ(grid.data(grid.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("A"));
+}
+
+TEST(StandardGridModel, RowsMapToTheirMaskBitsAndSerialBoxesOfGPSRowsAreFixed)
+{
+    TDAXO_Info info;
+    info.SetLogChannels((1u << 28) | (1u << 16));
+    info.SetLogCount(2);
+    TFakeSetupLink link;
+    TModuleRelay relay(info, link, 0);
+    TModuleScan scan(info, link, relay, TLoggerKind{});
+    TChannelTicks ticks(info, scan, nullptr);
+    TChannelGridModel grid(ticks, info, scan, 0, false, false);
+
+    const int log = TChannelGridModel::LogColumn;
+    const int serial = TChannelGridModel::SerialColumn;
+    EXPECT_EQ(grid.rowCount(), 19);
+    EXPECT_EQ(grid.data(grid.index(8, log), Qt::CheckStateRole), QVariant(Qt::Checked));  // bit 28
+    EXPECT_EQ(grid.data(grid.index(12, log), Qt::CheckStateRole), QVariant(Qt::Checked)); // bit 16
+    EXPECT_EQ(grid.data(grid.index(9, log), Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    // Rows 14 and 15 stay empty, and the engineering row only shows with its flag.
+    EXPECT_FALSE(grid.data(grid.index(14, log), Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(grid.data(grid.index(16, log), Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(grid.flags(grid.index(4, serial)) & Qt::ItemIsEnabled);
+    EXPECT_TRUE(grid.flags(grid.index(9, serial)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(grid.setData(grid.index(4, serial), Qt::Checked, Qt::CheckStateRole));
+
+    ASSERT_TRUE(grid.setData(grid.index(9, log), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FLogChannels & (1u << 7), 1u << 7);
+    EXPECT_EQ(info.FLogCount, 3);
+    ASSERT_TRUE(grid.setData(grid.index(9, serial), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FSerialChannels, 1u << 7);
+
+    grid.SetColumn(log, false);
+    EXPECT_EQ(info.FLogChannels, 0u);
+    EXPECT_EQ(info.FLogCount, 0);
+    grid.SetColumn(log, true);
+    EXPECT_EQ(info.FLogCount, 13);
+    EXPECT_EQ(info.FLogChannels & (1u << StandardGrid::EngineeringBit), 0u);
+
+    // The yaw-rate rows: a Serial box only beside a ticked Log box, cleared with it.
+    TChannelGridModel yaw(ticks, info, scan, TChannelGridModel::YawGrid, false, false);
+    EXPECT_EQ(yaw.rowCount(), 5);
+    EXPECT_EQ(yaw.data(yaw.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("Yaw Rate"));
+    EXPECT_FALSE(yaw.setData(yaw.index(2, serial), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(yaw.setData(yaw.index(2, log), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(yaw.setData(yaw.index(2, serial), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FSerialChannels & (1u << 19), 1u << 19);
+    EXPECT_EQ(info.FLogCount, 14);
+    ASSERT_TRUE(yaw.setData(yaw.index(2, log), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FSerialChannels & (1u << 19), 0u);
+    EXPECT_EQ(info.FLogChannels & (1u << 19), 0u);
+    EXPECT_EQ(info.FLogCount, 13);
+
+    TChannelGridModel engineering(ticks, info, scan, 0, true, false);
+    EXPECT_TRUE(engineering.data(engineering.index(16, log), Qt::CheckStateRole).isValid());
+}
+
+} // namespace

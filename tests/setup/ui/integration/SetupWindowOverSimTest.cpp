@@ -1,0 +1,437 @@
+// The DX II set-up window on a whole exchange with the simulated logger: it opens on the set-up
+// just read, its pages show the model, what the user changes reaches the logger's memory when
+// the window closes (and nothing else does), a field that does not read stops the write, and a
+// family without a window of its own ends the exchange instead of leaving the logger waiting.
+#include "SetupWindowFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "setup/ui/ChannelGrid.h"
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/DAXOLiteSetup.h"
+#include "setup/ui/SetupWindows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <cstring>
+
+namespace
+{
+
+TEST_F(SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    const TDAXO_Info &info = Setup->Info;
+    const TSetupTabInfo &tab = info.FSetupTabInfo;
+
+    EXPECT_EQ(window->windowTitle(), HardwareType(Type.UnitType).Name);
+    EXPECT_EQ(Find<QLabel>(window, "DAXOSerial_Label")->text(),
+              QStringLiteral("Serial number : 012345"));
+    EXPECT_TRUE(Find<QLabel>(window, "DAXORevision_Label")->text().endsWith(QStringLiteral(" 40")));
+
+    // Logging page.
+    EXPECT_EQ(tab.FLog.FLogRate, 3);
+    EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 2);
+    EXPECT_EQ(Find<QCheckBox>(window, "LogOnlyWhenMoving_CheckBox")->isChecked(),
+              tab.FLog.FLogMode == 0);
+
+    // CAN page: an external bus shows the Tx identifiers.
+    EXPECT_TRUE(Find<QRadioButton>(window, "CANExternal_Radio")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent1_Edit")->text(), tab.FCAN.FTxIdent[0]);
+    EXPECT_EQ(tab.FCAN.FTxIdent[0].toUInt(nullptr, 16), 0x123u);
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent5_Edit")->text(), tab.FCAN.FTxIdent[4]);
+
+    // A preset bit rate sets the controller's timing of this logger.
+    QComboBox *baud = Find<QComboBox>(window, "BaudRate_ComboBox");
+    EXPECT_EQ(baud->currentIndex(), tab.FCAN.FBaudRate);
+    baud->setCurrentIndex(2);
+    EXPECT_EQ(tab.FCAN.FBaudRate, 2);
+    EXPECT_EQ(tab.FCAN.FBTR, (std::array<uint8_t, 2>{131, 50}));
+
+    // GPS page: the optimisation goes to the engine at once.
+    EXPECT_TRUE(Find<QRadioButton>(window, "GPSNormal_Radio")->isChecked());
+    Sim.GpsEngine().ClearReceived();
+    Find<QRadioButton>(window, "GPSHighDynamics_Radio")->click();
+    EXPECT_EQ(tab.FGPS.FOptimisation, 1);
+    EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{"$PASHS,DAP,0.3"});
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+
+    // Channels page: standard rows from the masks, the module's grid from the log slots.
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_NE(standard, nullptr);
+    const struct {
+        int Row;
+        int Column;
+        bool Ticked;
+    } cells[] = {{1, 3, true}, {5, 3, true}, {8, 3, true}, {2, 3, false},
+                 {5, 5, true}, {2, 5, true}, {9, 5, false}};
+    for (const auto &c : cells)
+        EXPECT_EQ(standard->data(standard->index(c.Row, c.Column), Qt::CheckStateRole),
+                  QVariant(c.Ticked ? Qt::Checked : Qt::Unchecked))
+            << c.Row << "," << c.Column;
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->data(module->index(1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("FQ 1"));
+    EXPECT_EQ(module->data(module->index(1, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_NE(Find<QTableView>(window, "Module1_Grid"), nullptr);
+    EXPECT_NE(Find<QTableView>(window, "YawSensor_Grid"), nullptr);
+
+    // The gauge counts the standard and the module channels logged.
+    EXPECT_EQ(info.FLogCount, 4);
+    EXPECT_EQ(window->Gauge()->value(), 4);
+    EXPECT_EQ(Find<QLabel>(window, "ChannelLoading_Label")->text(),
+              ChannelLoadingText(4, window->Gauge()->maximum()));
+}
+
+TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Sim.ClearWriteTrace();
+
+    Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1); // 10 Hz
+    Find<QComboBox>(window, "StopLogDelay_ComboBox")->setCurrentIndex(4);
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent1_Edit"), QStringLiteral("1A0"));
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent2_Edit"), QStringLiteral("FFF")); // above 11 bits
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << "nothing is written before the close";
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+
+    EXPECT_EQ(Sim.Memory(131, 1), QByteArray(1, char(1)));
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(200)));
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x1A0));
+    EXPECT_EQ(Sim.Memory(93, 4), Le32(0x7FF));
+    EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 131/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 "
+              "195/4 199/4 85/2 240/1");
+}
+
+TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit *edit = Find<QLineEdit>(window, "CANTxIdent3_Edit");
+    const QString before = Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2];
+    TypeInto(edit, QString());
+    EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2], before);
+    Sim.ClearWriteTrace();
+
+    CloseWith(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(Live.CommandSession);
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << Trace().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.contains(QStringLiteral("marked in red")));
+
+    TypeInto(edit, QStringLiteral("2B"));
+    EXPECT_TRUE(edit->styleSheet().isEmpty());
+    QCoreApplication::processEvents();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(97, 4), Le32(0x2B));
+}
+
+TEST_F(SetupWindowTest, SXSLUnitReadsItsOutputRecordsAndChecksItsSerialRateAndKalmanLevels)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+    // Pulse output 1 as these units keep it: divisor, scale, speeds as floats, source.
+    QByteArray pulse = Le32(1234) + Le32(5678);
+    for (float speed : {1.5f, 200.0f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &speed, 4);
+        pulse += Le32(bits);
+    }
+    pulse += Le32(0) + Le32(0);
+    Sim.SetMemory(480, pulse);
+    Sim.GpsEngine().Script("$JI", "$>JI,311,1,7,04,01/01/2010\r\n");
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    EXPECT_EQ(Find<QLabel>(window, "IntBatt_Label")->text(),
+              QStringLiteral("Serial number : 1,04"));
+    const TOP_ConfigFrequency &output = info.FSetupTabInfo.FFrequencyOutput1;
+    EXPECT_EQ(output.FDivisor, 1234.0);
+    EXPECT_EQ(output.FScale, 5678.0);
+    EXPECT_FLOAT_EQ(float(output.FMaxSpeed), 200.0f);
+    auto shows = [&](const char *item, const char *widget) {
+        Find<QAction>(window, item)->trigger();
+        return Find<QWidget>(window, widget)->isVisible();
+    };
+    EXPECT_TRUE(shows("GPS_Item", "KalmanFilter_GroupBox"));
+    EXPECT_FALSE(shows("Info_Item", "Health_Item"));
+    EXPECT_FALSE(shows("Logging_Item", "SerialOP_GroupBox"));
+    EXPECT_TRUE(shows("Logging_Item", "DXSXSL_SerialOP_GroupBox"));
+    QComboBox *log = Find<QComboBox>(window, "LogRate_ComboBox");
+    QComboBox *serial = Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox");
+    EXPECT_EQ(log->count(), 5) << "no 0.5 Hz on these units";
+
+    log->setCurrentIndex(1);    // 10 Hz
+    serial->setCurrentIndex(0); // 20 Hz
+    QLabel *warning = Find<QLabel>(window, "DXSXSLSerialRateWarning_Label");
+    EXPECT_TRUE(warning->isVisible());
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+    ASSERT_FALSE(Notes.Notices.isEmpty());
+    EXPECT_EQ(Notes.Notices.last().Text, QStringLiteral("Serial Rate is not valid"));
+
+    serial->setCurrentIndex(1); // 10 Hz
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(info.FSetupTabInfo.FLog.FSerialRate, 1);
+
+    // A Kalman level narrows the CAN channels and with them the gauge.
+    QSlider *velocity = Find<QSlider>(window, "Velocity_TrackBar");
+    QSlider *position = Find<QSlider>(window, "Position_TrackBar");
+    velocity->setValue(0);
+    position->setValue(0);
+    EXPECT_EQ(info.FMaxCANChannels, 24);
+    EXPECT_EQ(window->Gauge()->maximum(), 2 * (13 + 24));
+    velocity->setValue(2);
+    EXPECT_EQ(info.FSetupTabInfo.FGPS.FKalmanVelocityLevel, 2);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+    EXPECT_EQ(info.FStandardChannelCount, 9);
+    EXPECT_EQ(window->Gauge()->maximum(), 2 * (9 + 16));
+
+    Notes.Notices.clear();
+    QCoreApplication::processEvents();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x00\x02", 2));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("240/1")));
+    EXPECT_TRUE(Trace().contains(QStringLiteral("246/1")));
+}
+
+TEST_F(SetupWindowTest, LiteWindowShowsFiveIdentifiersAndWritesItsChangesOnClose)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(3));
+    Sim.SetMemory(176, QByteArray(1, char(20)));
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+    EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->count(), 6);
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 1);
+    EXPECT_FALSE(Find<QAction>(window, "GPS_Item")->isVisible());
+    Find<QAction>(window, "CAN_Item")->trigger();
+    Find<QTabWidget>(window, "CAN_PageControl")->setCurrentIndex(1);
+    EXPECT_TRUE(Find<QLineEdit>(window, "CANTxIdent5_Edit")->isVisible());
+    EXPECT_FALSE(Find<QLineEdit>(window, "CANTxIdent6_Edit")->isVisible());
+    EXPECT_FALSE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isVisible());
+    EXPECT_TRUE(Find<QLabel>(window, "CANTxIdent1_Label")->isVisible());
+    ASSERT_NE(window->ModuleModel(1), nullptr);
+    EXPECT_EQ(window->ModuleModel(1)->data(window->ModuleModel(1)->index(1, 3), Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+
+    Sim.ClearWriteTrace();
+    Find<QComboBox>(window, "StopLogDelay_ComboBox")->setCurrentIndex(3);
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent4_Edit"), QStringLiteral("404"));
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(100)));
+    EXPECT_EQ(Sim.Memory(101, 4), Le32(0x404));
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 131/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 "
+              "195/4 199/4 85/2 240/1 178/1");
+}
+
+TEST_F(SetupWindowTest, ConfigurationFileSettingsShowInTheOpenWindowWithoutDriftingTheCount)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    const int before = info.FLogCount;
+    // What a configuration file's logger settings do to the model: a new standard mask (one
+    // channel more, yaw rate among them) and another stop delay.
+    for (int load = 0; load < 2; ++load) {
+        info.SetLogChannels(info.FLogChannels | (1u << 9) | (1u << 18));
+        info.FSetupTabInfo.FLog.SetStopDelay(100);
+        ASSERT_TRUE(Host.RefreshSetupWindow);
+        Host.RefreshSetupWindow();
+    }
+    EXPECT_EQ(info.FLogCount, before + 2);
+    TChannelGridModel *standard = window->StandardModel();
+    EXPECT_EQ(standard->data(standard->index(11, 3), Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 3);
+    EXPECT_EQ(window->Gauge()->value(), before + 2);
+}
+
+TEST_F(SetupWindowTest, SlipAngleModuleColdStartsFromItsGrid)
+{
+    Sim.Setup().Modules = {TSimModule::Make(27, 2002)};
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QTableView *grid = Find<QTableView>(window, "Module1_Grid");
+    ASSERT_NE(grid, nullptr);
+    auto *button = grid->findChild<QPushButton *>(QStringLiteral("ColdStart_Btn"));
+    ASSERT_NE(button, nullptr);
+    Notes.Notices.clear();
+    button->click();
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Kind, TRecordingNotifier::TKind::Info);
+    EXPECT_TRUE(grid->isEnabled());
+}
+
+TEST_F(SetupWindowTest, SynchronisingSetsTheLoggersClockToThePCsMinute)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Find<QLabel>(window, "DAXO_Label")->text(), Setup->Info.FInfoTabInfo.FLoggerClock);
+    EXPECT_FALSE(Find<QLabel>(window, "PC_Label")->text().isEmpty());
+    Notes.Notices.clear();
+    const QDateTime before = QDateTime::currentDateTime();
+    Find<QPushButton>(window, "Synchronise_Item")->click();
+    const QDateTime after = QDateTime::currentDateTime();
+    // Day, month, year of the century, hour, minute of the PC's clock when it was sent.
+    auto bytes = [](const QDateTime &t) {
+        QByteArray b;
+        for (int v : {t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(),
+                      t.time().minute()})
+            b.append(char(v));
+        return b;
+    };
+    EXPECT_TRUE(Sim.Clock() == bytes(before) || Sim.Clock() == bytes(after));
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Text, QStringLiteral("DAXO time and date set"));
+    EXPECT_EQ(Find<QLabel>(window, "PC_Label")->text().size(),
+              QStringLiteral("dd/mm/yy   hh:mm").size());
+    EXPECT_EQ(Find<QLabel>(window, "DAXO_Label")->text(), Setup->Info.FInfoTabInfo.FLoggerClock);
+}
+
+TEST_F(SetupWindowTest, DualAntennaUnitShowsItsEngineFacts)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    auto single = [](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return Le32(bits);
+    };
+    Sim.SetMemory(203, single(1.5f));
+    Sim.SetMemory(1340, single(0.75f));
+    Sim.SetMemory(1348, QByteArray(1, char(1)));
+    Sim.SetMemory(1349, QByteArray(4, '\0') + single(2.0f) + QByteArray(1, char(255)));
+    Sim.SetMemory(211, single(0.25f));
+    Sim.SetMemory(1361, QByteArray(1, char(0)));
+    Sim.SetMemory(1377, single(3.0f));
+    Sim.GpsEngine().Script("$JI", "$>JI,F1,F2,F3,F4,F5,F6,F7,F8\r\n");
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QWidget>(window, "GroupBox3")->isHidden());
+    EXPECT_TRUE(Find<QWidget>(window, "GroupBox2")->isHidden());
+    EXPECT_TRUE(Find<QWidget>(window, "GroupBox4")->isHidden());
+    const struct {
+        const char *Label;
+        const char *Text;
+    } labels[] = {
+        {"HeadingOffset_Label", "Slip Offset 1.50 degrees"},
+        {"Seperation_Label", "Separation 0.75 metres"},
+        {"SwapAntenna_Label", "Antenna are swapped"},
+        {"SlipSmooth_Label", "Slip Smooth - 2.00"},
+        {"Level_Label", "Level - Yes"},
+        {"PitchOffset_Label", "Pitch Offset 0.25 degrees"},
+        {"Gyro_Label", "Gyro not enabled"},
+        {"PitchSmooth_Label", "Pitch Smooth - 3.00"},
+    };
+    for (const auto &l : labels) {
+        QLabel *label = Find<QLabel>(window, l.Label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isHidden()) << l.Label;
+        EXPECT_EQ(label->text().toStdString(), std::string(l.Text)) << l.Label;
+    }
+    EXPECT_EQ(Find<QLabel>(window, "GPSRevision_Label2")->text(),
+              Find<QLabel>(window, "GPSRevision_Label")->text() + QStringLiteral(" F8 (F2)"));
+    // The velocity smoothing is the optimisation the window shows.
+    const char *const optimisations[] = {"Normal", "High dynamics", "Low dynamics"};
+    EXPECT_EQ(Find<QLabel>(window, "VelSmooth_Label")->text(),
+              QStringLiteral("GPS Optimisation - ") +
+                  QLatin1String(optimisations[Setup->Info.FSetupTabInfo.FGPS.FOptimisation % 3]));
+}
+
+TEST_F(SetupWindowTest, TwoEngineUnitShowsOneBoxPerEngine)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(58));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *first = Find<QGroupBox>(window, "GroupBox3");
+    auto *second = Find<QGroupBox>(window, "GroupBox4");
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(first->title(), QStringLiteral("GPS Info 1"));
+    EXPECT_EQ(second->title(), QStringLiteral("GPS Info 2"));
+    EXPECT_TRUE(
+        Find<QLabel>(window, "GPS2Version")->text().startsWith(QStringLiteral("Revision : ")));
+}
+
+TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
+{
+    TSimPersonality logger = TSimPersonality::ForFamily(0);
+    logger.GPSFirmware = "SX20";
+    Sim.ApplyPersonality(logger);
+    Sim.SetMemory(178, QByteArray::fromHex("01020507"));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QWidget>(window, "AccelSmoothGroupBox")->isHidden());
+    QSpinBox *lateral = Find<QSpinBox>(window, "LatAccSmooth");
+    EXPECT_EQ(lateral->value(), 5);
+    EXPECT_EQ(Find<QSpinBox>(window, "LongAccSmooth")->value(), 7);
+
+    lateral->setValue(9);
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(178, 4), QByteArray::fromHex("01020907"));
+    EXPECT_EQ(Trace().first(), QStringLiteral("66/16"));
+    EXPECT_EQ(Trace().count(QStringLiteral("178/4")), 1);
+}
+
+TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(5));
+    MakeSetup();
+    Sim.ClearFrames();
+    Setup->ReadSetup(ReadSetupForWindow);
+    EXPECT_EQ(OpenSetupWindow(), nullptr);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(Blocked);
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_EQ(Notes.Notices.first().Text,
+              QStringLiteral("The set-up window for this logger is not available yet."));
+    // The logger is let out of set-up mode: its stream comes back on.
+    const std::string tokens = Tokens(Sim.Frames());
+    EXPECT_EQ(tokens.substr(tokens.size() - 2), " N");
+}
+
+} // namespace
