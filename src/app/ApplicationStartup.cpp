@@ -216,6 +216,14 @@ public:
         setup.ShowNoData = [sourceStatus] {
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
         };
+        // A mini logger has no set-up window: its read ends in the summary, which runs an
+        // exchange of its own, so it starts once the set-up read has unwound.
+        setup.RunSummary = [services = &FServices] {
+            QTimer::singleShot(0, qApp, [services] {
+                if (services->Config.UtilityWindows)
+                    services->Config.UtilityWindows->ShowLoggerSummary();
+            });
+        };
         AttachSetupWindows(
             setup, [] { return CurrentLoggerSetup(); },
             [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
