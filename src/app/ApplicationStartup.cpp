@@ -22,6 +22,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/DAXODataMenu.h"
 #include "live/ui/LapTimingWindow.h"
 #include "live/ui/PcLoggingInstall.h"
 #include "platform/SettingsStore.h"
@@ -194,6 +195,7 @@ public:
         host.ShowStreamStatus = sourceStatus;
         host.TelemetryMode = FMain->TelemetryMode();
         InstallDeviceLink(FServices, FMain, host);
+        InstallLiveWindows(FServices, *FMain);
 
         // The set-up engine the link's channel-name read and the set-up windows run.
         TLoggerSetupHost setup;
@@ -215,6 +217,14 @@ public:
         };
         setup.ShowNoData = [sourceStatus] {
             sourceStatus(SetupText("IDS_NOCOMMS"), QColor(255, 0, 0));
+        };
+        // A mini logger has no set-up window: its read ends in the summary, which runs an
+        // exchange of its own, so it starts once the set-up read has unwound.
+        setup.RunSummary = [services = &FServices] {
+            QTimer::singleShot(0, qApp, [services] {
+                if (services->Config.UtilityWindows)
+                    services->Config.UtilityWindows->ShowLoggerSummary();
+            });
         };
         AttachSetupWindows(
             setup, [] { return CurrentLoggerSetup(); },

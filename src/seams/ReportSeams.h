@@ -31,6 +31,16 @@ public:
 
     // Current value of result column `column` (live-window channel codes 200..1000).
     virtual double ResultColumnValue(int column) const = 0;
+    // Memory store n (1..10, live-window codes 1001..1010): its name and value as the report
+    // generator holds them. False when it keeps none of its own; the data model's copy, read
+    // at start-up, is used then.
+    virtual bool MemoryStore(int n, QString &name, double &value) const
+    {
+        (void)n;
+        (void)name;
+        (void)value;
+        return false;
+    }
 
     // Closes the window (the main window at exit and before the real-time plot); it then
     // clears RepGen.

@@ -7,6 +7,7 @@
 #include "seams/ConfigSeams.h"
 #include "seams/GraphSeams.h"
 #include "seams/LapTimingSeams.h"
+#include "seams/LiveSeams.h"
 #include "seams/PcLoggingSeams.h"
 #include "seams/ReportSeams.h"
 #include "seams/SavedSections.h"
@@ -21,6 +22,7 @@ struct TServices {
     TSetupSeams Setup;
     TConfigSeams Config;
     TLapTimingSeams LapTiming;
+    TLiveSeams Live;
     TPcLoggingSeams PcLogging;
     // The source switch and the units and options changes (core/CoreServices.h); set while
     // the application's TCoreServices exists.

@@ -67,6 +67,7 @@ TEST(TextTables, EveryTableOfTheProgramIsChecked)
     // One form at least from each library that has texts.
     for (const char *form :
          {"TSettingsStore", "UnitsOfMeasurement", "TChannels", "TKVO_File_Routines", "TDAXO_Comms",
+          "TDAXODataMenu", "TLiveSetup",
           "TCOMPortForm", "TKalmanSmoother", "TRepGen", "TMain", "TMain.Items"})
         EXPECT_TRUE(forms.count(form)) << form;
 }

@@ -106,6 +106,8 @@ void TArrangeWindows::Build()
 {
     TShell *shell = Shell();
     QWidget *main = shell ? shell->MainWidget() : nullptr;
+    // Taken before the tool windows are hidden below, so the hidden ones are arranged too.
+    const QList<QWidget *> windows = ProgramWindows(this, main);
     if (shell) {
         shell->LinkNavigatorMenu(nullptr);
         TProgressToolbarView &progress = shell->Progress();
@@ -117,7 +119,6 @@ void TArrangeWindows::Build()
         shell->SetMainCommandsEnabled(false);
     }
 
-    const QList<QWidget *> windows = ProgramWindows(this, main);
     for (QWidget *w : windows)
         FBounds.Extend(w->frameGeometry());
 

@@ -332,6 +332,7 @@ void TMain::UpdateFeatureItems()
     enable("BodyChannel_Item", files && bool(graph.RunBodyAngleChannels));
     enable("RadiusOfTurn_Item", bool(graph.ShowRadiusOfTurn));
     enable("MemStore_Item", bool(FServices.Report.ShowMemStore));
+    enable("NewWindow_Item", !files && FServices.Live.Windows != nullptr);
     enable("LoadConfig_Item", FServices.Config.Files != nullptr);
     enable("SaveConfig_Item", FServices.Config.Files != nullptr);
     // The logger summary needs a summary read of the logger's set-up.

@@ -268,6 +268,10 @@ void TMain::BuildMenus()
     DropDown(TBToolbar2, Save_Item, true);
 
     QAction *newWindow = Later(this, "NewWindow_Item");
+    connect(newWindow, &QAction::triggered, this, [this] {
+        if (FServices.Live.Windows)
+            FServices.Live.Windows->NewSpeedWindow();
+    });
     newWindow->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder), MainIconSize));
     TBToolbar2->addAction(newWindow);
     QAction *graph = Later(this, "Graph_Item");

@@ -179,8 +179,10 @@ TMain::~TMain()
         delete FMeasure;
     }
     qApp->removeEventFilter(this);
-    // A tool window's menu that goes with this window must not link our menu back in.
+    // Tool windows this window owns go with it; their menus must not be linked back here then.
     disconnect(FMenuGone);
+    if (FServices.Live.Windows)
+        FServices.Live.Windows->CloseAllLiveWindows();
     if (GlobalVariables) {
         GlobalVariables->Options.OnLargeButtonsShown = nullptr;
         GlobalVariables->OnRefreshSplitDisplays = nullptr;
@@ -691,9 +693,11 @@ void TMain::LinkActiveWindowNavigator()
     if (!GlobalVariables)
         return;
     // The tool windows that would come first (lap timing, the deviation set-up, the report
-    // generator, the live windows) link their own menus when they are activated; the graph
-    // links its menu when one of its windows is the active one.
+    // generator) link their own menus when they are activated; then the graph, when one of its
+    // windows was the last active one, and the live windows.
     if (FServices.Graph.Menu && FServices.Graph.Menu->LinkNavigatorIfActive())
+        return;
+    if (FServices.Live.Windows && FServices.Live.Windows->LinkToolbar())
         return;
     LinkNavigatorMenu(nullptr);
     if (isVisible())
@@ -716,6 +720,14 @@ void TMain::BlockToolWindows(bool block, bool hide)
         FServices.Graph.Menu->SetWindowsDisabled(block, hide);
     if (FServices.Report.RepGen)
         FServices.Report.RepGen->SetBlocked(block, hide);
+    SetLiveWindowsBlocked(block, hide);
+}
+
+void TMain::SetLiveWindowsBlocked(bool block, bool hide)
+{
+    if (isMinimized() || !FServices.Live.Windows)
+        return;
+    FServices.Live.Windows->ShowOrEnableAll(block, hide ? 1 : 0);
 }
 
 void TMain::SetMainCommandsEnabled(bool enabled)
@@ -818,6 +830,8 @@ void TMain::closeEvent(QCloseEvent *event)
             FServices.Report.RepGen->Close();
         if (FServices.Graph.Menu)
             FServices.Graph.Menu->Close();
+        if (FServices.Live.Windows)
+            FServices.Live.Windows->CloseAllLiveWindows();
         if (FServices.Source)
             FServices.Source->StopLive();
         if (KVO_File_Routines)

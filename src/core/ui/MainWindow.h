@@ -77,6 +77,8 @@ public:
     void LinkActiveWindowNavigator() override;
     void LinkLargeButtons(QMenu *menu, int kind) override;
     void BlockToolWindows(bool block, bool hide) override;
+    // Disables (or hides) every live window while another tool works; nothing when minimised.
+    void SetLiveWindowsBlocked(bool block, bool hide);
     void SetMainCommandsEnabled(bool enabled) override;
     void AttachSnapping(QWidget *window) override;
     QRect ReadWindowPlacement(const QString &name, const QRect &defaults) override;

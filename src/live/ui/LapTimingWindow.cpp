@@ -446,6 +446,9 @@ void TLapTiming::StartLapTiming()
 
 void TLapTiming::BlockMainItems(bool block)
 {
+    // The live windows hide while lap timing has the samples; its gate crossings refresh them.
+    if (FServices.Live.Windows)
+        FServices.Live.Windows->ShowOrEnableAll(block, 1);
     if (block) {
         if (!FBlockedItems.empty())
             return;

@@ -1,0 +1,36 @@
+#pragma once
+// The live windows' own channel codes and the value each reads. The numbering is the windows'
+// own: 0..31 stream channels, 32..64 CAN channels, 70..72 lap-timing speeds, 100..107 serial
+// status and calculated channels, 121..125 maths channels, 200..1000 report-generator result
+// columns (values only through the report generator's own message), 1001..1010 memory stores.
+// A code outside the table reads nothing, and a window showing it stays as it was.
+#include <QString>
+
+#include <optional>
+
+class TComms;
+class TGlobalVariables;
+class TRepGenService;
+
+inline constexpr int ChannelLostCode = 100; // also marks a CAN window whose channel went away
+inline bool IsResultColumnCode(int code)
+{
+    return code >= 200 && code <= 1000;
+}
+inline bool IsCANCode(int code)
+{
+    return code >= 32 && code <= 64;
+}
+
+// The value of `code` in the latest sample; empty for a code the live values do not carry
+// (and for result columns, which the report generator hands over itself). Memory stores come
+// from the report generator while it is open and holds them, else from the data model.
+std::optional<double> LiveChannelValue(int code, const TComms &comms, const TGlobalVariables &model,
+                                       const TRepGenService *repGen = nullptr);
+// Name of memory store n (1..10), from the same place as its value.
+QString MemoryStoreName(int n, const TGlobalVariables *model, const TRepGenService *repGen);
+
+// Seconds since midnight as the number hhmmss.cc (14:05:03.456 gives 140503.46).
+double TimeAsNumber(double seconds);
+// "hh:mm:ss.cc" with the given decimal separator.
+QString TimeText(double seconds, QChar separator);

@@ -1,0 +1,225 @@
+#include "live/LiveDisplays.h"
+
+#include "live/LiveChannels.h"
+#include "platform/NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+QString PictureText(double value, int integerDigits, int decimals, QChar decimal)
+{
+    QString text = FormatFixed(std::fabs(value), decimals, '.');
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype whole = point < 0 ? text.size() : point;
+    if (whole < integerDigits)
+        text.prepend(QString(integerDigits - whole, QLatin1Char('0')));
+    if (point >= 0)
+        text.replace(QLatin1Char('.'), decimal);
+    // A value that rounds to zero carries no sign.
+    const bool zero = text.count(QLatin1Char('0')) + (point >= 0 ? 1 : 0) == text.size();
+    if (value < 0 && !zero)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString SolutionTypeText(int type)
+{
+    switch (type) {
+    case -1:
+        return QStringLiteral("NO DATA");
+    case 0:
+        return QStringLiteral("NO SOLUTION");
+    case 1:
+        return QStringLiteral("STAND ALONE");
+    case 2:
+        return QStringLiteral("CODE DIFF");
+    case 3:
+        return QStringLiteral("RTK FLOAT");
+    case 4:
+        return QStringLiteral("RTK FIXED");
+    case 5:
+        return QStringLiteral("FIXED POS");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+namespace
+{
+QString Position(double minutes, QChar decimal, const QString &hemisphere)
+{
+    const double a = std::fabs(minutes);
+    const int degrees = int(std::trunc(a / 60));
+    return QString::number(degrees) + QChar(DegreeMark) +
+           PictureText(a - 60.0 * degrees, 2, 6, decimal) + hemisphere;
+}
+
+bool EventTimeInSeconds(int family, int unitType)
+{
+    static constexpr int kUnits[] = {36, 39, 41, 48, 50, 58, 62};
+    return family == 1 ||
+           std::find(std::begin(kUnits), std::end(kUnits), unitType) != std::end(kUnits);
+}
+} // namespace
+
+TMatrixShow MatrixText(int code, double raw, double y, int family, int unitType, QChar decimal)
+{
+    switch (code) {
+    case 0:
+    case 16:
+    case 17:
+        return {PictureText(y, 3, 0, decimal), y};
+    case 1:
+        return {TimeText(raw, decimal), raw};
+    case 2:
+        return {Position(raw, decimal, raw >= 0 ? QStringLiteral(" N") : QStringLiteral(" S")),
+                raw};
+    case 3:
+        return {Position(raw, decimal, raw > 0 ? QStringLiteral(" W") : QStringLiteral(" E")), raw};
+    case 4:
+    case 7:
+    case 70:
+    case 71:
+    case 72:
+        return {PictureText(y, 3, 1, decimal), y};
+    case 5:
+        return {PictureText(y, 3, 1, decimal) + QChar(DegreeMark), raw};
+    case 6:
+        return {PictureText(y, 5, 2, decimal), y};
+    case 8:
+    case 9:
+        return {PictureText(y, 1, 1, decimal), raw};
+    case 23:
+        return {SolutionTypeText(int(raw)), raw};
+    case 28:
+        return {EventTimeInSeconds(family, unitType) ? PictureText(y, 1, 3, decimal)
+                                                     : PictureText(y, 5, 0, decimal),
+                y};
+    case 30:
+    case 31:
+        return {raw != 0 ? QStringLiteral("ON") : QStringLiteral("OFF"), raw != 0 ? 1.0 : 0.0};
+    case 100:
+    case 101:
+    case 107:
+        return {PictureText(y, 1, 0, decimal), y};
+    default:
+        break;
+    }
+    if ((code >= 12 && code <= 15) || code == 18 || code == 19 || code == 21 || IsCANCode(code) ||
+        code == 103 || code == 104)
+        return {PictureText(y, 1, 4, decimal), y};
+    if (code == 22 || code == 24 || code == 26 || code == 27 || code == 102 || code == 105 ||
+        code == 106 || (code >= 121 && code <= 125))
+        return {PictureText(y, 1, 2, decimal), y};
+    if (code >= 1001 && code <= 1010)
+        return {PictureText(y, 1, 3, decimal), y};
+    if (IsResultColumnCode(code))
+        return {PictureText(y, 1, 5, decimal), y};
+    return {PictureText(y, 1, 2, decimal), y};
+}
+
+int MatrixCharacters(int code)
+{
+    if (code == 2 || code == 3)
+        return 15;
+    if ((code >= 12 && code <= 15) || IsCANCode(code))
+        return 14;
+    return 11;
+}
+
+uint32_t HalfColour(uint32_t c)
+{
+    const uint32_t r = (c & 0xFF) / 2, g = ((c >> 8) & 0xFF) / 2, b = ((c >> 16) & 0xFF) / 2;
+    return r | (g << 8) | (b << 16);
+}
+
+namespace
+{
+// Shares stay inside the scale whatever the levels: a high level under the low one gives zone 2
+// no room rather than a negative share.
+void ClampShares(TZones &z)
+{
+    z.Share1 = std::clamp(z.Share1, 0, 100);
+    z.Share2 = std::clamp(z.Share2, 0, 100 - z.Share1);
+}
+} // namespace
+
+TZones MeterZones(const TDAXOLiveData &r, const TZones &current)
+{
+    TZones z = current;
+    if (r.RangeMin != r.RangeMax) {
+        z.Maximum = r.RangeMax;
+        z.Minimum = r.RangeMin;
+    }
+    const double span = z.Maximum - z.Minimum;
+    z.Zone[1].Lit = r.DisplayColour;
+    if (r.LowAlertOn) {
+        z.Zone[0].Lit = r.LowColour;
+        z.Share2 = 0;
+        if (span != 0)
+            z.Share1 = int(std::trunc((r.LowValue - r.RangeMin) / span * 100));
+    } else
+        z.Zone[0].Lit = z.Zone[1].Lit;
+    if (r.HighAlertOn) {
+        z.Zone[2].Lit = r.HighColour;
+        if (span != 0)
+            z.Share2 = int(std::trunc((r.HighValue - r.RangeMin) / span * 100)) - z.Share1;
+    } else
+        z.Zone[2].Lit = z.Zone[1].Lit;
+    ClampShares(z);
+    return z;
+}
+
+TZones LevelBarZones(TDAXOLiveData &r, const TZones &current, int *elements)
+{
+    if (r.ElementCount > 100 || r.ElementCount == 0)
+        r.ElementCount = 15;
+    if (elements)
+        *elements = r.ElementCount;
+    TZones z = current;
+    if (r.RangeMin != r.RangeMax) {
+        z.Maximum = std::trunc(r.RangeMax * 10);
+        z.Minimum = std::trunc(r.RangeMin * 10);
+    }
+    const double span = z.Maximum - z.Minimum;
+    z.Zone[1] = {r.DisplayColour, HalfColour(r.DisplayColour)};
+    if (r.LowAlertOn) {
+        z.Zone[0] = {r.LowColour, HalfColour(r.LowColour)};
+        if (span != 0)
+            z.Share1 = int(std::lround((r.LowValue - r.RangeMin) * 10 / span * 100));
+    } else
+        z.Zone[0] = z.Zone[1];
+    if (r.HighAlertOn) {
+        z.Zone[2] = {r.HighColour, HalfColour(r.HighColour)};
+        if (span != 0)
+            z.Share2 = int(std::lround((r.HighValue - r.RangeMin) * 10 / span * 100)) - z.Share1;
+    } else
+        z.Zone[2] = z.Zone[1];
+    ClampShares(z);
+    return z;
+}
+
+int LevelBarPosition(double value)
+{
+    if (value == 0)
+        return 0;
+    return int(std::lround(value * 10)) + 5;
+}
+
+uint32_t WithDigits(uint32_t f, int digits)
+{
+    return (f & ~0xFF00u) | ((uint32_t(digits) & 0xFF) << 8);
+}
+
+uint32_t WithDecimals(uint32_t f, int decimals)
+{
+    return (f & ~0xFFu) | (uint32_t(decimals) & 0xFF);
+}
+
+QRect MaximisedRect(bool fixedSize, const QRect &window, const QRect &main, const QRect &work)
+{
+    const int mainBottom = main.y() + main.height();
+    if (fixedSize)
+        return QRect(window.x(), mainBottom, window.width(), window.height());
+    return QRect(work.x(), mainBottom, work.width(), work.height() - mainBottom);
+}

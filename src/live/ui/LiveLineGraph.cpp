@@ -1,0 +1,350 @@
+// The line graph window: the window's channel and any added channels as scrolling traces.
+#include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
+#include "live/LiveChannels.h"
+#include "live/LiveRegistryLogic.h"
+#include "live/ui/DAXODataMenu.h"
+#include "live/ui/LiveChartEditor.h"
+#include "live/ui/LiveColours.h"
+#include "live/ui/LiveWindowTexts.h"
+#include "live/ui/LiveWindowTypes.h"
+#include "platform/NumberFormat.h"
+#include "seams/Services.h"
+
+#include <QInputDialog>
+#include <QMenu>
+
+#include <qcustomplot.h>
+
+TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
+    : TLiveWindow(registry, DisplayLineGraph, owner), Chart1(new QCustomPlot(this))
+{
+    Chart1->setBackground(Qt::white);
+    Chart1->setInteractions(QCP::Interactions());
+    Chart1->legend->setVisible(false);
+    Chart1->xAxis->setTickLabels(false);
+    Chart1->xAxis->setRange(0, 100);
+    // A live chart redraws at the log rate: plain lines draw several times faster.
+    Chart1->setNotAntialiasedElements(QCP::aeAll);
+    resize(300, 250);
+    BuildMenus();
+
+    // "Add Channel" sits after "Data" in both menus; its groups are built when it opens.
+    QMenu *add = new QMenu(LiveText("IDS_ADDCHANNEL"), this);
+    SetTextId(add->menuAction(), "IDS_ADDCHANNEL");
+    connect(add, &QMenu::aboutToShow, this, [this, add] {
+        add->clear();
+        auto group = [&](const char *textId, std::vector<TChannelItem> items) {
+            QMenu *m = add->addMenu(LiveText(textId));
+            for (const TChannelItem &item : items) {
+                QAction *a = m->addAction(item.Caption);
+                const int code = item.Code;
+                const QString caption = item.Caption;
+                connect(a, &QAction::triggered, this,
+                        [this, code, caption] { AddChannel(code, caption); });
+            }
+        };
+        auto fixed = [](const std::vector<TFixedChannel> &list) {
+            std::vector<TChannelItem> items;
+            for (const TFixedChannel &f : list)
+                items.push_back({f.Code, LiveText(f.TextId)});
+            return items;
+        };
+        auto text = [](const char *id) { return LiveText(id); };
+        const uint32_t mask = Comms ? Comms->ChannelMask : 0;
+        const int family = GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0;
+        std::vector<TChannelItem> standard = fixed(StandardChannelItems());
+        for (const TChannelItem &i : StandardChannelExtras(mask, family, text))
+            standard.push_back(i);
+        group("IDS_STANDARDCHANNELS", standard);
+        const QVector<TAvailableCAN> none;
+        group("IDS_CANCHANNELS",
+              CANChannelItems(Comms ? Comms->AvailableCAN : none,
+                              GlobalVariables && GlobalVariables->RealTimeMode,
+                              [](int j) -> const TCANChannelData * {
+                                  return GlobalVariables ? GlobalVariables->CANChannel(300 + j)
+                                                         : nullptr;
+                              }));
+        std::vector<TChannelItem> calculated = fixed(CalculatedChannelItems());
+        for (const TChannelItem &i : MathsChannelItems(text))
+            calculated.push_back(i);
+        group("IDS_CALCCHANNELS", calculated);
+        group("IDS_LAPTIMING", fixed(LapTimingChannelItems()));
+        group("IDS_MEMORYSTORES", MemoryStoreItems([this](int n) {
+                  return MemoryStoreName(n, GlobalVariables, FRegistry.Services().Report.RepGen);
+              }));
+        group("IDS_SERIALSTATUS", fixed(SerialStatusItems(false)));
+    });
+    const QList<QAction *> popup = Popup_Menu->actions();
+    Popup_Menu->insertMenu(popup.size() > 1 ? popup[1] : nullptr, add);
+    const QList<QAction *> nav = Navigator_Menu->actions();
+    Navigator_Menu->insertMenu(nav.size() > 2 ? nav[2] : nullptr, add);
+    QAction *resetAxis = new QAction(LiveText("IDS_RESETAXIS"), this);
+    SetTextId(resetAxis, "IDS_RESETAXIS");
+    connect(resetAxis, &QAction::triggered, this, &TLiveLineGraph::ResetAxis);
+    const QList<QAction *> navNow = Navigator_Menu->actions();
+    Navigator_Menu->insertAction(navNow.size() >= 2 ? navNow[navNow.size() - 1] : nullptr,
+                                 resetAxis);
+    RebuildGraphs();
+}
+
+void TLiveLineGraph::AddSetupItems(QMenu *setup)
+{
+    QAction *chart = setup->addAction(LiveText("IDS_CHART"));
+    SetTextId(chart, "IDS_CHART");
+    connect(chart, &QAction::triggered, this, [this] { RunChartEditor(); });
+    AutoRange_Item = setup->addAction(LiveText("IDS_AUTOSCALE"));
+    SetTextId(AutoRange_Item, "IDS_AUTOSCALE");
+    AutoRange_Item->setCheckable(true);
+    AutoRange_Item->setChecked(true);
+    connect(AutoRange_Item, &QAction::triggered, this, [this](bool on) { SetAutoRange(on); });
+    QAction *max = setup->addAction(LiveText("IDS_MAXSAMPLES"));
+    SetTextId(max, "IDS_MAXSAMPLES");
+    connect(max, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, LiveText("IDS_MAXSAMPLES"), LiveText("IDS_MAXSAMPLES"),
+                                  QLineEdit::Normal, QString::number(FTraces.MaxSamples), &ok);
+        if (ok)
+            SetMaxSamplesText(text);
+    });
+}
+
+void TLiveLineGraph::RebuildGraphs()
+{
+    Chart1->clearGraphs();
+    for (int i = 0; i < FTraces.Count(); ++i) {
+        QCPGraph *g = Chart1->addGraph();
+        g->setPen(QPen(ToQColor(TraceColour(i))));
+        g->setName(FTraces.Traces[size_t(i)].Title);
+        g->setAdaptiveSampling(false);
+    }
+    Chart1->legend->setVisible(FTraces.Count() > 1);
+    SyncChart();
+}
+
+void TLiveLineGraph::SyncChart()
+{
+    for (int i = 0; i < FTraces.Count() && i < Chart1->graphCount(); ++i) {
+        QCPGraph *g = Chart1->graph(i);
+        g->setName(FTraces.Traces[size_t(i)].Title);
+        g->data()->removeBefore(FTraces.XMin - 1);
+    }
+    Chart1->xAxis->setRange(FTraces.XMin, FTraces.XMax);
+    Chart1->yAxis->setRange(FTraces.YMin, FTraces.YMax);
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TLiveLineGraph::ClearTraces()
+{
+    FTraces.ClearAll();
+    for (int i = 0; i < Chart1->graphCount(); ++i)
+        Chart1->graph(i)->data()->clear();
+    SyncChart();
+}
+
+void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
+{
+    TLiveWindow::ApplyRecord(record, fromStored);
+    FTraces.MaxSamples = record.ElementCount > 0 ? record.ElementCount : 250;
+    FTraces.SmoothLevel = record.SmoothLevel;
+    FTraces.AutoRange = record.AutoRange != 0;
+    if (AutoRange_Item)
+        AutoRange_Item->setChecked(FTraces.AutoRange);
+    FTraces.RemoveAdded();
+    FTraces.SetOwn(Tag(), Caption());
+    if (!fromStored) {
+        // A window switched to a graph starts with its own channel alone, whatever traces an
+        // earlier graph of the same record had.
+        if (TDAXOLiveData *own = Record())
+            own->ExtraTraces.clear();
+    } else {
+        if (!FTraces.AutoRange) {
+            FTraces.YMin = record.RangeMin;
+            FTraces.YMax = record.RangeMax;
+        }
+        for (const TExtraData &t : record.ExtraTraces)
+            FTraces.Add(t.Channel, t.Name);
+    }
+    FTraces.ClearAll();
+    RebuildGraphs();
+}
+
+void TLiveLineGraph::showEvent(QShowEvent *event)
+{
+    FTraces.SetOwn(Tag(), Caption());
+    FTraces.ClearTrace(0);
+    if (Chart1->graphCount() > 0)
+        Chart1->graph(0)->data()->clear();
+    FTraces.XMin = 0;
+    FTraces.XMax = FTraces.MaxSamples;
+    // A range the user fixed (automatic scaling off) is kept; only automatic scaling starts
+    // again from the first value.
+    if (FTraces.AutoRange) {
+        FTraces.YMin = FTraces.YMax = 0;
+        FTraces.FirstValue = true;
+    } else
+        FTraces.FirstValue = false;
+    SyncChart();
+    TLiveWindow::showEvent(event);
+}
+
+void TLiveLineGraph::PlotTraces(bool reportValues)
+{
+    if (GateClosed())
+        return;
+    const TRepGenService *repGen = FRegistry.Services().Report.RepGen;
+    const double rate = GlobalVariables ? GlobalVariables->DAXOType.LogRate : 20.0;
+    TAlertOutput &out = FRegistry.AlertOverride ? *FRegistry.AlertOverride : *AlertOutput;
+    bool alert = false;
+    bool plotted = false;
+    for (int i = 0; i < FTraces.Count(); ++i) {
+        const int code = FTraces.Traces[size_t(i)].Channel;
+        if (IsResultColumnCode(code) != reportValues)
+            continue;
+        std::optional<double> x;
+        if (reportValues) {
+            if (repGen)
+                x = repGen->ResultColumnValue(code - 200);
+        } else if (Comms && GlobalVariables)
+            x = LiveChannelValue(code, *Comms, *GlobalVariables, repGen);
+        if (!x)
+            continue;
+        const double xPos = double(FTraces.Traces[size_t(i)].Count);
+        const double v = FTraces.Plot(i, *x);
+        if (i < Chart1->graphCount())
+            Chart1->graph(i)->addData(xPos, v);
+        plotted = true;
+        alert = alert || Behaviour.AlertTest(v);
+        Behaviour.BeepAndFlash(alert, rate, out);
+    }
+    if (plotted)
+        SyncChart();
+}
+
+void TLiveLineGraph::NewSample()
+{
+    PlotTraces(false);
+}
+
+void TLiveLineGraph::RepGenValues()
+{
+    PlotTraces(true);
+}
+
+double TLiveLineGraph::ShowValue(double y, double)
+{
+    return y;
+}
+
+void TLiveLineGraph::ClearDisplay()
+{
+    ClearTraces();
+}
+
+void TLiveLineGraph::NoComms()
+{
+    ClearTraces();
+}
+
+void TLiveLineGraph::ChannelsChanged(int wParam)
+{
+    FRegistry.ResolveCANChannel(this);
+    FTraces.ClearTrace(0);
+    FTraces.SetOwn(Tag(), Caption());
+    if (wParam == 1) {
+        FTraces.RemoveAdded();
+        if (TDAXOLiveData *r = Record())
+            r->ExtraTraces.clear();
+        FTraces.YMin = FTraces.YMax = 0;
+        FTraces.FirstValue = true;
+        RebuildGraphs();
+    } else {
+        for (int i = 1; i < FTraces.Count(); ++i)
+            FTraces.ClearTrace(i);
+    }
+    for (int i = 0; i < Chart1->graphCount(); ++i)
+        Chart1->graph(i)->data()->clear();
+    FTraces.XMin = 0;
+    FTraces.XMax = FTraces.MaxSamples;
+    UpdateCaptionItem();
+    SyncChart();
+}
+
+void TLiveLineGraph::AddChannel(int code, const QString &caption)
+{
+    FTraces.Add(code, caption);
+    if (TDAXOLiveData *r = Record())
+        r->ExtraTraces.append({caption, code});
+    FTraces.ClearAll();
+    RebuildGraphs();
+}
+
+bool TLiveLineGraph::SetSmoothLevelText(const QString &text)
+{
+    if (!TLiveWindow::SetSmoothLevelText(text))
+        return false;
+    FTraces.SetSmoothLevel(Behaviour.SmoothLevel);
+    ClearTraces();
+    return true;
+}
+
+bool TLiveLineGraph::SetMaxSamplesText(const QString &text)
+{
+    const std::optional<int> v = ParseInt(QStringView(text));
+    if (!v)
+        return false;
+    FTraces.SetMaxSamples(*v);
+    if (TDAXOLiveData *r = Record())
+        r->ElementCount = FTraces.MaxSamples;
+    ClearTraces();
+    return true;
+}
+
+void TLiveLineGraph::SetAutoRange(bool on)
+{
+    FTraces.AutoRange = on;
+    if (AutoRange_Item)
+        AutoRange_Item->setChecked(on);
+    if (TDAXOLiveData *r = Record()) {
+        r->AutoRange = on ? 1 : 0;
+        if (!on) {
+            r->RangeMin = FTraces.YMin;
+            r->RangeMax = FTraces.YMax;
+        }
+    }
+}
+
+void TLiveLineGraph::RunChartEditor(const std::function<int(TLiveChartEditor &)> &exec)
+{
+    {
+        TLiveChartEditor editor(*Chart1, this);
+        if (exec)
+            exec(editor);
+        else
+            editor.exec();
+    }
+    // Whatever the user did, the traces start again under the axis as it now stands.
+    FTraces.YMin = Chart1->yAxis->range().lower;
+    FTraces.YMax = Chart1->yAxis->range().upper;
+    FTraces.FirstValue = false;
+    if (!FTraces.AutoRange)
+        if (TDAXOLiveData *r = Record()) {
+            r->RangeMin = FTraces.YMin;
+            r->RangeMax = FTraces.YMax;
+        }
+    ClearTraces();
+}
+
+void TLiveLineGraph::ResetAxis()
+{
+    FTraces.YMin = FTraces.YMax = 0;
+    FTraces.FirstValue = true;
+    SyncChart();
+}
+
+void TLiveLineGraph::resizeEvent(QResizeEvent *event)
+{
+    Chart1->setGeometry(rect());
+    TLiveWindow::resizeEvent(event);
+}

@@ -1,0 +1,90 @@
+// The line graph's traces: the sample window, automatic scaling, smoothing, the colour table
+// and the bounded memory of hours of streaming.
+#include <gtest/gtest.h>
+
+#include "live/LiveTraces.h"
+
+namespace
+{
+
+TEST(LiveTraces, FirstZeroKeepsTheAxisUntilAutoScalingWidensIt)
+{
+    TLiveTraces t;
+    t.ClearAll();
+    t.Plot(0, 0);
+    EXPECT_EQ(t.YMin, 0);
+    EXPECT_EQ(t.YMax, 0);
+    t.Plot(0, 5);
+    EXPECT_DOUBLE_EQ(t.YMax, 5.05);
+    EXPECT_EQ(t.YMin, 0);
+    t.Plot(0, -10);
+    EXPECT_DOUBLE_EQ(t.YMin, -10 - (5.05 + 10) / 100);
+}
+
+TEST(LiveTraces, FirstValueSetsTheAxisAroundIt)
+{
+    TLiveTraces t;
+    t.AutoRange = false;
+    t.Plot(0, 50);
+    EXPECT_DOUBLE_EQ(t.YMin, 45);
+    EXPECT_DOUBLE_EQ(t.YMax, 55);
+    t.Plot(0, 500);
+    EXPECT_DOUBLE_EQ(t.YMax, 55) << "no automatic scaling";
+}
+
+TEST(LiveTraces, TheWindowScrollsAndMemoryStaysBounded)
+{
+    TLiveTraces t;
+    t.SetMaxSamples(100);
+    t.Add(5, QStringLiteral("Heading"));
+    for (int i = 0; i < 3600 * 100; ++i) {
+        t.Plot(0, i);
+        t.Plot(1, -i);
+    }
+    EXPECT_EQ(t.XMax, 3600 * 100 - 1);
+    EXPECT_EQ(t.XMin, t.XMax - 100);
+    for (int i = 0; i < 2; ++i) {
+        const auto points = t.Points(i);
+        ASSERT_EQ(points.size(), 101u);
+        EXPECT_EQ(points.front().X, t.XMin) << "the oldest point is the window's left edge";
+        EXPECT_EQ(points.back().X, t.XMax);
+        EXPECT_LE(t.Traces[size_t(i)].Ring.capacity(), 256u);
+    }
+    EXPECT_EQ(t.Points(1).back().Y, -(3600 * 100 - 1));
+}
+
+TEST(LiveTraces, AddingAndClearingRestartsEveryTrace)
+{
+    TLiveTraces t;
+    for (int i = 0; i < 10; ++i)
+        t.Plot(0, i);
+    t.Add(4, QStringLiteral("Speed"));
+    t.ClearAll();
+    t.Plot(0, 1);
+    t.Plot(1, 2);
+    EXPECT_EQ(t.Points(0).front().X, 0);
+    EXPECT_EQ(t.Points(1).front().X, 0);
+    t.SetMaxSamples(0);
+    EXPECT_EQ(t.MaxSamples, 250) << "0 keeps the width";
+    EXPECT_TRUE(t.Points(0).empty()) << "but clears the traces";
+}
+
+TEST(LiveTraces, SmoothingPerTrace)
+{
+    TLiveTraces t;
+    t.Add(1, QString());
+    t.SetSmoothLevel(4);
+    EXPECT_DOUBLE_EQ(t.Plot(0, 8), 2);
+    EXPECT_DOUBLE_EQ(t.Plot(1, 4), 1) << "each trace has its own sum";
+    EXPECT_DOUBLE_EQ(t.Plot(0, 8), 3.5);
+}
+
+TEST(LiveTraces, ColoursRepeatAfterSixteen)
+{
+    EXPECT_EQ(TraceColour(0), 0x0000FFu);
+    EXPECT_EQ(TraceColour(15), 0xC0C0C0u);
+    EXPECT_EQ(TraceColour(16), TraceColour(0));
+    EXPECT_EQ(TraceColour(33), TraceColour(1));
+}
+
+} // namespace

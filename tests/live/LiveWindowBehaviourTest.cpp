@@ -1,0 +1,110 @@
+// The value path every live window shares: the moving gate, smoothing, the alert test and the
+// beep-and-flash cadence.
+#include <gtest/gtest.h>
+
+#include "live/LiveWindowBehaviour.h"
+
+#include <vector>
+
+namespace
+{
+
+struct TCountingOutput : TAlertOutput {
+    std::vector<int> BeepsAt; // sample numbers
+    int Sample = 0;
+    bool FlashOn = false;
+    void Beep() override { BeepsAt.push_back(Sample); }
+    void Flash(bool on) override { FlashOn = on; }
+};
+
+TEST(LiveSmoothing, ClimbsTowardsAConstantInput)
+{
+    TLiveWindowBehaviour b;
+    b.SetSmoothLevel(4);
+    const double expected[] = {2, 3.5, 4.625, 5.46875};
+    for (double e : expected)
+        EXPECT_DOUBLE_EQ(b.Smooth(8), e);
+    b.SetSmoothLevel(1);
+    EXPECT_DOUBLE_EQ(b.Smooth(8), 8) << "level 1 shows the value as it is";
+    b.SetSmoothLevel(0);
+    EXPECT_DOUBLE_EQ(b.Smooth(-3), -3);
+}
+
+TEST(LiveAlert, TestByBeepFlags)
+{
+    struct TCase {
+        uint8_t Flags;
+        double Value;
+        bool Alert;
+    } cases[] = {
+        {BeepBelow, 3.0, false},  {BeepBelow, 2.99, true},   {BeepAbove, 4.0, false},
+        {BeepAbove, 4.01, true},  {BeepBetween, 4.0, false}, {BeepBetween, 3.0, false},
+        {BeepBetween, 3.5, true}, {0, -100, false},
+    };
+    for (const TCase &c : cases) {
+        TLiveWindowBehaviour b;
+        b.LowValue = 3;
+        b.HighValue = 4;
+        b.BeepFlags = c.Flags;
+        EXPECT_EQ(b.AlertTest(c.Value), c.Alert) << int(c.Flags) << " " << c.Value;
+    }
+}
+
+TEST(LiveAlert, LevelsSwitchedOffDoNotEnterTheTest)
+{
+    TLiveWindowBehaviour b;
+    b.BeepFlags = BeepAbove;
+    b.HighAlertOn = 0;
+    b.HighValue = 1;
+    EXPECT_TRUE(b.AlertTest(2));
+}
+
+// Beeps over `samples` samples of alert then `quiet` without, then alert again.
+std::vector<int> Cadence(double rate, int alertSamples, int quiet, int again)
+{
+    TLiveWindowBehaviour b;
+    TCountingOutput out;
+    auto run = [&](int n, bool alert) {
+        for (int i = 0; i < n; ++i, ++out.Sample)
+            b.BeepAndFlash(alert, rate, out);
+    };
+    run(alertSamples, true);
+    run(quiet, false);
+    run(again, true);
+    return out.BeepsAt;
+}
+
+TEST(LiveBeep, TwiceASecondAt20HzAndAtOnceAfterTwoQuietSeconds)
+{
+    EXPECT_EQ(Cadence(20, 25, 40, 1), (std::vector<int>{0, 10, 20, 65}));
+    // 39 quiet samples are not enough: the countdown goes on where it was.
+    const std::vector<int> shortPause = Cadence(20, 1, 39, 10);
+    EXPECT_EQ(shortPause, (std::vector<int>{0, 49}));
+}
+
+TEST(LiveBeep, BelowTwoHertzEverySampleBeeps)
+{
+    for (double rate : {1.0, 0.5, 1.9})
+        EXPECT_EQ(Cadence(rate, 4, 0, 0), (std::vector<int>{0, 1, 2, 3})) << rate;
+}
+
+TEST(LiveBeep, FlashFollowsTheAlert)
+{
+    TLiveWindowBehaviour b;
+    TCountingOutput out;
+    b.BeepAndFlash(true, 20, out);
+    EXPECT_TRUE(out.FlashOn);
+    b.BeepAndFlash(false, 20, out);
+    EXPECT_FALSE(out.FlashOn);
+}
+
+TEST(LiveGate, OnlyWhenMovingIgnoresAStandingVehicle)
+{
+    TLiveWindowBehaviour b;
+    EXPECT_FALSE(b.Gated(0, 0.27));
+    b.OnlyWhenMoving = true;
+    EXPECT_TRUE(b.Gated(0.26, 0.27));
+    EXPECT_FALSE(b.Gated(0.27, 0.27));
+}
+
+} // namespace

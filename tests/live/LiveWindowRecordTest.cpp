@@ -1,0 +1,177 @@
+// The desktop's "Live Data - {...}" lines: what a saved desktop writes must come back as the
+// same window, captions with parentheses included, and older desktops must still open.
+#include <gtest/gtest.h>
+
+#include "live/LiveWindowRecord.h"
+
+namespace
+{
+
+TDAXOLiveData GraphRecord()
+{
+    TDAXOLiveData r;
+    r.DisplayType = DisplayLineGraph;
+    r.Channel = 103;
+    r.Caption = QStringLiteral("Longacc (g)");
+    r.WindowRect = QRect(120, 300, 320, 240);
+    r.ElementCount = 400;
+    r.RangeMin = -1.25;
+    r.RangeMax = 0.333333333333333; // the file keeps 15 significant digits
+    r.OnlyWhenMoving = 1;
+    r.AutoRange = 0;
+    r.DigitFormat = 0x0502;
+    r.DisplayColour = 0x123456; // no name: written in hexadecimal
+    r.BackgroundColour = ColourBlack;
+    r.HighAlertOn = 1;
+    r.HighColour = ColourLime;
+    r.HighValue = 0.8;
+    r.LowAlertOn = 1;
+    r.LowColour = ColourRed;
+    r.LowValue = -0.8;
+    r.SmoothLevel = 4;
+    r.BeepFlags = BeepAbove | BeepBetween;
+    r.ExtraTraces = {{QStringLiteral("Latacc (g)"), 104}, {QStringLiteral("(odd) name  two"), 5}};
+    return r;
+}
+
+TEST(LayoutLine, RoundTripKeepsEveryField)
+{
+    TDAXOLiveData allBits;
+    allBits.DigitFormat = 0xFFFFFFFFu; // written signed, as the reader takes it
+    for (const TDAXOLiveData &r : {GraphRecord(), TDAXOLiveData{}, allBits}) {
+        const QString line = WriteLayoutLine(r);
+        SCOPED_TRACE(line.toStdString());
+        const TLayoutLineResult back = ReadLayoutLine(line, LayoutLineVersion);
+        ASSERT_TRUE(back.Record) << back.Error.toStdString();
+        EXPECT_TRUE(back.Record->SameSettings(r));
+        EXPECT_EQ(back.Record->Caption, r.Caption);
+        EXPECT_EQ(back.Record->ExtraTraces, r.ExtraTraces);
+    }
+}
+
+TEST(LayoutLine, WritesTheFieldsInTheirOrder)
+{
+    TDAXOLiveData r;
+    r.Caption = QStringLiteral("Speed");
+    r.Channel = 4;
+    r.WindowRect = QRect(10, 20, 273, 80); // left, top, width, height
+    EXPECT_EQ(WriteLayoutLine(r),
+              QStringLiteral("Live Data - {20 10 80 273 (Speed) 4 0 250 0 100 0 -1 1025 clLime "
+                             "clBlack 0 clGreen 100 0 clRed 0 0 0 0 0}"));
+}
+
+TEST(LayoutLine, OlderVersionsLackTheLaterFields)
+{
+    // Version 3: background colour, no beep booleans; version 2: neither.
+    struct TCase {
+        int Version;
+        QString Line;
+        uint32_t Background;
+    } cases[] = {
+        {3,
+         QStringLiteral(
+             "Live Data - {20 10 80 273 (Speed) 4 0 250 0 100 0 -1 1025 clLime $00102030 "
+             "-1 clGreen 100 0 clRed 0 2}"),
+         0x102030},
+        {2,
+         QStringLiteral(
+             "Live Data - {20 10 80 273 (Speed) 4 0 250 0 100 0 -1 1025 clLime -1 clGreen 100 0 "
+             "clRed 0 2}"),
+         ColourBlack},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Version);
+        const TLayoutLineResult r = ReadLayoutLine(c.Line, c.Version);
+        ASSERT_TRUE(r.Record) << r.Error.toStdString();
+        EXPECT_EQ(r.Record->BeepFlags, 0);
+        EXPECT_EQ(r.Record->BackgroundColour, c.Background);
+        EXPECT_EQ(r.Record->HighAlertOn, 1);
+        EXPECT_EQ(r.Record->SmoothLevel, 2);
+        EXPECT_EQ(r.Record->WindowRect, QRect(10, 20, 273, 80));
+    }
+}
+
+TEST(LayoutLine, RefusesWhatItCannotRead)
+{
+    TDAXOLiveData graph = GraphRecord();
+    const QString good = WriteLayoutLine(graph);
+    struct TCase {
+        const char *Why;
+        QString Line;
+        int Version;
+        bool Error;
+    } cases[] = {
+        {"a later format", good, 5, true},
+        {"no frame", good.mid(2), 4, true},
+        {"a field missing", QStringLiteral("Live Data - {20 10 80 273 (Speed) 4 0}"), 4, true},
+        {"a number that is not one",
+         QString(good).replace(QStringLiteral(" 400 "), QStringLiteral(" 4x0 ")), 4, true},
+        {"an unknown colour name",
+         QString(good).replace(QStringLiteral("clLime"), QStringLiteral("clPink")), 4, true},
+        {"a rectangle beyond any screen",
+         QString(good).replace(QStringLiteral("{300 120"), QStringLiteral("{2000000000 120")), 4,
+         true},
+        {"an unbalanced caption",
+         QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g)")), 4,
+         true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Why);
+        const TLayoutLineResult r = ReadLayoutLine(c.Line, c.Version);
+        EXPECT_FALSE(r.Record);
+        EXPECT_EQ(!r.Error.isEmpty(), c.Error);
+    }
+}
+
+TEST(LayoutLine, TheHeadIsFoundWhateverItsCase)
+{
+    const QString line = WriteLayoutLine(GraphRecord());
+    for (const QString &variant :
+         {line.toLower().replace(QStringLiteral("(longacc (g))"), QStringLiteral("(Longacc (g))")),
+          QStringLiteral("  ") + line + QStringLiteral("\r")}) {
+        const TLayoutLineResult r = ReadLayoutLine(variant, LayoutLineVersion);
+        ASSERT_TRUE(r.Record) << variant.toStdString();
+        EXPECT_EQ(r.Record->Channel, 103);
+    }
+}
+
+TEST(LayoutLine, UnknownDisplayTypesOpenNothingWithoutError)
+{
+    for (int type : {4, 5, 9}) {
+        TDAXOLiveData r;
+        r.DisplayType = uint8_t(type);
+        const TLayoutLineResult back = ReadLayoutLine(WriteLayoutLine(r), 4);
+        EXPECT_FALSE(back.Record) << type;
+        EXPECT_TRUE(back.Error.isEmpty()) << type;
+    }
+}
+
+TEST(LayoutLine, ColourNamesAndHexadecimal)
+{
+    EXPECT_EQ(ColourText(0x00FF00), QStringLiteral("clLime"));
+    EXPECT_EQ(ColourText(0x00ABCDEF), QStringLiteral("$00ABCDEF"));
+    EXPECT_EQ(ParseColourText(QStringLiteral("clred")), 0x0000FFu);
+    EXPECT_EQ(ParseColourText(QStringLiteral("$00abcdef")), 0xABCDEFu);
+    EXPECT_EQ(ParseColourText(QStringLiteral("255")), 255u);
+    EXPECT_FALSE(ParseColourText(QStringLiteral("$xyz")));
+}
+
+TEST(LiveRecord, CopyRangeAndAlertsFromARecordOrTheDefaults)
+{
+    TDAXOLiveData from = GraphRecord();
+    TDAXOLiveData to;
+    to.DisplayColour = 0x111111;
+    CopyRangeAndAlerts(&from, to);
+    EXPECT_EQ(to.HighValue, from.HighValue);
+    EXPECT_EQ(to.LowColour, from.LowColour);
+    EXPECT_EQ(to.RangeMin, from.RangeMin);
+    EXPECT_EQ(to.BeepFlags, from.BeepFlags);
+    EXPECT_EQ(to.DisplayColour, 0x111111u) << "a copy keeps the display colour";
+    CopyRangeAndAlerts(nullptr, to);
+    EXPECT_EQ(to.HighValue, 100);
+    EXPECT_EQ(to.RangeMax, 100);
+    EXPECT_EQ(to.BeepFlags, 0);
+    EXPECT_EQ(to.DisplayColour, ColourLime) << "the defaults bring the default colour";
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// The registry with real windows: creating, switching, restoring and closing them, and what it
+// forwards to them.
+#include "LiveWindowsFixture.h"
+
+#include "core/model/GlobalVariables.h"
+#include "live/LiveRegistryLogic.h"
+#include "platform/Translations.h"
+#include "platform/widgets/DigitGroup.h"
+#include "platform/widgets/LiveGauges.h"
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, NewWindowsCascadeAsNumericalSpeedWindows)
+{
+    Registry->NewSpeedWindow();
+    Registry->NewSpeedWindow();
+    ASSERT_EQ(Registry->Count(), 2);
+    const QRect work = Registry->WorkArea();
+    for (int i = 0; i < 2; ++i) {
+        const TDAXOLiveData &r = Registry->LiveWindows[i];
+        EXPECT_EQ(r.DisplayType, DisplayNumerical);
+        EXPECT_EQ(r.Channel, 4);
+        EXPECT_EQ(r.Caption, QStringLiteral("Speed"));
+        EXPECT_EQ(r.WindowRect.topLeft(), QPoint(work.left() + 40 * i, 40 * i));
+        EXPECT_EQ(r.DigitFormat, 0x0401u);
+        EXPECT_EQ(r.ElementCount, 250);
+    }
+    EXPECT_EQ(Registry->Window(0)->NavigatorMenu()->actions().first()->text(),
+              QStringLiteral("Speed - Numerical"));
+    EXPECT_EQ(GlobalVariables->LastLiveWindow, Registry->Window(1));
+    Registry->CloseAllLiveWindows();
+    EXPECT_EQ(Registry->Count(), 0);
+    EXPECT_EQ(Registry->Cascade.NextCascadeLeft, 0) << "the cascade restarts";
+}
+
+TEST_F(LiveWindowsTest, DisplayTypeSwitchKeepsRangeAndAlerts)
+{
+    TDAXOLiveData r = Record(DisplayNumerical, 4, QStringLiteral("Speed"));
+    r.RangeMin = 0;
+    r.RangeMax = 200;
+    r.LowAlertOn = r.HighAlertOn = 1;
+    r.LowValue = 50;
+    r.HighValue = 150;
+    r.BeepFlags = BeepAbove;
+    r.SmoothLevel = 3;
+    Open<TLiveMatrix>(r)->SwitchDisplayType(DisplayMeter);
+    Settle();
+    ASSERT_EQ(Registry->Count(), 1);
+    const TDAXOLiveData &now = Registry->LiveWindows[0];
+    EXPECT_EQ(now.DisplayType, DisplayMeter);
+    EXPECT_EQ(now.HighValue, 150);
+    EXPECT_EQ(now.LowValue, 50);
+    EXPECT_EQ(now.RangeMax, 200);
+    EXPECT_EQ(now.BeepFlags, BeepAbove);
+    EXPECT_EQ(now.SmoothLevel, 3);
+    EXPECT_EQ(now.WindowRect.topLeft(), QPoint(100, 100));
+    auto *meter = dynamic_cast<TLiveMeter *>(Registry->Window(0));
+    ASSERT_TRUE(meter);
+    meter->show();
+    EXPECT_EQ(meter->Meter()->Maximum(), 200);
+    EXPECT_EQ(meter->Meter()->Share1(), 25);
+    EXPECT_EQ(meter->Meter()->Share2(), 50);
+    EXPECT_EQ(GlobalVariables->LastLiveWindow, meter);
+}
+
+TEST_F(LiveWindowsTest, DefaultLayoutAndItsTimeWindowAsText)
+{
+    Registry->DefaultLayout();
+    ASSERT_EQ(Registry->Count(), 4);
+    const uint8_t types[] = {DisplayLevelBar, DisplayNumerical, DisplayLineGraph, DisplayCompass};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Registry->LiveWindows[i].DisplayType, types[i]) << i;
+    const QRect bar = Registry->LiveWindows[0].WindowRect;
+    const QRect graph = Registry->LiveWindows[2].WindowRect;
+    EXPECT_EQ(graph.width(), bar.x() + bar.width() - graph.x());
+    EXPECT_EQ(graph.height(), graph.width());
+    EXPECT_EQ(Registry->LiveWindows[1].WindowRect.x(), bar.x() + bar.width());
+
+    auto *bars = dynamic_cast<TLiveLevelBar *>(Registry->Window(0));
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->Indicator()->Share1(), 20);
+    EXPECT_EQ(bars->Indicator()->Share2(), 7);
+
+    Registry->Window(1)->SwitchDisplayType(DisplayText);
+    Settle();
+    auto *text = dynamic_cast<TLiveText *>(Registry->Window(3));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Digits()->Digits(), 6);
+}
+
+TEST_F(LiveWindowsTest, DesktopLinesRecreateTheSameWindows)
+{
+    TDAXOLiveData graph = Record(DisplayLineGraph, 103, QStringLiteral("Longacc (g)"));
+    graph.AutoRange = 0;
+    graph.RangeMin = -2;
+    graph.RangeMax = 2;
+    graph.ExtraTraces = {{QStringLiteral("Latacc (g)"), 104}};
+    Open<TLiveLineGraph>(graph);
+    Open<TLiveCompass>(Record(DisplayCompass, 5));
+    Open<TLiveText>(Record(DisplayText, 1));
+    const QStringList lines = Registry->LayoutLines();
+    ASSERT_EQ(lines.size(), 3);
+    const QList<TDAXOLiveData> before = Registry->LiveWindows;
+    Registry->CloseAllLiveWindows();
+    for (const QString &line : lines) {
+        QString error;
+        EXPECT_TRUE(Registry->OpenLayoutLine(line, LayoutLineVersion, &error))
+            << error.toStdString();
+    }
+    ASSERT_EQ(Registry->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Registry->LiveWindows[i].SameSettings(before[i])) << i;
+    auto *g = dynamic_cast<TLiveLineGraph *>(Registry->Window(0));
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Traces().Count(), 2);
+    EXPECT_EQ(g->Traces().Traces[1].Channel, 104);
+    g->show();
+    EXPECT_EQ(g->Traces().YMin, -2) << "a fixed range survives the restore and the show";
+    Sample();
+    EXPECT_EQ(g->Traces().YMax, 2);
+
+    QString error;
+    EXPECT_FALSE(Registry->OpenLayoutLine(lines[0], 5, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(LiveWindowsTest, SamplesReachEveryKindOfWindow)
+{
+    auto *matrix = Open<TLiveMatrix>(Record(DisplayNumerical, 4));
+    auto *text = Open<TLiveText>(Record(DisplayText, 5));
+    auto *meter = Open<TLiveMeter>(Record(DisplayMeter, 0));
+    auto *bar = Open<TLiveLevelBar>(Record(DisplayLevelBar, 0));
+    auto *compass = Open<TLiveCompass>(Record(DisplayCompass, 5));
+    auto *graph = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+    Values.Velocity = 55.25;
+    Values.Heading = 270.5;
+    Values.Satellites = 8;
+    Values.Height = 123;
+    Sample();
+    EXPECT_EQ(matrix->Matrix()->Text(), QStringLiteral("055.3"));
+    EXPECT_DOUBLE_EQ(text->Digits()->Value(), 270.5);
+    EXPECT_DOUBLE_EQ(meter->Meter()->Position(), 8);
+    EXPECT_EQ(bar->Indicator()->Position(), 85);
+    EXPECT_DOUBLE_EQ(compass->Dial()->Position(), 270.5);
+    ASSERT_EQ(graph->Traces().Points(0).size(), 1u);
+    EXPECT_DOUBLE_EQ(graph->Traces().Points(0).back().Y, 123);
+
+    TMessageHub::Instance().Send(WM_NOCOMMS);
+    EXPECT_TRUE(matrix->Matrix()->Text().isEmpty());
+    EXPECT_EQ(compass->Dial()->Position(), 0);
+    EXPECT_EQ(bar->Indicator()->Position(), 0);
+    EXPECT_TRUE(graph->Traces().Points(0).empty());
+}
+
+TEST_F(LiveWindowsTest, StandingStillKeepsTheDisplayAndTheAlert)
+{
+    TDAXOLiveData r = Record(DisplayNumerical, 4);
+    r.OnlyWhenMoving = 1;
+    r.BeepFlags = BeepAbove;
+    r.HighValue = 1;
+    auto *w = Open<TLiveMatrix>(r);
+    Values.Velocity = 20;
+    Sample();
+    EXPECT_EQ(w->Matrix()->Text(), QStringLiteral("020.0"));
+    EXPECT_EQ(Alerts.Beeps, 1);
+    Values.SpeedKnots = 0.1;
+    Values.Velocity = 0;
+    for (int i = 0; i < 50; ++i)
+        Sample();
+    EXPECT_EQ(w->Matrix()->Text(), QStringLiteral("020.0"));
+    EXPECT_EQ(Alerts.Beeps, 1);
+    EXPECT_TRUE(Alerts.FlashOn) << "the alert neither starts nor stops";
+}
+
+TEST_F(LiveWindowsTest, BeepCadenceThroughAWindow)
+{
+    GlobalVariables->DAXOType.LogRate = 20;
+    TDAXOLiveData r = Record(DisplayCompass, 5);
+    r.BeepFlags = BeepAbove;
+    r.HighValue = 100;
+    Open<TLiveCompass>(r);
+    Values.Heading = 180;
+    for (int i = 0; i < 25; ++i)
+        Sample();
+    EXPECT_EQ(Alerts.Beeps, 3);
+}
+
+TEST_F(LiveWindowsTest, ResultColumnsOnlyThroughTheReportGenerator)
+{
+    auto *column = Open<TLiveMatrix>(Record(DisplayNumerical, 203));
+    auto *live = Open<TLiveMatrix>(Record(DisplayNumerical, 4));
+    Values.Velocity = 30;
+    RepGen.Columns[3] = 1.5;
+    Sample();
+    EXPECT_TRUE(column->Matrix()->Text().isEmpty());
+    EXPECT_EQ(live->Matrix()->Text(), QStringLiteral("030.0"));
+    Values.Velocity = 40;
+    TMessageHub::Instance().Send(WM_REPGENVALUES);
+    EXPECT_EQ(column->Matrix()->Text(), QStringLiteral("1.50000"));
+    EXPECT_EQ(live->Matrix()->Text(), QStringLiteral("030.0"));
+
+    // The report generator moves column 3 to 5, then removes it.
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 3, 5);
+    EXPECT_EQ(column->Tag(), 205);
+    EXPECT_EQ(Registry->LiveWindows[0].Channel, 203) << "the record keeps its channel";
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 5, -1);
+    Settle();
+    EXPECT_EQ(Registry->Count(), 1);
+}
+
+TEST_F(LiveWindowsTest, AnUnknownCodeLeavesTheDisplayAlone)
+{
+    auto *w = Open<TLiveText>(Record(DisplayText, 4));
+    Values.Velocity = 12;
+    Sample();
+    ASSERT_DOUBLE_EQ(w->Digits()->Value(), 12);
+    w->SetTag(9999);
+    Values.Velocity = 50;
+    Sample();
+    EXPECT_DOUBLE_EQ(w->Digits()->Value(), 12);
+    ASSERT_TRUE(Registry->OpenLayoutLine(WriteLayoutLine(Record(DisplayNumerical, -7)),
+                                         LayoutLineVersion, nullptr));
+    Sample();
+    EXPECT_TRUE(dynamic_cast<TLiveMatrix *>(Registry->Window(1))->Matrix()->Text().isEmpty());
+}
+
+TEST_F(LiveWindowsTest, ChoosingAChannelRebindsWindowAndRecord)
+{
+    auto *w = Open<TLiveMatrix>(Record(DisplayNumerical, 4));
+    w->SelectChannel(2, QStringLiteral("Latitude"));
+    EXPECT_EQ(w->Tag(), 2);
+    EXPECT_EQ(w->Caption(), QStringLiteral("Latitude"));
+    EXPECT_EQ(Registry->LiveWindows[0].Channel, 2);
+    const int narrow = w->width();
+    Values.Latitude = -3090.5;
+    Sample();
+    EXPECT_EQ(w->Matrix()->Characters(), 15);
+    EXPECT_GT(w->width(), narrow);
+    EXPECT_EQ(Registry->LiveWindows[0].WindowRect.width(), w->width()) << "the record follows";
+}
+
+TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
+{
+    Values.AvailableCAN = {
+        {QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("0x120"), 33}};
+    auto *kept =
+        Open<TLiveMatrix>(Record(DisplayNumerical, 33, QStringLiteral("Oil (bar) - 0x120")));
+    auto *lost =
+        Open<TLiveMatrix>(Record(DisplayNumerical, 34, QStringLiteral("Water (C) - 0x121")));
+    Values.AvailableCAN[0].Bit = 40;
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    EXPECT_EQ(kept->Tag(), 40);
+    EXPECT_EQ(lost->Tag(), 100);
+    EXPECT_TRUE(lost->Caption().isEmpty());
+    EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "the record is not changed";
+}
+
+TEST_F(LiveWindowsTest, HidingAndShowingKeepsTheLastWindow)
+{
+    Registry->NewSpeedWindow();
+    Registry->NewSpeedWindow();
+    GlobalVariables->LastLiveWindow = Registry->Window(0);
+    Registry->ShowOrEnableAll(true, 1);
+    EXPECT_FALSE(Registry->Window(1)->isVisible());
+    Registry->ShowOrEnableAll(false, 1);
+    EXPECT_TRUE(Registry->Window(1)->isVisible());
+    EXPECT_EQ(GlobalVariables->LastLiveWindow, Registry->Window(0));
+    Registry->ShowOrEnableAll(true, 0);
+    EXPECT_FALSE(Registry->Window(0)->isEnabled());
+    Registry->ShowOrEnableAll(false, 0);
+    EXPECT_TRUE(Registry->Window(0)->isEnabled());
+}
+
+TEST_F(LiveWindowsTest, ClosingAWindowRemovesItsRecord)
+{
+    Registry->NewSpeedWindow();
+    Registry->NewLiveWindow(0, QStringLiteral("Satellites"));
+    Registry->NewSpeedWindow();
+    Registry->Window(1)->close();
+    Settle();
+    ASSERT_EQ(Registry->Count(), 2);
+    EXPECT_EQ(Registry->LiveWindows[1].Channel, 4);
+    EXPECT_EQ(GlobalVariables->LastLiveWindow, Registry->Window(1));
+}
+
+TEST_F(LiveWindowsTest, ChannelMenusAreFilledWhenOpened)
+{
+    Values.ChannelMask = (1u << 8) | (1u << 26);
+    auto *w = Open<TLiveMatrix>(Record(DisplayNumerical, 4));
+    QMenu *standard = nullptr;
+    for (QAction *a : w->PopupMenu()->actions().first()->menu()->actions())
+        if (a->menu() && a->text() == QStringLiteral("Standard Channels"))
+            standard = a->menu();
+    ASSERT_TRUE(standard);
+    const int fixed = int(standard->actions().size());
+    for (int i = 0; i < 2; ++i)
+        Registry->FillStandardChannelMenu(standard, fixed, w);
+    ASSERT_EQ(standard->actions().size(), fixed + 2) << "opening again does not add twice";
+    standard->actions().last()->trigger();
+    EXPECT_EQ(w->Tag(), 26);
+    EXPECT_EQ(w->Caption(), QStringLiteral("CF Buffer"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, MenusFollowTheLanguage)
+{
+    auto *w = Open<TLiveLineGraph>(Record(DisplayLineGraph, 4, QStringLiteral("Speed")));
+    SetLanguage(LanguageGerman);
+    TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
+    QStringList texts;
+    for (QAction *a : w->NavigatorMenu()->actions())
+        texts << a->text();
+    SetLanguage(LanguageEnglish);
+    EXPECT_EQ(texts.first(), QStringLiteral("Speed - Liniendiagramm"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Daten")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kanal hinzufügen")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Schließen")));
+}
+
+} // namespace

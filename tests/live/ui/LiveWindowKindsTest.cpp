@@ -1,0 +1,238 @@
+// What each kind of window adds: the line graph's traces, the text window's digit edits, the
+// level bar's element count, the set-up dialog.
+#include "LiveWindowsFixture.h"
+
+#include "live/LiveTraces.h"
+#include "live/ui/LiveColours.h"
+#include "live/ui/LiveSetup.h"
+#include "platform/widgets/DigitGroup.h"
+#include "platform/widgets/LiveGauges.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <qcustomplot.h>
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, AddingAChannelRestartsEveryTraceTogether)
+{
+    auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+    Values.Height = 10;
+    for (int i = 0; i < 5; ++i)
+        Sample();
+    g->AddChannel(5, QStringLiteral("Heading"));
+    Sample();
+    ASSERT_EQ(g->Traces().Count(), 2);
+    EXPECT_EQ(g->Traces().Points(0).front().X, 0);
+    EXPECT_EQ(g->Traces().Points(1).front().X, 0);
+    EXPECT_TRUE(g->Chart()->legend->visible());
+    EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces,
+              (QList<TExtraData>{{QStringLiteral("Heading"), 5}}));
+    // Choosing another channel for the window drops the added traces.
+    g->SelectChannel(4, QStringLiteral("Speed"));
+    EXPECT_EQ(g->Traces().Count(), 1);
+    EXPECT_TRUE(Registry->LiveWindows[0].ExtraTraces.isEmpty());
+    EXPECT_FALSE(g->Chart()->legend->visible());
+}
+
+TEST_F(LiveWindowsTest, ReportAndLiveTracesEachByTheirOwnMessage)
+{
+    auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+    g->AddChannel(204, QStringLiteral("Column 4"));
+    Values.Height = 1;
+    RepGen.Columns[4] = 9;
+    Sample();
+    EXPECT_EQ(g->Traces().Points(0).size(), 1u);
+    EXPECT_TRUE(g->Traces().Points(1).empty());
+    TMessageHub::Instance().Send(WM_REPGENVALUES);
+    EXPECT_EQ(g->Traces().Points(0).size(), 1u);
+    ASSERT_EQ(g->Traces().Points(1).size(), 1u);
+    EXPECT_EQ(g->Traces().Points(1).back().Y, 9);
+}
+
+TEST_F(LiveWindowsTest, SeventeenTracesReuseTheColourTable)
+{
+    auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+    for (int i = 0; i < 16; ++i)
+        g->AddChannel(i % 8, QStringLiteral("t%1").arg(i));
+    ASSERT_EQ(g->Chart()->graphCount(), 17);
+    EXPECT_EQ(g->Chart()->graph(16)->pen().color(), ToQColor(TraceColour(0)));
+    Sample();
+}
+
+TEST_F(LiveWindowsTest, GraphEditsOfSamplesAndSmoothing)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.ElementCount = 50;
+    auto *g = Open<TLiveLineGraph>(r);
+    Values.Height = 8;
+    for (int i = 0; i < 120; ++i)
+        Sample();
+    EXPECT_EQ(g->Traces().Points(0).size(), 51u) << "the visible window only";
+    EXPECT_EQ(g->Chart()->graph(0)->dataCount(), 52) << "the chart keeps one point before it";
+    EXPECT_FALSE(g->SetMaxSamplesText(QStringLiteral("many")));
+    EXPECT_TRUE(g->SetMaxSamplesText(QStringLiteral("0")));
+    EXPECT_EQ(g->Traces().MaxSamples, 50);
+    EXPECT_TRUE(g->Traces().Points(0).empty());
+    EXPECT_TRUE(g->SetSmoothLevelText(QStringLiteral("4")));
+    EXPECT_EQ(Registry->LiveWindows[0].SmoothLevel, 4);
+    Sample();
+    EXPECT_DOUBLE_EQ(g->Traces().Points(0).back().Y, 2);
+    EXPECT_FALSE(g->SetSmoothLevelText(QStringLiteral("-1")));
+    g->SetAutoRange(false);
+    EXPECT_EQ(Registry->LiveWindows[0].AutoRange, 0);
+    EXPECT_EQ(Registry->LiveWindows[0].RangeMax, g->Traces().YMax);
+}
+
+TEST_F(LiveWindowsTest, TextWindowDigitEdits)
+{
+    auto *t = Open<TLiveText>(Record(DisplayText, 5));
+    EXPECT_TRUE(t->SetDigitsText(QStringLiteral("5")));
+    EXPECT_TRUE(t->SetDecimalsText(QStringLiteral("2")));
+    EXPECT_EQ(Registry->LiveWindows[0].DigitFormat, 0x0502u);
+    EXPECT_TRUE(t->SetDigitsText(QStringLiteral("4")));
+    EXPECT_EQ(Registry->LiveWindows[0].DigitFormat, 0x0402u);
+    for (const char *bad : {"4.5", "", "x"}) {
+        EXPECT_FALSE(t->SetDigitsText(QString::fromLatin1(bad)));
+        EXPECT_FALSE(t->SetDecimalsText(QString::fromLatin1(bad)));
+        EXPECT_FALSE(t->SetSmoothLevelText(QString::fromLatin1(bad)));
+    }
+    EXPECT_EQ(Registry->LiveWindows[0].DigitFormat, 0x0402u);
+    EXPECT_EQ(t->Digits()->Digits(), 4);
+    t->SetBackgroundColour(0x00102030);
+    EXPECT_EQ(t->Digits()->Background(), ToQColor(0x00102030));
+    EXPECT_EQ(t->Digits()->LowColour(), ToQColor(0x00102030));
+    EXPECT_EQ(Registry->LiveWindows[0].BackgroundColour, 0x00102030u);
+}
+
+TEST_F(LiveWindowsTest, TextWindowShowsTheClockAsANumber)
+{
+    TDAXOLiveData r = Record(DisplayText, 1);
+    r.DigitFormat = 0x0902;
+    auto *t = Open<TLiveText>(r);
+    Values.Time = 14 * 3600 + 5 * 60 + 3.456;
+    Sample();
+    EXPECT_NEAR(t->Digits()->Value(), 140503.46, 1e-6);
+}
+
+TEST_F(LiveWindowsTest, LevelBarElementCount)
+{
+    TDAXOLiveData r = Record(DisplayLevelBar, 0);
+    r.ElementCount = 250;
+    auto *bar = Open<TLiveLevelBar>(r);
+    EXPECT_EQ(bar->Indicator()->LedCount(), 15);
+    EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 15) << "written back";
+    EXPECT_FALSE(bar->SetElementsText(QStringLiteral("0")));
+    EXPECT_FALSE(bar->SetElementsText(QStringLiteral("-4")));
+    EXPECT_TRUE(bar->SetElementsText(QStringLiteral("20")));
+    EXPECT_EQ(bar->Indicator()->LedCount(), 20);
+    EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 20);
+}
+
+TEST(LiveSetupDialog, BeepBoxesFollowTheirLevels)
+{
+    TLiveSetup d;
+    TDAXOLiveData r;
+    r.HighAlertOn = r.LowAlertOn = 1;
+    r.BeepFlags = BeepAbove | BeepBelow | BeepBetween;
+    d.Load(r);
+    EXPECT_TRUE(d.BeepBetween->isChecked());
+    d.High_Enabled->click();
+    EXPECT_FALSE(d.BeepAbove->isEnabled());
+    EXPECT_FALSE(d.BeepAbove->isChecked());
+    EXPECT_FALSE(d.BeepBetween->isChecked());
+    EXPECT_TRUE(d.BeepBelow->isChecked());
+    d.High_Enabled->click();
+    EXPECT_TRUE(d.BeepAbove->isEnabled());
+    EXPECT_TRUE(d.BeepBetween->isEnabled());
+    d.low_Enabled->click();
+    EXPECT_FALSE(d.BeepBetween->isEnabled()) << "between needs both levels";
+    d.BeepAbove->click();
+    TDAXOLiveData out;
+    ASSERT_TRUE(d.Store(out));
+    EXPECT_EQ(out.BeepFlags, BeepAbove);
+    EXPECT_EQ(out.LowAlertOn, 0);
+}
+
+TEST(LiveSetupDialog, NumberKeys)
+{
+    struct TCase {
+        const char *Text;
+        int Caret;
+        char Key;
+        bool Accepted;
+    } cases[] = {{"12", 2, '-', false},  {"12", 0, '-', true}, {"-12", 0, '-', false},
+                 {"1.5", 3, '.', false}, {"15", 1, '.', true}, {"15", 2, '7', true},
+                 {"15", 2, 'e', false},  {"15", 2, ',', false}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(TLiveSetup::NumberKeyAccepted(QString::fromLatin1(c.Text), c.Caret,
+                                                QLatin1Char(c.Key), QLatin1Char('.')),
+                  c.Accepted)
+            << c.Text << " " << c.Key;
+}
+
+TEST_F(LiveWindowsTest, SetupDialogCancelKeepsTheRecordAndOKWritesIt)
+{
+    TDAXOLiveData r = Record(DisplayMeter, 0);
+    auto *meter = Open<TLiveMeter>(r);
+    int runs = 0;
+    Registry->ExecSetup = [&](TLiveSetup &d) {
+        ++runs;
+        EXPECT_FALSE(d.Compact()) << "the meter uses the whole dialog";
+        d.HighColour = 0x123456;
+        d.High_Value->setText(QStringLiteral("60"));
+        d.High_Enabled->click();
+        return runs == 1 ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    };
+    meter->OpenLevelAlerts();
+    EXPECT_EQ(Registry->LiveWindows[0].HighColour, r.HighColour);
+    EXPECT_EQ(Registry->LiveWindows[0].HighValue, 100);
+    meter->OpenLevelAlerts();
+    EXPECT_EQ(Registry->LiveWindows[0].HighColour, 0x123456u);
+    EXPECT_EQ(Registry->LiveWindows[0].HighValue, 60);
+    EXPECT_EQ(Registry->LiveWindows[0].HighAlertOn, 1);
+    EXPECT_EQ(meter->Meter()->ZoneColours()[2], ToQColor(0x123456)) << "the zones follow";
+
+    auto *text = Open<TLiveText>(Record(DisplayText, 4));
+    Registry->ExecSetup = [](TLiveSetup &d) {
+        EXPECT_TRUE(d.Compact());
+        d.Max_Value->setText(QStringLiteral("-"));
+        return int(QDialog::Accepted);
+    };
+    text->OpenLevelAlerts();
+    EXPECT_EQ(Registry->LiveWindows[1].RangeMax, 100) << "an unreadable edit writes nothing";
+}
+
+} // namespace
+
+#include "live/ui/LiveChartEditor.h"
+
+namespace
+{
+
+TEST_F(LiveWindowsTest, ChartEditorFixesTheRangeOfAGraphWithoutAutoScaling)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.AutoRange = 0;
+    auto *g = Open<TLiveLineGraph>(r);
+    Values.Height = 3;
+    Sample();
+    g->RunChartEditor([](TLiveChartEditor &e) {
+        e.Min_Value->setText(QStringLiteral("5"));
+        e.Max_Value->setText(QStringLiteral("1")); // refused: minimum above maximum
+        EXPECT_FALSE(e.Apply());
+        e.Max_Value->setText(QStringLiteral("50"));
+        e.Title_Edit->setText(QStringLiteral("Height"));
+        EXPECT_TRUE(e.Apply());
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(g->Traces().Points(0).empty()) << "the traces start again";
+    EXPECT_EQ(Registry->LiveWindows[0].RangeMin, 5);
+    EXPECT_EQ(Registry->LiveWindows[0].RangeMax, 50);
+    Sample();
+    EXPECT_EQ(g->Chart()->yAxis->range().lower, 5) << "no automatic scaling moves it";
+}
+
+} // namespace

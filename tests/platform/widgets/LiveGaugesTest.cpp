@@ -1,0 +1,190 @@
+// The seven-segment digit group's cells and geometry, checked on a rendered image at the
+// segment centres, and the LED bar's and compass dial's arithmetic.
+#include <gtest/gtest.h>
+
+#include "platform/NumberFormat.h"
+#include "platform/widgets/DigitGroup.h"
+#include "platform/widgets/LiveGauges.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <vector>
+
+namespace
+{
+
+struct TDigitCase {
+    double Value;
+    int Decimals;
+    bool LeadingZero;
+    std::vector<int> Cells; // the cells inside the control, then those beyond its edge
+};
+
+const TDigitCase kDigitCases[] = {
+    // 12.345 is not padded: 1, 2 with its point, 3, 4 inside; 5 beyond the right edge.
+    {12.345, 3, true, {0x50, 0x37 | 0x80, 0x57, 0x5A, 0x4F}},
+    {7.5, 1, true, {0x7D, 0x7D, 0x51 | 0x80, 0x4F}},
+    {-3.2, 1, true, {0x02, 0x7D, 0x57 | 0x80, 0x37}},
+    // Held as 556, written 00556: the cells show 0 0 5 5 and the surplus 6 falls beyond.
+    {55.6, 0, true, {0x7D, 0x7D, 0x4F, 0x4F, 0x6F}},
+    {-3.2, 1, false, {-1, 0x02, 0x57 | 0x80, 0x37}},
+};
+
+TEST(DigitGroup, CellsForTheListedValues)
+{
+    for (const TDigitCase &c : kDigitCases) {
+        THvDigitGroup g;
+        g.SetDecimals(c.Decimals);
+        g.SetLeadingZero(c.LeadingZero);
+        g.SetValue(c.Value);
+        EXPECT_EQ(DigitCells(g.StoredValue(), c.Decimals, 4, c.LeadingZero), c.Cells) << c.Value;
+    }
+}
+
+TEST(DigitGroup, RenderedSegmentsAtTheirCentres)
+{
+    const QColor lit(255, 0, 0), unlit(0, 0, 255), back(0, 0, 0);
+    for (const TDigitCase &c : kDigitCases) {
+        SCOPED_TRACE(c.Value);
+        THvDigitGroup g;
+        g.resize(240, 70);
+        g.SetPalette(unlit, lit);
+        g.SetBackground(back);
+        g.SetOutlineColor(Qt::white);
+        g.SetDecimals(c.Decimals);
+        g.SetLeadingZero(c.LeadingZero);
+        g.SetValue(c.Value);
+        QImage image(240, 70, QImage::Format_RGB32);
+        QPainter p(&image);
+        g.Render(p, image.rect());
+        p.end();
+        // Cell 60 wide: digit width 50, half thickness 4, height 69.
+        const QPoint centres[7] = {{25, 4},  {25, 34}, {25, 65}, {4, 19},
+                                   {46, 19}, {4, 49},  {46, 49}};
+        for (int cell = 0; cell < 4; ++cell) {
+            const int code = c.Cells[size_t(cell)];
+            for (int b = 0; b < 7; ++b) {
+                const QColor want = code < 0 ? back : ((code >> b) & 1) ? lit : unlit;
+                EXPECT_EQ(image.pixelColor(centres[b] + QPoint(60 * cell, 0)), want)
+                    << "cell " << cell << " segment " << b;
+            }
+            const QColor point = image.pixelColor(QPoint(60 * cell + 54, 65));
+            EXPECT_EQ(point, (code >= 0 && (code & 0x80)) ? lit : back) << "point of " << cell;
+        }
+    }
+}
+
+TEST(DigitGroup, SegmentGeometry)
+{
+    const TDigitSegments s = DigitSegments(0, 30, 35); // the 120 x 35 control's first cell
+    // W 25, H 34, e 2, f 4.
+    EXPECT_EQ(s.Segment[0], QPolygon({{4, 2}, {6, 0}, {19, 0}, {21, 2}, {19, 4}, {6, 4}}));
+    EXPECT_EQ(s.Segment[1].first(), QPoint(4, 17));
+    EXPECT_EQ(s.Segment[6], QPolygon({{21, 21}, {23, 19}, {25, 21}, {25, 28}, {23, 30}, {21, 28}}));
+    EXPECT_EQ(s.Point.topLeft(), QPoint(25, 30));
+}
+
+TEST(DigitGroup, NoDigitsDrawsOnlyTheBackground)
+{
+    for (int digits : {0, -3}) {
+        THvDigitGroup g;
+        g.SetDigits(digits);
+        g.SetValue(12.5);
+        QImage image(120, 35, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        g.Render(p, image.rect());
+        p.end();
+        EXPECT_EQ(image.pixelColor(60, 17), QColor(Qt::black)) << digits;
+        EXPECT_TRUE(DigitCells(12.5, 3, digits, true).empty());
+    }
+}
+
+TEST(DigitGroup, TheSameValueTwiceChangesOnce)
+{
+    THvDigitGroup g;
+    int changed = 0;
+    QObject::connect(&g, &THvDigitGroup::Changed, [&] { ++changed; });
+    g.SetValue(3.5);
+    g.SetValue(3.5);
+    EXPECT_EQ(changed, 1);
+    g.SetDecimals(0);
+    g.SetValue(3.5); // held as 35 now
+    EXPECT_EQ(g.StoredValue(), 35);
+    EXPECT_EQ(changed, 2);
+}
+
+TEST(DigitGroup, CellsFollowTheDecimalSeparator)
+{
+    const TDecimalSeparatorScope comma(',');
+    EXPECT_EQ(DigitCells(7.5, 1, 4, true), (std::vector<int>{0x7D, 0x7D, 0x51 | 0x80, 0x4F}));
+}
+
+TEST(LedIndicator, LitLedsAndZones)
+{
+    TLedIndicator bar;
+    bar.SetRange(0, 150);
+    bar.SetZones(bar.Zones(), 20, 7);
+    bar.SetPosition(85); // 8 satellites
+    EXPECT_EQ(bar.LitCount(), 8);
+    const int zones[] = {0, 0, 0, 1, 1, 2, 2};
+    for (int led = 0; led < 7; ++led)
+        EXPECT_EQ(bar.ZoneOf(led), zones[led]) << led;
+    bar.SetPosition(1000);
+    EXPECT_EQ(bar.LitCount(), 15);
+    bar.SetRange(10, 10);
+    EXPECT_EQ(bar.LitCount(), 0) << "an empty range lights nothing and divides by nothing";
+}
+
+TEST(Compass, PositionIsClampedNotWrapped)
+{
+    THvCompass c;
+    c.SetPosition(-10);
+    EXPECT_EQ(c.Position(), 0);
+    c.SetPosition(370);
+    EXPECT_EQ(c.Position(), 360);
+}
+
+TEST(Compass, TicksAndGeometry)
+{
+    std::vector<int> longTicks, halfTicks;
+    for (int k = 0; k <= 64; ++k) {
+        if (THvCompass::TickLength(k) == 18)
+            longTicks.push_back(k);
+        else if (THvCompass::TickLength(k) == 9)
+            halfTicks.push_back(k);
+    }
+    EXPECT_EQ(longTicks, (std::vector<int>{0, 8, 16, 24, 32, 40, 48, 56, 64}));
+    EXPECT_EQ(halfTicks, (std::vector<int>{4, 12, 20, 28, 36, 44, 52, 60}));
+    EXPECT_EQ(THvCompass::DialRadius(QSize(310, 250)), 125 - 45);
+    EXPECT_EQ(THvCompass::PointAt(QPoint(100, 100), 90, 50), QPoint(150, 100));
+    EXPECT_EQ(THvCompass::PointAt(QPoint(100, 100), 0, 50), QPoint(100, 50));
+}
+
+TEST(Compass, NeedleAndCaptionLinesAreDrawn)
+{
+    THvCompass c;
+    c.resize(310, 250);
+    c.SetPosition(90);
+    c.SetCaption(QStringLiteral("Heading|deg"));
+    QImage image(310, 250, QImage::Format_RGB32);
+    QPainter p(&image);
+    c.Render(p, image.rect());
+    p.end();
+    EXPECT_EQ(image.pixelColor(155 + 40, 125), QColor(Qt::white)) << "needle points east";
+    EXPECT_EQ(image.pixelColor(155, 125 - 40), QColor(Qt::black)) << "not north";
+    // Two caption lines below the centre, none above the needle.
+    auto rowHasInk = [&](int y) {
+        for (int x = 100; x < 210; ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::black))
+                return true;
+        return false;
+    };
+    int inkRows = 0;
+    for (int y = 128; y < 170; ++y)
+        inkRows += rowHasInk(y) ? 1 : 0;
+    EXPECT_GT(inkRows, 10);
+}
+
+} // namespace
