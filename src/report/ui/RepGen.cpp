@@ -162,6 +162,13 @@ TRepGen::~TRepGen()
 {
     if (FState.Services.Report.RepGen == this)
         FState.Services.Report.RepGen = nullptr;
+    // The view and its model are child widgets, deleted only after the engine member has gone;
+    // a visible view still asks the model for header texts while it is taken down, so both go
+    // first, while the engine's table is still there.
+    delete FView;
+    FView = nullptr;
+    delete FModel;
+    FModel = nullptr;
     if (FState.ShellGone) {
         // The main window is going: it must not hear of the menu it linked.
         QObject::disconnect(FNavigator, &QObject::destroyed, nullptr, nullptr);
