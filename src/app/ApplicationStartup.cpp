@@ -2,6 +2,7 @@
 #include "app/PcLoggingHost.h"
 
 #include "config/exports/ui/UtilityWindows.h"
+#include "config/desktop/ui/DesktopInstall.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -154,6 +155,7 @@ public:
         FMain = new TMain(FServices, FTitle, FArguments);
         InstallFileRoutines(FServices, *FMain);
         InstallConfigFiles(FServices, *FMain);
+        InstallDesktop(FServices, *FMain);
         InstallAnalysisWindows(FServices, *FMain,
                                {[main = FMain] { main->ShowRunTime(); },
                                 [main = FMain] { main->RecalcCentreLineDeviation(); }});

@@ -110,6 +110,9 @@ bool TConfigFiles::Save(const QString &fileName, const QStringList &names, QStri
         return false;
     }
     FFileName = fileName;
+    for (const QString &name : chosen)
+        if (const TSavedSection *s = FSections.Find(name); s && s->Saved)
+            s->Saved(fileName);
     return true;
 }
 

@@ -27,6 +27,17 @@ public:
     virtual void LoadDefaultReportGenerator(int arg) = 0;
 };
 
+// The desktop of the data sources: their default desktop files and the desktop of a test file.
+class TDesktopService
+{
+public:
+    virtual ~TDesktopService() = default;
+    virtual void LoadDefaultDesktop() = 0;
+    virtual void SaveDefaultDesktop() = 0;
+    // Places the windows as the file's desktop has them, keeping the report generator open.
+    virtual void LoadDesktopFromFile(const QString &fileName) = 0;
+};
+
 // The utility windows the main window opens.
 class TUtilityWindowsService
 {
@@ -51,6 +62,16 @@ struct TConfigSeams {
     // While set, loading graph settings does nothing (set around StoreChannelSettings on save).
     bool SuppressGraphSettingsLoad = false;
     TUtilityWindowsService *UtilityWindows = nullptr;
+    // Set by the desktop subsystem while it exists.
+    TDesktopService *Desktop = nullptr;
+    // While a configuration file is being applied, a window it opens that would read a file
+    // of its own (the report generator's start-up test) only marks that load pending; the
+    // default desktop's load runs it once its file is read.
+    bool FileOpen = false;
+    bool RepGenReloadPending = false;
+    // The main window's "AutoSave": the default desktop is saved at exit and before a source
+    // switch.
+    bool AutoSaveDesktop = true;
 
     void LoadDefaultDesktop() const
     {

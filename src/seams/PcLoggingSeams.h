@@ -20,6 +20,8 @@ public:
     virtual bool FilterRunning() const = 0;
     // Closes the window without asking (the switch to files); refused while Busy.
     virtual void CloseQuietly() = 0;
+    // Draws the eye to the window: twenty blinks, 50 ms apart, the event loop running.
+    virtual void Flash() {}
 };
 
 struct TPcLoggingSeams {

@@ -69,4 +69,8 @@ struct TReportSeams {
     // False when it could not (the loader has said why). Set by whoever reads those files;
     // while empty the report generator's commands that load test files are disabled.
     std::function<bool(const QString &fileName, bool builtIn)> LoadTestFile;
+    // The start-up test ("RepGen.hcf"): read (with onlyGridAndGates just the row count and the
+    // gate lines) and written. Set by the report generator's install.
+    std::function<void(bool onlyGridAndGates)> LoadDefaultTest;
+    std::function<void()> SaveDefaultTest;
 };

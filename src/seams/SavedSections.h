@@ -36,6 +36,8 @@ struct TSavedSection {
     bool SetupModeOnly = false;
     // Whether the section can be saved now (its owner's window is open); empty: always.
     std::function<bool()> Available;
+    // Told the file's name once a file holding the section has been written.
+    std::function<void(const QString &fileName)> Saved;
 };
 
 class TSavedSections

@@ -36,16 +36,29 @@ public:
                              GlobalVariables ? GlobalVariables->Constants.Edition : 0);
         if (ConfigDialogHook)
             ConfigDialogHook(dialog);
-        if (mode == ConfigLoadReportGenerator) {
+        // A window the loaded file opens reads no file of its own meanwhile; what it would
+        // have read is dropped with the dialog, as the file gave it what it holds.
+        TConfigSeams &config = FServices.Config;
+        const bool wasOpen = config.FileOpen;
+        config.FileOpen = mode != ConfigSave;
+        if (mode == ConfigLoadReportGenerator)
             dialog.LoadClicked();
-            return;
-        }
-        dialog.exec();
+        else
+            dialog.exec();
+        config.FileOpen = wasOpen;
+        if (!wasOpen)
+            config.RepGenReloadPending = false;
     }
-    // The desktop section is not in the program yet: its default files have nothing to load
-    // or save.
-    void LoadDefaultDesktop() override {}
-    void SaveDefaultDesktop() override {}
+    void LoadDefaultDesktop() override
+    {
+        if (FServices.Config.Desktop)
+            FServices.Config.Desktop->LoadDefaultDesktop();
+    }
+    void SaveDefaultDesktop() override
+    {
+        if (FServices.Config.Desktop)
+            FServices.Config.Desktop->SaveDefaultDesktop();
+    }
     // The save dialog with only the report generator's box ticked; its file name, or false
     // when the user cancelled or the file could not be written.
     bool SaveReportGeneratorAs(QString &fileName) override
@@ -67,8 +80,16 @@ public:
         fileName = FFiles.FileName();
         return true;
     }
-    void SaveDefaultReportGenerator() override {}
-    void LoadDefaultReportGenerator(int) override {}
+    void SaveDefaultReportGenerator() override
+    {
+        if (FServices.Report.SaveDefaultTest)
+            FServices.Report.SaveDefaultTest();
+    }
+    void LoadDefaultReportGenerator(int onlyGridAndGates) override
+    {
+        if (FServices.Report.LoadDefaultTest)
+            FServices.Report.LoadDefaultTest(onlyGridAndGates != 0);
+    }
 
 private:
     TServices &FServices;

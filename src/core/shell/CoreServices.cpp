@@ -38,7 +38,8 @@ void TDataSource::Switch(bool toggle)
         return;
     const TOperationBusyScope busy;
     if (toggle) {
-        FServices.Config.SaveDefaultDesktop();
+        if (FServices.Config.AutoSaveDesktop)
+            FServices.Config.SaveDefaultDesktop();
         model->SetRealTimeMode(model->RealTimeMode ? 0 : 1);
     }
     FSubscribers.Notify({model->RealTimeMode != 0, toggle});

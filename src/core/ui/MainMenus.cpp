@@ -167,6 +167,8 @@ void TMain::BuildMenus()
     autoSave->setCheckable(true);
     autoSave->setChecked(true);
     autoSave->setVisible(false);
+    connect(autoSave, &QAction::toggled, this,
+            [this](bool on) { FServices.Config.AutoSaveDesktop = on; });
     Options_Menu->addAction(autoSave);
     TelemetryMode_Item = Later(this, "TelemetryMode_Item");
     TelemetryMode_Item->setCheckable(true);

@@ -817,7 +817,8 @@ void TMain::closeEvent(QCloseEvent *event)
     // Nothing here may keep the program from ending.
     try {
         const SettingsStore::TBatch batch;
-        FServices.Config.SaveDefaultDesktop();
+        if (FServices.Config.AutoSaveDesktop)
+            FServices.Config.SaveDefaultDesktop();
         // The frame's corner with the client width: what the first show moves to and resizes
         // to, so a decorated window does not grow by its borders at every start.
         WriteMainWindowPlacement(QRect(pos(), size()));

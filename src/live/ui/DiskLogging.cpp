@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -755,6 +756,21 @@ void TDiskLogging::SetBlocked(bool block, bool hiding)
     } else {
         setEnabled(!block);
     }
+}
+
+void TDiskLogging::Flash()
+{
+    const QPalette normal = palette();
+    QPalette lit = normal;
+    lit.setColor(QPalette::Window, normal.color(QPalette::Highlight));
+    raise();
+    for (int blink = 0; blink < 20; ++blink) {
+        setPalette(blink % 2 == 0 ? lit : normal);
+        const QDeadlineTimer wait(50);
+        while (!wait.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(wait.remainingTime()));
+    }
+    setPalette(normal);
 }
 
 void TDiskLogging::CloseQuietly()

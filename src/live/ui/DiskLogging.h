@@ -148,6 +148,7 @@ public:
     bool Busy() const override { return FCommands.Busy; }
     bool FilterRunning() const override { return FCommands.FilterRunning; }
     void CloseQuietly() override;
+    void Flash() override;
 
     // Components.
     QTableWidget *Grid = nullptr;

@@ -1,6 +1,7 @@
 #include "report/ui/RepGen.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/shell/CoreServices.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "link/LiveValues.h"
@@ -521,12 +522,19 @@ bool TRepGen::LoadTest(const QString &fileName)
     return true;
 }
 
+void TRepGen::LoadTestDesktop(const QString &fileName)
+{
+    if (TDesktopService *desktop = FState.Services.Config.Desktop)
+        desktop->LoadDesktopFromFile(fileName);
+}
+
 void TRepGen::PickTest()
 {
     if (Running() || !FState.Services.Report.LoadTestFile)
         return;
     if (!FPickTest) {
         FPickTest = new TRepGenPickTest(FState.Shell, [this](const QString &file) {
+            LoadTestDesktop(file);
             if (!LoadTest(file))
                 return false;
             FFeed.TestNameLinePending = true;
@@ -583,6 +591,7 @@ void TRepGen::LoadBatchTestFile()
         Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
         return; // the batch stays active until the report is reset
     }
+    LoadTestDesktop(file);
     if (!LoadTest(file))
         return;
     QCoreApplication::processEvents();
@@ -1030,6 +1039,25 @@ void TRepGen::CellAction(int tableRow, int column, bool graph)
 {
     const QString rowFile = FEngine.Table.Rows[static_cast<size_t>(tableRow)].RowFileName;
     TServices &services = FState.Services;
+    if (FState.Model.RealTimeMode) {
+        // A live row's section is in the log being written: the user stops logging first,
+        // and the window that logs shows where.
+        if (Comms && Comms->LoggingOn && services.PcLogging.DiskLogging) {
+            services.PcLogging.DiskLogging->Flash();
+            return;
+        }
+        if (rowFile.isEmpty() || !QFileInfo::exists(rowFile) || !services.Source) {
+            Notifier().ShowError(Text("IDS_NOLOGFILE"));
+            return;
+        }
+        // The log is read as a file: the program goes over to files, this window staying
+        // open meanwhile.
+        FCellActionBusy = true;
+        services.Source->Switch(true);
+        FCellActionBusy = false;
+        if (FState.Model.RealTimeMode)
+            return;
+    }
     if (Slot0FileName() != rowFile || rowFile.isEmpty()) {
         if (rowFile.isEmpty() || !QFileInfo::exists(rowFile) || FState.Model.RealTimeMode) {
             Notifier().ShowError(Text("IDS_NOLOGFILE"));
@@ -1077,7 +1105,9 @@ void TRepGen::ColumnCommand(const QString &item, int column)
     if (item == QLatin1String("LiveData_Item")) {
         if (type >= 201 && type <= 220)
             Notifier().ShowInfo(Text("IDS_NOLIVESPEEDCOL"));
-        return; // the live windows open report columns from their own menu
+        else if (TLiveWindowsService *live = FState.Services.Live.Windows)
+            live->NewLiveWindow(200 + column, FEngine.Table.Text(column, 0));
+        return;
     }
     if (item == QLatin1String("AssignColumnToMemStore")) {
         std::unique_ptr<TRepGenMemStore> dialog(

@@ -80,6 +80,9 @@ public:
     double ResultColumnValue(int column) const override;
     void Close() override { close(); }
 
+    // A test runs: over the file or on the live stream.
+    bool Running() const;
+
     // ---- Commands (menu items and grid clicks) ----
     // The start items: post F2 with the item's replay factor (-1 keeps the last one).
     void Start_ItemClick(int factor);
@@ -152,7 +155,6 @@ private:
     void RunStopped();
     bool AutoSave(const QString &fileName, int format, bool replace);
     void CellAction(int tableRow, int column, bool graph);
-    bool Running() const;
     void RefreshView();
     void ApplyColumnWidths();
     QString Slot0FileName() const;
@@ -160,6 +162,8 @@ private:
     void LinkNavigator();
     void ShowPresets();
     // Through the program's test-file loader; the test's name goes into the results.
+    // A picked or batched test file places the windows as its desktop has them first.
+    void LoadTestDesktop(const QString &fileName);
     bool LoadTest(const QString &fileName);
     void LoadBatchTestFile();
 

@@ -5,6 +5,7 @@
 #include "config/ConfigTexts.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/settings/RegistryRoutines.h"
 #include "platform/Notifier.h"
 #include "platform/widgets/Shell.h"
 #include "report/ReportTexts.h"
@@ -46,6 +47,8 @@ public:
             delete dynamic_cast<TRepGen *>(open);
         State.Services.Report.CreateRepGen = nullptr;
         State.Services.Report.LoadTestFile = nullptr;
+        State.Services.Report.LoadDefaultTest = nullptr;
+        State.Services.Report.SaveDefaultTest = nullptr;
         // The section stays listed but can no longer reach the state that goes now.
         TSavedSection gone;
         gone.ListName = QStringLiteral("Report Generator Settings");
@@ -138,6 +141,11 @@ QString LoadReportSection(TReportGeneratorState &state, const QStringList &lines
                           const TConfigVersions &versions, bool onlyGridAndGates,
                           const QString &fileName)
 {
+    // A running test reads the definition at every sample; replacing it mid-run would mix
+    // two tests in one report.
+    if (TRepGen *window = OpenWindow(state); window && window->Running() &&
+                                             FindSectionStart(lines, QStringLiteral("[Report Generator]")) >= 0)
+        return ReportText("IDS_TESTRUNNINGNOLOAD");
     TReportTestDefinition d = CurrentDefinition(state);
     QString message;
     switch (ReadReportGeneratorRecords(lines, versions, onlyGridAndGates, d, message)) {
@@ -167,6 +175,13 @@ TSavedSection ReportGeneratorSection(TReportGeneratorState &state)
     s.RefusedFrom = ReportSectionRefusedFrom;
     s.RefusalText = [] { return ConfigText("IDS_CANTLOADREPGEN"); };
     s.Available = [&state] { return state.Services.Report.RepGen != nullptr; };
+    // The pick-test list remembers every test file saved, by name, with its folder.
+    s.Saved = [](const QString &fileName) {
+        const QFileInfo info(fileName);
+        QString folder = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator();
+        TRegistryRoutines::ReadWriteString(QStringLiteral("\\Report Generator\\Pick Test"),
+                                           info.fileName(), true, RegWrite, folder);
+    };
     return s;
 }
 
@@ -192,6 +207,12 @@ void LoadDefaultTest(TReportGeneratorState &state, bool onlyGridAndGates)
     // Only the window that is initialising asks; it must not open another.
     if (!state.Services.Report.RepGen)
         return;
+    // A window opened by a configuration file being read waits for that file: the whole
+    // start-up test is read once it is done.
+    if (state.Services.Config.FileOpen) {
+        state.Services.Config.RepGenReloadPending = true;
+        return;
+    }
     const std::optional<QStringList> lines = ReadConfigLines(DefaultTestFile());
     if (!lines || lines->isEmpty())
         return;
@@ -265,6 +286,8 @@ TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell
         LoadDefaultTest(state, onlyGridAndGates);
     };
     state.SaveDefaultTest = [&state] { SaveDefaultTest(state); };
+    services.Report.LoadDefaultTest = state.LoadDefaultTest;
+    services.Report.SaveDefaultTest = state.SaveDefaultTest;
     services.Report.LoadTestFile = [&state](const QString &fileName, bool builtIn) {
         return LoadTestFile(state, fileName, builtIn);
     };

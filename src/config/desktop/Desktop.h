@@ -1,0 +1,133 @@
+#pragma once
+// The [Desktop] section: where the program's windows stand and which live windows are open,
+// kept per data source ("DAXO Source" for the logger, "File Source" for files).
+//
+// Each source has its default desktop file in the "Default Settings" folder ("DAXO Source.hcf",
+// "File Source.hcf"): the main window writes the current source's desktop there when it closes
+// or switches source and reads it back when it shows or switches source. A desktop the user
+// saves carries both sources: the current one from the screen, the other copied from its
+// default file; loading such a file puts the other block back into that default file.
+//
+// The windows themselves belong to other subsystems; they are reached through TDesktopWindows,
+// so this file holds the format and the order of things, testable without a window.
+#include "seams/SavedSections.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The windows a desktop places besides the main window and the live windows.
+enum class TDesktopWindow {
+    RepGen,
+    GraphChart,
+    GraphGrid,
+    GraphMap,
+    DiskLogging,
+    DriftResults,
+    DriftMeter,
+    DriftG,
+};
+
+class TDesktopWindows
+{
+public:
+    virtual ~TDesktopWindows() = default;
+    virtual bool LiveSource() const = 0;
+    virtual int Edition() const = 0;
+
+    // The main window's frame corner and width.
+    virtual QRect MainGeometry() const = 0;
+    virtual void PlaceMain(int top, int left, int width) = 0;
+
+    // The frame rectangle of an open window; nothing while it is closed (a graph window also
+    // while the module is closed or the window hidden).
+    virtual std::optional<QRect> Geometry(TDesktopWindow window) const = 0;
+    // Opens the window through the command the user would use when it is closed; true when it
+    // is open afterwards.
+    virtual bool Open(TDesktopWindow window) = 0;
+    virtual bool IsOpen(TDesktopWindow window) const = 0;
+    // Moves the window; with `resize` also sizes it.
+    virtual void Place(TDesktopWindow window, const QRect &frame, bool resize) = 0;
+    virtual void CloseReportGenerator() = 0;
+
+    // The live-window registry: whether it exists, its lines, and opening one line's window.
+    virtual bool LiveRegistry() const = 0;
+    virtual QStringList LiveLines() const = 0;
+    virtual bool OpenLiveLine(const QString &line, int version, QString *error) = 0;
+
+    // Before a block is applied: every live window and the graph module close.
+    virtual void ClearForLoad() = 0;
+
+    // The windows of a source that has no default desktop yet.
+    virtual void LiveDefaultLayout() = 0;
+    virtual void RunAccelTestPreset() = 0;
+
+    // While a file's block is applied (windows opened then defer loads of their own files),
+    // and once a default desktop file has been read (the deferred loads may run).
+    virtual void ReadingFile(bool reading) { (void)reading; }
+    virtual void DefaultDesktopRead() {}
+};
+
+inline constexpr int DesktopVersionPosition = 1;
+inline constexpr int DesktopRefusedFrom = 5;
+inline constexpr int DesktopWrittenVersion = 4;
+
+// "DAXO Source" or "File Source".
+QString DesktopSourceName(bool live);
+
+// The source line and the window records of what is on the screen now.
+QStringList DesktopBlock(const TDesktopWindows &windows);
+
+// The section's lines of a default desktop file or of a file the user saves: the current
+// block, and with `otherDefaultFile` (the other source's default file, when there is one) its
+// block copied unchanged after it.
+QStringList DesktopSectionLines(const TDesktopWindows &windows,
+                                const std::optional<QStringList> &otherDefaultFile);
+
+// A default desktop file holding `block`.
+QStringList DefaultDesktopFileLines(const QStringList &block);
+
+// The lines of a file's [Desktop] section up to its first empty line; nothing when the file
+// has no such section.
+std::optional<QStringList> DesktopList(const QStringList &fileLines);
+
+// From the list's first line naming `source` up to, not including, the next line naming the
+// other source; nothing when the list has no block of that source.
+std::optional<QStringList> SourceBlock(const QStringList &list, bool live);
+
+class TDesktop
+{
+public:
+    // `defaultFolder`: the "Default Settings" folder of the default desktop files.
+    TDesktop(TDesktopWindows &windows, QString defaultFolder);
+
+    QString DefaultFile(bool live) const;
+
+    // The section as a saved file holds it (after its head line): with the other source's
+    // block from its default file.
+    void WriteSection(QStringList &lines) const;
+
+    // Reads a file's section and applies the current source's block. With splitOther the
+    // other block (when the file has one) replaces the other source's default file; without
+    // keepRepGen an open report generator closes when the block does not place it. The
+    // answer is the message of a record that could not be read, empty when all was read.
+    QString ReadSection(const QStringList &fileLines, int version, bool splitOther,
+                        bool keepRepGen);
+
+    // Writes the current source's default file; false with the reason in `error`.
+    bool SaveDefault(QString &error) const;
+    // Reads the current source's default file, or opens the source's first windows when there
+    // is none yet.
+    void LoadDefault();
+    // Applies the desktop of a test file, keeping the report generator open.
+    void LoadFromFile(const QString &fileName);
+
+private:
+    bool ApplyBlock(const QStringList &block, int version, QString &message, bool &placedRepGen);
+
+    TDesktopWindows &FWindows;
+    QString FFolder;
+};
