@@ -81,6 +81,13 @@ TEST_F(CoreServices, ASwitchSavesTheDesktopLeftThenTellsEachPartyInItsOrderThenT
     GlobalVariables->SetRealTimeMode(0);
     Core.Source.Switch(false);
     EXPECT_EQ(Events, (QStringList{"items file", "second items file", "port file", "hub source"}));
+
+    // With "AutoSave" unticked the desktop left is not saved.
+    Events.clear();
+    Services.Config.AutoSaveDesktop = false;
+    Core.Source.Switch(true);
+    EXPECT_EQ(Events, (QStringList{"items live", "second items live", "load desktop", "port live",
+                                   "hub source"}));
 }
 
 TEST_F(CoreServices, TheDeviationSetupKeepsItsDesktopAndTheLinkFollowsTheMode)

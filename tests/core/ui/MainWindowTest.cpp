@@ -765,3 +765,24 @@ TEST(MainWindow, APortThatWillNotOpenIsNoLongerChosen)
     EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
               QStringList{QStringLiteral("Please select a COM Port")});
 }
+
+TEST(MainWindow, WithAutoSaveUntickedTheDesktopIsNotSavedAtExit)
+{
+    struct CountingConfig : TConfigService {
+        int Saves = 0;
+        void Run(int) override {}
+        void LoadDefaultDesktop() override {}
+        void SaveDefaultDesktop() override { ++Saves; }
+        bool SaveReportGeneratorAs(QString &) override { return false; }
+        void SaveDefaultReportGenerator() override {}
+        void LoadDefaultReportGenerator(int) override {}
+    } config;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    main.Services().Config.Files = &config;
+    main->show();
+    QCoreApplication::processEvents();
+    Named<QAction>(main, "AutoSaveLayout_Option")->setChecked(false);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(config.Saves, 0);
+    main.Services().Config.Files = nullptr;
+}

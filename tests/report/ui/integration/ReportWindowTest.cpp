@@ -4,6 +4,7 @@
 #include "../ReportUiFixture.h"
 
 #include "core/settings/RegistryRoutines.h"
+#include "link/LiveValues.h"
 #include "platform/SettingsStore.h"
 #include "report/ResultFiles.h"
 #include "report/ui/ColumnSetupForm.h"
@@ -464,4 +465,90 @@ TEST_F(ReportWindowFixture, TheGraphModulePresetsQuickTestsThroughTheSeam)
     EXPECT_EQ(State->Conditions.StartSpeed, 5.0);
     EXPECT_TRUE(State->Conditions.EndDistanceOn);
     EXPECT_EQ(State->Conditions.EndDistance, 402.34);
+}
+
+namespace
+{
+struct TRecordingLiveWindows : TLiveWindowsService {
+    void NewSpeedWindow() override {}
+    void NewLiveWindow(int channel, const QString &caption) override
+    {
+        Opened << QStringLiteral("%1 %2").arg(channel).arg(caption);
+    }
+    void ShowOrEnableAll(bool, int) override {}
+    bool LinkToolbar() override { return false; }
+    int Count() const override { return int(Opened.size()); }
+    void CloseAllLiveWindows() override {}
+    void DefaultLayout() override {}
+    QStringList LayoutLines() const override { return {}; }
+    bool OpenLayoutLine(const QString &, int, QString *) override { return true; }
+    QStringList Opened;
+};
+
+struct TFlashingDiskLogging : TDiskLoggingService {
+    bool FunctionKey(int) override { return false; }
+    void SetBlocked(bool, bool) override {}
+    bool Busy() const override { return false; }
+    bool FilterRunning() const override { return false; }
+    void CloseQuietly() override {}
+    void Flash() override { ++Flashes; }
+    int Flashes = 0;
+};
+} // namespace
+
+TEST_F(ReportWindowFixture, ViewAsLiveDataOpensALiveWindowOnTheColumnButNotOnASpeedColumn)
+{
+    TRecordingLiveWindows live;
+    Services().Live.Windows = &live;
+    TRecordingNotifier notes;
+    TNotifierScope scope{notes};
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->Engine().Table.Columns[5].ColType = 205; // a speed column
+    window->ColumnCommand(QStringLiteral("LiveData_Item"), 2);
+    window->ColumnCommand(QStringLiteral("LiveData_Item"), 5);
+    EXPECT_EQ(live.Opened, QStringList{"202 Time"});
+    EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{"Live data is not available for speed column parameters"});
+    Services().Live.Windows = nullptr;
+}
+
+// A row of a test run on the live stream refers to the PC log it was logged into: its GRAPH
+// cell waits until logging has stopped, then reads that log as the working file.
+TEST_F(ReportWindowFixture, ALiveRowGraphsItsLogOnceLoggingHasStopped)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !window->FileScanRunning(); }));
+    const TResultTable &t = window->Engine().Table;
+    int second = -1;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Text(1, r) == QLatin1String("2"))
+            second = r;
+    ASSERT_GT(second, 0);
+
+    // The program is on the logger now, logging into the file the rows name.
+    TComms comms;
+    Comms = &comms;
+    TFlashingDiskLogging logging;
+    Services().PcLogging.DiskLogging = &logging;
+    GlobalVariables->SetRealTimeMode(1);
+    comms.LoggingOn = 1;
+    window->ClickCell(second, 4);
+    EXPECT_EQ(logging.Flashes, 1);
+    EXPECT_TRUE(Graph.Sections.empty());
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+
+    comms.LoggingOn = 0;
+    window->ClickCell(second, 4);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0) << "the log is read as a file";
+    ASSERT_EQ(Graph.Sections.size(), 1u);
+    EXPECT_EQ(Graph.Sections[0].Run, 2);
+    EXPECT_GT(Graph.Sections[0].Start, 100);
+    EXPECT_EQ(logging.Flashes, 1);
+    Services().PcLogging.DiskLogging = nullptr;
+    Comms = nullptr;
 }

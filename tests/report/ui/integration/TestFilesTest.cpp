@@ -6,6 +6,8 @@
 #include "config/ConfigFormat.h"
 #include "config/ui/ConfigDialog.h"
 #include "config/ui/ConfigInstall.h"
+#include "config/desktop/ui/DesktopInstall.h"
+#include "core/settings/RegistryRoutines.h"
 #include "report/testfile/ReportTestFile.h"
 #include "report/ui/PresetTests.h"
 #include "report/ui/RepGenSetup.h"
@@ -210,4 +212,63 @@ TEST_F(TestFilesFixture, APresetAsksToSaveAModifiedTestBeforeReplacingIt)
     EXPECT_EQ(saved.Conditions.EndSpeed, 66.0);
     EXPECT_TRUE(State->Conditions.LineSpeedOn) << "then the preset's test was loaded";
     EXPECT_FALSE(window->windowTitle().contains(QLatin1String("modified")));
+}
+
+TEST_F(TestFilesFixture, TheStartUpTestWaitsForTheConfigurationFileBeingRead)
+{
+    TRepGen *window = OpenReport();
+    State->Conditions.EndSpeed = 80;
+    window->close();
+    QCoreApplication::processEvents();
+    State->Conditions = TTestConditions{};
+
+    // Opened while a configuration file is read, the window leaves its start-up test for later.
+    Services().Config.FileOpen = true;
+    window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(State->Conditions.EndSpeed, 0.0);
+    EXPECT_TRUE(Services().Config.RepGenReloadPending);
+    Services().Config.FileOpen = false;
+
+    // The default desktop's read runs it once its file is done.
+    InstallDesktop(Services(), *Main);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/Default Settings");
+    ASSERT_TRUE(WriteConfigLines(folder + QStringLiteral("/File Source.hcf"),
+                                 {ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout", "",
+                                  "[Desktop]", "File Source",
+                                  "Report Generator - {100 50 300 600}"}));
+    Services().Config.LoadDefaultDesktop();
+    EXPECT_FALSE(Services().Config.RepGenReloadPending);
+    EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+    EXPECT_EQ(window->pos(), QPoint(50, 100));
+    EXPECT_EQ(window->size(), QSize(600, 300));
+}
+
+TEST_F(TestFilesFixture, ATestIsNeitherReplacedWhileItRunsNorForgottenOnceSaved)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    QString saved;
+    ASSERT_TRUE(Services().Config.Files->SaveReportGeneratorAs(saved));
+    // The pick-test list keeps the saved file by its name, with its folder.
+    QString folder;
+    TRegistryRoutines::ReadWriteString(QStringLiteral("\\Report Generator\\Pick Test"),
+                                       QStringLiteral("to 100.hcf"), false, RegRead, folder);
+    EXPECT_EQ(QDir::fromNativeSeparators(folder), Dir.path() + QLatin1Char('/'));
+
+    TRecordingNotifier notes;
+    TNotifierScope scope{notes};
+    State->Conditions.EndSpeed = 60;
+    window->StartTest(1); // replayed at the log rate: it runs for seconds
+    ASSERT_TRUE(window->Running());
+    Services().Config.Files->Run(ConfigLoadReportGenerator);
+    EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
+    EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{"A test is running: stop it before loading report generator settings"});
+    window->Feed().Pause();
+    ASSERT_FALSE(window->Running());
+    Services().Config.Files->Run(ConfigLoadReportGenerator);
+    EXPECT_EQ(State->Conditions.EndSpeed, 100.0);
 }

@@ -1,0 +1,214 @@
+// A whole working desktop through a configuration file, as the program assembles it: the graph
+// with its runs, the report generator with a preset test, live windows; saved through the
+// Config dialog, the program reset, the file loaded: the same desktop is back.
+#include <gtest/gtest.h>
+
+#include "../../core/ui/MainUnderTest.h"
+#include "../../graph/analysis/RunFixture.h"
+#include "config/ConfigFormat.h"
+#include "config/desktop/ui/DesktopInstall.h"
+#include "config/ui/ConfigDialog.h"
+#include "config/ui/ConfigInstall.h"
+#include "core/model/GlobalVariables.h"
+#include "graph/ui/GraphMenu.h"
+#include "live/ui/DAXODataMenu.h"
+#include "live/ui/LiveWindow.h"
+#include "platform/Notifier.h"
+#include "report/ui/RepGen.h"
+#include "report/ui/ReportInstall.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+
+QWidget *TopLevel(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class ConfigurationFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        Main = TMainUnderTest(QStringLiteral("DAXO Tools"));
+        TServices &s = Main.Services();
+        InstallConfigFiles(s, *Main);
+        InstallDesktop(s, *Main);
+        InstallGraphModule(s, *Main);
+        State = &InstallReportGenerator(s, *Main, *GlobalVariables);
+        Live = InstallLiveWindows(s, *Main);
+        ConfigDialogHook = [this](TConfigDialog &d) {
+            d.ChooseSaveFile = [this] { return File; };
+            d.ChooseOpenFile = [this] { return File; };
+        };
+        File = Dir.filePath(QStringLiteral("desktop.hcf"));
+        Main->show();
+        Settle();
+    }
+    void TearDown() override
+    {
+        ConfigDialogHook = nullptr;
+        if (TGraphMenuService *menu = Main.Services().Graph.Menu)
+            menu->Close();
+        if (TRepGenService *repGen = Main.Services().Report.RepGen)
+            repGen->Close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+        Main.reset();
+    }
+
+    QString WriteRun(const char *name, int count, double kmh)
+    {
+        const QString path = Dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(SteadyLines(count, 10.0, kmh, 45.0), 10.0));
+        return path;
+    }
+    void Load(const QString &path, int tag)
+    {
+        const QFileInfo info(path);
+        TFileRoutinesWindow::Ensure(*Main, Main.Services().Graph)
+            ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        Main->Load_ItemClick(tag);
+        Settle();
+    }
+
+    // Saves through the Config dialog with every box that can be ticked.
+    void SaveEverything()
+    {
+        bool saved = false;
+        ConfigDialogHook = [this, &saved](TConfigDialog &d) {
+            d.ChooseSaveFile = [this] { return File; };
+            // Clicked once the dialog runs modally, as the user would.
+            QTimer::singleShot(0, &d, [this, &d, &saved] {
+                for (const QString &name : ConfigListNames())
+                    if (QCheckBox *box = d.Box(name); box && box->isEnabled())
+                        box->setChecked(true);
+                d.SaveClicked();
+                saved = d.result() == QDialog::Accepted;
+                if (d.isVisible())
+                    d.reject();
+            });
+        };
+        Main.Services().Config.Files->Run(ConfigSave);
+        ASSERT_TRUE(saved);
+    }
+    // Loads through the Config dialog, applying every section the file holds.
+    void LoadEverything()
+    {
+        ConfigDialogHook = [this](TConfigDialog &d) {
+            d.ChooseOpenFile = [this] { return File; };
+            QTimer::singleShot(0, &d, [&d] {
+                d.LoadClicked();
+                d.ApplyClicked();
+                if (d.isVisible())
+                    d.reject();
+            });
+        };
+        Main.Services().Config.Files->Run(ConfigLoad);
+        Settle();
+    }
+
+    QTemporaryDir Dir;
+    QString File;
+    TMainUnderTest Main;
+    TReportGeneratorState *State = nullptr;
+    TDAXODataMenu *Live = nullptr;
+    TRecordingNotifier Notes;
+    TNotifierScope Scope{Notes};
+};
+
+TEST_F(ConfigurationFile, TheSameDesktopComesBack)
+{
+    TServices &s = Main.Services();
+    Load(WriteRun("main.kvo", 300, 60.0), 1);
+    Load(WriteRun("compare.kvo", 200, 50.0), 2);
+    Main->Graph_ItemClick();
+    Settle();
+    ASSERT_NE(s.Graph.Menu, nullptr);
+    QWidget *chart = TopLevel("GraphChart");
+    ASSERT_NE(chart, nullptr);
+    chart->move(40, 300);
+    chart->resize(700, 350);
+
+    Main->ppRepGen_ItemClick();
+    Settle();
+    auto *repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
+    ASSERT_NE(repGen, nullptr);
+    repGen->findChild<QAction *>(QStringLiteral("Brake_Test"))->trigger();
+    Settle();
+    const QString title = repGen->windowTitle();
+    ASSERT_TRUE(title.endsWith(QLatin1String("Brake Test"))) << title.toStdString();
+    const TTestConditions test = State->Conditions;
+    repGen->move(760, 310);
+    repGen->resize(500, 330);
+
+    Live->NewSpeedWindow();
+    Live->NewLiveWindow(200 + 1, QStringLiteral("Run (num)"));
+    ASSERT_EQ(Live->Count(), 2);
+    Live->Window(1)->move(900, 40);
+    const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
+    Main->move(5, 6);
+    Settle();
+
+    SaveEverything();
+    const QStringList saved = *ReadConfigLines(File);
+    ASSERT_TRUE(saved.contains(QStringLiteral("Desktop Layout")));
+    ASSERT_TRUE(saved.contains(QStringLiteral("Report Generator Settings")));
+
+    // Reset: every window closed, another test, the main window elsewhere.
+    s.Graph.Menu->Close();
+    repGen->close();
+    Live->CloseAllLiveWindows();
+    Settle();
+    State->Conditions = TTestConditions{};
+    Main->move(300, 200);
+    ASSERT_EQ(s.Report.RepGen, nullptr);
+    ASSERT_EQ(s.Graph.Menu, nullptr);
+
+    LoadEverything();
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty())
+        << Notes.Texts(TRecordingNotifier::TKind::Error).join('\n').toStdString();
+    EXPECT_EQ(Main->pos(), QPoint(5, 6));
+    ASSERT_NE(s.Graph.Menu, nullptr);
+    chart = TopLevel("GraphChart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->geometry().size(), QSize(700, 350));
+    EXPECT_EQ(chart->pos(), QPoint(40, 300));
+    repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
+    ASSERT_NE(repGen, nullptr);
+    EXPECT_EQ(repGen->pos(), QPoint(760, 310));
+    EXPECT_EQ(repGen->size(), QSize(500, 330));
+    EXPECT_EQ(State->Conditions.StartSpeed, test.StartSpeed);
+    EXPECT_EQ(State->Conditions.EndSpeed, test.EndSpeed);
+    EXPECT_EQ(State->Conditions.StartTriggerOn, test.StartTriggerOn);
+    ASSERT_EQ(Live->Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(Live->LiveWindows[i].SameSettings(liveBefore[i])) << i;
+    EXPECT_EQ(Live->Window(1)->pos(), QPoint(900, 40));
+}
+
+} // namespace
