@@ -14,10 +14,11 @@ TDataSource::TDataSource(TServices &services) : FServices(services)
         if (enter)
             enter();
     });
-    // The desktop of the mode entered. The deviation set-up keeps the windows it arranged; a
-    // program merely set up for files at start has its desktop loaded by the first show.
+    // The desktop of the mode entered. Lap timing and the deviation set-up keep the windows
+    // they arranged; a program merely set up for files at start has its desktop loaded by the
+    // first show.
     Subscribe(OrderDesktop, nullptr, [this](const TSourceChange &change) {
-        if (FServices.Graph.DeviationSetup)
+        if (FServices.Graph.DeviationSetup || FServices.LapTiming.Open())
             return;
         if (change.Live || change.Toggled)
             FServices.Config.LoadDefaultDesktop();

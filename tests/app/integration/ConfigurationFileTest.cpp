@@ -12,6 +12,7 @@
 #include "core/model/GlobalVariables.h"
 #include "graph/ui/GraphMenu.h"
 #include "live/ui/DAXODataMenu.h"
+#include "live/LiveWindowRecord.h"
 #include "live/ui/LiveWindow.h"
 #include "platform/Notifier.h"
 #include "report/ui/RepGen.h"
@@ -168,7 +169,22 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
 
     Live->NewSpeedWindow();
     Live->NewLiveWindow(200 + 1, QStringLiteral("Run (num)"));
-    ASSERT_EQ(Live->Count(), 2);
+    // And one window of each other kind, the line graph with an extra trace.
+    int left = 20;
+    for (uint8_t type : {DisplayLineGraph, DisplayLevelBar, DisplayMeter, DisplayCompass,
+                         DisplayText}) {
+        TDAXOLiveData r = NewNumericalRecord();
+        r.DisplayType = type;
+        r.Channel = 5;
+        r.Caption = QStringLiteral("Kind %1").arg(type);
+        r.WindowRect = QRect(left += 130, 700, 120, 110);
+        if (type == DisplayLineGraph)
+            r.ExtraTraces = {{QStringLiteral("Lat acc"), 9}};
+        QString error;
+        ASSERT_TRUE(Live->OpenLayoutLine(WriteLayoutLine(r), LayoutLineVersion, &error))
+            << error.toStdString();
+    }
+    ASSERT_EQ(Live->Count(), 7);
     Live->Window(1)->move(900, 40);
     const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
     Main->move(5, 6);
@@ -205,8 +221,8 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     EXPECT_EQ(State->Conditions.StartSpeed, test.StartSpeed);
     EXPECT_EQ(State->Conditions.EndSpeed, test.EndSpeed);
     EXPECT_EQ(State->Conditions.StartTriggerOn, test.StartTriggerOn);
-    ASSERT_EQ(Live->Count(), 2);
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(Live->Count(), 7);
+    for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(Live->LiveWindows[i].SameSettings(liveBefore[i])) << i;
     EXPECT_EQ(Live->Window(1)->pos(), QPoint(900, 40));
 }

@@ -90,7 +90,7 @@ TEST_F(CoreServices, ASwitchSavesTheDesktopLeftThenTellsEachPartyInItsOrderThenT
                                    "hub source"}));
 }
 
-TEST_F(CoreServices, TheDeviationSetupKeepsItsDesktopAndTheLinkFollowsTheMode)
+TEST_F(CoreServices, LapTimingAndTheDeviationSetupKeepTheirDesktopsAndTheLinkFollowsTheMode)
 {
     struct TOpenDeviation : TDeviationSetupService {
     } deviation;
@@ -103,6 +103,13 @@ TEST_F(CoreServices, TheDeviationSetupKeepsItsDesktopAndTheLinkFollowsTheMode)
     Core.Source.Switch(true);
     EXPECT_EQ(Events, (QStringList{"save desktop", "link live", "hub source", "save desktop",
                                    "link file", "hub source"}));
+
+    // So does lap timing.
+    Services.Graph.DeviationSetup = nullptr;
+    Services.LapTiming.ResetLapTiming = [] {};
+    Events.clear();
+    Core.Source.Switch(true);
+    EXPECT_EQ(Events, (QStringList{"save desktop", "link live", "hub source"}));
 }
 
 TEST_F(CoreServices, AUnitAlreadyChosenChangesNothingAndTellsNobody)
