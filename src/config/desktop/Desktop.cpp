@@ -81,7 +81,8 @@ bool ReadInts(const QString &line, const QString &key, int count, QList<int> &va
         const std::optional<qint64> v =
             i < tokens.size() ? RecordInt(tokens[i]) : std::optional<qint64>();
         if (!v) {
-            const QString record = line.trimmed().left(line.trimmed().indexOf(QLatin1String(" - {")));
+            const QString record =
+                line.trimmed().left(line.trimmed().indexOf(QLatin1String(" - {")));
             message = ConfigText("IDS_BADRECORD")
                           .arg(record, i < tokens.size() ? tokens[i] : QStringLiteral("}"));
             return false;
@@ -118,7 +119,11 @@ QStringList DesktopBlock(const TDesktopWindows &windows)
     const bool live = windows.LiveSource();
     QStringList lines{DesktopSourceName(live)};
     const QRect main = windows.MainGeometry();
-    lines << TRecordLine(QStringLiteral("Main")).Int(main.top()).Int(main.left()).Int(main.width()).Line();
+    lines << TRecordLine(QStringLiteral("Main"))
+                 .Int(main.top())
+                 .Int(main.left())
+                 .Int(main.width())
+                 .Line();
     for (TDesktopWindow w : {TDesktopWindow::RepGen, TDesktopWindow::GraphChart,
                              TDesktopWindow::GraphGrid, TDesktopWindow::GraphMap}) {
         // The graph module belongs to the file source's desktop.
@@ -292,8 +297,8 @@ bool TDesktop::ApplyBlock(const QStringList &block, int version, QString &messag
             if (r.Window == TDesktopWindow::RepGen)
                 placedRepGen = true;
             // The chart opens the graph module; the grid and the map only follow it.
-            const bool opens = r.Window != TDesktopWindow::GraphGrid &&
-                               r.Window != TDesktopWindow::GraphMap;
+            const bool opens =
+                r.Window != TDesktopWindow::GraphGrid && r.Window != TDesktopWindow::GraphMap;
             const bool open = opens ? FWindows.Open(r.Window) : FWindows.IsOpen(r.Window);
             if (open)
                 FWindows.Place(r.Window, QRect(v[1], v[0], v[3], v[2]),

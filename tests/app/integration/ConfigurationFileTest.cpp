@@ -11,8 +11,8 @@
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "graph/ui/GraphMenu.h"
-#include "live/ui/DAXODataMenu.h"
 #include "live/LiveWindowRecord.h"
+#include "live/ui/DAXODataMenu.h"
 #include "live/ui/LiveWindow.h"
 #include "platform/Notifier.h"
 #include "report/ui/RepGen.h"
@@ -171,8 +171,8 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Live->NewLiveWindow(200 + 1, QStringLiteral("Run (num)"));
     // And one window of each other kind, the line graph with an extra trace.
     int left = 20;
-    for (uint8_t type : {DisplayLineGraph, DisplayLevelBar, DisplayMeter, DisplayCompass,
-                         DisplayText}) {
+    for (uint8_t type :
+         {DisplayLineGraph, DisplayLevelBar, DisplayMeter, DisplayCompass, DisplayText}) {
         TDAXOLiveData r = NewNumericalRecord();
         r.DisplayType = type;
         r.Channel = 5;

@@ -138,8 +138,8 @@ void ExpectSameLiveWindows(const QList<TDAXOLiveData> &got, const QList<TDAXOLiv
 {
     ASSERT_EQ(got.size(), want.size());
     for (qsizetype i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(got[i].SameSettings(want[i])) << "live window " << i << " "
-                                                  << got[i].Caption.toStdString();
+        EXPECT_TRUE(got[i].SameSettings(want[i]))
+            << "live window " << i << " " << got[i].Caption.toStdString();
 }
 
 class DesktopTest : public ::testing::Test
@@ -178,7 +178,7 @@ TEST_F(DesktopTest, AFileSourceDesktopComesBackWindowForWindow)
     const QStringList file = SavedFile();
 
     EXPECT_EQ(file.mid(5, 3), (QStringList{"File Source", "Main - {20 10 800}",
-                                          "Report Generator - {300 5 400 640}"}));
+                                           "Report Generator - {300 5 400 640}"}));
 
     TFakeWindows fresh;
     fresh.EditionCode = 1;
@@ -210,9 +210,8 @@ TEST_F(DesktopTest, EachSourceKeepsItsOwnDefaultDesktop)
     ASSERT_TRUE(Desktop.SaveDefault(error));
 
     const QStringList logger = *ReadConfigLines(Desktop.DefaultFile(true));
-    EXPECT_EQ(logger.mid(0, 6),
-              (QStringList{ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout", "",
-                           "[Desktop]", "DAXO Source"}));
+    EXPECT_EQ(logger.mid(0, 6), (QStringList{ConfigHeaderLine(), "[Sections Saved]",
+                                             "Desktop Layout", "", "[Desktop]", "DAXO Source"}));
 
     TFakeWindows back;
     back.Live = true;
@@ -263,8 +262,8 @@ TEST_F(DesktopTest, AFileWithoutTheOtherSourceLeavesItsDefaultDesktopAlone)
     f.close();
 
     Windows.Live = false;
-    const QStringList fileOnly = {ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout", "",
-                                  "[Desktop]", "File Source", "Main - {1 2 300}"};
+    const QStringList fileOnly = {ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout",  "",
+                                  "[Desktop]",        "File Source",      "Main - {1 2 300}"};
     EXPECT_EQ(Desktop.ReadSection(fileOnly, 4, true, false), QString());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kept);
@@ -286,8 +285,9 @@ TEST_F(DesktopTest, TheGraphBelongsToTheFileSourceOnly)
                               "Graph Grid - {5 6 70 80}"};
     loader.ReadSection(grid, 4, false, false);
     EXPECT_FALSE(files.IsOpen(TDesktopWindow::GraphGrid));
-    const QStringList chart = {"hcf 4.2.3.14.3.1", "", "[Desktop]", "File Source",
-                               "Graph Chart - {1 2 30 40}", "Graph Grid - {5 6 70 80}"};
+    const QStringList chart = {
+        "hcf 4.2.3.14.3.1",        "", "[Desktop]", "File Source", "Graph Chart - {1 2 30 40}",
+        "Graph Grid - {5 6 70 80}"};
     loader.ReadSection(chart, 4, false, false);
     EXPECT_EQ(files.Open_[TDesktopWindow::GraphChart], QRect(2, 1, 40, 30));
     EXPECT_EQ(files.Open_[TDesktopWindow::GraphGrid], QRect(6, 5, 80, 70));
@@ -311,8 +311,9 @@ TEST_F(DesktopTest, TheReportGeneratorStaysOpenOnlyWhenAskedTo)
 
 TEST_F(DesktopTest, PlacesOfZeroAndOtherEditionsRecordsMoveNothing)
 {
-    const QStringList file = {"hcf 4.2.3.14.3.1", "", "[Desktop]", "File Source",
-                              "Disk Logging - {0 0}", "Drift Meter - {5 6 70 80}"};
+    const QStringList file = {
+        "hcf 4.2.3.14.3.1",         "", "[Desktop]", "File Source", "Disk Logging - {0 0}",
+        "Drift Meter - {5 6 70 80}"};
     Desktop.ReadSection(file, 4, false, false);
     EXPECT_EQ(Windows.Open_[TDesktopWindow::DiskLogging], QRect(1, 1, 50, 50)); // opened only
     EXPECT_FALSE(Windows.IsOpen(TDesktopWindow::DriftMeter)); // not a drift edition
@@ -333,14 +334,15 @@ TEST_F(DesktopTest, ARecordThatDoesNotReadStopsTheLoadThere)
     };
     for (const TCase &c : cases) {
         TFakeWindows w;
-        const QStringList file = {"hcf 4.2.3.14.3.1", "", "[Desktop]", "File Source",
-                                  "Main - {1 2 300}", c.Line, "Disk Logging - {40 50}"};
+        const QStringList file = {
+            "hcf 4.2.3.14.3.1",      "", "[Desktop]", "File Source", "Main - {1 2 300}", c.Line,
+            "Disk Logging - {40 50}"};
         const QString message = TDesktop(w, Folder()).ReadSection(file, 4, false, false);
         if (c.Message)
             EXPECT_EQ(message, QString::fromUtf8(c.Message));
         else
             EXPECT_FALSE(message.isEmpty()) << c.Line;
-        EXPECT_EQ(w.Main.topLeft(), QPoint(2, 1)) << c.Line;             // applied before
+        EXPECT_EQ(w.Main.topLeft(), QPoint(2, 1)) << c.Line;           // applied before
         EXPECT_FALSE(w.IsOpen(TDesktopWindow::DiskLogging)) << c.Line; // never reached
     }
 }
@@ -398,9 +400,8 @@ TEST_F(DesktopTest, ANewerDesktopIsRefusedWhileTheOtherSectionsLoad)
 
     const QString path = daxoTestHome() + QStringLiteral("/newer.hcf");
     ASSERT_TRUE(WriteConfigLines(path, {"hcf 5.2.3.14.3.1", "[Sections Saved]", "Desktop Layout",
-                                        "Report Generator Settings", "", "[Desktop]",
-                                        "File Source", "Main - {1 2 300}", "",
-                                        "[Report Generator]"}));
+                                        "Report Generator Settings", "", "[Desktop]", "File Source",
+                                        "Main - {1 2 300}", "", "[Report Generator]"}));
     TConfigFiles files(sections, [] { return false; });
     QStringList offered;
     QString message;

@@ -54,7 +54,10 @@ public:
     TProgramWindows(TServices &services, TShell &shell) : FServices(services), FShell(shell) {}
 
     bool LiveSource() const override { return GlobalVariables && GlobalVariables->RealTimeMode; }
-    int Edition() const override { return GlobalVariables ? GlobalVariables->Constants.Edition : 0; }
+    int Edition() const override
+    {
+        return GlobalVariables ? GlobalVariables->Constants.Edition : 0;
+    }
 
     QRect MainGeometry() const override
     {
