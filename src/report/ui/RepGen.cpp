@@ -1,8 +1,8 @@
 #include "report/ui/RepGen.h"
 
 #include "core/model/GlobalVariables.h"
-#include "core/shell/CoreServices.h"
 #include "core/settings/RegistryRoutines.h"
+#include "core/shell/CoreServices.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "link/LiveValues.h"
 #include "platform/MessageHub.h"

@@ -143,8 +143,9 @@ QString LoadReportSection(TReportGeneratorState &state, const QStringList &lines
 {
     // A running test reads the definition at every sample; replacing it mid-run would mix
     // two tests in one report.
-    if (TRepGen *window = OpenWindow(state); window && window->Running() &&
-                                             FindSectionStart(lines, QStringLiteral("[Report Generator]")) >= 0)
+    if (TRepGen *window = OpenWindow(state);
+        window && window->Running() &&
+        FindSectionStart(lines, QStringLiteral("[Report Generator]")) >= 0)
         return ReportText("IDS_TESTRUNNINGNOLOAD");
     TReportTestDefinition d = CurrentDefinition(state);
     QString message;

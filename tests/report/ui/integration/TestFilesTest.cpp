@@ -4,9 +4,9 @@
 #include "../ReportUiFixture.h"
 
 #include "config/ConfigFormat.h"
+#include "config/desktop/ui/DesktopInstall.h"
 #include "config/ui/ConfigDialog.h"
 #include "config/ui/ConfigInstall.h"
-#include "config/desktop/ui/DesktopInstall.h"
 #include "core/settings/RegistryRoutines.h"
 #include "report/testfile/ReportTestFile.h"
 #include "report/ui/PresetTests.h"
@@ -234,10 +234,10 @@ TEST_F(TestFilesFixture, TheStartUpTestWaitsForTheConfigurationFileBeingRead)
     InstallDesktop(Services(), *Main);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                            QStringLiteral("/Default Settings");
-    ASSERT_TRUE(WriteConfigLines(folder + QStringLiteral("/File Source.hcf"),
-                                 {ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout", "",
-                                  "[Desktop]", "File Source",
-                                  "Report Generator - {100 50 300 600}"}));
+    ASSERT_TRUE(
+        WriteConfigLines(folder + QStringLiteral("/File Source.hcf"),
+                         {ConfigHeaderLine(), "[Sections Saved]", "Desktop Layout", "", "[Desktop]",
+                          "File Source", "Report Generator - {100 50 300 600}"}));
     Services().Config.LoadDefaultDesktop();
     EXPECT_FALSE(Services().Config.RepGenReloadPending);
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
