@@ -1,8 +1,8 @@
 #include "app/ApplicationStartup.h"
 #include "app/PcLoggingHost.h"
 
-#include "config/exports/ui/UtilityWindows.h"
 #include "config/desktop/ui/DesktopInstall.h"
+#include "config/exports/ui/UtilityWindows.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -29,6 +29,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
+#include "report/ui/RepGen.h"
 #include "report/ui/ReportInstall.h"
 #include "seams/Services.h"
 #include "setup/SetupInstall.h"
@@ -160,8 +161,11 @@ public:
                                {[main = FMain] { main->ShowRunTime(); },
                                 [main = FMain] { main->RecalcCentreLineDeviation(); }});
         InstallGraphModule(FServices, *FMain);
-        InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
-        InstallReportGenerator(FServices, *FMain, *GlobalVariables);
+        const TLapTimingHost gates = LapTimingHostOf(*FMain, FServices);
+        InstallLapTiming(FServices, *FMain, gates);
+        // The report window's split items use the same services of the main window.
+        InstallReportGenerator(FServices, *FMain, *GlobalVariables).Gates = {
+            gates.GateWidthCaption, gates.SetGateWidth, gates.MaxSplitsCaption, gates.AskMaxSplits};
         InstallExports(FServices, *FMain);
     }
 

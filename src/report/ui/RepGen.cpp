@@ -250,6 +250,7 @@ void TRepGen::BuildMenus()
         });
         preset->setMenu(menu);
     }
+    BuildSplitsMenu();
     add(FNavigator, "Print_Item", [this] { Print_ItemClick(); });
     auto *view = new QMenu(this);
     view->setObjectName(QStringLiteral("TBSubmenuItem1_Menu"));

@@ -35,6 +35,14 @@ struct TServices;
 
 // What outlives the window: the current test definition and the memory stores (the data
 // model's records), with what the window is given at creation.
+// The main window's gate-width and number-of-splits services, lent by the application.
+struct TReportGateServices {
+    std::function<QString(QString *valueText)> GateWidthCaption;
+    std::function<void(const QString &text)> SetGateWidth;
+    std::function<QString()> MaxSplitsCaption;
+    std::function<void()> AskMaxSplits;
+};
+
 struct TReportGeneratorState {
     TReportGeneratorState(TServices &services, TShell &shell, TGlobalVariables &model,
                           TMathsFunctions &maths);
@@ -52,6 +60,7 @@ struct TReportGeneratorState {
     // and gates, then the definition) and written when it closes. Empty: none.
     std::function<void(bool onlyGridAndGates)> LoadDefaultTest;
     std::function<void()> SaveDefaultTest;
+    TReportGateServices Gates;
     // Counts the test definitions read into the program (a load that was refused or
     // cancelled leaves it as it was).
     int TestLoads = 0;
@@ -164,6 +173,8 @@ private:
     // Through the program's test-file loader; the test's name goes into the results.
     // A picked or batched test file places the windows as its desktop has them first.
     void LoadTestDesktop(const QString &fileName);
+    void BuildSplitsMenu();
+    void ClearAllSplits();
     bool LoadTest(const QString &fileName);
     void LoadBatchTestFile();
 

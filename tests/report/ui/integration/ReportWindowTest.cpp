@@ -552,3 +552,37 @@ TEST_F(ReportWindowFixture, ALiveRowGraphsItsLogOnceLoggingHasStopped)
     Services().PcLogging.DiskLogging = nullptr;
     Comms = nullptr;
 }
+
+TEST_F(ReportWindowFixture, TheSplitsMenuClearsTheLinesKeepingTheirNamesOnlyWhenAskedTo)
+{
+    TRecordingNotifier notes;
+    TNotifierScope scope{notes};
+    int asked = 0;
+    State->Gates.AskMaxSplits = [&asked] { ++asked; };
+    TRepGen *window = OpenReport();
+    auto item = [window](const char *name) {
+        return window->findChild<QAction *>(QLatin1String(name));
+    };
+    ASSERT_NE(item("Splits_Item"), nullptr);
+    item("SetMaxSplits_Item")->trigger();
+    EXPECT_EQ(asked, 1);
+
+    // Nothing set: nothing to ask.
+    TSplitInfo &gates = GlobalVariables->SplitInfo;
+    item("ClearSplits_Item")->trigger();
+    EXPECT_TRUE(notes.Texts(TRecordingNotifier::TKind::Question).isEmpty());
+
+    gates.StartFinish = {1, 2, 3, 4, QStringLiteral("Pit")};
+    ASSERT_GE(gates.Splits.size(), 2u);
+    gates.Splits[1] = {5, 6, 7, 8, QStringLiteral("Hairpin")};
+    notes.Answers = {TAnswer::No, TAnswer::Yes};
+    item("ClearSplits_Item")->trigger();
+    EXPECT_TRUE(gates.StartFinish.IsSet());
+    item("ClearSplits_Item")->trigger();
+    EXPECT_FALSE(gates.StartFinish.IsSet());
+    EXPECT_FALSE(gates.Splits[1].IsSet());
+    EXPECT_EQ(gates.Splits[1].Name, QStringLiteral("Hairpin"));
+    EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+    EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{"Split information has been cleared"});
+}
