@@ -228,3 +228,31 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoads)
+{
+    Main->ppRepGen_ItemClick();
+    Settle();
+    ASSERT_NE(Main.Services().Report.RepGen, nullptr);
+    State->Conditions.EndSpeed = 77;
+    Main->move(5, 6);
+    SaveEverything();
+    QStringList lines = *ReadConfigLines(File);
+    ASSERT_EQ(lines[0], QStringLiteral("hcf 4.2.3.14.3.1"));
+    lines[0] = QStringLiteral("hcf 5.2.3.14.3.1");
+    ASSERT_TRUE(WriteConfigLines(File, lines));
+
+    State->Conditions.EndSpeed = 10;
+    Main->move(300, 200);
+    LoadEverything();
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{"Cannot load screen layout settings\r\nFormat of saved data is not "
+                          "recognised\r\nPlease upgrade your version of DAXO Tools"});
+    EXPECT_EQ(Main->pos(), QPoint(300, 200));
+    EXPECT_EQ(State->Conditions.EndSpeed, 77.0);
+}
+
+} // namespace
