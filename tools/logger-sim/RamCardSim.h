@@ -39,8 +39,8 @@ QByteArray SimRamImage(uint32_t logMask, uint32_t canMask, int records);
 
 // The card facts command 20 reports.
 struct TSimCardInfo {
-    QByteArray Text1 = "SanDisk SDCFB-256 Rev 0.00 Serial 123456"; // 41 characters
-    QByteArray Text2 = "FAT16 OK ";                                // 9 characters
+    QByteArray Text1 = "SanDisk SDCFB-256 Rev 0.00 Serial 1234567"; // 41 characters
+    QByteArray Text2 = "FAT16 OK ";                                 // 9 characters
     uint16_t BytesPerSector = 512;
     uint16_t BufferSize = 4096;
     uint32_t BPBAddress = 32;
