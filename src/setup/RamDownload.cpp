@@ -295,11 +295,13 @@ int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &fact
     CopyRun(model, 1, 0);
 
     TFileData &data = model.FileData;
+    // The save panel offers extra channels 1 to the count: counting up to the last logged slot
+    // (not the number of slots) keeps a slot after a gap from being left out of the file.
     uint8_t extraCount = 0;
     for (int slot = 1; slot <= 32; ++slot) {
         if (!(facts.CANMask & (1u << (slot - 1))))
             continue;
-        ++extraCount;
+        extraCount = uint8_t(slot);
         if (TCANChannelData *channel = model.CANChannel(FirstCANChannelId + slot - 1))
             channel->SetName(facts.CANNames[size_t(slot - 1)]);
     }

@@ -1,5 +1,6 @@
 #include "setup/ui/DAXOSetupBase.h"
 
+#include "setup/ui/RamToolbar.h"
 #include "setup/ui/SetupWindowTexts.h"
 
 #include "core/model/HardwareTypes.h"
@@ -61,8 +62,8 @@ void TDAXOSetupBase::FormCreate()
     }
     if (QAction *output = findChild<QAction *>(QStringLiteral("OPConfig_Item"))) {
         output->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
-        // The output dialogs are not part of this window yet.
-        output->setVisible(false);
+        // The output dialogs are not part of this window yet: the item stays, disabled.
+        output->setEnabled(false);
     }
     FCloseButton = findChild<QAction *>(QStringLiteral("Close_Btn"));
     if (FCloseButton) {
@@ -87,6 +88,17 @@ void TDAXOSetupBase::FormCreate()
     ShowUnitInfo();
     ShowPage(findChild<QAction *>(QStringLiteral("channels_Item")));
     setWindowTitle(HardwareType(FType.UnitType).Name);
+}
+
+void TDAXOSetupBase::CreateRamToolbar()
+{
+    FRam = new TRamToolbar(*this, FSetup, FType);
+}
+
+void TDAXOSetupBase::ClearRam(int tag)
+{
+    if (FRam)
+        FRam->ClearRam(tag);
 }
 
 void TDAXOSetupBase::ShowUnitInfo()

@@ -7,13 +7,24 @@
 class TDAXOSetupBase;
 class TDAXOType;
 class TLoggerSetup;
+class TShell;
 struct TLoggerSetupHost;
+struct TServices;
+
+// Where the set-up windows reach the rest of the program: the shell (mail links, the file
+// routines window that takes a RAM download) and the services. Either may be null, and what
+// needs it is then not offered.
+struct TSetupWindowPlace {
+    TShell *Shell = nullptr;
+    TServices *Services = nullptr;
+};
+const TSetupWindowPlace &SetupWindowPlace();
 
 // Families with a set-up window in this program.
 bool HasSetupWindow(unsigned family);
 
 // Fills the host's window hooks. current gives the exchange's engine when the window is made.
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
-                        std::function<TDAXOType *()> type);
+                        std::function<TDAXOType *()> type, TSetupWindowPlace place = {});
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();
