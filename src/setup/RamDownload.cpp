@@ -61,10 +61,13 @@ double PackedDecimal(const uint8_t *p)
     const int scale = exponent - (digits - 1);
     // Powers of ten up to 1e22 are exact doubles, so one multiplication or division rounds
     // the same way reading the decimal text would.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (scale >= 0 && scale <= 22)
-        return double(mantissa) * std::pow(10.0, scale);
+        return double(mantissa) * kPowers[scale];
     if (scale < 0 && scale >= -22)
-        return double(mantissa) / std::pow(10.0, -scale);
+        return double(mantissa) / kPowers[-scale];
     return double(mantissa) * std::pow(10.0, scale);
 }
 
