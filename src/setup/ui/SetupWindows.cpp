@@ -2,12 +2,14 @@
 
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/DAXOLiteSetup.h"
+#include "setup/ui/GPSFrame.h"
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SpeedSensorSetup.h"
 
 #include "setup/LoggerSetup.h"
 
 #include "core/ui/FileRoutinesWindow.h"
+#include "seams/Services.h"
 
 #include "platform/Notifier.h"
 
@@ -34,6 +36,9 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
                         std::function<TDAXOType *()> type, TSetupWindowPlace place)
 {
     g_place = place;
+    // The engine question of two-engine units, for whatever else sends them free text.
+    if (place.Services)
+        place.Services->Setup.SelectGPSEngine = [] { return AskGPSEngine(OpenSetupWindow()); };
     host.CreateSetupForm = [current, type](uint8_t family) {
         TLoggerSetup *setup = current ? current() : nullptr;
         TDAXOType *logger = type ? type() : nullptr;

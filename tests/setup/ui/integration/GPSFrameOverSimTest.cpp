@@ -140,4 +140,43 @@ TEST_F(GPSFrameTest, JEngineUnitsChooseTheirBaseStationAccuracyAndHaveNoKalmanIt
               QStringList{QStringLiteral("Basestation corrections enabled correctly")});
 }
 
+TEST_F(GPSFrameTest, KalmanEnableOnAnOldEngineAsksFirst)
+{
+    const struct {
+        const char *What;
+        QByteArray GPSFirmware;
+        QList<TAnswer> Answers;
+        int Questions;
+        QList<QByteArray> Commands;
+    } cases[] = {
+        {"engine without the DGPS fault", "DA12", {}, 0, {"$PASHS,KFP,ON", "$PASHS,KFP,FDE,95"}},
+        {"DA00 engine, user goes on",
+         "DA00",
+         {TAnswer::Yes},
+         1,
+         {"$PASHS,KFP,ON", "$PASHS,KFP,FDE,95"}},
+        {"DA00 engine, user stops", "DA00", {TAnswer::No}, 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().GPSFirmware = c.GPSFirmware;
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Find<QMenu>(window, "Kalman_Menu")->menuAction()->isVisible());
+        Sim.GpsEngine().ClearReceived();
+        Notes.Notices.clear();
+        Notes.Answers = c.Answers;
+        Find<QAction>(window, "EnableKalman_Item")->trigger();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), c.Questions);
+        EXPECT_EQ(Sim.GpsEngine().Received(), c.Commands);
+        Sim.GpsEngine().ClearReceived();
+        Find<QAction>(window, "DisableKalman_Item")->trigger();
+        EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{"$PASHS,KFP,OFF"});
+        delete window;
+        Setup->Close();
+    }
+}
+
 } // namespace
