@@ -2,6 +2,7 @@
 
 #include "setup/ui/RamToolbar.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/SetupWindows.h"
 
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
@@ -62,8 +63,12 @@ void TDAXOSetupBase::FormCreate()
     }
     if (QAction *output = findChild<QAction *>(QStringLiteral("OPConfig_Item"))) {
         output->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
-        // The output dialogs are not part of this window yet: the item stays, disabled.
-        output->setEnabled(false);
+        // The output dialogs install their opener; until then the item stays, disabled.
+        output->setEnabled(bool(OutputConfigurationOpener()));
+        connect(output, &QAction::triggered, this, [this] {
+            if (const auto &open = OutputConfigurationOpener())
+                open(*this);
+        });
     }
     FCloseButton = findChild<QAction *>(QStringLiteral("Close_Btn"));
     if (FCloseButton) {

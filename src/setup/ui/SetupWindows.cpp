@@ -20,7 +20,18 @@ namespace
 // One set-up window at a time: the engine runs one exchange.
 QPointer<TDAXOSetupBase> g_window;
 TSetupWindowPlace g_place;
+std::function<void(TDAXOSetupBase &)> g_outputOpener;
 } // namespace
+
+void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener)
+{
+    g_outputOpener = std::move(opener);
+}
+
+const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener()
+{
+    return g_outputOpener;
+}
 
 const TSetupWindowPlace &SetupWindowPlace()
 {

@@ -26,5 +26,10 @@ bool HasSetupWindow(unsigned family);
 // Fills the host's window hooks. current gives the exchange's engine when the window is made.
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
                         std::function<TDAXOType *()> type, TSetupWindowPlace place = {});
+// What "Output Configure" opens for a set-up window; the item stays disabled while nothing
+// is set.
+void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener);
+const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
+
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();

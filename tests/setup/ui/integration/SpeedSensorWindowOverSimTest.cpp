@@ -81,4 +81,21 @@ TEST_F(PlacedSetupWindowTest, SpeedSensorWindowShowsItsPagesAndWarnsOfOldFirmwar
     }
 }
 
+TEST_F(PlacedSetupWindowTest, OutputConfigureOpensWhatTheOutputDialogsInstall)
+{
+    QList<TDAXOSetupBase *> opened;
+    SetOutputConfigurationOpener([&opened](TDAXOSetupBase &window) { opened.append(&window); });
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(5));
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    TDAXOSetupBase *window = OpenSetupWindow();
+    ASSERT_NE(window, nullptr);
+    QAction *output = Find<QAction>(window, "OPConfig_Item");
+    EXPECT_TRUE(output->isEnabled());
+    output->trigger();
+    EXPECT_EQ(opened, QList<TDAXOSetupBase *>{window});
+    SetOutputConfigurationOpener({});
+}
+
 } // namespace
