@@ -237,6 +237,8 @@ TSimPersonality TSimPersonality::ForFamily(int family)
         p.UnitType = 16;
         p.Firmware = family == 3 ? "DAXO Lite 2.3b" : "DAXO Lite Pro 3.1a";
         p.GPSFirmware = "GM21";
+        // The Lite loggers' engine speaks the binary protocol.
+        p.Language = TGpsEngineSim::TLanguage::Ubx;
         logSettings();
         p.Memory.append({178, QByteArray::fromHex("01")});
         return p;

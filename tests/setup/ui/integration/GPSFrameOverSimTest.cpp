@@ -4,6 +4,7 @@
 // unit has (the second engine of a two-engine unit when the user picks it).
 #include "SetupWindowFixture.h"
 
+#include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/GPSFrame.h"
 
 #include <QApplication>
@@ -176,6 +177,32 @@ TEST_F(GPSFrameTest, KalmanEnableOnAnOldEngineAsksFirst)
         EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{"$PASHS,KFP,OFF"});
         delete window;
         Setup->Close();
+    }
+}
+
+TEST_F(GPSFrameTest, LiteEngineTakesItsBinaryCorrectionCommands)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(3));
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char *Item;
+        QString Report;
+    } cases[] = {{"DisableDGPS_Item", QStringLiteral("DGPS disabled sucessfully")},
+                 {"EnableWAAS_Item", QStringLiteral("DGPS enabled sucessfully")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        Sim.GpsEngine().ClearReceived();
+        Notes.Notices.clear();
+        Find<QAction>(window, c.Item)->trigger();
+        // One configuration message of the corrections (class 06, id 16).
+        ASSERT_EQ(Sim.GpsEngine().Received().size(), 1);
+        EXPECT_TRUE(
+            Sim.GpsEngine().Received().first().startsWith(QByteArray("\xB5\x62\x06\x16", 4)));
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info), QStringList{c.Report});
     }
 }
 
