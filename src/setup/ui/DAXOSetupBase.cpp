@@ -6,6 +6,7 @@
 
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "setup/LoggerSetup.h"
 
 #include "platform/Notifier.h"
@@ -188,6 +189,17 @@ bool TDAXOSetupBase::CloseQuery()
     hide();
     if (!FSetup.Transfers().TransferLogChannels(false, true)) {
         qCInfo(lcSetupWindow) << "channel masks not written; the window stays open";
+        return false;
+    }
+    // A RAM download offered by the channel write waits in the save panel: the user saves it
+    // before the exchange ends.
+    if (KVO_File_Routines) {
+        QTimer::singleShot(0, KVO_File_Routines, [] {
+            if (KVO_File_Routines && KVO_File_Routines->isVisible()) {
+                KVO_File_Routines->raise();
+                KVO_File_Routines->activateWindow();
+            }
+        });
         return false;
     }
     return true;

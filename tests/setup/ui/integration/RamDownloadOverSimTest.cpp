@@ -244,4 +244,28 @@ TEST_F(RamToolbarTest, NewChannelMasksClearTheRAMBeforeTheyAreWritten)
     EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
 }
 
+TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteIsSavedBeforeTheExchangeEnds)
+{
+    Logger(0, 10, 10 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Notes.Answers = {TAnswer::Yes}; // download first
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    CloseWith(window);
+    // The samples are in the save panel, the RAM is empty and the new masks are written, but
+    // the exchange stays open until the run is saved.
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    EXPECT_EQ(GlobalVariables->FileData.SampleCount[1], 10);
+    EXPECT_EQ(Sim.RAMLength(), 0u);
+    EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(window->isVisible());
+
+    CloseFileRoutines();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.RAMClears(), 1) << "cleared once";
+}
+
 } // namespace
