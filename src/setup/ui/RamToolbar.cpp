@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QToolBar>
@@ -188,5 +189,11 @@ bool TRamToolbar::Download()
     const int samples = PutRamRun(image, *length, facts, *GlobalVariables, routines->Routines());
     comms.HideProgress();
     qCInfo(lcSetupWindow) << "RAM download:" << *length << "bytes," << samples << "samples";
-    return routines->SaveRun(1);
+    if (!routines->SaveRun(1))
+        return false;
+    // Every logged CAN slot is offered ticked, like the standard channels the run holds.
+    for (int slot = 1; slot <= 32; ++slot)
+        if ((facts.CANMask & (1u << (slot - 1))) && routines->ExtraBoxes[size_t(slot)])
+            routines->ExtraBoxes[size_t(slot)]->setChecked(true);
+    return true;
 }

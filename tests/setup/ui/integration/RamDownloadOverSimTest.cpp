@@ -7,6 +7,7 @@
 #include "RamCardSim.h"
 #include "setup/ui/DAXOLiteSetup.h"
 
+#include <QCheckBox>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -114,13 +115,15 @@ TEST_F(RamToolbarTest, DownloadedRunSavesAndLoadsBackLikeALoggedFile)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ram.kvo"));
-    TKVO_File_Routines &routines = KVO_File_Routines->Routines();
-    // The save panel offers both CAN channels; the user ticks them.
-    EXPECT_TRUE(routines.ExtraVisible[1]);
-    EXPECT_TRUE(routines.ExtraVisible[3]);
-    routines.Selection.Extra[1] = true;
-    routines.Selection.Extra[3] = true;
-    ASSERT_TRUE(routines.WriteRun(1, path));
+    // The save panel offers both CAN channels ticked; its Save writes them.
+    EXPECT_TRUE(KVO_File_Routines->ExtraBoxes[1]->isChecked());
+    EXPECT_TRUE(KVO_File_Routines->ExtraBoxes[3]->isChecked());
+    EXPECT_FALSE(KVO_File_Routines->ExtraBoxes[2]->isChecked());
+    KVO_File_Routines->SaveTo(path);
+    CloseFileRoutines();
+    ASSERT_EQ(KVO_File_Routines, nullptr) << "a saved run closes the save panel";
+
+    TKVO_File_Routines &routines = TFileRoutinesWindow::Ensure(Shell, Services.Graph)->Routines();
     routines.FileInfo.NamePreset = true;
     routines.FileInfo.PresetDirectory = dir.path() + QLatin1Char('/');
     routines.FileInfo.PresetName = QStringLiteral("ram.kvo");
