@@ -1,5 +1,7 @@
 // The logger's RAM records decoded into a run: each field's encoding, the records that count
-// as samples, and a whole image of the simulated logger with every channel logged.
+// as samples, and a whole image of the simulated logger with every channel logged; and the
+// transfer that reads them: length, blocks, clear and CAN slot names.
+#include "FakeSetupLink.h"
 #include "RamCardSim.h"
 #include "setup/RamDownload.h"
 
@@ -177,6 +179,64 @@ TEST(RamRecords, SimulatedImageWithEveryChannelDecodesToItsSamples)
             EXPECT_FLOAT_EQ(run.Extra[size_t(k + 1)][i], float(expected)) << "slot " << k + 1;
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RamTransfer, ReadsTheLengthThenLengthDiv256PlusOneBlocks)
+{
+    TFakeSetupLink link;
+    link.Image.replace(0x110801, 3, QByteArray::fromHex("00012C")); // 300
+    TRamTransfer transfer(link);
+    const std::optional<uint32_t> length = transfer.ReadLength();
+    ASSERT_EQ(length, 300u);
+    QByteArray image;
+    QList<int> progress;
+    EXPECT_EQ(transfer.ReadImage(*length, image, [&progress](int block) { progress << block; }),
+              TRamTransfer::TOutcome::Done);
+    EXPECT_EQ(image.size(), 512);
+    EXPECT_EQ(progress, (QList<int>{0, 1}));
+    EXPECT_EQ(link.Reads, (QList<TTracedAccess>{{0x110801, 3}, {0x021000, 256}, {0x021100, 256}}));
+}
+
+TEST(RamTransfer, ASilentBlockOrAnAbortEndsTheReadWithNothing)
+{
+    TFakeSetupLink link;
+    TRamTransfer transfer(link);
+    QByteArray image;
+    link.FailingAddresses = {0x021100};
+    EXPECT_EQ(transfer.ReadImage(600, image), TRamTransfer::TOutcome::NoReply);
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_EQ(link.Reads.size(), 2) << "nothing read after the silent block";
+
+    link.FailingAddresses.clear();
+    link.Reads.clear();
+    link.AbortFlag = true;
+    EXPECT_EQ(transfer.ReadImage(600, image), TRamTransfer::TOutcome::Aborted);
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_TRUE(link.Reads.isEmpty());
+
+    link.FailingAddresses = {0x110801};
+    EXPECT_FALSE(transfer.ReadLength());
+}
+
+TEST(RamTransfer, ClearIsCommandSevenAndSlotNamesEndAtTheirFirstNul)
+{
+    TFakeSetupLink link;
+    TRamTransfer transfer(link);
+    EXPECT_FALSE(transfer.Clear()) << "no reply";
+    link.Replies[7] = QByteArray(1, char(1));
+    EXPECT_TRUE(transfer.Clear());
+    EXPECT_EQ(link.Commands.size(), 2);
+    EXPECT_EQ(link.Commands.last(), (std::pair<uint8_t, QByteArray>{7, QByteArray()}));
+
+    link.Image.replace(1536 + 26 * 2, 10, QByteArray("Oil T\0xxxx", 10));
+    link.Image.replace(1536 + 26 * 4, 10, QByteArray("0123456789"));
+    EXPECT_EQ(transfer.CANSlotName(3), QStringLiteral("Oil T"));
+    EXPECT_EQ(transfer.CANSlotName(5), QStringLiteral("0123456789"));
 }
 
 } // namespace
