@@ -125,6 +125,7 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
         return text;
     };
     PlaceGraphWindow(*this, FMenu, TGraphMenu::ChartPlacement, ChartDefaultGeometry);
+    ApplyMargins();
 }
 
 TGraphChart::~TGraphChart()
@@ -178,6 +179,29 @@ void TGraphChart::ApplyAxes()
         axis->setSubTickPen(QPen(colour));
         axis->setLabelColor(colour);
         axis->setTickLabelColor(colour);
+    }
+}
+
+void TGraphChart::ApplyMargins()
+{
+    // The stored margins are percentages of the chart's width (left, right) and height (top,
+    // bottom), kept free around the axes and their labels; a margin of 0 is taken as 3.
+    TGraphModuleData &s = FMenu.Graph().Settings;
+    for (int32_t *m : {&s.ChartMarginLeft, &s.ChartMarginRight, &s.ChartMarginTop,
+                       &s.ChartMarginBottom})
+        if (*m == 0)
+            *m = 3;
+    auto part = [](int size, int32_t percent) {
+        return int(std::lround(size * std::clamp(percent, 0, 45) / 100.0));
+    };
+    const QMargins margins(part(Chart1->width(), s.ChartMarginLeft),
+                           part(Chart1->height(), s.ChartMarginTop),
+                           part(Chart1->width(), s.ChartMarginRight),
+                           part(Chart1->height(), s.ChartMarginBottom));
+    QCPLayoutGrid *layout = Chart1->plotLayout();
+    if (layout->margins() != margins) {
+        layout->setAutoMargins(QCP::msNone);
+        layout->setMargins(margins);
     }
 }
 
@@ -691,6 +715,9 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
                 MoveCursor(PixelToX(at.x()));
             break;
         }
+        case QEvent::Resize:
+            ApplyMargins();
+            break;
         case QEvent::Wheel: {
             auto *e = static_cast<QWheelEvent *>(event);
             Zoom(e->angleDelta().y() > 0, e->modifiers() & Qt::ShiftModifier);

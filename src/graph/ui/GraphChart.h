@@ -51,6 +51,8 @@ public:
     void PlaySoundNote(int slot, int noteIndex);
     // The custom axis of a graph channel, made on first use; null for -1.
     QCPAxis *CustomAxis(int axisIndex);
+    // Keeps the stored chart margins (percent of the chart's size) around the plot.
+    void ApplyMargins();
     // Applies the settings of the custom axes (visible, range, title) to the plot.
     void ApplyAxes();
     // The vertical lines where the main run crosses the start/finish, finish and split lines,
