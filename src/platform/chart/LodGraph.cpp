@@ -30,8 +30,8 @@ const char kLayerName[] = "daxo-lod-traces";
 // bottom and then runs diagonally to the next column's extreme: twice the pixels the trace
 // covers, each set by the line rasteriser on its own and a whole image row apart from the
 // next. Once the traces fill their axes that is most of the chart, several times over. Here
-// each column's span (its lowest to its highest point, plus the half of the joining segment
-// that falls in it, as the line rasteriser splits a steep segment between its two columns) is
+// each column's span (its lowest to its highest point, plus the share of the segments joining
+// it to its neighbours up to where they cross the column's edge) is
 // one run of consecutive words, since the canvas is held column by column; segments that
 // cross several columns (sparse data, a zoomed view) are split into their columns' spans the
 // same way, so spikes one column wide and flat stretches show as the line showed them. After
@@ -87,8 +87,8 @@ public:
         for (int x = std::max(x0, clip.left()); x <= std::min(x1, clip.right()); ++x) {
             const double from = std::max(a.x(), double(x)), to = std::min(b.x(), double(x + 1));
             const double y0 = a.y() + (from - a.x()) * slope, y1 = a.y() + (to - a.x()) * slope;
-            Span(x, int(std::floor(std::min(y0, y1))), int(std::floor(std::max(y0, y1))), clip,
-                 argb);
+            Span(x, int(std::floor(std::min(y0, y1) + 0.5)),
+                 int(std::floor(std::max(y0, y1) + 0.5)), clip, argb);
         }
     }
 
@@ -178,18 +178,21 @@ protected:
         for (std::size_t i = 0; i < n; ++i) {
             const TColumn &c = FColumns[i];
             int top = c.Top, bottom = c.Bottom;
-            // The half of a steep joining segment that lies in this column.
-            auto reach = [&](int towards, int from) {
-                const int half = (towards + from) / 2;
-                top = std::min(top, half);
-                bottom = std::max(bottom, half);
+            // The share of a joining segment that lies in this column: up to where it crosses
+            // into the next column (or from where it came in from the previous one).
+            auto reach = [&](const QPointF &from, const QPointF &to, double boundary) {
+                const double dx = to.x() - from.x();
+                const double t = dx > 0 ? std::clamp((boundary - from.x()) / dx, 0.0, 1.0) : 0.5;
+                const int y = int(std::floor(from.y() + t * (to.y() - from.y()) + 0.5));
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             };
             if (i > 0 && !c.Break && FColumns[i - 1].X == c.X - 1)
-                reach(FColumns[i - 1].Last, c.First);
+                reach(FColumns[i - 1].LastAt, c.FirstAt, c.X);
             if (i + 1 < n && !FColumns[i + 1].Break) {
                 const TColumn &next = FColumns[i + 1];
                 if (next.X == c.X + 1)
-                    reach(next.First, c.Last);
+                    reach(c.LastAt, next.FirstAt, c.X + 1);
                 else
                     FCanvas.Segment(c.LastAt, next.FirstAt, clip, argb);
             }
@@ -200,7 +203,7 @@ protected:
 private:
     // One pixel column of the line: its extent and where the line enters and leaves it.
     struct TColumn {
-        int X, Top, Bottom, First, Last;
+        int X, Top, Bottom;
         QPointF FirstAt, LastAt;
         bool Break; // the line broke (a missing value) before this column
     };
@@ -221,16 +224,15 @@ private:
             const double xLimit = 1e6; // far outside any device
             p.setX(std::clamp(p.x(), -xLimit, xLimit));
             const int x = int(std::floor(p.x()));
-            const int y = int(std::floor(p.y()));
+            const int y = int(std::floor(p.y() + 0.5));
             if (!broken && !FColumns.empty() && FColumns.back().X == x) {
                 TColumn &c = FColumns.back();
                 c.Top = std::min(c.Top, y);
                 c.Bottom = std::max(c.Bottom, y);
-                c.Last = y;
                 c.LastAt = p;
                 continue;
             }
-            FColumns.push_back(TColumn{x, y, y, y, y, p, p, broken});
+            FColumns.push_back(TColumn{x, y, y, p, p, broken});
             broken = false;
         }
     }
