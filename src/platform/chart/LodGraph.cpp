@@ -32,7 +32,9 @@ const char kLayerName[] = "daxo-lod-traces";
 // next. Once the traces fill their axes that is most of the chart, several times over. Here
 // each column's span (its lowest to its highest point, plus the share of the segments joining
 // it to its neighbours up to where they cross the column's edge) is
-// one run of consecutive words, since the canvas is held column by column; segments that
+// one run of consecutive bytes, since the canvas is held column by column, one byte a pixel
+// naming the trace's colour in a small palette (a quarter of the memory to write, and the
+// canvas stays in the cache); segments that
 // cross several columns (sparse data, a zoomed view) are split into their columns' spans the
 // same way, so spikes one column wide and flat stretches show as the line showed them. After
 // the last trace the canvas is turned the right way round once and laid over the layer.
@@ -52,19 +54,32 @@ public:
             FWidth = w;
             FHeight = h;
             FPixels.assign(std::size_t(w) * std::size_t(h), 0u);
-            FDirty = QRect();
+            ClearDirty();
         }
         FDpr = painter.device()->devicePixelRatioF();
         return w > 0 && h > 0;
     }
 
     QPointF Map(const QPointF &p) const { return FTransform.map(p); }
+
+    // The palette entry of a colour for this replot; 0 when the palette is full (the trace is
+    // then drawn as the chart kit draws it).
+    quint8 Colour(quint32 argb)
+    {
+        for (std::size_t i = 1; i < FPalette.size(); ++i)
+            if (FPalette[i] == argb)
+                return quint8(i);
+        if (FPalette.size() > 255)
+            return 0;
+        FPalette.push_back(argb);
+        return quint8(FPalette.size() - 1);
+    }
     QRect MapClip(const QRect &r) const
     {
         return FTransform.mapRect(QRectF(r)).toAlignedRect() & QRect(0, 0, FWidth, FHeight);
     }
 
-    void Span(int x, int top, int bottom, const QRect &clip, quint32 argb)
+    void Span(int x, int top, int bottom, const QRect &clip, quint8 colour)
     {
         if (x < clip.left() || x > clip.right())
             return;
@@ -72,13 +87,16 @@ public:
         bottom = std::min(bottom, clip.bottom());
         if (top > bottom)
             return;
-        quint32 *column = FPixels.data() + std::size_t(x) * std::size_t(FHeight);
-        std::fill(column + top, column + bottom + 1, argb);
-        FDirty |= QRect(x, top, 1, bottom - top + 1);
+        quint8 *column = FPixels.data() + std::size_t(x) * std::size_t(FHeight);
+        std::fill(column + top, column + bottom + 1, colour);
+        FLeft = std::min(FLeft, x);
+        FRight = std::max(FRight, x);
+        FTop = std::min(FTop, top);
+        FBottom = std::max(FBottom, bottom);
     }
 
     // The segment's share of each column it crosses.
-    void Segment(QPointF a, QPointF b, const QRect &clip, quint32 argb)
+    void Segment(QPointF a, QPointF b, const QRect &clip, quint8 colour)
     {
         if (a.x() > b.x())
             std::swap(a, b);
@@ -88,16 +106,19 @@ public:
             const double from = std::max(a.x(), double(x)), to = std::min(b.x(), double(x + 1));
             const double y0 = a.y() + (from - a.x()) * slope, y1 = a.y() + (to - a.x()) * slope;
             Span(x, int(std::floor(std::min(y0, y1) + 0.5)),
-                 int(std::floor(std::max(y0, y1) + 0.5)), clip, argb);
+                 int(std::floor(std::max(y0, y1) + 0.5)), clip, colour);
         }
     }
 
     // Lays what was drawn over the painter's layer and clears it for the next replot.
     void Flush(QCPPainter &painter)
     {
-        if (FDirty.isEmpty())
+        if (FLeft > FRight) {
+            FPalette.resize(1);
             return;
-        const QRect d = FDirty;
+        }
+        const QRect d(QPoint(FLeft, FTop), QPoint(FRight, FBottom));
+        const quint32 *palette = FPalette.data();
         QImage image(d.size(), QImage::Format_ARGB32_Premultiplied);
         // Blocks of 32 x 32 keep both the columns read and the rows written in the cache.
         constexpr int B = 32;
@@ -106,8 +127,8 @@ public:
                 for (int y = y0; y < std::min(y0 + B, d.bottom() + 1); ++y) {
                     auto *row = reinterpret_cast<quint32 *>(image.scanLine(y - d.top()));
                     for (int x = x0; x < std::min(x0 + B, d.right() + 1); ++x) {
-                        quint32 &px = FPixels[std::size_t(x) * std::size_t(FHeight) + y];
-                        row[x - d.left()] = px;
+                        quint8 &px = FPixels[std::size_t(x) * std::size_t(FHeight) + y];
+                        row[x - d.left()] = palette[px];
                         px = 0u;
                     }
                 }
@@ -117,15 +138,23 @@ public:
         painter.setClipping(false);
         painter.drawImage(QPointF(d.left() / FDpr, d.top() / FDpr), image);
         painter.restore();
-        FDirty = QRect();
+        ClearDirty();
+        FPalette.resize(1);
     }
 
 private:
-    std::vector<quint32> FPixels; // column by column: x * height + y
+    void ClearDirty()
+    {
+        FLeft = FTop = INT_MAX;
+        FRight = FBottom = INT_MIN;
+    }
+
+    std::vector<quint8> FPixels; // column by column: x * height + y; 0 nothing drawn
+    std::vector<quint32> FPalette{0u};
     int FWidth = 0, FHeight = 0;
     qreal FDpr = 1.0;
     QTransform FTransform;
-    QRect FDirty;
+    int FLeft = INT_MAX, FTop = INT_MAX, FRight = INT_MIN, FBottom = INT_MIN;
 };
 
 // Last on the traces' layer: lays the canvas over it once every trace has drawn.
@@ -171,8 +200,12 @@ protected:
             QCPGraph::drawLinePlot(painter, lines);
             return;
         }
+        const quint8 argb = FCanvas.Colour(pen.color().rgba());
+        if (argb == 0) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
         const QRect clip = FCanvas.MapClip(clipRect());
-        const quint32 argb = pen.color().rgba();
         GatherColumns(lines, clip);
         const std::size_t n = FColumns.size();
         for (std::size_t i = 0; i < n; ++i) {
