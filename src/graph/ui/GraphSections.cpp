@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <future>
+
 #include <qcustomplot.h>
 
 Q_LOGGING_CATEGORY(lcGraphSettings, "graph.settings")
@@ -176,31 +178,48 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     const int type = std::clamp(g.Settings.GraphTypeSetting, 0, 2);
     if (type != g.GraphType && g.HasRun(1))
         menu.SetGraphType(type);
-    std::array<int32_t, GraphChannelCount> smoothing{};
-    for (int c = 0; c < GraphChannelCount; ++c)
-        smoothing[size_t(c)] = g.ChannelInfos[size_t(c)].Smoothing;
+    std::array<TGraphChannelInfo, GraphChannelCount> before = g.ChannelInfos;
     const int speedSmoothing = g.SpeedSmoothing;
     g.BuildChannelInfos(1);
+    std::vector<int> resmooth, rescale;
+    for (int c = 0; c < GraphChannelCount; ++c) {
+        const TGraphChannelInfo &was = before[size_t(c)], &now = g.ChannelInfos[size_t(c)];
+        if (now.Smoothing != was.Smoothing)
+            resmooth.push_back(c);
+        if (now.Smoothing != was.Smoothing || now.Visible != was.Visible ||
+            now.AxisIndex != was.AxisIndex)
+            rescale.push_back(c);
+    }
+    // Each run's channels are smoothed from the file slot's samples into the run's own
+    // arrays: the runs share nothing, so they are done side by side.
+    std::vector<std::future<void>> smoothing;
     for (int r = 1; r <= GraphRunCount; ++r) {
         if (!g.HasRun(r))
             continue;
+        smoothing.push_back(std::async(std::launch::async, [&g, &resmooth, r] {
+            for (int c : resmooth)
+                g.SmoothChannel(c, r);
+        }));
         if (g.SpeedSmoothing != speedSmoothing)
             g.BuildSpeedTrace(r);
-        for (int c = 0; c < GraphChannelCount; ++c) {
-            if (g.ChannelInfos[size_t(c)].Smoothing != smoothing[size_t(c)])
-                g.SmoothChannel(c, r);
+    }
+    for (std::future<void> &f : smoothing)
+        f.get();
+    for (int r = 1; r <= GraphRunCount; ++r)
+        for (int c : rescale)
             if (g.WantsSeries(c, r))
                 g.RescaleAxis(c, r);
-        }
-    }
     if (TGraphChart *chart = menu.Chart()) {
         chart->ApplyMargins();
+        chart->PrepareSeries();
         for (int r = 1; r <= GraphRunCount; ++r)
             if (g.HasRun(r))
                 chart->RebuildRun(r);
         chart->SetAxisTitles();
         chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
-        chart->RefreshSpeed();
+        // Drawn once at the next turn of the event loop, with whatever else the same load
+        // changes (the advanced settings follow this section).
+        chart->Plot()->replot(QCustomPlot::rpQueuedReplot);
     }
     if (TGraphGrid *grid = menu.Grid())
         grid->BuildLabels();
@@ -300,7 +319,7 @@ void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
     plot.setBackground(background);
     ApplyTexts(plot, a);
     chart->ApplyMargins();
-    plot.replot();
+    plot.replot(QCustomPlot::rpQueuedReplot);
 }
 
 // ---- [Graph Runs] ----
