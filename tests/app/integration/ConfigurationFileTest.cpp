@@ -146,10 +146,10 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
 {
     TServices &s = Main.Services();
     Load(WriteRun("main.kvo", 300, 60.0), 1);
-    Load(WriteRun("compare.kvo", 200, 50.0), 2);
     Main->Graph_ItemClick();
     Settle();
     ASSERT_NE(s.Graph.Menu, nullptr);
+    Load(WriteRun("compare.kvo", 200, 50.0), 2);
     QWidget *chart = TopLevel("GraphChart");
     ASSERT_NE(chart, nullptr);
     chart->move(40, 300);
@@ -190,10 +190,15 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Main->move(5, 6);
     Settle();
 
+    const TFileData &files = GlobalVariables->FileData;
+    const QString compareRun = files.FileName[2];
+    const int compareSamples = files.GetSampleCount(2);
+    ASSERT_FALSE(compareRun.isEmpty());
+
     SaveEverything();
     const QStringList saved = *ReadConfigLines(File);
-    ASSERT_TRUE(saved.contains(QStringLiteral("Desktop Layout")));
-    ASSERT_TRUE(saved.contains(QStringLiteral("Report Generator Settings")));
+    for (const char *section : {"Desktop Layout", "Graph Runs", "Report Generator Settings"})
+        ASSERT_TRUE(saved.contains(QLatin1String(section))) << section;
 
     // Reset: every window closed, another test, the main window elsewhere.
     s.Graph.Menu->Close();
@@ -204,6 +209,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Main->move(300, 200);
     ASSERT_EQ(s.Report.RepGen, nullptr);
     ASSERT_EQ(s.Graph.Menu, nullptr);
+    ASSERT_EQ(files.GetSampleCount(2), 0) << "closing the graph lets its compare runs go";
 
     LoadEverything();
     EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty())
@@ -214,6 +220,8 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->geometry().size(), QSize(700, 350));
     EXPECT_EQ(chart->pos(), QPoint(40, 300));
+    EXPECT_EQ(files.FileName[2], compareRun);
+    EXPECT_EQ(files.GetSampleCount(2), compareSamples);
     repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
     EXPECT_EQ(repGen->pos(), QPoint(760, 310));
