@@ -152,8 +152,9 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Load(WriteRun("compare.kvo", 200, 50.0), 2);
     QWidget *chart = TopLevel("GraphChart");
     ASSERT_NE(chart, nullptr);
-    chart->move(40, 300);
-    chart->resize(700, 350);
+    // Places apart from each other's edges, so no window docks to another meanwhile.
+    chart->move(40, 420);
+    chart->resize(600, 300);
 
     Main->ppRepGen_ItemClick();
     Settle();
@@ -164,20 +165,20 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     const QString title = repGen->windowTitle();
     ASSERT_TRUE(title.endsWith(QLatin1String("Brake Test"))) << title.toStdString();
     const TTestConditions test = State->Conditions;
-    repGen->move(760, 310);
-    repGen->resize(500, 330);
+    repGen->move(760, 250);
+    repGen->resize(500, 300);
 
     Live->NewSpeedWindow();
     Live->NewLiveWindow(200 + 1, QStringLiteral("Run (num)"));
     // And one window of each other kind, the line graph with an extra trace.
-    int left = 20;
+    int left = 40;
     for (uint8_t type :
          {DisplayLineGraph, DisplayLevelBar, DisplayMeter, DisplayCompass, DisplayText}) {
         TDAXOLiveData r = NewNumericalRecord();
         r.DisplayType = type;
         r.Channel = 5;
         r.Caption = QStringLiteral("Kind %1").arg(type);
-        r.WindowRect = QRect(left += 130, 700, 120, 110);
+        r.WindowRect = QRect(left += 130, 800, 120, 110);
         if (type == DisplayLineGraph)
             r.ExtraTraces = {{QStringLiteral("Lat acc"), 9}};
         QString error;
@@ -185,7 +186,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
             << error.toStdString();
     }
     ASSERT_EQ(Live->Count(), 7);
-    Live->Window(1)->move(900, 40);
+    Live->Window(1)->move(1320, 620);
     const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
     Main->move(5, 6);
     Settle();
@@ -218,21 +219,21 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     ASSERT_NE(s.Graph.Menu, nullptr);
     chart = TopLevel("GraphChart");
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->geometry().size(), QSize(700, 350));
-    EXPECT_EQ(chart->pos(), QPoint(40, 300));
+    EXPECT_EQ(chart->geometry().size(), QSize(600, 300));
+    EXPECT_EQ(chart->pos(), QPoint(40, 420));
     EXPECT_EQ(files.FileName[2], compareRun);
     EXPECT_EQ(files.GetSampleCount(2), compareSamples);
     repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
-    EXPECT_EQ(repGen->pos(), QPoint(760, 310));
-    EXPECT_EQ(repGen->size(), QSize(500, 330));
+    EXPECT_EQ(repGen->pos(), QPoint(760, 250));
+    EXPECT_EQ(repGen->size(), QSize(500, 300));
     EXPECT_EQ(State->Conditions.StartSpeed, test.StartSpeed);
     EXPECT_EQ(State->Conditions.EndSpeed, test.EndSpeed);
     EXPECT_EQ(State->Conditions.StartTriggerOn, test.StartTriggerOn);
     ASSERT_EQ(Live->Count(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(Live->LiveWindows[i].SameSettings(liveBefore[i])) << i;
-    EXPECT_EQ(Live->Window(1)->pos(), QPoint(900, 40));
+    EXPECT_EQ(Live->Window(1)->pos(), QPoint(1320, 620));
 }
 
 } // namespace
