@@ -1,5 +1,6 @@
 #include "setup/ui/SetupPages.h"
 
+#include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/SetupWindowTexts.h"
@@ -237,9 +238,6 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     for (const char *text : {"1 MBit", "500 KBit", "250 KBit", "125 KBit"})
         baud->addItem(QLatin1String(text));
     baud->addItem(SetupWindowText("IDS_BAUDOTHER"));
-    // A rate of the user's own comes from the bit-timing calculator, not from this list.
-    if (auto *items = qobject_cast<QStandardItemModel *>(baud->model()))
-        items->item(4)->setEnabled(false);
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
         const QString text =
             SetupWindowText("IDS_CANTXIDENT") + QLatin1Char(' ') + QString::number(i + 1);
@@ -271,6 +269,12 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    // Choosing "Other" again while it is shown asks the calculator again.
+    connect(baud, &QComboBox::activated, this, [this](int index) {
+        if (index == 4 && !FBaudJustChanged)
+            OnBaudRate(4);
+        FBaudJustChanged = false;
+    });
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         connect(TxEdit(i), &QLineEdit::textEdited, this, [this, i] { TxIdentChanged(i); });
 }
@@ -323,6 +327,7 @@ void TSetupPages::FillLoggingAndCAN()
         auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
         const QSignalBlocker blocker(baud);
         baud->setCurrentIndex(tab.FCAN.FBaudRate <= 3 ? tab.FCAN.FBaudRate : 4);
+        ShowOtherBaudCaption();
     }
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         TxEdit(i)->setText(tab.FCAN.FTxIdent[size_t(i)]);
@@ -499,16 +504,37 @@ void TSetupPages::OnLogRate(int index)
     emit LogRateChanged(number);
 }
 
+void TSetupPages::ShowOtherBaudCaption()
+{
+    const TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
+    baud->setItemText(4, baud->currentIndex() == 4
+                             ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"), uint8_t(FType.UnitType),
+                                                can.FBTR[0], can.FBTR[1])
+                             : SetupWindowText("IDS_BAUDOTHER"));
+}
+
 void TSetupPages::OnBaudRate(int index)
 {
-    if (index < 0 || index > 3)
+    FBaudJustChanged = true;
+    if (index < 0 || index > 4)
         return;
     TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    if (index == 4) {
+        can.SetBaudRate(4);
+        uint8_t btr0 = can.FBTR[0], btr1 = can.FBTR[1];
+        RunCANBaudRateCalc(FWindow.window(), uint8_t(FType.UnitType), btr0, btr1);
+        can.SetBTR(0, btr0);
+        can.SetBTR(1, btr1);
+        ShowOtherBaudCaption();
+        return;
+    }
     const uint8_t *btr =
         IsSXSLUnitType(FType.UnitType) ? kBaudRates[index].SXSL : kBaudRates[index].Other;
     can.SetBaudRate(uint8_t(index));
     can.SetBTR(0, btr[0]);
     can.SetBTR(1, btr[1]);
+    ShowOtherBaudCaption();
 }
 
 void TSetupPages::TxIdentChanged(int index)

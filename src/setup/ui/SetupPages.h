@@ -62,6 +62,7 @@ private:
     void CreateFileManagerTab(int slot);
     void OnLogRate(int index);
     void OnBaudRate(int index);
+    void ShowOtherBaudCaption();
 
     TDAXOSetupBase &FWindow;
     TLoggerSetup &FSetup;
@@ -74,4 +75,5 @@ private:
     std::array<bool, 7> FTxUnreadable{};
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;
+    bool FBaudJustChanged = false;
 };

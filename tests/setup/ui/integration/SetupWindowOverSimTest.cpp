@@ -5,12 +5,16 @@
 #include "SetupWindowFixture.h"
 
 #include "core/model/HardwareTypes.h"
+#include "setup/CanBitTimingModel.h"
+#include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/SetupWindows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -435,3 +439,38 @@ TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
 }
 
 } // namespace
+
+// "Other" in the bit-rate list asks the calculator for this logger's controller; the chosen
+// pair names the item and reaches the logger's bus-timing bytes on close.
+TEST_F(SetupWindowTest, OtherBitRateComesFromTheCalculatorAndIsWrittenOnClose)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QComboBox *baud = Find<QComboBox>(window, "BaudRate_ComboBox");
+    bool asked = false;
+    QTimer::singleShot(0, window, [&] {
+        auto *calc = qobject_cast<TCANBaudRateCalc *>(QApplication::activeModalWidget());
+        ASSERT_NE(calc, nullptr);
+        asked = true;
+        calc->findChild<QLineEdit *>(QStringLiteral("freq_edit"))->setText(QStringLiteral("83.333"));
+        calc->findChild<QLineEdit *>(QStringLiteral("Tolerance_edit"))->setText(QStringLiteral("0.1"));
+        calc->Calculate();
+        const auto &rows = calc->ResultModel()->Rows();
+        const auto it = std::find_if(rows.begin(), rows.end(), [](const TBitTiming &t) {
+            return t.BTR0 == 0x05 && t.BTR1 == 0x2B; // 6 x 2 x 16 quanta: 83.333 kbit/s
+        });
+        ASSERT_NE(it, rows.end());
+        calc->ChooseRow(int(it - rows.begin()));
+    });
+    baud->setCurrentIndex(4);
+    EXPECT_TRUE(asked);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FBaudRate, 4);
+    EXPECT_EQ(can.FBTR, (std::array<uint8_t, 2>{0x05, 0x2B}));
+    EXPECT_EQ(baud->itemText(4), QStringLiteral("Other - 83.333 KBit"));
+
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(105, 2), QByteArray("\x05\x2B", 2));
+}
