@@ -2,6 +2,7 @@
 
 #include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
+#include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/SetupWindowTexts.h"
 
@@ -484,6 +485,13 @@ void TSetupPages::InitialiseModuleTab(int slot)
         });
         view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
     }
+    // A channel's name opens its dialog; the grid shows what the dialog wrote.
+    connect(view, &QTableView::clicked, this, [this, model, slot](const QModelIndex &index) {
+        if (index.column() != 0 || index.row() < 1 || index.row() > model->ChannelRows())
+            return;
+        if (OpenModuleChannelSetup(FWindow.window(), FSetup, slot, index.row() - 1))
+            model->Reload();
+    });
     FModuleModels[size_t(slot - 1)] = model;
     pages->addTab(sheet, ModuleTabCaption(module));
     pages->setCurrentIndex(0);

@@ -1,0 +1,235 @@
+// Module channel dialogs against the simulated logger's modules: the live value, Apply only
+// while every field reads, what a write sends, closing with unsaved changes, and the vehicle
+// CAN dialog's definition and signal picker.
+#include "SetupWindowFixture.h"
+
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/ModuleChannelDialogs.h"
+#include "setup/ui/ModuleChannelFrame.h"
+#include "setup/ui/VCIDatabase.h"
+#include "setup/ui/VCISetup.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace
+{
+class ModuleDialogTest : public SetupWindowTest
+{
+protected:
+    ModuleDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(15, 2001), TSimModule::Make(11, 3001)};
+        Sim.Setup().Modules[0].LiveValues[0] = 12.5f;
+        MakeSetup();
+    }
+    int SlotOf(uint32_t serial)
+    {
+        for (int s = 1; s <= TDAXO_Info::ModuleSlots; ++s)
+            if (Setup->Info.Module(s) && Setup->Info.Module(s)->FSerial == serial)
+                return s;
+        return 0;
+    }
+    TSimModule &SimModule(uint32_t serial)
+    {
+        for (TSimModule &m : Sim.Setup().Modules)
+            if (m.Serial == serial)
+                return m;
+        return Sim.Setup().Modules[0];
+    }
+    // The last write of a kind to a channel block, as the module took it.
+    QByteArray LastWrite(uint32_t serial, int block, int kind)
+    {
+        QByteArray found;
+        for (const auto &w : SimModule(serial).Writes)
+            if (w.first == std::pair{block, kind})
+                found = QByteArray(reinterpret_cast<const char *>(w.second.data()),
+                                   qsizetype(w.second.size()));
+        return found;
+    }
+    void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+};
+} // namespace
+
+TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(2001);
+    ASSERT_GT(slot, 0);
+    bool ran = false;
+    const bool opened = OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        ran = true;
+        auto *qin = qobject_cast<TQIN03Setup *>(&dialog);
+        ASSERT_NE(qin, nullptr);
+        dialog.show();
+        THalvernChannelFrame *frame = qin->Frame();
+        EXPECT_EQ(frame->NameEdit()->text(), Setup->Info.Module(slot)->FChannels[0].Name());
+        EXPECT_FALSE(frame->NameEdit()->text().isEmpty());
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        frame->StopTimer();
+        frame->Tick();
+        EXPECT_EQ(frame->LiveEdit()->text(), QStringLiteral("12.50000"));
+
+        // Blanks and brackets are not part of a channel name.
+        Type(frame->NameEdit(), QStringLiteral("oil (in)"));
+        EXPECT_EQ(frame->NameEdit()->text(), QStringLiteral("oil_[in]"));
+        // A scale that does not read keeps Apply disabled, whatever else changed.
+        Type(frame->ScaleEdit(), QStringLiteral("-"));
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_TRUE(LastWrite(2001, 1, 1).isEmpty()) << "nothing unreadable is sent";
+
+        Type(frame->ScaleEdit(), QStringLiteral("2,5"));
+        Type(frame->OffsetEdit(), QStringLiteral("-10"));
+        EXPECT_TRUE(frame->ApplyButton()->isEnabled());
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        const THalvernModule *module = Setup->Info.Module(slot);
+        EXPECT_EQ(module->FChannels[0].Name(), QStringLiteral("oil_[in]"));
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetScale(), 2.5f);
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetOffset(), -10.0f);
+        EXPECT_FALSE(LastWrite(2001, 1, 1).isEmpty());
+
+        // Unsaved changes ask before closing; Cancel keeps the dialog.
+        Type(frame->OffsetEdit(), QStringLiteral("3"));
+        Notes.Answers = {TAnswer::Cancel, TAnswer::Ok};
+        frame->RequestClose();
+        frame->Tick();
+        EXPECT_TRUE(dialog.isVisible());
+        frame->RequestClose();
+        frame->Tick();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+}
+
+TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    ASSERT_GT(slot, 0);
+    const bool opened = OpenModuleChannelSetup(window, *Setup, slot, 1, [&](QDialog &dialog) {
+        auto *vci = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(vci, nullptr);
+        dialog.show();
+        vci->Frame()->StopTimer();
+        EXPECT_FALSE(vci->findChild<QWidget *>(QStringLiteral("Internal_GroupBox"))->isVisible());
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+
+        auto *id = vci->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"));
+        auto *start = vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"));
+        auto *length = vci->findChild<QLineEdit *>(QStringLiteral("Length_Edit"));
+        vci->findChild<QCheckBox *>(QStringLiteral("Intel_CheckBox"))->click();
+        start->setText(QStringLiteral("12"));
+        length->setText(QStringLiteral("8"));
+        for (int c : {13, 12, 11, 10, 26, 25, 24, 23})
+            EXPECT_TRUE(vci->CellDrawn(c)) << c;
+        EXPECT_FALSE(vci->CellDrawn(14));
+
+        // Too long for an integer; fits once it is a 64-bit float.
+        length->setText(QStringLiteral("40"));
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        vci->findChild<QCheckBox *>(QStringLiteral("_64Bit_CheckBox"))->click();
+        EXPECT_EQ(start->text(), QStringLiteral("0"));
+        EXPECT_EQ(length->text(), QStringLiteral("64"));
+        EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        vci->findChild<QCheckBox *>(QStringLiteral("Signed_CheckBox"))->click();
+        start->setText(QStringLiteral("12"));
+        length->setText(QStringLiteral("8"));
+
+        // An empty identifier does not read: Apply waits for one.
+        id->setText(QString());
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        id->setText(QStringLiteral("18fef100"));
+        ASSERT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        vci->Frame()->ApplyButton()->click();
+        vci->Frame()->Tick();
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        EXPECT_EQ(LastWrite(3001, 2, 2), QByteArray::fromHex("00F1FE180C08C000"));
+        dialog.hide();
+    });
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    QTemporaryDir dir;
+    const QString dbc = dir.filePath(QStringLiteral("car.dbc"));
+    {
+        QFile f(dbc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BO_ 2566844672 Engine: 8 ECU\n"
+                " SG_ Speed : 7|16@0+ (0.01,0) [0|655.35] \"km/h\" X\n"
+                " SG_ Torque : 16|32@1- (0.5,-100) [0|1] \"Nm\" X\n"
+                "SIG_VALTYPE_ 2566844672 Torque : 1;\n"
+                " SG_ Broken : 7|\n");
+    }
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *vci = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(vci, nullptr);
+        dialog.show();
+        vci->Frame()->StopTimer();
+
+        vci->ChooseFile = [] { return QStringLiteral("/tmp/signals.txt"); };
+        vci->LoadDatabase();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList{"Invalid file type"});
+
+        int shown = 0;
+        vci->ChooseFile = [&dbc] { return dbc; };
+        vci->ShowPicker = [&shown](TVCI_Database &picker) {
+            ++shown;
+            picker.TreeModel()->rowCount();
+        };
+        vci->LoadDatabase();
+        EXPECT_EQ(shown, 1);
+        // The bad last line stops the reading; both good signals stay.
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+                  QStringLiteral("Unable to read file"));
+        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 2u);
+
+        // The menu is filled when it is about to show: message submenu, then its signals.
+        QMenu *menu = vci->DatabaseMenu();
+        EXPECT_EQ(menu->actions().size(), 1);
+        emit menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 2);
+        QMenu *engine = menu->actions()[1]->menu();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->actions().size(), 2);
+        engine->actions()[0]->trigger();
+
+        EXPECT_EQ(vci->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"))->text(),
+                  QStringLiteral("18FEF100"));
+        EXPECT_EQ(vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"))->text(),
+                  QStringLiteral("48"));
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Motorola_CheckBox"))->isChecked());
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Unsigned_CheckBox"))->isChecked());
+        EXPECT_EQ(vci->Frame()->NameEdit()->text(), QStringLiteral("Speed"));
+        EXPECT_EQ(vci->Frame()->UnitsEdit()->text(), QStringLiteral("km/h"));
+        EXPECT_EQ(vci->Frame()->ScaleEdit()->text(), QStringLiteral("0.01"));
+
+        // A 32-bit float declaration chooses neither signed nor unsigned.
+        vci->Picker()->Pick(1);
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("_32Bit_CheckBox"))->isChecked());
+        EXPECT_EQ(vci->Frame()->OffsetEdit()->text(), QStringLiteral("-100"));
+        EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        dialog.hide();
+    });
+}
