@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ class TTextOf
 public:
     explicit TTextOf(QByteArrayView bytes)
     {
+        FAscii = std::all_of(bytes.begin(), bytes.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+        if (FAscii)
+            return;
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString whole = decoder.decode(bytes); // the decoder is lazy until converted
         Q_UNUSED(whole);
@@ -59,11 +64,17 @@ public:
     }
     QString operator()(sv s) const
     {
-        return FUtf8 ? QString::fromUtf8(s.data(), qsizetype(s.size()))
-                     : QString::fromLatin1(s.data(), qsizetype(s.size()));
+        return FAscii || !FUtf8 ? QString::fromLatin1(s.data(), qsizetype(s.size()))
+                                : QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    // The bytes a text was made of.
+    QByteArray Bytes(const QString &text) const
+    {
+        return FAscii || !FUtf8 ? text.toLatin1() : text.toUtf8();
     }
 
 private:
+    bool FAscii = true;
     bool FUtf8 = true;
 };
 
@@ -123,6 +134,7 @@ struct TDbcReader {
     TTextOf Text;
     std::unordered_map<std::string, int> FirstSignal; // identifier '\0' name -> signal
     std::string CurrentIdentifier;                    // of the last message, as written
+    bool MapBuilt = false; // built at the first declaration; most files have none
 
     explicit TDbcReader(QByteArrayView bytes) : Text(bytes) {}
 
@@ -226,7 +238,8 @@ struct TDbcReader {
         s.Message = int(Db.Messages.size()) - 1;
         const int index = int(Db.Signals.size());
         m.Signals.push_back(index);
-        FirstSignal.try_emplace(Key(CurrentIdentifier, head[1]), index);
+        if (MapBuilt)
+            FirstSignal.try_emplace(Key(CurrentIdentifier, head[1]), index);
         Db.Signals.push_back(std::move(s));
         return true;
     }
@@ -237,6 +250,16 @@ struct TDbcReader {
         sv parts[5];
         if (Split(line, parts, 5, false) < 5)
             return true;
+        if (!MapBuilt) {
+            for (size_t i = 0; i < Db.Signals.size(); ++i) {
+                const TDataBaseInfo &s = Db.Signals[i];
+                const QByteArray id = Text.Bytes(s.Identifier), name = Text.Bytes(s.Name);
+                FirstSignal.try_emplace(Key(sv(id.constData(), size_t(id.size())),
+                                            sv(name.constData(), size_t(name.size()))),
+                                        int(i));
+            }
+            MapBuilt = true;
+        }
         const auto it = FirstSignal.find(Key(parts[1], parts[2]));
         if (it == FirstSignal.end())
             return true;
