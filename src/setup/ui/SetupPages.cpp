@@ -3,6 +3,7 @@
 #include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/ModuleChannelDialogs.h"
+#include "setup/ui/VehicleBaudRate.h"
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/SetupWindowTexts.h"
 
@@ -482,6 +483,15 @@ void TSetupPages::InitialiseModuleTab(int slot)
             view->setEnabled(false);
             FSetup.Relay().ColdStartModule(slot);
             view->setEnabled(true);
+        });
+        view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
+    }
+    if ((type == 11 || type == 35) && module.FPresent) {
+        auto *button = new QPushButton(VehicleBaudRateText("IDS_VEHICLEBAUD"), view);
+        button->setObjectName(QStringLiteral("VehicleBaudRate_Btn"));
+        connect(button, &QPushButton::clicked, this, [this, slot] {
+            TVehicleBaudRate dialog(FSetup, slot, FWindow.window());
+            dialog.exec();
         });
         view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
     }

@@ -8,6 +8,7 @@
 #include "setup/ui/ModuleChannelFrame.h"
 #include "setup/ui/VCIDatabase.h"
 #include "setup/ui/VCISetup.h"
+#include "setup/ui/VehicleBaudRate.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -232,4 +233,46 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
         dialog.hide();
     });
+}
+
+TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfiguration)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    THalvernModule *module = Setup->Info.Module(slot);
+    EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("VehicleBaudRate_Btn")), nullptr);
+    {
+        // The simulated module holds 0A/14: no preset, so "Other" with its rate.
+        TVehicleBaudRate dialog(*Setup, slot);
+        EXPECT_EQ(dialog.Choice(), 4);
+        EXPECT_EQ(dialog.findChildren<QRadioButton *>().last()->text(),
+                  QStringLiteral("Other - 90.909 KBit"));
+    }
+    module->SetConfigByte(1, 0x81);
+    module->SetConfigByte(2, 0x32);
+    {
+        const qsizetype writes = SimModule(3001).Writes.size();
+        TVehicleBaudRate dialog(*Setup, slot);
+        EXPECT_EQ(dialog.Choice(), 1);
+        EXPECT_EQ(SimModule(3001).Writes.size(), writes) << "showing writes nothing";
+        dialog.Choose(2);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("8332"));
+    EXPECT_EQ(LastWrite(3001, 1, 7).mid(2), QByteArray::fromHex("000000000000"));
+    EXPECT_EQ(module->GetConfigByte(1), 0x83);
+    {
+        TVehicleBaudRate dialog(*Setup, slot);
+        uint8_t asked = 0;
+        dialog.AskCalculator = [&asked](uint8_t code, uint8_t &btr0, uint8_t &btr1) {
+            asked = code;
+            btr0 = 0x05;
+            btr1 = 0x2B;
+            return true;
+        };
+        dialog.Change();
+        EXPECT_EQ(asked, 11) << "the module's type chooses the controller";
+    }
+    EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("052B"));
 }
