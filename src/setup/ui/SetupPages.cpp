@@ -1,6 +1,7 @@
 #include "setup/ui/SetupPages.h"
 
 #include "setup/ui/CANBaudRateCalc.h"
+#include "setup/ui/CANConfigTools.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/VehicleBaudRate.h"
@@ -10,10 +11,14 @@
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
 #include "modules/FileManagerModule.h"
+#include "platform/Notifier.h"
 #include "modules/RelayModuleMessenger.h"
 #include "modules/ui/FileManagerTab.h"
+#include "setup/CanLogSlots.h"
 #include "setup/LoggerSetup.h"
+#include "setup/SetupTransfers.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,6 +276,18 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    if (auto *config = Child<QWidget>(QStringLiteral("CANConfig_TabSheet"))) {
+        FCANTools = new TCANConfigTools(config);
+        if (auto *box = qobject_cast<QBoxLayout *>(config->layout()))
+            box->insertWidget(0, FCANTools);
+        connect(FCANTools, &TCANConfigTools::RescanClicked, this, [this] {
+            FCANTools->SetToolsEnabled(false);
+            RescanModules();
+            FCANTools->SetToolsEnabled(true);
+        });
+        connect(FCANTools, &TCANConfigTools::DeleteClicked, this,
+                &TSetupPages::DeleteCANSettings);
+    }
     // Choosing "Other" again while it is shown asks the calculator again.
     connect(baud, &QComboBox::activated, this, [this](int index) {
         if (index == 4 && !FBaudJustChanged)
@@ -375,6 +392,77 @@ void TSetupPages::BuildModuleTabs()
     }
     // The logger's own yaw-rate inputs have their rows whether or not a sensor answered.
     CreateYawSensorGrid();
+}
+
+void TSetupPages::RescanModules()
+{
+    TDAXO_Info &info = FSetup.Info;
+    FSetup.Transfers().TransferLogChannels(false, false);
+    // Every module tab goes, with its grid's model; the family tabs hide until a module of
+    // theirs is found again.
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    for (const TFamilyTab &family : kFamilyTabs) {
+        QWidget *tab = channels->findChild<QWidget *>(QLatin1String(family.Tab));
+        if (!tab || QByteArray(family.Tab) == "YawSensorModules")
+            continue;
+        if (auto *pages = tab->findChild<QTabWidget *>(QLatin1String(family.PageControl))) {
+            while (pages->count() > 0) {
+                QWidget *sheet = pages->widget(0);
+                pages->removeTab(0);
+                delete sheet;
+            }
+        }
+        channels->setTabVisible(channels->indexOf(tab), false);
+    }
+    for (TChannelGridModel *&model : FModuleModels) {
+        delete model;
+        model = nullptr;
+    }
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        *info.Module(slot) = THalvernModule{};
+        FSetup.Modules().Grids[size_t(slot - 1)].clear();
+    }
+    info.SetLogCount(uint8_t(std::max(0, int(info.FLogCount) - int(info.FCANLogCount))));
+    info.SetCANLogCount(0);
+    const uint8_t family = FSetup.Kind().Family;
+    if (family == 1 || family == 2) {
+        // The internal A/D inputs count as CAN channels of the logger's own.
+        const int internal = std::popcount(info.FLogChannels & 0xF000u);
+        info.SetLogCount(uint8_t(info.FLogCount + internal));
+        info.SetCANLogCount(uint8_t(internal));
+    }
+    FSetup.Link().WaitMs(50);
+    FSetup.Modules().ScanCANBus(true);
+    FSetup.Link().WaitMs(250);
+    BuildModuleTabs();
+    FWindow.ShowChannelLoading();
+}
+
+void TSetupPages::DeleteCANSettings()
+{
+    TDAXO_Info &info = FSetup.Info;
+    FCANTools->ShowProgress(CANConfigText("IDS_DELETECAN"), CanLogSlots::Bytes);
+    const bool cleared = ClearCANLogSlots(FSetup.Link(), [this](int done) {
+        FCANTools->SetProgress(done);
+    });
+    FCANTools->HideProgress();
+    if (!cleared) {
+        Notifier().ShowError(CANConfigText("IDS_DELETECANERROR"));
+        FCANTools->SetToolsEnabled(true);
+        return;
+    }
+    info.SetChannelsChanged(0);
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *info.Module(slot);
+        const uint8_t type = module.FModuleType;
+        const bool display = type == 7 || type == 18 || type == 20 || type == 44;
+        if ((type != 0 || module.FFromLogList) && !display && FModuleModels[size_t(slot - 1)])
+            FModuleModels[size_t(slot - 1)]->SetColumn(TChannelGridModel::LogColumn, false);
+    }
+    ClearCANChannelMasks(info, FSetup.Link());
+    FCANTools->SetToolsEnabled(false);
+    RescanModules();
+    FCANTools->SetToolsEnabled(true);
 }
 
 void TSetupPages::CreateFileManagerTab(int slot)

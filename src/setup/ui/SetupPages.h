@@ -50,6 +50,10 @@ public:
     // Re-reads an identifier field into the model (after its 29-bit flag changed).
     void TxIdentChanged(int index);
     bool HasUnreadableFields() const;
+    // The module slots emptied and scanned again, their tabs rebuilt.
+    void RescanModules();
+    // Clears the logger's CAN log slots and every logged module channel, then rescans.
+    void DeleteCANSettings();
 
 signals:
     // The log rate's number changed (after the model, the warning and the gauge followed).
@@ -76,4 +80,5 @@ private:
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;
     bool FBaudJustChanged = false;
+    class TCANConfigTools *FCANTools = nullptr;
 };

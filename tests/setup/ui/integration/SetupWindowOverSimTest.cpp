@@ -474,3 +474,63 @@ TEST_F(SetupWindowTest, OtherBitRateComesFromTheCalculatorAndIsWrittenOnClose)
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.Memory(105, 2), QByteArray("\x05\x2B", 2));
 }
+
+// Delete Settings clears the 32 CAN log slots and the CAN masks at once, unticks the modules'
+// logged channels, then finds the modules again; a write that fails stops with its message.
+TEST_F(SetupWindowTest, DeleteSettingsClearsTheCANLogSlotsAndRescans)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->ModuleModel(1), nullptr);
+    EXPECT_NE(Sim.Memory(1536, 4), QByteArray(4, '\0'));
+
+    Sim.Faults().BadCRCReplies = 50;
+    Find<QPushButton>(window, "DeleteCAN_Item")->click();
+    Sim.Faults().BadCRCReplies = 0;
+    // The link tells its own failure first; the deletion's message closes it.
+    ASSERT_FALSE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+              QStringLiteral("An error ocurred whilst deleting CAN settings"));
+    EXPECT_TRUE(Find<QPushButton>(window, "DeleteCAN_Item")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>(window, "TBToolbar1")->isHidden());
+    Notes.Notices.clear();
+
+    Sim.ClearWriteTrace();
+    Find<QPushButton>(window, "DeleteCAN_Item")->click();
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Sim.Memory(1536, 832), QByteArray(832, '\0'));
+    EXPECT_EQ(Sim.Memory(70, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(Sim.Memory(78, 4), QByteArray(4, '\0'));
+    const QStringList trace = Trace();
+    ASSERT_GE(trace.size(), 13);
+    EXPECT_EQ(trace.mid(0, 13).join(QLatin1Char(' ')).toStdString(),
+              "1536/83 1619/83 1702/83 1785/83 1868/83 1951/83 2034/83 2117/83 2200/83 "
+              "2283/83 2366/2 70/4 78/4");
+    // The module answers the rescan and gets its tab again, nothing logged.
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0u);
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->data(module->index(1, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+              QVariant(Qt::Unchecked));
+    EXPECT_TRUE(Find<QPushButton>(window, "Rescan_Item")->isEnabled());
+}
+
+TEST_F(SetupWindowTest, ReScanFindsAModuleAddedSinceTheWindowOpened)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ModuleModel(2), nullptr);
+    Sim.Setup().Modules.append(TSimModule::Make(15, 4321));
+    Find<QPushButton>(window, "Rescan_Item")->click();
+    int found = 0;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+        if (Setup->Info.Module(slot)->FSerial == 4321 && window->ModuleModel(slot))
+            found = slot;
+    EXPECT_GT(found, 0);
+    // The module that was there keeps its logged channel from the logger's slots.
+    TChannelGridModel *first = window->ModuleModel(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->data(first->index(1, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+    EXPECT_EQ(Find<QTableView>(window, "Module1_Grid")->model(), first);
+}
