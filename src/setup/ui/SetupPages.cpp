@@ -3,17 +3,17 @@
 #include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/CANConfigTools.h"
 #include "setup/ui/ChannelGrid.h"
-#include "setup/ui/ModuleChannelDialogs.h"
-#include "setup/ui/VehicleBaudRate.h"
 #include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/VehicleBaudRate.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
 #include "modules/FileManagerModule.h"
-#include "platform/Notifier.h"
 #include "modules/RelayModuleMessenger.h"
 #include "modules/ui/FileManagerTab.h"
+#include "platform/Notifier.h"
 #include "setup/CanLogSlots.h"
 #include "setup/LoggerSetup.h"
 #include "setup/SetupTransfers.h"
@@ -285,8 +285,7 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
             RescanModules();
             FCANTools->SetToolsEnabled(true);
         });
-        connect(FCANTools, &TCANConfigTools::DeleteClicked, this,
-                &TSetupPages::DeleteCANSettings);
+        connect(FCANTools, &TCANConfigTools::DeleteClicked, this, &TSetupPages::DeleteCANSettings);
     }
     // Choosing "Other" again while it is shown asks the calculator again.
     connect(baud, &QComboBox::activated, this, [this](int index) {
@@ -442,9 +441,8 @@ void TSetupPages::DeleteCANSettings()
 {
     TDAXO_Info &info = FSetup.Info;
     FCANTools->ShowProgress(CANConfigText("IDS_DELETECAN"), CanLogSlots::Bytes);
-    const bool cleared = ClearCANLogSlots(FSetup.Link(), [this](int done) {
-        FCANTools->SetProgress(done);
-    });
+    const bool cleared =
+        ClearCANLogSlots(FSetup.Link(), [this](int done) { FCANTools->SetProgress(done); });
     FCANTools->HideProgress();
     if (!cleared) {
         Notifier().ShowError(CANConfigText("IDS_DELETECANERROR"));
@@ -615,8 +613,8 @@ void TSetupPages::ShowOtherBaudCaption()
     const TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
     auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
     baud->setItemText(4, baud->currentIndex() == 4
-                             ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"), uint8_t(FType.UnitType),
-                                                can.FBTR[0], can.FBTR[1])
+                             ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"),
+                                                uint8_t(FType.UnitType), can.FBTR[0], can.FBTR[1])
                              : SetupWindowText("IDS_BAUDOTHER"));
 }
 

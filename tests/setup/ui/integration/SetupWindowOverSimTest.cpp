@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstring>
 
@@ -452,8 +452,10 @@ TEST_F(SetupWindowTest, OtherBitRateComesFromTheCalculatorAndIsWrittenOnClose)
         auto *calc = qobject_cast<TCANBaudRateCalc *>(QApplication::activeModalWidget());
         ASSERT_NE(calc, nullptr);
         asked = true;
-        calc->findChild<QLineEdit *>(QStringLiteral("freq_edit"))->setText(QStringLiteral("83.333"));
-        calc->findChild<QLineEdit *>(QStringLiteral("Tolerance_edit"))->setText(QStringLiteral("0.1"));
+        calc->findChild<QLineEdit *>(QStringLiteral("freq_edit"))
+            ->setText(QStringLiteral("83.333"));
+        calc->findChild<QLineEdit *>(QStringLiteral("Tolerance_edit"))
+            ->setText(QStringLiteral("0.1"));
         calc->Calculate();
         const auto &rows = calc->ResultModel()->Rows();
         const auto it = std::find_if(rows.begin(), rows.end(), [](const TBitTiming &t) {
