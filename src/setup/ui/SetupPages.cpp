@@ -6,6 +6,7 @@
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/TxIdentFormat.h"
 #include "setup/ui/VehicleBaudRate.h"
 
 #include "core/model/GlobalVariables.h"
@@ -26,12 +27,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <bit>
@@ -276,6 +280,26 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    if (auto *tx = Child<QWidget>(QStringLiteral("CANTxIdent_TabSheet"))) {
+        auto *format = new QToolButton(tx);
+        format->setObjectName(QStringLiteral("Format_Item"));
+        format->setText(SetupWindowText("IDS_TXFORMAT"));
+        format->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(format);
+        FTxFormatItems[0] = menu->addAction(SetupWindowText("IDS_HEXADECIMAL"));
+        FTxFormatItems[0]->setObjectName(QStringLiteral("Hexadecimal_Item"));
+        FTxFormatItems[1] = menu->addAction(SetupWindowText("IDS_DECIMAL"));
+        FTxFormatItems[1]->setObjectName(QStringLiteral("Decimal_Item"));
+        for (int i = 0; i < 2; ++i) {
+            FTxFormatItems[i]->setCheckable(true);
+            connect(FTxFormatItems[i], &QAction::triggered, this,
+                    [this, i] { SetTxFormat(i == 1); });
+        }
+        FTxFormatItems[0]->setChecked(true);
+        format->setMenu(menu);
+        if (auto *box = qobject_cast<QBoxLayout *>(tx->layout()))
+            box->insertWidget(0, format, 0, Qt::AlignLeft);
+    }
     if (auto *config = Child<QWidget>(QStringLiteral("CANConfig_TabSheet"))) {
         FCANTools = new TCANConfigTools(config);
         if (auto *box = qobject_cast<QBoxLayout *>(config->layout()))
@@ -348,7 +372,9 @@ void TSetupPages::FillLoggingAndCAN()
         ShowOtherBaudCaption();
     }
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
-        TxEdit(i)->setText(tab.FCAN.FTxIdent[size_t(i)]);
+        TxEdit(i)->setText(FTxDecimal ? TxIdentToDecimal(tab.FCAN.FTxIdent[size_t(i)])
+                                            .value_or(tab.FCAN.FTxIdent[size_t(i)])
+                                      : tab.FCAN.FTxIdent[size_t(i)]);
 
     auto *serial = Child<QWidget>(QStringLiteral("SerialOP_GroupBox"));
     if (FType.FirmwareRevision < SerialOutputRevision || IsSXSLUnitType(unit)) {
@@ -646,15 +672,47 @@ void TSetupPages::TxIdentChanged(int index)
     TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
     QLineEdit *edit = TxEdit(index);
     const bool extended = FSetup.Kind().HasExtendedFlag() && can.GetTxExtended(index) != 0;
-    const std::optional<TTxIdentField> field = ParseTxIdent(edit->text(), extended);
+    std::optional<TTxIdentField> field;
+    if (FTxDecimal) {
+        if (const auto decimal = ParseTxIdentDecimal(edit->text(), extended)) {
+            field = TTxIdentField{decimal->Stored, false};
+            if (decimal->Limited)
+                edit->setText(decimal->Shown);
+        }
+    } else {
+        field = ParseTxIdent(edit->text(), extended);
+        if (field && field->Limited)
+            edit->setText(field->Stored);
+    }
     FTxUnreadable[size_t(index)] = !field;
     edit->setStyleSheet(!field ? QStringLiteral("color: #ff0000; border: 1px solid #ff0000;")
                                : QString());
-    if (!field)
+    if (field)
+        can.SetTxIdent(index, field->Stored);
+}
+
+void TSetupPages::SetTxFormat(bool decimal)
+{
+    if (decimal == FTxDecimal)
         return;
-    if (field->Limited)
-        edit->setText(field->Stored);
-    can.SetTxIdent(index, field->Stored);
+    FTxDecimal = decimal;
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
+        QLineEdit *edit = TxEdit(i);
+        const std::optional<QString> converted =
+            decimal ? TxIdentToDecimal(edit->text()) : TxIdentToHex(edit->text());
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(decimal ? QStringLiteral("[0-9]*")
+                                       : QStringLiteral("[0-9A-Fa-f]{0,8}")),
+            edit));
+        if (converted)
+            edit->setText(*converted);
+        // Through the change handler, so the model keeps the value (or the field its mark).
+        TxIdentChanged(i);
+    }
+    if (FTxFormatItems[0]) {
+        FTxFormatItems[0]->setChecked(!decimal);
+        FTxFormatItems[1]->setChecked(decimal);
+    }
 }
 
 bool TSetupPages::HasUnreadableFields() const

@@ -50,6 +50,8 @@ public:
     // Re-reads an identifier field into the model (after its 29-bit flag changed).
     void TxIdentChanged(int index);
     bool HasUnreadableFields() const;
+    // The Tx identifiers typed in decimal (or hexadecimal); every edit is converted.
+    void SetTxFormat(bool decimal);
     // The module slots emptied and scanned again, their tabs rebuilt.
     void RescanModules();
     // Clears the logger's CAN log slots and every logged module channel, then rescans.
@@ -81,4 +83,6 @@ private:
     uint32_t FCountedMask = 0;
     bool FBaudJustChanged = false;
     class TCANConfigTools *FCANTools = nullptr;
+    bool FTxDecimal = false;
+    std::array<class QAction *, 2> FTxFormatItems{};
 };

@@ -536,3 +536,28 @@ TEST_F(SetupWindowTest, ReScanFindsAModuleAddedSinceTheWindowOpened)
               QVariant(Qt::Checked));
     EXPECT_EQ(Find<QTableView>(window, "Module1_Grid")->model(), first);
 }
+
+// In decimal the edits show decimal, the model keeps hexadecimal, and the logger gets it.
+TEST_F(SetupWindowTest, TxIdentifiersTypedInDecimalAreStoredAsHexadecimal)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit *first = Find<QLineEdit>(window, "CANTxIdent1_Edit");
+    Find<QAction>(window, "Decimal_Item")->trigger();
+    EXPECT_EQ(first->text(), QStringLiteral("291")); // 0x123
+    EXPECT_TRUE(Find<QAction>(window, "Decimal_Item")->isChecked());
+    EXPECT_FALSE(Find<QAction>(window, "Hexadecimal_Item")->isChecked());
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent2_Edit"), QStringLiteral("5000"));
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent2_Edit")->text(), QStringLiteral("2047"));
+    TypeInto(first, QStringLiteral("416"));
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FTxIdent[0], QStringLiteral("000001A0"));
+    EXPECT_EQ(can.FTxIdent[1], QStringLiteral("000007FF"));
+    Find<QAction>(window, "Hexadecimal_Item")->trigger();
+    EXPECT_EQ(first->text(), QStringLiteral("000001A0"));
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x1A0));
+    EXPECT_EQ(Sim.Memory(93, 4), Le32(0x7FF));
+}
