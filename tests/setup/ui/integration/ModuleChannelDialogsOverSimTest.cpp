@@ -104,18 +104,24 @@ TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
 
         // Unsaved changes ask before closing; Cancel keeps the dialog.
         Type(frame->OffsetEdit(), QStringLiteral("3"));
-        Notes.Answers = {TAnswer::Cancel, TAnswer::Ok};
+        Notes.Answers = {TAnswer::Cancel};
         frame->RequestClose();
         frame->Tick();
         EXPECT_TRUE(dialog.isVisible());
+
+        // Apply and Close pressed together: the write on one tick, the close on the next.
+        frame->ApplyButton()->click();
         frame->RequestClose();
+        frame->Tick();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetOffset(), 3.0f);
         frame->Tick();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     });
     EXPECT_TRUE(opened);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
 }
 
 TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
