@@ -2,6 +2,7 @@
 
 #include "setup/LoggerSetup.h"
 #include "setup/ui/ModuleChannelFrame.h"
+#include "setup/ui/ModuleSetupDialogs.h"
 #include "setup/ui/VCISetup.h"
 
 #include <QVBoxLayout>
@@ -49,12 +50,9 @@ bool HasModuleChannelDialog(uint8_t moduleType)
 {
     switch (moduleType) {
     case 0:
-    case 4:
-    case 5:
     case 17:
     case 19:
     case 32:
-    case 40:
     case 7:
     case 18:
     case 20:
@@ -88,6 +86,12 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
     std::unique_ptr<QDialog> dialog;
     if (module->FModuleType == 11 || module->FModuleType == 35)
         dialog = std::make_unique<TVCISetup>(setup, IsBuiltInVCI(setup, slot), parent);
+    else if (module->FModuleType == 4)
+        dialog = std::make_unique<TQIN02Setup>(setup, parent);
+    else if (module->FModuleType == 5)
+        dialog = std::make_unique<TPX8Setup>(setup, parent);
+    else if (module->FModuleType == 40)
+        dialog = std::make_unique<TInputModuleSetup>(setup, parent);
     else
         dialog = std::make_unique<TQIN03Setup>(setup, module->FModuleType, parent);
     if (run)

@@ -6,11 +6,13 @@
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/ModuleChannelFrame.h"
+#include "setup/ui/ModuleSetupDialogs.h"
 #include "setup/ui/VCIDatabase.h"
 #include "setup/ui/VCISetup.h"
 #include "setup/ui/VehicleBaudRate.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -281,4 +283,101 @@ TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfigurati
         EXPECT_EQ(asked, 11) << "the module's type chooses the controller";
     }
     EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("052B"));
+}
+
+namespace
+{
+class ModuleSettingsDialogTest : public ModuleDialogTest
+{
+protected:
+    ModuleSettingsDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(4, 5001), TSimModule::Make(5, 5002),
+                               TSimModule::Make(40, 5003)};
+        Sim.Setup().Modules[1].SetChannelName(1, "TC 1",
+                                              "\xb0"
+                                              "C  ");
+        MakeSetup();
+    }
+};
+} // namespace
+
+TEST_F(ModuleSettingsDialogTest, TemperatureUnitsChooseScaleAndOffsetAndLockThem)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(5002);
+    ASSERT_GT(slot, 0);
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *px8 = qobject_cast<TPX8Setup *>(&dialog);
+        ASSERT_NE(px8, nullptr);
+        dialog.show();
+        px8->Frame()->StopTimer();
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("Units_ComboBox"));
+        // Stored "°C" followed by blanks is Celsius; nothing changed by showing it.
+        EXPECT_EQ(units->currentIndex(), 0);
+        EXPECT_FALSE(px8->Frame()->ApplyButton()->isEnabled());
+        units->activated(1);
+        EXPECT_EQ(px8->Frame()->ScaleEdit()->text(), QStringLiteral("1.799276"));
+        EXPECT_EQ(px8->Frame()->OffsetEdit()->text(), QStringLiteral("32.072357"));
+        EXPECT_TRUE(px8->Frame()->ScaleEdit()->isReadOnly());
+        EXPECT_TRUE(px8->Frame()->OffsetEdit()->isReadOnly());
+        EXPECT_EQ(px8->Frame()->UnitsEdit()->text(), QStringLiteral("\u00B0F"));
+        units->activated(3);
+        EXPECT_FALSE(px8->Frame()->ScaleEdit()->isReadOnly());
+        dialog.hide();
+    });
+}
+
+TEST_F(ModuleSettingsDialogTest, OwnSettingsAreEncodedIntoTheChannelsParameters)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int input = SlotOf(5003), frequency = SlotOf(5001);
+    ASSERT_GT(input, 0);
+    ASSERT_GT(frequency, 0);
+    ASSERT_GE(Setup->Info.Module(input)->FChannels.size(), 13u);
+    ASSERT_GE(Setup->Info.Module(frequency)->FChannels.size(), 10u);
+
+    // Input module channel 11 (index 11): pulse count, rising edge.
+    OpenModuleChannelSetup(window, *Setup, input, 11, [&](QDialog &dialog) {
+        auto *in = qobject_cast<TInputModuleSetup *>(&dialog);
+        ASSERT_NE(in, nullptr);
+        dialog.show();
+        in->Frame()->StopTimer();
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("mode_ComboBox"));
+        auto *edge = dialog.findChild<QComboBox *>(QStringLiteral("edge_ComboBox"));
+        edge->setCurrentIndex(1);
+        edge->activated(1);
+        mode->setCurrentIndex(1);
+        mode->activated(1);
+        EXPECT_FALSE(edge->isVisible()) << "a pulse count has no edge to choose";
+        EXPECT_EQ(in->Frame()->ScaleEdit()->text(), QStringLiteral("1"));
+        EXPECT_TRUE(in->Frame()->ScaleEdit()->isReadOnly());
+        in->Frame()->ApplyButton()->click();
+        in->Frame()->Tick();
+        dialog.hide();
+    });
+    EXPECT_EQ(Setup->Info.Module(input)->FChannels[11].GetParam(1), 2);
+    EXPECT_EQ(Setup->Info.Module(input)->FChannels[11].GetParam(2), 2);
+    EXPECT_EQ(LastWrite(5003, 12, 2).left(4), QByteArray::fromHex("02000200"));
+
+    // Frequency module channel index 9: its range goes into parameter 1's high byte.
+    const int16_t before = Setup->Info.Module(frequency)->FChannels[9].GetParam(1);
+    OpenModuleChannelSetup(window, *Setup, frequency, 9, [&](QDialog &dialog) {
+        auto *qin = qobject_cast<TQIN02Setup *>(&dialog);
+        ASSERT_NE(qin, nullptr);
+        dialog.show();
+        qin->Frame()->StopTimer();
+        auto *range = dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        EXPECT_TRUE(range->isVisible());
+        range->setCurrentIndex(4);
+        range->activated(4);
+        EXPECT_TRUE(qin->Frame()->ApplyButton()->isEnabled());
+        qin->Frame()->ApplyButton()->click();
+        qin->Frame()->Tick();
+        dialog.hide();
+    });
+    EXPECT_EQ(uint16_t(Setup->Info.Module(frequency)->FChannels[9].GetParam(1)),
+              uint16_t((uint16_t(before) & 0x00FF) | 0x0400));
 }
