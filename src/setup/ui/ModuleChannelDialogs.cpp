@@ -1,6 +1,7 @@
 #include "setup/ui/ModuleChannelDialogs.h"
 
 #include "setup/LoggerSetup.h"
+#include "setup/ui/KYRSetup.h"
 #include "setup/ui/ModuleChannelFrame.h"
 #include "setup/ui/ModuleSetupDialogs.h"
 #include "setup/ui/VCISetup.h"
@@ -50,9 +51,6 @@ bool HasModuleChannelDialog(uint8_t moduleType)
 {
     switch (moduleType) {
     case 0:
-    case 17:
-    case 19:
-    case 32:
     case 7:
     case 18:
     case 20:
@@ -92,6 +90,8 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
         dialog = std::make_unique<TPX8Setup>(setup, parent);
     else if (module->FModuleType == 40)
         dialog = std::make_unique<TInputModuleSetup>(setup, parent);
+    else if (module->FModuleType == 17 || module->FModuleType == 19 || module->FModuleType == 32)
+        dialog = std::make_unique<TKYRSetup>(setup, module->FModuleType, parent);
     else
         dialog = std::make_unique<TQIN03Setup>(setup, module->FModuleType, parent);
     if (run)

@@ -1,9 +1,9 @@
 #pragma once
 // Opening a module channel's dialog from its grid: the channel becomes the set-up model's
 // selected channel, its live value is armed, and the dialog for the module's type is shown
-// modally. Vehicle CAN modules (types 11 and 35) get the vehicle CAN dialog, the frequency,
-// thermocouple and input modules (4, 5, 40) dialogs with their own settings; the KYR speed and
-// fuel modules (17, 19, 32) have no dialog here yet; every other type gets the frame alone.
+// modally. Vehicle CAN modules (types 11 and 35) get the vehicle CAN dialog; the frequency,
+// thermocouple, input and KYR speed and fuel modules (4, 5, 40; 17, 19, 32) dialogs with their
+// own settings; display modules none; every other type the frame alone.
 #include <QDialog>
 
 #include <functional>

@@ -241,8 +241,11 @@ void THalvernChannelFrame::Apply()
     dialog->setEnabled(false);
     if (EncodeChannel)
         EncodeChannel();
-    const bool ok = FSetup.Relay().WriteModuleChannel(FName->text(), FUnits->text(), float(*scale),
+    const double written = ScaleToWrite ? ScaleToWrite(*scale) : *scale;
+    const bool ok = FSetup.Relay().WriteModuleChannel(FName->text(), FUnits->text(), float(written),
                                                       float(*offset));
+    if (ok && AfterWrite)
+        AfterWrite();
     dialog->setEnabled(true);
     if (ok) {
         FChanged = false;

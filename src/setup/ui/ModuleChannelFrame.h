@@ -27,6 +27,11 @@ public:
 
     // Called by Apply before the write: the host's own fields into the channel's parameters.
     std::function<void()> EncodeChannel;
+    // The scale to write in place of the field's (a fuel channel stores its pulses per cc in
+    // it); unset: the field's.
+    std::function<double(double fieldScale)> ScaleToWrite;
+    // After a successful write of the channel.
+    std::function<void()> AfterWrite;
     // The host's own fields read and fit; Apply stays disabled while they do not.
     std::function<bool()> HostFieldsValid;
 

@@ -6,6 +6,8 @@
 // parameters before the frame writes the channel.
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;

@@ -4,6 +4,7 @@
 #include "SetupWindowFixture.h"
 
 #include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/KYRSetup.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/ModuleChannelFrame.h"
 #include "setup/ui/ModuleSetupDialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -380,4 +382,121 @@ TEST_F(ModuleSettingsDialogTest, OwnSettingsAreEncodedIntoTheChannelsParameters)
     });
     EXPECT_EQ(uint16_t(Setup->Info.Module(frequency)->FChannels[9].GetParam(1)),
               uint16_t((uint16_t(before) & 0x00FF) | 0x0400));
+}
+
+namespace
+{
+class KYRDialogTest : public ModuleDialogTest
+{
+protected:
+    KYRDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(32, 6001)};
+        MakeSetup();
+    }
+};
+} // namespace
+
+// Fuel flow on the third channel: the scale field shows the units' factor, the module stores
+// it divided by the pulses per cc, smoothing is held to 1000 beside the speed source, and the
+// two flow-rate channels follow in the same units.
+TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    const THalvernModule *module = Setup->Info.Module(slot);
+    ASSERT_GE(module->FChannels.size(), 6u);
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        kyr->Frame()->StopTimer();
+        EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        ASSERT_EQ(mode->count(), 6);
+        mode->setCurrentIndex(5);
+        mode->activated(5);
+        EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QStringLiteral("3600"));
+        EXPECT_TRUE(kyr->Frame()->ScaleEdit()->isReadOnly());
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"));
+        units->setCurrentIndex(1);
+        units->activated(1);
+        EXPECT_EQ(kyr->Frame()->UnitsEdit()->text(), QStringLiteral("Gal(UK)/h"));
+        EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QStringLiteral("791.88767496"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PulsesPerCC_Edit"))
+            ->setText(QStringLiteral("10"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("Smoothing_Edit"))
+            ->setText(QStringLiteral("5000"));
+        auto *source = dialog.findChild<QComboBox *>(QStringLiteral("SpeedSource_ComboBox"));
+        source->setCurrentIndex(2);
+        source->activated(2);
+        ASSERT_TRUE(kyr->Frame()->ApplyButton()->isEnabled());
+        kyr->Frame()->ApplyButton()->click();
+        kyr->Frame()->Tick();
+        EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+        dialog.hide();
+    });
+    const TModuleChannel &flow = module->FChannels[2];
+    EXPECT_EQ(flow.Units(), QStringLiteral("Gal(UK)/h"));
+    EXPECT_FLOAT_EQ(flow.GetScale(), float(791.88767496 / 10000.0));
+    EXPECT_EQ(uint16_t(flow.GetParam(3)), 1000 | (2 << 12));
+    EXPECT_EQ(uint16_t(flow.GetParam(4)), (6 << 8) | 1);
+    EXPECT_EQ(module->FChannels[4].Name(), QStringLiteral("FlowRate1"));
+    EXPECT_EQ(module->FChannels[4].Units(), QStringLiteral("gUK/100mi"));
+    EXPECT_FLOAT_EQ(module->FChannels[4].GetScale(), 1.609344f);
+    EXPECT_EQ(module->FChannels[5].Units(), QStringLiteral("mi/gUK"));
+    EXPECT_EQ(Setup->Info.FSelectedChannel.GetChannelIndex(), 2) << "the flow channel again";
+
+    // Opened again, the stored scale gives the pulses per cc back.
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        dialog.show();
+        qobject_cast<TKYRSetup *>(&dialog)->Frame()->StopTimer();
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("PulsesPerCC_Edit"))->text(),
+                  QStringLiteral("10"));
+        EXPECT_EQ(
+            dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"))->currentIndex(), 1);
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("Smoothing_Edit"))->text(),
+                  QStringLiteral("1000"));
+        dialog.hide();
+    });
+}
+
+TEST_F(KYRDialogTest, SpeedModeTakesItsWheelFromTheTyreWall)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        kyr->Frame()->StopTimer();
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        EXPECT_EQ(mode->count(), 5) << "no fuel on the first channel";
+        mode->setCurrentIndex(2);
+        mode->activated(2);
+        EXPECT_TRUE(dialog.findChild<QWidget *>(QStringLiteral("WheelDiam_Panel"))->isVisible());
+        kyr->PickTyre = [](int &w, int &h, QString &rim) {
+            w = 205;
+            h = 55;
+            rim = QStringLiteral("16");
+            return true;
+        };
+        kyr->SelectDefaultWheel();
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("WheelDiam_Edit"))->text(),
+                  QStringLiteral("632"));
+        EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("WheelDescription_Label"))->text(),
+                  QStringLiteral("205 / 55 R16"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PPR_Edit"))->setText(QStringLiteral("48"));
+        kyr->Frame()->ApplyButton()->click();
+        kyr->Frame()->Tick();
+        dialog.hide();
+    });
+    const TModuleChannel &speed = Setup->Info.Module(slot)->FChannels[0];
+    EXPECT_EQ(speed.GetParam(1), 48);
+    EXPECT_EQ(speed.GetParam(2), 632);
+    EXPECT_EQ(uint16_t(speed.GetParam(4)), (3 << 8) | 1);
+    EXPECT_FLOAT_EQ(speed.GetScale(), 1.0f);
 }
