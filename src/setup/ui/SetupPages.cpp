@@ -14,7 +14,6 @@
 #include "modules/FileManagerModule.h"
 #include "modules/RelayModuleMessenger.h"
 #include "modules/ui/FileManagerTab.h"
-#include "platform/Notifier.h"
 #include "setup/LoggerSetup.h"
 
 #include <QBoxLayout>

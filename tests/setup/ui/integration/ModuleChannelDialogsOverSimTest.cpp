@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace
 {
@@ -159,7 +160,34 @@ TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
         EXPECT_EQ(start->text(), QStringLiteral("0"));
         EXPECT_EQ(length->text(), QStringLiteral("64"));
         EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        // A 32-bit float fixes the length; a start beyond 32 goes back to 0.
         vci->findChild<QCheckBox *>(QStringLiteral("Signed_CheckBox"))->click();
+        start->setText(QStringLiteral("40"));
+        length->setText(QStringLiteral("8"));
+        vci->findChild<QCheckBox *>(QStringLiteral("_32Bit_CheckBox"))->click();
+        EXPECT_EQ(start->text(), QStringLiteral("0"));
+        EXPECT_EQ(length->text(), QStringLiteral("32"));
+        EXPECT_TRUE(length->isReadOnly());
+        EXPECT_FALSE(start->isReadOnly());
+        vci->findChild<QCheckBox *>(QStringLiteral("Signed_CheckBox"))->click();
+        EXPECT_FALSE(length->isReadOnly());
+
+        // The arrows stop at the message's edges: start 56 + length 8 cannot grow.
+        start->setText(QStringLiteral("56"));
+        length->setText(QStringLiteral("8"));
+        auto arrow = [vci](const char *box, const char *which) {
+            vci->findChild<QWidget *>(QLatin1String(box))
+                ->findChild<QToolButton *>(QLatin1String(which))
+                ->click();
+        };
+        arrow("Start_UpDown", "Up");
+        arrow("Length_UpDown", "Up");
+        EXPECT_EQ(start->text(), QStringLiteral("56"));
+        EXPECT_EQ(length->text(), QStringLiteral("8"));
+        arrow("Start_UpDown", "Down");
+        arrow("Length_UpDown", "Up");
+        EXPECT_EQ(start->text(), QStringLiteral("55"));
+        EXPECT_EQ(length->text(), QStringLiteral("9"));
         start->setText(QStringLiteral("12"));
         length->setText(QStringLiteral("8"));
 
