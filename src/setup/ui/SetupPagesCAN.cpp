@@ -24,7 +24,7 @@ void TSetupPages::RescanModules()
     FSetup.Transfers().TransferLogChannels(false, false);
     // Every module tab goes, with its grid's model; the family tabs hide until a module of
     // theirs is found again.
-    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    auto *channels = FWindow.findChild<QTabWidget *>(QStringLiteral("Channels_PageControl"));
     for (int t = 1; t < channels->count(); ++t) {
         QWidget *family = channels->widget(t);
         if (family->objectName() == QLatin1String("YawSensorModules"))
