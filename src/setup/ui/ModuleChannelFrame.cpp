@@ -3,6 +3,7 @@
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "setup/LoggerSetup.h"
+#include "setup/ui/LiveData.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -24,6 +26,8 @@ const TTranslationEntry kFrameTexts[] = {
     {"IDS_SCALE", "Scale :", "Échelle :", "Skalierung :", "Scala :"},
     {"IDS_OFFSET", "Offset :", "Décalage :", "Versatz :", "Offset :"},
     {"IDS_LIVEDATA", "Live Data :", "Données en direct :", "Live-Daten :", "Dati in tempo reale :"},
+    {"IDS_MAGNIFY", "Magnify Live Data", "Agrandir les données en direct", "Live-Daten vergrößern",
+     "Ingrandisci dati in tempo reale"},
     {"IDS_APPLY", "Apply", "Appliquer", "Übernehmen", "Applica"},
     {"IDS_CLOSE", "Close", "Fermer", "Schließen", "Chiudi"},
     {"IDS_APPLYINGPLEASEWAIT", "Applying Changes - Please Wait",
@@ -96,6 +100,13 @@ THalvernChannelFrame::THalvernChannelFrame(TLoggerSetup &setup, QWidget *parent)
     FScale = edit("Scale_Edit", "IDS_SCALE", 2);
     FOffset = edit("Offset_Edit", "IDS_OFFSET", 3);
     FLive = edit("LiveData_Edit", "IDS_LIVEDATA", 4);
+    FZoomButton = new QToolButton(this);
+    FZoomButton->setObjectName(QStringLiteral("ZoomLiveData_Btn"));
+    FZoomButton->setCheckable(true);
+    FZoomButton->setText(QStringLiteral("+"));
+    FZoomButton->setToolTip(ModuleChannelText("IDS_MAGNIFY"));
+    grid->addWidget(FZoomButton, 4, 2);
+    connect(FZoomButton, &QToolButton::toggled, this, &THalvernChannelFrame::SetZoom);
     FName->setMaxLength(10);
     FUnits->setMaxLength(9);
     FLive->setReadOnly(true);
@@ -176,6 +187,27 @@ void THalvernChannelFrame::RefreshApply()
     FApply->setEnabled(FChanged && scale && offset && host);
 }
 
+void THalvernChannelFrame::SetZoom(bool on)
+{
+    if (FZoomButton->isChecked() != on) {
+        FZoomButton->setChecked(on); // comes back here through the toggle
+        return;
+    }
+    if (on) {
+        if (!FZoom)
+            FZoom = new TLiveData(window());
+        FZoom->show();
+        FZoom->raise();
+        FZoom->activateWindow();
+        // The hint belongs to the button's released state only.
+        FZoomButton->setToolTip(QString());
+    } else {
+        if (FZoom)
+            FZoom->close();
+        FZoomButton->setToolTip(ModuleChannelText("IDS_MAGNIFY"));
+    }
+}
+
 void THalvernChannelFrame::AddTool(QWidget *tool)
 {
     FTools->insertWidget(FTools->count() - 1, tool);
@@ -226,6 +258,15 @@ void THalvernChannelFrame::Tick()
     } else {
         const double value = relay.PollChannelValue();
         FLive->setText(QString::number(value, 'f', 5));
+        if (FZoom && FZoomButton->isChecked()) {
+            // Closed by the user, or left for another window: the button springs back.
+            if (FZoom->isVisible() && FZoom->isActiveWindow())
+                FZoom->ShowValue(
+                    (value < 0 ? QStringLiteral("-") : QString()) +
+                    QStringLiteral("%1").arg(std::fabs(value), 13, 'f', 5, QLatin1Char('0')));
+            else
+                SetZoom(false);
+        }
     }
     if (wasRunning)
         FTimer->start();
@@ -256,8 +297,14 @@ void THalvernChannelFrame::Apply()
 
 bool THalvernChannelFrame::CanClose()
 {
-    if (!FChanged)
-        return true;
-    return Notifier().Ask(ModuleChannelText("IDS_WARNINGDATACHANGED"), TQuestionButtons::OkCancel,
-                          TAnswer::Cancel) == TAnswer::Ok;
+    if (FChanged && Notifier().Ask(ModuleChannelText("IDS_WARNINGDATACHANGED"),
+                                   TQuestionButtons::OkCancel, TAnswer::Cancel) != TAnswer::Ok)
+        return false;
+    if (FZoom) {
+        const QSignalBlocker blocker(FZoomButton);
+        FZoomButton->setChecked(false);
+        delete FZoom;
+        FZoom = nullptr;
+    }
+    return true;
 }

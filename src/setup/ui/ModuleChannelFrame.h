@@ -50,6 +50,11 @@ public:
     // A tool of the host (the vehicle CAN dialog's Database menu) beside Apply and Close.
     void AddTool(QWidget *tool);
 
+    // The enlarged live value: pressed shows it, released closes it.
+    void SetZoom(bool on);
+    class TLiveData *Zoom() const { return FZoom; }
+    class QToolButton *ZoomButton() const { return FZoomButton; }
+
     QLineEdit *NameEdit() const { return FName; }
     QLineEdit *UnitsEdit() const { return FUnits; }
     QLineEdit *ScaleEdit() const { return FScale; }
@@ -75,6 +80,8 @@ private:
     QPushButton *FApply;
     QPushButton *FCancel;
     QLabel *FStatus;
+    class QToolButton *FZoomButton;
+    class TLiveData *FZoom = nullptr;
     QTimer *FTimer;
     class QHBoxLayout *FTools;
     bool FChanged = false;

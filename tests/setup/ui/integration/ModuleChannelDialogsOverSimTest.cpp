@@ -5,6 +5,7 @@
 
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/KYRSetup.h"
+#include "setup/ui/LiveData.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/ModuleChannelFrame.h"
 #include "setup/ui/ModuleSetupDialogs.h"
@@ -84,6 +85,18 @@ TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
         frame->StopTimer();
         frame->Tick();
         EXPECT_EQ(frame->LiveEdit()->text(), QStringLiteral("12.50000"));
+
+        // The enlarged value opens on the button and springs back once its window is gone.
+        frame->ZoomButton()->click();
+        ASSERT_NE(frame->Zoom(), nullptr);
+        EXPECT_TRUE(frame->Zoom()->isVisible());
+        frame->Zoom()->close();
+        frame->Tick();
+        EXPECT_FALSE(frame->ZoomButton()->isChecked());
+        frame->ZoomButton()->click();
+        EXPECT_TRUE(frame->Zoom()->isVisible());
+        frame->ZoomButton()->click();
+        EXPECT_FALSE(frame->Zoom()->isVisible());
 
         // Blanks and brackets are not part of a channel name.
         Type(frame->NameEdit(), QStringLiteral("oil (in)"));
