@@ -10,6 +10,7 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "graph/ui/SplitFileCommands.h"
 #include "graph/ui/TarvikGraphMenu.h"
 #include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
@@ -898,4 +899,5 @@ void InstallGraphModule(TServices &services, TShell &shell)
         if (!services.Graph.Menu)
             new TGraphMenu(services, shell, owner);
     };
+    InstallSplitFileCommands(services, shell);
 }
