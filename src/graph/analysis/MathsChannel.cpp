@@ -316,6 +316,9 @@ TParsedFormula ParseMathsFormula(const QString &text, TCalcExpress &evaluator,
     p.Formula.replace(u'"', u' ');
     bool refused = false;
     evaluator.SetErrorHandler([&refused](const QString &) { refused = true; });
+    // The names first, so the test parse binds them rather than warning of unknown names.
+    evaluator.SetVariables(p.Variables);
+    refused = false;
     const bool parsed = evaluator.SetFormula(p.Formula);
     evaluator.SetErrorHandler({});
     if (!parsed || refused || p.Formula.trimmed() == QLatin1String("0"))
@@ -425,8 +428,8 @@ std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model
 // ---- Generation ----
 
 struct TMathsChannelGenerator::TColumn {
-    // Writes `count` values from sample `from` on.
-    std::function<void(int from, int count, long double *out)> Fill;
+    // Writes `count` values from sample `from` on, `stride` apart.
+    std::function<void(int from, int count, long double *out, size_t stride)> Fill;
 };
 
 TMathsChannelGenerator::TMathsChannelGenerator(TGlobalVariables &model, TParsedFormula formula,
@@ -441,14 +444,20 @@ TMathsChannelGenerator::~TMathsChannelGenerator() = default;
 namespace
 {
 template <class T>
-void CopyColumn(const TSampleArray<T> &array, int from, int count, long double *out)
+void CopyColumn(const TSampleArray<T> &array, int from, int count, long double *out, size_t stride)
 {
     const int size = int(array.size());
     const T *data = array.data();
     for (int i = 0; i < count; ++i) {
         const int k = from + i;
-        out[i] = k < size ? static_cast<long double>(data[k]) : 0.0L;
+        out[size_t(i) * stride] = k < size ? static_cast<long double>(data[k]) : 0.0L;
     }
+}
+
+void FillConstant(long double *out, int count, size_t stride, long double value)
+{
+    for (int i = 0; i < count; ++i)
+        out[size_t(i) * stride] = value;
 }
 } // namespace
 
@@ -474,47 +483,47 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
         case TSource::Channel: {
             const int id = source.Id;
             TGlobalVariables &model = FModel;
-            column->Fill = [&model, id](int from, int count, long double *out) {
+            column->Fill = [&model, id](int from, int count, long double *out, size_t stride) {
                 if (TCANChannelData *can = model.CANChannel(id)) {
-                    CopyColumn(std::as_const(*can).GetData(0), from, count, out);
+                    CopyColumn(std::as_const(*can).GetData(0), from, count, out, stride);
                     return;
                 }
                 const TStandardChannelRef ref = model.StandardChannel.Find(id);
                 if (auto *d = std::get_if<TStandardChannelInfo_Double *>(&ref))
-                    CopyColumn(std::as_const(**d).GetData(0), from, count, out);
+                    CopyColumn(std::as_const(**d).GetData(0), from, count, out, stride);
                 else if (auto *f = std::get_if<TStandardChannelInfo_Single *>(&ref))
-                    CopyColumn(std::as_const(**f).GetData(0), from, count, out);
+                    CopyColumn(std::as_const(**f).GetData(0), from, count, out, stride);
                 else if (auto *b = std::get_if<TStandardChannelInfo_Byte *>(&ref))
-                    CopyColumn(std::as_const(**b).GetData(0), from, count, out);
+                    CopyColumn(std::as_const(**b).GetData(0), from, count, out, stride);
                 else
-                    std::fill(out, out + count, 0.0L);
+                    FillConstant(out, count, stride, 0.0L);
             };
             break;
         }
         case TSource::SecondsSinceMidnight: {
             TGlobalVariables &model = FModel;
-            column->Fill = [&model](int from, int count, long double *out) {
+            column->Fill = [&model](int from, int count, long double *out, size_t stride) {
                 for (int i = 0; i < count; ++i)
-                    out[i] = TMathsFunctions::HHMMSSToSeconds(
+                    out[size_t(i) * stride] = TMathsFunctions::HHMMSSToSeconds(
                         model.GetChannelValue(ChTime, 0, from + i));
             };
             break;
         }
         case TSource::MemoryStore: {
             const long double value = FModel.MemoryStores[size_t(source.Id - 1)].Value;
-            column->Fill = [value](int, int count, long double *out) {
-                std::fill(out, out + count, value);
+            column->Fill = [value](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, value);
             };
             break;
         }
         case TSource::Pi:
-            column->Fill = [](int, int count, long double *out) {
-                std::fill(out, out + count, std::numbers::pi_v<long double>);
+            column->Fill = [](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, std::numbers::pi_v<long double>);
             };
             break;
         default:
-            column->Fill = [](int, int count, long double *out) {
-                std::fill(out, out + count, 0.0L);
+            column->Fill = [](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, 0.0L);
             };
             break;
         }
@@ -534,7 +543,6 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
     file.SetExtraChannelCount(uint8_t(FChannel));
     FBegun = true;
     FRate = file.GetLogRate(1) > 0.0 ? file.GetLogRate(1) : file.GetLogRate(0);
-    FArgs.assign(size_t(FFormula.Variables.size()), 0.0L);
     if (!FFormula.RateOfChange) {
         FEvaluator.SetFormula(FFormula.Formula);
         FEvaluator.SetVariables(FFormula.Variables);
@@ -546,9 +554,11 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
 
 void TMathsChannelGenerator::FillColumns(int from, int count)
 {
-    FChunk.resize(FColumns.size() * size_t(count));
+    // Sample-major, so each sample's values are the evaluator's argument array as they stand.
+    const size_t stride = std::max<size_t>(FColumns.size(), 1);
+    FChunk.resize(stride * size_t(count));
     for (size_t k = 0; k < FColumns.size(); ++k)
-        FColumns[k]->Fill(from, count, FChunk.data() + k * size_t(count));
+        FColumns[k]->Fill(from, count, FChunk.data() + k, stride);
 }
 
 bool TMathsChannelGenerator::Step(int samples)
@@ -573,19 +583,16 @@ void TMathsChannelGenerator::StepBlock(int count)
         const long double *x = FChunk.data();
         for (int j = 0; j < count; ++j) {
             const int i = from + j;
-            const double value = double(x[j]);
+            const double value = double(x[size_t(j) * variables]);
             const double rate = i == 0 ? 0.0 : (value - FPrevious) * FRate;
             out[size_t(i)] = std::isfinite(rate) ? float(rate) : 0.0f;
             FPrevious = value;
         }
     } else {
-        long double *args = FArgs.data();
-        const std::span<const long double> argSpan(args, variables);
         for (int j = 0; j < count; ++j) {
             const int i = from + j;
-            for (size_t k = 0; k < variables; ++k)
-                args[k] = FChunk[k * size_t(count) + size_t(j)];
-            const long double v = FEvaluator.Calc(argSpan);
+            const long double v = FEvaluator.Calc(
+                std::span<const long double>(FChunk.data() + size_t(j) * variables, variables));
             float stored = 0.0f;
             if (!FEvaluator.LastCalcFailed() && std::isfinite(double(v))) {
                 double sum = double(v);
@@ -606,7 +613,7 @@ QString TMathsChannelGenerator::FirstSampleText() const
     QString text;
     std::vector<long double> first(FColumns.size());
     for (size_t k = 0; k < FColumns.size(); ++k)
-        FColumns[k]->Fill(0, 1, &first[k]);
+        FColumns[k]->Fill(0, 1, &first[k], 1);
     for (qsizetype k = 0; k < FFormula.Variables.size(); ++k)
         text += FFormula.Variables[k] + QStringLiteral(" = ") +
                 QString::number(double(first[size_t(k)]), 'g', 15) + QLatin1Char('\n');

@@ -133,8 +133,7 @@ private:
     double FRate = 0.0;
     double FPrevious = 0.0; // rate of change: the variable at the previous sample
     std::vector<std::unique_ptr<TColumn>> FColumns;
-    std::vector<long double> FArgs;
-    std::vector<long double> FChunk; // the variables' values of one chunk, variable-major
+    std::vector<long double> FChunk; // the variables' values of one block, sample-major
     bool FBegun = false;
 };
 

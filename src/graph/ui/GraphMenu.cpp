@@ -9,6 +9,7 @@
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
+#include "graph/ui/MathsChannelWindow.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "graph/ui/SplitFileCommands.h"
 #include "graph/ui/TarvikGraphMenu.h"
@@ -201,6 +202,7 @@ void TGraphMenu::BuildMenus()
             [this] { ShowWindow(1); });
     connect(NewItem(this, view, "CircuitWindow", "IDS_CIRCUITWINDOW"), &QAction::triggered, this,
             [this] { ShowWindow(2); });
+    AddGenerateChannelItem(*Navigator_Menu, FShell);
     Navigator_Menu->addSeparator();
     connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
             this, [this] {
@@ -900,4 +902,5 @@ void InstallGraphModule(TServices &services, TShell &shell)
             new TGraphMenu(services, shell, owner);
     };
     InstallSplitFileCommands(services, shell);
+    InstallMathsChannelWindow(services, shell);
 }
