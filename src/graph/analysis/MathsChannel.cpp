@@ -544,8 +544,8 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
     FBegun = true;
     FRate = file.GetLogRate(1) > 0.0 ? file.GetLogRate(1) : file.GetLogRate(0);
     if (!FFormula.RateOfChange) {
-        FEvaluator.SetFormula(FFormula.Formula);
         FEvaluator.SetVariables(FFormula.Variables);
+        FEvaluator.SetFormula(FFormula.Formula);
     }
     FNext = 0;
     Step(1);

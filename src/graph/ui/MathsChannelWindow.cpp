@@ -250,6 +250,7 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     layout->addLayout(middle);
 
     FAbort = new QAction(T("IDS_ABORT"), this);
+    FAbort->setObjectName(QStringLiteral("Abort_Item"));
     connect(FAbort, &QAction::triggered, this, [this] { FCancelled = true; });
     connect(this, &QDialog::finished, this, [this] { Closing(); });
     ShowStored();

@@ -160,8 +160,8 @@ TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
 {
     LoadSpeed({1, 2, 3});
     {
-        TMathsChannelGenerator g(*Model, Parse(QStringLiteral("H*2")), false, Evaluator);
-        EXPECT_EQ(g.Begin(), TMathsGenerationError::UnknownVariable) << "H names no quantity";
+        TMathsChannelGenerator g(*Model, Parse(QStringLiteral("P*2")), false, Evaluator);
+        EXPECT_EQ(g.Begin(), TMathsGenerationError::UnknownVariable) << "P names no quantity";
         TMathsChannelGenerator z(*Model, Parse(QStringLiteral("ZG+1")), false, Evaluator);
         EXPECT_EQ(z.Begin(), TMathsGenerationError::UnknownVariable) << "beyond the 32 channels";
         TMathsChannelGenerator m(*Model, Parse(QStringLiteral("\"M11\"")), false, Evaluator);
