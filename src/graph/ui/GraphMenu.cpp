@@ -6,6 +6,7 @@
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
 #include "graph/model/GraphChannels.h"
+#include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
@@ -203,6 +204,7 @@ void TGraphMenu::BuildMenus()
     connect(NewItem(this, view, "CircuitWindow", "IDS_CIRCUITWINDOW"), &QAction::triggered, this,
             [this] { ShowWindow(2); });
     AddGenerateChannelItem(*Navigator_Menu, FShell);
+    AddChannelSetupItem(*Navigator_Menu, *this);
     Navigator_Menu->addSeparator();
     connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
             this, [this] {
