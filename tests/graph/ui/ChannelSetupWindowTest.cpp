@@ -6,8 +6,10 @@
 
 #include "graph/ui/ChannelSetupWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -127,4 +129,19 @@ TEST_F(ChannelSetupWindow, InvertedRangeIsReportedAndTheDataRangeKept)
     EXPECT_TRUE(FNotices.Notices[0].Text.startsWith(QStringLiteral("Axis range error - ")));
     EXPECT_TRUE(FNotices.Notices[0].Text.contains(QStringLiteral("Maximum MUST be greater")));
     EXPECT_NEAR(Graph().ChannelInfos[2].AxisMinimum, 30.0, 1.0) << "the run's steady heading";
+}
+
+TEST_F(ChannelSetupWindow, DoubleClickOnTheDataGridOpensIt)
+{
+    QTableWidget *grid = Menu().Grid()->findChild<QTableWidget *>();
+    ASSERT_TRUE(grid);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto *dialog = qobject_cast<TChannelSetupWindow *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    emit grid->cellDoubleClicked(5, 1);
+    EXPECT_TRUE(opened);
 }
