@@ -63,7 +63,7 @@ const TTranslationEntry kSplitFileTexts[] = {
     {"IDS_REPLACEIT", "Do you want to replace it?", "Voulez-vous le remplacer ?",
      "Möchten Sie sie ersetzen?", "Sostituirlo?"},
     {"IDS_UNABLETOCREATE", "Unable to create", "Impossible de créer",
-     "Erstellen nicht möglich:", "Impossibile creare"},
+     "Erstellen nicht möglich", "Impossibile creare"},
 };
 const TTranslationRegistrar kSplitFileRegistrar("TSplitFiles", kSplitFileTexts);
 
