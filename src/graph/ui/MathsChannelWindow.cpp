@@ -463,6 +463,7 @@ bool TMathsChannelWindow::GenerateChannel()
         return done();
 
     const QPointer<TMathsChannelWindow> alive(this);
+    TShell &shell = FShell;
     TMathsChannelGenerator generator(*model, parsed, FTabs[0].Accumulative->isChecked(),
                                      Evaluator());
     const TMathsGenerationError error = generator.Begin();
@@ -492,20 +493,30 @@ bool TMathsChannelWindow::GenerateChannel()
         if (!alive || FCancelled) {
             generator.Remove();
             qCInfo(lcMathsWindow) << "channel generation stopped at sample" << generator.Done();
-            if (!alive)
+            if (!alive) {
+                // The window went while the event loop ran; its members went with it.
+                shell.Progress().SetAbortAction(nullptr);
+                shell.Progress().ShowToolbar(false);
                 return false;
+            }
             return done();
         }
     }
     progress.SetBar(generator.SampleCount(), generator.SampleCount());
     const TCANChannelData *channel = model->CANChannel(300 + generator.Channel());
     const std::optional<QString> name = AskText(T("IDS_CHANNELNAME"), channel->Name);
-    if (!alive)
+    if (!alive) {
+        generator.Remove();
+        shell.Progress().ShowToolbar(false);
         return false;
+    }
     const std::optional<QString> units =
         name ? AskText(T("IDS_CHANNELUNITS"), channel->Units) : std::nullopt;
-    if (!alive)
+    if (!alive) {
+        generator.Remove();
+        shell.Progress().ShowToolbar(false);
         return false;
+    }
     if (!name || !units) {
         generator.Remove();
         return done();
