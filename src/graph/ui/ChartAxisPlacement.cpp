@@ -56,9 +56,11 @@ void PlaceCustomAxes(QCustomPlot &plot, const std::array<QCPAxis *, 56> &axes,
     const int speedRoom = speed->visible() ? TAxisAccess::Margin(*speed) : 0;
     const int leftEdge = Place(left, plotWidth, speedRoom);
     const int rightEdge = Place(right, plotWidth, 0);
-    const TGraphModuleData &settings = graph.Settings;
-    const int leftMargin = std::max(leftEdge, settings.ChartMarginLeft * width / 100);
-    const int rightMargin = std::max(rightEdge, settings.ChartMarginRight * width / 100);
+    // The chart's stored margins lie outside the plot's own layout and are there for the stacked
+    // axes (each one stacked widens them); the plot keeps beside it only what does not fit there.
+    const QMargins outer = plot.plotLayout()->margins();
+    const int leftMargin = std::max(speedRoom, leftEdge - outer.left());
+    const int rightMargin = std::max(0, rightEdge - outer.right());
     QMargins margins = rect->margins();
     margins.setLeft(leftMargin);
     margins.setRight(rightMargin);

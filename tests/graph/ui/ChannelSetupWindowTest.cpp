@@ -48,7 +48,10 @@ TEST_F(ChannelSetupWindow, ChartStandsAxesByTheirPositions)
     EXPECT_GT(AxisOf(11)->offset(), 0);
     EXPECT_LT(AxisOf(11)->offset(), AxisOf(3)->offset());
     EXPECT_LT(AxisOf(3)->offset(), AxisOf(2)->offset());
-    EXPECT_GE(Menu().Chart()->Plot()->axisRect()->margins().left(), AxisOf(2)->offset());
+    // The outermost axis stands inside the chart: in the stored margin or beside the plot.
+    EXPECT_GE(Menu().Chart()->Plot()->axisRect()->margins().left() +
+                  Menu().Chart()->Plot()->plotLayout()->margins().left(),
+              AxisOf(2)->offset());
 }
 
 TEST_F(ChannelSetupWindow, ApplyStacksTheVisibleAxesInRowOrder)
