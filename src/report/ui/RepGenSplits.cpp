@@ -1,6 +1,6 @@
-// The report window's "Start / Finish && Splits" submenu: the gate lines its line conditions
-// test against, loaded through the main window's split-file item, cleared, named, and the
-// number of splits and the gate width through the main window's services.
+// The report window's "Start / Finish && Splits" submenu and its "Maths Channel" item: the gate
+// lines its line conditions test against, loaded through the main window's split-file item,
+// cleared, named, and the number of splits and the gate width through the main window's services.
 #include "core/model/GlobalVariables.h"
 #include "live/ui/SplitNamesDialog.h"
 #include "platform/Notifier.h"
@@ -102,4 +102,14 @@ void TRepGen::BuildSplitsMenu()
     });
     QAction *item = FNavigator->addMenu(menu);
     item->setObjectName(QStringLiteral("Splits_Item"));
+
+    // The report's five formulas, edited in the graph module's maths-channel window.
+    auto *maths = new QAction(this);
+    maths->setObjectName(QStringLiteral("MathsChannel_Item"));
+    maths->setEnabled(bool(FState.Services.Graph.ShowMathsChannel));
+    connect(maths, &QAction::triggered, this, [this] {
+        if (FState.Services.Graph.ShowMathsChannel)
+            FState.Services.Graph.ShowMathsChannel(this, true);
+    });
+    FNavigator->addAction(maths);
 }

@@ -586,3 +586,17 @@ TEST_F(ReportWindowFixture, TheSplitsMenuClearsTheLinesKeepingTheirNamesOnlyWhen
     EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{"Split information has been cleared"});
 }
+
+TEST_F(ReportWindowFixture, MathsChannelOpensTheMathsWindowOnTheReportsFormulas)
+{
+    QList<bool> opened;
+    Services().Graph.ShowMathsChannel = [&opened](QWidget *, bool forReport) {
+        opened << forReport;
+    };
+    TRepGen *window = OpenReport();
+    QAction *maths = window->findChild<QAction *>(QStringLiteral("MathsChannel_Item"));
+    ASSERT_TRUE(maths && maths->isEnabled());
+    maths->trigger();
+    EXPECT_EQ(opened, QList<bool>{true});
+    Services().Graph.ShowMathsChannel = nullptr;
+}
