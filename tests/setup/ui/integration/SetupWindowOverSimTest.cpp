@@ -428,7 +428,7 @@ TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
 {
-    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(9));
     MakeSetup();
     Sim.ClearFrames();
     Setup->ReadSetup(ReadSetupForWindow);

@@ -1,0 +1,286 @@
+// The DX3 set-up window on a whole exchange with the simulated logger: it opens on the set-up
+// just read with its internal A/D inputs, log conditions and Kalman levels, what the user
+// changes reaches the logger's memory only when the window closes, and the inputs'
+// calibration runs from the window, stopping with an error when a write fails.
+#include "SetupWindowFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "setup/IntADCalibration.h"
+#include "setup/ui/DAXO3Setup.h"
+#include "setup/ui/DX3LoggingFrame.h"
+#include "setup/ui/IntADGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <cstring>
+
+namespace
+{
+class DX3SetupWindowTest : public SetupWindowTest
+{
+protected:
+    DX3SetupWindowTest()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetMemory(3948 + 43, QByteArray("Throttle\0\0", 10));
+        MakeSetup();
+    }
+    TDAXO3Setup_Form *OpenDX3()
+    {
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        return qobject_cast<TDAXO3Setup_Form *>(OpenSetupWindow());
+    }
+    static QTableWidgetItem *Box(TDAXO3Setup_Form *window, int row, bool serial)
+    {
+        return window->IntADGrid()->item(row, serial ? IntADGrid::SerialColumn
+                                                     : IntADGrid::LogColumn);
+    }
+    static QString NameButton(TDAXO3Setup_Form *window, int row)
+    {
+        return qobject_cast<QPushButton *>(window->IntADGrid()->cellWidget(row, 0))->text();
+    }
+    void Report(const TIntADReadings &r5, const TIntADReadings &r12)
+    {
+        FReadings = {r5, r12};
+    }
+    // Answers the two voltage questions and feeds the simulator each step's readings.
+    void Answer(TDAXO3Setup_Form *window, QStringList answers)
+    {
+        window->AskValue = [this, answers](const QString &, const QString &) mutable
+            -> std::optional<QString> {
+            if (answers.isEmpty())
+                return std::nullopt;
+            const int step = 2 - int(answers.size());
+            if (step >= 0 && step < 2)
+                for (size_t i = 0; i < 4; ++i)
+                    Sim.Setup().CalibrationReadings[i] = FReadings[size_t(step)][i] * 500.0;
+            const QString answer = answers.takeFirst();
+            if (answer == QStringLiteral("<cancel>"))
+                return std::nullopt;
+            return answer;
+        };
+    }
+    double Stored(uint32_t address)
+    {
+        const QByteArray bytes = Sim.Memory(address, 8);
+        double value;
+        std::memcpy(&value, bytes.constData(), 8);
+        return value;
+    }
+    std::array<TIntADReadings, 2> FReadings{};
+};
+
+TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    const TDAXO_Info &info = Setup->Info;
+    EXPECT_EQ(window->windowTitle(), HardwareType(Type.UnitType).Name);
+
+    // Logging page: the DX3 rates, and the condition read from the logger.
+    QComboBox *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+    ASSERT_EQ(rate->count(), 9);
+    EXPECT_EQ(rate->itemText(0), QStringLiteral("100"));
+    EXPECT_EQ(rate->itemText(2), QStringLiteral("33.3"));
+    EXPECT_TRUE(window->LoggingFrame()->LogConditions_RadioGroup->findChildren<QRadioButton *>()
+                    .first()
+                    ->isChecked())
+        << "speed above the moving threshold reads as Only When Moving";
+    EXPECT_TRUE(Find<QRadioButton>(window, "SerialOP3_Radio")->isChecked()) << "50 Hz";
+
+    // Channels page: the internal A/D inputs logged in the mask, named as the logger names them.
+    auto *channels = Find<QTabWidget>(window, "Channels_PageControl");
+    EXPECT_TRUE(channels->isTabVisible(
+        channels->indexOf(channels->findChild<QWidget *>(QStringLiteral("InternalAD")))));
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("Brake"));
+    EXPECT_EQ(NameButton(window, 2), QStringLiteral("Throttle"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Brake"));
+    EXPECT_EQ(Box(window, 1, false)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(window, 2, false)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(window, 3, false)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(Box(window, 3, true)->flags() & Qt::ItemIsEnabled)
+        << "no Serial box beside a clear Log box";
+    EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn")), nullptr);
+
+    // GPS page: Kalman levels above 0 leave 16 CAN channels.
+    EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), 2);
+    EXPECT_EQ(Find<QSlider>(window, "Velocity_TrackBar")->value(), 3);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+
+    // CAN page: the transmit identifiers and their flags, the bus switch, the DX3's own
+    // output item.
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent7_Edit")->text(),
+              info.FSetupTabInfo.FCAN.FTxIdent[6]);
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isHidden());
+    EXPECT_EQ(!Find<QPushButton>(window, "HalvernCAN_Image")->isHidden(),
+              info.FSetupTabInfo.FCAN.FBusSwitch == 0);
+    EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
+    EXPECT_TRUE(Find<QAction>(window, "DX3OPConfig_Item")->isVisible());
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(DX3SetupWindowTest, ChangesReachTheLoggerOnCloseAndNothingElseIsWritten)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    const uint8_t busBefore = can.FBusSwitch;
+    Sim.ClearWriteTrace();
+
+    Box(window, 3, false)->setCheckState(Qt::Checked); // input 3 logged
+    Box(window, 3, true)->setCheckState(Qt::Checked);  // and sent
+    Box(window, 2, false)->setCheckState(Qt::Unchecked);
+    Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
+    QComboBox *delay = window->LoggingFrame()->StopLogDelay_ComboBox;
+    delay->setCurrentIndex(3);
+    emit delay->activated(3); // 5 seconds
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(0);
+    Find<QSlider>(window, "Position_TrackBar")->setValue(0);
+    EXPECT_EQ(Setup->Info.FMaxCANChannels, 32);
+    Find<QCheckBox>(window, "XTD1_CheckBox")->click();
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent1_Edit"), QStringLiteral("1ABCDE"));
+    (can.FBusSwitch == 0 ? Find<QPushButton>(window, "HalvernCAN_Image")
+                         : Find<QPushButton>(window, "HalvernRS232_Image"))
+        ->click();
+    EXPECT_NE(can.FBusSwitch, busBefore);
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << "nothing is written before the close";
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(66, 4).at(1) & 0xF0, 0x50) << "inputs 1 and 3 logged, 2 no longer";
+    EXPECT_EQ(Sim.Memory(74, 4).at(1) & 0xF0, 0x40) << "input 3 alone is sent";
+    EXPECT_EQ(Sim.Memory(448, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(100)));
+    EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(0x81))) << "20 Hz";
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x801ABCDEu)) << "29-bit identifier with its flag";
+    EXPECT_EQ(Sim.BusSwitch(), can.FBusSwitch);
+    // The whole set-up is written as the DX3 takes it; the calibration and the channel records
+    // of the inputs are not touched.
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 195/4 199/4 "
+              "3850/48 240/1 448/2 450/1");
+}
+
+TEST_F(DX3SetupWindowTest, ALogTickAtTheCANLimitIsRefusedAndAnUntickMakesRoom)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    info.SetCANLogCount(info.FMaxCANChannels);
+    Box(window, 3, false)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Box(window, 3, false)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(info.FLogChannels & (1u << 14));
+    ASSERT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 1);
+
+    Box(window, 1, false)->setCheckState(Qt::Unchecked);
+    Box(window, 3, false)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(info.FLogChannels & (1u << 14));
+    EXPECT_EQ(info.FCANLogCount, info.FMaxCANChannels);
+
+    // Lower limit with more logged than it allows: the user is told.
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(0);
+    Find<QSlider>(window, "Position_TrackBar")->setValue(0);
+    info.SetCANLogCount(20);
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(1);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 2);
+}
+
+TEST_F(DX3SetupWindowTest, CalibrationFromTheWindowWritesEachInputsGainAndOffset)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    Report({780000, 790000, 800000, 810000}, {1700000, 1750000, 1800000, 1850000});
+    Answer(window, {QStringLiteral("5.02"), QStringLiteral("12.1")});
+    bool shown = false;
+    window->ShowResults = [&](TIntADCalResults &results) {
+        shown = true;
+        EXPECT_TRUE(results.Passed());
+        EXPECT_EQ(results.Grid->item(2, 2)->text(), QStringLiteral("1750000"))
+            << "each input's own 12-volt reading";
+    };
+    Sim.ClearWriteTrace();
+    window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn"))->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Sim.WriteTrace().size(), 64);
+    const double gain = (12.1 - 5.02) / (1750000.0 - 790000.0);
+    EXPECT_DOUBLE_EQ(Stored(IntAD::GainAddress(1)), gain);
+    EXPECT_DOUBLE_EQ(Stored(IntAD::OffsetAddress(1)), 5.02 - 790000.0 * gain);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Calibration Complete")});
+    EXPECT_TRUE(Find<QAction>(window, "Close_Btn")->isEnabled());
+}
+
+TEST_F(DX3SetupWindowTest, CalibrationStopsOnCancelBadNumberRefusalOrAFailedWrite)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QAction *close = Find<QAction>(window, "Close_Btn");
+    // Channel 3 fails at 5 volts (one above the limit); channel 2 reads the same twice.
+    Report({780000, 800000, 841526, 780000}, {1700000, 800000, 1800000, 1850000});
+    window->ShowResults = [](TIntADCalResults &results) {
+        EXPECT_FALSE(results.Passed());
+        EXPECT_EQ(results.Result_Label->text(), QStringLiteral("FAIL"));
+    };
+    const struct {
+        const char *Name;
+        QStringList Answers;
+        QList<TAnswer> UseAnyway;
+        bool BreakWrites;
+        int Writes;
+        const char *Error;
+    } cases[] = {
+        {"cancelled", {QStringLiteral("<cancel>")}, {}, false, 0, nullptr},
+        {"not a number", {QStringLiteral("5,0x")}, {}, false, 0,
+         "Exiting Calibration - value entered was not a valid number"},
+        {"failed readings not used", {QStringLiteral("5"), QStringLiteral("12")}, {TAnswer::No},
+         false, 0, nullptr},
+        {"a write fails", {QStringLiteral("5"), QStringLiteral("12")}, {TAnswer::Yes}, true, -1,
+         "The calibration values could not be written; the logger's calibration is incomplete"},
+        {"equal readings keep their calibration", {QStringLiteral("5"), QStringLiteral("12")},
+         {TAnswer::Yes}, false, 48, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notes.Notices.clear();
+        Notes.Answers = c.UseAnyway;
+        Answer(window, c.Answers);
+        if (c.BreakWrites) {
+            window->ShowResults = [this](TIntADCalResults &) { Sim.Faults().BadCRCReplies = 1000; };
+        }
+        Sim.SetMemory(IntAD::GainAddress(1), QByteArray(8, char(0x5A)));
+        Sim.ClearWriteTrace();
+        window->CalibrateIntAD();
+        Sim.Faults().BadCRCReplies = 0;
+        const QStringList infos = Notes.Texts(TRecordingNotifier::TKind::Info);
+        if (c.Writes >= 0)
+            EXPECT_EQ(Sim.WriteTrace().size(), c.Writes);
+        else
+            EXPECT_LE(Sim.WriteTrace().size(), 1) << "nothing is sent after the failed write";
+        EXPECT_EQ(infos.contains(QStringLiteral("Calibration Complete")), c.Writes == 48);
+        // The link may report the failed exchange itself first.
+        if (c.Error)
+            EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).value(
+                          Notes.Texts(TRecordingNotifier::TKind::Error).size() - 1),
+                      QLatin1String(c.Error));
+        else
+            EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        EXPECT_EQ(Sim.Memory(IntAD::GainAddress(1), 8), QByteArray(8, char(0x5A)));
+        EXPECT_TRUE(close->isEnabled());
+        window->ShowResults = [](TIntADCalResults &) {};
+    }
+}
+
+} // namespace
