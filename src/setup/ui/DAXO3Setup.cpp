@@ -6,6 +6,7 @@
 #include "setup/ui/DX3LoggingFrame.h"
 #include "setup/ui/GPSFrame.h"
 #include "setup/ui/IntADGrid.h"
+#include "setup/ui/IntADSetup.h"
 #include "setup/ui/SetupPages.h"
 #include "setup/ui/SetupWindowTexts.h"
 
@@ -344,8 +345,15 @@ void TDAXO3Setup_Form::BuildIntADGrid()
     for (int row = 1; row <= 4; ++row) {
         auto *name = new QPushButton(FIntADGrid);
         name->setObjectName(QStringLiteral("IntADName%1_Btn").arg(row));
-        // The channel's own dialog is not offered here yet.
-        name->setEnabled(false);
+        connect(name, &QPushButton::clicked, this, [this, row, name] {
+            TIntADSetup::EditChannel(
+                FSetup.Link(), row - 1, this,
+                [this, row, name](const QString &written) {
+                    FIntADNames[row - 1] = written;
+                    name->setText(written);
+                },
+                RunChannelDialog);
+        });
         FIntADGrid->setCellWidget(row, 0, name);
         for (int column : {LogColumn, SerialColumn})
             FIntADGrid->setItem(row, column, new QTableWidgetItem);

@@ -38,6 +38,8 @@ public:
     // Asks for a number as text; nothing when cancelled. A dialog unless replaced.
     std::function<std::optional<QString>(const QString &prompt, const QString &defaultText)>
         AskValue;
+    // Shows an input's dialog; modal unless replaced.
+    std::function<void(class TIntADSetup &dialog)> RunChannelDialog;
     // Shows a calibration's results; modal unless replaced.
     std::function<void(TIntADCalResults &results)> ShowResults;
 

@@ -9,6 +9,7 @@
 #include "setup/ui/DAXO3Setup.h"
 #include "setup/ui/DX3LoggingFrame.h"
 #include "setup/ui/IntADGrid.h"
+#include "setup/ui/IntADSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,4 +284,60 @@ TEST_F(DX3SetupWindowTest, CalibrationStopsOnCancelBadNumberRefusalOrAFailedWrit
     }
 }
 
+} // namespace
+
+namespace
+{
+// An input's dialog from its name in the grid: the record read from the logger, the live
+// value, Apply only for numbers that read, and the written name shown back in the grid.
+TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
+{
+    Sim.SetMemory(3940, QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF") +
+                            QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    Sim.Setup().InternalADValues = {3.25f, 0, 0, 0};
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        EXPECT_EQ(dialog.Name_Edit->text(), QStringLiteral("Brake"));
+        EXPECT_EQ(dialog.Units_Edit->text(), QStringLiteral("bar"));
+        EXPECT_EQ(dialog.Scale_Edit->text(), QStringLiteral("1.5"));
+        EXPECT_EQ(dialog.Offset_Edit->text(), QStringLiteral("-1"));
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        dialog.Tick();
+        EXPECT_EQ(dialog.LiveData_Edit->text(), QStringLiteral("3.25000"));
+
+        // A blank typed into the name becomes "_"; a scale that does not read stops Apply.
+        TypeInto(dialog.Name_Edit, QStringLiteral("Oil P"));
+        EXPECT_EQ(dialog.Name_Edit->text(), QStringLiteral("Oil_P"));
+        TypeInto(dialog.Scale_Edit, QStringLiteral("-"));
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        dialog.RequestApply();
+        Sim.ClearWriteTrace();
+        dialog.Tick();
+        EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+        TypeInto(dialog.Scale_Edit, QStringLiteral("2,5"));
+        EXPECT_TRUE(dialog.Apply_Btn->isEnabled());
+        dialog.RequestApply();
+        dialog.Tick();
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        EXPECT_EQ(Trace(), QStringList{QStringLiteral("3940/27")});
+        EXPECT_EQ(Sim.Memory(3940, 27), QByteArray::fromHex("00002040") +
+                                            QByteArray::fromHex("000080BF") +
+                                            QByteArray("Oil_P\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+        // Unsaved changes ask before the dialog goes; Cancel keeps it.
+        TypeInto(dialog.Units_Edit, QStringLiteral("psi"));
+        Notes.Answers = {TAnswer::Cancel};
+        dialog.RequestClose();
+        dialog.Tick();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(Sim.Memory(3940 + 18, 3), QByteArray("bar"));
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil_P"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
+}
 } // namespace
