@@ -39,6 +39,8 @@ namespace
 const TTranslationEntry kDX3Texts[] = {
     {"IDS_DX3SS_SETUP", "DAXO IIISS Set-up", "Configuration DAXO IIISS", "DAXO IIISS Einrichtung",
      "Configurazione DAXO IIISS"},
+    {"IDS_SSWITHSLIP_SETUP", "ZOZ-UD Set-up", "Configuration ZOZ-UD", "ZOZ-UD Einrichtung",
+     "Configurazione ZOZ-UD"},
     {"IDS_MODULEBUS", "Module bus (click to switch)", "Bus des modules (cliquer pour changer)",
      "Modulbus (zum Umschalten klicken)", "Bus dei moduli (clic per cambiare)"},
     {"IDS_CALIBRATE", "Calibrate", "Étalonner", "Kalibrieren", "Calibra"},
@@ -196,6 +198,82 @@ bool TDAXO3Setup_Form::IsSS() const
     return FType.LoggerFamily == 2;
 }
 
+bool TDAXO3Setup_Form::IsDualAntenna() const
+{
+    return FType.LoggerFamily == 9;
+}
+
+void TDAXO3Setup_Form::ShowDualAntennaInfo()
+{
+    Ui::DAXO3Setup_Form &f = *FForm;
+    TSetupLink &link = FSetup.Link();
+    const QString blank = QStringLiteral(" ");
+    auto number = [](float value) { return QString::number(double(value), 'f', 2); };
+    auto angle = [&](const char *id, float value) {
+        return SetupWindowText(id) + blank + number(value) + blank + SetupWindowText("IDS_DEGREES");
+    };
+    FGPS->EnableBaseStationItem()->setVisible(false);
+    FGPS->SX2BaseStation()->menuAction()->setVisible(true);
+    f.GroupBox2->hide();
+    f.GroupBox3->show();
+    f.GroupBox3->setTitle(SetupWindowText("IDS_GPSINFO"));
+    f.GPSRevision_Label2->setText(f.GPSRevision_Label->text());
+    f.PerformColdStart_Label2->setText(f.PerformColdStart_Label->text());
+    f.PerformColdStart_Label2->setVisible(!f.PerformColdStart_Label->isHidden());
+
+    QByteArray bytes = link.ReadMemory(203, 4);
+    if (bytes.size() == 4)
+        f.HeadingOffset_Label->setText(angle("IDS_SLIPOFFSET", SingleAt(bytes, 0)));
+    bytes = link.ReadMemory(1340, 4);
+    if (bytes.size() == 4)
+        f.Seperation_Label->setText(SetupWindowText("IDS_SEPARATION") + blank +
+                                    number(SingleAt(bytes, 0)) + blank +
+                                    SetupWindowText("IDS_METRES"));
+    bytes = link.ReadMemory(1348, 1);
+    f.SwapAntenna_Label->setText(SetupWindowText(
+        bytes.size() == 1 && bytes[0] != 0 ? "IDS_ANTENNASWAPPED" : "IDS_ANTENNANOTSWAPPED"));
+    bytes = link.ReadMemory(1349, 9);
+    if (bytes.size() == 9) {
+        f.VelSmooth_Label->setText(SetupWindowText("IDS_DXSSLVELSMOOTH") + blank +
+                                   number(SingleAt(bytes, 0)));
+        f.SlipSmooth_Label->setText(SetupWindowText("IDS_DXSSLSLIPSMOOTH") + blank +
+                                    number(SingleAt(bytes, 4)));
+        f.Level_Label->setText(
+            SetupWindowText(uint8_t(bytes[8]) == 255 ? "IDS_LEVELYES" : "IDS_LEVELNO"));
+    } else {
+        f.VelSmooth_Label->setText(SetupWindowText("IDS_DXSSLVELSMOOTH") + QStringLiteral(" ----"));
+        f.SlipSmooth_Label->setText(SetupWindowText("IDS_DXSSLSLIPSMOOTH") +
+                                    QStringLiteral(" ----"));
+        f.Level_Label->setText(SetupWindowText("IDS_LEVELUNKNOWN"));
+    }
+
+    f.PitchOffset_Label->hide();
+    f.Gyro_Label->hide();
+    f.PitchSmooth_Label->hide();
+    const std::optional<QString> version = DualAntennaVersion(FType.FirmwareVersion);
+    if (!version)
+        return;
+    bool ok = false;
+    const int build = version->section(QLatin1Char('.'), 2, 2).toInt(&ok);
+    if (ok && build > 187) {
+        bytes = link.ReadMemory(211, 4);
+        if (bytes.size() == 4)
+            f.PitchOffset_Label->setText(angle("IDS_PITCHOFFSET", SingleAt(bytes, 0)));
+        bytes = link.ReadMemory(1361, 1);
+        f.Gyro_Label->setText(SetupWindowText(
+            bytes.size() == 1 && bytes[0] != 0 ? "IDS_GYROENABLED" : "IDS_GYRONOTENABLED"));
+        f.PitchOffset_Label->show();
+        f.Gyro_Label->show();
+    }
+    if (VersionAtLeast(*version, QStringLiteral("01.01.0188"))) {
+        bytes = link.ReadMemory(1377, 4);
+        if (bytes.size() == 4)
+            f.PitchSmooth_Label->setText(SetupWindowText("IDS_PITCHSMOOTH") + blank +
+                                         number(SingleAt(bytes, 0)));
+        f.PitchSmooth_Label->show();
+    }
+}
+
 int TDAXO3Setup_Form::SerialOffset() const
 {
     return FType.FirmwareRevision < SerialFromZeroRevision ? 1 : 0;
@@ -221,19 +299,30 @@ void TDAXO3Setup_Form::FirstShow()
     }
 
     FPages->InitialiseChannelGrids();
-    BuildIntADGrid();
-    ReadIntADNames();
-    ShowBusSwitch();
-    FPages->BuildModuleTabs();
+    if (IsDualAntenna()) {
+        ShowDualAntennaInfo();
+    } else {
+        BuildIntADGrid();
+        ReadIntADNames();
+        ShowBusSwitch();
+        FPages->BuildModuleTabs();
+    }
 
-    if (IsSS()) {
-        // This logger has no channels or logging of its own; its bus is always the serial one.
+    if (IsSS() || IsDualAntenna()) {
+        // These loggers have no channels or logging of their own; their bus is always the
+        // serial one.
         FSetup.Info.FSetupTabInfo.FCAN.SetBusSwitch(255);
         f.channels_Item->setVisible(false);
         f.Logging_Item->setVisible(false);
         ShowPage(f.Info_Item);
-        setWindowTitle(SetupWindowText("IDS_DX3SS_SETUP"));
+        setWindowTitle(SetupWindowText(IsSS() ? "IDS_DX3SS_SETUP" : "IDS_SSWITHSLIP_SETUP"));
         f.CAN_PageControl->setTabVisible(0, false);
+    }
+    if (IsDualAntenna()) {
+        f.TimeDate_Frame1->hide();
+        f.Synchronise_Item->hide();
+        f.DAXOPowerSupply_Label->hide();
+        f.IntBatt_Label->hide();
     }
     FFilling = false;
     ShowChannelLoading();

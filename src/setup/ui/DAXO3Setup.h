@@ -53,6 +53,9 @@ protected:
 
 private:
     bool IsSS() const;
+    // The ZOZ-UD: two antennas, no channels of its own.
+    bool IsDualAntenna() const;
+    void ShowDualAntennaInfo();
     int SerialOffset() const;
     void ShowSerialRate();
     void ShowKalman();

@@ -341,3 +341,56 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
     EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
 }
 } // namespace
+
+namespace
+{
+// The ZOZ-UD shares the window: no channels or logging of its own, its two antennas' facts on
+// the information page, and the pitch items only on firmware that has them.
+TEST_F(DX3SetupWindowTest, TheDualAntennaLoggerOpensOnItsInfoPage)
+{
+    auto single = [](float value) {
+        QByteArray bytes(4, '\0');
+        std::memcpy(bytes.data(), &value, 4);
+        return bytes;
+    };
+    const struct {
+        const char *Firmware;
+        bool Pitch;
+    } cases[] = {{"ZOZ-UD V01.01 B0187", false}, {"ZOZ-UD V01.01 B0188", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Firmware);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(9);
+        logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(203, single(1.5f));
+        Sim.SetMemory(1340, single(0.75f));
+        Sim.SetMemory(1348, QByteArray(1, char(1)));
+        Sim.SetMemory(1349, single(2.0f) + single(3.0f) + QByteArray(1, char(255)));
+        Sim.SetMemory(211, single(-0.5f));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZOZ-UD Set-up"));
+        EXPECT_FALSE(Find<QAction>(window, "channels_Item")->isVisible());
+        EXPECT_TRUE(Find<QAction>(window, "Info_Item")->isChecked());
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBusSwitch, 255);
+        EXPECT_TRUE(Find<QWidget>(window, "GroupBox2")->isHidden());
+        EXPECT_FALSE(Find<QWidget>(window, "GroupBox3")->isHidden());
+        EXPECT_TRUE(Find<QWidget>(window, "TimeDate_Frame1")->isHidden());
+        EXPECT_EQ(Find<QLabel>(window, "HeadingOffset_Label")->text(),
+                  QStringLiteral("Slip Offset 1.50 degrees"));
+        EXPECT_TRUE(Find<QLabel>(window, "Seperation_Label")->text().contains(QStringLiteral("0.75")));
+        EXPECT_TRUE(Find<QLabel>(window, "SlipSmooth_Label")->text().endsWith(QStringLiteral("3.00")));
+        EXPECT_EQ(Find<QLabel>(window, "Level_Label")->text(), QStringLiteral("Level - Yes"));
+        EXPECT_EQ(!Find<QLabel>(window, "PitchOffset_Label")->isHidden(), c.Pitch);
+        EXPECT_EQ(!Find<QLabel>(window, "Gyro_Label")->isHidden(), c.Pitch);
+        if (c.Pitch)
+            EXPECT_TRUE(
+                Find<QLabel>(window, "PitchOffset_Label")->text().contains(QStringLiteral("-0.50")));
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+    }
+}
+} // namespace
