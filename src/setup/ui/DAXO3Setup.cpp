@@ -41,6 +41,22 @@ const TTranslationEntry kDX3Texts[] = {
      "Configurazione DAXO IIISS"},
     {"IDS_SSWITHSLIP_SETUP", "ZOZ-UD Set-up", "Configuration ZOZ-UD", "ZOZ-UD Einrichtung",
      "Configurazione ZOZ-UD"},
+    {"IDS_LOGRATERTK", "In order to set Log Rate to 100 Hz you need to disable RTK mode",
+     "Pour régler la fréquence d'enregistrement à 100 Hz, désactivez le mode RTK",
+     "Um die Aufzeichnungsrate auf 100 Hz zu stellen, muss der RTK-Modus deaktiviert werden",
+     "Per impostare la frequenza di registrazione a 100 Hz occorre disattivare la modalità RTK"},
+    {"IDS_LOGRATERTK2", "Please disable RTK mode before selecting 100 Hz Log Rate",
+     "Désactivez le mode RTK avant de choisir la fréquence de 100 Hz",
+     "Bitte den RTK-Modus deaktivieren, bevor die Aufzeichnungsrate 100 Hz gewählt wird",
+     "Disattivare la modalità RTK prima di scegliere la frequenza di 100 Hz"},
+    {"IDS_RTKLOGRATE", "In order to enable RTK mode Log Rate must be 50 Hz or less",
+     "Pour activer le mode RTK, la fréquence d'enregistrement doit être de 50 Hz ou moins",
+     "Für den RTK-Modus darf die Aufzeichnungsrate höchstens 50 Hz betragen",
+     "Per attivare la modalità RTK la frequenza di registrazione deve essere 50 Hz o meno"},
+    {"IDS_RTKLOGRATE2", "Please modify the Log Rate before enabling RTK mode",
+     "Modifiez la fréquence d'enregistrement avant d'activer le mode RTK",
+     "Bitte die Aufzeichnungsrate ändern, bevor der RTK-Modus aktiviert wird",
+     "Modificare la frequenza di registrazione prima di attivare la modalità RTK"},
     {"IDS_MODULEBUS", "Module bus (click to switch)", "Bus des modules (cliquer pour changer)",
      "Modulbus (zum Umschalten klicken)", "Bus dei moduli (clic per cambiare)"},
     {"IDS_CALIBRATE", "Calibrate", "Étalonner", "Kalibrieren", "Calibra"},
@@ -179,6 +195,19 @@ TDAXO3Setup_Form::TDAXO3Setup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget
     connect(f.Velocity_TrackBar, &QSlider::valueChanged, this, [this] { KalmanChanged(); });
     connect(f.Position_TrackBar, &QSlider::valueChanged, this, [this] { KalmanChanged(); });
     connect(FLogging, &TDX3Logging_Frame::AdvancedClicked, this, &TDAXO3Setup_Form::OpenLogOptions);
+    connect(f.LogRate_ComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        FPreviousRateIndex = FLastLogRateIndex;
+        FLastLogRateIndex = index;
+        FRateJustChanged = true;
+    });
+    connect(f.LogRate_ComboBox, &QComboBox::activated, this, &TDAXO3Setup_Form::LogRateChosen);
+    FGPS->RTKAllowed = [this] {
+        if (FForm->LogRate_ComboBox->currentIndex() != 0)
+            return true;
+        Notifier().ShowInfo(SetupWindowText("IDS_RTKLOGRATE") + QLatin1Char('\n') +
+                            SetupWindowText("IDS_RTKLOGRATE2"));
+        return false;
+    };
 }
 
 TDAXO3Setup_Form::~TDAXO3Setup_Form() = default;
@@ -536,6 +565,32 @@ void TDAXO3Setup_Form::ReadIntADNames()
         connect(button, &QPushButton::clicked, this, &TDAXO3Setup_Form::CalibrateIntAD);
         FIntADGrid->setCellWidget(IntADGrid::CheckAllRow, 0, button);
     }
+}
+
+bool TDAXO3Setup_Form::QueryGPSReceiver(QString &text)
+{
+    text = FSetup.Link().SendEscapedText(text, 0);
+    return text.contains(QStringLiteral("RE"));
+}
+
+void TDAXO3Setup_Form::LogRateChosen(int index)
+{
+    // Only a change counts: choosing the shown rate again asks nothing.
+    if (!FRateJustChanged)
+        return;
+    FRateJustChanged = false;
+    if (index != 0 || !FGPS->DX3DGPSMenu()->menuAction()->isVisible())
+        return;
+    QString mode = QStringLiteral("print,/par/dev/ser/b/imode");
+    if (!QueryGPSReceiver(mode) || !mode.contains(QStringLiteral("jps")))
+        return;
+    QString position = QStringLiteral("print,/par/pos/mode/cur");
+    if (!QueryGPSReceiver(position) || !position.contains(QStringLiteral("pd")))
+        return;
+    Notifier().ShowInfo(SetupWindowText("IDS_LOGRATERTK") + QLatin1Char('\n') +
+                        SetupWindowText("IDS_LOGRATERTK2"));
+    FForm->LogRate_ComboBox->setCurrentIndex(FPreviousRateIndex);
+    FRateJustChanged = false;
 }
 
 void TDAXO3Setup_Form::OpenLogOptions()

@@ -67,6 +67,10 @@ private:
     void SetInternalADChannel(int row, bool serial, bool ticked);
     void IntADColumn(bool serial, bool ticked);
     void OpenLogOptions();
+    // Asks the GPS receiver (engine 0); true when it answered.
+    bool QueryGPSReceiver(QString &text);
+    // 100 Hz is refused while the receiver runs RTK: the previous rate comes back.
+    void LogRateChosen(int index);
     std::optional<double> AskVolts(const char *promptId, const QString &defaultText, bool &stop);
 
     std::unique_ptr<Ui::DAXO3Setup_Form> FForm;
@@ -76,5 +80,8 @@ private:
     QTableWidget *FIntADGrid = nullptr;
     QStringList FIntADNames{QString(), QString(), QString(), QString()};
     QString FGPSBoardText;
+    int FLastLogRateIndex = -1;
+    int FPreviousRateIndex = -1;
+    bool FRateJustChanged = false;
     bool FFilling = false;
 };

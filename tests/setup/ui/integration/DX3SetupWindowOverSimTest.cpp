@@ -394,3 +394,42 @@ TEST_F(DX3SetupWindowTest, TheDualAntennaLoggerOpensOnItsInfoPage)
     }
 }
 } // namespace
+
+namespace
+{
+// A receiver that reports RTK in use keeps the log rate off 100 Hz, and RTK is refused while
+// 100 Hz is chosen: the two exclude each other.
+TEST_F(DX3SetupWindowTest, RTKAndTheHundredHertzRateExcludeEachOther)
+{
+    Sim.GpsEngine().Script("print,/par/rcv/ver/board", "RE00FJGG100GG board\r\n");
+    Sim.GpsEngine().Script("print,/par/dev/ser/b/imode", "RE004jps\r\n");
+    Sim.GpsEngine().Script("print,/par/pos/mode/cur", "RE002pd\r\n");
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QComboBox *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+    auto choose = [rate](int index) {
+        rate->setCurrentIndex(index);
+        emit rate->activated(index);
+    };
+    choose(3);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+    choose(0);
+    EXPECT_EQ(rate->currentIndex(), 3) << "the previous rate comes back";
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FLogRate, 3);
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.startsWith(
+        QStringLiteral("In order to set Log Rate to 100 Hz you need to disable RTK mode")));
+
+    // Without RTK in use 100 Hz is taken, and then the RTK item refuses and sends nothing.
+    Sim.GpsEngine().Script("print,/par/pos/mode/cur", "RE002sp\r\n");
+    choose(0);
+    EXPECT_EQ(rate->currentIndex(), 0);
+    Sim.GpsEngine().ClearReceived();
+    Notes.Notices.clear();
+    Find<QAction>(window, "DX3_RTK")->trigger();
+    EXPECT_TRUE(Sim.GpsEngine().Received().isEmpty());
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.startsWith(
+        QStringLiteral("In order to enable RTK mode Log Rate must be 50 Hz or less")));
+}
+} // namespace
