@@ -7,6 +7,7 @@
 #include "core/model/HardwareTypes.h"
 #include "setup/IntADCalibration.h"
 #include "setup/ui/DAXO3Setup.h"
+#include "setup/ui/DX3LogOptions.h"
 #include "setup/ui/DX3LoggingFrame.h"
 #include "setup/ui/IntADGrid.h"
 #include "setup/ui/IntADSetup.h"
@@ -431,5 +432,34 @@ TEST_F(DX3SetupWindowTest, RTKAndTheHundredHertzRateExcludeEachOther)
     ASSERT_EQ(Notes.Notices.size(), 1);
     EXPECT_TRUE(Notes.Notices.first().Text.startsWith(
         QStringLiteral("In order to enable RTK mode Log Rate must be 50 Hz or less")));
+}
+} // namespace
+
+namespace
+{
+// The advanced conditions offer the logged module channels after the logger's own.
+TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
+{
+    SetCANMasks(1, 1);
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QString logged;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && logged.isEmpty(); ++slot) {
+        const auto &grid = Setup->Modules().Grids[size_t(slot - 1)];
+        for (size_t row = 0; row < grid.size() && logged.isEmpty(); ++row)
+            if (grid[row].Log)
+                logged = Setup->Info.Module(slot)->FChannels[row].Name();
+    }
+    ASSERT_FALSE(logged.isEmpty());
+    window->LoggingFrame()->Choose(2);
+    window->LoggingFrame()->LogOptions_Btn->click();
+    TDX3LogOptions *options = TDX3LogOptions::Current();
+    ASSERT_NE(options, nullptr);
+    QComboBox *channels = options->ChannelBox(1);
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->itemText(12), QStringLiteral("Brake"));
+    EXPECT_EQ(channels->itemText(channels->count() - 1), logged);
+    delete options;
 }
 } // namespace
