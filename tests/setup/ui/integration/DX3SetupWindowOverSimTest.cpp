@@ -22,6 +22,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QMenu>
+#include <QToolButton>
 
 #include <cstring>
 
@@ -130,6 +132,8 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
               info.FSetupTabInfo.FCAN.FBusSwitch == 0);
     EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
     EXPECT_TRUE(Find<QAction>(window, "DX3OPConfig_Item")->isVisible());
+    EXPECT_EQ(window->findChild<QToolButton *>(QStringLiteral("BaudRate_Item")), nullptr)
+        << "the DX3 chooses its bit rate on its CAN configuration page";
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
@@ -390,6 +394,15 @@ TEST_F(DX3SetupWindowTest, TheDualAntennaLoggerOpensOnItsInfoPage)
         if (c.Pitch)
             EXPECT_TRUE(
                 Find<QLabel>(window, "PitchOffset_Label")->text().contains(QStringLiteral("-0.50")));
+        // Its CAN configuration page is hidden: the bit rate is chosen beside the identifiers.
+        auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+        ASSERT_NE(baud, nullptr);
+        QAction *rate250 = baud->menu()->actions().value(2);
+        ASSERT_NE(rate250, nullptr);
+        rate250->trigger();
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBaudRate, 2);
+        EXPECT_EQ(Find<QComboBox>(window, "BaudRate_ComboBox")->currentIndex(), 2);
+        EXPECT_TRUE(rate250->isChecked());
         CloseWith(window);
         EXPECT_TRUE(Setup->Closed());
     }
