@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The graph module's controller window.
 class TGraphMenuService
 {
@@ -102,6 +104,10 @@ struct TGraphSeams {
     // of the data model and refreshes the split displays; reports its own errors. The
     // hand-over of such a file from a second launch uses it.
     std::function<void(const QString &fileName)> SplitFileLoader;
+    // Opens (or brings forward) the maths-channel window: the graph module's "Generate New
+    // Channel" (formula 1, generated into the file) or, with forReport, the report generator's
+    // five formulas with "Apply". Set by the graph subsystem's install.
+    std::function<void(QWidget *owner, bool forReport)> ShowMathsChannel;
 
     // SplitFileLoader when installed; false when nothing could take the file.
     bool LoadSplitFile(const QString &fileName) const
