@@ -476,3 +476,29 @@ TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
     delete options;
 }
 } // namespace
+
+namespace
+{
+// Older firmware counts its serial output rates from 1: the same item stores one more.
+TEST_F(DX3SetupWindowTest, SerialOutputRateFollowsTheFirmwaresCounting)
+{
+    const struct {
+        uint8_t Revision;
+        uint8_t Stored;
+    } cases[] = {{31, 1}, {30, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Revision));
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.FirmwareRevision = c.Revision;
+        Sim.ApplyPersonality(logger);
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FSerialRate, c.Stored);
+        CloseWith(window);
+    }
+}
+} // namespace
