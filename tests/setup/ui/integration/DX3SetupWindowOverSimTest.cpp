@@ -502,3 +502,21 @@ TEST_F(DX3SetupWindowTest, SerialOutputRateFollowsTheFirmwaresCounting)
     }
 }
 } // namespace
+
+namespace
+{
+// The DX3's own "Output Configure" item reaches whatever output dialog opener is installed.
+TEST_F(DX3SetupWindowTest, OutputConfigureItemReachesTheInstalledOpener)
+{
+    const auto before = OutputConfigurationOpener();
+    TDAXOSetupBase *opened = nullptr;
+    SetOutputConfigurationOpener([&opened](TDAXOSetupBase &window) { opened = &window; });
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QAction *item = Find<QAction>(window, "DX3OPConfig_Item");
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(opened, window);
+    SetOutputConfigurationOpener(before);
+}
+} // namespace
