@@ -522,16 +522,19 @@ void TDAXO3Setup_Form::ShowIntADTicks()
     }
 }
 
-void TDAXO3Setup_Form::SetInternalADChannel(int row, bool serial, bool ticked)
+bool TDAXO3Setup_Form::SetInternalADChannel(int row, bool serial, bool ticked)
 {
     TDAXO_Info &info = FSetup.Info;
-    if (IntADGrid::SetChannel(info, row, serial, ticked) == IntADGrid::TResult::TooManyCAN)
+    const bool refused =
+        IntADGrid::SetChannel(info, row, serial, ticked) == IntADGrid::TResult::TooManyCAN;
+    if (refused)
         Notifier().ShowWarning(SetupWindowText("IDS_TOOMUCHCAN") + QLatin1Char(' ') +
                                QString::number(info.FMaxCANChannels) + QLatin1Char(' ') +
                                SetupWindowText("IDS_TOOMUCHCAN1"));
     ShowIntADTicks();
     if (!serial)
         ShowChannelLoading();
+    return !refused;
 }
 
 void TDAXO3Setup_Form::IntADColumn(bool serial, bool ticked)
@@ -540,12 +543,9 @@ void TDAXO3Setup_Form::IntADColumn(bool serial, bool ticked)
         if (!IntADGrid::Editable(FSetup.Info, row, serial) ||
             IntADGrid::Ticked(FSetup.Info, row, serial) == ticked)
             continue;
-        // Stops at the first refusal: the limit would refuse the rest as well.
-        if (ticked && !serial && FSetup.Info.FCANLogCount >= FSetup.Info.FMaxCANChannels) {
-            SetInternalADChannel(row, serial, ticked);
+        // The limit would refuse the rest as well: one warning is enough.
+        if (!SetInternalADChannel(row, serial, ticked))
             return;
-        }
-        SetInternalADChannel(row, serial, ticked);
     }
 }
 

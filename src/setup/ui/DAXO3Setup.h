@@ -65,7 +65,8 @@ private:
     void BuildIntADGrid();
     void ReadIntADNames();
     void ShowIntADTicks();
-    void SetInternalADChannel(int row, bool serial, bool ticked);
+    // False when the CAN-channel limit refused a Log tick.
+    bool SetInternalADChannel(int row, bool serial, bool ticked);
     void IntADColumn(bool serial, bool ticked);
     void OpenLogOptions();
     // Asks the GPS receiver (engine 0); true when it answered.

@@ -195,13 +195,27 @@ TEST_F(DX3SetupWindowTest, ALogTickAtTheCANLimitIsRefusedAndAnUntickMakesRoom)
     EXPECT_TRUE(info.FLogChannels & (1u << 14));
     EXPECT_EQ(info.FCANLogCount, info.FMaxCANChannels);
 
+    // Check All ticks what fits and warns once; UnCheck All clears the column and the Serial
+    // boxes beside it.
+    Find<QPushButton>(window, "IntADUnCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FLogChannels & 0xF000u, 0u);
+    info.SetCANLogCount(uint8_t(info.FMaxCANChannels - 2));
+    Find<QPushButton>(window, "IntADCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FLogChannels & 0xF000u, (1u << 12) | (1u << 13));
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 2);
+    Find<QPushButton>(window, "IntADCheckAllSerial_Btn")->click();
+    EXPECT_EQ(info.FSerialChannels & 0xF000u, (1u << 12) | (1u << 13))
+        << "Serial only beside a ticked Log box";
+    Find<QPushButton>(window, "IntADUnCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FSerialChannels & 0xF000u, 0u);
+
     // Lower limit with more logged than it allows: the user is told.
     Find<QSlider>(window, "Velocity_TrackBar")->setValue(0);
     Find<QSlider>(window, "Position_TrackBar")->setValue(0);
     info.SetCANLogCount(20);
     Find<QSlider>(window, "Velocity_TrackBar")->setValue(1);
     EXPECT_EQ(info.FMaxCANChannels, 16);
-    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 2);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 3);
 }
 
 TEST_F(DX3SetupWindowTest, CalibrationFromTheWindowWritesEachInputsGainAndOffset)
