@@ -345,6 +345,11 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
         EXPECT_EQ(Sim.Memory(3940, 27), QByteArray::fromHex("00002040") +
                                             QByteArray::fromHex("000080BF") +
                                             QByteArray("Oil_P\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+        // The enlarged value comes and goes with the magnify button.
+        dialog.ZoomLiveData_Btn->setChecked(true);
+        ASSERT_NE(dialog.Zoom(), nullptr);
+        dialog.ZoomLiveData_Btn->setChecked(false);
+        EXPECT_EQ(dialog.Zoom(), nullptr);
         // Unsaved changes ask before the dialog goes; Cancel keeps it.
         TypeInto(dialog.Units_Edit, QStringLiteral("psi"));
         Notes.Answers = {TAnswer::Cancel};
