@@ -49,8 +49,10 @@ QApplication &App()
     static int argc = 1;
     static char name[] = "bench_graph_sections";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left alive on purpose: destroying it during static teardown, after the
+    // windows' pointing devices are gone, crashes the process on exit.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Channels the runs carry besides speed, distance, time and position.
