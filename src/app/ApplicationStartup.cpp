@@ -15,6 +15,7 @@
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
 #include "graph/analysis/ui/AnalysisWindows.h"
+#include "graph/drift/ui/DriftTools.h"
 #include "graph/ui/GraphMenu.h"
 #include "link/CommandLayer.h"
 #include "link/PortSelection.h"
@@ -160,6 +161,7 @@ public:
         InstallGraphModule(FServices, *FMain);
         InstallLapTiming(FServices, *FMain, LapTimingHostOf(*FMain, FServices));
         InstallReportGenerator(FServices, *FMain, *GlobalVariables);
+        InstallDriftTools(FServices, *FMain);
         InstallExports(FServices, *FMain);
     }
 

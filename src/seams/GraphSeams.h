@@ -102,6 +102,8 @@ struct TGraphSeams {
     // of the data model and refreshes the split displays; reports its own errors. The
     // hand-over of such a file from a second launch uses it.
     std::function<void(const QString &fileName)> SplitFileLoader;
+    // The drift editions' tools, added to a graph module as it opens in those editions.
+    std::function<void(QObject &graphMenu)> AddDriftTools;
 
     // SplitFileLoader when installed; false when nothing could take the file.
     bool LoadSplitFile(const QString &fileName) const

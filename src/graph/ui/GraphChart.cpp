@@ -640,9 +640,14 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     case Qt::Key_C: {
-        // Shift+C clears the drift sectors, a command of the drift tools.
-        if (shift || g.Data.CutArmed)
+        if (g.Data.CutArmed)
             return true;
+        // Shift+C clears the drift sectors, a command of the drift tools.
+        if (shift) {
+            if (TGraphMenuExtension *drift = FMenu.Extension())
+                drift->ClearSectors();
+            return true;
+        }
         if (Notifier().Ask(GraphText(tarvik ? "IDS_TK_CLEARSPLITS" : "IDS_CLEARSPLITS"),
                            TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
             return true;

@@ -10,7 +10,6 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/PositionCursorStyle.h"
-#include "graph/ui/TarvikGraphMenu.h"
 #include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
@@ -118,6 +117,8 @@ void TGraphMenu::LanguageChanged()
 TGraphMenu::~TGraphMenu()
 {
     FClosing = true;
+    // The drift tools go while the controller they talk to is still whole.
+    delete dynamic_cast<QObject *>(FExtension);
     delete FChart.data();
     delete FCircuit.data();
     delete FGrid.data();
@@ -279,8 +280,9 @@ void TGraphMenu::ShowGraph()
     }
     FGraph->SpeedGridRow = 3;
     CreateWindows();
-    if (model->Constants.Edition == 1 || model->Constants.Edition == 2)
-        BuildTarvikGraphMenu(*this);
+    if ((model->Constants.Edition == 1 || model->Constants.Edition == 2) &&
+        FServices.Graph.AddDriftTools)
+        FServices.Graph.AddDriftTools(*this);
     FGraph->BuildChannelInfos(1);
     if (Item("SpeedVTime_Item"))
         Item(FGraph->GraphType == 1   ? "SpeedVDist_Item"
@@ -336,6 +338,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     TGlobalVariables *model = GlobalVariables;
     if (!model || !FGraph || TFileRoutinesWindow::OperationRunning())
         return;
+    if (FExtension)
+        FExtension->StopReplay();
     // The file routines' window takes the focus while loading; the navigator goes back to the
     // window that had it.
     const QPointer<QObject> lastActive = model->LastLiveWindow;
@@ -625,6 +629,15 @@ void TGraphMenu::ShowCursorValues()
         FCircuit->ReplotCursors();
     }
     FChart->UpdateStraightLineDistance();
+}
+
+void TGraphMenu::MoveCursorToSample(int sample)
+{
+    if (!FGraph || !FChart || !FGraph->HasRun(1))
+        return;
+    FChart->MoveCursor(FGraph->TraceXAt(1, sample));
+    if (FExtension)
+        FExtension->CursorMovedToSample(sample);
 }
 
 int TGraphMenu::AskOpenAs()

@@ -24,6 +24,20 @@ class TGraphGrid;
 class TShell;
 struct TServices;
 
+// What the drift editions' tools (graph/drift/ui) hear of from the controller they are added
+// to; they set themselves with SetExtension and clear it when they go.
+class TGraphMenuExtension
+{
+public:
+    virtual ~TGraphMenuExtension() = default;
+    // A replay put the cursor on this main-run sample.
+    virtual void CursorMovedToSample(int sample) = 0;
+    // A run is about to be loaded: a running replay ends.
+    virtual void StopReplay() = 0;
+    // Shift+C on the chart.
+    virtual void ClearSectors() = 0;
+};
+
 class TGraphMenu : public QObject, public TGraphMenuService
 {
     Q_OBJECT
@@ -67,6 +81,11 @@ public:
 
     // The chart's cursor moved: grid, map cursors.
     void ShowCursorValues();
+    // Puts the cursor on a main-run sample (the replays); sample 0 also restarts the drift
+    // scoring's lateral filter.
+    void MoveCursorToSample(int sample);
+    void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
+    TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;
 
     TGraphModel &Graph() { return *FGraph; }
@@ -114,6 +133,7 @@ private:
     bool FAddingRuns = false;
     bool FOpening = false;
     bool FClosing = false;
+    TGraphMenuExtension *FExtension = nullptr;
 };
 
 // Fills the graph module's part of the services: its factory. The main window's Graph item
