@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QLocale>
 #include <QSaveFile>
 
 #include <cmath>
@@ -45,14 +44,11 @@ QString Number(double v)
     return QString::number(v, 'g', 15);
 }
 
-std::optional<double> ReadNumber(QString text)
+// A typed number, with the user's decimal separator.
+std::optional<double> ReadNumber(const QString &text)
 {
-    text = text.trimmed();
-    bool ok = false;
-    double v = QLocale::system().toDouble(text, &ok);
-    if (!ok)
-        v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = ParseDouble(QStringView(text).trimmed());
+    if (!v || !std::isfinite(*v))
         return std::nullopt;
     return v;
 }
