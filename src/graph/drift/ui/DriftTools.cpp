@@ -488,10 +488,13 @@ TRepGen *TDriftTools::OpenReport()
         QAction *item = nullptr;
         if (QWidget *main = FMenu.Shell().MainWidget())
             item = main->findChild<QAction *>(QStringLiteral("ppRepGen_Item"));
-        if (item && item->isEnabled())
+        if (item && item->isEnabled()) {
             item->trigger();
-        else if (services.Report.CreateRepGen)
-            services.Report.CreateRepGen(qApp);
+        } else if (services.Report.CreateRepGen) {
+            services.Report.CreateRepGen(nullptr);
+            if (services.Report.RepGen)
+                services.Report.RepGen->ShowRestored();
+        }
         QCoreApplication::processEvents();
     }
     return dynamic_cast<TRepGen *>(services.Report.RepGen);
