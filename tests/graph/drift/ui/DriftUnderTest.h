@@ -62,6 +62,32 @@ inline std::vector<TDriftLine> DriftCircle(int count, int wideFrom)
     return lines;
 }
 
+// Laps of the same circle at 10 Hz, lap n at lapKmh[n]: the heading turns 2.7 degrees a
+// sample at 60 km/h, in proportion faster, so every lap keeps the same track.
+inline std::vector<TDriftLine> CircuitLaps(const std::vector<double> &lapKmh)
+{
+    std::vector<TDriftLine> lines;
+    double north = 0.0, east = 0.0, turned = 0.0;
+    for (size_t lap = 0; lap < lapKmh.size();) {
+        const double kmh = lapKmh[lap];
+        const double turn = 2.7 * kmh / 60.0;
+        TDriftLine l;
+        l.Kmh = kmh;
+        l.Heading = std::fmod(359.0 - turned + 3600.0, 360.0);
+        l.Heading = std::round(l.Heading * 100) / 100;
+        l.Latitude = 3000.0 + north / 1853.3404;
+        l.Longitude = 60.0 - east / 1853.3404 / 0.6427876;
+        lines.push_back(l);
+        const double h = (l.Heading - turn / 2) * std::numbers::pi / 180.0;
+        north += kmh / 36.0 * std::cos(h);
+        east += kmh / 36.0 * std::sin(h);
+        turned += turn;
+        if (turned >= 360.0 * double(lap + 1))
+            ++lap;
+    }
+    return lines;
+}
+
 // Standing starts at 10 Hz on the spot: 0-110 km/h at 2 km/h a sample, brake to rest, then
 // 0-110 at 4 km/h a sample.
 inline std::vector<TDriftLine> TwoStandingStarts()
