@@ -125,3 +125,17 @@ TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMath
     gates.SetMovement(scoring, sample);
     return scoring.Step(sample, model.UnitsOfMeasurement.SpeedToKmh(1.0), gates);
 }
+
+void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
+              const std::function<void(const TSectorEvents &)> &shown)
+{
+    scoring.LateralGFilter = 0.0;
+    const int count = model.FileData.GetSampleCount(0);
+    for (int i = 0; i < count; ++i) {
+        const TSectorEvents events = ScoreSample(scoring, model, maths, i);
+        if (shown && std::any_of(events.begin(), events.end(), [](const TSectorEvent &e) {
+                return e.Armed || e.Ended;
+            }))
+            shown(events);
+    }
+}

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 class TMathsFunctions;
 
@@ -136,6 +137,11 @@ TDriftSample DriftSampleAt(const TGlobalVariables &model, int slot, int index);
 // Scores one sample of the main run (file slot 1) against the model's six sectors.
 TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
                           int index);
+
+// "Drift Mode"'s pass: the lateral filter from 0, then every sample of the main run in order;
+// `shown` hears of each sample that armed or ended a sector.
+void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
+              const std::function<void(const TSectorEvents &)> &shown = {});
 
 // The averages a results column shows: those of a scored sector, or the sums so far divided
 // by the samples so far while it is armed.

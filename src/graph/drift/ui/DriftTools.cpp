@@ -345,7 +345,11 @@ void TDriftTools::UpdateDriftSectors(int sample)
     TGlobalVariables *model = GlobalVariables;
     if (!model || !MathsFunctions)
         return;
-    const TSectorEvents events = ScoreSample(FState.Scoring, *model, *MathsFunctions, sample);
+    ShowEvents(ScoreSample(FState.Scoring, *model, *MathsFunctions, sample));
+}
+
+void TDriftTools::ShowEvents(const TSectorEvents &events)
+{
     if (!FResults)
         return;
     const QString unit = SpeedUnit();
@@ -381,10 +385,9 @@ void TDriftTools::DriftModeClick()
     }
     FState.Scoring.ClearResults();
     OpenDriftWindows();
-    FState.Scoring.LateralGFilter = 0.0;
-    const int count = model->FileData.GetSampleCount(0);
-    for (int i = 0; i < count; ++i)
-        UpdateDriftSectors(i);
+    if (MathsFunctions)
+        ScoreRun(FState.Scoring, *model, *MathsFunctions,
+                 [this](const TSectorEvents &events) { ShowEvents(events); });
 }
 
 void TDriftTools::CursorMovedToSample(int sample)

@@ -83,6 +83,7 @@ private:
     void BuildTarvikGraphMenu();
     void OpenDriftWindows();
     void CloseDriftWindows();
+    void ShowEvents(const TSectorEvents &events);
     void SetReplayRate();
     // The report generator window, opened as the main window's item does when it is not.
     TRepGen *OpenReport();
