@@ -331,7 +331,8 @@ int CustomCursorStep(int index, int step, bool coarse, int count)
 {
     if (count <= 0)
         return 0;
-    const long long next = static_cast<long long>(index) + static_cast<long long>(step) * (coarse ? 10 : 1);
+    const long long next =
+        static_cast<long long>(index) + static_cast<long long>(step) * (coarse ? 10 : 1);
     return static_cast<int>(std::clamp<long long>(next, 0, count - 1));
 }
 

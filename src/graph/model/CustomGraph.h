@@ -31,9 +31,9 @@ inline constexpr int MaxCustomSmoothing = 999;
 
 // One Y axis's trace as "Update Graph" builds it.
 struct TCustomSeries {
-    int YAxis = 1;         // 1..4
-    uint32_t Colour = 0;   // 0x00BBGGRR
-    int CustomAxis = -1;   // -1: the left axis; else the custom axis n - 2 (0..2)
+    int YAxis = 1;                // 1..4
+    uint32_t Colour = 0;          // 0x00BBGGRR
+    int CustomAxis = -1;          // -1: the left axis; else the custom axis n - 2 (0..2)
     double PositionPercent = 0.0; // where a custom axis stands left of the plot (negative)
     QString Title;
     std::vector<double> X;
@@ -97,14 +97,14 @@ struct TRangeTexts {
     QString Max, Min;
 };
 struct TRangePage {
-    QString Caption;      // the page's Y axis title
+    QString Caption;              // the page's Y axis title
     std::optional<TRangeTexts> X; // page 1 only
     TRangeTexts Y;
 };
 struct TRangeApplied {
-    std::optional<TSpan> X;                // the bottom axis, when page 1's X part was valid
-    std::vector<std::optional<TSpan>> Y;   // per page, when valid
-    QStringList Messages;                  // caption + "\n" + message, in page order
+    std::optional<TSpan> X;              // the bottom axis, when page 1's X part was valid
+    std::vector<std::optional<TSpan>> Y; // per page, when valid
+    QStringList Messages;                // caption + "\n" + message, in page order
 };
 // Checks the typed limits of every visible page; what is valid is applied even when another
 // part is refused.

@@ -97,8 +97,8 @@ TEST_F(CustomGraphTest, SmoothingTakesWholeNumbersUpTo999Only)
         const char *Text;
         bool Taken;
         int Stored;
-    } cases[] = {{"999", true, 999}, {"0", true, 0},   {"1000", false, 7}, {"-1", false, 7},
-                 {"abc", false, 7},  {"", false, 7},   {"2.5", false, 7}};
+    } cases[] = {{"999", true, 999}, {"0", true, 0}, {"1000", false, 7}, {"-1", false, 7},
+                 {"abc", false, 7},  {"", false, 7}, {"2.5", false, 7}};
     for (const auto &c : cases) {
         TCustomGraphModel custom(*Model);
         custom.Axes[2].Smoothing = 7;
@@ -159,8 +159,8 @@ TEST(CustomRange, TypingAcceptsOneSeparatorAndALeadingMinus)
     const struct {
         const char *Text;
         bool Ok;
-    } cases[] = {{"-12.5", true}, {"12.", true}, {"1-2", false},
-                 {"1.2.3", false}, {"--1", false}, {"1e3", false}, {"", true}};
+    } cases[] = {{"-12.5", true}, {"12.", true},  {"1-2", false}, {"1.2.3", false},
+                 {"--1", false},  {"1e3", false}, {"", true}};
     for (const auto &c : cases)
         EXPECT_EQ(AcceptableRangeText(QLatin1String(c.Text), QLatin1Char('.')), c.Ok) << c.Text;
 }

@@ -66,17 +66,29 @@ TEST_F(GraphCutsTest, ACutThatDoesNotFitEveryRunChangesNothing)
         std::function<TCutOutcome(TGlobalVariables &)> Cut;
     } cases[] = {
         {"before, beyond a short compare run", 90,
-         [](TGlobalVariables &m) { return CutBefore(m, {1, 2}, 100); }},
+         [](TGlobalVariables &m) {
+             return CutBefore(m, {1, 2}, 100);
+         }},
         {"after, at the compare run's count", 250,
-         [](TGlobalVariables &m) { return CutAfter(m, {1, 2}, 250); }},
+         [](TGlobalVariables &m) {
+             return CutAfter(m, {1, 2}, 250);
+         }},
         {"after, at the first sample", 600,
-         [](TGlobalVariables &m) { return CutAfter(m, {1, 2}, 0); }},
+         [](TGlobalVariables &m) {
+             return CutAfter(m, {1, 2}, 0);
+         }},
         {"between, end before start", 600,
-         [](TGlobalVariables &m) { return CutBetween(m, {1, 2}, 300, 200); }},
+         [](TGlobalVariables &m) {
+             return CutBetween(m, {1, 2}, 300, 200);
+         }},
         {"between, both on one sample", 600,
-         [](TGlobalVariables &m) { return CutBetween(m, {1, 2}, 200, 200); }},
+         [](TGlobalVariables &m) {
+             return CutBetween(m, {1, 2}, 200, 200);
+         }},
         {"between, end beyond the compare run", 250,
-         [](TGlobalVariables &m) { return CutBetween(m, {1, 2}, 200, 300); }},
+         [](TGlobalVariables &m) {
+             return CutBetween(m, {1, 2}, 200, 300);
+         }},
     };
     for (const auto &c : cases) {
         Load(1000, c.Compare);
@@ -96,12 +108,12 @@ TEST_F(GraphCutsTest, CutsWithTheCursorAtTheEnds)
         int Left;
         double FirstHeading, LastHeading;
     } cases[] = {
-        {"before the first sample", [](TGlobalVariables &m) { return CutBefore(m, {1}, 0); },
-         1000, 0, 999},
+        {"before the first sample", [](TGlobalVariables &m) { return CutBefore(m, {1}, 0); }, 1000,
+         0, 999},
         {"before the last sample", [](TGlobalVariables &m) { return CutBefore(m, {1}, 999); }, 1,
          999, 999},
-        {"after the last sample", [](TGlobalVariables &m) { return CutAfter(m, {1}, 999); }, 999,
-         0, 998},
+        {"after the last sample", [](TGlobalVariables &m) { return CutAfter(m, {1}, 999); }, 999, 0,
+         998},
         {"after the second sample", [](TGlobalVariables &m) { return CutAfter(m, {1}, 1); }, 1, 0,
          0},
         {"between first and last", [](TGlobalVariables &m) { return CutBetween(m, {1}, 0, 999); },
