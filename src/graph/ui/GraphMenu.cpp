@@ -8,6 +8,7 @@
 #include "graph/model/GraphChannels.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MessageHub.h"
@@ -278,6 +279,8 @@ void TGraphMenu::ShowGraph()
         keys.CursorStartKey = Qt::Key_Home;
         keys.CursorEndKey = Qt::Key_End;
     }
+    if (!FCommands)
+        FCommands = new TGraphCommands(*this);
     FGraph->SpeedGridRow = 3;
     CreateWindows();
     if ((model->Constants.Edition == 1 || model->Constants.Edition == 2) &&
@@ -474,6 +477,8 @@ void TGraphMenu::AddRunToWindows(int slot)
     }
     close->setEnabled(true);
     FAddingRuns = false;
+    if (FCommands)
+        FCommands->RunAdded(slot);
 }
 
 void TGraphMenu::RemoveCompareRun(int slot)
@@ -563,6 +568,9 @@ void TGraphMenu::SetGraphType(int type)
     Item(name)->setChecked(true);
     if (FGraph->GraphType == type)
         return;
+    // The cursor stays on the main run's sample it was on, at that sample's new x.
+    const int cursorSample =
+        FChart && FGraph->HasRun(1) ? FGraph->SampleIndexAt(1, FChart->CursorX()) : -1;
     if (FChart)
         FChart->UndoZoom();
     FGraph->GraphType = type;
@@ -574,6 +582,9 @@ void TGraphMenu::SetGraphType(int type)
         }
     if (FGrid)
         FGrid->BuildLabels();
+    if (FChart && cursorSample >= 0 && FGraph->HasRun(1))
+        FChart->MoveCursor(FGraph->TraceXAt(
+            1, std::min(cursorSample, std::max(FGraph->Run(1)->SampleCount - 1, 0))));
     ShowCursorValues();
 }
 
@@ -628,6 +639,8 @@ void TGraphMenu::ShowCursorValues()
         }
         FCircuit->ReplotCursors();
     }
+    if (FCommands)
+        FCommands->CursorMoved(x);
     FChart->UpdateStraightLineDistance();
 }
 

@@ -20,6 +20,7 @@ class QMenu;
 class QWidget;
 class TGraphChart;
 class TGraphCircuit;
+class TGraphCommands;
 class TGraphGrid;
 class TShell;
 struct TServices;
@@ -92,6 +93,8 @@ public:
     TShell &Shell() { return FShell; }
     TServices &Services() { return FServices; }
     TGraphChart *Chart() const;
+    // The editing, output and tool commands; null until the module first opens.
+    TGraphCommands *Commands() const { return FCommands; }
     TGraphGrid *Grid() const;
     TGraphCircuit *Circuit() const;
     QMenu *NavigatorMenu() const { return Navigator_Menu; }
@@ -127,6 +130,7 @@ private:
     QPointer<TGraphChart> FChart;
     QPointer<TGraphGrid> FGrid;
     QPointer<TGraphCircuit> FCircuit;
+    TGraphCommands *FCommands = nullptr;
     QMenu *Navigator_Menu = nullptr;
     QMenu *TBPopupMenu1 = nullptr;
     bool RunsShown = false;
