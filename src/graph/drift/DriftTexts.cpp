@@ -130,6 +130,9 @@ const TTranslationEntry DriftTexts[] = {
      "Velocità media"},
     {"IDS_SCORE", "Score", "Note", "Wertung", "Punteggio"},
     {"IDS_SECTOR", "Sector", "Secteur", "Sektor", "Settore"},
+    {"IDS_GCIRCLE", "G-circle", "Cercle G", "G-Kreis", "Cerchio G"},
+    {"IDS_CLOSEGCIRCLE", "Close G-circle", "Fermer le cercle G", "G-Kreis schließen",
+     "Chiudi cerchio G"},
     {"IDS_SECTORFILES", "Sector Files (*.sct)", "Fichiers de secteurs (*.sct)",
      "Sektordateien (*.sct)", "File di settori (*.sct)"},
 };

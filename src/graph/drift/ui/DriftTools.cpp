@@ -9,7 +9,9 @@
 #include "graph/drift/ui/DriftWindows.h"
 #include "graph/model/GraphChannels.h"
 #include "graph/ui/GraphChart.h"
+#include "graph/ui/CustomGraph.h"
 #include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
@@ -147,6 +149,14 @@ void TDriftTools::BuildTarvikGraphMenu()
     for (const char *hidden : {"GenerateChannel_Item", "StraightLineMeasure_Item"})
         if (QAction *a = FMenu.Item(hidden))
             a->setVisible(false);
+    // The custom graph item opens the G-circle in these editions.
+    if (QAction *custom = FMenu.Item("CustomGraph_Item")) {
+        if (TGraphCommands *commands = FMenu.Commands())
+            QObject::disconnect(custom, &QAction::triggered, commands, nullptr);
+        custom->setText(DriftText("IDS_GCIRCLE"));
+        custom->setProperty("textId", QVariant());
+        connect(custom, &QAction::triggered, this, &TDriftTools::GCircleClick);
+    }
 
     // The module closes with its windows in these editions: no close item on the navigator,
     // and its separator moves down below the quick tests.
@@ -248,6 +258,28 @@ void TDriftTools::BuildTarvikGraphMenu()
     // The captions follow the units each time a submenu opens; these are the first ones.
     AccelMenuClick();
     DecelMenuClick();
+}
+
+void TDriftTools::GCircleClick()
+{
+    TGraphCommands *commands = FMenu.Commands();
+    TGraphChart *chart = FMenu.Chart();
+    if (!commands)
+        return;
+    TCustomGraph *graph = commands->OpenCustomGraph();
+    if (!graph)
+        return;
+    if (QAction *custom = FMenu.Item("CustomGraph_Item"))
+        graph->setWindowTitle(custom->text());
+    if (QAction *close = graph->Item("Close_Item"))
+        close->setText(DriftText("IDS_CLOSEGCIRCLE"));
+    graph->showNormal();
+    graph->PresetGCircle();
+    if (chart) {
+        const int side = chart->height();
+        graph->resize(side, side);
+        graph->move(chart->pos());
+    }
 }
 
 // ---- Sectors ----

@@ -68,6 +68,8 @@ public:
     void DecelTestClick(int tag);
     void CustomTestClick(int tag);
     bool PrepareQuickTest();
+    // The custom X-Y graph preset as the G-circle, square beside the chart.
+    void GCircleClick();
 
     bool Replaying() const { return FReplayRunning; }
     int ReplaySample() const { return FReplaySample; }

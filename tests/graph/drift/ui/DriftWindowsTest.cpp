@@ -1,6 +1,9 @@
 // The drift windows as views: the results grid's captions and cells, the G-G plot's square.
 #include "DriftUnderTest.h"
 
+#include "graph/ui/CustomGraph.h"
+#include "graph/ui/GraphCommands.h"
+
 #include <QTableWidget>
 
 TEST_F(DriftUnderTest, TheResultsGridNamesItsRowsAndSectorsAndShowsAScoredSector)
@@ -62,4 +65,36 @@ TEST_F(DriftUnderTest, TheGPlotStaysSquare)
     plot.ShowPoint(0.4, -0.3);
     ASSERT_EQ(plot.Series()->dataCount(), 1);
     EXPECT_DOUBLE_EQ(plot.Series()->data()->at(0)->value, -0.3);
+}
+
+TEST_F(DriftUnderTest, TheGCircleIsASquarePointGraphOfTheAccelerationsBesideTheChart)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    QAction *item = Item("CustomGraph_Item");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "G-circle");
+    TGraphChart *chart = Menu().Chart();
+    chart->setGeometry(40, 60, 500, 320);
+    item->trigger();
+    TCustomGraph *graph = Menu().Commands()->CustomGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->windowTitle(), "G-circle");
+    EXPECT_EQ(graph->Item("Close_Item")->text(), "Close G-circle");
+    EXPECT_TRUE(graph->PointGraph());
+    for (const char *hidden :
+         {"Type_SubMenu", "UpdateGraph_Item", "TBSubmenuItem2", "TBSubmenuItem3", "AxisRange_Item"})
+        if (QAction *a = graph->Item(hidden))
+            EXPECT_FALSE(a->isVisible()) << hidden;
+    EXPECT_EQ(graph->size(), QSize(320, 320));
+    EXPECT_EQ(graph->pos(), chart->pos());
+    for (QCPAxis *axis : {graph->Plot()->xAxis, graph->Plot()->yAxis}) {
+        EXPECT_DOUBLE_EQ(axis->range().lower, -1.5);
+        EXPECT_DOUBLE_EQ(axis->range().upper, 1.5);
+    }
+    EXPECT_EQ(graph->Plot()->xAxis->label(), "Lateral Acceleration (g)");
+    EXPECT_EQ(graph->Plot()->yAxis->label(), "Longitudinal Acceleration (g)");
+    graph->resize(400, 250);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(graph->size(), QSize(250, 250));
 }
