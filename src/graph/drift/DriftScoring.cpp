@@ -96,6 +96,16 @@ bool TModelSectorGates::operator()(int sector, bool endGate)
     TSplitInfo &info = FModel.SplitInfo;
     const TSector &s = FModel.SectorTable[static_cast<size_t>(sector - 1)];
     const TSectorGate &gate = endGate ? s.EndGate : s.StartGate;
+    // The crossing test only counts a crossing within the gate width of the gate's first
+    // point; a position further away than that in latitude or in longitude alone cannot
+    // cross, and most samples of a run are, so they skip the full test. The margin keeps
+    // rounding at the edge on the side of the full test.
+    constexpr double metresPerMinute = 1853.3404;
+    const double reach = info.GateWidth * 1.001 + 0.001;
+    const double curLat = FCurLat + info.RefLatitude, curLong = FCurLong + info.RefLongitude;
+    if (std::fabs(gate.Lat1 - curLat) * metresPerMinute > reach ||
+        std::fabs(gate.Long1 - curLong) * metresPerMinute * info.LongitudeScale > reach)
+        return false;
     // The crossing test converts these fields in place, so they are filled for every gate.
     info.GateLong1 = gate.Long1 - info.RefLongitude;
     info.GateLat1 = gate.Lat1 - info.RefLatitude;
