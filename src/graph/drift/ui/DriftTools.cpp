@@ -12,6 +12,7 @@
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
@@ -42,19 +43,40 @@ constexpr uint32_t SectorColours[SectorCount][2] = {
     {0x800080, 0xFF00FF}, {0x008080, 0x00FFFF}, {0x808000, 0xFFFF00},
 };
 
-QAction *Item(QObject *owner, QMenu *menu, const char *name, const QString &text)
+// Captions carry their text id ("driftText" in the drift tools' table, "graphText" in the
+// graph module's) so that a change of language can give them their new wording.
+QAction *Item(QObject *owner, QMenu *menu, const char *name, const char *driftText,
+              const char *graphText = nullptr)
 {
-    auto *a = new QAction(text, owner);
+    auto *a = new QAction(owner);
     a->setObjectName(QLatin1String(name));
+    if (driftText)
+        a->setProperty("driftText", QByteArray(driftText));
+    if (graphText)
+        a->setProperty("graphText", QByteArray(graphText));
     menu->addAction(a);
     return a;
 }
 
-QMenu *SubMenu(QMenu *parent, const char *name, const QString &title)
+QMenu *SubMenu(QMenu *parent, const char *name, const char *driftText,
+               const char *graphText = nullptr)
 {
-    auto *m = new QMenu(title, parent);
+    auto *m = new QMenu(parent);
     m->setObjectName(QLatin1String(name));
+    if (driftText)
+        m->setProperty("driftText", QByteArray(driftText));
+    if (graphText)
+        m->setProperty("graphText", QByteArray(graphText));
     return m;
+}
+
+QString TextOf(const QObject *o)
+{
+    if (const QByteArray id = o->property("driftText").toByteArray(); !id.isEmpty())
+        return DriftText(id.constData());
+    if (const QByteArray id = o->property("graphText").toByteArray(); !id.isEmpty())
+        return GraphText(id.constData());
+    return QString();
 }
 
 QString SpeedUnit()
@@ -78,13 +100,12 @@ bool FileLoaded(const TGlobalVariables &model)
     return !name.isEmpty();
 }
 
-// Value of a graph channel of the main run at a sample; NaN when the channel is not there.
-double MainRunGraphChannel(const TGlobalVariables &model, int graphChannel, int sample)
+// A graph channel of the main run at a sample, as the graph shows it; NaN when the run or the
+// channel is not there.
+double MainRunGraphChannel(TGraphMenu &menu, int graphChannel, int sample)
 {
-    const int id = GraphChannelDef(graphChannel).ChannelId;
-    if (sample < 0 || sample >= model.GetChannelSampleCount(id, 1))
-        return qQNaN();
-    return model.GetChannelValue(id, 1, sample);
+    const TRunData *run = menu.Graph().Run(1);
+    return run ? run->Channels[static_cast<size_t>(graphChannel)].Value(sample) : qQNaN();
 }
 
 class TDriftInstall : public QObject
@@ -107,6 +128,8 @@ TDriftTools::TDriftTools(TGraphMenu &menu, TDriftToolsState &state)
     connect(&Timer1, &QTimer::timeout, this, &TDriftTools::ReplayTick);
     BuildTarvikGraphMenu();
     FMenu.SetExtension(this);
+    connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, this,
+            &TDriftTools::Retranslate);
 }
 
 TDriftTools::~TDriftTools()
@@ -145,7 +168,6 @@ void TDriftTools::BuildTarvikGraphMenu()
     if (!model || !navigator)
         return;
     const int edition = Edition();
-    const bool german = Language() == LanguageGerman;
     for (const char *hidden : {"GenerateChannel_Item", "StraightLineMeasure_Item"})
         if (QAction *a = FMenu.Item(hidden))
             a->setVisible(false);
@@ -168,76 +190,75 @@ void TDriftTools::BuildTarvikGraphMenu()
         navigator->removeAction(close);
     }
 
-    QAction *start = Item(this, navigator, "SetStartShort_Item", DriftText("IDS_SETSTARTFINISH"));
+    QAction *start = Item(this, navigator, "SetStartShort_Item", "IDS_SETSTARTFINISH");
     connect(start, &QAction::triggered, this, [this] {
         if (TGraphChart *chart = FMenu.Chart())
             chart->HandleKey(Qt::Key_Space, Qt::NoModifier);
     });
 
-    FSectorsMenu = SubMenu(navigator, "Sectors_SubMenu", GraphText("IDS_SECTORS"));
-    connect(Item(this, FSectorsMenu, "LoadSectors_Item", DriftText("IDS_LOAD")),
+    FSectorsMenu = SubMenu(navigator, "Sectors_SubMenu", nullptr, "IDS_SECTORS");
+    connect(Item(this, FSectorsMenu, "LoadSectors_Item", "IDS_LOAD"),
             &QAction::triggered, this, &TDriftTools::LoadSectorsClick);
-    connect(Item(this, FSectorsMenu, "SaveSectors_Item", DriftText("IDS_SAVE")),
+    connect(Item(this, FSectorsMenu, "SaveSectors_Item", "IDS_SAVE"),
             &QAction::triggered, this, &TDriftTools::SaveSectorsClick);
-    connect(Item(this, FSectorsMenu, "SetSectorStart_Item", GraphText("IDS_SETSECTORSTART")),
+    connect(Item(this, FSectorsMenu, "SetSectorStart_Item", nullptr, "IDS_SETSECTORSTART"),
             &QAction::triggered, this,
             [] { Notifier().ShowInfo(GraphText("IDS_SETSECTORSTARTINFO")); });
-    connect(Item(this, FSectorsMenu, "SetSectorEnd_Item", GraphText("IDS_SETSECTOREND")),
+    connect(Item(this, FSectorsMenu, "SetSectorEnd_Item", nullptr, "IDS_SETSECTOREND"),
             &QAction::triggered, this,
             [] { Notifier().ShowInfo(GraphText("IDS_SETSECTORENDINFO")); });
-    connect(Item(this, FSectorsMenu, "ClearSectors_Item", GraphText("IDS_CLEARSECTORSITEM")),
+    connect(Item(this, FSectorsMenu, "ClearSectors_Item", nullptr, "IDS_CLEARSECTORSITEM"),
             &QAction::triggered, this, &TDriftTools::ClearSectors);
     if (edition == 1)
         navigator->addMenu(FSectorsMenu);
 
-    QAction *driftMode = new QAction(DriftText("IDS_DRIFTMODE"), this);
+    QAction *driftMode = new QAction(this);
     driftMode->setObjectName(QStringLiteral("DriftMode_Item"));
+    driftMode->setProperty("driftText", QByteArray("IDS_DRIFTMODE"));
     connect(driftMode, &QAction::triggered, this, &TDriftTools::DriftModeClick);
     if (edition == 1)
         navigator->addAction(driftMode);
 
-    const QString lapCaption = DriftText("IDS_LAPTIMING");
-    FLapMenu = SubMenu(navigator, "LapTiming_SubMenu", lapCaption);
+    FLapMenu = SubMenu(navigator, "LapTiming_SubMenu", "IDS_LAPTIMING");
     connect(FLapMenu->menuAction(), &QAction::triggered, this, [this] { LapTimingClick(0); });
-    connect(Item(this, FLapMenu, "LapTiming_Item", lapCaption), &QAction::triggered, this,
+    connect(Item(this, FLapMenu, "LapTiming_Item", "IDS_LAPTIMING"), &QAction::triggered, this,
             [this] { LapTimingClick(0); });
-    connect(Item(this, FLapMenu, "LapTimingSplits_Item",
-                 lapCaption + (german ? QStringLiteral(" ") : QStringLiteral(" - ")) +
-                     DriftText("IDS_ACCUMULATIVESPLIT")),
-            &QAction::triggered, this, [this] { LapTimingClick(1); });
+    connect(Item(this, FLapMenu, "LapTimingSplits_Item", nullptr), &QAction::triggered, this,
+            [this] { LapTimingClick(1); });
     navigator->addMenu(FLapMenu);
 
-    FAccelMenu = SubMenu(navigator, "Accel_SubMenu", DriftText("IDS_ACCEL"));
+    FAccelMenu = SubMenu(navigator, "Accel_SubMenu", "IDS_ACCEL");
     for (int tag = 0; tag <= 7; ++tag)
         connect(Item(this, FAccelMenu, QByteArray("AccelTest_Item" + QByteArray::number(tag)),
-                     QString()),
+                     nullptr),
                 &QAction::triggered, this, [this, tag] { AccelTestClick(tag); });
-    connect(Item(this, FAccelMenu, "CustomAccel_Item", QString()), &QAction::triggered, this,
+    connect(Item(this, FAccelMenu, "CustomAccel_Item", nullptr), &QAction::triggered, this,
             [this] { CustomTestClick(0); });
     connect(FAccelMenu, &QMenu::aboutToShow, this, &TDriftTools::AccelMenuClick);
     navigator->addMenu(FAccelMenu);
 
-    FDecelMenu = SubMenu(navigator, "Decel_SubMenu", DriftText("IDS_DECEL"));
+    FDecelMenu = SubMenu(navigator, "Decel_SubMenu", "IDS_DECEL");
     for (int tag = 0; tag <= 1; ++tag)
         connect(Item(this, FDecelMenu, QByteArray("DecelTest_Item" + QByteArray::number(tag)),
-                     QString()),
+                     nullptr),
                 &QAction::triggered, this, [this, tag] { DecelTestClick(tag); });
-    connect(Item(this, FDecelMenu, "CustomDecel_Item", QString()), &QAction::triggered, this,
+    connect(Item(this, FDecelMenu, "CustomDecel_Item", nullptr), &QAction::triggered, this,
             [this] { CustomTestClick(1); });
     connect(FDecelMenu, &QMenu::aboutToShow, this, &TDriftTools::DecelMenuClick);
     navigator->addMenu(FDecelMenu);
 
     navigator->addSeparator();
 
-    FReplayMenu = SubMenu(navigator, "Replay_SubMenu", DriftText("IDS_REPLAY"));
+    FReplayMenu = SubMenu(navigator, "Replay_SubMenu", nullptr);
     FReplayMenu->menuAction()->setCheckable(true);
     connect(FReplayMenu->menuAction(), &QAction::triggered, this, [this] { ReplayClick(); });
-    connect(Item(this, FReplayMenu, "Replay_Item", DriftText("IDS_REPLAY")), &QAction::triggered,
+    connect(Item(this, FReplayMenu, "Replay_Item", nullptr), &QAction::triggered,
             this, &TDriftTools::ReplayClick);
     auto *speeds = new QActionGroup(this);
     for (const int factor : {1, 2, 5}) {
         QAction *a = Item(this, FReplayMenu, QByteArray("Replay" + QByteArray::number(factor) + "x"),
-                          QString::number(factor) + QLatin1Char('x'));
+                          nullptr);
+        a->setText(QString::number(factor) + QLatin1Char('x'));
         a->setCheckable(true);
         a->setChecked(factor == 1);
         speeds->addAction(a);
@@ -246,15 +267,38 @@ void TDriftTools::BuildTarvikGraphMenu()
     if (edition == 1)
         navigator->addMenu(FReplayMenu);
 
-    connect(Item(this, navigator, "ClearResults_Item", DriftText("IDS_CLEARRESULTS")),
+    connect(Item(this, navigator, "ClearResults_Item", "IDS_CLEARRESULTS"),
             &QAction::triggered, this, &TDriftTools::ClearResultsClick);
-    connect(Item(this, navigator, "ExportResults_Item", DriftText("IDS_EXPORTRESULTS")),
+    connect(Item(this, navigator, "ExportResults_Item", "IDS_EXPORTRESULTS"),
             &QAction::triggered, this, &TDriftTools::ExportResultsClick);
 
     for (int k = 0; k < SectorCount; ++k) {
         model->SectorTable[static_cast<size_t>(k)].StartColour = SectorColours[k][0];
         model->SectorTable[static_cast<size_t>(k)].EndColour = SectorColours[k][1];
     }
+    Retranslate();
+}
+
+void TDriftTools::Retranslate()
+{
+    for (QAction *a : findChildren<QAction *>())
+        if (const QString text = TextOf(a); !text.isEmpty())
+            a->setText(text);
+    for (QMenu *m : {FSectorsMenu, FLapMenu, FAccelMenu, FDecelMenu})
+        m->setTitle(TextOf(m));
+    if (QAction *custom = FMenu.Item("CustomGraph_Item"))
+        custom->setText(DriftText("IDS_GCIRCLE"));
+    // German joins the split item's caption with a blank, not a dash.
+    const QString joint = Language() == LanguageGerman ? QStringLiteral(" ") : QStringLiteral(" - ");
+    if (QAction *splits = findChild<QAction *>(QStringLiteral("LapTimingSplits_Item")))
+        splits->setText(DriftText("IDS_LAPTIMING") + joint + DriftText("IDS_ACCUMULATIVESPLIT"));
+    const QString replay = DriftText(FReplayRunning ? "IDS_STOPREPLAY" : "IDS_REPLAY");
+    FReplayMenu->setTitle(replay);
+    FReplayMenu->actions().first()->setText(replay);
+    if (FResults)
+        FResults->Retranslate();
+    if (FCar)
+        FCar->Retranslate();
     // The captions follow the units each time a submenu opens; these are the first ones.
     AccelMenuClick();
     DecelMenuClick();
@@ -431,10 +475,10 @@ void TDriftTools::CursorMovedToSample(int sample)
     if (FResults)
         UpdateDriftSectors(sample);
     if (FPlot)
-        FPlot->ShowPoint(MainRunGraphChannel(*GlobalVariables, 0, sample),
-                         MainRunGraphChannel(*GlobalVariables, 1, sample));
+        FPlot->ShowPoint(MainRunGraphChannel(FMenu, 0, sample),
+                         MainRunGraphChannel(FMenu, 1, sample));
     if (FCar)
-        FCar->ShowAngle(MainRunGraphChannel(*GlobalVariables, 19, sample));
+        FCar->ShowAngle(MainRunGraphChannel(FMenu, 19, sample));
     QCoreApplication::processEvents();
 }
 

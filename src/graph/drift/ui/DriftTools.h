@@ -85,6 +85,8 @@ private:
     void BuildTarvikGraphMenu();
     void OpenDriftWindows();
     void CloseDriftWindows();
+    // Captions in the interface language (at creation and when it changes).
+    void Retranslate();
     void ShowEvents(const TSectorEvents &events);
     void SetReplayRate();
     // The report generator window, opened as the main window's item does when it is not.

@@ -93,10 +93,17 @@ void TDriftResults::LayOut()
             FGrid->setItem(r, c, item);
         }
     }
+    Retranslate();
+}
+
+void TDriftResults::Retranslate()
+{
+    setWindowTitle(DriftText("IDS_DRIFTRESULTS"));
     const struct {
         int Row;
         const char *Id;
     } captions[] = {{1, "IDS_PEAKANGLE"}, {2, "IDS_AVGG"}, {3, "IDS_AVGSPEED"}, {5, "IDS_SCORE"}};
+    // The first column widens to the longest caption; the window with it.
     int first = 100;
     const QFontMetrics metrics(FGrid->item(1, 0)->font());
     for (const auto &c : captions) {
@@ -187,6 +194,12 @@ TDriftCar::TDriftCar(TShell &shell, QWidget *below, QWidget *parent)
     QWidget *main = shell.MainWidget();
     const QRect defaults(Below(below ? below : main, main), QSize(300, 300));
     setGeometry(shell.ReadWindowPlacement(MeterPlacement, defaults));
+}
+
+void TDriftCar::Retranslate()
+{
+    setWindowTitle(DriftText("IDS_DRIFTMETER"));
+    FCaption->setText(DriftText("IDS_DRIFTANGLECAPTION"));
 }
 
 void TDriftCar::ShowAngle(double degrees)

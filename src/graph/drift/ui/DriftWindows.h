@@ -32,6 +32,7 @@ public:
     void ClearResults();
     QString Cell(int column, int row) const;
     QTableWidget *Grid() const { return FGrid; }
+    void Retranslate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,6 +50,7 @@ public:
     TDriftCar(TShell &shell, QWidget *below, QWidget *parent = nullptr);
     void ShowAngle(double degrees);
     TAngularMeter *Meter() const { return Meter1; }
+    void Retranslate();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -8,6 +8,8 @@
 #include "graph/drift/ui/CustomTestSetup.h"
 #include "graph/model/GateCommands.h"
 #include "graph/ui/GraphCircuit.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ResultGrid.h"
 
@@ -270,4 +272,23 @@ TEST_F(DriftUnderTest, SectorFilesSaveAndLoadThroughTheSectorsItems)
                     .last()
                     .contains("no section [Sector 4]"));
     EXPECT_NEAR(GlobalVariables->SectorTable[1].StartGate.Lat1, set.Lat1, 0.000005);
+}
+
+TEST_F(DriftUnderTest, CaptionsFollowTheInterfaceLanguage)
+{
+    OpenGraph();
+    const struct {
+        int Language;
+        const char *Accel, *Splits, *Clear;
+    } cases[] = {
+        {LanguageGerman, "Beschl.-Test", "Rundenzeitmessung Zwischenzeitlinie", "Ergebn. löschen"},
+        {LanguageEnglish, "Accel results", "Lap Timing - Split Line", "Clear Results"},
+    };
+    for (const auto &c : cases) {
+        SetLanguage(c.Language);
+        emit TMessageHub::Instance().LanguageChanged(c.Language);
+        EXPECT_EQ(Tools().AccelMenu()->title(), QString::fromUtf8(c.Accel));
+        EXPECT_EQ(Item("LapTimingSplits_Item")->text(), QString::fromUtf8(c.Splits));
+        EXPECT_EQ(Item("ClearResults_Item")->text(), QString::fromUtf8(c.Clear));
+    }
 }

@@ -4,6 +4,7 @@
 #include "../DriftUnderTest.h"
 
 #include "core/files/FileRoutines.h"
+#include "platform/widgets/LiveGauges.h"
 
 TEST_F(DriftUnderTest, AReplayScoresTwoSectorsAndZeroToHundredTimesTheRun)
 {
@@ -57,6 +58,9 @@ TEST_F(DriftUnderTest, AReplayScoresTwoSectorsAndZeroToHundredTimesTheRun)
         EXPECT_FALSE(results->Armed(e.Sector)) << e.Sector;
     }
     EXPECT_EQ(results->Cell(3, 5), "");
+    // The meter and the plot followed the cursor to the last sample.
+    EXPECT_DOUBLE_EQ(Tools().Meter()->Meter()->Position(), 45.0);
+    EXPECT_NEAR(Tools().Plot()->Series()->data()->at(0)->key, 0.80, 0.005);
     // The replay and the scoring only read the run.
     const kvo::TRunData after = TakeRun(*GlobalVariables, 1);
     EXPECT_TRUE(after.D == copy.D && after.F == copy.F && after.B == copy.B);
