@@ -122,9 +122,9 @@ bool TModelSectorGates::operator()(int sector, bool endGate)
 TDriftSample DriftSampleAt(const TGlobalVariables &model, int slot, int index)
 {
     const TStandardChannel &c = model.StandardChannel;
-    return {c.GetValue(ChLatitude, slot, index),  c.GetValue(ChLongitude, slot, index),
-            c.GetValue(ChSpeed, slot, index),     c.GetValue(ChSlipAngle, slot, index),
-            c.GetValue(ChLatAcc, slot, index),    c.GetValue(ChTime, slot, index)};
+    return {c.GetValue(ChLatitude, slot, index), c.GetValue(ChLongitude, slot, index),
+            c.GetValue(ChSpeed, slot, index),    c.GetValue(ChSlipAngle, slot, index),
+            c.GetValue(ChLatAcc, slot, index),   c.GetValue(ChTime, slot, index)};
 }
 
 TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
@@ -143,9 +143,8 @@ void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &
     const int count = model.FileData.GetSampleCount(0);
     for (int i = 0; i < count; ++i) {
         const TSectorEvents events = ScoreSample(scoring, model, maths, i);
-        if (shown && std::any_of(events.begin(), events.end(), [](const TSectorEvent &e) {
-                return e.Armed || e.Ended;
-            }))
+        if (shown && std::any_of(events.begin(), events.end(),
+                                 [](const TSectorEvent &e) { return e.Armed || e.Ended; }))
             shown(events);
     }
 }

@@ -137,16 +137,16 @@ QString UnknownDecelUnitsMessage()
 
 TCustomQuickTest TCustomQuickTest::Default(bool accel)
 {
-    return accel ? TCustomQuickTest{0.0, 100.0, 0.0, false} : TCustomQuickTest{100.0, 0.0, 0.0, false};
+    return accel ? TCustomQuickTest{0.0, 100.0, 0.0, false}
+                 : TCustomQuickTest{100.0, 0.0, 0.0, false};
 }
 
 QString CustomCaption(const TCustomQuickTest &test, const QString &U, const QString &D)
 {
-    const QString inside =
-        test.UseEndDistance
-            ? FormatFixed(test.EndDistance, 2) + QLatin1Char(' ') + D
-            : FormatFixed(test.StartSpeed, 2) + QLatin1Char('-') + FormatFixed(test.EndSpeed, 2) +
-                  QLatin1Char(' ') + U;
+    const QString inside = test.UseEndDistance
+                               ? FormatFixed(test.EndDistance, 2) + QLatin1Char(' ') + D
+                               : FormatFixed(test.StartSpeed, 2) + QLatin1Char('-') +
+                                     FormatFixed(test.EndSpeed, 2) + QLatin1Char(' ') + U;
     return DriftText("IDS_CUSTOM") + QStringLiteral(" (") + inside + QLatin1Char(')');
 }
 
@@ -162,8 +162,7 @@ QByteArray FormatCustomTest(const TCustomQuickTest &test, bool accel)
     return out;
 }
 
-std::optional<TCustomQuickTest> ParseCustomTest(const QByteArray &bytes, bool accel,
-                                                QString &error)
+std::optional<TCustomQuickTest> ParseCustomTest(const QByteArray &bytes, bool accel, QString &error)
 {
     if (bytes.size() > MaxCustomTestBytes) {
         error = DriftText("IDS_CUSTOMFILETOOLARGE");
@@ -226,8 +225,8 @@ bool LoadCustomTest(bool accel, TCustomQuickTest &test, QString &message)
     else
         read = ParseCustomTest(file.read(MaxCustomTestBytes + 1), accel, error);
     if (!read) {
-        message = DriftText("IDS_CUSTOMFILEINVALID").arg(file.fileName()) +
-                  QStringLiteral("\r\n") + error;
+        message = DriftText("IDS_CUSTOMFILEINVALID").arg(file.fileName()) + QStringLiteral("\r\n") +
+                  error;
         return false;
     }
     test = *read;

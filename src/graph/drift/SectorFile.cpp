@@ -27,8 +27,8 @@ QByteArray FormatValue(double value)
 QByteArray GateLine(const TSectorGate &g)
 {
     QByteArray line;
-    for (const double v : {g.Long1 * -100000.0, g.Lat1 * 100000.0, g.Long2 * -100000.0,
-                           g.Lat2 * 100000.0})
+    for (const double v :
+         {g.Long1 * -100000.0, g.Lat1 * 100000.0, g.Long2 * -100000.0, g.Lat2 * 100000.0})
         line += FormatValue(v) + ' ';
     return line;
 }
@@ -101,9 +101,8 @@ std::optional<TSectorGates> ParseSectorFile(const QByteArray &bytes, QString &er
             const std::optional<TSectorGate> gate =
                 at < lines.size() ? ParseGate(lines[at]) : std::nullopt;
             if (!gate) {
-                error = DriftText(end ? "IDS_SECTORBADEND" : "IDS_SECTORBADSTART")
-                            .arg(n)
-                            .arg(at + 1);
+                error =
+                    DriftText(end ? "IDS_SECTORBADEND" : "IDS_SECTORBADSTART").arg(n).arg(at + 1);
                 return std::nullopt;
             }
             (end ? gates[static_cast<size_t>(n - 1)].second

@@ -58,7 +58,7 @@ TEST(DriftScore, ThePolynomialsAndTheirLimits)
         double Angle, G, Score;
     } cases[] = {
         {30, 0.8, 7.901578}, {45, 1.0, 9.44026}, {-30, -0.8, 7.901578}, // only sizes count
-        {0, 0, 0},           {90, 2.0, 10},     {std::nan(""), 0.5, 0},
+        {0, 0, 0},           {90, 2.0, 10},      {std::nan(""), 0.5, 0},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(DriftScore(c.Angle, c.G), c.Score, 0.00005) << c.Angle << " " << c.G;

@@ -29,17 +29,16 @@ const TPresetCase AccelCases[] = {
     {"60-130 mph", 4, SpeedMph, DistanceMetres, TReportPreset::Accel, true, false, 60, 130, 0},
     {"0-100 km/h", 1, SpeedKmh, DistanceMetres, TReportPreset::Accel, true, false, 0, 100, 0},
     {"0-160 km/h", 2, SpeedKmh, DistanceMetres, TReportPreset::Accel, true, false, 0, 160, 0},
-    {"0-160-0 km/h", 3, SpeedKmh, DistanceMetres, TReportPreset::ZeroZero, false, false, 0, 0,
-     160},
+    {"0-160-0 km/h", 3, SpeedKmh, DistanceMetres, TReportPreset::ZeroZero, false, false, 0, 0, 160},
     {"100-200 km/h", 4, SpeedKmh, DistanceMetres, TReportPreset::Accel, true, false, 100, 200, 0},
     {"0-53.96 knots", 1, SpeedKnots, DistanceMetres, TReportPreset::Accel, true, false, 0, 53.96,
      0},
     {"0-86.34 knots", 2, SpeedKnots, DistanceMetres, TReportPreset::Accel, true, false, 0, 86.34,
      0},
-    {"0-86.34-0 knots", 3, SpeedKnots, DistanceMetres, TReportPreset::ZeroZero, false, false, 0,
-     0, 86.34},
-    {"53.96-107.92 knots", 4, SpeedKnots, DistanceMetres, TReportPreset::Accel, true, false,
-     53.96, 107.92, 0},
+    {"0-86.34-0 knots", 3, SpeedKnots, DistanceMetres, TReportPreset::ZeroZero, false, false, 0, 0,
+     86.34},
+    {"53.96-107.92 knots", 4, SpeedKnots, DistanceMetres, TReportPreset::Accel, true, false, 53.96,
+     107.92, 0},
     {"1000 m", 5, SpeedKmh, DistanceMetres, TReportPreset::Accel, true, true, 0, 1000, 0},
     {"200 m", 6, SpeedMph, DistanceMetres, TReportPreset::Accel, true, true, 0, 200, 0},
     {"100 m", 7, SpeedKnots, DistanceMetres, TReportPreset::Accel, true, true, 0, 100, 0},
@@ -98,13 +97,22 @@ TEST(QuickTests, CaptionsFollowTheSpeedAndDistanceUnits)
         const char *U, *D;
         QStringList Expected;
     } cases[] = {
-        {SpeedMph, DistanceMetres, "mph", "m",
+        {SpeedMph,
+         DistanceMetres,
+         "mph",
+         "m",
          {"0-Vmax", "0-60 mph", "0-100 mph", "0-100-0 mph", "60-130 mph", "1000 m", "200 m",
           "100 m"}},
-        {SpeedKmh, DistanceFeet, "km/h", "ft",
+        {SpeedKmh,
+         DistanceFeet,
+         "km/h",
+         "ft",
          {"0-Vmax", "0-100 km/h", "0-160 km/h", "0-160-0 km/h", "100-200 km/h", "Qtr. mile",
           "60 ft", "330 ft"}},
-        {SpeedKnots, DistanceMetres, "knots", "m",
+        {SpeedKnots,
+         DistanceMetres,
+         "knots",
+         "m",
          {"0-Vmax", "0-53.96 knots", "0-86.34 knots", "0-86.34-0 knots", "53.96-107.92 knots",
           "1000 m", "200 m", "100 m"}},
     };
@@ -148,9 +156,9 @@ TEST(CustomQuickTest, LinesAreReadAsTheFileHasThem)
     EXPECT_EQ(ParseCustomTest("Use end distance\r\n", true, error),
               (TCustomQuickTest{0, 100, 0, true}));
     // A deceleration never ends by distance, whatever a hand-written file says.
-    EXPECT_EQ(ParseCustomTest("Start speed:90\r\nEnd distance:50\r\nUse end distance\r\n", false,
-                              error),
-              (TCustomQuickTest{90, 0, 0, false}));
+    EXPECT_EQ(
+        ParseCustomTest("Start speed:90\r\nEnd distance:50\r\nUse end distance\r\n", false, error),
+        (TCustomQuickTest{90, 0, 0, false}));
     // Keys in any case, other lines ignored, the later line wins.
     EXPECT_EQ(ParseCustomTest("; note\nSTART SPEED:5\nstart speed:7\n", true, error),
               (TCustomQuickTest{7, 100, 0, false}));
@@ -196,15 +204,21 @@ TEST(CustomQuickTest, TheDialogRefusesWhatMakesNoTest)
         TCustomTestEntry Entry;
         QString Message; // empty: accepted
     } cases[] = {
-        {"both speeds empty", true, {"", "", "0", false},
+        {"both speeds empty",
+         true,
+         {"", "", "0", false},
          "Start speed is not a valid number\r\nEnd speed is not a valid number\r\n"},
         {"bad distance", true, {"0", "100", "x", true}, "End distance is not a valid number\r\n"},
         {"zero distance", true, {"0", "100", "0", true}, "Distance must be greater than zero"},
         {"by distance the speeds are not compared", true, {"50", "10", "400", true}, ""},
-        {"start not below end", true, {"100", "100", "0", false},
+        {"start not below end",
+         true,
+         {"100", "100", "0", false},
          "Start speed must be less than end speed"},
         {"accelerating", true, {"0", "100", "0", false}, ""},
-        {"deceleration upwards", false, {"10", "80", "", false},
+        {"deceleration upwards",
+         false,
+         {"10", "80", "", false},
          "Start speed must be greater than end speed"},
         {"decelerating", false, {"80", "10", "", true}, ""},
     };

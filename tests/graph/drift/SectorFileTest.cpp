@@ -64,7 +64,8 @@ TEST(SectorFile, HeadersInAnyCaseAndExtraBlanksRead)
 {
     QByteArray text;
     for (int n = 1; n <= 6; ++n)
-        text += "[SECTOR " + QByteArray::number(n) + "]\n  100000   200000 300000 400000 \n"
+        text += "[SECTOR " + QByteArray::number(n) +
+                "]\n  100000   200000 300000 400000 \n"
                 "1.2E+09 0 0 0\n\n";
     QString error;
     const std::optional<TSectorGates> gates = ParseSectorFile(text, error);

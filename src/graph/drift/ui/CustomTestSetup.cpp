@@ -90,10 +90,10 @@ void TTKCustomTestSetup::ScanButtonClick()
 {
     const bool accel = property("Tag").toInt() == 0;
     QString message;
-    const std::optional<TCustomQuickTest> record = ValidateCustomTest(
-        {StartSpeedEdit->text(), EndSpeedEdit->text(), endDistanceEdit->text(),
-         UseEndDistance->isChecked()},
-        accel, message);
+    const std::optional<TCustomQuickTest> record =
+        ValidateCustomTest({StartSpeedEdit->text(), EndSpeedEdit->text(), endDistanceEdit->text(),
+                            UseEndDistance->isChecked()},
+                           accel, message);
     if (!record) {
         Notifier().ShowInfo(message.trimmed());
         return;

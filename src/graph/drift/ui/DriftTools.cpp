@@ -8,8 +8,8 @@
 #include "graph/drift/ui/CustomTestSetup.h"
 #include "graph/drift/ui/DriftWindows.h"
 #include "graph/model/GraphChannels.h"
-#include "graph/ui/GraphChart.h"
 #include "graph/ui/CustomGraph.h"
+#include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "platform/MessageHub.h"
@@ -197,10 +197,10 @@ void TDriftTools::BuildTarvikGraphMenu()
     });
 
     FSectorsMenu = SubMenu(navigator, "Sectors_SubMenu", nullptr, "IDS_SECTORS");
-    connect(Item(this, FSectorsMenu, "LoadSectors_Item", "IDS_LOAD"),
-            &QAction::triggered, this, &TDriftTools::LoadSectorsClick);
-    connect(Item(this, FSectorsMenu, "SaveSectors_Item", "IDS_SAVE"),
-            &QAction::triggered, this, &TDriftTools::SaveSectorsClick);
+    connect(Item(this, FSectorsMenu, "LoadSectors_Item", "IDS_LOAD"), &QAction::triggered, this,
+            &TDriftTools::LoadSectorsClick);
+    connect(Item(this, FSectorsMenu, "SaveSectors_Item", "IDS_SAVE"), &QAction::triggered, this,
+            &TDriftTools::SaveSectorsClick);
     connect(Item(this, FSectorsMenu, "SetSectorStart_Item", nullptr, "IDS_SETSECTORSTART"),
             &QAction::triggered, this,
             [] { Notifier().ShowInfo(GraphText("IDS_SETSECTORSTARTINFO")); });
@@ -229,9 +229,9 @@ void TDriftTools::BuildTarvikGraphMenu()
 
     FAccelMenu = SubMenu(navigator, "Accel_SubMenu", "IDS_ACCEL");
     for (int tag = 0; tag <= 7; ++tag)
-        connect(Item(this, FAccelMenu, QByteArray("AccelTest_Item" + QByteArray::number(tag)),
-                     nullptr),
-                &QAction::triggered, this, [this, tag] { AccelTestClick(tag); });
+        connect(
+            Item(this, FAccelMenu, QByteArray("AccelTest_Item" + QByteArray::number(tag)), nullptr),
+            &QAction::triggered, this, [this, tag] { AccelTestClick(tag); });
     connect(Item(this, FAccelMenu, "CustomAccel_Item", nullptr), &QAction::triggered, this,
             [this] { CustomTestClick(0); });
     connect(FAccelMenu, &QMenu::aboutToShow, this, &TDriftTools::AccelMenuClick);
@@ -239,9 +239,9 @@ void TDriftTools::BuildTarvikGraphMenu()
 
     FDecelMenu = SubMenu(navigator, "Decel_SubMenu", "IDS_DECEL");
     for (int tag = 0; tag <= 1; ++tag)
-        connect(Item(this, FDecelMenu, QByteArray("DecelTest_Item" + QByteArray::number(tag)),
-                     nullptr),
-                &QAction::triggered, this, [this, tag] { DecelTestClick(tag); });
+        connect(
+            Item(this, FDecelMenu, QByteArray("DecelTest_Item" + QByteArray::number(tag)), nullptr),
+            &QAction::triggered, this, [this, tag] { DecelTestClick(tag); });
     connect(Item(this, FDecelMenu, "CustomDecel_Item", nullptr), &QAction::triggered, this,
             [this] { CustomTestClick(1); });
     connect(FDecelMenu, &QMenu::aboutToShow, this, &TDriftTools::DecelMenuClick);
@@ -252,12 +252,12 @@ void TDriftTools::BuildTarvikGraphMenu()
     FReplayMenu = SubMenu(navigator, "Replay_SubMenu", nullptr);
     FReplayMenu->menuAction()->setCheckable(true);
     connect(FReplayMenu->menuAction(), &QAction::triggered, this, [this] { ReplayClick(); });
-    connect(Item(this, FReplayMenu, "Replay_Item", nullptr), &QAction::triggered,
-            this, &TDriftTools::ReplayClick);
+    connect(Item(this, FReplayMenu, "Replay_Item", nullptr), &QAction::triggered, this,
+            &TDriftTools::ReplayClick);
     auto *speeds = new QActionGroup(this);
     for (const int factor : {1, 2, 5}) {
-        QAction *a = Item(this, FReplayMenu, QByteArray("Replay" + QByteArray::number(factor) + "x"),
-                          nullptr);
+        QAction *a = Item(this, FReplayMenu,
+                          QByteArray("Replay" + QByteArray::number(factor) + "x"), nullptr);
         a->setText(QString::number(factor) + QLatin1Char('x'));
         a->setCheckable(true);
         a->setChecked(factor == 1);
@@ -267,10 +267,10 @@ void TDriftTools::BuildTarvikGraphMenu()
     if (edition == 1)
         navigator->addMenu(FReplayMenu);
 
-    connect(Item(this, navigator, "ClearResults_Item", "IDS_CLEARRESULTS"),
-            &QAction::triggered, this, &TDriftTools::ClearResultsClick);
-    connect(Item(this, navigator, "ExportResults_Item", "IDS_EXPORTRESULTS"),
-            &QAction::triggered, this, &TDriftTools::ExportResultsClick);
+    connect(Item(this, navigator, "ClearResults_Item", "IDS_CLEARRESULTS"), &QAction::triggered,
+            this, &TDriftTools::ClearResultsClick);
+    connect(Item(this, navigator, "ExportResults_Item", "IDS_EXPORTRESULTS"), &QAction::triggered,
+            this, &TDriftTools::ExportResultsClick);
 
     for (int k = 0; k < SectorCount; ++k) {
         model->SectorTable[static_cast<size_t>(k)].StartColour = SectorColours[k][0];
@@ -289,7 +289,8 @@ void TDriftTools::Retranslate()
     if (QAction *custom = FMenu.Item("CustomGraph_Item"))
         custom->setText(DriftText("IDS_GCIRCLE"));
     // German joins the split item's caption with a blank, not a dash.
-    const QString joint = Language() == LanguageGerman ? QStringLiteral(" ") : QStringLiteral(" - ");
+    const QString joint =
+        Language() == LanguageGerman ? QStringLiteral(" ") : QStringLiteral(" - ");
     if (QAction *splits = findChild<QAction *>(QStringLiteral("LapTimingSplits_Item")))
         splits->setText(DriftText("IDS_LAPTIMING") + joint + DriftText("IDS_ACCUMULATIVESPLIT"));
     const QString replay = DriftText(FReplayRunning ? "IDS_STOPREPLAY" : "IDS_REPLAY");
@@ -454,8 +455,8 @@ void TDriftTools::DriftModeClick()
     }
     // Only sector 1 is looked at: the user sets the sectors in order.
     const TSector &first = model->SectorTable[0];
-    if (first.StartGate.Long1 == 0.0 && first.StartGate.Lat1 == 0.0 &&
-        first.EndGate.Long1 == 0.0 && first.EndGate.Lat1 == 0.0) {
+    if (first.StartGate.Long1 == 0.0 && first.StartGate.Lat1 == 0.0 && first.EndGate.Long1 == 0.0 &&
+        first.EndGate.Lat1 == 0.0) {
         Notifier().ShowInfo(DriftText("IDS_SETSECTORS"));
         return;
     }
@@ -644,8 +645,7 @@ void TDriftTools::AccelTestClick(int tag)
     if (!PrepareQuickTest())
         return;
     const TUnitsOfMeasurement &units = GlobalVariables->UnitsOfMeasurement;
-    const std::optional<TQuickTestRun> run =
-        AccelTestRun(tag, units.SpeedUnit, units.DistanceUnit);
+    const std::optional<TQuickTestRun> run = AccelTestRun(tag, units.SpeedUnit, units.DistanceUnit);
     if (!run) {
         // Without values for the unit no test would be the one asked for.
         Notifier().ShowInfo(UnknownAccelUnitsMessage());
@@ -709,8 +709,7 @@ void TDriftTools::LapTimingClick(int tag)
     const QString caption = DriftText("IDS_SPLITNAMES");
     ConfigureLapTiming(report->Conditions(), report->Engine().Table, tag == 1, caption);
     const int width =
-        tag == 1 ? std::max(72, QFontMetrics(report->font()).horizontalAdvance(caption) + 12)
-                 : 72;
+        tag == 1 ? std::max(72, QFontMetrics(report->font()).horizontalAdvance(caption) + 12) : 72;
     report->Grid().Widths[SplitNamesColumn] = width;
     report->Model().Rebuild();
     StartScan(*report);

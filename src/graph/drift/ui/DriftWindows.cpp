@@ -74,7 +74,8 @@ TDriftResults::TDriftResults(TShell &shell, QWidget *parent)
     const QRect stored = shell.ReadWindowPlacement(ResultsPlacement, defaults);
     // Only the place is restored: the grid fixes the size.
     move(stored.topLeft());
-    resize(std::max(minimumWidth(), defaults.width()), std::max(minimumHeight(), defaults.height()));
+    resize(std::max(minimumWidth(), defaults.width()),
+           std::max(minimumHeight(), defaults.height()));
 }
 
 void TDriftResults::LayOut()

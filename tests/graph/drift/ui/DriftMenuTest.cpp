@@ -77,10 +77,13 @@ TEST_F(DriftUnderTest, NumberKeysSetSectorStartsAndShiftedOnesTheirEnds)
         int Sector;
         bool End;
     } cases[] = {
-        {Qt::Key_1, Qt::NoModifier, 1, false},    {Qt::Key_6, Qt::NoModifier, 6, false},
-        {Qt::Key_3, Qt::ShiftModifier, 3, true},  {Qt::Key_6, Qt::ShiftModifier, 6, true},
+        {Qt::Key_1, Qt::NoModifier, 1, false},
+        {Qt::Key_6, Qt::NoModifier, 6, false},
+        {Qt::Key_3, Qt::ShiftModifier, 3, true},
+        {Qt::Key_6, Qt::ShiftModifier, 6, true},
         // What a keyboard sends for Shift+1 and Shift+4.
-        {Qt::Key_Exclam, Qt::ShiftModifier, 1, true}, {Qt::Key_Dollar, Qt::ShiftModifier, 4, true},
+        {Qt::Key_Exclam, Qt::ShiftModifier, 1, true},
+        {Qt::Key_Dollar, Qt::ShiftModifier, 4, true},
     };
     int sample = 20;
     for (const auto &c : cases) {
@@ -191,7 +194,9 @@ TEST_F(DriftUnderTest, LapTimingWritesTheLapsAndMarksTheFastest)
             EXPECT_TRUE(laps.join('\n').contains("Split")) << laps.join('\n').toStdString();
         FNotices.Answers = {TAnswer::No};
         Item("ClearResults_Item")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return report->Engine().ResultRowTexts().filter(QRegularExpression("^.")).isEmpty(); }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return report->Engine().ResultRowTexts().filter(QRegularExpression("^.")).isEmpty();
+        }));
     }
 }
 
@@ -268,9 +273,8 @@ TEST_F(DriftUnderTest, SectorFilesSaveAndLoadThroughTheSectorsItems)
     bad.write(first.left(first.indexOf("[Sector 4]")));
     bad.close();
     Item("LoadSectors_Item")->trigger();
-    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info)
-                    .last()
-                    .contains("no section [Sector 4]"));
+    EXPECT_TRUE(
+        FNotices.Texts(TRecordingNotifier::TKind::Info).last().contains("no section [Sector 4]"));
     EXPECT_NEAR(GlobalVariables->SectorTable[1].StartGate.Lat1, set.Lat1, 0.000005);
 }
 
@@ -291,4 +295,28 @@ TEST_F(DriftUnderTest, CaptionsFollowTheInterfaceLanguage)
         EXPECT_EQ(Item("LapTimingSplits_Item")->text(), QString::fromUtf8(c.Splits));
         EXPECT_EQ(Item("ClearResults_Item")->text(), QString::fromUtf8(c.Clear));
     }
+}
+
+TEST_F(DriftUnderTest, TheReplaySpeedSetsTheClockAndALoadEndsTheReplay)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    TDriftTools &tools = Tools();
+    // Idle, a speed item is only ticked.
+    Item("Replay2x")->trigger();
+    EXPECT_FALSE(tools.Timer().isActive());
+    EXPECT_TRUE(Item("Replay2x")->isChecked());
+    EXPECT_FALSE(Item("Replay1x")->isChecked());
+    Item("Replay_Item")->trigger();
+    ASSERT_TRUE(tools.Timer().isActive());
+    EXPECT_EQ(tools.Timer().interval(), 50); // 10 Hz at twice the speed
+    Item("Replay5x")->trigger();
+    EXPECT_TRUE(tools.Timer().isActive());
+    EXPECT_EQ(tools.Timer().interval(), 20);
+    EXPECT_NE(tools.Results(), nullptr);
+    // Loading a run ends the replay.
+    LoadMainRun(Write("again.kvo", DriftCircle(60, 60)));
+    EXPECT_FALSE(tools.Replaying());
+    EXPECT_FALSE(tools.Timer().isActive());
+    EXPECT_EQ(tools.ReplayMenu()->title(), "Replay");
 }

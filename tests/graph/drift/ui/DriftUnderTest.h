@@ -36,8 +36,8 @@
 struct TDriftLine {
     double Kmh = 60.0;
     double Heading = 0.0;
-    double Latitude = 3000.0;  // minutes, north
-    double Longitude = 60.0;   // minutes, west
+    double Latitude = 3000.0; // minutes, north
+    double Longitude = 60.0;  // minutes, west
     double SlipAngle = 0.0;
 };
 
@@ -111,14 +111,16 @@ inline std::vector<TDriftLine> TwoStandingStarts()
 
 inline QByteArray DriftKvoText(const std::vector<TDriftLine> &lines)
 {
-    QByteArray t = "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\nsatellites\r\ntime\r\n"
-                   "latitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\nslip angle\r\n\r\n"
-                   "[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n";
+    QByteArray t =
+        "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\nsatellites\r\ntime\r\n"
+        "latitude\r\nlongitude\r\nvelocity kmh\r\nheading\r\nslip angle\r\n\r\n"
+        "[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n";
     for (size_t i = 0; i < lines.size(); ++i) {
         const TDriftLine &l = lines[i];
         const double seconds = 37230.0 + double(i) / 10.0;
         const int h = int(seconds / 3600), m = int(seconds / 60) % 60;
-        const double time = std::round((h * 10000 + m * 100 + (seconds - h * 3600 - m * 60)) * 100) / 100;
+        const double time =
+            std::round((h * 10000 + m * 100 + (seconds - h * 3600 - m * 60)) * 100) / 100;
         t += QString::asprintf("009 %09.2f %+.7f %+.7f %.3f %.2f %.2f\r\n", time, l.Latitude,
                                l.Longitude, l.Kmh, l.Heading, l.SlipAngle)
                  .toLatin1();
@@ -198,7 +200,10 @@ protected:
         return *Menu().findChild<TDriftTools *>(QString(), Qt::FindDirectChildrenOnly);
     }
     TRepGen *Report() const { return dynamic_cast<TRepGen *>(FMain.Services().Report.RepGen); }
-    QAction *Item(const char *name) const { return Menu().findChild<QAction *>(QLatin1String(name)); }
+    QAction *Item(const char *name) const
+    {
+        return Menu().findChild<QAction *>(QLatin1String(name));
+    }
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QKeyEvent press(QEvent::KeyPress, key, mods);

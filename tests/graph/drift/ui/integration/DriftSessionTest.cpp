@@ -41,6 +41,7 @@ TEST_F(DriftUnderTest, AReplayScoresTwoSectorsAndZeroToHundredTimesTheRun)
     ASSERT_TRUE(WaitUntil([&] { return !Tools().Replaying(); }));
     EXPECT_EQ(Tools().ReplayMenu()->title(), "Replay");
     EXPECT_EQ(Tools().ReplaySample(), 140);
+    EXPECT_EQ(Menu().Graph().SampleIndexAt(1, Menu().CursorX()), 139);
 
     TDriftResults *results = Tools().Results();
     ASSERT_NE(results, nullptr);
