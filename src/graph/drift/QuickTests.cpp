@@ -127,12 +127,17 @@ std::optional<QStringList> DecelCaptions(int speedUnit, const QString &U)
 
 QString UnknownAccelUnitsMessage()
 {
-    return QStringLiteral(" TGraphMenu.TKAccelMenu_Click - Unknown Velocity Units");
+    return DriftText("IDS_UNKNOWNUNITS_ACCELMENU");
+}
+
+QString UnknownAccelTestUnitsMessage()
+{
+    return DriftText("IDS_UNKNOWNUNITS_ACCELTEST");
 }
 
 QString UnknownDecelUnitsMessage()
 {
-    return QStringLiteral(" TGraphMenu.TKDecelMenu_Click - Unknown Velocity Units");
+    return DriftText("IDS_UNKNOWNUNITS_DECEL");
 }
 
 TCustomQuickTest TCustomQuickTest::Default(bool accel)

@@ -37,8 +37,10 @@ std::optional<TQuickTestRun> DecelTestRun(int tag, int speedUnit);
 std::optional<QStringList> AccelCaptions(int speedUnit, int distanceUnit, const QString &U,
                                          const QString &D);
 std::optional<QStringList> DecelCaptions(int speedUnit, const QString &U);
-// The messages of an unknown unit code.
+// The messages of an unknown unit code: opening the accel submenu, running an accel test, and
+// the decel submenu and tests.
 QString UnknownAccelUnitsMessage();
+QString UnknownAccelTestUnitsMessage();
 QString UnknownDecelUnitsMessage();
 
 // A custom test, in the chosen units as typed. Deceleration never ends by distance.

@@ -648,7 +648,7 @@ void TDriftTools::AccelTestClick(int tag)
     const std::optional<TQuickTestRun> run = AccelTestRun(tag, units.SpeedUnit, units.DistanceUnit);
     if (!run) {
         // Without values for the unit no test would be the one asked for.
-        Notifier().ShowInfo(UnknownAccelUnitsMessage());
+        Notifier().ShowInfo(UnknownAccelTestUnitsMessage());
         return;
     }
     RunQuickTest(*run, true);

@@ -320,3 +320,17 @@ TEST_F(DriftUnderTest, TheReplaySpeedSetsTheClockAndALoadEndsTheReplay)
     EXPECT_FALSE(tools.Timer().isActive());
     EXPECT_EQ(tools.ReplayMenu()->title(), "Replay");
 }
+
+TEST_F(DriftUnderTest, AnUnknownSpeedUnitRunsNoQuickTest)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    GlobalVariables->UnitsOfMeasurement.SpeedUnit = 7;
+    Tools().AccelMenu()->actions().at(1)->trigger();
+    Tools().DecelMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              (QStringList{" TGraphMenu.TKAccelTest - Unknown Velocity Units",
+                           " TGraphMenu.TKDecelMenu_Click - Unknown Velocity Units"}));
+    EXPECT_EQ(Report(), nullptr);
+    GlobalVariables->UnitsOfMeasurement.SpeedUnit = SpeedKmh;
+}
