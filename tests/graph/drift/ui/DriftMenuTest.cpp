@@ -39,6 +39,23 @@ protected:
     void SetUp() override { Start(QStringLiteral("Veloran Tools")); }
 };
 
+class DaxoUnderTest : public DriftUnderTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("DAXO Tools")); }
+};
+
+TEST_F(DaxoUnderTest, TheFullProgramShowsNoDriftTools)
+{
+    OpenGraph();
+    ASSERT_EQ(GlobalVariables->Constants.Edition, 0);
+    EXPECT_EQ(Menu().findChild<TDriftTools *>(), nullptr);
+    const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
+    EXPECT_TRUE(entries.contains("Close_Item"));
+    EXPECT_FALSE(entries.contains("Accel_SubMenu"));
+    EXPECT_EQ(Menu().Extension(), nullptr);
+}
+
 TEST_F(DriftUnderTest, TheTarvikNavigatorEndsWithTheDriftToolsInOrder)
 {
     OpenGraph();
