@@ -1,5 +1,6 @@
 #include "graph/drift/ui/DriftWindows.h"
 
+#include "core/model/GlobalVariables.h"
 #include "graph/drift/DriftTexts.h"
 #include "platform/NumberFormat.h"
 #include "platform/widgets/LiveGauges.h"
@@ -38,6 +39,14 @@ QPoint Below(const QWidget *window, const QWidget *main)
     return {area.left(), top};
 }
 
+// With the wide-screen option the windows' least size grows by a fifth.
+QSize MinimumFor(int width, int height)
+{
+    if (GlobalVariables && GlobalVariables->Options.WideScreen)
+        return {int(width * 1.2), int(height * 1.2)};
+    return {width, height};
+}
+
 Qt::WindowFlags ToolWindow()
 {
     return Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
@@ -68,7 +77,7 @@ TDriftResults::TDriftResults(TShell &shell, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FGrid);
     LayOut();
-    setMinimumSize(713, 165);
+    setMinimumSize(MinimumFor(713, 165));
     QWidget *main = shell.MainWidget();
     const QRect defaults(Below(main, main), QSize(FGrid->width(), 6 * 21 + 4));
     const QRect stored = shell.ReadWindowPlacement(ResultsPlacement, defaults);
@@ -184,7 +193,7 @@ TDriftCar::TDriftCar(TShell &shell, QWidget *below, QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
     setPalette(black);
-    setMinimumSize(175, 180);
+    setMinimumSize(MinimumFor(175, 180));
     Meter1 = new TAngularMeter(this);
     Meter1->setObjectName(QStringLiteral("Meter1"));
     Meter1->SetRange(-90, 90);
