@@ -230,7 +230,8 @@ public:
         };
         AttachSetupWindows(
             setup, [] { return CurrentLoggerSetup(); },
-            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
+            [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; },
+            TSetupWindowPlace{FMain, &FServices});
         InstallLoggerSetup(FServices, setup);
         InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }

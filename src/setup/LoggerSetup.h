@@ -142,6 +142,10 @@ public:
     TModuleRelay &Relay() { return FRelay; }
     TSetupLink &Link() { return FLink; }
     TSetupLogFile &LogFile() { return FLog; }
+    // The command layer itself, for the windows' GPS-engine, RAM-test and card commands.
+    TDAXO_Comms &Comms() { return FComms; }
+    // The progress label, bar and set-up log of the exchange.
+    TSetupFeedback Feedback();
     bool RAMCleared = false;
 
 private:
@@ -160,7 +164,6 @@ private:
     void Inform(const QString &text);
     QString Text(const char *id) const;
     bool Aborted();
-    TSetupFeedback Feedback();
     void EndCommandSession();
 
     TDAXO_Comms &FComms;

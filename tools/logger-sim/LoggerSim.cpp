@@ -290,7 +290,11 @@ void TLoggerSim::Handle(const QByteArray &frame)
             Send(*answer, FFaults.ReplyDelayMs);
     } else if (type == c.DeviceString) {
         FDeviceStrings.append(body);
-        Send(FDeviceAnswer, FFaults.ReplyDelayMs);
+        if (!FTwoEngines) {
+            Send(FDeviceAnswer, FFaults.ReplyDelayMs);
+        } else if (const auto answer = FEngine2.Answer(body)) {
+            Send(*answer, FFaults.ReplyDelayMs);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // Lives on the event loop of the thread that creates it (test process or its own program).
 #include "GpsEngineSim.h"
+#include "RamCardSim.h"
 #include "SetupSim.h"
 #include "StreamSource.h"
 
@@ -92,6 +93,15 @@ public:
     void SetBusSwitch(uint8_t value) { FBusSwitch = value; }
     TSimFaults &Faults() { return FFaults; }
     TGpsEngineSim &GpsEngine() { return FEngine; }
+    // The second engine of a two-engine unit (type 58), reached by device strings.
+    TGpsEngineSim &SecondGpsEngine() { return FEngine2; }
+    // The internal RAM: its records from the start of the RAM and the logged length the
+    // logger reports; the clear command empties both.
+    void LoadRAM(const QByteArray &image, uint32_t loggedLength);
+    uint32_t RAMLength() const;
+    int RAMClears() const { return FRAMClears; }
+    // What command 20 reports of the memory card.
+    TSimCardInfo &CardInfo() { return FCardInfo; }
     // The set-up side: numbered-command answers, the module bus, per-command faults, the
     // reboot after a bus change and the wire speed (SetupSim.h).
     TSimSetupSide &Setup() { return FSetup; }
@@ -176,6 +186,10 @@ private:
     QByteArray FDeviceAnswer = "OK\r\n";
     TSimFaults FFaults;
     TGpsEngineSim FEngine;
+    TGpsEngineSim FEngine2;
+    bool FTwoEngines = false;
+    int FRAMClears = 0;
+    TSimCardInfo FCardInfo;
 
     std::unique_ptr<TStreamSource> FSource;
     QTimer *FStreamTimer;

@@ -237,6 +237,8 @@ TSimPersonality TSimPersonality::ForFamily(int family)
         p.UnitType = 16;
         p.Firmware = family == 3 ? "DAXO Lite 2.3b" : "DAXO Lite Pro 3.1a";
         p.GPSFirmware = "GM21";
+        // The Lite loggers' engine speaks the binary protocol.
+        p.Language = TGpsEngineSim::TLanguage::Ubx;
         logSettings();
         p.Memory.append({178, QByteArray::fromHex("01")});
         return p;
@@ -310,6 +312,8 @@ void TLoggerSim::ApplyPersonality(const TSimPersonality &personality)
     FSetup.HardwareRevision = personality.HardwareRevision;
     FSetup.GPSFirmware = personality.GPSFirmware;
     FEngine.SetLanguage(personality.Language);
+    FTwoEngines = personality.UnitType == 58;
+    FEngine2.SetLanguage(personality.Language);
     // The SMI level the DX3's engine reports.
     if (personality.Language == TGpsEngineSim::TLanguage::Percent)
         FEngine.Answer("%%set,raw/dopp/smi,6");
@@ -472,6 +476,14 @@ bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
     case C::ForceGPSVersion:
         ++FSetup.ForcedVersionRequests;
         return true;
+    case C::ClearRAM:
+        ++FRAMClears;
+        LoadRAM(QByteArray(), 0);
+        result = QByteArray(1, char(0x01));
+        break;
+    case C::CardInformation:
+        result = QByteArray(1, char(0x01)) + FCardInfo.Bytes();
+        break;
     case C::ReloadSettings:
         ++FSetup.ReloadCount;
         result = QByteArray(1, char(0x01));
@@ -485,4 +497,25 @@ bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
     reply.chop(2); // Reply() adds the CRC, faults included
     Reply(reply);
     return true;
+}
+
+void TLoggerSim::LoadRAM(const QByteArray &image, uint32_t loggedLength)
+{
+    constexpr uint32_t LengthAddress = 0x110801;
+    constexpr uint32_t DataAddress = 0x021000;
+    constexpr uint32_t PageSize = 256;
+    // What a clear leaves: the pages of the old records go, the length reads 0.
+    const uint32_t old = RAMLength();
+    for (uint32_t page = DataAddress / PageSize; page <= (DataAddress + old) / PageSize; ++page)
+        FPages.remove(page);
+    SetMemory(DataAddress, image);
+    SetMemory(LengthAddress, QByteArray(1, char((loggedLength >> 16) & 0xFF)) +
+                                 char((loggedLength >> 8) & 0xFF) + char(loggedLength & 0xFF));
+}
+
+uint32_t TLoggerSim::RAMLength() const
+{
+    const QByteArray bytes = Memory(0x110801, 3);
+    return (uint32_t(uint8_t(bytes[0])) << 16) | (uint32_t(uint8_t(bytes[1])) << 8) |
+           uint8_t(bytes[2]);
 }

@@ -9,6 +9,7 @@
 // The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
 #include "LoopedTrack.h"
+#include "RamCardSim.h"
 #include "StreamGenerator.h"
 
 #include "core/model/Constants.h"
@@ -82,6 +83,11 @@ int main(int argc, char **argv)
         QStringLiteral("Stream a closed circuit for lap timing: a 50 m circle at 90 km/h, an hour "
                        "of it, then again from the start."));
     parser.addOption(loopedTrack);
+    const QCommandLineOption ram(
+        QStringLiteral("ram"),
+        QStringLiteral("Samples in the internal RAM, logged with the logger's channel masks."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(ram);
     parser.process(app);
     // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
     const auto milliseconds = [&](const QCommandLineOption &option) {
@@ -114,6 +120,16 @@ int main(int argc, char **argv)
     for (int m = 0; m < qBound(0, parser.value(modules).toInt(), 16); ++m)
         sim.Setup().Modules.append(TSimModule::Make(5, 7000 + uint32_t(m)));
     sim.SetWireSpeed(qMax(0, parser.value(wireSpeed).toInt()));
+    if (const int records = qBound(0, parser.value(ram).toInt(), 100000); records > 0) {
+        auto mask = [&sim](uint32_t address) {
+            const QByteArray b = sim.Memory(address, 4);
+            return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 |
+                   uint32_t(uint8_t(b[2])) << 16 | uint32_t(uint8_t(b[3])) << 24;
+        };
+        // No more than the RAM holds below its logged-length word.
+        const QByteArray image = SimRamImage(mask(66), mask(70), records).left(0x110801 - 0x021000);
+        sim.LoadRAM(image, uint32_t(image.size()));
+    }
     TSimFaults &faults = sim.Faults();
     if (parser.isSet(badCRC)) {
         bool ok = false;

@@ -615,7 +615,8 @@ void TFileRoutinesWindow::SaveTo(const QString &fileName)
         FRoutines->Selection.Box[size_t(b)] = SaveBoxes[size_t(b)]->isChecked();
     for (int i = 1; i <= kvo::ExtraChannels; ++i)
         FRoutines->Selection.Extra[size_t(i)] =
-            ExtraBoxes[size_t(i)]->isVisible() && ExtraBoxes[size_t(i)]->isChecked();
+            // Offered, not on screen: a box on a page the user did not open still counts.
+            !ExtraBoxes[size_t(i)]->isHidden() && ExtraBoxes[size_t(i)]->isChecked();
     // An emptied page is no comment line at all, so that the default lines are written.
     const QString comments = CommentsBox->toPlainText();
     FRoutines->SaveComments =

@@ -28,7 +28,10 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -126,6 +129,7 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
         return text;
     };
     PlaceGraphWindow(*this, FMenu, TGraphMenu::ChartPlacement, ChartDefaultGeometry);
+    ApplyMargins();
 }
 
 TGraphChart::~TGraphChart()
@@ -182,6 +186,28 @@ void TGraphChart::ApplyAxes()
     }
 }
 
+void TGraphChart::ApplyMargins()
+{
+    // The stored margins are percentages of the chart's width (left, right) and height (top,
+    // bottom), kept free around the axes and their labels; a margin of 0 is taken as 3.
+    TGraphModuleData &s = FMenu.Graph().Settings;
+    for (int32_t *m :
+         {&s.ChartMarginLeft, &s.ChartMarginRight, &s.ChartMarginTop, &s.ChartMarginBottom})
+        if (*m == 0)
+            *m = 3;
+    auto part = [](int size, int32_t percent) {
+        return int(std::lround(size * std::clamp(percent, 0, 45) / 100.0));
+    };
+    const QMargins margins(
+        part(Chart1->width(), s.ChartMarginLeft), part(Chart1->height(), s.ChartMarginTop),
+        part(Chart1->width(), s.ChartMarginRight), part(Chart1->height(), s.ChartMarginBottom));
+    QCPLayoutGrid *layout = Chart1->plotLayout();
+    if (layout->margins() != margins) {
+        layout->setAutoMargins(QCP::msNone);
+        layout->setMargins(margins);
+    }
+}
+
 void TGraphChart::RemoveRun(int slot)
 {
     if (slot < 1 || slot > GraphRunCount)
@@ -197,6 +223,72 @@ void TGraphChart::RemoveRun(int slot)
     if (rg.NotesMissing)
         Chart1->removeGraph(rg.NotesMissing);
     rg = TRunGraphs{};
+}
+
+std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TSharedX &x,
+                                                        const TValues &y)
+{
+    // A trace rebuilt on the same samples (a restyle, another channel changed, shown again)
+    // keeps its pyramid: only new samples cost a build.
+    const auto key =
+        std::make_pair(static_cast<const void *>(x.get()), static_cast<const void *>(y.get()));
+    DropUnusedSeries();
+    auto it = FSeriesCache.find(key);
+    if (it != FSeriesCache.end())
+        return it->second.Series;
+    auto series =
+        std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
+    FSeriesCache[key] = TCachedSeries{y, series};
+    return series;
+}
+
+void TGraphChart::PrepareSeries()
+{
+    // Every trace the runs will show whose series is not built yet, built side by side: the
+    // series are independent and each build reads only its own samples.
+    TGraphModel &g = FMenu.Graph();
+    struct TJob {
+        TLodSeries::TSharedX X;
+        TValues Y;
+        std::shared_ptr<const TLodSeries> Series;
+    };
+    std::vector<TJob> jobs;
+    DropUnusedSeries();
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        const TRunData *run = g.Run(r);
+        if (!run)
+            continue;
+        const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
+        for (int i = 0; i < GraphChannelCount; ++i) {
+            if (!g.WantsSeries(i, r))
+                continue;
+            TValues y = g.SeriesY(i, r);
+            const auto key = std::make_pair(static_cast<const void *>(x.get()),
+                                            static_cast<const void *>(y.get()));
+            if (!FSeriesCache.contains(key))
+                jobs.push_back({x, std::move(y), nullptr});
+        }
+    }
+    std::vector<std::future<void>> running;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<std::size_t> next{0};
+    for (std::size_t t = 0; t < std::min(threads, jobs.size()); ++t)
+        running.push_back(std::async(std::launch::async, [&] {
+            for (std::size_t j; (j = next++) < jobs.size();)
+                jobs[j].Series = std::make_shared<const TLodSeries>(
+                    jobs[j].X, std::span<const double>(jobs[j].Y->data(), jobs[j].Y->size()));
+        }));
+    for (std::future<void> &f : running)
+        f.get();
+    for (TJob &j : jobs)
+        FSeriesCache[{j.X.get(), j.Y.get()}] = TCachedSeries{j.Y, std::move(j.Series)};
+}
+
+void TGraphChart::DropUnusedSeries()
+{
+    // A series stays while its run still holds the samples it was built from, so a channel
+    // hidden and shown again, or restyled, costs no second build.
+    std::erase_if(FSeriesCache, [](const auto &e) { return e.second.Y.use_count() <= 1; });
 }
 
 void TGraphChart::RebuildRun(int slot)
@@ -240,8 +332,7 @@ void TGraphChart::RebuildRun(int slot)
             const TValues y = g.SeriesY(i, slot);
             const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(i)];
             auto *lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
-            lod->SetSeries(std::make_shared<const TLodSeries>(
-                x, std::span<const double>(y->data(), y->size())));
+            lod->SetSeries(SeriesOf(x, y));
             lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(slot))));
             lod->Graph()->setSelectable(QCP::stNone);
             rg.Channels[static_cast<size_t>(i)] = lod;
@@ -711,6 +802,9 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
                 MoveCursor(PixelToX(at.x()));
             break;
         }
+        case QEvent::Resize:
+            ApplyMargins();
+            break;
         case QEvent::Wheel: {
             auto *e = static_cast<QWheelEvent *>(event);
             Zoom(e->angleDelta().y() > 0, e->modifiers() & Qt::ShiftModifier);

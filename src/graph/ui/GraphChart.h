@@ -25,6 +25,7 @@ class QAudioOutput;
 class TCursorLayer;
 class TGraphMenu;
 class TLodGraph;
+class TLodSeries;
 struct TGateCrossing;
 
 class TGraphChart : public QWidget
@@ -41,6 +42,9 @@ public:
     void Replot();
     void SetAxisTitles();
     void UndoZoom();
+    // Builds the level-of-detail series of every trace the runs show that has none yet, side
+    // by side, for the RebuildRun calls that follow.
+    void PrepareSeries();
     // Builds or rebuilds everything the run shows; removes it when the run is gone.
     void RebuildRun(int slot);
     void RemoveRun(int slot);
@@ -51,6 +55,8 @@ public:
     void PlaySoundNote(int slot, int noteIndex);
     // The custom axis of a graph channel, made on first use; null for -1.
     QCPAxis *CustomAxis(int axisIndex);
+    // Keeps the stored chart margins (percent of the chart's size) around the plot.
+    void ApplyMargins();
     // Applies the settings of the custom axes (visible, range, title) to the plot.
     void ApplyAxes();
     // The vertical lines where the main run crosses the start/finish, finish and split lines,
@@ -91,6 +97,16 @@ private:
     bool HandleGateKey(int key, Qt::KeyboardModifiers modifiers);
     void GatesChanged();
     double PixelToX(double px) const;
+
+    // The level-of-detail series of a channel's samples, shared while any trace shows it.
+    std::shared_ptr<const TLodSeries> SeriesOf(const std::shared_ptr<const std::vector<double>> &x,
+                                               const std::shared_ptr<const std::vector<double>> &y);
+    void DropUnusedSeries();
+    struct TCachedSeries {
+        std::shared_ptr<const std::vector<double>> Y; // keeps the key's address taken
+        std::shared_ptr<const TLodSeries> Series;
+    };
+    std::map<std::pair<const void *, const void *>, TCachedSeries> FSeriesCache;
 
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;

@@ -1,4 +1,5 @@
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphSections.h"
 
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
@@ -267,9 +268,13 @@ void TGraphMenu::ShowGraph()
     progress.ShowToolbar(true);
     progress.SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
     progress.SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
+    TGraphSettingsKeeper *settings = TGraphSettingsKeeper::Of(FShell);
     if (!FGraph) {
-        ApplyBuiltInGraphDefaults(*model);
+        if (!settings || !settings->LoadSettingsFile(true))
+            ApplyBuiltInGraphDefaults(*model);
         FGraph = std::make_unique<TGraphModel>(*model);
+        const TExtraAxis &speedAxis = model->GraphModuleData.ChartAxis;
+        FGraph->SpeedAxis = {speedAxis.Maximum, speedAxis.Minimum, speedAxis.Automatic};
         TGraphData &keys = FGraph->Data;
         keys.ScrollLeftKey = keys.CursorLeftKey = Qt::Key_Left;
         keys.ScrollRightKey = keys.CursorRightKey = Qt::Key_Right;
@@ -295,6 +300,8 @@ void TGraphMenu::ShowGraph()
     FChart->show();
     FCircuit->show();
     FGrid->show();
+    if (settings)
+        settings->ApplyAdvanced(*this);
     QString name;
     model->FileData.GetFileName(1, name);
     if (!name.isEmpty() && model->FileData.GetSampleCount(1) > 0) {
@@ -898,6 +905,8 @@ void TGraphMenu::Close()
     SaveWindowPositions();
     if (FGraph)
         FGraph->StoreAllChannelStates();
+    if (TGraphSettingsKeeper *settings = TGraphSettingsKeeper::Of(FShell); settings && FGraph)
+        settings->SaveSettingsFile();
     FShell.LinkNavigatorMenu(nullptr);
     if (GlobalVariables) {
         // The main run stays in its slot for the next opening; compare runs go.
@@ -920,6 +929,7 @@ void TGraphMenu::Close()
 
 void InstallGraphModule(TServices &services, TShell &shell)
 {
+    InstallGraphSections(services, shell);
     services.Graph.CreateMenu = [&services, &shell](QObject *owner) {
         if (!services.Graph.Menu)
             new TGraphMenu(services, shell, owner);

@@ -363,6 +363,15 @@ void TLedMatrix::SetCharacters(int count)
     update();
 }
 
+void TLedMatrix::SetColours(const QColor &lit, const QColor &unlit, const QColor &cell)
+{
+    FLit = lit;
+    FUnlit = unlit;
+    FCell = cell;
+    FFace = QImage();
+    update();
+}
+
 void TLedMatrix::SetText(const QString &text)
 {
     if (text == FText)
@@ -383,7 +392,7 @@ void TLedMatrix::Render(QPainter &p, const QRect &area) const
         face.setFont(FFont);
         face.setPen(FUnlit);
         for (int k = 0; k < FChars; ++k) {
-            face.fillRect(cell(k), QColor(0, 24, 0));
+            face.fillRect(cell(k), FCell);
             face.drawText(cell(k), Qt::AlignCenter, QStringLiteral("8"));
         }
     }
@@ -395,7 +404,7 @@ void TLedMatrix::Render(QPainter &p, const QRect &area) const
     const int first = FChars - int(shown.size());
     for (int k = first; k < FChars; ++k) {
         const QRect r = cell(k).translated(area.topLeft());
-        p.fillRect(r, QColor(0, 24, 0));
+        p.fillRect(r, FCell);
         p.drawText(r, Qt::AlignCenter, QString(shown[k - first]));
     }
 }

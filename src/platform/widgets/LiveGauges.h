@@ -137,6 +137,9 @@ public:
     int Characters() const { return FChars; }
     void SetText(const QString &text);
     QString Text() const { return FText; }
+    // Lit segments, unlit segments and the cells behind them (green on black by default).
+    void SetColours(const QColor &lit, const QColor &unlit, const QColor &cell);
+    QColor LitColour() const { return FLit; }
     QSize SizeFor(int characters) const;
 
     void Render(QPainter &painter, const QRect &area) const;
@@ -149,6 +152,7 @@ private:
     QString FText;
     QColor FLit = Qt::green;
     QColor FUnlit = QColor(0, 64, 0);
+    QColor FCell = QColor(0, 24, 0);
     QFont FFont;
     mutable QImage FFace; // the unlit cells at the last size drawn
 };

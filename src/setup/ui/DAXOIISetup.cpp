@@ -2,6 +2,7 @@
 #include "ui_DAXOIISetup.h"
 
 #include "setup/ui/ChannelGrid.h"
+#include "setup/ui/GPSFrame.h"
 #include "setup/ui/SetupPages.h"
 #include "setup/ui/SetupWindowTexts.h"
 
@@ -14,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSpinBox>
 
@@ -34,6 +37,10 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
     FormCreate();
     FPages = new TSetupPages(*this, FSetup, FType, true);
     FPages->Create(LogRateItems(FType.UnitType));
+    CreateRamToolbar();
+    FGPS = new TGPS_Frame(FSetup, FType, this);
+    qobject_cast<QBoxLayout *>(FForm->GPS_Panel->layout())->insertWidget(0, FGPS);
+    FGPS->GPSRevisionText = [this] { return FForm->GPSRevision_Label->text(); };
     // The output settings travel with the logger options a configuration file saves.
     if (FType.LoggerFamily != 3 && FType.FirmwareRevision >= 6)
         ReadOutputSettings();
@@ -335,6 +342,16 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
                                 SetupWindowText("IDS_CHECKWEBSITE"));
     }
     FPages->FillLoggingAndCAN();
+    // The engine's own smoothing replaces the Kalman items on most engines, and the engines
+    // that take J commands choose their base-station accuracy.
+    const uint8_t engine = FType.GPSEngine;
+    const bool kalman = !IsSXSL() && FType.LoggerFamily != 8 && engine != 1 && engine != 2 &&
+                        engine != 4 && engine != 5 && !(engine == 6 && unit != 41 && unit != 58);
+    TGPS_Frame::SetMenuVisible(FGPS->KalmanMenu(), kalman);
+    if (EngineTakesJTAU(engine)) {
+        FGPS->EnableBaseStationItem()->setVisible(false);
+        FGPS->SX2BaseStation()->menuAction()->setVisible(true);
+    }
     if (unit == 50) {
         // This unit logs nothing itself.
         findChild<QAction *>(QStringLiteral("channels_Item"))->setVisible(false);

@@ -12,6 +12,7 @@ class DAXOIISetup_Form;
 class TChannelGridModel;
 
 class TSetupPages;
+class TGPS_Frame;
 
 class TDAXOIISetup_Form : public TDAXOSetupBase
 {
@@ -23,6 +24,7 @@ public:
     // The grid of the standard channels and of a module slot (null before its tab exists).
     TChannelGridModel *StandardModel() const;
     TChannelGridModel *ModuleModel(int slot) const;
+    TGPS_Frame *GPSFrame() const { return FGPS; }
 
 protected:
     void FirstShow() override;
@@ -47,5 +49,6 @@ private:
 
     std::unique_ptr<Ui::DAXOIISetup_Form> FForm;
     TSetupPages *FPages;
+    TGPS_Frame *FGPS = nullptr;
     bool FFilling = false;
 };

@@ -1,6 +1,7 @@
 #include "setup/ui/DAXOLiteSetup.h"
 #include "ui_DAXOLiteSetup.h"
 
+#include "setup/ui/GPSFrame.h"
 #include "setup/ui/SetupPages.h"
 #include "setup/ui/SetupWindowTexts.h"
 
@@ -10,7 +11,9 @@
 
 #include "platform/Notifier.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
+#include <QMenu>
 
 TDAXOLiteSetup_Form::TDAXOLiteSetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget *parent)
     : TDAXOSetupBase(setup, type, parent), FForm(std::make_unique<Ui::DAXOLiteSetup_Form>()),
@@ -23,9 +26,15 @@ TDAXOLiteSetup_Form::TDAXOLiteSetup_Form(TLoggerSetup &setup, TDAXOType &type, Q
     Ui::DAXOLiteSetup_Form &f = *FForm;
     if (FType.LoggerFamily == 4)
         f.Synchronise_Item->hide();
-    // The page holds only the message-format group, which these loggers never show; the
-    // GPS engine's own commands are not part of the window yet.
-    f.GPS_Item->setVisible(false);
+    else
+        f.OPConfig_Item->setVisible(false);
+    CreateRamToolbar();
+    FGPS = new TGPS_Frame(FSetup, FType, this);
+    qobject_cast<QBoxLayout *>(f.GPS_Panel->layout())->insertWidget(0, FGPS);
+    FGPS->EnableBaseStationItem()->setVisible(false);
+    TGPS_Frame::SetMenuVisible(FGPS->KalmanMenu(), false);
+    // The message format is chosen by the firmware alone: its group is never shown.
+    f.GPSFormat_RadioGroup->hide();
     f.GPSFormat_RadioGroup->setTitle(SetupWindowText("IDS_GPSFORMAT"));
     auto *format = new QButtonGroup(this);
     format->addButton(f.GPSHalvern_Radio, 0);

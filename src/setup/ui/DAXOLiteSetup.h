@@ -10,6 +10,7 @@ class DAXOLiteSetup_Form;
 }
 class TChannelGridModel;
 class TSetupPages;
+class TGPS_Frame;
 
 class TDAXOLiteSetup_Form : public TDAXOSetupBase
 {
@@ -20,6 +21,7 @@ public:
 
     TChannelGridModel *StandardModel() const;
     TChannelGridModel *ModuleModel(int slot) const;
+    TGPS_Frame *GPSFrame() const { return FGPS; }
 
 protected:
     void FirstShow() override;
@@ -32,4 +34,5 @@ private:
 
     std::unique_ptr<Ui::DAXOLiteSetup_Form> FForm;
     TSetupPages *FPages;
+    TGPS_Frame *FGPS = nullptr;
 };

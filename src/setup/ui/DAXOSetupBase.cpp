@@ -1,9 +1,12 @@
 #include "setup/ui/DAXOSetupBase.h"
 
+#include "setup/ui/RamToolbar.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/SetupWindows.h"
 
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "setup/LoggerSetup.h"
 
 #include "platform/Notifier.h"
@@ -61,8 +64,12 @@ void TDAXOSetupBase::FormCreate()
     }
     if (QAction *output = findChild<QAction *>(QStringLiteral("OPConfig_Item"))) {
         output->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
-        // The output dialogs are not part of this window yet.
-        output->setVisible(false);
+        // The output dialogs install their opener; until then the item stays, disabled.
+        output->setEnabled(bool(OutputConfigurationOpener()));
+        connect(output, &QAction::triggered, this, [this] {
+            if (const auto &open = OutputConfigurationOpener())
+                open(*this);
+        });
     }
     FCloseButton = findChild<QAction *>(QStringLiteral("Close_Btn"));
     if (FCloseButton) {
@@ -87,6 +94,17 @@ void TDAXOSetupBase::FormCreate()
     ShowUnitInfo();
     ShowPage(findChild<QAction *>(QStringLiteral("channels_Item")));
     setWindowTitle(HardwareType(FType.UnitType).Name);
+}
+
+void TDAXOSetupBase::CreateRamToolbar()
+{
+    FRam = new TRamToolbar(*this, FSetup, FType);
+}
+
+void TDAXOSetupBase::ClearRam(int tag)
+{
+    if (FRam)
+        FRam->ClearRam(tag);
 }
 
 void TDAXOSetupBase::ShowUnitInfo()
@@ -171,6 +189,17 @@ bool TDAXOSetupBase::CloseQuery()
     hide();
     if (!FSetup.Transfers().TransferLogChannels(false, true)) {
         qCInfo(lcSetupWindow) << "channel masks not written; the window stays open";
+        return false;
+    }
+    // A RAM download offered by the channel write waits in the save panel: the user saves it
+    // before the exchange ends.
+    if (KVO_File_Routines) {
+        QTimer::singleShot(0, KVO_File_Routines, [] {
+            if (KVO_File_Routines && KVO_File_Routines->isVisible()) {
+                KVO_File_Routines->raise();
+                KVO_File_Routines->activateWindow();
+            }
+        });
         return false;
     }
     return true;

@@ -43,6 +43,12 @@ public:
             ReloadFromModel();
     }
 
+    // The health check: RAM test, card facts and the report window.
+    void HealthCheck();
+    // The RAM tool bar's clear (tag 0 the user's, 1 after new channel masks); nothing on a
+    // window without one.
+    void ClearRam(int tag);
+
 signals:
     // The window closed and the exchange ended.
     void SetupClosed();
@@ -51,6 +57,8 @@ protected:
     TDAXOSetupBase(TLoggerSetup &setup, TDAXOType &type, QWidget *parent);
 
     void FormCreate();
+    // The logging page's RAM tool bar (DX II and Lite windows).
+    void CreateRamToolbar();
     void ShowPage(QAction *item);
     // Fills the pages from the model once, at the first show.
     virtual void FirstShow() = 0;
@@ -71,6 +79,7 @@ protected:
     QAction *FCloseButton = nullptr;
     QProgressBar *FGauge = nullptr;
     QLabel *FLoadingLabel = nullptr;
+    class TRamToolbar *FRam = nullptr;
 
 private:
     void ShowUnitInfo();

@@ -205,8 +205,8 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     caption("PCTimeDate_Label", "IDS_PCTIMEDATE");
     const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
     caption("DAXOTimeDate_Label", nesk ? "IDS_QORBOXTIMEDATE" : "IDS_DAXOTIMEDATE");
-    // The health check is not part of the windows yet.
-    Child<QWidget>(QStringLiteral("Health_Item"))->setEnabled(false);
+    connect(Child<QPushButton>(QStringLiteral("Health_Item")), &QPushButton::clicked, &FWindow,
+            &TDAXOSetupBase::HealthCheck);
     connect(Child<QPushButton>(QStringLiteral("Synchronise_Item")), &QPushButton::clicked, this,
             &TSetupPages::Synchronise);
 

@@ -2,9 +2,14 @@
 
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/DAXOLiteSetup.h"
+#include "setup/ui/GPSFrame.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/SpeedSensorSetup.h"
 
 #include "setup/LoggerSetup.h"
+
+#include "core/ui/FileRoutinesWindow.h"
+#include "seams/Services.h"
 
 #include "platform/Notifier.h"
 
@@ -14,16 +19,37 @@ namespace
 {
 // One set-up window at a time: the engine runs one exchange.
 QPointer<TDAXOSetupBase> g_window;
+TSetupWindowPlace g_place;
+std::function<void(TDAXOSetupBase &)> g_outputOpener;
 } // namespace
+
+void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener)
+{
+    g_outputOpener = std::move(opener);
+}
+
+const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener()
+{
+    return g_outputOpener;
+}
+
+const TSetupWindowPlace &SetupWindowPlace()
+{
+    return g_place;
+}
 
 bool HasSetupWindow(unsigned family)
 {
-    return family == 0 || family == 8 || family == 3 || family == 4;
+    return family == 0 || family == 8 || family == 3 || family == 4 || family == 5 || family == 6;
 }
 
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
-                        std::function<TDAXOType *()> type)
+                        std::function<TDAXOType *()> type, TSetupWindowPlace place)
 {
+    g_place = place;
+    // The engine question of two-engine units, for whatever else sends them free text.
+    if (place.Services)
+        place.Services->Setup.SelectGPSEngine = [] { return AskGPSEngine(OpenSetupWindow()); };
     host.CreateSetupForm = [current, type](uint8_t family) {
         TLoggerSetup *setup = current ? current() : nullptr;
         TDAXOType *logger = type ? type() : nullptr;
@@ -38,10 +64,20 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
         // A top-level window of its own: the main window stays where it is while set-up runs.
         if (family == 3 || family == 4)
             g_window = new TDAXOLiteSetup_Form(*setup, *logger);
+        else if (family == 5 || family == 6)
+            g_window = new TSpeedSensorSetup_Form(*setup, *logger);
         else
             g_window = new TDAXOIISetup_Form(*setup, *logger);
         return true;
     };
+    // New channel masks while the RAM holds samples of the old ones: offered for download,
+    // then cleared, before the masks are written.
+    host.ClearLoggedMemory = [] {
+        if (g_window)
+            g_window->ClearRam(1);
+    };
+    // A downloaded run still waiting in the save panel keeps the window open.
+    host.LoggedDataWindowOpen = [] { return KVO_File_Routines && KVO_File_Routines->isVisible(); };
     host.RefreshSetupWindow = [] {
         if (g_window)
             g_window->Reload();

@@ -7,13 +7,29 @@
 class TDAXOSetupBase;
 class TDAXOType;
 class TLoggerSetup;
+class TShell;
 struct TLoggerSetupHost;
+struct TServices;
+
+// Where the set-up windows reach the rest of the program: the shell (mail links, the file
+// routines window that takes a RAM download) and the services. Either may be null, and what
+// needs it is then not offered.
+struct TSetupWindowPlace {
+    TShell *Shell = nullptr;
+    TServices *Services = nullptr;
+};
+const TSetupWindowPlace &SetupWindowPlace();
 
 // Families with a set-up window in this program.
 bool HasSetupWindow(unsigned family);
 
 // Fills the host's window hooks. current gives the exchange's engine when the window is made.
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
-                        std::function<TDAXOType *()> type);
+                        std::function<TDAXOType *()> type, TSetupWindowPlace place = {});
+// What "Output Configure" opens for a set-up window; the item stays disabled while nothing
+// is set.
+void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener);
+const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
+
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();

@@ -277,3 +277,49 @@ TEST(LodGraphPicture, LooksLikeEverySampleDrawn)
     ASSERT_GT(inked, 5000);
     EXPECT_LT(differing, inked / 20);
 }
+
+// A single sample standing out of an hour of flat data is one pixel column wide on the whole
+// range, and a zoomed view (fewer samples than columns) still draws the line between samples.
+TEST(LodGraphPicture, OneSampleSpikeAndSparseSegmentsAreDrawn)
+{
+    std::vector<double> x(360000), y(360000, 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i) * 0.01;
+    y[200000] = 9.0;
+    struct TCase {
+        double From, To;
+    };
+    for (const TCase c : {TCase{0, 3600}, TCase{1999.5, 2000.5}}) {
+        SCOPED_TRACE(c.From);
+        QCustomPlot plot;
+        plot.setNotAntialiasedElements(QCP::aeAll);
+        TLodGraph lod(plot.xAxis, plot.yAxis);
+        lod.SetSeries(std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y));
+        lod.Graph()->setPen(QPen(Qt::black, 1));
+        plot.xAxis->grid()->setVisible(false);
+        plot.yAxis->grid()->setVisible(false);
+        plot.xAxis->setRange(c.From, c.To);
+        plot.yAxis->setRange(0, 10);
+        const QImage image = plot.toPixmap(800, 300).toImage();
+        const int spikeX = int(plot.xAxis->coordToPixel(2000.0));
+        const int peakY = int(plot.yAxis->coordToPixel(9.0));
+        const int flatY = int(plot.yAxis->coordToPixel(1.0));
+        auto inked = [&](int px, int py) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (qGray(image.pixel(px + dx, py + dy)) < 128)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(spikeX, peakY)) << "the spike's top";
+        // Halfway up the rising segment: in the spike's column on the whole range, a few pixels
+        // left of it when zoomed in.
+        EXPECT_TRUE(inked(int(plot.xAxis->coordToPixel(1999.995)), (peakY + flatY) / 2))
+            << "the way up to it";
+        EXPECT_TRUE(inked(int(plot.xAxis->coordToPixel(c.From + (c.To - c.From) * 0.25)), flatY))
+            << "the flat line";
+        EXPECT_FALSE(inked(int(plot.xAxis->coordToPixel(c.From + (c.To - c.From) * 0.25)),
+                           (peakY + flatY) / 2))
+            << "nothing between the flat line and the top away from the spike";
+    }
+}

@@ -131,6 +131,11 @@ protected:
                 token = QStringLiteral("S");
             } else if (type == 0x13) {
                 token = QStringLiteral("K");
+            } else if (type == 0x06 && f.mid(2, 2) == QByteArray("\xB5\x62", 2)) {
+                // A binary engine message by its class and id.
+                token = QStringLiteral("GUBX-%1-%2")
+                            .arg(uint8_t(f[4]), 2, 16, QLatin1Char('0'))
+                            .arg(uint8_t(f[5]), 2, 16, QLatin1Char('0'));
             } else if (type == 0x06) {
                 token = QStringLiteral("G") + QString::fromLatin1(f.mid(2, f.size() - 4)).trimmed();
             } else {

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -241,7 +242,12 @@ TEST_F(SetupWindowTest, LiteWindowShowsFiveIdentifiersAndWritesItsChangesOnClose
     EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
     EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->count(), 6);
     EXPECT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 1);
-    EXPECT_FALSE(Find<QAction>(window, "GPS_Item")->isVisible());
+    // The GPS page carries the engine's commands; these loggers have no Kalman items and no
+    // local base station.
+    EXPECT_TRUE(Find<QAction>(window, "GPS_Item")->isVisible());
+    EXPECT_FALSE(Find<QMenu>(window, "Kalman_Menu")->menuAction()->isVisible());
+    EXPECT_FALSE(Find<QAction>(window, "EnableBaseStation_Item")->isVisible());
+    EXPECT_TRUE(Find<QAction>(window, "ClearRam_Item")->isVisible());
     Find<QAction>(window, "CAN_Item")->trigger();
     Find<QTabWidget>(window, "CAN_PageControl")->setCurrentIndex(1);
     EXPECT_TRUE(Find<QLineEdit>(window, "CANTxIdent5_Edit")->isVisible());
@@ -418,7 +424,7 @@ TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
 
 TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
 {
-    Sim.ApplyPersonality(TSimPersonality::ForFamily(5));
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
     MakeSetup();
     Sim.ClearFrames();
     Setup->ReadSetup(ReadSetupForWindow);

@@ -1,0 +1,438 @@
+#include "graph/ui/GraphSections.h"
+
+#include "config/ConfigFormat.h"
+#include "config/ConfigTexts.h"
+#include "graph/ui/GraphChart.h"
+#include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphGrid.h"
+#include "graph/ui/GraphMenu.h"
+#include "platform/Notifier.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <future>
+
+#include <qcustomplot.h>
+
+Q_LOGGING_CATEGORY(lcGraphSettings, "graph.settings")
+
+namespace
+{
+const char KeeperName[] = "daxo-graph-settings";
+const char *const TextNames[4] = {"daxo-chart-title", "daxo-chart-subtitle", "daxo-chart-subfoot",
+                                  "daxo-chart-footnote"};
+
+QColor Colour(uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+// An ordinal of our tables, or nothing (with a warning) when it lies outside.
+std::optional<int> Ordinal(int value, int count, const char *what)
+{
+    if (TGraphOrdinals::Valid(value, count))
+        return value;
+    qCWarning(lcGraphSettings) << "advanced graph:" << what << value
+                               << "is not one of ours; the setting is ignored";
+    return std::nullopt;
+}
+
+const Qt::PenStyle PenStyles[TGraphOrdinals::PenStyleCount] = {
+    Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+const Qt::BrushStyle BrushStyles[TGraphOrdinals::BrushStyleCount] = {
+    Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
+    Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+const Qt::Alignment Alignments[TGraphOrdinals::AlignmentCount] = {Qt::AlignLeft, Qt::AlignRight,
+                                                                  Qt::AlignHCenter};
+const Qt::Orientations Directions[TGraphOrdinals::DirectionCount] = {Qt::Horizontal, Qt::Vertical,
+                                                                     Qt::Horizontal | Qt::Vertical};
+const Qt::Orientations Pannings[TGraphOrdinals::PanningCount] = {
+    Qt::Orientations(), Qt::Horizontal, Qt::Vertical, Qt::Horizontal | Qt::Vertical};
+
+// The chart's four texts: title and subtitle above the plot, sub-foot and footnote below.
+void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
+{
+    QCPLayoutGrid *layout = plot.plotLayout();
+    for (const char *name : TextNames)
+        if (auto *old = plot.findChild<QCPTextElement *>(QLatin1String(name)))
+            layout->remove(old);
+    layout->simplify();
+    int above = 0;
+    for (int t = 0; t < 4; ++t) {
+        const TChartText &x = a.Texts[size_t(t)];
+        if (!x.Visible || x.Lines.isEmpty())
+            continue;
+        QFont font(x.FontName, std::max(1, x.FontSize));
+        font.setBold(x.Bold);
+        font.setItalic(x.Italic);
+        font.setUnderline(x.Underline);
+        font.setStrikeOut(x.StrikeOut);
+        auto *text = new QCPTextElement(&plot, x.Lines.join(QLatin1Char('\n')), font);
+        text->setObjectName(QLatin1String(TextNames[t]));
+        text->setTextColor(Colour(x.FontColour));
+        if (const std::optional<int> al =
+                Ordinal(x.Alignment, TGraphOrdinals::AlignmentCount, "text alignment"))
+            text->setTextFlags(int(Alignments[*al] | Qt::AlignVCenter));
+        const bool top = t < 2;
+        const int row = top ? above++ : layout->rowCount();
+        layout->insertRow(row);
+        layout->addElement(row, 0, text);
+    }
+}
+} // namespace
+
+TGraphSettingsKeeper::TGraphSettingsKeeper(TServices &services, TShell &shell)
+    : QObject(shell.MainWidget()), FServices(services), FShell(shell)
+{
+    setObjectName(QLatin1String(KeeperName));
+}
+
+TGraphSettingsKeeper::~TGraphSettingsKeeper()
+{
+    // The sections stay listed but can no longer reach what goes now.
+    for (const char *name : {"Graph Channels / Axis", "Advanced Graph Settings", "Graph Runs"}) {
+        if (const TSavedSection *s = FServices.Sections.Find(QLatin1String(name))) {
+            TSavedSection gone;
+            gone.ListName = s->ListName;
+            gone.HeadLine = s->HeadLine;
+            gone.Available = [] { return false; };
+            FServices.Sections.Add(std::move(gone));
+        }
+    }
+}
+
+TGraphSettingsKeeper *TGraphSettingsKeeper::Of(TShell &shell)
+{
+    QWidget *main = shell.MainWidget();
+    return main ? main->findChild<TGraphSettingsKeeper *>(QLatin1String(KeeperName),
+                                                          Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+TGraphMenu *TGraphSettingsKeeper::OpenMenu() const
+{
+    return dynamic_cast<TGraphMenu *>(FServices.Graph.Menu);
+}
+
+TGraphMenu &TGraphSettingsKeeper::EnsureOpen()
+{
+    if (!FServices.Graph.Menu && FServices.Graph.CreateMenu)
+        FServices.Graph.CreateMenu(QCoreApplication::instance());
+    TGraphMenu *menu = OpenMenu();
+    if (menu && !menu->Chart())
+        menu->ShowGraph();
+    return *menu;
+}
+
+// ---- [Channel / Axis] ----
+
+void TGraphSettingsKeeper::WriteChannelAxis(QStringList &lines)
+{
+    TGlobalVariables &model = *GlobalVariables;
+    TSpeedAxis speed{model.GraphModuleData.ChartAxis.Maximum,
+                     model.GraphModuleData.ChartAxis.Minimum,
+                     model.GraphModuleData.ChartAxis.Automatic};
+    if (TGraphMenu *menu = OpenMenu()) {
+        menu->StoreChannelSettings();
+        speed = menu->Graph().SpeedAxis;
+    }
+    WriteChannelAxisRecords(model, speed, lines);
+}
+
+QString TGraphSettingsKeeper::ReadChannelAxis(const QStringList &fileLines,
+                                              const TConfigVersions &versions)
+{
+    TGlobalVariables &model = *GlobalVariables;
+    TExtraAxis &chartAxis = model.GraphModuleData.ChartAxis;
+    TSpeedAxis speed{chartAxis.Maximum, chartAxis.Minimum, chartAxis.Automatic};
+    QString message;
+    const TGraphSectionRead read = ReadChannelAxisRecords(
+        fileLines, versions[ChannelAxisVersionPosition - 1], model, &speed, message);
+    if (read == TGraphSectionRead::NoSection)
+        return QString();
+    chartAxis.Maximum = speed.Maximum;
+    chartAxis.Minimum = speed.Minimum;
+    chartAxis.Automatic = speed.Automatic;
+    if (FReadingFile)
+        return message;
+    // Shown as it now stands, also after a record that stopped the reading.
+    TGraphMenu *menu = OpenMenu();
+    if (!menu || !menu->Chart()) {
+        EnsureOpen();
+    } else {
+        menu->Graph().SpeedAxis = speed;
+        ApplyChannelAxis(*menu);
+    }
+    return message;
+}
+
+void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
+{
+    TGraphModel &g = menu.Graph();
+    const int type = std::clamp(g.Settings.GraphTypeSetting, 0, 2);
+    if (type != g.GraphType && g.HasRun(1))
+        menu.SetGraphType(type);
+    std::array<TGraphChannelInfo, GraphChannelCount> before = g.ChannelInfos;
+    const int speedSmoothing = g.SpeedSmoothing;
+    g.BuildChannelInfos(1);
+    std::vector<int> resmooth, rescale;
+    for (int c = 0; c < GraphChannelCount; ++c) {
+        const TGraphChannelInfo &was = before[size_t(c)], &now = g.ChannelInfos[size_t(c)];
+        if (now.Smoothing != was.Smoothing)
+            resmooth.push_back(c);
+        if (now.Smoothing != was.Smoothing || now.Visible != was.Visible ||
+            now.AxisIndex != was.AxisIndex)
+            rescale.push_back(c);
+    }
+    // Each run's channels are smoothed from the file slot's samples into the run's own
+    // arrays: the runs share nothing, so they are done side by side.
+    std::vector<std::future<void>> smoothing;
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (!g.HasRun(r))
+            continue;
+        smoothing.push_back(std::async(std::launch::async, [&g, &resmooth, r] {
+            for (int c : resmooth)
+                g.SmoothChannel(c, r);
+        }));
+        if (g.SpeedSmoothing != speedSmoothing)
+            g.BuildSpeedTrace(r);
+    }
+    for (std::future<void> &f : smoothing)
+        f.get();
+    for (int r = 1; r <= GraphRunCount; ++r)
+        for (int c : rescale)
+            if (g.WantsSeries(c, r))
+                g.RescaleAxis(c, r);
+    if (TGraphChart *chart = menu.Chart()) {
+        chart->ApplyMargins();
+        chart->PrepareSeries();
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (g.HasRun(r))
+                chart->RebuildRun(r);
+        chart->SetAxisTitles();
+        chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
+        // Drawn once at the next turn of the event loop, with whatever else the same load
+        // changes (the advanced settings follow this section).
+        chart->Plot()->replot(QCustomPlot::rpQueuedReplot);
+    }
+    if (TGraphGrid *grid = menu.Grid())
+        grid->BuildLabels();
+    if (g.HasRun(1))
+        menu.ShowCursorValues();
+}
+
+// ---- [Advanced Graph] ----
+
+void TGraphSettingsKeeper::WriteAdvanced(QStringList &lines)
+{
+    TAdvancedGraph a = Advanced;
+    const TGraphModuleData &s = GlobalVariables->GraphModuleData;
+    a.MarginTop = s.ChartMarginTop;
+    a.MarginBottom = s.ChartMarginBottom;
+    a.MarginLeft = s.ChartMarginLeft;
+    a.MarginRight = s.ChartMarginRight;
+    if (TGraphMenu *menu = OpenMenu())
+        for (int r = 1; r <= GraphRunCount; ++r) {
+            a.CursorStyles[size_t(r - 1)] = menu->Graph().CursorStyles[size_t(r)];
+            a.CursorColours[size_t(r - 1)] = menu->Graph().CursorColours[size_t(r)];
+        }
+    WriteAdvancedGraphRecords(a, lines);
+}
+
+QString TGraphSettingsKeeper::ReadAdvanced(const QStringList &fileLines,
+                                           const TConfigVersions &versions)
+{
+    TGlobalVariables &model = *GlobalVariables;
+    std::array<uint32_t, 4> velocity{};
+    for (int r = 1; r <= 4; ++r)
+        velocity[size_t(r - 1)] = model.StandardChannel.Speed.GetRunColour(r);
+    TAdvancedGraph read = Advanced;
+    QString message;
+    if (ReadAdvancedGraphRecords(fileLines, versions[AdvancedGraphVersionPosition - 1], velocity,
+                                 read, message) == TGraphSectionRead::NoSection)
+        return QString();
+    Advanced = read;
+    TGraphModuleData &s = model.GraphModuleData;
+    s.ChartMarginTop = read.MarginTop;
+    s.ChartMarginBottom = read.MarginBottom;
+    s.ChartMarginLeft = read.MarginLeft;
+    s.ChartMarginRight = read.MarginRight;
+    if (!FReadingFile)
+        ApplyAdvanced(EnsureOpen());
+    return message;
+}
+
+void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
+{
+    const TAdvancedGraph &a = Advanced;
+    TGraphModel &g = menu.Graph();
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (const std::optional<int> style = Ordinal(
+                a.CursorStyles[size_t(r - 1)], TGraphOrdinals::PointStyleCount, "cursor style"))
+            g.CursorStyles[size_t(r)] = uint8_t(*style);
+        g.CursorColours[size_t(r)] = a.CursorColours[size_t(r - 1)];
+    }
+    if (TGraphCircuit *map = menu.Circuit())
+        map->RestyleCursors();
+    TGraphChart *chart = menu.Chart();
+    if (!chart)
+        return;
+    QCustomPlot &plot = *chart->Plot();
+    plot.setSelectionRectMode(a.ZoomAllowed ? QCP::srmZoom : QCP::srmNone);
+    if (const std::optional<int> d =
+            Ordinal(a.ZoomDirection, TGraphOrdinals::DirectionCount, "zoom direction"))
+        plot.axisRect()->setRangeZoom(Directions[*d]);
+    QPen pen(Colour(a.ZoomPenColour), std::max(0, a.ZoomPenWidth));
+    if (const std::optional<int> st =
+            Ordinal(a.ZoomPenStyle, TGraphOrdinals::PenStyleCount, "zoom pen style"))
+        pen.setStyle(PenStyles[*st]);
+    if (!a.ZoomPenVisible)
+        pen.setStyle(Qt::NoPen);
+    plot.selectionRect()->setPen(pen);
+    if (const std::optional<int> b =
+            Ordinal(a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
+        plot.selectionRect()->setBrush(QBrush(Colour(a.ZoomBrushColour), BrushStyles[*b]));
+    if (const std::optional<int> p =
+            Ordinal(a.PanningMode, TGraphOrdinals::PanningCount, "panning mode")) {
+        plot.axisRect()->setRangeDrag(Pannings[*p]);
+        plot.setInteraction(QCP::iRangeDrag, *p != 0);
+    }
+    QBrush background{Colour(a.PanelColour)};
+    if (a.PanelGradientVisible) {
+        if (const std::optional<int> dir =
+                Ordinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
+                        "gradient direction")) {
+            const bool vertical = *dir < 2, reversed = *dir % 2 == 1;
+            QLinearGradient gradient(0, 0, vertical ? 0 : 1, vertical ? 1 : 0);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            gradient.setColorAt(reversed ? 1 : 0, Colour(a.PanelGradientStart));
+            gradient.setColorAt(reversed ? 0 : 1, Colour(a.PanelGradientEnd));
+            background = QBrush(gradient);
+        }
+    }
+    plot.setBackground(background);
+    ApplyTexts(plot, a);
+    chart->ApplyMargins();
+    plot.replot(QCustomPlot::rpQueuedReplot);
+}
+
+// ---- [Graph Runs] ----
+
+void TGraphSettingsKeeper::WriteGraphRuns(QStringList &lines)
+{
+    std::array<QString, 5> paths;
+    if (TGraphMenu *menu = OpenMenu()) {
+        for (int slot = 1; slot <= 4; ++slot)
+            if (menu->Graph().HasRun(slot))
+                GlobalVariables->FileData.GetFilePath(slot, paths[size_t(slot - 1)]);
+        // The overlay is read from the fourth file slot.
+        if (menu->Graph().CircuitOverlay)
+            GlobalVariables->FileData.GetFilePath(4, paths[4]);
+    }
+    WriteGraphRunsRecords(paths, lines);
+}
+
+QString TGraphSettingsKeeper::ReadGraphRuns(const QStringList &fileLines)
+{
+    const std::vector<TGraphRunFile> runs = ReadGraphRunsRecords(fileLines);
+    if (runs.empty())
+        return QString();
+    QStringList missing;
+    TGraphMenu &menu = EnsureOpen();
+    for (const TGraphRunFile &run : runs) {
+        if (!QFileInfo(run.Path).isFile()) {
+            missing << run.Path;
+            continue;
+        }
+        menu.LoadRunFile(run.Path, run.Slot);
+    }
+    if (!missing.isEmpty()) {
+        qCWarning(lcGraphSettings) << "graph runs not restored, files missing:" << missing;
+        Notifier().ShowWarning(GraphSectionText("IDS_RUNSMISSING") + QStringLiteral("\r\n") +
+                               missing.join(QStringLiteral("\r\n")));
+    }
+    return QString();
+}
+
+// ---- The settings file ----
+
+bool TGraphSettingsKeeper::LoadSettingsFile(bool alsoAdvanced)
+{
+    const std::optional<QStringList> lines = ReadConfigLines(GraphSettingsFilePath());
+    if (!lines || lines->isEmpty())
+        return false;
+    const std::optional<TConfigVersions> versions =
+        ParseConfigHeader(lines->first(), WrittenConfigVersions);
+    if (!versions)
+        return false;
+    FReadingFile = true;
+    QString message;
+    if ((*versions)[ChannelAxisVersionPosition - 1] < ChannelAxisRefusedFrom)
+        message = ReadChannelAxis(*lines, *versions);
+    if (alsoAdvanced && (*versions)[AdvancedGraphVersionPosition - 1] < AdvancedGraphRefusedFrom)
+        message += ReadAdvanced(*lines, *versions);
+    FReadingFile = false;
+    if (!message.isEmpty())
+        qCWarning(lcGraphSettings) << "graph settings file:" << message;
+    return true;
+}
+
+void TGraphSettingsKeeper::SaveSettingsFile()
+{
+    QStringList channelAxis, advanced;
+    WriteChannelAxis(channelAxis);
+    WriteAdvanced(advanced);
+    const QString path = GraphSettingsFilePath();
+    QString error;
+    if (!QDir().mkpath(QFileInfo(path).path()) ||
+        !WriteConfigLines(path, ComposeGraphSettingsFile(channelAxis, advanced), &error))
+        qCWarning(lcGraphSettings) << "graph settings not saved:" << path << error;
+}
+
+void InstallGraphSections(TServices &services, TShell &shell)
+{
+    auto *keeper = new TGraphSettingsKeeper(services, shell);
+    const auto open = [&services] { return services.Graph.Menu != nullptr; };
+
+    TSavedSection channelAxis;
+    channelAxis.ListName = QStringLiteral("Graph Channels / Axis");
+    channelAxis.HeadLine = QStringLiteral("[Channel / Axis]");
+    channelAxis.Save = [keeper](QStringList &lines) { keeper->WriteChannelAxis(lines); };
+    channelAxis.Load = [keeper](const QStringList &l, const TConfigVersions &v) {
+        return keeper->ReadChannelAxis(l, v);
+    };
+    channelAxis.VersionPosition = ChannelAxisVersionPosition;
+    channelAxis.RefusedFrom = ChannelAxisRefusedFrom;
+    channelAxis.RefusalText = [] { return ConfigText("IDS_CANTLOADCHANNEL"); };
+    channelAxis.Available = open;
+    services.Sections.Add(std::move(channelAxis));
+
+    TSavedSection advanced;
+    advanced.ListName = QStringLiteral("Advanced Graph Settings");
+    advanced.HeadLine = QStringLiteral("[Advanced Graph]");
+    advanced.Save = [keeper](QStringList &lines) { keeper->WriteAdvanced(lines); };
+    advanced.Load = [keeper](const QStringList &l, const TConfigVersions &v) {
+        return keeper->ReadAdvanced(l, v);
+    };
+    advanced.VersionPosition = AdvancedGraphVersionPosition;
+    advanced.RefusedFrom = AdvancedGraphRefusedFrom;
+    advanced.RefusalText = [] { return ConfigText("IDS_CANTLOADADVANCEDGRAPH"); };
+    advanced.Available = open;
+    services.Sections.Add(std::move(advanced));
+
+    TSavedSection runs;
+    runs.ListName = QStringLiteral("Graph Runs");
+    runs.HeadLine = QStringLiteral("[Graph Runs]");
+    runs.Save = [keeper](QStringList &lines) { keeper->WriteGraphRuns(lines); };
+    runs.Load = [keeper](const QStringList &l, const TConfigVersions &) {
+        return keeper->ReadGraphRuns(l);
+    };
+    runs.Available = open;
+    services.Sections.Add(std::move(runs));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The graph module's part of the configuration files: the "[Graph Runs]", "[Channel / Axis]"
+// and "[Advanced Graph]" sections registered with the settings-section registry, and the
+// graph settings file read when the module opens and written when it closes.
+//
+// Applying a section to an open graph changes its display in place: the runs' samples are not
+// read again, only the traces are rebuilt from the runs the module holds.
+#include "graph/settings/GraphSections.h"
+
+#include <QObject>
+
+class TGraphMenu;
+class TShell;
+struct TServices;
+
+// Lives as long as the main window (its child): the chart settings that exist nowhere else
+// between two openings of the module.
+class TGraphSettingsKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    TGraphSettingsKeeper(TServices &services, TShell &shell);
+    ~TGraphSettingsKeeper() override;
+
+    // The keeper installed with the shell's main window; null before.
+    static TGraphSettingsKeeper *Of(TShell &shell);
+
+    TAdvancedGraph Advanced;
+
+    // The module opens: the settings file into the data model (false when there is none).
+    bool LoadSettingsFile(bool alsoAdvanced);
+    // The module closes: its settings into the settings file.
+    void SaveSettingsFile();
+    // The chart's settings onto the open module's windows.
+    void ApplyAdvanced(TGraphMenu &menu);
+
+    // The sections' readers and writers (also what the registry calls).
+    void WriteChannelAxis(QStringList &lines);
+    QString ReadChannelAxis(const QStringList &fileLines, const TConfigVersions &versions);
+    void WriteAdvanced(QStringList &lines);
+    QString ReadAdvanced(const QStringList &fileLines, const TConfigVersions &versions);
+    void WriteGraphRuns(QStringList &lines);
+    QString ReadGraphRuns(const QStringList &fileLines);
+
+private:
+    TGraphMenu *OpenMenu() const;
+    TGraphMenu &EnsureOpen();
+    // The data model's channel settings onto the open module's windows.
+    void ApplyChannelAxis(TGraphMenu &menu);
+
+    TServices &FServices;
+    TShell &FShell;
+    bool FReadingFile = false;
+};
+
+void InstallGraphSections(TServices &services, TShell &shell);

@@ -1,0 +1,199 @@
+#include "setup/ui/RamToolbar.h"
+
+#include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/SetupWindowLogic.h"
+#include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/SetupWindows.h"
+
+#include "core/model/GlobalVariables.h"
+#include "core/model/LoggerType.h"
+#include "core/ui/FileRoutinesWindow.h"
+#include "link/CommandLayer.h"
+#include "link/SerialPort.h"
+#include "seams/Services.h"
+#include "setup/LoggerSetup.h"
+#include "setup/RamDownload.h"
+
+#include "platform/Notifier.h"
+#include "platform/Translations.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QToolBar>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSetupWindow)
+
+namespace
+{
+const TTranslationEntry kRamTexts[] = {
+    {"IDS_CLEARRAM_ITEM", "Clear RAM", "Effacer la RAM", "RAM löschen", "Cancella RAM"},
+    {"IDS_DOWNLOAD_ITEM", "Download", "Télécharger", "Herunterladen", "Scarica"},
+    {"IDS_CLEARRAMQUERY", "Are you sure you want to clear the RAM ?",
+     "Voulez-vous vraiment effacer la RAM ?", "Soll der RAM wirklich gelöscht werden ?",
+     "Cancellare davvero la RAM ?"},
+    {"IDS_LOGSETTINGS_CHANGED", "Log settings have changed",
+     "Les réglages d'enregistrement ont changé", "Die Aufzeichnungseinstellungen wurden geändert",
+     "Le impostazioni di registrazione sono cambiate"},
+    {"IDS_RAMCLEAR", "RAM needs to be cleared", "La RAM doit être effacée",
+     "Der RAM muss gelöscht werden", "La RAM deve essere cancellata"},
+    {"ISD_DOWNLOADFIRST", "Do you wish to download first?",
+     "Voulez-vous d'abord télécharger les données ?", "Zuerst herunterladen?",
+     "Scaricare prima i dati?"},
+    {"IDS_CLEARRAM", "Clearing RAM", "Effacement de la RAM", "RAM wird gelöscht",
+     "Cancellazione RAM"},
+    {"IDS_RAMCLEAROK", "Ram Clear OK", "RAM effacée", "RAM gelöscht", "RAM cancellata"},
+    {"IDS_RAMCLEARERR", "Ram clear failure", "Échec de l'effacement de la RAM",
+     "RAM konnte nicht gelöscht werden", "Cancellazione RAM non riuscita"},
+    {"IDS_RAMLENGTHERR", "Bad response to read length of logging memory",
+     "Réponse incorrecte à la lecture de la taille de la mémoire d'enregistrement",
+     "Falsche Antwort beim Lesen der Länge des Aufzeichnungsspeichers",
+     "Risposta errata alla lettura della lunghezza della memoria di registrazione"},
+    {"IDS_DOWNLOADRAM", "Reading RAM data from DAXO", "Lecture de la RAM du DAXO",
+     "RAM-Daten werden aus dem DAXO gelesen", "Lettura dati RAM dal DAXO"},
+    {"IDS_QORDOWNLOADRAM", "Reading RAM data from QOR Box", "Lecture de la RAM de la QOR Box",
+     "RAM-Daten werden aus der QOR Box gelesen", "Lettura dati RAM dalla QOR Box"},
+    {"IDS_DOWNLOADERR", "Timeout on DAXO download", "Délai dépassé pendant le téléchargement DAXO",
+     "Zeitüberschreitung beim Herunterladen aus dem DAXO", "Timeout durante lo scaricamento DAXO"},
+    {"IDS_QORDOWNLOADERR", "Timeout on QOR Box download",
+     "Délai dépassé pendant le téléchargement QOR Box",
+     "Zeitüberschreitung beim Herunterladen aus der QOR Box",
+     "Timeout durante lo scaricamento QOR Box"},
+    {"IDS_CREATEDATAFILE", "Creating data file", "Création du fichier de données",
+     "Datendatei wird erstellt", "Creazione file dati"},
+};
+const TTranslationRegistrar kRamRegistrar(SetupWindowTextTable, kRamTexts);
+
+bool QORBox()
+{
+    return GlobalVariables && GlobalVariables->Constants.Edition == 3;
+}
+} // namespace
+
+TRamToolbar::TRamToolbar(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type)
+    : QObject(&window), FWindow(window), FSetup(setup), FType(type), FBar(nullptr)
+{
+    QWidget *page = window.findChild<QWidget *>(QStringLiteral("Logging_Panel"));
+    FBar = new QToolBar(page);
+    FBar->setObjectName(QStringLiteral("RAM_ToolBar"));
+    QAction *clear = FBar->addAction(SetupWindowText("IDS_CLEARRAM_ITEM"));
+    clear->setObjectName(QStringLiteral("ClearRam_Item"));
+    connect(clear, &QAction::triggered, this, [this] { ClearRam(0); });
+    QAction *download = FBar->addAction(SetupWindowText("IDS_DOWNLOAD_ITEM"));
+    download->setObjectName(QStringLiteral("Download_Item"));
+    connect(download, &QAction::triggered, this, [this] { Download(); });
+    if (auto *layout = page ? qobject_cast<QBoxLayout *>(page->layout()) : nullptr)
+        layout->insertWidget(0, FBar);
+    // These units keep no samples in RAM.
+    FBar->setVisible(!IsSXSLUnitType(type.UnitType));
+}
+
+void TRamToolbar::Step(const QString &text)
+{
+    const TSetupFeedback feedback = FSetup.Feedback();
+    if (feedback.StepText)
+        feedback.StepText(text);
+    if (feedback.Log)
+        feedback.Log(text);
+}
+
+void TRamToolbar::ClearRam(int tag)
+{
+    if (tag == 0) {
+        if (Notifier().Ask(SetupWindowText("IDS_CLEARRAMQUERY"), TQuestionButtons::YesNo,
+                           TAnswer::No) != TAnswer::Yes)
+            return;
+    } else if (Notifier().Ask(SetupWindowText("IDS_LOGSETTINGS_CHANGED") + QStringLiteral("\r\n") +
+                                  SetupWindowText("IDS_RAMCLEAR") + QStringLiteral("\r\n\r\n") +
+                                  SetupWindowText("ISD_DOWNLOADFIRST"),
+                              TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes) {
+        Download();
+    }
+    Step(SetupWindowText("IDS_CLEARRAM"));
+    TRamTransfer transfer(FSetup.Link());
+    if (transfer.Clear())
+        Notifier().ShowInfo(SetupWindowText("IDS_RAMCLEAROK"));
+    else
+        Notifier().ShowError(SetupWindowText("IDS_RAMCLEARERR"));
+    // Whatever the reply, the channel write must not ask again within this exchange.
+    FSetup.RAMCleared = true;
+    if (FSetup.Link().Aborted()) {
+        if (QAction *close = FWindow.findChild<QAction *>(QStringLiteral("Close_Btn")))
+            close->trigger();
+    }
+}
+
+bool TRamToolbar::Download()
+{
+    const uint8_t family = FType.LoggerFamily;
+    if (family != 0 && family != 3 && family != 4)
+        return false;
+    TDAXO_Comms &comms = FSetup.Comms();
+    TRamTransfer transfer(FSetup.Link());
+    comms.ShowProgress();
+    const std::optional<uint32_t> length = transfer.ReadLength();
+    if (!length) {
+        Notifier().ShowError(SetupWindowText("IDS_RAMLENGTHERR"));
+        comms.HideProgress();
+        return false;
+    }
+    if (*length == 0) {
+        comms.HideProgress();
+        return false;
+    }
+    Step(SetupWindowText(QORBox() ? "IDS_QORDOWNLOADRAM" : "IDS_DOWNLOADRAM"));
+    const TSetupFeedback feedback = FSetup.Feedback();
+    const int blocks = int(*length / RamRecords::BlockSize) + 1;
+    QByteArray image;
+    const TRamTransfer::TOutcome outcome =
+        transfer.ReadImage(*length, image, [&feedback, blocks](int block) {
+            if (feedback.Progress)
+                feedback.Progress(block * 100 / blocks);
+        });
+    if (outcome != TRamTransfer::TOutcome::Done) {
+        if (outcome == TRamTransfer::TOutcome::NoReply)
+            Notifier().ShowError(
+                SetupWindowText(QORBox() ? "IDS_QORDOWNLOADERR" : "IDS_DOWNLOADERR"));
+        comms.HideProgress();
+        return false;
+    }
+
+    const TDAXO_Info &info = FSetup.Info;
+    TRamRunFacts facts;
+    facts.LogMask = info.FLogChannelsRead;
+    facts.CANMask = info.FCANLogChannelsRead;
+    for (int slot = 1; slot <= 32; ++slot)
+        if (facts.CANMask & (1u << (slot - 1)))
+            facts.CANNames[size_t(slot - 1)] = transfer.CANSlotName(slot);
+    for (const TRateItem &item : LogRateItems(FType.UnitType))
+        if (item.Number == info.FSetupTabInfo.FLog.FLogRate)
+            facts.LogRateHz = item.Text.toDouble();
+    facts.Comments = {
+        FType.FirmwareVersion, QStringLiteral("GPS Revision : ") + FType.GPSFirmware,
+        QStringLiteral("Serial number : ") + FType.SerialNumber,
+        QStringLiteral("Log Rate (Hz) : ") + QString::number(facts.LogRateHz, 'f', 2),
+        QStringLiteral("Software Version : ") +
+            (GlobalVariables ? GlobalVariables->VersionInfo.ProgramVersion : QString())};
+
+    const TSetupWindowPlace &place = SetupWindowPlace();
+    if (!GlobalVariables || !place.Shell || !place.Services) {
+        qCWarning(lcSetupWindow) << "no data model or file routines to take the RAM run";
+        comms.HideProgress();
+        return false;
+    }
+    Step(SetupWindowText("IDS_CREATEDATAFILE"));
+    TFileRoutinesWindow *routines =
+        TFileRoutinesWindow::Ensure(*place.Shell, place.Services->Graph);
+    const int samples = PutRamRun(image, *length, facts, *GlobalVariables, routines->Routines());
+    comms.HideProgress();
+    qCInfo(lcSetupWindow) << "RAM download:" << *length << "bytes," << samples << "samples";
+    if (!routines->SaveRun(1))
+        return false;
+    // Every logged CAN slot is offered ticked, like the standard channels the run holds.
+    for (int slot = 1; slot <= 32; ++slot)
+        if ((facts.CANMask & (1u << (slot - 1))) && routines->ExtraBoxes[size_t(slot)])
+            routines->ExtraBoxes[size_t(slot)]->setChecked(true);
+    return true;
+}

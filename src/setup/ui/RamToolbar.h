@@ -1,0 +1,34 @@
+#pragma once
+// The logging page's RAM tool bar of the DX II and Lite windows: "Clear RAM" erases the
+// logger's internal RAM by command, "Download" reads it and decodes its records into the main
+// run, then opens the file routines' save panel so the user stores it as a logged-data file.
+#include <QObject>
+
+class QAction;
+class QToolBar;
+class TDAXOSetupBase;
+class TDAXOType;
+class TLoggerSetup;
+
+class TRamToolbar : public QObject
+{
+    Q_OBJECT
+public:
+    // Puts the tool bar at the top of the window's logging page.
+    TRamToolbar(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type);
+
+    QToolBar *Bar() const { return FBar; }
+    // tag 0: the user's click (asks first); tag 1: the channel masks changed while the RAM
+    // holds data (offers a download first).
+    void ClearRam(int tag);
+    // True when the run was decoded and the save panel opened.
+    bool Download();
+
+private:
+    void Step(const QString &text);
+
+    TDAXOSetupBase &FWindow;
+    TLoggerSetup &FSetup;
+    TDAXOType &FType;
+    QToolBar *FBar;
+};

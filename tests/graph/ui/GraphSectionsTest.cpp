@@ -1,0 +1,215 @@
+#include "GraphUnderTest.h"
+
+#include "config/ConfigFiles.h"
+#include "config/ConfigFormat.h"
+#include "config/ConfigTexts.h"
+#include "graph/ui/GraphSections.h"
+
+#include <QDir>
+
+#include <qcustomplot.h>
+
+namespace
+{
+const QString ChannelAxis = QStringLiteral("Graph Channels / Axis");
+const QString Advanced = QStringLiteral("Advanced Graph Settings");
+const QString Runs = QStringLiteral("Graph Runs");
+
+QCPTextElement *Title(TGraphMenu &menu)
+{
+    return menu.Chart()->Plot()->findChild<QCPTextElement *>(QStringLiteral("daxo-chart-title"));
+}
+} // namespace
+
+class GraphSectionsUi : public GraphUnderTest
+{
+protected:
+    // The graph writes its settings file when it closes: each case starts without one.
+    GraphSectionsUi() { QFile::remove(GraphSettingsFilePath()); }
+    TGraphSettingsKeeper &Keeper() { return *TGraphSettingsKeeper::Of(*FMain); }
+    TConfigFiles Files()
+    {
+        return TConfigFiles(FMain.Services().Sections, [] { return false; });
+    }
+
+    // Writes a configuration file and applies the listed sections of it as the dialog does.
+    QStringList Apply(const QStringList &lines)
+    {
+        const QString path = FDir.filePath(QStringLiteral("settings.hcf"));
+        EXPECT_TRUE(WriteConfigLines(path, lines));
+        TConfigFiles files = Files();
+        QStringList offered;
+        QString message;
+        EXPECT_TRUE(files.ReadHeader(path, offered, message));
+        const QStringList messages = files.Apply(offered);
+        Settle();
+        return messages;
+    }
+
+    QString RunIn(const char *folder, const char *name, int count, double kmh)
+    {
+        QDir(FDir.path()).mkpath(QLatin1String(folder));
+        return WriteRun((QByteArray(folder) + '/' + name).constData(), count, 10.0, kmh);
+    }
+};
+
+TEST_F(GraphSectionsUi, SectionsAreOfferedForSavingOnlyWhileTheGraphIsOpen)
+{
+    TConfigFiles files = Files();
+    for (const QString &name : {ChannelAxis, Advanced, Runs})
+        EXPECT_FALSE(files.CanSave(name)) << name.toStdString();
+    OpenGraph();
+    for (const QString &name : {ChannelAxis, Advanced, Runs})
+        EXPECT_TRUE(files.CanSave(name)) << name.toStdString();
+}
+
+// Saved with a main run, a compare run and a circuit map in a folder whose name holds a ".",
+// a channel on its own axis, margins and a title; the graph closed and its settings reset;
+// loading the file brings all of it back.
+TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
+{
+    const QString main = RunIn("v1.2 runs", "main.kvo", 200, 60.0);
+    Load(main, 1);
+    OpenGraph();
+    Load(RunIn("v1.2 runs", "compare.kvo", 150, 50.0), 2);
+    Load(RunIn("v1.2 runs", "circuit.kvo", 120, 80.0), 5);
+    ASSERT_TRUE(Graph().HasRun(2));
+    ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+    Menu().ShowChannel(2, true);
+    GlobalVariables->GraphModuleData.ChartMarginLeft = 8;
+    Keeper().Advanced.Texts[0].Visible = true;
+    Keeper().Advanced.Texts[0].Lines = {QStringLiteral("Wet"), QStringLiteral("Lap 3")};
+
+    const QString path = FDir.filePath(QStringLiteral("desk.hcf"));
+    QString message;
+    ASSERT_TRUE(Files().Save(path, {ChannelAxis, Advanced, Runs}, message));
+    const std::optional<QStringList> saved = ReadConfigLines(path);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains(QStringLiteral("1 - {") + main + QLatin1Char('}')));
+
+    Menu().Close();
+    Settle();
+    QFile::remove(GraphSettingsFilePath()); // what the file holds must come from the file
+    GlobalVariables->StandardChannel.Heading.SetVisible(0);
+    GlobalVariables->GraphModuleData.ChartMarginLeft = 3;
+    Keeper().Advanced = TAdvancedGraph{};
+
+    TConfigFiles files = Files();
+    QStringList offered;
+    ASSERT_TRUE(files.ReadHeader(path, offered, message));
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_TRUE(files.Apply(offered).isEmpty());
+    Settle();
+    ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+    EXPECT_TRUE(Graph().HasRun(1));
+    EXPECT_TRUE(Graph().HasRun(2));
+    EXPECT_TRUE(Graph().CircuitOverlay.has_value());
+    EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 8);
+    ASSERT_NE(Title(Menu()), nullptr);
+    EXPECT_EQ(Title(Menu())->text(), QStringLiteral("Wet\nLap 3"));
+    EXPECT_GT(Menu().Chart()->Plot()->plotLayout()->margins().left(), 0);
+}
+
+TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheRunAgain)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    const TRunData *run = Graph().Run(1);
+    const TValues time = run->TimeValues;
+    const int graphs = Menu().Chart()->Plot()->graphCount();
+    ASSERT_FALSE(Graph().ChannelInfos[2].Visible);
+    const Qt::Orientations zoom = Menu().Chart()->Plot()->axisRect()->rangeZoom();
+
+    const QStringList messages = Apply({
+        ConfigHeaderLine(),
+        QStringLiteral("[Sections Saved]"),
+        ChannelAxis,
+        Advanced,
+        QString(),
+        QStringLiteral("[Channel / Axis]"),
+        QStringLiteral("Heading - {-1 2 0 clRed clRed clRed clRed}"),
+        QString(),
+        QStringLiteral("[Advanced Graph]"),
+        // A zoom direction outside our table is ignored; the rest of the record applies.
+        QStringLiteral("Zoom - {-1 0 5 16 9 0 clRed 0 -1 1 1 clWhite}"),
+        QStringLiteral("Chart Title - {-1 0 2 0 0 0 clWhite 0 2 0 clBlue 8 clSilver 0 0 0 "
+                       "clWhite clYellow clWhite (Brake test) (Arial)}"),
+        QStringLiteral("Cursor Position Style - {7 7 7 7}"),
+    });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Graph().Run(1), run);
+    EXPECT_EQ(Graph().Run(1)->TimeValues, time);
+    EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
+    EXPECT_GT(Menu().Chart()->Plot()->graphCount(), graphs);
+    ASSERT_NE(Title(Menu()), nullptr);
+    EXPECT_EQ(Title(Menu())->text(), QStringLiteral("Brake test"));
+    EXPECT_EQ(Menu().Chart()->Plot()->axisRect()->rangeZoom(), zoom);
+    EXPECT_EQ(Menu().Chart()->Plot()->selectionRect()->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(Graph().CursorStyles[1], 7);
+}
+
+TEST_F(GraphSectionsUi, AMissingRunFileIsNamedAndTheOtherRunsAreRestored)
+{
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    const QString gone = FDir.filePath(QStringLiteral("gone.kvo"));
+    const QString compare = WriteRun("compare.kvo", 150, 10.0, 50.0);
+    const QStringList messages = Apply({
+        ConfigHeaderLine(),
+        QStringLiteral("[Sections Saved]"),
+        Runs,
+        QString(),
+        QStringLiteral("[Graph Runs]"),
+        QStringLiteral("1 - {") + main + QLatin1Char('}'),
+        QStringLiteral("2 - {") + gone + QLatin1Char('}'),
+        QStringLiteral("3 - {") + compare + QLatin1Char('}'),
+    });
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+    EXPECT_TRUE(Graph().HasRun(1));
+    EXPECT_FALSE(Graph().HasRun(2));
+    EXPECT_TRUE(Graph().HasRun(3));
+    const QStringList warnings = FNotices.Texts(TRecordingNotifier::TKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(gone));
+    EXPECT_FALSE(warnings.first().contains(compare));
+}
+
+// Each graph section is refused by its own number of the header; the others still load.
+TEST_F(GraphSectionsUi, ANewerFileIsRefusedSectionBySection)
+{
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    OpenGraph();
+    GlobalVariables->GraphModuleData.ChartMarginLeft = 3;
+    const QStringList body = {
+        QStringLiteral("[Sections Saved]"),
+        ChannelAxis,
+        Advanced,
+        Runs,
+        QString(),
+        QStringLiteral("[Channel / Axis]"),
+        QStringLiteral("Chart - {9 3 3 3 0 0 -1}"),
+        QString(),
+        QStringLiteral("[Advanced Graph]"),
+        QStringLiteral("Margin - {3 3 7 3}"),
+        QString(),
+        QStringLiteral("[Graph Runs]"),
+        QStringLiteral("1 - {") + main + QLatin1Char('}'),
+    };
+    struct TCase {
+        const char *Header;
+        int Refused;
+        int Margin; // the left margin after the load
+    };
+    for (const TCase &c : {TCase{"hcf 4.3.3.14.3.1", 1, 7}, TCase{"hcf 4.2.4.14.3.1", 1, 9},
+                           TCase{"hcf 4.3.4.14.3.1", 2, 3}}) {
+        SCOPED_TRACE(c.Header);
+        GlobalVariables->GraphModuleData.ChartMarginLeft = 3;
+        const QStringList messages = Apply(QStringList{QLatin1String(c.Header)} + body);
+        EXPECT_EQ(messages.size(), c.Refused);
+        for (const QString &m : messages)
+            EXPECT_TRUE(m.contains(ConfigText("IDS_FORMAT_NOTRECOGNISED")));
+        EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, c.Margin);
+        EXPECT_TRUE(Graph().HasRun(1)) << "the runs have no number of their own";
+    }
+}

@@ -1,0 +1,242 @@
+// The logger's RAM records decoded into a run: each field's encoding, the records that count
+// as samples, and a whole image of the simulated logger with every channel logged; and the
+// transfer that reads them: length, blocks, clear and CAN slot names.
+#include "FakeSetupLink.h"
+#include "RamCardSim.h"
+#include "setup/RamDownload.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+kvo::TRunData SizedRun(uint32_t logMask, uint32_t canMask, int count)
+{
+    kvo::TRunData run;
+    const kvo::TVar_To_Load map = RamRecords::ColumnMap(logMask, canMask);
+    for (int id = 0; id <= MaxStandardId; ++id)
+        if (map.HasColumn(id))
+            run.Resize(id, size_t(count));
+    run.Resize(ChBit7Flag, size_t(count));
+    for (int slot = 1; slot <= 32; ++slot)
+        if (map.ExtraColumn[size_t(slot)] >= 0)
+            run.Extra[size_t(slot)].resize(size_t(count));
+    return run;
+}
+
+kvo::TRunData DecodeOne(uint32_t logMask, const QByteArray &record, int distanceUnit = 0,
+                        int speedUnit = 1)
+{
+    kvo::TUnitsSetting units;
+    units.DistanceUnit = distanceUnit;
+    units.SpeedUnit = speedUnit;
+    kvo::TRunData run = SizedRun(logMask, 0, 1);
+    RamRecords::Decode(record.constData(), 1, logMask, 0, units, run);
+    return run;
+}
+
+TEST(RamRecords, EachFieldDecodesToItsChannelInTheChosenUnits)
+{
+    const struct {
+        const char *What;
+        int Bit;
+        QByteArray Bytes;
+        int Channel;
+        double Expected;
+        int DistanceUnit = 0;
+        int SpeedUnit = 1;
+    } cases[] = {
+        {"satellites without the flag bit", 0, QByteArray::fromHex("85"), ChSatellites, 5},
+        {"DGPS flag from bit 7", 0, QByteArray::fromHex("85"), ChBit7Flag, 1},
+        {"no satellites, flag set", 0, QByteArray::fromHex("80"), ChSatellites, 0},
+        {"time of day in hundredths as hhmmss.ss", 1, QByteArray::fromHex("44DA59"), ChTime,
+         123203.45},
+        {"negative latitude below one minute", 2, QByteArray::fromHex("80003039"), ChLatitude,
+         -0.12345},
+        {"latitude degrees and minutes", 2, QByteArray::fromHex("1F116887"), ChLatitude,
+         52 * 60 + 12.34567},
+        {"longitude sign", 3, QByteArray::fromHex("80003039"), ChLongitude, -0.12345},
+        {"speed in knots to km/h", 4, QByteArray::fromHex("03E8"), ChSpeed, 10 * 1.852},
+        {"speed in mph", 4, QByteArray::fromHex("03E8"), ChSpeed, 10 * 1.852 / 1.609344, 0, 0},
+        {"heading", 5, QByteArray::fromHex("8CA0"), ChHeading, 360.0},
+        {"negative height", 6, QByteArray::fromHex("FFFF9C"), ChHeight, -1.0},
+        {"height in feet", 6, QByteArray::fromHex("002710"), ChHeight, 100 / 0.3048, 1},
+        {"vertical speed, negative", 7, QByteArray::fromHex("FF9C"), ChVerticalVelocity, -3.6},
+        {"longitudinal acceleration", 8, QByteArray::fromHex("FF38"), ChGPSLongAcc, -2.0},
+        {"lateral acceleration", 9, QByteArray::fromHex("0032"), ChGPSLatAcc, 0.5},
+        {"GLONASS satellites", 16, QByteArray::fromHex("07"), ChGlonassSats, 7},
+        {"GPS satellites", 17, QByteArray::fromHex("09"), ChGPSSats, 9},
+        {"yaw raw value", 18, QByteArray::fromHex("FFFE"), ChYawRate, 65534},
+        {"trigger event time", 28, QByteArray::fromHex("0102"), ChEventTime, 258},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const kvo::TRunData run = DecodeOne(1u << c.Bit, c.Bytes, c.DistanceUnit, c.SpeedUnit);
+        EXPECT_NEAR(run.Get(c.Channel, 0), c.Expected, 1e-5);
+    }
+}
+
+TEST(RamRecords, RecordLayoutFollowsTheMasks)
+{
+    EXPECT_EQ(RamRecords::RecordBytes((1u << 0) | (1u << 1) | (1u << 4), 0), 6);
+    // Bits 22-27 and 29-31 take nothing; skipped fields still take their bytes.
+    EXPECT_EQ(RamRecords::RecordBytes(0xFC000000u | (1u << 22), 0), 2);
+    EXPECT_EQ(RamRecords::RecordBytes((1u << 10) | (1u << 12) | (1u << 20), 0), 8);
+    EXPECT_EQ(RamRecords::RecordBytes(0, (1u << 0) | (1u << 2)), 8);
+
+    // Skipped fields between two decoded ones: the second still lands on its bytes.
+    const uint32_t mask = (1u << 0) | (1u << 10) | (1u << 12) | (1u << 17);
+    const QByteArray record = QByteArray::fromHex("03"
+                                                  "DEADBEEF"
+                                                  "CAFE"
+                                                  "0B");
+    const kvo::TRunData run = DecodeOne(mask, record);
+    EXPECT_EQ(run.Get(ChSatellites, 0), 3);
+    EXPECT_EQ(run.Get(ChGPSSats, 0), 11);
+}
+
+TEST(RamRecords, CANSlotsEndEachRecordAsPackedDecimals)
+{
+    // Slots 1 and 3 logged: 8 bytes after the standard fields.
+    const uint32_t log = 1u << 0;
+    const uint32_t can = (1u << 0) | (1u << 2);
+    const QByteArray records = QByteArray::fromHex("05"
+                                                   "02003039"
+                                                   "00FFCFC7" // 123.45, -1.2345
+                                                   "06"
+                                                   "00000007"
+                                                   "FD0004D2"); // 7, 0.001234
+    kvo::TRunData run = SizedRun(log, can, 2);
+    RamRecords::Decode(records.constData(), 2, log, can, kvo::TUnitsSetting{}, run);
+    EXPECT_FLOAT_EQ(run.Extra[1][0], 123.45f);
+    EXPECT_FLOAT_EQ(run.Extra[3][0], -1.2345f);
+    EXPECT_FLOAT_EQ(run.Extra[1][1], 7.0f);
+    EXPECT_FLOAT_EQ(run.Extra[3][1], 0.001234f);
+    EXPECT_TRUE(run.Extra[2].empty());
+    EXPECT_EQ(run.Get(ChSatellites, 1), 6);
+}
+
+TEST(RamRecords, OnlyRecordsEndingWithinTheLoggedLengthAreSamples)
+{
+    const uint32_t mask = (1u << 0) | (1u << 1) | (1u << 4); // 6 bytes
+    const struct {
+        int64_t Length;
+        int Records;
+    } cases[] = {
+        {0, 0}, {5, 0}, {6, 1}, {300, 50}, {299, 49}, {305, 50}, {-1, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RamRecords::CompleteRecords(c.Length, mask, 0), c.Records) << c.Length;
+    EXPECT_EQ(RamRecords::CompleteRecords(1000, 0, 0), 0) << "nothing logged, no records";
+}
+
+TEST(RamRecords, SimulatedImageWithEveryChannelDecodesToItsSamples)
+{
+    const uint32_t log = 0xFFFFFFFFu;
+    const uint32_t can = 0xFFFFFFFFu;
+    const int count = 40;
+    const QByteArray image = SimRamImage(log, can, count);
+    ASSERT_EQ(image.size(), count * RamRecords::RecordBytes(log, can));
+    kvo::TRunData run = SizedRun(log, can, count);
+    kvo::TUnitsSetting units; // km/h and metres
+    RamRecords::Decode(image.constData(), count, log, can, units, run);
+    for (int r : {0, 1, 17, count - 1}) {
+        SCOPED_TRACE(r);
+        const TSimRamSample s = SimRamSampleAt(r);
+        const auto i = size_t(r);
+        EXPECT_EQ(run.Get(ChSatellites, i), s.Satellites);
+        EXPECT_EQ(run.Get(ChBit7Flag, i), s.DGPS ? 1 : 0);
+        const uint32_t t = s.TimeHundredths;
+        EXPECT_NEAR(run.Get(ChTime, i),
+                    (t / 360000) * 10000 + (t / 6000 % 60) * 100 + (t % 6000) / 100.0, 1e-6);
+        auto minutes = [](int32_t v) {
+            const int64_t m = std::abs(int64_t(v));
+            const double out = double(m / 10000000) * 60 + double(m % 10000000) / 1e5;
+            return v < 0 ? -out : out;
+        };
+        EXPECT_NEAR(run.Get(ChLatitude, i), minutes(s.Latitude), 1e-9);
+        EXPECT_NEAR(run.Get(ChLongitude, i), minutes(s.Longitude), 1e-9);
+        EXPECT_NEAR(run.Get(ChSpeed, i), s.SpeedHundredthKnots / 100.0 * 1.852, 1e-9);
+        EXPECT_NEAR(run.Get(ChHeading, i), s.HeadingHundredths / 100.0, 1e-9);
+        EXPECT_NEAR(run.Get(ChHeight, i), s.HeightCm / 100.0, 1e-9);
+        EXPECT_NEAR(run.Get(ChVerticalVelocity, i), s.VerticalCmPerS / 100.0 * 3.6, 1e-5);
+        EXPECT_NEAR(run.Get(ChGPSLongAcc, i), s.LongAcc100 / 100.0, 1e-6);
+        EXPECT_NEAR(run.Get(ChGPSLatAcc, i), s.LatAcc100 / 100.0, 1e-6);
+        EXPECT_EQ(run.Get(ChGlonassSats, i), s.GlonassSats);
+        EXPECT_EQ(run.Get(ChGPSSats, i), s.GPSSats);
+        EXPECT_EQ(run.Get(ChYawRate, i), s.YawRaw);
+        EXPECT_EQ(run.Get(ChLatAccYaw, i), s.LatAccYawRaw);
+        EXPECT_EQ(run.Get(ChEventTime, i), s.EventTime);
+        for (int k : {0, 1, 2, 31}) {
+            const double expected =
+                s.CANMantissa[size_t(k)] *
+                std::pow(10.0,
+                         s.CANExponent[size_t(k)] -
+                             int(QByteArray::number(std::abs(s.CANMantissa[size_t(k)])).size()) +
+                             1);
+            EXPECT_FLOAT_EQ(run.Extra[size_t(k + 1)][i], float(expected)) << "slot " << k + 1;
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RamTransfer, ReadsTheLengthThenLengthDiv256PlusOneBlocks)
+{
+    TFakeSetupLink link;
+    link.Image.replace(0x110801, 3, QByteArray::fromHex("00012C")); // 300
+    TRamTransfer transfer(link);
+    const std::optional<uint32_t> length = transfer.ReadLength();
+    ASSERT_EQ(length, 300u);
+    QByteArray image;
+    QList<int> progress;
+    EXPECT_EQ(transfer.ReadImage(*length, image, [&progress](int block) { progress << block; }),
+              TRamTransfer::TOutcome::Done);
+    EXPECT_EQ(image.size(), 512);
+    EXPECT_EQ(progress, (QList<int>{0, 1}));
+    EXPECT_EQ(link.Reads, (QList<TTracedAccess>{{0x110801, 3}, {0x021000, 256}, {0x021100, 256}}));
+}
+
+TEST(RamTransfer, ASilentBlockOrAnAbortEndsTheReadWithNothing)
+{
+    TFakeSetupLink link;
+    TRamTransfer transfer(link);
+    QByteArray image;
+    link.FailingAddresses = {0x021100};
+    EXPECT_EQ(transfer.ReadImage(600, image), TRamTransfer::TOutcome::NoReply);
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_EQ(link.Reads.size(), 2) << "nothing read after the silent block";
+
+    link.FailingAddresses.clear();
+    link.Reads.clear();
+    link.AbortFlag = true;
+    EXPECT_EQ(transfer.ReadImage(600, image), TRamTransfer::TOutcome::Aborted);
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_TRUE(link.Reads.isEmpty());
+
+    link.FailingAddresses = {0x110801};
+    EXPECT_FALSE(transfer.ReadLength());
+}
+
+TEST(RamTransfer, ClearIsCommandSevenAndSlotNamesEndAtTheirFirstNul)
+{
+    TFakeSetupLink link;
+    TRamTransfer transfer(link);
+    EXPECT_FALSE(transfer.Clear()) << "no reply";
+    link.Replies[7] = QByteArray(1, char(1));
+    EXPECT_TRUE(transfer.Clear());
+    EXPECT_EQ(link.Commands.size(), 2);
+    EXPECT_EQ(link.Commands.last(), (std::pair<uint8_t, QByteArray>{7, QByteArray()}));
+
+    link.Image.replace(1536 + 26 * 2, 10, QByteArray("Oil T\0xxxx", 10));
+    link.Image.replace(1536 + 26 * 4, 10, QByteArray("0123456789"));
+    EXPECT_EQ(transfer.CANSlotName(3), QStringLiteral("Oil T"));
+    EXPECT_EQ(transfer.CANSlotName(5), QStringLiteral("0123456789"));
+}
+
+} // namespace

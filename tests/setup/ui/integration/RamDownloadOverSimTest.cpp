@@ -1,0 +1,274 @@
+// The logging page's RAM tool bar against the simulated logger: a download reads the logged
+// length and the RAM in blocks, decodes every complete record into the main run (and only
+// those), opens the save panel, and the run saves and loads back like any logged file; a
+// clear empties the logger's RAM, and new channel masks clear it before they are written.
+#include "PlacedSetupWindowFixture.h"
+
+#include "RamCardSim.h"
+#include "setup/ui/DAXOLiteSetup.h"
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace
+{
+
+// The logger logs satellites, speed and the trigger event time, and CAN slots 1 and 3.
+constexpr uint32_t kLogMask = (1u << 0) | (1u << 4) | (1u << 28);
+constexpr uint32_t kCANMask = (1u << 0) | (1u << 2);
+constexpr int kRecordBytes = 1 + 2 + 2 + 4 + 4;
+
+class RamToolbarTest : public PlacedSetupWindowTest
+{
+protected:
+    // A logger of the family whose masks log the channels above, with n records in its RAM
+    // and the logged length given.
+    void Logger(int family, int records, uint32_t length)
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(family));
+        Sim.SetMemory(66, Le32(kLogMask));
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetLogSlot(2, "FQ 3", 1002, 2);
+        SetCANMasks(kCANMask, kCANMask);
+        Sim.LoadRAM(SimRamImage(kLogMask, kCANMask, records), length);
+        MakeSetup();
+    }
+    // Ends an exchange without its write, so the next case starts a new one.
+    void Discard(QWidget *window)
+    {
+        delete window;
+        Setup->Close();
+    }
+};
+
+TEST_F(RamToolbarTest, DownloadDecodesEveryCompleteRecordIntoTheMainRun)
+{
+    const struct {
+        const char *What;
+        uint32_t Length;
+        int Samples;
+    } cases[] = {
+        {"last record cut by the logged length", 40 * kRecordBytes - 4, 39},
+        {"last record ending exactly on the logged length", 40 * kRecordBytes, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        // The RAM holds more than the logger finished: the bytes after the length are no record.
+        Logger(3, 45, c.Length);
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+        ASSERT_NE(window, nullptr);
+        Notes.Notices.clear();
+        Sim.ClearFrames();
+
+        Find<QAction>(window, "Download_Item")->trigger();
+        EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+        // The length, length div 256 + 1 blocks, and the logged CAN slot's name.
+        EXPECT_EQ(Tokens(Sim.Frames()),
+                  "R1116161/3 R135168/256 R135424/256 R135680/256 R1536/10 R1588/10");
+
+        const TGlobalVariables &model = *GlobalVariables;
+        EXPECT_EQ(model.FileData.SampleCount[1], c.Samples);
+        EXPECT_EQ(model.FileData.SampleCount[0], c.Samples);
+        for (int r : {0, c.Samples - 1}) {
+            const TSimRamSample s = SimRamSampleAt(r);
+            for (int slot : {0, 1}) {
+                EXPECT_EQ(model.GetChannelValue(ChSatellites, slot, r), s.Satellites);
+                EXPECT_NEAR(model.GetChannelValue(ChSpeed, slot, r),
+                            s.SpeedHundredthKnots / 100.0 * 1.852, 1e-9);
+                EXPECT_EQ(model.GetChannelValue(ChEventTime, slot, r), s.EventTime);
+            }
+            const double can = s.CANMantissa[0] * std::pow(10.0, s.CANExponent[0] - 4);
+            EXPECT_FLOAT_EQ(model.CANChannel(301)->Values[1][size_t(r)], float(can));
+        }
+        EXPECT_EQ(model.CANChannel(301)->Name, QStringLiteral("FQ 1"));
+        EXPECT_EQ(model.CANChannel(303)->Name, QStringLiteral("FQ 3"));
+        EXPECT_TRUE(model.CANChannel(302)->Values[1].empty()) << "slot 2 is not logged";
+        // Counted up to the last logged slot, so the save panel offers slot 3 as well.
+        EXPECT_EQ(model.FileData.ExtraChannelCount, 3);
+        const QStringList comments = model.FileData.Comments[1];
+        ASSERT_EQ(comments.size(), 5);
+        EXPECT_EQ(comments[0], QStringLiteral("DAXO Lite 2.3b"));
+        EXPECT_EQ(comments[1], QStringLiteral("GPS Revision : GM21"));
+        EXPECT_EQ(comments[2], QStringLiteral("Serial number : 012345"));
+        EXPECT_TRUE(comments[3].startsWith(QStringLiteral("Log Rate (Hz) : ")));
+
+        // The save panel is open on the run.
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        EXPECT_TRUE(KVO_File_Routines->isVisible());
+        EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeSavePanel);
+        CloseFileRoutines();
+        Discard(window);
+    }
+}
+
+TEST_F(RamToolbarTest, DownloadedRunSavesAndLoadsBackLikeALoggedFile)
+{
+    Logger(0, 30, 30 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "Download_Item")->trigger();
+    ASSERT_NE(KVO_File_Routines, nullptr);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ram.kvo"));
+    // The save panel offers both CAN channels ticked; its Save writes them.
+    EXPECT_TRUE(KVO_File_Routines->ExtraBoxes[1]->isChecked());
+    EXPECT_TRUE(KVO_File_Routines->ExtraBoxes[3]->isChecked());
+    EXPECT_FALSE(KVO_File_Routines->ExtraBoxes[2]->isChecked());
+    KVO_File_Routines->SaveTo(path);
+    CloseFileRoutines();
+    ASSERT_EQ(KVO_File_Routines, nullptr) << "a saved run closes the save panel";
+
+    TKVO_File_Routines &routines = TFileRoutinesWindow::Ensure(Shell, Services.Graph)->Routines();
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = dir.path() + QLatin1Char('/');
+    routines.FileInfo.PresetName = QStringLiteral("ram.kvo");
+    ASSERT_TRUE(routines.LoadFile(2, false, false, false, true));
+    const TGlobalVariables &model = *GlobalVariables;
+    EXPECT_EQ(model.FileData.SampleCount[2], 30);
+    EXPECT_EQ(routines.FileInfo.BadLines, 0);
+    ASSERT_GE(model.CANChannel(301)->Values[2].size(), 30u);
+    // The file holds the two CAN columns side by side: they load as extra channels 1 and 2.
+    ASSERT_GE(model.CANChannel(302)->Values[2].size(), 30u);
+    for (int r : {0, 13, 29}) {
+        EXPECT_EQ(model.GetChannelValue(ChSatellites, 2, r),
+                  model.GetChannelValue(ChSatellites, 1, r));
+        EXPECT_NEAR(model.GetChannelValue(ChSpeed, 2, r), model.GetChannelValue(ChSpeed, 1, r),
+                    0.001);
+        for (auto [loaded, downloaded] : {std::pair{301, 301}, std::pair{302, 303}})
+            EXPECT_NEAR(model.CANChannel(loaded)->Values[2][size_t(r)],
+                        model.CANChannel(downloaded)->Values[1][size_t(r)], 1e-4);
+    }
+}
+
+TEST_F(RamToolbarTest, DownloadFailuresSayWhatWentWrongAndDecodeNothing)
+{
+    const struct {
+        const char *What;
+        uint32_t Length;
+        bool SilentBlocks;
+        QString Error;
+    } cases[] = {
+        {"empty RAM: nothing to do", 0, false, QString()},
+        {"a block without reply", 300, true, QStringLiteral("Timeout on DAXO download")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(0, 40, c.Length);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        Notes.Notices.clear();
+        GlobalVariables->FileData.SetSampleCount(1, 0);
+        // The length is answered; the first RAM block (address 0x02....) is not.
+        const auto silence = QObject::connect(
+            &Sim, &TLoggerSim::FrameReceived, &Sim, [this, &c](const QByteArray &frame) {
+                if (c.SilentBlocks && uint8_t(frame[0]) == 0x04 && uint8_t(frame[2]) == 0x02)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Find<QAction>(window, "Download_Item")->trigger();
+        QObject::disconnect(silence);
+        const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
+        if (c.Error.isEmpty())
+            EXPECT_TRUE(errors.isEmpty());
+        else
+            EXPECT_EQ(errors.last(), c.Error);
+        EXPECT_EQ(GlobalVariables->FileData.SampleCount[1], 0);
+        EXPECT_EQ(KVO_File_Routines, nullptr) << "no save panel without a run";
+        Discard(window);
+    }
+}
+
+TEST_F(RamToolbarTest, ClearRAMAsksFirstAndReportsTheLoggersAnswer)
+{
+    const struct {
+        const char *What;
+        TAnswer Answer;
+        bool Silent;
+        int Clears;
+        QString Error;
+    } cases[] = {
+        {"the user agrees", TAnswer::Yes, false, 1, QString()},
+        {"the user declines", TAnswer::No, false, 0, QString()},
+        {"the logger does not answer", TAnswer::Yes, true, 0, QStringLiteral("Ram clear failure")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(0, 10, 10 * kRecordBytes);
+        if (c.Silent)
+            Sim.Setup().SetCommandFault(7, TSimCommandFault::Silence);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const int before = Sim.RAMClears();
+        Notes.Notices.clear();
+        Notes.Answers = {c.Answer};
+        // The clear's reply gets 25 waits: short ones keep the silent case quick.
+        Comms.SetReplyTimeout(c.Silent ? 40 : 600);
+        Find<QAction>(window, "ClearRam_Item")->trigger();
+        Comms.SetReplyTimeout(600);
+        EXPECT_EQ(Sim.RAMClears() - before, c.Clears);
+        EXPECT_EQ(Sim.RAMLength(), c.Clears ? 0u : uint32_t(10 * kRecordBytes));
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question),
+                  QStringList{QStringLiteral("Are you sure you want to clear the RAM ?")});
+        EXPECT_EQ(
+            Notes.Texts(TRecordingNotifier::TKind::Info).contains(QStringLiteral("Ram Clear OK")),
+            c.Clears == 1);
+        const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
+        EXPECT_EQ(errors.isEmpty() ? QString() : errors.last(), c.Error);
+        EXPECT_EQ(Setup->RAMCleared, c.Answer == TAnswer::Yes);
+        Discard(window);
+        Sim.Setup().SetCommandFault(7, TSimCommandFault::Silence, 0);
+    }
+}
+
+TEST_F(RamToolbarTest, NewChannelMasksClearTheRAMBeforeTheyAreWritten)
+{
+    Logger(0, 10, 10 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Sim.ClearWriteTrace();
+    Notes.Notices.clear();
+    Notes.Answers = {TAnswer::No}; // no download first
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.RAMClears(), 1);
+    EXPECT_EQ(Sim.RAMLength(), 0u);
+    ASSERT_FALSE(Notes.Texts(TRecordingNotifier::TKind::Question).isEmpty());
+    EXPECT_TRUE(
+        Notes.Texts(TRecordingNotifier::TKind::Question)
+            .first()
+            .startsWith(QStringLiteral("Log settings have changed\r\nRAM needs to be cleared")));
+    // The new mask reached the logger after the clear.
+    EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+}
+
+TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteIsSavedBeforeTheExchangeEnds)
+{
+    Logger(0, 10, 10 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Notes.Answers = {TAnswer::Yes}; // download first
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    CloseWith(window);
+    // The samples are in the save panel, the RAM is empty and the new masks are written, but
+    // the exchange stays open until the run is saved.
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    EXPECT_EQ(GlobalVariables->FileData.SampleCount[1], 10);
+    EXPECT_EQ(Sim.RAMLength(), 0u);
+    EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+    EXPECT_FALSE(Setup->Closed());
+    EXPECT_TRUE(window->isVisible());
+
+    CloseFileRoutines();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.RAMClears(), 1) << "cleared once";
+}
+
+} // namespace
