@@ -7,6 +7,17 @@
 namespace
 {
 const TTranslationEntry kSetupTexts[] = {
+    {"IDS_CALFAILED", "Calibration Failed", "Échec de l'étalonnage", "Kalibrierung fehlgeschlagen",
+     "Calibrazione non riuscita"},
+    {"IDS_CALNORESPONSE", "No response from DAXO III", "Pas de réponse du DAXO III",
+     "Keine Antwort vom DAXO III", "Nessuna risposta dal DAXO III"},
+    {"IDS_CALWRITEFAILED",
+     "The calibration values could not be written; the logger's calibration is incomplete",
+     "Les valeurs d'étalonnage n'ont pas pu être écrites ; l'étalonnage de l'enregistreur est "
+     "incomplet",
+     "Die Kalibrierwerte konnten nicht geschrieben werden; die Kalibrierung des Loggers ist "
+     "unvollständig",
+     "Impossibile scrivere i valori di calibrazione; la calibrazione del logger è incompleta"},
     {"IDS_LOGCHANNELS", "Requesting Log Channel Information",
      "Demande des informations sur les canaux enregistrés", "Abfrage der Aufzeichnungskanäle",
      "Richiesta informazioni sui canali registrati"},

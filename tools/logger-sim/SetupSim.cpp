@@ -488,6 +488,27 @@ bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
         ++FSetup.ReloadCount;
         result = QByteArray(1, char(0x01));
         break;
+    case C::CalibrationSupported:
+    case C::StartCalibration:
+        result = QByteArray(1, char((number == C::CalibrationSupported ? FSetup.CalibrationSupported
+                                                                       : FSetup.CalibrationStarts)
+                                        ? 0x01
+                                        : 0x00));
+        break;
+    case C::CalibrationReadings:
+    case C::InternalAD: {
+        // Least significant byte first, doubles for the readings, singles for the values.
+        result = QByteArray(1, char(0x01));
+        for (size_t ch = 0; ch < 4; ++ch) {
+            QByteArray bytes(number == C::InternalAD ? 4 : 8, '\0');
+            if (number == C::InternalAD)
+                std::memcpy(bytes.data(), &FSetup.InternalADValues[ch], 4);
+            else
+                std::memcpy(bytes.data(), &FSetup.CalibrationReadings[ch], 8);
+            result += bytes;
+        }
+        break;
+    }
     default:
         return false;
     }

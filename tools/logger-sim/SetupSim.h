@@ -81,6 +81,13 @@ public:
     // The engine answers its version only after a forced request (command 27).
     bool GPSFirmwareAfterForce = false;
     int ReloadCount = 0;
+    // The DX3's internal A/D inputs: calibration support (command 30), whether a calibration
+    // start is taken (28), the raw readings it then reports (29, each 500 x the count), and the
+    // live values (31).
+    bool CalibrationSupported = true;
+    bool CalibrationStarts = true;
+    std::array<double, 4> CalibrationReadings{};
+    std::array<float, 4> InternalADValues{};
     int ForcedVersionRequests = 0;
 
     // The module bus.

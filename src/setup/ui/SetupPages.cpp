@@ -1,8 +1,13 @@
 #include "setup/ui/SetupPages.h"
 
+#include "setup/ui/CANBaudRateCalc.h"
+#include "setup/ui/CANConfigTools.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/TxIdentFormat.h"
+#include "setup/ui/VehicleBaudRate.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
@@ -11,6 +16,7 @@
 #include "modules/ui/FileManagerTab.h"
 #include "setup/LoggerSetup.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,12 +24,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <bit>
@@ -237,9 +245,6 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     for (const char *text : {"1 MBit", "500 KBit", "250 KBit", "125 KBit"})
         baud->addItem(QLatin1String(text));
     baud->addItem(SetupWindowText("IDS_BAUDOTHER"));
-    // A rate of the user's own comes from the bit-timing calculator, not from this list.
-    if (auto *items = qobject_cast<QStandardItemModel *>(baud->model()))
-        items->item(4)->setEnabled(false);
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
         const QString text =
             SetupWindowText("IDS_CANTXIDENT") + QLatin1Char(' ') + QString::number(i + 1);
@@ -271,6 +276,43 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    if (auto *tx = Child<QWidget>(QStringLiteral("CANTxIdent_TabSheet"))) {
+        auto *format = new QToolButton(tx);
+        format->setObjectName(QStringLiteral("Format_Item"));
+        format->setText(SetupWindowText("IDS_TXFORMAT"));
+        format->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(format);
+        FTxFormatItems[0] = menu->addAction(SetupWindowText("IDS_HEXADECIMAL"));
+        FTxFormatItems[0]->setObjectName(QStringLiteral("Hexadecimal_Item"));
+        FTxFormatItems[1] = menu->addAction(SetupWindowText("IDS_DECIMAL"));
+        FTxFormatItems[1]->setObjectName(QStringLiteral("Decimal_Item"));
+        for (int i = 0; i < 2; ++i) {
+            FTxFormatItems[i]->setCheckable(true);
+            connect(FTxFormatItems[i], &QAction::triggered, this,
+                    [this, i] { SetTxFormat(i == 1); });
+        }
+        FTxFormatItems[0]->setChecked(true);
+        format->setMenu(menu);
+        if (auto *box = qobject_cast<QBoxLayout *>(tx->layout()))
+            box->insertWidget(0, format, 0, Qt::AlignLeft);
+    }
+    if (auto *config = Child<QWidget>(QStringLiteral("CANConfig_TabSheet"))) {
+        FCANTools = new TCANConfigTools(config);
+        if (auto *box = qobject_cast<QBoxLayout *>(config->layout()))
+            box->insertWidget(0, FCANTools);
+        connect(FCANTools, &TCANConfigTools::RescanClicked, this, [this] {
+            FCANTools->SetToolsEnabled(false);
+            RescanModules();
+            FCANTools->SetToolsEnabled(true);
+        });
+        connect(FCANTools, &TCANConfigTools::DeleteClicked, this, &TSetupPages::DeleteCANSettings);
+    }
+    // Choosing "Other" again while it is shown asks the calculator again.
+    connect(baud, &QComboBox::activated, this, [this](int index) {
+        if (index == 4 && !FBaudJustChanged)
+            OnBaudRate(4);
+        FBaudJustChanged = false;
+    });
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         connect(TxEdit(i), &QLineEdit::textEdited, this, [this, i] { TxIdentChanged(i); });
 }
@@ -323,9 +365,12 @@ void TSetupPages::FillLoggingAndCAN()
         auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
         const QSignalBlocker blocker(baud);
         baud->setCurrentIndex(tab.FCAN.FBaudRate <= 3 ? tab.FCAN.FBaudRate : 4);
+        ShowOtherBaudCaption();
     }
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
-        TxEdit(i)->setText(tab.FCAN.FTxIdent[size_t(i)]);
+        TxEdit(i)->setText(FTxDecimal ? TxIdentToDecimal(tab.FCAN.FTxIdent[size_t(i)])
+                                            .value_or(tab.FCAN.FTxIdent[size_t(i)])
+                                      : tab.FCAN.FTxIdent[size_t(i)]);
 
     auto *serial = Child<QWidget>(QStringLiteral("SerialOP_GroupBox"));
     if (FType.FirmwareRevision < SerialOutputRevision || IsSXSLUnitType(unit)) {
@@ -479,6 +524,22 @@ void TSetupPages::InitialiseModuleTab(int slot)
         });
         view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
     }
+    if ((type == 11 || type == 35) && module.FPresent) {
+        auto *button = new QPushButton(VehicleBaudRateText("IDS_VEHICLEBAUD"), view);
+        button->setObjectName(QStringLiteral("VehicleBaudRate_Btn"));
+        connect(button, &QPushButton::clicked, this, [this, slot] {
+            TVehicleBaudRate dialog(FSetup, slot, FWindow.window());
+            dialog.exec();
+        });
+        view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
+    }
+    // A channel's name opens its dialog; the grid shows what the dialog wrote.
+    connect(view, &QTableView::clicked, this, [this, model, slot](const QModelIndex &index) {
+        if (index.column() != 0 || index.row() < 1 || index.row() > model->ChannelRows())
+            return;
+        if (OpenModuleChannelSetup(FWindow.window(), FSetup, slot, index.row() - 1))
+            model->Reload();
+    });
     FModuleModels[size_t(slot - 1)] = model;
     pages->addTab(sheet, ModuleTabCaption(module));
     pages->setCurrentIndex(0);
@@ -499,16 +560,37 @@ void TSetupPages::OnLogRate(int index)
     emit LogRateChanged(number);
 }
 
+void TSetupPages::ShowOtherBaudCaption()
+{
+    const TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
+    baud->setItemText(4, baud->currentIndex() == 4
+                             ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"),
+                                                uint8_t(FType.UnitType), can.FBTR[0], can.FBTR[1])
+                             : SetupWindowText("IDS_BAUDOTHER"));
+}
+
 void TSetupPages::OnBaudRate(int index)
 {
-    if (index < 0 || index > 3)
+    FBaudJustChanged = true;
+    if (index < 0 || index > 4)
         return;
     TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    if (index == 4) {
+        can.SetBaudRate(4);
+        uint8_t btr0 = can.FBTR[0], btr1 = can.FBTR[1];
+        RunCANBaudRateCalc(FWindow.window(), uint8_t(FType.UnitType), btr0, btr1);
+        can.SetBTR(0, btr0);
+        can.SetBTR(1, btr1);
+        ShowOtherBaudCaption();
+        return;
+    }
     const uint8_t *btr =
         IsSXSLUnitType(FType.UnitType) ? kBaudRates[index].SXSL : kBaudRates[index].Other;
     can.SetBaudRate(uint8_t(index));
     can.SetBTR(0, btr[0]);
     can.SetBTR(1, btr[1]);
+    ShowOtherBaudCaption();
 }
 
 void TSetupPages::TxIdentChanged(int index)
@@ -516,15 +598,23 @@ void TSetupPages::TxIdentChanged(int index)
     TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
     QLineEdit *edit = TxEdit(index);
     const bool extended = FSetup.Kind().HasExtendedFlag() && can.GetTxExtended(index) != 0;
-    const std::optional<TTxIdentField> field = ParseTxIdent(edit->text(), extended);
+    std::optional<TTxIdentField> field;
+    if (FTxDecimal) {
+        if (const auto decimal = ParseTxIdentDecimal(edit->text(), extended)) {
+            field = TTxIdentField{decimal->Stored, false};
+            if (decimal->Limited)
+                edit->setText(decimal->Shown);
+        }
+    } else {
+        field = ParseTxIdent(edit->text(), extended);
+        if (field && field->Limited)
+            edit->setText(field->Stored);
+    }
     FTxUnreadable[size_t(index)] = !field;
     edit->setStyleSheet(!field ? QStringLiteral("color: #ff0000; border: 1px solid #ff0000;")
                                : QString());
-    if (!field)
-        return;
-    if (field->Limited)
-        edit->setText(field->Stored);
-    can.SetTxIdent(index, field->Stored);
+    if (field)
+        can.SetTxIdent(index, field->Stored);
 }
 
 bool TSetupPages::HasUnreadableFields() const

@@ -50,6 +50,12 @@ public:
     // Re-reads an identifier field into the model (after its 29-bit flag changed).
     void TxIdentChanged(int index);
     bool HasUnreadableFields() const;
+    // The Tx identifiers typed in decimal (or hexadecimal); every edit is converted.
+    void SetTxFormat(bool decimal);
+    // The module slots emptied and scanned again, their tabs rebuilt.
+    void RescanModules();
+    // Clears the logger's CAN log slots and every logged module channel, then rescans.
+    void DeleteCANSettings();
 
 signals:
     // The log rate's number changed (after the model, the warning and the gauge followed).
@@ -62,6 +68,7 @@ private:
     void CreateFileManagerTab(int slot);
     void OnLogRate(int index);
     void OnBaudRate(int index);
+    void ShowOtherBaudCaption();
 
     TDAXOSetupBase &FWindow;
     TLoggerSetup &FSetup;
@@ -74,4 +81,8 @@ private:
     std::array<bool, 7> FTxUnreadable{};
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;
+    bool FBaudJustChanged = false;
+    class TCANConfigTools *FCANTools = nullptr;
+    bool FTxDecimal = false;
+    std::array<class QAction *, 2> FTxFormatItems{};
 };

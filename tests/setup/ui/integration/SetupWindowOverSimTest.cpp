@@ -5,12 +5,15 @@
 #include "SetupWindowFixture.h"
 
 #include "core/model/HardwareTypes.h"
+#include "setup/CanBitTimingModel.h"
+#include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/SetupWindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstring>
 
@@ -441,3 +445,125 @@ TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
 }
 
 } // namespace
+
+// "Other" in the bit-rate list asks the calculator for this logger's controller; the chosen
+// pair names the item and reaches the logger's bus-timing bytes on close.
+TEST_F(SetupWindowTest, OtherBitRateComesFromTheCalculatorAndIsWrittenOnClose)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QComboBox *baud = Find<QComboBox>(window, "BaudRate_ComboBox");
+    bool asked = false;
+    QTimer::singleShot(0, window, [&] {
+        auto *calc = qobject_cast<TCANBaudRateCalc *>(QApplication::activeModalWidget());
+        ASSERT_NE(calc, nullptr);
+        asked = true;
+        calc->findChild<QLineEdit *>(QStringLiteral("freq_edit"))
+            ->setText(QStringLiteral("83.333"));
+        calc->findChild<QLineEdit *>(QStringLiteral("Tolerance_edit"))
+            ->setText(QStringLiteral("0.1"));
+        calc->Calculate();
+        const auto &rows = calc->ResultModel()->Rows();
+        const auto it = std::find_if(rows.begin(), rows.end(), [](const TBitTiming &t) {
+            return t.BTR0 == 0x05 && t.BTR1 == 0x2B; // 6 x 2 x 16 quanta: 83.333 kbit/s
+        });
+        ASSERT_NE(it, rows.end());
+        calc->ChooseRow(int(it - rows.begin()));
+    });
+    baud->setCurrentIndex(4);
+    EXPECT_TRUE(asked);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FBaudRate, 4);
+    EXPECT_EQ(can.FBTR, (std::array<uint8_t, 2>{0x05, 0x2B}));
+    EXPECT_EQ(baud->itemText(4), QStringLiteral("Other - 83.333 KBit"));
+
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(105, 2), QByteArray("\x05\x2B", 2));
+}
+
+// Delete Settings clears the 32 CAN log slots and the CAN masks at once, unticks the modules'
+// logged channels, then finds the modules again; a write that fails stops with its message.
+TEST_F(SetupWindowTest, DeleteSettingsClearsTheCANLogSlotsAndRescans)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->ModuleModel(1), nullptr);
+    EXPECT_NE(Sim.Memory(1536, 4), QByteArray(4, '\0'));
+
+    Sim.Faults().BadCRCReplies = 50;
+    Find<QPushButton>(window, "DeleteCAN_Item")->click();
+    Sim.Faults().BadCRCReplies = 0;
+    // The link tells its own failure first; the deletion's message closes it.
+    ASSERT_FALSE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+              QStringLiteral("An error ocurred whilst deleting CAN settings"));
+    EXPECT_TRUE(Find<QPushButton>(window, "DeleteCAN_Item")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>(window, "TBToolbar1")->isHidden());
+    Notes.Notices.clear();
+
+    Sim.ClearWriteTrace();
+    Find<QPushButton>(window, "DeleteCAN_Item")->click();
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Sim.Memory(1536, 832), QByteArray(832, '\0'));
+    EXPECT_EQ(Sim.Memory(70, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(Sim.Memory(78, 4), QByteArray(4, '\0'));
+    const QStringList trace = Trace();
+    ASSERT_GE(trace.size(), 13);
+    EXPECT_EQ(trace.mid(0, 13).join(QLatin1Char(' ')).toStdString(),
+              "1536/83 1619/83 1702/83 1785/83 1868/83 1951/83 2034/83 2117/83 2200/83 "
+              "2283/83 2366/2 70/4 78/4");
+    // The module answers the rescan and gets its tab again, nothing logged.
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0u);
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->data(module->index(1, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+              QVariant(Qt::Unchecked));
+    EXPECT_TRUE(Find<QPushButton>(window, "Rescan_Item")->isEnabled());
+}
+
+TEST_F(SetupWindowTest, ReScanFindsAModuleAddedSinceTheWindowOpened)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ModuleModel(2), nullptr);
+    Sim.Setup().Modules.append(TSimModule::Make(15, 4321));
+    Find<QPushButton>(window, "Rescan_Item")->click();
+    int found = 0;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+        if (Setup->Info.Module(slot)->FSerial == 4321 && window->ModuleModel(slot))
+            found = slot;
+    EXPECT_GT(found, 0);
+    // The module that was there keeps its logged channel from the logger's slots.
+    TChannelGridModel *first = window->ModuleModel(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->data(first->index(1, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+              QVariant(Qt::Checked));
+    EXPECT_EQ(Find<QTableView>(window, "Module1_Grid")->model(), first);
+}
+
+// In decimal the edits show decimal, the model keeps hexadecimal, and the logger gets it.
+TEST_F(SetupWindowTest, TxIdentifiersTypedInDecimalAreStoredAsHexadecimal)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit *first = Find<QLineEdit>(window, "CANTxIdent1_Edit");
+    Find<QAction>(window, "Decimal_Item")->trigger();
+    EXPECT_EQ(first->text(), QStringLiteral("291")); // 0x123
+    EXPECT_TRUE(Find<QAction>(window, "Decimal_Item")->isChecked());
+    EXPECT_FALSE(Find<QAction>(window, "Hexadecimal_Item")->isChecked());
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent2_Edit"), QStringLiteral("5000"));
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent2_Edit")->text(), QStringLiteral("2047"));
+    TypeInto(first, QStringLiteral("416"));
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FTxIdent[0], QStringLiteral("000001A0"));
+    EXPECT_EQ(can.FTxIdent[1], QStringLiteral("000007FF"));
+    Find<QAction>(window, "Hexadecimal_Item")->trigger();
+    EXPECT_EQ(first->text(), QStringLiteral("000001A0"));
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x1A0));
+    EXPECT_EQ(Sim.Memory(93, 4), Le32(0x7FF));
+}

@@ -1,0 +1,70 @@
+#include "setup/IntADChannels.h"
+
+#include "setup/NumberedCommands.h"
+
+#include <cstring>
+
+namespace
+{
+float Single(const QByteArray &bytes, int at)
+{
+    float value;
+    std::memcpy(&value, bytes.constData() + at, 4);
+    return value;
+}
+
+QString ZeroEnded(const QByteArray &bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
+}
+
+QByteArray Padded(const QString &text, int size)
+{
+    QByteArray bytes = text.toLatin1().left(size);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+} // namespace
+
+std::optional<TIntADChannel> TIntADChannel::FromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() != Size)
+        return std::nullopt;
+    TIntADChannel c;
+    c.Scale = Single(bytes, 0);
+    c.Offset = Single(bytes, 4);
+    c.Name = ZeroEnded(bytes.mid(8, 10));
+    c.Units = ZeroEnded(bytes.mid(18, 9));
+    return c;
+}
+
+QByteArray TIntADChannel::Bytes() const
+{
+    QByteArray bytes(8, '\0');
+    std::memcpy(bytes.data(), &Scale, 4);
+    std::memcpy(bytes.data() + 4, &Offset, 4);
+    return bytes + Padded(Name, 10) + Padded(Units, 9);
+}
+
+std::optional<TIntADChannel> ReadIntADChannel(TSetupLink &link, int channel)
+{
+    return TIntADChannel::FromBytes(
+        link.ReadMemory(TIntADChannel::Address(channel), TIntADChannel::Size));
+}
+
+bool WriteIntADChannel(TSetupLink &link, int channel, const TIntADChannel &record)
+{
+    return link.WriteMemory(TIntADChannel::Address(channel), record.Bytes());
+}
+
+std::optional<std::array<float, 4>> ReadIntADValues(TSetupLink &link)
+{
+    const QByteArray reply = link.Command(NumberedCommands::InternalAD, {});
+    if (reply.size() != 17 || uint8_t(reply[0]) != 1)
+        return std::nullopt;
+    std::array<float, 4> values{};
+    for (int i = 0; i < 4; ++i)
+        values[size_t(i)] = Single(reply, 1 + 4 * i);
+    return values;
+}

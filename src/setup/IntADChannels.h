@@ -1,0 +1,29 @@
+#pragma once
+// The DX3 family's internal A/D channel records in logger memory, for the DX3 window's grid
+// and channel dialog: channel j (0..3) at 3940 + 43 j, 27 bytes: scale and offset (IEEE
+// singles, least significant byte first), the name (10 characters) and the units (9), padded
+// with zero bytes. Only these 27 bytes of each 43-byte slot are read or written.
+#include "setup/SetupLink.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+struct TIntADChannel {
+    float Scale = 1.0f;
+    float Offset = 0.0f;
+    QString Name;  // up to the first zero, at most 10 characters
+    QString Units; // up to the first zero, at most 9
+
+    static constexpr int Size = 27;
+    static constexpr uint32_t Address(int channel) { return 3940 + 43 * uint32_t(channel); }
+    static std::optional<TIntADChannel> FromBytes(const QByteArray &bytes);
+    // Name and units cut to their fields and padded with zero bytes.
+    QByteArray Bytes() const;
+};
+
+std::optional<TIntADChannel> ReadIntADChannel(TSetupLink &link, int channel);
+bool WriteIntADChannel(TSetupLink &link, int channel, const TIntADChannel &record);
+// The four channels' live values (command 31); nothing when the logger does not answer.
+std::optional<std::array<float, 4>> ReadIntADValues(TSetupLink &link);

@@ -1,0 +1,543 @@
+// Module channel dialogs against the simulated logger's modules: the live value, Apply only
+// while every field reads, what a write sends, closing with unsaved changes, and the vehicle
+// CAN dialog's definition and signal picker.
+#include "SetupWindowFixture.h"
+
+#include "setup/ui/DAXOIISetup.h"
+#include "setup/ui/KYRSetup.h"
+#include "setup/ui/LiveData.h"
+#include "setup/ui/ModuleChannelDialogs.h"
+#include "setup/ui/ModuleChannelFrame.h"
+#include "setup/ui/ModuleSetupDialogs.h"
+#include "setup/ui/VCIDatabase.h"
+#include "setup/ui/VCISetup.h"
+#include "setup/ui/VehicleBaudRate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace
+{
+class ModuleDialogTest : public SetupWindowTest
+{
+protected:
+    ModuleDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(15, 2001), TSimModule::Make(11, 3001)};
+        Sim.Setup().Modules[0].LiveValues[0] = 12.5f;
+        MakeSetup();
+    }
+    int SlotOf(uint32_t serial)
+    {
+        for (int s = 1; s <= TDAXO_Info::ModuleSlots; ++s)
+            if (Setup->Info.Module(s) && Setup->Info.Module(s)->FSerial == serial)
+                return s;
+        return 0;
+    }
+    TSimModule &SimModule(uint32_t serial)
+    {
+        for (TSimModule &m : Sim.Setup().Modules)
+            if (m.Serial == serial)
+                return m;
+        return Sim.Setup().Modules[0];
+    }
+    // The last write of a kind to a channel block, as the module took it.
+    QByteArray LastWrite(uint32_t serial, int block, int kind)
+    {
+        QByteArray found;
+        for (const auto &w : SimModule(serial).Writes)
+            if (w.first == std::pair{block, kind})
+                found = QByteArray(reinterpret_cast<const char *>(w.second.data()),
+                                   qsizetype(w.second.size()));
+        return found;
+    }
+    void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+};
+} // namespace
+
+TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(2001);
+    ASSERT_GT(slot, 0);
+    bool ran = false;
+    const bool opened = OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        ran = true;
+        auto *qin = qobject_cast<TQIN03Setup *>(&dialog);
+        ASSERT_NE(qin, nullptr);
+        dialog.show();
+        THalvernChannelFrame *frame = qin->Frame();
+        EXPECT_EQ(frame->NameEdit()->text(), Setup->Info.Module(slot)->FChannels[0].Name());
+        EXPECT_FALSE(frame->NameEdit()->text().isEmpty());
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        frame->StopTimer();
+        frame->Tick();
+        EXPECT_EQ(frame->LiveEdit()->text(), QStringLiteral("12.50000"));
+
+        // The enlarged value opens on the button and springs back once its window is gone.
+        frame->ZoomButton()->click();
+        ASSERT_NE(frame->Zoom(), nullptr);
+        EXPECT_TRUE(frame->Zoom()->isVisible());
+        frame->Zoom()->close();
+        frame->Tick();
+        EXPECT_FALSE(frame->ZoomButton()->isChecked());
+        frame->ZoomButton()->click();
+        EXPECT_TRUE(frame->Zoom()->isVisible());
+        frame->ZoomButton()->click();
+        EXPECT_FALSE(frame->Zoom()->isVisible());
+
+        // Blanks and brackets are not part of a channel name.
+        Type(frame->NameEdit(), QStringLiteral("oil (in)"));
+        EXPECT_EQ(frame->NameEdit()->text(), QStringLiteral("oil_[in]"));
+        // A scale that does not read keeps Apply disabled, whatever else changed.
+        Type(frame->ScaleEdit(), QStringLiteral("-"));
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_TRUE(LastWrite(2001, 1, 1).isEmpty()) << "nothing unreadable is sent";
+
+        Type(frame->ScaleEdit(), QStringLiteral("2,5"));
+        Type(frame->OffsetEdit(), QStringLiteral("-10"));
+        EXPECT_TRUE(frame->ApplyButton()->isEnabled());
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        const THalvernModule *module = Setup->Info.Module(slot);
+        EXPECT_EQ(module->FChannels[0].Name(), QStringLiteral("oil_[in]"));
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetScale(), 2.5f);
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetOffset(), -10.0f);
+        EXPECT_FALSE(LastWrite(2001, 1, 1).isEmpty());
+
+        // Unsaved changes ask before closing; Cancel keeps the dialog.
+        Type(frame->OffsetEdit(), QStringLiteral("3"));
+        Notes.Answers = {TAnswer::Cancel};
+        frame->RequestClose();
+        frame->Tick();
+        EXPECT_TRUE(dialog.isVisible());
+
+        // Apply and Close pressed together: the write on one tick, the close on the next.
+        frame->ApplyButton()->click();
+        frame->RequestClose();
+        frame->Tick();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FLOAT_EQ(module->FChannels[0].GetOffset(), 3.0f);
+        frame->Tick();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+}
+
+TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    ASSERT_GT(slot, 0);
+    const bool opened = OpenModuleChannelSetup(window, *Setup, slot, 1, [&](QDialog &dialog) {
+        auto *vci = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(vci, nullptr);
+        dialog.show();
+        vci->Frame()->StopTimer();
+        EXPECT_FALSE(vci->findChild<QWidget *>(QStringLiteral("Internal_GroupBox"))->isVisible());
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+
+        auto *id = vci->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"));
+        auto *start = vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"));
+        auto *length = vci->findChild<QLineEdit *>(QStringLiteral("Length_Edit"));
+        vci->findChild<QCheckBox *>(QStringLiteral("Intel_CheckBox"))->click();
+        start->setText(QStringLiteral("12"));
+        length->setText(QStringLiteral("8"));
+        for (int c : {13, 12, 11, 10, 26, 25, 24, 23})
+            EXPECT_TRUE(vci->CellDrawn(c)) << c;
+        EXPECT_FALSE(vci->CellDrawn(14));
+
+        // Too long for an integer; fits once it is a 64-bit float.
+        length->setText(QStringLiteral("40"));
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        vci->findChild<QCheckBox *>(QStringLiteral("_64Bit_CheckBox"))->click();
+        EXPECT_EQ(start->text(), QStringLiteral("0"));
+        EXPECT_EQ(length->text(), QStringLiteral("64"));
+        EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        // A 32-bit float fixes the length; a start beyond 32 goes back to 0.
+        vci->findChild<QCheckBox *>(QStringLiteral("Signed_CheckBox"))->click();
+        start->setText(QStringLiteral("40"));
+        length->setText(QStringLiteral("8"));
+        vci->findChild<QCheckBox *>(QStringLiteral("_32Bit_CheckBox"))->click();
+        EXPECT_EQ(start->text(), QStringLiteral("0"));
+        EXPECT_EQ(length->text(), QStringLiteral("32"));
+        EXPECT_TRUE(length->isReadOnly());
+        EXPECT_FALSE(start->isReadOnly());
+        vci->findChild<QCheckBox *>(QStringLiteral("Signed_CheckBox"))->click();
+        EXPECT_FALSE(length->isReadOnly());
+
+        // The arrows stop at the message's edges: start 56 + length 8 cannot grow.
+        start->setText(QStringLiteral("56"));
+        length->setText(QStringLiteral("8"));
+        auto arrow = [vci](const char *box, const char *which) {
+            vci->findChild<QWidget *>(QLatin1String(box))
+                ->findChild<QToolButton *>(QLatin1String(which))
+                ->click();
+        };
+        arrow("Start_UpDown", "Up");
+        arrow("Length_UpDown", "Up");
+        EXPECT_EQ(start->text(), QStringLiteral("56"));
+        EXPECT_EQ(length->text(), QStringLiteral("8"));
+        arrow("Start_UpDown", "Down");
+        arrow("Length_UpDown", "Up");
+        EXPECT_EQ(start->text(), QStringLiteral("55"));
+        EXPECT_EQ(length->text(), QStringLiteral("9"));
+        start->setText(QStringLiteral("12"));
+        length->setText(QStringLiteral("8"));
+
+        // An empty identifier does not read: Apply waits for one.
+        id->setText(QString());
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        id->setText(QStringLiteral("18fef100"));
+        ASSERT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        vci->Frame()->ApplyButton()->click();
+        vci->Frame()->Tick();
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+        EXPECT_EQ(LastWrite(3001, 2, 2), QByteArray::fromHex("00F1FE180C08C000"));
+        dialog.hide();
+    });
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    QTemporaryDir dir;
+    const QString dbc = dir.filePath(QStringLiteral("car.dbc"));
+    {
+        QFile f(dbc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BO_ 2566844672 Engine: 8 ECU\n"
+                " SG_ Speed : 7|16@0+ (0.01,0) [0|655.35] \"km/h\" X\n"
+                " SG_ Torque : 16|32@1- (0.5,-100) [0|1] \"Nm\" X\n"
+                "SIG_VALTYPE_ 2566844672 Torque : 1;\n"
+                " SG_ Broken : 7|\n");
+    }
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *vci = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(vci, nullptr);
+        dialog.show();
+        vci->Frame()->StopTimer();
+
+        vci->ChooseFile = [] { return QStringLiteral("/tmp/signals.txt"); };
+        vci->LoadDatabase();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList{"Invalid file type"});
+
+        int shown = 0;
+        vci->ChooseFile = [&dbc] { return dbc; };
+        vci->ShowPicker = [&shown](TVCI_Database &picker) {
+            ++shown;
+            picker.TreeModel()->rowCount();
+        };
+        vci->LoadDatabase();
+        EXPECT_EQ(shown, 1);
+        // The bad last line stops the reading; both good signals stay.
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+                  QStringLiteral("Unable to read file"));
+        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 2u);
+
+        // The menu is filled when it is about to show: message submenu, then its signals.
+        QMenu *menu = vci->DatabaseMenu();
+        EXPECT_EQ(menu->actions().size(), 1);
+        emit menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 2);
+        QMenu *engine = menu->actions()[1]->menu();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->actions().size(), 2);
+        engine->actions()[0]->trigger();
+
+        EXPECT_EQ(vci->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"))->text(),
+                  QStringLiteral("18FEF100"));
+        EXPECT_EQ(vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"))->text(),
+                  QStringLiteral("48"));
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Motorola_CheckBox"))->isChecked());
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Unsigned_CheckBox"))->isChecked());
+        EXPECT_EQ(vci->Frame()->NameEdit()->text(), QStringLiteral("Speed"));
+        EXPECT_EQ(vci->Frame()->UnitsEdit()->text(), QStringLiteral("km/h"));
+        EXPECT_EQ(vci->Frame()->ScaleEdit()->text(), QStringLiteral("0.01"));
+
+        // A 32-bit float declaration chooses neither signed nor unsigned.
+        vci->Picker()->Pick(1);
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("_32Bit_CheckBox"))->isChecked());
+        EXPECT_EQ(vci->Frame()->OffsetEdit()->text(), QStringLiteral("-100"));
+        EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+        dialog.hide();
+    });
+}
+
+TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfiguration)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    THalvernModule *module = Setup->Info.Module(slot);
+    EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("VehicleBaudRate_Btn")), nullptr);
+    {
+        // The simulated module holds 0A/14: no preset, so "Other" with its rate.
+        TVehicleBaudRate dialog(*Setup, slot);
+        EXPECT_EQ(dialog.Choice(), 4);
+        EXPECT_EQ(dialog.findChildren<QRadioButton *>().last()->text(),
+                  QStringLiteral("Other - 90.909 KBit"));
+    }
+    module->SetConfigByte(1, 0x81);
+    module->SetConfigByte(2, 0x32);
+    {
+        const qsizetype writes = SimModule(3001).Writes.size();
+        TVehicleBaudRate dialog(*Setup, slot);
+        EXPECT_EQ(dialog.Choice(), 1);
+        EXPECT_EQ(SimModule(3001).Writes.size(), writes) << "showing writes nothing";
+        dialog.Choose(2);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("8332"));
+    EXPECT_EQ(LastWrite(3001, 1, 7).mid(2), QByteArray::fromHex("000000000000"));
+    EXPECT_EQ(module->GetConfigByte(1), 0x83);
+    {
+        TVehicleBaudRate dialog(*Setup, slot);
+        uint8_t asked = 0;
+        dialog.AskCalculator = [&asked](uint8_t code, uint8_t &btr0, uint8_t &btr1) {
+            asked = code;
+            btr0 = 0x05;
+            btr1 = 0x2B;
+            return true;
+        };
+        dialog.Change();
+        EXPECT_EQ(asked, 11) << "the module's type chooses the controller";
+    }
+    EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("052B"));
+}
+
+namespace
+{
+class ModuleSettingsDialogTest : public ModuleDialogTest
+{
+protected:
+    ModuleSettingsDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(4, 5001), TSimModule::Make(5, 5002),
+                               TSimModule::Make(40, 5003)};
+        Sim.Setup().Modules[1].SetChannelName(1, "TC 1",
+                                              "\xb0"
+                                              "C  ");
+        MakeSetup();
+    }
+};
+} // namespace
+
+TEST_F(ModuleSettingsDialogTest, TemperatureUnitsChooseScaleAndOffsetAndLockThem)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(5002);
+    ASSERT_GT(slot, 0);
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *px8 = qobject_cast<TPX8Setup *>(&dialog);
+        ASSERT_NE(px8, nullptr);
+        dialog.show();
+        px8->Frame()->StopTimer();
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("Units_ComboBox"));
+        // Stored "°C" followed by blanks is Celsius; nothing changed by showing it.
+        EXPECT_EQ(units->currentIndex(), 0);
+        EXPECT_FALSE(px8->Frame()->ApplyButton()->isEnabled());
+        units->activated(1);
+        EXPECT_EQ(px8->Frame()->ScaleEdit()->text(), QStringLiteral("1.799276"));
+        EXPECT_EQ(px8->Frame()->OffsetEdit()->text(), QStringLiteral("32.072357"));
+        EXPECT_TRUE(px8->Frame()->ScaleEdit()->isReadOnly());
+        EXPECT_TRUE(px8->Frame()->OffsetEdit()->isReadOnly());
+        EXPECT_EQ(px8->Frame()->UnitsEdit()->text(), QStringLiteral("\u00B0F"));
+        units->activated(3);
+        EXPECT_FALSE(px8->Frame()->ScaleEdit()->isReadOnly());
+        dialog.hide();
+    });
+}
+
+TEST_F(ModuleSettingsDialogTest, OwnSettingsAreEncodedIntoTheChannelsParameters)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int input = SlotOf(5003), frequency = SlotOf(5001);
+    ASSERT_GT(input, 0);
+    ASSERT_GT(frequency, 0);
+    ASSERT_GE(Setup->Info.Module(input)->FChannels.size(), 13u);
+    ASSERT_GE(Setup->Info.Module(frequency)->FChannels.size(), 10u);
+
+    // Input module channel 11 (index 11): pulse count, rising edge.
+    OpenModuleChannelSetup(window, *Setup, input, 11, [&](QDialog &dialog) {
+        auto *in = qobject_cast<TInputModuleSetup *>(&dialog);
+        ASSERT_NE(in, nullptr);
+        dialog.show();
+        in->Frame()->StopTimer();
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("mode_ComboBox"));
+        auto *edge = dialog.findChild<QComboBox *>(QStringLiteral("edge_ComboBox"));
+        edge->setCurrentIndex(1);
+        edge->activated(1);
+        mode->setCurrentIndex(1);
+        mode->activated(1);
+        EXPECT_FALSE(edge->isVisible()) << "a pulse count has no edge to choose";
+        EXPECT_EQ(in->Frame()->ScaleEdit()->text(), QStringLiteral("1"));
+        EXPECT_TRUE(in->Frame()->ScaleEdit()->isReadOnly());
+        in->Frame()->ApplyButton()->click();
+        in->Frame()->Tick();
+        dialog.hide();
+    });
+    EXPECT_EQ(Setup->Info.Module(input)->FChannels[11].GetParam(1), 2);
+    EXPECT_EQ(Setup->Info.Module(input)->FChannels[11].GetParam(2), 2);
+    EXPECT_EQ(LastWrite(5003, 12, 2).left(4), QByteArray::fromHex("02000200"));
+
+    // Frequency module channel index 9: its range goes into parameter 1's high byte.
+    const int16_t before = Setup->Info.Module(frequency)->FChannels[9].GetParam(1);
+    OpenModuleChannelSetup(window, *Setup, frequency, 9, [&](QDialog &dialog) {
+        auto *qin = qobject_cast<TQIN02Setup *>(&dialog);
+        ASSERT_NE(qin, nullptr);
+        dialog.show();
+        qin->Frame()->StopTimer();
+        auto *range = dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        EXPECT_TRUE(range->isVisible());
+        range->setCurrentIndex(4);
+        range->activated(4);
+        EXPECT_TRUE(qin->Frame()->ApplyButton()->isEnabled());
+        qin->Frame()->ApplyButton()->click();
+        qin->Frame()->Tick();
+        dialog.hide();
+    });
+    EXPECT_EQ(uint16_t(Setup->Info.Module(frequency)->FChannels[9].GetParam(1)),
+              uint16_t((uint16_t(before) & 0x00FF) | 0x0400));
+}
+
+namespace
+{
+class KYRDialogTest : public ModuleDialogTest
+{
+protected:
+    KYRDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(32, 6001)};
+        MakeSetup();
+    }
+};
+} // namespace
+
+// Fuel flow on the third channel: the scale field shows the units' factor, the module stores
+// it divided by the pulses per cc, smoothing is held to 1000 beside the speed source, and the
+// two flow-rate channels follow in the same units.
+TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    const THalvernModule *module = Setup->Info.Module(slot);
+    ASSERT_GE(module->FChannels.size(), 6u);
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        kyr->Frame()->StopTimer();
+        EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        ASSERT_EQ(mode->count(), 6);
+        mode->setCurrentIndex(5);
+        mode->activated(5);
+        EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QStringLiteral("3600"));
+        EXPECT_TRUE(kyr->Frame()->ScaleEdit()->isReadOnly());
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"));
+        units->setCurrentIndex(1);
+        units->activated(1);
+        EXPECT_EQ(kyr->Frame()->UnitsEdit()->text(), QStringLiteral("Gal(UK)/h"));
+        EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QStringLiteral("791.88767496"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PulsesPerCC_Edit"))
+            ->setText(QStringLiteral("10"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("Smoothing_Edit"))
+            ->setText(QStringLiteral("5000"));
+        auto *source = dialog.findChild<QComboBox *>(QStringLiteral("SpeedSource_ComboBox"));
+        source->setCurrentIndex(2);
+        source->activated(2);
+        ASSERT_TRUE(kyr->Frame()->ApplyButton()->isEnabled());
+        kyr->Frame()->ApplyButton()->click();
+        kyr->Frame()->Tick();
+        EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+        dialog.hide();
+    });
+    const TModuleChannel &flow = module->FChannels[2];
+    EXPECT_EQ(flow.Units(), QStringLiteral("Gal(UK)/h"));
+    EXPECT_FLOAT_EQ(flow.GetScale(), float(791.88767496 / 10000.0));
+    EXPECT_EQ(uint16_t(flow.GetParam(3)), 1000 | (2 << 12));
+    EXPECT_EQ(uint16_t(flow.GetParam(4)), (6 << 8) | 1);
+    EXPECT_EQ(module->FChannels[4].Name(), QStringLiteral("FlowRate1"));
+    EXPECT_EQ(module->FChannels[4].Units(), QStringLiteral("gUK/100mi"));
+    EXPECT_FLOAT_EQ(module->FChannels[4].GetScale(), 1.609344f);
+    EXPECT_EQ(module->FChannels[5].Units(), QStringLiteral("mi/gUK"));
+    EXPECT_EQ(Setup->Info.FSelectedChannel.GetChannelIndex(), 2) << "the flow channel again";
+
+    // Opened again, the stored scale gives the pulses per cc back.
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        dialog.show();
+        qobject_cast<TKYRSetup *>(&dialog)->Frame()->StopTimer();
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("PulsesPerCC_Edit"))->text(),
+                  QStringLiteral("10"));
+        EXPECT_EQ(
+            dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"))->currentIndex(), 1);
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("Smoothing_Edit"))->text(),
+                  QStringLiteral("1000"));
+        dialog.hide();
+    });
+}
+
+TEST_F(KYRDialogTest, SpeedModeTakesItsWheelFromTheTyreWall)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        kyr->Frame()->StopTimer();
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        EXPECT_EQ(mode->count(), 5) << "no fuel on the first channel";
+        mode->setCurrentIndex(2);
+        mode->activated(2);
+        EXPECT_TRUE(dialog.findChild<QWidget *>(QStringLiteral("WheelDiam_Panel"))->isVisible());
+        kyr->PickTyre = [](int &w, int &h, QString &rim) {
+            w = 205;
+            h = 55;
+            rim = QStringLiteral("16");
+            return true;
+        };
+        kyr->SelectDefaultWheel();
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("WheelDiam_Edit"))->text(),
+                  QStringLiteral("632"));
+        EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("WheelDescription_Label"))->text(),
+                  QStringLiteral("205 / 55 R16"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PPR_Edit"))->setText(QStringLiteral("48"));
+        kyr->Frame()->ApplyButton()->click();
+        kyr->Frame()->Tick();
+        dialog.hide();
+    });
+    const TModuleChannel &speed = Setup->Info.Module(slot)->FChannels[0];
+    EXPECT_EQ(speed.GetParam(1), 48);
+    EXPECT_EQ(speed.GetParam(2), 632);
+    EXPECT_EQ(uint16_t(speed.GetParam(4)), (3 << 8) | 1);
+    EXPECT_FLOAT_EQ(speed.GetScale(), 1.0f);
+}
