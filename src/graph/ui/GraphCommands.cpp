@@ -228,7 +228,6 @@ void TGraphCommands::BuildItems()
     popup->addMenu(setup);
     popup->addAction(measure);
     popup->addAction(selected);
-    popup->addAction(custom);
     UpdateItems();
 }
 

@@ -4,12 +4,14 @@
 #include "GraphUnderTest.h"
 
 #include "core/model/ChannelCatalogue.h"
+#include "graph/ui/ChartEditor.h"
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -242,5 +244,97 @@ TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
     Key(Menu().Chart()->Plot(), Qt::Key_Space);
     EXPECT_EQ(Commands().Measure(), nullptr);
     EXPECT_FALSE(Commands().MeasureBandActive());
+}
+
+TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->resize(800, 400);
+    plot->replot();
+    CursorToSample(100);
+    const double from = plot->xAxis->coordToPixel(Menu().CursorX());
+    const double to = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 200));
+    const double y = plot->axisRect()->center().y();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y),
+                      plot->mapToGlobal(QPointF(from, y)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &press);
+    EXPECT_TRUE(Commands().MeasureBandActive());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y),
+                        plot->mapToGlobal(QPointF(to, y)), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &release);
+    ASSERT_NE(Commands().Measure(), nullptr);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtStart, 100, 1);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
+}
+
+TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Menu().SetRepGenRunBand(10, 50);
+    EXPECT_TRUE(Menu().Chart()->RunBandVisible());
+    Commands().findChild<QAction *>(QStringLiteral("ClearRepGenRun_Item"))->trigger();
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+
+    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}}) {
+        Commands().MoveCursorToSample(asked);
+        EXPECT_EQ(CursorSample(), got) << asked;
+    }
+}
+
+TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    custom->resize(900, 600);
+    custom->PresetGCircle();
+    EXPECT_TRUE(custom->PointGraph());
+    EXPECT_EQ(custom->Logic().Axes[CustomXAxis].ChannelId, ChLatAcc);
+    EXPECT_EQ(custom->Logic().Axes[1].ChannelId, ChLongAcc);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().lower, -1.5);
+    EXPECT_DOUBLE_EQ(custom->Plot()->yAxis->range().upper, 1.5);
+    EXPECT_FALSE(custom->Item("UpdateGraph_Item")->isVisible());
+    EXPECT_FALSE(custom->Item("AxisRange_Item")->isVisible());
+    EXPECT_EQ(custom->width(), custom->height());
+    // Undoing a zoom goes back to the fixed square, not to the data.
+    Key(custom->Plot(), Qt::Key_Up, Qt::ShiftModifier);
+    Key(custom->Plot(), Qt::Key_F);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().upper, 1.5);
+}
+
+TEST(ChartEditor, AnAxisKeepsItsRangeWhenTheMaximumIsNotAboveTheMinimum)
+{
+    QCustomPlot plot;
+    plot.xAxis->setRange(0, 10);
+    EXPECT_FALSE(ApplyAxis(*plot.xAxis, {"t", 5, 5, Qt::red, true}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(0, 10));
+    EXPECT_EQ(plot.xAxis->label(), "t");
+    EXPECT_TRUE(ApplyAxis(*plot.xAxis, {"t", -2, 3, Qt::blue, false}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(-2, 3));
+    const TAxisProperties read = ReadAxis(*plot.xAxis);
+    EXPECT_FALSE(read.Visible);
+    EXPECT_EQ(read.Colour, QColor(Qt::blue));
+}
+
+class TarvikCommandsTest : public GraphCommandsTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("Tarvik Tools")); }
+};
+
+TEST_F(TarvikCommandsTest, ShiftCClearsTheSectorsAfterAsking)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    GlobalVariables->SectorTable[0].StartGate = {1, 2, 3, 4};
+    FNotices.Answers = {TAnswer::Yes};
+    Key(Menu().Chart()->Plot(), Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
 }
 } // namespace
