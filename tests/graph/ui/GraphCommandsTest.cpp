@@ -10,6 +10,7 @@
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -319,6 +320,47 @@ TEST(ChartEditor, AnAxisKeepsItsRangeWhenTheMaximumIsNotAboveTheMinimum)
     const TAxisProperties read = ReadAxis(*plot.xAxis);
     EXPECT_FALSE(read.Visible);
     EXPECT_EQ(read.Colour, QColor(Qt::blue));
+}
+
+TEST_F(GraphCommandsTest, StartFinishItemsActAsTheChartKeysAndSplitInfoFollowsItsItem)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    CursorToSample(100);
+    Commands().findChild<QAction *>(QStringLiteral("SetStart_Item"))->trigger();
+    EXPECT_TRUE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+    EXPECT_EQ(FNotices.Texts(TKind::Info).last(), "Start Finish line has been set");
+
+    QAction *info = Commands().findChild<QAction *>(QStringLiteral("SplitInfoOnChart_Item"));
+    const bool was = GlobalVariables->GraphModuleData.ShowSplitInfo;
+    info->trigger();
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ShowSplitInfo, !was);
+}
+
+TEST_F(GraphCommandsTest, AMapPictureThatDoesNotReadLeavesTheBackgroundAsItWas)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const QString good = FDir.filePath("good.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(good));
+    ASSERT_TRUE(Commands().LoadMapBackground(good));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+    EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+
+    const QString bad = FDir.filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG not really");
+    file.close();
+    EXPECT_FALSE(Commands().LoadMapBackground(bad));
+    EXPECT_TRUE(FNotices.Texts(TKind::Error).last().startsWith("The picture could not be read"));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+
+    Commands().findChild<QAction *>(QStringLiteral("MapBackground_Clear"))->trigger();
+    EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
 }
 
 class TarvikCommandsTest : public GraphCommandsTest
