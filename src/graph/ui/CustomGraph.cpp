@@ -162,6 +162,8 @@ void TCustomGraph::BuildMenu()
                 edit->setText(QString::number(FLogic.Axes[static_cast<size_t>(axis)].Smoothing));
         });
         FSmoothEdits[static_cast<size_t>(axis)] = edit;
+        // The offered channels follow the main run loaded now.
+        connect(menu, &QMenu::aboutToShow, this, [this] { FillAxisMenus(); });
         auto *holder = new QWidgetAction(menu);
         holder->setDefaultWidget(edit);
         menu->addAction(holder);
