@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -44,6 +45,26 @@ TEST(ChartExport, AFileThatCannotBeWrittenIsReported)
                              10, &error));
     EXPECT_FALSE(error.isEmpty());
 
+}
+
+TEST(ChartExport, PrintingPutsTheChartOnThePage)
+{
+    QTemporaryDir dir;
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    plot.addGraph()->setData({0, 1, 2}, {0, 2, 1});
+    plot.rescaleAxes();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    PrintChart(plot, printer);
+    QFile printed(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // Axes and the trace were drawn: the page carries a content stream of some size.
+    EXPECT_GT(bytes.size(), 2000);
 }
 
 TEST(ChartExport, FormatsFollowTheSuffixOrTheChosenFilter)
