@@ -78,6 +78,24 @@ TEST_F(GraphMeasureTest, StartColumnIsTheEarlierSampleWhicheverCursorCameFirst)
     }
 }
 
+TEST_F(GraphMeasureTest, AnEndBetweenTwoSamplesCountsForTheMaximumAndTheMinimum)
+{
+    Add(1, Run(50));
+    Show(2);
+    // Heading rises by 1 a sample; the end lies halfway to sample 31.
+    StartMeasure(*Graph, Graph->TraceXAt(1, 10), Measures);
+    ASSERT_TRUE(EndMeasure(*Graph, Graph->TraceXAt(1, 30) + 0.05, Measures));
+    TMeasureTable t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+    EXPECT_EQ(Row(t, "Heading")[2], "130.500");
+    EXPECT_EQ(Row(t, "Heading")[4], "130.500");
+    // The other way round the same value is the start's and still the maximum.
+    StartMeasure(*Graph, Graph->TraceXAt(1, 30) + 0.05, Measures);
+    ASSERT_TRUE(EndMeasure(*Graph, Graph->TraceXAt(1, 10), Measures));
+    t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+    EXPECT_EQ(Row(t, "Heading")[4], "130.500");
+    EXPECT_EQ(Row(t, "Heading")[5], "110.000");
+}
+
 TEST_F(GraphMeasureTest, BothCursorsOnOneSampleAverageThatSample)
 {
     Add(1, Run(50));
