@@ -397,7 +397,7 @@ void TCustomGraph::SetRange()
     dialog.exec();
 }
 
-void TCustomGraph::PresetGCircle()
+void TCustomGraph::PresetGCircle(const QRect &chartFrame)
 {
     for (const char *name :
          {"Type_SubMenu", "UpdateGraph_Item", "TBSubmenuItem2", "TBSubmenuItem3", "AxisRange_Item"})
@@ -410,6 +410,8 @@ void TCustomGraph::PresetGCircle()
                 FLogic.Choose(axis, e.Text);
     FSquare = true;
     SetPointGraph(true);
+    if (chartFrame.isValid())
+        setGeometry(chartFrame.x(), chartFrame.y(), chartFrame.height(), chartFrame.height());
     const int side = std::min(width(), height());
     resize(side, side);
 }

@@ -292,8 +292,7 @@ TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
     OpenGraph();
     Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     TCustomGraph *custom = Commands().OpenCustomGraph();
-    custom->resize(900, 600);
-    custom->PresetGCircle();
+    custom->PresetGCircle(QRect(20, 30, 900, 400));
     EXPECT_TRUE(custom->PointGraph());
     EXPECT_EQ(custom->Logic().Axes[CustomXAxis].ChannelId, ChLatAcc);
     EXPECT_EQ(custom->Logic().Axes[1].ChannelId, ChLongAcc);
@@ -302,6 +301,7 @@ TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
     EXPECT_FALSE(custom->Item("UpdateGraph_Item")->isVisible());
     EXPECT_FALSE(custom->Item("AxisRange_Item")->isVisible());
     EXPECT_EQ(custom->width(), custom->height());
+    EXPECT_EQ(custom->height(), 400);
     // Undoing a zoom goes back to the fixed square, not to the data.
     Key(custom->Plot(), Qt::Key_Up, Qt::ShiftModifier);
     Key(custom->Plot(), Qt::Key_F);
