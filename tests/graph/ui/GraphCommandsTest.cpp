@@ -9,6 +9,8 @@
 #include "graph/ui/CustomRange.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -361,6 +363,28 @@ TEST_F(GraphCommandsTest, AMapPictureThatDoesNotReadLeavesTheBackgroundAsItWas)
 
     Commands().findChild<QAction *>(QStringLiteral("MapBackground_Clear"))->trigger();
     EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+}
+
+TEST_F(GraphCommandsTest, ALanguageChangeRetitlesTheCommandsTheCustomGraphAndItsRangeDialog)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    TCustomRange dialog(*custom);
+    auto to = [](int language) {
+        SetLanguage(language);
+        TMessageHub::Instance().Send(WM_LANGUAGECHANGED, language);
+    };
+    to(LanguageFrench);
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Mesure sur le graphique");
+    EXPECT_EQ(custom->windowTitle(), "Graphique personnalisé");
+    EXPECT_EQ(custom->Item("UpdateGraph_Item")->text(), "Mettre à jour le graphique");
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Appliquer");
+    to(LanguageEnglish);
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Apply");
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Graph Measure");
 }
 
 class TarvikCommandsTest : public GraphCommandsTest
