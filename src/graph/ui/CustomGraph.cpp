@@ -356,6 +356,14 @@ void TCustomGraph::Zoom(bool in, bool coarse)
         in ? CustomZoomIn(view, coarse, !FPointGraph, cx, cy) : CustomZoomOut(view, coarse);
     Chart1->xAxis->setRange(z.X.Min, z.X.Max);
     Chart1->yAxis->setRange(z.Y.Min, z.Y.Max);
+    // The other Y axes take the same share of their span as the left axis did.
+    const double span = y.upper - y.lower;
+    if (span > 0)
+        for (QCPAxis *axis : FCustomAxes) {
+            const QCPRange r = axis->range();
+            axis->setRange(r.lower + (z.Y.Min - y.lower) / span * r.size(),
+                           r.lower + (z.Y.Max - y.lower) / span * r.size());
+        }
     Chart1->replot();
 }
 

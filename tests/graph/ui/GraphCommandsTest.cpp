@@ -67,6 +67,13 @@ TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACurs
         drawn += plot->plottable(i)->interface1D()->dataCount() > 0 ? 1 : 0;
     EXPECT_EQ(drawn, 2);
 
+    // Zooming shrinks every Y axis, not just the left one.
+    const double spanY3 = custom->YAxis(3)->range().size();
+    Key(plot, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3 * 0.9, spanY3 * 1e-9);
+    Key(plot, Qt::Key_F);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3, spanY3 * 1e-9);
+
     EXPECT_EQ(custom->CursorIndex(), 0);
     Key(plot, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(custom->CursorIndex(), 10);
