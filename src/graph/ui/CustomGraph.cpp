@@ -84,6 +84,9 @@ TCustomGraph::TCustomGraph(TShell &shell, TGlobalVariables &model, QWidget *pare
         axis->grid()->setVisible(false);
         axis->setVisible(false);
     }
+    // A zoom rectangle drawn with the mouse zooms every Y axis.
+    Chart1->axisRect()->setRangeZoomAxes({Chart1->xAxis, Chart1->yAxis, FCustomAxes[0],
+                                          FCustomAxes[1], FCustomAxes[2]});
     CursorTool = new QCPItemTracer(Chart1);
     CursorTool->setStyle(QCPItemTracer::tsCrosshair);
     CursorTool->setPen(QPen(CursorColour));
