@@ -373,9 +373,9 @@ void TGraphCommands::ClearMapBackground()
 void TGraphCommands::UpdateItems()
 {
     const bool main = FMenu.Graph().HasRun(1);
-    for (const char *name : {"Export_SubMenu", "Edit_Item", "Measure_Item", "CustomGraph_Item",
-                             "AxisSetup_Item", "ChartSetup_Item"})
-        for (QAction *a : FMenu.NavigatorMenu()->findChildren<QAction *>(QLatin1String(name)))
+    for (const char *name :
+         {"Measure_Item", "CustomGraph_Item", "AxisSetup_Item", "ChartSetup_Item"})
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(main);
     for (QAction *a : FMenu.NavigatorMenu()->actions())
         if (QMenu *m = a->menu(); m && (m->objectName() == QLatin1String("Export_SubMenu") ||

@@ -42,9 +42,12 @@ protected:
 TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACursorOnLines)
 {
     OpenGraph();
-    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     QAction *item = Commands().findChild<QAction *>(QStringLiteral("CustomGraph_Item"));
     ASSERT_NE(item, nullptr);
+    // Commands that need a main run wait for one.
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->isEnabled());
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     TCustomGraph *custom = Commands().CustomGraph();
