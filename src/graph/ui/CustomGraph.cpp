@@ -84,6 +84,9 @@ TCustomGraph::TCustomGraph(TShell &shell, TGlobalVariables &model, QWidget *pare
         axis->grid()->setVisible(false);
         axis->setVisible(false);
     }
+    // A zoom rectangle drawn with the mouse zooms every Y axis.
+    Chart1->axisRect()->setRangeZoomAxes({Chart1->xAxis, Chart1->yAxis, FCustomAxes[0],
+                                          FCustomAxes[1], FCustomAxes[2]});
     CursorTool = new QCPItemTracer(Chart1);
     CursorTool->setStyle(QCPItemTracer::tsCrosshair);
     CursorTool->setPen(QPen(CursorColour));
@@ -162,6 +165,8 @@ void TCustomGraph::BuildMenu()
                 edit->setText(QString::number(FLogic.Axes[static_cast<size_t>(axis)].Smoothing));
         });
         FSmoothEdits[static_cast<size_t>(axis)] = edit;
+        // The offered channels follow the main run loaded now.
+        connect(menu, &QMenu::aboutToShow, this, [this] { FillAxisMenus(); });
         auto *holder = new QWidgetAction(menu);
         holder->setDefaultWidget(edit);
         menu->addAction(holder);
@@ -354,6 +359,14 @@ void TCustomGraph::Zoom(bool in, bool coarse)
         in ? CustomZoomIn(view, coarse, !FPointGraph, cx, cy) : CustomZoomOut(view, coarse);
     Chart1->xAxis->setRange(z.X.Min, z.X.Max);
     Chart1->yAxis->setRange(z.Y.Min, z.Y.Max);
+    // The other Y axes take the same share of their span as the left axis did.
+    const double span = y.upper - y.lower;
+    if (span > 0)
+        for (QCPAxis *axis : FCustomAxes) {
+            const QCPRange r = axis->range();
+            axis->setRange(r.lower + (z.Y.Min - y.lower) / span * r.size(),
+                           r.lower + (z.Y.Max - y.lower) / span * r.size());
+        }
     Chart1->replot();
 }
 
@@ -395,7 +408,7 @@ void TCustomGraph::SetRange()
     dialog.exec();
 }
 
-void TCustomGraph::PresetGCircle()
+void TCustomGraph::PresetGCircle(const QRect &chartFrame)
 {
     for (const char *name :
          {"Type_SubMenu", "UpdateGraph_Item", "TBSubmenuItem2", "TBSubmenuItem3", "AxisRange_Item"})
@@ -408,6 +421,8 @@ void TCustomGraph::PresetGCircle()
                 FLogic.Choose(axis, e.Text);
     FSquare = true;
     SetPointGraph(true);
+    if (chartFrame.isValid())
+        setGeometry(chartFrame.x(), chartFrame.y(), chartFrame.height(), chartFrame.height());
     const int side = std::min(width(), height());
     resize(side, side);
 }

@@ -7,6 +7,7 @@
 #include "graph/model/CustomGraph.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -51,7 +52,8 @@ public:
     void SetRange();
     // The G-circle of the drift tools: lateral against longitudinal acceleration as points,
     // both axes -1.5 to 1.5, the menus that would change it hidden; the window stays square.
-    void PresetGCircle();
+    // Given the chart window's frame, it takes that place with the chart's height as its side.
+    void PresetGCircle(const QRect &chartFrame = QRect());
     // Called when the window has gone (the controller links its own menu back).
     std::function<void()> Closed;
 

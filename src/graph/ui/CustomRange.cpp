@@ -2,6 +2,7 @@
 
 #include "graph/model/CustomGraph.h"
 #include "graph/ui/CustomGraph.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolBar>
@@ -46,6 +48,15 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
     layout->addWidget(tools);
     FPages = new QTabWidget(this);
     layout->addWidget(FPages);
+    connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, this, [this, close] {
+        Apply_Item->setText(CustomGraphText("IDS_APPLY"));
+        close->setText(CustomGraphText("IDS_CLOSE"));
+        for (QGroupBox *box : findChildren<QGroupBox *>())
+            box->setTitle(CustomGraphText(box->property("textId").toByteArray().constData()));
+        for (QLabel *label : findChildren<QLabel *>())
+            if (const QByteArray id = label->property("textId").toByteArray(); !id.isEmpty())
+                label->setText(CustomGraphText(id.constData()));
+    });
 
     auto *validator = new TRangeValidator(this);
     auto edit = [&](QFormLayout *form, const char *name, const char *caption, double value) {
@@ -53,13 +64,16 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
         e->setObjectName(QLatin1String(name));
         e->setValidator(validator);
         connect(e, &QLineEdit::textEdited, this, [this] { Apply_Item->setEnabled(true); });
-        form->addRow(CustomGraphText(caption), e);
+        auto *label = new QLabel(CustomGraphText(caption), this);
+        label->setProperty("textId", QByteArray(caption));
+        form->addRow(label, e);
     };
     for (int n = 1; n <= CustomYAxisCount; ++n) {
         auto *page = new QWidget(FPages);
         auto *pageLayout = new QVBoxLayout(page);
         if (n == 1) {
             auto *x = new QGroupBox(CustomGraphText("IDS_XAXIS"), page);
+            x->setProperty("textId", QByteArray("IDS_XAXIS"));
             auto *form = new QFormLayout(x);
             const QCPRange r = graph.Plot()->xAxis->range();
             edit(form, "MaxX", "IDS_MAXIMUM", r.upper);
@@ -67,6 +81,7 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
             pageLayout->addWidget(x);
         }
         auto *y = new QGroupBox(CustomGraphText("IDS_YAXIS"), page);
+        y->setProperty("textId", QByteArray("IDS_YAXIS"));
         auto *form = new QFormLayout(y);
         const QCPRange r = graph.YAxis(n)->range();
         const QByteArray maxName = "MaxY" + QByteArray::number(n);

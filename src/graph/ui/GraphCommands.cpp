@@ -1,6 +1,7 @@
 #include "graph/ui/GraphCommands.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/ui/MainWindow.h"
 #include "graph/model/GraphCuts.h"
 #include "graph/model/GraphModel.h"
 #include "graph/model/ShowSelected.h"
@@ -12,6 +13,7 @@
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/TablePrint.h"
+#include "live/ui/SplitNamesDialog.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -19,6 +21,9 @@
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -27,6 +32,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QWidgetAction>
 
 #include <qcustomplot.h>
 
@@ -99,6 +105,34 @@ const TTranslationEntry CommandTexts[] = {
      "Startpunkt gesetzt, Cursor positionieren und die Leertaste für den Endpunkt drücken",
      "Punto iniziale impostato, posizionare il cursore e premere la barra spaziatrice per il "
      "punto finale"},
+    {"IDS_STARTFINISHSPLITS", "Start / Finish && Splits", "Départ / Arrivée && Intermédiaires",
+     "Start / Ziel && Zwischenzeiten", "Partenza / Arrivo && Intermedi"},
+    {"IDS_SETSTARTITEM", "Set Start / Finish (Spacebar)",
+     "Définir départ / arrivée (barre d'espace)", "Start / Ziel setzen (Leertaste)",
+     "Imposta partenza / arrivo (barra spaziatrice)"},
+    {"IDS_SETFINISHITEM", "Set Finish (Shift + Spacebar)",
+     "Définir l'arrivée (Maj + barre d'espace)", "Ziel setzen (Umschalt + Leertaste)",
+     "Imposta arrivo (Maiusc + barra spaziatrice)"},
+    {"IDS_SETSPLITITEM", "Set Split (S)", "Définir un intermédiaire (S)", "Zwischenzeit setzen (S)",
+     "Imposta intermedio (S)"},
+    {"IDS_MOVESPLITITEM", "Move Split (M)", "Déplacer un intermédiaire (M)",
+     "Zwischenzeit verschieben (M)", "Sposta intermedio (M)"},
+    {"IDS_DELETESPLITITEM", "Delete Split (D)", "Supprimer un intermédiaire (D)",
+     "Zwischenzeit löschen (D)", "Elimina intermedio (D)"},
+    {"IDS_CLEARSPLITITEM", "Clear All (C)", "Tout effacer (C)", "Alle löschen (C)",
+     "Cancella tutto (C)"},
+    {"IDS_SPLITNAMES", "Set Split Names", "Nommer les intermédiaires",
+     "Zwischenzeitnamen festlegen", "Imposta nomi intermedi"},
+    {"IDS_SPLITINFOONCHART", "Show Split Info on Graph Chart",
+     "Afficher les intermédiaires sur le graphique", "Zwischenzeiten in der Grafik zeigen",
+     "Mostra gli intermedi sul grafico"},
+    {"IDS_MAPBACKGROUND", "Graph: Map Background Image", "Graphique : image de fond de la carte",
+     "Grafik: Hintergrundbild der Karte", "Grafico: immagine di sfondo della mappa"},
+    {"IDS_LOAD", "Load", "Charger", "Laden", "Carica"},
+    {"IDS_CLEAR", "Clear", "Effacer", "Löschen", "Cancella"},
+    {"IDS_PICTUREFILES", "Pictures", "Images", "Bilder", "Immagini"},
+    {"IDS_PICTUREFAILED", "The picture could not be read: ", "L'image n'a pas pu être lue : ",
+     "Das Bild konnte nicht gelesen werden: ", "Impossibile leggere l'immagine: "},
     {"IDS_EXPORTFAILED", "The picture could not be written: ", "L'image n'a pas pu être écrite : ",
      "Das Bild konnte nicht geschrieben werden: ", "Impossibile scrivere l'immagine: "},
 };
@@ -221,6 +255,27 @@ void TGraphCommands::BuildItems()
             [this] { Print(1); });
     connect(NewCommand(this, print, "PrintMap_Item", "IDS_PRINTMAP"), &QAction::triggered, this,
             [this] { Print(2); });
+    BuildSplitItems(place(NewSubmenu(nav, "StartFinish_SubMenu", "IDS_STARTFINISHSPLITS")));
+    QMenu *background = place(NewSubmenu(nav, "MapBackground_SubMenu", "IDS_MAPBACKGROUND"));
+    connect(NewCommand(this, background, "MapBackground_Load", "IDS_LOAD"), &QAction::triggered,
+            this, [this] {
+                const QString name = QFileDialog::getOpenFileName(
+                    FMenu.Shell().MainWidget(), CommandText("IDS_MAPBACKGROUND"), QString(),
+                    CommandText("IDS_PICTUREFILES") +
+                        QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"));
+                if (!name.isEmpty())
+                    LoadMapBackground(name);
+            });
+    connect(NewCommand(this, background, "MapBackground_Clear", "IDS_CLEAR"), &QAction::triggered,
+            this, &TGraphCommands::ClearMapBackground);
+    popup->addMenu(background);
+    QAction *splitInfo = placeItem("SplitInfoOnChart_Item", "IDS_SPLITINFOONCHART");
+    splitInfo->setCheckable(true);
+    splitInfo->setChecked(FMenu.Graph().Settings.ShowSplitInfo);
+    connect(splitInfo, &QAction::toggled, this, [this](bool on) {
+        FMenu.Graph().Settings.ShowSplitInfo = on;
+        FMenu.RedrawGates();
+    });
     QAction *custom = placeItem("CustomGraph_Item", "IDS_CUSTOMGRAPH");
     connect(custom, &QAction::triggered, this, [this] { OpenCustomGraph(); });
 
@@ -228,16 +283,99 @@ void TGraphCommands::BuildItems()
     popup->addMenu(setup);
     popup->addAction(measure);
     popup->addAction(selected);
-    popup->addAction(custom);
+    popup->addAction(splitInfo);
     UpdateItems();
+}
+
+void TGraphCommands::BuildSplitItems(QMenu *menu)
+{
+    // Each item is the chart's own key for it.
+    const struct {
+        const char *Name, *Text;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+    } keys[] = {{"SetStart_Item", "IDS_SETSTARTITEM", Qt::Key_Space, Qt::NoModifier},
+                {"SetFinish_Item", "IDS_SETFINISHITEM", Qt::Key_Space, Qt::ShiftModifier},
+                {"SetSplit_Item", "IDS_SETSPLITITEM", Qt::Key_S, Qt::NoModifier},
+                {"MoveSplit_Item", "IDS_MOVESPLITITEM", Qt::Key_M, Qt::NoModifier},
+                {"DeleteSplit_Item", "IDS_DELETESPLITITEM", Qt::Key_D, Qt::NoModifier},
+                {"ClearSplit_Item", "IDS_CLEARSPLITITEM", Qt::Key_C, Qt::NoModifier}};
+    for (const auto &k : keys)
+        connect(NewCommand(this, menu, k.Name, k.Text), &QAction::triggered, this,
+                [this, key = k.Key, mods = k.Modifiers] {
+                    if (TGraphChart *chart = FMenu.Chart())
+                        chart->HandleKey(key, mods);
+                });
+    TMain *main = dynamic_cast<TMain *>(&FMenu.Shell());
+    auto *maxSplits = new QAction(this);
+    maxSplits->setObjectName(QStringLiteral("SetMaxSplits_Item"));
+    menu->addAction(maxSplits);
+    connect(maxSplits, &QAction::triggered, this, [main] {
+        if (main)
+            main->AskMaxSplits();
+    });
+    auto *gateWidth = new QLineEdit(menu);
+    gateWidth->setObjectName(QStringLiteral("GateWidth_Item"));
+    gateWidth->setFixedWidth(100);
+    connect(gateWidth, &QLineEdit::editingFinished, this, [main, gateWidth] {
+        if (main)
+            main->SetGateWidth(gateWidth->text());
+    });
+    auto *holder = new QWidgetAction(menu);
+    holder->setDefaultWidget(gateWidth);
+    menu->addAction(holder);
+    connect(NewCommand(this, menu, "SplitNames_Item", "IDS_SPLITNAMES"), &QAction::triggered, this,
+            [this] {
+                TSetSplitNames dialog(FMenu.Graph().Model, FMenu.Shell().MainWidget());
+                dialog.exec();
+            });
+    // The main window says what the gate width and the number of splits are now.
+    connect(menu, &QMenu::aboutToShow, this, [main, maxSplits, gateWidth] {
+        if (!main)
+            return;
+        QString value;
+        gateWidth->setToolTip(main->GateWidthCaption(&value));
+        gateWidth->setPlaceholderText(gateWidth->toolTip());
+        gateWidth->setText(value);
+        maxSplits->setText(main->MaxSplitsCaption());
+    });
+}
+
+bool TGraphCommands::LoadMapBackground(const QString &fileName)
+{
+    TGraphCircuit *map = FMenu.Circuit();
+    if (!map)
+        return false;
+    QImageReader reader(fileName);
+    // A picture that would need more memory than this is refused before it is decoded.
+    reader.setAllocationLimit(256);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        Notifier().ShowError(CommandText("IDS_PICTUREFAILED") + reader.errorString());
+        return false;
+    }
+    ClearMapBackground();
+    map->Plot()->axisRect()->setBackground(QPixmap::fromImage(image), true, Qt::IgnoreAspectRatio);
+    map->setProperty("backgroundFile", fileName);
+    map->Plot()->replot();
+    return true;
+}
+
+void TGraphCommands::ClearMapBackground()
+{
+    if (TGraphCircuit *map = FMenu.Circuit()) {
+        map->Plot()->axisRect()->setBackground(QPixmap());
+        map->setProperty("backgroundFile", QString());
+        map->Plot()->replot();
+    }
 }
 
 void TGraphCommands::UpdateItems()
 {
     const bool main = FMenu.Graph().HasRun(1);
-    for (const char *name : {"Export_SubMenu", "Edit_Item", "Measure_Item", "CustomGraph_Item",
-                             "AxisSetup_Item", "ChartSetup_Item"})
-        for (QAction *a : FMenu.NavigatorMenu()->findChildren<QAction *>(QLatin1String(name)))
+    for (const char *name :
+         {"Measure_Item", "CustomGraph_Item", "AxisSetup_Item", "ChartSetup_Item"})
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(main);
     for (QAction *a : FMenu.NavigatorMenu()->actions())
         if (QMenu *m = a->menu(); m && (m->objectName() == QLatin1String("Export_SubMenu") ||

@@ -75,6 +75,9 @@ public:
     void ExportChart(int which);
     // -1 every open window, 0 chart, 1 grid, 2 map.
     void Print(int which);
+    // The map's background picture; an unreadable picture is reported and the old one stays.
+    bool LoadMapBackground(const QString &fileName);
+    void ClearMapBackground();
     void ChartSetup();
     void AxisSetup();
 
@@ -88,6 +91,7 @@ public:
 
 private:
     void BuildItems();
+    void BuildSplitItems(QMenu *menu);
     // Rebuilds every run after its samples changed; the cursor stays on its sample.
     void RunsChanged(int cursorSample);
     QCPItemRect *Band();

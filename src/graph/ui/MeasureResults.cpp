@@ -15,9 +15,12 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -54,6 +57,11 @@ QTableWidget *MakeTable(QWidget *parent, const TMeasureTable &t)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid->setItem(static_cast<int>(r) + 2, c, item);
         }
+    // The bold headings of some languages need more than the usual widths.
+    const int usual[MeasureColumns] = {170, 80, 80, 80, 80, 80, 80};
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < MeasureColumns; ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c), usual[c]));
     return grid;
 }
 } // namespace
@@ -88,6 +96,17 @@ TGraphMeasure::TGraphMeasure(TShell &shell, const TGraphModel &graph, TRunMeasur
         FPages->addTab(grid, MeasureText(pageNames[r]));
     }
     FPages->setCurrentIndex(0);
+    // Wide enough for the widest table, never narrower than the usual 685 pixels.
+    int needed = width;
+    for (QTableWidget *grid : FTables)
+        if (grid) {
+            int w = 2 * grid->frameWidth() +
+                    2 * FPages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+            for (int c = 0; c < MeasureColumns; ++c)
+                w += grid->columnWidth(c);
+            needed = std::max(needed, w);
+        }
+    setFixedWidth(needed);
 
     Measure_SubMenu = new QMenu(MeasureText("IDS_CAPTION"));
     Measure_SubMenu->setObjectName(QStringLiteral("Measure_SubMenu"));

@@ -19,6 +19,7 @@ protected:
             run.Distance.push_back(k * 1.0);
             run.Channels[ChHeading].push_back(k);
             run.Channels[ChRelativeHeight].push_back(100.0 + k);
+            run.Channels[ChLongAccFromSpeed].push_back(k % 2 ? 0.5 : -0.5);
         }
         run.Channels[FirstCANChannelId] = std::vector<double>(static_cast<size_t>(n - 1), 7.0);
         return run;
@@ -53,6 +54,9 @@ TEST_F(GraphCutsTest, CutBeforeMakesTheCursorSampleTheFirstOfEveryRun)
         EXPECT_DOUBLE_EQ(Value(ChDistance, slot, 0), 0.0);
         EXPECT_DOUBLE_EQ(Value(ChRelativeHeight, slot, 0), 0.0);
         EXPECT_DOUBLE_EQ(Value(ChHeading, slot, 0), 100.0);
+        // Acceleration is a rate: it keeps its values rather than starting from 0.
+        EXPECT_DOUBLE_EQ(Value(ChLongAccFromSpeed, slot, 0), -0.5);
+        EXPECT_DOUBLE_EQ(Value(ChLongAccFromSpeed, slot, 1), 0.5);
         EXPECT_NEAR(Value(ChRunTime, slot, 1), 0.1, 1e-9);
         ExpectEvenLengths(slot);
     }

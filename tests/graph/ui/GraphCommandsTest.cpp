@@ -4,12 +4,17 @@
 #include "GraphUnderTest.h"
 
 #include "core/model/ChannelCatalogue.h"
+#include "graph/ui/ChartEditor.h"
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -37,9 +42,12 @@ protected:
 TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACursorOnLines)
 {
     OpenGraph();
-    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     QAction *item = Commands().findChild<QAction *>(QStringLiteral("CustomGraph_Item"));
     ASSERT_NE(item, nullptr);
+    // Commands that need a main run wait for one.
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->isEnabled());
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     TCustomGraph *custom = Commands().CustomGraph();
@@ -61,6 +69,13 @@ TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACurs
     for (int i = 0; i < plot->plottableCount(); ++i)
         drawn += plot->plottable(i)->interface1D()->dataCount() > 0 ? 1 : 0;
     EXPECT_EQ(drawn, 2);
+
+    // Zooming shrinks every Y axis, not just the left one.
+    const double spanY3 = custom->YAxis(3)->range().size();
+    Key(plot, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3 * 0.9, spanY3 * 1e-9);
+    Key(plot, Qt::Key_F);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3, spanY3 * 1e-9);
 
     EXPECT_EQ(custom->CursorIndex(), 0);
     Key(plot, Qt::Key_Right, Qt::ShiftModifier);
@@ -242,5 +257,160 @@ TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
     Key(Menu().Chart()->Plot(), Qt::Key_Space);
     EXPECT_EQ(Commands().Measure(), nullptr);
     EXPECT_FALSE(Commands().MeasureBandActive());
+}
+
+TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->resize(800, 400);
+    plot->replot();
+    CursorToSample(100);
+    const double from = plot->xAxis->coordToPixel(Menu().CursorX());
+    const double to = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 200));
+    const double y = plot->axisRect()->center().y();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y),
+                      plot->mapToGlobal(QPointF(from, y)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &press);
+    EXPECT_TRUE(Commands().MeasureBandActive());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y),
+                        plot->mapToGlobal(QPointF(to, y)), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &release);
+    ASSERT_NE(Commands().Measure(), nullptr);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtStart, 100, 1);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
+}
+
+TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Menu().SetRepGenRunBand(10, 50);
+    EXPECT_TRUE(Menu().Chart()->RunBandVisible());
+    Commands().findChild<QAction *>(QStringLiteral("ClearRepGenRun_Item"))->trigger();
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+
+    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}}) {
+        Commands().MoveCursorToSample(asked);
+        EXPECT_EQ(CursorSample(), got) << asked;
+    }
+}
+
+TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    custom->PresetGCircle(QRect(20, 30, 900, 400));
+    EXPECT_TRUE(custom->PointGraph());
+    EXPECT_EQ(custom->Logic().Axes[CustomXAxis].ChannelId, ChLatAcc);
+    EXPECT_EQ(custom->Logic().Axes[1].ChannelId, ChLongAcc);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().lower, -1.5);
+    EXPECT_DOUBLE_EQ(custom->Plot()->yAxis->range().upper, 1.5);
+    EXPECT_FALSE(custom->Item("UpdateGraph_Item")->isVisible());
+    EXPECT_FALSE(custom->Item("AxisRange_Item")->isVisible());
+    EXPECT_EQ(custom->width(), custom->height());
+    EXPECT_EQ(custom->height(), 400);
+    // Undoing a zoom goes back to the fixed square, not to the data.
+    Key(custom->Plot(), Qt::Key_Up, Qt::ShiftModifier);
+    Key(custom->Plot(), Qt::Key_F);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().upper, 1.5);
+}
+
+TEST(ChartEditor, AnAxisKeepsItsRangeWhenTheMaximumIsNotAboveTheMinimum)
+{
+    QCustomPlot plot;
+    plot.xAxis->setRange(0, 10);
+    EXPECT_FALSE(ApplyAxis(*plot.xAxis, {"t", 5, 5, Qt::red, true}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(0, 10));
+    EXPECT_EQ(plot.xAxis->label(), "t");
+    EXPECT_TRUE(ApplyAxis(*plot.xAxis, {"t", -2, 3, Qt::blue, false}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(-2, 3));
+    const TAxisProperties read = ReadAxis(*plot.xAxis);
+    EXPECT_FALSE(read.Visible);
+    EXPECT_EQ(read.Colour, QColor(Qt::blue));
+}
+
+TEST_F(GraphCommandsTest, StartFinishItemsActAsTheChartKeysAndSplitInfoFollowsItsItem)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    CursorToSample(100);
+    Commands().findChild<QAction *>(QStringLiteral("SetStart_Item"))->trigger();
+    EXPECT_TRUE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+    EXPECT_EQ(FNotices.Texts(TKind::Info).last(), "Start Finish line has been set");
+
+    QAction *info = Commands().findChild<QAction *>(QStringLiteral("SplitInfoOnChart_Item"));
+    const bool was = GlobalVariables->GraphModuleData.ShowSplitInfo;
+    info->trigger();
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ShowSplitInfo, !was);
+}
+
+TEST_F(GraphCommandsTest, AMapPictureThatDoesNotReadLeavesTheBackgroundAsItWas)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const QString good = FDir.filePath("good.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(good));
+    ASSERT_TRUE(Commands().LoadMapBackground(good));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+    EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+
+    const QString bad = FDir.filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG not really");
+    file.close();
+    EXPECT_FALSE(Commands().LoadMapBackground(bad));
+    EXPECT_TRUE(FNotices.Texts(TKind::Error).last().startsWith("The picture could not be read"));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+
+    Commands().findChild<QAction *>(QStringLiteral("MapBackground_Clear"))->trigger();
+    EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+}
+
+TEST_F(GraphCommandsTest, ALanguageChangeRetitlesTheCommandsTheCustomGraphAndItsRangeDialog)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    TCustomRange dialog(*custom);
+    auto to = [](int language) {
+        SetLanguage(language);
+        TMessageHub::Instance().Send(WM_LANGUAGECHANGED, language);
+    };
+    to(LanguageFrench);
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Mesure sur le graphique");
+    EXPECT_EQ(custom->windowTitle(), "Graphique personnalisé");
+    EXPECT_EQ(custom->Item("UpdateGraph_Item")->text(), "Mettre à jour le graphique");
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Appliquer");
+    to(LanguageEnglish);
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Apply");
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Graph Measure");
+}
+
+class TarvikCommandsTest : public GraphCommandsTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("Tarvik Tools")); }
+};
+
+TEST_F(TarvikCommandsTest, ShiftCClearsTheSectorsAfterAsking)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    GlobalVariables->SectorTable[0].StartGate = {1, 2, 3, 4};
+    FNotices.Answers = {TAnswer::Yes};
+    Key(Menu().Chart()->Plot(), Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
 }
 } // namespace
