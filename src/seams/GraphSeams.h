@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The graph module's controller window.
 class TGraphMenuService
 {
@@ -104,6 +106,10 @@ struct TGraphSeams {
     std::function<void(const QString &fileName)> SplitFileLoader;
     // The drift editions' tools, added to a graph module as it opens in those editions.
     std::function<void(QObject &graphMenu)> AddDriftTools;
+    // Opens (or brings forward) the maths-channel window: the graph module's "Generate New
+    // Channel" (formula 1, generated into the file) or, with forReport, the report generator's
+    // five formulas with "Apply". Set by the graph subsystem's install.
+    std::function<void(QWidget *owner, bool forReport)> ShowMathsChannel;
 
     // SplitFileLoader when installed; false when nothing could take the file.
     bool LoadSplitFile(const QString &fileName) const

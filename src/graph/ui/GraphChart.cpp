@@ -3,6 +3,7 @@
 #include "graph/model/ChartNavigation.h"
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
+#include "graph/ui/ChartAxisPlacement.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphMenu.h"
@@ -120,6 +121,10 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
                     Chart1->xAxis->setRange(0, r.size());
             });
 
+    // Custom axes stand where their stored positions put them, whatever order they were made in.
+    connect(Chart1, &QCustomPlot::beforeReplot, this,
+            [this] { PlaceCustomAxes(*Chart1, FAxes, FMenu.Graph()); });
+
     AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
         bool ok = false;
         const QString text =
@@ -156,6 +161,17 @@ QCPAxis *TGraphChart::CustomAxis(int axisIndex)
         axis->setVisible(false);
     }
     return axis;
+}
+
+void TGraphChart::ResetCustomAxes()
+{
+    for (int r = 1; r <= GraphRunCount; ++r)
+        RemoveRun(r);
+    for (QCPAxis *&axis : FAxes) {
+        if (axis)
+            Chart1->axisRect()->removeAxis(axis);
+        axis = nullptr;
+    }
 }
 
 void TGraphChart::ApplyAxes()

@@ -59,6 +59,9 @@ public:
     void ApplyMargins();
     // Applies the settings of the custom axes (visible, range, title) to the plot.
     void ApplyAxes();
+    // Takes every run's traces off and drops the custom axes, which are made again on their
+    // channels' sides as the runs are rebuilt (an axis cannot change sides).
+    void ResetCustomAxes();
     // The vertical lines where the main run crosses the start/finish, finish and split lines,
     // shown while split information is on.
     void DrawGateLines(const std::vector<TGateCrossing> &crossings);

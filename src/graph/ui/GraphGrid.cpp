@@ -6,6 +6,7 @@
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include <QCloseEvent>
@@ -68,6 +69,14 @@ TGraphGrid::TGraphGrid(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt::
     connect(FGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (FMenu.Graph().HasRun(1))
             SearchRow = row;
+    });
+    // A double click opens the channel set-up as its menu item does.
+    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column == 0 || !FMenu.Graph().HasRun(1))
+            return;
+        if (QAction *setup =
+                FMenu.NavigatorMenu()->findChild<QAction *>(QStringLiteral("ChannelSetup_Item")))
+            setup->trigger();
     });
     FGrid->installEventFilter(this);
     PlaceGraphWindow(*this, FMenu, TGraphMenu::GridPlacement, GridDefaultGeometry);

@@ -7,11 +7,14 @@
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
 #include "graph/model/GraphChannels.h"
+#include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
+#include "graph/ui/MathsChannelWindow.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "graph/ui/SplitFileCommands.h"
 #include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
@@ -203,6 +206,8 @@ void TGraphMenu::BuildMenus()
             [this] { ShowWindow(1); });
     connect(NewItem(this, view, "CircuitWindow", "IDS_CIRCUITWINDOW"), &QAction::triggered, this,
             [this] { ShowWindow(2); });
+    AddGenerateChannelItem(*Navigator_Menu, FShell);
+    AddChannelSetupItem(*Navigator_Menu, *this);
     Navigator_Menu->addSeparator();
     connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
             this, [this] {
@@ -934,4 +939,6 @@ void InstallGraphModule(TServices &services, TShell &shell)
         if (!services.Graph.Menu)
             new TGraphMenu(services, shell, owner);
     };
+    InstallSplitFileCommands(services, shell);
+    InstallMathsChannelWindow(services, shell);
 }

@@ -9,6 +9,7 @@
 #include "setup/SetupModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -173,6 +174,20 @@ QWidget *TDisplayEditorWindow::LapPage()
     for (QAction *a : {FClearLaps, FClearSplits}) {
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, [this](bool) { Changed(); });
+    }
+    // The main window's split-file items do the work; what they load is what "Upload" sends.
+    for (auto [text, mainName] : {std::pair{"IDS_LOADSPLITFILE", "LoadSplits_Item"},
+                                  std::pair{"IDS_SAVESPLITFILE", "SaveSplits_Item"}}) {
+        QAction *item = toolbar->addAction(T(text));
+        item->setObjectName(QLatin1String(mainName).chopped(5) + QStringLiteral("File_Item"));
+        connect(item, &QAction::triggered, this, [name = mainName] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (QAction *a = top->findChild<QAction *>(QLatin1String(name));
+                    a && a->isEnabled()) {
+                    a->trigger();
+                    return;
+                }
+        });
     }
     layout->addWidget(toolbar);
     FLapGrid = new QTableWidget(TMFDInfo::LapCount, 2, page);

@@ -181,3 +181,25 @@ TEST(ParameterPicker, OffersTheIndicatorsListsAndAsksBeforeDroppingAChoice)
     EXPECT_FALSE(target.Chosen().has_value());
 }
 } // namespace
+
+TEST_F(DisplayEditorWindowTest, SplitFileItemsClickTheMainWindowsItems)
+{
+    QWidget main;
+    auto *load = new QAction(&main);
+    load->setObjectName(QStringLiteral("LoadSplits_Item"));
+    auto *save = new QAction(&main);
+    save->setObjectName(QStringLiteral("SaveSplits_Item"));
+    save->setEnabled(false);
+    int loads = 0, saves = 0;
+    QObject::connect(load, &QAction::triggered, [&loads] { ++loads; });
+    QObject::connect(save, &QAction::triggered, [&saves] { ++saves; });
+
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    QAction *loadItem = window.findChild<QAction *>(QStringLiteral("LoadSplitsFile_Item"));
+    QAction *saveItem = window.findChild<QAction *>(QStringLiteral("SaveSplitsFile_Item"));
+    ASSERT_TRUE(loadItem && saveItem);
+    loadItem->trigger();
+    saveItem->trigger();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(saves, 0) << "a disabled main item is not run";
+}

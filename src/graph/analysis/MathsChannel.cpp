@@ -1,0 +1,746 @@
+#include "graph/analysis/MathsChannel.h"
+
+#include "core/numeric/CalcExpress.h"
+#include "core/numeric/MathsFunctions.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "platform/Translations.h"
+#include "platform/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+Q_LOGGING_CATEGORY(lcMathsChannel, "graph.maths")
+
+namespace
+{
+const TTranslationEntry kVariableTexts[] = {
+    {"A", "Satellites", "Satellites", "Satelliten", "Satelliti"},
+    {"B", "UTC Time", "Heure UTC", "UTC-Zeit", "Ora UTC"},
+    {"C", "Speed", "Vitesse", "Geschwindigkeit", "Velocità"},
+    {"D", "Heading", "Cap", "Kurs", "Direzione"},
+    {"E", "Height", "Altitude", "Höhe", "Altitudine"},
+    {"F", "Vertical Velocity", "Vitesse verticale", "Vertikalgeschwindigkeit",
+     "Velocità verticale"},
+    {"G", "Event 1 Time", "Temps événement 1", "Zeit Ereignis 1", "Tempo evento 1"},
+    {"I", "Relative Height", "Altitude relative", "Relative Höhe", "Altitudine relativa"},
+    {"J", "LongAcc Calc", "AccLong calc", "LängsBeschl ber.", "AccLong calc"},
+    {"K", "LatAcc Calc", "AccLat calc", "QuerBeschl ber.", "AccLat calc"},
+    {"L", "Elapsed Times (seconds)", "Temps écoulé (secondes)", "Verstrichene Zeit (Sekunden)",
+     "Tempo trascorso (secondi)"},
+    {"M", "Distance", "Distance", "Distanz", "Distanza"},
+    {"N", "RunNumber", "Numéro de passage", "Laufnummer", "Numero prova"},
+    {"O", "MFDD", "MFDD", "MFDD", "MFDD"},
+    {"Q", "Corrected Distance", "Distance corrigée", "Korrigierte Distanz", "Distanza corretta"},
+    {"R", "Radius of Turn", "Rayon de virage", "Kurvenradius", "Raggio di curva"},
+    {"RX", "Maths", "Maths", "Mathe", "Mate"},
+    {"S", "Slip Angle", "Angle de dérive", "Schwimmwinkel", "Angolo di deriva"},
+    {"T", "Trigger Speed", "Vitesse de déclenchement", "Auslösegeschwindigkeit",
+     "Velocità di trigger"},
+    {"U", "Centre Line Deviation", "Écart à la ligne centrale", "Mittellinienabweichung",
+     "Deviazione dalla linea centrale"},
+    {"V", "Yaw Rate", "Vitesse de lacet", "Gierrate", "Velocità di imbardata"},
+    {"W", "Seconds Since Midnight", "Secondes depuis minuit", "Sekunden seit Mitternacht",
+     "Secondi dalla mezzanotte"},
+    {"X", "Elapsed Distance", "Distance parcourue", "Zurückgelegte Distanz", "Distanza percorsa"},
+    {"Y", "Speed Quality", "Qualité de vitesse", "Geschwindigkeitsqualität", "Qualità velocità"},
+};
+const TTranslationRegistrar kVariableRegistrar("TMathsVariables", kVariableTexts);
+
+// What a variable code reads when a channel is generated.
+enum class TSource { Channel, Zero, Pi, SecondsSinceMidnight, MemoryStore, Unknown };
+
+struct TCodeSource {
+    TSource Source = TSource::Unknown;
+    int Id = 0; // channel id, or memory store 1..10
+};
+
+TCodeSource SourceOf(int code)
+{
+    switch (code) {
+    case 0:
+        return {TSource::Channel, ChSatellites};
+    case 1:
+        return {TSource::Channel, ChTime};
+    case 2:
+        return {TSource::Channel, ChSpeed};
+    case 3:
+        return {TSource::Channel, ChHeading};
+    case 4:
+        return {TSource::Channel, ChHeight};
+    case 5:
+        return {TSource::Channel, ChVerticalVelocity};
+    case 6:
+        return {TSource::Channel, 28};
+    case 7:
+        return {TSource::Channel, 102};
+    case 8:
+        return {TSource::Channel, 103};
+    case 9:
+        return {TSource::Channel, 104};
+    case 10:
+        return {TSource::Channel, 107};
+    case 11:
+        return {TSource::Channel, 106};
+    case 21:
+        return {TSource::Pi, 0};
+    case 22:
+        return {TSource::Channel, 112};
+    case 23:
+        return {TSource::Channel, 110};
+    case 24:
+        return {TSource::Channel, 18};
+    case 25:
+        return {TSource::SecondsSinceMidnight, ChTime};
+    case 26:
+        return {TSource::Channel, 106};
+    case 27:
+        return {TSource::Channel, 24};
+    case 28:
+        return {TSource::Channel, 111};
+    default:
+        break;
+    }
+    if (code >= 12 && code <= 20)
+        return {TSource::Zero, 0};
+    if (code >= 101 && code <= 132)
+        return {TSource::Channel, 300 + (code - 100)};
+    if (code >= 201 && code <= 210)
+        return {TSource::MemoryStore, code - 200};
+    return {};
+}
+
+bool IsDelimiter(QChar c, bool inside, QChar separator)
+{
+    switch (c.unicode()) {
+    case u'\b':
+    case u' ':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'/':
+    case u'^':
+        return true;
+    default:
+        break;
+    }
+    if (c == separator)
+        return true;
+    return !inside && c >= u'0' && c <= u'9';
+}
+
+bool IsQuotedStore(const QString &token)
+{
+    return token.size() >= 3 && token.startsWith(u'"') && token.endsWith(u'"') && token[1] == u'M';
+}
+
+// A token that names a variable; empty when it is none (function names, parts of numbers).
+QString VariableOf(const QString &token)
+{
+    if (token.size() == 1 || token.startsWith(u'Y') || token.startsWith(u'Z') ||
+        token == QLatin1String("PI") ||
+        (token.size() == 2 && token[0] == u'R' && token[1] >= u'A' && token[1] <= u'E'))
+        return token;
+    if (IsQuotedStore(token))
+        return token.mid(1, token.size() - 2);
+    return {};
+}
+
+QString MathsSection(int n)
+{
+    return Sections::MathsChannel.toString() + QStringLiteral("\\") + QString::number(n);
+}
+} // namespace
+
+int MathsVariableCode(const QString &name)
+{
+    if (name.isEmpty())
+        return -1;
+    const char16_t first = name[0].unicode();
+    if (name.size() == 1) {
+        switch (first) {
+        case u'A':
+            return 0;
+        case u'B':
+            return 1;
+        case u'C':
+            return 2;
+        case u'D':
+            return 3;
+        case u'E':
+            return 4;
+        case u'F':
+            return 5;
+        case u'G':
+            return 6;
+        case u'I':
+            return 7;
+        case u'J':
+            return 8;
+        case u'K':
+            return 9;
+        case u'L':
+            return 10;
+        case u'M':
+            return 11;
+        case u'N':
+            return 12;
+        case u'O':
+            return 13;
+        case u'Q':
+            return 14;
+        case u'R':
+            return 28;
+        case u'S':
+            return 23;
+        case u'T':
+            return 20;
+        case u'U':
+            return 22;
+        case u'V':
+            return 24;
+        case u'W':
+            return 25;
+        case u'X':
+            return 26;
+        case u'Y':
+            return 27;
+        default:
+            return -1;
+        }
+    }
+    if (name == QLatin1String("PI"))
+        return 21;
+    const char16_t second = name[1].unicode();
+    if (name.size() == 2 && second >= u'A' && second <= u'Z') {
+        if (first == u'R' && second <= u'E')
+            return 15 + (second - u'A');
+        if (first == u'Y')
+            return 101 + (second - u'A');
+        if (first == u'Z')
+            return 127 + (second - u'A');
+    }
+    if (first == u'M') {
+        bool ok = false;
+        const int n = name.mid(1).toInt(&ok);
+        if (ok && n > 0)
+            return 200 + n;
+    }
+    return -1;
+}
+
+TParsedFormula ParseMathsFormula(const QString &text, TCalcExpress &evaluator,
+                                 char decimalSeparator)
+{
+    TParsedFormula p;
+    p.Display = text.toUpper();
+    if (p.Display.trimmed().isEmpty()) {
+        p.Error.Kind = TMathsFormulaError::Empty;
+        return p;
+    }
+    auto add = [&p](const QString &name) -> bool {
+        if (p.Variables.contains(name))
+            return true;
+        if (name.startsWith(u'M') && name.size() > 1 && MathsVariableCode(name) < 0) {
+            p.Error = {TMathsFormulaError::MemoryStore, QLatin1Char('"') + name + QLatin1Char('"')};
+            return false;
+        }
+        p.Variables.append(name);
+        p.Codes.push_back(MathsVariableCode(name));
+        return true;
+    };
+
+    if (p.Display.contains(QLatin1String("ROC"))) {
+        p.RateOfChange = true;
+        const QString token = p.Display.mid(4).trimmed();
+        QString variable;
+        if (token.size() == 1 || token.startsWith(u'Y') || token.startsWith(u'Z') ||
+            token == QLatin1String("PI") ||
+            (token.size() == 2 && token[0] == u'R' && token[1] >= u'A' && token[1] <= u'E'))
+            variable = token;
+        else if (IsQuotedStore(token))
+            variable = token.mid(1, token.size() - 2);
+        if (variable.isEmpty()) {
+            p.Error.Kind = TMathsFormulaError::RateOfChange;
+            return p;
+        }
+        if (!add(variable))
+            return p;
+        p.Formula = p.Display;
+        return p;
+    }
+
+    const QChar separator = QLatin1Char(decimalSeparator);
+    const QString &t = p.Display;
+    const qsizetype n = t.size();
+    qsizetype pos = 0;
+    bool inside = false;
+    while (pos < n) {
+        QString token;
+        while (pos < n) {
+            const QChar c = t[pos];
+            if (c == u'"') {
+                token += c;
+                inside = !inside;
+                ++pos;
+                continue;
+            }
+            if (IsDelimiter(c, inside, separator))
+                break;
+            token += c;
+            ++pos;
+        }
+        if (!token.isEmpty()) {
+            const QString variable = VariableOf(token);
+            if (!variable.isEmpty() && !add(variable))
+                return p;
+        }
+        if (pos < n && (IsDelimiter(t[pos], inside, separator) || t[pos] == u'"'))
+            ++pos;
+    }
+    if (p.Variables.size() > MaxMathsVariables) {
+        p.Error.Kind = TMathsFormulaError::TooManyVariables;
+        return p;
+    }
+    p.Formula = p.Display;
+    p.Formula.replace(u'"', u' ');
+    bool refused = false;
+    evaluator.SetErrorHandler([&refused](const QString &) { refused = true; });
+    // The names first, so the test parse binds them rather than warning of unknown names.
+    evaluator.SetVariables(p.Variables);
+    refused = false;
+    const bool parsed = evaluator.SetFormula(p.Formula);
+    evaluator.SetErrorHandler({});
+    if (!parsed || refused || p.Formula.trimmed() == QLatin1String("0"))
+        p.Error.Kind = TMathsFormulaError::DoesNotParse;
+    return p;
+}
+
+void StoreMathsFormula(TMathsData &maths, int number, const TParsedFormula &parsed,
+                       bool accumulative, int smoothing)
+{
+    if (number < 1 || number > MathsChannelCount)
+        return;
+    const size_t i = size_t(number - 1);
+    if (parsed.Error.Kind == TMathsFormulaError::Empty) {
+        maths.Formula[i].clear();
+        maths.DisplayFormula[i].clear();
+        maths.RateOfChange[i] = 0;
+        return;
+    }
+    if (!parsed.Ok())
+        return;
+    maths.Formula[i] = parsed.Formula;
+    maths.DisplayFormula[i] = parsed.Display;
+    maths.RateOfChange[i] = parsed.RateOfChange ? 1 : 0;
+    maths.Accumulative[i] = parsed.RateOfChange ? 0 : (accumulative ? 1 : 0);
+    maths.Smoothing[i] = parsed.RateOfChange ? 0 : std::clamp(smoothing, 0, 50);
+}
+
+void WriteMathsSettings(const TMathsData &maths)
+{
+    for (int n = 1; n <= MathsChannelCount; ++n) {
+        const size_t i = size_t(n - 1);
+        const QString section = MathsSection(n);
+        QString formula = maths.Formula[i];
+        QString display = maths.DisplayFormula[i];
+        TRegistryRoutines::ReadWriteString(section, u"Formula", false, RegWrite, formula);
+        TRegistryRoutines::ReadWriteBool(section, u"Accumulative", false, RegWrite,
+                                         maths.Accumulative[i] != 0);
+        TRegistryRoutines::ReadWriteInteger(section, u"Smooth", false, RegWrite,
+                                            maths.Smoothing[i]);
+        TRegistryRoutines::ReadWriteString(section, u"Formula Display", false, RegWrite, display);
+    }
+}
+
+QString MangleChannelName(const QString &name)
+{
+    QString out = name;
+    out.replace(u' ', u'_');
+    out.replace(u'[', u'{');
+    out.replace(u']', u'}');
+    return out;
+}
+
+QString ExtraChannelVariable(int k)
+{
+    if (k >= 1 && k <= 26)
+        return QStringLiteral("Y") + QChar(u'A' + (k - 1));
+    if (k >= 27 && k <= MaxExtraChannels)
+        return QStringLiteral("Z") + QChar(u'A' + (k - 27));
+    return {};
+}
+
+std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model)
+{
+    std::vector<TMathsVariableLine> lines;
+    auto line = [&lines](const QString &name, const char *textId) {
+        lines.push_back({name, name + QStringLiteral(" - ") + Tr("TMathsVariables", textId)});
+    };
+    auto present = [&model](int id) { return model.GetChannelSampleCount(id, 0) > 0; };
+    const struct {
+        const char *Name;
+        int Id; // 0: always offered
+    } fixed[] = {
+        {"A", ChSatellites}, {"B", ChTime},   {"C", ChSpeed},
+        {"D", ChHeading},    {"E", ChHeight}, {"F", ChVerticalVelocity},
+        {"G", 28},           {"I", 102},      {"J", -1},
+        {"K", -1},           {"L", -1},       {"M", -1},
+        {"N", -1},           {"O", -1},       {"Q", -1},
+        {"R", -1},           {"RX", -1},      {"S", 110},
+        {"T", -1},           {"U", 112},      {"V", 18},
+        {"W", -1},           {"X", -1},       {"Y", 24},
+    };
+    for (const auto &f : fixed) {
+        if (f.Id >= 0 && !present(f.Id))
+            continue;
+        if (QByteArray(f.Name) == "RX") {
+            for (int m = 1; m <= MathsChannelCount; ++m)
+                lines.push_back({QStringLiteral("R") + QChar(u'A' + (m - 1)),
+                                 QStringLiteral("R") + QChar(u'A' + (m - 1)) +
+                                     QStringLiteral(" - ") + Tr("TMathsVariables", "RX") +
+                                     QLatin1Char(' ') + QString::number(m)});
+            continue;
+        }
+        line(QString::fromLatin1(f.Name), f.Name);
+    }
+    for (int k = 1; k <= MaxExtraChannels; ++k) {
+        const TCANChannelData *channel = model.CANChannel(300 + k);
+        if (!channel || channel->GetSampleCount(0) == 0)
+            continue;
+        const QString name = ExtraChannelVariable(k);
+        lines.push_back({name, name + QStringLiteral(" - ") + channel->Name + QStringLiteral(" (") +
+                                   channel->Units + QLatin1Char(')')});
+    }
+    return lines;
+}
+
+// ---- Generation ----
+
+struct TMathsChannelGenerator::TColumn {
+    // Writes `count` values from sample `from` on, `stride` apart.
+    std::function<void(int from, int count, long double *out, size_t stride)> Fill;
+};
+
+TMathsChannelGenerator::TMathsChannelGenerator(TGlobalVariables &model, TParsedFormula formula,
+                                               bool accumulative, TCalcExpress &evaluator)
+    : FModel(model), FFormula(std::move(formula)), FAccumulative(accumulative),
+      FEvaluator(evaluator)
+{
+}
+
+TMathsChannelGenerator::~TMathsChannelGenerator() = default;
+
+namespace
+{
+template <class T>
+void CopyColumn(const TSampleArray<T> &array, int from, int count, long double *out, size_t stride)
+{
+    const int size = int(array.size());
+    const T *data = array.data();
+    for (int i = 0; i < count; ++i) {
+        const int k = from + i;
+        out[size_t(i) * stride] = k < size ? static_cast<long double>(data[k]) : 0.0L;
+    }
+}
+
+void FillConstant(long double *out, int count, size_t stride, long double value)
+{
+    for (int i = 0; i < count; ++i)
+        out[size_t(i) * stride] = value;
+}
+} // namespace
+
+TMathsGenerationError TMathsChannelGenerator::Begin()
+{
+    TFileData &file = FModel.FileData;
+    if (!(file.GetLogRate(0) > 0.0))
+        return TMathsGenerationError::NoLogRate;
+    if (file.ExtraChannelCount >= MaxExtraChannels)
+        return TMathsGenerationError::NoSpareChannel;
+    // Every variable needs a value before the file is touched.
+    for (const int code : FFormula.Codes) {
+        const TCodeSource source = SourceOf(code);
+        if (source.Source == TSource::Unknown)
+            return TMathsGenerationError::UnknownVariable;
+        if (source.Source == TSource::MemoryStore && source.Id > TGlobalVariables::MemoryStoreCount)
+            return TMathsGenerationError::UnknownVariable;
+    }
+    for (const int code : FFormula.Codes) {
+        const TCodeSource source = SourceOf(code);
+        auto column = std::make_unique<TColumn>();
+        switch (source.Source) {
+        case TSource::Channel: {
+            const int id = source.Id;
+            TGlobalVariables &model = FModel;
+            column->Fill = [&model, id](int from, int count, long double *out, size_t stride) {
+                if (TCANChannelData *can = model.CANChannel(id)) {
+                    CopyColumn(std::as_const(*can).GetData(0), from, count, out, stride);
+                    return;
+                }
+                const TStandardChannelRef ref = model.StandardChannel.Find(id);
+                if (auto *d = std::get_if<TStandardChannelInfo_Double *>(&ref))
+                    CopyColumn(std::as_const(**d).GetData(0), from, count, out, stride);
+                else if (auto *f = std::get_if<TStandardChannelInfo_Single *>(&ref))
+                    CopyColumn(std::as_const(**f).GetData(0), from, count, out, stride);
+                else if (auto *b = std::get_if<TStandardChannelInfo_Byte *>(&ref))
+                    CopyColumn(std::as_const(**b).GetData(0), from, count, out, stride);
+                else
+                    FillConstant(out, count, stride, 0.0L);
+            };
+            break;
+        }
+        case TSource::SecondsSinceMidnight: {
+            TGlobalVariables &model = FModel;
+            column->Fill = [&model](int from, int count, long double *out, size_t stride) {
+                for (int i = 0; i < count; ++i)
+                    out[size_t(i) * stride] = TMathsFunctions::HHMMSSToSeconds(
+                        model.GetChannelValue(ChTime, 0, from + i));
+            };
+            break;
+        }
+        case TSource::MemoryStore: {
+            const long double value = FModel.MemoryStores[size_t(source.Id - 1)].Value;
+            column->Fill = [value](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, value);
+            };
+            break;
+        }
+        case TSource::Pi:
+            column->Fill = [](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, std::numbers::pi_v<long double>);
+            };
+            break;
+        default:
+            column->Fill = [](int, int count, long double *out, size_t stride) {
+                FillConstant(out, count, stride, 0.0L);
+            };
+            break;
+        }
+        FColumns.push_back(std::move(column));
+    }
+
+    FCount = file.GetSampleCount(0);
+    FChannel = file.ExtraChannelCount + 1;
+    TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
+    if (!channel || !channel->SetSampleCount(0, FCount)) {
+        if (channel)
+            channel->SetSampleCount(0, 0);
+        return TMathsGenerationError::OutOfMemory;
+    }
+    // A channel number used before may still hold the previous run's samples.
+    channel->GetData(0).Mutable().assign(size_t(FCount), 0.0f);
+    file.SetExtraChannelCount(uint8_t(FChannel));
+    FBegun = true;
+    FRate = file.GetLogRate(1) > 0.0 ? file.GetLogRate(1) : file.GetLogRate(0);
+    if (!FFormula.RateOfChange) {
+        FEvaluator.SetVariables(FFormula.Variables);
+        FEvaluator.SetFormula(FFormula.Formula);
+    }
+    FNext = 0;
+    Step(1);
+    return TMathsGenerationError::None;
+}
+
+void TMathsChannelGenerator::FillColumns(int from, int count)
+{
+    // Sample-major, so each sample's values are the evaluator's argument array as they stand.
+    const size_t stride = std::max<size_t>(FColumns.size(), 1);
+    FChunk.resize(stride * size_t(count));
+    for (size_t k = 0; k < FColumns.size(); ++k)
+        FColumns[k]->Fill(from, count, FChunk.data() + k, stride);
+}
+
+bool TMathsChannelGenerator::Step(int samples)
+{
+    // Blocks small enough that the variables' values stay in the cache.
+    constexpr int Block = 4096;
+    while (FBegun && samples > 0 && FNext < FCount) {
+        const int count = std::min({samples, Block, FCount - FNext});
+        StepBlock(count);
+        samples -= count;
+    }
+    return !FBegun || FNext >= FCount;
+}
+
+void TMathsChannelGenerator::StepBlock(int count)
+{
+    const int from = FNext;
+    FillColumns(from, count);
+    std::vector<float> &out = FModel.CANChannel(300 + FChannel)->GetData(0).Mutable();
+    const size_t variables = FColumns.size();
+    if (FFormula.RateOfChange) {
+        const long double *x = FChunk.data();
+        for (int j = 0; j < count; ++j) {
+            const int i = from + j;
+            const double value = double(x[size_t(j) * variables]);
+            const double rate = i == 0 ? 0.0 : (value - FPrevious) * FRate;
+            out[size_t(i)] = std::isfinite(rate) ? float(rate) : 0.0f;
+            FPrevious = value;
+        }
+    } else {
+        for (int j = 0; j < count; ++j) {
+            const int i = from + j;
+            const long double v = FEvaluator.Calc(
+                std::span<const long double>(FChunk.data() + size_t(j) * variables, variables));
+            float stored = 0.0f;
+            if (!FEvaluator.LastCalcFailed() && std::isfinite(double(v))) {
+                double sum = double(v);
+                if (FAccumulative && i > 0)
+                    sum += double(out[size_t(i - 1)]);
+                stored = float(sum);
+            }
+            out[size_t(i)] = stored;
+        }
+    }
+    FNext = from + count;
+}
+
+QString TMathsChannelGenerator::FirstSampleText() const
+{
+    if (FCount == 0)
+        return {};
+    QString text;
+    std::vector<long double> first(FColumns.size());
+    for (size_t k = 0; k < FColumns.size(); ++k)
+        FColumns[k]->Fill(0, 1, &first[k], 1);
+    for (qsizetype k = 0; k < FFormula.Variables.size(); ++k)
+        text += FFormula.Variables[k] + QStringLiteral(" = ") +
+                QString::number(double(first[size_t(k)]), 'g', 15) + QLatin1Char('\n');
+    const TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
+    text += QLatin1Char('\n') + FFormula.Display + QStringLiteral(" = ") +
+            QString::number(double(channel->GetValue(0, 0)), 'g', 15);
+    return text;
+}
+
+void TMathsChannelGenerator::Finish(const QString &name, const QString &units)
+{
+    TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
+    if (!channel)
+        return;
+    channel->SetName(MangleChannelName(name));
+    channel->SetUnits(units);
+    // The main run shares the working copy's samples until either changes.
+    channel->Values[1] = channel->Values[0];
+    FBegun = false;
+}
+
+void TMathsChannelGenerator::Remove()
+{
+    if (!FBegun)
+        return;
+    TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
+    channel->SetSampleCount(0, 0);
+    channel->SetSampleCount(1, 0);
+    FModel.FileData.SetExtraChannelCount(uint8_t(FChannel - 1));
+    FBegun = false;
+}
+
+// ---- The formula library ----
+
+QString FormulaLibraryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/Default Settings/MathsChannel.kmf");
+}
+
+std::vector<TLibraryFormula> ReadFormulaLibrary(const QByteArray &bytes)
+{
+    std::vector<TLibraryFormula> formulas;
+    if (bytes.size() > MaxFormulaLibraryBytes)
+        return formulas;
+    for (QString line : FromWin1252(bytes).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!line.contains(u'[') || !line.contains(u']')) {
+            // The older "name - expression" form.
+            if (line.count(u'-') != 1)
+                continue;
+            line.replace(u'[', u'(');
+            line.replace(u']', u')');
+            const qsizetype dash = line.indexOf(u'-');
+            line = line.left(dash) + QLatin1Char('[') + line.mid(dash + 2) + QLatin1Char(']');
+        }
+        formulas.push_back(ParseLibraryCaption(line));
+    }
+    return formulas;
+}
+
+TLibraryFormula ParseLibraryCaption(const QString &caption)
+{
+    TLibraryFormula f;
+    f.Caption = caption;
+    const qsizetype open = caption.indexOf(u'[');
+    const qsizetype close = caption.indexOf(u']');
+    if (open < 0 || close < open)
+        return f;
+    f.Expression = caption.mid(open + 1, close - open - 1);
+    const QString rest = caption.mid(close + 1);
+    const qsizetype restOpen = rest.indexOf(u'[');
+    const qsizetype restClose = rest.indexOf(u']');
+    if (restOpen < 0 || restClose < restOpen)
+        return f;
+    const QStringList parts = rest.mid(restOpen + 1, restClose - restOpen - 1).split(u',');
+    if (!parts.isEmpty()) {
+        bool ok = false;
+        const int mode = parts[0].trimmed().toInt(&ok);
+        if (ok && (mode == 0 || mode == 1))
+            f.Degrees = mode == 1;
+    }
+    if (parts.size() > 1) {
+        const QString a = parts[1].trimmed();
+        if (a == QLatin1String("-1") || a.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            f.Accumulative = true;
+        else if (a == QLatin1String("0") ||
+                 a.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            f.Accumulative = false;
+    }
+    return f;
+}
+
+std::optional<QString> LibraryLine(const QString &name, const QString &expression, bool degrees,
+                                   bool accumulative)
+{
+    if (name.contains(u'[') || name.contains(u']'))
+        return std::nullopt;
+    return name + QStringLiteral(" [") + expression + QStringLiteral("][") +
+           (degrees ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(',') +
+           (accumulative ? QStringLiteral("-1") : QStringLiteral("0")) + QLatin1Char(']');
+}
+
+bool AppendToFormulaLibrary(const QString &path, const QString &line)
+{
+    QByteArray bytes;
+    {
+        QFile existing(path);
+        if (existing.exists()) {
+            if (existing.size() > MaxFormulaLibraryBytes || !existing.open(QIODevice::ReadOnly))
+                return false;
+            bytes = existing.readAll();
+        }
+    }
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += "\r\n";
+    bytes += ToWin1252(line);
+    bytes += "\r\n";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcMathsChannel).noquote()
+            << "formula library not written:" << path << file.errorString();
+        return false;
+    }
+    return true;
+}

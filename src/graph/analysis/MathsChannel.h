@@ -1,0 +1,161 @@
+#pragma once
+// Maths channels: the five formulas of the data model, their parsing into variables, and the
+// generation of formula 1 into the next extra channel of the working copy (slot 0, copied to
+// the main run in slot 1).
+//
+// Variables are letters and letter pairs naming a quantity of the run ("C" speed, "YA" extra
+// channel 1, "ZA" extra channel 27, "M3" memory store 3 written in double quotes), each with a
+// numeric code. A formula "ROC x" is the rate of change of one variable per second. Generation
+// runs in chunks so the window can keep the event loop going, show progress and stop between
+// chunks; a stopped or refused generation leaves the file's channels as they were.
+//
+// The formula library, "MathsChannel.kmf" in the user's "Default Settings" folder, holds one
+// named formula per line: "name [expression][trig mode,accumulative]".
+#include "core/model/GlobalVariables.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TCalcExpress;
+
+// The value array handed to the evaluator holds this many variables at most.
+inline constexpr int MaxMathsVariables = 101;
+// Extra channels a file can carry (ids 301..332).
+inline constexpr int MaxExtraChannels = 32;
+// Library files larger than this are not formula libraries.
+inline constexpr qint64 MaxFormulaLibraryBytes = 1024 * 1024;
+
+// The code of a variable name (upper case), as the formula variables are numbered: A 0, B 1,
+// C 2, ... YA 101, ZA 127, M1 201; a single letter or name that names no quantity gives -1.
+int MathsVariableCode(const QString &name);
+
+struct TMathsFormulaError {
+    enum TKind {
+        None,
+        Empty,        // nothing typed
+        DoesNotParse, // the evaluator refused it
+        RateOfChange, // "ROC" without one accepted variable
+        TooManyVariables,
+        MemoryStore, // a quoted "M..." whose number does not convert
+    };
+    TKind Kind = None;
+    QString Token; // the memory-store token at fault
+};
+
+struct TParsedFormula {
+    QString Display; // upper-cased, as typed
+    QString Formula; // what the evaluator takes: quotes as blanks ("ROC x" as typed)
+    bool RateOfChange = false;
+    QStringList Variables; // in the order first met
+    std::vector<int> Codes;
+    TMathsFormulaError Error;
+    bool Ok() const { return Error.Kind == TMathsFormulaError::None; }
+};
+
+// Cuts `text` into variables and test-parses it with `evaluator` (whose error handler is
+// replaced for the call, so the caller decides what the user sees). `decimalSeparator` ends a
+// token as the digits do.
+TParsedFormula ParseMathsFormula(const QString &text, TCalcExpress &evaluator,
+                                 char decimalSeparator);
+
+// Stores a parsed formula as maths channel `number` (1..5) of the data model.
+void StoreMathsFormula(TMathsData &maths, int number, const TParsedFormula &parsed,
+                       bool accumulative, int smoothing);
+// The five definitions into the settings ("\Maths Channel\1".."5").
+void WriteMathsSettings(const TMathsData &maths);
+
+// The name typed for a new channel as the file can carry it: blanks become "_", "[" "{" and
+// "]" "}" (brackets would end the channel's header field).
+QString MangleChannelName(const QString &name);
+
+// One line of the variable pick list.
+struct TMathsVariableLine {
+    QString Name; // what a click inserts
+    QString Text; // "C - Speed"
+};
+// The pick list of a file in slot 0: quantities with samples there, the report's quantities
+// always, and every extra channel with samples (YA.. for 1..26, ZA..ZF for 27..32).
+std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model);
+// The variable name of extra channel k (1..32): YA..YZ, then ZA..ZF.
+QString ExtraChannelVariable(int k);
+
+// ---- Generation ----
+
+enum class TMathsGenerationError {
+    None,
+    NoLogRate,       // the file has no valid sample rate
+    NoSpareChannel,  // all 32 extra channels in use
+    UnknownVariable, // a variable without a value (no code, or none of the table's)
+    OutOfMemory,
+};
+
+class TMathsChannelGenerator
+{
+public:
+    // `evaluator` must outlive the generator; its formula and variables are set here.
+    TMathsChannelGenerator(TGlobalVariables &model, TParsedFormula formula, bool accumulative,
+                           TCalcExpress &evaluator);
+    ~TMathsChannelGenerator();
+
+    // Checks the file and the variables, makes the new extra channel and computes sample 0.
+    TMathsGenerationError Begin();
+    // The extra channel being filled (1..32) and its channel id.
+    int Channel() const { return FChannel; }
+    int SampleCount() const { return FCount; }
+    int Done() const { return FNext; }
+    // The values of the first sample, for the user to check: "name = value" lines, then the
+    // formula and its result.
+    QString FirstSampleText() const;
+    // Computes up to `samples` more; true once every sample is done.
+    bool Step(int samples);
+    // Names the finished channel (mangled, cut to what the file holds).
+    void Finish(const QString &name, const QString &units);
+    // Takes the channel out again: the file is as it was before Begin.
+    void Remove();
+
+private:
+    struct TColumn;
+    void FillColumns(int from, int count);
+    void StepBlock(int count);
+
+    TGlobalVariables &FModel;
+    TParsedFormula FFormula;
+    bool FAccumulative;
+    TCalcExpress &FEvaluator;
+    int FChannel = 0;
+    int FCount = 0;
+    int FNext = 0;
+    double FRate = 0.0;
+    double FPrevious = 0.0; // rate of change: the variable at the previous sample
+    std::vector<std::unique_ptr<TColumn>> FColumns;
+    std::vector<long double> FChunk; // the variables' values of one block, sample-major
+    bool FBegun = false;
+};
+
+// ---- The formula library ----
+
+struct TLibraryFormula {
+    QString Caption; // the whole line, as the menu shows it
+    QString Expression;
+    std::optional<bool> Degrees; // from the bracket after the expression
+    std::optional<bool> Accumulative;
+};
+
+// The library's path: "<data folder>/Default Settings/MathsChannel.kmf".
+QString FormulaLibraryPath();
+// The formulas of a library file's text; lines of the older "name - expression" form are
+// taken over, other lines without brackets skipped.
+std::vector<TLibraryFormula> ReadFormulaLibrary(const QByteArray &bytes);
+// What a library item puts into the window.
+TLibraryFormula ParseLibraryCaption(const QString &caption);
+// The line of a formula saved under `name`; nullopt when the name holds "[" or "]".
+std::optional<QString> LibraryLine(const QString &name, const QString &expression, bool degrees,
+                                   bool accumulative);
+// Appends a line to the library, through a save file so an interrupted write never loses the
+// formulas already there; false when it could not be written.
+bool AppendToFormulaLibrary(const QString &path, const QString &line);

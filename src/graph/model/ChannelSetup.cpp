@@ -1,0 +1,263 @@
+#include "graph/model/ChannelSetup.h"
+
+#include "platform/NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double FirstLeftPosition = -8.0;
+constexpr double FirstRightPosition = 0.0;
+constexpr double PositionStep = 14.0;
+constexpr int MarginPerAxis = 8;
+
+std::optional<int> WholeNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (QChar c : t)
+        if (!c.isDigit())
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok)
+        return t.size() > 3 ? std::optional<int>(std::numeric_limits<int>::max()) : std::nullopt;
+    return int(std::min<qlonglong>(v, std::numeric_limits<int>::max()));
+}
+
+double LargestSpeed(const TGraphModel &graph)
+{
+    double largest = 0.0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (const TRunData *run = graph.Run(r))
+            largest = std::max(largest, run->MaxTraceY());
+    return largest;
+}
+
+// The range of the series of every visible channel on axis k, over the loaded runs.
+std::optional<TRange> GatheredRange(const TGraphModel &graph, int k)
+{
+    std::optional<TRange> range;
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        const TGraphChannelInfo &ci = graph.ChannelInfos[size_t(j)];
+        if (!ci.Visible || ci.AxisIndex != k)
+            continue;
+        for (int r = 1; r <= GraphRunCount; ++r) {
+            if (!graph.WantsSeries(j, r))
+                continue;
+            const std::optional<TRange> own = graph.ChannelRange(j, r);
+            if (!own)
+                continue;
+            range = range ? TRange{std::min(range->Min, own->Min), std::max(range->Max, own->Max)}
+                          : *own;
+        }
+    }
+    return range;
+}
+} // namespace
+
+TAxisStack StackAxes(const std::vector<bool> &otherSide)
+{
+    TAxisStack stack;
+    int left = 0, right = 0;
+    for (const bool right_side : otherSide) {
+        if (right_side) {
+            stack.Positions.push_back(FirstRightPosition - PositionStep * right++);
+            stack.MarginRight += MarginPerAxis;
+        } else {
+            stack.Positions.push_back(FirstLeftPosition - PositionStep * left++);
+            stack.MarginLeft += MarginPerAxis;
+        }
+    }
+    return stack;
+}
+
+TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
+                           const QString &minText, const QString &maxText, char separator)
+{
+    TAxisRange result{data, false};
+    if (automatic) {
+        if (symmetric) {
+            const double m = std::max(std::fabs(data.Max), std::fabs(data.Min));
+            result.Range = {-m, m};
+        }
+        return result;
+    }
+    const double lo = ParseDouble(QStringView(minText).trimmed(), separator).value_or(data.Min);
+    const double hi = ParseDouble(QStringView(maxText).trimmed(), separator).value_or(data.Max);
+    if (hi >= lo)
+        result.Range = {lo, hi};
+    else
+        result.Error = true;
+    return result;
+}
+
+std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
+                                    const QString &maxText, char separator)
+{
+    if (automatic)
+        return TRange{0.0, largestSpeed};
+    const std::optional<double> lo = ParseDouble(QStringView(minText).trimmed(), separator);
+    const std::optional<double> hi = ParseDouble(QStringView(maxText).trimmed(), separator);
+    if (lo && hi && *hi > *lo)
+        return TRange{*lo, *hi};
+    return std::nullopt;
+}
+
+bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed)
+{
+    if (axis.Min != 0.0)
+        return false;
+    return axis.Max == largestSpeed || (largestSpeed < 30.0 && axis.Max == 30.0);
+}
+
+std::optional<int> SpeedSmoothingEntry(const QString &text, bool *capped)
+{
+    if (capped)
+        *capped = false;
+    const std::optional<int> v = WholeNumber(text);
+    if (!v)
+        return std::nullopt;
+    if (*v > MaxSpeedSmoothing) {
+        if (capped)
+            *capped = true;
+        return MaxSpeedSmoothing;
+    }
+    return v;
+}
+
+std::optional<int> ChannelSmoothingEntry(const QString &text)
+{
+    const std::optional<int> v = WholeNumber(text);
+    if (!v || *v > MaxSmoothing)
+        return std::nullopt;
+    return v;
+}
+
+TChannelSetupEdits ReadChannelSetup(const TGraphModel &graph, const TRange &leftAxis)
+{
+    TChannelSetupEdits e;
+    e.SpeedVisible = graph.SpeedVisible;
+    e.SpeedSmoothing =
+        graph.GraphType == 2 ? QStringLiteral("-----") : QString::number(graph.SpeedSmoothing);
+    e.SpeedColours = graph.SpeedColours;
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        const TGraphChannelInfo &ci = graph.ChannelInfos[size_t(i)];
+        TChannelRowEdit &row = e.Channels[size_t(i)];
+        row.Visible = ci.Visible;
+        row.AxisIndex = ci.AxisIndex;
+        row.Name = ci.Name;
+        row.Units = ci.Units;
+        row.Smoothing = QString::number(ci.Smoothing);
+        for (int r = 1; r <= GraphRunCount; ++r)
+            row.Colours[size_t(r)] = ci.GetRunColour(r);
+
+        TAxisRowEdit &axis = e.Axes[size_t(i)];
+        axis.Visible = ci.AxisVisible;
+        axis.Automatic = ci.AxisAutomatic;
+        axis.Symmetric = ci.AxisSymmetric;
+        axis.Title = ci.AxisTitle;
+        axis.OtherSide = ci.AxisOtherSide;
+        TRange range{ci.AxisMinimum, ci.AxisMaximum};
+        if (ci.AxisAutomatic)
+            range = GatheredRange(graph, i).value_or(TRange{});
+        axis.Min = FormatFixed(range.Min, 1);
+        axis.Max = FormatFixed(range.Max, 1);
+    }
+    e.LeftAxis.Visible = true;
+    e.LeftAxis.Min = FormatFixed(leftAxis.Min, 1);
+    e.LeftAxis.Max = FormatFixed(leftAxis.Max, 1);
+    e.LeftAxis.Automatic = LeftAxisLooksAutomatic(leftAxis, LargestSpeed(graph));
+    return e;
+}
+
+TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdits &edits,
+                                      char separator)
+{
+    TChannelSetupResult result;
+
+    // The channels.
+    graph.SpeedVisible = edits.SpeedVisible;
+    if (graph.GraphType != 2)
+        if (const std::optional<int> width = SpeedSmoothingEntry(edits.SpeedSmoothing))
+            graph.SpeedSmoothing = *width;
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        const TChannelRowEdit &row = edits.Channels[size_t(i)];
+        TGraphChannelInfo &ci = graph.ChannelInfos[size_t(i)];
+        ci.Visible = row.Visible;
+        if (row.Visible) {
+            ci.AxisIndex = std::clamp(row.AxisIndex, -1, GraphChannelCount - 1);
+            if (const std::optional<int> width = ChannelSmoothingEntry(row.Smoothing))
+                ci.SetSmoothing(*width);
+        }
+        if (i >= FirstUserGraphChannel) {
+            if (TCANChannelData *extra = graph.Model.CANChannel(300 + i - 23)) {
+                extra->SetName(row.Name);
+                extra->SetUnits(row.Units);
+                ci.Name = extra->Name;
+                ci.Units = extra->Units;
+            }
+        }
+    }
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (!graph.HasRun(r))
+            continue;
+        if (edits.SpeedVisible) {
+            graph.SpeedColours[size_t(r)] = edits.SpeedColours[size_t(r)];
+            graph.Model.StandardChannel.Speed.SetRunColour(r, edits.SpeedColours[size_t(r)]);
+        }
+        for (int i = 0; i < GraphChannelCount; ++i)
+            if (edits.Channels[size_t(i)].Visible)
+                graph.ChannelInfos[size_t(i)].SetRunColour(
+                    r, edits.Channels[size_t(i)].Colours[size_t(r)]);
+    }
+    graph.ShowSpeed(edits.SpeedVisible);
+    for (int i = 0; i < GraphChannelCount; ++i)
+        graph.ShowChannel(i, edits.Channels[size_t(i)].Visible);
+
+    // The axes.
+    TGraphModuleData &settings = graph.Settings;
+    graph.SpeedAxis.Automatic = edits.LeftAxis.Automatic;
+    if (const std::optional<TRange> left =
+            LeftAxisRange(edits.LeftAxis.Automatic, LargestSpeed(graph), edits.LeftAxis.Min,
+                          edits.LeftAxis.Max, separator)) {
+        graph.SpeedAxis.Minimum = left->Min;
+        graph.SpeedAxis.Maximum = left->Max;
+        result.LeftAxis = left;
+    }
+    std::vector<int> shown;
+    std::vector<bool> sides;
+    for (int k = 0; k < GraphChannelCount; ++k) {
+        const TAxisRowEdit &row = edits.Axes[size_t(k)];
+        TGraphChannelInfo &ci = graph.ChannelInfos[size_t(k)];
+        ci.AxisAutomatic = row.Automatic;
+        ci.AxisSymmetric = row.Symmetric;
+        ci.AxisTitle = row.Title;
+        ci.AxisOtherSide = row.OtherSide;
+        settings.ExtraAxes[size_t(k)].Title = row.Title;
+        const std::optional<TRange> data = GatheredRange(graph, k);
+        // An axis that shows nothing is hidden whatever its box says.
+        ci.AxisVisible = data.has_value() && row.Visible;
+        if (ci.AxisVisible) {
+            shown.push_back(k);
+            sides.push_back(row.OtherSide);
+        }
+        if (data) {
+            const TAxisRange range =
+                CustomAxisRange(*data, row.Automatic, row.Symmetric, row.Min, row.Max, separator);
+            if (range.Error)
+                result.RangeErrors.push_back(row.Title);
+            ci.AxisMinimum = range.Range.Min;
+            ci.AxisMaximum = range.Range.Max;
+        }
+    }
+    const TAxisStack stack = StackAxes(sides);
+    for (size_t n = 0; n < shown.size(); ++n)
+        graph.ChannelInfos[size_t(shown[n])].AxisPositionPercent = stack.Positions[n];
+    settings.ChartMarginLeft = stack.MarginLeft;
+    settings.ChartMarginRight = stack.MarginRight;
+    graph.StoreAllChannelStates();
+    return result;
+}

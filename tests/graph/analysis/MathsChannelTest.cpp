@@ -1,0 +1,248 @@
+// Maths channels: formulas cut into variables, channels generated into the working copy (plain,
+// rate of change, accumulative), refusals that leave the file as it was, and the formula
+// library.
+#include <gtest/gtest.h>
+
+#include "core/numeric/CalcExpress.h"
+#include "graph/analysis/MathsChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+
+class MathsChannel : public ::testing::Test
+{
+protected:
+    MathsChannel()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        Model = std::make_unique<TGlobalVariables>(setup);
+    }
+    // A 10 Hz working copy and main run whose speed is `speed`.
+    void LoadSpeed(const std::vector<double> &speed)
+    {
+        for (int slot : {0, 1}) {
+            Model->StandardChannel.Speed.Values[size_t(slot)] = speed;
+            Model->FileData.SetSampleCount(slot, int(speed.size()));
+            Model->FileData.SetLogRate(slot, 10.0);
+            Model->FileData.SetFileName(slot, QStringLiteral("run.kvo"));
+        }
+    }
+    TParsedFormula Parse(const QString &text) { return ParseMathsFormula(text, Evaluator, '.'); }
+    // Generates to the end; the new channel's slot-0 samples.
+    std::vector<float> Generate(const QString &text, bool accumulative = false)
+    {
+        TMathsChannelGenerator generator(*Model, Parse(text), accumulative, Evaluator);
+        EXPECT_EQ(generator.Begin(), TMathsGenerationError::None);
+        while (!generator.Step(3)) {
+        }
+        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("u"));
+        return Model->CANChannel(300 + generator.Channel())->GetData(0).Vector();
+    }
+
+    std::unique_ptr<TGlobalVariables> Model;
+    TCalcExpress Evaluator;
+};
+
+} // namespace
+
+TEST(MathsVariables, NamesAndCodes)
+{
+    struct TCase {
+        const char *Name;
+        int Code;
+    } const cases[] = {
+        {"A", 0},    {"C", 2},    {"M", 11},    {"R", 28},   {"RA", 15},  {"RE", 19},
+        {"PI", 21},  {"W", 25},   {"Y", 27},    {"YA", 101}, {"YZ", 126}, {"ZA", 127},
+        {"ZF", 132}, {"M1", 201}, {"M10", 210}, {"H", -1},   {"P", -1},   {"MX", -1},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(MathsVariableCode(QLatin1String(c.Name)), c.Code) << c.Name;
+    // The 27th extra channel is the first of the Z names.
+    EXPECT_EQ(ExtraChannelVariable(26), QStringLiteral("YZ"));
+    EXPECT_EQ(ExtraChannelVariable(27), QStringLiteral("ZA"));
+    EXPECT_EQ(MathsVariableCode(ExtraChannelVariable(27)), 127);
+}
+
+TEST_F(MathsChannel, FormulasAreCutIntoVariables)
+{
+    struct TCase {
+        const char *Text;
+        QStringList Variables;
+        bool Rate;
+    } const cases[] = {
+        {"c*2", {"C"}, false},
+        {"sin(d)+ya*2.5-C", {"D", "YA", "C"}, false},
+        {"\"m3\"*za+pi", {"M3", "ZA", "PI"}, false},
+        {"sqrt(abs(k))^2/ra", {"K", "RA"}, false},
+        {"ROC C", {"C"}, true},
+        {"roc \"M2\"", {"M2"}, true},
+    };
+    for (const TCase &c : cases) {
+        const TParsedFormula p = Parse(QLatin1String(c.Text));
+        EXPECT_TRUE(p.Ok()) << c.Text;
+        EXPECT_EQ(p.Variables, c.Variables) << c.Text;
+        EXPECT_EQ(p.RateOfChange, c.Rate) << c.Text;
+        EXPECT_EQ(p.Display, QString::fromLatin1(c.Text).toUpper());
+        EXPECT_FALSE(p.Formula.contains(u'"') && !c.Rate) << "quotes become blanks: " << c.Text;
+    }
+}
+
+TEST_F(MathsChannel, BadFormulasAreRefusedWithTheReason)
+{
+    struct TCase {
+        const char *Text;
+        TMathsFormulaError::TKind Kind;
+        const char *Token;
+    } const cases[] = {
+        {"", TMathsFormulaError::Empty, ""},
+        {"c*(2", TMathsFormulaError::DoesNotParse, ""},
+        {"0", TMathsFormulaError::DoesNotParse, ""},
+        {"ROC SIN(C)", TMathsFormulaError::RateOfChange, ""},
+        {"\"MX\"*2", TMathsFormulaError::MemoryStore, "\"MX\""},
+    };
+    for (const TCase &c : cases) {
+        const TParsedFormula p = Parse(QLatin1String(c.Text));
+        EXPECT_EQ(p.Error.Kind, c.Kind) << c.Text;
+        EXPECT_EQ(p.Error.Token, QLatin1String(c.Token)) << c.Text;
+    }
+    // More variables than the evaluator's value array holds.
+    QString many;
+    for (int n = 1; n <= MaxMathsVariables + 1; ++n)
+        many += QStringLiteral("+\"M%1\"").arg(n);
+    EXPECT_EQ(Parse(many).Error.Kind, TMathsFormulaError::TooManyVariables);
+
+    // A refused formula keeps the stored one.
+    TMathsData maths;
+    StoreMathsFormula(maths, 1, Parse(QStringLiteral("c*2")), true, 3);
+    StoreMathsFormula(maths, 1, Parse(QStringLiteral("c*(")), false, 0);
+    EXPECT_EQ(maths.Formula[0], QStringLiteral("C*2"));
+    EXPECT_EQ(maths.Accumulative[0], 1);
+    StoreMathsFormula(maths, 1, Parse(QString()), false, 0);
+    EXPECT_TRUE(maths.Formula[0].isEmpty()) << "an empty box removes the channel";
+}
+
+TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
+{
+    LoadSpeed({10, 12, 15, 15, 11});
+    struct TCase {
+        const char *Text;
+        bool Accumulative;
+        std::vector<float> Expected;
+    } const cases[] = {
+        {"c*2", false, {20, 24, 30, 30, 22}},
+        // 10 Hz: the change per sample times ten.
+        {"ROC C", false, {0, 20, 30, 0, -40}},
+        {"1", true, {1, 2, 3, 4, 5}},
+        {"c/(c-15)", false, {-2, -4, 0, 0, -2.75f}},
+        {"\"M2\"+c", false, {17.5f, 19.5f, 22.5f, 22.5f, 18.5f}},
+    };
+    Model->MemoryStores[1].Value = 7.5;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const int before = Model->FileData.ExtraChannelCount;
+        const std::vector<float> values = Generate(QLatin1String(c.Text), c.Accumulative);
+        ASSERT_EQ(values.size(), c.Expected.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], c.Expected[i]) << i;
+        EXPECT_EQ(Model->FileData.ExtraChannelCount, before + 1);
+        const TCANChannelData *channel = Model->CANChannel(300 + before + 1);
+        EXPECT_EQ(channel->GetData(1).Vector(), values) << "the main run gets the same samples";
+        EXPECT_EQ(channel->Name, QStringLiteral("a{b}_c"));
+    }
+}
+
+TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
+{
+    LoadSpeed({1, 2, 3});
+    {
+        TMathsChannelGenerator g(*Model, Parse(QStringLiteral("P*2")), false, Evaluator);
+        EXPECT_EQ(g.Begin(), TMathsGenerationError::UnknownVariable) << "P names no quantity";
+        TMathsChannelGenerator z(*Model, Parse(QStringLiteral("ZG+1")), false, Evaluator);
+        EXPECT_EQ(z.Begin(), TMathsGenerationError::UnknownVariable) << "beyond the 32 channels";
+        TMathsChannelGenerator m(*Model, Parse(QStringLiteral("\"M11\"")), false, Evaluator);
+        EXPECT_EQ(m.Begin(), TMathsGenerationError::UnknownVariable) << "ten stores only";
+    }
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 0);
+
+    // Stopped half-way (the user cancelled): the channel goes again.
+    {
+        TMathsChannelGenerator g(*Model, Parse(QStringLiteral("c+1")), false, Evaluator);
+        ASSERT_EQ(g.Begin(), TMathsGenerationError::None);
+        EXPECT_EQ(Model->FileData.ExtraChannelCount, 1);
+        EXPECT_NE(g.FirstSampleText().indexOf(QStringLiteral("C = 1")), -1)
+            << g.FirstSampleText().toStdString();
+        EXPECT_NE(g.FirstSampleText().indexOf(QStringLiteral("C+1 = 2")), -1);
+        g.Remove();
+    }
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 0);
+    EXPECT_EQ(Model->CANChannel(301)->GetSampleCount(0), 0);
+
+    Model->FileData.SetLogRate(0, 0.0);
+    TMathsChannelGenerator noRate(*Model, Parse(QStringLiteral("c")), false, Evaluator);
+    EXPECT_EQ(noRate.Begin(), TMathsGenerationError::NoLogRate);
+    Model->FileData.SetLogRate(0, 10.0);
+    Model->FileData.SetExtraChannelCount(MaxExtraChannels);
+    TMathsChannelGenerator full(*Model, Parse(QStringLiteral("c")), false, Evaluator);
+    EXPECT_EQ(full.Begin(), TMathsGenerationError::NoSpareChannel);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, MaxExtraChannels);
+}
+
+TEST_F(MathsChannel, ExtraChannelsAreOfferedAndRead)
+{
+    LoadSpeed({1, 2});
+    Model->FileData.SetExtraChannelCount(27);
+    TCANChannelData *za = Model->CANChannel(327);
+    za->Values[0] = std::vector<float>{4, 8};
+    za->SetName(QStringLiteral("Oil"));
+    za->SetUnits(QStringLiteral("bar"));
+    bool listed = false;
+    for (const TMathsVariableLine &line : MathsVariableLines(*Model))
+        listed |=
+            line.Name == QStringLiteral("ZA") && line.Text == QStringLiteral("ZA - Oil (bar)");
+    EXPECT_TRUE(listed);
+    const std::vector<float> values = Generate(QStringLiteral("za/c"));
+    EXPECT_EQ(values, (std::vector<float>{4, 4}));
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 28);
+}
+
+TEST(FormulaLibrary, ReadsCurrentAndOlderLines)
+{
+    const QByteArray file = "Drive force [C*2][1,0]\r\nLap [C*3.6][0,-1]\r\n"
+                            "Old - C*3.6\r\nA-B-C\r\n\r\nNoMode [C]\r\n";
+    const std::vector<TLibraryFormula> f = ReadFormulaLibrary(file);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0].Expression, QStringLiteral("C*2"));
+    EXPECT_EQ(f[0].Degrees, true);
+    EXPECT_EQ(f[0].Accumulative, false);
+    EXPECT_EQ(f[1].Expression, QStringLiteral("C*3.6"));
+    EXPECT_EQ(f[1].Degrees, false);
+    EXPECT_EQ(f[1].Accumulative, true);
+    EXPECT_EQ(f[2].Caption, QStringLiteral("Old [C*3.6]"));
+    EXPECT_EQ(f[2].Expression, QStringLiteral("C*3.6"));
+    EXPECT_FALSE(f[2].Degrees) << "no mode given: the window takes degrees";
+    EXPECT_EQ(f[3].Expression, QStringLiteral("C"));
+    EXPECT_TRUE(ReadFormulaLibrary(QByteArray(MaxFormulaLibraryBytes + 1, 'x')).empty());
+}
+
+TEST(FormulaLibrary, SavedLinesAreAppended)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Default Settings/MathsChannel.kmf");
+    EXPECT_FALSE(LibraryLine(QStringLiteral("a[1]"), QStringLiteral("C"), true, false));
+    const QString one =
+        *LibraryLine(QStringLiteral("Drive force"), QStringLiteral("C*2"), true, false);
+    EXPECT_EQ(one, QStringLiteral("Drive force [C*2][1,0]"));
+    ASSERT_TRUE(AppendToFormulaLibrary(path, one));
+    ASSERT_TRUE(AppendToFormulaLibrary(
+        path, *LibraryLine(QStringLiteral("Sum"), QStringLiteral("1"), false, true)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<TLibraryFormula> f = ReadFormulaLibrary(file.readAll());
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[1].Caption, QStringLiteral("Sum [1][0,-1]"));
+}

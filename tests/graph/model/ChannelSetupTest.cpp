@@ -1,0 +1,180 @@
+// The channel and axis set-up: where stacked axes go, how an axis range follows its boxes,
+// and what Apply does to the graph model (axes hidden when they show nothing, a renamed axis
+// keeping its channels, the speed smoothing cap).
+#include "GraphModelFixture.h"
+
+#include "graph/model/ChannelSetup.h"
+
+TEST(ChannelSetupRules, AxesStackOutwardsOnTheirSide)
+{
+    struct TCase {
+        std::vector<bool> Sides; // true: right
+        std::vector<double> Positions;
+        int Left, Right;
+    } const cases[] = {
+        {{}, {}, 3, 3},
+        {{false, false, false}, {-8, -22, -36}, 27, 3},
+        {{true, true}, {0, -14}, 3, 19},
+        {{false, true, false, true, true}, {-8, 0, -22, -14, -28}, 19, 27},
+    };
+    for (const TCase &c : cases) {
+        const TAxisStack s = StackAxes(c.Sides);
+        EXPECT_EQ(s.Positions, c.Positions);
+        EXPECT_EQ(s.MarginLeft, c.Left);
+        EXPECT_EQ(s.MarginRight, c.Right);
+    }
+}
+
+TEST(ChannelSetupRules, AxisRangeFollowsAutomaticAndSymmetric)
+{
+    const TRange data{-2, 5};
+    struct TCase {
+        const char *Name;
+        bool Automatic, Symmetric;
+        const char *Min, *Max;
+        TRange Expected;
+        bool Error;
+    } const cases[] = {
+        {"automatic", true, false, "", "", {-2, 5}, false},
+        {"symmetric", true, true, "", "", {-5, 5}, false},
+        {"typed", false, false, "-1", "10", {-1, 10}, false},
+        {"min unreadable", false, false, "x", "10", {-2, 10}, false},
+        {"max unreadable", false, false, "1", "", {1, 5}, false},
+        {"equal ends", false, false, "3", "3", {3, 3}, false},
+        {"inverted", false, false, "10", "1", {-2, 5}, true},
+    };
+    for (const TCase &c : cases) {
+        const TAxisRange r = CustomAxisRange(data, c.Automatic, c.Symmetric, QLatin1String(c.Min),
+                                             QLatin1String(c.Max), '.');
+        EXPECT_EQ(r.Range.Min, c.Expected.Min) << c.Name;
+        EXPECT_EQ(r.Range.Max, c.Expected.Max) << c.Name;
+        EXPECT_EQ(r.Error, c.Error) << c.Name;
+    }
+
+    // The speed axis: unreadable or inverted entries leave it alone.
+    EXPECT_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Max, 25);
+    EXPECT_EQ(LeftAxisRange(false, 25, QStringLiteral("10"), QStringLiteral("80"), '.')->Min, 10);
+    EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("80"), QStringLiteral("10"), '.'));
+    EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("a"), QStringLiteral("10"), '.'));
+    EXPECT_TRUE(LeftAxisLooksAutomatic({0, 30}, 25));
+    EXPECT_FALSE(LeftAxisLooksAutomatic({0, 30}, 31));
+    EXPECT_TRUE(LeftAxisLooksAutomatic({0, 31}, 31));
+}
+
+TEST(ChannelSetupRules, SmoothingEntries)
+{
+    struct TCase {
+        const char *Text;
+        std::optional<int> Speed;
+        bool Capped;
+        std::optional<int> Channel;
+    } const cases[] = {
+        {"0", 0, false, 0},       {"12", 12, false, 12},
+        {"255", 255, false, 255}, {"256", 255, true, 256},
+        {"999", 255, true, 999},  {"1000", 255, true, std::nullopt},
+        {"-1", {}, false, {}},    {"x", {}, false, {}},
+        {"", {}, false, {}},      {"99999999999", 255, true, std::nullopt},
+    };
+    for (const TCase &c : cases) {
+        bool capped = false;
+        EXPECT_EQ(SpeedSmoothingEntry(QLatin1String(c.Text), &capped), c.Speed) << c.Text;
+        EXPECT_EQ(capped, c.Capped) << c.Text;
+        EXPECT_EQ(ChannelSmoothingEntry(QLatin1String(c.Text)), c.Channel) << c.Text;
+    }
+}
+
+namespace
+{
+// Lateral acceleration (0), heading (2) and height (3) with data; each on its own axis.
+class ChannelSetupApply : public GraphModelFixture
+{
+protected:
+    ChannelSetupApply()
+    {
+        THandRun run;
+        run.Time = Times(5, 10.0);
+        run.Speed = {10, 20, 30, 20, 10};
+        run.Channels[104] = {-2, 0, 5, 1, 0};
+        run.Channels[ChHeading] = {10, 20, 30, 40, 50};
+        run.Channels[ChHeight] = {100, 101, 102, 103, 104};
+        Add(1, run);
+        Edits = ReadChannelSetup(*Graph, {0, 30});
+        for (int i : {0, 2, 3})
+            Edits.Channels[size_t(i)].Visible = true;
+        for (int k : {0, 2, 3})
+            Edits.Axes[size_t(k)].Visible = true;
+    }
+    TChannelSetupEdits Edits;
+};
+} // namespace
+
+TEST_F(ChannelSetupApply, VisibleAxesAreStackedAndRangedFromTheirChannels)
+{
+    Edits.Axes[0].Symmetric = true;
+    Edits.Axes[0].Automatic = true;
+    Edits.Axes[3].Automatic = false;
+    Edits.Axes[3].Min = QStringLiteral("90");
+    Edits.Axes[3].Max = QStringLiteral("120");
+    const TChannelSetupResult r = ApplyChannelSetup(*Graph, Edits, '.');
+    EXPECT_TRUE(r.RangeErrors.empty());
+    const auto &ci = Graph->ChannelInfos;
+    EXPECT_EQ(ci[0].AxisPositionPercent, -8);
+    EXPECT_EQ(ci[2].AxisPositionPercent, -22);
+    EXPECT_EQ(ci[3].AxisPositionPercent, -36);
+    EXPECT_EQ(Model->GraphModuleData.ChartMarginLeft, 27);
+    EXPECT_EQ(Model->GraphModuleData.ChartMarginRight, 3);
+    EXPECT_EQ(ci[0].AxisMinimum, -5);
+    EXPECT_EQ(ci[0].AxisMaximum, 5);
+    EXPECT_EQ(ci[2].AxisMinimum, 10);
+    EXPECT_EQ(ci[3].AxisMaximum, 120);
+    // The settings the configuration files save follow.
+    EXPECT_EQ(Model->GraphModuleData.ExtraAxes[2].PositionPercent, -22);
+}
+
+TEST_F(ChannelSetupApply, AxesShowingNothingAreHiddenWhateverTheirBox)
+{
+    Edits.Channels[2].Visible = false; // heading's axis is left with nothing
+    Edits.Axes[5].Visible = true;      // vertical speed has no data at all
+    Edits.Axes[3].Automatic = false;
+    Edits.Axes[3].Min = QStringLiteral("200");
+    Edits.Axes[3].Max = QStringLiteral("100");
+    Edits.Axes[3].Title = QStringLiteral("Height (m)");
+    const TChannelSetupResult r = ApplyChannelSetup(*Graph, Edits, '.');
+    const auto &ci = Graph->ChannelInfos;
+    EXPECT_FALSE(ci[2].AxisVisible);
+    EXPECT_FALSE(ci[5].AxisVisible);
+    EXPECT_TRUE(ci[3].AxisVisible);
+    EXPECT_EQ(ci[3].AxisPositionPercent, -22) << "stacked after lateral acceleration";
+    ASSERT_EQ(r.RangeErrors.size(), 1u);
+    EXPECT_EQ(r.RangeErrors[0], QStringLiteral("Height (m)"));
+    EXPECT_EQ(ci[3].AxisMinimum, 100) << "an inverted entry keeps the data's range";
+    EXPECT_EQ(ci[3].AxisMaximum, 104);
+}
+
+TEST_F(ChannelSetupApply, ChannelsKeepTheirAxisWhenItIsRenamedAndShareIt)
+{
+    // Height moved onto heading's axis, and that axis renamed in the same session.
+    Edits.Channels[3].AxisIndex = 2;
+    Edits.Axes[2].Title = QStringLiteral("Angles and more");
+    Edits.Axes[2].OtherSide = true;
+    ApplyChannelSetup(*Graph, Edits, '.');
+    const auto &ci = Graph->ChannelInfos;
+    EXPECT_EQ(ci[3].AxisIndex, 2);
+    EXPECT_EQ(ci[2].AxisTitle, QStringLiteral("Angles and more"));
+    EXPECT_FALSE(ci[3].AxisVisible) << "height's own axis carries nothing now";
+    EXPECT_EQ(ci[2].AxisPositionPercent, 0) << "the first axis on the right";
+    EXPECT_EQ(ci[2].AxisMinimum, 10);
+    EXPECT_EQ(ci[2].AxisMaximum, 104);
+    EXPECT_EQ(Model->GraphModuleData.ChartMarginRight, 11);
+}
+
+TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
+{
+    Edits.SpeedSmoothing = QStringLiteral("400");
+    Edits.Channels[0].Smoothing = QStringLiteral("1000"); // not a width: the old one stays
+    Edits.Channels[2].Smoothing = QStringLiteral("7");
+    ApplyChannelSetup(*Graph, Edits, '.');
+    EXPECT_EQ(Graph->SpeedSmoothing, 255);
+    EXPECT_EQ(Graph->ChannelInfos[0].Smoothing, 0);
+    EXPECT_EQ(Graph->ChannelInfos[2].Smoothing, 7);
+}

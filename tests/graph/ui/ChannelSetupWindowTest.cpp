@@ -1,0 +1,150 @@
+// The channel and axis set-up on a loaded run: the chart stands its custom axes where their
+// positions say whatever order they were made in, the dialog keeps a channel on its axis when
+// the axis is renamed, brings a row back as it was when it is ticked again, caps the speed
+// smoothing where it is stored, and Apply stacks the axes.
+#include "GraphUnderTest.h"
+
+#include "graph/ui/ChannelSetupWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <qcustomplot.h>
+
+namespace
+{
+class ChannelSetupWindow : public GraphUnderTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphUnderTest::SetUp();
+        Load(WriteRun("main.kvo", 200, 10.0, 72.0, 30.0), 1);
+        OpenGraph();
+        ASSERT_TRUE(Graph().HasRun(1));
+    }
+    QCPAxis *AxisOf(int channel)
+    {
+        return Menu().Chart()->CustomAxis(Graph().ChannelInfos[size_t(channel)].AxisIndex);
+    }
+};
+} // namespace
+
+TEST_F(ChannelSetupWindow, ChartStandsAxesByTheirPositions)
+{
+    // Made in the order heading, height, latitude; placed latitude innermost.
+    for (int c : {2, 3, 11})
+        Menu().ShowChannel(c, true);
+    auto &ci = Graph().ChannelInfos;
+    ci[11].AxisPositionPercent = -8;
+    ci[3].AxisPositionPercent = -22;
+    ci[2].AxisPositionPercent = -36;
+    Menu().Chart()->resize(1000, 500);
+    Menu().Chart()->Plot()->replot();
+    QCPAxis *speed = Menu().Chart()->Plot()->yAxis;
+    EXPECT_EQ(speed->offset(), 0);
+    EXPECT_GT(AxisOf(11)->offset(), 0);
+    EXPECT_LT(AxisOf(11)->offset(), AxisOf(3)->offset());
+    EXPECT_LT(AxisOf(3)->offset(), AxisOf(2)->offset());
+    // The outermost axis stands inside the chart: in the stored margin or beside the plot.
+    EXPECT_GE(Menu().Chart()->Plot()->axisRect()->margins().left() +
+                  Menu().Chart()->Plot()->plotLayout()->margins().left(),
+              AxisOf(2)->offset());
+}
+
+TEST_F(ChannelSetupWindow, ApplyStacksTheVisibleAxesInRowOrder)
+{
+    for (int c : {11, 3, 2})
+        Menu().ShowChannel(c, true);
+    TChannelSetupWindow dialog(Menu());
+    for (int c : {2, 3, 11})
+        dialog.AxisGrid()
+            ->item(TChannelSetupWindow::RowOf(c), TChannelSetupWindow::AxVisible)
+            ->setCheckState(Qt::Checked);
+    dialog.Apply();
+    const auto &ci = Graph().ChannelInfos;
+    EXPECT_EQ(ci[2].AxisPositionPercent, -8);
+    EXPECT_EQ(ci[3].AxisPositionPercent, -22);
+    EXPECT_EQ(ci[11].AxisPositionPercent, -36);
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 27);
+    Menu().Chart()->Plot()->replot();
+    EXPECT_LT(AxisOf(2)->offset(), AxisOf(3)->offset());
+    EXPECT_LT(AxisOf(3)->offset(), AxisOf(11)->offset());
+    for (int c : {2, 3, 11})
+        EXPECT_TRUE(AxisOf(c)->visible()) << c;
+}
+
+TEST_F(ChannelSetupWindow, RenamedAxisKeepsItsChannelsAndRowsComeBack)
+{
+    Menu().ShowChannel(3, true);
+    TChannelSetupWindow dialog(Menu());
+    dialog.ShowAxisView();
+    dialog.AxisGrid()
+        ->item(TChannelSetupWindow::RowOf(3), TChannelSetupWindow::AxTitle)
+        ->setText(QStringLiteral("Altitude"));
+    dialog.ShowChannelView();
+    QComboBox *axis = dialog.AxisChoice(3);
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->currentData().toInt(), 3);
+    EXPECT_EQ(axis->currentText(), QStringLiteral("Altitude"));
+
+    // Height goes on heading's axis; unticked and ticked again it comes back as it was opened.
+    QTableWidget *grid = dialog.ChannelGrid();
+    const int row = TChannelSetupWindow::RowOf(3);
+    const int colourColumn = TChannelSetupWindow::RunColumn;
+    const QColor colour = grid->item(row, colourColumn)->background().color();
+    grid->item(row, TChannelSetupWindow::ColVisible)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(grid->item(row, colourColumn)->background().style(), Qt::NoBrush);
+    grid->item(row, TChannelSetupWindow::ColVisible)->setCheckState(Qt::Checked);
+    EXPECT_EQ(grid->item(row, colourColumn)->background().color(), colour);
+    EXPECT_EQ(axis->currentData().toInt(), 3);
+
+    // The speed's smoothing shows the cap as soon as it is typed.
+    grid->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColSmoothing)
+        ->setText(QStringLiteral("400"));
+    EXPECT_EQ(grid->item(0, TChannelSetupWindow::ColSmoothing)->text(), QStringLiteral("255"));
+    dialog.Apply();
+    EXPECT_EQ(Graph().SpeedSmoothing, 255);
+    EXPECT_EQ(Graph().ChannelInfos[3].AxisIndex, 3);
+    EXPECT_EQ(Graph().ChannelInfos[3].AxisTitle, QStringLiteral("Altitude"));
+    EXPECT_EQ(AxisOf(3)->label(), QStringLiteral("Altitude"));
+}
+
+TEST_F(ChannelSetupWindow, InvertedRangeIsReportedAndTheDataRangeKept)
+{
+    Menu().ShowChannel(2, true);
+    TChannelSetupWindow dialog(Menu());
+    QTableWidget *axes = dialog.AxisGrid();
+    const int row = TChannelSetupWindow::RowOf(2);
+    axes->item(row, TChannelSetupWindow::AxVisible)->setCheckState(Qt::Checked);
+    axes->item(row, TChannelSetupWindow::AxSymmetric)->setCheckState(Qt::Checked);
+    EXPECT_EQ(axes->item(row, TChannelSetupWindow::AxAuto)->checkState(), Qt::Checked)
+        << "symmetric scaling is automatic";
+    EXPECT_FALSE(axes->item(row, TChannelSetupWindow::AxMin)->flags() & Qt::ItemIsEditable);
+    axes->item(row, TChannelSetupWindow::AxAuto)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(axes->item(row, TChannelSetupWindow::AxSymmetric)->checkState(), Qt::Unchecked);
+    axes->item(row, TChannelSetupWindow::AxMin)->setText(QStringLiteral("50"));
+    axes->item(row, TChannelSetupWindow::AxMax)->setText(QStringLiteral("10"));
+    dialog.Apply();
+    ASSERT_EQ(FNotices.Notices.size(), 1);
+    EXPECT_TRUE(FNotices.Notices[0].Text.startsWith(QStringLiteral("Axis range error - ")));
+    EXPECT_TRUE(FNotices.Notices[0].Text.contains(QStringLiteral("Maximum MUST be greater")));
+    EXPECT_NEAR(Graph().ChannelInfos[2].AxisMinimum, 30.0, 1.0) << "the run's steady heading";
+}
+
+TEST_F(ChannelSetupWindow, DoubleClickOnTheDataGridOpensIt)
+{
+    QTableWidget *grid = Menu().Grid()->findChild<QTableWidget *>();
+    ASSERT_TRUE(grid);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto *dialog = qobject_cast<TChannelSetupWindow *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    emit grid->cellDoubleClicked(5, 1);
+    EXPECT_TRUE(opened);
+}

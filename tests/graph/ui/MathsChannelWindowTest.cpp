@@ -1,0 +1,120 @@
+// The maths-channel window as the report generator opens it: five formulas stored with Apply
+// (a rate of change picked with its button and one variable), and the formula library read,
+// used and added to.
+#include "GraphUnderTest.h"
+
+#include "core/settings/RegistryRoutines.h"
+#include "graph/analysis/MathsChannel.h"
+#include "graph/ui/MathsChannelWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace
+{
+class MathsChannelWindowTest : public GraphUnderTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphUnderTest::SetUp();
+        Load(WriteRun("main.kvo", 50, 10.0, 36.0), 1);
+    }
+    TMathsChannelWindow *Open(bool forReport)
+    {
+        FMain.Services().Graph.ShowMathsChannel(nullptr, forReport);
+        return TMathsChannelWindow::Instance();
+    }
+};
+} // namespace
+
+TEST_F(MathsChannelWindowTest, ReportModeAppliesAllFiveFormulas)
+{
+    TMathsChannelWindow *w = Open(true);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("Calc_Item"))->isVisible());
+    w->Expression(1)->setText(QStringLiteral("c*2"));
+    // Rate of change: the button, then one variable from the list.
+    w->findChild<QTabWidget *>()->setCurrentIndex(1);
+    w->findChild<QPushButton *>(QStringLiteral("ROC2_Button"))->click();
+    EXPECT_EQ(w->Expression(2)->text(), QStringLiteral("ROC "));
+    EXPECT_FALSE(w->Accumulative(2)->isEnabled());
+    QListWidgetItem *speed = nullptr;
+    for (int i = 0; i < w->Variables()->count(); ++i)
+        if (w->Variables()->item(i)->text().startsWith(QStringLiteral("C - ")))
+            speed = w->Variables()->item(i);
+    ASSERT_TRUE(speed);
+    emit w->Variables()->itemClicked(speed);
+    EXPECT_EQ(w->Expression(2)->text(), QStringLiteral("ROC C"));
+    EXPECT_FALSE(w->Variables()->isEnabled()) << "a rate of change takes one variable";
+    w->Expression(4)->setText(QStringLiteral("1"));
+    w->Accumulative(4)->setChecked(true);
+    w->Apply();
+    Settle();
+    EXPECT_FALSE(TMathsChannelWindow::Instance());
+
+    const TMathsData &m = GlobalVariables->MathsData;
+    EXPECT_EQ(m.Formula[0], QStringLiteral("C*2"));
+    EXPECT_EQ(m.Formula[1], QStringLiteral("ROC C"));
+    EXPECT_EQ(m.RateOfChange[1], 1);
+    EXPECT_TRUE(m.Formula[2].isEmpty());
+    EXPECT_EQ(m.Accumulative[3], 1);
+    QString stored;
+    TRegistryRoutines::ReadWriteString(u"\\Maths Channel\\2", u"Formula", false, RegRead, stored);
+    EXPECT_EQ(stored, QStringLiteral("ROC C"));
+
+    // Opened again, the stored rate of change is shown locked.
+    w = Open(true);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Expression(2)->text(), QStringLiteral("ROC C"));
+    EXPECT_FALSE(w->Expression(2)->isEnabled());
+    w->close();
+    Settle();
+}
+
+TEST_F(MathsChannelWindowTest, LibraryFormulasAreOfferedUsedAndSaved)
+{
+    const QString path = FormulaLibraryPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Lap [C*3.6][0,-1]\r\nOld - C/2\r\n");
+    file.close();
+
+    TMathsChannelWindow *w = Open(false);
+    ASSERT_TRUE(w);
+    QMenu *library = w->findChild<QMenu *>(QStringLiteral("UserFormula_Menu"));
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->actions().size(), 2);
+    library->actions()[0]->trigger();
+    EXPECT_EQ(w->Expression(1)->text(), QStringLiteral("C*3.6"));
+    EXPECT_TRUE(w->Accumulative(1)->isChecked());
+    EXPECT_TRUE(w->findChildren<QRadioButton *>()[0]->isChecked()) << "radians";
+
+    QStringList names{QStringLiteral("bad [name]"), QStringLiteral("Lap km/h")};
+    w->AskText = [&names](const QString &, const QString &) -> std::optional<QString> {
+        return names.takeFirst();
+    };
+    w->findChild<QAction *>(QStringLiteral("Save_Item"))->trigger();
+    ASSERT_EQ(FNotices.Notices.size(), 1);
+    EXPECT_TRUE(FNotices.Notices[0].Text.contains(QStringLiteral("Formula not saved")));
+    w->findChild<QAction *>(QStringLiteral("Save_Item"))->trigger();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("Lap km/h [C*3.6][0,-1]\r\n"));
+    EXPECT_EQ(library->actions().size(), 3);
+    w->close();
+    Settle();
+}
+
+TEST_F(MathsChannelWindowTest, NoFileNoWindow)
+{
+    GlobalVariables->FileData.SetFileName(0, QString());
+    EXPECT_FALSE(Open(false));
+    ASSERT_EQ(FNotices.Notices.size(), 1);
+    EXPECT_EQ(FNotices.Notices[0].Text, QStringLiteral("No file loaded"));
+}

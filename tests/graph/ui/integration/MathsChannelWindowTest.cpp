@@ -1,0 +1,123 @@
+// A maths channel made through the graph module's window on a loaded run: the formula typed,
+// the first sample confirmed, the channel named, and the new channel plotted on its own axis
+// with the values the formula gives.
+#include "../GraphUnderTest.h"
+
+#include "graph/ui/MathsChannelWindow.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include "platform/widgets/ProgressToolbar.h"
+
+#include <qcustomplot.h>
+
+TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
+{
+    Load(WriteRun("main.kvo", 600, 10.0, 72.0), 1);
+    OpenGraph();
+    ASSERT_TRUE(Graph().HasRun(1));
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+
+    QAction *item =
+        Menu().NavigatorMenu()->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"));
+    ASSERT_TRUE(item);
+    item->trigger();
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->ForReport());
+    QStringList answers{QStringLiteral("Drive [2] x"), QStringLiteral("kmh")};
+    window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
+        return answers.takeFirst();
+    };
+    window->Expression(1)->setText(QStringLiteral("c*2+1"));
+    FNotices.Answers = {TAnswer::Ok}; // the first sample's values
+    EXPECT_TRUE(window->GenerateChannel());
+    Settle();
+    EXPECT_FALSE(TMathsChannelWindow::Instance()) << "the window closes after generating";
+
+    ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, before + 1);
+    const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
+    EXPECT_EQ(channel->Name, QStringLiteral("Drive_{2}_"));
+    EXPECT_EQ(channel->Units, QStringLiteral("kmh"));
+    EXPECT_EQ(GlobalVariables->MathsData.Formula[0], QStringLiteral("C*2+1"));
+    ASSERT_EQ(channel->GetSampleCount(1), 600);
+    for (int i : {0, 299, 599})
+        EXPECT_FLOAT_EQ(float(channel->GetValue(1, i)),
+                        float(GlobalVariables->StandardChannel.Speed.GetValue(1, i) * 2 + 1));
+
+    const int c = before + 1 + 23;
+    TGraphChannelInfo &info = Graph().ChannelInfos[size_t(c)];
+    EXPECT_EQ(info.Name, QStringLiteral("Drive_{2}_"));
+    Menu().ShowChannel(c, true);
+    Settle();
+    ASSERT_GE(info.AxisIndex, 0);
+    QCPAxis *axis = Menu().Chart()->CustomAxis(info.AxisIndex);
+    EXPECT_NE(axis, Menu().Chart()->Plot()->yAxis);
+    EXPECT_TRUE(axis->visible());
+    EXPECT_EQ(axis->label(), info.AxisTitle);
+    EXPECT_TRUE(axis->range().contains(145.0)) << "72 km/h doubled, plus one";
+    EXPECT_NEAR(Graph().Run(1)->Channels[size_t(c)].Value(10), 145.0, 1e-3);
+}
+
+TEST_F(GraphUnderTest, MathsChannelRefusalsLeaveTheFileAlone)
+{
+    Load(WriteRun("main.kvo", 100, 10.0, 36.0), 1);
+    OpenGraph();
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    struct TCase {
+        const char *Formula;
+        QList<TAnswer> Answers;
+        const char *Notice; // part of the message shown, empty: none
+    } const cases[] = {
+        {"c*(2", {}, "Error in formula."},
+        {"\"MX\"+c", {}, "\"MX\""},
+        {"p*2", {}, "Error in formula 1"},
+        {"c+1", {TAnswer::Cancel}, ""}, // the first sample's values not accepted
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Formula);
+        ShowMathsChannelWindow(*FMain, false, nullptr);
+        TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+        ASSERT_TRUE(window);
+        window->Expression(1)->setText(QLatin1String(c.Formula));
+        FNotices.Notices.clear();
+        FNotices.Answers = c.Answers;
+        EXPECT_FALSE(window->GenerateChannel());
+        Settle();
+        if (*c.Notice) {
+            ASSERT_FALSE(FNotices.Notices.isEmpty());
+            EXPECT_TRUE(FNotices.Notices.last().Text.contains(QLatin1String(c.Notice)))
+                << FNotices.Notices.last().Text.toStdString();
+        }
+        EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, before);
+    }
+}
+
+TEST_F(GraphUnderTest, MathsChannelGenerationShowsProgressAndStopsWhenAborted)
+{
+    Load(WriteRun("long.kvo", 70000, 100.0, 50.0), 1);
+    OpenGraph();
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    ShowMathsChannelWindow(*FMain, false, nullptr);
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    window->Expression(1)->setText(QStringLiteral("c/2"));
+    FNotices.Answers = {TAnswer::Ok};
+    bool shown = false;
+    int position = 0;
+    // Runs from the event loop the generation turns between chunks.
+    QTimer::singleShot(0, window, [&] {
+        shown = FMain->Progress().ToolbarVisible();
+        position = FMain->Progress().BarPosition();
+        window->findChild<QAction *>(QStringLiteral("Abort_Item"))->trigger();
+    });
+    EXPECT_FALSE(window->GenerateChannel());
+    Settle();
+    EXPECT_TRUE(shown);
+    EXPECT_GT(position, 0);
+    EXPECT_LT(position, 70000);
+    EXPECT_FALSE(FMain->Progress().ToolbarVisible());
+    EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, before);
+}
