@@ -71,6 +71,15 @@ void TDAXOSetupBase::FormCreate()
                 open(*this);
         });
     }
+    // The DX3 family's own item opens the same family-chosen dialog.
+    if (QAction *dx3 = findChild<QAction *>(QStringLiteral("DX3OPConfig_Item"))) {
+        dx3->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
+        dx3->setEnabled(bool(OutputConfigurationOpener()));
+        connect(dx3, &QAction::triggered, this, [this] {
+            if (const auto &open = OutputConfigurationOpener())
+                open(*this);
+        });
+    }
     FCloseButton = findChild<QAction *>(QStringLiteral("Close_Btn"));
     if (FCloseButton) {
         FCloseButton->setText(SetupWindowText("IDS_CLOSESETUP"));

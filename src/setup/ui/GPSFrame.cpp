@@ -236,6 +236,8 @@ void TGPS_Frame::DX3EnableWAAS()
 
 void TGPS_Frame::DX3BaseStation(int tag)
 {
+    if (tag == 1 && RTKAllowed && !RTKAllowed())
+        return;
     RunCommand([this, tag] {
         Step("IDS_DISABLEDGPS");
         FSetup.Comms().DisableDGPS(0);

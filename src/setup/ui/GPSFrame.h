@@ -34,6 +34,8 @@ public:
     std::function<int()> ChooseEngine;
     // The GPS revision as the window shows it (the Kalman warning looks for "DA00" in it).
     std::function<QString()> GPSRevisionText;
+    // Whether RTK corrections may be enabled now (the window says why not); unset: always.
+    std::function<bool()> RTKAllowed;
 
     // The commands, as the items run them.
     void DisableDGPS();

@@ -238,9 +238,12 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     for (const TRateItem &item : logRates)
         logRate->addItem(item.Text, item.Number);
     auto *stopDelay = Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"));
-    for (const char *id : {"IDS_STOPDELAY0", "IDS_STOPDELAY1", "IDS_STOPDELAY2", "IDS_STOPDELAY5",
-                           "IDS_STOPDELAY10"})
-        stopDelay->addItem(SetupWindowText(id));
+    // The DX3 logging frame brings its delay list with it.
+    if (stopDelay->count() == 0) {
+        for (const char *id : {"IDS_STOPDELAY0", "IDS_STOPDELAY1", "IDS_STOPDELAY2",
+                               "IDS_STOPDELAY5", "IDS_STOPDELAY10"})
+            stopDelay->addItem(SetupWindowText(id));
+    }
     auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
     for (const char *text : {"1 MBit", "500 KBit", "250 KBit", "125 KBit"})
         baud->addItem(QLatin1String(text));
@@ -257,17 +260,20 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     connect(logRate, &QComboBox::currentIndexChanged, this, &TSetupPages::OnLogRate);
     connect(stopDelay, &QComboBox::currentIndexChanged, this,
             [&tab](int index) { tab.FLog.SetStopDelay(StopDelayOfIndex(index)); });
-    auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"));
-    connect(moving, &QCheckBox::clicked, this, [this, &tab](bool ticked) {
-        tab.FLog.SetLogMode(ticked ? 0 : 1);
-        Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
-            ->setVisible(ticked && FType.UnitType != 36 && FType.UnitType != 50);
-    });
-    auto *serialGroup = new QButtonGroup(this);
-    serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio")), 0);
-    serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP20Hz_Radio")), 1);
-    connect(serialGroup, &QButtonGroup::idClicked, this,
-            [&tab](int id) { tab.FLog.SetSerialRate(uint8_t(id)); });
+    // The DX3 window chooses its log conditions and serial rates itself.
+    if (auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox")))
+        connect(moving, &QCheckBox::clicked, this, [this, &tab](bool ticked) {
+            tab.FLog.SetLogMode(ticked ? 0 : 1);
+            Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
+                ->setVisible(ticked && FType.UnitType != 36 && FType.UnitType != 50);
+        });
+    if (Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio"))) {
+        auto *serialGroup = new QButtonGroup(this);
+        serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio")), 0);
+        serialGroup->addButton(Child<QRadioButton>(QStringLiteral("SerialOP20Hz_Radio")), 1);
+        connect(serialGroup, &QButtonGroup::idClicked, this,
+                [&tab](int id) { tab.FLog.SetSerialRate(uint8_t(id)); });
+    }
     auto *busGroup = new QButtonGroup(this);
     busGroup->addButton(Child<QRadioButton>(QStringLiteral("CANInternal_Radio")), 0);
     busGroup->addButton(Child<QRadioButton>(QStringLiteral("CANExternal_Radio")), 1);
@@ -348,13 +354,14 @@ void TSetupPages::FillLoggingAndCAN()
     OnLogRate(logRate->currentIndex());
     Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"))
         ->setCurrentIndex(StopDelayIndex(tab.FLog.FStopDelay));
-    auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"));
-    if (tab.FLog.FLogMode == 0)
-        moving->setChecked(true);
-    else if (tab.FLog.FLogMode == 1)
-        moving->setChecked(false);
-    Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
-        ->setVisible(moving->isChecked() && unit != 36 && unit != 50);
+    if (auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"))) {
+        if (tab.FLog.FLogMode == 0)
+            moving->setChecked(true);
+        else if (tab.FLog.FLogMode == 1)
+            moving->setChecked(false);
+        Child<QWidget>(QStringLiteral("StopLogDelay_GroupBox"))
+            ->setVisible(moving->isChecked() && unit != 36 && unit != 50);
+    }
 
     const bool internal = tab.FCAN.FBusMode == 255;
     Child<QRadioButton>(internal ? QStringLiteral("CANInternal_Radio")
@@ -373,6 +380,8 @@ void TSetupPages::FillLoggingAndCAN()
                                       : tab.FCAN.FTxIdent[size_t(i)]);
 
     auto *serial = Child<QWidget>(QStringLiteral("SerialOP_GroupBox"));
+    if (!Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio")))
+        return;
     if (FType.FirmwareRevision < SerialOutputRevision || IsSXSLUnitType(unit)) {
         serial->hide();
     } else {

@@ -1,5 +1,6 @@
 #include "setup/ui/SetupWindows.h"
 
+#include "setup/ui/DAXO3Setup.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/DAXOLiteSetup.h"
 #include "setup/ui/GPSFrame.h"
@@ -40,7 +41,7 @@ const TSetupWindowPlace &SetupWindowPlace()
 
 bool HasSetupWindow(unsigned family)
 {
-    return family == 0 || family == 8 || family == 3 || family == 4 || family == 5 || family == 6;
+    return family <= 6 || family == 8 || family == 9;
 }
 
 void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> current,
@@ -64,6 +65,8 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
         // A top-level window of its own: the main window stays where it is while set-up runs.
         if (family == 3 || family == 4)
             g_window = new TDAXOLiteSetup_Form(*setup, *logger);
+        else if (family == 1 || family == 2 || family == 9)
+            g_window = new TDAXO3Setup_Form(*setup, *logger);
         else if (family == 5 || family == 6)
             g_window = new TSpeedSensorSetup_Form(*setup, *logger);
         else

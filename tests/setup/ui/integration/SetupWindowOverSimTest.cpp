@@ -1,7 +1,6 @@
 // The DX II set-up window on a whole exchange with the simulated logger: it opens on the set-up
 // just read, its pages show the model, what the user changes reaches the logger's memory when
-// the window closes (and nothing else does), a field that does not read stops the write, and a
-// family without a window of its own ends the exchange instead of leaving the logger waiting.
+// the window closes (and nothing else does), and a field that does not read stops the write.
 #include "SetupWindowFixture.h"
 
 #include "core/model/HardwareTypes.h"
@@ -424,24 +423,6 @@ TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
     EXPECT_EQ(Sim.Memory(178, 4), QByteArray::fromHex("01020907"));
     EXPECT_EQ(Trace().first(), QStringLiteral("66/16"));
     EXPECT_EQ(Trace().count(QStringLiteral("178/4")), 1);
-}
-
-TEST_F(SetupWindowTest, AFamilyWithoutItsWindowEndsTheExchangeWithAMessage)
-{
-    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
-    MakeSetup();
-    Sim.ClearFrames();
-    Setup->ReadSetup(ReadSetupForWindow);
-    EXPECT_EQ(OpenSetupWindow(), nullptr);
-    EXPECT_TRUE(Setup->Closed());
-    EXPECT_FALSE(Live.CommandSession);
-    EXPECT_FALSE(Blocked);
-    ASSERT_EQ(Notes.Notices.size(), 1);
-    EXPECT_EQ(Notes.Notices.first().Text,
-              QStringLiteral("The set-up window for this logger is not available yet."));
-    // The logger is let out of set-up mode: its stream comes back on.
-    const std::string tokens = Tokens(Sim.Frames());
-    EXPECT_EQ(tokens.substr(tokens.size() - 2), " N");
 }
 
 } // namespace

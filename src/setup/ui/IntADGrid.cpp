@@ -1,0 +1,134 @@
+#include "setup/ui/IntADGrid.h"
+
+#include "setup/ui/SetupWindowTexts.h"
+
+#include "platform/Translations.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace
+{
+const TTranslationEntry kIntADTexts[] = {
+    {"IDS_CALPASS", "PASS", "RÉUSSI", "BESTANDEN", "SUPERATO"},
+    {"IDS_CALFAIL", "FAIL", "ÉCHEC", "FEHLGESCHLAGEN", "FALLITO"},
+    {"IDS_5VMAX", "5 Volts Max = ", "5 Volts Max = ", "5 Volt Max = ", "5 Volt Max = "},
+    {"IDS_5VMIN", "5 Volts Min = ", "5 Volts Min = ", "5 Volt Min = ", "5 Volt Min = "},
+    {"IDS_12VMAX", "12 Volts Max = ", "12 Volts Max = ", "12 Volt Max = ", "12 Volt Max = "},
+    {"IDS_12VMIN", "12 Volts Min = ", "12 Volts Min = ", "12 Volt Min = ", "12 Volt Min = "},
+    {"IDS_CALCLOSE", "Close", "Fermer", "Schließen", "Chiudi"},
+};
+const TTranslationRegistrar kIntADRegistrar(SetupWindowTextTable, kIntADTexts);
+
+uint32_t Bit(int row)
+{
+    return 1u << IntADGrid::RowBit(row);
+}
+} // namespace
+
+namespace IntADGrid
+{
+bool Ticked(const TDAXO_Info &info, int row, bool serial)
+{
+    return ((serial ? info.FSerialChannels : info.FLogChannels) & Bit(row)) != 0;
+}
+
+bool Editable(const TDAXO_Info &info, int row, bool serial)
+{
+    return row >= 1 && row <= 4 && (!serial || Ticked(info, row, false));
+}
+
+TResult SetChannel(TDAXO_Info &info, int row, bool serial, bool ticked)
+{
+    if (!Editable(info, row, serial))
+        return TResult::NotEditable;
+    const uint32_t bit = Bit(row);
+    if (serial) {
+        info.SetSerialChannels(ticked ? info.FSerialChannels | bit : info.FSerialChannels & ~bit);
+        return TResult::Changed;
+    }
+    if (ticked == Ticked(info, row, false))
+        return TResult::Changed;
+    if (ticked) {
+        if (info.FCANLogCount >= info.FMaxCANChannels)
+            return TResult::TooManyCAN;
+        info.SetLogChannels(info.FLogChannels | bit);
+        info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
+        info.SetLogCount(uint8_t(info.FLogCount + 1));
+    } else {
+        info.SetLogChannels(info.FLogChannels & ~bit);
+        info.SetCANLogCount(uint8_t(std::max(0, int(info.FCANLogCount) - 1)));
+        info.SetLogCount(uint8_t(std::max(0, int(info.FLogCount) - 1)));
+    }
+    info.SetSerialChannels(info.FSerialChannels & ~bit);
+    return TResult::Changed;
+}
+
+void CountLogged(TDAXO_Info &info)
+{
+    for (int row = 1; row <= 4; ++row) {
+        if (Ticked(info, row, false))
+            info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
+    }
+}
+} // namespace IntADGrid
+
+TIntADCalResults::TIntADCalResults(const TIntADReadings &r5, const TIntADReadings &r12,
+                                   QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("IntADCalResults"));
+    setWindowTitle(SetupWindowText("IDS_CALIBRATION"));
+    auto *layout = new QVBoxLayout(this);
+    const auto pass5 = IntADPasses(r5, false);
+    const auto pass12 = IntADPasses(r12, true);
+    for (size_t i = 0; i < pass5.size(); ++i)
+        FPassed = FPassed && pass5[i] && pass12[i];
+    Result_Label = new QLabel(SetupWindowText(FPassed ? "IDS_CALPASS" : "IDS_CALFAIL"), this);
+    Result_Label->setObjectName(QStringLiteral("Label5"));
+    if (!FPassed)
+        Result_Label->setStyleSheet(QStringLiteral("color: #ff0000;"));
+    layout->addWidget(Result_Label);
+    const struct {
+        const char *Name;
+        const char *Id;
+        double Limit;
+    } limits[] = {{"FiveMax_Label", "IDS_5VMAX", IntAD::Max5V},
+                  {"FiveMin_Label", "IDS_5VMIN", IntAD::Min5V},
+                  {"TwelveMax_Label", "IDS_12VMAX", IntAD::Max12V},
+                  {"TwelveMin_Label", "IDS_12VMIN", IntAD::Min12V}};
+    for (const auto &limit : limits) {
+        auto *label =
+            new QLabel(SetupWindowText(limit.Id) + QString::number(qint64(limit.Limit)), this);
+        label->setObjectName(QLatin1String(limit.Name));
+        layout->addWidget(label);
+    }
+    Grid = new QTableWidget(5, 3, this);
+    Grid->setObjectName(QStringLiteral("Results_Grid"));
+    Grid->horizontalHeader()->hide();
+    Grid->verticalHeader()->hide();
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("5 V")));
+    Grid->setItem(0, 2, new QTableWidgetItem(QStringLiteral("12 V")));
+    for (int ch = 0; ch < IntAD::Channels; ++ch) {
+        Grid->setItem(ch + 1, 0, new QTableWidgetItem(QString::number(ch + 1)));
+        for (int column = 1; column <= 2; ++column) {
+            const double reading = column == 1 ? r5[size_t(ch)] : r12[size_t(ch)];
+            const bool pass = column == 1 ? pass5[size_t(ch)] : pass12[size_t(ch)];
+            auto *item = new QTableWidgetItem(QString::number(qint64(std::trunc(reading))));
+            if (!pass)
+                item->setBackground(Qt::red);
+            Grid->setItem(ch + 1, column, item);
+        }
+    }
+    layout->addWidget(Grid);
+    auto *close = new QPushButton(SetupWindowText("IDS_CALCLOSE"), this);
+    close->setObjectName(QStringLiteral("BitBtn1"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close);
+}

@@ -1,0 +1,541 @@
+// The DX3 set-up window on a whole exchange with the simulated logger: it opens on the set-up
+// just read with its internal A/D inputs, log conditions and Kalman levels, what the user
+// changes reaches the logger's memory only when the window closes, and the inputs'
+// calibration runs from the window, stopping with an error when a write fails.
+#include "SetupWindowFixture.h"
+
+#include "core/model/HardwareTypes.h"
+#include "setup/IntADCalibration.h"
+#include "setup/ui/DAXO3Setup.h"
+#include "setup/ui/DX3LogOptions.h"
+#include "setup/ui/DX3LoggingFrame.h"
+#include "setup/ui/IntADGrid.h"
+#include "setup/ui/IntADSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QMenu>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace
+{
+class DX3SetupWindowTest : public SetupWindowTest
+{
+protected:
+    DX3SetupWindowTest()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetMemory(3948 + 43, QByteArray("Throttle\0\0", 10));
+        MakeSetup();
+    }
+    TDAXO3Setup_Form *OpenDX3()
+    {
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        return qobject_cast<TDAXO3Setup_Form *>(OpenSetupWindow());
+    }
+    static QTableWidgetItem *Box(TDAXO3Setup_Form *window, int row, bool serial)
+    {
+        return window->IntADGrid()->item(row, serial ? IntADGrid::SerialColumn
+                                                     : IntADGrid::LogColumn);
+    }
+    static QString NameButton(TDAXO3Setup_Form *window, int row)
+    {
+        return qobject_cast<QPushButton *>(window->IntADGrid()->cellWidget(row, 0))->text();
+    }
+    void Report(const TIntADReadings &r5, const TIntADReadings &r12)
+    {
+        FReadings = {r5, r12};
+    }
+    // Answers the two voltage questions and feeds the simulator each step's readings.
+    void Answer(TDAXO3Setup_Form *window, QStringList answers)
+    {
+        window->AskValue = [this, answers](const QString &, const QString &) mutable
+            -> std::optional<QString> {
+            if (answers.isEmpty())
+                return std::nullopt;
+            const int step = 2 - int(answers.size());
+            if (step >= 0 && step < 2)
+                for (size_t i = 0; i < 4; ++i)
+                    Sim.Setup().CalibrationReadings[i] = FReadings[size_t(step)][i] * 500.0;
+            const QString answer = answers.takeFirst();
+            if (answer == QStringLiteral("<cancel>"))
+                return std::nullopt;
+            return answer;
+        };
+    }
+    double Stored(uint32_t address)
+    {
+        const QByteArray bytes = Sim.Memory(address, 8);
+        double value;
+        std::memcpy(&value, bytes.constData(), 8);
+        return value;
+    }
+    std::array<TIntADReadings, 2> FReadings{};
+};
+
+TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Setup->Closed());
+    const TDAXO_Info &info = Setup->Info;
+    EXPECT_EQ(window->windowTitle(), HardwareType(Type.UnitType).Name);
+
+    // Logging page: the DX3 rates, and the condition read from the logger.
+    QComboBox *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+    ASSERT_EQ(rate->count(), 9);
+    EXPECT_EQ(rate->itemText(0), QStringLiteral("100"));
+    EXPECT_EQ(rate->itemText(2), QStringLiteral("33.3"));
+    EXPECT_TRUE(window->LoggingFrame()->LogConditions_RadioGroup->findChildren<QRadioButton *>()
+                    .first()
+                    ->isChecked())
+        << "speed above the moving threshold reads as Only When Moving";
+    EXPECT_TRUE(Find<QRadioButton>(window, "SerialOP3_Radio")->isChecked()) << "50 Hz";
+
+    // Channels page: the internal A/D inputs logged in the mask, named as the logger names them.
+    auto *channels = Find<QTabWidget>(window, "Channels_PageControl");
+    EXPECT_TRUE(channels->isTabVisible(
+        channels->indexOf(channels->findChild<QWidget *>(QStringLiteral("InternalAD")))));
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("Brake"));
+    EXPECT_EQ(NameButton(window, 2), QStringLiteral("Throttle"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Brake"));
+    EXPECT_EQ(Box(window, 1, false)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(window, 2, false)->checkState(), Qt::Checked);
+    EXPECT_EQ(Box(window, 3, false)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(Box(window, 3, true)->flags() & Qt::ItemIsEnabled)
+        << "no Serial box beside a clear Log box";
+    EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn")), nullptr);
+
+    // GPS page: Kalman levels above 0 leave 16 CAN channels.
+    EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), 2);
+    EXPECT_EQ(Find<QSlider>(window, "Velocity_TrackBar")->value(), 3);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+
+    // CAN page: the transmit identifiers and their flags, the bus switch, the DX3's own
+    // output item.
+    EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent7_Edit")->text(),
+              info.FSetupTabInfo.FCAN.FTxIdent[6]);
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isHidden());
+    EXPECT_EQ(!Find<QPushButton>(window, "HalvernCAN_Image")->isHidden(),
+              info.FSetupTabInfo.FCAN.FBusSwitch == 0);
+    EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
+    EXPECT_TRUE(Find<QAction>(window, "DX3OPConfig_Item")->isVisible());
+    EXPECT_EQ(window->findChild<QToolButton *>(QStringLiteral("BaudRate_Item")), nullptr)
+        << "the DX3 chooses its bit rate on its CAN configuration page";
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(DX3SetupWindowTest, ChangesReachTheLoggerOnCloseAndNothingElseIsWritten)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    const uint8_t busBefore = can.FBusSwitch;
+    Sim.ClearWriteTrace();
+
+    Box(window, 3, false)->setCheckState(Qt::Checked); // input 3 logged
+    Box(window, 3, true)->setCheckState(Qt::Checked);  // and sent
+    Box(window, 2, false)->setCheckState(Qt::Unchecked);
+    Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
+    QComboBox *delay = window->LoggingFrame()->StopLogDelay_ComboBox;
+    delay->setCurrentIndex(3);
+    emit delay->activated(3); // 5 seconds
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(0);
+    Find<QSlider>(window, "Position_TrackBar")->setValue(0);
+    EXPECT_EQ(Setup->Info.FMaxCANChannels, 32);
+    Find<QCheckBox>(window, "XTD1_CheckBox")->click();
+    TypeInto(Find<QLineEdit>(window, "CANTxIdent1_Edit"), QStringLiteral("1ABCDE"));
+    (can.FBusSwitch == 0 ? Find<QPushButton>(window, "HalvernCAN_Image")
+                         : Find<QPushButton>(window, "HalvernRS232_Image"))
+        ->click();
+    EXPECT_NE(can.FBusSwitch, busBefore);
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << "nothing is written before the close";
+
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(66, 4).at(1) & 0xF0, 0x50) << "inputs 1 and 3 logged, 2 no longer";
+    EXPECT_EQ(Sim.Memory(74, 4).at(1) & 0xF0, 0x40) << "input 3 alone is sent";
+    EXPECT_EQ(Sim.Memory(448, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(100)));
+    EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(0x81))) << "20 Hz";
+    EXPECT_EQ(Sim.Memory(89, 4), Le32(0x801ABCDEu)) << "29-bit identifier with its flag";
+    EXPECT_EQ(Sim.BusSwitch(), can.FBusSwitch);
+    // The whole set-up is written as the DX3 takes it; the calibration and the channel records
+    // of the inputs are not touched.
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "66/16 241/1 242/1 243/1 244/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 195/4 199/4 "
+              "3850/48 240/1 448/2 450/1");
+}
+
+TEST_F(DX3SetupWindowTest, ALogTickAtTheCANLimitIsRefusedAndAnUntickMakesRoom)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    TDAXO_Info &info = Setup->Info;
+    info.SetCANLogCount(info.FMaxCANChannels);
+    Box(window, 3, false)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Box(window, 3, false)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(info.FLogChannels & (1u << 14));
+    ASSERT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 1);
+
+    Box(window, 1, false)->setCheckState(Qt::Unchecked);
+    Box(window, 3, false)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(info.FLogChannels & (1u << 14));
+    EXPECT_EQ(info.FCANLogCount, info.FMaxCANChannels);
+
+    // Check All ticks what fits and warns once; UnCheck All clears the column and the Serial
+    // boxes beside it.
+    Find<QPushButton>(window, "IntADUnCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FLogChannels & 0xF000u, 0u);
+    info.SetCANLogCount(uint8_t(info.FMaxCANChannels - 2));
+    Find<QPushButton>(window, "IntADCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FLogChannels & 0xF000u, (1u << 12) | (1u << 13));
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 2);
+    Find<QPushButton>(window, "IntADCheckAllSerial_Btn")->click();
+    EXPECT_EQ(info.FSerialChannels & 0xF000u, (1u << 12) | (1u << 13))
+        << "Serial only beside a ticked Log box";
+    Find<QPushButton>(window, "IntADUnCheckAllLog_Btn")->click();
+    EXPECT_EQ(info.FSerialChannels & 0xF000u, 0u);
+
+    // Lower limit with more logged than it allows: the user is told.
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(0);
+    Find<QSlider>(window, "Position_TrackBar")->setValue(0);
+    info.SetCANLogCount(20);
+    Find<QSlider>(window, "Velocity_TrackBar")->setValue(1);
+    EXPECT_EQ(info.FMaxCANChannels, 16);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 3);
+}
+
+TEST_F(DX3SetupWindowTest, CalibrationFromTheWindowWritesEachInputsGainAndOffset)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    Report({780000, 790000, 800000, 810000}, {1700000, 1750000, 1800000, 1850000});
+    Answer(window, {QStringLiteral("5.02"), QStringLiteral("12.1")});
+    bool shown = false;
+    window->ShowResults = [&](TIntADCalResults &results) {
+        shown = true;
+        EXPECT_TRUE(results.Passed());
+        EXPECT_EQ(results.Grid->item(2, 2)->text(), QStringLiteral("1750000"))
+            << "each input's own 12-volt reading";
+    };
+    Sim.ClearWriteTrace();
+    window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn"))->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Sim.WriteTrace().size(), 64);
+    const double gain = (12.1 - 5.02) / (1750000.0 - 790000.0);
+    EXPECT_DOUBLE_EQ(Stored(IntAD::GainAddress(1)), gain);
+    EXPECT_DOUBLE_EQ(Stored(IntAD::OffsetAddress(1)), 5.02 - 790000.0 * gain);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Calibration Complete")});
+    EXPECT_TRUE(Find<QAction>(window, "Close_Btn")->isEnabled());
+}
+
+TEST_F(DX3SetupWindowTest, CalibrationStopsOnCancelBadNumberRefusalOrAFailedWrite)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QAction *close = Find<QAction>(window, "Close_Btn");
+    // Channel 3 fails at 5 volts (one above the limit); channel 2 reads the same twice.
+    Report({780000, 800000, 841526, 780000}, {1700000, 800000, 1800000, 1850000});
+    window->ShowResults = [](TIntADCalResults &results) {
+        EXPECT_FALSE(results.Passed());
+        EXPECT_EQ(results.Result_Label->text(), QStringLiteral("FAIL"));
+    };
+    const struct {
+        const char *Name;
+        QStringList Answers;
+        QList<TAnswer> UseAnyway;
+        bool BreakWrites;
+        int Writes;
+        const char *Error;
+    } cases[] = {
+        {"cancelled", {QStringLiteral("<cancel>")}, {}, false, 0, nullptr},
+        {"not a number", {QStringLiteral("5,0x")}, {}, false, 0,
+         "Exiting Calibration - value entered was not a valid number"},
+        {"failed readings not used", {QStringLiteral("5"), QStringLiteral("12")}, {TAnswer::No},
+         false, 0, nullptr},
+        {"a write fails", {QStringLiteral("5"), QStringLiteral("12")}, {TAnswer::Yes}, true, -1,
+         "The calibration values could not be written; the logger's calibration is incomplete"},
+        {"equal readings keep their calibration", {QStringLiteral("5"), QStringLiteral("12")},
+         {TAnswer::Yes}, false, 48, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notes.Notices.clear();
+        Notes.Answers = c.UseAnyway;
+        Answer(window, c.Answers);
+        if (c.BreakWrites) {
+            window->ShowResults = [this](TIntADCalResults &) { Sim.Faults().BadCRCReplies = 1000; };
+        }
+        Sim.SetMemory(IntAD::GainAddress(1), QByteArray(8, char(0x5A)));
+        Sim.ClearWriteTrace();
+        window->CalibrateIntAD();
+        Sim.Faults().BadCRCReplies = 0;
+        const QStringList infos = Notes.Texts(TRecordingNotifier::TKind::Info);
+        if (c.Writes >= 0)
+            EXPECT_EQ(Sim.WriteTrace().size(), c.Writes);
+        else
+            EXPECT_LE(Sim.WriteTrace().size(), 1) << "nothing is sent after the failed write";
+        EXPECT_EQ(infos.contains(QStringLiteral("Calibration Complete")), c.Writes == 48);
+        // The link may report the failed exchange itself first.
+        if (c.Error)
+            EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).value(
+                          Notes.Texts(TRecordingNotifier::TKind::Error).size() - 1),
+                      QLatin1String(c.Error));
+        else
+            EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        EXPECT_EQ(Sim.Memory(IntAD::GainAddress(1), 8), QByteArray(8, char(0x5A)));
+        EXPECT_TRUE(close->isEnabled());
+        window->ShowResults = [](TIntADCalResults &) {};
+    }
+}
+
+} // namespace
+
+namespace
+{
+// An input's dialog from its name in the grid: the record read from the logger, the live
+// value, Apply only for numbers that read, and the written name shown back in the grid.
+TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
+{
+    Sim.SetMemory(3940, QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF") +
+                            QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    Sim.Setup().InternalADValues = {3.25f, 0, 0, 0};
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        EXPECT_EQ(dialog.Name_Edit->text(), QStringLiteral("Brake"));
+        EXPECT_EQ(dialog.Units_Edit->text(), QStringLiteral("bar"));
+        EXPECT_EQ(dialog.Scale_Edit->text(), QStringLiteral("1.5"));
+        EXPECT_EQ(dialog.Offset_Edit->text(), QStringLiteral("-1"));
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        dialog.Tick();
+        EXPECT_EQ(dialog.LiveData_Edit->text(), QStringLiteral("3.25000"));
+
+        // A blank typed into the name becomes "_"; a scale that does not read stops Apply.
+        TypeInto(dialog.Name_Edit, QStringLiteral("Oil P"));
+        EXPECT_EQ(dialog.Name_Edit->text(), QStringLiteral("Oil_P"));
+        TypeInto(dialog.Scale_Edit, QStringLiteral("-"));
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        dialog.RequestApply();
+        Sim.ClearWriteTrace();
+        dialog.Tick();
+        EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+        TypeInto(dialog.Scale_Edit, QStringLiteral("2,5"));
+        EXPECT_TRUE(dialog.Apply_Btn->isEnabled());
+        dialog.RequestApply();
+        dialog.Tick();
+        EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+        EXPECT_EQ(Trace(), QStringList{QStringLiteral("3940/27")});
+        EXPECT_EQ(Sim.Memory(3940, 27), QByteArray::fromHex("00002040") +
+                                            QByteArray::fromHex("000080BF") +
+                                            QByteArray("Oil_P\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+        // The enlarged value comes and goes with the magnify button.
+        dialog.ZoomLiveData_Btn->setChecked(true);
+        ASSERT_NE(dialog.Zoom(), nullptr);
+        dialog.ZoomLiveData_Btn->setChecked(false);
+        EXPECT_EQ(dialog.Zoom(), nullptr);
+        // Unsaved changes ask before the dialog goes; Cancel keeps it.
+        TypeInto(dialog.Units_Edit, QStringLiteral("psi"));
+        Notes.Answers = {TAnswer::Cancel};
+        dialog.RequestClose();
+        dialog.Tick();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(Sim.Memory(3940 + 18, 3), QByteArray("bar"));
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil_P"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
+}
+} // namespace
+
+namespace
+{
+// The ZOZ-UD shares the window: no channels or logging of its own, its two antennas' facts on
+// the information page, and the pitch items only on firmware that has them.
+TEST_F(DX3SetupWindowTest, TheDualAntennaLoggerOpensOnItsInfoPage)
+{
+    auto single = [](float value) {
+        QByteArray bytes(4, '\0');
+        std::memcpy(bytes.data(), &value, 4);
+        return bytes;
+    };
+    const struct {
+        const char *Firmware;
+        bool Pitch;
+    } cases[] = {{"ZOZ-UD V01.01 B0187", false}, {"ZOZ-UD V01.01 B0188", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Firmware);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(9);
+        logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(203, single(1.5f));
+        Sim.SetMemory(1340, single(0.75f));
+        Sim.SetMemory(1348, QByteArray(1, char(1)));
+        Sim.SetMemory(1349, single(2.0f) + single(3.0f) + QByteArray(1, char(255)));
+        Sim.SetMemory(211, single(-0.5f));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("ZOZ-UD Set-up"));
+        EXPECT_FALSE(Find<QAction>(window, "channels_Item")->isVisible());
+        EXPECT_TRUE(Find<QAction>(window, "Info_Item")->isChecked());
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBusSwitch, 255);
+        EXPECT_TRUE(Find<QWidget>(window, "GroupBox2")->isHidden());
+        EXPECT_FALSE(Find<QWidget>(window, "GroupBox3")->isHidden());
+        EXPECT_TRUE(Find<QWidget>(window, "TimeDate_Frame1")->isHidden());
+        EXPECT_EQ(Find<QLabel>(window, "HeadingOffset_Label")->text(),
+                  QStringLiteral("Slip Offset 1.50 degrees"));
+        EXPECT_TRUE(Find<QLabel>(window, "Seperation_Label")->text().contains(QStringLiteral("0.75")));
+        EXPECT_TRUE(Find<QLabel>(window, "SlipSmooth_Label")->text().endsWith(QStringLiteral("3.00")));
+        EXPECT_EQ(Find<QLabel>(window, "Level_Label")->text(), QStringLiteral("Level - Yes"));
+        EXPECT_EQ(!Find<QLabel>(window, "PitchOffset_Label")->isHidden(), c.Pitch);
+        EXPECT_EQ(!Find<QLabel>(window, "Gyro_Label")->isHidden(), c.Pitch);
+        if (c.Pitch)
+            EXPECT_TRUE(
+                Find<QLabel>(window, "PitchOffset_Label")->text().contains(QStringLiteral("-0.50")));
+        // Its CAN configuration page is hidden: the bit rate is chosen beside the identifiers.
+        auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+        ASSERT_NE(baud, nullptr);
+        QAction *rate250 = baud->menu()->actions().value(2);
+        ASSERT_NE(rate250, nullptr);
+        rate250->trigger();
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBaudRate, 2);
+        EXPECT_EQ(Find<QComboBox>(window, "BaudRate_ComboBox")->currentIndex(), 2);
+        EXPECT_TRUE(rate250->isChecked());
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+    }
+}
+} // namespace
+
+namespace
+{
+// A receiver that reports RTK in use keeps the log rate off 100 Hz, and RTK is refused while
+// 100 Hz is chosen: the two exclude each other.
+TEST_F(DX3SetupWindowTest, RTKAndTheHundredHertzRateExcludeEachOther)
+{
+    Sim.GpsEngine().Script("print,/par/rcv/ver/board", "RE00FJGG100GG board\r\n");
+    Sim.GpsEngine().Script("print,/par/dev/ser/b/imode", "RE004jps\r\n");
+    Sim.GpsEngine().Script("print,/par/pos/mode/cur", "RE002pd\r\n");
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QComboBox *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+    auto choose = [rate](int index) {
+        rate->setCurrentIndex(index);
+        emit rate->activated(index);
+    };
+    choose(3);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+    choose(0);
+    EXPECT_EQ(rate->currentIndex(), 3) << "the previous rate comes back";
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FLogRate, 3);
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.startsWith(
+        QStringLiteral("In order to set Log Rate to 100 Hz you need to disable RTK mode")));
+
+    // Without RTK in use 100 Hz is taken, and then the RTK item refuses and sends nothing.
+    Sim.GpsEngine().Script("print,/par/pos/mode/cur", "RE002sp\r\n");
+    choose(0);
+    EXPECT_EQ(rate->currentIndex(), 0);
+    Sim.GpsEngine().ClearReceived();
+    Notes.Notices.clear();
+    Find<QAction>(window, "DX3_RTK")->trigger();
+    EXPECT_TRUE(Sim.GpsEngine().Received().isEmpty());
+    ASSERT_EQ(Notes.Notices.size(), 1);
+    EXPECT_TRUE(Notes.Notices.first().Text.startsWith(
+        QStringLiteral("In order to enable RTK mode Log Rate must be 50 Hz or less")));
+}
+} // namespace
+
+namespace
+{
+// The advanced conditions offer the logged module channels after the logger's own.
+TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
+{
+    SetCANMasks(1, 1);
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QString logged;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && logged.isEmpty(); ++slot) {
+        const auto &grid = Setup->Modules().Grids[size_t(slot - 1)];
+        for (size_t row = 0; row < grid.size() && logged.isEmpty(); ++row)
+            if (grid[row].Log)
+                logged = Setup->Info.Module(slot)->FChannels[row].Name();
+    }
+    ASSERT_FALSE(logged.isEmpty());
+    window->LoggingFrame()->Choose(2);
+    window->LoggingFrame()->LogOptions_Btn->click();
+    TDX3LogOptions *options = TDX3LogOptions::Current();
+    ASSERT_NE(options, nullptr);
+    QComboBox *channels = options->ChannelBox(1);
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->itemText(12), QStringLiteral("Brake"));
+    EXPECT_EQ(channels->itemText(channels->count() - 1), logged);
+    delete options;
+}
+} // namespace
+
+namespace
+{
+// Older firmware counts its serial output rates from 1: the same item stores one more.
+TEST_F(DX3SetupWindowTest, SerialOutputRateFollowsTheFirmwaresCounting)
+{
+    const struct {
+        uint8_t Revision;
+        uint8_t Stored;
+    } cases[] = {{31, 1}, {30, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Revision));
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.FirmwareRevision = c.Revision;
+        Sim.ApplyPersonality(logger);
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FSerialRate, c.Stored);
+        CloseWith(window);
+    }
+}
+} // namespace
+
+namespace
+{
+// The DX3's own "Output Configure" item reaches whatever output dialog opener is installed.
+TEST_F(DX3SetupWindowTest, OutputConfigureItemReachesTheInstalledOpener)
+{
+    const auto before = OutputConfigurationOpener();
+    TDAXOSetupBase *opened = nullptr;
+    SetOutputConfigurationOpener([&opened](TDAXOSetupBase &window) { opened = &window; });
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QAction *item = Find<QAction>(window, "DX3OPConfig_Item");
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(opened, window);
+    SetOutputConfigurationOpener(before);
+}
+} // namespace
