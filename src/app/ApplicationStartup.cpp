@@ -16,6 +16,7 @@
 #include "core/ui/MainWindow.h"
 #include "core/ui/SplashScreen.h"
 #include "graph/analysis/ui/AnalysisWindows.h"
+#include "graph/drift/ui/DriftTools.h"
 #include "graph/ui/GraphMenu.h"
 #include "link/CommandLayer.h"
 #include "link/PortSelection.h"
@@ -166,6 +167,7 @@ public:
         // The report window's split items use the same services of the main window.
         InstallReportGenerator(FServices, *FMain, *GlobalVariables).Gates = {
             gates.GateWidthCaption, gates.SetGateWidth, gates.MaxSplitsCaption, gates.AskMaxSplits};
+        InstallDriftTools(FServices, *FMain);
         InstallExports(FServices, *FMain);
     }
 

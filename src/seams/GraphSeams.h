@@ -104,6 +104,8 @@ struct TGraphSeams {
     // of the data model and refreshes the split displays; reports its own errors. The
     // hand-over of such a file from a second launch uses it.
     std::function<void(const QString &fileName)> SplitFileLoader;
+    // The drift editions' tools, added to a graph module as it opens in those editions.
+    std::function<void(QObject &graphMenu)> AddDriftTools;
     // Opens (or brings forward) the maths-channel window: the graph module's "Generate New
     // Channel" (formula 1, generated into the file) or, with forReport, the report generator's
     // five formulas with "Apply". Set by the graph subsystem's install.

@@ -5,6 +5,7 @@
 #include "graph/model/GraphModel.h"
 #include "graph/ui/ChartAxisPlacement.h"
 #include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
 #include "platform/Notifier.h"
@@ -561,6 +562,8 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     } else if (key == k.ZoomResetKey && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         UndoZoom();
         FMenu.ShowCursorValues();
+    } else if (FMenu.Commands() && FMenu.Commands()->ChartKey(key, modifiers)) {
+        return true;
     } else {
         return HandleGateKey(key, modifiers);
     }
@@ -747,9 +750,14 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     case Qt::Key_C: {
-        // Shift+C clears the drift sectors, a command of the drift tools.
-        if (shift || g.Data.CutArmed)
+        if (g.Data.CutArmed)
             return true;
+        // Shift+C clears the drift sectors, a command of the drift tools.
+        if (shift) {
+            if (TGraphMenuExtension *drift = FMenu.Extension())
+                drift->ClearSectors();
+            return true;
+        }
         if (Notifier().Ask(GraphText(tarvik ? "IDS_TK_CLEARSPLITS" : "IDS_CLEARSPLITS"),
                            TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
             return true;
@@ -787,11 +795,23 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
             FPressAt = e->position().toPoint();
             FMenu.Graph().Data.MouseDownX = e->position().x();
             FMenu.Graph().Data.MouseDownY = e->position().y();
+            // Shift on the cursor line starts a measure rather than a zoom rectangle.
+            const bool onCursor =
+                std::abs(e->position().x() - Chart1->xAxis->coordToPixel(FCursorX)) <= 3;
+            if (e->button() == Qt::LeftButton && FMenu.Commands() &&
+                FMenu.Commands()->ChartMousePress(
+                    PixelToX(e->position().x()), e->modifiers() & Qt::ShiftModifier, onCursor))
+                return true;
             break;
         }
         case QEvent::MouseButtonRelease: {
             auto *e = static_cast<QMouseEvent *>(event);
             const QPoint at = e->position().toPoint();
+            if (e->button() == Qt::LeftButton && FMenu.Commands() &&
+                FMenu.Commands()->ChartMouseRelease(ChartNavigation::Clamp(
+                    PixelToX(at.x()),
+                    {Chart1->xAxis->range().lower, Chart1->xAxis->range().upper})))
+                break;
             // A click, not a zoom drag, moves the cursor.
             if (e->button() == Qt::LeftButton && std::abs(at.x() - FPressAt.x()) <= 24 &&
                 std::abs(at.y() - FPressAt.y()) <= 24)

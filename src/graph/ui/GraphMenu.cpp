@@ -10,11 +10,11 @@
 #include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/MathsChannelWindow.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "graph/ui/SplitFileCommands.h"
-#include "graph/ui/TarvikGraphMenu.h"
 #include "platform/MessageHub.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
@@ -122,6 +122,8 @@ void TGraphMenu::LanguageChanged()
 TGraphMenu::~TGraphMenu()
 {
     FClosing = true;
+    // The drift tools go while the controller they talk to is still whole.
+    delete dynamic_cast<QObject *>(FExtension);
     delete FChart.data();
     delete FCircuit.data();
     delete FGrid.data();
@@ -287,10 +289,13 @@ void TGraphMenu::ShowGraph()
         keys.CursorStartKey = Qt::Key_Home;
         keys.CursorEndKey = Qt::Key_End;
     }
+    if (!FCommands)
+        FCommands = new TGraphCommands(*this);
     FGraph->SpeedGridRow = 3;
     CreateWindows();
-    if (model->Constants.Edition == 1 || model->Constants.Edition == 2)
-        BuildTarvikGraphMenu(*this);
+    if ((model->Constants.Edition == 1 || model->Constants.Edition == 2) &&
+        FServices.Graph.AddDriftTools)
+        FServices.Graph.AddDriftTools(*this);
     FGraph->BuildChannelInfos(1);
     if (Item("SpeedVTime_Item"))
         Item(FGraph->GraphType == 1   ? "SpeedVDist_Item"
@@ -348,6 +353,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     TGlobalVariables *model = GlobalVariables;
     if (!model || !FGraph || TFileRoutinesWindow::OperationRunning())
         return;
+    if (FExtension)
+        FExtension->StopReplay();
     // The file routines' window takes the focus while loading; the navigator goes back to the
     // window that had it.
     const QPointer<QObject> lastActive = model->LastLiveWindow;
@@ -482,6 +489,8 @@ void TGraphMenu::AddRunToWindows(int slot)
     }
     close->setEnabled(true);
     FAddingRuns = false;
+    if (FCommands)
+        FCommands->RunAdded(slot);
 }
 
 void TGraphMenu::RemoveCompareRun(int slot)
@@ -571,6 +580,9 @@ void TGraphMenu::SetGraphType(int type)
     Item(name)->setChecked(true);
     if (FGraph->GraphType == type)
         return;
+    // The cursor stays on the main run's sample it was on, at that sample's new x.
+    const int cursorSample =
+        FChart && FGraph->HasRun(1) ? FGraph->SampleIndexAt(1, FChart->CursorX()) : -1;
     if (FChart)
         FChart->UndoZoom();
     FGraph->GraphType = type;
@@ -582,6 +594,9 @@ void TGraphMenu::SetGraphType(int type)
         }
     if (FGrid)
         FGrid->BuildLabels();
+    if (FChart && cursorSample >= 0 && FGraph->HasRun(1))
+        FChart->MoveCursor(FGraph->TraceXAt(
+            1, std::min(cursorSample, std::max(FGraph->Run(1)->SampleCount - 1, 0))));
     ShowCursorValues();
 }
 
@@ -636,7 +651,18 @@ void TGraphMenu::ShowCursorValues()
         }
         FCircuit->ReplotCursors();
     }
+    if (FCommands)
+        FCommands->CursorMoved(x);
     FChart->UpdateStraightLineDistance();
+}
+
+void TGraphMenu::MoveCursorToSample(int sample)
+{
+    if (!FGraph || !FChart || !FGraph->HasRun(1))
+        return;
+    FChart->MoveCursor(FGraph->TraceXAt(1, sample));
+    if (FExtension)
+        FExtension->CursorMovedToSample(sample);
 }
 
 int TGraphMenu::AskOpenAs()

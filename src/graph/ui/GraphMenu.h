@@ -20,9 +20,24 @@ class QMenu;
 class QWidget;
 class TGraphChart;
 class TGraphCircuit;
+class TGraphCommands;
 class TGraphGrid;
 class TShell;
 struct TServices;
+
+// What the drift editions' tools (graph/drift/ui) hear of from the controller they are added
+// to; they set themselves with SetExtension and clear it when they go.
+class TGraphMenuExtension
+{
+public:
+    virtual ~TGraphMenuExtension() = default;
+    // A replay put the cursor on this main-run sample.
+    virtual void CursorMovedToSample(int sample) = 0;
+    // A run is about to be loaded: a running replay ends.
+    virtual void StopReplay() = 0;
+    // Shift+C on the chart.
+    virtual void ClearSectors() = 0;
+};
 
 class TGraphMenu : public QObject, public TGraphMenuService
 {
@@ -67,12 +82,19 @@ public:
 
     // The chart's cursor moved: grid, map cursors.
     void ShowCursorValues();
+    // Puts the cursor on a main-run sample (the replays); sample 0 also restarts the drift
+    // scoring's lateral filter.
+    void MoveCursorToSample(int sample);
+    void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
+    TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;
 
     TGraphModel &Graph() { return *FGraph; }
     TShell &Shell() { return FShell; }
     TServices &Services() { return FServices; }
     TGraphChart *Chart() const;
+    // The editing, output and tool commands; null until the module first opens.
+    TGraphCommands *Commands() const { return FCommands; }
     TGraphGrid *Grid() const;
     TGraphCircuit *Circuit() const;
     QMenu *NavigatorMenu() const { return Navigator_Menu; }
@@ -108,12 +130,14 @@ private:
     QPointer<TGraphChart> FChart;
     QPointer<TGraphGrid> FGrid;
     QPointer<TGraphCircuit> FCircuit;
+    TGraphCommands *FCommands = nullptr;
     QMenu *Navigator_Menu = nullptr;
     QMenu *TBPopupMenu1 = nullptr;
     bool RunsShown = false;
     bool FAddingRuns = false;
     bool FOpening = false;
     bool FClosing = false;
+    TGraphMenuExtension *FExtension = nullptr;
 };
 
 // Fills the graph module's part of the services: its factory. The main window's Graph item

@@ -139,6 +139,8 @@ public:
     void HighlightBestTime() override;
     void SetQuickTest(bool byDistance, double startSpeed, double endValue) override;
 
+    // The current test definition (the graph module's quick tests preset it).
+    TTestConditions &Conditions() { return FState.Conditions; }
     TReportEngine &Engine() { return FEngine; }
     TReportFeed &Feed() { return FFeed; }
     TResultGrid &Grid() { return FGrid; }

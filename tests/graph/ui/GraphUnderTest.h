@@ -6,6 +6,7 @@
 #include "../../core/ui/MainUnderTest.h"
 #include "../analysis/RunFixture.h"
 #include "core/ui/FileRoutinesWindow.h"
+#include "graph/drift/ui/DriftTools.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
@@ -27,6 +28,7 @@ protected:
     {
         FMain = TMainUnderTest(edition);
         InstallGraphModule(FMain.Services(), *FMain);
+        InstallDriftTools(FMain.Services(), *FMain);
         FMain->show();
         QCoreApplication::processEvents();
     }

@@ -1,0 +1,174 @@
+#include "graph/model/GraphCuts.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/UnitsOfMeasurement.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace
+{
+template <typename F> void ForEachChannel(TGlobalVariables &model, F &&f)
+{
+    for (const TChannelFacts &facts : StandardChannels())
+        std::visit(
+            [&](auto c) {
+                if constexpr (std::is_pointer_v<decltype(c)>) {
+                    if (c)
+                        f(static_cast<int>(facts.Id), *c);
+                }
+            },
+            model.StandardChannel.Find(facts.Id));
+    for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id)
+        if (TCANChannelData *c = model.CANChannel(id))
+            f(id, *c);
+}
+
+// Channels whose values count from the start of the run rather than being measured.
+bool Rebased(int id)
+{
+    return id == ChRelativeHeight || id == ChLongAccFromSpeed || id == ChDistance ||
+           id == ChRunTime;
+}
+
+// The slots a cut of these runs touches: the runs, and slot 0 with the main run.
+std::vector<int> SlotsOf(const std::vector<int> &runSlots)
+{
+    std::vector<int> touched(runSlots);
+    if (std::find(runSlots.begin(), runSlots.end(), 1) != runSlots.end())
+        touched.push_back(0);
+    return touched;
+}
+
+bool Fits(const TGlobalVariables &model, const std::vector<int> &runSlots, int index)
+{
+    for (int r : runSlots)
+        if (model.FileData.GetSampleCount(r) <= index)
+            return false;
+    return true;
+}
+
+// Gives every channel that holds samples in the slot exactly `count` of them.
+void SetCount(TGlobalVariables &model, int slot, int count)
+{
+    ForEachChannel(model, [&](int, auto &c) {
+        if (c.GetSampleCount(slot) > 0)
+            c.SetSampleCount(slot, count);
+    });
+    model.FileData.SetSampleCount(slot, count);
+}
+
+// Keeps samples `from`.. of the slot as 0..; the rebased channels minus base(id).
+template <typename Base>
+void ShiftDown(TGlobalVariables &model, int slot, int from, int to, int count, Base base)
+{
+    // Moves samples from + k to to + k for k = 0 .. count - 1.
+    ForEachChannel(model, [&](int id, auto &c) {
+        auto &array = c.GetData(slot);
+        const long long have = static_cast<long long>(array.size());
+        if (have == 0)
+            return;
+        using T = typename std::decay_t<decltype(c)>::ValueType;
+        std::vector<T> &v = array.Mutable();
+        const double b = Rebased(id) ? base(id) : 0.0;
+        for (long long k = 0; k < count; ++k) {
+            const long long src = from + k, dst = to + k;
+            if (dst >= have)
+                break;
+            const T value = src < have ? v[static_cast<size_t>(src)] : T{};
+            v[static_cast<size_t>(dst)] =
+                Rebased(id) ? static_cast<T>(static_cast<double>(value) - b) : value;
+        }
+    });
+}
+
+void RecomputeFromSpeed(TGlobalVariables &model, int slot)
+{
+    const int n = model.FileData.GetSampleCount(slot);
+    const double rate = model.FileData.GetLogRate(slot);
+    if (n <= 0 || !(rate > 0))
+        return;
+    const double dt = 1.0 / rate;
+    const TUnitsOfMeasurement &u = model.UnitsOfMeasurement;
+    const bool mph = u.SpeedUnit == SpeedMph;
+    auto velocity = [&](int j) {
+        const double speed = model.GetChannelValue(ChSpeed, slot, j);
+        return mph ? speed * 1.466666667 : u.SpeedToKmh(speed) / 3.6;
+    };
+    // Increments are in feet for mph and metres otherwise; the stored distance is in the
+    // chosen distance unit.
+    double toUnit = 1.0;
+    if (mph && u.DistanceUnit == DistanceMetres)
+        toUnit = 0.3048;
+    else if (!mph && u.DistanceUnit == DistanceFeet)
+        toUnit = 1.0 / 0.3048;
+    const bool hasAcc = model.GetChannelSampleCount(ChLongAccFromSpeed, slot) > 0;
+    const bool hasDistance = model.GetChannelSampleCount(ChDistance, slot) > 0;
+    double distance = 0.0, previous = velocity(0);
+    if (hasAcc)
+        model.SetChannelValue(ChLongAccFromSpeed, slot, 0, 0.0);
+    if (hasDistance)
+        model.SetChannelValue(ChDistance, slot, 0, 0.0);
+    for (int j = 1; j < n; ++j) {
+        const double v = velocity(j);
+        const double a = (v - previous) / dt;
+        distance += (dt * dt * a / 2 + previous * dt) * toUnit;
+        if (hasAcc)
+            model.SetChannelValue(ChLongAccFromSpeed, slot, j, a);
+        if (hasDistance)
+            model.SetChannelValue(ChDistance, slot, j, distance);
+        previous = v;
+    }
+}
+} // namespace
+
+TCutOutcome CutBefore(TGlobalVariables &model, const std::vector<int> &runSlots, int e)
+{
+    if (e < 0 || !Fits(model, runSlots, e))
+        return TCutOutcome::OutsideRun;
+    for (int slot : SlotsOf(runSlots)) {
+        const int n = model.FileData.GetSampleCount(slot);
+        if (n <= 0)
+            continue;
+        const int at = std::min(e, n);
+        // Acceleration is a rate, not a running total: it keeps its values.
+        ShiftDown(model, slot, at, 0, n - at, [&](int id) {
+            return id == ChLongAccFromSpeed ? 0.0 : model.GetChannelValue(id, slot, at);
+        });
+        SetCount(model, slot, n - at);
+    }
+    return TCutOutcome::Done;
+}
+
+TCutOutcome CutAfter(TGlobalVariables &model, const std::vector<int> &runSlots, int a)
+{
+    // Cutting at the first sample would leave runs without any.
+    if (a <= 0 || !Fits(model, runSlots, a))
+        return TCutOutcome::OutsideRun;
+    for (int slot : SlotsOf(runSlots)) {
+        const int n = model.FileData.GetSampleCount(slot);
+        if (n > 0)
+            SetCount(model, slot, std::min(a, n));
+    }
+    return TCutOutcome::Done;
+}
+
+TCutOutcome CutBetween(TGlobalVariables &model, const std::vector<int> &runSlots, int s, int t)
+{
+    if (s < 0 || s >= t || !Fits(model, runSlots, t))
+        return TCutOutcome::OutsideRun;
+    for (int slot : SlotsOf(runSlots)) {
+        const int n = model.FileData.GetSampleCount(slot);
+        if (n <= t)
+            continue; // a working copy shorter than the cut is left as it is
+        // What follows the seam continues from sample s: each rebased channel loses what it
+        // gained between s and t.
+        ShiftDown(model, slot, t + 1, s + 1, n - t - 1, [&](int id) {
+            return model.GetChannelValue(id, slot, t) - model.GetChannelValue(id, slot, s);
+        });
+        SetCount(model, slot, n + s - t);
+        RecomputeFromSpeed(model, slot);
+    }
+    return TCutOutcome::Done;
+}

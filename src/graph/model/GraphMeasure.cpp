@@ -1,0 +1,310 @@
+#include "graph/model/GraphMeasure.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "core/model/UnitsOfMeasurement.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const TTranslationEntry MeasureTexts[] = {
+    {"IDS_CAPTION", "Measure Results", "Résultats de mesure", "Messergebnisse",
+     "Risultati della misura"},
+    {"IDS_CHANNEL", "Channel", "Canal", "Kanal", "Canale"},
+    {"IDS_START", "Start Value", "Valeur de départ", "Startwert", "Valore iniziale"},
+    {"IDS_END", "End Value", "Valeur de fin", "Endwert", "Valore finale"},
+    {"IDS_DIFF", "Difference", "Différence", "Differenz", "Differenza"},
+    {"IDS_MAX", "Maximum", "Maximum", "Maximum", "Massimo"},
+    {"IDS_MIN", "Minimum", "Minimum", "Minimum", "Minimo"},
+    {"IDS_AVERAGE", "Average", "Moyenne", "Mittelwert", "Media"},
+    {"IDS_TIME", "Time", "Temps", "Zeit", "Tempo"},
+    {"IDS_SECS", "secs", "s", "s", "s"},
+    {"IDS_SPEED", "Speed", "Vitesse", "Geschwindigkeit", "Velocità"},
+    {"IDS_DISTANCE", "Distance", "Distance", "Distanz", "Distanza"},
+    {"IDS_MAINRUN", "Main Run", "Essai principal", "Hauptlauf", "Prova principale"},
+    {"IDS_RUN2", "Run 2", "Essai 2", "Lauf 2", "Prova 2"},
+    {"IDS_RUN3", "Run 3", "Essai 3", "Lauf 3", "Prova 3"},
+    {"IDS_RUN4", "Run 4", "Essai 4", "Lauf 4", "Prova 4"},
+    {"IDS_SAVE", "Save to file", "Enregistrer dans un fichier", "In Datei speichern",
+     "Salva su file"},
+    {"IDS_PRINT", "Print", "Imprimer", "Drucken", "Stampa"},
+    {"IDS_CLOSE", "Close Measure Results", "Fermer les résultats de mesure",
+     "Messergebnisse schließen", "Chiudi risultati della misura"},
+    {"IDS_CSVFILTER", "CSV (comma delimited)", "CSV (séparateur virgule)", "CSV (kommagetrennt)",
+     "CSV (delimitato da virgole)"},
+    {"IDS_TXTFILTER", "TXT (text document)", "TXT (document texte)", "TXT (Textdokument)",
+     "TXT (documento di testo)"},
+    {"IDS_SAVEFAILED", "The measure results could not be saved: ",
+     "Les résultats de mesure n'ont pas pu être enregistrés : ",
+     "Die Messergebnisse konnten nicht gespeichert werden: ",
+     "Impossibile salvare i risultati della misura: "},
+};
+const TTranslationRegistrar MeasureRegistrar("TGraphMeasure", MeasureTexts);
+
+const QString Dashes = QStringLiteral("------");
+
+double Number(const QString &text)
+{
+    const std::optional<double> v = ParseDouble(QStringView(text).trimmed());
+    return v ? *v : NaN;
+}
+
+QString Cell(double v)
+{
+    return std::isfinite(v) ? FormatFixed(v, 3) : Dashes;
+}
+
+void Fill(const TGraphModel &graph, double x, TRunMeasures &measures, bool start)
+{
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (!graph.HasRun(r))
+            continue;
+        TRunMeasure &m = measures[static_cast<size_t>(r)];
+        const TRunCursorCells cells = graph.CursorCells(r, x);
+        (start ? m.SampleAtStart : m.SampleAtEnd) = graph.SampleIndexAt(r, x);
+        auto &values = start ? m.ValuesAtStart : m.ValuesAtEnd;
+        for (int j = 0; j < GraphChannelCount; ++j)
+            values[static_cast<size_t>(j)] = graph.ChannelInfos[static_cast<size_t>(j)].GridRow < 0
+                                                 ? NaN
+                                                 : Number(cells.Values[static_cast<size_t>(j)]);
+        (start ? m.SpeedAtStart : m.SpeedAtEnd) =
+            graph.SpeedGridRow < 0 ? NaN : Number(cells.Speed);
+        (start ? m.XAtStart : m.XAtEnd) = Number(cells.Cursor);
+    }
+}
+
+struct TStats {
+    double Max = NaN, Min = NaN, Sum = 0.0;
+    int Count = 0;
+    void Bound(double v)
+    {
+        if (std::isnan(v))
+            return;
+        Max = std::isnan(Max) ? v : std::max(Max, v);
+        Min = std::isnan(Min) ? v : std::min(Min, v);
+    }
+    void Add(double v)
+    {
+        if (std::isnan(v))
+            return;
+        Bound(v);
+        Sum += v;
+        ++Count;
+    }
+    double Average() const { return Count > 0 ? Sum / Count : NaN; }
+};
+
+TStats Between(const TValues &values, int lower, int upper)
+{
+    TStats s;
+    if (!values)
+        return s;
+    for (int i = std::max(lower, 0); i <= upper && i < static_cast<int>(values->size()); ++i)
+        s.Add((*values)[static_cast<size_t>(i)]);
+    return s;
+}
+
+double At(const TValues &values, int i)
+{
+    return values && i >= 0 && i < static_cast<int>(values->size())
+               ? (*values)[static_cast<size_t>(i)]
+               : NaN;
+}
+
+// Start, end and difference, the start column always the earlier sample's.
+void Ends(std::array<QString, MeasureColumns> &row, double atStart, double atEnd, bool inOrder)
+{
+    const double first = inOrder ? atStart : atEnd;
+    const double last = inOrder ? atEnd : atStart;
+    row[1] = Cell(first);
+    row[2] = Cell(last);
+    row[3] = Cell(last - first);
+}
+
+QByteArray CsvField(const QString &text)
+{
+    QByteArray f = text.toUtf8();
+    if (f.contains(',') || f.contains('"') || f.contains('\n')) {
+        f.replace("\"", "\"\"");
+        f = '"' + f + '"';
+    }
+    return f;
+}
+
+// The table as the saved grid holds it: row 0 the name in column 3, row 1 the headings.
+std::vector<std::array<QString, MeasureColumns>> SavedRows(const TMeasureTable &table)
+{
+    std::vector<std::array<QString, MeasureColumns>> rows(2);
+    rows[0][3] = table.RunName;
+    const QStringList headings = MeasureHeadings();
+    for (int c = 0; c < MeasureColumns && c < headings.size(); ++c)
+        rows[1][static_cast<size_t>(c)] = headings[c];
+    rows.insert(rows.end(), table.Rows.begin(), table.Rows.end());
+    return rows;
+}
+} // namespace
+
+QString MeasureText(const char *id)
+{
+    return Tr("TGraphMeasure", id);
+}
+
+QStringList MeasureHeadings()
+{
+    QStringList h;
+    for (const char *id :
+         {"IDS_CHANNEL", "IDS_START", "IDS_END", "IDS_DIFF", "IDS_MAX", "IDS_MIN", "IDS_AVERAGE"})
+        h << MeasureText(id);
+    return h;
+}
+
+void StartMeasure(const TGraphModel &graph, double x, TRunMeasures &measures)
+{
+    Fill(graph, x, measures, true);
+    // The band starts and ends at the same place until the end is set.
+    Fill(graph, x, measures, false);
+}
+
+bool EndMeasure(const TGraphModel &graph, double x, TRunMeasures &measures)
+{
+    Fill(graph, x, measures, false);
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        const TRunData *run = graph.Run(r);
+        if (!run)
+            continue;
+        const TRunMeasure &m = measures[static_cast<size_t>(r)];
+        for (int sample : {m.SampleAtStart, m.SampleAtEnd})
+            if (sample < 0 || sample >= run->SampleCount)
+                return false;
+    }
+    return true;
+}
+
+TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &m,
+                                const QString &runName)
+{
+    TMeasureTable table;
+    table.RunName = runName;
+    const TRunData *r = graph.Run(run);
+    if (!r)
+        return table;
+    const int lower = std::min(m.SampleAtStart, m.SampleAtEnd);
+    const int upper = std::max(m.SampleAtStart, m.SampleAtEnd);
+    const bool inOrder = m.SampleAtStart < m.SampleAtEnd;
+    const int type = graph.GraphType;
+
+    // A speed the grid did not show comes from the samples (distance for type 2).
+    const TValues &speedSource = type == 2 ? r->DistanceValues : r->SpeedValues;
+    if (std::isnan(m.SpeedAtStart))
+        m.SpeedAtStart = At(speedSource, m.SampleAtStart);
+    if (std::isnan(m.SpeedAtEnd))
+        m.SpeedAtEnd = At(speedSource, m.SampleAtEnd);
+
+    double timeS = m.XAtStart, timeE = m.XAtEnd;
+    double speedS = m.SpeedAtStart, speedE = m.SpeedAtEnd;
+    double distS = At(r->DistanceValues, m.SampleAtStart);
+    double distE = At(r->DistanceValues, m.SampleAtEnd);
+    if (type == 1) {
+        timeS = At(r->TimeValues, m.SampleAtStart);
+        timeE = At(r->TimeValues, m.SampleAtEnd);
+        distS = m.XAtStart;
+        distE = m.XAtEnd;
+    } else if (type == 2) {
+        speedS = At(r->SpeedValues, m.SampleAtStart);
+        speedE = At(r->SpeedValues, m.SampleAtEnd);
+        distS = m.SpeedAtStart;
+        distE = m.SpeedAtEnd;
+    }
+
+    QString speedUnit, distanceUnit;
+    SpeedUnitName(speedUnit);
+    DistanceUnitName(distanceUnit);
+    auto label = [](const QString &name, const QString &unit) {
+        return name + QStringLiteral(" (") + unit + QLatin1Char(')');
+    };
+
+    std::array<QString, MeasureColumns> time;
+    time[0] = label(MeasureText("IDS_TIME"), MeasureText("IDS_SECS"));
+    Ends(time, timeS, timeE, inOrder);
+    time[4] = time[5] = time[6] = Dashes;
+    table.Rows.push_back(time);
+
+    std::array<QString, MeasureColumns> speed;
+    speed[0] = label(MeasureText("IDS_SPEED"), speedUnit);
+    Ends(speed, speedS, speedE, inOrder);
+    TStats speedStats = Between(r->SpeedValues, lower, upper);
+    // The interpolated values at the band's ends count too: they may lie beyond the samples.
+    speedStats.Bound(speedS);
+    speedStats.Bound(speedE);
+    speed[4] = Cell(speedStats.Max);
+    speed[5] = Cell(speedStats.Min);
+    speed[6] = Cell(speedStats.Average());
+    table.Rows.push_back(speed);
+
+    std::array<QString, MeasureColumns> distance;
+    distance[0] = label(MeasureText("IDS_DISTANCE"), distanceUnit);
+    Ends(distance, distS, distE, inOrder);
+    distance[4] = distance[5] = distance[6] = Dashes;
+    table.Rows.push_back(distance);
+
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        const TGraphChannelInfo &ci = graph.ChannelInfos[static_cast<size_t>(j)];
+        if (!ci.Visible)
+            continue;
+        std::array<QString, MeasureColumns> row;
+        row[0] = ci.Label();
+        const double s = m.ValuesAtStart[static_cast<size_t>(j)];
+        const double e = m.ValuesAtEnd[static_cast<size_t>(j)];
+        Ends(row, s, e, inOrder);
+        if (ci.ChannelId == ChTime) {
+            row[4] = row[5] = row[6] = Dashes;
+        } else {
+            TStats stats = Between(r->Channels[static_cast<size_t>(j)].ChannelValues, lower, upper);
+            stats.Bound(s);
+            stats.Bound(e);
+            double average = stats.Average();
+            // Satellite counts are whole numbers.
+            if ((j == 6 || j == 7 || j == 8) && std::isfinite(average))
+                average = static_cast<double>(RoundHalfEven(average));
+            row[4] = Cell(stats.Max);
+            row[5] = Cell(stats.Min);
+            row[6] = Cell(average);
+        }
+        table.Rows.push_back(row);
+    }
+    return table;
+}
+
+QByteArray MeasureCsv(const TMeasureTable &table)
+{
+    QByteArray out;
+    for (const auto &row : SavedRows(table)) {
+        for (int c = 0; c < MeasureColumns; ++c) {
+            if (c > 0)
+                out += ',';
+            out += CsvField(row[static_cast<size_t>(c)]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray MeasureTxt(const TMeasureTable &table)
+{
+    const auto rows = SavedRows(table);
+    QByteArray out;
+    out += QByteArray::number(MeasureColumns) + ',' + QByteArray::number(rows.size()) + "\r\n";
+    for (int c = 0; c < MeasureColumns; ++c)
+        out += "cw " + QByteArray::number(c) + ',' + QByteArray::number(c == 0 ? 170 : 80) + "\r\n";
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < MeasureColumns; ++c) {
+            const QString &text = rows[r][static_cast<size_t>(c)];
+            if (!text.isEmpty())
+                out += QByteArray::number(c) + ',' + QByteArray::number(r) + ',' + text.toUtf8() +
+                       "\r\n";
+        }
+    return out;
+}

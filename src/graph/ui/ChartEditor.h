@@ -1,0 +1,35 @@
+#pragma once
+// The chart and axis editors of the graph menu's "Graph Set-up": small dialogs over what the
+// program's charts use. The chart editor sets the background, the grid lines, the line width of
+// every run's traces and map track, and the four margins (kept in the graph settings); the
+// axis editor sets one axis' title, range, colour and visibility.
+#include <QColor>
+#include <QMargins>
+#include <QString>
+
+class QCPAxis;
+class QCustomPlot;
+class TGraphMenu;
+
+struct TAxisProperties {
+    QString Title;
+    double Minimum = 0.0;
+    double Maximum = 1.0;
+    QColor Colour;
+    bool Visible = true;
+};
+TAxisProperties ReadAxis(const QCPAxis &axis);
+// A range whose maximum is not above its minimum is left as it was; false then.
+bool ApplyAxis(QCPAxis &axis, const TAxisProperties &p);
+
+struct TChartProperties {
+    QColor Background;
+    bool Grid = true;
+    int LineWidth = 1;
+    QMargins Margins; // pixels around the plot, beyond what the axes need
+};
+
+// Modal dialogs; OK applies to the plot and, for the chart editor, the graph settings and the
+// run traces.
+void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot);
+void RunAxisEditor(TGraphMenu &menu, QCustomPlot &plot);

@@ -1,0 +1,353 @@
+// The drift tools on the graph module's navigator: where they sit in each edition, the sector
+// keys and items, lap timing through the report generator, the custom test dialog and the
+// commands' refusals.
+#include "DriftUnderTest.h"
+
+#include "graph/drift/QuickTests.h"
+#include "graph/drift/SectorFile.h"
+#include "graph/drift/ui/CustomTestSetup.h"
+#include "graph/model/GateCommands.h"
+#include "graph/ui/GraphCircuit.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
+#include "platform/widgets/NumericalEdit.h"
+#include "report/ResultGrid.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace
+{
+QStringList NavigatorEntries(QMenu *navigator)
+{
+    QStringList entries;
+    for (QAction *a : navigator->actions()) {
+        if (a->isSeparator())
+            entries << "-";
+        else if (a->menu())
+            entries << a->menu()->objectName();
+        else if (a->isVisible())
+            entries << a->objectName();
+    }
+    return entries;
+}
+} // namespace
+
+class VeloranUnderTest : public DriftUnderTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("Veloran Tools")); }
+};
+
+class DaxoUnderTest : public DriftUnderTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("DAXO Tools")); }
+};
+
+TEST_F(DaxoUnderTest, TheFullProgramShowsNoDriftTools)
+{
+    OpenGraph();
+    ASSERT_EQ(GlobalVariables->Constants.Edition, 0);
+    EXPECT_EQ(Menu().findChild<TDriftTools *>(), nullptr);
+    const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
+    EXPECT_TRUE(entries.contains("Close_Item"));
+    EXPECT_FALSE(entries.contains("Accel_SubMenu"));
+    EXPECT_EQ(Menu().Extension(), nullptr);
+}
+
+TEST_F(DriftUnderTest, TheTarvikNavigatorEndsWithTheDriftToolsInOrder)
+{
+    OpenGraph();
+    ASSERT_EQ(GlobalVariables->Constants.Edition, 1);
+    const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
+    const QStringList tail = entries.mid(entries.indexOf("SetStartShort_Item"));
+    EXPECT_EQ(tail, (QStringList{"SetStartShort_Item", "Sectors_SubMenu", "DriftMode_Item",
+                                 "LapTiming_SubMenu", "Accel_SubMenu", "Decel_SubMenu", "-",
+                                 "Replay_SubMenu", "ClearResults_Item", "ExportResults_Item"}));
+    EXPECT_FALSE(entries.contains("Close_Item"));
+    EXPECT_FALSE(entries.contains("StraightLineMeasure_Item"));
+    EXPECT_EQ(Tools().ReplayMenu()->actions().at(1)->isChecked(), true) << "1x ticked";
+    // Opened again, the module builds its items afresh, once.
+    Menu().Close();
+    OpenGraph();
+    EXPECT_EQ(NavigatorEntries(Menu().NavigatorMenu()).count("DriftMode_Item"), 1);
+}
+
+TEST_F(VeloranUnderTest, TheVeloranNavigatorHasNoSectorsDriftModeOrReplay)
+{
+    OpenGraph();
+    ASSERT_EQ(GlobalVariables->Constants.Edition, 2);
+    const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
+    const QStringList tail = entries.mid(entries.indexOf("SetStartShort_Item"));
+    EXPECT_EQ(tail, (QStringList{"SetStartShort_Item", "LapTiming_SubMenu", "Accel_SubMenu",
+                                 "Decel_SubMenu", "-", "ClearResults_Item", "ExportResults_Item"}));
+}
+
+TEST_F(DriftUnderTest, NumberKeysSetSectorStartsAndShiftedOnesTheirEnds)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        int Sector;
+        bool End;
+    } cases[] = {
+        {Qt::Key_1, Qt::NoModifier, 1, false},
+        {Qt::Key_6, Qt::NoModifier, 6, false},
+        {Qt::Key_3, Qt::ShiftModifier, 3, true},
+        {Qt::Key_6, Qt::ShiftModifier, 6, true},
+        // What a keyboard sends for Shift+1 and Shift+4.
+        {Qt::Key_Exclam, Qt::ShiftModifier, 1, true},
+        {Qt::Key_Dollar, Qt::ShiftModifier, 4, true},
+    };
+    int sample = 20;
+    for (const auto &c : cases) {
+        sample += 15;
+        CursorTo(sample);
+        Key(c.Key, c.Mods);
+        const TSector &s = GlobalVariables->SectorTable[size_t(c.Sector - 1)];
+        const TSectorGate &gate = c.End ? s.EndGate : s.StartGate;
+        const TSplitRecord line = GateCommands::LineAt(*GlobalVariables, sample);
+        EXPECT_DOUBLE_EQ(gate.Lat1, line.Lat1) << c.Key;
+        EXPECT_DOUBLE_EQ(gate.Long2, line.Long2) << c.Key;
+        EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
+                  QStringLiteral("Sector %1 %2 has been set")
+                      .arg(c.Sector)
+                      .arg(c.End ? "finish" : "start"))
+            << c.Key;
+    }
+    // Sector 2 was never keyed.
+    EXPECT_FALSE(GlobalVariables->SectorTable[1].StartGate.IsSet());
+}
+
+TEST_F(DriftUnderTest, ClearingSectorsAsksFirstAndLeavesTheScores)
+{
+    OpenGraph();
+    // Without a reference point there is nothing to clear and nothing is asked.
+    GlobalVariables->SectorTable[0].StartGate = {1, 2, 3, 4};
+    Key(Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_TRUE(FNotices.Notices.isEmpty());
+
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    CursorTo(50);
+    Key(Qt::Key_1);
+    FDrift->Scoring.Results[0].Score = 7.5;
+    FNotices.Answers = {TAnswer::No};
+    Key(Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_TRUE(GlobalVariables->SectorTable[0].StartGate.IsSet());
+    FNotices.Answers = {TAnswer::Yes};
+    Item("ClearSectors_Item")->trigger();
+    EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Question),
+              (QStringList{"Clear all sector information?", "Clear all sector information?"}));
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
+              "Sector information has been cleared");
+    EXPECT_DOUBLE_EQ(FDrift->Scoring.Results[0].Score, 7.5);
+}
+
+TEST_F(DriftUnderTest, CommandsSayWhatTheyNeedAndChangeNothing)
+{
+    OpenGraph();
+    Item("DriftMode_Item")->trigger();
+    Item("LapTiming_Item")->trigger();
+    Tools().AccelMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              (QStringList{"No file loaded", "No file loaded", "No file loaded"}));
+    EXPECT_EQ(Report(), nullptr);
+
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    FNotices.Notices.clear();
+    // Only sector 1 counts: the others set do not let Drift Mode run.
+    GlobalVariables->SectorTable[1].StartGate = {1, 2, 3, 4};
+    Item("DriftMode_Item")->trigger();
+    Item("LapTiming_Item")->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              (QStringList{"Please set a sector start/end point",
+                           "No Start/finish line set.\r\nEither move the cursor in the graph "
+                           "window to the desired point and press the spacebar, or load in a "
+                           "split file."}));
+    EXPECT_EQ(Tools().Results(), nullptr);
+    EXPECT_EQ(Report(), nullptr);
+}
+
+TEST_F(DriftUnderTest, LapTimingWritesTheLapsAndMarksTheFastest)
+{
+    OpenGraph();
+    // Three whole laps, the second the fastest, and a part lap.
+    LoadMainRun(Write("laps.kvo", CircuitLaps({60, 75, 66, 60})));
+    CursorTo(40);
+    Item("SetStartShort_Item")->trigger();
+    ASSERT_TRUE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+    CursorTo(100);
+    Key(Qt::Key_S);
+
+    for (const int tag : {0, 1}) {
+        Item(tag == 0 ? "LapTiming_Item" : "LapTimingSplits_Item")->trigger();
+        TRepGen *report = Report();
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !report->FileScanRunning(); }));
+        const TResultTable &table = report->Engine().Table;
+        EXPECT_EQ(table.Text(SplitNamesColumn, 0), tag == 1 ? "Split Names" : "") << tag;
+        EXPECT_EQ(table.Columns[SplitNamesColumn].ColType, tag == 1 ? 5 : 0) << tag;
+        EXPECT_EQ(report->Conditions().TimeFormat, 1);
+        QStringList highlighted;
+        QStringList laps;
+        for (int row = 1; row < table.RowCount(); ++row) {
+            if (table.Text(1, row).isEmpty())
+                continue;
+            const QString line = table.Text(1, row) + "|" + table.Text(SplitNamesColumn, row);
+            laps << line;
+            if (table.Colour(0, row) == HighlightColour)
+                highlighted << line;
+        }
+        ASSERT_FALSE(laps.isEmpty()) << tag;
+        // The line is 108 degrees round: the fastest timed lap turns 252 degrees at 75 km/h
+        // (7.47 s) and 108 at 66 km/h (3.64 s).
+        ASSERT_EQ(highlighted.size(), 1) << laps.join('\n').toStdString();
+        EXPECT_TRUE(highlighted[0].startsWith("00:11.10")) << laps.join('\n').toStdString();
+        if (tag == 1)
+            EXPECT_TRUE(laps.join('\n').contains("Split")) << laps.join('\n').toStdString();
+        FNotices.Answers = {TAnswer::No};
+        Item("ClearResults_Item")->trigger();
+        ASSERT_TRUE(WaitUntil([&] {
+            return report->Engine().ResultRowTexts().filter(QRegularExpression("^.")).isEmpty();
+        }));
+    }
+}
+
+TEST_F(DriftUnderTest, TheCustomTestIsKeptBetweenRunsAndRunsAsTyped)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    QStringList messages;
+    FDrift->RunCustomTestDialog = [&](TTKCustomTestSetup &dialog) {
+        EXPECT_EQ(dialog.StartSpeedEdit->text(), "0.00");
+        EXPECT_EQ(dialog.EndSpeedEdit->text(), "100.00");
+        EXPECT_TRUE(dialog.AccelPanel->isVisibleTo(&dialog));
+        // Nothing typed: both speeds refused in one box, the dialog stays.
+        dialog.StartSpeedEdit->clear();
+        dialog.EndSpeedEdit->clear();
+        dialog.ScanButton->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        dialog.StartSpeedEdit->setText("10");
+        dialog.EndSpeedEdit->setText("90");
+        dialog.ScanButton->click();
+        return dialog.result();
+    };
+    QMenu *accel = Tools().AccelMenu();
+    accel->actions().last()->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).first(),
+              "Start speed is not a valid number\r\nEnd speed is not a valid number");
+    TRepGen *report = Report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_DOUBLE_EQ(report->Conditions().StartSpeed, 10);
+    EXPECT_DOUBLE_EQ(report->Conditions().EndSpeed, 90);
+
+    // The next program run reads it back: the caption shows it.
+    FDrift->CustomAccelTest = TCustomQuickTest::Default(true);
+    Tools().AccelMenuClick();
+    EXPECT_EQ(accel->actions().last()->text(), "Custom (10.00-90.00 km/h)");
+    TCustomQuickTest read;
+    QString message;
+    ASSERT_TRUE(LoadCustomTest(true, read, message));
+    EXPECT_EQ(read, (TCustomQuickTest{10, 90, 0, false}));
+}
+
+TEST_F(DriftUnderTest, SectorFilesSaveAndLoadThroughTheSectorsItems)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    CursorTo(60);
+    Key(Qt::Key_2);
+    const TSectorGate set = GlobalVariables->SectorTable[1].StartGate;
+    QString chosen = FDir.filePath("track");
+    FDrift->ChooseSectorFile = [&](bool) { return chosen; };
+    Item("SaveSectors_Item")->trigger();
+    ASSERT_TRUE(QFile::exists(FDir.filePath("track.sct")));
+    // Saving over it asks; No keeps the file as it was.
+    const QByteArray first = [&] {
+        QFile f(FDir.filePath("track.sct"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    GlobalVariables->SectorTable[1].StartGate = {};
+    FNotices.Answers = {TAnswer::No};
+    Item("SaveSectors_Item")->trigger();
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Question)
+                    .last()
+                    .endsWith("track.sct already exists\r\nDo you want to replace it?"));
+
+    Item("LoadSectors_Item")->trigger();
+    EXPECT_NEAR(GlobalVariables->SectorTable[1].StartGate.Lat1, set.Lat1, 0.000005);
+    EXPECT_FALSE(Menu().Circuit()->MarkerColours().isEmpty());
+
+    // A damaged file: the message, and the gates stay as they are.
+    chosen = FDir.filePath("bad.sct");
+    QFile bad(chosen);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(first.left(first.indexOf("[Sector 4]")));
+    bad.close();
+    Item("LoadSectors_Item")->trigger();
+    EXPECT_TRUE(
+        FNotices.Texts(TRecordingNotifier::TKind::Info).last().contains("no section [Sector 4]"));
+    EXPECT_NEAR(GlobalVariables->SectorTable[1].StartGate.Lat1, set.Lat1, 0.000005);
+}
+
+TEST_F(DriftUnderTest, CaptionsFollowTheInterfaceLanguage)
+{
+    OpenGraph();
+    const struct {
+        int Language;
+        const char *Accel, *Splits, *Clear;
+    } cases[] = {
+        {LanguageGerman, "Beschl.-Test", "Rundenzeitmessung Zwischenzeitlinie", "Ergebn. löschen"},
+        {LanguageEnglish, "Accel results", "Lap Timing - Split Line", "Clear Results"},
+    };
+    for (const auto &c : cases) {
+        SetLanguage(c.Language);
+        emit TMessageHub::Instance().LanguageChanged(c.Language);
+        EXPECT_EQ(Tools().AccelMenu()->title(), QString::fromUtf8(c.Accel));
+        EXPECT_EQ(Item("LapTimingSplits_Item")->text(), QString::fromUtf8(c.Splits));
+        EXPECT_EQ(Item("ClearResults_Item")->text(), QString::fromUtf8(c.Clear));
+    }
+}
+
+TEST_F(DriftUnderTest, TheReplaySpeedSetsTheClockAndALoadEndsTheReplay)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    TDriftTools &tools = Tools();
+    // Idle, a speed item is only ticked.
+    Item("Replay2x")->trigger();
+    EXPECT_FALSE(tools.Timer().isActive());
+    EXPECT_TRUE(Item("Replay2x")->isChecked());
+    EXPECT_FALSE(Item("Replay1x")->isChecked());
+    Item("Replay_Item")->trigger();
+    ASSERT_TRUE(tools.Timer().isActive());
+    EXPECT_EQ(tools.Timer().interval(), 50); // 10 Hz at twice the speed
+    Item("Replay5x")->trigger();
+    EXPECT_TRUE(tools.Timer().isActive());
+    EXPECT_EQ(tools.Timer().interval(), 20);
+    EXPECT_NE(tools.Results(), nullptr);
+    // Loading a run ends the replay.
+    LoadMainRun(Write("again.kvo", DriftCircle(60, 60)));
+    EXPECT_FALSE(tools.Replaying());
+    EXPECT_FALSE(tools.Timer().isActive());
+    EXPECT_EQ(tools.ReplayMenu()->title(), "Replay");
+}
+
+TEST_F(DriftUnderTest, AnUnknownSpeedUnitRunsNoQuickTest)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    GlobalVariables->UnitsOfMeasurement.SpeedUnit = 7;
+    Tools().AccelMenu()->actions().at(1)->trigger();
+    Tools().DecelMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              (QStringList{" TGraphMenu.TKAccelTest - Unknown Velocity Units",
+                           " TGraphMenu.TKDecelMenu_Click - Unknown Velocity Units"}));
+    EXPECT_EQ(Report(), nullptr);
+    GlobalVariables->UnitsOfMeasurement.SpeedUnit = SpeedKmh;
+}

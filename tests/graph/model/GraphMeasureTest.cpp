@@ -1,0 +1,169 @@
+#include "GraphModelFixture.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "graph/model/GraphMeasure.h"
+
+namespace
+{
+class GraphMeasureTest : public GraphModelFixture
+{
+protected:
+    // Speed 10, 20, 30, ... at 10 Hz; satellites and heading as given.
+    THandRun Run(int n, std::vector<double> sats = {})
+    {
+        THandRun run;
+        run.Time = Times(n, 10.0);
+        for (int k = 0; k < n; ++k) {
+            run.Speed.push_back(10.0 * (k + 1));
+            run.Distance.push_back(k * 2.0);
+            run.Channels[ChHeading].push_back(100.0 + k);
+        }
+        if (sats.empty())
+            sats.assign(static_cast<size_t>(n), 8.0);
+        run.Channels[ChSatellites] = sats;
+        return run;
+    }
+    void Show(int channel)
+    {
+        Graph->ChannelInfos[static_cast<size_t>(channel)].Visible = true;
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (Graph->HasRun(r))
+                Graph->SmoothChannel(channel, r);
+    }
+    TMeasureTable Measure(int run, int fromSample, int toSample)
+    {
+        StartMeasure(*Graph, Graph->TraceXAt(1, fromSample), Measures);
+        EXPECT_TRUE(EndMeasure(*Graph, Graph->TraceXAt(1, toSample), Measures));
+        return BuildMeasureTable(*Graph, run, Measures[static_cast<size_t>(run)], "run");
+    }
+    // The row whose label starts with the text.
+    static const std::array<QString, MeasureColumns> &Row(const TMeasureTable &t,
+                                                          const QString &label)
+    {
+        for (const auto &row : t.Rows)
+            if (row[0].startsWith(label))
+                return row;
+        static const std::array<QString, MeasureColumns> none{};
+        return none;
+    }
+    TRunMeasures Measures{};
+};
+
+TEST_F(GraphMeasureTest, StartColumnIsTheEarlierSampleWhicheverCursorCameFirst)
+{
+    Add(1, Run(50));
+    Show(2); // heading
+    const struct {
+        int From, To;
+    } cases[] = {{10, 30}, {30, 10}};
+    for (const auto &c : cases) {
+        const TMeasureTable t = Measure(1, c.From, c.To);
+        const auto &time = Row(t, "Time");
+        EXPECT_EQ(time[1], "1.000") << c.From;
+        EXPECT_EQ(time[2], "3.000") << c.From;
+        EXPECT_EQ(time[3], "2.000") << c.From;
+        EXPECT_EQ(time[4], "------");
+        const auto &speed = Row(t, "Speed");
+        EXPECT_EQ(speed[1], "110.000");
+        EXPECT_EQ(speed[2], "310.000");
+        EXPECT_EQ(speed[4], "310.000");
+        EXPECT_EQ(speed[5], "110.000");
+        EXPECT_EQ(speed[6], "210.000"); // samples 10..30
+        const auto &distance = Row(t, "Distance");
+        EXPECT_EQ(distance[3], "40.000");
+        const auto &heading = Row(t, "Heading");
+        EXPECT_EQ(heading[1], "110.000");
+        EXPECT_EQ(heading[3], "20.000");
+        EXPECT_EQ(heading[6], "120.000");
+    }
+}
+
+TEST_F(GraphMeasureTest, AnEndBetweenTwoSamplesCountsForTheMaximumAndTheMinimum)
+{
+    Add(1, Run(50));
+    Show(2);
+    // Heading rises by 1 a sample; the end lies halfway to sample 31.
+    StartMeasure(*Graph, Graph->TraceXAt(1, 10), Measures);
+    ASSERT_TRUE(EndMeasure(*Graph, Graph->TraceXAt(1, 30) + 0.05, Measures));
+    TMeasureTable t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+    EXPECT_EQ(Row(t, "Heading")[2], "130.500");
+    EXPECT_EQ(Row(t, "Heading")[4], "130.500");
+    // The other way round the same value is the start's and still the maximum.
+    StartMeasure(*Graph, Graph->TraceXAt(1, 30) + 0.05, Measures);
+    ASSERT_TRUE(EndMeasure(*Graph, Graph->TraceXAt(1, 10), Measures));
+    t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+    EXPECT_EQ(Row(t, "Heading")[4], "130.500");
+    EXPECT_EQ(Row(t, "Heading")[5], "110.000");
+}
+
+TEST_F(GraphMeasureTest, BothCursorsOnOneSampleAverageThatSample)
+{
+    Add(1, Run(50));
+    const TMeasureTable t = Measure(1, 20, 20);
+    const auto &speed = Row(t, "Speed");
+    EXPECT_EQ(speed[3], "0.000");
+    EXPECT_EQ(speed[6], "210.000");
+}
+
+TEST_F(GraphMeasureTest, SatelliteAveragesRoundHalfToEven)
+{
+    const struct {
+        std::vector<double> Sats;
+        const char *Average;
+    } cases[] = {{{7, 8, 7, 8}, "8.000"}, {{6, 7, 6, 7}, "6.000"}, {{5, 5, 6, 6}, "6.000"}};
+    for (const auto &c : cases) {
+        Add(1, Run(4, c.Sats));
+        Show(6);
+        const TMeasureTable t = Measure(1, 0, 3);
+        EXPECT_EQ(Row(t, "Satellites")[6], c.Average) << c.Sats[0] << c.Sats[1];
+    }
+}
+
+TEST_F(GraphMeasureTest, RunsOfDifferentLengthsEachMeasureTheirOwnSamples)
+{
+    Add(1, Run(100));
+    THandRun shorter = Run(40);
+    for (double &v : shorter.Speed)
+        v += 1.0;
+    Add(2, shorter);
+    TMeasureTable main = Measure(1, 5, 35);
+    const TMeasureTable second = BuildMeasureTable(*Graph, 2, Measures[2], "second");
+    EXPECT_EQ(Row(second, "Speed")[1], "61.000");
+    EXPECT_EQ(Row(second, "Speed")[2], "361.000");
+    EXPECT_EQ(Row(main, "Speed")[2], "360.000");
+    // An end beyond the shorter run drops the whole measure.
+    StartMeasure(*Graph, Graph->TraceXAt(1, 5), Measures);
+    EXPECT_FALSE(EndMeasure(*Graph, Graph->TraceXAt(1, 60), Measures));
+}
+
+TEST_F(GraphMeasureTest, HiddenChannelsHaveNoRowAndAMissingSpeedComesFromTheSamples)
+{
+    Add(1, Run(50));
+    Show(2);
+    Graph->SpeedGridRow = -1; // speed has no grid row
+    TMeasureTable t = Measure(1, 10, 20);
+    EXPECT_EQ(t.Rows.size(), 3u + 1u);
+    EXPECT_EQ(Row(t, "Speed")[1], "110.000");
+    EXPECT_DOUBLE_EQ(Measures[1].SpeedAtStart, 110.0);
+    Graph->ChannelInfos[2].Visible = false;
+    t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+    EXPECT_EQ(t.Rows.size(), 3u);
+}
+
+TEST_F(GraphMeasureTest, SavedFilesCarryTheNameHeadingsAndCells)
+{
+    TMeasureTable t;
+    t.RunName = "main, 1.kvo";
+    t.Rows.push_back({"Time (secs)", "1.000", "3.000", "2.000", "------", "------", "------"});
+    const QByteArray csv = MeasureCsv(t);
+    EXPECT_EQ(csv, ",,,\"main, 1.kvo\",,,\r\n"
+                   "Channel,Start Value,End Value,Difference,Maximum,Minimum,Average\r\n"
+                   "Time (secs),1.000,3.000,2.000,------,------,------\r\n");
+    const QByteArray txt = MeasureTxt(t);
+    EXPECT_TRUE(txt.startsWith("7,3\r\ncw 0,170\r\ncw 1,80\r\n"));
+    EXPECT_TRUE(txt.contains("\r\n3,0,main, 1.kvo\r\n"));
+    EXPECT_TRUE(txt.contains("\r\n1,1,Start Value\r\n"));
+    EXPECT_TRUE(txt.endsWith("6,2,------\r\n"));
+    EXPECT_FALSE(txt.contains("\r\n0,0,")); // empty cells are not written
+}
+} // namespace

@@ -1,0 +1,416 @@
+// The graph menu's commands on the real windows: custom X-Y graph and its range dialog, graph
+// type switches, "Show Selected Channels Only", the cuts from the chart's keys, the measure and
+// its results window.
+#include "GraphUnderTest.h"
+
+#include "core/model/ChannelCatalogue.h"
+#include "graph/ui/ChartEditor.h"
+#include "graph/ui/CustomGraph.h"
+#include "graph/ui/CustomRange.h"
+#include "graph/ui/GraphCommands.h"
+#include "graph/ui/MeasureResults.h"
+#include "platform/MessageHub.h"
+#include "platform/Translations.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <qcustomplot.h>
+
+namespace
+{
+using TKind = TRecordingNotifier::TKind;
+
+class GraphCommandsTest : public GraphUnderTest
+{
+protected:
+    TGraphCommands &Commands() { return *Menu().Commands(); }
+    void CursorToSample(int sample) { Menu().Chart()->MoveCursor(Graph().TraceXAt(1, sample)); }
+    int CursorSample() { return Graph().SampleIndexAt(1, Menu().CursorX()); }
+    QString EntryOf(TCustomGraph &custom, int channelId)
+    {
+        for (const TCustomChannelEntry &e : custom.Logic().ChannelList())
+            if (e.ChannelId == channelId)
+                return e.Text;
+        return {};
+    }
+};
+
+TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACursorOnLines)
+{
+    OpenGraph();
+    QAction *item = Commands().findChild<QAction *>(QStringLiteral("CustomGraph_Item"));
+    ASSERT_NE(item, nullptr);
+    // Commands that need a main run wait for one.
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->isEnabled());
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TCustomGraph *custom = Commands().CustomGraph();
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->windowTitle(), "Custom Graph");
+
+    // Speed on X; heading on Y1 and Y3, Y2 left empty.
+    ASSERT_TRUE(custom->Logic().Choose(1, EntryOf(*custom, ChHeading)));
+    ASSERT_TRUE(custom->Logic().Choose(3, EntryOf(*custom, ChRunTime)));
+    custom->Item("UpdateGraph_Item")->trigger();
+    QCustomPlot *plot = custom->Plot();
+    EXPECT_EQ(plot->xAxis->label(), EntryOf(*custom, ChSpeed));
+    EXPECT_EQ(plot->yAxis->label(), EntryOf(*custom, ChHeading));
+    EXPECT_FALSE(custom->YAxisShown(2));
+    EXPECT_TRUE(custom->YAxisShown(3));
+    EXPECT_EQ(custom->YAxis(3)->label(), EntryOf(*custom, ChRunTime));
+    plot->replot();
+    int drawn = 0;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        drawn += plot->plottable(i)->interface1D()->dataCount() > 0 ? 1 : 0;
+    EXPECT_EQ(drawn, 2);
+
+    // Zooming shrinks every Y axis, not just the left one.
+    const double spanY3 = custom->YAxis(3)->range().size();
+    Key(plot, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3 * 0.9, spanY3 * 1e-9);
+    Key(plot, Qt::Key_F);
+    EXPECT_NEAR(custom->YAxis(3)->range().size(), spanY3, spanY3 * 1e-9);
+
+    EXPECT_EQ(custom->CursorIndex(), 0);
+    Key(plot, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(custom->CursorIndex(), 10);
+    Key(plot, Qt::Key_End);
+    EXPECT_EQ(custom->CursorIndex(), 299);
+    custom->Item("PointGraph_Item")->trigger();
+    EXPECT_EQ(custom->CursorIndex(), -1);
+    custom->Item("LineGraph_Item")->trigger();
+    EXPECT_EQ(custom->CursorIndex(), 0);
+
+    // Clear Data on X empties every trace.
+    custom->Logic().Choose(CustomXAxis, CustomGraphText("IDS_CLEARDATA"));
+    custom->UpdateGraph();
+    plot->replot();
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        EXPECT_EQ(plot->plottable(i)->interface1D()->dataCount(), 0);
+    EXPECT_TRUE(plot->xAxis->label().isEmpty());
+
+    custom->Item("Close_Item")->trigger();
+    Settle();
+    EXPECT_EQ(Commands().CustomGraph(), nullptr);
+}
+
+TEST_F(GraphCommandsTest, RangeDialogAppliesWhatReadsAndAsksBeforeDroppingChanges)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    custom->Logic().Choose(1, EntryOf(*custom, ChHeading));
+    custom->UpdateGraph();
+
+    TCustomRange dialog(*custom);
+    EXPECT_EQ(dialog.Pages()->tabText(0), EntryOf(*custom, ChHeading));
+    EXPECT_FALSE(dialog.Pages()->isTabVisible(1));
+    EXPECT_FALSE(dialog.ApplyItem()->isEnabled());
+    dialog.Edit("MaxX")->setText("80");
+    dialog.Edit("MinX")->setText("10");
+    dialog.Edit("MaxY1")->setText("5");
+    dialog.Edit("MinY1")->setText("5");
+    dialog.Apply();
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().lower, 10.0);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().upper, 80.0);
+    EXPECT_EQ(FNotices.Texts(TKind::Info).last(),
+              EntryOf(*custom, ChHeading) +
+                  "\nY - Axis maximum must be greater than Y - Axis minimum");
+
+    // A typed change not applied: Cancel keeps the dialog, OK lets it go.
+    dialog.Edit("MaxY1")->textEdited("6");
+    ASSERT_TRUE(dialog.ApplyItem()->isEnabled());
+    FNotices.Answers = {TAnswer::Cancel};
+    EXPECT_FALSE(dialog.TryClose());
+    FNotices.Answers = {TAnswer::Ok};
+    EXPECT_TRUE(dialog.TryClose());
+}
+
+TEST_F(GraphCommandsTest, GraphTypeSwitchesKeepTheCursorOnItsSample)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    CursorToSample(150);
+    ASSERT_EQ(CursorSample(), 150);
+    for (int type : {1, 0, 1}) {
+        Menu().SetGraphType(type);
+        EXPECT_EQ(CursorSample(), 150) << "type " << type;
+    }
+}
+
+TEST_F(GraphCommandsTest, ShowSelectedClosesUpTheTickedRowsAndOffRestoresThem)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    QTableWidget *grid = Menu().Grid()->Grid();
+    grid->item(4 + 3, 0)->setCheckState(Qt::Checked); // height
+    grid->item(3, 0)->setCheckState(Qt::Unchecked);   // speed
+    QAction *item = Commands().findChild<QAction *>(QStringLiteral("ShowSelected_Item"));
+    item->trigger();
+    EXPECT_TRUE(GlobalVariables->GraphModuleData.ShowSelectedOnly);
+    EXPECT_EQ(Graph().SpeedGridRow, -1);
+    // The first ticked channel takes the speed row's place.
+    int first = -1;
+    for (int i = 0; i < GraphChannelCount && first < 0; ++i)
+        if (Graph().ChannelInfos[static_cast<size_t>(i)].Visible)
+            first = i;
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(Graph().ChannelInfos[static_cast<size_t>(first)].GridRow, 3);
+    EXPECT_EQ(Menu().Grid()->Cell(1, 3), Graph().ChannelInfos[static_cast<size_t>(first)].Label());
+    EXPECT_EQ(Graph().ChannelInfos[0].GridRow, Graph().ChannelInfos[0].Visible ? 3 : -1);
+    EXPECT_TRUE(grid->isRowHidden(40));
+
+    item->trigger();
+    EXPECT_FALSE(GlobalVariables->GraphModuleData.ShowSelectedOnly);
+    EXPECT_EQ(Graph().SpeedGridRow, 3);
+    EXPECT_EQ(Graph().ChannelInfos[3].GridRow, 7);
+    EXPECT_FALSE(grid->isRowHidden(40));
+    EXPECT_EQ(Menu().Grid()->Cell(1, 7), Graph().ChannelInfos[3].Label());
+}
+
+TEST_F(GraphCommandsTest, ChartCutKeysAskFirstAndCutEveryRun)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 1000, 10.0, 36.0), 1);
+    Load(WriteRun("compare.kvo", 600, 10.0, 36.0), 2);
+    QWidget *keys = Menu().Chart()->Plot();
+    CursorToSample(100);
+
+    FNotices.Answers = {TAnswer::No};
+    Key(keys, Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 1000);
+
+    FNotices.Answers = {TAnswer::Yes};
+    Key(keys, Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 900);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), 900);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(2), 500);
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 900);
+    EXPECT_DOUBLE_EQ(Graph().Run(1)->Time(0), 0.0);
+
+    // Between two points: X arms, c marks start and end.
+    CursorToSample(200);
+    Key(keys, Qt::Key_X);
+    EXPECT_TRUE(Graph().Data.CutArmed);
+    Key(keys, Qt::Key_C);
+    CursorToSample(300);
+    FNotices.Answers = {TAnswer::Yes};
+    Key(keys, Qt::Key_C);
+    EXPECT_FALSE(Graph().Data.CutArmed);
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
+    EXPECT_EQ(Graph().Run(2)->SampleCount, 400);
+
+    // After the cursor beyond the compare run: refused, nothing changes.
+    CursorToSample(500);
+    Key(keys, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(FNotices.Texts(TKind::Error).last(), "Cursor outside of valid data range");
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
+}
+
+TEST_F(GraphCommandsTest, MeasureBetweenTwoSpacePressesOpensResultsForEveryRun)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Load(WriteRun("compare.kvo", 300, 10.0, 54.0), 2);
+    QWidget *keys = Menu().Chart()->Plot();
+    Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->trigger();
+    EXPECT_TRUE(Graph().Data.MeasureArmed);
+    CursorToSample(250);
+    Key(keys, Qt::Key_Space);
+    EXPECT_TRUE(Commands().MeasureBandActive());
+    CursorToSample(50);
+    Key(keys, Qt::Key_Space);
+    EXPECT_FALSE(Graph().Data.MeasureArmed);
+    TGraphMeasure *results = Commands().Measure();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Pages()->count(), 2);
+    EXPECT_EQ(results->Pages()->tabText(0), "Main Run");
+    EXPECT_EQ(results->Pages()->tabText(1), "Run 2");
+    QTableWidget *main = results->Table(1);
+    EXPECT_EQ(main->item(2, 0)->text(), "Time (secs)");
+    // The start column is the earlier cursor's: 5 s, 25 s later.
+    EXPECT_EQ(main->item(2, 1)->text(), "5.000");
+    EXPECT_EQ(main->item(2, 2)->text(), "25.000");
+    EXPECT_EQ(main->item(2, 3)->text(), "20.000");
+    EXPECT_EQ(results->Table(2)->item(3, 6)->text(), "54.000");
+
+    results->close();
+    Settle();
+    EXPECT_FALSE(Commands().MeasureBandActive());
+}
+
+TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Load(WriteRun("compare.kvo", 100, 10.0, 54.0), 2);
+    Commands().ArmMeasure();
+    CursorToSample(50);
+    Key(Menu().Chart()->Plot(), Qt::Key_Space);
+    CursorToSample(300);
+    Key(Menu().Chart()->Plot(), Qt::Key_Space);
+    EXPECT_EQ(Commands().Measure(), nullptr);
+    EXPECT_FALSE(Commands().MeasureBandActive());
+}
+
+TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->resize(800, 400);
+    plot->replot();
+    CursorToSample(100);
+    const double from = plot->xAxis->coordToPixel(Menu().CursorX());
+    const double to = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 200));
+    const double y = plot->axisRect()->center().y();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y),
+                      plot->mapToGlobal(QPointF(from, y)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &press);
+    EXPECT_TRUE(Commands().MeasureBandActive());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y),
+                        plot->mapToGlobal(QPointF(to, y)), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &release);
+    ASSERT_NE(Commands().Measure(), nullptr);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtStart, 100, 1);
+    EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
+}
+
+TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Menu().SetRepGenRunBand(10, 50);
+    EXPECT_TRUE(Menu().Chart()->RunBandVisible());
+    Commands().findChild<QAction *>(QStringLiteral("ClearRepGenRun_Item"))->trigger();
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+
+    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}}) {
+        Commands().MoveCursorToSample(asked);
+        EXPECT_EQ(CursorSample(), got) << asked;
+    }
+}
+
+TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    custom->PresetGCircle(QRect(20, 30, 900, 400));
+    EXPECT_TRUE(custom->PointGraph());
+    EXPECT_EQ(custom->Logic().Axes[CustomXAxis].ChannelId, ChLatAcc);
+    EXPECT_EQ(custom->Logic().Axes[1].ChannelId, ChLongAcc);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().lower, -1.5);
+    EXPECT_DOUBLE_EQ(custom->Plot()->yAxis->range().upper, 1.5);
+    EXPECT_FALSE(custom->Item("UpdateGraph_Item")->isVisible());
+    EXPECT_FALSE(custom->Item("AxisRange_Item")->isVisible());
+    EXPECT_EQ(custom->width(), custom->height());
+    EXPECT_EQ(custom->height(), 400);
+    // Undoing a zoom goes back to the fixed square, not to the data.
+    Key(custom->Plot(), Qt::Key_Up, Qt::ShiftModifier);
+    Key(custom->Plot(), Qt::Key_F);
+    EXPECT_DOUBLE_EQ(custom->Plot()->xAxis->range().upper, 1.5);
+}
+
+TEST(ChartEditor, AnAxisKeepsItsRangeWhenTheMaximumIsNotAboveTheMinimum)
+{
+    QCustomPlot plot;
+    plot.xAxis->setRange(0, 10);
+    EXPECT_FALSE(ApplyAxis(*plot.xAxis, {"t", 5, 5, Qt::red, true}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(0, 10));
+    EXPECT_EQ(plot.xAxis->label(), "t");
+    EXPECT_TRUE(ApplyAxis(*plot.xAxis, {"t", -2, 3, Qt::blue, false}));
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(-2, 3));
+    const TAxisProperties read = ReadAxis(*plot.xAxis);
+    EXPECT_FALSE(read.Visible);
+    EXPECT_EQ(read.Colour, QColor(Qt::blue));
+}
+
+TEST_F(GraphCommandsTest, StartFinishItemsActAsTheChartKeysAndSplitInfoFollowsItsItem)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    CursorToSample(100);
+    Commands().findChild<QAction *>(QStringLiteral("SetStart_Item"))->trigger();
+    EXPECT_TRUE(GlobalVariables->SplitInfo.StartFinish.IsSet());
+    EXPECT_EQ(FNotices.Texts(TKind::Info).last(), "Start Finish line has been set");
+
+    QAction *info = Commands().findChild<QAction *>(QStringLiteral("SplitInfoOnChart_Item"));
+    const bool was = GlobalVariables->GraphModuleData.ShowSplitInfo;
+    info->trigger();
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ShowSplitInfo, !was);
+}
+
+TEST_F(GraphCommandsTest, AMapPictureThatDoesNotReadLeavesTheBackgroundAsItWas)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const QString good = FDir.filePath("good.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(good));
+    ASSERT_TRUE(Commands().LoadMapBackground(good));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+    EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+
+    const QString bad = FDir.filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG not really");
+    file.close();
+    EXPECT_FALSE(Commands().LoadMapBackground(bad));
+    EXPECT_TRUE(FNotices.Texts(TKind::Error).last().startsWith("The picture could not be read"));
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+
+    Commands().findChild<QAction *>(QStringLiteral("MapBackground_Clear"))->trigger();
+    EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+}
+
+TEST_F(GraphCommandsTest, ALanguageChangeRetitlesTheCommandsTheCustomGraphAndItsRangeDialog)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    TCustomRange dialog(*custom);
+    auto to = [](int language) {
+        SetLanguage(language);
+        TMessageHub::Instance().Send(WM_LANGUAGECHANGED, language);
+    };
+    to(LanguageFrench);
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Mesure sur le graphique");
+    EXPECT_EQ(custom->windowTitle(), "Graphique personnalisé");
+    EXPECT_EQ(custom->Item("UpdateGraph_Item")->text(), "Mettre à jour le graphique");
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Appliquer");
+    to(LanguageEnglish);
+    EXPECT_EQ(dialog.ApplyItem()->text(), "Apply");
+    EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
+              "Graph Measure");
+}
+
+class TarvikCommandsTest : public GraphCommandsTest
+{
+protected:
+    void SetUp() override { Start(QStringLiteral("Tarvik Tools")); }
+};
+
+TEST_F(TarvikCommandsTest, ShiftCClearsTheSectorsAfterAsking)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    GlobalVariables->SplitInfo.ReferenceSet = true;
+    GlobalVariables->SectorTable[0].StartGate = {1, 2, 3, 4};
+    FNotices.Answers = {TAnswer::Yes};
+    Key(Menu().Chart()->Plot(), Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
+}
+} // namespace
