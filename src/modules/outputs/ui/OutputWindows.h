@@ -1,0 +1,39 @@
+#pragma once
+// How the output windows find each other. The set-up window's "Output Configure" item opens the
+// dialog of the logger's family, and each dialog's Test item opens that family's test window.
+// Each dialog and the test windows register themselves when the program starts; an item whose
+// window is not registered is not offered.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class TDAXOSetupBase;
+
+enum class TOutputFamily {
+    Older,       // the older loggers, the Lite and the speed-sensor families
+    DX3,         // the DX3 family
+    SpeedSensor, // the SX/SL units with four outputs
+};
+
+using TOutputDialogOpener = std::function<void(TDAXOSetupBase &setupWindow)>;
+void SetOutputDialogOpener(TOutputFamily family, TOutputDialogOpener opener);
+const TOutputDialogOpener &OutputDialogOpener(TOutputFamily family);
+
+// What a test window needs of the dialog that opens it.
+struct TOutputTestRequest {
+    TOutputFamily Family = TOutputFamily::Older;
+    // Hidden while the test window is open, shown again when it closes.
+    QPointer<QWidget> Dialog;
+    // The link to the logger and its set-up model.
+    TDAXOSetupBase *SetupWindow = nullptr;
+    // SX/SL units: 0 the unit itself, else the slot of the module the outputs sit on.
+    int ModuleSlot = 0;
+    // SX/SL units: the captions of the four outputs' sources, in the order pulse 1, pulse 2,
+    // analogue 1, analogue 2.
+    QStringList Captions;
+};
+using TOutputTestOpener = std::function<void(const TOutputTestRequest &request)>;
+void SetOutputTestOpener(TOutputTestOpener opener);
+const TOutputTestOpener &OutputTestOpener();
