@@ -94,22 +94,6 @@ QString T(const char *id)
     return Tr("TDAXOSummaryForm", id);
 }
 
-bool SxUnit(int32_t unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString Encode(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
