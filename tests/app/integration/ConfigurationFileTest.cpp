@@ -10,7 +10,10 @@
 #include "config/ui/ConfigDialog.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
+#include "graph/settings/GraphSections.h"
+#include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/MathsChannelWindow.h"
 #include "live/LiveWindowRecord.h"
 #include "live/ui/DAXODataMenu.h"
 #include "live/ui/LiveWindow.h"
@@ -23,9 +26,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcustomplot.h>
 
 namespace
 {
@@ -156,6 +162,36 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     chart->move(40, 420);
     chart->resize(600, 300);
 
+    // A maths channel generated through its window and shown on an axis of its own.
+    auto *graph = dynamic_cast<TGraphMenu *>(s.Graph.Menu);
+    ASSERT_NE(graph, nullptr);
+    const int extra = GlobalVariables->FileData.ExtraChannelCount + 1;
+    graph->NavigatorMenu()->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"))->trigger();
+    TMathsChannelWindow *maths = TMathsChannelWindow::Instance();
+    ASSERT_NE(maths, nullptr);
+    QStringList answers{QStringLiteral("Twice"), QStringLiteral("kmh")};
+    maths->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
+        return answers.takeFirst();
+    };
+    maths->Expression(1)->setText(QStringLiteral("c*2"));
+    Notes.Answers = {TAnswer::Ok};
+    ASSERT_TRUE(maths->GenerateChannel());
+    Settle();
+    // Saved with the run, as a user keeps a generated channel: the graph's runs come back
+    // from their files.
+    Main->ppSave_Item2Click(1);
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    KVO_File_Routines->ExtraBoxes[size_t(extra)]->setChecked(true);
+    KVO_File_Routines->SaveTo(Dir.filePath(QStringLiteral("main with maths.kvo")));
+    Settle();
+    const int mathsChannel = extra + 23;
+    graph->ShowChannel(mathsChannel, true);
+    Settle();
+    const TGraphChannelInfo mathsBefore = graph->Graph().ChannelInfos[size_t(mathsChannel)];
+    ASSERT_TRUE(mathsBefore.Visible);
+    ASSERT_GE(mathsBefore.AxisIndex, 0);
+    ASSERT_NE(graph->Chart()->CustomAxis(mathsBefore.AxisIndex), graph->Chart()->Plot()->yAxis);
+
     Main->ppRepGen_ItemClick();
     Settle();
     auto *repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
@@ -211,6 +247,9 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     ASSERT_EQ(s.Report.RepGen, nullptr);
     ASSERT_EQ(s.Graph.Menu, nullptr);
     ASSERT_EQ(files.GetSampleCount(2), 0) << "closing the graph lets its compare runs go";
+    // Without the graph's own settings file, only the configuration file can bring the
+    // channels back.
+    ASSERT_TRUE(QFile::remove(GraphSettingsFilePath()));
 
     LoadEverything();
     EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty())
@@ -223,6 +262,17 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     EXPECT_EQ(chart->pos(), QPoint(40, 420));
     EXPECT_EQ(files.FileName[2], compareRun);
     EXPECT_EQ(files.GetSampleCount(2), compareSamples);
+    graph = dynamic_cast<TGraphMenu *>(s.Graph.Menu);
+    ASSERT_NE(graph, nullptr);
+    const TGraphChannelInfo &mathsAfter = graph->Graph().ChannelInfos[size_t(mathsChannel)];
+    EXPECT_EQ(mathsAfter.Name, QStringLiteral("Twice"));
+    EXPECT_TRUE(mathsAfter.Visible);
+    EXPECT_EQ(mathsAfter.AxisIndex, mathsBefore.AxisIndex);
+    EXPECT_EQ(mathsAfter.AxisTitle, mathsBefore.AxisTitle);
+    ASSERT_GE(mathsAfter.AxisIndex, 0);
+    QCPAxis *mathsAxis = graph->Chart()->CustomAxis(mathsAfter.AxisIndex);
+    EXPECT_NE(mathsAxis, graph->Chart()->Plot()->yAxis);
+    EXPECT_TRUE(mathsAxis->visible());
     repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
     EXPECT_EQ(repGen->pos(), QPoint(760, 250));
