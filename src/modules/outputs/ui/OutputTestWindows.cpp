@@ -41,8 +41,7 @@ const TUnitsOfMeasurement &CurrentUnits()
 // A number as the user types it, with the program's decimal separator.
 QString NumberText(double value)
 {
-    QString text = QString::number(value, 'g', 15);
-    return text.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
+    return FormatGeneral(value);
 }
 
 template <class T>
