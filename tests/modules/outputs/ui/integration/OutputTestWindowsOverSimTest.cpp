@@ -223,6 +223,7 @@ TEST_F(OutputTestWindowsTest, DX3ForcesTheSourceValueAndLeavesStepByStep)
 TEST_F(OutputTestWindowsTest, DX3StaysOnTheWarningWhenTheEngineDoesNotAnswer)
 {
     Read(TSimPersonality::ForFamily(1));
+    Comms.SetEdition(3); // the QOR Box edition names its own logger
     Sim.GpsEngine().Script("  %GO%em,,jps{/NP}:0.05", QByteArray());
     auto *window =
         qobject_cast<TDX3OPConfigTest *>(OpenOutputTestWindow(Request(TOutputFamily::DX3), *Setup));
@@ -231,7 +232,11 @@ TEST_F(OutputTestWindowsTest, DX3StaysOnTheWarningWhenTheEngineDoesNotAnswer)
     Find<QAction>(window, "Apply_Item")->trigger();
     EXPECT_FALSE(window->Testing());
     EXPECT_EQ(Sim.GpsEngine().Received().size(), 2) << "two tries";
-    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error), QStringList{"No response from DAXO"});
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error), QStringList{"No response from QOR Box"});
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "Memo1")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Your QOR Box is about to enter a special mode.\n"
+                                               "In this mode you can force the SOURCE output")));
     EXPECT_EQ(Find<QAction>(window, "Apply_Item")->text(), QStringLiteral("Continue"));
 }
 
