@@ -9,8 +9,8 @@
 
 Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 
-TQtSerialPort::TQtSerialPort(QObject *parent)
-    : TSerialPortInterface(parent), FPort(new QSerialPort(this))
+TQtSerialPort::TQtSerialPort(QObject *parent, TSerialLineSettings line)
+    : TSerialPortInterface(parent), FPort(new QSerialPort(this)), FLine(line)
 {
     connect(FPort, &QSerialPort::readyRead, this, &TSerialPortInterface::DataReady);
     connect(FPort, &QSerialPort::errorOccurred, this,
@@ -47,15 +47,15 @@ bool TQtSerialPort::Open(const QString &name)
         qCInfo(lcSerial) << "open failed:" << FErrorText;
         return false;
     }
-    FPort->setBaudRate(LoggerBaudRate);
+    FPort->setBaudRate(FLine.BaudRate);
     FPort->setDataBits(QSerialPort::Data8);
     FPort->setParity(QSerialPort::NoParity);
     FPort->setStopBits(QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
     // Pseudo-terminals and some adapters have no modem lines; the logger does not need them
     // to talk, so a refusal here is not an opening failure.
-    FPort->setDataTerminalReady(true);
-    FPort->setRequestToSend(false);
+    FPort->setDataTerminalReady(FLine.DTR);
+    FPort->setRequestToSend(FLine.RTS);
     FPort->clearError();
     emit StateChanged(true);
     return true;

@@ -18,6 +18,14 @@ class QSerialPort;
 // DTR on, RTS off, no flow control.
 inline constexpr int LoggerBaudRate = 115200;
 
+// What a port's line runs at; 8 data bits, no parity, 1 stop bit and no flow control always.
+// The defaults are the loggers'; other instruments on a port of their own give theirs.
+struct TSerialLineSettings {
+    int BaudRate = LoggerBaudRate;
+    bool DTR = true;
+    bool RTS = false;
+};
+
 // What a probe of a port name found, the three outcomes the port list tells apart.
 enum class TPortProbe {
     Free,    // the port opens for exclusive use
@@ -68,7 +76,7 @@ class TQtSerialPort final : public TSerialPortInterface
 {
     Q_OBJECT
 public:
-    explicit TQtSerialPort(QObject *parent = nullptr);
+    explicit TQtSerialPort(QObject *parent = nullptr, TSerialLineSettings line = {});
     ~TQtSerialPort() override;
 
     bool Open(const QString &name) override;
@@ -89,6 +97,7 @@ private:
     void HandleError(int error);
 
     QSerialPort *FPort;
+    TSerialLineSettings FLine;
     QString FName;
     QString FErrorText;
 };

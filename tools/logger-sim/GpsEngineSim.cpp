@@ -61,6 +61,14 @@ std::optional<QByteArray> TGpsEngineSim::DefaultAnswer(const QByteArray &command
         if (command == "%%print,raw/dopp/smi")
             // The reader takes the characters from the ninth to the last twelve.
             return QByteArray("RE005%%:") + QByteArray::number(FSmoothing) + "\r\nRE0002%%\r\n";
+        if (command.startsWith("  %")) {
+            // A command with an identifier, "%id%body": the reply names the identifier.
+            const QByteArray id = command.mid(3, command.indexOf('%', 3) - 3);
+            if (command.indexOf('%', 3) > 3)
+                return QByteArray("RE") +
+                       QByteArray::number(id.size() + 2, 16).rightJustified(3, '0') + '%' + id +
+                       "%\r\n";
+        }
         if (command.startsWith('%'))
             return QByteArray("RE002%%\r\n");
         return std::nullopt;

@@ -27,6 +27,11 @@ TLoggerSim::TLoggerSim(uint16_t polynomial, QObject *parent)
     FPartialTimer->setSingleShot(true);
     FPartialTimer->setInterval(DefaultPartialFrameTimeoutMs);
     connect(FPartialTimer, &QTimer::timeout, this, &TLoggerSim::PartialFrameTimedOut);
+    FOutputs.Memory = [this](uint32_t address, int count) { return Memory(address, count); };
+    FOutputs.Layout = [this] {
+        return TSimOutputLayout::For(uint8_t(FIdentity.isEmpty() ? 0 : FIdentity[0]),
+                                     FSetup.HardwareRevision);
+    };
 }
 
 TLoggerSim::~TLoggerSim() = default;

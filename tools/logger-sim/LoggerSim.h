@@ -7,6 +7,7 @@
 //
 // Lives on the event loop of the thread that creates it (test process or its own program).
 #include "GpsEngineSim.h"
+#include "OutputSim.h"
 #include "RamCardSim.h"
 #include "SetupSim.h"
 #include "StreamSource.h"
@@ -105,6 +106,9 @@ public:
     // The set-up side: numbered-command answers, the module bus, per-command faults, the
     // reboot after a bus change and the wire speed (SetupSim.h).
     TSimSetupSide &Setup() { return FSetup; }
+    // The speed outputs: test mode, debug velocity and what they give (OutputSim.h).
+    TSimOutputs &Outputs() { return FOutputs; }
+    const TSimOutputs &Outputs() const { return FOutputs; }
     // Takes on a logger family's identity, firmware, memory defaults and GPS engine.
     void ApplyPersonality(const TSimPersonality &personality);
     // Replies go out as fast as a line of that many bytes per second carries the frame and
@@ -203,6 +207,7 @@ private:
     int FRejected = 0;
 
     TSimSetupSide FSetup;
+    TSimOutputs FOutputs;
     int FWireBytesPerSecond = 0;
     QElapsedTimer FWireClock;
     double FWireFreeAtMs = 0;

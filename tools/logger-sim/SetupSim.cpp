@@ -488,6 +488,12 @@ bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
         ++FSetup.ReloadCount;
         result = QByteArray(1, char(0x01));
         break;
+    case C::DebugVelocity:
+    case C::OutputConfigureMode:
+        if (!FOutputs.TakeCommand(number, payload))
+            return false;
+        result = QByteArray(1, char(0x01));
+        break;
     case C::CalibrationSupported:
     case C::StartCalibration:
         result = QByteArray(1, char((number == C::CalibrationSupported ? FSetup.CalibrationSupported

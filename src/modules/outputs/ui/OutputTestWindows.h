@@ -1,0 +1,174 @@
+#pragma once
+// The output test windows: each output dialog's Test item opens the one of its family, which
+// warns first, enters the logger's output test mode on Continue, forces the typed values on each
+// Apply and leaves the test mode when it closes. The dialog that opened it stays hidden
+// meanwhile. The windows are views over the test modes of modules/outputs/OutputTestModes.h;
+// the production test calls those routines without showing a window.
+//
+// One window of each kind at a time (Current()); a window frees itself when closed.
+#include "modules/outputs/OutputTestModes.h"
+#include "modules/outputs/ui/OutputWindows.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QStatusBar;
+class QToolBar;
+class TLoggerSetup;
+class TNumericalEdit;
+
+// Registers the test windows' opener with the output dialogs (at start-up).
+void InstallOutputTestWindows();
+
+// Opens the request's test window on a set-up exchange (by default the request's set-up
+// window's); null when the request cannot be served (a module's outputs are configured
+// without a test window).
+QWidget *OpenOutputTestWindow(const TOutputTestRequest &request, TLoggerSetup &setup);
+
+// What the three windows share: the warning first, the Continue item that becomes Apply, the
+// dialog hidden while open.
+class TOutputTestWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    ~TOutputTestWindow() override;
+    // True once Continue has switched to the test panel.
+    bool Testing() const { return FTesting; }
+
+protected:
+    TOutputTestWindow(const TOutputTestRequest &request, TLoggerSetup &setup, const char *warningId,
+                      const char *continueName, const char *closeName);
+    // The test panel's controls go into this layout.
+    QWidget *TestPanel() const { return FTestPanel; }
+    void ShowTestPanel();
+    void SetContinueEnabled(bool enabled);
+    static void MarkRed(QLineEdit *edit, bool red);
+    void RestoreDialog();
+
+    void showEvent(QShowEvent *event) override;
+    // Escape closes like the close box, so the test mode is always left on the way out.
+    void reject() override { close(); }
+
+    TLoggerSetup &FSetup;
+    TCommsOutputTestLink FLink;
+    QPointer<QWidget> FDialog;
+    QToolBar *FToolbar = nullptr;
+    QAction *FContinue = nullptr;
+    QAction *FClose = nullptr;
+    QGroupBox *FWarning = nullptr;
+    QPlainTextEdit *FMemo = nullptr;
+    QStatusBar *FStatus = nullptr;
+
+private:
+    QWidget *FTestPanel = nullptr;
+    bool FTesting = false;
+};
+
+// Older loggers: the speed that drives both outputs.
+class TOPConfigTest_Form : public TOutputTestWindow
+{
+    Q_OBJECT
+public:
+    TOPConfigTest_Form(const TOutputTestRequest &request, TLoggerSetup &setup,
+                       QWidget *parent = nullptr);
+    ~TOPConfigTest_Form() override;
+    static TOPConfigTest_Form *Current();
+
+    // The routines the production test calls.
+    bool EnterTestMode() { return FTest.EnterTestMode(); }
+    void LeaveTestMode() { FTest.LeaveTestMode(); }
+    bool SendVelocity() { return FTest.SendVelocity(); }
+    // Selects a unit (0 km/h, 1 mph, 2 knots) as a click on it would.
+    void SelectUnit(int unit);
+    uint16_t ForcedVelocity() const { return FTest.ForcedVelocity(); }
+
+    TNumericalEdit *Edit1 = nullptr;
+    QLabel *Units_Label = nullptr;
+    std::array<QRadioButton *, 3> Units{};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ContinueClicked();
+    void CloseClicked();
+    void Edit1Change();
+    void UnitsClick(int unit);
+
+    TOlderOutputTest FTest;
+    int FUnit = OutputTest::Kmh;
+    bool FClosing = false;
+};
+
+// DX3 loggers: the debug velocity and analogue output 1's source value.
+class TDX3OPConfigTest : public TOutputTestWindow
+{
+    Q_OBJECT
+public:
+    TDX3OPConfigTest(const TOutputTestRequest &request, TLoggerSetup &setup,
+                     QWidget *parent = nullptr);
+    ~TDX3OPConfigTest() override;
+    static TDX3OPConfigTest *Current();
+
+    // The routines the production test calls.
+    bool EnterTestMode() { return FTest.EnterTestMode(); }
+    void StopMessages() { FTest.StopMessages(); }
+    bool SendValue() { return FTest.SendValue(Edit1Text()); }
+    void LeaveTestMode() { FTest.LeaveTestMode(); }
+
+    TNumericalEdit *Edit1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString Edit1Text() const;
+    void ContinueClicked();
+    void CloseClicked();
+
+    TDX3OutputTest FTest;
+    bool FClosing = false;
+};
+
+// SX/SL units: the two pulse and two analogue outputs, each forced on its own.
+class TDXS_SLOPConfigTest : public TOutputTestWindow
+{
+    Q_OBJECT
+public:
+    TDXS_SLOPConfigTest(const TOutputTestRequest &request, TLoggerSetup &setup,
+                        QWidget *parent = nullptr);
+    ~TDXS_SLOPConfigTest() override;
+    static TDXS_SLOPConfigTest *Current();
+
+    // The routines the production test calls.
+    bool EnterTestMode();
+    void LeaveTestMode();
+    bool SendValues();
+    // A non-empty text shows "Please wait..." and the text; empty clears both panels.
+    void ShowStatus(const QString &text);
+
+    // Pulse 1, pulse 2, analogue 1, analogue 2.
+    std::array<QLabel *, 4> Channel{};
+    std::array<TNumericalEdit *, 4> Val{};
+    QLabel *StatusWait = nullptr;
+    QLabel *StatusText = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ContinueClicked();
+    void ValChange(int index);
+
+    TSpeedSensorOutputTest FTest;
+    bool FCopying = false;
+};

@@ -1,0 +1,305 @@
+// The output test windows on a set-up exchange with the simulated logger: each family's window
+// warns, enters the test mode on Continue, forces what is typed on Apply and leaves the test
+// mode when it closes, with the output dialog hidden meanwhile; what the logger's outputs then
+// give is read from the simulator's physical model, as a meter on the bench would.
+#include "../../../../setup/integration/ExchangeFixture.h"
+
+#include "modules/outputs/ui/OutputTestWindows.h"
+#include "platform/widgets/NumericalEdit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <cstring>
+
+namespace
+{
+QByteArray Le32(uint32_t v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray Le16(uint16_t v)
+{
+    return Le32(v).left(2);
+}
+
+QByteArray Single(float value)
+{
+    uint32_t raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    return Le32(raw);
+}
+
+float SingleAt(const QByteArray &bytes)
+{
+    uint32_t raw = 0;
+    for (int i = 3; i >= 0; --i)
+        raw = (raw << 8) | uint8_t(bytes[i]);
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+class OutputTestWindowsTest : public ExchangeFixture
+{
+protected:
+    ~OutputTestWindowsTest() override
+    {
+        for (QWidget *window : {static_cast<QWidget *>(TOPConfigTest_Form::Current()),
+                                static_cast<QWidget *>(TDX3OPConfigTest::Current()),
+                                static_cast<QWidget *>(TDXS_SLOPConfigTest::Current())})
+            delete window;
+    }
+
+    void Read(const TSimPersonality &personality)
+    {
+        Sim.ApplyPersonality(personality);
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        Dialog.show();
+    }
+    TOutputTestRequest Request(TOutputFamily family)
+    {
+        TOutputTestRequest request;
+        request.Family = family;
+        request.Dialog = &Dialog;
+        return request;
+    }
+    template <class T> T *Find(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+    static bool Red(QLineEdit *edit)
+    {
+        return edit->styleSheet().contains(QStringLiteral("ff0000"));
+    }
+    static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QStringList Writes() const
+    {
+        QStringList out;
+        for (const TSimWrite &write : Sim.WriteTrace())
+            out << QStringLiteral("%1/%2").arg(write.Address).arg(write.Length);
+        return out;
+    }
+
+    QWidget Dialog;
+};
+} // namespace
+
+TEST_F(OutputTestWindowsTest, OlderLoggerForcesTheSpeedOfBothOutputs)
+{
+    Read(TSimPersonality::ForFamily(0));
+    // The outputs as the configuration dialog writes them: 400 pulses per metre, 5 V at 400 km/h.
+    Sim.SetMemory(132, Le32(4286520000u) + Le32(441) + Le16(15) + Le16(21598));
+    Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+    Sim.GpsEngine().ClearReceived();
+    Sim.ClearWriteTrace();
+
+    auto *window = qobject_cast<TOPConfigTest_Form *>(
+        OpenOutputTestWindow(Request(TOutputFamily::Older), *Setup));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Dialog.isVisible()) << "the dialog waits behind its test window";
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "Memo1")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Your DAXO is about to enter a special mode.\n")));
+    EXPECT_FALSE(Find<QWidget>(window, "Test_Panel")->isVisible());
+
+    QAction *apply = Find<QAction>(window, "Apply_Button");
+    apply->trigger();
+    EXPECT_TRUE(Sim.Outputs().TestMode);
+    EXPECT_EQ(Sim.Outputs().VelocityCommands, QList<uint16_t>{0});
+    EXPECT_TRUE(Sim.GpsEngine().Received().contains("$PASHS,NME,POS,A,ON"));
+    EXPECT_TRUE(Find<QWidget>(window, "Test_Panel")->isVisible());
+    EXPECT_EQ(apply->text(), QStringLiteral("Apply"));
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("0.0"));
+
+    Type(window->Edit1, QStringLiteral("100"));
+    apply->trigger();
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 5400);
+    EXPECT_NEAR(Sim.Outputs().Volts(1), 1.25, 0.001);
+    EXPECT_NEAR(Sim.Outputs().Hertz(1), 400 * 100 / 3.6, 1.0);
+
+    // Units: the number follows, the forced speed stays.
+    window->Units[1]->click();
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("62.14"));
+    EXPECT_EQ(window->Units_Label->text(), QStringLiteral("mph"));
+    window->Units[2]->click();
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("54"));
+    EXPECT_EQ(window->ForcedVelocity(), 5400);
+    // 700 knots do not fit the debug velocity: refused, not wrapped round to 46.64 knots.
+    Type(window->Edit1, QStringLiteral("700"));
+    EXPECT_TRUE(Red(window->Edit1));
+    apply->trigger();
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 5400);
+    Type(window->Edit1, QStringLiteral("20"));
+    EXPECT_FALSE(Red(window->Edit1));
+    apply->trigger();
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 2000);
+    EXPECT_NEAR(Sim.Outputs().Volts(1), 5.0 * 20 * 1.852 / 400, 0.001);
+
+    // Only the Close item ends the test.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    Find<QAction>(window, "TBItem1")->trigger();
+    Settle();
+    EXPECT_EQ(TOPConfigTest_Form::Current(), nullptr);
+    EXPECT_FALSE(Sim.Outputs().TestMode);
+    EXPECT_TRUE(Sim.GpsEngine().Received().contains("$PASHS,NME,POS,A,OFF"));
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << "the test forces through commands only";
+}
+
+TEST_F(OutputTestWindowsTest, DX3ForcesTheSourceValueAndLeavesStepByStep)
+{
+    Read(TSimPersonality::ForFamily(1));
+    // Analogue 1: velocity, 5 V at 100 km/h; analogue 2: height, 5 V at 1000 m.
+    const float gain = float(5.0 / (100.0 / 1.852));
+    Sim.SetMemory(3898, Single(gain) + Single(0.0f) + Single(0.0f) + char(4) + Single(0.005f) +
+                            Single(0.0f) + Single(0.0f) + char(6));
+    Sim.SetMemory(132, Le32(4286520000u) + Le32(441) + Le16(15) + Le16(21598));
+    Setup->Info.FSetupTabInfo.FAnalogueOutput1.FSource = 0;
+    Setup->Info.FSetupTabInfo.FAnalogueOutput2.FSource = 2;
+    Sim.ClearWriteTrace();
+
+    auto *window =
+        qobject_cast<TDX3OPConfigTest *>(OpenOutputTestWindow(Request(TOutputFamily::DX3), *Setup));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "Memo1")
+                    ->toPlainText()
+                    .contains(QStringLiteral("force the SOURCE output to \n")));
+    QAction *apply = Find<QAction>(window, "Apply_Item");
+    Sim.GpsEngine().ClearReceived();
+    apply->trigger();
+    EXPECT_TRUE(window->Testing());
+    EXPECT_EQ(Sim.GpsEngine().Received(), QList<QByteArray>{"  %GO%em,,jps{/NP}:0.05"});
+
+    Type(window->Edit1, QStringLiteral("50"));
+    apply->trigger();
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 2700);
+    EXPECT_NEAR(SingleAt(Sim.Memory(3906, 4)), 50 / 1.852, 1e-4);
+    EXPECT_NEAR(Sim.Outputs().Volts(1), 2.5, 1e-4);
+    EXPECT_NEAR(Sim.Outputs().Volts(2), 0.0, 1e-6) << "analogue 2 keeps its source";
+    EXPECT_NEAR(Sim.Outputs().Hertz(1), 400 * 50 / 3.6, 1.0);
+
+    // Not a number: the logger is left as it was.
+    Type(window->Edit1, QStringLiteral("-"));
+    apply->trigger();
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error),
+              QStringList{"Value Entered is not Valid, please enter a valid number"});
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 2700);
+
+    Sim.GpsEngine().ClearReceived();
+    Find<QAction>(window, "TBItem1")->trigger();
+    Settle();
+    EXPECT_EQ(TDX3OPConfigTest::Current(), nullptr);
+    // The engine's stop is not acknowledged by this engine: tried twice, not reported.
+    EXPECT_EQ(Sim.GpsEngine().Received(), (QList<QByteArray>{"  %Stop!%dm", "  %Stop!%dm"}));
+    EXPECT_FALSE(Sim.Outputs().TestMode);
+    EXPECT_EQ(Sim.Outputs().DebugVelocity, 0);
+    EXPECT_EQ(SingleAt(Sim.Memory(3906, 4)), 0.0f);
+    EXPECT_EQ(Writes(), (QStringList{"3906/4", "3906/4", "3906/4"}));
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).size(), 1);
+}
+
+TEST_F(OutputTestWindowsTest, DX3StaysOnTheWarningWhenTheEngineDoesNotAnswer)
+{
+    Read(TSimPersonality::ForFamily(1));
+    Comms.SetEdition(3); // the QOR Box edition names its own logger
+    Sim.GpsEngine().Script("  %GO%em,,jps{/NP}:0.05", QByteArray());
+    auto *window =
+        qobject_cast<TDX3OPConfigTest *>(OpenOutputTestWindow(Request(TOutputFamily::DX3), *Setup));
+    ASSERT_NE(window, nullptr);
+    Sim.GpsEngine().ClearReceived();
+    Find<QAction>(window, "Apply_Item")->trigger();
+    EXPECT_FALSE(window->Testing());
+    EXPECT_EQ(Sim.GpsEngine().Received().size(), 2) << "two tries";
+    EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error), QStringList{"No response from QOR Box"});
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "Memo1")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Your QOR Box is about to enter a special mode.\n"
+                                               "In this mode you can force the SOURCE output")));
+    EXPECT_EQ(Find<QAction>(window, "Apply_Item")->text(), QStringLiteral("Continue"));
+}
+
+TEST_F(OutputTestWindowsTest, SpeedSensorForcesOutputsShowingTheSameQuantityTogether)
+{
+    Read(TSimPersonality::ForUnitType(41));
+    // Both analogue outputs on slip angle, -180..180 degrees; both pulse outputs on speed at 400
+    // pulses per metre.
+    for (uint32_t at : {448u, 464u})
+        Sim.SetMemory(at, Single(5.0f / 360.0f) + Single(2.5f) + Single(0.0f) + Le32(3));
+    for (uint32_t at : {480u, 504u})
+        Sim.SetMemory(at, Le32(4294800000u) + Le32(23860) + Single(0.50004f) + Single(400.0f) +
+                              Single(0.0f) + Le32(0));
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    ASSERT_EQ(tab.FAnalogueOutput1.FAddress, 448);
+    ASSERT_EQ(tab.FFrequencyOutput1.FAddress, 480);
+    tab.FFrequencyOutput1.FSource = tab.FFrequencyOutput2.FSource = 0;
+    tab.FAnalogueOutput1.FSource = tab.FAnalogueOutput2.FSource = 3;
+    Sim.ClearWriteTrace();
+
+    TOutputTestRequest request = Request(TOutputFamily::SpeedSensor);
+    request.Captions = {"Speed (km/h)", "Speed (km/h)", "Slip Angle (degrees)",
+                        "Slip Angle (degrees)"};
+    auto *window = qobject_cast<TDXS_SLOPConfigTest *>(OpenOutputTestWindow(request, *Setup));
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(window->Channel[2]->text(), QStringLiteral("Slip Angle (degrees)"));
+    QAction *item = Find<QAction>(window, "Continue_Item");
+    item->trigger();
+    ASSERT_TRUE(window->Testing());
+    EXPECT_FALSE(item->isEnabled()) << "nothing typed yet";
+    EXPECT_EQ(item->text(), QStringLiteral("Apply"));
+
+    Type(window->Val[2], QStringLiteral("-90"));
+    EXPECT_EQ(window->Val[3]->text(), QStringLiteral("-90"));
+    Type(window->Val[0], QStringLiteral("100"));
+    EXPECT_EQ(window->Val[1]->text(), QStringLiteral("100"));
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_NEAR(Sim.Outputs().Volts(1), -2.5, 1e-5);
+    EXPECT_NEAR(Sim.Outputs().Volts(2), -2.5, 1e-5);
+    EXPECT_NEAR(Sim.Outputs().Hertz(1), 400 * 100 / 3.6, 1.0);
+    EXPECT_NEAR(Sim.Outputs().Hertz(2), 400 * 100 / 3.6, 1.0);
+    // The forced-value fields only, never the calibration around them.
+    EXPECT_EQ(Writes(), (QStringList{"456/4", "472/4", "496/4", "520/4"}));
+
+    window->close();
+    Settle();
+    EXPECT_EQ(TDXS_SLOPConfigTest::Current(), nullptr);
+    EXPECT_TRUE(Dialog.isVisible());
+    for (uint32_t at : {456u, 472u, 496u, 520u})
+        EXPECT_EQ(SingleAt(Sim.Memory(at, 4)), 0.0f) << at;
+    EXPECT_NEAR(Sim.Outputs().Volts(1), 0.0, 1e-5) << "back on its source";
+    EXPECT_EQ(Sim.Outputs().Hertz(1), 0.0);
+    EXPECT_EQ(Writes().size(), 8);
+}
+
+TEST_F(OutputTestWindowsTest, ModuleOutputsHaveNoTestWindow)
+{
+    Read(TSimPersonality::ForUnitType(41));
+    TOutputTestRequest request = Request(TOutputFamily::SpeedSensor);
+    request.ModuleSlot = 2;
+    EXPECT_EQ(OpenOutputTestWindow(request, *Setup), nullptr);
+    EXPECT_TRUE(Dialog.isVisible());
+}
