@@ -98,13 +98,15 @@ std::optional<DX3Outputs::TAnalogueOutput> DX3Outputs::DecodeRecord(const QByteA
     TAnalogueOutput output;
     const int source = int(uint8_t(record[12])) - FirstSourceCode;
     output.Source = KnownSource(source) ? source : SourceVelocity;
-    const double gain = FloatAt(record, 0);
-    const double offset = FloatAt(record, 4);
-    double low = 0.0;
-    double high = 1.0;
-    if (gain != 0.0 && !std::isnan(gain)) {
+    // In single precision, as the logger and the set-up model hold the values: the record's
+    // own rounding then cancels, and 1000 ft comes back as 1000.0000, not 999.9999.
+    const float gain = FloatAt(record, 0);
+    const float offset = FloatAt(record, 4);
+    float low = 0.0f;
+    float high = 1.0f;
+    if (gain != 0.0f && !std::isnan(gain)) {
         low = -offset / gain;
-        high = FullVolts / gain + low;
+        high = float(FullVolts) / gain + low;
     }
     output.At5V = FromLogger(output.Source, high);
     output.At0V = FromLogger(output.Source, low);
