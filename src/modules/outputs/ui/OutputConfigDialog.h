@@ -48,10 +48,12 @@ public:
     QAction *Apply_Item = nullptr;
     QAction *Close_Item = nullptr;
 
+    // Escape closes through the same question as the Close item.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     explicit TOPConfig(TDAXOSetupBase &setupWindow);

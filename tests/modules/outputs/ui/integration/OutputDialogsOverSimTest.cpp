@@ -207,6 +207,31 @@ TEST_F(OutputDialogsTest, FailedWriteKeepsApplyAndClosingAsks)
     EXPECT_EQ(Setup->Info.FSetupTabInfo.FFrequencyOutput1.FPulsesPerMetre, 401);
 }
 
+TEST_F(OutputDialogsTest, SettingsLoadedFromAFileShowInTheOpenDialog)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    // A configuration file's logger settings: the encoding of 300 pulses per metre, with a
+    // rate text that does not match it.
+    TOP_ConfigFrequency &pulse = Setup->Info.FSetupTabInfo.FFrequencyOutput1;
+    pulse.FScale = 331;
+    pulse.FDivisor = 4289760000.0;
+    pulse.FPulsesPerMetre = 12;
+    window->Reload();
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("300"));
+    EXPECT_EQ(pulse.FPulsesPerMetre, 300);
+
+    // Escape goes through the same question as the Close item.
+    Notes.Answers = {TAnswer::No};
+    Type(dialog->F_PPM_Edit, QStringLiteral("301"));
+    dialog->reject();
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 class DX3OutputDialogTest : public OutputDialogsTest
 {
 protected:
@@ -279,6 +304,25 @@ TEST_F(DX3OutputDialogTest, DX3ConfiguresItsAnalogueOutputsAndWritesOnlyTheOutpu
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{QStringLiteral("Analogue 2 settings are invalid.\r\n5 volts value "
                                          "must be greater than 0 volts value")});
+}
+
+TEST_F(DX3OutputDialogTest, SettingsLoadedFromAFileShowAndWantWriting)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog->Apply_Item->isEnabled());
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    tab.FAnalogueOutput2.FSource = DX3Outputs::SourceVerticalVelocity;
+    tab.FAnalogueOutput2.FValueAt5V = 4;
+    tab.FAnalogueOutput2.FValueAt0V = -4;
+    window->Reload();
+    EXPECT_EQ(dialog->Source_ComboBox[1]->currentIndex(), 3);
+    EXPECT_EQ(dialog->At5V_Label[1]->text(), QStringLiteral("m/s"));
+    EXPECT_EQ(dialog->At0V_Edit[1]->text(), QStringLiteral("-4.0000"));
+    EXPECT_TRUE(dialog->Apply_Item->isEnabled()) << "the logger does not hold them yet";
 }
 
 TEST_F(DX3OutputDialogTest, TestAppliesWhatIsPendingThenOpensTheTestWindow)
