@@ -28,8 +28,8 @@ uint32_t ClampU32(double value)
         return 0;
     return value >= U32Max ? 0xFFFFFFFFu : uint32_t(value);
 }
-} // namespace
 
+// A number other than zero, with the program's decimal separator.
 std::optional<double> NonZeroNumber(QStringView text)
 {
     const std::optional<double> value = ParseDouble(text);
@@ -37,6 +37,7 @@ std::optional<double> NonZeroNumber(QStringView text)
         return std::nullopt;
     return value;
 }
+} // namespace
 
 uint32_t OlderOutputs::RawKnots(double kmh)
 {

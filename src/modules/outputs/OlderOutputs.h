@@ -144,6 +144,3 @@ private:
     TOP_Config FAnalogue;
     bool FAnalogueValid = true;
 };
-
-// A non-zero number with the program's decimal separator.
-std::optional<double> NonZeroNumber(QStringView text);
