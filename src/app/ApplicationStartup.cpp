@@ -27,6 +27,7 @@
 #include "live/ui/DAXODataMenu.h"
 #include "live/ui/LapTimingWindow.h"
 #include "live/ui/PcLoggingInstall.h"
+#include "modules/outputs/ui/OutputDialogs.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
@@ -169,6 +170,7 @@ public:
         InstallReportGenerator(FServices, *FMain, *GlobalVariables).Gates = {
             gates.GateWidthCaption, gates.SetGateWidth, gates.MaxSplitsCaption, gates.AskMaxSplits};
         InstallDriftTools(FServices, *FMain);
+        InstallOutputDialogs();
         InstallOutputTestWindows();
         InstallExports(FServices, *FMain);
     }

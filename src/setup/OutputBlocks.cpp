@@ -133,9 +133,11 @@ void OutputBlocks::DecodeOlderBlock(TOP_Config &output, int kind, const QByteArr
 
 void OutputBlocks::DerivePulseRate(TOP_ConfigFrequency &output, uint32_t outputClock)
 {
+    // One output period is 2 x count clock ticks, and at 1 km/h (1 / 3.6 m/s) the encoding
+    // asks for pulses per metre / 3.6 periods a second: hence the factor 3.6.
     const double product = output.FScale * 54.0;
     const double count = product > 0.0 ? std::trunc(output.FDivisor / product) : 0.0;
-    output.FPulsesPerMetre = count > 0.0 ? outputClock / (2.0 * count) : 0.0;
+    output.FPulsesPerMetre = count > 0.0 ? outputClock / (2.0 * count) * 3.6 : 0.0;
     // Pulses per metre times metres per second.
     output.FMaxFrequency = output.FPulsesPerMetre * output.FMaxSpeed / 3.6;
 }

@@ -206,14 +206,20 @@ TEST(OutputBlocks, PulseOutputRateFollowsDivisorScaleAndClock)
     const TLoggerKind dx2{.Family = 0, .UnitType = 1};
     OutputBlocks::LocateOutputBlocks(info, dx2, 1); // 40 MHz, block at 132
     TFakeSetupLink link;
-    // count = 5400000 / (100 x 54) = 1000, so 40 MHz / 2000 = 20000 pulses per metre.
+    // count = 5400000 / (100 x 54) = 1000, so 40 MHz / 2000 = 20000 periods a second at
+    // 1 km/h: 72000 pulses per metre.
     link.Poke(132, Le(5400000, 4) + Le(100, 4) + Le(100, 2) + Le(5400, 2));
     TOutputBlockReader reader(info, link, dx2, Units(SpeedKmh));
     ASSERT_TRUE(reader.ReadOutputSettings(1));
     const TOP_ConfigFrequency &pulse = info.FSetupTabInfo.FFrequencyOutput1;
-    EXPECT_DOUBLE_EQ(pulse.FPulsesPerMetre, 20000.0);
+    EXPECT_DOUBLE_EQ(pulse.FPulsesPerMetre, 72000.0);
     EXPECT_DOUBLE_EQ(pulse.FMaxSpeed, 100.01);
-    EXPECT_NEAR(pulse.FMaxFrequency, 20000.0 * 100.01 / 3.6, 1e-6);
+    EXPECT_NEAR(pulse.FMaxFrequency, 72000.0 * 100.01 / 3.6, 1e-6);
+
+    // What the output dialogs encode for 400 pulses per metre reads back as 400.
+    link.Poke(132, Le(4286520000u, 4) + Le(441, 4) + Le(15, 2) + Le(10799, 2));
+    ASSERT_TRUE(reader.ReadOutputSettings(1));
+    EXPECT_DOUBLE_EQ(pulse.FPulsesPerMetre, 400.0);
 
     // A scale too large for one count cannot give a rate.
     link.Poke(132, Le(100, 4) + Le(100, 4) + Le(100, 2) + Le(5400, 2));

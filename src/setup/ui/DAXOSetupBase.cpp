@@ -64,8 +64,8 @@ void TDAXOSetupBase::FormCreate()
     }
     if (QAction *output = findChild<QAction *>(QStringLiteral("OPConfig_Item"))) {
         output->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
-        // The output dialogs install their opener; until then the item stays, disabled.
-        output->setEnabled(bool(OutputConfigurationOpener()));
+        // Offered where the logger's family has its output dialog; elsewhere it stays, disabled.
+        output->setEnabled(OutputConfigurationOffered(*this));
         connect(output, &QAction::triggered, this, [this] {
             if (const auto &open = OutputConfigurationOpener())
                 open(*this);
@@ -74,7 +74,7 @@ void TDAXOSetupBase::FormCreate()
     // The DX3 family's own item opens the same family-chosen dialog.
     if (QAction *dx3 = findChild<QAction *>(QStringLiteral("DX3OPConfig_Item"))) {
         dx3->setText(SetupWindowText("IDS_OPCONFIG_ITEM"));
-        dx3->setEnabled(bool(OutputConfigurationOpener()));
+        dx3->setEnabled(OutputConfigurationOffered(*this));
         connect(dx3, &QAction::triggered, this, [this] {
             if (const auto &open = OutputConfigurationOpener())
                 open(*this);

@@ -29,6 +29,7 @@ public:
     ~TDAXOSetupBase() override;
 
     TLoggerSetup &Setup() { return FSetup; }
+    const TDAXOType &Type() const { return FType; }
     TChannelTicks &Ticks() { return *FTicks; }
     // The log-capacity gauge follows the logged channels.
     void ShowChannelLoading();
@@ -41,6 +42,7 @@ public:
     {
         if (FInitialised)
             ReloadFromModel();
+        emit ModelReloaded();
     }
 
     // The health check: RAM test, card facts and the report window.
@@ -52,6 +54,8 @@ public:
 signals:
     // The window closed and the exchange ended.
     void SetupClosed();
+    // A configuration file replaced the model's settings (the output dialogs show them again).
+    void ModelReloaded();
 
 protected:
     TDAXOSetupBase(TLoggerSetup &setup, TDAXOType &type, QWidget *parent);

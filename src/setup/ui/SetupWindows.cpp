@@ -22,6 +22,7 @@ namespace
 QPointer<TDAXOSetupBase> g_window;
 TSetupWindowPlace g_place;
 std::function<void(TDAXOSetupBase &)> g_outputOpener;
+std::function<bool(const TDAXOSetupBase &)> g_outputOffered;
 } // namespace
 
 void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener)
@@ -32,6 +33,16 @@ void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> op
 const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener()
 {
     return g_outputOpener;
+}
+
+void SetOutputConfigurationOffered(std::function<bool(const TDAXOSetupBase &window)> offered)
+{
+    g_outputOffered = std::move(offered);
+}
+
+bool OutputConfigurationOffered(const TDAXOSetupBase &window)
+{
+    return g_outputOpener && (!g_outputOffered || g_outputOffered(window));
 }
 
 const TSetupWindowPlace &SetupWindowPlace()

@@ -30,6 +30,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
 // is set.
 void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener);
 const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
+// Whether a window offers "Output Configure" (asked when the window is made): the logger's
+// family may have no dialog yet. Unset: whenever an opener is set.
+void SetOutputConfigurationOffered(std::function<bool(const TDAXOSetupBase &window)> offered);
+bool OutputConfigurationOffered(const TDAXOSetupBase &window);
 
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();

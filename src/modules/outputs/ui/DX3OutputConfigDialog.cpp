@@ -1,0 +1,315 @@
+#include "modules/outputs/ui/DX3OutputConfigDialog.h"
+
+#include "modules/outputs/ui/OutputConfigDialog.h"
+#include "modules/outputs/ui/OutputWindows.h"
+
+#include "core/model/GlobalVariables.h"
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translations.h"
+#include "setup/LoggerSetup.h"
+#include "setup/ui/DAXOSetupBase.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace
+{
+QPointer<TDX3OPConfig> g_current;
+
+const char *const kSourceTexts[DX3Outputs::SourceCount] = {
+    "IDS_VELOCITY", "IDS_HEADING", "IDS_HEIGHT", "IDS_VERTVEL", "IDS_LONGACC", "IDS_LATACC"};
+
+const TUnitsOfMeasurement &Units()
+{
+    static const TUnitsOfMeasurement defaultUnits;
+    return GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
+}
+
+// The unit shown beside both values of a source.
+QString UnitText(int source)
+{
+    switch (source) {
+    case DX3Outputs::SourceVelocity:
+        return Units().SpeedUnitName(Language() - 1);
+    case DX3Outputs::SourceHeading:
+        return OutputConfigText("IDS_DEGREES");
+    case DX3Outputs::SourceHeight:
+        return Units().DistanceUnitName(Language() - 1);
+    case DX3Outputs::SourceVerticalVelocity:
+        return QStringLiteral("m/s");
+    default:
+        return QStringLiteral("G");
+    }
+}
+
+QLineEdit *Edit(QWidget *parent, const QString &name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+} // namespace
+
+TDX3OPConfig *TDX3OPConfig::Open(TDAXOSetupBase &setupWindow)
+{
+    if (!g_current)
+        g_current = new TDX3OPConfig(setupWindow);
+    g_current->show();
+    g_current->raise();
+    return g_current;
+}
+
+TDX3OPConfig *TDX3OPConfig::Current()
+{
+    return g_current.data();
+}
+
+TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
+    : QDialog(&setupWindow), FSetupWindow(&setupWindow),
+      FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock,
+              Units())
+{
+    setObjectName(QStringLiteral("DX3OPConfig"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(OutputConfigText("IDS_DX3OPCONFIG_CAPTION"));
+    auto *layout = new QVBoxLayout(this);
+    auto label = [](QWidget *parent, const char *id) {
+        return new QLabel(OutputConfigText(id), parent);
+    };
+
+    auto *menu = new QToolBar(this);
+    menu->setObjectName(QStringLiteral("OPConfig_Menu"));
+    auto item = [menu](QAction *&action, const char *name, const char *text) {
+        action = menu->addAction(OutputConfigText(text));
+        action->setObjectName(QLatin1String(name));
+    };
+    item(Test_Item, "Test_Item", "IDS_TEST");
+    item(Apply_Item, "Apply_Item", "IDS_APPLY");
+    item(Close_Item, "Close_Item", "IDS_CLOSEOPCONFIG");
+    layout->addWidget(menu);
+
+    auto *frequency = new QGroupBox(OutputConfigText("IDS_FREQSETTINGS"), this);
+    auto *f = new QGridLayout(frequency);
+    F_PPM_Edit = Edit(frequency, QStringLiteral("F_PPM_Edit"));
+    F_MaxVel_Edit = Edit(frequency, QStringLiteral("F_MaxVel_Edit"));
+    F_KHZ_Edit = Edit(frequency, QStringLiteral("F_KHZ_Edit"));
+    F_MinSpeed_Edit = Edit(frequency, QStringLiteral("F_MinSpeed_Edit"));
+    f->addWidget(label(frequency, "IDS_PPM"), 0, 0);
+    f->addWidget(F_PPM_Edit, 0, 1);
+    f->addWidget(label(frequency, "IDS_MAXVEL"), 1, 0);
+    f->addWidget(F_MaxVel_Edit, 1, 1);
+    f->addWidget(label(frequency, "IDS_KMHAT"), 1, 2);
+    f->addWidget(F_KHZ_Edit, 1, 3);
+    f->addWidget(label(frequency, "IDS_KHZ"), 1, 4);
+    f->addWidget(label(frequency, "IDS_MINSPEED"), 2, 0);
+    f->addWidget(F_MinSpeed_Edit, 2, 1);
+    f->addWidget(label(frequency, "IDS_KMH"), 2, 2);
+    layout->addWidget(frequency);
+    for (QLineEdit *shown : {F_KHZ_Edit, F_MinSpeed_Edit}) {
+        shown->setReadOnly(true);
+        shown->setEnabled(false);
+    }
+
+    const QString separator = QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator())));
+    F_PPM_Edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    F_MaxVel_Edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(separator)), this));
+    // A value may be negative: a minus only at the start.
+    const QRegularExpression value(QStringLiteral("-?[0-9]*(%1[0-9]*)?").arg(separator));
+
+    for (int n = 0; n < DX3Outputs::OutputCount; ++n) {
+        const QString output = QString::number(n + 1);
+        auto *group =
+            new QGroupBox(OutputConfigText(n == 0 ? "IDS_ANALOGUE1" : "IDS_ANALOGUE2"), this);
+        group->setObjectName(QStringLiteral("Analogue%1_GroupBox").arg(output));
+        auto *g = new QGridLayout(group);
+        QComboBox *combo = Source_ComboBox[size_t(n)] = new QComboBox(group);
+        combo->setObjectName(QStringLiteral("An%1_ComboBox").arg(output));
+        for (const char *source : kSourceTexts)
+            combo->addItem(OutputConfigText(source));
+        At5V_Edit[size_t(n)] = Edit(group, QStringLiteral("An%15volt_Edit").arg(output));
+        At0V_Edit[size_t(n)] = Edit(group, QStringLiteral("An%10volt_Edit").arg(output));
+        At5V_Label[size_t(n)] = new QLabel(group);
+        At5V_Label[size_t(n)]->setObjectName(QStringLiteral("AN%1_5Volts_Label").arg(output));
+        At0V_Label[size_t(n)] = new QLabel(group);
+        At0V_Label[size_t(n)]->setObjectName(QStringLiteral("An%1_0Volts_Label").arg(output));
+        g->addWidget(label(group, "IDS_SOURCE"), 0, 0);
+        g->addWidget(combo, 0, 1, 1, 2);
+        g->addWidget(label(group, "IDS_5VOLTS"), 1, 0);
+        g->addWidget(At5V_Edit[size_t(n)], 1, 1);
+        g->addWidget(At5V_Label[size_t(n)], 1, 2);
+        g->addWidget(label(group, "IDS_0VOLTS"), 2, 0);
+        g->addWidget(At0V_Edit[size_t(n)], 2, 1);
+        g->addWidget(At0V_Label[size_t(n)], 2, 2);
+        layout->addWidget(group);
+        for (QLineEdit *edit : {At5V_Edit[size_t(n)], At0V_Edit[size_t(n)]})
+            edit->setValidator(new QRegularExpressionValidator(value, edit));
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, n](int source) { SourceChanged(n, source); });
+        connect(At5V_Edit[size_t(n)], &QLineEdit::textChanged, this,
+                [this, n](const QString &text) { ValueChanged(n, true, text); });
+        connect(At0V_Edit[size_t(n)], &QLineEdit::textChanged, this,
+                [this, n](const QString &text) { ValueChanged(n, false, text); });
+    }
+
+    connect(F_PPM_Edit, &QLineEdit::textChanged, this, &TDX3OPConfig::PulsesPerMetreChanged);
+    connect(F_MaxVel_Edit, &QLineEdit::textChanged, this, &TDX3OPConfig::MaxSpeedChanged);
+    connect(Apply_Item, &QAction::triggered, this, &TDX3OPConfig::WriteSettings);
+    connect(Close_Item, &QAction::triggered, this, &QWidget::close);
+    connect(Test_Item, &QAction::triggered, this, &TDX3OPConfig::Test);
+    connect(&setupWindow, &TDAXOSetupBase::ModelReloaded, this, &TDX3OPConfig::UpdateFromSetup);
+    Test_Item->setEnabled(bool(OutputTestOpener()));
+
+    UpdateFromSetup();
+    Apply_Item->setEnabled(false);
+}
+
+TDX3OPConfig::~TDX3OPConfig() = default;
+
+void TDX3OPConfig::UpdateFromSetup()
+{
+    FEditor.UpdateFromSetup();
+    ShowAnalogue();
+    // Filling the pulse edits runs their handlers as typing would: the pulse output is
+    // encoded again from the whole pulses per metre shown.
+    const TPulseOutputEditor &pulse = FEditor.Pulse();
+    F_PPM_Edit->setText(pulse.PulsesPerMetreText());
+    F_MaxVel_Edit->setText(pulse.MaxSpeedText());
+    F_KHZ_Edit->setText(pulse.KHzText(true));
+    F_MinSpeed_Edit->setText(pulse.MinSpeedText());
+    // What a configuration file brought in is not in the logger yet.
+    Apply_Item->setEnabled(FEditor.CanApply());
+}
+
+void TDX3OPConfig::ShowAnalogue()
+{
+    FShowing = true;
+    for (int n = 0; n < DX3Outputs::OutputCount; ++n) {
+        const DX3Outputs::TAnalogueOutput &output = FEditor.Analogue(n);
+        {
+            const QSignalBlocker quiet(Source_ComboBox[size_t(n)]);
+            Source_ComboBox[size_t(n)]->setCurrentIndex(output.Source);
+        }
+        At5V_Label[size_t(n)]->setText(UnitText(output.Source));
+        At0V_Label[size_t(n)]->setText(UnitText(output.Source));
+        At5V_Edit[size_t(n)]->setText(FEditor.At5VText(n));
+        At0V_Edit[size_t(n)]->setText(FEditor.At0VText(n));
+        MarkRefused(At5V_Edit[size_t(n)], false);
+        MarkRefused(At0V_Edit[size_t(n)], false);
+    }
+    FShowing = false;
+}
+
+void TDX3OPConfig::PulsesPerMetreChanged(const QString &text)
+{
+    const bool accepted = FEditor.SetPulsesPerMetre(text);
+    MarkRefused(F_PPM_Edit, !accepted);
+    if (accepted)
+        F_MinSpeed_Edit->setText(FEditor.Pulse().MinSpeedText());
+    PulseShown(accepted);
+}
+
+void TDX3OPConfig::MaxSpeedChanged(const QString &text)
+{
+    const bool accepted = FEditor.SetMaxSpeed(text);
+    MarkRefused(F_MaxVel_Edit, !accepted);
+    PulseShown(accepted);
+}
+
+void TDX3OPConfig::PulseShown(bool accepted)
+{
+    if (accepted)
+        F_KHZ_Edit->setText(FEditor.Pulse().KHzText(false));
+    Apply_Item->setEnabled(accepted && FEditor.CanApply());
+}
+
+void TDX3OPConfig::SourceChanged(int n, int source)
+{
+    FEditor.SetSource(n, source);
+    At5V_Label[size_t(n)]->setText(UnitText(source));
+    At0V_Label[size_t(n)]->setText(UnitText(source));
+    Apply_Item->setEnabled(FEditor.CanApply());
+}
+
+void TDX3OPConfig::ValueChanged(int n, bool at5V, const QString &text)
+{
+    // The values shown are the working copy's own, rounded: nothing to take back from them.
+    if (FShowing)
+        return;
+    const bool accepted = at5V ? FEditor.SetAt5V(n, text) : FEditor.SetAt0V(n, text);
+    MarkRefused(at5V ? At5V_Edit[size_t(n)] : At0V_Edit[size_t(n)], !accepted);
+    Apply_Item->setEnabled(accepted && FEditor.CanApply());
+}
+
+bool TDX3OPConfig::WriteSettings()
+{
+    if (!FSetupWindow)
+        return false;
+    const int outOfRange = FEditor.FirstOutOfRange();
+    if (outOfRange >= 0) {
+        Notifier().ShowInfo(OutputConfigText(outOfRange == 0 ? "IDS_AN1_ERROR" : "IDS_AN2_ERROR") +
+                            OutputMessageBreak() + OutputConfigText("IDS_AN_RANGE_ERROR"));
+        return false;
+    }
+    const bool written = FEditor.Write(FSetupWindow->Setup().Link());
+    // What the logger holds now (the outputs that verified).
+    ShowAnalogue();
+    if (!written) {
+        Notifier().ShowError(OutputConfigText("IDS_OPCONFIGFAIL"));
+        return false;
+    }
+    Apply_Item->setEnabled(false);
+    return true;
+}
+
+void TDX3OPConfig::Test()
+{
+    const TOutputTestOpener &open = OutputTestOpener();
+    if (!open)
+        return;
+    if (Apply_Item->isEnabled())
+        WriteSettings();
+    TOutputTestRequest request;
+    request.Family = TOutputFamily::DX3;
+    request.Dialog = this;
+    request.SetupWindow = FSetupWindow.data();
+    open(request);
+}
+
+void TDX3OPConfig::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FSetupWindow)
+        FSetupWindow->hide();
+}
+
+void TDX3OPConfig::closeEvent(QCloseEvent *event)
+{
+    if (Apply_Item->isEnabled() &&
+        Notifier().Ask(OutputConfigText("IDS_SETTINGS_CHANGED") + OutputMessageBreak() +
+                           OutputConfigText("IDS_DONT_SAVE"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    if (FSetupWindow)
+        FSetupWindow->show();
+    // Not QDialog's, which would reject (and so close) a second time.
+    QWidget::closeEvent(event);
+}
+
+void TDX3OPConfig::reject()
+{
+    close();
+}

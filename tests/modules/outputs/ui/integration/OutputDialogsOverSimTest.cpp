@@ -1,0 +1,348 @@
+// The output dialogs of the older loggers and the DX3 family on a whole set-up exchange with
+// the simulated logger: "Output Configure" opens the family's dialog on the blocks the logger
+// holds, what is typed is encoded and checked as it is typed, and Apply writes the output
+// blocks and nothing else.
+#include "../../../../setup/ui/integration/PlacedSetupWindowFixture.h"
+
+#include "modules/outputs/ui/DX3OutputConfigDialog.h"
+#include "modules/outputs/ui/OutputConfigDialog.h"
+#include "modules/outputs/ui/OutputDialogs.h"
+
+#include "core/model/GlobalVariables.h"
+#include "setup/ui/DAXO3Setup.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <cstring>
+
+namespace
+{
+QByteArray Le(uint32_t value, int width)
+{
+    QByteArray bytes;
+    for (int i = 0; i < width; ++i)
+        bytes.append(char(value >> (8 * i)));
+    return bytes;
+}
+
+QByteArray OlderBlock(uint32_t divisor, uint32_t scale, uint16_t minRaw, uint16_t maxRaw)
+{
+    return Le(divisor, 4) + Le(scale, 4) + Le(minRaw, 2) + Le(maxRaw, 2);
+}
+
+float FloatAt(const QByteArray &bytes, int at)
+{
+    uint32_t raw = 0;
+    for (int i = 3; i >= 0; --i)
+        raw = (raw << 8) | uint8_t(bytes[at + i]);
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+QByteArray DX3Record(float gain, float offset, uint8_t code)
+{
+    QByteArray bytes;
+    for (float v : {gain, offset, 0.0f}) {
+        uint32_t raw;
+        std::memcpy(&raw, &v, sizeof raw);
+        bytes += Le(raw, 4);
+    }
+    return bytes + QByteArray(1, char(code));
+}
+
+class OutputDialogsTest : public PlacedSetupWindowTest
+{
+protected:
+    OutputDialogsTest()
+    {
+        InstallOutputDialogs();
+        // 400 pulses per metre at 40 MHz up to 200 km/h, and 5 V at 400 km/h.
+        Sim.SetMemory(132, OlderBlock(4286520000u, 441, 15, 10799));
+        Sim.SetMemory(144, OlderBlock(198859, 65536, 15, 21598));
+    }
+    ~OutputDialogsTest() override
+    {
+        SetOutputConfigurationOpener({});
+        SetOutputConfigurationOffered({});
+        SetOutputDialogOpener(TOutputFamily::Older, {});
+        SetOutputDialogOpener(TOutputFamily::DX3, {});
+        SetOutputTestOpener({});
+    }
+
+    TDAXOSetupBase *OpenWindow()
+    {
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        return OpenSetupWindow();
+    }
+    static void Type(QLineEdit *edit, const QString &text) { edit->setText(text); }
+    static bool Red(const QLineEdit *edit) { return MarkedRefused(edit); }
+};
+
+TEST_F(OutputDialogsTest, OlderLoggerConfiguresAndWritesItsTwoBlocks)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    QAction *item = Find<QAction>(window, "OPConfig_Item");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(window->isVisible()) << "the set-up window hides behind its dialog";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Output Configure"));
+
+    // What the logger holds.
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("400"));
+    EXPECT_EQ(dialog->F_MaxVel_Edit->text(), QStringLiteral("200"));
+    EXPECT_EQ(dialog->F_KHZ_Edit->text(), QStringLiteral("22.22222"));
+    EXPECT_EQ(dialog->F_MinSpeed_Edit->text(), QStringLiteral("0.27"));
+    // 21598 hundredths of a knot are 399.99 km/h to two decimals.
+    EXPECT_EQ(dialog->A_MaxVel_Edit->text(), QStringLiteral("399.99"));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+    EXPECT_FALSE(dialog->Test_Item->isEnabled()) << "no test window registered";
+
+    Type(dialog->F_PPM_Edit, QStringLiteral("500"));
+    EXPECT_EQ(dialog->F_KHZ_Edit->text(), QStringLiteral("27.777777"));
+    EXPECT_TRUE(dialog->Apply_Item->isEnabled());
+    // A speed too small for a raw value would divide by zero: refused, and Apply with it.
+    Type(dialog->A_MaxVel_Edit, QStringLiteral("0.005"));
+    EXPECT_TRUE(Red(dialog->A_MaxVel_Edit));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+    Type(dialog->A_MaxVel_Edit, QStringLiteral("300"));
+    EXPECT_FALSE(Red(dialog->A_MaxVel_Edit));
+    ASSERT_TRUE(dialog->Apply_Item->isEnabled());
+
+    Sim.ClearWriteTrace();
+    const int reloads = Sim.Setup().ReloadCount;
+    dialog->Apply_Item->trigger();
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "132/4 136/4 140/2 142/2 144/4 148/4 152/2 154/2");
+    EXPECT_EQ(Sim.Setup().ReloadCount, reloads + 1) << "the logger reloads its settings";
+    // 500 pulses per metre: K = 7776000, scale 552, divisor 4292352000.
+    EXPECT_EQ(Sim.Memory(132, 12), OlderBlock(4292352000u, 552, 15, 10799));
+    // 300 km/h: raw 16199, divisor 2^32 / 16199, scale 65536.
+    EXPECT_EQ(Sim.Memory(144, 8), Le(265137, 4) + Le(65536, 4));
+    EXPECT_EQ(Sim.Memory(154, 2), Le(16199, 2));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+
+    // Nothing pending: closing asks nothing and brings the set-up window back.
+    dialog->Close_Item->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TOPConfig::Current(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+TEST_F(OutputDialogsTest, OlderHardwareKeepsBelowTwentyFiveKilohertz)
+{
+    Sim.Setup().HardwareRevision = 0; // blocks at 107 and 119, 14.7456 MHz
+    Sim.SetMemory(107, OlderBlock(4292650598u, 1198, 54, 10799));
+    Sim.SetMemory(119, OlderBlock(198859, 1048829, 15, 21598));
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    // 400.0012 pulses per metre read back show as 400.
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("400"));
+    EXPECT_EQ(dialog->F_MinSpeed_Edit->text(), QStringLiteral("1.01"));
+
+    Type(dialog->F_MaxVel_Edit, QStringLiteral("400"));
+    EXPECT_EQ(dialog->F_KHZ_Edit->text(), QStringLiteral("44.444444"));
+    EXPECT_TRUE(Red(dialog->F_KHZ_Edit));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+    Type(dialog->F_MaxVel_Edit, QStringLiteral("0"));
+    EXPECT_TRUE(Red(dialog->F_MaxVel_Edit));
+    Type(dialog->F_MaxVel_Edit, QStringLiteral("220"));
+    EXPECT_FALSE(Red(dialog->F_KHZ_Edit));
+    ASSERT_TRUE(dialog->Apply_Item->isEnabled());
+
+    Sim.ClearWriteTrace();
+    dialog->Apply_Item->trigger();
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "107/4 111/4 115/2 117/2 119/4 123/4 127/2 129/2");
+    EXPECT_EQ(Sim.Memory(107, 12), OlderBlock(4292650598u, 1198, 54, 11879));
+    // The analogue block went back as it was read, with its 12-bit scale.
+    EXPECT_EQ(Sim.Memory(119, 8), Le(198859, 4) + Le(1048829, 4));
+}
+
+TEST_F(OutputDialogsTest, FailedWriteKeepsApplyAndClosingAsks)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->F_PPM_Edit, QStringLiteral("401"));
+    ASSERT_TRUE(dialog->Apply_Item->isEnabled());
+
+    Sim.Faults().Silent = true;
+    dialog->Apply_Item->trigger();
+    Sim.Faults().Silent = false;
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error)
+                    .contains(QStringLiteral(
+                        "An erroror occurred whilst downloading output configure settings")));
+    EXPECT_TRUE(dialog->Apply_Item->isEnabled()) << "the user can try again";
+
+    // Settings not written: closing asks, and No keeps the dialog.
+    Notes.Notices.clear();
+    Notes.Answers = {TAnswer::No};
+    dialog->Close_Item->trigger();
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question),
+              QStringList{
+                  QStringLiteral("Settings have changed\r\nDo you wish to close without saving?")});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    Notes.Answers = {TAnswer::Yes};
+    dialog->Close_Item->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TOPConfig::Current(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    // The typed rate stays in the set-up model.
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FFrequencyOutput1.FPulsesPerMetre, 401);
+}
+
+TEST_F(OutputDialogsTest, SettingsLoadedFromAFileShowInTheOpenDialog)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    // A configuration file's logger settings: the encoding of 300 pulses per metre, with a
+    // rate text that does not match it.
+    TOP_ConfigFrequency &pulse = Setup->Info.FSetupTabInfo.FFrequencyOutput1;
+    pulse.FScale = 331;
+    pulse.FDivisor = 4289760000.0;
+    pulse.FPulsesPerMetre = 12;
+    window->Reload();
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("300"));
+    EXPECT_EQ(pulse.FPulsesPerMetre, 300);
+
+    // Escape goes through the same question as the Close item.
+    Notes.Answers = {TAnswer::No};
+    Type(dialog->F_PPM_Edit, QStringLiteral("301"));
+    dialog->reject();
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+class DX3OutputDialogTest : public OutputDialogsTest
+{
+protected:
+    DX3OutputDialogTest()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetMemory(132, OlderBlock(4286520000u, 441, 15, 10799));
+        Sim.SetMemory(144, OlderBlock(198859, 65536, 15, 21598));
+        // Output 1: speed, 0 to 100 km/h (53.9957 knots); output 2: height 0 to 1000 m.
+        Sim.SetMemory(3898,
+                      DX3Record(float(5 / (100 / 1.852)), 0.0f, 4) + DX3Record(0.005f, 0.0f, 6));
+        GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(SpeedMph);
+    }
+};
+
+TEST_F(DX3OutputDialogTest, DX3ConfiguresItsAnalogueOutputsAndWritesOnlyTheOutputBlocks)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(qobject_cast<TDAXO3Setup_Form *>(window), nullptr);
+    // The logger changed since the set-up was read: the item reads the blocks again.
+    Sim.SetMemory(3911, DX3Record(0.005f, 0.5f, 6)); // height -100 to 900 m
+    QAction *item = Find<QAction>(window, "DX3OPConfig_Item");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DAXO 3 -  Output Configure"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("400"));
+    EXPECT_EQ(dialog->Source_ComboBox[0]->currentIndex(), 0);
+    EXPECT_EQ(dialog->At5V_Label[0]->text(), QStringLiteral("mph"));
+    EXPECT_EQ(dialog->At5V_Edit[0]->text(), QStringLiteral("62.1371"));
+    EXPECT_EQ(dialog->At0V_Edit[0]->text(), QStringLiteral("0.0000"));
+    EXPECT_EQ(dialog->Source_ComboBox[1]->currentIndex(), 2);
+    EXPECT_EQ(dialog->At5V_Edit[1]->text(), QStringLiteral("900.0000"));
+    EXPECT_EQ(dialog->At0V_Edit[1]->text(), QStringLiteral("-100.0000"));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+
+    // Output 1 up to 60 mph; output 2 becomes heading, -180 to 180 degrees.
+    Type(dialog->At5V_Edit[0], QStringLiteral("60"));
+    EXPECT_TRUE(dialog->Apply_Item->isEnabled());
+    dialog->Source_ComboBox[1]->setCurrentIndex(1);
+    EXPECT_EQ(dialog->At5V_Label[1]->text(), QStringLiteral("degrees"));
+    Type(dialog->At5V_Edit[1], QStringLiteral("180"));
+    Type(dialog->At0V_Edit[1], QStringLiteral("-180"));
+
+    Sim.ClearWriteTrace();
+    ASSERT_TRUE(dialog->WriteSettings());
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "132/4 136/4 140/2 142/2 144/4 148/4 152/2 154/2 3898/13 3911/13");
+    const QByteArray records = Sim.Memory(3898, 26);
+    EXPECT_NEAR(5.0 / FloatAt(records, 0), 60 * 1.609344 / 1.852, 1e-4);
+    EXPECT_EQ(uint8_t(records[12]), 4);
+    EXPECT_FLOAT_EQ(FloatAt(records, 13), 5.0f / 360.0f);
+    EXPECT_FLOAT_EQ(FloatAt(records, 17), 2.5f);
+    EXPECT_EQ(uint8_t(records[25]), 5);
+    // The A/D calibration right behind the records is untouched.
+    EXPECT_EQ(Sim.Memory(3924, 1), QByteArray(1, '\0'));
+    EXPECT_EQ(dialog->At5V_Edit[0]->text(), QStringLiteral("60.0000"));
+    EXPECT_EQ(dialog->At0V_Edit[1]->text(), QStringLiteral("-180.0000"));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled());
+    EXPECT_NEAR(Setup->Info.FSetupTabInfo.FAnalogueOutput1.FValueAt5V, 60.0, 1e-4);
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+
+    // A 5 V value not above the 0 V value is refused before anything is written.
+    Type(dialog->At5V_Edit[1], QStringLiteral("-200"));
+    Sim.ClearWriteTrace();
+    EXPECT_FALSE(dialog->WriteSettings());
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Analogue 2 settings are invalid.\r\n5 volts value "
+                                         "must be greater than 0 volts value")});
+}
+
+TEST_F(DX3OutputDialogTest, SettingsLoadedFromAFileShowAndWantWriting)
+{
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog->Apply_Item->isEnabled());
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    tab.FAnalogueOutput2.FSource = DX3Outputs::SourceVerticalVelocity;
+    tab.FAnalogueOutput2.FValueAt5V = 4;
+    tab.FAnalogueOutput2.FValueAt0V = -4;
+    window->Reload();
+    EXPECT_EQ(dialog->Source_ComboBox[1]->currentIndex(), 3);
+    EXPECT_EQ(dialog->At5V_Label[1]->text(), QStringLiteral("m/s"));
+    EXPECT_EQ(dialog->At0V_Edit[1]->text(), QStringLiteral("-4.0000"));
+    EXPECT_TRUE(dialog->Apply_Item->isEnabled()) << "the logger does not hold them yet";
+}
+
+TEST_F(DX3OutputDialogTest, TestAppliesWhatIsPendingThenOpensTheTestWindow)
+{
+    std::optional<TOutputTestRequest> asked;
+    SetOutputTestOpener([&asked](const TOutputTestRequest &request) { asked = request; });
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->Test_Item->isEnabled());
+    Type(dialog->F_MaxVel_Edit, QStringLiteral("250"));
+    Sim.ClearWriteTrace();
+    dialog->Test_Item->trigger();
+    EXPECT_EQ(Sim.WriteTrace().size(), 10);
+    EXPECT_EQ(Sim.Memory(142, 2), Le(13499, 2));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->Family, TOutputFamily::DX3);
+    EXPECT_EQ(asked->Dialog, dialog);
+    EXPECT_EQ(asked->SetupWindow, window);
+}
+} // namespace
