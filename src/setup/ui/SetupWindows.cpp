@@ -22,7 +22,18 @@ namespace
 QPointer<TDAXOSetupBase> g_window;
 TSetupWindowPlace g_place;
 std::function<void(TDAXOSetupBase &)> g_outputOpener;
+std::function<void(TDAXOSetupBase &, int)> g_moduleOutputOpener;
 } // namespace
+
+void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener)
+{
+    g_moduleOutputOpener = std::move(opener);
+}
+
+const std::function<void(TDAXOSetupBase &window, int slot)> &ModuleOutputOpener()
+{
+    return g_moduleOutputOpener;
+}
 
 void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener)
 {

@@ -30,6 +30,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
 // is set.
 void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener);
 const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
+// What the output-configuration row of a module grid opens, for the modules that carry outputs
+// of their own (slot 1..16); the row has no button while nothing is set.
+void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener);
+const std::function<void(TDAXOSetupBase &window, int slot)> &ModuleOutputOpener();
 
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();
