@@ -27,6 +27,7 @@
 #include "live/ui/DAXODataMenu.h"
 #include "live/ui/LapTimingWindow.h"
 #include "live/ui/PcLoggingInstall.h"
+#include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -168,6 +169,7 @@ public:
         InstallReportGenerator(FServices, *FMain, *GlobalVariables).Gates = {
             gates.GateWidthCaption, gates.SetGateWidth, gates.MaxSplitsCaption, gates.AskMaxSplits};
         InstallDriftTools(FServices, *FMain);
+        InstallSpeedSensorOutputDialog();
         InstallExports(FServices, *FMain);
     }
 
