@@ -52,6 +52,9 @@ public:
 signals:
     // The window closed and the exchange ended.
     void SetupClosed();
+    // Something else changed the model (a configuration file's logger settings) and the
+    // window shows it again; the dialogs it opened follow.
+    void ModelReloaded();
 
 protected:
     TDAXOSetupBase(TLoggerSetup &setup, TDAXOType &type, QWidget *parent);

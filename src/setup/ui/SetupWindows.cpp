@@ -93,8 +93,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
     // A downloaded run still waiting in the save panel keeps the window open.
     host.LoggedDataWindowOpen = [] { return KVO_File_Routines && KVO_File_Routines->isVisible(); };
     host.RefreshSetupWindow = [] {
-        if (g_window)
+        if (g_window) {
             g_window->Reload();
+            emit g_window->ModelReloaded();
+        }
     };
     host.ShowSetupForm = [] {
         if (g_window) {

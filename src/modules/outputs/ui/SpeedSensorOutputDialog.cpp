@@ -129,6 +129,12 @@ TDXS_SLOPConfig::TDXS_SLOPConfig(TDAXOSetupBase &window, int moduleSlot)
     // A window of its own, since the set-up window is hidden while it shows; it goes with
     // the set-up window it belongs to.
     connect(&window, &QObject::destroyed, this, &QObject::deleteLater);
+    // A configuration file's settings replace the unit's outputs in the set-up model; a
+    // module's outputs are not among them.
+    connect(&window, &TDAXOSetupBase::ModelReloaded, this, [this] {
+        if (!ModuleMode() && FEditor)
+            LoadSettings(false);
+    });
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("OPConfig_Menu"));

@@ -263,3 +263,31 @@ TEST_F(SpeedSensorDialogTest, ModuleOutputsGoThroughTheRelayAndItsTestWindowGets
     EXPECT_EQ(request->Captions, (QStringList{"Speed", "Slip Angle", "Speed", "Speed"}));
     EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
+
+TEST_F(SpeedSensorDialogTest, ConfigurationFileSettingsReachTheOpenDialog)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    Sim.SetMemory(448, StoredImage());
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TDXS_SLOPConfig *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(Find<QAction>(dialog, "Apply_Item")->isEnabled());
+
+    // A configuration file's logger settings: pulse output 1 at 1000 pulses per metre up to
+    // 100 km/h, saved with a frequency that does not match them.
+    TOP_ConfigFrequency &pulse = Setup->Info.FSetupTabInfo.FFrequencyOutput1;
+    pulse.SetDivisor(4294944000.0);
+    pulse.SetScale(59652);
+    pulse.SetMaxSpeed(100);
+    pulse.SetMaxFrequency(1234);
+    Setup->Info.FSetupTabInfo.FAnalogueOutput2.SetValueAt5V(90.0f);
+    Host.RefreshSetupWindow();
+    EXPECT_EQ(Text(dialog, "PPM1"), QStringLiteral("1000.00"));
+    EXPECT_EQ(Text(dialog, "MaxVel1"), QStringLiteral("100.0000"));
+    EXPECT_EQ(Text(dialog, "MaxFreq1"), QStringLiteral("27.7778"));
+    EXPECT_EQ(Text(dialog, "_5VA2"), QStringLiteral("90.0000"));
+    EXPECT_TRUE(Find<QAction>(dialog, "Apply_Item")->isEnabled()) << "the outputs need writing";
+}
