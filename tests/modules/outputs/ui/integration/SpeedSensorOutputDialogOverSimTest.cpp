@@ -10,6 +10,7 @@
 #include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 
 #include "core/model/HardwareTypes.h"
+#include "setup/ui/DAXO3Setup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -290,4 +291,30 @@ TEST_F(SpeedSensorDialogTest, ConfigurationFileSettingsReachTheOpenDialog)
     EXPECT_EQ(Text(dialog, "MaxFreq1"), QStringLiteral("27.7778"));
     EXPECT_EQ(Text(dialog, "_5VA2"), QStringLiteral("90.0000"));
     EXPECT_TRUE(Find<QAction>(dialog, "Apply_Item")->isEnabled()) << "the outputs need writing";
+}
+
+TEST_F(SpeedSensorDialogTest, ZozUdOpensTheDialogFromItsDX3Window)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(9));
+    Sim.SetMemory(448, StoredImage());
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TDAXO3Setup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    Sim.ClearWriteTrace();
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    TDXS_SLOPConfig *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Text(dialog, "PPM2"), QStringLiteral("1000.00"));
+    EXPECT_EQ(Text(dialog, "SourceFreq2"), QStringLiteral("Slip Angle"));
+    EXPECT_EQ(Text(dialog, "_5VA2"), QStringLiteral("180.0000"));
+    TypeInto(Find<QLineEdit>(dialog, "MaxFreq2"), QStringLiteral("5"));
+    Trigger(dialog, "Apply_Item");
+    EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
+    EXPECT_EQ(Sim.Memory(504, 8), Le32(4294800000u) + Le32(11930))
+        << Sim.Memory(504, 8).toHex().toStdString();
+    Trigger(dialog, "Close_Item");
+    EXPECT_TRUE(window->isVisible());
 }
