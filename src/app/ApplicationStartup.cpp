@@ -29,6 +29,7 @@
 #include "live/ui/PcLoggingInstall.h"
 #include "modules/outputs/ui/OutputDialogs.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
+#include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
@@ -172,6 +173,7 @@ public:
         InstallDriftTools(FServices, *FMain);
         InstallOutputDialogs();
         InstallOutputTestWindows();
+        InstallSpeedSensorOutputDialog();
         InstallExports(FServices, *FMain);
     }
 

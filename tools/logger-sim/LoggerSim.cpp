@@ -330,8 +330,9 @@ void TLoggerSim::HandleCommand(uint8_t sub, const QByteArray &payload)
         FClock = payload; // taken without an answer, as the loggers do
     } else if (sub == c.ScanBus) {
         ++FBusScans;
-        // The logger enumerates its bus into the module table.
-        SetMemory(256, FSetup.ModuleTable());
+        // The logger enumerates its bus into the module table's 16 records; the bytes read
+        // after them are not the table's (the SX/SL units keep analogue output 1 there).
+        SetMemory(256, FSetup.ModuleTable().left(16 * 12));
         Reply(ack);
     } else if (sub == c.ColdStart) {
         ++FColdStarts;

@@ -9,6 +9,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,6 +93,8 @@ TSimModule TSimModule::Make(uint8_t type, uint32_t serial, uint8_t major, uint8_
         m.LiveValues.push_back(float(c) * 1.5f);
     }
     m.Blocks[{1, 7}] = BlockOf(QByteArray::fromHex("0A14000000000000"));
+    if (type == 36 || type == 41 || type == 58)
+        m.OutputMemory = QByteArray(1024, '\0');
     return m;
 }
 
@@ -161,11 +164,29 @@ std::optional<TSimBlock> TSimSetupSide::ModuleAnswer(uint32_t identifier, int le
     if (!module || !module->Answers)
         return std::nullopt;
     const int block = int(identifier & 0x0F) + 1;
-    const int kind = int((identifier >> 4) & 0x3F) & ~WriteFlag;
+    const int flaggedKind = int((identifier >> 4) & 0x3F);
+    const int kind = flaggedKind & ~WriteFlag;
     if (kind == 0)
         return std::nullopt; // a live-value pair, not a parameter block
     if (module->Memory && kind == 8)
         return module->Memory->Answer(data.left(length));
+    if (kind == 7 && length == 8 && !module->OutputMemory.isEmpty()) {
+        const TSimBlock config = module->Blocks[{1, 7}];
+        if (std::equal(config.begin(), config.begin() + 5, data.begin(),
+                       [](uint8_t a, char b) { return a == uint8_t(b); })) {
+            TSimBlock answer = BlockOf(data);
+            const uint32_t address = (uint32_t(uint8_t(data[5])) << 8) | uint8_t(data[6]);
+            const bool inside = address < uint32_t(module->OutputMemory.size());
+            if (flaggedKind & WriteFlag) {
+                if (inside)
+                    module->OutputMemory[int(address)] = data[7];
+                module->OutputWrites.append({address, uint8_t(data[7])});
+            } else {
+                answer[7] = inside ? uint8_t(module->OutputMemory[int(address)]) : 0;
+            }
+            return answer;
+        }
+    }
     if (length == 8) {
         const TSimBlock taken = BlockOf(data);
         module->Blocks[{block, kind}] = taken;

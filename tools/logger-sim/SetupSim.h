@@ -40,6 +40,12 @@ struct TSimModule {
     std::shared_ptr<class TMemoryModuleSim> Memory;
     // Every write the module took: (block, kind without the write flag, bytes).
     QList<std::pair<std::pair<int, int>, TSimBlock>> Writes;
+    // Modules with outputs of their own (types 36, 41, 58) keep them in a memory reached one
+    // byte per kind-7 message that starts with the module's first five configuration bytes:
+    // then the address, high byte first, and the byte (kind 0x27 writes it, kind 7 reads it).
+    QByteArray OutputMemory;
+    // Every byte written there: (address, value).
+    QList<std::pair<uint32_t, uint8_t>> OutputWrites;
 
     // A module of that type with named channels ("<tag> 1", ...), units and scale 1.
     static TSimModule Make(uint8_t type, uint32_t serial, uint8_t major = 9, uint8_t minor = 0,

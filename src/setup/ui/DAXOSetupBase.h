@@ -54,7 +54,8 @@ public:
 signals:
     // The window closed and the exchange ended.
     void SetupClosed();
-    // A configuration file replaced the model's settings (the output dialogs show them again).
+    // Something else changed the model (a configuration file's logger settings) and the
+    // window shows it again; the dialogs it opened follow.
     void ModelReloaded();
 
 protected:

@@ -6,6 +6,7 @@
 #include "setup/ui/DAXOSetupBase.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
+#include "setup/ui/SetupWindows.h"
 #include "setup/ui/TxIdentFormat.h"
 #include "setup/ui/VehicleBaudRate.h"
 
@@ -532,6 +533,16 @@ void TSetupPages::InitialiseModuleTab(int slot)
             view->setEnabled(true);
         });
         view->setIndexWidget(model->index(model->CheckAllRow(), 0), button);
+    }
+    const bool outputs = type == 36 || type == 41 || type == 58;
+    if (outputs && module.FPresent && ModuleOutputOpener()) {
+        auto *button = new QPushButton(SetupWindowText("IDS_OPCONFIG_ITEM"), view);
+        button->setObjectName(QStringLiteral("OutputConfigure_Btn"));
+        connect(button, &QPushButton::clicked, this, [this, slot] {
+            if (const auto &open = ModuleOutputOpener())
+                open(FWindow, slot);
+        });
+        view->setIndexWidget(model->index(model->UnCheckAllRow(), 0), button);
     }
     if ((type == 11 || type == 35) && module.FPresent) {
         auto *button = new QPushButton(VehicleBaudRateText("IDS_VEHICLEBAUD"), view);

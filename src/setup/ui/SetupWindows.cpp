@@ -23,7 +23,18 @@ QPointer<TDAXOSetupBase> g_window;
 TSetupWindowPlace g_place;
 std::function<void(TDAXOSetupBase &)> g_outputOpener;
 std::function<bool(const TDAXOSetupBase &)> g_outputOffered;
+std::function<void(TDAXOSetupBase &, int)> g_moduleOutputOpener;
 } // namespace
+
+void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener)
+{
+    g_moduleOutputOpener = std::move(opener);
+}
+
+const std::function<void(TDAXOSetupBase &window, int slot)> &ModuleOutputOpener()
+{
+    return g_moduleOutputOpener;
+}
 
 void SetOutputConfigurationOpener(std::function<void(TDAXOSetupBase &window)> opener)
 {
@@ -93,8 +104,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
     // A downloaded run still waiting in the save panel keeps the window open.
     host.LoggedDataWindowOpen = [] { return KVO_File_Routines && KVO_File_Routines->isVisible(); };
     host.RefreshSetupWindow = [] {
-        if (g_window)
+        if (g_window) {
             g_window->Reload();
+            emit g_window->ModelReloaded();
+        }
     };
     host.ShowSetupForm = [] {
         if (g_window) {

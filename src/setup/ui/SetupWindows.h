@@ -34,6 +34,10 @@ const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
 // family may have no dialog yet. Unset: whenever an opener is set.
 void SetOutputConfigurationOffered(std::function<bool(const TDAXOSetupBase &window)> offered);
 bool OutputConfigurationOffered(const TDAXOSetupBase &window);
+// What the output-configuration row of a module grid opens, for the modules that carry outputs
+// of their own (slot 1..16); the row has no button while nothing is set.
+void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener);
+const std::function<void(TDAXOSetupBase &window, int slot)> &ModuleOutputOpener();
 
 // The open set-up window, null when none.
 TDAXOSetupBase *OpenSetupWindow();
