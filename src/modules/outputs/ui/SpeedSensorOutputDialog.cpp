@@ -487,6 +487,8 @@ void TDXS_SLOPConfig::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // A module's outputs have no test mode of their own: the item is offered for the unit only.
+    FTestItem->setVisible(FSlot == 0);
     FTestItem->setEnabled(bool(OutputTestOpener()));
     FWindow.hide();
     LoadSettings(true);

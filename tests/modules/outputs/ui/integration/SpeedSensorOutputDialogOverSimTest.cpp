@@ -189,6 +189,24 @@ TEST_F(SpeedSensorDialogTest, ClosingWithUnwrittenChangesAsksFirst)
     // shows as speed.
     EXPECT_EQ(Find<QComboBox>(dialog, "SourceFreq2")->count(), 3);
     EXPECT_EQ(Text(dialog, "SourceFreq2"), QStringLiteral("Speed"));
+
+    // The unit's own outputs go to the test window with their sources' captions.
+    std::optional<TOutputTestRequest> request;
+    SetOutputTestOpener([&](const TOutputTestRequest &r) { request = r; });
+    QAction *test = Find<QAction>(dialog, "Test_Item");
+    dialog->hide();
+    dialog->show();
+    ASSERT_TRUE(test->isVisible());
+    ASSERT_TRUE(test->isEnabled());
+    test->trigger();
+    SetOutputTestOpener({});
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->Family, TOutputFamily::SpeedSensor);
+    EXPECT_EQ(request->Dialog.data(), dialog);
+    EXPECT_EQ(request->SetupWindow, window);
+    EXPECT_EQ(request->ModuleSlot, 0);
+    EXPECT_EQ(request->Captions, (QStringList{"Speed", "Speed", "Speed", "Speed"}));
+
     TypeInto(Find<QLineEdit>(dialog, "MaxVel2"), QStringLiteral("180"));
     Notes.Answers = {TAnswer::No};
     Trigger(dialog, "Close_Item");
@@ -204,7 +222,7 @@ TEST_F(SpeedSensorDialogTest, ClosingWithUnwrittenChangesAsksFirst)
     EXPECT_TRUE(Trace().isEmpty());
 }
 
-TEST_F(SpeedSensorDialogTest, ModuleOutputsGoThroughTheRelayAndItsTestWindowGetsTheSlot)
+TEST_F(SpeedSensorDialogTest, ModuleOutputsGoThroughTheRelayWithoutATestItem)
 {
     Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
     TSimModule module = TSimModule::Make(58, 5801);
@@ -247,21 +265,9 @@ TEST_F(SpeedSensorDialogTest, ModuleOutputsGoThroughTheRelayAndItsTestWindowGets
     EXPECT_TRUE(Trace().isEmpty()) << "the logger's own memory is not written";
     EXPECT_FALSE(Find<QAction>(dialog, "Apply_Item")->isEnabled());
 
-    QAction *test = Find<QAction>(dialog, "Test_Item");
-    ASSERT_TRUE(test->isEnabled());
-    test->trigger();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->Family, TOutputFamily::SpeedSensor);
-    EXPECT_EQ(request->Dialog.data(), dialog);
-    EXPECT_EQ(request->SetupWindow, window);
-    int slot = 0;
-    for (int s = 1; s <= TDAXO_Info::ModuleSlots; ++s) {
-        if (Setup->Info.Module(s)->FSerial == 5801)
-            slot = s;
-    }
-    EXPECT_GT(slot, 0);
-    EXPECT_EQ(request->ModuleSlot, slot);
-    EXPECT_EQ(request->Captions, (QStringList{"Speed", "Slip Angle", "Speed", "Speed"}));
+    // A module's outputs have no test mode: the item is not offered, even with a test window.
+    EXPECT_FALSE(Find<QAction>(dialog, "Test_Item")->isVisible());
+    EXPECT_FALSE(request.has_value());
     EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
 
