@@ -173,6 +173,8 @@ QGroupBox *TDXS_SLOPConfig::BuildFrequencyGroup(int n)
         auto *e = new TNumericalEdit(group);
         e->setObjectName(name.arg(n));
         e->SetAllowNegative(false);
+        // Room for the four decimals the values are shown with.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000.0000")) + 12);
         return e;
     };
     c.Source = new QComboBox(group);
@@ -493,6 +495,8 @@ void TDXS_SLOPConfig::showEvent(QShowEvent *event)
     FWindow.hide();
     LoadSettings(true);
     FApplyItem->setEnabled(false);
+    // The sources' captions and units came with the settings: make room for them.
+    adjustSize();
 }
 
 void TDXS_SLOPConfig::closeEvent(QCloseEvent *event)
