@@ -205,10 +205,8 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     }
     for (std::future<void> &f : smoothing)
         f.get();
-    for (int r = 1; r <= GraphRunCount; ++r)
-        for (int c : rescale)
-            if (g.WantsSeries(c, r))
-                g.RescaleAxis(c, r);
+    for (int c : rescale)
+        g.RescaleAxis(c, 1);
     if (TGraphChart *chart = menu.Chart()) {
         chart->ApplyMargins();
         chart->PrepareSeries();
