@@ -792,10 +792,5 @@ void TGraphCommands::AxisSetup()
 
 void TGraphCommands::MoveCursorToSample(int sample)
 {
-    TGraphModel &g = FMenu.Graph();
-    TGraphChart *chart = FMenu.Chart();
-    const TRunData *run = g.Run(1);
-    if (!chart || !run || run->SampleCount <= 0)
-        return;
-    chart->MoveCursor(g.TraceXAt(1, std::clamp(sample, 0, run->SampleCount - 1)));
+    FMenu.MoveCursorToSample(sample);
 }

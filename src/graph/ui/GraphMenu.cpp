@@ -658,8 +658,11 @@ void TGraphMenu::ShowCursorValues()
 
 void TGraphMenu::MoveCursorToSample(int sample)
 {
-    if (!FGraph || !FChart || !FGraph->HasRun(1))
+    if (!FGraph || !FChart || !FGraph->HasRun(1) || FGraph->Run(1)->SampleCount <= 0)
         return;
+    // The report generator replays the working copy, which can be longer than a main run
+    // graphed from one of its sections.
+    sample = std::clamp(sample, 0, FGraph->Run(1)->SampleCount - 1);
     FChart->MoveCursor(FGraph->TraceXAt(1, sample));
     if (FExtension)
         FExtension->CursorMovedToSample(sample);

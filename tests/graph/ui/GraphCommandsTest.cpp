@@ -293,9 +293,13 @@ TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
     Commands().findChild<QAction *>(QStringLiteral("ClearRepGenRun_Item"))->trigger();
     EXPECT_FALSE(Menu().Chart()->RunBandVisible());
 
-    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}}) {
-        Commands().MoveCursorToSample(asked);
+    // The report generator's replay steps through the service; its working copy can be
+    // longer than the main run.
+    TGraphMenuService &service = Menu();
+    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}, {400, 399}}) {
+        service.MoveCursorToSample(asked);
         EXPECT_EQ(CursorSample(), got) << asked;
+        EXPECT_DOUBLE_EQ(Menu().CursorX(), Graph().TraceXAt(1, got)) << asked;
     }
 }
 
