@@ -37,6 +37,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcGraphCommands, "graph.commands")
 
@@ -758,23 +759,55 @@ void TGraphCommands::Print(int which)
         if (dialog.exec() == QDialog::Accepted)
             PrintTable(*grid->Grid(), printer);
     } else if (which == -1) {
-        // One dialog, then every open window on its own page.
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
         QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted)
+            PrintAll(printer);
+    }
+}
+
+void TGraphCommands::PrintAll(QPrinter &printer)
+{
+    // One job with a page per open window: a painter per window would start a job each, and
+    // into a file each would replace the one before.
+    TGraphChart *chart = FMenu.Chart();
+    TGraphCircuit *map = FMenu.Circuit();
+    TGraphGrid *grid = FMenu.Grid();
+    QCPPainter painter;
+    auto nextPage = [&](QPageLayout::Orientation orientation) -> std::optional<QRect> {
+        printer.setPageOrientation(orientation);
+        if (!painter.isActive()) {
+            if (!painter.begin(&printer))
+                return std::nullopt;
+        } else if (!printer.newPage()) {
+            return std::nullopt;
+        }
+        // The painter keeps the first page's transform; every page is drawn in its own
+        // printable area from the origin.
+        const QRect page(QPoint(0, 0),
+                         printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.setViewport(page);
+        painter.setWindow(page);
+        return page;
+    };
+    if (chart) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
+        if (!page)
             return;
-        if (chart) {
-            printer.setPageOrientation(QPageLayout::Landscape);
-            PrintChart(*chart->Plot(), printer);
-        }
-        if (map) {
-            printer.setPageOrientation(QPageLayout::Landscape);
-            PrintChart(*map->Plot(), printer);
-        }
-        if (grid) {
-            printer.setPageOrientation(QPageLayout::Portrait);
-            PrintTable(*grid->Grid(), printer);
-        }
+        PrintChart(*chart->Plot(), painter, *page);
+    }
+    if (map) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
+        if (!page)
+            return;
+        PrintChart(*map->Plot(), painter, *page);
+    }
+    if (grid) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Portrait);
+        if (!page)
+            return;
+        PrintTable(*grid->Grid(), printer, painter, *page);
     }
 }
 

@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPageSize>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -418,3 +421,30 @@ TEST_F(TarvikCommandsTest, ShiftCClearsTheSectorsAfterAsking)
     EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
 }
 } // namespace
+
+TEST_F(GraphCommandsTest, PrintingEveryWindowMakesOneJobWithAPageForEach)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const QString file = FDir.filePath("all.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    Commands().PrintAll(printer);
+
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(pdf.readAll());
+    // Each page states its size: the chart and the map across, the data grid upright.
+    QList<QSizeF> pages;
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    for (auto it = box.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pages.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_GT(pages[0].width(), pages[0].height());
+    EXPECT_GT(pages[1].width(), pages[1].height());
+    EXPECT_LT(pages[2].width(), pages[2].height());
+}
