@@ -95,6 +95,8 @@ public:
 private:
     void BuildItems();
     void BuildSplitItems(QMenu *menu);
+    // The main window's split-file item of that name (never `own`, the graph's twin of it).
+    QAction *MainSplitItem(const char *name, const QAction *own) const;
     // Rebuilds every run after its samples changed; the cursor stays on its sample.
     void RunsChanged(int cursorSample);
     QCPItemRect *Band();

@@ -160,8 +160,13 @@ void TGraphMenu::BuildMenus()
     // Distance against time is chosen through the stored settings only.
     Item("DistVTime_Item")->setVisible(false);
 
-    QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVE"));
-    remove->setProperty("textId", QByteArray("IDS_REMOVE"));
+    // A disabled heading naming the module tops its menu.
+    QAction *header = NewItem(this, Navigator_Menu, "TBItem2", "IDS_GRAPHCAPTION");
+    header->setEnabled(false);
+    Navigator_Menu->insertAction(Navigator_Menu->actions().constFirst(), header);
+
+    QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVERUN"));
+    remove->setProperty("textId", QByteArray("IDS_REMOVERUN"));
     remove->setObjectName(QStringLiteral("Remove_SubMenu"));
     const char *removeNames[] = {"RemoveComp1", "RemoveComp2", "RemoveComp3"};
     const char *removeTexts[] = {"IDS_REMOVECOMP1", "IDS_REMOVECOMP2", "IDS_REMOVECOMP3"};
@@ -215,10 +220,9 @@ void TGraphMenu::BuildMenus()
                     this, [this] { Close(); }, Qt::QueuedConnection);
             });
 
-    // The pop-up menu of the three windows carries the same items.
+    // The pop-up menu of the three windows carries the graph set-up items (TGraphCommands
+    // gathers them there); until then the controller's own.
     TBPopupMenu1->addMenu(type);
-    TBPopupMenu1->addMenu(remove);
-    TBPopupMenu1->addMenu(view);
     TBPopupMenu1->addAction(align);
     TBPopupMenu1->addAction(cursorType);
     TBPopupMenu1->addAction(straight);
@@ -241,7 +245,10 @@ TGraphCircuit *TGraphMenu::Circuit() const
 
 QAction *TGraphMenu::Item(const char *name) const
 {
-    return findChild<QAction *>(QLatin1String(name));
+    if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+        return a;
+    // Items the maths-channel and channel set-up windows add belong to the navigator.
+    return Navigator_Menu ? Navigator_Menu->findChild<QAction *>(QLatin1String(name)) : nullptr;
 }
 
 void TGraphMenu::CreateWindows()
