@@ -11,6 +11,7 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphSections.h"
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/TablePrint.h"
 #include "live/ui/SplitNamesDialog.h"
@@ -406,10 +407,10 @@ bool TGraphCommands::LoadMapBackground(const QString &fileName)
         Notifier().ShowError(CommandText("IDS_PICTUREFAILED") + reader.errorString());
         return false;
     }
-    ClearMapBackground();
     map->Plot()->axisRect()->setBackground(QPixmap::fromImage(image), true, Qt::IgnoreAspectRatio);
     map->setProperty("backgroundFile", fileName);
     map->Plot()->replot();
+    RememberMapBackground(fileName);
     return true;
 }
 
@@ -420,6 +421,14 @@ void TGraphCommands::ClearMapBackground()
         map->setProperty("backgroundFile", QString());
         map->Plot()->replot();
     }
+    RememberMapBackground(QString());
+}
+
+void TGraphCommands::RememberMapBackground(const QString &fileName)
+{
+    // Saved with the chart's settings in configuration files and the graph's settings file.
+    if (TGraphSettingsKeeper *keeper = TGraphSettingsKeeper::Of(FMenu.Shell()))
+        keeper->Advanced.BackgroundImage = fileName;
 }
 
 void TGraphCommands::UpdateItems()

@@ -99,6 +99,7 @@ private:
     QAction *MainSplitItem(const char *name, const QAction *own) const;
     // Rebuilds every run after its samples changed; the cursor stays on its sample.
     void RunsChanged(int cursorSample);
+    void RememberMapBackground(const QString &fileName);
     QCPItemRect *Band();
     void SetBand(bool on, double from, double to);
 
