@@ -415,10 +415,8 @@ std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
     return TRange{*lo, *hi};
 }
 
-void TGraphModel::FitAxisToData(int axisIndex)
+std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const
 {
-    if (axisIndex < 0 || axisIndex >= GraphChannelCount)
-        return;
     std::optional<TRange> data;
     for (int j = 0; j < GraphChannelCount; ++j) {
         if (ChannelInfos[static_cast<size_t>(j)].AxisIndex != axisIndex)
@@ -431,6 +429,14 @@ void TGraphModel::FitAxisToData(int axisIndex)
                             : *own;
         }
     }
+    return data;
+}
+
+void TGraphModel::FitAxisToData(int axisIndex)
+{
+    if (axisIndex < 0 || axisIndex >= GraphChannelCount)
+        return;
+    const std::optional<TRange> data = AxisDataRange(axisIndex);
     TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(axisIndex)];
     if (!data || !axis.AxisAutomatic)
         return;

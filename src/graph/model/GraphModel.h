@@ -246,6 +246,9 @@ public:
     // run that plots it. An axis that is not automatic keeps its stored range; an automatic
     // symmetric one runs from -m to m. Nothing plotted on it: the range stays.
     void FitAxisToData(int axisIndex);
+    // The smallest and largest y of every visible channel on the axis (-1 the left, speed
+    // axis) over the loaded runs that plot it; none when nothing is plotted on it.
+    std::optional<TRange> AxisDataRange(int axisIndex) const;
     // FitAxisToData for every custom axis (after a run was added).
     void FitAllAxes();
     // The axis that carries the channel, fitted again (its data or its run changed).

@@ -614,6 +614,8 @@ void TGraphMenu::ShowChannel(int channel, bool visible)
     FGraph->ShowChannel(channel, visible);
     if (FChart) {
         FChart->RefreshChannel(channel);
+        if (FGraph->ChannelInfos[static_cast<size_t>(channel)].AxisIndex < 0)
+            FChart->FitLeftAxis();
         FChart->ApplyAxes();
     }
     if (FGrid)

@@ -4,6 +4,7 @@
 #include "GraphUnderTest.h"
 
 #include "core/model/ChannelCatalogue.h"
+#include "graph/model/GraphChannels.h"
 #include "graph/ui/ChartEditor.h"
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
@@ -575,4 +576,27 @@ TEST_F(GraphCommandsTest, TheMenuHoldsEachCommandOnceAndThePopUpOnlyTheSetUpItem
     Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     EXPECT_TRUE(channels->isEnabled());
     EXPECT_TRUE(removeRun->isEnabled());
+}
+
+TEST_F(GraphCommandsTest, AChannelOnTheSpeedAxisWidensItOnlyWhileItIsAutomatic)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 350.0), 1);
+    int heading = -1;
+    for (int i = 0; i < GraphChannelCount && heading < 0; ++i)
+        if (GraphChannelDef(i).ChannelId == ChHeading)
+            heading = i;
+    ASSERT_GE(heading, 0);
+    const QCPAxis *left = Menu().Chart()->Plot()->yAxis;
+    Graph().SpeedAxis.Automatic = true;
+    Graph().ChannelInfos[size_t(heading)].AxisIndex = -1;
+    Menu().ShowChannel(heading, true);
+    EXPECT_DOUBLE_EQ(left->range().upper, 350.0) << "the heading's values on the speed axis";
+    EXPECT_DOUBLE_EQ(left->range().lower, 0.0);
+    Menu().ShowChannel(heading, false);
+    EXPECT_LT(left->range().upper, 350.0);
+
+    Graph().SpeedAxis = {100.0, 10.0, false};
+    Menu().ShowChannel(heading, true);
+    EXPECT_EQ(left->range(), QCPRange(10.0, 100.0)) << "a fixed speed axis keeps its range";
 }
