@@ -4,6 +4,7 @@
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
 #include "graph/ui/ChartAxisPlacement.h"
+#include "graph/ui/ChartEditor.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphMenu.h"
@@ -212,7 +213,7 @@ void TGraphChart::ApplyMargins()
         if (*m == 0)
             *m = 3;
     auto part = [](int size, int32_t percent) {
-        return int(std::lround(size * std::clamp(percent, 0, 45) / 100.0));
+        return int(std::lround(size * std::clamp(percent, 0, MaxChartMarginPercent) / 100.0));
     };
     const QMargins margins(
         part(Chart1->width(), s.ChartMarginLeft), part(Chart1->height(), s.ChartMarginTop),

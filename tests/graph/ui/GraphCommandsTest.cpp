@@ -14,16 +14,23 @@
 #include "platform/MessageHub.h"
 #include "platform/Translations.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageSize>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <qcustomplot.h>
+
+#include <cmath>
 
 namespace
 {
@@ -599,4 +606,33 @@ TEST_F(GraphCommandsTest, AChannelOnTheSpeedAxisWidensItOnlyWhileItIsAutomatic)
     Graph().SpeedAxis = {100.0, 10.0, false};
     Menu().ShowChannel(heading, true);
     EXPECT_EQ(left->range(), QCPRange(10.0, 100.0)) << "a fixed speed axis keeps its range";
+}
+
+TEST_F(GraphCommandsTest, TheChartEditorKeepsMarginsAsThePercentagesTheChartAppliesAndPreviews)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    const QMargins minimumBefore = plot->axisRect()->minimumMargins();
+    bool previewed = false;
+    // The editor and its preview are modal: the event loop they run does the typing.
+    QTimer::singleShot(0, [&] {
+        QWidget *editor = QApplication::activeModalWidget();
+        ASSERT_TRUE(editor);
+        editor->findChild<QSpinBox *>(QStringLiteral("MarginLeft"))->setValue(10);
+        EXPECT_EQ(editor->findChild<QSpinBox *>(QStringLiteral("MarginLeft"))->maximum(), 45);
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            previewed = preview != nullptr;
+            if (preview)
+                preview->reject();
+        });
+        editor->findChild<QPushButton *>(QStringLiteral("PrintPreview"))->click();
+        static_cast<QDialog *>(editor)->accept();
+    });
+    Commands().findChild<QAction *>(QStringLiteral("ChartSetup_Item"))->trigger();
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 10);
+    EXPECT_EQ(plot->plotLayout()->margins().left(), int(std::lround(plot->width() * 0.10)));
+    EXPECT_EQ(plot->axisRect()->minimumMargins(), minimumBefore) << "no pixel margins beside";
 }
