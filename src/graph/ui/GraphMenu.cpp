@@ -721,8 +721,9 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         model->FileData.GetFilePath(1, path);
     const QString runText = QStringLiteral(" (") + GraphText("IDS_RUN") + QLatin1Char(' ') +
                             QString::number(runNumber) + QLatin1Char(')');
+    int choice = 0;
     if (FGraph && FGraph->HasRun(1)) {
-        const int choice = AskOpenAs();
+        choice = AskOpenAs();
         if (choice >= 1 && choice <= 4 &&
             routines->Routines().CopyRangeToSlot(startSample, endSample, choice)) {
             QCoreApplication::processEvents();
@@ -730,6 +731,7 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
             model->FileData.SetFilePath(choice, path + runText);
         }
     } else if (routines->Routines().CopyRangeToSlot(startSample, endSample, 1)) {
+        choice = 1;
         QString name;
         model->FileData.GetFileName(1, name);
         model->FileData.SetFileName(1, name + runText);
@@ -737,6 +739,10 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         QCoreApplication::processEvents();
         ShowGraph();
     }
+    // The report's rows count samples of the whole working copy, which the main run no
+    // longer is.
+    if (choice == 1 && FServices.Report.RepGen)
+        FServices.Report.RepGen->ForgetTestBands();
     FShell.BlockToolWindows(false, false);
     if (KVO_File_Routines)
         KVO_File_Routines->close();

@@ -1345,6 +1345,12 @@ void TRepGen::SetupColumn(int column)
     }
 }
 
+void TRepGen::ForgetTestBands()
+{
+    for (TRowData &row : FEngine.Table.Rows)
+        row.TestEndRow = false;
+}
+
 void TRepGen::HighlightBestTime()
 {
     FGrid.HighlightBestTime();

@@ -138,6 +138,7 @@ public:
     // Tests drive the modal dialog through this instead of its event loop.
     std::function<void(class TRepGenSetup &)> SetupDialogHook;
     void HighlightBestTime() override;
+    void ForgetTestBands() override;
     void SetQuickTest(bool byDistance, double startSpeed, double endValue) override;
 
     // The current test definition (the graph module's quick tests preset it).

@@ -98,6 +98,10 @@ TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
     window->ClickCell(second, 2);
     ASSERT_EQ(Graph.Bands.size(), 1u);
     EXPECT_EQ(Graph.Bands[0], std::make_pair(s.Start, s.End));
+    // Once the graph's main run is a section of the file, the rows show no band there.
+    window->ForgetTestBands();
+    window->ClickCell(second, 2);
+    EXPECT_EQ(Graph.Bands.size(), 1u);
 
     // Saved as a workbook (the extension follows the format) and read back.
     ASSERT_TRUE(
