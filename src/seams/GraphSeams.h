@@ -44,6 +44,9 @@ public:
         (void)startSample;
         (void)endSample;
     }
+    // Puts the chart's cursor on a sample of the main run (the report generator's replay);
+    // a sample beyond the run's ends takes the nearest end.
+    virtual void MoveCursorToSample(int sample) { (void)sample; }
 };
 
 // The graph's data grid window.

@@ -55,6 +55,9 @@ public:
         (void)endValue;
     }
     virtual void HighlightBestTime() {}
+    // The graph's main run now shows a section of the working copy: the rows' samples no
+    // longer match it, so a click on a row shows no band there.
+    virtual void ForgetTestBands() {}
 };
 
 struct TReportSeams {

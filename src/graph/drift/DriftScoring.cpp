@@ -59,10 +59,16 @@ void TDriftScoring::End(TSectorResults &r, double kmhPerUnit)
         return;
     }
     r.Duration = r.Count * 0.1;
+    r.State = TSectorResults::Scored;
+    if (r.Count == 0) {
+        // Start and end gate on the same sample: a sector without samples, shown as zeros
+        // like an armed one before its first sample (a division would put NaN in every cell).
+        r.Score = 0.0;
+        return;
+    }
     r.AverageSpeed /= r.Count;
     r.AverageAngle /= r.Count;
     r.AverageG /= r.Count;
-    r.State = TSectorResults::Scored;
     r.Score = DriftScore(r.AverageAngle, r.AverageG);
     if (r.AverageAngle > Best.AverageAngle)
         Best = {r.AverageSpeed, r.AverageAngle, r.AverageG};

@@ -113,6 +113,7 @@ const TTranslationEntry GraphTexts[] = {
     {"IDS_DISTVTIME", "Distance Against Time", "Distance en fonction du temps", "Distanz über Zeit",
      "Distanza rispetto al tempo"},
     {"IDS_REMOVE", "Remove", "Retirer", "Entfernen", "Rimuovi"},
+    {"IDS_REMOVERUN", "Remove Run", "Retirer un parcours", "Lauf entfernen", "Rimuovi giro"},
     {"IDS_REMOVECOMP1", "Remove Compare Run 1", "Retirer le parcours de comparaison 1",
      "Vergleichslauf 1 entfernen", "Rimuovi giro di confronto 1"},
     {"IDS_REMOVECOMP2", "Remove Compare Run 2", "Retirer le parcours de comparaison 2",

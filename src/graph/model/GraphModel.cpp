@@ -300,11 +300,10 @@ TRunData &TGraphModel::AddRun(int slot)
         SmoothChannel(i, slot);
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         ci.SetAppliedSmoothing(ci.Smoothing);
-        const bool plotted = WantsSeries(i, slot);
-        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted = plotted;
-        if (plotted)
-            RescaleAxis(i, slot);
+        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted =
+            WantsSeries(i, slot);
     }
+    FitAllAxes();
     return *RunSlots[static_cast<size_t>(slot)];
 }
 
@@ -416,25 +415,53 @@ std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
     return TRange{*lo, *hi};
 }
 
-void TGraphModel::RescaleAxis(int channel, int slot)
+std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const
 {
-    if (channel < 0 || channel >= GraphChannelCount)
+    std::optional<TRange> data;
+    for (int j = 0; j < GraphChannelCount; ++j) {
+        if (ChannelInfos[static_cast<size_t>(j)].AxisIndex != axisIndex)
+            continue;
+        for (int r = 1; r <= GraphRunCount; ++r) {
+            if (!WantsSeries(j, r))
+                continue;
+            if (const std::optional<TRange> own = ChannelRange(j, r))
+                data = data ? TRange{std::min(data->Min, own->Min), std::max(data->Max, own->Max)}
+                            : *own;
+        }
+    }
+    return data;
+}
+
+void TGraphModel::FitAxisToData(int axisIndex)
+{
+    if (axisIndex < 0 || axisIndex >= GraphChannelCount)
         return;
-    TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
-    if (ci.AxisIndex < 0 || ci.AxisIndex >= GraphChannelCount)
+    const std::optional<TRange> data = AxisDataRange(axisIndex);
+    TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(axisIndex)];
+    if (!data || !axis.AxisAutomatic)
         return;
-    const std::optional<TRange> r = ChannelRange(channel, slot);
-    if (!r)
-        return;
-    TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(ci.AxisIndex)];
     if (axis.AxisSymmetric) {
-        const double m = std::max(std::fabs(r->Max), std::fabs(r->Min));
+        const double m = std::max(std::fabs(data->Max), std::fabs(data->Min));
         axis.AxisMinimum = -m;
         axis.AxisMaximum = m;
-    } else if (axis.AxisAutomatic) {
-        axis.AxisMinimum = r->Min;
-        axis.AxisMaximum = r->Max;
+    } else {
+        axis.AxisMinimum = data->Min;
+        axis.AxisMaximum = data->Max;
     }
+}
+
+void TGraphModel::FitAllAxes()
+{
+    for (int k = 0; k < GraphChannelCount; ++k)
+        FitAxisToData(k);
+}
+
+void TGraphModel::RescaleAxis(int channel, int slot)
+{
+    (void)slot; // the axis is fitted over every run, not the one that changed
+    if (channel < 0 || channel >= GraphChannelCount)
+        return;
+    FitAxisToData(ChannelInfos[static_cast<size_t>(channel)].AxisIndex);
 }
 
 // ---- Show and hide ----
@@ -456,12 +483,12 @@ TAxisHidden TGraphModel::ShowChannel(int channel, bool visible)
             if (!ch.Plotted || ci.AppliedSmoothing != ci.Smoothing)
                 SmoothChannel(channel, r);
             ch.Plotted = WantsSeries(channel, r);
-            if (ch.Plotted)
-                RescaleAxis(channel, r);
         } else {
             ch.Plotted = false;
         }
     }
+    // The axis spans what is left on it, whichever channel came or went.
+    FitAxisToData(ci.AxisIndex);
     ci.SetAppliedSmoothing(ci.Smoothing);
     if (visible && ci.AxisIndex >= 0)
         ChannelInfos[static_cast<size_t>(ci.AxisIndex)].AxisVisible = true;

@@ -240,10 +240,18 @@ public:
     bool WantsSeries(int channel, int slot) const;
     // The channel's values as the chart plots them (NaN as 0).
     TValues SeriesY(int channel, int slot) const;
-    // The smallest and largest plotted y of a channel over the loaded runs (the last run
-    // rescaled sets the range, as the axis has always done).
+    // The smallest and largest plotted y of a channel in one run.
     std::optional<TRange> ChannelRange(int channel, int slot) const;
-    // Sets the custom axis range of a channel from the run's values when automatic or symmetric.
+    // Custom axis k's range from what it carries: every visible channel on it in every loaded
+    // run that plots it. An axis that is not automatic keeps its stored range; an automatic
+    // symmetric one runs from -m to m. Nothing plotted on it: the range stays.
+    void FitAxisToData(int axisIndex);
+    // The smallest and largest y of every visible channel on the axis (-1 the left, speed
+    // axis) over the loaded runs that plot it; none when nothing is plotted on it.
+    std::optional<TRange> AxisDataRange(int axisIndex) const;
+    // FitAxisToData for every custom axis (after a run was added).
+    void FitAllAxes();
+    // The axis that carries the channel, fitted again (its data or its run changed).
     void RescaleAxis(int channel, int slot);
 
     // ---- Show and hide ----

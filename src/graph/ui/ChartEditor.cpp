@@ -2,11 +2,13 @@
 
 #include "core/model/GlobalVariables.h"
 #include "graph/model/GraphModel.h"
+#include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphMenu.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/chart/ChartExport.h"
 #include "platform/widgets/Shell.h"
 
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QSpinBox>
 
 #include <qcustomplot.h>
+
+#include <array>
 
 namespace
 {
@@ -43,6 +47,8 @@ const TTranslationEntry EditorTexts[] = {
     {"IDS_MAXIMUM", "Maximum", "Maximum", "Maximum", "Massimo"},
     {"IDS_COLOUR", "Colour", "Couleur", "Farbe", "Colore"},
     {"IDS_VISIBLE", "Visible", "Visible", "Sichtbar", "Visibile"},
+    {"IDS_PRINTPREVIEW", "Print Preview", "Aperçu avant impression", "Druckvorschau",
+     "Anteprima di stampa"},
     {"IDS_BADRANGE", "The maximum must be a number greater than the minimum",
      "Le maximum doit être un nombre supérieur au minimum",
      "Das Maximum muss eine Zahl größer als das Minimum sein",
@@ -125,16 +131,33 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
     };
     QSpinBox *width = spin("IDS_LINEWIDTH", p.LineWidth, 10);
     width->setMinimum(1);
-    QSpinBox *left = spin("IDS_MARGINLEFT", p.Margins.left(), 200);
-    QSpinBox *right = spin("IDS_MARGINRIGHT", p.Margins.right(), 200);
-    QSpinBox *top = spin("IDS_MARGINTOP", p.Margins.top(), 200);
-    QSpinBox *bottom = spin("IDS_MARGINBOTTOM", p.Margins.bottom(), 200);
+    width->setObjectName(QStringLiteral("LineWidth"));
+    // The margins are kept as percentages of the chart's size, as the chart applies them.
+    const struct {
+        const char *Label, *Name;
+        int Value;
+    } margins[] = {{"IDS_MARGINLEFT", "MarginLeft", p.Margins.left()},
+                   {"IDS_MARGINRIGHT", "MarginRight", p.Margins.right()},
+                   {"IDS_MARGINTOP", "MarginTop", p.Margins.top()},
+                   {"IDS_MARGINBOTTOM", "MarginBottom", p.Margins.bottom()}};
+    std::array<QSpinBox *, 4> margin{};
+    for (size_t k = 0; k < margin.size(); ++k) {
+        margin[k] = spin(margins[k].Label, margins[k].Value, MaxChartMarginPercent);
+        margin[k]->setObjectName(QLatin1String(margins[k].Name));
+        margin[k]->setSuffix(QStringLiteral(" %"));
+    }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton *preview =
+        buttons->addButton(Text("IDS_PRINTPREVIEW"), QDialogButtonBox::ActionRole);
+    preview->setObjectName(QStringLiteral("PrintPreview"));
+    QObject::connect(preview, &QPushButton::clicked, &dialog,
+                     [&plot, &dialog] { PrintChartWithDialog(plot, &dialog, true, true); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    QSpinBox *left = margin[0], *right = margin[1], *top = margin[2], *bottom = margin[3];
 
     plot.setBackground(p.Background);
     plot.setProperty("backgroundColour", p.Background);
@@ -145,8 +168,8 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
     settings.ChartMarginRight = right->value();
     settings.ChartMarginTop = top->value();
     settings.ChartMarginBottom = bottom->value();
-    plot.axisRect()->setMinimumMargins(
-        QMargins(left->value(), top->value(), right->value(), bottom->value()));
+    if (TGraphChart *chart = menu.Chart(); chart && chart->Plot() == &plot)
+        chart->ApplyMargins();
     // One line width for every trace: the chart's series and the map's tracks.
     for (int i = 0; i < plot.plottableCount(); ++i) {
         QCPAbstractPlottable *s = plot.plottable(i);

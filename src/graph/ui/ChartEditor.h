@@ -1,8 +1,8 @@
 #pragma once
 // The chart and axis editors of the graph menu's "Graph Set-up": small dialogs over what the
 // program's charts use. The chart editor sets the background, the grid lines, the line width of
-// every run's traces and map track, and the four margins (kept in the graph settings); the
-// axis editor sets one axis' title, range, colour and visibility.
+// every run's traces and map track, and the four margins (kept in the graph settings), and
+// shows the print preview; the axis editor sets one axis' title, range, colour and visibility.
 #include <QColor>
 #include <QMargins>
 #include <QString>
@@ -26,8 +26,10 @@ struct TChartProperties {
     QColor Background;
     bool Grid = true;
     int LineWidth = 1;
-    QMargins Margins; // pixels around the plot, beyond what the axes need
+    QMargins Margins; // percent of the chart's width (left, right) and height (top, bottom)
 };
+// The largest margin the chart applies.
+inline constexpr int MaxChartMarginPercent = 45;
 
 // Modal dialogs; OK applies to the plot and, for the chart editor, the graph settings and the
 // run traces.

@@ -4,6 +4,7 @@
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
 #include "graph/ui/ChartAxisPlacement.h"
+#include "graph/ui/ChartEditor.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphMenu.h"
@@ -212,7 +213,7 @@ void TGraphChart::ApplyMargins()
         if (*m == 0)
             *m = 3;
     auto part = [](int size, int32_t percent) {
-        return int(std::lround(size * std::clamp(percent, 0, 45) / 100.0));
+        return int(std::lround(size * std::clamp(percent, 0, MaxChartMarginPercent) / 100.0));
     };
     const QMargins margins(
         part(Chart1->width(), s.ChartMarginLeft), part(Chart1->height(), s.ChartMarginTop),
@@ -415,31 +416,37 @@ void TGraphChart::SetAxisTitles()
 void TGraphChart::Replot()
 {
     TGraphModel &g = FMenu.Graph();
-    if (g.HasRun(1)) {
-        double maxX = 0.0;
-        for (int r = 1; r <= GraphRunCount; ++r)
-            if (const TRunData *run = g.Run(r))
-                maxX = std::max(maxX, run->MaxTraceX());
-        double m = std::max(g.Run(1)->MaxTraceY(), g.Settings.ChartAxis.Maximum);
-        for (int r = 2; r <= GraphRunCount; ++r)
-            if (const TRunData *run = g.Run(r))
-                m = std::max(m, run->MaxTraceY());
-        m = std::max(m, 30.0);
-        if (g.SpeedAxis.Automatic) {
-            g.SpeedAxis.Minimum = 0.0;
-            g.SpeedAxis.Maximum = m;
-        }
-        SetBottomRange(0.0, maxX);
-    } else {
-        if (g.SpeedAxis.Automatic) {
-            g.SpeedAxis.Minimum = 0.0;
-            g.SpeedAxis.Maximum = 30.0;
-        }
-        SetBottomRange(0.0, 0.0);
-    }
-    Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
+    double maxX = 0.0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (const TRunData *run = g.Run(r))
+            maxX = std::max(maxX, run->MaxTraceX());
+    SetBottomRange(0.0, maxX);
+    FitLeftAxis();
     ApplyAxes();
     Chart1->replot();
+}
+
+void TGraphChart::FitLeftAxis()
+{
+    TGraphModel &g = FMenu.Graph();
+    if (g.SpeedAxis.Automatic) {
+        double m = 30.0;
+        if (g.HasRun(1)) {
+            m = std::max(g.Run(1)->MaxTraceY(), g.Settings.ChartAxis.Maximum);
+            for (int r = 2; r <= GraphRunCount; ++r)
+                if (const TRunData *run = g.Run(r))
+                    m = std::max(m, run->MaxTraceY());
+            m = std::max(m, 30.0);
+        }
+        g.SpeedAxis.Minimum = 0.0;
+        g.SpeedAxis.Maximum = m;
+        // Channels put on the speed axis widen it to their own values.
+        if (const std::optional<TRange> channels = g.AxisDataRange(-1)) {
+            g.SpeedAxis.Minimum = std::min(0.0, channels->Min);
+            g.SpeedAxis.Maximum = std::max(m, channels->Max);
+        }
+    }
+    Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
 }
 
 void TGraphChart::SetBottomRange(double lo, double hi)

@@ -40,6 +40,9 @@ public:
     // Moves the cursor (kept inside the bottom axis) and refreshes grid and map.
     void MoveCursor(double x);
     void Replot();
+    // The left axis from SpeedAxis; an automatic one runs from 0 to the largest speed (at
+    // least 30) and takes in the channels put on it.
+    void FitLeftAxis();
     void SetAxisTitles();
     void UndoZoom();
     // Builds the level-of-detail series of every trace the runs show that has none yet, side

@@ -11,6 +11,7 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphSections.h"
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/TablePrint.h"
 #include "live/ui/SplitNamesDialog.h"
@@ -37,6 +38,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcGraphCommands, "graph.commands")
 
@@ -129,6 +131,7 @@ const TTranslationEntry CommandTexts[] = {
     {"IDS_MAPBACKGROUND", "Graph: Map Background Image", "Graphique : image de fond de la carte",
      "Grafik: Hintergrundbild der Karte", "Grafico: immagine di sfondo della mappa"},
     {"IDS_LOAD", "Load", "Charger", "Laden", "Carica"},
+    {"IDS_SAVE", "Save", "Enregistrer", "Speichern", "Salva"},
     {"IDS_CLEAR", "Clear", "Effacer", "Löschen", "Cancella"},
     {"IDS_PICTUREFILES", "Pictures", "Images", "Bilder", "Immagini"},
     {"IDS_PICTUREFAILED", "The picture could not be read: ", "L'image n'a pas pu être lue : ",
@@ -178,10 +181,9 @@ TGraphCommands::TGraphCommands(TGraphMenu &menu) : QObject(&menu), FMenu(menu)
         for (QAction *a : findChildren<QAction *>())
             if (const QByteArray id = a->property("commandTextId").toByteArray(); !id.isEmpty())
                 a->setText(CommandText(id.constData()));
-        for (QAction *a : FMenu.NavigatorMenu()->actions())
-            if (QMenu *m = a->menu())
-                if (const QByteArray id = m->property("commandTextId").toByteArray(); !id.isEmpty())
-                    m->setTitle(CommandText(id.constData()));
+        for (QMenu *m : FMenu.NavigatorMenu()->findChildren<QMenu *>())
+            if (const QByteArray id = m->property("commandTextId").toByteArray(); !id.isEmpty())
+                m->setTitle(CommandText(id.constData()));
     });
 }
 
@@ -200,31 +202,33 @@ void TGraphCommands::BuildItems()
 {
     QMenu *nav = FMenu.NavigatorMenu();
     QMenu *popup = FMenu.PopupMenu();
-    // Before the separator that leads to "Close Graph".
-    QAction *before = nullptr;
-    const QList<QAction *> actions = nav->actions();
-    for (qsizetype i = 0; i < actions.size(); ++i)
-        if (actions[i]->objectName() == QLatin1String("Close_Item"))
-            before = i > 0 && actions[i - 1]->isSeparator() ? actions[i - 1] : actions[i];
-    auto place = [&](QMenu *submenu) {
-        nav->insertMenu(before, submenu);
-        return submenu;
+    // The controller's own items are in the navigator already; these go around them in the
+    // order the graph menu has always had.
+    auto menuAction = [nav](const char *name) -> QAction * {
+        for (QAction *a : nav->actions())
+            if (a->menu() && a->menu()->objectName() == QLatin1String(name))
+                return a;
+        return nullptr;
     };
-    auto placeItem = [&](const char *name, const char *text) {
+    QAction *removeRun = menuAction("Remove_SubMenu");
+    QAction *view = menuAction("View_SubMenu");
+    QAction *generate = FMenu.Item("GenerateChannel_Item");
+    auto newItem = [this](const char *name, const char *text) {
         auto *a = new QAction(CommandText(text), this);
         a->setObjectName(QLatin1String(name));
         a->setProperty("commandTextId", QByteArray(text));
-        nav->insertAction(before, a);
         return a;
     };
 
-    QMenu *exportMenu = place(NewSubmenu(nav, "Export_SubMenu", "IDS_EXPORT"));
+    QMenu *exportMenu = NewSubmenu(nav, "Export_SubMenu", "IDS_EXPORT");
+    nav->insertMenu(removeRun, exportMenu);
     connect(NewCommand(this, exportMenu, "ExportChart_Item", "IDS_EXPORTCHART"),
             &QAction::triggered, this, [this] { ExportChart(0); });
     connect(NewCommand(this, exportMenu, "ExportCircuit_Item", "IDS_EXPORTCIRCUIT"),
             &QAction::triggered, this, [this] { ExportChart(1); });
 
-    QMenu *edit = place(NewSubmenu(nav, "Edit_Item", "IDS_EDITDATA"));
+    QMenu *edit = NewSubmenu(nav, "Edit_Item", "IDS_EDITDATA");
+    nav->insertMenu(removeRun, edit);
     connect(NewCommand(this, edit, "CutBeforeCursor_Item", "IDS_CUTBEFORE"), &QAction::triggered,
             this, &TGraphCommands::CutBefore);
     connect(NewCommand(this, edit, "CutAfterCursor_Item", "IDS_CUTAFTER"), &QAction::triggered,
@@ -232,31 +236,17 @@ void TGraphCommands::BuildItems()
     connect(NewCommand(this, edit, "CutBetween_Item", "IDS_CUTBETWEEN"), &QAction::triggered, this,
             &TGraphCommands::CutBetween);
 
-    QMenu *setup = place(NewSubmenu(nav, "GraphSetup_SubMenu", "IDS_GRAPHSETUP"));
-    connect(NewCommand(this, setup, "AxisSetup_Item", "IDS_AXISSETUP"), &QAction::triggered, this,
-            &TGraphCommands::AxisSetup);
-    connect(NewCommand(this, setup, "ChartSetup_Item", "IDS_CHARTSETUP"), &QAction::triggered, this,
-            &TGraphCommands::ChartSetup);
-    QAction *clearBand = NewCommand(this, setup, "ClearRepGenRun_Item", "IDS_CLEARREPGENRUN");
+    // "Graph Set-up": the controller's align, graph type, straight-line, cursor style and
+    // channel set-up items with these; the pop-up menu of the three windows is the same list.
+    QMenu *setup = NewSubmenu(nav, "GraphSetup_SubMenu", "IDS_GRAPHSETUP");
+    nav->insertMenu(view, setup);
+    QAction *axisSetup = newItem("AxisSetup_Item", "IDS_AXISSETUP");
+    connect(axisSetup, &QAction::triggered, this, &TGraphCommands::AxisSetup);
+    QAction *chartSetup = newItem("ChartSetup_Item", "IDS_CHARTSETUP");
+    connect(chartSetup, &QAction::triggered, this, &TGraphCommands::ChartSetup);
+    QAction *clearBand = newItem("ClearRepGenRun_Item", "IDS_CLEARREPGENRUN");
     connect(clearBand, &QAction::triggered, this, [this] { FMenu.SetRepGenRunBand(0, 0); });
-
-    QAction *measure = placeItem("Measure_Item", "IDS_MEASURE");
-    connect(measure, &QAction::triggered, this, &TGraphCommands::ArmMeasure);
-    QAction *selected = placeItem("ShowSelected_Item", "IDS_SHOWSELECTED");
-    selected->setCheckable(true);
-    connect(selected, &QAction::triggered, this, [this] { ShowSelected(true); });
-
-    QMenu *print = place(NewSubmenu(nav, "Print_SubMenu", "IDS_PRINT"));
-    connect(NewCommand(this, print, "Print_Item", "IDS_PRINT"), &QAction::triggered, this,
-            [this] { Print(-1); });
-    connect(NewCommand(this, print, "PrintChart_Item", "IDS_PRINTCHART"), &QAction::triggered, this,
-            [this] { Print(0); });
-    connect(NewCommand(this, print, "PrintGrid_Item", "IDS_PRINTGRID"), &QAction::triggered, this,
-            [this] { Print(1); });
-    connect(NewCommand(this, print, "PrintMap_Item", "IDS_PRINTMAP"), &QAction::triggered, this,
-            [this] { Print(2); });
-    BuildSplitItems(place(NewSubmenu(nav, "StartFinish_SubMenu", "IDS_STARTFINISHSPLITS")));
-    QMenu *background = place(NewSubmenu(nav, "MapBackground_SubMenu", "IDS_MAPBACKGROUND"));
+    QMenu *background = NewSubmenu(nav, "MapBackground_SubMenu", "IDS_MAPBACKGROUND");
     connect(NewCommand(this, background, "MapBackground_Load", "IDS_LOAD"), &QAction::triggered,
             this, [this] {
                 const QString name = QFileDialog::getOpenFileName(
@@ -268,27 +258,74 @@ void TGraphCommands::BuildItems()
             });
     connect(NewCommand(this, background, "MapBackground_Clear", "IDS_CLEAR"), &QAction::triggered,
             this, &TGraphCommands::ClearMapBackground);
-    popup->addMenu(background);
-    QAction *splitInfo = placeItem("SplitInfoOnChart_Item", "IDS_SPLITINFOONCHART");
+    QAction *measure = newItem("Measure_Item", "IDS_MEASURE");
+    connect(measure, &QAction::triggered, this, &TGraphCommands::ArmMeasure);
+    QAction *selected = newItem("ShowSelected_Item", "IDS_SHOWSELECTED");
+    selected->setCheckable(true);
+    connect(selected, &QAction::triggered, this, [this] { ShowSelected(true); });
+    QAction *splitInfo = newItem("SplitInfoOnChart_Item", "IDS_SPLITINFOONCHART");
     splitInfo->setCheckable(true);
     splitInfo->setChecked(FMenu.Graph().Settings.ShowSplitInfo);
     connect(splitInfo, &QAction::toggled, this, [this](bool on) {
         FMenu.Graph().Settings.ShowSplitInfo = on;
         FMenu.RedrawGates();
     });
-    QAction *custom = placeItem("CustomGraph_Item", "IDS_CUSTOMGRAPH");
-    connect(custom, &QAction::triggered, this, [this] { OpenCustomGraph(); });
+    QAction *type = menuAction("GraphType_SubMenu");
+    const QList<QAction *> setupItems = {FMenu.Item("AlignCircuits_Item"),
+                                         axisSetup,
+                                         FMenu.Item("ChannelSetup_Item"),
+                                         chartSetup,
+                                         clearBand,
+                                         background->menuAction(),
+                                         measure,
+                                         type,
+                                         FMenu.Item("StraightLineMeasure_Item"),
+                                         FMenu.Item("SetPosCursorType"),
+                                         selected,
+                                         splitInfo};
+    for (QAction *a : setupItems) {
+        if (!a)
+            continue;
+        nav->removeAction(a);
+        popup->removeAction(a);
+        setup->addAction(a);
+    }
+    // The pop-up has no print, export, cut, remove or start/finish items.
+    for (QAction *a : popup->actions())
+        popup->removeAction(a);
+    popup->addActions(setup->actions());
 
-    // The pop-up carries the set-up, measure, show-selected and custom graph items.
-    popup->addMenu(setup);
-    popup->addAction(measure);
-    popup->addAction(selected);
-    popup->addAction(splitInfo);
+    QMenu *print = NewSubmenu(nav, "Print_SubMenu", "IDS_PRINT");
+    nav->insertMenu(generate, print);
+    connect(NewCommand(this, print, "Print_Item", "IDS_PRINT"), &QAction::triggered, this,
+            [this] { Print(-1); });
+    connect(NewCommand(this, print, "PrintChart_Item", "IDS_PRINTCHART"), &QAction::triggered, this,
+            [this] { Print(0); });
+    connect(NewCommand(this, print, "PrintGrid_Item", "IDS_PRINTGRID"), &QAction::triggered, this,
+            [this] { Print(1); });
+    connect(NewCommand(this, print, "PrintMap_Item", "IDS_PRINTMAP"), &QAction::triggered, this,
+            [this] { Print(2); });
+    QAction *custom = newItem("CustomGraph_Item", "IDS_CUSTOMGRAPH");
+    nav->insertAction(generate, custom);
+    connect(custom, &QAction::triggered, this, [this] { OpenCustomGraph(); });
+    nav->insertSeparator(generate);
+    QMenu *splits = NewSubmenu(nav, "StartFinish_SubMenu", "IDS_STARTFINISHSPLITS");
+    nav->insertMenu(generate, splits);
+    BuildSplitItems(splits);
     UpdateItems();
 }
 
 void TGraphCommands::BuildSplitItems(QMenu *menu)
 {
+    // Load and Save are the main window's split-file items: the graph clicks them, so files
+    // are read and written in one place whichever menu the user took.
+    for (const char *name : {"LoadSplits_Item", "SaveSplits_Item"}) {
+        QAction *own = NewCommand(this, menu, name, name[0] == 'L' ? "IDS_LOAD" : "IDS_SAVE");
+        connect(own, &QAction::triggered, this, [this, own, name] {
+            if (QAction *main = MainSplitItem(name, own); main && main->isEnabled())
+                main->trigger();
+        });
+    }
     // Each item is the chart's own key for it.
     const struct {
         const char *Name, *Text;
@@ -330,7 +367,12 @@ void TGraphCommands::BuildSplitItems(QMenu *menu)
                 dialog.exec();
             });
     // The main window says what the gate width and the number of splits are now.
-    connect(menu, &QMenu::aboutToShow, this, [main, maxSplits, gateWidth] {
+    connect(menu, &QMenu::aboutToShow, this, [this, main, maxSplits, gateWidth] {
+        for (const char *name : {"LoadSplits_Item", "SaveSplits_Item"}) {
+            QAction *own = findChild<QAction *>(QLatin1String(name));
+            const QAction *target = MainSplitItem(name, own);
+            own->setEnabled(target && target->isEnabled());
+        }
         if (!main)
             return;
         QString value;
@@ -339,6 +381,17 @@ void TGraphCommands::BuildSplitItems(QMenu *menu)
         gateWidth->setText(value);
         maxSplits->setText(main->MaxSplitsCaption());
     });
+}
+
+QAction *TGraphCommands::MainSplitItem(const char *name, const QAction *own) const
+{
+    QWidget *main = FMenu.Shell().MainWidget();
+    if (!main)
+        return nullptr;
+    for (QAction *a : main->findChildren<QAction *>(QLatin1String(name)))
+        if (a != own)
+            return a;
+    return nullptr;
 }
 
 bool TGraphCommands::LoadMapBackground(const QString &fileName)
@@ -354,10 +407,10 @@ bool TGraphCommands::LoadMapBackground(const QString &fileName)
         Notifier().ShowError(CommandText("IDS_PICTUREFAILED") + reader.errorString());
         return false;
     }
-    ClearMapBackground();
     map->Plot()->axisRect()->setBackground(QPixmap::fromImage(image), true, Qt::IgnoreAspectRatio);
     map->setProperty("backgroundFile", fileName);
     map->Plot()->replot();
+    RememberMapBackground(fileName);
     return true;
 }
 
@@ -368,6 +421,14 @@ void TGraphCommands::ClearMapBackground()
         map->setProperty("backgroundFile", QString());
         map->Plot()->replot();
     }
+    RememberMapBackground(QString());
+}
+
+void TGraphCommands::RememberMapBackground(const QString &fileName)
+{
+    // Saved with the chart's settings in configuration files and the graph's settings file.
+    if (TGraphSettingsKeeper *keeper = TGraphSettingsKeeper::Of(FMenu.Shell()))
+        keeper->Advanced.BackgroundImage = fileName;
 }
 
 void TGraphCommands::UpdateItems()
@@ -377,9 +438,12 @@ void TGraphCommands::UpdateItems()
          {"Measure_Item", "CustomGraph_Item", "AxisSetup_Item", "ChartSetup_Item"})
         if (QAction *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(main);
+    if (QAction *a = FMenu.Item("ChannelSetup_Item"))
+        a->setEnabled(main);
     for (QAction *a : FMenu.NavigatorMenu()->actions())
         if (QMenu *m = a->menu(); m && (m->objectName() == QLatin1String("Export_SubMenu") ||
-                                        m->objectName() == QLatin1String("Edit_Item")))
+                                        m->objectName() == QLatin1String("Edit_Item") ||
+                                        m->objectName() == QLatin1String("Remove_SubMenu")))
             a->setEnabled(main);
     if (QAction *a = findChild<QAction *>(QStringLiteral("ShowSelected_Item")))
         a->setChecked(FMenu.Graph().Settings.ShowSelectedOnly);
@@ -758,23 +822,55 @@ void TGraphCommands::Print(int which)
         if (dialog.exec() == QDialog::Accepted)
             PrintTable(*grid->Grid(), printer);
     } else if (which == -1) {
-        // One dialog, then every open window on its own page.
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
         QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted)
+            PrintAll(printer);
+    }
+}
+
+void TGraphCommands::PrintAll(QPrinter &printer)
+{
+    // One job with a page per open window: a painter per window would start a job each, and
+    // into a file each would replace the one before.
+    TGraphChart *chart = FMenu.Chart();
+    TGraphCircuit *map = FMenu.Circuit();
+    TGraphGrid *grid = FMenu.Grid();
+    QCPPainter painter;
+    auto nextPage = [&](QPageLayout::Orientation orientation) -> std::optional<QRect> {
+        printer.setPageOrientation(orientation);
+        if (!painter.isActive()) {
+            if (!painter.begin(&printer))
+                return std::nullopt;
+        } else if (!printer.newPage()) {
+            return std::nullopt;
+        }
+        // The painter keeps the first page's transform; every page is drawn in its own
+        // printable area from the origin.
+        const QRect page(QPoint(0, 0),
+                         printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.setViewport(page);
+        painter.setWindow(page);
+        return page;
+    };
+    if (chart) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
+        if (!page)
             return;
-        if (chart) {
-            printer.setPageOrientation(QPageLayout::Landscape);
-            PrintChart(*chart->Plot(), printer);
-        }
-        if (map) {
-            printer.setPageOrientation(QPageLayout::Landscape);
-            PrintChart(*map->Plot(), printer);
-        }
-        if (grid) {
-            printer.setPageOrientation(QPageLayout::Portrait);
-            PrintTable(*grid->Grid(), printer);
-        }
+        PrintChart(*chart->Plot(), painter, *page);
+    }
+    if (map) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
+        if (!page)
+            return;
+        PrintChart(*map->Plot(), painter, *page);
+    }
+    if (grid) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Portrait);
+        if (!page)
+            return;
+        PrintTable(*grid->Grid(), printer, painter, *page);
     }
 }
 
@@ -792,10 +888,5 @@ void TGraphCommands::AxisSetup()
 
 void TGraphCommands::MoveCursorToSample(int sample)
 {
-    TGraphModel &g = FMenu.Graph();
-    TGraphChart *chart = FMenu.Chart();
-    const TRunData *run = g.Run(1);
-    if (!chart || !run || run->SampleCount <= 0)
-        return;
-    chart->MoveCursor(g.TraceXAt(1, std::clamp(sample, 0, run->SampleCount - 1)));
+    FMenu.MoveCursorToSample(sample);
 }

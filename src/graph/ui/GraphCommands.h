@@ -16,6 +16,7 @@
 class QAction;
 class QCPItemRect;
 class QMenu;
+class QPrinter;
 
 class TGraphMenu;
 
@@ -75,6 +76,8 @@ public:
     void ExportChart(int which);
     // -1 every open window, 0 chart, 1 grid, 2 map.
     void Print(int which);
+    // Every open window into one print job: chart and map landscape, the grid portrait.
+    void PrintAll(QPrinter &printer);
     // The map's background picture; an unreadable picture is reported and the old one stays.
     bool LoadMapBackground(const QString &fileName);
     void ClearMapBackground();
@@ -92,8 +95,11 @@ public:
 private:
     void BuildItems();
     void BuildSplitItems(QMenu *menu);
+    // The main window's split-file item of that name (never `own`, the graph's twin of it).
+    QAction *MainSplitItem(const char *name, const QAction *own) const;
     // Rebuilds every run after its samples changed; the cursor stays on its sample.
     void RunsChanged(int cursorSample);
+    void RememberMapBackground(const QString &fileName);
     QCPItemRect *Band();
     void SetBand(bool on, double from, double to);
 

@@ -160,8 +160,13 @@ void TGraphMenu::BuildMenus()
     // Distance against time is chosen through the stored settings only.
     Item("DistVTime_Item")->setVisible(false);
 
-    QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVE"));
-    remove->setProperty("textId", QByteArray("IDS_REMOVE"));
+    // A disabled heading naming the module tops its menu.
+    QAction *header = NewItem(this, Navigator_Menu, "TBItem2", "IDS_GRAPHCAPTION");
+    header->setEnabled(false);
+    Navigator_Menu->insertAction(Navigator_Menu->actions().constFirst(), header);
+
+    QMenu *remove = Navigator_Menu->addMenu(GraphText("IDS_REMOVERUN"));
+    remove->setProperty("textId", QByteArray("IDS_REMOVERUN"));
     remove->setObjectName(QStringLiteral("Remove_SubMenu"));
     const char *removeNames[] = {"RemoveComp1", "RemoveComp2", "RemoveComp3"};
     const char *removeTexts[] = {"IDS_REMOVECOMP1", "IDS_REMOVECOMP2", "IDS_REMOVECOMP3"};
@@ -215,10 +220,9 @@ void TGraphMenu::BuildMenus()
                     this, [this] { Close(); }, Qt::QueuedConnection);
             });
 
-    // The pop-up menu of the three windows carries the same items.
+    // The pop-up menu of the three windows carries the graph set-up items (TGraphCommands
+    // gathers them there); until then the controller's own.
     TBPopupMenu1->addMenu(type);
-    TBPopupMenu1->addMenu(remove);
-    TBPopupMenu1->addMenu(view);
     TBPopupMenu1->addAction(align);
     TBPopupMenu1->addAction(cursorType);
     TBPopupMenu1->addAction(straight);
@@ -241,7 +245,10 @@ TGraphCircuit *TGraphMenu::Circuit() const
 
 QAction *TGraphMenu::Item(const char *name) const
 {
-    return findChild<QAction *>(QLatin1String(name));
+    if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+        return a;
+    // Items the maths-channel and channel set-up windows add belong to the navigator.
+    return Navigator_Menu ? Navigator_Menu->findChild<QAction *>(QLatin1String(name)) : nullptr;
 }
 
 void TGraphMenu::CreateWindows()
@@ -607,6 +614,8 @@ void TGraphMenu::ShowChannel(int channel, bool visible)
     FGraph->ShowChannel(channel, visible);
     if (FChart) {
         FChart->RefreshChannel(channel);
+        if (FGraph->ChannelInfos[static_cast<size_t>(channel)].AxisIndex < 0)
+            FChart->FitLeftAxis();
         FChart->ApplyAxes();
     }
     if (FGrid)
@@ -658,8 +667,11 @@ void TGraphMenu::ShowCursorValues()
 
 void TGraphMenu::MoveCursorToSample(int sample)
 {
-    if (!FGraph || !FChart || !FGraph->HasRun(1))
+    if (!FGraph || !FChart || !FGraph->HasRun(1) || FGraph->Run(1)->SampleCount <= 0)
         return;
+    // The report generator replays the working copy, which can be longer than a main run
+    // graphed from one of its sections.
+    sample = std::clamp(sample, 0, FGraph->Run(1)->SampleCount - 1);
     FChart->MoveCursor(FGraph->TraceXAt(1, sample));
     if (FExtension)
         FExtension->CursorMovedToSample(sample);
@@ -709,8 +721,9 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         model->FileData.GetFilePath(1, path);
     const QString runText = QStringLiteral(" (") + GraphText("IDS_RUN") + QLatin1Char(' ') +
                             QString::number(runNumber) + QLatin1Char(')');
+    int choice = 0;
     if (FGraph && FGraph->HasRun(1)) {
-        const int choice = AskOpenAs();
+        choice = AskOpenAs();
         if (choice >= 1 && choice <= 4 &&
             routines->Routines().CopyRangeToSlot(startSample, endSample, choice)) {
             QCoreApplication::processEvents();
@@ -718,6 +731,7 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
             model->FileData.SetFilePath(choice, path + runText);
         }
     } else if (routines->Routines().CopyRangeToSlot(startSample, endSample, 1)) {
+        choice = 1;
         QString name;
         model->FileData.GetFileName(1, name);
         model->FileData.SetFileName(1, name + runText);
@@ -725,6 +739,10 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         QCoreApplication::processEvents();
         ShowGraph();
     }
+    // The report's rows count samples of the whole working copy, which the main run no
+    // longer is.
+    if (choice == 1 && FServices.Report.RepGen)
+        FServices.Report.RepGen->ForgetTestBands();
     FShell.BlockToolWindows(false, false);
     if (KVO_File_Routines)
         KVO_File_Routines->close();

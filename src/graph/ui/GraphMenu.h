@@ -82,9 +82,9 @@ public:
 
     // The chart's cursor moved: grid, map cursors.
     void ShowCursorValues();
-    // Puts the cursor on a main-run sample (the replays); sample 0 also restarts the drift
-    // scoring's lateral filter.
-    void MoveCursorToSample(int sample);
+    // Puts the cursor on a main-run sample (the replays), the nearest end for one outside the
+    // run; sample 0 also restarts the drift scoring's lateral filter.
+    void MoveCursorToSample(int sample) override;
     void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
     TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;

@@ -4,6 +4,7 @@
 #include "config/ConfigTexts.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
 #include "platform/Notifier.h"
@@ -205,10 +206,8 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     }
     for (std::future<void> &f : smoothing)
         f.get();
-    for (int r = 1; r <= GraphRunCount; ++r)
-        for (int c : rescale)
-            if (g.WantsSeries(c, r))
-                g.RescaleAxis(c, r);
+    for (int c : rescale)
+        g.RescaleAxis(c, 1);
     if (TGraphChart *chart = menu.Chart()) {
         chart->ApplyMargins();
         chart->PrepareSeries();
@@ -320,6 +319,17 @@ void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
     ApplyTexts(plot, a);
     chart->ApplyMargins();
     plot.replot(QCustomPlot::rpQueuedReplot);
+    // The map's picture: a file that is gone keeps its name (saved again as it was) and
+    // shows no picture.
+    TGraphCommands *commands = menu.Commands();
+    TGraphCircuit *map = menu.Circuit();
+    const QString picture = a.BackgroundImage; // the commands keep their own record of it
+    if (commands && map && map->property("backgroundFile").toString() != picture) {
+        if (picture.isEmpty())
+            commands->ClearMapBackground();
+        else if (QFileInfo(picture).isFile())
+            commands->LoadMapBackground(picture);
+    }
 }
 
 // ---- [Graph Runs] ----

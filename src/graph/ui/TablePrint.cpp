@@ -26,6 +26,11 @@ void PrintTable(const QTableWidget &table, QPrinter &printer)
     QPainter painter(&printer);
     if (!painter.isActive())
         return;
+    PrintTable(table, printer, painter, painter.viewport());
+}
+
+void PrintTable(const QTableWidget &table, QPrinter &printer, QPainter &painter, const QRect &page)
+{
     const QFontMetrics metrics(painter.font());
     std::vector<int> widths(static_cast<size_t>(table.columnCount()), 0);
     for (int row = 0; row < table.rowCount(); ++row)
@@ -39,7 +44,6 @@ void PrintTable(const QTableWidget &table, QPrinter &printer)
     for (int &w : widths)
         total += w = std::max(w, 8);
     const int lineHeight = metrics.height() + 4;
-    const QRect page = painter.viewport();
     const int left = page.left() + std::max(0, (page.width() - total) / 2);
     int y = page.top();
     for (int row = 0; row < table.rowCount(); ++row) {

@@ -121,15 +121,21 @@ void PrintChart(QCustomPlot &plot, QPrinter &printer)
     QCPPainter painter(&printer);
     if (!painter.isActive())
         return;
+    PrintChart(plot, painter, painter.viewport());
+}
+
+void PrintChart(QCustomPlot &plot, QCPPainter &painter, const QRect &page)
+{
+    painter.save();
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
-    const QRect page = painter.viewport();
     const int w = std::max(plot.width(), 1), h = std::max(plot.height(), 1);
     const double scale = std::min(page.width() / double(w), page.height() / double(h));
     painter.translate(page.x() + (page.width() - w * scale) / 2,
                       page.y() + (page.height() - h * scale) / 2);
     painter.scale(scale, scale);
     plot.toPainter(&painter, w, h);
+    painter.restore();
 }
 
 bool ExportChartWithDialog(QCustomPlot &plot, QWidget *parent, const QString &caption,

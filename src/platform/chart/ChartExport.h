@@ -7,7 +7,9 @@
 
 #include <optional>
 
+class QCPPainter;
 class QCustomPlot;
+class QRect;
 class QPrinter;
 class QWidget;
 
@@ -27,6 +29,9 @@ bool ExportChart(QCustomPlot &plot, const QString &fileName, TChartImageFormat f
 
 // Draws the chart onto the printer's page, scaled to fit and centred, keeping its aspect.
 void PrintChart(QCustomPlot &plot, QPrinter &printer);
+// The same into `page` of a painter already on a device, so that several pages of one print
+// job can hold charts.
+void PrintChart(QCustomPlot &plot, QCPPainter &painter, const QRect &page);
 
 // The export dialog: the user picks the file and the format; a name without a suffix takes the
 // chosen format's. False when cancelled or the write failed (the failure is returned in *error).

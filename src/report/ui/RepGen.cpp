@@ -112,10 +112,12 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     };
     FFeed.OnStopped = [this] { RunStopped(); };
     int replayed = 0;
-    FFeed.OnReplaySample = [this, replayed](int) mutable {
+    FFeed.OnReplaySample = [this, replayed](int sample) mutable {
         // The view follows a few times a second, not at every sample of a fast replay.
         if (++replayed % 8 == 0)
             RefreshView();
+        FLastReplayed = sample;
+        FollowReplayOnGraph(sample, false);
     };
 
     BuildMenus();
@@ -886,12 +888,36 @@ void TRepGen::TogglePause(uint8_t pauseRequest)
         return;
     }
     FFeed.Pause();
+    FlushReplayCursor();
     SetRunningLook(false);
     RefreshView();
 }
 
+void TRepGen::FollowReplayOnGraph(int sample, bool last)
+{
+    // The graph's cursor step redraws the cursor, the data grid and the map; a fast replay
+    // would spend its time there, so the cursor follows at screen pace and always lands on
+    // the last sample replayed.
+    constexpr qint64 stepMs = 40;
+    TGraphMenuService *graph = FState.Services.Graph.Menu;
+    if (!graph)
+        return;
+    if (!last && FGraphFollow.isValid() && FGraphFollow.elapsed() < stepMs)
+        return;
+    FGraphFollow.start();
+    graph->MoveCursorToSample(sample);
+}
+
+void TRepGen::FlushReplayCursor()
+{
+    if (FLastReplayed >= 0)
+        FollowReplayOnGraph(FLastReplayed, true);
+    FLastReplayed = -1;
+}
+
 void TRepGen::RunStopped()
 {
+    FlushReplayCursor();
     FStop->setChecked(false);
     SetRunningLook(false);
     FFeed.Reset();
@@ -1317,6 +1343,12 @@ void TRepGen::SetupColumn(int column)
         if (!windowTitle().contains(modified))
             setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
     }
+}
+
+void TRepGen::ForgetTestBands()
+{
+    for (TRowData &row : FEngine.Table.Rows)
+        row.TestEndRow = false;
 }
 
 void TRepGen::HighlightBestTime()

@@ -17,6 +17,7 @@
 #include "report/ui/PresetTests.h"
 #include "seams/ReportSeams.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -137,6 +138,7 @@ public:
     // Tests drive the modal dialog through this instead of its event loop.
     std::function<void(class TRepGenSetup &)> SetupDialogHook;
     void HighlightBestTime() override;
+    void ForgetTestBands() override;
     void SetQuickTest(bool byDistance, double startSpeed, double endValue) override;
 
     // The current test definition (the graph module's quick tests preset it).
@@ -164,6 +166,10 @@ private:
     void SetRunningLook(bool running);
     void SourceChanged();
     void RunStopped();
+    // The graph's cursor follows a replay (at screen pace); the flush puts it on the last
+    // sample replayed when the replay stops or pauses.
+    void FollowReplayOnGraph(int sample, bool last);
+    void FlushReplayCursor();
     bool AutoSave(const QString &fileName, int format, bool replace);
     void CellAction(int tableRow, int column, bool graph);
     void RefreshView();
@@ -198,6 +204,8 @@ private:
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
     bool FInitDone = false;
     bool FCellActionBusy = false;
+    QElapsedTimer FGraphFollow;
+    int FLastReplayed = -1;
     bool FUserPause = false;
     int FReplayFactor = 0;
 };

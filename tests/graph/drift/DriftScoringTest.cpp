@@ -172,3 +172,29 @@ TEST(DriftScoring, AStartGateRestartsTheSectorAndTheBestSectorOnlyImproves)
     EXPECT_DOUBLE_EQ(scoring.Results[0].MinimumSpeed, 70);
     EXPECT_DOUBLE_EQ(scoring.Best.AverageAngle, 40);
 }
+
+TEST(DriftScoring, StartAndEndGateOnOneSampleScoreAnEmptySector)
+{
+    const struct {
+        const char *Name;
+        bool ArmedBefore; // the sector was already under way when both gates were crossed
+    } cases[] = {{"from rest", false}, {"re-armed", true}};
+    for (const auto &c : cases) {
+        TScriptedRun run = SettledRun(0.8, {At(60, 30, 0.8), At(62, 35, 0.8)});
+        run.Starts = {int(run.Samples.size()) - 1};
+        if (c.ArmedBefore)
+            run.Starts.insert(199);
+        TDriftScoring scoring;
+        scoring.Best = {55, 12, 0.5};
+        const std::vector<TSectorEvents> events = run.Score(scoring);
+        EXPECT_TRUE(events.back()[0].Armed && events.back()[0].Ended) << c.Name;
+        const TSectorResults &r = scoring.Results[0];
+        EXPECT_EQ(r.State, TSectorResults::Scored) << c.Name;
+        EXPECT_EQ(r.Count, 0u) << c.Name;
+        const TSectorAverages shown = ShownAverages(r);
+        for (double v : {r.Duration, r.Score, r.AverageSpeed, r.AverageAngle, r.AverageG,
+                         shown.Speed, shown.Angle, shown.G})
+            EXPECT_EQ(v, 0.0) << c.Name; // never NaN
+        EXPECT_DOUBLE_EQ(scoring.Best.AverageAngle, 12) << c.Name << ": no better sector";
+    }
+}

@@ -350,21 +350,58 @@ TEST_F(GraphModelFixture, HidingTheLastChannelOfAnAxisHidesItAndClosesTheStack)
     EXPECT_EQ(Model->GraphModuleData.ChartMarginLeft, 3);
 }
 
-TEST_F(GraphModelFixture, AutomaticAndSymmetricAxesFollowTheData)
+TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
 {
-    THandRun input;
-    input.Time = Times(4, 10.0);
-    input.Channels[ChLatAcc] = {-0.5, 0.2, 1.5, 0.0};
-    Add(1, input);
-    TGraphChannelInfo &ci = Graph->ChannelInfos[LatAccChannel];
-    ci.AxisAutomatic = true;
-    Graph->ShowChannel(LatAccChannel, true);
-    EXPECT_DOUBLE_EQ(ci.AxisMinimum, -0.5);
-    EXPECT_DOUBLE_EQ(ci.AxisMaximum, 1.5);
-    ci.AxisSymmetric = true;
-    Graph->RescaleAxis(LatAccChannel, 1);
-    EXPECT_DOUBLE_EQ(ci.AxisMinimum, -1.5);
-    EXPECT_DOUBLE_EQ(ci.AxisMaximum, 1.5);
+    constexpr int LongAccChannel = 1; // graph channel 1, id 103
+    THandRun main, compare;
+    main.Time = Times(4, 10.0);
+    main.Channels[ChLatAcc] = {-0.5, 0.2, 1.5, 0.0};
+    main.Channels[ChLongAcc] = {0.0, 3.0, 1.0, 0.5};
+    compare.Time = Times(3, 10.0);
+    compare.Channels[ChLatAcc] = {-2.0, 1.0, 0.0};
+    compare.Channels[ChLongAcc] = {0.0, 0.0, 0.0};
+    const struct {
+        const char *Name;
+        bool Automatic, Symmetric, LongAccOnTheAxis;
+        double Min, Max;
+    } cases[] = {
+        {"automatic: both runs", true, false, false, -2.0, 1.5},
+        {"automatic and symmetric", true, true, false, -2.0, 2.0},
+        {"fixed keeps its stored range", false, false, false, -4.0, 4.0},
+        {"symmetric without automatic is fixed", false, true, false, -4.0, 4.0},
+        {"a second channel on the axis widens it", true, false, true, -2.0, 3.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int slot : {1, 2})
+            if (Graph->HasRun(slot))
+                Graph->RemoveRun(slot);
+        Add(1, main);
+        Add(2, compare);
+        TGraphChannelInfo &lat = Graph->ChannelInfos[LatAccChannel];
+        TGraphChannelInfo &lon = Graph->ChannelInfos[LongAccChannel];
+        lat.AxisAutomatic = c.Automatic;
+        lat.AxisSymmetric = c.Symmetric;
+        lat.AxisMinimum = -4.0;
+        lat.AxisMaximum = 4.0;
+        lon.AxisIndex = c.LongAccOnTheAxis ? LatAccChannel : LongAccChannel;
+        Graph->ShowChannel(LatAccChannel, true);
+        Graph->ShowChannel(LongAccChannel, true);
+        EXPECT_DOUBLE_EQ(lat.AxisMinimum, c.Min);
+        EXPECT_DOUBLE_EQ(lat.AxisMaximum, c.Max);
+        // Without the compare run the axis spans the main run; added again, both.
+        Graph->RemoveRun(2);
+        Graph->FitAllAxes();
+        if (c.Automatic && !c.Symmetric && !c.LongAccOnTheAxis)
+            EXPECT_DOUBLE_EQ(lat.AxisMinimum, -0.5);
+        Add(2, compare);
+        EXPECT_DOUBLE_EQ(lat.AxisMinimum, c.Min);
+        EXPECT_DOUBLE_EQ(lat.AxisMaximum, c.Max);
+        if (c.LongAccOnTheAxis) {
+            Graph->ShowChannel(LongAccChannel, false);
+            EXPECT_DOUBLE_EQ(lat.AxisMaximum, 1.5) << "the hidden channel no longer counts";
+        }
+    }
 }
 
 // ---- The map ----

@@ -4,21 +4,33 @@
 #include "GraphUnderTest.h"
 
 #include "core/model/ChannelCatalogue.h"
+#include "graph/model/GraphChannels.h"
 #include "graph/ui/ChartEditor.h"
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
+#include "graph/ui/SplitFileCommands.h"
 #include "platform/MessageHub.h"
 #include "platform/Translations.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <qcustomplot.h>
+
+#include <cmath>
 
 namespace
 {
@@ -293,9 +305,13 @@ TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
     Commands().findChild<QAction *>(QStringLiteral("ClearRepGenRun_Item"))->trigger();
     EXPECT_FALSE(Menu().Chart()->RunBandVisible());
 
-    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}}) {
-        Commands().MoveCursorToSample(asked);
+    // The report generator's replay steps through the service; its working copy can be
+    // longer than the main run.
+    TGraphMenuService &service = Menu();
+    for (const auto &[asked, got] : {std::pair{123, 123}, {-5, 0}, {9999, 399}, {400, 399}}) {
+        service.MoveCursorToSample(asked);
         EXPECT_EQ(CursorSample(), got) << asked;
+        EXPECT_DOUBLE_EQ(Menu().CursorX(), Graph().TraceXAt(1, got)) << asked;
     }
 }
 
@@ -391,6 +407,12 @@ TEST_F(GraphCommandsTest, ALanguageChangeRetitlesTheCommandsTheCustomGraphAndIts
     EXPECT_EQ(custom->windowTitle(), "Graphique personnalisé");
     EXPECT_EQ(custom->Item("UpdateGraph_Item")->text(), "Mettre à jour le graphique");
     EXPECT_EQ(dialog.ApplyItem()->text(), "Appliquer");
+    // Submenus inside others follow too.
+    QMenu *nav = Menu().NavigatorMenu();
+    EXPECT_EQ(nav->findChild<QMenu *>(QStringLiteral("MapBackground_SubMenu"))->title(),
+              "Graphique : image de fond de la carte");
+    EXPECT_EQ(nav->findChild<QMenu *>(QStringLiteral("Remove_SubMenu"))->title(),
+              "Retirer un parcours");
     to(LanguageEnglish);
     EXPECT_EQ(dialog.ApplyItem()->text(), "Apply");
     EXPECT_EQ(Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->text(),
@@ -414,3 +436,203 @@ TEST_F(TarvikCommandsTest, ShiftCClearsTheSectorsAfterAsking)
     EXPECT_FALSE(GlobalVariables->SectorTable[0].StartGate.IsSet());
 }
 } // namespace
+
+TEST_F(GraphCommandsTest, SplitLoadAndSaveInTheGraphMenuAreTheMainWindowsItems)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    struct TKeepDialogs {
+        TSplitFileDialogs Kept = SplitFileDialogs();
+        ~TKeepDialogs() { SplitFileDialogs() = Kept; }
+    } keep;
+    const QString file = FDir.filePath("track.spl");
+    int opened = 0, saved = 0;
+    SplitFileDialogs().Save = [&](QWidget *, const QStringList &, int) {
+        ++saved;
+        return TSplitFileChoice{file, 0};
+    };
+    SplitFileDialogs().Open = [&](QWidget *, const QStringList &, int) {
+        ++opened;
+        return TSplitFileChoice{file, 0};
+    };
+    QAction *mainLoad = FMain->findChild<QAction *>(QStringLiteral("LoadSplits_Item"));
+    QAction *mainSave = FMain->findChild<QAction *>(QStringLiteral("SaveSplits_Item"));
+    ASSERT_TRUE(mainLoad && mainSave);
+    int mainLoads = 0, mainSaves = 0;
+    QObject::connect(mainLoad, &QAction::triggered, [&] { ++mainLoads; });
+    QObject::connect(mainSave, &QAction::triggered, [&] { ++mainSaves; });
+
+    TSplitRecord &start = GlobalVariables->SplitInfo.StartFinish;
+    start.Long1 = 60.5;
+    start.Lat1 = 3000.25;
+    start.Long2 = 60.75;
+    start.Lat2 = 3000.5;
+    QAction *save = Commands().findChild<QAction *>(QStringLiteral("SaveSplits_Item"));
+    QAction *load = Commands().findChild<QAction *>(QStringLiteral("LoadSplits_Item"));
+    ASSERT_TRUE(save && load);
+    EXPECT_EQ(save->text(), "Save");
+    save->trigger();
+    EXPECT_EQ(mainSaves, 1);
+    EXPECT_EQ(saved, 1) << "one save dialog: the main window's";
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    start = TSplitRecord{};
+    load->trigger();
+    EXPECT_EQ(mainLoads, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_DOUBLE_EQ(start.Long1, 60.5);
+    EXPECT_DOUBLE_EQ(start.Lat2, 3000.5);
+
+    // The graph's items follow the main window's when the submenu opens.
+    QMenu *splits =
+        Menu().NavigatorMenu()->findChild<QMenu *>(QStringLiteral("StartFinish_SubMenu"));
+    ASSERT_TRUE(splits);
+    mainLoad->setEnabled(false);
+    emit splits->aboutToShow();
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    mainLoad->setEnabled(true);
+    emit splits->aboutToShow();
+    EXPECT_TRUE(load->isEnabled());
+}
+
+TEST_F(GraphCommandsTest, PrintingEveryWindowMakesOneJobWithAPageForEach)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const QString file = FDir.filePath("all.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    Commands().PrintAll(printer);
+
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(pdf.readAll());
+    // Each page states its size: the chart and the map across, the data grid upright.
+    QList<QSizeF> pages;
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    for (auto it = box.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pages.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_GT(pages[0].width(), pages[0].height());
+    EXPECT_GT(pages[1].width(), pages[1].height());
+    EXPECT_LT(pages[2].width(), pages[2].height());
+}
+
+namespace
+{
+// The entries of a menu: object names, a submenu by its own name, "-" for a separator.
+QStringList Entries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *a : menu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-")
+                    : a->menu()      ? a->menu()->objectName()
+                                     : a->objectName());
+    return entries;
+}
+
+// How often an item of that name is reachable from the menu, submenus included.
+int Reachable(const QMenu *menu, const QString &name)
+{
+    int count = 0;
+    for (const QAction *a : menu->actions()) {
+        count += a->objectName() == name;
+        if (a->menu())
+            count += Reachable(a->menu(), name);
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(GraphCommandsTest, TheMenuHoldsEachCommandOnceAndThePopUpOnlyTheSetUpItems)
+{
+    OpenGraph();
+    QMenu *nav = Menu().NavigatorMenu();
+    EXPECT_EQ(Entries(nav), (QStringList{"TBItem2", "Export_SubMenu", "Edit_Item", "Remove_SubMenu",
+                                         "GraphSetup_SubMenu", "View_SubMenu", "Print_SubMenu",
+                                         "CustomGraph_Item", "-", "StartFinish_SubMenu",
+                                         "GenerateChannel_Item", "-", "Close_Item"}));
+    EXPECT_FALSE(Menu().Item("TBItem2")->isEnabled());
+    EXPECT_EQ(nav->findChild<QMenu *>(QStringLiteral("Remove_SubMenu"))->title(), "Remove Run");
+    for (const char *name : {"GenerateChannel_Item", "ChannelSetup_Item", "LoadSplits_Item",
+                             "SaveSplits_Item", "Measure_Item", "ShowSelected_Item"})
+        EXPECT_EQ(Reachable(nav, QLatin1String(name)), 1) << name;
+
+    const QMenu *setup = nav->findChild<QMenu *>(QStringLiteral("GraphSetup_SubMenu"));
+    const QStringList setupItems{
+        "AlignCircuits_Item", "AxisSetup_Item",      "ChannelSetup_Item",
+        "ChartSetup_Item",    "ClearRepGenRun_Item", "MapBackground_SubMenu",
+        "Measure_Item",       "GraphType_SubMenu",   "StraightLineMeasure_Item",
+        "SetPosCursorType",   "ShowSelected_Item",   "SplitInfoOnChart_Item"};
+    EXPECT_EQ(Entries(setup), setupItems);
+    EXPECT_EQ(Entries(Menu().PopupMenu()), setupItems) << "no print, export, cut, remove or "
+                                                          "start/finish items in the pop-up";
+    EXPECT_EQ(Entries(nav->findChild<QMenu *>(QStringLiteral("StartFinish_SubMenu"))).mid(0, 2),
+              (QStringList{"LoadSplits_Item", "SaveSplits_Item"}));
+
+    // The channel set-up and "Remove Run" wait for a main run like the other set-up items.
+    QAction *channels = Menu().Item("ChannelSetup_Item");
+    QAction *removeRun = nav->findChild<QMenu *>(QStringLiteral("Remove_SubMenu"))->menuAction();
+    EXPECT_FALSE(channels->isEnabled());
+    EXPECT_FALSE(removeRun->isEnabled());
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    EXPECT_TRUE(channels->isEnabled());
+    EXPECT_TRUE(removeRun->isEnabled());
+}
+
+TEST_F(GraphCommandsTest, AChannelOnTheSpeedAxisWidensItOnlyWhileItIsAutomatic)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 350.0), 1);
+    int heading = -1;
+    for (int i = 0; i < GraphChannelCount && heading < 0; ++i)
+        if (GraphChannelDef(i).ChannelId == ChHeading)
+            heading = i;
+    ASSERT_GE(heading, 0);
+    const QCPAxis *left = Menu().Chart()->Plot()->yAxis;
+    Graph().SpeedAxis.Automatic = true;
+    Graph().ChannelInfos[size_t(heading)].AxisIndex = -1;
+    Menu().ShowChannel(heading, true);
+    EXPECT_DOUBLE_EQ(left->range().upper, 350.0) << "the heading's values on the speed axis";
+    EXPECT_DOUBLE_EQ(left->range().lower, 0.0);
+    Menu().ShowChannel(heading, false);
+    EXPECT_LT(left->range().upper, 350.0);
+
+    Graph().SpeedAxis = {100.0, 10.0, false};
+    Menu().ShowChannel(heading, true);
+    EXPECT_EQ(left->range(), QCPRange(10.0, 100.0)) << "a fixed speed axis keeps its range";
+}
+
+TEST_F(GraphCommandsTest, TheChartEditorKeepsMarginsAsThePercentagesTheChartAppliesAndPreviews)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    const QMargins minimumBefore = plot->axisRect()->minimumMargins();
+    bool previewed = false;
+    // The editor and its preview are modal: the event loop they run does the typing.
+    QTimer::singleShot(0, [&] {
+        QWidget *editor = QApplication::activeModalWidget();
+        ASSERT_TRUE(editor);
+        editor->findChild<QSpinBox *>(QStringLiteral("MarginLeft"))->setValue(10);
+        EXPECT_EQ(editor->findChild<QSpinBox *>(QStringLiteral("MarginLeft"))->maximum(), 45);
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            previewed = preview != nullptr;
+            if (preview)
+                preview->reject();
+        });
+        editor->findChild<QPushButton *>(QStringLiteral("PrintPreview"))->click();
+        static_cast<QDialog *>(editor)->accept();
+    });
+    Commands().findChild<QAction *>(QStringLiteral("ChartSetup_Item"))->trigger();
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 10);
+    EXPECT_EQ(plot->plotLayout()->margins().left(), int(std::lround(plot->width() * 0.10)));
+    EXPECT_EQ(plot->axisRect()->minimumMargins(), minimumBefore) << "no pixel margins beside";
+}

@@ -9,9 +9,10 @@
 #include "platform/MessageHub.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "seams/Services.h"
 
-#include <QComboBox>
 #include <QAudioDevice>
+#include <QComboBox>
 #include <QMediaDevices>
 
 #include <qcustomplot.h>
@@ -330,6 +331,29 @@ TEST_F(GraphUnderTest, GateLinesFollowTheStartFinishLine)
 
 TEST_F(GraphUnderTest, AReportSectionOpensAsTheRunTheUserChooses)
 {
+    // The report's rows count samples of the working copy: a section shown as the main run
+    // makes their bands meaningless there.
+    struct TReport : TRepGenService {
+        int Forgotten = 0;
+        void ForgetTestBands() override { ++Forgotten; }
+        void ShowRestored() override {}
+        void SetBlocked(bool, bool) override {}
+        void StartTest(int) override {}
+        void TogglePause(uint8_t) override {}
+        void PickTest() override {}
+        void RunBatchTest() override {}
+        void Reset() override {}
+        void ScanFile() override {}
+        bool FileScanRunning() const override { return false; }
+        bool HandlingGridClick() const override { return false; }
+        double ResultColumnValue(int) const override { return 0; }
+    } report;
+    struct TUnset {
+        TServices &Services;
+        ~TUnset() { Services.Report.RepGen = nullptr; }
+    } unset{FMain.Services()};
+    FMain.Services().Report.RepGen = &report;
+
     // Without a main run the section becomes the main run.
     Load(WriteRun("main.kvo", 400, 10.0, 60.0), 1);
     GlobalVariables->FileData.SetSampleCount(1, 0);
@@ -344,6 +368,7 @@ TEST_F(GraphUnderTest, AReportSectionOpensAsTheRunTheUserChooses)
     EXPECT_TRUE(name.endsWith(" (Run 3)")) << name.toStdString();
     GlobalVariables->FileData.GetFilePath(1, name);
     EXPECT_TRUE(name.endsWith("main.kvo (Run 3)")) << name.toStdString();
+    EXPECT_EQ(report.Forgotten, 1);
 
     // With one, the user chooses; cancel loads nothing.
     int choice = 0;
@@ -356,6 +381,11 @@ TEST_F(GraphUnderTest, AReportSectionOpensAsTheRunTheUserChooses)
     EXPECT_EQ(Graph().Run(2)->SampleCount, 50);
     GlobalVariables->FileData.GetFilePath(2, name);
     EXPECT_TRUE(name.contains("main.kvo") && name.endsWith(" (Run 4)")) << name.toStdString();
+    EXPECT_EQ(report.Forgotten, 1) << "a compare run leaves the main run as it was";
+    choice = 1;
+    FMain->ShowGraphRun(50, 149, 5);
+    EXPECT_EQ(Graph().Run(1)->SampleCount, 100);
+    EXPECT_EQ(report.Forgotten, 2);
 }
 
 TEST_F(GraphUnderTest, ArrangeWindowsCountsTheGraphWindowsWhileTheyAreHidden)

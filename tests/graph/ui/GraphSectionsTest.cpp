@@ -3,9 +3,12 @@
 #include "config/ConfigFiles.h"
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "graph/ui/GraphCircuit.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphSections.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <qcustomplot.h>
 
@@ -79,6 +82,11 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     GlobalVariables->GraphModuleData.ChartMarginLeft = 8;
     Keeper().Advanced.Texts[0].Visible = true;
     Keeper().Advanced.Texts[0].Lines = {QStringLiteral("Wet"), QStringLiteral("Lap 3")};
+    const QString picture = FDir.filePath(QStringLiteral("track.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    ASSERT_TRUE(Menu().Commands()->LoadMapBackground(picture));
 
     const QString path = FDir.filePath(QStringLiteral("desk.hcf"));
     QString message;
@@ -109,6 +117,9 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     ASSERT_NE(Title(Menu()), nullptr);
     EXPECT_EQ(Title(Menu())->text(), QStringLiteral("Wet\nLap 3"));
     EXPECT_GT(Menu().Chart()->Plot()->plotLayout()->margins().left(), 0);
+    // The map's picture came back with the chart's settings.
+    EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), picture);
+    EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
 }
 
 TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheRunAgain)

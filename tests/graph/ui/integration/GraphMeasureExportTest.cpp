@@ -1,12 +1,15 @@
-// The graph module end to end on a generated file: a measure between two cursor positions set
-// by keys, its results saved, and the chart exported as pictures.
+// The graph module end to end on a generated file: a maths channel made through its window and
+// shown on its own axis, a measure between two cursor positions set by keys, its results saved,
+// and the chart exported as pictures.
 #include "../GraphUnderTest.h"
 
 #include "graph/ui/GraphCommands.h"
+#include "graph/ui/MathsChannelWindow.h"
 #include "graph/ui/MeasureResults.h"
 #include "platform/chart/ChartExport.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <qcustomplot.h>
@@ -19,6 +22,29 @@ TEST_F(GraphUnderTest, MeasureBetweenCursorsThenExportTheChart)
     TGraphCommands &commands = *Menu().Commands();
     TGraphChart *chart = Menu().Chart();
     QWidget *keys = chart->Plot();
+
+    // A maths channel defined and generated through the window, shown on its own axis.
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    Menu().Item("GenerateChannel_Item")->trigger();
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    QStringList answers{QStringLiteral("Drive"), QStringLiteral("kmh")};
+    window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
+        return answers.takeFirst();
+    };
+    window->Expression(1)->setText(QStringLiteral("c*2+1"));
+    FNotices.Answers = {TAnswer::Ok}; // the first sample's values
+    ASSERT_TRUE(window->GenerateChannel());
+    Settle();
+    const int drive = before + 1 + 23;
+    Menu().ShowChannel(drive, true);
+    Settle();
+    const TGraphChannelInfo &info = Graph().ChannelInfos[size_t(drive)];
+    ASSERT_GE(info.AxisIndex, 0);
+    QCPAxis *axis = chart->CustomAxis(info.AxisIndex);
+    EXPECT_NE(axis, chart->Plot()->yAxis);
+    EXPECT_TRUE(axis->visible());
+    EXPECT_TRUE(axis->range().contains(145.0)) << "72 km/h doubled, plus one";
 
     commands.ArmMeasure();
     Key(keys, Qt::Key_Home);
@@ -36,6 +62,14 @@ TEST_F(GraphUnderTest, MeasureBetweenCursorsThenExportTheChart)
     EXPECT_EQ(main->item(3, 6)->text(), "72.000"); // steady speed
     // 72 km/h = 20 m/s for 5 s.
     EXPECT_NEAR(main->item(4, 3)->text().toDouble(), 100.0, 2.0);
+    // The new channel has its row: the formula's value throughout.
+    int driveRow = -1;
+    for (int row = 5; row < main->rowCount(); ++row)
+        if (main->item(row, 0) && main->item(row, 0)->text().startsWith(QLatin1String("Drive")))
+            driveRow = row;
+    ASSERT_GE(driveRow, 5);
+    EXPECT_EQ(main->item(driveRow, 6)->text(), "145.000");
+    EXPECT_EQ(main->item(driveRow, 3)->text(), "0.000");
 
     const QString csv = FDir.filePath("measure.csv");
     ASSERT_TRUE(results->SaveTo(csv));

@@ -13,9 +13,11 @@
 #include "report/ui/RepGenSetup.h"
 
 #include "platform/widgets/NumericalEdit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <algorithm>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,6 +98,10 @@ TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
     window->ClickCell(second, 2);
     ASSERT_EQ(Graph.Bands.size(), 1u);
     EXPECT_EQ(Graph.Bands[0], std::make_pair(s.Start, s.End));
+    // Once the graph's main run is a section of the file, the rows show no band there.
+    window->ForgetTestBands();
+    window->ClickCell(second, 2);
+    EXPECT_EQ(Graph.Bands.size(), 1u);
 
     // Saved as a workbook (the extension follows the format) and read back.
     ASSERT_TRUE(
@@ -133,6 +139,29 @@ TEST_F(ReportWindowFixture, FunctionKeysOfTheMainWindowReachTheReportWindow)
     EXPECT_FALSE(window->Paused());
     EXPECT_EQ(window->ReplayFactor(), 2);
     EXPECT_GE(window->Feed().FilePosition(), position) << "resumed, not restarted";
+}
+
+TEST_F(ReportWindowFixture, TheGraphCursorFollowsAReplayToItsLastSample)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1x
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+    // The ticks by hand, faster than the screen: the cursor keeps up at screen pace only.
+    int last = -1; // the last sample a tick fed
+    while (window->Feed().Running()) {
+        const int at = window->Feed().FilePosition();
+        window->Feed().ReplayTick();
+        if (window->Feed().FilePosition() > at)
+            last = at;
+    }
+    ASSERT_GT(last, 100);
+    ASSERT_FALSE(Graph.Cursor.empty());
+    EXPECT_EQ(Graph.Cursor.back(), last) << "the replay's end leaves the cursor on its last sample";
+    EXPECT_TRUE(std::is_sorted(Graph.Cursor.begin(), Graph.Cursor.end()));
+    EXPECT_LE(Graph.Cursor.size(), size_t(last) + 2);
 }
 
 TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
