@@ -75,56 +75,15 @@ TDX3OPConfig *TDX3OPConfig::Current()
 }
 
 TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
-    : QDialog(&setupWindow), FSetupWindow(&setupWindow),
+    : TOutputConfigDialog(setupWindow, TOutputFamily::DX3, "DX3OPConfig", "OPConfig_Menu",
+                          "IDS_DX3OPCONFIG_CAPTION"),
       FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock,
               Units())
 {
-    setObjectName(QStringLiteral("DX3OPConfig"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(OutputConfigText("IDS_DX3OPCONFIG_CAPTION"));
-    auto *layout = new QVBoxLayout(this);
     auto label = [](QWidget *parent, const char *id) {
         return new QLabel(OutputConfigText(id), parent);
     };
-
-    auto *menu = new QToolBar(this);
-    menu->setObjectName(QStringLiteral("OPConfig_Menu"));
-    auto item = [menu](QAction *&action, const char *name, const char *text) {
-        action = menu->addAction(OutputConfigText(text));
-        action->setObjectName(QLatin1String(name));
-    };
-    item(Test_Item, "Test_Item", "IDS_TEST");
-    item(Apply_Item, "Apply_Item", "IDS_APPLY");
-    item(Close_Item, "Close_Item", "IDS_CLOSEOPCONFIG");
-    layout->addWidget(menu);
-
-    auto *frequency = new QGroupBox(OutputConfigText("IDS_FREQSETTINGS"), this);
-    auto *f = new QGridLayout(frequency);
-    F_PPM_Edit = Edit(frequency, QStringLiteral("F_PPM_Edit"));
-    F_MaxVel_Edit = Edit(frequency, QStringLiteral("F_MaxVel_Edit"));
-    F_KHZ_Edit = Edit(frequency, QStringLiteral("F_KHZ_Edit"));
-    F_MinSpeed_Edit = Edit(frequency, QStringLiteral("F_MinSpeed_Edit"));
-    f->addWidget(label(frequency, "IDS_PPM"), 0, 0);
-    f->addWidget(F_PPM_Edit, 0, 1);
-    f->addWidget(label(frequency, "IDS_MAXVEL"), 1, 0);
-    f->addWidget(F_MaxVel_Edit, 1, 1);
-    f->addWidget(label(frequency, "IDS_KMHAT"), 1, 2);
-    f->addWidget(F_KHZ_Edit, 1, 3);
-    f->addWidget(label(frequency, "IDS_KHZ"), 1, 4);
-    f->addWidget(label(frequency, "IDS_MINSPEED"), 2, 0);
-    f->addWidget(F_MinSpeed_Edit, 2, 1);
-    f->addWidget(label(frequency, "IDS_KMH"), 2, 2);
-    layout->addWidget(frequency);
-    for (QLineEdit *shown : {F_KHZ_Edit, F_MinSpeed_Edit}) {
-        shown->setReadOnly(true);
-        shown->setEnabled(false);
-    }
-
     const QString separator = QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator())));
-    F_PPM_Edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    F_MaxVel_Edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(separator)), this));
     // A value may be negative: a minus only at the start.
     const QRegularExpression value(QStringLiteral("-?[0-9]*(%1[0-9]*)?").arg(separator));
 
@@ -152,7 +111,7 @@ TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
         g->addWidget(label(group, "IDS_0VOLTS"), 2, 0);
         g->addWidget(At0V_Edit[size_t(n)], 2, 1);
         g->addWidget(At0V_Label[size_t(n)], 2, 2);
-        layout->addWidget(group);
+        Layout()->addWidget(group);
         for (QLineEdit *edit : {At5V_Edit[size_t(n)], At0V_Edit[size_t(n)]})
             edit->setValidator(new QRegularExpressionValidator(value, edit));
         connect(combo, &QComboBox::currentIndexChanged, this,
@@ -162,14 +121,6 @@ TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
         connect(At0V_Edit[size_t(n)], &QLineEdit::textChanged, this,
                 [this, n](const QString &text) { ValueChanged(n, false, text); });
     }
-
-    connect(F_PPM_Edit, &QLineEdit::textChanged, this, &TDX3OPConfig::PulsesPerMetreChanged);
-    connect(F_MaxVel_Edit, &QLineEdit::textChanged, this, &TDX3OPConfig::MaxSpeedChanged);
-    connect(Apply_Item, &QAction::triggered, this, &TDX3OPConfig::WriteSettings);
-    connect(Close_Item, &QAction::triggered, this, &QWidget::close);
-    connect(Test_Item, &QAction::triggered, this, &TDX3OPConfig::Test);
-    connect(&setupWindow, &TDAXOSetupBase::ModelReloaded, this, &TDX3OPConfig::UpdateFromSetup);
-    Test_Item->setEnabled(bool(OutputTestOpener()));
 
     UpdateFromSetup();
     Apply_Item->setEnabled(false);
@@ -183,11 +134,7 @@ void TDX3OPConfig::UpdateFromSetup()
     ShowAnalogue();
     // Filling the pulse edits runs their handlers as typing would: the pulse output is
     // encoded again from the whole pulses per metre shown.
-    const TPulseOutputEditor &pulse = FEditor.Pulse();
-    F_PPM_Edit->setText(pulse.PulsesPerMetreText());
-    F_MaxVel_Edit->setText(pulse.MaxSpeedText());
-    F_KHZ_Edit->setText(pulse.KHzText(true));
-    F_MinSpeed_Edit->setText(pulse.MinSpeedText());
+    ShowPulse();
     // What a configuration file brought in is not in the logger yet.
     Apply_Item->setEnabled(FEditor.CanApply());
 }
@@ -209,29 +156,6 @@ void TDX3OPConfig::ShowAnalogue()
         MarkRefused(At0V_Edit[size_t(n)], false);
     }
     FShowing = false;
-}
-
-void TDX3OPConfig::PulsesPerMetreChanged(const QString &text)
-{
-    const bool accepted = FEditor.SetPulsesPerMetre(text);
-    MarkRefused(F_PPM_Edit, !accepted);
-    if (accepted)
-        F_MinSpeed_Edit->setText(FEditor.Pulse().MinSpeedText());
-    PulseShown(accepted);
-}
-
-void TDX3OPConfig::MaxSpeedChanged(const QString &text)
-{
-    const bool accepted = FEditor.SetMaxSpeed(text);
-    MarkRefused(F_MaxVel_Edit, !accepted);
-    PulseShown(accepted);
-}
-
-void TDX3OPConfig::PulseShown(bool accepted)
-{
-    if (accepted)
-        F_KHZ_Edit->setText(FEditor.Pulse().KHzText(false));
-    Apply_Item->setEnabled(accepted && FEditor.CanApply());
 }
 
 void TDX3OPConfig::SourceChanged(int n, int source)
@@ -271,45 +195,4 @@ bool TDX3OPConfig::WriteSettings()
     }
     Apply_Item->setEnabled(false);
     return true;
-}
-
-void TDX3OPConfig::Test()
-{
-    const TOutputTestOpener &open = OutputTestOpener();
-    if (!open)
-        return;
-    if (Apply_Item->isEnabled())
-        WriteSettings();
-    TOutputTestRequest request;
-    request.Family = TOutputFamily::DX3;
-    request.Dialog = this;
-    request.SetupWindow = FSetupWindow.data();
-    open(request);
-}
-
-void TDX3OPConfig::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (FSetupWindow)
-        FSetupWindow->hide();
-}
-
-void TDX3OPConfig::closeEvent(QCloseEvent *event)
-{
-    if (Apply_Item->isEnabled() &&
-        Notifier().Ask(OutputConfigText("IDS_SETTINGS_CHANGED") + OutputMessageBreak() +
-                           OutputConfigText("IDS_DONT_SAVE"),
-                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
-        event->ignore();
-        return;
-    }
-    if (FSetupWindow)
-        FSetupWindow->show();
-    // Not QDialog's, which would reject (and so close) a second time.
-    QWidget::closeEvent(event);
-}
-
-void TDX3OPConfig::reject()
-{
-    close();
 }

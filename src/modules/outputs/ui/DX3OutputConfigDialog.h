@@ -6,6 +6,7 @@
 //
 // One dialog at a time; it hides the DX3 set-up window while it is shown.
 #include "modules/outputs/DX3Outputs.h"
+#include "modules/outputs/ui/OutputConfigDialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class TDAXOSetupBase;
 
-class TDX3OPConfig : public QDialog
+class TDX3OPConfig : public TOutputConfigDialog
 {
     Q_OBJECT
 public:
@@ -26,43 +27,29 @@ public:
     static TDX3OPConfig *Current();
     ~TDX3OPConfig() override;
 
-    // Shows the model again (at creation and after a configuration file replaced it).
-    void UpdateFromSetup();
+    void UpdateFromSetup() override;
     // Apply: true when every block was written and verified.
-    bool WriteSettings();
+    bool WriteSettings() override;
 
-    QLineEdit *F_PPM_Edit = nullptr;
-    QLineEdit *F_MaxVel_Edit = nullptr;
-    QLineEdit *F_KHZ_Edit = nullptr;
-    QLineEdit *F_MinSpeed_Edit = nullptr;
     std::array<QComboBox *, 2> Source_ComboBox{}; // An1_ComboBox, An2_ComboBox
     std::array<QLineEdit *, 2> At5V_Edit{};       // An15volt_Edit, An25volt_Edit
     std::array<QLineEdit *, 2> At0V_Edit{};       // An10volt_Edit, An20volt_Edit
     std::array<QLabel *, 2> At5V_Label{};         // unit labels beside the values
     std::array<QLabel *, 2> At0V_Label{};
-    QAction *Test_Item = nullptr;
-    QAction *Apply_Item = nullptr;
-    QAction *Close_Item = nullptr;
-
-    // Escape closes through the same question as the Close item.
-    void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    bool SetPulsesPerMetre(QStringView text) override { return FEditor.SetPulsesPerMetre(text); }
+    bool SetMaxSpeed(QStringView text) override { return FEditor.SetMaxSpeed(text); }
+    const TPulseOutputEditor &Pulse() const override { return FEditor.Pulse(); }
+    bool CanApply() const override { return FEditor.CanApply(); }
 
 private:
     explicit TDX3OPConfig(TDAXOSetupBase &setupWindow);
-    void PulsesPerMetreChanged(const QString &text);
-    void MaxSpeedChanged(const QString &text);
-    void PulseShown(bool accepted);
     void SourceChanged(int n, int source);
     void ValueChanged(int n, bool at5V, const QString &text);
     // Both outputs' sources and values as the editor holds them.
     void ShowAnalogue();
-    void Test();
 
-    QPointer<TDAXOSetupBase> FSetupWindow;
     TDX3OutputEditor FEditor;
     // While the analogue outputs are being shown, their edits' handlers stay quiet.
     bool FShowing = false;

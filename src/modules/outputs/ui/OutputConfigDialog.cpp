@@ -100,6 +100,13 @@ QLabel *Label(QWidget *parent, const char *id)
 {
     return new QLabel(OutputConfigText(id), parent);
 }
+
+// A speed as typed: digits with at most one decimal separator.
+QRegularExpression SpeedPattern()
+{
+    const QString separator = QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator())));
+    return QRegularExpression(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(separator));
+}
 } // namespace
 
 QString OutputConfigText(const char *id)
@@ -137,25 +144,26 @@ TOPConfig *TOPConfig::Current()
     return g_current.data();
 }
 
-TOPConfig::TOPConfig(TDAXOSetupBase &setupWindow)
-    : QDialog(&setupWindow), FSetupWindow(&setupWindow),
-      FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock)
+TOutputConfigDialog::TOutputConfigDialog(TDAXOSetupBase &setupWindow, TOutputFamily family,
+                                         const char *name, const char *menuName,
+                                         const char *captionId)
+    : QDialog(&setupWindow), FSetupWindow(&setupWindow), FFamily(family)
 {
-    setObjectName(QStringLiteral("OPConfig"));
+    setObjectName(QLatin1String(name));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(OutputConfigText("IDS_OPCONFIG_CAPTION"));
-    auto *layout = new QVBoxLayout(this);
+    setWindowTitle(OutputConfigText(captionId));
+    FLayout = new QVBoxLayout(this);
 
     auto *menu = new QToolBar(this);
-    menu->setObjectName(QStringLiteral("FreqConfig_Menu"));
-    auto item = [this, menu](QAction *&action, const char *name, const char *text) {
+    menu->setObjectName(QLatin1String(menuName));
+    auto item = [menu](QAction *&action, const char *itemName, const char *text) {
         action = menu->addAction(OutputConfigText(text));
-        action->setObjectName(QLatin1String(name));
+        action->setObjectName(QLatin1String(itemName));
     };
     item(Test_Item, "Test_Item", "IDS_TEST");
     item(Apply_Item, "Apply_Item", "IDS_APPLY");
     item(Close_Item, "Close_Item", "IDS_CLOSEOPCONFIG");
-    layout->addWidget(menu);
+    FLayout->addWidget(menu);
 
     auto *frequency = new QGroupBox(OutputConfigText("IDS_FREQSETTINGS"), this);
     auto *f = new QGridLayout(frequency);
@@ -173,8 +181,107 @@ TOPConfig::TOPConfig(TDAXOSetupBase &setupWindow)
     f->addWidget(Label(frequency, "IDS_MINSPEED"), 2, 0);
     f->addWidget(F_MinSpeed_Edit, 2, 1);
     f->addWidget(Label(frequency, "IDS_KMH"), 2, 2);
-    layout->addWidget(frequency);
+    FLayout->addWidget(frequency);
+    for (QLineEdit *shown : {F_KHZ_Edit, F_MinSpeed_Edit}) {
+        shown->setReadOnly(true);
+        shown->setEnabled(false);
+    }
+    F_PPM_Edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    F_MaxVel_Edit->setValidator(new QRegularExpressionValidator(SpeedPattern(), this));
 
+    // Filling an edit runs its handler as typing would, so showing the settings encodes
+    // what is shown.
+    connect(F_PPM_Edit, &QLineEdit::textChanged, this, &TOutputConfigDialog::PulsesPerMetreChanged);
+    connect(F_MaxVel_Edit, &QLineEdit::textChanged, this, &TOutputConfigDialog::MaxSpeedChanged);
+    connect(Apply_Item, &QAction::triggered, this, [this] { WriteSettings(); });
+    connect(Close_Item, &QAction::triggered, this, &QWidget::close);
+    connect(Test_Item, &QAction::triggered, this, &TOutputConfigDialog::Test);
+    Test_Item->setEnabled(bool(OutputTestOpener()));
+    connect(&setupWindow, &TDAXOSetupBase::ModelReloaded, this, [this] { UpdateFromSetup(); });
+}
+
+TOutputConfigDialog::~TOutputConfigDialog() = default;
+
+void TOutputConfigDialog::ShowPulse()
+{
+    const TPulseOutputEditor &pulse = Pulse();
+    F_PPM_Edit->setText(pulse.PulsesPerMetreText());
+    F_MaxVel_Edit->setText(pulse.MaxSpeedText());
+    F_KHZ_Edit->setText(pulse.KHzText(true));
+    F_MinSpeed_Edit->setText(pulse.MinSpeedText());
+}
+
+void TOutputConfigDialog::PulsesPerMetreChanged(const QString &text)
+{
+    const bool accepted = SetPulsesPerMetre(text);
+    MarkRefused(F_PPM_Edit, !accepted);
+    if (accepted)
+        F_MinSpeed_Edit->setText(Pulse().MinSpeedText());
+    PulseShown(accepted);
+}
+
+void TOutputConfigDialog::MaxSpeedChanged(const QString &text)
+{
+    const bool accepted = SetMaxSpeed(text);
+    MarkRefused(F_MaxVel_Edit, !accepted);
+    PulseShown(accepted);
+}
+
+void TOutputConfigDialog::PulseShown(bool accepted)
+{
+    if (accepted)
+        F_KHZ_Edit->setText(Pulse().KHzText(false));
+    MarkRefused(F_KHZ_Edit, !Pulse().FrequencyAllowed());
+    Apply_Item->setEnabled(accepted && CanApply());
+}
+
+void TOutputConfigDialog::Test()
+{
+    const TOutputTestOpener &open = OutputTestOpener();
+    if (!open)
+        return;
+    if (Apply_Item->isEnabled())
+        WriteSettings();
+    TOutputTestRequest request;
+    request.Family = FFamily;
+    request.Dialog = this;
+    request.SetupWindow = FSetupWindow.data();
+    open(request);
+}
+
+void TOutputConfigDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FSetupWindow)
+        FSetupWindow->hide();
+}
+
+void TOutputConfigDialog::closeEvent(QCloseEvent *event)
+{
+    if (Apply_Item->isEnabled() &&
+        Notifier().Ask(OutputConfigText("IDS_SETTINGS_CHANGED") + OutputMessageBreak() +
+                           OutputConfigText("IDS_DONT_SAVE"),
+                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    if (FSetupWindow)
+        FSetupWindow->show();
+    // Not QDialog's, which would reject (and so close) a second time.
+    QWidget::closeEvent(event);
+}
+
+void TOutputConfigDialog::reject()
+{
+    close();
+}
+
+TOPConfig::TOPConfig(TDAXOSetupBase &setupWindow)
+    : TOutputConfigDialog(setupWindow, TOutputFamily::Older, "OPConfig", "FreqConfig_Menu",
+                          "IDS_OPCONFIG_CAPTION"),
+      FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock)
+{
     auto *analogue = new QGroupBox(OutputConfigText("IDS_ANSETTINGS"), this);
     auto *a = new QGridLayout(analogue);
     A_MaxVel_Edit = Edit(analogue, "A_MaxVel_Edit");
@@ -188,32 +295,13 @@ TOPConfig::TOPConfig(TDAXOSetupBase &setupWindow)
     a->addWidget(Label(analogue, "IDS_MINSPEED"), 1, 0);
     a->addWidget(A_MinSpeed_Edit, 1, 1);
     a->addWidget(Label(analogue, "IDS_KMH"), 1, 2);
-    layout->addWidget(analogue);
+    Layout()->addWidget(analogue);
 
-    for (QLineEdit *shown : {F_KHZ_Edit, F_MinSpeed_Edit}) {
-        shown->setReadOnly(true);
-        shown->setEnabled(false);
-    }
     A_Volts_Edit->setText(QStringLiteral("5"));
     A_Volts_Edit->setEnabled(false);
     A_MinSpeed_Edit->setReadOnly(true);
-    F_PPM_Edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    const QString separator = QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator())));
-    const QRegularExpression speed(QStringLiteral("[0-9]*(%1[0-9]*)?").arg(separator));
-    for (QLineEdit *edit : {F_MaxVel_Edit, A_MaxVel_Edit})
-        edit->setValidator(new QRegularExpressionValidator(speed, edit));
-
-    // Filling an edit runs its handler as typing would, so showing the settings encodes
-    // what is shown.
-    connect(F_PPM_Edit, &QLineEdit::textChanged, this, &TOPConfig::PulsesPerMetreChanged);
-    connect(F_MaxVel_Edit, &QLineEdit::textChanged, this, &TOPConfig::MaxSpeedChanged);
+    A_MaxVel_Edit->setValidator(new QRegularExpressionValidator(SpeedPattern(), A_MaxVel_Edit));
     connect(A_MaxVel_Edit, &QLineEdit::textChanged, this, &TOPConfig::AnalogueMaxSpeedChanged);
-    connect(Apply_Item, &QAction::triggered, this, &TOPConfig::WriteSettings);
-    connect(Close_Item, &QAction::triggered, this, &QWidget::close);
-    connect(Test_Item, &QAction::triggered, this, &TOPConfig::Test);
-    Test_Item->setEnabled(bool(OutputTestOpener()));
-    connect(&setupWindow, &TDAXOSetupBase::ModelReloaded, this, &TOPConfig::UpdateFromSetup);
 
     ShowSettings();
     Apply_Item->setEnabled(false);
@@ -223,11 +311,7 @@ TOPConfig::~TOPConfig() = default;
 
 void TOPConfig::ShowSettings()
 {
-    const TPulseOutputEditor &pulse = FEditor.Pulse();
-    F_PPM_Edit->setText(pulse.PulsesPerMetreText());
-    F_MaxVel_Edit->setText(pulse.MaxSpeedText());
-    F_KHZ_Edit->setText(pulse.KHzText(true));
-    F_MinSpeed_Edit->setText(pulse.MinSpeedText());
+    ShowPulse();
     A_MaxVel_Edit->setText(FEditor.AnalogueMaxSpeedText());
     A_MinSpeed_Edit->setText(FEditor.AnalogueMinSpeedText());
 }
@@ -236,30 +320,6 @@ void TOPConfig::UpdateFromSetup()
 {
     FEditor.UpdateFromSetup();
     ShowSettings();
-}
-
-void TOPConfig::PulsesPerMetreChanged(const QString &text)
-{
-    const bool accepted = FEditor.SetPulsesPerMetre(text);
-    MarkRefused(F_PPM_Edit, !accepted);
-    if (accepted)
-        F_MinSpeed_Edit->setText(FEditor.Pulse().MinSpeedText());
-    PulseShown(accepted);
-}
-
-void TOPConfig::MaxSpeedChanged(const QString &text)
-{
-    const bool accepted = FEditor.SetMaxSpeed(text);
-    MarkRefused(F_MaxVel_Edit, !accepted);
-    PulseShown(accepted);
-}
-
-void TOPConfig::PulseShown(bool accepted)
-{
-    if (accepted)
-        F_KHZ_Edit->setText(FEditor.Pulse().KHzText(false));
-    MarkRefused(F_KHZ_Edit, !FEditor.Pulse().FrequencyAllowed());
-    Apply_Item->setEnabled(accepted && FEditor.CanApply());
 }
 
 void TOPConfig::AnalogueMaxSpeedChanged(const QString &text)
@@ -284,46 +344,4 @@ bool TOPConfig::WriteSettings()
     setup.Comms().HideProgress();
     Apply_Item->setEnabled(false);
     return true;
-}
-
-void TOPConfig::Test()
-{
-    const TOutputTestOpener &open = OutputTestOpener();
-    if (!open)
-        return;
-    if (Apply_Item->isEnabled())
-        WriteSettings();
-    TOutputTestRequest request;
-    request.Family = TOutputFamily::Older;
-    request.Dialog = this;
-    request.SetupWindow = FSetupWindow.data();
-    open(request);
-}
-
-void TOPConfig::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (FSetupWindow)
-        FSetupWindow->hide();
-}
-
-void TOPConfig::closeEvent(QCloseEvent *event)
-{
-    if (Apply_Item->isEnabled() &&
-        Notifier().Ask(OutputConfigText("IDS_SETTINGS_CHANGED") + OutputMessageBreak() +
-                           OutputConfigText("IDS_DONT_SAVE"),
-                       TQuestionButtons::YesNo, TAnswer::No) == TAnswer::No) {
-        event->ignore();
-        return;
-    }
-    if (FSetupWindow)
-        FSetupWindow->show();
-    // Not QDialog's, which would reject (and so close) a second time.
-    QWidget::closeEvent(event);
-}
-
-void TOPConfig::reject()
-{
-    // Escape closes through the same question as the Close item.
-    close();
 }
