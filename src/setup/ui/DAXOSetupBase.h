@@ -29,6 +29,8 @@ public:
     ~TDAXOSetupBase() override;
 
     TLoggerSetup &Setup() { return FSetup; }
+    // The connected logger's facts (serial number, unit type, firmware).
+    TDAXOType &Type() { return FType; }
     TChannelTicks &Ticks() { return *FTicks; }
     // The log-capacity gauge follows the logged channels.
     void ShowChannelLoading();
