@@ -16,10 +16,12 @@
 #include "modules/outputs/ui/OutputTestWindows.h"
 #include "modules/outputs/ui/ProductionTestWindow.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/NumericalEdit.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -164,9 +167,11 @@ protected:
         TRegistryRoutines::ReadWriteString(u"\\Options", u"TTiCommPort", true, RegWrite, port);
     }
 
-    void Read(int family)
+    // A family number, or an SX/SL unit type (above the families).
+    void Read(int familyOrUnit)
     {
-        Sim.ApplyPersonality(TSimPersonality::ForFamily(family));
+        Sim.ApplyPersonality(familyOrUnit < 36 ? TSimPersonality::ForFamily(familyOrUnit)
+                                               : TSimPersonality::ForUnitType(familyOrUnit));
         MakeSetup();
         Setup->ReadSetup(ReadSetupForWindow);
         QCoreApplication::processEvents();
@@ -175,14 +180,20 @@ protected:
         Type.SetGPSFirmware(QStringLiteral("GPS 3.3"));
     }
 
-    std::unique_ptr<TProductionTest> Window(TOutputFamily family, TFakeDialog &dialog)
+    std::unique_ptr<TProductionTest> Window(TOutputFamily family, TFakeDialog &dialog,
+                                            const QByteArray &iniText = kIni)
     {
-        const auto ini = ProductionTest::ParseIni(kIni, QStringLiteral("DX-2"));
+        const auto ini = ProductionTest::ParseIni(iniText, QStringLiteral("DX-2"));
         EXPECT_TRUE(ini.Ini) << ini.Error.toStdString();
         TProductionTestContext context{family, &dialog, Setup.get(), &Type};
         auto window =
             std::make_unique<TProductionTest>(context, ini.Ini.value_or(TProductionTestIni{}));
-        window->Pause = [](int) { QCoreApplication::processEvents(); };
+        // The waits shortened fifty times, still with the event loop running.
+        window->Pause = [](int milliseconds) {
+            QEventLoop loop;
+            QTimer::singleShot(milliseconds / 50, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
         window->InputBox = [this](const QString &, const QString &prompt,
                                   const QString &) -> std::optional<QString> {
             Prompts << prompt;
@@ -447,6 +458,79 @@ TEST_F(ProductionTestWindowTest, DX3OutputOutsideToleranceFailsAndWritesNoSheet)
                            "Connect DIGITAL meter to OUT 1 then press OK", "Calibration FAILED"}));
     EXPECT_FALSE(Sim.Outputs().TestMode);
     EXPECT_FALSE(QDir(Folder).exists()) << "no sheet for a failing unit";
+}
+
+TEST_F(ProductionTestWindowTest, SpeedSensorUnitPassesOnAllFourOutputs)
+{
+    Read(41);
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    tab.FFrequencyOutput1.FSource = tab.FFrequencyOutput2.FSource = 0;
+    tab.FAnalogueOutput1.FSource = tab.FAnalogueOutput2.FSource = 3;
+    TFakeDialog dialog(TOutputFamily::SpeedSensor);
+    // Both analogue outputs -5..+5 V over -180..180 degrees of slip angle, both pulse outputs
+    // 400 pulses per metre of speed.
+    dialog.OnApply = [this] {
+        for (uint32_t at : {448u, 464u})
+            Sim.SetMemory(at, Single(5.0f / 360.0f) + Single(2.5f) + Single(0.0f) + Le32(3));
+        for (uint32_t at : {480u, 504u})
+            Sim.SetMemory(at, Le32(4294800000u) + Le32(23860) + Single(0.50004f) + Single(400.0f) +
+                                  Single(0.0f) + Le32(0));
+        return true;
+    };
+    auto window = Window(TOutputFamily::SpeedSensor, dialog);
+    window->show();
+    ASSERT_TRUE(window->Meter().IsOpen());
+    int output = 1;
+    Notes.OnInfo = [this, &output](const QString &text) {
+        output = text.contains("OUT 2") ? 2 : 1;
+        Meter.Probe = [this, output] { return Sim.Outputs().Volts(output); };
+    };
+    Typed = [this, &output] { return QString::number(std::round(Sim.Outputs().Hertz(output))); };
+    Notes.Answers = {TAnswer::Yes, TAnswer::Yes};
+
+    window->Test->click();
+
+    for (int grid = 0; grid < 4; ++grid)
+        EXPECT_EQ(Green(window->Grids[size_t(grid)]),
+                  QList<bool>(window->Grids[size_t(grid)]->rowCount(), true))
+            << grid << " " << Column(window->Grids[size_t(grid)], 2).join(' ').toStdString();
+    EXPECT_EQ(Column(window->Grids[TProductionTest::Digital2], 2), QStringList{"1000"})
+        << "a fractional speed reaches the output";
+    EXPECT_EQ(
+        Notes.Texts(TRecordingNotifier::TKind::Info),
+        (QStringList{"Connect ANALOGUE meter to OUT 1 then press OK",
+                     "Connect ANALOGUE meter to OUT 2 then press OK",
+                     "Connect DIGITAL meter to OUT 1 then press OK",
+                     "Connect DIGITAL meter to OUT 2 then press OK", "Calibration Results saved"}));
+    const QStringList lines = SheetLines(SheetPath());
+    EXPECT_TRUE(lines.contains("[CALIBRATED VOLTAGES 2]"));
+    EXPECT_TRUE(lines.contains("[CALIBRATED FREQUENCIES 2]"));
+    for (uint32_t at : {456u, 472u, 496u, 520u})
+        EXPECT_EQ(Sim.Memory(at, 4), QByteArray(4, '\0')) << "forced values reset at " << at;
+}
+
+TEST_F(ProductionTestWindowTest, ReadingIsJudgedOnTheNumbersNotTheRoundedTexts)
+{
+    Read(0);
+    TFakeDialog dialog(TOutputFamily::Older);
+    dialog.OnApply = [this] {
+        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        return true;
+    };
+    // The grid shows the frequency 1000.4 as "1000" and its tolerance 0.6 as "1": 999.5 lies
+    // within the texts' 999..1001 but below 1000.4 - 0.6, and 1001 is exactly at the limit.
+    const QByteArray ini = QByteArray(kIni).replace("{1000};10", "{1000.4,1000.4};0.6");
+    auto window = Window(TOutputFamily::Older, dialog, ini);
+    window->show();
+    QStringList readings = {"999.5", "1001"};
+    Typed = [&readings] { return readings.takeFirst(); };
+    Notes.Answers = {TAnswer::Yes, TAnswer::Yes};
+    window->Test->click();
+    const QTableWidget *digital = window->Grids[TProductionTest::Digital1];
+    EXPECT_EQ(Column(digital, TProductionTest::IdealColumn), (QStringList{"1000", "1000"}));
+    EXPECT_EQ(Column(digital, TProductionTest::ToleranceColumn), (QStringList{"1", "1"}));
+    EXPECT_EQ(Green(digital), (QList<bool>{false, true}));
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info).last(), "Calibration FAILED");
 }
 
 TEST_F(ProductionTestWindowTest, SilentMeterEndsTheTestKeepingTheReadingsTaken)
