@@ -10,6 +10,7 @@ inline constexpr QStringView Options = u"\\Options";
 inline constexpr QStringView Internet = u"\\Options\\Internet";
 inline constexpr QStringView RadiusOfTurn = u"\\Options\\Radius of Turn";
 inline constexpr QStringView Departments = u"\\Options\\Departments";
+inline constexpr QStringView ProductionTest = u"\\Options\\Production Test";
 inline constexpr QStringView VelocityUnit = u"\\Options\\Units of Measurement\\Velocity";
 inline constexpr QStringView DistanceUnit = u"\\Options\\Units of Measurement\\Distance";
 inline constexpr QStringView LogFile = u"\\Options\\LogFile";

@@ -299,19 +299,24 @@ QStringList ProductionTest::SheetLines(const TSheet &sheet)
     return lines;
 }
 
-QString ProductionTest::SheetFileName(const QString &unitType, const QString &serialNumber)
+QString ProductionTest::SafeFileName(const QString &text)
 {
-    QString name = unitType + QLatin1Char('_') + serialNumber;
+    QString name = text;
     for (QChar &c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 ||
             c.unicode() == 0x7F)
             c = QLatin1Char('_');
     }
     name.replace(QStringLiteral(".."), QStringLiteral("__"));
-    // A dot left at the end would make ".." with the extension's.
+    // A dot left at the end would make ".." with an extension's.
     if (name.endsWith(QLatin1Char('.')))
         name.back() = QLatin1Char('_');
-    return name + QStringLiteral(".txt");
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString ProductionTest::SheetFileName(const QString &unitType, const QString &serialNumber)
+{
+    return SafeFileName(unitType + QLatin1Char('_') + serialNumber) + QStringLiteral(".txt");
 }
 
 QString ProductionTest::WriteSheet(const QString &path, const TSheet &sheet)

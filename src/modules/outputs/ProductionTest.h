@@ -91,6 +91,9 @@ struct TSheet {
     QList<TSheetResults> Digital;  // the visible digital tabs
 };
 QStringList SheetLines(const TSheet &sheet);
+// The text as one name inside a folder: path separators and control characters become "_", as
+// does each ".." and a dot at the end; an empty text gives "_".
+QString SafeFileName(const QString &text);
 // unit type + "_" + serial number + ".txt", safe as one file name in one folder.
 QString SheetFileName(const QString &unitType, const QString &serialNumber);
 // The sheet written whole or not at all; an empty text on success, else the reason.

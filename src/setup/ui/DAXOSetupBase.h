@@ -29,6 +29,7 @@ public:
     ~TDAXOSetupBase() override;
 
     TLoggerSetup &Setup() { return FSetup; }
+    // The connected logger's facts (serial number, unit type, firmware).
     const TDAXOType &Type() const { return FType; }
     TChannelTicks &Ticks() { return *FTicks; }
     // The log-capacity gauge follows the logged channels.

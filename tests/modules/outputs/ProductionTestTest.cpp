@@ -276,3 +276,19 @@ TEST(ProductionTestSheet, SerialTextCannotMoveTheSheetOutOfItsFolder)
         EXPECT_EQ(QFileInfo(folder.filePath(name)).absoluteDir(), folder);
     }
 }
+
+TEST(ProductionTestSheet, UnitTypeAndTypedNamesStayOneNameInTheFolder)
+{
+    // The unit type names the sheet's folder and the operator may type another file name: both
+    // are kept to one entry of the folder they go in.
+    const QDir folder(daxoTestHome());
+    for (const QString &text : {QStringLiteral(".."), QStringLiteral("../up"),
+                                QStringLiteral("a/b\\c"), QStringLiteral("name."), QString()}) {
+        const QString name = SafeFileName(text);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_NE(name, QStringLiteral("."));
+        EXPECT_FALSE(name.contains(QStringLiteral(".."))) << name.toStdString();
+        EXPECT_FALSE(name.endsWith(QLatin1Char('.'))) << name.toStdString();
+        EXPECT_EQ(QFileInfo(folder.filePath(name)).absoluteDir(), folder) << name.toStdString();
+    }
+}

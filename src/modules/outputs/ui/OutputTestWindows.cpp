@@ -410,8 +410,14 @@ void TDXS_SLOPConfigTest::LeaveTestMode()
 bool TDXS_SLOPConfigTest::SendValues()
 {
     std::array<double, 4> values{};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = TNumericalEdit::ParseInteger(Val[i]->text()).value_or(0);
+    // The user types whole numbers; the production test forces fractions (a frequency's speed).
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString text = Val[i]->text();
+        if (const auto whole = TNumericalEdit::ParseInteger(text))
+            values[i] = *whole;
+        else
+            values[i] = ParseDouble(QStringView(text).trimmed()).value_or(0.0);
+    }
     const bool written = FTest.SendValues(values);
     SetContinueEnabled(false);
     return written;

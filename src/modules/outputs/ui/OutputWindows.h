@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QMenu;
 class TDAXOSetupBase;
 
 enum class TOutputFamily {
@@ -37,3 +38,13 @@ struct TOutputTestRequest {
 using TOutputTestOpener = std::function<void(const TOutputTestRequest &request)>;
 void SetOutputTestOpener(TOutputTestOpener opener);
 const TOutputTestOpener &OutputTestOpener();
+
+// The factory's production test. Each output dialog calls CreateProductionTest once its menu is
+// built: on a factory machine (the production department's flag) with a readable
+// "Production Test.ini" the menu gets a "Production Test" item; otherwise nothing is added (an
+// unreadable ini says why once). FreeProductionTest, called when the dialog goes, frees the
+// production-test window and its meter. The window finds the dialog's controls by their
+// object names (listed at the top of ProductionTestWindow.cpp).
+void CreateProductionTest(TOutputFamily family, QWidget &dialog, QMenu &menu,
+                          TDAXOSetupBase *setupWindow);
+void FreeProductionTest();
