@@ -199,9 +199,13 @@ TOutputConfigDialog::TOutputConfigDialog(TDAXOSetupBase &setupWindow, TOutputFam
     connect(Test_Item, &QAction::triggered, this, &TOutputConfigDialog::Test);
     Test_Item->setEnabled(bool(OutputTestOpener()));
     connect(&setupWindow, &TDAXOSetupBase::ModelReloaded, this, [this] { UpdateFromSetup(); });
+    CreateProductionTest(family, *this, *menu, &setupWindow);
 }
 
-TOutputConfigDialog::~TOutputConfigDialog() = default;
+TOutputConfigDialog::~TOutputConfigDialog()
+{
+    FreeProductionTest();
+}
 
 void TOutputConfigDialog::ShowPulse()
 {

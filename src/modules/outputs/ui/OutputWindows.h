@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QMenu;
+class QWidget;
 class TDAXOSetupBase;
 
 enum class TOutputFamily {
@@ -45,6 +45,6 @@ const TOutputTestOpener &OutputTestOpener();
 // unreadable ini says why once). FreeProductionTest, called when the dialog goes, frees the
 // production-test window and its meter. The window finds the dialog's controls by their
 // object names (listed at the top of ProductionTestWindow.cpp).
-void CreateProductionTest(TOutputFamily family, QWidget &dialog, QMenu &menu,
+void CreateProductionTest(TOutputFamily family, QWidget &dialog, QWidget &menu,
                           TDAXOSetupBase *setupWindow);
 void FreeProductionTest();

@@ -213,8 +213,11 @@ bool SetText(QWidget &dialog, const TEditValue &value)
     if (!edit)
         return false;
     const QString text = QLatin1String(value.Text);
-    if (edit->text() != text)
+    if (edit->text() != text) {
         edit->setText(text);
+        // As if typed: a dialog that follows only the user's typing takes it too.
+        emit edit->textEdited(text);
+    }
     return true;
 }
 
@@ -223,8 +226,11 @@ bool SetIndex(QWidget &dialog, const char *name, int index)
     QComboBox *box = Control<QComboBox>(dialog, name);
     if (!box || index < 0 || index >= box->count())
         return false;
-    if (box->currentIndex() != index)
+    if (box->currentIndex() != index) {
         box->setCurrentIndex(index);
+        // As if chosen: a dialog that follows only the user's choice takes it too.
+        emit box->activated(index);
+    }
     return true;
 }
 
@@ -289,7 +295,7 @@ TProductionTest *CurrentProductionTest()
     return g_window.data();
 }
 
-TProductionTest *CreateProductionTest(const TProductionTestContext &context, QMenu &menu,
+TProductionTest *CreateProductionTest(const TProductionTestContext &context, QWidget &menu,
                                       std::unique_ptr<TTTi1906> meter)
 {
     if (!ProductionTest::FactoryMachine() || !context.Dialog || !context.Type)
@@ -321,7 +327,7 @@ TProductionTest *CreateProductionTest(const TProductionTestContext &context, QMe
     return g_window.data();
 }
 
-void CreateProductionTest(TOutputFamily family, QWidget &dialog, QMenu &menu,
+void CreateProductionTest(TOutputFamily family, QWidget &dialog, QWidget &menu,
                           TDAXOSetupBase *setupWindow)
 {
     if (!setupWindow)

@@ -159,5 +159,5 @@ TProductionTest *CurrentProductionTest();
 // CreateProductionTest's work for a given logger: on a factory machine, reads the ini found by
 // ProductionTest::FindIni, creates the window for the dialog and adds the item to the menu.
 // Returns the window, or null when no item was added.
-TProductionTest *CreateProductionTest(const TProductionTestContext &context, QMenu &menu,
+TProductionTest *CreateProductionTest(const TProductionTestContext &context, QWidget &menu,
                                       std::unique_ptr<TTTi1906> meter = {});

@@ -154,9 +154,13 @@ TDXS_SLOPConfig::TDXS_SLOPConfig(TDAXOSetupBase &window, int moduleSlot)
     }
     layout->addLayout(grid);
     FApplyItem->setEnabled(false);
+    CreateProductionTest(TOutputFamily::SpeedSensor, *this, *bar, &FWindow);
 }
 
-TDXS_SLOPConfig::~TDXS_SLOPConfig() = default;
+TDXS_SLOPConfig::~TDXS_SLOPConfig()
+{
+    FreeProductionTest();
+}
 
 QGroupBox *TDXS_SLOPConfig::BuildFrequencyGroup(int n)
 {

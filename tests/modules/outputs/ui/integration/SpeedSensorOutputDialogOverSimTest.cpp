@@ -4,9 +4,13 @@
 // writes the module's memory through the relay and hands its test window the module's slot.
 #include "../../../../setup/ui/integration/SetupWindowFixture.h"
 
+#include "modules/outputs/ProductionTest.h"
 #include "modules/outputs/SpeedSensorOutputEditor.h"
 #include "modules/outputs/SpeedSensorOutputs.h"
+#include "modules/outputs/ui/MultimeterDriver.h"
+#include "modules/outputs/ui/OutputTestWindows.h"
 #include "modules/outputs/ui/OutputWindows.h"
+#include "modules/outputs/ui/ProductionTestWindow.h"
 #include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 
 #include "core/model/HardwareTypes.h"
@@ -323,4 +327,43 @@ TEST_F(SpeedSensorDialogTest, ZozUdOpensTheDialogFromItsDX3Window)
         << Sim.Memory(504, 8).toHex().toStdString();
     Trigger(dialog, "Close_Item");
     EXPECT_TRUE(window->isVisible());
+}
+
+// The production test drives the real dialog by its controls' names, as an operator would:
+// the calibration settings reach the unit through the dialog's own Apply.
+TEST_F(SpeedSensorDialogTest, ProductionTestSetsTheCalibrationSettingsThroughTheDialog)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    Sim.SetMemory(448, StoredImage());
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TDXS_SLOPConfig *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    Sim.ClearWriteTrace();
+
+    const auto ini = ProductionTest::ParseIni(
+        "[Analogue meters]\nTTi 1906\n\n[Digital meters]\nRacal 1991\n\n"
+        "[Analogue Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nSX;V;{1.0};0.05\n\n"
+        "[Digital Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nSX;Hz;{1000};10\n",
+        QStringLiteral("SX"));
+    ASSERT_TRUE(ini.Ini) << ini.Error.toStdString();
+    TProductionTestContext context{TOutputFamily::SpeedSensor, dialog, &window->Setup(),
+                                   &window->Type()};
+    TProductionTest test(context, *ini.Ini);
+    ASSERT_TRUE(test.PrepareOutputs());
+
+    EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
+    const TOutputImage written = DecodeImage(Sim.Memory(448, ImageSize), 40000000);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(written.Frequency[size_t(n)].Source, 0) << "speed on pulse output " << n + 1;
+        EXPECT_NEAR(written.Frequency[size_t(n)].PulsesPerMetre, 400.0, 0.01) << n;
+        EXPECT_NEAR(written.Frequency[size_t(n)].MaxValue, 400.0, 1e-3) << n;
+        EXPECT_EQ(written.Analogue[size_t(n)].Source, 3) << "slip angle on analogue " << n + 1;
+        EXPECT_NEAR(written.Analogue[size_t(n)].AtPlus5V, 180.0, 1e-3) << n;
+        EXPECT_NEAR(written.Analogue[size_t(n)].AtMinus5V, -180.0, 1e-3) << n;
+    }
+    EXPECT_FALSE(Find<QAction>(dialog, "Apply_Item")->isEnabled());
+    EXPECT_NE(test.findChild<TDXS_SLOPConfigTest *>(), nullptr);
 }
