@@ -421,6 +421,8 @@ TProductionTest::TProductionTest(const TProductionTestContext &context,
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab's caption in view.
+    PageControl1->setUsesScrollButtons(false);
     const char *tabNames[] = {"Analogue1", "Analogue2", "Digital1", "Digital2"};
     const char *tabTexts[] = {"IDS_ANALOGUETAB1", "IDS_ANALOGUETAB2", "IDS_DIGITALTAB1",
                               "IDS_DIGITALTAB2"};
@@ -436,6 +438,8 @@ TProductionTest::TProductionTest(const TProductionTestContext &context,
         Grids[i]->verticalHeader()->hide();
         Grids[i]->setHorizontalHeaderLabels(
             {Text("IDS_IDEAL"), Text("IDS_TOLERANCE"), Text("IDS_ACTUAL")});
+        // The three columns share the width: no sideways scrolling to read a row.
+        Grids[i]->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         tabLayout->addWidget(Grids[i]);
         PageControl1->addTab(Tabs[i], Text(tabTexts[i]));
     }
