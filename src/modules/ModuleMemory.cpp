@@ -65,8 +65,8 @@ bool TModuleMemory::Write(const QByteArray &bytes)
 {
     const int count = int(qMin<qsizetype>(bytes.size(), MaxWriteBytes));
     TModuleData d{ModuleData, uint8_t(count)};
-    for (int i = 0; i < count; ++i)
-        d[2 + i] = uint8_t(bytes[i]);
+    for (size_t i = 0; i < size_t(count) && 2 + i < d.size(); ++i)
+        d[2 + i] = uint8_t(bytes[qsizetype(i)]);
     return Message(d, uint8_t(count + 2));
 }
 
