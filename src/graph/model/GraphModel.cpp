@@ -408,11 +408,29 @@ TValues TGraphModel::SeriesY(int channel, int slot) const
 
 std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
 {
-    const TValues y = SeriesY(channel, slot);
-    if (!y || y->empty())
+    const TRunData *run = Run(slot);
+    if (!run || channel < 0 || channel >= GraphChannelCount)
         return std::nullopt;
-    const auto [lo, hi] = std::minmax_element(y->begin(), y->end());
-    return TRange{*lo, *hi};
+    const TChannels &ch = run->Channels[static_cast<size_t>(channel)];
+    const TValues &v = ch.ChannelValues;
+    if (!v || v->empty())
+        return std::nullopt;
+    const bool known =
+        !ch.RangeOf.expired() && !ch.RangeOf.owner_before(v) && !v.owner_before(ch.RangeOf);
+    if (!known) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (double d : *v) {
+            // Drawn as 0, as SeriesY hands it to the chart.
+            const double y = std::isnan(d) ? 0.0 : d;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        ch.RangeOf = v;
+        ch.RangeMin = lo;
+        ch.RangeMax = hi;
+    }
+    return TRange{ch.RangeMin, ch.RangeMax};
 }
 
 std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const

@@ -72,6 +72,12 @@ private:
 struct TChannels {
     TValues ChannelValues;
     bool Plotted = false; // the chart shows a series for it
+    // The values' range as the chart draws them (NaN as 0), kept for the array it was worked
+    // out from: axes are fitted again on every show, hide and run change, and scanning an
+    // hour of samples each time would cost more than the redraw.
+    mutable std::weak_ptr<const std::vector<double>> RangeOf;
+    mutable double RangeMin = 0.0;
+    mutable double RangeMax = 0.0;
 
     double Value(long long k) const
     {

@@ -402,6 +402,17 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
             EXPECT_DOUBLE_EQ(lat.AxisMaximum, 1.5) << "the hidden channel no longer counts";
         }
     }
+
+    // Smoothing gives the channel new values: the axis follows them, not the raw values' range.
+    Graph->RemoveRun(2);
+    TGraphChannelInfo &lat = Graph->ChannelInfos[LatAccChannel];
+    lat.AxisAutomatic = true;
+    lat.AxisSymmetric = false;
+    Graph->FitAllAxes();
+    ASSERT_DOUBLE_EQ(lat.AxisMaximum, 1.5);
+    lat.SetSmoothing(1);
+    Graph->ShowChannel(LatAccChannel, true);
+    EXPECT_LT(lat.AxisMaximum, 1.0);
 }
 
 // ---- The map ----
