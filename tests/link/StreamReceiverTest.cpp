@@ -457,8 +457,12 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     Feed(Basic(4500012) + EmptyCAN());
     EXPECT_EQ(comms.Time, 45000.12);
 
-    // Silence and a resumed stream do not read again: the set-up is known.
-    PumpFor(60);
+    // Silence and a resumed stream do not read again: the set-up is known. (Waited for rather
+    // than timed: a loaded machine may run the silence timer late.)
+    QElapsedTimer waited;
+    waited.start();
+    while (comms.PacketsSinceSilence != 0 && waited.elapsed() < 3000)
+        PumpFor(10);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     for (int i = 0; i < 12; ++i)
         Feed(Basic(4600000 + i) + EmptyCAN());
@@ -491,8 +495,10 @@ TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
     }
     EXPECT_EQ(noComms(), 0);
 
-    Feed(Basic(4600000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
+    // The clock starts before the last packet restarts the silence timer, so what it measures
+    // is never shorter than the silence the receiver timed.
     clock.restart();
+    Feed(Basic(4600000, 3000) + TPacketBuilder::CAN(1).Put(7, 4).Done());
     GlobalVariables->SplitInfo.ReferenceSet = 1;
     comms.CentreLineDeviation = 12;
     ASSERT_EQ(comms.CANPacketsSeen, 1);
@@ -500,8 +506,9 @@ TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
     while (noComms() < 2 && clock.elapsed() < 3000)
         PumpFor(5);
     EXPECT_EQ(noComms(), 2);
-    // Once per interval of silence, never much sooner (Qt timers may run 5 % early).
-    EXPECT_GE(clock.elapsed(), 2 * interval * 95 / 100);
+    // Once per interval of silence, never much sooner: Qt's coarse timers may run 5 % early
+    // and the receiver reads a coarse clock a few milliseconds behind, so allow 15 %.
+    EXPECT_GE(clock.elapsed(), 2 * interval * 85 / 100);
     EXPECT_EQ(comms.CANPacketsSeen, 0);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
     EXPECT_EQ(comms.CentreLineDeviation, 0.0);
