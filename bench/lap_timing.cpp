@@ -10,6 +10,8 @@
 //   BM_BareLoop           anchor: one pass reading the channels the replay reads
 #include <benchmark/benchmark.h>
 
+#include "CircleTrack.h"
+
 #include <QCoreApplication>
 
 #include <cmath>
@@ -33,22 +35,12 @@ constexpr double RefLong = 60.0;
 constexpr double Radius = 200.0; // metres
 constexpr double Speed = 40.0;   // metres per second: a lap of 31.4 s
 
-struct TPosition {
-    double Latitude, Longitude;
-};
+using circle_track::Hms;
+using circle_track::TPosition;
 
 TPosition CircleAt(double seconds, double scale)
 {
-    const double a = Speed * seconds / Radius;
-    return {RefLat + Radius * std::cos(a) / 1853.3404,
-            RefLong + 0.1 - Radius * std::sin(a) / (1853.3404 * scale)};
-}
-
-double Hms(double seconds)
-{
-    const double h = std::trunc(seconds / 3600);
-    const double m = std::trunc((seconds - h * 3600) / 60);
-    return h * 10000 + m * 100 + (seconds - h * 3600 - m * 60);
+    return circle_track::CircleAt(seconds, RefLat, RefLong, Radius, Speed, scale);
 }
 
 struct TSetup {
