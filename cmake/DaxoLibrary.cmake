@@ -52,8 +52,8 @@ endfunction()
 
 # One test executable per library folder under tests/: tests/<lib>/*.cpp (and the DIRS
 # subfolders that mirror the library's) are unit tests, tests/<lib>/integration/*.cpp
-# integration tests. Each test runs in its own process with
-# its own temporary home (see tests/support/test_main.cpp).
+# integration tests. Each test runs in its own process, and each binary once more whole and
+# shuffled; every test has its own temporary home (see tests/support/test_main.cpp).
 function(daxo_tests)
   cmake_parse_arguments(ARG "GUI" "NAME" "DEPS;DIRS" ${ARGN})
   set(_main daxo_test_main)
@@ -91,6 +91,11 @@ function(daxo_tests)
       gtest_discover_tests(${_exe}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${_kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      # The whole binary once more in one process, in a random order (the seed is in the
+      # output): a test that passes only in a process of its own leaks state into the next.
+      add_test(NAME ${_exe}.WholeShuffled COMMAND ${_exe} --gtest_shuffle)
+      set_tests_properties(${_exe}.WholeShuffled PROPERTIES
+        LABELS "${_kind};whole" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1200)
     endif()
   endforeach()
 endfunction()

@@ -5,9 +5,7 @@
 // The temporary home folder of this test process (settings, runtime and scratch files).
 QString daxoTestHome();
 
-// Folder of the hand-made sample files under tests/data.
-inline QString daxoTestData(const QString &name = QString())
-{
-    const QString root = QStringLiteral(DAXO_TEST_DATA);
-    return name.isEmpty() ? root : root + QLatin1Char('/') + name;
-}
+// Folder of the hand-made sample files under tests/data. Its path is compiled into the shared
+// test main only: as a definition on every test file it would differ between checkouts and
+// keep the compiler cache they share from ever reusing a test file's object.
+QString daxoTestData(const QString &name = QString());
