@@ -696,3 +696,30 @@ TEST_F(DX3SetupWindowTest, TransmitEnableBoxesSetTheirBitsOfTheBusModeByte)
     CloseWith(window);
 }
 } // namespace
+
+namespace
+{
+// A receiver that takes the DX3's own DGPS commands logs its solution type: the row is offered
+// and the bit survives the mask write; other receivers' masks lose it.
+TEST_F(DX3SetupWindowTest, TheSolutionTypeRowAndBitFollowTheReceiversDGPSMenu)
+{
+    for (const bool dgps : {false, true}) {
+        SCOPED_TRACE(dgps ? "DGPS receiver" : "other receiver");
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        if (dgps)
+            Sim.GpsEngine().Script("print,/par/rcv/ver/board", "RE00FJGG100GG board\r\n");
+        Sim.SetMemory(66, Le32((1u << 0) | (1u << 23)));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->DX3DGPSMenuVisible(), dgps);
+        TChannelGridModel *standard = window->StandardModel();
+        EXPECT_EQ(standard->data(standard->index(15, 0), Qt::DisplayRole).toString(),
+                  dgps ? QStringLiteral("Solution Type") : QString());
+        CloseWith(window);
+        EXPECT_EQ((uint8_t(Sim.Memory(66, 4).at(2)) >> 7) & 1, dgps ? 1 : 0);
+    }
+}
+} // namespace
