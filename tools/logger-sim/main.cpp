@@ -8,8 +8,8 @@
 //
 // The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
-#include "MemoryModuleSim.h"
 #include "LoopedTrack.h"
+#include "MemoryModuleSim.h"
 #include "RamCardSim.h"
 #include "StreamGenerator.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     const QCommandLineOption firmware(
         QStringLiteral("firmware"),
         QStringLiteral("The firmware version text the logger reports instead of its family's "
-                       "(e.g. \"DAXO3 V01.05 Build0003\" or \"DAXO3 DX3SS V02.10\")."),
+                       "(e.g. \"DAXO3 V01.05 Build0003\" or \"DAXO3 V02.10 DX3SS\")."),
         QStringLiteral("text"));
     const QCommandLineOption displayModule(
         QStringLiteral("display-module"),

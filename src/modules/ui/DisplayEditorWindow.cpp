@@ -607,8 +607,7 @@ void TParameterPicker::NameChosen(int position)
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
                        const TSavedSections &sections, bool dx3Family, QWidget *parent,
                        std::function<void()> linesChanged,
-                       std::function<void(const QString &)> stepText,
-                       std::function<void()> rescan)
+                       std::function<void(const QString &)> stepText, std::function<void()> rescan)
 {
     auto firstDisplay = [&setup] {
         for (int i = 1; i <= TDAXO_Info::ModuleSlots; ++i) {

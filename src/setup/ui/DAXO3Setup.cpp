@@ -334,11 +334,11 @@ void TDAXO3Setup_Form::ApplyFirmware()
     if (firmware.Family != FType.LoggerFamily)
         FType.SetLoggerFamily(firmware.Family);
     if (firmware.Old)
-        Notifier().ShowInfo(SetupWindowText("IDS_OLDFW") +
-                            (IsDualAntenna() ? QStringLiteral(" ZOZ-UD - ")
-                                             : QStringLiteral(" DAXO III - ")) +
-                            FType.SerialNumber + QLatin1Char(' ') + SetupWindowText("IDS_OLDFW2") +
-                            QStringLiteral("\r\n") + SetupWindowText("IDS_CHECKWEBSITE"));
+        Notifier().ShowInfo(
+            SetupWindowText("IDS_OLDFW") +
+            (IsDualAntenna() ? QStringLiteral(" ZOZ-UD - ") : QStringLiteral(" DAXO III - ")) +
+            FType.SerialNumber + QLatin1Char(' ') + SetupWindowText("IDS_OLDFW2") +
+            QStringLiteral("\r\n") + SetupWindowText("IDS_CHECKWEBSITE"));
     f.SerialOP_GroupBox->setVisible(firmware.SerialOutput);
     TGPS_Frame::SetMenuVisible(FGPS->KalmanMenu(), false);
     f.GPSOptimisation_RadioGroup->setVisible(firmware.GPSOptimisation);

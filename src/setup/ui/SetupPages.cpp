@@ -295,9 +295,9 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         connect(help, &QPushButton::clicked, this, [operation] {
             const uint8_t edition =
                 uint8_t(GlobalVariables ? GlobalVariables->Constants.Edition : 0);
-            Notifier().ShowInfo(CANBusOperationHelp(
-                operation->title(), SetupWindowText("IDS_CANINTERNAL"),
-                SetupWindowText("IDS_CANEXTERNAL"), Language(), edition));
+            Notifier().ShowInfo(
+                CANBusOperationHelp(operation->title(), SetupWindowText("IDS_CANINTERNAL"),
+                                    SetupWindowText("IDS_CANEXTERNAL"), Language(), edition));
         });
     }
     if (auto *tx = Child<QWidget>(QStringLiteral("CANTxIdent_TabSheet"))) {

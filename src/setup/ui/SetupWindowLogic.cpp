@@ -199,8 +199,8 @@ QString CANBusOperationHelp(const QString &caption, const QString &internal,
         return sentence;
     };
     const QString lineBreak = QStringLiteral("\r\n");
-    return caption + lineBreak + lineBreak + internal + lineBreak + named(s.Internal) +
-           lineBreak + lineBreak + external + lineBreak + named(s.External);
+    return caption + lineBreak + lineBreak + internal + lineBreak + named(s.Internal) + lineBreak +
+           lineBreak + external + lineBreak + named(s.External);
 }
 
 QString ChannelLoadingText(int position, int maximum)

@@ -69,9 +69,9 @@ bool CheckDAXO3Build(const QString &versionText, uint8_t family);
 
 // What the DX3 window offers for the firmware its version label names.
 struct TDX3Firmware {
-    uint8_t Family = 1;      // 2 when the label names a DX3SS
-    double Version = 0.0;    // as read; 0 when it does not read
-    bool Old = false;        // the old-firmware message is due
+    uint8_t Family = 1;   // 2 when the label names a DX3SS
+    double Version = 0.0; // as read; 0 when it does not read
+    bool Old = false;     // the old-firmware message is due
     bool SerialOutput = false;
     bool GPSOptimisation = false;
     bool KalmanFilter = false;

@@ -331,7 +331,6 @@ TEST(StandardGridModel, RowsMapToTheirMaskBitsAndSerialBoxesOfGPSRowsAreFixed)
     EXPECT_TRUE(engineering.data(engineering.index(16, log), Qt::CheckStateRole).isValid());
 }
 
-
 TEST(DX3Firmware, VersionGatesTheGroupsAndBoxesTheWindowOffers)
 {
     const struct {
@@ -377,10 +376,14 @@ TEST(DX3Firmware, BuildTestComparesTheThreeNumbersWithTheReference)
         uint8_t Family;
         bool New;
     } cases[] = {
-        {"DAXO3 V02.09 Build0007", 1, true},  {"DAXO3 V02.09 Build0006", 1, false},
-        {"DAXO3 V02.10 Build0001", 1, true},  {"DAXO3 V03.00 Build0000", 2, true},
-        {"DAXO3 V02.08 Build9999", 1, false}, {"daxo3 v02.09 build0012", 1, true},
-        {"DAXO3 V02.09 Build0007", 0, false}, {"DAXO3 V02.09 Build0007", 9, false},
+        {"DAXO3 V02.09 Build0007", 1, true},
+        {"DAXO3 V02.09 Build0006", 1, false},
+        {"DAXO3 V02.10 Build0001", 1, true},
+        {"DAXO3 V03.00 Build0000", 2, true},
+        {"DAXO3 V02.08 Build9999", 1, false},
+        {"daxo3 v02.09 build0012", 1, true},
+        {"DAXO3 V02.09 Build0007", 0, false},
+        {"DAXO3 V02.09 Build0007", 9, false},
         {"DAXO3 V02.40 B0412", 1, false}, // no build: two numbers only
         {"", 1, false},
     };

@@ -573,8 +573,9 @@ TEST_F(DX3SetupWindowTest, FirmwareDecidesTheGroupsBoxesAndOldFirmwareMessage)
         TDAXO3Setup_Form *window = OpenDX3();
         ASSERT_NE(window, nullptr);
         const QStringList infos = Texts(TRecordingNotifier::TKind::Info);
-        EXPECT_EQ(infos.filter(QStringLiteral("The firmware in module DAXO III - 012345 is out of "
-                                              "date.\r\nPlease check Halvern website"))
+        EXPECT_EQ(infos
+                      .filter(QStringLiteral("The firmware in module DAXO III - 012345 is out of "
+                                             "date.\r\nPlease check Halvern website"))
                       .size(),
                   c.Old ? 1 : 0)
             << infos.join(QLatin1Char('|')).toStdString();
@@ -606,11 +607,11 @@ TEST_F(DX3SetupWindowTest, TheZOZUDOffersSevenExtendedIdentifiersAndNoSerialOutp
     MakeSetup();
     TDAXO3Setup_Form *window = OpenDX3();
     ASSERT_NE(window, nullptr);
-    for (const char *name : {"XTD1_CheckBox", "XTD7_CheckBox", "CANTxIdent7_CheckBox",
-                             "CANTxIdent7_Edit"})
+    for (const char *name :
+         {"XTD1_CheckBox", "XTD7_CheckBox", "CANTxIdent7_CheckBox", "CANTxIdent7_Edit"})
         EXPECT_FALSE(Find<QWidget>(window, name)->isHidden()) << name;
-    for (const char *name : {"SerialOP_GroupBox", "GPSOptimisation_RadioGroup",
-                             "KalmanFilter_GroupBox"})
+    for (const char *name :
+         {"SerialOP_GroupBox", "GPSOptimisation_RadioGroup", "KalmanFilter_GroupBox"})
         EXPECT_TRUE(Find<QWidget>(window, name)->isHidden()) << name;
     EXPECT_FALSE(window->SpeedQualityAvailable());
     EXPECT_TRUE(Texts(TRecordingNotifier::TKind::Info).filter(QStringLiteral("ZOZ-UD")).isEmpty());
