@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -58,19 +56,13 @@ class TFreshStatePerTest : public ::testing::EmptyTestEventListener
         SetLanguage(LanguageEnglish);
     }
 
-    // Closing a main window queues QCoreApplication::exit(), the program's end. In a test
-    // process it ends nothing but every event loop after it: each later exec() (a dialog's, a
-    // wait's) returns at once, in whatever test comes next. A queued exit is dropped, and one
-    // that already ran is undone by a short exec(), which clears it when it returns.
+    // Closing a main window queues QCoreApplication::exit(), the program's end. Run in a test
+    // process, it ends nothing but every event loop after it: each later exec() (a dialog's, a
+    // wait's) would return at once, in whatever test comes next. A test's queued exit is
+    // dropped with the test.
     void OnTestEnd(const ::testing::TestInfo &) override
     {
         QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        QEventLoop probe;
-        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
-        if (probe.exec() == -1) {
-            QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-        }
     }
 };
 } // namespace
