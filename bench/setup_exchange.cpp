@@ -181,7 +181,7 @@ void BM_SwitchToLoggerAtWireSpeed(benchmark::State &state)
         state.SetIterationTime(seconds);
         wire = sim.WireBytes() - wireAtRead;
         anchor = 10.0 / RateHz + double(wire) / WireBytesPerSecond + SwitchWaitsSeconds;
-        if (!live.StreamReady || live.AvailableCAN.isEmpty() || !notes.Notices.isEmpty())
+        if (!live.StreamReady || sim.BusScans() == 0 || !notes.Notices.isEmpty())
             state.SkipWithError("the names were not read");
         receiver.Setup = nullptr;
         commands.Setup = nullptr;
