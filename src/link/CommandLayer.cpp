@@ -136,6 +136,7 @@ const QString kBreak = QStringLiteral("\n");
 // stream that never stops) cannot hold the program forever.
 constexpr int MaxWriteWaitMs = 2000;
 constexpr int MaxDrainMs = 2000;
+constexpr int ReplyPollMs = 5;
 
 TNullProgress g_nullProgress;
 
@@ -385,6 +386,16 @@ QByteArray TDAXO_Comms::ReadBytes(int count)
             if (!open)
                 loop.quit();
         });
+        // A port announces new bytes only once per emission: an exchange started from inside
+        // its data signal (the stream's automatic set-up read) hears of no reply and would
+        // wait out every timeout, although the bytes arrive in the port's buffer. So the
+        // buffer is also looked at every few milliseconds.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(ReplyPollMs);
         timer.start(ReplyTimeout);
         RunLoop(loop);
     }

@@ -230,6 +230,15 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
         FSilenceTimer.start(FSilenceMs);
 }
 
+void TStreamReceiver::HoldSilence(bool reading)
+{
+    FSilenceTimer.stop();
+    if (reading || !GlobalVariables || !GlobalVariables->RealTimeMode)
+        return;
+    FLastDataMs = CoarseNowMs();
+    FSilenceTimer.start(FSilenceMs);
+}
+
 void TStreamReceiver::KeepRawPacket(const TStreamPacket &packet)
 {
     // Reuses the buffer's capacity: this runs for every packet.

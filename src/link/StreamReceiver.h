@@ -79,6 +79,11 @@ public:
     // bytes delivered in live mode.
     void Stop();
 
+    // The relay's receiving side reads what a peer sent (true before, false after): the no-data
+    // timer is held off meanwhile and counts again from the end of the read, so relayed
+    // samples keep the silence away as a logger's do, and the relay's end is silence too.
+    void HoldSilence(bool reading);
+
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
     void SetSilenceInterval(int milliseconds);
     int SilenceInterval() const { return FSilenceMs; }

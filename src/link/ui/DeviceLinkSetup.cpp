@@ -135,9 +135,11 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
         std::make_unique<TCommsProgress>(*FCommandLayer, *FProgressView, lent.LinkNavigatorMenu);
 
     // 5. The menus and commands the main window offers.
-    if (lent.PortMenuParent || lent.LanguageMenuParent)
+    if (lent.PortMenuParent || lent.LanguageMenuParent || lent.BaudRateMenu)
         FPortForm->BuildPortAndLanguageMenus(lent.PortMenuParent, lent.LanguageMenuParent,
-                                             lent.PortMenuParent ? lent.BaudRateMenu : nullptr);
+                                             lent.BaudRateMenu);
+    // The logger's rate, whatever the line ran at before, with its item ticked.
+    FPortForm->SelectBaudRate(LoggerBaudRate);
     if (shell)
         AddCommands(*shell);
 
