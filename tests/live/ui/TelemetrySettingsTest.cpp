@@ -134,7 +134,7 @@ TEST_F(TelemetrySettingsTest, ANumberThatIsNotOneChangesNothing)
 TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 {
     TComms sending;
-    TStreamReceiver receivingStream(comms);
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
     int announced = 0;
     receivingStream.Receivers.ReportGenerator = [&] { ++announced; };
     TTelemetryLink server(comms, &receivingStream, {});
