@@ -168,7 +168,7 @@ void BM_SwitchToLoggerAtWireSpeed(benchmark::State &state)
             setup = std::make_unique<TLoggerSetup>(commands, &live, type, host);
             seams.LoggerSetup = setup.get();
         };
-        TStreamReceiver receiver(live);
+        TStreamReceiver receiver(live, *GlobalVariables);
         receiver.Setup = &seams;
         receiver.AttachTo(commands);
         receiver.PortStateChanged();

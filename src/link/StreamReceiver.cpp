@@ -233,7 +233,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
 void TStreamReceiver::HoldSilence(bool reading)
 {
     FSilenceTimer.stop();
-    if (reading || !GlobalVariables || !GlobalVariables->RealTimeMode)
+    if (reading || !FModel.RealTimeMode)
         return;
     FLastDataMs = CoarseNowMs();
     FSilenceTimer.start(FSilenceMs);

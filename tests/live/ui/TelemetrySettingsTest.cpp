@@ -188,7 +188,7 @@ TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
 {
     // No logger on this PC: only relayed packets keep the no-data timer away.
-    TStreamReceiver receivingStream(comms);
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
     const int interval = 60;
     receivingStream.SetSilenceInterval(interval);
     TTelemetryLink server(comms, &receivingStream, {});
