@@ -127,6 +127,17 @@ public:
     TChartTextElement(QCustomPlot &plot, const TChartText &text, const QFont &font)
         : QCPTextElement(&plot, text.Lines.join(QLatin1Char('\n')), font), FText(text)
     {
+        // Told once here, not at every replot: an ordinal outside our tables draws nothing
+        // (or the plain line) for its part.
+        FText.BrushStyle =
+            Ordinal(text.BrushStyle, TGraphOrdinals::BrushStyleCount, "text brush style")
+                .value_or(1);
+        FText.FramePenStyle =
+            Ordinal(text.FramePenStyle, TGraphOrdinals::PenStyleCount, "frame pen style")
+                .value_or(0);
+        FText.FrameEndStyle =
+            Ordinal(text.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style").value_or(0);
+        FText.Bevel = Ordinal(text.Bevel, TGraphOrdinals::BevelCount, "text bevel").value_or(0);
         const int pad = Padding();
         setMargins(QMargins(
             pad + std::max(0, -text.ShadowHorizontal), pad + std::max(0, -text.ShadowVertical),
@@ -152,8 +163,7 @@ protected:
 
         if (!FText.Transparent) {
             painter->setPen(Qt::NoPen);
-            const std::optional<int> style =
-                Ordinal(FText.BrushStyle, TGraphOrdinals::BrushStyleCount, "text brush style");
+            const int style = FText.BrushStyle; // 1: clear
             if (FText.GradientVisible) {
                 QLinearGradient gradient(box.topLeft(), box.bottomLeft());
                 gradient.setColorAt(0, Colour(FText.GradientStart));
@@ -162,11 +172,11 @@ protected:
                 gradient.setColorAt(1, Colour(FText.GradientEnd));
                 painter->setBrush(gradient);
                 shape(box);
-            } else if (style && *style != 1) {
+            } else if (style != 1) {
                 painter->setBrush(Colour(FText.FillColour));
                 shape(box);
-                if (*style != 0) { // a pattern over the fill
-                    painter->setBrush(QBrush(Colour(FText.BrushColour), BrushStyles[*style]));
+                if (style != 0) { // a pattern over the fill
+                    painter->setBrush(QBrush(Colour(FText.BrushColour), BrushStyles[style]));
                     shape(box);
                 }
             }
@@ -177,13 +187,10 @@ protected:
             if (FText.FrameSmallDots) {
                 pen.setStyle(Qt::DotLine);
                 pen.setWidth(1);
-            } else if (const std::optional<int> st = Ordinal(
-                           FText.FramePenStyle, TGraphOrdinals::PenStyleCount, "frame pen style")) {
-                pen.setStyle(PenStyles[*st]);
+            } else {
+                pen.setStyle(PenStyles[FText.FramePenStyle]);
             }
-            if (const std::optional<int> end =
-                    Ordinal(FText.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style"))
-                pen.setCapStyle(PenEnds[*end]);
+            pen.setCapStyle(PenEnds[FText.FrameEndStyle]);
             pen.setJoinStyle(Qt::MiterJoin);
             painter->setPen(pen);
             painter->setBrush(Qt::NoBrush);
@@ -193,11 +200,10 @@ protected:
             shape(line);
             inside = box.adjusted(w, w, -w, -w);
         }
-        if (const std::optional<int> bevel =
-                Ordinal(FText.Bevel, TGraphOrdinals::BevelCount, "text bevel")) {
+        if (FText.Bevel != 0) {
             const bool aa = painter->antialiasing();
             painter->setAntialiasing(false);
-            DrawBevel(*painter, inside, *bevel, std::max(1, FText.BevelWidth));
+            DrawBevel(*painter, inside, FText.Bevel, std::max(1, FText.BevelWidth));
             painter->setAntialiasing(aa);
         }
         if (FText.ShadowHorizontal != 0 || FText.ShadowVertical != 0) {
