@@ -4,6 +4,7 @@
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
 #include "graph/ui/ChartAxisPlacement.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/ChartEditor.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
@@ -88,6 +89,9 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Chart1->installEventFilter(this);
     Chart1->setFocusPolicy(Qt::StrongFocus);
+    // Zoom rectangle and panning by their mouse buttons: horizontal, animated in 5 steps,
+    // until the graph's settings say otherwise.
+    TChartMouse::Install(*Chart1);
 
     // Under the traces, across the plot's height.
     RepGenRun_Tool = new QCPItemRect(Chart1);

@@ -2,6 +2,7 @@
 
 #include "graph/model/ChartNavigation.h"
 #include "graph/model/GraphModel.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
 #include "platform/chart/CursorLayer.h"
@@ -77,6 +78,10 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     Chart1->setFocusPolicy(Qt::StrongFocus);
     Chart1->installEventFilter(this);
     Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The map zooms and pans both ways, the zoom animated in 5 steps.
+    TChartMouseSettings mouse;
+    mouse.ZoomDirections = mouse.Panning = Qt::Horizontal | Qt::Vertical;
+    TChartMouse::Install(*Chart1).SetSettings(mouse);
     connect(Chart1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Series2 = Chart1->addGraph();
