@@ -290,7 +290,7 @@ void BM_Load(benchmark::State &state)
     state.counters["peak_MB"] = loadPeak / 1024.0;
     state.counters["peak_ratio"] = loadPeak / (fileKb + arrays);
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1)->Arg(2)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SecondLoad(benchmark::State &state)
 {
@@ -312,7 +312,7 @@ void BM_SecondLoad(benchmark::State &state)
     state.counters["peak_MB"] = peak / 1024.0;
     state.counters["peak_ratio"] = peak / (fileKb + arrays);
 }
-BENCHMARK(BM_SecondLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HostileLoad(benchmark::State &state)
 {
@@ -350,7 +350,7 @@ void BM_HostileLoad(benchmark::State &state)
     state.counters["peak_MB"] = peak / 1024.0;
     QFile::remove(file);
 }
-BENCHMARK(BM_HostileLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WarmLoad(benchmark::State &state)
 {
@@ -363,7 +363,7 @@ void BM_WarmLoad(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
-BENCHMARK(BM_WarmLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Save(benchmark::State &state)
 {
@@ -382,7 +382,7 @@ void BM_Save(benchmark::State &state)
     state.counters["MB/s"] =
         benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs before the benchmark main when DAXO_BENCH_CHILD is set: one measurement, printed as
 // "seconds VmHWM-KB arrays-KB", then leave ("generate" only writes DAXO_BENCH_FILE).
