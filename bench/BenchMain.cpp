@@ -5,9 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -18,6 +23,12 @@ std::vector<std::function<void()>> &EndActions()
 {
     static std::vector<std::function<void()>> actions;
     return actions;
+}
+
+std::map<std::string, std::function<int()>> &Children()
+{
+    static std::map<std::string, std::function<int()>> children;
+    return children;
 }
 } // namespace
 
@@ -31,6 +42,27 @@ QApplication &App()
 void AtEnd(std::function<void()> f)
 {
     EndActions().push_back(std::move(f));
+}
+
+TChild::TChild(const char *name, std::function<int()> run)
+{
+    Children()[name] = std::move(run);
+}
+
+QList<QByteArray> RunChild(const char *name, const QProcessEnvironment &environment)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DAXO_BENCH_CHILD"), QString::fromLatin1(name));
+    for (const QString &key : environment.keys())
+        env.insert(key, environment.value(key));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), {});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput().simplified().split(' ');
 }
 } // namespace bench
 
@@ -53,6 +85,19 @@ int main(int argc, char **argv)
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     TheApp = &app;
+
+    if (const QByteArray child = qgetenv("DAXO_BENCH_CHILD"); !child.isEmpty()) {
+        const auto it = Children().find(child.toStdString());
+        // Other benchmarks' children (started from static initialisers) never get here.
+        if (it == Children().end())
+            return 3;
+        const int status = it->second();
+        for (auto end = EndActions().rbegin(); end != EndActions().rend(); ++end)
+            (*end)();
+        std::fflush(stdout);
+        TheApp = nullptr;
+        return status;
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
