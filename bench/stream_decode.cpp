@@ -111,4 +111,4 @@ void BM_StreamDecode(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StreamDecode)->Arg(64)->Arg(4096);
+BENCHMARK(BM_StreamDecode)->Arg(64)->Arg(4096)->UseRealTime();

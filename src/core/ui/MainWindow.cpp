@@ -34,7 +34,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -179,10 +178,6 @@ void TMain::LargeButtons_ItemClick()
 
 TMain::~TMain()
 {
-    if (FMeasure) {
-        FMeasure->wait(); // it reports to this window
-        delete FMeasure;
-    }
     qApp->removeEventFilter(this);
     // Tool windows this window owns go with it; their menus must not be linked back here then.
     disconnect(FMenuGone);
@@ -499,15 +494,12 @@ void TMain::FirstShow()
     if (!model->RealTimeMode)
         FServices.Config.LoadDefaultDesktop();
 
-    // The processor clock for the version texts, measured beside the program.
-    FMeasure = QThread::create([this] {
-        const QString speed = TVersionInfo::MeasureCPUSpeed(1000);
-        QMetaObject::invokeMethod(this, [speed] {
-            if (GlobalVariables)
-                GlobalVariables->VersionInfo.CPUSpeed = speed;
-        });
+    // The processor clock for the version texts: counted over the program's first second
+    // while it runs, read by a timer, so neither the start nor an early exit waits for it.
+    QTimer::singleShot(1000, this, [probe = TCPUClockProbe()] {
+        if (GlobalVariables)
+            GlobalVariables->VersionInfo.CPUSpeed = probe.Result();
     });
-    FMeasure->start(QThread::LowestPriority);
 
     QTimer::singleShot(0, this, [this] {
         emit FirstShown();

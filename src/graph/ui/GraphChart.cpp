@@ -479,10 +479,8 @@ void TGraphChart::UndoZoom()
     Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
     KeepCursorInside();
     Chart1->replot();
-    if (GraphCircuitOf(FMenu))
-        for (int r = 1; r <= GraphRunCount; ++r)
-            if (g.HasRun(r))
-                GraphCircuitOf(FMenu)->DrawTrack(r);
+    if (TGraphCircuit *map = GraphCircuitOf(FMenu))
+        map->DrawTracks();
 }
 
 void TGraphChart::MoveCursor(double x)

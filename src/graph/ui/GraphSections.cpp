@@ -149,8 +149,13 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
         if (!g.HasRun(r))
             continue;
         smoothing.push_back(std::async(std::launch::async, [&g, &resmooth, r] {
-            for (int c : resmooth)
+            for (int c : resmooth) {
                 g.SmoothChannel(c, r);
+                // A run's channels are made when first needed; those the chart will draw
+                // are made here, side by side, rather than one after the other when drawn.
+                if (g.WantsSeries(c, r))
+                    g.Run(r)->Channels[static_cast<size_t>(c)].Series();
+            }
         }));
         if (g.SpeedSmoothing != speedSmoothing)
             g.BuildSpeedTrace(r);
