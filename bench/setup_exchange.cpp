@@ -22,6 +22,8 @@
 // messages with the simulator answering at once.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -46,11 +48,7 @@ constexpr double FixedWaitsSeconds = (50 + 300 + 100 + 50 + 100 + 250 + 250 + 10
 
 QCoreApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "bench_setup_exchange";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 // A DX3 on a pseudo-terminal with the program's command layer on it.
@@ -168,7 +166,7 @@ void BM_SwitchToLoggerAtWireSpeed(benchmark::State &state)
             setup = std::make_unique<TLoggerSetup>(commands, &live, type, host);
             seams.LoggerSetup = setup.get();
         };
-        TStreamReceiver receiver(live);
+        TStreamReceiver receiver(live, *GlobalVariables);
         receiver.Setup = &seams;
         receiver.AttachTo(commands);
         receiver.PortStateChanged();

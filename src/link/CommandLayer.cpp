@@ -149,10 +149,13 @@ TDAXO_Comms::TDAXO_Comms(QObject *parent)
       }),
       FProgress(&g_nullProgress)
 {
-    if (GlobalVariables) {
-        FEdition = GlobalVariables->Constants.Edition;
-        FPolynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
-    }
+}
+
+void TDAXO_Comms::SetModel(TGlobalVariables &model)
+{
+    FEdition = model.Constants.Edition;
+    FPolynomial = uint16_t(model.Constants.CRCPolynomial);
+    FLoggerType = &model.DAXOType;
 }
 
 TDAXO_Comms::~TDAXO_Comms()
@@ -174,7 +177,7 @@ void TDAXO_Comms::OnDataReady()
 {
     // Replies stay in the port for the waits of the command layer; only a port nobody is
     // commanding feeds the live stream.
-    if (FExchangeDepth > 0 || (Comms && Comms->CommandSession))
+    if (FExchangeDepth > 0 || (FLive && FLive->CommandSession))
         return;
     if (StreamReceiver)
         StreamReceiver();
@@ -183,13 +186,6 @@ void TDAXO_Comms::OnDataReady()
 void TDAXO_Comms::SetProgress(TProgress *progress)
 {
     FProgress = progress ? progress : &g_nullProgress;
-}
-
-TDAXOType *TDAXO_Comms::LoggerType() const
-{
-    if (FLoggerType)
-        return FLoggerType;
-    return GlobalVariables ? &GlobalVariables->DAXOType : nullptr;
 }
 
 // --- Small helpers -------------------------------------------------------------------------
@@ -295,8 +291,8 @@ bool TDAXO_Comms::Aborted()
 void TDAXO_Comms::SetTimedOut(bool timedOut)
 {
     ReplyTimedOut = timedOut ? 1 : 0;
-    if (Comms)
-        Comms->ReplyTimedOut = ReplyTimedOut;
+    if (FLive)
+        FLive->ReplyTimedOut = ReplyTimedOut;
 }
 
 void TDAXO_Comms::StepProgress()

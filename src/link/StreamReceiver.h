@@ -27,6 +27,7 @@
 #include "link/StreamPackets.h"
 
 class TComms;
+class TGlobalVariables;
 class TDAXO_Comms;
 struct TSetupSeams;
 
@@ -55,7 +56,8 @@ class TStreamReceiver : public QObject
 {
     Q_OBJECT
 public:
-    explicit TStreamReceiver(TComms &comms, QObject *parent = nullptr);
+    // `model` is the data model the packets describe: its mode, logger facts and constants.
+    TStreamReceiver(TComms &comms, TGlobalVariables &model, QObject *parent = nullptr);
     // Detaches from the command layer it was attached to.
     ~TStreamReceiver() override;
 
@@ -111,6 +113,7 @@ private:
     int32_t Backlog() const;
 
     TComms &FComms;
+    TGlobalVariables &FModel;
     QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
     // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a

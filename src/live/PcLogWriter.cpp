@@ -738,8 +738,8 @@ bool TPcLogWriter::CreateFile()
     FFlushClock.start();
     FCreatedHere = true;
     // "Graph Last File" and the file-information report take the new log from here.
-    if (GlobalVariables) {
-        TFileData &files = GlobalVariables->FileData;
+    if (TGlobalVariables *model = c.Model()) {
+        TFileData &files = model->FileData;
         files.SetLastFileName(path);
         files.SetFileDate(0, now.date().toString(QStringLiteral("dd/MM/yyyy")));
         files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));

@@ -143,10 +143,10 @@ void ApplyRelaySample(TComms &c, const TRelaySample &s)
     c.PreviousSpeedKnots = c.SpeedKnots;
     c.SpeedKnots = s.SpeedHundredthsKnot / 100.0;
     const double kmh = c.SpeedKnots * 1.852;
-    c.Velocity = GlobalVariables ? GlobalVariables->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
-    if (GlobalVariables && MathsFunctions && !GlobalVariables->SplitInfo.ReferenceSet &&
-        c.Latitude != 0 && c.Longitude != 0)
-        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
+    TGlobalVariables *model = c.Model();
+    c.Velocity = model ? model->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
+    if (model && !model->SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0)
+        TMathsFunctions(*model).SetLatLongReference(c.Latitude, c.Longitude);
 }
 
 // ---- Sender ----------------------------------------------------------------------------------

@@ -184,7 +184,8 @@ protected:
 
     TComms sending;
     TComms receiving;
-    TStreamReceiver relay{sending};
+    TGlobalVariables &Model = CreateLiveModel(&sending);
+    TStreamReceiver relay{sending, Model};
     TRelaySender sender{sending};
     TRelayReceiver receiver{receiving};
     std::vector<TRelaySample> relaySeen; // every main packet the sending side decoded

@@ -31,7 +31,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
-class QThread;
 class QToolBar;
 class TWindowSnapper;
 class TLargeButtons;
@@ -255,6 +254,5 @@ private:
     bool FFirstShowDone = false;
     bool FLaterSettingsRead = false;
     TWindowSnapper *FSnapper = nullptr;
-    QThread *FMeasure = nullptr;
     std::unique_ptr<TLargeButtons> FLargeButtons;
 };

@@ -147,6 +147,7 @@ public:
     void SetBlocked(bool block, bool hide) override;
     bool Busy() const override { return FCommands.Busy; }
     bool FilterRunning() const override { return FCommands.FilterRunning; }
+    bool AutoFilterTicked() const override { return FCommands.AutoFilter(); }
     void CloseQuietly() override;
     void Flash() override;
 

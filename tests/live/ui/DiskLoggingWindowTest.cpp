@@ -60,7 +60,8 @@ protected:
 
     QTemporaryDir dir;
     TComms comms;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     TServices services;
     TDiskLoggingHost host;
     TPcLogSettings settings;

@@ -134,7 +134,7 @@ TEST_F(TelemetrySettingsTest, ANumberThatIsNotOneChangesNothing)
 TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 {
     TComms sending;
-    TStreamReceiver receivingStream(comms);
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
     int announced = 0;
     receivingStream.Receivers.ReportGenerator = [&] { ++announced; };
     TTelemetryLink server(comms, &receivingStream, {});
@@ -188,7 +188,7 @@ TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
 {
     // No logger on this PC: only relayed packets keep the no-data timer away.
-    TStreamReceiver receivingStream(comms);
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
     const int interval = 60;
     receivingStream.SetSilenceInterval(interval);
     TTelemetryLink server(comms, &receivingStream, {});

@@ -68,7 +68,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
         setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
         seams.LoggerSetup = setup.get();
     };
-    TStreamReceiver receiver(live);
+    TStreamReceiver receiver(live, *GlobalVariables);
     receiver.Setup = &seams;
     receiver.AttachTo(commands);
     receiver.PortStateChanged();
@@ -153,7 +153,7 @@ TEST(ChannelNamesFromStream, AtWireSpeedTheReadWaitsForRepliesNeverForTimeOuts)
         setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
         seams.LoggerSetup = setup.get();
     };
-    TStreamReceiver receiver(live);
+    TStreamReceiver receiver(live, *GlobalVariables);
     receiver.Setup = &seams;
     receiver.AttachTo(commands);
     receiver.PortStateChanged();
