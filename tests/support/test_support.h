@@ -5,7 +5,7 @@
 // The temporary home folder of this test process (settings, runtime and scratch files).
 QString daxoTestHome();
 
-// Folder of the hand-made sample files under tests/data. Its path is compiled into the shared
-// test main only: as a definition on every test file it would differ between checkouts and
-// keep the compiler cache they share from ever reusing a test file's object.
+// Folder of the hand-made sample files under tests/data. Prefer this to the DAXO_TEST_DATA
+// definition: that path differs between checkouts, so once no test file uses it, it can be
+// given to the shared test main only and the compiler cache they share can reuse test objects.
 QString daxoTestData(const QString &name = QString());
