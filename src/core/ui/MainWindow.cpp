@@ -86,6 +86,11 @@ TMain::TMain(TServices &services, const QString &applicationTitle, const QString
     // reference point through them, lap timing tests its gates with them.
     if (!MathsFunctions)
         MathsFunctions = OwnMathsFunctions = new TMathsFunctions(*model);
+    // The source switch and the units changes act on the model this window owns.
+    if (FServices.Source)
+        FServices.Source->SetModel(model);
+    if (FServices.Units)
+        FServices.Units->SetModel(model);
     FLayout = EditionLayoutFor(model->Constants.Edition);
     model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
@@ -196,6 +201,10 @@ TMain::~TMain()
         MathsFunctions = nullptr;
     delete OwnMathsFunctions;
     OwnMathsFunctions = nullptr;
+    if (FServices.Source)
+        FServices.Source->SetModel(nullptr);
+    if (FServices.Units)
+        FServices.Units->SetModel(nullptr);
     DestroyGlobalVariables();
 }
 

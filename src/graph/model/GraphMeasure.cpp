@@ -219,9 +219,8 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
         distE = m.SpeedAtEnd;
     }
 
-    QString speedUnit, distanceUnit;
-    SpeedUnitName(speedUnit);
-    DistanceUnitName(distanceUnit);
+    const QString speedUnit = graph.Model.SpeedUnitName();
+    const QString distanceUnit = graph.Model.DistanceUnitName();
     auto label = [](const QString &name, const QString &unit) {
         return name + QStringLiteral(" (") + unit + QLatin1Char(')');
     };

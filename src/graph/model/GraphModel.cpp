@@ -136,9 +136,8 @@ void TGraphModel::BuildChannelInfos(int slot)
         SpeedColours[static_cast<size_t>(r)] = speed.GetRunColour(r);
     if (slot != 1)
         return;
-    QString distanceUnit, speedUnit;
-    DistanceUnitName(distanceUnit);
-    SpeedUnitName(speedUnit);
+    const QString distanceUnit = Model.DistanceUnitName();
+    const QString speedUnit = Model.SpeedUnitName();
     for (int i = 0; i < GraphChannelCount; ++i) {
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         const TGraphChannelDef &def = GraphChannelDef(i);
@@ -210,10 +209,10 @@ void TGraphModel::SetUnits(int channel, int slot)
         units = GraphText(def.UnitsText);
         break;
     case TGraphUnits::Distance:
-        DistanceUnitName(units);
+        units = Model.DistanceUnitName();
         break;
     case TGraphUnits::Speed:
-        SpeedUnitName(units);
+        units = Model.SpeedUnitName();
         break;
     case TGraphUnits::Extra:
         if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
@@ -842,7 +841,7 @@ QString TGraphModel::CursorLabel() const
 {
     QString unit;
     if (GraphType == 1)
-        DistanceUnitName(unit);
+        unit = Model.DistanceUnitName();
     else
         unit = GraphText("IDS_SECONDS");
     return GraphText("IDS_CURSOR") + QStringLiteral(" (") + unit + QLatin1Char(')');
@@ -852,10 +851,10 @@ QString TGraphModel::SpeedLabel() const
 {
     QString unit;
     if (GraphType == 2) {
-        DistanceUnitName(unit);
+        unit = Model.DistanceUnitName();
         return GraphText("IDS_DISTANCE") + QStringLiteral(" (") + unit + QLatin1Char(')');
     }
-    SpeedUnitName(unit);
+    unit = Model.SpeedUnitName();
     return GraphText("IDS_SPEED") + QStringLiteral(" (") + unit + QLatin1Char(')');
 }
 

@@ -406,9 +406,8 @@ void TGraphChart::SetAxisTitles()
     left->setSubTickPen(QPen(colour));
     left->setLabelColor(colour);
     left->setTickLabelColor(colour);
-    QString distance, speed;
-    DistanceUnitName(distance);
-    SpeedUnitName(speed);
+    const QString distance = g.Model.DistanceUnitName();
+    const QString speed = g.Model.SpeedUnitName();
     Chart1->yAxis->setLabel(g.GraphType == 2 ? distance : speed);
     Chart1->xAxis->setLabel(g.GraphType == 1 ? distance : GraphText("IDS_SECONDS"));
 }
@@ -600,8 +599,7 @@ void TGraphChart::UpdateStraightLineDistance()
         return;
     const QPointF at = map->CrossHair();
     const double d = std::hypot(at.x() - FStraightLineStart.x(), at.y() - FStraightLineStart.y());
-    QString unit;
-    DistanceUnitName(unit);
+    const QString unit = FMenu.Graph().Model.DistanceUnitName();
     map->setWindowTitle(GraphText("IDS_CIRCUITCAPTION") + QStringLiteral(" - ") +
                         FormatFixed(d, 3) + QLatin1Char(' ') + unit);
 }

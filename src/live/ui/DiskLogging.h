@@ -193,6 +193,8 @@ private:
     bool FBlockedHidden = false;
     // The last line went to the file (a voice tag can start with the next one).
     bool FWriting = false;
+    // The status reads "Waiting for comms" (the stream has been silent since it was shown).
+    bool FWaitingForComms = true;
     QPoint FBlockedPos;
     TPcLogError FShownError = TPcLogError::None;
 };

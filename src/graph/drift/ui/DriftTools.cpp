@@ -81,16 +81,12 @@ QString TextOf(const QObject *o)
 
 QString SpeedUnit()
 {
-    QString u;
-    SpeedUnitName(u);
-    return u;
+    return GlobalVariables ? GlobalVariables->SpeedUnitName() : QString();
 }
 
 QString DistanceUnit()
 {
-    QString d;
-    DistanceUnitName(d);
-    return d;
+    return GlobalVariables ? GlobalVariables->DistanceUnitName() : QString();
 }
 
 bool FileLoaded(const TGlobalVariables &model)
