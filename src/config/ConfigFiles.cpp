@@ -121,7 +121,7 @@ bool TConfigFiles::ReadHeader(const QString &fileName, QStringList &offered, QSt
     offered.clear();
     message.clear();
     FFileName = fileName;
-    const std::optional<QStringList> lines = ReadConfigLines(fileName);
+    const std::optional<QStringList> lines = ReadConfigLines(fileName, &message);
     if (!lines)
         return false;
     const std::optional<TConfigVersions> versions =
