@@ -57,6 +57,7 @@ protected:
         UseFakePorts(Fake, Probes);
         Comms = &FComms;
         Ports = std::make_unique<TPortSelection>();
+        Ports->SetLiveValues(&FComms);
         Ports->IsLive = [this] { return Live; };
         Ports->Lister = [this] { return Listed; };
         QObject::connect(Ports.get(), &TPortSelection::PortStateChanged,

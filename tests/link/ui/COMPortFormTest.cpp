@@ -53,6 +53,9 @@ protected:
         Comms = &FComms;
         Form = std::make_unique<TCOMPortForm>(&FDevices);
         Form->Ports().Lister = [this] { return Ports; };
+        // As the device link hands them over in the program.
+        Form->Ports().SetLiveValues(&FComms);
+        Form->Ports().IsLive = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
 
         Options.addAction(QStringLiteral("Units"));
         Options.addAction(QStringLiteral("WideScreen"));
@@ -110,11 +113,11 @@ TEST_F(COMPortFormTest, SubmenusTakeTheirPlacesAndGoAgainWithoutATrace)
     EXPECT_EQ(Captions(Options.actions()),
               (QStringList{QStringLiteral("COM Anschlussbuchse Auswahl"), QStringLiteral("Sprache"),
                            QStringLiteral("Units"), QStringLiteral("WideScreen")}));
-    // The baud rates moved into the port submenu, shown at its end.
+    // The baud rates moved to the port submenu's end, hidden until the terminal shows them.
     const QList<QAction *> portEntries = Form->PortSubmenu()->actions();
     ASSERT_FALSE(portEntries.isEmpty());
     EXPECT_EQ(portEntries.last(), Baud.menuAction());
-    EXPECT_TRUE(Baud.menuAction()->isVisible());
+    EXPECT_FALSE(Baud.menuAction()->isVisible());
 
     // The current language is marked.
     const QList<QAction *> languages = Form->LanguageItems();

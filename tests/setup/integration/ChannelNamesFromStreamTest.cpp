@@ -59,6 +59,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     commands.SetPort(port.get());
     TSetupSeams seams;
     commands.Setup = &seams;
+    commands.SetModel(*GlobalVariables);
     std::unique_ptr<TLoggerSetup> setup;
     int created = 0;
     TLoggerSetupHost host;
@@ -143,6 +144,7 @@ TEST(ChannelNamesFromStream, AtWireSpeedTheReadWaitsForRepliesNeverForTimeOuts)
     commands.SetPort(port.get());
     TSetupSeams seams;
     commands.Setup = &seams;
+    commands.SetModel(*GlobalVariables);
     std::unique_ptr<TLoggerSetup> setup;
     TLoggerSetupHost host;
     host.ProgramFolder = daxoTestHome() + QStringLiteral("/names-wire");

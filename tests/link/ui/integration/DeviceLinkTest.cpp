@@ -444,6 +444,8 @@ public:
 TEST_F(DeviceLinkTest, InstalledInAShellTheLinkServesTheSourceSwitchAndAddsItsColdStart)
 {
     TCoreServices core(Services);
+    core.Source.SetModel(GlobalVariables);
+    core.Units.SetModel(GlobalVariables);
     TFakeShell shell;
     Host.LinkNavigatorMenu = nullptr;
     ASSERT_TRUE(StartSim());

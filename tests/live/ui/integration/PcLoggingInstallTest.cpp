@@ -71,6 +71,8 @@ TEST(PcLoggingInstall, LogsTheStreamAndStepsAsideForTheTerminal)
     {
         TServices services;
         TCoreServices core(services);
+        core.Source.SetModel(GlobalVariables);
+        core.Units.SetModel(GlobalVariables);
         TFakeShell shell;
 
         TStreamFormat format;

@@ -628,7 +628,9 @@ TEST_F(DX3SetupWindowTest, TheRMSErrorBitFollowsTheFirmwareBuild)
         model.CPUMeasureMilliseconds = 0;
         CreateGlobalVariables(model);
     }
+    // Engineering mode: the window reads the program's flag, the set-up engine is handed it.
     GlobalVariables->VersionInfo.DesignFlag = 1;
+    Host.Engineering = true;
     const struct {
         const char *Firmware;
         bool Kept;
@@ -659,6 +661,7 @@ TEST_F(DX3SetupWindowTest, TheRMSErrorBitFollowsTheFirmwareBuild)
         EXPECT_EQ((uint8_t(Sim.Memory(66, 4).at(2)) >> 6) & 1, c.Kept ? 1 : 0);
     }
     GlobalVariables->VersionInfo.DesignFlag = 0;
+    Host.Engineering = false;
     if (ownModel)
         DestroyGlobalVariables();
 }
