@@ -61,7 +61,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     std::unique_ptr<TLoggerSetup> setup;
     int created = 0;
     TLoggerSetupHost host;
-    host.ProgramFolder = daxoTestHome() + QStringLiteral("/names");
+    host.DataFolder = daxoTestHome() + QStringLiteral("/names");
     seams.CreateLoggerSetup = [&] {
         ++created;
         setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
@@ -102,7 +102,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     EXPECT_EQ(sim.BusScans(), 1);
 
     // The log of the names read is where the set-up logs go.
-    QFile log(TSetupLogFile::FolderFor(host.ProgramFolder) + QStringLiteral("/CANChannels.log"));
+    QFile log(TSetupLogFile::FolderFor(host.DataFolder) + QStringLiteral("/CANChannels.log"));
     EXPECT_TRUE(log.exists());
 
     receiver.Setup = nullptr;

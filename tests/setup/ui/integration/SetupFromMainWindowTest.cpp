@@ -60,7 +60,7 @@ TEST(SetupFromMainWindow, TheItemOpensTheLoggersWindowAndClosingItEndsTheExchang
     link.UsbDevices = &devices;
     ASSERT_TRUE(InstallDeviceLink(main.Services(), main.get(), link));
     TLoggerSetupHost host;
-    host.ProgramFolder = daxoTestHome();
+    host.DataFolder = daxoTestHome();
     host.OpenPort = [] {
         return PortSelection && (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
     };
