@@ -9,6 +9,7 @@
 // The last group injects the faults the tests use, so the program can be tried against them.
 #include "LoggerSim.h"
 #include "LoopedTrack.h"
+#include "MemoryModuleSim.h"
 #include "RamCardSim.h"
 #include "StreamGenerator.h"
 
@@ -88,6 +89,15 @@ int main(int argc, char **argv)
         QStringLiteral("Samples in the internal RAM, logged with the logger's channel masks."),
         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOption(ram);
+    const QCommandLineOption firmware(
+        QStringLiteral("firmware"),
+        QStringLiteral("The firmware version text the logger reports instead of its family's "
+                       "(e.g. \"DAXO3 V01.05 Build0003\" or \"DAXO3 V02.10 DX3SS\")."),
+        QStringLiteral("text"));
+    const QCommandLineOption displayModule(
+        QStringLiteral("display-module"),
+        QStringLiteral("A multi-function display module on the CAN bus (firmware 18)."));
+    parser.addOptions({firmware, displayModule});
     parser.process(app);
     // Milliseconds of an option given in seconds; -1 when not given, -2 when not a time.
     const auto milliseconds = [&](const QCommandLineOption &option) {
@@ -116,9 +126,17 @@ int main(int argc, char **argv)
         uint16_t(TConstants::CRCPolynomialForEdition(uint8_t(parser.value(edition).toUInt())));
     TLoggerSim sim(poly);
     sim.SetLocked(parser.isSet(locked));
-    sim.ApplyPersonality(TSimPersonality::ForFamily(parser.value(family).toInt()));
+    TSimPersonality personality = TSimPersonality::ForFamily(parser.value(family).toInt());
+    if (parser.isSet(firmware))
+        personality.Firmware = parser.value(firmware).toLatin1();
+    sim.ApplyPersonality(personality);
     for (int m = 0; m < qBound(0, parser.value(modules).toInt(), 16); ++m)
         sim.Setup().Modules.append(TSimModule::Make(5, 7000 + uint32_t(m)));
+    if (parser.isSet(displayModule)) {
+        TSimModule display = TSimModule::Make(18, 7100, 18, 0);
+        display.Memory = std::make_shared<TMemoryModuleSim>(TMemoryModuleSim::Display(18));
+        sim.Setup().Modules.append(display);
+    }
     sim.SetWireSpeed(qMax(0, parser.value(wireSpeed).toInt()));
     if (const int records = qBound(0, parser.value(ram).toInt(), 100000); records > 0) {
         auto mask = [&sim](uint32_t address) {

@@ -233,6 +233,8 @@ QWidget *TDisplayEditorWindow::ConfigPage()
     auto *form = new QFormLayout(page);
     auto slider = [this, page](bool brightness) {
         auto *s = new QSlider(Qt::Horizontal, page);
+        s->setObjectName(brightness ? QStringLiteral("Brightness_Slider")
+                                    : QStringLiteral("Contrast_Slider"));
         s->setRange(0, 19);
         connect(s, &QSlider::valueChanged, this, [this, brightness](int v) {
             if (FFilling)
@@ -605,15 +607,30 @@ void TParameterPicker::NameChosen(int position)
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
                        const TSavedSections &sections, bool dx3Family, QWidget *parent,
                        std::function<void()> linesChanged,
-                       std::function<void(const QString &)> stepText)
+                       std::function<void(const QString &)> stepText, std::function<void()> rescan)
 {
-    int slot = 0;
-    for (int i = 1; i <= TDAXO_Info::ModuleSlots && slot == 0; ++i) {
-        if (IsDisplayModuleType(setup.Module(i)->FModuleType))
-            slot = i;
-    }
-    if (slot == 0)
+    auto firstDisplay = [&setup] {
+        for (int i = 1; i <= TDAXO_Info::ModuleSlots; ++i) {
+            if (IsDisplayModuleType(setup.Module(i)->FModuleType))
+                return i;
+        }
+        return 0;
+    };
+    if (firstDisplay() == 0)
         return false;
+    // The parent (the set-up window) steps aside while the editor runs.
+    const bool parentShown = parent && parent->isVisible();
+    if (parentShown)
+        parent->hide();
+    // The bus is scanned again first: the module may have gone, or moved to another slot.
+    if (rescan)
+        rescan();
+    const int slot = firstDisplay();
+    if (slot == 0) {
+        if (parentShown)
+            parent->show();
+        return false;
+    }
     TMFDInfo info;
     info.Slot = uint8_t(slot);
     info.Serial = setup.Module(slot)->FSerial;
@@ -622,10 +639,6 @@ bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
         feedback = GateLineFeedback(GlobalVariables->SplitInfo, std::move(linesChanged));
     feedback.StepText = std::move(stepText);
     TDisplayEditorWindow window(info, messenger, sections, dx3Family, feedback, parent);
-    // The parent (the set-up window) steps aside while the editor runs.
-    const bool parentShown = parent && parent->isVisible();
-    if (parentShown)
-        parent->hide();
     const bool read = window.ReadModule();
     if (read)
         window.exec();

@@ -127,11 +127,13 @@ class TDAXO_Info;
 // read failed. The Load/Save items need the DX3 set-up's logger options. The program's gate
 // lines are what the split synchronisation sends and sets; `linesChanged` runs after a
 // download (the shell's RefreshSplitDisplays); `stepText` shows each step of the read and
-// write (the shell's progress label).
+// write (the shell's progress label); `rescan` scans the module bus again once the parent is
+// hidden, and the first display module is then looked for again.
 bool OpenDisplayEditor(TDAXO_Info &setup, TModuleMessenger &messenger,
                        const TSavedSections &sections, bool dx3Family, QWidget *parent,
                        std::function<void()> linesChanged = {},
-                       std::function<void(const QString &)> stepText = {});
+                       std::function<void(const QString &)> stepText = {},
+                       std::function<void()> rescan = {});
 
 // The picker of the indicators' parameters: a category, then a name of its list.
 class TParameterPicker : public QDialog

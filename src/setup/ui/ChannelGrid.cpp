@@ -17,10 +17,17 @@ TChannelGridModel::TChannelGridModel(TChannelTicks &ticks, TDAXO_Info &info,
 {
 }
 
+TStandardRows TChannelGridModel::Rows() const
+{
+    TStandardRows rows = FTicks.StandardRows();
+    rows.Engineering = FEngineering;
+    return rows;
+}
+
 int TChannelGridModel::ChannelRows() const
 {
     if (FSlot == 0)
-        return StandardGrid::ChannelRows;
+        return Rows().ChannelRows();
     if (FSlot == YawGrid)
         return 2;
     return int(FModules.Grids[size_t(FSlot - 1)].size());
@@ -41,7 +48,7 @@ bool TChannelGridModel::HasBox(int row, int column) const
     if ((column != LogColumn && column != SerialColumn) || row < 1 || row > ChannelRows())
         return false;
     if (FSlot == 0)
-        return StandardGrid::RowShown(row, FEngineering);
+        return Rows().Shown(row);
     if (FSlot == YawGrid)
         return true;
     return FModules.Grids[size_t(FSlot - 1)][size_t(row - 1)].Shown;
@@ -98,8 +105,9 @@ QVariant TChannelGridModel::data(const QModelIndex &index, int role) const
     if (column != 0 || row > ChannelRows())
         return {};
     if (FSlot == 0) {
-        const char *id = StandardGrid::RowTextId(row);
-        return id && StandardGrid::RowShown(row, FEngineering) ? SetupWindowText(id) : QString();
+        const TStandardRows rows = Rows();
+        const char *id = rows.TextId(row);
+        return id && rows.Shown(row) ? SetupWindowText(id) : QString();
     }
     if (FSlot == YawGrid)
         return SetupWindowText(row == 1 ? "IDS_YAWRATE" : "IDS_LATACCYAW");

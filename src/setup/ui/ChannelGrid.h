@@ -44,6 +44,8 @@ signals:
     void LoggedChannelsChanged();
 
 private:
+    // The standard grid's rows, with this grid's engineering flag.
+    TStandardRows Rows() const;
     bool HasBox(int row, int column) const;
     bool Ticked(int row, int column) const;
     bool Editable(int row, int column) const;

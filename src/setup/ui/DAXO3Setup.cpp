@@ -25,6 +25,7 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -180,6 +181,17 @@ TDAXO3Setup_Form::TDAXO3Setup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget
                     // A narrower identifier may now be above its maximum.
                     FPages->TxIdentChanged(i);
                 });
+    // On this family the bus mode byte is the transmit mask: box i sends identifier i.
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
+        findChild<QLabel *>(QStringLiteral("CANTxIdent%1_Label").arg(i + 1))->hide();
+        auto *box = findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1));
+        box->setVisible(i < TSetupCAN::TxIdentCount - 1);
+        connect(box, &QCheckBox::clicked, this, [this, i](bool ticked) {
+            TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+            const uint8_t bit = uint8_t(1u << i);
+            can.SetBusMode(ticked ? can.FBusMode | bit : can.FBusMode & ~bit);
+        });
+    }
     for (QPushButton *picture : {f.HalvernCAN_Image, f.HalvernRS232_Image})
         connect(picture, &QPushButton::clicked, this, [this] {
             TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
@@ -310,10 +322,69 @@ int TDAXO3Setup_Form::SerialOffset() const
     return FType.FirmwareRevision < SerialFromZeroRevision ? 1 : 0;
 }
 
+bool TDAXO3Setup_Form::DX3DGPSMenuVisible() const
+{
+    return FGPS->DX3DGPSMenu()->menuAction()->isVisible();
+}
+
+void TDAXO3Setup_Form::ApplyFirmware()
+{
+    Ui::DAXO3Setup_Form &f = *FForm;
+    const TDX3Firmware firmware = DX3Firmware(f.DAXOVersion_Label->text(), FType.LoggerFamily);
+    if (firmware.Family != FType.LoggerFamily)
+        FType.SetLoggerFamily(firmware.Family);
+    if (firmware.Old)
+        Notifier().ShowInfo(
+            SetupWindowText("IDS_OLDFW") +
+            (IsDualAntenna() ? QStringLiteral(" ZOZ-UD - ") : QStringLiteral(" DAXO III - ")) +
+            FType.SerialNumber + QLatin1Char(' ') + SetupWindowText("IDS_OLDFW2") +
+            QStringLiteral("\r\n") + SetupWindowText("IDS_CHECKWEBSITE"));
+    f.SerialOP_GroupBox->setVisible(firmware.SerialOutput);
+    TGPS_Frame::SetMenuVisible(FGPS->KalmanMenu(), false);
+    f.GPSOptimisation_RadioGroup->setVisible(firmware.GPSOptimisation);
+    f.KalmanFilter_GroupBox->setVisible(firmware.KalmanFilter);
+    FSpeedQualityAvailable = firmware.SpeedQuality;
+    for (int i = 1; i < TSetupCAN::TxIdentCount; ++i)
+        findChild<QCheckBox *>(QStringLiteral("XTD%1_CheckBox").arg(i))
+            ->setVisible(firmware.ExtendedIds);
+    f.XTD7_CheckBox->setVisible(firmware.Identifier7);
+    f.CANTxIdent7_CheckBox->setVisible(firmware.Identifier7);
+    f.CANTxIdent7_Edit->setVisible(firmware.Identifier7);
+}
+
+void TDAXO3Setup_Form::PrepareStandardRows()
+{
+    TDAXO_Info &info = FSetup.Info;
+    const bool build = CheckDAXO3Build(FType.FirmwareVersion, FType.LoggerFamily);
+    info.FLogOptions.FNewFirmware = build ? 1 : 0;
+    // Older builds do not log the RMS position error: the bit would only take log space.
+    if (!build) {
+        constexpr uint32_t rms = 1u << StandardGrid::RMSErrorBit;
+        info.SetLogChannels(info.FLogChannels & ~rms);
+        info.SetSerialChannels(info.FSerialChannels & ~rms);
+    }
+    TStandardRows rows;
+    rows.DX3 = true;
+    rows.Engineering = FSetup.Kind().Engineering;
+    rows.SpeedQuality = FSpeedQualityAvailable;
+    rows.SolutionType = DX3DGPSMenuVisible();
+    rows.RMSError = build;
+    Ticks().SetStandardRows(rows);
+}
+
+void TDAXO3Setup_Form::ShowTxEnables()
+{
+    const uint8_t mask = FSetup.Info.FSetupTabInfo.FCAN.FBusMode;
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+        findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
+            ->setChecked((mask >> i) & 1u);
+}
+
 void TDAXO3Setup_Form::FirstShow()
 {
     Ui::DAXO3Setup_Form &f = *FForm;
     FFilling = true;
+    ApplyFirmware();
     f.CAN_PageControl->setCurrentIndex(0);
     FPages->ShowClocks(FSetup.Info.FInfoTabInfo.FPCClock);
     ShowKalman();
@@ -329,6 +400,7 @@ void TDAXO3Setup_Form::FirstShow()
         TGPS_Frame::SetMenuVisible(FGPS->DX3DGPSMenu(), true);
     }
 
+    PrepareStandardRows();
     FPages->InitialiseChannelGrids();
     if (IsDualAntenna()) {
         ShowDualAntennaInfo();
@@ -368,8 +440,11 @@ void TDAXO3Setup_Form::ReloadFromModel()
     const bool filling = FFilling;
     FFilling = true;
     ShowKalman();
-    if (!filling)
+    if (!filling) {
+        // A configuration file may bring bit 22 back; the build decides as on opening.
+        PrepareStandardRows();
         FPages->Reload();
+    }
     // The transmit identifiers stay on offer whatever the bus role: the DX3 always sends them.
     FPages->CANPages()->setTabVisible(1, true);
     FLogging->Fill();
@@ -377,6 +452,7 @@ void TDAXO3Setup_Form::ReloadFromModel()
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         findChild<QCheckBox *>(QStringLiteral("XTD%1_CheckBox").arg(i + 1))
             ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
+    ShowTxEnables();
     const auto *chosen = std::find(std::begin(kOptimisation), std::end(kOptimisation),
                                    tab.FGPS.FOptimisation);
     if (chosen != std::end(kOptimisation))

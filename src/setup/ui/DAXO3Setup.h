@@ -46,12 +46,23 @@ public:
     // Measures the inputs at 5 and 12 volts and writes their gains and offsets.
     void CalibrateIntAD();
 
+    // The receiver reports its speed quality (firmware 2.03 on, not on the ZOZ-UD).
+    bool SpeedQualityAvailable() const { return FSpeedQualityAvailable; }
+    // The receiver takes the DGPS commands of its own menu (a "JGG100GG" board).
+    bool DX3DGPSMenuVisible() const;
+
 protected:
     void FirstShow() override;
     void ReloadFromModel() override;
     bool HasUnreadableFields() const override;
 
 private:
+    // What the firmware named on the information page allows: the old-firmware message, the
+    // DX3SS family and the groups and boxes of the newer versions.
+    void ApplyFirmware();
+    // The standard grid's DX3 rows; bit 22 leaves the masks on builds that do not log it.
+    void PrepareStandardRows();
+    void ShowTxEnables();
     bool IsSS() const;
     // The ZOZ-UD: two antennas, no channels of its own.
     bool IsDualAntenna() const;
@@ -86,4 +97,5 @@ private:
     int FPreviousRateIndex = -1;
     bool FRateJustChanged = false;
     bool FFilling = false;
+    bool FSpeedQualityAvailable = false;
 };

@@ -237,8 +237,16 @@ void TDAXOIISetup_Form::ShowDualAntennaInfo()
         f.GPSRevision_Label2->setText(f.GPSRevision_Label->text() + blank + fields.value(8) +
                                       QStringLiteral(" (") + fields.value(2) + QLatin1Char(')'));
         if (second) {
+            // The second engine answers slowly: the progress label says what is awaited.
+            const TSetupFeedback feedback = FSetup.Feedback();
+            auto step = [&feedback](const char *id) {
+                if (feedback.StepText)
+                    feedback.StepText(SetupWindowText(id));
+            };
+            step("IDS_REQUESTGPS2REVISION");
             const QStringList revision =
                 EngineReplyFields(link.SendEscapedText(QStringLiteral("$JT\r"), 1));
+            step("IDS_REQUESTGPS2INFO");
             const QStringList info =
                 EngineReplyFields(link.SendEscapedText(QStringLiteral("$JI\r"), 1));
             f.GPS2Version->setText(SetupWindowText("IDS_REVISION") + blank + revision.value(2) +

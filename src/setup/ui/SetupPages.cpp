@@ -14,8 +14,14 @@
 #include "core/model/LoggerType.h"
 #include "modules/FileManagerModule.h"
 #include "modules/RelayModuleMessenger.h"
+#include "modules/ui/DisplayEditorWindow.h"
 #include "modules/ui/FileManagerTab.h"
+#include "platform/widgets/Shell.h"
+#include "seams/Services.h"
 #include "setup/LoggerSetup.h"
+
+#include "platform/Notifier.h"
+#include "platform/Translations.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -82,11 +88,7 @@ const char *FamilyTabOf(const THalvernModule &module, bool internalSlipPage)
         return "QIN02Modules";
     case 5:
         return "PX8Modules";
-    case 7:
-    case 18:
-    case 20:
     case 30:
-    case 44:
     case 129:
         return nullptr;
     case 11:
@@ -283,6 +285,21 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    if (auto *operation = Child<QGroupBox>(QStringLiteral("CANBusOperation_RadioGroup"))) {
+        auto *help = new QPushButton(QStringLiteral("?"), operation);
+        help->setObjectName(QStringLiteral("BusOperationHelp_Btn"));
+        help->setToolTip(SetupWindowText("IDS_CANBUSOPERATION"));
+        help->setFixedWidth(help->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
+        if (operation->layout())
+            operation->layout()->addWidget(help);
+        connect(help, &QPushButton::clicked, this, [operation] {
+            const uint8_t edition =
+                uint8_t(GlobalVariables ? GlobalVariables->Constants.Edition : 0);
+            Notifier().ShowInfo(
+                CANBusOperationHelp(operation->title(), SetupWindowText("IDS_CANINTERNAL"),
+                                    SetupWindowText("IDS_CANEXTERNAL"), Language(), edition));
+        });
+    }
     if (auto *tx = Child<QWidget>(QStringLiteral("CANTxIdent_TabSheet"))) {
         auto *format = new QToolButton(tx);
         format->setObjectName(QStringLiteral("Format_Item"));
@@ -418,6 +435,8 @@ void TSetupPages::BuildModuleTabs()
             CreateYawSensorGrid();
         else if (module.FModuleType == FileManagerModuleType && !module.FFromLogList)
             CreateFileManagerTab(slot);
+        else if (IsDisplayModuleType(module.FModuleType) && !module.FFromLogList)
+            CreateDisplayTab(slot);
         else if (module.FModuleType != 0 || module.FFromLogList)
             InitialiseModuleTab(slot);
     }
@@ -455,6 +474,54 @@ void TSetupPages::CreateFileManagerTab(int slot)
     if (!FMessenger)
         FMessenger = std::make_unique<TRelayModuleMessenger>(FSetup.Relay(), FSetup.Link());
     sheet->findChild<TFileManagerTab *>()->ReadFromModule(*FMessenger, uint8_t(slot));
+}
+
+void TSetupPages::CreateDisplayTab(int slot)
+{
+    const THalvernModule &module = *FSetup.Info.Module(slot);
+    auto *channels = Child<QTabWidget>(QStringLiteral("Channels_PageControl"));
+    QWidget *family = channels->findChild<QWidget *>(QStringLiteral("MFDModules"));
+    channels->setTabVisible(channels->indexOf(family), true);
+    auto *pages = family->findChild<QTabWidget *>();
+    // One fixed tab: the editor works on the first display module of the bus, whichever
+    // slot named the tab.
+    auto *sheet = pages->findChild<QWidget *>(QStringLiteral("MFD_TabSheet"));
+    if (!sheet) {
+        sheet = new QWidget(pages);
+        sheet->setObjectName(QStringLiteral("MFD_TabSheet"));
+        auto *layout = new QVBoxLayout(sheet);
+        auto *button = new QPushButton(SetupWindowText("IDS_SETUPMFD"), sheet);
+        button->setObjectName(QStringLiteral("SetupMFD_Btn"));
+        button->setMinimumHeight(button->sizeHint().height() * 2);
+        layout->addStretch();
+        layout->addWidget(button, 0, Qt::AlignCenter);
+        layout->addStretch();
+        connect(button, &QPushButton::clicked, this, &TSetupPages::OpenDisplayEditor);
+    }
+    if (pages->indexOf(sheet) < 0)
+        pages->addTab(sheet, QString());
+    pages->setTabText(pages->indexOf(sheet),
+                      QStringLiteral("%1").arg(module.FSerial, 6, 10, QLatin1Char('0')) +
+                          QStringLiteral(" - F/W ") +
+                          QStringLiteral("%1").arg(module.FRevision, 5, 'f', 2, QLatin1Char('0')));
+}
+
+void TSetupPages::OpenDisplayEditor()
+{
+    if (!FMessenger)
+        FMessenger = std::make_unique<TRelayModuleMessenger>(FSetup.Relay(), FSetup.Link());
+    static const TSavedSections noSections;
+    const TSetupWindowPlace &place = SetupWindowPlace();
+    const TSavedSections &sections = place.Services ? place.Services->Sections : noSections;
+    TShell *shell = place.Shell;
+    const TSetupFeedback feedback = FSetup.Feedback();
+    ::OpenDisplayEditor(
+        FSetup.Info, *FMessenger, sections, FType.LoggerFamily == 1, &FWindow,
+        [shell] {
+            if (shell)
+                shell->RefreshSplitDisplays();
+        },
+        feedback.StepText, [this] { RescanModules(); });
 }
 
 void TSetupPages::CreateYawSensorGrid()

@@ -66,6 +66,9 @@ private:
     void InitialiseModuleTab(int slot);
     void CreateYawSensorGrid();
     void CreateFileManagerTab(int slot);
+    // The display modules' page: one button that opens the editor on the first of them.
+    void CreateDisplayTab(int slot);
+    void OpenDisplayEditor();
     void OnLogRate(int index);
     void OnBaudRate(int index);
     void ShowOtherBaudCaption();

@@ -33,7 +33,10 @@ void TSetupPages::RescanModules()
             while (pages->count() > 0) {
                 QWidget *sheet = pages->widget(0);
                 pages->removeTab(0);
-                delete sheet;
+                // The display page's button may be what asked for this scan: its fixed tab
+                // waits, out of its page control, for a display module to be found again.
+                if (sheet->objectName() != QLatin1String("MFD_TabSheet"))
+                    delete sheet;
             }
         }
         channels->setTabVisible(t, false);

@@ -79,6 +79,130 @@ bool StandardGrid::CellEditable(int row, int column, bool debugSerial)
     return !(column >= 4 && row >= 1 && row <= 8);
 }
 
+int TStandardRows::ChannelRows() const
+{
+    return DX3 ? StandardGrid::DX3ChannelRows : StandardGrid::ChannelRows;
+}
+
+int TStandardRows::Bit(int row) const
+{
+    if (!DX3 || row < 14 || row > StandardGrid::DX3ChannelRows)
+        return StandardGrid::RowBit(row);
+    static constexpr int bits[] = {StandardGrid::SpeedQualityBit, StandardGrid::SolutionTypeBit,
+                                   StandardGrid::RMSErrorBit, StandardGrid::EngineeringBit};
+    return bits[row - 14];
+}
+
+const char *TStandardRows::TextId(int row) const
+{
+    if (!DX3 || row < 14 || row > StandardGrid::DX3ChannelRows)
+        return StandardGrid::RowTextId(row);
+    static constexpr const char *ids[] = {"IDS_VELQUALITY", "IDS_SOLUTIONTYPE", "IDS_RMSERRPOS",
+                                          "IDS_CFBUFFER"};
+    return ids[row - 14];
+}
+
+bool TStandardRows::Shown(int row) const
+{
+    switch (Bit(row)) {
+    case -1:
+        return false;
+    case StandardGrid::EngineeringBit:
+        return Engineering;
+    case StandardGrid::SpeedQualityBit:
+        return SpeedQuality;
+    case StandardGrid::SolutionTypeBit:
+        return SolutionType;
+    case StandardGrid::RMSErrorBit:
+        return RMSError;
+    default:
+        return true;
+    }
+}
+
+bool CheckDAXO3Build(const QString &versionText, uint8_t family)
+{
+    if (family != 1 && family != 2)
+        return false;
+    QString text = versionText.toLower();
+    // "DAXO3 V02.09 Build0007" becomes "02.09.0007": the build number is the third part.
+    const qsizetype build = text.indexOf(QStringLiteral("build"));
+    if (build >= 0)
+        text[build] = QLatin1Char('.');
+    text.remove(QStringLiteral("daxo3"));
+    QString kept;
+    for (const QChar c : std::as_const(text)) {
+        if (c.isDigit() || c == QLatin1Char('.'))
+            kept += c;
+    }
+    const QStringList parts = kept.split(QLatin1Char('.'));
+    if (parts.size() < 3)
+        return false;
+    int number[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        number[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    if (number[0] != 2)
+        return number[0] > 2;
+    if (number[1] != 9)
+        return number[1] > 9;
+    return number[2] >= 7;
+}
+
+TDX3Firmware DX3Firmware(const QString &versionLabel, uint8_t family)
+{
+    TDX3Firmware f;
+    f.Family = versionLabel.contains(QStringLiteral("DX3SS")) ? uint8_t(2) : family;
+    const bool zozud = f.Family == 9;
+    // The version stands at a fixed place of the label: after "DAXO3 V", or "ZOZ-UD V".
+    bool ok = false;
+    const double version = versionLabel.mid(zozud ? 9 : 7, 5).trimmed().toDouble(&ok);
+    f.Version = ok ? version : 0.0;
+    f.Old = f.Version < (zozud ? 1.00 : 1.10);
+    f.SerialOutput = !zozud && f.Version >= 1.02;
+    f.GPSOptimisation = !zozud && f.Version >= 1.06;
+    f.KalmanFilter = !zozud && f.Version >= 1.09;
+    f.SpeedQuality = !zozud && f.Version >= 2.03;
+    // The ZOZ-UD takes 29-bit identifiers whatever its version.
+    f.ExtendedIds = zozud || f.Version >= 1.08;
+    f.Identifier7 = zozud;
+    return f;
+}
+
+QString CANBusOperationHelp(const QString &caption, const QString &internal,
+                            const QString &external, int language, uint8_t edition)
+{
+    struct TSentences {
+        const char *Internal;
+        const char *External;
+    };
+    static const TSentences sentences[] = {
+        {"DAXO receives and transmits CAN, for use with external DAXO modules",
+         "DAXO transmits CAN only"},
+        {"DAXO reçoit et transmet CAN; pour utilisation avec modules DAXO externes",
+         "DAXO transmet seulement CAN"},
+        {"DAXO empfängt und überträgt CAN zur Verwendung mit externen DAXO-Modulen",
+         "DAXO überträgt nur CAN"},
+        {"DAXO riceve e trasmette CAN per uso con moduli DAXO esterni", "DAXO trasmette solo CAN"},
+    };
+    if (language < 1 || language > 4)
+        return QString();
+    const TSentences &s = sentences[language - 1];
+    // The third edition's loggers carry their own name.
+    auto named = [edition](const char *text) {
+        QString sentence = QString::fromUtf8(text);
+        if (edition == 3)
+            sentence.replace(QStringLiteral("DAXO"), QStringLiteral("QOR Box"));
+        return sentence;
+    };
+    const QString lineBreak = QStringLiteral("\r\n");
+    return caption + lineBreak + lineBreak + internal + lineBreak + named(s.Internal) + lineBreak +
+           lineBreak + external + lineBreak + named(s.External);
+}
+
 QString ChannelLoadingText(int position, int maximum)
 {
     const double percent = maximum > 0 ? double(position) / double(maximum) * 100.0 : 0.0;
@@ -311,7 +435,7 @@ TCloseCheck CheckClose(const TDAXO_Info &info, const TLoggerKind &kind, const QS
 
 void TChannelTicks::SetStandard(int row, bool serial, bool ticked)
 {
-    const int bit = StandardGrid::RowBit(row);
+    const int bit = FRows.Bit(row);
     if (bit < 0)
         return;
     const uint32_t mask = 1u << bit;
@@ -326,7 +450,7 @@ void TChannelTicks::SetStandard(int row, bool serial, bool ticked)
 
 bool TChannelTicks::StandardTicked(int row, bool serial) const
 {
-    const int bit = StandardGrid::RowBit(row);
+    const int bit = FRows.Bit(row);
     const uint32_t channels = serial ? FInfo.FSerialChannels : FInfo.FLogChannels;
     return bit >= 0 && (channels >> bit) & 1u;
 }

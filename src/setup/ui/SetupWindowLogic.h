@@ -36,7 +36,55 @@ const char *RowTextId(int row);
 bool RowShown(int row, bool engineering);
 // Serial boxes of rows 1 to 8 are fixed unless the serial debug flag is set.
 bool CellEditable(int row, int column, bool debugSerial);
+
+// The DX3's grid has one channel row more: rows 14 to 16 carry the channels its receiver and
+// firmware may provide (speed quality, solution type, RMS position error), row 17 the
+// engineering row.
+inline constexpr int DX3ChannelRows = 17;
+inline constexpr int SpeedQualityBit = 24;
+inline constexpr int SolutionTypeBit = 23;
+inline constexpr int RMSErrorBit = 22;
 } // namespace StandardGrid
+
+// The rows of a standard grid: the DX II and Lite layout, or the DX3's with the rows its
+// receiver and firmware allow.
+struct TStandardRows {
+    bool DX3 = false;
+    bool Engineering = false;
+    bool SpeedQuality = false;
+    bool SolutionType = false;
+    bool RMSError = false;
+
+    int ChannelRows() const;
+    // The mask bit of a channel row; -1 for a row without a channel.
+    int Bit(int row) const;
+    const char *TextId(int row) const;
+    // Whether the row has boxes now.
+    bool Shown(int row) const;
+};
+
+// The DX3 family's firmware build test: the version text's build against 02.09.0007. False
+// for other families and for texts that do not give three numbers.
+bool CheckDAXO3Build(const QString &versionText, uint8_t family);
+
+// What the DX3 window offers for the firmware its version label names.
+struct TDX3Firmware {
+    uint8_t Family = 1;   // 2 when the label names a DX3SS
+    double Version = 0.0; // as read; 0 when it does not read
+    bool Old = false;     // the old-firmware message is due
+    bool SerialOutput = false;
+    bool GPSOptimisation = false;
+    bool KalmanFilter = false;
+    bool SpeedQuality = false;
+    bool ExtendedIds = false; // the "Xtd ID" boxes of identifiers 1 to 6
+    bool Identifier7 = false; // identifier 7 with its boxes
+};
+TDX3Firmware DX3Firmware(const QString &versionLabel, uint8_t family);
+
+// The help text of the CAN bus operation in a language (1..4), in the wording of the
+// edition's loggers.
+QString CANBusOperationHelp(const QString &caption, const QString &internal,
+                            const QString &external, int language, uint8_t edition);
 
 // The log-capacity figure: "12.345%     Log Channel Usage".
 QString ChannelLoadingText(int position, int maximum);
@@ -128,6 +176,10 @@ public:
     {
     }
 
+    // The standard grid's rows (the DX II and Lite layout until a window says otherwise).
+    const TStandardRows &StandardRows() const { return FRows; }
+    void SetStandardRows(const TStandardRows &rows) { FRows = rows; }
+
     // Log or serial box of a standard row.
     void SetStandard(int row, bool serial, bool ticked);
     bool StandardTicked(int row, bool serial) const;
@@ -149,4 +201,5 @@ private:
     TDAXO_Info &FInfo;
     TModuleScan &FModules;
     TModuleRelay *FRelay;
+    TStandardRows FRows;
 };

@@ -13,6 +13,10 @@
 #include "seams/Services.h"
 
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
+
+#include "core/model/LoggerType.h"
+#include "setup/SetupTransfers.h"
 
 #include <QPointer>
 
@@ -24,7 +28,44 @@ TSetupWindowPlace g_place;
 std::function<void(TDAXOSetupBase &)> g_outputOpener;
 std::function<bool(const TDAXOSetupBase &)> g_outputOffered;
 std::function<void(TDAXOSetupBase &, int)> g_moduleOutputOpener;
+std::function<bool(const TDAXOSetupBase &)> g_outputOpen;
+
+const TTranslationEntry kReloadTexts[] = {
+    {"IDS_NEED_OPCONFIG", "In order to correctly load output configure settings",
+     "Pour charger correctement les réglages de configuration des sorties",
+     "Um die Einstellungen der Ausgangskonfiguration korrekt zu laden",
+     "Per caricare correttamente le impostazioni di configurazione delle uscite"},
+    {"IDS_NEED_OPCONFIG2", "please open output configure and reload file",
+     "veuillez ouvrir la configuration des sorties et recharger le fichier",
+     "bitte die Ausgangskonfiguration öffnen und die Datei erneut laden",
+     "aprire la configurazione delle uscite e ricaricare il file"},
+};
+const TTranslationRegistrar kReloadRegistrar(SetupWindowTextTable, kReloadTexts);
+
+// After a configuration file's logger settings: the output dialog that shows them is open, or
+// the user is asked to open it. The Lite loggers' outputs are not among the settings.
+void AskForOutputConfiguration(const TDAXOSetupBase &window)
+{
+    const TDAXOType &type = window.Type();
+    if (type.LoggerFamily == 3 && !IsSXSLUnitType(type.UnitType))
+        return;
+    if (!OutputConfigurationOffered(window) || OutputConfigurationOpen(window))
+        return;
+    // The two texts run on as one sentence.
+    Notifier().ShowInfo(SetupWindowText("IDS_NEED_OPCONFIG") + QLatin1Char(' ') +
+                        SetupWindowText("IDS_NEED_OPCONFIG2"));
+}
 } // namespace
+
+void SetOutputConfigurationOpen(std::function<bool(const TDAXOSetupBase &window)> open)
+{
+    g_outputOpen = std::move(open);
+}
+
+bool OutputConfigurationOpen(const TDAXOSetupBase &window)
+{
+    return g_outputOpen && g_outputOpen(window);
+}
 
 void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener)
 {
@@ -101,12 +142,18 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
         if (g_window)
             g_window->ClearRam(1);
     };
+    // The DX3 receivers that take their own DGPS commands also log the solution type.
+    host.DGPSMenuVisible = [] {
+        const auto *dx3 = qobject_cast<TDAXO3Setup_Form *>(g_window.data());
+        return dx3 && dx3->DX3DGPSMenuVisible();
+    };
     // A downloaded run still waiting in the save panel keeps the window open.
     host.LoggedDataWindowOpen = [] { return KVO_File_Routines && KVO_File_Routines->isVisible(); };
     host.RefreshSetupWindow = [] {
         if (g_window) {
             g_window->Reload();
             emit g_window->ModelReloaded();
+            AskForOutputConfiguration(*g_window);
         }
     };
     host.ShowSetupForm = [] {

@@ -34,6 +34,11 @@ const std::function<void(TDAXOSetupBase &window)> &OutputConfigurationOpener();
 // family may have no dialog yet. Unset: whenever an opener is set.
 void SetOutputConfigurationOffered(std::function<bool(const TDAXOSetupBase &window)> offered);
 bool OutputConfigurationOffered(const TDAXOSetupBase &window);
+// Whether the output dialog of a set-up window is open. A configuration file's logger settings
+// reach an open dialog at once; otherwise the user is asked to open "Output Configure" and load
+// the file again. Unset: never open.
+void SetOutputConfigurationOpen(std::function<bool(const TDAXOSetupBase &window)> open);
+bool OutputConfigurationOpen(const TDAXOSetupBase &window);
 // What the output-configuration row of a module grid opens, for the modules that carry outputs
 // of their own (slot 1..16); the row has no button while nothing is set.
 void SetModuleOutputOpener(std::function<void(TDAXOSetupBase &window, int slot)> opener);

@@ -8,6 +8,7 @@
 
 #include "../FakeSetupLink.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 
 namespace
 {
@@ -328,6 +329,136 @@ TEST(StandardGridModel, RowsMapToTheirMaskBitsAndSerialBoxesOfGPSRowsAreFixed)
 
     TChannelGridModel engineering(ticks, info, scan, 0, true, false);
     EXPECT_TRUE(engineering.data(engineering.index(16, log), Qt::CheckStateRole).isValid());
+}
+
+TEST(DX3Firmware, VersionGatesTheGroupsAndBoxesTheWindowOffers)
+{
+    const struct {
+        const char *Label;
+        uint8_t Family;
+        uint8_t FamilyAfter;
+        bool Old, Serial, Optimisation, Kalman, SpeedQuality, Extended, Ident7;
+    } cases[] = {
+        {"DAXO3 V01.01 Build0001", 1, 1, true, false, false, false, false, false, false},
+        {"DAXO3 V01.05 Build0001", 1, 1, true, true, false, false, false, false, false},
+        {"DAXO3 V01.08 Build0001", 1, 1, true, true, true, false, false, true, false},
+        {"DAXO3 V01.09 Build0001", 1, 1, true, true, true, true, false, true, false},
+        {"DAXO3 V01.10 Build0001", 1, 1, false, true, true, true, false, true, false},
+        {"DAXO3 V02.02 Build0001", 1, 1, false, true, true, true, false, true, false},
+        {"DAXO3 V02.03 Build0001", 1, 1, false, true, true, true, true, true, false},
+        {"DAXO3 Vxx.yy", 1, 1, true, false, false, false, false, false, false},
+        {"DAXO3 V02.10 DX3SS", 1, 2, false, true, true, true, true, true, false},
+        // The ZOZ-UD's version stands two characters later; its groups stay hidden and its
+        // identifiers all take 29 bits whatever the version.
+        {"ZOZ-UD V00.90 B0090", 9, 9, true, false, false, false, false, true, true},
+        {"ZOZ-UD V03.10 B0310", 9, 9, false, false, false, false, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        const TDX3Firmware f = DX3Firmware(QLatin1String(c.Label), c.Family);
+        EXPECT_EQ(f.Family, c.FamilyAfter);
+        EXPECT_EQ(f.Old, c.Old);
+        EXPECT_EQ(f.SerialOutput, c.Serial);
+        EXPECT_EQ(f.GPSOptimisation, c.Optimisation);
+        EXPECT_EQ(f.KalmanFilter, c.Kalman);
+        EXPECT_EQ(f.SpeedQuality, c.SpeedQuality);
+        EXPECT_EQ(f.ExtendedIds, c.Extended);
+        EXPECT_EQ(f.Identifier7, c.Ident7);
+    }
+    EXPECT_DOUBLE_EQ(DX3Firmware(QStringLiteral("DAXO3 V02.40 B0412"), 1).Version, 2.40);
+    EXPECT_DOUBLE_EQ(DX3Firmware(QStringLiteral("ZOZ-UD V03.10 B0310"), 9).Version, 3.10);
+}
+
+TEST(DX3Firmware, BuildTestComparesTheThreeNumbersWithTheReference)
+{
+    const struct {
+        const char *Text;
+        uint8_t Family;
+        bool New;
+    } cases[] = {
+        {"DAXO3 V02.09 Build0007", 1, true},
+        {"DAXO3 V02.09 Build0006", 1, false},
+        {"DAXO3 V02.10 Build0001", 1, true},
+        {"DAXO3 V03.00 Build0000", 2, true},
+        {"DAXO3 V02.08 Build9999", 1, false},
+        {"daxo3 v02.09 build0012", 1, true},
+        {"DAXO3 V02.09 Build0007", 0, false},
+        {"DAXO3 V02.09 Build0007", 9, false},
+        {"DAXO3 V02.40 B0412", 1, false}, // no build: two numbers only
+        {"", 1, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CheckDAXO3Build(QLatin1String(c.Text), c.Family), c.New)
+            << c.Text << " family " << int(c.Family);
+}
+
+TEST(DX3Firmware, BusOperationHelpSpeaksTheLanguageAndTheEditionsName)
+{
+    EXPECT_EQ(CANBusOperationHelp(QStringLiteral("CAN Bus Operation"), QStringLiteral("Internal"),
+                                  QStringLiteral("External"), LanguageEnglish, 0),
+              QStringLiteral("CAN Bus Operation\r\n\r\nInternal\r\nDAXO receives and transmits "
+                             "CAN, for use with external DAXO modules\r\n\r\nExternal\r\nDAXO "
+                             "transmits CAN only"));
+    const QString italian =
+        CANBusOperationHelp(QStringLiteral("Funzionamento bus CAN"), QStringLiteral("Interno"),
+                            QStringLiteral("Esterno"), LanguageItalian, 3);
+    EXPECT_TRUE(italian.contains(
+        QStringLiteral("QOR Box riceve e trasmette CAN per uso con moduli QOR Box esterni")))
+        << italian.toStdString();
+    EXPECT_TRUE(italian.endsWith(QStringLiteral("Esterno\r\nQOR Box trasmette solo CAN")));
+    EXPECT_FALSE(italian.contains(QStringLiteral("DAXO")));
+    EXPECT_TRUE(CANBusOperationHelp(QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"),
+                                    LanguageGerman, 0)
+                    .contains(QStringLiteral("DAXO empfängt und überträgt CAN zur Verwendung "
+                                             "mit externen DAXO-Modulen")));
+}
+
+TEST(StandardGridModel, TheDX3GridShowsItsReceiverRowsWhereTheyAreAvailable)
+{
+    TDAXO_Info info;
+    info.SetLogChannels((1u << 24) | (1u << 22));
+    TFakeSetupLink link;
+    TModuleRelay relay(info, link, 0);
+    TModuleScan scan(info, link, relay, TLoggerKind{});
+    TChannelTicks ticks(info, scan, nullptr);
+    TStandardRows rows;
+    rows.DX3 = true;
+    ticks.SetStandardRows(rows);
+    TChannelGridModel grid(ticks, info, scan, 0, false, false);
+    const int log = TChannelGridModel::LogColumn;
+    auto box = [&grid, log](int row) {
+        return grid.data(grid.index(row, log), Qt::CheckStateRole);
+    };
+    EXPECT_EQ(grid.rowCount(), 20);
+    EXPECT_EQ(grid.CheckAllRow(), 18);
+    // Without speed quality, DGPS and the newer build the three rows stay empty.
+    for (int row : {14, 15, 16, 17})
+        EXPECT_FALSE(box(row).isValid()) << row;
+
+    rows.SpeedQuality = rows.SolutionType = rows.RMSError = true;
+    ticks.SetStandardRows(rows);
+    grid.Reload();
+    EXPECT_EQ(grid.data(grid.index(14, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("Speed Quality"));
+    EXPECT_EQ(grid.data(grid.index(15, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("Solution Type"));
+    EXPECT_EQ(grid.data(grid.index(16, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("RMS Error Position"));
+    EXPECT_EQ(box(14), QVariant(Qt::Checked)); // bit 24
+    EXPECT_EQ(box(15), QVariant(Qt::Unchecked));
+    EXPECT_EQ(box(16), QVariant(Qt::Checked)); // bit 22
+    ASSERT_TRUE(grid.setData(grid.index(15, log), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FLogChannels & (1u << 23), 1u << 23);
+    ASSERT_TRUE(grid.setData(grid.index(14, log), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FLogChannels & (1u << 24), 0u);
+
+    // The engineering row moves down to 17 in this grid.
+    TChannelGridModel engineering(ticks, info, scan, 0, true, false);
+    EXPECT_EQ(engineering.data(engineering.index(17, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("CF Buffer"));
+    ASSERT_TRUE(engineering.setData(engineering.index(17, log), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(info.FLogChannels & (1u << StandardGrid::EngineeringBit),
+              1u << StandardGrid::EngineeringBit);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "modules/outputs/ui/DX3OutputConfigDialog.h"
 #include "modules/outputs/ui/OutputConfigDialog.h"
+#include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
@@ -61,6 +62,23 @@ void InstallOutputDialogs()
     SetOutputConfigurationOffered([](const TDAXOSetupBase &window) {
         const std::optional<TOutputFamily> family = OutputFamilyOf(window.Type());
         return family && bool(OutputDialogOpener(*family));
+    });
+    SetOutputConfigurationOpen([](const TDAXOSetupBase &window) {
+        const std::optional<TOutputFamily> family = OutputFamilyOf(window.Type());
+        if (!family)
+            return false;
+        switch (*family) {
+        case TOutputFamily::Older:
+            return TOPConfig::Current() != nullptr;
+        case TOutputFamily::DX3:
+            return TDX3OPConfig::Current() != nullptr;
+        case TOutputFamily::SpeedSensor: {
+            // The dialog of a module's outputs does not follow the logger's settings.
+            const TDXS_SLOPConfig *dialog = SpeedSensorOutputDialog();
+            return dialog && dialog->ModuleSlot() == 0;
+        }
+        }
+        return false;
     });
     SetOutputConfigurationOpener([](TDAXOSetupBase &window) {
         const std::optional<TOutputFamily> family = OutputFamilyOf(window.Type());

@@ -4,8 +4,10 @@
 // calibration runs from the window, stopping with an error when a write fails.
 #include "SetupWindowFixture.h"
 
+#include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
 #include "setup/IntADCalibration.h"
+#include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXO3Setup.h"
 #include "setup/ui/DX3LogOptions.h"
 #include "setup/ui/DX3LoggingFrame.h"
@@ -130,7 +132,10 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
     // output item.
     EXPECT_EQ(Find<QLineEdit>(window, "CANTxIdent7_Edit")->text(),
               info.FSetupTabInfo.FCAN.FTxIdent[6]);
-    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isHidden());
+    // The bus mode byte read (1) is the transmit mask: identifier 1 alone is sent.
+    EXPECT_FALSE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isHidden());
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(window, "CANTxIdent2_CheckBox")->isChecked());
     EXPECT_EQ(!Find<QPushButton>(window, "HalvernCAN_Image")->isHidden(),
               info.FSetupTabInfo.FCAN.FBusSwitch == 0);
     EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
@@ -586,5 +591,182 @@ TEST_F(DX3SetupWindowTest, EveryLanguageFitsTheWindowWhole)
         CloseWith(window);
     }
     SetLanguage(LanguageEnglish);
+}
+
+// The window reads the firmware from its information page: old firmware is named, the DX3SS
+// becomes family 2, and the groups and boxes of the newer versions appear with them.
+TEST_F(DX3SetupWindowTest, FirmwareDecidesTheGroupsBoxesAndOldFirmwareMessage)
+{
+    const struct {
+        const char *Firmware;
+        bool Old, Serial, Optimisation, Kalman, Extended, SpeedQuality;
+    } cases[] = {
+        {"DAXO3 V01.01 Build0001", true, false, false, false, false, false},
+        {"DAXO3 V01.05 Build0001", true, true, false, false, false, false},
+        {"DAXO3 V01.09 Build0001", true, true, true, true, true, false},
+        {"DAXO3 V02.03 Build0001", false, true, true, true, true, true},
+        {"DAXO3 V02.10 DX3SS", false, true, true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Firmware);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        MakeSetup();
+        Notes.Notices.clear();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        const QStringList infos = Texts(TRecordingNotifier::TKind::Info);
+        EXPECT_EQ(infos
+                      .filter(QStringLiteral("The firmware in module DAXO III - 012345 is out of "
+                                             "date.\r\nPlease check Halvern website"))
+                      .size(),
+                  c.Old ? 1 : 0)
+            << infos.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(!Find<QWidget>(window, "SerialOP_GroupBox")->isHidden(), c.Serial);
+        EXPECT_EQ(!Find<QWidget>(window, "GPSOptimisation_RadioGroup")->isHidden(), c.Optimisation);
+        EXPECT_EQ(!Find<QWidget>(window, "KalmanFilter_GroupBox")->isHidden(), c.Kalman);
+        EXPECT_EQ(!Find<QWidget>(window, "XTD1_CheckBox")->isHidden(), c.Extended);
+        EXPECT_EQ(!Find<QWidget>(window, "XTD6_CheckBox")->isHidden(), c.Extended);
+        EXPECT_TRUE(Find<QWidget>(window, "XTD7_CheckBox")->isHidden());
+        EXPECT_TRUE(Find<QWidget>(window, "CANTxIdent7_Edit")->isHidden()) << "ZOZ-UD only";
+        EXPECT_FALSE(Find<QWidget>(window, "CANTxIdent6_CheckBox")->isHidden());
+        EXPECT_EQ(window->SpeedQualityAvailable(), c.SpeedQuality);
+        TChannelGridModel *standard = window->StandardModel();
+        EXPECT_EQ(standard->rowCount(), 20);
+        EXPECT_EQ(standard->data(standard->index(14, 0), Qt::DisplayRole).toString(),
+                  c.SpeedQuality ? QStringLiteral("Speed Quality") : QString());
+        const bool ss = QByteArray(c.Firmware).contains("DX3SS");
+        EXPECT_EQ(Type.LoggerFamily, ss ? 2 : 1);
+        if (ss)
+            EXPECT_EQ(window->windowTitle(), QStringLiteral("DAXO IIISS Set-up"));
+        CloseWith(window);
+    }
+}
+
+// The ZOZ-UD's identifiers all take 29 bits and it has a seventh, whatever its version.
+TEST_F(DX3SetupWindowTest, TheZOZUDOffersSevenExtendedIdentifiersAndNoSerialOutput)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(9));
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    for (const char *name :
+         {"XTD1_CheckBox", "XTD7_CheckBox", "CANTxIdent7_CheckBox", "CANTxIdent7_Edit"})
+        EXPECT_FALSE(Find<QWidget>(window, name)->isHidden()) << name;
+    for (const char *name :
+         {"SerialOP_GroupBox", "GPSOptimisation_RadioGroup", "KalmanFilter_GroupBox"})
+        EXPECT_TRUE(Find<QWidget>(window, name)->isHidden()) << name;
+    EXPECT_FALSE(window->SpeedQualityAvailable());
+    EXPECT_TRUE(Texts(TRecordingNotifier::TKind::Info).filter(QStringLiteral("ZOZ-UD")).isEmpty());
+    CloseWith(window);
+}
+
+// Bit 22 (the RMS position error) is logged only by builds from 02.09.0007: an older build's
+// bit leaves the model, a newer build shows its row and, in engineering mode, writes it back.
+TEST_F(DX3SetupWindowTest, TheRMSErrorBitFollowsTheFirmwareBuild)
+{
+    const bool ownModel = GlobalVariables == nullptr;
+    if (ownModel) {
+        TGlobalVariablesSetup model;
+        model.CPUMeasureMilliseconds = 0;
+        CreateGlobalVariables(model);
+    }
+    GlobalVariables->VersionInfo.DesignFlag = 1;
+    const struct {
+        const char *Firmware;
+        bool Kept;
+    } cases[] = {{"DAXO3 V02.09 Build0006", false}, {"DAXO3 V02.09 Build0007", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Firmware);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(66, Le32((1u << 0) | (1u << 22)));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        const TDAXO_Info &info = Setup->Info;
+        EXPECT_EQ(info.FLogOptions.FNewFirmware, c.Kept ? 1 : 0);
+        EXPECT_EQ((info.FLogChannels >> 22) & 1u, c.Kept ? 1u : 0u);
+        TChannelGridModel *standard = window->StandardModel();
+        EXPECT_EQ(standard->data(standard->index(16, 0), Qt::DisplayRole).toString(),
+                  c.Kept ? QStringLiteral("RMS Error Position") : QString());
+        EXPECT_EQ(standard->data(standard->index(16, 3), Qt::CheckStateRole),
+                  c.Kept ? QVariant(Qt::Checked) : QVariant());
+        // The engineering row sits below the receiver's rows.
+        EXPECT_EQ(standard->data(standard->index(17, 0), Qt::DisplayRole).toString(),
+                  QStringLiteral("CF Buffer"));
+        CloseWith(window);
+        EXPECT_EQ((uint8_t(Sim.Memory(66, 4).at(2)) >> 6) & 1, c.Kept ? 1 : 0);
+    }
+    GlobalVariables->VersionInfo.DesignFlag = 0;
+    if (ownModel)
+        DestroyGlobalVariables();
+}
+
+// The seven enable boxes are the bits of the CAN bus mode byte on this family.
+TEST_F(DX3SetupWindowTest, TransmitEnableBoxesSetTheirBitsOfTheBusModeByte)
+{
+    Sim.SetMemory(177, QByteArray(1, char(0x05))); // identifiers 1 and 3
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QCheckBox *first = Find<QCheckBox>(window, "CANTxIdent1_CheckBox");
+    QCheckBox *second = Find<QCheckBox>(window, "CANTxIdent2_CheckBox");
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent3_CheckBox")->isChecked());
+    EXPECT_TRUE(Find<QWidget>(window, "CANTxIdent1_Label")->isHidden());
+
+    first->click();
+    second->click();
+    Find<QCheckBox>(window, "CANTxIdent6_CheckBox")->click();
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBusMode, 0x26);
+    Sim.ClearWriteTrace();
+    CloseWith(window);
+    EXPECT_TRUE(Trace().contains(QStringLiteral("177/1")));
+    EXPECT_EQ(Sim.Memory(177, 1), QByteArray(1, char(0x26)));
+
+    // Read again, the boxes show what the logger now holds.
+    MakeSetup();
+    window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QCheckBox>(window, "CANTxIdent1_CheckBox")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent2_CheckBox")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent6_CheckBox")->isChecked());
+    CloseWith(window);
+}
+} // namespace
+
+namespace
+{
+// A receiver that takes the DX3's own DGPS commands logs its solution type: the row is offered
+// and the bit survives the mask write; other receivers' masks lose it.
+TEST_F(DX3SetupWindowTest, TheSolutionTypeRowAndBitFollowTheReceiversDGPSMenu)
+{
+    for (const bool dgps : {false, true}) {
+        SCOPED_TRACE(dgps ? "DGPS receiver" : "other receiver");
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        if (dgps)
+            Sim.GpsEngine().Script("print,/par/rcv/ver/board", "RE00FJGG100GG board\r\n");
+        Sim.SetMemory(66, Le32((1u << 0) | (1u << 23)));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->DX3DGPSMenuVisible(), dgps);
+        TChannelGridModel *standard = window->StandardModel();
+        EXPECT_EQ(standard->data(standard->index(15, 0), Qt::DisplayRole).toString(),
+                  dgps ? QStringLiteral("Solution Type") : QString());
+        CloseWith(window);
+        EXPECT_EQ((uint8_t(Sim.Memory(66, 4).at(2)) >> 7) & 1, dgps ? 1 : 0);
+    }
 }
 } // namespace

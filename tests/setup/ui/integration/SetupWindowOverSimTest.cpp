@@ -389,6 +389,8 @@ TEST_F(SetupWindowTest, DualAntennaUnitShowsItsEngineFacts)
 TEST_F(SetupWindowTest, TwoEngineUnitShowsOneBoxPerEngine)
 {
     Sim.ApplyPersonality(TSimPersonality::ForUnitType(58));
+    QStringList steps;
+    Host.StepText = [&steps](const QString &text) { steps << text; };
     MakeSetup();
     TDAXOIISetup_Form *window = Open();
     ASSERT_NE(window, nullptr);
@@ -400,6 +402,25 @@ TEST_F(SetupWindowTest, TwoEngineUnitShowsOneBoxPerEngine)
     EXPECT_EQ(second->title(), QStringLiteral("GPS Info 2"));
     EXPECT_TRUE(
         Find<QLabel>(window, "GPS2Version")->text().startsWith(QStringLiteral("Revision : ")));
+    // The second engine's questions are named while they are awaited.
+    const qsizetype revision = steps.indexOf(QStringLiteral("Requesting GPS 2 F/W Revision"));
+    ASSERT_GE(revision, 0) << steps.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(steps.value(revision + 1), QStringLiteral("Requesting GPS 2 Information"));
+    // The second engine's unit shows its pitch smoothing with its roll values.
+    EXPECT_FALSE(Find<QLabel>(window, "PitchSmooth_Label")->isHidden());
+}
+
+TEST_F(SetupWindowTest, AnOlderSingleEngineDualAntennaUnitShowsNoPitchValues)
+{
+    TSimPersonality logger = TSimPersonality::ForUnitType(41);
+    logger.Firmware = "DX2 SX V01.01 B0187";
+    Sim.ApplyPersonality(logger);
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const char *name : {"PitchSmooth_Label", "PitchOffset_Label", "Gyro_Label"})
+        EXPECT_TRUE(Find<QLabel>(window, name)->isHidden()) << name;
+    EXPECT_TRUE(Find<QWidget>(window, "GroupBox4")->isHidden());
 }
 
 TEST_F(SetupWindowTest, SmoothingOfAnSX2EngineIsReadOnOpenAndWrittenOnClose)
