@@ -2,6 +2,7 @@
 // What the graph benchmarks share: the offscreen application, four one-hour runs at 100 Hz
 // (speed, distance, time, position and eight channels) put straight into the file slots, and the
 // main window with the file routines and the graph module installed on them.
+#include "BenchApp.h"
 #include "core/model/GlobalVariables.h"
 #include "core/shell/CoreServices.h"
 #include "core/ui/FileRoutinesWindow.h"
@@ -25,21 +26,7 @@ constexpr double Rate = 100.0;
 
 QApplication &App()
 {
-    static QTemporaryDir home;
-    static bool set = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-        return true;
-    }();
-    Q_UNUSED(set);
-    static int argc = 1;
-    static char name[] = "bench_graph";
-    static char *argv[] = {name, nullptr};
-    // Left alive on purpose: destroying it during static teardown, after the
-    // windows' pointing devices are gone, crashes the process on exit.
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
+    return bench::App();
 }
 
 // Channels the runs carry besides speed, distance, time and position.

@@ -40,4 +40,4 @@ static void BM_CalcExpressFiveTerms(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kSamples,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CalcExpressFiveTerms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcExpressFiveTerms)->Unit(benchmark::kMillisecond)->UseRealTime();

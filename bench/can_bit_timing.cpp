@@ -5,6 +5,8 @@
 // The anchor is the search alone (no model, no view) measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -17,12 +19,7 @@ namespace
 {
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "bench_can_bit_timing";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 void BM_WorstCaseSearchToFilledView(benchmark::State &state)

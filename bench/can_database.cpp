@@ -6,6 +6,8 @@
 // its own interpreter so that the interpreter's start is not counted against it.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,14 +91,7 @@ namespace
 {
 QCoreApplication *EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench_can_database";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
-    return QCoreApplication::instance();
+    return &bench::App();
 }
 
 // From the user choosing the file to the picker ready to show its tree: the file read,

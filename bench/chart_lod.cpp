@@ -11,6 +11,8 @@
 // (first_ms) and the median of the rest (median_ms).
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include "platform/chart/CursorLayer.h"
 #include "platform/chart/LodGraph.h"
 #include "platform/chart/PathDecimator.h"
@@ -32,13 +34,7 @@ constexpr double kSeconds = 3600.0;
 
 QApplication &App()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_chart_lod";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 // The logged data: per run one time base, per trace a signal with the wiggle of real data

@@ -120,7 +120,7 @@ void BM_TimingStep(benchmark::State &state)
     }
     state.counters["laps"] = timer.LapCount;
 }
-BENCHMARK(BM_TimingStep)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TimingStep)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 void BM_QuickScan(benchmark::State &state)
 {
@@ -136,8 +136,8 @@ void BM_QuickScan(benchmark::State &state)
         benchmark::Counter(double(Samples) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["laps"] = laps;
 }
-BENCHMARK(BM_QuickScan)->Name("BM_QuickScanFirstRun")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuickScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickScan)->Name("BM_QuickScanFirstRun")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuickScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareLoop(benchmark::State &state)
 {
@@ -152,6 +152,6 @@ void BM_BareLoop(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -6,6 +6,8 @@
 // costs), and the repaint alone (what drawing 20 windows costs when nothing changed).
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -27,12 +29,6 @@ namespace
 struct TBench {
     TBench()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_live_windows";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            App = std::make_unique<QApplication>(argc, argv);
         TGlobalVariablesSetup setup;
         setup.CPUMeasureMilliseconds = 0;
         CreateGlobalVariables(setup);
@@ -98,7 +94,6 @@ struct TBench {
         }
     }
 
-    std::unique_ptr<QApplication> App;
     TComms Values;
     TServices Services;
     std::unique_ptr<TDAXODataMenu> Registry;
@@ -108,8 +103,13 @@ struct TBench {
 
 TBench &Bench()
 {
-    static TBench bench;
-    return bench;
+    // Its windows go before the application does.
+    static std::unique_ptr<TBench> bench;
+    if (!bench) {
+        bench = std::make_unique<TBench>();
+        bench::AtEnd([] { bench.reset(); });
+    }
+    return *bench;
 }
 
 void BM_SampleThrough20WindowsWithRepaint(benchmark::State &state)

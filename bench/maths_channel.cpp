@@ -89,7 +89,7 @@ static void BM_GenerateMathsChannelHour(benchmark::State &state)
     state.counters["samples_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kSamples, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GenerateMathsChannelHour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateMathsChannelHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SameFormulaInCpp(benchmark::State &state)
 {
@@ -119,4 +119,4 @@ static void BM_SameFormulaInCpp(benchmark::State &state)
     state.counters["samples_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kSamples, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SameFormulaInCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameFormulaInCpp)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,8 @@
 // Target: at most 100 ms for the first paint.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include "report/ReportEngine.h"
 #include "report/ResultGrid.h"
 #include "report/ui/ResultGridModel.h"
@@ -69,11 +71,7 @@ struct TGridUnderTest {
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "bench_report_grid";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 void BM_GridFirstPaint(benchmark::State &state)

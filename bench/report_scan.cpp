@@ -82,8 +82,8 @@ void BM_BareLoop(benchmark::State &state)
     state.counters["samples/s"] =
         benchmark::Counter(double(Samples) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Scan)->Name("BM_ScanFirstRun")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Name("BM_ScanFirstRun")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scan(benchmark::State &state)
 {
@@ -116,6 +116,6 @@ void BM_Scan(benchmark::State &state)
         benchmark::Counter(double(Samples) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

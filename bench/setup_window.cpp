@@ -8,6 +8,8 @@
 // shown, / 11,520. What is left over is the window's own work.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -29,12 +31,7 @@ constexpr int WireBytesPerSecond = 11520;
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "bench_setup_window";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 QByteArray LogSlot(uint32_t serial)

@@ -6,6 +6,8 @@
 // not a cost per setting looked up.
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,11 +19,7 @@ namespace
 {
 QCoreApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "bench_startup";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return bench::App();
 }
 
 QString ProgramPath(const char *edition)

@@ -91,7 +91,7 @@ void BM_StreamDecode(benchmark::State &state)
     TComms comms;
     comms.SetPortKind(0);
     comms.StreamReady = 1;
-    TStreamReceiver receiver(comms);
+    TStreamReceiver receiver(comms, *GlobalVariables);
 
     constexpr int Samples = 10000;
     const QByteArray recording = Recording(Samples);
@@ -111,4 +111,4 @@ void BM_StreamDecode(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StreamDecode)->Arg(64)->Arg(4096);
+BENCHMARK(BM_StreamDecode)->Arg(64)->Arg(4096)->UseRealTime();

@@ -4,6 +4,7 @@
 // the CRC of every whole packet found in the rest is set right before feeding. Without that, a
 // mutated packet would almost never pass its CRC and the decoders would go untested; with it,
 // masks, lengths and fields of any value reach them.
+#include <memory>
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,12 +30,16 @@ struct TTarget {
         setup.CPUMeasureMilliseconds = 0;
         CreateGlobalVariables(setup);
         GlobalVariables->SetRealTimeMode(1);
+        comms.SetModel(GlobalVariables);
         comms.SetPortKind(0);
         comms.StreamReady = 1;
+        receiverOwned = std::make_unique<TStreamReceiver>(comms, *GlobalVariables);
     }
     QTemporaryDir home{QDir::tempPath() + QStringLiteral("/daxo-fuzz-XXXXXX")};
     TComms comms;
-    TStreamReceiver receiver{comms};
+    // Made once the model exists (the constructor's body makes it).
+    std::unique_ptr<TStreamReceiver> receiverOwned;
+    TStreamReceiver &receiver() { return *receiverOwned; }
 };
 
 void FixCRCs(QByteArray &bytes)
@@ -73,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     if (data[0] & 0x80)
         FixCRCs(bytes);
-    target.receiver.PortStateChanged();
+    target.receiver().PortStateChanged();
     for (qsizetype at = 0; at < bytes.size(); at += chunk)
-        target.receiver.ReceiveData(bytes.constData() + at,
+        target.receiver().ReceiveData(bytes.constData() + at,
                                     std::min<qsizetype>(chunk, bytes.size() - at));
     return 0;
 }

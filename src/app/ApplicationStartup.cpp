@@ -19,6 +19,7 @@
 #include "graph/drift/ui/DriftTools.h"
 #include "graph/ui/GraphMenu.h"
 #include "link/CommandLayer.h"
+#include "link/LiveValues.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
 #include "link/ui/COMBufferWarning.h"
@@ -215,6 +216,8 @@ public:
         // The set-up engine the link's channel-name read and the set-up windows run.
         TLoggerSetupHost setup;
         setup.DataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        setup.CommandLayer = [] { return DAXO_Comms; };
+        setup.LiveValues = [] { return Comms; };
         setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {
             if (main) {
                 main->BlockToolWindows(block, true);
@@ -245,7 +248,7 @@ public:
             setup, [] { return CurrentLoggerSetup(); },
             [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; },
             TSetupWindowPlace{FMain, &FServices});
-        InstallLoggerSetup(FServices, setup);
+        InstallLoggerSetup(FServices, *GlobalVariables, setup);
         InstallPcLogging(FServices, *FMain, PcLoggingHostFor(*FMain, FServices, sourceStatus));
     }
     void RemoveSetup()

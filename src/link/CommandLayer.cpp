@@ -137,6 +137,7 @@ const QString kBreak = QStringLiteral("\n");
 // stream that never stops) cannot hold the program forever.
 constexpr int MaxWriteWaitMs = 2000;
 constexpr int MaxDrainMs = 2000;
+constexpr int ReplyPollMs = 5;
 
 TNullProgress g_nullProgress;
 
@@ -149,10 +150,13 @@ TDAXO_Comms::TDAXO_Comms(QObject *parent)
       }),
       FProgress(&g_nullProgress)
 {
-    if (GlobalVariables) {
-        FEdition = GlobalVariables->Constants.Edition;
-        FPolynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
-    }
+}
+
+void TDAXO_Comms::SetModel(TGlobalVariables &model)
+{
+    FEdition = model.Constants.Edition;
+    FPolynomial = uint16_t(model.Constants.CRCPolynomial);
+    FLoggerType = &model.DAXOType;
 }
 
 TDAXO_Comms::~TDAXO_Comms()
@@ -174,7 +178,7 @@ void TDAXO_Comms::OnDataReady()
 {
     // Replies stay in the port for the waits of the command layer; only a port nobody is
     // commanding feeds the live stream.
-    if (FExchangeDepth > 0 || (Comms && Comms->CommandSession))
+    if (FExchangeDepth > 0 || (FLive && FLive->CommandSession))
         return;
     if (StreamReceiver)
         StreamReceiver();
@@ -183,13 +187,6 @@ void TDAXO_Comms::OnDataReady()
 void TDAXO_Comms::SetProgress(TProgress *progress)
 {
     FProgress = progress ? progress : &g_nullProgress;
-}
-
-TDAXOType *TDAXO_Comms::LoggerType() const
-{
-    if (FLoggerType)
-        return FLoggerType;
-    return GlobalVariables ? &GlobalVariables->DAXOType : nullptr;
 }
 
 // --- Small helpers -------------------------------------------------------------------------
@@ -295,8 +292,8 @@ bool TDAXO_Comms::Aborted()
 void TDAXO_Comms::SetTimedOut(bool timedOut)
 {
     ReplyTimedOut = timedOut ? 1 : 0;
-    if (Comms)
-        Comms->ReplyTimedOut = ReplyTimedOut;
+    if (FLive)
+        FLive->ReplyTimedOut = ReplyTimedOut;
 }
 
 void TDAXO_Comms::StepProgress()
@@ -386,6 +383,16 @@ QByteArray TDAXO_Comms::ReadBytes(int count)
             if (!open)
                 loop.quit();
         });
+        // A port announces new bytes only once per emission: an exchange started from inside
+        // its data signal (the stream's automatic set-up read) hears of no reply and would
+        // wait out every timeout, although the bytes arrive in the port's buffer. So the
+        // buffer is also looked at every few milliseconds.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(ReplyPollMs);
         timer.start(ReplyTimeout);
         RunLoop(loop);
     }

@@ -36,6 +36,8 @@ class QTimer;
 class QEventLoop;
 struct TSetupSeams;
 
+class TGlobalVariables;
+class TComms;
 class TDAXO_Comms : public QObject
 {
     Q_OBJECT
@@ -57,10 +59,15 @@ public:
     std::function<void(const QString &line)> SetupLog;
     // The progress display stepped during exchanges (not owned); a null progress by default.
     void SetProgress(TProgress *progress);
-    // The logger facts the GPS commands choose their language by (defaults to the data model's).
+    // The logger facts, edition and frame polynomial of the data model this layer serves.
+    void SetModel(TGlobalVariables &model);
+    // The logger facts the GPS commands choose their language by (null until given).
     void SetLoggerType(TDAXOType *type) { FLoggerType = type; }
-    TDAXOType *LoggerType() const;
-    // Edition and frame polynomial (default to the data model's constants).
+    // The live values whose command-session flag keeps the stream off the port during a
+    // session, and which hear of reply time-outs (none until given).
+    void SetLiveValues(TComms *live) { FLive = live; }
+    TDAXOType *LoggerType() const { return FLoggerType; }
+    // Edition and frame polynomial (edition 0 and the standard polynomial until given).
     void SetEdition(uint8_t edition) { FEdition = edition; }
     uint8_t Edition() const { return FEdition; }
     void SetCRCPolynomial(uint16_t polynomial) { FPolynomial = polynomial; }
@@ -228,6 +235,7 @@ private:
     TProgress *FProgress;
     int FProgressPosition = 0;
     TDAXOType *FLoggerType = nullptr;
+    TComms *FLive = nullptr;
     uint8_t FEdition = 0;
     uint16_t FPolynomial = 0x1021;
     double FDelayScale = 1.0;

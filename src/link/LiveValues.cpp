@@ -8,10 +8,11 @@ TComms *Comms = nullptr;
 
 TComms::TComms() = default;
 
-TComms *CreateComms(bool telemetryMode)
+TComms *CreateComms(TGlobalVariables *model, bool telemetryMode)
 {
     if (!Comms) {
         Comms = new TComms;
+        Comms->SetModel(model);
         Comms->ReadStartValues(telemetryMode);
     }
     return Comms;
@@ -28,7 +29,7 @@ void DestroyComms()
 
 void TComms::ReadStartValues(bool telemetryMode)
 {
-    const bool edition3 = GlobalVariables && GlobalVariables->Constants.Edition == 3;
+    const bool edition3 = FModel && FModel->Constants.Edition == 3;
     QString prefix = edition3 ? QStringLiteral("qblog_") : QStringLiteral("dizad_");
     TRegistryRoutines::ReadWriteString(Sections::LogFile, u"Name", true, RegRead, prefix);
     const int32_t portKind =
@@ -103,8 +104,8 @@ void TComms::SetExpectedCANLength(int32_t length)
 void TComms::SetSatsStatusBit5(uint8_t value)
 {
     StatusBit5 = value;
-    if (GlobalVariables)
-        GlobalVariables->DAXOType.SetStatusFlag(value);
+    if (FModel)
+        FModel->DAXOType.SetStatusFlag(value);
 }
 
 void TComms::SetYawRate(uint8_t index, double value)

@@ -27,12 +27,19 @@ struct TAvailableCAN {
     uint8_t Bit = 0;    // live channel code: 32 + k for the k-th CAN channel, or the main-mask bit
 };
 
+class TGlobalVariables;
+
 class TComms
 {
 public:
     TComms();
     TComms(const TComms &) = delete;
     TComms &operator=(const TComms &) = delete;
+
+    // The data model these values belong to: its edition names the PC logs, its logger-type
+    // object takes the status flag. None until given (values alone, as in most tests).
+    void SetModel(TGlobalVariables *model) { FModel = model; }
+    TGlobalVariables *Model() const { return FModel; }
 
     // Start values when the comms window is created: logging state, packet lengths, the
     // command flag, and the PC-log name, log index and port kind from the settings store.
@@ -61,7 +68,7 @@ public:
     void SetSatellites(uint8_t value) { Satellites = value; }
     void SetBrakeTrigger(uint8_t value) { BrakeTrigger = value; }
     void SetDGPS(uint8_t value) { DGPS = value; }
-    // Also hands the flag to the logger-type object of the data model, when there is one.
+    // Also hands the flag to the logger-type object of the data model, when one was given.
     void SetSatsStatusBit5(uint8_t value);
     void SetLatitude(double value) { Latitude = value; }
     void SetLongitude(double value) { Longitude = value; }
@@ -205,6 +212,9 @@ public:
     double HeadingSmoothingSum = 0;
     uint8_t PortKind = 0;
     int32_t BufferFullThreshold = 0;
+
+private:
+    TGlobalVariables *FModel = nullptr;
 };
 
 // Created by the comms window at start-up; null before that and after exit.
@@ -212,5 +222,5 @@ extern TComms *Comms;
 
 // The comms window's creation and destruction of `Comms`: the start values (telemetry mode is
 // the main window's tick), and the log index saved when it goes. Creating keeps an existing one.
-TComms *CreateComms(bool telemetryMode);
+TComms *CreateComms(TGlobalVariables *model, bool telemetryMode);
 void DestroyComms();

@@ -1,6 +1,5 @@
 #include "link/PortSelection.h"
 
-#include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "link/LiveValues.h"
 #include "link/SafeText.h"
@@ -79,7 +78,6 @@ QList<TSystemPortInfo> SystemSerialPorts()
 TPortSelection::TPortSelection(QObject *parent)
     : QObject(parent), Lister(SystemSerialPorts), FPort(TSerialPortFactory::Create())
 {
-    IsLive = [] { return GlobalVariables && GlobalVariables->RealTimeMode; };
     connect(FPort.get(), &TSerialPortInterface::StateChanged, this, [this](bool open) {
         emit PortStateChanged(open);
         TMessageHub::Instance().Send(WM_PORTSTATECHANGED);
@@ -112,8 +110,15 @@ void TPortSelection::LoadSettings()
         type = 0;
     FSelected = IsSafeDeviceName(name) ? name : QString();
     FSelectedType = uint8_t(type);
-    if (Comms)
-        Comms->SetPortKind(FSelectedType);
+    if (FLive)
+        FLive->SetPortKind(FSelectedType);
+}
+
+void TPortSelection::SetLiveValues(TComms *live)
+{
+    FLive = live;
+    if (FLive)
+        FLive->SetPortKind(FSelectedType);
 }
 
 QList<TPortEntry> TPortSelection::RefreshPortList()
@@ -175,7 +180,7 @@ QList<TPortEntry> TPortSelection::RefreshPortList()
 
 bool TPortSelection::SelectPort(const QString &name)
 {
-    if (Comms && Comms->CommandSession)
+    if (FLive && FLive->CommandSession)
         return false;
     if (!IsSafeDeviceName(name))
         return false;
@@ -198,8 +203,8 @@ bool TPortSelection::SelectPort(const QString &name)
             break;
         }
     }
-    if (Comms)
-        Comms->SetPortKind(FSelectedType);
+    if (FLive)
+        FLive->SetPortKind(FSelectedType);
     QCoreApplication::processEvents();
     QString stored = FSelected;
     TRegistryRoutines::ReadWriteString(kOptions, u"CommPort", true, RegWrite, stored);

@@ -17,6 +17,8 @@
 #include <memory>
 
 // A port the operating system lists.
+class TComms;
+
 struct TSystemPortInfo {
     QString Name;        // "ttyUSB0", or a device path
     QString Description; // product or driver description
@@ -79,13 +81,18 @@ public:
     static uint8_t PortTypeOf(const TSystemPortInfo &info);
     // The system's list (QSerialPortInfo); tests replace it.
     TLister Lister;
-    // Whether the data source is the live logger (defaults to the data model's flag).
+    // The live values that take the chosen port's kind and whose command session holds the
+    // choice (none until given).
+    void SetLiveValues(TComms *live);
+    // Whether the data source is the live logger; the device link answers from its data model
+    // (unset: never live).
     std::function<bool()> IsLive;
 
 signals:
     void PortStateChanged(bool open);
 
 private:
+    TComms *FLive = nullptr;
     std::unique_ptr<TSerialPortInterface> FPort;
     QString FSelected;
     uint8_t FSelectedType = PortOrdinary;

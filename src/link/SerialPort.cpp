@@ -12,6 +12,7 @@ Q_LOGGING_CATEGORY(lcSerial, "link.serial")
 TQtSerialPort::TQtSerialPort(QObject *parent, TSerialLineSettings line)
     : TSerialPortInterface(parent), FPort(new QSerialPort(this)), FLine(line)
 {
+    FBaudRate = FLine.BaudRate;
     connect(FPort, &QSerialPort::readyRead, this, &TSerialPortInterface::DataReady);
     connect(FPort, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { HandleError(int(e)); });
@@ -58,6 +59,21 @@ bool TQtSerialPort::Open(const QString &name)
     FPort->setRequestToSend(FLine.RTS);
     FPort->clearError();
     emit StateChanged(true);
+    return true;
+}
+
+bool TQtSerialPort::SetBaudRate(int baud)
+{
+    if (baud <= 0)
+        return false;
+    if (FPort->isOpen() && !FPort->setBaudRate(baud)) {
+        FErrorText = FPort->errorString();
+        qCInfo(lcSerial) << "baud rate" << baud << "refused:" << FErrorText;
+        FPort->clearError();
+        return false;
+    }
+    FLine.BaudRate = baud;
+    FBaudRate = baud;
     return true;
 }
 

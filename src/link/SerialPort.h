@@ -48,6 +48,14 @@ public:
     virtual bool IsOpen() const = 0;
     virtual QString PortName() const = 0;
     virtual QString ErrorText() const = 0;
+    // The line's rate in baud: applied at once to an open port and kept for the next opening.
+    // False when the port refused it (it then keeps the rate it had).
+    virtual bool SetBaudRate(int baud)
+    {
+        FBaudRate = baud;
+        return true;
+    }
+    int BaudRate() const { return FBaudRate; }
 
     virtual qint64 Write(const QByteArray &data) = 0;
     virtual qint64 BytesAvailable() const = 0;
@@ -70,6 +78,9 @@ signals:
     void Unplugged();
     // Every open and close, whoever caused it.
     void StateChanged(bool open);
+
+protected:
+    int FBaudRate = LoggerBaudRate;
 };
 
 class TQtSerialPort final : public TSerialPortInterface
@@ -84,6 +95,7 @@ public:
     bool IsOpen() const override;
     QString PortName() const override;
     QString ErrorText() const override;
+    bool SetBaudRate(int baud) override;
     qint64 Write(const QByteArray &data) override;
     qint64 BytesAvailable() const override;
     qint64 UnreadInput() const override;

@@ -100,8 +100,8 @@ float PackedDecimalToFloat(uint32_t packed)
 
 } // namespace
 
-TStreamReceiver::TStreamReceiver(TComms &comms, QObject *parent)
-    : QObject(parent), FComms(comms), FFramer(0x1021)
+TStreamReceiver::TStreamReceiver(TComms &comms, TGlobalVariables &model, QObject *parent)
+    : QObject(parent), FComms(comms), FModel(model), FFramer(0x1021)
 {
     FSilenceMs = SilenceMilliseconds;
     FSilenceTimer.setSingleShot(true);
@@ -184,7 +184,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
             FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
         return;
     }
-    if (!GlobalVariables || !GlobalVariables->RealTimeMode) {
+    if (!FModel.RealTimeMode) {
         FSilenceTimer.stop();
         FFramer.Clear();
         return;
@@ -196,7 +196,7 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
 
     FInside = true;
     FStopped = false;
-    FFramer.SetPolynomial(static_cast<uint16_t>(GlobalVariables->Constants.CRCPolynomial));
+    FFramer.SetPolynomial(static_cast<uint16_t>(FModel.Constants.CRCPolynomial));
     FFramer.Append(reinterpret_cast<const uint8_t *>(data), count);
     TStreamPacket packet;
     while (true) {
@@ -228,6 +228,15 @@ void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
     FLastDataMs = CoarseNowMs();
     if (!FSilenceTimer.isActive())
         FSilenceTimer.start(FSilenceMs);
+}
+
+void TStreamReceiver::HoldSilence(bool reading)
+{
+    FSilenceTimer.stop();
+    if (reading || !FModel.RealTimeMode)
+        return;
+    FLastDataMs = CoarseNowMs();
+    FSilenceTimer.start(FSilenceMs);
 }
 
 void TStreamReceiver::KeepRawPacket(const TStreamPacket &packet)
@@ -266,7 +275,7 @@ void TStreamReceiver::HandlePacket(const TStreamPacket &packet)
 
 void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 {
-    TDAXOType &type = GlobalVariables->DAXOType;
+    TDAXOType &type = FModel.DAXOType;
     type.SetLoggerFamily(packet.Header->LoggerFamily);
     type.SetGPSEngine(packet.Header->GPSEngine);
     type.SetUnitType(packet.Header->UnitType);
@@ -347,7 +356,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         offset += width;
     }
 
-    TGlobalVariables &g = *GlobalVariables;
+    TGlobalVariables &g = FModel;
     TDAXOType &type = g.DAXOType;
     const TConstants &k = g.Constants;
     const TUnitsOfMeasurement &units = g.UnitsOfMeasurement;
@@ -444,8 +453,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         for (int ch = 1; ch <= 32; ++ch)
             c.ChannelValues[ch] = static_cast<float>(serial[ch - 1]);
 
-    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0 && MathsFunctions)
-        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
+    if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0)
+        TMathsFunctions(g).SetLatLongReference(c.Latitude, c.Longitude);
 
     ComputeDerivedValues();
     FMainDecoded = true;
@@ -456,7 +465,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
 void TStreamReceiver::ComputeDerivedValues()
 {
     TComms &c = FComms;
-    const TGlobalVariables &g = *GlobalVariables;
+    const TGlobalVariables &g = FModel;
     const TConstants &k = g.Constants;
     const bool feet = g.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
     const double r = g.DAXOType.LogRate;
@@ -548,7 +557,7 @@ void TStreamReceiver::DecodeCANPacket(const TStreamPacket &packet)
     }
     const uint8_t *p = packet.Data;
     const uint32_t mask = ReadBigEndian(p + 8, 4);
-    const TDAXOType &type = GlobalVariables->DAXOType;
+    const TDAXOType &type = FModel.DAXOType;
     const bool singles =
         type.LoggerFamily == 1 || type.LoggerFamily == 8 || IsWideFieldUnitType(type.UnitType);
     c.CANPacketsSeen = 1;
@@ -637,8 +646,7 @@ void TStreamReceiver::SilenceTimeout()
     FSilenceTimer.start(FSilenceMs); // and again while the silence lasts
     FComms.CANPacketsSeen = 0;
     FComms.PacketsSinceSilence = 0;
-    if (GlobalVariables)
-        GlobalVariables->SplitInfo.ReferenceSet = 0;
+    FModel.SplitInfo.ReferenceSet = 0;
     TMessageHub::Instance().Send(WM_NOCOMMS);
     FComms.SetCentreLineDeviation(0);
 }

@@ -27,6 +27,7 @@
 #include "link/StreamPackets.h"
 
 class TComms;
+class TGlobalVariables;
 class TDAXO_Comms;
 struct TSetupSeams;
 
@@ -55,7 +56,8 @@ class TStreamReceiver : public QObject
 {
     Q_OBJECT
 public:
-    explicit TStreamReceiver(TComms &comms, QObject *parent = nullptr);
+    // `model` is the data model the packets describe: its mode, logger facts and constants.
+    TStreamReceiver(TComms &comms, TGlobalVariables &model, QObject *parent = nullptr);
     // Detaches from the command layer it was attached to.
     ~TStreamReceiver() override;
 
@@ -78,6 +80,11 @@ public:
     // Safe to call from inside a receiver's handler; the stream starts again with the next
     // bytes delivered in live mode.
     void Stop();
+
+    // The relay's receiving side reads what a peer sent (true before, false after): the no-data
+    // timer is held off meanwhile and counts again from the end of the read, so relayed
+    // samples keep the silence away as a logger's do, and the relay's end is silence too.
+    void HoldSilence(bool reading);
 
     // Interval of the no-data timer; 2000 ms unless a test runs faster.
     void SetSilenceInterval(int milliseconds);
@@ -106,6 +113,7 @@ private:
     int32_t Backlog() const;
 
     TComms &FComms;
+    TGlobalVariables &FModel;
     QPointer<TDAXO_Comms> FCommandLayer;
     TStreamFramer FFramer;
     // Single-shot; rearmed for the rest of the interval when data came meanwhile, so a

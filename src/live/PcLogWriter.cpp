@@ -7,7 +7,11 @@
 #include <QStandardPaths>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/files/KvoWriter.h"
 #include "core/model/GlobalVariables.h"
@@ -236,7 +240,12 @@ void TPcLogWriter::Stop()
 {
     TComms &c = FComms;
     c.LoggingOn = 0;
+    QString failedPath, reason;
     if (c.LogFileOpen) {
+        if (FFile && !FlushLines(&reason)) {
+            failedPath = FFile->fileName();
+            c.LogFileKept = 1;
+        }
         CloseFile();
         c.LogFileOpen = 0;
         if (!c.LogFileKept && FCreatedHere) {
@@ -251,6 +260,8 @@ void TPcLogWriter::Stop()
         Hooks.Status(TPcLogHooks::TStatus::Stopped);
     if (Hooks.FileChanged)
         Hooks.FileChanged(QString());
+    if (!failedPath.isEmpty())
+        Fail(TPcLogError::CannotWrite, failedPath, 0, reason);
 }
 
 void TPcLogWriter::Append()
@@ -263,8 +274,11 @@ void TPcLogWriter::Append()
         return;
     }
     auto file = std::make_unique<QFile>(c.LogFilePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Fail(TPcLogError::CannotAppend, QFileInfo(c.LogFilePath).fileName(), 0);
+    struct stat st;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        ::fstat(file->handle(), &st) != 0) {
+        Fail(TPcLogError::CannotAppend, QFileInfo(c.LogFilePath).fileName(), 0,
+             file->errorString());
         c.LogFileOpen = 0;
         c.LogIndex += 1;
         if (Hooks.FileChanged)
@@ -272,7 +286,8 @@ void TPcLogWriter::Append()
         return;
     }
     FFile = std::move(file);
-    FWriteFailed = false;
+    FGoodSize = st.st_size;
+    FFlushClock.start();
     // Appending makes the file the user's: it is no longer one to drop as short.
     FCreatedHere = false;
     if (FShortFile == c.LogFilePath)
@@ -299,8 +314,11 @@ void TPcLogWriter::LogSample()
         return;
     }
     c.WaitingForMove = 1;
-    if (c.Moving)
+    if (c.Moving) {
         WriteSampleLine(); // the first stationary sample ends the stretch
+        if (!c.LoggingOn)
+            return; // the line could not be written: the failure is what the window shows
+    }
     c.Moving = 0;
     if (Hooks.Status)
         Hooks.Status(TPcLogHooks::TStatus::WaitingForMovement);
@@ -327,7 +345,8 @@ void TPcLogWriter::WritePreviousSampleLine()
     c.LastLoggedTime = c.PrevTime;
     FLine.clear();
     AppendDataLine(FLine, true, false);
-    WriteLine(FLine);
+    if (!WriteLine(FLine))
+        return;
 }
 
 void TPcLogWriter::WriteSampleLine()
@@ -340,7 +359,8 @@ void TPcLogWriter::WriteSampleLine()
     AppendDataLine(FLine, false, voice);
     if (c.ChannelMask & (1u << 1))
         c.LastLoggedTime = c.Time;
-    WriteLine(FLine);
+    if (!WriteLine(FLine))
+        return;
     if (Hooks.Status)
         Hooks.Status(TPcLogHooks::TStatus::Logging);
     if (voice) {
@@ -361,16 +381,72 @@ void TPcLogWriter::WriteSampleLine()
         c.LogFileKept = 1;
 }
 
-void TPcLogWriter::WriteLine(const std::string &line)
+bool TPcLogWriter::WriteAll(const char *data, size_t size, size_t *written, QString *reason)
 {
-    // A failed line is dropped and logging goes on: the stream does not wait for the disk. A
-    // full disk fails every line, so it is reported once per file.
-    if (FFile && FFile->write(line.data(), qint64(line.size())) != qint64(line.size()) &&
-        !FWriteFailed) {
-        FWriteFailed = true;
-        qCWarning(lcPcLog) << "data lines not written to" << FFile->fileName() << ":"
-                           << FFile->errorString();
+    // Straight to the descriptor (the file is unbuffered): a short write tells exactly how
+    // much reached the file, and errno why the rest did not.
+    const int fd = FFile ? FFile->handle() : -1;
+    *written = 0;
+    while (*written < size) {
+        const ssize_t n =
+            fd >= 0 ? ::write(fd, data + *written, size - *written) : (errno = EBADF, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        *written += size_t(n);
     }
+    return true;
+}
+
+bool TPcLogWriter::FlushLines(QString *reason)
+{
+    if (FPending.empty())
+        return true;
+    size_t written = 0;
+    const bool ok = WriteAll(FPending.data(), FPending.size(), &written, reason);
+    FFlushClock.start();
+    if (ok) {
+        FGoodSize += qint64(FPending.size());
+        FPending.clear();
+        return true;
+    }
+    // The file ends on the last line that got there whole; the part of a line after it goes.
+    // Shrinking needs no space, so this works on a full disk too.
+    const size_t lastEnd = written == 0 ? std::string::npos : FPending.rfind('\n', written - 1);
+    FGoodSize += qint64(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    FPending.clear();
+    if (::ftruncate(FFile->handle(), FGoodSize) != 0)
+        qCWarning(lcPcLog) << "could not cut" << FFile->fileName()
+                           << "back to its last line:" << std::strerror(errno);
+    return false;
+}
+
+bool TPcLogWriter::WriteLine(const std::string &line)
+{
+    if (!FFile)
+        return false;
+    // Lines go out in batches, as a buffered file would, but always whole ones, so a failed
+    // write is known line by line.
+    FPending += line;
+    if (FPending.size() < FlushBytes && FFlushClock.isValid() && FFlushClock.elapsed() < FlushMs)
+        return true;
+    return Flush();
+}
+
+bool TPcLogWriter::Flush()
+{
+    QString reason;
+    if (!FFile || FlushLines(&reason))
+        return true;
+    const QString path = FFile->fileName();
+    // Its lines are the user's now: the file is never dropped as a short one.
+    FComms.LogFileKept = 1;
+    Stop();
+    Fail(TPcLogError::CannotWrite, path, 0, reason);
+    return false;
 }
 
 void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMark) const
@@ -585,7 +661,9 @@ int TPcLogWriter::NextNumber(const QString &dayFolder) const
     const QRegularExpression re(
         QStringLiteral("^%1(\\d+)\\.kvo$").arg(QRegularExpression::escape(FComms.LogFilePrefix)),
         QRegularExpression::CaseInsensitiveOption);
-    const QStringList names = QDir(dayFolder).entryList(QDir::Files);
+    // Every name counts, dangling links and folders too: a file can never be created over any.
+    const QStringList names = QDir(dayFolder).entryList(QDir::AllEntries | QDir::System |
+                                                        QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const auto m = re.match(name);
         if (m.hasMatch())
@@ -594,12 +672,13 @@ int TPcLogWriter::NextNumber(const QString &dayFolder) const
     return highest + 1;
 }
 
-void TPcLogWriter::Fail(TPcLogError error, const QString &detail, int step)
+void TPcLogWriter::Fail(TPcLogError error, const QString &detail, int step, const QString &reason)
 {
     FError = error;
     FErrorDetail = detail;
     FErrorStep = step;
-    qCWarning(lcPcLog) << "PC logging failed:" << int(error) << detail << step;
+    FErrorReason = reason;
+    qCWarning(lcPcLog) << "PC logging failed:" << int(error) << detail << step << reason;
     if (Hooks.Failed)
         Hooks.Failed();
 }
@@ -635,28 +714,32 @@ bool TPcLogWriter::CreateFile()
     FBaseName = day + QLatin1Char('/') + name;
     auto file = std::make_unique<QFile>(path);
     // NewOnly: a file that appeared meanwhile is never replaced; it costs this number only.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         Fail(TPcLogError::CannotCreateFile, name + QStringLiteral(".kvo"), 5);
         if (Hooks.FileChanged)
             Hooks.FileChanged(QString());
         return false;
     }
     const std::string header = HeaderText(now);
-    if (file->write(header.data(), qint64(header.size())) != qint64(header.size()) ||
-        !file->flush()) {
-        Fail(TPcLogError::CannotCreateFile, name + QStringLiteral(".kvo"), 11);
-        file->close();
-        file->remove();
+    FFile = std::move(file);
+    QString reason;
+    size_t written = 0;
+    if (!WriteAll(header.data(), header.size(), &written, &reason)) {
+        Fail(TPcLogError::CannotCreateFile, name + QStringLiteral(".kvo"), 11, reason);
+        FFile->close();
+        FFile->remove();
+        FFile.reset();
         if (Hooks.FileChanged)
             Hooks.FileChanged(QString());
         return false;
     }
-    FFile = std::move(file);
-    FWriteFailed = false;
+    FGoodSize = qint64(header.size());
+    FPending.clear();
+    FFlushClock.start();
     FCreatedHere = true;
     // "Graph Last File" and the file-information report take the new log from here.
-    if (GlobalVariables) {
-        TFileData &files = GlobalVariables->FileData;
+    if (TGlobalVariables *model = c.Model()) {
+        TFileData &files = model->FileData;
         files.SetLastFileName(path);
         files.SetFileDate(0, now.date().toString(QStringLiteral("dd/MM/yyyy")));
         files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));
@@ -673,10 +756,9 @@ bool TPcLogWriter::CreateFile()
 
 void TPcLogWriter::CloseFile()
 {
+    FPending.clear();
     if (!FFile)
         return;
-    if (!FFile->flush())
-        qCWarning(lcPcLog) << "closing the log file:" << FFile->errorString();
     FFile->close();
     FFile.reset();
 }

@@ -7,11 +7,16 @@
 // rest of the program sees logging as before. It shows nothing itself: what the window shows
 // comes back through the hooks, and failures as values the window turns into messages.
 //
+// Every line goes to the disk whole or not at all: a write that fails (a full disk, a file size
+// limit) cuts the file back to its last complete line, stops logging and says so, rather than
+// dropping every later sample under a status that still reads "Logging".
+//
 // Files are never overwritten: the next number is above both the stored index and every file
 // of the prefix already in the day folder, and each file is opened "new only". A file left
 // short (stopped before `LinesToKeep` lines) is removed for its number to be taken again only
 // when this writer created it.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
@@ -51,11 +56,12 @@ struct TPcLogHooks {
     std::function<void(const QString &clipBase)> StartVoiceTag;
     // Auto filter: a kept file was finished on a stop and logging was stopped; filter it.
     std::function<void(const QString &path)> FilterAndRescan;
-    // A folder or file could not be made or opened (LastError and its detail say which).
+    // A folder or file could not be made, opened or written (LastError and its detail say
+    // which); after a failed write logging has stopped.
     std::function<void()> Failed;
 };
 
-enum class TPcLogError { None, CannotCreateFolder, CannotCreateFile, CannotAppend };
+enum class TPcLogError { None, CannotCreateFolder, CannotCreateFile, CannotAppend, CannotWrite };
 
 class TPcLogWriter
 {
@@ -78,6 +84,9 @@ public:
     void Append();
     // One complete sample of the stream, while `LoggingOn`.
     void LogSample();
+    // Writes the lines held back now (they go out by themselves every 16 kB or second); false
+    // when that failed, and logging has then stopped.
+    bool Flush();
 
     // Voice tag: the next line written carries the mark and starts a clip.
     bool VoiceTagRequested = false;
@@ -87,9 +96,11 @@ public:
     QString CurrentPath() const;
     QString BaseName() const { return FBaseName; }
 
-    // The last failure and its detail (folder, or file name and step reached).
+    // The last failure and its detail (folder, or file name and step reached; the file's path
+    // for a failed write), with the system's reason where it gave one.
     TPcLogError LastError() const { return FError; }
     QString ErrorDetail() const { return FErrorDetail; }
+    QString ErrorReason() const { return FErrorReason; }
     int ErrorStep() const { return FErrorStep; }
 
     // The PC's clock; tests set their own.
@@ -107,10 +118,17 @@ private:
     bool CreateFile();
     void WritePreviousSampleLine();
     void WriteSampleLine();
-    void WriteLine(const std::string &line);
+    // False when the lines could not be written: the file is cut back to its last complete
+    // line and logging has stopped.
+    bool WriteLine(const std::string &line);
+    // Writes the lines held back; on failure cuts the file after the last whole line written.
+    bool FlushLines(QString *reason);
+    // Writes all of `data` at the end of the file; false with errno's text in `reason`, and
+    // how much got there in `written`.
+    bool WriteAll(const char *data, size_t size, size_t *written, QString *reason);
     int NextNumber(const QString &dayFolder) const;
     void CloseFile();
-    void Fail(TPcLogError error, const QString &detail, int step);
+    void Fail(TPcLogError error, const QString &detail, int step, const QString &reason = {});
 
     TComms &FComms;
     TPcLogSettings FSettings;
@@ -119,9 +137,16 @@ private:
     // A short file this writer created and left; removed before the next new file.
     QString FShortFile;
     bool FCreatedHere = false;
-    bool FWriteFailed = false;
+    // Size of the file up to its last complete line, and the whole lines not yet written:
+    // they go out when they reach FlushBytes or FlushMs after the last write, and on stop.
+    static constexpr size_t FlushBytes = 16 * 1024;
+    static constexpr qint64 FlushMs = 1000;
+    qint64 FGoodSize = 0;
+    std::string FPending;
+    QElapsedTimer FFlushClock;
     TPcLogError FError = TPcLogError::None;
     QString FErrorDetail;
+    QString FErrorReason;
     int FErrorStep = 0;
     std::string FLine;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
@@ -119,6 +120,15 @@ std::vector<TRelaySample> DecodeNetworkPacket(QByteArray &pending, qsizetype *sk
     return samples;
 }
 
+bool PlausibleRelaySample(const TRelaySample &s)
+{
+    // Minutes x 100000; the time field reaches 46 hours, a logger's clock one day.
+    constexpr int64_t MaxLatitude = 90LL * 60 * 100000;
+    constexpr int64_t MaxLongitude = 180LL * 60 * 100000;
+    return s.TimeHundredths < 24u * 3600u * 100u && std::abs(int64_t(s.Latitude)) <= MaxLatitude &&
+           std::abs(int64_t(s.Longitude)) <= MaxLongitude;
+}
+
 void ApplyRelaySample(TComms &c, const TRelaySample &s)
 {
     c.SavePreviousSample();
@@ -133,10 +143,10 @@ void ApplyRelaySample(TComms &c, const TRelaySample &s)
     c.PreviousSpeedKnots = c.SpeedKnots;
     c.SpeedKnots = s.SpeedHundredthsKnot / 100.0;
     const double kmh = c.SpeedKnots * 1.852;
-    c.Velocity = GlobalVariables ? GlobalVariables->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
-    if (GlobalVariables && MathsFunctions && !GlobalVariables->SplitInfo.ReferenceSet &&
-        c.Latitude != 0 && c.Longitude != 0)
-        MathsFunctions->SetLatLongReference(c.Latitude, c.Longitude);
+    TGlobalVariables *model = c.Model();
+    c.Velocity = model ? model->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
+    if (model && !model->SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0)
+        TMathsFunctions(*model).SetLatLongReference(c.Latitude, c.Longitude);
 }
 
 // ---- Sender ----------------------------------------------------------------------------------
@@ -146,8 +156,12 @@ TRelaySender::TRelaySender(TComms &comms, QObject *parent) : QObject(parent), FC
     connect(&FSocket, &QTcpSocket::connected, this, [this] {
         FActive = true;
         FSkipCountdown = 0;
+        FQueue.clear();
+        FDropped = 0;
+        FLagging = false;
         emit Connected();
     });
+    connect(&FSocket, &QTcpSocket::bytesWritten, this, &TRelaySender::Feed);
     connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
         FActive = false;
         emit Disconnected();
@@ -166,12 +180,14 @@ void TRelaySender::ConnectTo(const QHostAddress &address, quint16 port)
 {
     FSocket.abort();
     FActive = false;
+    FQueue.clear();
     FSocket.connectToHost(address, port);
 }
 
 void TRelaySender::Disconnect()
 {
     FActive = false;
+    FQueue.clear();
     FSocket.abort();
 }
 
@@ -189,7 +205,41 @@ void TRelaySender::RelayMainPacket()
         return;
     }
     FSkipCountdown = FSkipCount;
-    FSocket.write(BuildRelayPacket(FComms));
+    FQueue.append(BuildRelayPacket(FComms));
+    const qsizetype cap = qsizetype(RelaySendQueuePackets) * RelayPacketSize;
+    if (FQueue.size() > cap) {
+        const qsizetype excess = FQueue.size() - cap; // whole packets: the queue holds only those
+        FQueue.remove(0, excess);
+        FDropped += excess / RelayPacketSize;
+        if (!FLagging) {
+            FLagging = true;
+            qCWarning(lcRelay) << "relay peer reads too slowly: dropping the oldest packets";
+        }
+    }
+    Feed();
+}
+
+void TRelaySender::Feed()
+{
+    if (!FActive)
+        return;
+    // The socket buffers without limit, so it only ever gets a little more than the line
+    // takes; whole packets, so the queue's front is always a packet's start.
+    const qsizetype room = RelaySocketChunk - FSocket.bytesToWrite();
+    const qsizetype take = std::min(FQueue.size(), room / RelayPacketSize * RelayPacketSize);
+    if (take > 0) {
+        FSocket.write(FQueue.constData(), take);
+        FQueue.remove(0, take);
+    }
+    if (FLagging && FQueue.isEmpty()) {
+        FLagging = false;
+        qCWarning(lcRelay) << "relay peer caught up;" << FDropped << "packets dropped so far";
+    }
+}
+
+qsizetype TRelaySender::QueuedBytes() const
+{
+    return FQueue.size() + FSocket.bytesToWrite();
 }
 
 // ---- Receiver --------------------------------------------------------------------------------
@@ -230,6 +280,18 @@ void TRelayReceiver::Close()
 void TRelayReceiver::Accept()
 {
     while (QTcpSocket *socket = FServer.nextPendingConnection()) {
+        if (int(FPeers.size()) >= RelayMaxConnections) {
+            // Closed at once: its descriptor is back before the next one comes.
+            const QString detail = socket->peerAddress().toString();
+            if (FRefused++ % 100 == 0)
+                qCWarning(lcRelay)
+                    << "relay connection refused, already serving" << RelayMaxConnections << "("
+                    << FRefused << "refused):" << detail;
+            socket->abort();
+            socket->deleteLater();
+            emit PeerRefused(detail);
+            continue;
+        }
         // Qt's own buffer stays as small as ours, so a flood waits in the kernel, not here.
         socket->setReadBufferSize(RelayPendingCap);
         FPeers.push_back({socket, {}});
@@ -246,15 +308,40 @@ void TRelayReceiver::Read(QTcpSocket *socket)
                            [socket](const TPeer &p) { return p.Socket == socket; });
     if (it == FPeers.end())
         return;
+    struct TReadingGuard {
+        const std::function<void(bool)> &Hook;
+        explicit TReadingGuard(const std::function<void(bool)> &hook) : Hook(hook)
+        {
+            if (Hook)
+                Hook(true);
+        }
+        ~TReadingGuard()
+        {
+            if (Hook)
+                Hook(false);
+        }
+    } guard(Reading);
     while (socket->bytesAvailable() > 0) {
-        const qsizetype room = RelayPendingCap - it->Pending.size();
+        // A few kilobytes at a time: a peer that sends nothing a logger could is dropped
+        // before much of its flood has been decoded.
+        const qsizetype room = std::min(RelayPendingCap - it->Pending.size(), RelayGarbageLimit);
         if (room <= 0)
             break;
         it->Pending.append(socket->read(room));
         qsizetype skipped = 0;
         const std::vector<TRelaySample> samples = DecodeNetworkPacket(it->Pending, &skipped);
-        it->Garbage = samples.empty() ? it->Garbage + skipped : skipped;
+        qsizetype garbage = skipped;
+        bool good = false;
         for (const TRelaySample &s : samples) {
+            if (!PlausibleRelaySample(s)) {
+                // Garbage that happens to follow a "$DAXO": counted, never shown.
+                if (FRejected++ % 1000 == 0)
+                    qCWarning(lcRelay)
+                        << "relay packet no logger sends dropped (" << FRejected << "so far)";
+                garbage += RelayPacketSize;
+                continue;
+            }
+            good = true;
             ApplyRelaySample(FComms, s);
             if (SampleDecoded)
                 SampleDecoded();
@@ -264,7 +351,8 @@ void TRelayReceiver::Read(QTcpSocket *socket)
             if (it == FPeers.end())
                 return;
         }
-        if (it->Pending.size() >= RelayPendingCap || it->Garbage > RelayPendingCap) {
+        it->Garbage = good ? garbage : it->Garbage + garbage;
+        if (it->Pending.size() >= RelayPendingCap || it->Garbage > RelayGarbageLimit) {
             const QString detail = socket->peerAddress().toString();
             qCWarning(lcRelay) << "relay peer dropped, no packets in what it sent:" << detail;
             Forget(socket);

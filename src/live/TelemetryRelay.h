@@ -10,9 +10,15 @@
 // user-interface thread's event loop.
 //
 // The receiver trusts no peer: each connection has its own pending bytes, a partial packet
-// waits for the rest, garbage is skipped up to the next "$DAXO", and a connection whose pending
-// bytes pass the cap, or that sends that much without one good packet, is closed; no other
-// connection notices.
+// waits for the rest, garbage is skipped up to the next "$DAXO", a packet no logger could have
+// sent (the format has no checksum, so garbage decodes too) is counted and dropped, and a
+// connection that sends a few kilobytes without one good packet is closed; no other connection
+// notices. Connections beyond a handful are refused, so a flood of them never takes the file
+// descriptors the program needs for its logs and settings.
+//
+// The sender never lets a slow peer grow its memory: packets wait in a queue of their own that
+// keeps only the newest (a live position is worth nothing once it is seconds old), and only a
+// little at a time is handed to the socket.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -40,6 +46,14 @@ struct TRelaySample {
 
 inline constexpr int RelayPacketSize = 19;
 inline constexpr qsizetype RelayPendingCap = 64 * 1024;
+// Bytes a connection may send without one good packet before it is dropped.
+inline constexpr qsizetype RelayGarbageLimit = 4 * 1024;
+// Connections served at once; a relay has one sender in practice.
+inline constexpr int RelayMaxConnections = 8;
+// The sending side: packets waiting for a slow peer (about 2.5 s at 100 Hz), and the bytes
+// handed to the socket at a time.
+inline constexpr int RelaySendQueuePackets = 256;
+inline constexpr qsizetype RelaySocketChunk = 4 * 1024;
 
 // The packet for the live values of the main packet just decoded; fields whose channel-mask
 // bit the logger did not send are 0.
@@ -52,6 +66,10 @@ TRelaySample RelaySampleOf(const TComms &comms);
 // is consumed whole (its data bytes are never searched for another header).
 // `skipped`, when given, gets the count of bytes dropped as garbage.
 std::vector<TRelaySample> DecodeNetworkPacket(QByteArray &pending, qsizetype *skipped = nullptr);
+
+// Whether a logger could have sent it: time within a day, latitude within 90 degrees and
+// longitude within 180 (the speed field holds no value a logger cannot reach).
+bool PlausibleRelaySample(const TRelaySample &sample);
 
 // A relayed sample into the live values, as the stream receiver would leave them (speed also in
 // the chosen unit, the lap reference set by the first position); nothing derived is computed
@@ -75,6 +93,11 @@ public:
     // The stream receiver's hook: one decoded main packet.
     void RelayMainPacket();
 
+    // Bytes held for the peer: our queue and the socket's buffer.
+    qsizetype QueuedBytes() const;
+    // Packets dropped because the peer read too slowly, since the connection was made.
+    qint64 DroppedPackets() const { return FDropped; }
+
 signals:
     void Connected();
     void Disconnected();
@@ -82,11 +105,17 @@ signals:
     void Failed(const QString &detail);
 
 private:
+    void Feed();
+
     TComms &FComms;
     QTcpSocket FSocket;
     bool FActive = false;
     int FSkipCount = 0;
     int FSkipCountdown = 0;
+    // Whole packets not yet handed to the socket.
+    QByteArray FQueue;
+    qint64 FDropped = 0;
+    bool FLagging = false;
 };
 
 class TRelayReceiver : public QObject
@@ -100,20 +129,30 @@ public:
     quint16 Port() const { return FServer.serverPort(); }
     void Close();
     int ConnectionCount() const { return int(FPeers.size()); }
+    // Packets dropped as impossible and connections refused over the cap, since creation.
+    qint64 RejectedSamples() const { return FRejected; }
+    qint64 RefusedConnections() const { return FRefused; }
+
+    // Around the reading of each chunk a peer sent (true before, false after): the program
+    // holds its no-data timer off meanwhile and starts it again after.
+    std::function<void(bool reading)> Reading;
 
     // After each decoded sample: the lap reference, the sample broadcast and the source label
     // are the program's business.
     std::function<void()> SampleDecoded;
 
 signals:
-    // A connection was closed for sending more than a relay ever needs to keep.
+    // A connection was closed for sending more than a relay ever needs to keep, or nothing a
+    // logger could have sent.
     void PeerDropped(const QString &detail);
+    // A connection over the cap was refused.
+    void PeerRefused(const QString &detail);
 
 private:
     struct TPeer {
         QPointer<QTcpSocket> Socket;
         QByteArray Pending;
-        qsizetype Garbage = 0; // bytes skipped since its last good packet
+        qsizetype Garbage = 0; // bytes skipped or rejected since its last good packet
     };
     void Accept();
     void Read(QTcpSocket *socket);
@@ -122,4 +161,6 @@ private:
     TComms &FComms;
     QTcpServer FServer;
     std::vector<TPeer> FPeers;
+    qint64 FRejected = 0;
+    qint64 FRefused = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
 #include "report/Conditions.h"
+#include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
 
 #include <QLoggingCategory>
@@ -116,6 +117,32 @@ void TReportEngine::ResetRunState()
     LineVisible = true;
     ResetMathsAccumulators();
     ClearSpeedColumnState();
+}
+
+void TReportEngine::CloseRunRows()
+{
+    if (Table.Row + 1 < Table.RowCount()) {
+        ++Table.Row;
+        ++Table.RowsWritten;
+    }
+    if (!Conditions.EndCrossStartFinish || Conditions.StartCrossFinish)
+        return;
+    // Only where they were taken away: results that still end with their summary keep it once.
+    const QString avgText = ReportText("IDS_AVG");
+    const QString sdText = ReportText("IDS_STDDEV");
+    for (int r = std::min(Table.Row, Table.RowCount()) - 1; r > Conditions.CommentRows; --r) {
+        bool empty = true;
+        for (int column = 0; column < ResultColumnCount; ++column) {
+            const QString text = Table.Text(column, r);
+            if (text.contains(avgText) || text.contains(sdText))
+                return;
+            empty = empty && text.isEmpty();
+        }
+        if (!empty)
+            break;
+    }
+    PutLine.Label = ReportText("IDS_LINE_END");
+    WriteSummaryRows();
 }
 
 void TReportEngine::ClearResults()

@@ -58,6 +58,9 @@ struct TReportEnvironment {
     uint8_t LoggerFamily = 0;
     int32_t UnitType = 0;
     double TimingConstant = 0.025;
+    // Hands the status flag of a fed sample to the logger's facts; answers the timing constant
+    // that follows from them. Null: nothing to tell.
+    std::function<double(uint8_t flag)> SetStatusFlag;
     QString SerialNumber;
     // Gate 0 start/finish, 1..NumberOfSplits splits, NumberOfSplits + 1 the finish line. Null
     // or false: no gate is set.
@@ -214,6 +217,10 @@ public:
 
     // The run reset: empty ring, fresh run state, results kept.
     void ResetRunState();
+    // What the reset at the end of a run leaves below it: one blank row, and for a lap test
+    // (ended on the start/finish line, not started on the finish line) its summary rows again
+    // when the lap still being timed at the run's end had taken them away ("No Blank Line").
+    void CloseRunRows();
     // Empties the result rows (header and comment rows stay) and starts writing after the
     // comment rows of the current definition; also lifts a full grid.
     void ClearResults();

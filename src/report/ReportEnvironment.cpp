@@ -11,6 +11,10 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
     env.LoggerFamily = model.DAXOType.LoggerFamily;
     env.UnitType = model.DAXOType.UnitType;
     env.TimingConstant = model.DAXOType.TimingConstant;
+    env.SetStatusFlag = [&model](uint8_t flag) {
+        model.DAXOType.SetStatusFlag(flag);
+        return model.DAXOType.TimingConstant;
+    };
     env.SerialNumber = model.DAXOType.SerialNumber;
     env.NumberOfSplits = model.Constants.NumberOfSplits;
     env.SplitName = [&model](int split) {

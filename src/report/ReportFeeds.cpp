@@ -34,6 +34,7 @@ TModelSampleSource::TModelSampleSource(const TGlobalVariables &model, int slot)
     auto view = [&](int id) { return TSeriesView::Of(model, id, slot); };
     FSatellites = view(ChSatellites);
     FTrigger = view(ChTriggerFlag);
+    FStatusBit5 = view(ChBit5Flag);
     FTime = view(ChTime);
     FLatitude = view(ChLatitude);
     FLongitude = view(ChLongitude);
@@ -74,6 +75,7 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
     out.Satellites = static_cast<uint8_t>(FSatellites[at]);
     out.Trigger = FTrigger[at] != 0.0;
     out.DGPS = false;
+    out.StatusBit5 = FStatusBit5[at] == 1.0;
     out.Time = FTime[at];
     out.Latitude = FLatitude[at];
     out.Longitude = FLongitude[at];
@@ -225,6 +227,12 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
     FDeviation = deviation;
     FPrevTrigger = s.Trigger;
     ring.At(rrDeviation, p) = deviation;
+
+    // These two unit types tell their timing by the status flag, which the file carries per
+    // sample; the timing constant the engine corrects with follows it.
+    TReportEnvironment &env = FEngine.Env;
+    if (inside && (env.UnitType == 41 || env.UnitType == 58) && env.SetStatusFlag)
+        env.TimingConstant = env.SetStatusFlag(s.StatusBit5 ? 1 : 0);
 
     // Look-ahead: the speeds of the next ten samples. After the first sample of a pass only the
     // tenth is new; the others were written by the samples before.

@@ -29,6 +29,7 @@ struct TReportSample {
     uint8_t Satellites = 0;
     bool Trigger = false;
     bool DGPS = false;
+    bool StatusBit5 = false; // file only: the logger's status flag, standard channel 113
     double Time = 0.0;
     double Latitude = 0.0;
     double Longitude = 0.0;
@@ -73,9 +74,9 @@ public:
 
 private:
     double FRate;
-    TSeriesView FSatellites, FTrigger, FTime, FLatitude, FLongitude, FSpeed, FHeading, FHeight,
-        FVerticalVelocity, FEventTime, FRelativeHeight, FYawRate, FSlipAngle, FRadiusOfTurn,
-        FDistance, FSpeedQuality;
+    TSeriesView FSatellites, FTrigger, FStatusBit5, FTime, FLatitude, FLongitude, FSpeed, FHeading,
+        FHeight, FVerticalVelocity, FEventTime, FRelativeHeight, FYawRate, FSlipAngle,
+        FRadiusOfTurn, FDistance, FSpeedQuality;
     std::array<TSeriesView, 32> FChannels;
 };
 
@@ -96,6 +97,9 @@ public:
     std::function<void()> OnStopped;
     // Each replayed sample, for the live windows and the graph cursor to follow.
     std::function<void(int sampleIndex)> OnReplaySample;
+    // The centre-line deviation the file feed accumulated up to its last sample (the loaded
+    // data has no such values to show).
+    double LastDeviation() const { return FDeviation; }
 
     // Set when a test was picked: every scan start then writes a line with the test's name
     // (Env.TestFileName without folder and extension) until the caller clears it.

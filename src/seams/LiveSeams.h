@@ -20,6 +20,9 @@ public:
     // registered last, links its menu. False when there is no live window.
     virtual bool LinkToolbar() = 0;
     virtual int Count() const = 0;
+    // Every live window reads the live values again (the report generator's replay has just
+    // written a file sample into them), as on a sample of the stream.
+    virtual void SendNewSample() = 0;
     virtual void CloseAllLiveWindows() = 0;
     // The four windows of a data-logger desktop without a saved one.
     virtual void DefaultLayout() = 0;

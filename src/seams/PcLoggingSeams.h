@@ -18,6 +18,9 @@ public:
     virtual bool Busy() const = 0;
     // Filter & Rescan runs: the source switch it starts must go ahead.
     virtual bool FilterRunning() const = 0;
+    // "Auto Filter and scan" is ticked: each log is filtered and scanned by the report generator
+    // when it ends, so the report generator leaves the live stream alone meanwhile.
+    virtual bool AutoFilterTicked() const = 0;
     // Closes the window without asking (the switch to files); refused while Busy.
     virtual void CloseQuietly() = 0;
     // Draws the eye to the window: twenty blinks, 50 ms apart, the event loop running.

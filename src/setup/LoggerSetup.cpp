@@ -41,11 +41,6 @@ QString TwoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-uint32_t WriteGuardValue()
-{
-    return GlobalVariables ? uint32_t(GlobalVariables->Constants.WriteGuard) : 0x48564C4Eu;
-}
-
 bool IsGuardedModuleType(uint8_t type)
 {
     switch (type) {
@@ -123,10 +118,10 @@ void TSetupLogFile::Close()
 
 TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type, TLoggerSetupHost host)
     : FComms(comms), FLive(live), FType(type), FHost(std::move(host)), FLink(comms),
-      FRelay(Info, FLink, WriteGuardValue()), FModules(Info, FLink, FRelay, Kind(), Feedback())
+      FRelay(Info, FLink, FHost.WriteGuard), FModules(Info, FLink, FRelay, Kind(), Feedback())
 {
     FModules.Live = live;
-    FModules.IMUDebug = GlobalVariables && GlobalVariables->IMUDebug != 0;
+    FModules.IMUDebug = FHost.IMUDebug;
     FModules.ChannelsChanged = [this] {
         // Live windows re-read their channel lists, but not while a set-up still runs.
         if (!FLive || !FLive->CommandSession)
@@ -199,7 +194,7 @@ TLoggerKind TLoggerSetup::Kind() const
     kind.UnitType = FType.UnitType;
     kind.GPSEngine = FType.GPSEngine;
     kind.Edition = FComms.Edition();
-    kind.Engineering = GlobalVariables && GlobalVariables->VersionInfo.DesignFlag != 0;
+    kind.Engineering = FHost.Engineering;
     kind.DGPSMenuVisible = FHost.DGPSMenuVisible && FHost.DGPSMenuVisible();
     return kind;
 }
@@ -835,7 +830,7 @@ bool TLoggerSetup::WriteSetup()
                                               8, guard, 2))
                     break;
             }
-            const uint32_t guard = WriteGuardValue();
+            const uint32_t guard = FHost.WriteGuard;
             for (int i = 0; i < 4 && !Aborted(); ++i)
                 ok = FLink.WriteMemory(WriteGuardAddress + uint32_t(i),
                                        QByteArray(1, char((guard >> (8 * i)) & 0xFF)));

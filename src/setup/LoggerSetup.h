@@ -55,6 +55,15 @@ struct TLoggerSetupHost {
     // The user's data folder (beside the PC logs): an installed program's own folder is not
     // the user's to write.
     QString DataFolder;
+    // Facts of the data model the engine serves: the guard word of protected memory writes,
+    // the IMU debug option and the engineering build (the design flag).
+    uint32_t WriteGuard = 0x48564C4Eu;
+    bool IMUDebug = false;
+    bool Engineering = false;
+    // Where the install finds the device link's command layer and live values, which come and
+    // go with the link.
+    std::function<TDAXO_Comms *()> CommandLayer;
+    std::function<TComms *()> LiveValues;
     // Blocks (and hides) or unblocks the report generator, the live windows and the disk
     // logging window.
     std::function<void(bool block)> BlockWindows;

@@ -26,31 +26,38 @@ void FreeClosed()
 }
 } // namespace
 
-void InstallLoggerSetup(TServices &services, TLoggerSetupHost host)
+void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSetupHost host)
 {
     g_seams = &services.Setup;
-    services.Setup.CreateLoggerSetup = [host, seams = &services.Setup]() {
-        if (g_setup || !DAXO_Comms || !GlobalVariables)
+    services.Setup.CreateLoggerSetup = [host, &model, seams = &services.Setup]() {
+        TDAXO_Comms *commands = host.CommandLayer ? host.CommandLayer() : nullptr;
+        if (g_setup || !commands)
             return;
+        TComms *live = host.LiveValues ? host.LiveValues() : nullptr;
         TLoggerSetupHost own = host;
+        own.WriteGuard = uint32_t(model.Constants.WriteGuard);
+        own.IMUDebug = model.IMUDebug != 0;
+        own.Engineering = model.VersionInfo.DesignFlag != 0;
         own.Closed = [] {
             // The exchange may still be on the stack: the model goes from the event loop.
             QTimer::singleShot(0, qApp, FreeClosed);
         };
         g_setup =
-            std::make_unique<TLoggerSetup>(*DAXO_Comms, Comms, GlobalVariables->DAXOType, own);
+            std::make_unique<TLoggerSetup>(*commands, live, model.DAXOType, own);
         seams->LoggerSetup = g_setup.get();
     };
     // What a configuration file's logger settings reach while an exchange is open.
-    services.Setup.CurrentSetup = [refresh = host.RefreshSetupWindow] {
+    services.Setup.CurrentSetup = [refresh = host.RefreshSetupWindow, lives = host.LiveValues,
+                                   &model] {
         TSetupAccess access;
-        if (!g_setup || g_setup->Closed() || !GlobalVariables || !Comms || !Comms->CommandSession)
+        const TComms *live = lives ? lives() : nullptr;
+        if (!g_setup || g_setup->Closed() || !live || !live->CommandSession)
             return access;
         TLoggerSetup *setup = g_setup.get();
         access.Info = &setup->Info;
-        access.Type = &GlobalVariables->DAXOType;
+        access.Type = &model.DAXOType;
         access.Link = &setup->Link();
-        access.Units = &GlobalVariables->UnitsOfMeasurement;
+        access.Units = &model.UnitsOfMeasurement;
         access.RefreshSetupWindow = refresh;
         access.WriteModuleChannel = [setup](const QString &name, const QString &units, float scale,
                                             float offset) {

@@ -5,10 +5,12 @@
 #include "setup/LoggerSetup.h"
 
 struct TServices;
+class TGlobalVariables;
 
-// Uses the program's command layer, live values and device-type record as they exist when a
-// model is made (nothing is made while one of them is missing).
-void InstallLoggerSetup(TServices &services, TLoggerSetupHost host);
+// Uses the command layer and live values the host's `CommandLayer` and `LiveValues` give when
+// a set-up model is made (nothing is made while the command layer is missing), on the data
+// model given, which outlives the install.
+void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSetupHost host);
 void RemoveLoggerSetup(TServices &services);
 // The set-up model of the running exchange, null when none.
 TLoggerSetup *CurrentLoggerSetup();

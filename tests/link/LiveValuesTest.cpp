@@ -126,9 +126,10 @@ TEST(Comms, PrefixIndexAndStatusFlagReachTheirOwners)
 {
     TGlobalVariablesSetup setup;
     setup.CPUMeasureMilliseconds = 0;
-    CreateGlobalVariables(setup);
+    TGlobalVariables *model = CreateGlobalVariables(setup);
     {
         TComms c;
+        c.SetModel(model);
         c.SetLogFilePrefix(QStringLiteral("track_"));
         c.SetLogIndex(12);
         c.SaveLogIndex();
@@ -137,16 +138,17 @@ TEST(Comms, PrefixIndexAndStatusFlagReachTheirOwners)
         EXPECT_EQ(c.StatusBit5, 1);
     }
     // The global object keeps its index across a restart of the program.
-    TComms *created = CreateComms(false);
+    TComms *created = CreateComms(model, false);
     EXPECT_EQ(created, Comms);
-    EXPECT_EQ(CreateComms(true), created); // an existing object is kept
+    EXPECT_EQ(created->Model(), model);
+    EXPECT_EQ(CreateComms(model, true), created); // an existing object is kept
     EXPECT_EQ(Comms->LogFilePrefix, QStringLiteral("track_"));
     EXPECT_EQ(Comms->LogIndex, 12);
     EXPECT_EQ(Comms->StreamReady, 0);
     Comms->SetLogIndex(13);
     DestroyComms();
     EXPECT_EQ(Comms, nullptr);
-    EXPECT_EQ(CreateComms(true)->LogIndex, 13);
+    EXPECT_EQ(CreateComms(model, true)->LogIndex, 13);
     EXPECT_EQ(Comms->StreamReady, 1);
     DestroyComms();
     DestroyGlobalVariables();

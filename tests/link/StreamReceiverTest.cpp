@@ -66,7 +66,8 @@ protected:
 
     TComms comms;
     TSetupSeams setupSeams;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     QObject context;
     std::vector<std::string> events;
 };

@@ -86,7 +86,8 @@ protected:
     }
 
     TComms comms;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     QObject context;
     int samples = 0;
 };
@@ -192,7 +193,7 @@ TEST(StreamGenerator, FaultsDamageOnlyTheSampleTheyAreAskedFor)
 {
     TComms comms;
     CreateLiveModel(&comms);
-    TStreamReceiver receiver(comms);
+    TStreamReceiver receiver(comms, *GlobalVariables);
     QObject context;
     int samples = 0;
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &context,

@@ -58,7 +58,8 @@ protected:
 
     QTemporaryDir dir;
     TComms comms;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     TUnitSystem units{};
 };
 

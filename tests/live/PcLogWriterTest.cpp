@@ -172,6 +172,13 @@ TEST_F(PcLogWriterTest, NumbersNeverReplaceAFileTheyDidNotCreate)
     EXPECT_EQ(logLines(30), "dizad_009.kvo");
     EXPECT_EQ(DataLines(Day() + QStringLiteral("/dizad_009.kvo")).size(), 30);
 
+    // A link to nowhere holds its name as firmly as a file: the next number goes past it.
+    const QString dangling = Day() + QStringLiteral("/dizad_010.kvo");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone.kvo"), dangling));
+    EXPECT_EQ(logLines(25), "dizad_011.kvo");
+    ASSERT_TRUE(QFile::remove(dangling));
+    ASSERT_TRUE(QFile::remove(Day() + QStringLiteral("/dizad_011.kvo")));
+
     // A restart: a new writer with a lost index goes on after the files on disk.
     comms.LogIndex = 0;
     writer = std::make_unique<TPcLogWriter>(comms, settings);

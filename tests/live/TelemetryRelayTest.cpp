@@ -4,8 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "../link/LiveModel.h"
@@ -116,6 +121,29 @@ TEST(RelayPacket, DecoderKeepsPartsAndSkipsGarbage)
     }
 }
 
+TEST(RelayPacket, OnlyWhatALoggerCanSendIsPlausible)
+{
+    constexpr int32_t deg = 60 * 100000; // minutes x 100000
+    struct Case {
+        const char *name;
+        TRelaySample sample;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"a real sample", kSample, true},
+        {"all fields absent", {}, true},
+        {"poles and date line", {0, 0, 90 * deg, -180 * deg, 0xFFFF}, true},
+        {"last hundredth of the day", {0, 8639999, 0, 0, 0}, true},
+        {"midnight of the next day", {0, 8640000, 0, 0, 0}, false},
+        {"latitude past a pole", {0, 0, 90 * deg + 1, 0, 0}, false},
+        {"latitude of garbage", {0, 0, INT32_MIN, 0, 0}, false},
+        {"longitude past the date line", {0, 0, 0, 180 * deg + 1, 0}, false},
+        {"\"$DAXO$DAXO...\" as data", {'$', 0x444158, 0x4F244441, 0x584F2444, 0x4158}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlausibleRelaySample(c.sample), c.plausible) << c.name;
+}
+
 TEST(RelayPacket, AppliedSampleFillsTheLiveValues)
 {
     TComms c;
@@ -156,7 +184,8 @@ protected:
 
     TComms sending;
     TComms receiving;
-    TStreamReceiver relay{sending};
+    TGlobalVariables &Model = CreateLiveModel(&sending);
+    TStreamReceiver relay{sending, Model};
     TRelaySender sender{sending};
     TRelayReceiver receiver{receiving};
     std::vector<TRelaySample> relaySeen; // every main packet the sending side decoded
@@ -216,6 +245,118 @@ TEST_F(RelayLoopback, AHostilePeerCostsOnlyItsOwnConnection)
     ASSERT_TRUE(SpinUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(receiver.ConnectionCount(), 2);
     EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(RelayLoopback, ImpossibleSamplesAreDroppedAndAPeerSendingOnlyThemWithThem)
+{
+    QTcpSocket good, headers;
+    for (QTcpSocket *s : {&good, &headers})
+        s->connectToHost(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == 2; }));
+    int dropped = 0;
+    QObject::connect(&receiver, &TRelayReceiver::PeerDropped, [&] { ++dropped; });
+
+    // A good packet, then one with latitude 221 degrees: the second is counted, not shown.
+    TRelaySample far = kSample;
+    far.Latitude = 221 * 60 * 100000;
+    good.write(EncodeRelayPacket(kSample) + EncodeRelayPacket(far));
+    ASSERT_TRUE(SpinUntil([&] { return receiver.RejectedSamples() == 1; }));
+    EXPECT_EQ(received.size(), 1u);
+
+    // Nothing but headers: every "packet" decodes, none could come from a logger.
+    headers.write(QByteArray("$DAXO").repeated(20000));
+    ASSERT_TRUE(SpinUntil([&] { return dropped == 1; }));
+    EXPECT_TRUE(SpinUntil([&] { return headers.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(received.size(), 1u) << "no sample of the flood reached the live values";
+    // Dropped within a few kilobytes, long before the 100 kB it sent.
+    EXPECT_LE(receiver.RejectedSamples(), 1 + 2 * RelayGarbageLimit / RelayPacketSize + 1);
+    EXPECT_EQ(receiver.ConnectionCount(), 1);
+
+    good.write(EncodeRelayPacket({1, 2, 3, 4, 5}));
+    ASSERT_TRUE(SpinUntil([&] { return received.size() == 2; }));
+}
+
+TEST_F(RelayLoopback, ConnectionsOverTheCapAreRefusedAndTheOthersServed)
+{
+    constexpr int extra = 5;
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < RelayMaxConnections + extra; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->connectToHost(QHostAddress::LocalHost, receiver.Port());
+    }
+    ASSERT_TRUE(SpinUntil([&] { return receiver.RefusedConnections() == extra; }));
+    EXPECT_EQ(receiver.ConnectionCount(), RelayMaxConnections);
+    auto closed = [&] {
+        return std::count_if(peers.begin(), peers.end(), [](const auto &p) {
+            return p->state() == QAbstractSocket::UnconnectedState;
+        });
+    };
+    EXPECT_TRUE(SpinUntil([&] { return closed() == extra; }));
+
+    // One served connection ends: a new one takes its place.
+    for (auto &p : peers)
+        if (p->state() == QAbstractSocket::ConnectedState) {
+            p->disconnectFromHost();
+            break;
+        }
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == RelayMaxConnections - 1; }));
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == RelayMaxConnections; }));
+    late.write(kSampleBytes);
+    ASSERT_TRUE(SpinUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(receiver.RefusedConnections(), extra);
+}
+
+// Resident memory of this process, bytes.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+}
+
+TEST(RelaySender, AStalledPeerHoldsOnlyTheNewestPacketsOverAnHour)
+{
+    // The peer accepts and then reads nothing: the kernel's buffers fill, then the sender's.
+    QTcpServer stalled;
+    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<QTcpSocket> peer;
+    QObject::connect(&stalled, &QTcpServer::newConnection, [&] {
+        peer.reset(stalled.nextPendingConnection());
+        peer->setParent(nullptr);
+        peer->setReadBufferSize(1);
+    });
+    TComms sending;
+    sending.ChannelMask = 0x1F;
+    TRelaySender sender(sending);
+    sender.ConnectTo(QHostAddress::LocalHost, stalled.serverPort());
+    ASSERT_TRUE(SpinUntil([&] { return sender.Active() && peer; }));
+
+    // An hour at 100 Hz, the event loop running every tenth of a second as it would.
+    constexpr int packets = 3600 * 100;
+    const qint64 before = ResidentBytes();
+    qsizetype most = 0;
+    for (int i = 0; i < packets; ++i) {
+        sending.Time = i / 100.0;
+        sender.RelayMainPacket();
+        if (i % 10 == 0) {
+            QCoreApplication::processEvents();
+            most = std::max(most, sender.QueuedBytes());
+        }
+    }
+    const qint64 grown = ResidentBytes() - before;
+    const qsizetype bound = RelaySocketChunk + RelaySendQueuePackets * RelayPacketSize;
+    EXPECT_LE(most, bound);
+    EXPECT_GT(sender.DroppedPackets(), packets / 2) << "the kernel holds the rest";
+    EXPECT_TRUE(sender.Active()) << "a slow peer loses old packets, not the relay";
+    std::printf("stalled peer, simulated hour at 100 Hz: %lld packets dropped, at most %lld "
+                "bytes queued (bound %lld), resident memory grew %lld KB (%lld bytes of "
+                "packets sent)\n",
+                qlonglong(sender.DroppedPackets()), qlonglong(most), qlonglong(bound),
+                qlonglong(grown / 1024), qlonglong(qint64(packets) * RelayPacketSize));
 }
 
 } // namespace

@@ -226,6 +226,41 @@ TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
     }
 }
 
+// A lap scan without blank lines ends inside the lap that the last crossing started, and that
+// lap's start took the average row away. The reset at the end of the run leaves its blank row
+// and writes the laps' summary rows again, so the results end with their average.
+TEST(LapTest, TheRunsEndGivesBackTheAverageRowOfTheLaps)
+{
+    auto samples = SpeedRun(std::vector<double>(300, 50.0), 10);
+    for (int i = 0; i < 300; ++i)
+        samples[size_t(i)].Latitude = (i == 50 || i == 150 || i == 250) ? 1 : -1000;
+    for (bool noBlank : {true, false}) {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime});
+        rig.Engine.Table.Columns[2].ColAvg = true;
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+            return gate == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+        };
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Conditions.EndCrossStartFinish = true;
+        rig.Conditions.NoBlankLine = noBlank;
+        rig.Conditions.HideStartLine = true; // the laps' rows are their times
+        rig.Scan(samples, 10);
+        // What the window does when the data ends.
+        rig.Feed.Reset();
+        rig.Engine.CloseRunRows();
+        const QStringList rows = rig.Rows();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.back(), QStringLiteral("||Avg=10.00")) << "no blank line " << noBlank << "\n"
+                                                              << rows.join('\n').toStdString();
+        // With blank lines the rows already ended with the average: it is not written twice.
+        EXPECT_EQ(rows.filter(QStringLiteral("Avg=")).size(), noBlank ? 1 : 2)
+            << rows.join(QLatin1Char('\n')).toStdString();
+        if (noBlank)
+            EXPECT_EQ(rows[rows.size() - 2], QString()) << "the blank row of the reset";
+    }
+}
+
 TEST(SpeedLines, EveryTenKmhPlacedByCrossingFraction)
 {
     // Standing start, +3 km/h per sample at 10 Hz from sample 5: the speed s is crossed at

@@ -1,6 +1,10 @@
 // The same test over the same samples gives the same rows whichever feed brings them.
 #include "ReportFixture.h"
 
+#include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
+#include "report/ReplayMirror.h"
+#include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 
 #include <QEventLoop>
@@ -182,4 +186,119 @@ TEST(Feeds, ReplayRunsOnItsTimerUntilTheEndOfTheData)
     TimedTests(scan.Conditions, 1);
     scan.Scan(source.Samples, 100);
     EXPECT_EQ(rig.Rows(), scan.Rows());
+}
+
+// The two unit types whose timing depends on the status flag take it from every sample a file
+// feed brings (standard channel 113), and the engine corrects times with the constant that
+// follows; other unit types leave the logger's facts alone.
+TEST(Feeds, StatusFlagOfEachFileSampleSetsTheTimingOfUnitTypes41And58)
+{
+    struct TCase {
+        int UnitType;
+        double FileFlag;
+        uint8_t Flag;
+        double Timing;
+    } cases[] = {{41, 1.0, 1, 0.031516},
+                 {58, 1.0, 1, 0.031516},
+                 {41, 0.0, 0, 0.030516},
+                 {40, 1.0, 0, 0.030516}};
+    for (const TCase &c : cases) {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        TGlobalVariables model(setup);
+        TMathsFunctions maths(model);
+        model.DAXOType.SetGPSEngine(5);
+        model.DAXOType.SetUnitType(c.UnitType);
+        const int n = 20;
+        TStandardChannel &ch = model.StandardChannel;
+        for (int id : {int(ChSpeed), int(ChTime), int(ChSatellites), int(ChBit5Flag)})
+            ch.SetSampleCount(id, 0, n);
+        model.FileData.SetLogRate(0, 10);
+        for (int i = 0; i < n; ++i) {
+            ch.SetValue(ChSpeed, 0, i, 40.0);
+            ch.SetValue(ChTime, 0, i, 100000.0 + i / 10.0);
+            ch.SetValue(ChSatellites, 0, i, 8);
+            ch.SetValue(ChBit5Flag, 0, i, c.FileFlag);
+        }
+        TReportRig rig;
+        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        TModelSampleSource source(model);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        rig.Feed.ScanFile(source);
+        EXPECT_EQ(model.DAXOType.StatusFlag, c.Flag) << "unit type " << c.UnitType;
+        EXPECT_EQ(rig.Engine.Env.TimingConstant, c.Timing) << "unit type " << c.UnitType;
+    }
+}
+
+// A replayed sample reaches the live values as the stream decoder would have put it: time in
+// seconds of the day, height in metres, speed also in knots, flags from their channels, and the
+// deviation the replay accumulated.
+TEST(ReplayMirror, AFileSampleBecomesTheLiveValues)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    model.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    TStandardChannel &ch = model.StandardChannel;
+    const std::vector<std::pair<int, double>> values = {{ChTime, 101530.25},
+                                                        {ChSatellites, 9},
+                                                        {ChGlonassSats, 4},
+                                                        {ChGPSSats, 5},
+                                                        {ChTriggerFlag, 1},
+                                                        {ChBit7Flag, 1},
+                                                        {ChBit5Flag, 1},
+                                                        {ChSpeed, 100.0},
+                                                        {ChLatitude, 3000.5},
+                                                        {ChLongitude, 60.25},
+                                                        {ChHeading, 270.0},
+                                                        {ChHeight, 100.0},
+                                                        {ChVerticalVelocity, -1.5},
+                                                        {ChYawRate, 12.5},
+                                                        {ChLatAccYaw, 0.25},
+                                                        {ChEventTime, 3.5},
+                                                        {ChDistance, 812.0},
+                                                        {ChLatAcc, 0.5},
+                                                        {ChLongAcc, -0.75},
+                                                        {ChSolutionType, 4},
+                                                        {ChSpeedQuality, 0.125},
+                                                        {ChRMSError, 1.5},
+                                                        {ChRadiusOfTurn, 55.0}};
+    for (const auto &[id, v] : values) {
+        ch.SetSampleCount(id, 0, 3);
+        ch.SetValue(id, 0, 2, v);
+    }
+    TComms comms;
+    MirrorSampleIntoLiveValues(model, 0, 2, 1.75, comms);
+    EXPECT_DOUBLE_EQ(comms.Time, 10 * 3600 + 15 * 60 + 30.25);
+    EXPECT_EQ(comms.Satellites, 9);
+    EXPECT_EQ(comms.GlonassSats, 4);
+    EXPECT_EQ(comms.GPSSats, 5);
+    EXPECT_EQ(comms.BrakeTrigger, 1);
+    EXPECT_EQ(comms.DGPS, 1);
+    EXPECT_EQ(comms.StatusBit5, 1);
+    EXPECT_DOUBLE_EQ(comms.Velocity, 100.0);
+    EXPECT_NEAR(comms.SpeedKnots, model.UnitsOfMeasurement.SpeedToKmh(100.0) / 1.852, 1e-9);
+    EXPECT_DOUBLE_EQ(comms.Latitude, 3000.5);
+    EXPECT_DOUBLE_EQ(comms.Longitude, 60.25);
+    EXPECT_DOUBLE_EQ(comms.Heading, 270.0);
+    EXPECT_NEAR(comms.Height, 30.48, 1e-9) << "100 ft";
+    EXPECT_DOUBLE_EQ(comms.VerticalVelocity, -1.5);
+    EXPECT_DOUBLE_EQ(comms.GetYawRate(1), 12.5);
+    EXPECT_DOUBLE_EQ(comms.GetYawLatAcc(1), 0.25);
+    EXPECT_FLOAT_EQ(comms.ChannelValues[0], 3.5f);
+    EXPECT_DOUBLE_EQ(comms.Distance, 812.0);
+    EXPECT_DOUBLE_EQ(comms.LatAcc, 0.5);
+    EXPECT_DOUBLE_EQ(comms.LongAcc, -0.75);
+    EXPECT_EQ(comms.SolutionType, 4);
+    EXPECT_FLOAT_EQ(comms.SpeedQuality, 0.125f);
+    EXPECT_FLOAT_EQ(comms.PositionQuality, 1.5f);
+    EXPECT_DOUBLE_EQ(comms.CentreLineDeviation, 1.75);
+    EXPECT_DOUBLE_EQ(comms.RadiusOfTurn, 55.0);
+
+    // A sample the file does not have reads 0, as the model answers.
+    MirrorSampleIntoLiveValues(model, 0, 7, 0.0, comms);
+    EXPECT_EQ(comms.Satellites, 0);
+    EXPECT_EQ(comms.StatusBit5, 0);
 }

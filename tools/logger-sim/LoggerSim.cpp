@@ -132,6 +132,16 @@ void TLoggerSim::SetStreaming(bool on)
     FStreaming = on;
 }
 
+void TLoggerSim::SetLineRate(int baud)
+{
+    FPty->SetLineRate(baud);
+}
+
+int TLoggerSim::ProgramLineRate() const
+{
+    return FPty->ProgramRate();
+}
+
 void TLoggerSim::SendRaw(const QByteArray &bytes)
 {
     FPty->Write(bytes);

@@ -116,6 +116,11 @@ public:
     void SetWireSpeed(int bytesPerSecond) { FWireBytesPerSecond = bytesPerSecond; }
     // Bytes that crossed the line both ways (frames received and everything sent).
     qint64 WireBytes() const { return FWireBytes; }
+    // The logger's line rate in baud; a program port set to another rate reads garbage and
+    // sends it (0, the default: any rate carries the bytes).
+    void SetLineRate(int baud);
+    // The rate the program set on its end of the line (0 when unknown).
+    int ProgramLineRate() const;
 
     // Stream: a tick every intervalMs asks the source for the bytes due, advancing logger
     // time by simulatedStepMs (equal to the interval unless a test runs time faster).

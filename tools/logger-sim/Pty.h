@@ -10,6 +10,11 @@
 
 class QSocketNotifier;
 
+// What a receiver at `toBaud` reads from bytes sent back to back at `fromBaud` (8 data bits,
+// no parity, 1 stop bit): equal rates give the bytes unchanged, others the garbage a
+// mismatched line gives.
+QByteArray UartResample(const QByteArray &bytes, int fromBaud, int toBaud);
+
 class TPty : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,14 @@ public:
     // Bytes queued but not yet taken by the line.
     qint64 PendingOutput() const { return FPending.size(); }
 
+    // The logger's own rate in baud (0: whatever the program sets). A pseudo-terminal carries
+    // bytes whatever rate its ends claim, so a line whose rate the program set otherwise is
+    // played as a real line would: each byte's bits sampled at the other rate, both ways.
+    void SetLineRate(int baud) { FLineRate = baud; }
+    int LineRate() const { return FLineRate; }
+    // The rate the program set on its end; 0 when unknown.
+    int ProgramRate() const;
+
 signals:
     void Received(const QByteArray &bytes);
 
@@ -47,6 +60,7 @@ private:
     QString FSlavePath;
     QString FLinkPath;
     QByteArray FPending;
+    int FLineRate = 0;
     QSocketNotifier *FReadNotifier = nullptr;
     QSocketNotifier *FWriteNotifier = nullptr;
 };

@@ -229,11 +229,24 @@ TSimPersonality TSimPersonality::ForFamily(int family)
                 {195, QByteArray::fromHex("06030000")},
                 {199, QByteArray::fromHex("07030000")},
                 {240, QByteArray::fromHex("85")}};
-    auto logSettings = [&p] {
+    // The speed outputs' older blocks as a unit leaves the factory (hardware revision 1: 40 MHz
+    // output clock, 16-bit converter), in the loggers' own encoding: divisor, scale, lowest
+    // and highest speed in hundredths of a knot. Pulses: 100 per metre up to 200 km/h (count
+    // 720000 = divisor / (54 x scale)), from 0.27 km/h. Analogue: 5 V at 200 km/h.
+    // Blank blocks would read as the program's fall-backs, which no unit holds.
+    auto pulseBlock = [&p] {
+        p.Memory.append({132, QByteArray::fromHex("00caeafe6e0000000f002f2a")});
+    };
+    auto analogueBlock = [&p] {
+        p.Memory.append({144, QByteArray::fromHex("961106000000010001002f2a")});
+    };
+    auto logSettings = [&] {
         p.Memory.append({66, QByteArray::fromHex("FF0300000000000000000000000000")});
         p.Memory.append({85, QByteArray::fromHex("1900")});
         p.Memory.append({131, QByteArray::fromHex("03")});
         p.Memory.append({176, QByteArray::fromHex("0A")});
+        pulseBlock();
+        analogueBlock();
     };
     switch (family) {
     case 1:
@@ -251,6 +264,7 @@ TSimPersonality TSimPersonality::ForFamily(int family)
         p.Memory.append({3850, QByteArray::fromHex("04") + Single(0.27f) + QByteArray(1, 1) +
                                    QByteArray::fromHex("0000000000FF").repeated(7)});
         p.Memory.append({3948, Padded("Brake", 10) + Padded("bar", 9)});
+        pulseBlock(); // its pulse output keeps the older block
         return p;
     case 3:
     case 4:

@@ -3,7 +3,7 @@
 // by the next start.
 //
 //   logger-sim [--link PATH] [--locked] [--edition N] [--header CODE] [--rate HZ]
-//              [--can-mask HEX] [--no-stream] [--looped-track]
+//              [--can-mask HEX] [--no-stream] [--looped-track] [--baud RATE]
 //              [--bad-crc N] [--garbage HEX] [--silent] [--unplug-after S [--replug-after S]]
 //
 // The last group injects the faults the tests use, so the program can be tried against them.
@@ -78,7 +78,12 @@ int main(int argc, char **argv)
         QStringLiteral("wire-speed"),
         QStringLiteral("Answer as fast as a line of that many bytes/s (11520 for 115200 baud)."),
         QStringLiteral("bytes"), QStringLiteral("0"));
-    parser.addOptions({family, modules, wireSpeed});
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QStringLiteral("The logger's line rate (2400-115200): a port set to another rate reads "
+                       "and sends garbage, as on a real line."),
+        QStringLiteral("rate"), QStringLiteral("115200"));
+    parser.addOptions({family, modules, wireSpeed, baud});
     const QCommandLineOption loopedTrack(
         QStringLiteral("looped-track"),
         QStringLiteral("Stream a closed circuit for lap timing: a 50 m circle at 90 km/h, an hour "
@@ -138,6 +143,12 @@ int main(int argc, char **argv)
         sim.Setup().Modules.append(display);
     }
     sim.SetWireSpeed(qMax(0, parser.value(wireSpeed).toInt()));
+    const int lineRate = parser.value(baud).toInt();
+    if (!QList<int>{2400, 4800, 9600, 19200, 38400, 57600, 115200}.contains(lineRate)) {
+        QTextStream(stderr) << "logger-sim: not a baud rate: " << parser.value(baud) << "\n";
+        return 1;
+    }
+    sim.SetLineRate(lineRate);
     if (const int records = qBound(0, parser.value(ram).toInt(), 100000); records > 0) {
         auto mask = [&sim](uint32_t address) {
             const QByteArray b = sim.Memory(address, 4);

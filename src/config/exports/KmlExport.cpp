@@ -577,12 +577,8 @@ void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QStrin
     if (n > 0) {
         const double lat = model.StandardChannel.Latitude.GetValue(0, 0);
         const double lon = model.StandardChannel.Longitude.GetValue(0, 0);
-        if (MathsFunctions && GlobalVariables == &model) {
-            MathsFunctions->SetLatLongReference(lat, lon);
-        } else {
-            TMathsFunctions maths(model);
-            maths.SetLatLongReference(lat, lon);
-        }
+        // The reference point is the model's own (a live session's saved point included).
+        TMathsFunctions(model).SetLatLongReference(lat, lon);
     }
 }
 

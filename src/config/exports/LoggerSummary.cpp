@@ -180,9 +180,10 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
 }
 
 std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
-                                                    const TGlobalVariables &model)
+                                                    const TGlobalVariables &model,
+                                                    const TComms *live)
 {
-    if (Comms && Comms->CommandSession)
+    if (live && live->CommandSession)
         return std::nullopt;
     auto *setup = dynamic_cast<TLoggerSetup *>(seams.EnsureLoggerSetup());
     if (!setup)
@@ -191,7 +192,7 @@ std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
     // A read that failed or was aborted has ended the exchange itself.
     if (setup->Closed())
         return std::nullopt;
-    const bool aborted = DAXO_Comms && DAXO_Comms->Abort != 0;
+    const bool aborted = setup->Comms().Abort != 0;
     std::optional<TSummaryFacts> facts;
     if (!aborted) {
         std::array<TSummaryModule, 16> modules;
@@ -200,7 +201,7 @@ std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
             modules[k] = {row.Name, row.Serial, row.Revision};
         }
         facts =
-            GatherSummaryFacts(model, setup->Info, modules, Comms ? Comms->MemoryPosition : 0.0);
+            GatherSummaryFacts(model, setup->Info, modules, live ? live->MemoryPosition : 0.0);
     }
     setup->Close();
     return facts;

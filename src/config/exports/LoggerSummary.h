@@ -13,6 +13,7 @@
 
 class TDAXO_Info;
 class TGlobalVariables;
+class TComms;
 struct TSetupSeams;
 
 struct TSummaryLine {
@@ -69,8 +70,10 @@ int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code);
 // The summary read of the connected logger: the set-up model (made when needed) reads the
 // logger's identity, settings and modules, the facts are taken, and the model is let go.
 // Empty when the read failed or was aborted (it has said why) or another exchange runs.
+// `live`: the live values, whose command-session flag and memory position the read uses.
 std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
-                                                    const TGlobalVariables &model);
+                                                    const TGlobalVariables &model,
+                                                    const TComms *live);
 
 // The sections in the current interface language (three for the mini logger).
 std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &facts);

@@ -197,21 +197,10 @@ TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHos
     : Model(model), Host(host)
 {
     Now = [] { return QDateTime::currentDateTime(); };
+    // The program's own routine on this model: it keeps a reference saved during a live
+    // session and refreshes the split displays.
     SetLatLongReference = [this](double latitude, double longitude) {
-        // The program's own routine when this is the program's model: it keeps a reference
-        // saved during a live session and refreshes the split displays.
-        if (MathsFunctions && GlobalVariables == &Model) {
-            MathsFunctions->SetLatLongReference(latitude, longitude);
-            return;
-        }
-        // Length of a degree of longitude against one of latitude at the reference latitude.
-        TSplitInfo &s = Model.SplitInfo;
-        s.RefLatitude = latitude;
-        s.RefLongitude = longitude;
-        s.LongitudeScale = GreatCircleDistance(longitude, latitude, longitude + 60.0, latitude) /
-                           111200.42443169141;
-        s.ReferenceSet = 1;
-        s.ReportGateValue = 0.0;
+        TMathsFunctions(Model).SetLatLongReference(latitude, longitude);
     };
 }
 

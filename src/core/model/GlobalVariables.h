@@ -187,6 +187,16 @@ public:
     TGraphModuleData GraphModuleData;
     TSplitInfo SplitInfo;
     std::array<TSector, SectorCount> SectorTable{};
+
+    // The chosen units' names in the interface language; empty for an unknown unit or language.
+    QString SpeedUnitName() const
+    {
+        return UnitsOfMeasurement.SpeedUnitName(Options.Language);
+    }
+    QString DistanceUnitName() const
+    {
+        return UnitsOfMeasurement.DistanceUnitName(Options.Language);
+    }
     // Index 0 is M1. Read from the settings at start, read by the live windows (1001..1010).
     static constexpr int MemoryStoreCount = 10;
     std::array<TMemoryStores, MemoryStoreCount> MemoryStores{};

@@ -47,6 +47,42 @@ TSeriesView TSeriesView::Of(const TGlobalVariables &model, int channelId, int sl
         ref);
 }
 
+// A copy of a slot's array shares its samples (copy on write): while the copy lives, a change
+// of the slot copies first, so the span into them stays what it was.
+TSeriesView TSeriesView::Kept(const TGlobalVariables &model, int channelId, int slot)
+{
+    if (!ValidSlot(slot))
+        return Of(model, channelId, slot);
+    if (const TCANChannelData *extra = model.CANChannel(channelId)) {
+        auto kept = std::make_shared<const TSampleArray<float>>(extra->GetData(slot));
+        TSeriesView view(channelId, slot, TStorage::Single, std::span<const float>(kept->Vector()));
+        view.FOwner = std::move(kept);
+        return view;
+    }
+    return std::visit(
+        [&](auto channel) {
+            if constexpr (std::is_same_v<decltype(channel), std::monostate>) {
+                return TSeriesView(channelId, slot, TStorage::None, {});
+            } else {
+                using T = typename std::decay_t<decltype(*channel)>::ValueType;
+                auto kept = std::make_shared<const TSampleArray<T>>(std::as_const(*channel).GetData(slot));
+                TSeriesView view(channelId, slot, StorageFor<T>(), std::span<const T>(kept->Vector()));
+                view.FOwner = std::move(kept);
+                return view;
+            }
+        },
+        const_cast<TStandardChannel &>(model.StandardChannel).Find(channelId));
+}
+
+std::shared_ptr<const std::vector<double>> TSeriesView::KeptDoubles() const
+{
+    if (FStorage != TStorage::Double || !FOwner)
+        return {};
+    // The vector inside the kept array, owned by it.
+    const auto *kept = static_cast<const TSampleArray<double> *>(FOwner.get());
+    return std::shared_ptr<const std::vector<double>>(FOwner, &kept->Vector());
+}
+
 size_t TSeriesView::Size() const
 {
     return Visit([](auto samples) { return samples.size(); });

@@ -3,13 +3,17 @@
 // model stores them in (ChannelCatalogue.h). The chart, the report engine and the exports read
 // runs through it instead of reaching into the channel objects.
 //
-// A view borrows the slot's array: it stays valid until that slot is loaded, cleared, resized
-// or copied into. An unknown channel id or a slot outside 0..4 gives an empty view, as the
-// model's own accessors read 0 there.
+// A view made by Of() borrows the slot's array: it stays valid until that slot is loaded,
+// cleared, resized or copied into. One made by Kept() holds the array's samples instead (the
+// model's arrays are copy on write), so it reads what the slot held when it was made for as
+// long as it lives, without a copy. An unknown channel id or a slot outside 0..4 gives an
+// empty view, as the model's own accessors read 0 there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "core/model/ChannelCatalogue.h"
 
@@ -24,6 +28,10 @@ public:
     TSeriesView() = default;
 
     static TSeriesView Of(const TGlobalVariables &model, int channelId, int slot);
+    static TSeriesView Kept(const TGlobalVariables &model, int channelId, int slot);
+
+    // The samples' own block when the view keeps an array of doubles (Kept()); null otherwise.
+    std::shared_ptr<const std::vector<double>> KeptDoubles() const;
 
     int ChannelId() const { return FChannelId; }
     int Slot() const { return FSlot; }
@@ -48,4 +56,5 @@ private:
     int FChannelId = -1;
     int FSlot = -1;
     TSamples FSamples;
+    std::shared_ptr<const void> FOwner; // the kept block (Kept() only)
 };

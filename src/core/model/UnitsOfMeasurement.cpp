@@ -1,6 +1,5 @@
 #include "core/model/UnitsOfMeasurement.h"
 
-#include "core/model/GlobalVariables.h"
 #include "platform/Translations.h"
 
 namespace
@@ -35,16 +34,6 @@ bool KnownLanguage(int language)
     return language >= 0 && language <= 3;
 }
 
-const TUnitsOfMeasurement &CurrentUnits()
-{
-    static const TUnitsOfMeasurement defaults;
-    return GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaults;
-}
-
-int CurrentLanguage()
-{
-    return GlobalVariables ? GlobalVariables->Options.Language : 0;
-}
 
 } // namespace
 
@@ -123,34 +112,6 @@ QString TUnitsOfMeasurement::SpeedUnitName(int language) const
 QString TUnitsOfMeasurement::DistanceUnitName(int language) const
 {
     return DistanceUnitText(DistanceUnit, language);
-}
-
-double SpeedToKmh(double speed)
-{
-    return CurrentUnits().SpeedToKmh(speed);
-}
-
-double KmhToSpeed(double speed)
-{
-    return CurrentUnits().KmhToSpeed(speed);
-}
-
-double DistanceToMetres(double value)
-{
-    return CurrentUnits().DistanceToMetres(value);
-}
-
-void SpeedUnitName(QString &text)
-{
-    text = CurrentUnits().SpeedUnitName(CurrentLanguage());
-}
-
-void DistanceUnitName(QString &text)
-{
-    const int language = CurrentLanguage();
-    if (!KnownLanguage(language))
-        return;
-    text = CurrentUnits().DistanceUnitName(language);
 }
 
 int TranslationLanguageIndex(int language)

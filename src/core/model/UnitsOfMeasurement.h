@@ -40,12 +40,5 @@ public:
 QString SpeedUnitText(int speedUnit, int language);
 QString DistanceUnitText(int distanceUnit, int language);
 
-double SpeedToKmh(double speed);
-double KmhToSpeed(double speed);
-double DistanceToMetres(double value);
-// The chosen speed unit's name in the interface language; empty for an unknown unit/language.
-void SpeedUnitName(QString &text);
-// The chosen distance unit's name; empty for an unknown unit, unchanged for an unknown language.
-void DistanceUnitName(QString &text);
 // Option language 0..3 as translation-table language 1..4; anything else gives 1.
 int TranslationLanguageIndex(int language);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -104,26 +105,46 @@ QString TVersionInfo::GetCPUType()
 #endif
 }
 
-QString TVersionInfo::MeasureCPUSpeed(int milliseconds)
+namespace
+{
+long long MonotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+TCPUClockProbe::TCPUClockProbe()
 {
 #ifdef DAXO_HAVE_TSC
-    if (milliseconds <= 0)
-        return QString();
-    QElapsedTimer timer;
-    timer.start();
-    const unsigned long long start = __rdtsc();
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    FStartNs = MonotonicNs();
+    FStartTicks = __rdtsc();
+#endif
+}
+
+QString TCPUClockProbe::Result() const
+{
+#ifdef DAXO_HAVE_TSC
     const unsigned long long end = __rdtsc();
-    const qint64 elapsedNs = timer.nsecsElapsed();
-    if (elapsedNs <= 0)
+    const long long elapsedNs = MonotonicNs() - FStartNs;
+    if (elapsedNs <= 0 || end <= FStartTicks)
         return QString();
-    const double mhz =
-        std::round(static_cast<double>(end - start) * 1000.0 / static_cast<double>(elapsedNs));
+    const double mhz = std::round(static_cast<double>(end - FStartTicks) * 1000.0 /
+                                  static_cast<double>(elapsedNs));
     return QString::asprintf("%.1f MHz", mhz);
 #else
-    Q_UNUSED(milliseconds);
     return QString();
 #endif
+}
+
+QString TVersionInfo::MeasureCPUSpeed(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return QString();
+    const TCPUClockProbe probe;
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return probe.Result();
 }
 
 void TVersionInfo::SetDepartmentFlags(const QString &folder, const QStringList &productionUsers,

@@ -13,6 +13,22 @@ struct TWinVer {
     uint8_t MediaCenter = 0;
 };
 
+// The processor clock measured without waiting: the time-stamp counter and a monotonic clock
+// read when it is made and again at Result(), so a caller that reads it a second later gets
+// what MeasureCPUSpeed(1000) gives and holds up nothing meanwhile.
+class TCPUClockProbe
+{
+public:
+    TCPUClockProbe();
+    // "nnnn.n MHz" over the time since the probe was made; empty when the counter is not
+    // available or no time has passed.
+    QString Result() const;
+
+private:
+    unsigned long long FStartTicks = 0;
+    long long FStartNs = 0;
+};
+
 class TVersionInfo
 {
 public:

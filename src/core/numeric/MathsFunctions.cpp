@@ -338,7 +338,7 @@ bool TMathsFunctions::IsGateSet(int index, bool sectorMode)
     if (sectorMode) {
         if (index < 1 || index > SectorCount)
             return false;
-        const TSector &sector = GlobalVariables->SectorTable[static_cast<size_t>(index - 1)];
+        const TSector &sector = FModel.SectorTable[static_cast<size_t>(index - 1)];
         if (!sector.StartGate.IsSet() || !sector.EndGate.IsSet())
             return false;
         return TestGateCrossing(GateKindSector);

@@ -34,7 +34,7 @@ void TDataSource::SetLink(TLiveLink link)
 
 void TDataSource::Switch(bool toggle)
 {
-    TGlobalVariables *model = GlobalVariables;
+    TGlobalVariables *model = FModel;
     if (!model)
         return;
     const TOperationBusyScope busy;
@@ -50,7 +50,7 @@ void TDataSource::Switch(bool toggle)
 
 bool TUnitsAndOptions::SetSpeedUnit(int unit)
 {
-    TGlobalVariables *model = GlobalVariables;
+    TGlobalVariables *model = FModel;
     if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
         return false;
     model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
@@ -62,7 +62,7 @@ bool TUnitsAndOptions::SetSpeedUnit(int unit)
 
 bool TUnitsAndOptions::SetDistanceUnit(int unit)
 {
-    TGlobalVariables *model = GlobalVariables;
+    TGlobalVariables *model = FModel;
     if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
         return false;
     model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
@@ -75,7 +75,7 @@ bool TUnitsAndOptions::SetDistanceUnit(int unit)
 
 void TUnitsAndOptions::SetWideScreen(bool on)
 {
-    if (TGlobalVariables *model = GlobalVariables) {
+    if (TGlobalVariables *model = FModel) {
         model->Options.SetWideScreen(on ? 1 : 0);
         FSubscribers.Notify(TOptionChange::WideScreen);
     }
@@ -83,7 +83,7 @@ void TUnitsAndOptions::SetWideScreen(bool on)
 
 void TUnitsAndOptions::SetAutoGenerateBodyAngle(bool on)
 {
-    if (TGlobalVariables *model = GlobalVariables) {
+    if (TGlobalVariables *model = FModel) {
         model->Options.SetAutoGenerateBodyAngle(on ? 1 : 0);
         FSubscribers.Notify(TOptionChange::AutoGenerateBodyAngle);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 struct TServices;
+class TGlobalVariables;
 
 // What the source switch needs of the device link; installed by the link, empty until then
 // (the program then works with files only).
@@ -116,8 +117,12 @@ public:
     // reference is forgotten and WM_SOURCECHANGED goes out. Nothing without a data model.
     void Switch(bool toggle);
 
+    // The data model the switch acts on; set by whoever creates the model.
+    void SetModel(TGlobalVariables *model) { FModel = model; }
+
 private:
     TServices &FServices;
+    TGlobalVariables *FModel = nullptr;
     TLiveLink FLink;
     TOrderedSubscribers<TSourceChange> FSubscribers;
 };
@@ -140,7 +145,11 @@ public:
     void SetWideScreen(bool on);
     void SetAutoGenerateBodyAngle(bool on);
 
+    // The data model whose units and options change; set by whoever creates the model.
+    void SetModel(TGlobalVariables *model) { FModel = model; }
+
 private:
+    TGlobalVariables *FModel = nullptr;
     TOrderedSubscribers<TOptionChange> FSubscribers;
 };
 

@@ -26,11 +26,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -115,8 +118,64 @@ void TMain::ppNotepad_ItemClick()
 void TMain::OpenTextFile(const QString &path)
 {
     // The desktop's own text editor stands where the system editor was started.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!OpenInTextEditor || !OpenInTextEditor(path))
         Notifier().ShowWarning(MainText("IDS_CANNOTOPEN") + QLatin1Char('\n') + path);
+}
+
+void TMain::Notepad_ItemClick()
+{
+    QString error;
+    const QString path =
+        NewEmptyTextFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                             QStringLiteral("/Notes"),
+                         &error);
+    if (path.isEmpty()) {
+        Notifier().ShowError(MainText("IDS_CANTCREATENOTE") + QLatin1Char('\n') + error);
+        return;
+    }
+    OpenTextFile(path);
+}
+
+bool OpenWithDesktopTextEditor(const QString &path)
+{
+    // xdg-open starts and returns even when nothing opens text files, so ask the desktop's
+    // own list first; where that tool is missing, the opener's answer is all there is.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    if (query.waitForStarted(2000)) {
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished(1000);
+        } else if (query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString NewEmptyTextFile(const QString &folder, QString *error)
+{
+    if (!QDir().mkpath(folder)) {
+        *error = folder;
+        return {};
+    }
+    // A fresh name every time: an earlier note is never handed over as the new empty one.
+    for (int n = 1; n < 10000; ++n) {
+        const QString path =
+            folder + QStringLiteral("/Note %1.txt").arg(n, 3, 10, QLatin1Char('0'));
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+            continue; // made meanwhile by someone else
+        *error = path + QLatin1Char('\n') + file.errorString();
+        return {};
+    }
+    *error = folder;
+    return {};
 }
 
 void TMain::SetSpeedUnitFromMenu(int unit)

@@ -117,8 +117,10 @@ void TMain::BuildMenus()
     QMenu *baud = Submenu(this, "BaudRate_Menu");
     auto *baudGroup = new QActionGroup(this);
     int tag = 0;
+    // The device link's port form makes them set the port's rate; the terminal shows them.
     for (const char *rate : {"115200", "57600", "38400", "19200", "9600", "4800", "2400"}) {
-        QAction *a = Later(this, "BaudRate_Item", QLatin1String(rate));
+        QAction *a = Item(this, "BaudRate_Item", QLatin1String(rate));
+        a->setData(QByteArray(rate).toInt());
         a->setCheckable(true);
         a->setChecked(tag++ == 0);
         a->setActionGroup(baudGroup);
@@ -337,7 +339,9 @@ void TMain::BuildMenus()
             FServices.Report.ShowMemStore(this);
     });
     Tools_Menu->addAction(memStore);
-    Tools_Menu->addAction(Later(this, "Notepad_Item"));
+    QAction *notepadItem = Item(this, "Notepad_Item");
+    connect(notepadItem, &QAction::triggered, this, &TMain::Notepad_ItemClick);
+    Tools_Menu->addAction(notepadItem);
     QAction *fileManager = Later(this, "PCFileManager_Item");
     connect(fileManager, &QAction::triggered, this, &TMain::PCFileManager_ItemClick);
     Tools_Menu->addAction(fileManager);

@@ -65,6 +65,10 @@ const TTranslationEntry MainTexts[] = {
      "Aucun programme n'est configuré pour ouvrir ce fichier :",
      "Kein Programm ist zum Öffnen dieser Datei eingerichtet:",
      "Nessun programma configurato per aprire questo file:"},
+    {"IDS_CANTCREATENOTE",
+     "A new text file could not be made:", "Impossible de créer un nouveau fichier texte :",
+     "Eine neue Textdatei konnte nicht angelegt werden:",
+     "Impossibile creare un nuovo file di testo:"},
     {"IDS_INSTANCENOTANSWERING",
      "The copy of the program that is already running does not answer. Close it (or end it if it "
      "has stopped), then try again.",

@@ -34,7 +34,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -87,6 +86,11 @@ TMain::TMain(TServices &services, const QString &applicationTitle, const QString
     // reference point through them, lap timing tests its gates with them.
     if (!MathsFunctions)
         MathsFunctions = OwnMathsFunctions = new TMathsFunctions(*model);
+    // The source switch and the units changes act on the model this window owns.
+    if (FServices.Source)
+        FServices.Source->SetModel(model);
+    if (FServices.Units)
+        FServices.Units->SetModel(model);
     FLayout = EditionLayoutFor(model->Constants.Edition);
     model->OnRefreshSplitDisplays = [this] { RefreshSplitDisplays(); };
 
@@ -175,10 +179,6 @@ void TMain::LargeButtons_ItemClick()
 
 TMain::~TMain()
 {
-    if (FMeasure) {
-        FMeasure->wait(); // it reports to this window
-        delete FMeasure;
-    }
     qApp->removeEventFilter(this);
     // Tool windows this window owns go with it; their menus must not be linked back here then.
     disconnect(FMenuGone);
@@ -197,6 +197,10 @@ TMain::~TMain()
         MathsFunctions = nullptr;
     delete OwnMathsFunctions;
     OwnMathsFunctions = nullptr;
+    if (FServices.Source)
+        FServices.Source->SetModel(nullptr);
+    if (FServices.Units)
+        FServices.Units->SetModel(nullptr);
     DestroyGlobalVariables();
 }
 
@@ -499,15 +503,12 @@ void TMain::FirstShow()
     if (!model->RealTimeMode)
         FServices.Config.LoadDefaultDesktop();
 
-    // The processor clock for the version texts, measured beside the program.
-    FMeasure = QThread::create([this] {
-        const QString speed = TVersionInfo::MeasureCPUSpeed(1000);
-        QMetaObject::invokeMethod(this, [speed] {
-            if (GlobalVariables)
-                GlobalVariables->VersionInfo.CPUSpeed = speed;
-        });
+    // The processor clock for the version texts: counted over the program's first second
+    // while it runs, read by a timer, so neither the start nor an early exit waits for it.
+    QTimer::singleShot(1000, this, [probe = TCPUClockProbe()] {
+        if (GlobalVariables)
+            GlobalVariables->VersionInfo.CPUSpeed = probe.Result();
     });
-    FMeasure->start(QThread::LowestPriority);
 
     QTimer::singleShot(0, this, [this] {
         emit FirstShown();

@@ -31,7 +31,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
-class QThread;
 class QToolBar;
 class TWindowSnapper;
 class TLargeButtons;
@@ -39,6 +38,12 @@ class TWidgetProgressToolbar;
 struct TServices;
 struct TSourceChange;
 enum class TOptionChange;
+
+// The desktop's default application for text files on `path`; false when it has none.
+bool OpenWithDesktopTextEditor(const QString &path);
+// A new empty text file "Note NNN.txt" in `folder` (made when missing), never over a name that
+// exists; empty, with the reason in `error`, when none can be made.
+QString NewEmptyTextFile(const QString &folder, QString *error);
 
 class TMain : public QWidget, public TShell
 {
@@ -124,6 +129,8 @@ public:
     void Load_ItemClick(int tag);
     void ppSave_Item2Click(int tag);
     void ppNotepad_ItemClick();
+    // "Notepad": the desktop's text editor on a new empty text file in the user's data folder.
+    void Notepad_ItemClick();
     void SetSpeedUnitFromMenu(int unit);
     void SetDistanceUnitFromMenu(int unit);
     void WideScreen_ItemClick();
@@ -153,6 +160,9 @@ public:
     // Enables the items whose subsystem is installed and whose data source is the current one.
     void UpdateFeatureItems();
     void OpenTextFile(const QString &path);
+    // Hands a text file to the desktop's default application for text files; false when the
+    // desktop has none. Tests replace it.
+    std::function<bool(const QString &path)> OpenInTextEditor = OpenWithDesktopTextEditor;
 
     // Asks where the manual is when it is not where it should be; empty: cancelled. A file
     // dialog unless replaced.
@@ -244,6 +254,5 @@ private:
     bool FFirstShowDone = false;
     bool FLaterSettingsRead = false;
     TWindowSnapper *FSnapper = nullptr;
-    QThread *FMeasure = nullptr;
     std::unique_ptr<TLargeButtons> FLargeButtons;
 };

@@ -208,9 +208,8 @@ std::vector<TCustomChannelEntry> TCustomGraphModel::ChannelList() const
 {
     std::vector<TCustomChannelEntry> list;
     list.push_back({-1, CustomGraphText("IDS_CLEARDATA")});
-    QString speed, distance;
-    SpeedUnitName(speed);
-    DistanceUnitName(distance);
+    const QString speed = FModel.SpeedUnitName();
+    const QString distance = FModel.DistanceUnitName();
     for (const TListEntry &e : StandardList) {
         QString units;
         switch (e.Unit) {

@@ -219,9 +219,8 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
         distE = m.SpeedAtEnd;
     }
 
-    QString speedUnit, distanceUnit;
-    SpeedUnitName(speedUnit);
-    DistanceUnitName(distanceUnit);
+    const QString speedUnit = graph.Model.SpeedUnitName();
+    const QString distanceUnit = graph.Model.DistanceUnitName();
     auto label = [](const QString &name, const QString &unit) {
         return name + QStringLiteral(" (") + unit + QLatin1Char(')');
     };
@@ -262,7 +261,8 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
         if (ci.ChannelId == ChTime) {
             row[4] = row[5] = row[6] = Dashes;
         } else {
-            TStats stats = Between(r->Channels[static_cast<size_t>(j)].ChannelValues, lower, upper);
+            const TChannels &ch = r->Channels[static_cast<size_t>(j)];
+            TStats stats = Between(ch.Values(), lower, std::min(upper, ch.Count() - 1));
             stats.Bound(s);
             stats.Bound(e);
             double average = stats.Average();

@@ -33,9 +33,11 @@ template <typename F> void WithBacking(TGlobalVariables &model, int id, F &&f)
         model.StandardChannel.Find(id));
 }
 
+// Made writable, so that an array nobody else holds any more can be taken back (a speed trace
+// rebuilt for another graph type) instead of copied.
 TValues Share(std::vector<double> &&v)
 {
-    return std::make_shared<const std::vector<double>>(std::move(v));
+    return std::make_shared<std::vector<double>>(std::move(v));
 }
 
 bool IsDistanceMonotonic(const std::vector<double> &d)
@@ -47,7 +49,89 @@ bool IsDistanceMonotonic(const std::vector<double> &d)
 }
 
 const char *const DashText = "----";
+
+// The first `count` samples of a view as doubles, smoothed with `width`; NaN where the view
+// holds no sample.
+std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int width)
+{
+    if (count <= 0 || view.Empty())
+        return {};
+    std::vector<double> raw(static_cast<size_t>(count));
+    const size_t have = std::min(view.Size(), raw.size());
+    view.Visit([&](auto span) {
+        for (size_t k = 0; k < have; ++k)
+            raw[k] = static_cast<double>(span[k]);
+    });
+    std::fill(raw.begin() + static_cast<std::ptrdiff_t>(have), raw.end(), NaN);
+    if (width <= 0)
+        return raw;
+    std::vector<double> out(raw.size());
+    SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
+                  static_cast<long long>(raw.size()) - 1, out.data());
+    return out;
+}
 } // namespace
+
+void TTrack::Changed()
+{
+    static uint64_t revisions = 0;
+    Revision = ++revisions;
+    if (X.empty() || Y.empty()) {
+        XRange = YRange = {};
+        return;
+    }
+    const auto [xl, xh] = std::minmax_element(X.begin(), X.end());
+    const auto [yl, yh] = std::minmax_element(Y.begin(), Y.end());
+    XRange = {*xl, *xh};
+    YRange = {*yl, *yh};
+}
+
+void TChannels::Reset(TSeriesView samples, int count, int width)
+{
+    FSamples = std::move(samples);
+    FCount = FSamples.Empty() ? 0 : std::max(count, 0);
+    FWidth = std::max(width, 0);
+    FBuilt = false;
+    FValues.reset();
+    FSeries.reset();
+}
+
+const TValues &TChannels::Values() const
+{
+    if (FBuilt)
+        return FValues;
+    FBuilt = true;
+    if (FCount <= 0)
+        return FValues;
+    // Unsmoothed doubles that cover the run are read where they are.
+    if (FWidth <= 0)
+        if (TValues own = FSamples.KeptDoubles(); own && own->size() >= static_cast<size_t>(FCount)) {
+            FValues = std::move(own);
+            return FValues;
+        }
+    FValues = Share(SmoothedSamples(FSamples, FCount, FWidth));
+    return FValues;
+}
+
+const TValues &TChannels::Series() const
+{
+    if (FSeries)
+        return FSeries;
+    const TValues &v = Values();
+    if (!v)
+        return FSeries;
+    const auto end = v->begin() + std::min<std::ptrdiff_t>(FCount, std::ssize(*v));
+    if (std::none_of(v->begin(), end, [](double d) { return std::isnan(d); })) {
+        FSeries = v;
+        return FSeries;
+    }
+    std::vector<double> y(v->begin(), end);
+    for (double &d : y)
+        if (std::isnan(d))
+            d = 0.0;
+    FSeries = Share(std::move(y));
+    return FSeries;
+}
 
 QString NoValueText()
 {
@@ -136,9 +220,8 @@ void TGraphModel::BuildChannelInfos(int slot)
         SpeedColours[static_cast<size_t>(r)] = speed.GetRunColour(r);
     if (slot != 1)
         return;
-    QString distanceUnit, speedUnit;
-    DistanceUnitName(distanceUnit);
-    SpeedUnitName(speedUnit);
+    const QString distanceUnit = Model.DistanceUnitName();
+    const QString speedUnit = Model.SpeedUnitName();
     for (int i = 0; i < GraphChannelCount; ++i) {
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         const TGraphChannelDef &def = GraphChannelDef(i);
@@ -210,10 +293,10 @@ void TGraphModel::SetUnits(int channel, int slot)
         units = GraphText(def.UnitsText);
         break;
     case TGraphUnits::Distance:
-        DistanceUnitName(units);
+        units = Model.DistanceUnitName();
         break;
     case TGraphUnits::Speed:
-        SpeedUnitName(units);
+        units = Model.SpeedUnitName();
         break;
     case TGraphUnits::Extra:
         if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
@@ -263,24 +346,10 @@ void TGraphModel::StoreAllChannelStates()
 
 // ---- Runs ----
 
-TValues TGraphModel::Smoothed(int channelId, int slot, int width) const
+std::vector<double> TGraphModel::Smoothed(int channelId, int slot, int width) const
 {
-    const int n = Model.FileData.GetSampleCount(slot);
-    const TSeriesView view = TSeriesView::Of(Model, channelId, slot);
-    if (n <= 0 || view.Empty())
-        return {};
-    std::vector<double> raw(static_cast<size_t>(n), NaN);
-    const size_t have = std::min(view.Size(), raw.size());
-    view.Visit([&](auto span) {
-        for (size_t k = 0; k < have; ++k)
-            raw[k] = static_cast<double>(span[k]);
-    });
-    if (width <= 0)
-        return Share(std::move(raw));
-    std::vector<double> out(raw.size());
-    SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
-                  static_cast<long long>(raw.size()) - 1, out.data());
-    return Share(std::move(out));
+    return SmoothedSamples(TSeriesView::Of(Model, channelId, slot),
+                           Model.FileData.GetSampleCount(slot), width);
 }
 
 TRunData &TGraphModel::AddRun(int slot)
@@ -320,21 +389,35 @@ void TGraphModel::BuildSpeedTrace(int slot)
         return;
     const int n = Model.FileData.GetSampleCount(slot);
     run->SampleCount = n;
-    if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
-        run->SpeedValues = Smoothed(ChSpeed, slot, SpeedSmoothing);
-        run->DistanceValues = Smoothed(ChDistance, slot, 0);
-        run->TimeValues = Smoothed(ChRunTime, slot, 0);
-        AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing;
-    }
-    auto full = [n](const TValues &v) {
-        std::vector<double> out(static_cast<size_t>(std::max(n, 0)), NaN);
-        if (v)
-            std::copy_n(v->begin(), std::min(v->size(), out.size()), out.begin());
-        return out;
+    // Each array the trace's own, n long (NaN where the slot holds nothing): built afresh when
+    // the smoothing changed, else taken from the run's (copied only when something else
+    // still reads them).
+    auto full = [n](std::vector<double> v) {
+        v.resize(static_cast<size_t>(std::max(n, 0)), NaN);
+        return v;
     };
-    std::vector<double> speed = full(run->SpeedValues);
-    std::vector<double> distance = full(run->DistanceValues);
-    std::vector<double> time = full(run->TimeValues);
+    auto own = [&](TValues &v) {
+        std::vector<double> out;
+        if (v && v.use_count() == 1)
+            out = std::move(const_cast<std::vector<double> &>(*v));
+        else if (v)
+            out = *v;
+        v.reset();
+        return full(std::move(out));
+    };
+    std::vector<double> speed, distance, time;
+    if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
+        speed = full(Smoothed(ChSpeed, slot, SpeedSmoothing));
+        distance = full(Smoothed(ChDistance, slot, 0));
+        time = full(Smoothed(ChRunTime, slot, 0));
+        AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing;
+    } else {
+        run->TraceX.reset();
+        run->TraceY.reset();
+        speed = own(run->SpeedValues);
+        distance = own(run->DistanceValues);
+        time = own(run->TimeValues);
+    }
     // The trace plots a missing speed or distance as 0; the arrays keep that 0 too.
     if (GraphType != 2)
         for (double &v : speed)
@@ -375,8 +458,9 @@ void TGraphModel::SmoothChannel(int channel, int slot)
     if (!run || channel < 0 || channel >= GraphChannelCount)
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
-    run->Channels[static_cast<size_t>(channel)].ChannelValues =
-        Smoothed(GraphChannelDef(channel).ChannelId, slot, ci.Smoothing);
+    run->Channels[static_cast<size_t>(channel)].Reset(
+        TSeriesView::Kept(Model, GraphChannelDef(channel).ChannelId, slot),
+        Model.FileData.GetSampleCount(slot), ci.Smoothing);
 }
 
 bool TGraphModel::WantsSeries(int channel, int slot) const
@@ -394,16 +478,7 @@ TValues TGraphModel::SeriesY(int channel, int slot) const
     const TRunData *run = Run(slot);
     if (!run || channel < 0 || channel >= GraphChannelCount)
         return {};
-    const TValues &v = run->Channels[static_cast<size_t>(channel)].ChannelValues;
-    if (!v)
-        return {};
-    if (std::none_of(v->begin(), v->end(), [](double d) { return std::isnan(d); }))
-        return v;
-    std::vector<double> y(*v);
-    for (double &d : y)
-        if (std::isnan(d))
-            d = 0.0;
-    return Share(std::move(y));
+    return run->Channels[static_cast<size_t>(channel)].Series();
 }
 
 std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
@@ -412,15 +487,17 @@ std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
     if (!run || channel < 0 || channel >= GraphChannelCount)
         return std::nullopt;
     const TChannels &ch = run->Channels[static_cast<size_t>(channel)];
-    const TValues &v = ch.ChannelValues;
-    if (!v || v->empty())
+    const TValues &v = ch.Values();
+    if (!v || v->empty() || ch.Count() <= 0)
         return std::nullopt;
     const bool known =
         !ch.RangeOf.expired() && !ch.RangeOf.owner_before(v) && !v.owner_before(ch.RangeOf);
     if (!known) {
         double lo = std::numeric_limits<double>::infinity();
         double hi = -lo;
-        for (double d : *v) {
+        const size_t n = std::min(v->size(), static_cast<size_t>(ch.Count()));
+        for (size_t k = 0; k < n; ++k) {
+            const double d = (*v)[k];
             // Drawn as 0, as SeriesY hands it to the chart.
             const double y = std::isnan(d) ? 0.0 : d;
             lo = std::min(lo, y);
@@ -733,6 +810,7 @@ TTrack TGraphModel::ProjectTrack(int slot) const
         prevLat = la;
         prevLon = lo;
     }
+    track.Changed();
     return track;
 }
 
@@ -846,6 +924,7 @@ void TGraphModel::MoveAligned(int run, double dx, double dy)
         x += dx;
     for (double &y : track->Y)
         y += dy;
+    track->Changed();
 }
 
 // ---- Texts ----
@@ -854,7 +933,7 @@ QString TGraphModel::CursorLabel() const
 {
     QString unit;
     if (GraphType == 1)
-        DistanceUnitName(unit);
+        unit = Model.DistanceUnitName();
     else
         unit = GraphText("IDS_SECONDS");
     return GraphText("IDS_CURSOR") + QStringLiteral(" (") + unit + QLatin1Char(')');
@@ -864,10 +943,10 @@ QString TGraphModel::SpeedLabel() const
 {
     QString unit;
     if (GraphType == 2) {
-        DistanceUnitName(unit);
+        unit = Model.DistanceUnitName();
         return GraphText("IDS_DISTANCE") + QStringLiteral(" (") + unit + QLatin1Char(')');
     }
-    SpeedUnitName(unit);
+    unit = Model.SpeedUnitName();
     return GraphText("IDS_SPEED") + QStringLiteral(" (") + unit + QLatin1Char(')');
 }
 

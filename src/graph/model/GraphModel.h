@@ -11,6 +11,7 @@
 //
 // Colours are 0x00BBGGRR values, as the data model and the configuration files hold them.
 #include "core/model/GlobalVariables.h"
+#include "core/model/SeriesView.h"
 #include "graph/model/GraphChannels.h"
 
 #include <QString>
@@ -67,11 +68,28 @@ private:
     static int32_t Capped(int width) { return width > MaxSmoothing ? MaxSmoothing : width; }
 };
 
-// One graph channel of one run: the channel's samples smoothed with the applied width; empty
+// One graph channel of one run: the channel's samples smoothed with the applied width; none
 // when the channel holds no samples in the run's slot (every value reads NaN).
+//
+// A run carries every graph channel but shows a few, so nothing is copied when the run is
+// added: the channel keeps the slot's samples through a series view (the model's arrays are
+// copy on write, so a later change of the slot leaves them as they were), reads single values
+// from it, and makes its array of doubles when something first needs the whole channel (a
+// series, a range, a measure). Unsmoothed doubles are the model's own block, not a copy.
 struct TChannels {
-    TValues ChannelValues;
     bool Plotted = false; // the chart shows a series for it
+
+    // The samples of `samples` up to `count`, smoothed with `width` (0: as they are).
+    void Reset(TSeriesView samples, int count, int width);
+    void Clear() { Reset({}, 0, 0); }
+    // The whole channel; may hold more than Count() values (a loaded slot keeps spare room):
+    // the first Count() are the run's. Made on first use.
+    const TValues &Values() const;
+    // Values() as the chart plots them, a missing sample as 0: the same array when none is
+    // missing. Made on first use.
+    const TValues &Series() const;
+    // Samples of the run (beyond the slot's own samples they read NaN).
+    int Count() const { return FCount; }
     // The values' range as the chart draws them (NaN as 0), kept for the array it was worked
     // out from: axes are fitted again on every show, hide and run change, and scanning an
     // hour of samples each time would cost more than the redraw.
@@ -81,10 +99,23 @@ struct TChannels {
 
     double Value(long long k) const
     {
-        return ChannelValues && k >= 0 && k < static_cast<long long>(ChannelValues->size())
-                   ? (*ChannelValues)[static_cast<size_t>(k)]
-                   : NaN;
+        if (k < 0 || k >= FCount)
+            return NaN;
+        if (FWidth > 0 || FBuilt) {
+            const TValues &v = Values();
+            return v && k < static_cast<long long>(v->size()) ? (*v)[static_cast<size_t>(k)]
+                                                               : NaN;
+        }
+        return static_cast<size_t>(k) < FSamples.Size() ? FSamples[static_cast<size_t>(k)] : NaN;
     }
+
+private:
+    TSeriesView FSamples;
+    int FCount = 0;
+    int FWidth = 0;
+    mutable bool FBuilt = false;
+    mutable TValues FValues;
+    mutable TValues FSeries;
 };
 
 struct TSoundNote {
@@ -93,12 +124,6 @@ struct TSoundNote {
     double Y = 0.0;
     QString FileName; // the note's recording, found or not
     bool Exists = false;
-};
-
-// A track on the map: projected points, metres or feet around the reference point.
-struct TTrack {
-    std::vector<double> X;
-    std::vector<double> Y;
 };
 
 struct TRange {
@@ -117,6 +142,20 @@ inline constexpr double AxisMargin = 0.05;
 TRange AutomaticAxisRange(const TRange &values);
 // The same for a symmetric axis: -m to m round the largest magnitude m, with the margin.
 TRange SymmetricAxisRange(const TRange &values);
+
+// A track on the map: projected points, metres or feet around the reference point.
+struct TTrack {
+    std::vector<double> X;
+    std::vector<double> Y;
+    // The points' extent and a number no other state of any track shares, set by Changed():
+    // the map fits its axes and keeps its thinned tracks by them instead of scanning the
+    // points on every redraw. Whoever changes the points calls Changed().
+    TRange XRange;
+    TRange YRange;
+    uint64_t Revision = 0;
+
+    void Changed();
+};
 
 // One run shown in the graph windows.
 class TRunData
@@ -307,7 +346,7 @@ public:
     QString RunTimeText(int slot) const;
 
 private:
-    TValues Smoothed(int channelId, int slot, int width) const;
+    std::vector<double> Smoothed(int channelId, int slot, int width) const;
     int SampleIndexAtDistance(const TRunData &run, double x) const;
 };
 

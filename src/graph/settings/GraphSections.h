@@ -79,7 +79,7 @@ struct TChartText {
 
 struct TAdvancedGraph {
     bool ZoomAllowed = true;
-    bool ZoomAnimated = false;
+    bool ZoomAnimated = true; // the chart zooms in 5 steps unless told otherwise
     int AnimationSteps = 5;
     int MinimumPixels = 16;
     int ZoomDirection = 0; // TGraphOrdinals::Direction

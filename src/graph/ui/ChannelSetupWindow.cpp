@@ -189,11 +189,7 @@ void TChannelSetupWindow::FillChannelGrid()
     Channel_Grid->setHorizontalHeaderLabels(headers);
     Channel_Grid->setRowCount(GraphChannelCount + 1);
 
-    QString unit;
-    if (g.GraphType == 2)
-        DistanceUnitName(unit);
-    else
-        SpeedUnitName(unit);
+    const QString unit = g.GraphType == 2 ? g.Model.DistanceUnitName() : g.Model.SpeedUnitName();
     Channel_Grid->setItem(0, ColVisible, Check(FEdits.SpeedVisible));
     Channel_Grid->setItem(0, ColName,
                           Text(T(g.GraphType == 2 ? "IDS_DISTANCE" : "IDS_SPEED"), false));

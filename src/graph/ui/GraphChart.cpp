@@ -4,6 +4,7 @@
 #include "graph/model/GateCommands.h"
 #include "graph/model/GraphModel.h"
 #include "graph/ui/ChartAxisPlacement.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/ChartEditor.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
@@ -89,6 +90,9 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Chart1->installEventFilter(this);
     Chart1->setFocusPolicy(Qt::StrongFocus);
+    // Zoom rectangle and panning by their mouse buttons: horizontal, animated in 5 steps,
+    // until the graph's settings say otherwise.
+    TChartMouse::Install(*Chart1);
 
     // Under the traces, across the plot's height.
     RepGenRun_Tool = new QCPItemRect(Chart1);
@@ -407,9 +411,8 @@ void TGraphChart::SetAxisTitles()
     left->setSubTickPen(QPen(colour));
     left->setLabelColor(colour);
     left->setTickLabelColor(colour);
-    QString distance, speed;
-    DistanceUnitName(distance);
-    SpeedUnitName(speed);
+    const QString distance = g.Model.DistanceUnitName();
+    const QString speed = g.Model.SpeedUnitName();
     Chart1->yAxis->setLabel(g.GraphType == 2 ? distance : speed);
     Chart1->xAxis->setLabel(g.GraphType == 1 ? distance : GraphText("IDS_SECONDS"));
 }
@@ -477,10 +480,8 @@ void TGraphChart::UndoZoom()
     Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
     KeepCursorInside();
     Chart1->replot();
-    if (GraphCircuitOf(FMenu))
-        for (int r = 1; r <= GraphRunCount; ++r)
-            if (g.HasRun(r))
-                GraphCircuitOf(FMenu)->DrawTrack(r);
+    if (TGraphCircuit *map = GraphCircuitOf(FMenu))
+        map->DrawTracks();
 }
 
 void TGraphChart::MoveCursor(double x)
@@ -601,8 +602,7 @@ void TGraphChart::UpdateStraightLineDistance()
         return;
     const QPointF at = map->CrossHair();
     const double d = std::hypot(at.x() - FStraightLineStart.x(), at.y() - FStraightLineStart.y());
-    QString unit;
-    DistanceUnitName(unit);
+    const QString unit = FMenu.Graph().Model.DistanceUnitName();
     map->setWindowTitle(GraphText("IDS_CIRCUITCAPTION") + QStringLiteral(" - ") +
                         FormatFixed(d, 3) + QLatin1Char(' ') + unit);
 }

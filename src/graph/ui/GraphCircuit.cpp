@@ -2,6 +2,7 @@
 
 #include "graph/model/ChartNavigation.h"
 #include "graph/model/GraphModel.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
 #include "platform/chart/CursorLayer.h"
@@ -77,6 +78,10 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     Chart1->setFocusPolicy(Qt::StrongFocus);
     Chart1->installEventFilter(this);
     Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The map zooms and pans both ways, the zoom animated in 5 steps.
+    TChartMouseSettings mouse;
+    mouse.ZoomDirections = mouse.Panning = Qt::Horizontal | Qt::Vertical;
+    TChartMouse::Install(*Chart1).SetSettings(mouse);
     connect(Chart1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Series2 = Chart1->addGraph();
@@ -116,11 +121,21 @@ void TGraphCircuit::Refeed()
     for (int slot = 1; slot <= CircuitOverlaySlot; ++slot) {
         QCPCurve *curve = FTracks[static_cast<size_t>(slot)];
         const TTrack *track = TrackOf(g, slot);
-        if (!curve || !track)
+        std::optional<TThinned> &thinned = FThinned[static_cast<size_t>(slot)];
+        if (!curve || !track) {
+            thinned.reset();
+            continue;
+        }
+        const TThinned now{track->Revision, Chart1->xAxis->range().size(),
+                           Chart1->yAxis->range().size(), Chart1->axisRect()->width(),
+                           Chart1->axisRect()->height()};
+        // A hand-made track (revision 0) carries no promise of being unchanged.
+        if (thinned == now && now.Revision != 0)
             continue;
         QVector<QCPCurveData> points;
         decimator.Decimate(track->X, track->Y, points);
         curve->data()->set(points, true);
+        thinned = now;
     }
 }
 
@@ -140,19 +155,35 @@ void TGraphCircuit::StyleCursor(int slot)
 
 void TGraphCircuit::DrawTrack(int slot)
 {
-    const TGraphModel &g = FMenu.Graph();
-    if (slot < 1 || slot > CircuitOverlaySlot || !TrackOf(g, slot))
+    if (slot < 1 || slot > CircuitOverlaySlot || !TrackOf(FMenu.Graph(), slot))
         return;
+    StyleTrack(slot);
+    FitAxes(true);
+}
+
+void TGraphCircuit::DrawTracks()
+{
+    const TGraphModel &g = FMenu.Graph();
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (g.HasRun(r))
+            StyleTrack(r);
+    FitAxes(true);
+}
+
+void TGraphCircuit::StyleTrack(int slot)
+{
+    const TGraphModel &g = FMenu.Graph();
     QCPCurve *&curve = FTracks[static_cast<size_t>(slot)];
-    if (!curve)
+    if (!curve) {
         curve = new QCPCurve(Chart1->xAxis, Chart1->yAxis);
+        FThinned[static_cast<size_t>(slot)].reset();
+    }
     curve->setPen(QPen(slot == CircuitOverlaySlot
                            ? QColor(Qt::black)
                            : ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
     curve->setVisible(slot == CircuitOverlaySlot || g.SpeedVisible);
     if (slot != CircuitOverlaySlot)
         StyleCursor(slot);
-    FitAxes(true);
 }
 
 void TGraphCircuit::RemoveTrack(int slot)
@@ -163,6 +194,7 @@ void TGraphCircuit::RemoveTrack(int slot)
         Chart1->removePlottable(curve);
         curve = nullptr;
     }
+    FThinned[static_cast<size_t>(slot)].reset();
     if (slot <= GraphRunCount)
         if (QCPGraph *&cursor = FCursors[static_cast<size_t>(slot)]) {
             Chart1->removeGraph(cursor);
@@ -184,17 +216,14 @@ void TGraphCircuit::FitAxes(bool fromTracks)
             const TRunData *run = g.Run(r);
             if (!run || run->MapTrack.X.empty())
                 continue;
-            const auto [xl, xh] =
-                std::minmax_element(run->MapTrack.X.begin(), run->MapTrack.X.end());
-            const auto [yl, yh] =
-                std::minmax_element(run->MapTrack.Y.begin(), run->MapTrack.Y.end());
+            const TTrack &t = run->MapTrack;
             if (!any) {
-                x = {*xl, *xh};
-                y = {*yl, *yh};
+                x = t.XRange;
+                y = t.YRange;
                 any = true;
             } else {
-                x = {std::min(x.Min, *xl), std::max(x.Max, *xh)};
-                y = {std::min(y.Min, *yl), std::max(y.Max, *yh)};
+                x = {std::min(x.Min, t.XRange.Min), std::max(x.Max, t.XRange.Max)};
+                y = {std::min(y.Min, t.YRange.Min), std::max(y.Max, t.YRange.Max)};
             }
         }
         if (!any)
@@ -475,10 +504,7 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         FRefeeding = false;
         FitAxes(false);
     } else if (key == Qt::Key_F) {
-        for (int r = 1; r <= GraphRunCount; ++r)
-            if (g.HasRun(r))
-                DrawTrack(r);
-        FitAxes(true);
+        DrawTracks();
     } else {
         return false;
     }

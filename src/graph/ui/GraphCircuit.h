@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class QCPCurve;
@@ -34,6 +35,8 @@ public:
     QCustomPlot *Plot() const { return Chart1; }
     // Redraws a run's track (5: the overlay) and refits the view.
     void DrawTrack(int slot);
+    // Every loaded run's track restyled and the view fitted to them: one redraw.
+    void DrawTracks();
     void RemoveTrack(int slot);
     void FitAxes(bool fromTracks);
     void DrawGates();
@@ -79,6 +82,17 @@ private:
     QCustomPlot *Chart1 = nullptr;
     QCPGraph *Series2 = nullptr; // the straight-line measure's start
     std::array<QCPCurve *, 6> FTracks{};
+    // What each curve was last thinned for: its track's revision and the view's scale. A
+    // thinning keeps points a pixel apart, so only a change of scale or of the points
+    // thins again; a pan or any other redraw reuses it.
+    struct TThinned {
+        uint64_t Revision = 0;
+        double XSpan = 0.0, YSpan = 0.0;
+        int Width = 0, Height = 0;
+        bool operator==(const TThinned &) const = default;
+    };
+    std::array<std::optional<TThinned>, 6> FThinned{};
+    void StyleTrack(int slot);
     std::vector<QCPGraph *> FMarkers; // gate or sector markers, one graph per colour
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;

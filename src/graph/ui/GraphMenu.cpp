@@ -6,6 +6,7 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainTexts.h"
+#include "core/ui/Pictures.h"
 #include "graph/model/GraphChannels.h"
 #include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/GraphChart.h"
@@ -65,6 +66,24 @@ QAction *MainItem(TShell &shell, const char *name, int number = 0)
     return nullptr;
 }
 } // namespace
+
+QIcon GraphPictureIcon(int edition)
+{
+    const char *name = edition == 1   ? "panel_tarvik"
+                       : edition == 2 ? "panel_veloran"
+                       : edition == 3 ? "splash_nesk"
+                                      : "splash_standard";
+    const QPixmap picture = LoadPicture(QLatin1String(name));
+    if (picture.isNull())
+        return {};
+    const QPixmap small =
+        picture.scaled(QSize(48, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QIcon icon;
+    // Shown as it is although the item is disabled: it is a picture, not a command.
+    icon.addPixmap(small, QIcon::Normal);
+    icon.addPixmap(small, QIcon::Disabled);
+    return icon;
+}
 
 TGraphMenu::TGraphMenu(TServices &services, TShell &shell, QObject *owner)
     : QObject(owner), FServices(services), FShell(shell)
@@ -219,6 +238,12 @@ void TGraphMenu::BuildMenus()
                 QMetaObject::invokeMethod(
                     this, [this] { Close(); }, Qt::QueuedConnection);
             });
+    // The navigator ends with the edition's picture: an item without text that does nothing.
+    auto *picture = new QAction(this);
+    picture->setObjectName(QStringLiteral("TBItem1"));
+    picture->setIcon(GraphPictureIcon(GlobalVariables ? GlobalVariables->Constants.Edition : 0));
+    picture->setEnabled(false);
+    Navigator_Menu->addAction(picture);
 
     // The pop-up menu of the three windows carries the graph set-up items (TGraphCommands
     // gathers them there); until then the controller's own.

@@ -9,6 +9,7 @@
 #include "graph/model/GraphModel.h"
 #include "seams/GraphSeams.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -38,6 +39,9 @@ public:
     // Shift+C on the chart.
     virtual void ClearSectors() = 0;
 };
+
+// The picture of the graph navigator's image-only item (TBItem1): the edition's own.
+QIcon GraphPictureIcon(int edition);
 
 class TGraphMenu : public QObject, public TGraphMenuService
 {

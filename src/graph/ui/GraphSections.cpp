@@ -2,6 +2,7 @@
 
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
@@ -26,14 +27,6 @@ Q_LOGGING_CATEGORY(lcGraphSettings, "graph.settings")
 namespace
 {
 const char KeeperName[] = "daxo-graph-settings";
-const char *const TextNames[4] = {"daxo-chart-title", "daxo-chart-subtitle", "daxo-chart-subfoot",
-                                  "daxo-chart-footnote"};
-
-QColor Colour(uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 // An ordinal of our tables, or nothing (with a warning) when it lies outside.
 std::optional<int> Ordinal(int value, int count, const char *what)
 {
@@ -44,48 +37,6 @@ std::optional<int> Ordinal(int value, int count, const char *what)
     return std::nullopt;
 }
 
-const Qt::PenStyle PenStyles[TGraphOrdinals::PenStyleCount] = {
-    Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
-const Qt::BrushStyle BrushStyles[TGraphOrdinals::BrushStyleCount] = {
-    Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
-    Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-const Qt::Alignment Alignments[TGraphOrdinals::AlignmentCount] = {Qt::AlignLeft, Qt::AlignRight,
-                                                                  Qt::AlignHCenter};
-const Qt::Orientations Directions[TGraphOrdinals::DirectionCount] = {Qt::Horizontal, Qt::Vertical,
-                                                                     Qt::Horizontal | Qt::Vertical};
-const Qt::Orientations Pannings[TGraphOrdinals::PanningCount] = {
-    Qt::Orientations(), Qt::Horizontal, Qt::Vertical, Qt::Horizontal | Qt::Vertical};
-
-// The chart's four texts: title and subtitle above the plot, sub-foot and footnote below.
-void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
-{
-    QCPLayoutGrid *layout = plot.plotLayout();
-    for (const char *name : TextNames)
-        if (auto *old = plot.findChild<QCPTextElement *>(QLatin1String(name)))
-            layout->remove(old);
-    layout->simplify();
-    int above = 0;
-    for (int t = 0; t < 4; ++t) {
-        const TChartText &x = a.Texts[size_t(t)];
-        if (!x.Visible || x.Lines.isEmpty())
-            continue;
-        QFont font(x.FontName, std::max(1, x.FontSize));
-        font.setBold(x.Bold);
-        font.setItalic(x.Italic);
-        font.setUnderline(x.Underline);
-        font.setStrikeOut(x.StrikeOut);
-        auto *text = new QCPTextElement(&plot, x.Lines.join(QLatin1Char('\n')), font);
-        text->setObjectName(QLatin1String(TextNames[t]));
-        text->setTextColor(Colour(x.FontColour));
-        if (const std::optional<int> al =
-                Ordinal(x.Alignment, TGraphOrdinals::AlignmentCount, "text alignment"))
-            text->setTextFlags(int(Alignments[*al] | Qt::AlignVCenter));
-        const bool top = t < 2;
-        const int row = top ? above++ : layout->rowCount();
-        layout->insertRow(row);
-        layout->addElement(row, 0, text);
-    }
-}
 } // namespace
 
 TGraphSettingsKeeper::TGraphSettingsKeeper(TServices &services, TShell &shell)
@@ -198,8 +149,13 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
         if (!g.HasRun(r))
             continue;
         smoothing.push_back(std::async(std::launch::async, [&g, &resmooth, r] {
-            for (int c : resmooth)
+            for (int c : resmooth) {
                 g.SmoothChannel(c, r);
+                // A run's channels are made when first needed; those the chart will draw
+                // are made here, side by side, rather than one after the other when drawn.
+                if (g.WantsSeries(c, r))
+                    g.Run(r)->Channels[static_cast<size_t>(c)].Series();
+            }
         }));
         if (g.SpeedSmoothing != speedSmoothing)
             g.BuildSpeedTrace(r);
@@ -288,40 +244,7 @@ void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
     if (!chart)
         return;
     QCustomPlot &plot = *chart->Plot();
-    plot.setSelectionRectMode(a.ZoomAllowed ? QCP::srmZoom : QCP::srmNone);
-    if (const std::optional<int> d =
-            Ordinal(a.ZoomDirection, TGraphOrdinals::DirectionCount, "zoom direction"))
-        plot.axisRect()->setRangeZoom(Directions[*d]);
-    QPen pen(Colour(a.ZoomPenColour), std::max(0, a.ZoomPenWidth));
-    if (const std::optional<int> st =
-            Ordinal(a.ZoomPenStyle, TGraphOrdinals::PenStyleCount, "zoom pen style"))
-        pen.setStyle(PenStyles[*st]);
-    if (!a.ZoomPenVisible)
-        pen.setStyle(Qt::NoPen);
-    plot.selectionRect()->setPen(pen);
-    if (const std::optional<int> b =
-            Ordinal(a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
-        plot.selectionRect()->setBrush(QBrush(Colour(a.ZoomBrushColour), BrushStyles[*b]));
-    if (const std::optional<int> p =
-            Ordinal(a.PanningMode, TGraphOrdinals::PanningCount, "panning mode")) {
-        plot.axisRect()->setRangeDrag(Pannings[*p]);
-        plot.setInteraction(QCP::iRangeDrag, *p != 0);
-    }
-    QBrush background{Colour(a.PanelColour)};
-    if (a.PanelGradientVisible) {
-        if (const std::optional<int> dir =
-                Ordinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
-                        "gradient direction")) {
-            const bool vertical = *dir < 2, reversed = *dir % 2 == 1;
-            QLinearGradient gradient(0, 0, vertical ? 0 : 1, vertical ? 1 : 0);
-            gradient.setCoordinateMode(QGradient::ObjectMode);
-            gradient.setColorAt(reversed ? 1 : 0, Colour(a.PanelGradientStart));
-            gradient.setColorAt(reversed ? 0 : 1, Colour(a.PanelGradientEnd));
-            background = QBrush(gradient);
-        }
-    }
-    plot.setBackground(background);
-    ApplyTexts(plot, a);
+    ApplyAdvancedGraphToChart(plot, a);
     chart->ApplyMargins();
     plot.replot(QCustomPlot::rpQueuedReplot);
     // The map's picture: a file that is gone keeps its name (saved again as it was) and

@@ -164,16 +164,24 @@ void TCOMPortForm::BuildPortAndLanguageMenus(QMenu *portParent, QMenu *languageP
         FPortEnd = FPortSubmenu->addSeparator();
         if (baudRateMenu) {
             // One place for the line settings: the main window's baud rates follow the port.
-            FBaudRateMenu = baudRateMenu;
             QAction *baud = baudRateMenu->menuAction();
             for (QObject *holder : baud->associatedObjects()) {
                 if (auto *widget = qobject_cast<QWidget *>(holder))
                     widget->removeAction(baud);
             }
             FPortSubmenu->addAction(baud);
-            baud->setVisible(true);
         }
-        FPortEnd->setVisible(baudRateMenu != nullptr);
+        FPortEnd->setVisible(false);
+    }
+
+    if (baudRateMenu) {
+        FBaudRateMenu = baudRateMenu;
+        baudRateMenu->menuAction()->setVisible(false);
+        for (QAction *item : baudRateMenu->actions())
+            connect(item, &QAction::triggered, this, [this, item] {
+                SelectBaudRate(item->data().isValid() ? item->data().toInt()
+                                                      : item->text().toInt());
+            });
     }
 
     if (languageParent) {
@@ -203,14 +211,41 @@ void TCOMPortForm::DestroyMenus()
     delete FLanguageSubmenu.data();
     FPorts->ClosePort();
     ClearPortItems();
-    if (FBaudRateMenu && FPortSubmenu) {
+    if (FBaudRateMenu) {
         // The baud rates are the main window's: they outlive our submenu, hidden as before.
-        FPortSubmenu->removeAction(FBaudRateMenu->menuAction());
+        if (FPortSubmenu)
+            FPortSubmenu->removeAction(FBaudRateMenu->menuAction());
         FBaudRateMenu->menuAction()->setVisible(false);
+        for (QAction *item : FBaudRateMenu->actions())
+            item->disconnect(this);
     }
     FBaudRateMenu = nullptr;
     FPortEnd = nullptr;
     delete FPortSubmenu.data();
+}
+
+bool TCOMPortForm::SelectBaudRate(int baud)
+{
+    TSerialPortInterface &port = FPorts->Port();
+    const bool ok = port.SetBaudRate(baud);
+    if (FBaudRateMenu)
+        for (QAction *item : FBaudRateMenu->actions()) {
+            const int rate = item->data().isValid() ? item->data().toInt() : item->text().toInt();
+            item->setChecked(rate == port.BaudRate());
+        }
+    return ok;
+}
+
+void TCOMPortForm::ShowBaudRates(bool shown)
+{
+    if (FBaudRateMenu) {
+        FBaudRateMenu->menuAction()->setVisible(shown);
+        if (FPortEnd)
+            FPortEnd->setVisible(shown && FPortSubmenu &&
+                                 FPortSubmenu->actions().contains(FBaudRateMenu->menuAction()));
+    }
+    if (!shown)
+        SelectBaudRate(LoggerBaudRate);
 }
 
 void TCOMPortForm::ClearPortItems()

@@ -51,10 +51,18 @@ public:
 
     // Removes any menus built before (closing the port), then inserts the "COM Port" submenu
     // as the first entry of portParent and the "Language" submenu as the second entry of
-    // languageParent; either parent may be null. baudRateMenu, when given, moves from wherever
-    // it is into the end of the "COM Port" submenu and is shown.
+    // languageParent; either parent may be null. baudRateMenu, when given, is the main window's
+    // "Baud Rate" submenu (its items' data are their rates): its items set the port's rate, and
+    // with a portParent it moves from wherever it is into the end of the "COM Port" submenu.
+    // It stays hidden until the terminal shows it.
     void BuildPortAndLanguageMenus(QMenu *portParent, QMenu *languageParent,
                                    QMenu *baudRateMenu = nullptr);
+    // Sets the port's rate (open or not) and ticks its item; false, ticking the rate the port
+    // kept, when the port refused it.
+    bool SelectBaudRate(int baud);
+    // The terminal shows the rates while it is open; hiding them puts the logger's 115,200 back.
+    void ShowBaudRates(bool shown);
+    QMenu *BaudRateMenu() const { return FBaudRateMenu; }
     // Removes and frees the menus and closes the port.
     void DestroyMenus();
     // Rebuilds the port items from the machine's ports (on every opening of the submenu).

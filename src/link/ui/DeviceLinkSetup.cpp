@@ -90,22 +90,29 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
     FWarning = new TCOMBufferWarning(lent.Parent);
     COMBufferWarning = FWarning;
 
+    // The link serves the program's one data model, which exists before any link is made.
+    TGlobalVariables &model = *GlobalVariables;
+
     // 2. The port window: the port, its choice and USB detection.
     FPortForm = std::make_unique<TCOMPortForm>(lent.UsbDevices);
     COMPortForm = FPortForm.get();
     PortSelection = &FPortForm->Ports();
+    PortSelection->IsLive = [&model] { return model.RealTimeMode != 0; };
 
     // 3. The comms window: the live values, then the stored port and its kind, then the
     //    command layer on that port with the stream receiver behind it.
     FOwnsComms = Comms == nullptr;
-    CreateComms(lent.TelemetryMode);
+    CreateComms(&model, lent.TelemetryMode);
+    FPortForm->Ports().SetLiveValues(Comms);
     FPortForm->Ports().LoadSettings();
     FCommandLayer = std::make_unique<TDAXO_Comms>();
+    FCommandLayer->SetModel(model);
+    FCommandLayer->SetLiveValues(Comms);
     DAXO_Comms = FCommandLayer.get();
     FCommandLayer->SetPort(&FPortForm->Ports().Port());
     FCommandLayer->Setup = &services.Setup;
     connect(FCommandLayer.get(), &TDAXO_Comms::Beep, this, [] { QApplication::beep(); });
-    FReceiver = std::make_unique<TStreamReceiver>(*Comms);
+    FReceiver = std::make_unique<TStreamReceiver>(*Comms, model);
     FReceiver->Setup = &services.Setup;
     FReceiver->AttachTo(*FCommandLayer);
     FReceiver->Receivers.Status = [this](TStreamReceivers::TStatus status) {
@@ -135,9 +142,11 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
         std::make_unique<TCommsProgress>(*FCommandLayer, *FProgressView, lent.LinkNavigatorMenu);
 
     // 5. The menus and commands the main window offers.
-    if (lent.PortMenuParent || lent.LanguageMenuParent)
+    if (lent.PortMenuParent || lent.LanguageMenuParent || lent.BaudRateMenu)
         FPortForm->BuildPortAndLanguageMenus(lent.PortMenuParent, lent.LanguageMenuParent,
-                                             lent.PortMenuParent ? lent.BaudRateMenu : nullptr);
+                                             lent.BaudRateMenu);
+    // The logger's rate, whatever the line ran at before, with its item ticked.
+    FPortForm->SelectBaudRate(LoggerBaudRate);
     if (shell)
         AddCommands(*shell);
 

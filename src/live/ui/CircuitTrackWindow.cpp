@@ -346,8 +346,7 @@ void TCircuitTrackWindow::ClearAxes()
 
 void TCircuitTrackWindow::UnitsChanged()
 {
-    QString unit;
-    DistanceUnitName(unit);
+    const QString unit = FModel.DistanceUnitName();
     FChart->xAxis->setLabel(unit);
     FChart->yAxis->setLabel(unit);
 }

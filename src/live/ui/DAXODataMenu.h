@@ -95,8 +95,8 @@ public:
     // Runs the set-up dialog; exec() unless a test answers for the user.
     std::function<int(TLiveSetup &)> ExecSetup;
 
+    void SendNewSample() override;
     // Delivered to every window, in creation order (what the hub's signals call).
-    void SendNewSample();
     void SendRepGenValues();
     void SendNoComms();
     void SendChannelsChanged();

@@ -105,6 +105,10 @@ const TTranslationEntry kTexts[] = {
      "Aucune entrée audio : les annotations vocales ne peuvent pas être enregistrées",
      "Kein Audioeingang: Sprachnotizen können nicht aufgenommen werden",
      "Nessun ingresso audio: le note vocali non possono essere registrate"},
+    {"IDS_CANTWRITE", "Logging stopped: unable to write to",
+     "Enregistrement arrêté : impossible d'écrire dans",
+     "Aufzeichnung angehalten: Schreiben nicht möglich in",
+     "Registrazione fermata: impossibile scrivere in"},
     {"IDS_VOICEFAILED",
      "The voice tag could not be recorded:", "L'annotation vocale n'a pas pu être enregistrée :",
      "Die Sprachnotiz konnte nicht aufgenommen werden:", "Impossibile registrare la nota vocale:"},
@@ -540,14 +544,23 @@ TDiskLogging::TDiskLogging(TServices &services, TShell *shell, TComms &comms,
 
     FSizeTimer.setInterval(5000);
     connect(&FSizeTimer, &QTimer::timeout, this, [this] {
-        if (FComms.LogFileOpen)
+        // The size shown is what is on the disk.
+        if (FComms.LogFileOpen && FCommands.Writer().Flush())
             ShowFile(FComms.LogFilePath);
     });
     FSizeTimer.start();
 
     TMessageHub &hub = TMessageHub::Instance();
-    connect(&hub, &TMessageHub::NoComms, this,
-            [this] { Status_Label->setText(DiskLoggingText("IDS_WAITINGCOMMS")); });
+    connect(&hub, &TMessageHub::NoComms, this, [this] {
+        Status_Label->setText(DiskLoggingText("IDS_WAITINGCOMMS"));
+        FWaitingForComms = true;
+    });
+    // Samples arrive while logging is off (the set-up read kept it from starting, or the user
+    // stopped it): the status says what logging does, never still "Waiting for comms".
+    connect(&hub, &TMessageHub::NewSample, this, [this] {
+        if (FWaitingForComms && !FComms.LoggingOn)
+            ShowStatus(TPcLogHooks::TStatus::Stopped);
+    });
     connect(&hub, &TMessageHub::LanguageChanged, this, [this] {
         Retranslate();
         ShowFile(FComms.LogFileOpen ? FComms.LogFilePath : QString());
@@ -628,6 +641,8 @@ void TDiskLogging::ShowFile(const QString &path)
 void TDiskLogging::ShowStatus(TPcLogHooks::TStatus status)
 {
     FWriting = status == TPcLogHooks::TStatus::Logging;
+    FWaitingForComms = false;
+    Status_Label->setToolTip(QString());
     switch (status) {
     case TPcLogHooks::TStatus::Logging:
         Status_Label->setText(DiskLoggingText("IDS_LOGGING"));
@@ -670,6 +685,15 @@ void TDiskLogging::UpdateVoiceButtons()
     adjustSize();
 }
 
+namespace
+{
+// The system's reason on a line of its own, when it gave one.
+QString Reason(const QString &reason)
+{
+    return reason.isEmpty() ? QString() : QLatin1Char('\n') + reason;
+}
+} // namespace
+
 void TDiskLogging::ReportError()
 {
     TPcLogWriter &w = FCommands.Writer();
@@ -684,13 +708,23 @@ void TDiskLogging::ReportError()
         ShowFile(QString());
         Notifier().ShowError(DiskLoggingText("IDS_CANTCREATE") + QLatin1Char(' ') +
                              w.ErrorDetail() + QStringLiteral(" - ") +
-                             QString::number(w.ErrorStep()));
+                             QString::number(w.ErrorStep()) + Reason(w.ErrorReason()));
         break;
     case TPcLogError::CannotAppend:
         ShowFile(QString());
         Notifier().ShowError(DiskLoggingText("IDS_CANTAPPEND") + QLatin1Char(' ') +
-                             w.ErrorDetail());
+                             w.ErrorDetail() + Reason(w.ErrorReason()));
         break;
+    case TPcLogError::CannotWrite: {
+        // Logging has stopped; the status keeps saying why until logging starts again.
+        const QString name = QFileInfo(w.ErrorDetail()).fileName();
+        Status_Label->setText(DiskLoggingText("IDS_CANTWRITE") + QLatin1Char(' ') + name +
+                              QStringLiteral(": ") + w.ErrorReason());
+        Status_Label->setToolTip(w.ErrorDetail());
+        Notifier().ShowError(DiskLoggingText("IDS_CANTWRITE") + QLatin1Char(' ') + w.ErrorDetail() +
+                             Reason(w.ErrorReason()));
+        break;
+    }
     }
     UpdateButtons();
 }

@@ -147,6 +147,7 @@ public:
     void SetBlocked(bool block, bool hide) override;
     bool Busy() const override { return FCommands.Busy; }
     bool FilterRunning() const override { return FCommands.FilterRunning; }
+    bool AutoFilterTicked() const override { return FCommands.AutoFilter(); }
     void CloseQuietly() override;
     void Flash() override;
 
@@ -194,6 +195,8 @@ private:
     bool FBlockedHidden = false;
     // The last line went to the file (a voice tag can start with the next one).
     bool FWriting = false;
+    // The status reads "Waiting for comms" (the stream has been silent since it was shown).
+    bool FWaitingForComms = true;
     QPoint FBlockedPos;
     TPcLogError FShownError = TPcLogError::None;
 };

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 
 namespace
@@ -355,8 +356,17 @@ void TLiveWindow::BuildMenus()
     Navigator_Menu->addMenu(Data_Menu);
     Navigator_Menu->addMenu(types);
     Navigator_Menu->addMenu(Setup_Menu);
-    AddItem(Navigator_Menu, "IDS_RESETDISTANCE", [this] { FRegistry.RequestDistanceReset(); });
-    AddItem(Navigator_Menu, "IDS_CLOSE", [this] { close(); });
+    QAction *reset =
+        AddItem(Navigator_Menu, "IDS_RESETDISTANCE", [this] { FRegistry.RequestDistanceReset(); });
+    QAction *closeItem = AddItem(Navigator_Menu, "IDS_CLOSE", [this] { close(); });
+    // The navigator's images: the main window's navigator toolbar shows them while this window
+    // is the active one and its own again once the window has closed.
+    const QStyle *s = style();
+    Data_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
+    types->menuAction()->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
+    Setup_Menu->menuAction()->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    reset->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
+    closeItem->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
     UpdateCaptionItem();
 }
 

@@ -125,6 +125,10 @@ private:
                 DeviceLink->Receiver().AttachTo(commands);
         };
         host.Blocking = [this](bool open) { BlockForTerminal(open); };
+        host.BaudRates = [](bool open) {
+            if (DeviceLink)
+                DeviceLink->PortForm().ShowBaudRates(open);
+        };
         host.ShowStatus = FHost.ShowStatus;
         host.Polynomial = commands.CRCPolynomial();
         host.ListPath = TerminalListPath();

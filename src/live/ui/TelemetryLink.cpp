@@ -76,6 +76,10 @@ TTelemetryLink::TTelemetryLink(TComms &comms, TStreamReceiver *stream, TTelemetr
         qCWarning(lcTelemetry) << "relay connection dropped:" << detail;
     });
     FReceiver.SampleDecoded = [this] { Announce(); };
+    FReceiver.Reading = [this](bool reading) {
+        if (FStream)
+            FStream->HoldSilence(reading);
+    };
     if (FStream)
         FStream->Receivers.RelayMainPacket = [this] { FSender.RelayMainPacket(); };
 }

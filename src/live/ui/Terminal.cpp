@@ -457,9 +457,11 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     layout->setMenuBar(bar);
     layout->addWidget(splitter);
 
-    // The terminal takes the port from the stream.
+    // The terminal takes the port from the stream, and may run it at another rate.
     if (FHost.Blocking)
         FHost.Blocking(true);
+    if (FHost.BaudRates)
+        FHost.BaudRates(true);
     if (FHost.TakeInput)
         FHost.TakeInput([this] { ReceiveTerminalData(); });
     if (FHost.ReadAll)
@@ -481,6 +483,8 @@ TTerminalForm::~TTerminalForm()
 {
     if (!FClosed) {
         // Freed without a close (the program's end): the port still goes back to the stream.
+        if (FHost.BaudRates)
+            FHost.BaudRates(false);
         if (FHost.TakeInput)
             FHost.TakeInput(nullptr);
         if (FHost.Blocking)
@@ -663,6 +667,9 @@ void TTerminalForm::closeEvent(QCloseEvent *event)
         Log_ItemClick();
     if (FChart)
         FChart->close();
+    // The stream is read at the logger's rate only.
+    if (FHost.BaudRates)
+        FHost.BaudRates(false);
     if (FHost.TakeInput)
         FHost.TakeInput(nullptr);
     if (FHost.PortChosen && FHost.PortChosen() && FHost.PortOpen && !FHost.PortOpen() &&

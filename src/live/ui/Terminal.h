@@ -107,6 +107,9 @@ struct TTerminalHost {
     // Stops PC logging and blocks the other live windows while open; lifts it on close (and
     // asks PC logging to start again).
     std::function<void(bool open)> Blocking;
+    // Shows the main window's "Baud Rate" items while open (true); on close hides them and puts
+    // the port back to the logger's 115,200 baud.
+    std::function<void(bool open)> BaudRates;
     // The main window's source status line ("Connected", "Not connected", "No serial data").
     std::function<void(const QString &text, const QColor &colour)> ShowStatus;
     uint16_t Polynomial = 0x1021;

@@ -13,6 +13,7 @@
 #include "platform/widgets/WindowFrame.h"
 #include "report/BatchList.h"
 #include "report/ColumnSetup.h"
+#include "report/ReplayMirror.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
@@ -118,6 +119,12 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
         if (++replayed % 8 == 0)
             RefreshView();
         FLastReplayed = sample;
+        // The live windows show the replay as they show the stream.
+        if (Comms) {
+            MirrorSampleIntoLiveValues(FState.Model, 0, sample, FFeed.LastDeviation(), *Comms);
+            if (TLiveWindowsService *live = FState.Services.Live.Windows)
+                live->SendNewSample();
+        }
         FollowReplayOnGraph(sample, false);
     };
 
@@ -142,7 +149,12 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
             FFeed.Reset();
     });
     connect(&hub, &TMessageHub::NewSample, this, [this] {
-        if (Comms && FState.Model.RealTimeMode && Running())
+        // With "Auto Filter and scan" ticked every log is scanned once it has been filtered;
+        // testing the stream as well would give each test twice.
+        const TDiskLoggingService *logging = FState.Services.PcLogging.DiskLogging;
+        if (logging && logging->AutoFilterTicked())
+            return;
+        if (Comms && FState.Model.RealTimeMode)
             FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms), FEngine.Env.LoggerLogRate);
     });
 
@@ -607,6 +619,11 @@ void TRepGen::LoadBatchTestFile()
     setWindowTitle(Text("RepGen") +
                    QStringLiteral(" - (%1/%2)").arg(batch.Index + 1).arg(batch.Files.size()));
     FFeed.Reset();
+    // Tests that leave no blank row between their own tests follow the previous test of the
+    // batch directly, below its summary rows.
+    const TTestConditions &c = FState.Conditions;
+    if (batch.Index > 0 && (c.HideStartLine || c.NoBlankLine))
+        StepBackOverBlankRow();
     TResultTable &t = FEngine.Table;
     // A separator row that repeats the headers and names the test in the first free column.
     if (t.Row < t.RowCount()) {
@@ -947,6 +964,7 @@ void TRepGen::RunStopped()
     FStop->setChecked(false);
     SetRunningLook(false);
     FFeed.Reset();
+    FEngine.CloseRunRows();
     RefreshView();
     TBatchTest &batch = FState.Conditions.BatchTest;
     if (batch.Active) {
@@ -1226,10 +1244,25 @@ void TRepGen::BatchRun_ItemClick()
     BatchRunFiles(files);
 }
 
+void TRepGen::StepBackOverBlankRow()
+{
+    TResultTable &t = FEngine.Table;
+    const int above = t.Row - 1;
+    if (above <= FState.Conditions.CommentRows || above >= t.RowCount())
+        return;
+    for (int c = 0; c < ResultColumnCount; ++c)
+        if (!t.Text(c, above).isEmpty())
+            return;
+    --t.Row;
+    --t.RowsWritten;
+}
+
 void TRepGen::BatchRunFiles(const QStringList &files)
 {
     int fileIndex = 0;
-    for (const QString &file : files) {
+    // The files are loaded from the last chosen to the first.
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        const QString &file = *it;
         if (FEngine.Table.GridFull || Running())
             break;
         TFileRoutinesWindow *routines =
@@ -1245,6 +1278,9 @@ void TRepGen::BatchRunFiles(const QStringList &files)
             break;
         FEngine.Data.FileRunIndex = fileIndex++;
         StartTest(0);
+        // The files' results follow each other without the blank row the run's end left.
+        if (!Running())
+            StepBackOverBlankRow();
     }
     activateWindow();
 }

@@ -113,6 +113,8 @@ public:
     // scanned in turn; their rows follow each other, each file's runs with a use box of its own.
     void BatchRun_ItemClick();
     void BatchRunFiles(const QStringList &files);
+    // The blank row a run's end left above the next free row is taken back (nothing else).
+    void StepBackOverBlankRow();
     // Units or the acceleration unit changed: the unit suffixes of the headers follow.
     void UnitsChanged();
     // "Batch Test set-up": the batch list dialog.

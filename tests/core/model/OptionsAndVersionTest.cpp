@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include "platform/SettingsStore.h"
 #include "test_support.h"
@@ -92,6 +93,22 @@ TEST(VersionInfo, FillSetsModuleVersionsAndLeavesDepartmentFlagsOffByDefault)
     EXPECT_EQ(info.ProductionFlag, 0);
     EXPECT_EQ(info.DesignFlag, 0);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The clock is counted between the probe's making and its reading, so the window that starts
+// it waits for nothing; a reading soon after is a plausible clock all the same.
+TEST(VersionInfo, ClockProbeCountsTheTimeSinceItWasMade)
+{
+    const TCPUClockProbe probe;
+    QThread::msleep(30);
+    const QString text = probe.Result();
+    ASSERT_TRUE(text.endsWith(QStringLiteral(" MHz"))) << text.toStdString();
+    const double mhz = text.chopped(4).toDouble();
+    EXPECT_GT(mhz, 100.0) << text.toStdString();
+    EXPECT_LT(mhz, 100000.0) << text.toStdString();
+    EXPECT_TRUE(TVersionInfo::MeasureCPUSpeed(0).isEmpty());
+}
+#endif
 
 TEST(VersionInfo, DepartmentFlagsNeedTheFolderAndANamedUser)
 {

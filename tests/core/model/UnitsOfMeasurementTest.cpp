@@ -92,37 +92,27 @@ TEST(UnitsOfMeasurement, TranslationLanguageIndex)
         EXPECT_EQ(TranslationLanguageIndex(language), index) << language;
 }
 
-// The free functions read the global model's units and language, and work without a model.
-TEST(UnitsOfMeasurement, FreeFunctionsFollowTheDataModel)
+// Each model names its own units in its own language: two models side by side do not see
+// each other's choice.
+TEST(UnitsOfMeasurement, AModelNamesItsOwnUnits)
 {
-    ASSERT_EQ(GlobalVariables, nullptr);
-    EXPECT_DOUBLE_EQ(SpeedToKmh(50.0), 50.0);
-    QString text = "unchanged";
-    SpeedUnitName(text);
-    EXPECT_EQ(text, "km/h");
-
     TGlobalVariablesSetup setup;
     setup.CPUMeasureMilliseconds = 0;
-    CreateGlobalVariables(setup);
-    GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(SpeedKnots);
-    GlobalVariables->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
-    GlobalVariables->Options.SetLanguage(2);
-    EXPECT_DOUBLE_EQ(SpeedToKmh(10.0), 18.52);
-    EXPECT_DOUBLE_EQ(KmhToSpeed(18.52), 10.0);
-    EXPECT_DOUBLE_EQ(DistanceToMetres(1.0), 0.3048);
-    SpeedUnitName(text);
-    EXPECT_EQ(text, "Knoten");
-    DistanceUnitName(text);
-    EXPECT_EQ(text, QString::fromUtf8("fu\xC3\x9F"));
+    TGlobalVariables german(setup);
+    TGlobalVariables english(setup);
+    german.UnitsOfMeasurement.SetSpeedUnit(SpeedKnots);
+    german.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    german.Options.SetLanguage(2);
+    EXPECT_EQ(german.SpeedUnitName(), "Knoten");
+    EXPECT_EQ(german.DistanceUnitName(), QString::fromUtf8("fu\xC3\x9F"));
+    EXPECT_EQ(english.SpeedUnitName(), "km/h");
+    EXPECT_DOUBLE_EQ(german.UnitsOfMeasurement.SpeedToKmh(10.0), 18.52);
+    EXPECT_DOUBLE_EQ(english.UnitsOfMeasurement.SpeedToKmh(10.0), 10.0);
 
-    // Unknown language: the speed name empties, the distance name is left as it was.
-    GlobalVariables->Options.SetLanguage(9);
-    text = "kept";
-    DistanceUnitName(text);
-    EXPECT_EQ(text, "kept");
-    SpeedUnitName(text);
-    EXPECT_TRUE(text.isEmpty());
-    DestroyGlobalVariables();
+    // An unknown language names nothing rather than a wrong language.
+    german.Options.SetLanguage(9);
+    EXPECT_TRUE(german.SpeedUnitName().isEmpty());
+    EXPECT_TRUE(german.DistanceUnitName().isEmpty());
 }
 
 } // namespace

@@ -488,6 +488,29 @@ TEST_F(GateTest, SectorsAreTestedOnlyWithBothLinesSet)
     }
 }
 
+// Helpers made on a model of their own (a test driver, a second run's tools) test that
+// model's sectors, never those of the program's model beside it.
+TEST_F(GateTest, SectorsAreThoseOfTheHelpersOwnModel)
+{
+    const TSectorGate line{LongMinutes(100), LatMinutes(100), LongMinutes(100), LatMinutes(150)};
+    model->SectorTable[5].StartGate = line;
+    model->SectorTable[5].EndGate = line;
+    Fill({100, 100}, {100, 150}, {105, 90}, {105, 110});
+
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables other(setup);
+    TMathsFunctions otherMaths(other);
+    other.SplitInfo = model->SplitInfo;
+    EXPECT_FALSE(otherMaths.IsGateSet(6, true)) << "the program's model's sector was tested";
+
+    other.SectorTable[5] = model->SectorTable[5];
+    model->SectorTable[5] = TSector{};
+    other.SplitInfo = model->SplitInfo;
+    EXPECT_TRUE(otherMaths.IsGateSet(6, true)) << "its own sector was not tested";
+    EXPECT_FALSE(maths.IsGateSet(6, true));
+}
+
 TEST_F(GateTest, ACrossingExactlyOneGateWidthFromPointOneCounts)
 {
     // The step ends on the gate line due west of point 1, exactly one gate width away (the

@@ -32,7 +32,8 @@ protected:
     {
         TGlobalVariablesSetup setup;
         setup.CPUMeasureMilliseconds = 0;
-        CreateGlobalVariables(setup);
+        Core.Source.SetModel(CreateGlobalVariables(setup));
+        Core.Units.SetModel(GlobalVariables);
         Desktops.Events = &Events;
         Services.Config.Files = &Desktops;
         auto &hub = TMessageHub::Instance();

@@ -8,6 +8,7 @@
 #include "live/ui/LiveWindow.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace
 {
@@ -61,6 +62,32 @@ TEST(MainLiveWindows, BlockingHidesAndTheNavigatorLinksTheLastWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(registry->Count(), 1);
     EXPECT_EQ(main->LinkedNavigatorMenu(), first->NavigatorMenu());
+}
+
+// The navigator toolbar shows the active live window's items with their images, and the main
+// window's own (none) once that window has closed.
+TEST(MainLiveWindows, TheNavigatorTakesTheWindowsImagesAndGivesThemBackOnClose)
+{
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    TDAXODataMenu *registry = InstallLiveWindows(main.Services(), *main);
+    registry->NewSpeedWindow();
+    TLiveWindow *window = registry->Window(0);
+    GlobalVariables->LastLiveWindow = window;
+    main->LinkActiveWindowNavigator();
+    ASSERT_EQ(main->LinkedNavigatorMenu(), window->NavigatorMenu());
+    QStringList withImages;
+    for (QAction *a : main->LinkedNavigatorMenu()->actions())
+        if (!a->icon().isNull())
+            withImages << a->text();
+    EXPECT_EQ(withImages.size(), 5)
+        << "every item but the caption: " << withImages.join(", ").toStdString();
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(main->LinkedNavigatorMenu(), nullptr);
+    EXPECT_EQ(main->LinkedNavigatorMenu()->objectName(), QStringLiteral("Invisible_Menu"));
+    for (QAction *a : main->LinkedNavigatorMenu()->actions())
+        EXPECT_TRUE(a->icon().isNull());
 }
 
 } // namespace

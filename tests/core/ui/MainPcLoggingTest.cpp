@@ -26,6 +26,7 @@ public:
         Blocked << QStringLiteral("%1 %2").arg(block).arg(hide);
     }
     bool Busy() const override { return false; }
+    bool AutoFilterTicked() const override { return false; }
     bool FilterRunning() const override { return false; }
     void CloseQuietly() override {}
     QList<int> Keys;

@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -166,6 +169,47 @@ TEST(MainWindow, FeaturesNotInTheProgramYetStayDisabled)
     // No manual ships with the program.
     EXPECT_FALSE(Named<QAction>(main, "Manual_Item")->isEnabled());
     EXPECT_TRUE(Named<QAction>(main, "ppKMH_Item")->isEnabled());
+}
+
+TEST(MainWindow, NotepadOpensANewEmptyTextFileOrSaysNothingOpensTextFiles)
+{
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    TRecordingNotifier notices;
+    TNotifierScope scope(notices);
+    QStringList opened;
+    bool desktopHasEditor = true;
+    main->OpenInTextEditor = [&](const QString &path) {
+        opened << path;
+        return desktopHasEditor;
+    };
+    QAction *notepad = ActionNamed(*main, "Notepad_Item");
+    ASSERT_TRUE(notepad->isEnabled());
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/Notes");
+    QDir(folder).removeRecursively();
+    notepad->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).absolutePath(), folder);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".txt")));
+    EXPECT_EQ(QFileInfo(opened[0]).size(), 0);
+    EXPECT_TRUE(notices.Notices.isEmpty());
+
+    // A note the user wrote in is never handed over as the new empty one.
+    {
+        QFile written(opened[0]);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write("tyre pressures");
+    }
+    desktopHasEditor = false;
+    notepad->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_NE(opened[1], opened[0]);
+    EXPECT_EQ(QFileInfo(opened[1]).size(), 0);
+    EXPECT_EQ(
+        notices.Texts(TRecordingNotifier::TKind::Warning),
+        QStringList({QStringLiteral("No program is set up to open this file:\n") + opened[1]}));
+    QDir(folder).removeRecursively();
 }
 
 TEST(MainWindow, FunctionKeysReachTheirCommandsOnlyWithoutModifiers)

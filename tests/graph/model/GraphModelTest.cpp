@@ -218,7 +218,7 @@ TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
     Model->StandardChannel.LatAcc.SetSmoothing(1);
     Graph->BuildChannelInfos(1);
     TRunData &run = Graph->AddRun(1);
-    const std::vector<double> &v = *run.Channels[LatAccChannel].ChannelValues;
+    const std::vector<double> &v = *run.Channels[LatAccChannel].Values();
     ASSERT_EQ(v.size(), 5u);
     EXPECT_DOUBLE_EQ(v[1], 1.0);
     EXPECT_DOUBLE_EQ(v[2], 1.0);
@@ -228,7 +228,54 @@ TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
     // A new width is applied when the channel is shown again.
     Graph->ChannelInfos[LatAccChannel].SetSmoothing(0);
     Graph->ShowChannel(LatAccChannel, true);
-    EXPECT_DOUBLE_EQ((*run.Channels[LatAccChannel].ChannelValues)[2], 3.0);
+    EXPECT_DOUBLE_EQ((*run.Channels[LatAccChannel].Values())[2], 3.0);
+}
+
+// Adding a run copies none of its channels: an unsmoothed channel of doubles is the slot's own
+// block, and still reads what the slot held when the slot is changed after (the graph never
+// writes the slot, nor sees a tool's later change of it until it is added again).
+TEST_F(GraphModelFixture, UnsmoothedChannelReadsTheSlotsSamplesAndKeepsThemWhenTheSlotChanges)
+{
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatAcc] = {1.0, 2.0, 3.0, 4.0, 5.0};
+    PutRun(1, input);
+    Graph->BuildChannelInfos(1);
+    TRunData &run = Graph->AddRun(1);
+    const TChannels &ch = run.Channels[LatAccChannel];
+    EXPECT_DOUBLE_EQ(ch.Value(2), 3.0);
+    const TValues &v = ch.Values();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->data(), Model->StandardChannel.LatAcc.GetData(1).data());
+
+    Model->SetChannelValue(ChLatAcc, 1, 2, 99.0);
+    Model->SetChannelSampleCount(ChLatAcc, 1, 0);
+    EXPECT_DOUBLE_EQ(ch.Value(2), 3.0);
+    EXPECT_DOUBLE_EQ((*ch.Values())[2], 3.0);
+    EXPECT_TRUE(std::isnan(ch.Value(5))); // beyond the run
+}
+
+// A slot's arrays may hold room beyond the run's samples: what lies there is no sample, so it
+// neither reads as one nor widens the channel's axis.
+TEST_F(GraphModelFixture, SamplesBeyondTheRunAreNeitherReadNorRanged)
+{
+    THandRun input;
+    input.Time = Times(4, 10.0);
+    input.Channels[ChLatAcc] = {1.0, 2.0, 3.0, 4.0};
+    PutRun(1, input);
+    Model->SetChannelSampleCount(ChLatAcc, 1, 9);
+    Model->SetChannelValue(ChLatAcc, 1, 6, -50.0);
+    Model->StandardChannel.LatAcc.SetVisible(1);
+    Graph->BuildChannelInfos(1);
+    TRunData &run = Graph->AddRun(1);
+    EXPECT_TRUE(std::isnan(run.Channels[LatAccChannel].Value(6)));
+    const std::optional<TRange> range = Graph->ChannelRange(LatAccChannel, 1);
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->Min, 1.0);
+    EXPECT_DOUBLE_EQ(range->Max, 4.0);
+    const TValues y = Graph->SeriesY(LatAccChannel, 1);
+    ASSERT_TRUE(y);
+    EXPECT_GE(y->size(), 4u);
 }
 
 TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)

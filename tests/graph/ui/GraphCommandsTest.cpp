@@ -588,7 +588,7 @@ TEST_F(GraphCommandsTest, TheMenuHoldsEachCommandOnceAndThePopUpOnlyTheSetUpItem
     EXPECT_EQ(Entries(nav), (QStringList{"TBItem2", "Export_SubMenu", "Edit_Item", "Remove_SubMenu",
                                          "GraphSetup_SubMenu", "View_SubMenu", "Print_SubMenu",
                                          "CustomGraph_Item", "-", "StartFinish_SubMenu",
-                                         "GenerateChannel_Item", "-", "Close_Item"}));
+                                         "GenerateChannel_Item", "-", "Close_Item", "TBItem1"}));
     EXPECT_FALSE(Menu().Item("TBItem2")->isEnabled());
     EXPECT_EQ(nav->findChild<QMenu *>(QStringLiteral("Remove_SubMenu"))->title(), "Remove Run");
     for (const char *name : {"GenerateChannel_Item", "ChannelSetup_Item", "LoadSplits_Item",

@@ -590,8 +590,7 @@ TEST_F(GraphUnderTest, StraightLineDistanceFromASetStartToTheMapsCrossHair)
     TGraphCircuit *map = Menu().Circuit();
     chart->MoveCursor(Graph().TraceXAt(1, 50));
     Key(chart->Plot(), Qt::Key_Space);
-    QString unit;
-    DistanceUnitName(unit);
+    const QString unit = Graph().Model.DistanceUnitName();
     EXPECT_EQ(map->windowTitle(), "Graph : Map - 0.000 " + unit);
     const QPointF start = map->CrossHair();
     chart->MoveCursor(Graph().TraceXAt(1, 150));

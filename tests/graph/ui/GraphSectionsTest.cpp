@@ -3,6 +3,7 @@
 #include "config/ConfigFiles.h"
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphSections.h"
@@ -223,4 +224,31 @@ TEST_F(GraphSectionsUi, ANewerFileIsRefusedSectionBySection)
         EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, c.Margin);
         EXPECT_TRUE(Graph().HasRun(1)) << "the runs have no number of their own";
     }
+}
+
+// The decorated test file, applied through the configuration files as the dialog does, reaches
+// the open chart's mouse and panel; the map keeps its own zoom, animated in five steps, both
+// ways.
+TEST_F(GraphSectionsUi, TheChartTakesTheFilesMouseAndTheMapKeepsItsOwnZoom)
+{
+    OpenGraph();
+    const std::optional<QStringList> lines =
+        ReadConfigLines(QStringLiteral(DAXO_TEST_DATA "/graph/chart-decorations.hcf"));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(Apply(*lines).isEmpty());
+    const TChartMouse *chart = TChartMouse::Of(*Menu().Chart()->Plot());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Settings().ZoomButton, Qt::MiddleButton);
+    EXPECT_EQ(chart->Settings().ScrollButton, Qt::LeftButton);
+    EXPECT_EQ(chart->Settings().AnimationSteps, 4);
+    EXPECT_EQ(chart->Settings().MinimumPixels, 40);
+    EXPECT_NE(Menu().Chart()->Plot()->layer(QStringLiteral("daxo-panel")), nullptr)
+        << "the panel's frame is drawn";
+
+    const TChartMouse *map = TChartMouse::Of(*Menu().Circuit()->Plot());
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->Settings().Animated);
+    EXPECT_EQ(map->Settings().AnimationSteps, 5);
+    EXPECT_EQ(map->Settings().ZoomDirections, Qt::Horizontal | Qt::Vertical);
+    EXPECT_EQ(map->Settings().ZoomButton, Qt::LeftButton);
 }

@@ -95,7 +95,8 @@ protected:
     TComms comms;
     TDAXO_Comms commands;
     TSetupSeams setupSeams;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     QObject context;
     std::unique_ptr<TLoggerSim> sim;
     std::unique_ptr<TSerialPortInterface> port;

@@ -87,7 +87,7 @@ TEST(PcLogDriving, MinuteWithTwoStopsGivesTheExpectedFiles)
         QTemporaryDir dir;
         TComms comms;
         CreateLiveModel(&comms);
-        TStreamReceiver receiver(comms);
+        TStreamReceiver receiver(comms, *GlobalVariables);
         TStreamFormat format;
         format.HeaderCode = StreamDAXO3;
         format.ChannelMask = 0x3FF;

@@ -27,7 +27,7 @@ TEST(RelayFromSimulator, ReceiverHoldsWhatTheLoggerSent)
     Comms = &sending;
     TDAXO_Comms commands;
     commands.SetDelayScale(0.2);
-    TStreamReceiver stream(sending);
+    TStreamReceiver stream(sending, *GlobalVariables);
     stream.AttachTo(commands);
 
     TRelayReceiver relayIn(receiving);

@@ -6,9 +6,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "../../link/LiveModel.h"
 #include "LiveUiSupport.h"
@@ -18,6 +23,7 @@
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/ui/DiskLogging.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 
@@ -58,7 +64,8 @@ protected:
 
     QTemporaryDir dir;
     TComms comms;
-    TStreamReceiver receiver{comms};
+    TGlobalVariables &Model = CreateLiveModel(&comms);
+    TStreamReceiver receiver{comms, Model};
     TServices services;
     TDiskLoggingHost host;
     TPcLogSettings settings;
@@ -155,6 +162,108 @@ TEST_F(DiskLoggingWindowTest, AFolderThatCannotBeMadeIsReported)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to create directory\n")));
     EXPECT_FALSE(comms.LoggingOn);
+}
+
+// The process may write files up to `bytes` only, as on a disk that has that much left; the
+// signal a write past the limit raises is ignored, so the write fails with EFBIG instead.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FSaved;
+        limit.rlim_cur = bytes;
+        FActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    bool Active() const { return FActive; }
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int) = nullptr;
+    bool FActive = false;
+};
+
+TEST_F(DiskLoggingWindowTest, AFullDiskStopsLoggingKeepsWholeLinesAndSaysWhere)
+{
+    settings.MoveThreshold = 0;
+    Open()->show();
+    auto sample = [&](int i) {
+        comms.SavePreviousSample();
+        comms.Time = 3600 + i * 0.05;
+        comms.SpeedKnots = 20;
+        comms.Satellites = 8;
+        window->Commands().Writer().LogSample();
+    };
+    for (int i = 0; i < 5; ++i)
+        sample(i);
+    ASSERT_TRUE(comms.LogFileOpen);
+    ASSERT_TRUE(window->Commands().Writer().Flush());
+    const QString path = comms.LogFilePath;
+    const qint64 before = QFileInfo(path).size();
+    const QByteArray bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const qint64 line = bytes.size() - bytes.lastIndexOf('\n', bytes.size() - 2) - 1;
+    ASSERT_GT(line, 4);
+
+    {
+        // Room for two more lines and half of a third.
+        TFileSizeLimit limit(rlim_t(before + 2 * line + line / 2));
+        ASSERT_TRUE(limit.Active());
+        for (int i = 5; i < 10; ++i)
+            sample(i);
+        window->Commands().Writer().Flush(); // as the size display does every five seconds
+    }
+    QCoreApplication::processEvents();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    EXPECT_EQ(kept.size(), before + 2 * line) << "the cut line is gone, the whole ones stay";
+    EXPECT_TRUE(kept.endsWith("\r\n"));
+    EXPECT_TRUE(kept.startsWith(bytes));
+
+    EXPECT_FALSE(comms.LoggingOn);
+    EXPECT_FALSE(comms.LogFileOpen);
+    EXPECT_TRUE(window->Start_Btn->isEnabled());
+    const QString status = window->Status_Label->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Logging stopped: unable to write to ")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QFileInfo(path).fileName()));
+    EXPECT_TRUE(status.contains(QStringLiteral("File too large"))) << status.toStdString();
+    const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(path));
+
+    // Later samples write nothing, and the file is the user's: a new file never replaces it.
+    sample(20);
+    EXPECT_EQ(QFileInfo(path).size(), kept.size());
+    window->Commands().NewFile();
+    sample(21);
+    EXPECT_NE(comms.LogFilePath, path);
+    EXPECT_EQ(QFileInfo(path).size(), kept.size());
+    EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Logging"));
+}
+
+TEST_F(DiskLoggingWindowTest, SamplesWhileLoggingIsOffReplaceWaitingForComms)
+{
+    // The set-up read still runs when the window is shown: logging cannot start yet.
+    comms.StreamReady = 0;
+    Open()->show();
+    EXPECT_FALSE(comms.LoggingOn);
+    EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Waiting for comms"));
+    TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Stopped"));
+    TMessageHub::Instance().Send(WM_NOCOMMS);
+    EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Waiting for comms"));
 }
 
 } // namespace

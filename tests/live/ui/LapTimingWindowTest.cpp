@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -232,6 +233,15 @@ TEST_F(LapTimingWindowTest, ReplayFromTheMenuTimesTheLoadedFile)
     QTableView *grid = lt->SplitTimes()->Grid();
     EXPECT_EQ(grid->model()->columnCount(), 3);
     EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("00:01.20"));
+    // Its headers (the lap row and the row names) centred and bold, as plain text; the times
+    // in the ordinary font.
+    for (const QModelIndex &header : {grid->model()->index(0, 1), grid->model()->index(1, 0),
+                                      grid->model()->index(2, 0), grid->model()->index(3, 0)}) {
+        EXPECT_TRUE(header.data(Qt::FontRole).value<QFont>().bold()) << header.row();
+        EXPECT_EQ(header.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        EXPECT_FALSE(header.data().toString().contains(QLatin1Char('<'))) << "no markup";
+    }
+    EXPECT_FALSE(grid->model()->index(2, 1).data(Qt::FontRole).value<QFont>().bold());
 
     // The choice is kept for the next time.
     lt->Close();

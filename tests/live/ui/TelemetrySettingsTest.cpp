@@ -3,10 +3,12 @@
 // server goes away.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cmath>
 
@@ -20,6 +22,7 @@
 #include "link/StreamReceiver.h"
 #include "live/ui/InternetForm.h"
 #include "live/ui/TelemetryLink.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 
 namespace
@@ -131,7 +134,7 @@ TEST_F(TelemetrySettingsTest, ANumberThatIsNotOneChangesNothing)
 TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 {
     TComms sending;
-    TStreamReceiver receivingStream(comms);
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
     int announced = 0;
     receivingStream.Receivers.ReportGenerator = [&] { ++announced; };
     TTelemetryLink server(comms, &receivingStream, {});
@@ -180,6 +183,34 @@ TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
     EXPECT_EQ(Details().Active, 0);
     EXPECT_FALSE(tick);
     EXPECT_FALSE(caption.back());
+}
+
+TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
+{
+    // No logger on this PC: only relayed packets keep the no-data timer away.
+    TStreamReceiver receivingStream(comms, *GlobalVariables);
+    const int interval = 60;
+    receivingStream.SetSilenceInterval(interval);
+    TTelemetryLink server(comms, &receivingStream, {});
+    int noComms = 0;
+    QObject context;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NoComms, &context, [&] { ++noComms; });
+    Details().ConnectionType = 1;
+    Details().Port = FreePort();
+    ASSERT_TRUE(server.Apply());
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, quint16(Details().Port));
+    ASSERT_TRUE(WaitUntil([&] { return server.Receiver().ConnectionCount() == 1; }));
+
+    QElapsedTimer clock;
+    clock.start();
+    for (uint32_t i = 0; clock.elapsed() < 5 * interval; ++i) {
+        peer.write(EncodeRelayPacket({7, 360000 + i, 180000000, 7200000, 1000}));
+        Pump(10);
+    }
+    EXPECT_EQ(noComms, 0) << "relayed packets are data";
+    EXPECT_TRUE(WaitUntil([&] { return noComms > 0; }, 20 * interval))
+        << "the relay's end is silence";
 }
 
 TEST_F(TelemetrySettingsTest, OpeningTheSettingsDropsTheConnection)

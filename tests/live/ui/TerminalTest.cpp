@@ -116,6 +116,54 @@ TEST_F(TerminalTest, ShowsAndCountsWhatTheLoggerStreams)
     EXPECT_EQ(streamEvents, 0) << "the stream gets nothing while the terminal is open";
 }
 
+TEST_F(TerminalTest, AtAnotherRateThanTheLoggersTheLineIsGarbageAndAtItsOwnItAnswers)
+{
+    sim->SetLineRate(9600);
+    bool ratesShown = false;
+    host.BaudRates = [&](bool open) {
+        ratesShown = open;
+        if (!open)
+            port->SetBaudRate(115200);
+    };
+    Open();
+    EXPECT_TRUE(ratesShown) << "the rates are offered while the terminal is open";
+
+    // The identity request, typed as byte escapes.
+    QString escaped;
+    for (char b : DaxoFrames::CommandFrame(TDAXOCommands.Identity, {}, 0x1021))
+        escaped += QStringLiteral("<%1>").arg(uint8_t(b));
+    struct THeard {
+        qsizetype Frames;
+        QString Screen;
+    };
+    auto exchange = [&] {
+        form->Memo1->clear();
+        sim->ClearFrames();
+        SetText(escaped);
+        form->Send_TransmitClick();
+        Pump(250);
+        sim->SetStreaming(true);
+        Pump(250);
+        sim->SetStreaming(false);
+        Pump(100);
+        return THeard{sim->Frames().size(), form->Memo1->toPlainText()};
+    };
+    for (int rate : {115200, 19200, 9600}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(port->SetBaudRate(rate));
+        const THeard heard = exchange();
+        const bool match = rate == 9600;
+        EXPECT_EQ(heard.Frames, match ? 1 : 0) << "what the logger understood";
+        EXPECT_EQ(heard.Screen.contains(QStringLiteral("SIM0001")), match) << "its identity";
+        EXPECT_EQ(heard.Screen.contains(QStringLiteral("$DAXO")), match) << "its stream";
+        EXPECT_FALSE(heard.Screen.isEmpty()) << "garbage is still bytes";
+    }
+
+    form->close();
+    EXPECT_FALSE(ratesShown);
+    EXPECT_EQ(port->BaudRate(), 115200) << "the stream gets the logger's rate back";
+}
+
 TEST_F(TerminalTest, SendRepeatedlySendsTheCountThenUnticksItself)
 {
     Open();

@@ -78,7 +78,7 @@ TEST(LiveStream, RowsFromTheSimulatedLoggerMatchAFileScanOfTheSameSamples)
     Comms = &comms;
     TDAXO_Comms commands;
     commands.SetDelayScale(0.2);
-    TStreamReceiver receiver{comms};
+    TStreamReceiver receiver{comms, *GlobalVariables};
     receiver.AttachTo(commands);
 
     TReportRig live;

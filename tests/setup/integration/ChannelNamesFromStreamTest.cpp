@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>
@@ -67,7 +68,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
         setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
         seams.LoggerSetup = setup.get();
     };
-    TStreamReceiver receiver(live);
+    TStreamReceiver receiver(live, *GlobalVariables);
     receiver.Setup = &seams;
     receiver.AttachTo(commands);
     receiver.PortStateChanged();
@@ -104,6 +105,66 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     // The log of the names read is where the set-up logs go.
     QFile log(TSetupLogFile::FolderFor(host.DataFolder) + QStringLiteral("/CANChannels.log"));
     EXPECT_TRUE(log.exists());
+
+    receiver.Setup = nullptr;
+    commands.Setup = nullptr;
+    commands.SetPort(nullptr);
+    Comms = nullptr;
+    DestroyGlobalVariables();
+}
+
+TEST(ChannelNamesFromStream, AtWireSpeedTheReadWaitsForRepliesNeverForTimeOuts)
+{
+    // The read starts inside the port's data signal; a reply that comes a moment later, as on
+    // a real line, must end its wait when it arrives, not when the wait times out.
+    TRecordingNotifier notes;
+    TNotifierScope scope(notes);
+    TComms live;
+    CreateLiveModel(&live);
+    live.StreamReady = 0;
+    Comms = &live;
+
+    TStreamFormat format;
+    format.HeaderCode = StreamDAXOII;
+    format.RateHz = 20;
+    TLoggerSim sim(format.Polynomial);
+    ASSERT_TRUE(sim.Start());
+    sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    sim.Setup().Modules = {TSimModule::Make(5, 7000), TSimModule::Make(5, 7001)};
+    sim.SetWireSpeed(11520); // 115200 baud
+    sim.SetStreamSource(std::make_unique<TStreamGenerator>(format));
+    sim.SetStreamTiming(50, 50);
+
+    auto port = TSerialPortFactory::Create();
+    ASSERT_TRUE(port->Open(sim.PortName()));
+    TDAXO_Comms commands;
+    constexpr int timeout = 4000;
+    commands.SetReplyTimeout(timeout);
+    commands.SetPort(port.get());
+    TSetupSeams seams;
+    commands.Setup = &seams;
+    std::unique_ptr<TLoggerSetup> setup;
+    TLoggerSetupHost host;
+    host.DataFolder = daxoTestHome() + QStringLiteral("/names-wire");
+    QElapsedTimer clock;
+    qint64 started = -1;
+    seams.CreateLoggerSetup = [&] {
+        started = clock.elapsed();
+        setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
+        seams.LoggerSetup = setup.get();
+    };
+    TStreamReceiver receiver(live, *GlobalVariables);
+    receiver.Setup = &seams;
+    receiver.AttachTo(commands);
+    receiver.PortStateChanged();
+
+    // About 30 exchanges: one timeout waited out would already cost more than the whole read.
+    clock.start();
+    ASSERT_TRUE(WaitUntil([&] { return live.StreamReady && !live.CommandSession; }, 3 * timeout));
+    ASSERT_GE(started, 0);
+    EXPECT_LT(clock.elapsed() - started, timeout);
+    EXPECT_GE(sim.BusScans(), 1);
+    EXPECT_TRUE(notes.Notices.isEmpty()) << notes.Notices.first().Text.toStdString();
 
     receiver.Setup = nullptr;
     commands.Setup = nullptr;

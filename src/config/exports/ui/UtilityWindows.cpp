@@ -7,6 +7,7 @@
 #include "config/exports/ui/FormatDiskDialog.h"
 #include "config/exports/ui/SummaryForm.h"
 #include "core/model/GlobalVariables.h"
+#include "link/LiveValues.h"
 #include "platform/Translations.h"
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/Shell.h"
@@ -107,7 +108,7 @@ TUtilityWindows *InstallExports(TServices &services, TShell &shell)
     windows->ReadLoggerSummary = [&services]() -> std::optional<TSummaryFacts> {
         if (!GlobalVariables)
             return std::nullopt;
-        return ReadLoggerSummaryFacts(services.Setup, *GlobalVariables);
+        return ReadLoggerSummaryFacts(services.Setup, *GlobalVariables, Comms);
     };
     if (GlobalVariables)
         windows->BuildOSDescription(GlobalVariables->VersionInfo.WinVer);

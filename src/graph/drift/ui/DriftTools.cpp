@@ -82,16 +82,12 @@ QString TextOf(const QObject *o)
 
 QString SpeedUnit()
 {
-    QString u;
-    SpeedUnitName(u);
-    return u;
+    return GlobalVariables ? GlobalVariables->SpeedUnitName() : QString();
 }
 
 QString DistanceUnit()
 {
-    QString d;
-    DistanceUnitName(d);
-    return d;
+    return GlobalVariables ? GlobalVariables->DistanceUnitName() : QString();
 }
 
 bool FileLoaded(const TGlobalVariables &model)
@@ -215,6 +211,11 @@ void TDriftTools::BuildTarvikGraphMenu()
             &QAction::triggered, this, &TDriftTools::ClearSectors);
     if (edition == 1)
         navigator->addMenu(FSectorsMenu);
+    // The picture item moves from the navigator's end to here.
+    if (QAction *picture = FMenu.Item("TBItem1")) {
+        navigator->removeAction(picture);
+        navigator->addAction(picture);
+    }
 
     QAction *driftMode = new QAction(this);
     driftMode->setObjectName(QStringLiteral("DriftMode_Item"));

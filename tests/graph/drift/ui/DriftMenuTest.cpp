@@ -54,6 +54,8 @@ TEST_F(DaxoUnderTest, TheFullProgramShowsNoDriftTools)
     EXPECT_EQ(Menu().findChild<TDriftTools *>(), nullptr);
     const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
     EXPECT_TRUE(entries.contains("Close_Item"));
+    EXPECT_EQ(entries.mid(entries.size() - 3), (QStringList{"-", "Close_Item", "TBItem1"}))
+        << "the picture item ends the navigator";
     EXPECT_FALSE(entries.contains("Accel_SubMenu"));
     EXPECT_EQ(Menu().Extension(), nullptr);
 }
@@ -64,9 +66,10 @@ TEST_F(DriftUnderTest, TheTarvikNavigatorEndsWithTheDriftToolsInOrder)
     ASSERT_EQ(GlobalVariables->Constants.Edition, 1);
     const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
     const QStringList tail = entries.mid(entries.indexOf("SetStartShort_Item"));
-    EXPECT_EQ(tail, (QStringList{"SetStartShort_Item", "Sectors_SubMenu", "DriftMode_Item",
-                                 "LapTiming_SubMenu", "Accel_SubMenu", "Decel_SubMenu", "-",
-                                 "Replay_SubMenu", "ClearResults_Item", "ExportResults_Item"}));
+    EXPECT_EQ(tail,
+              (QStringList{"SetStartShort_Item", "Sectors_SubMenu", "TBItem1", "DriftMode_Item",
+                           "LapTiming_SubMenu", "Accel_SubMenu", "Decel_SubMenu", "-",
+                           "Replay_SubMenu", "ClearResults_Item", "ExportResults_Item"}));
     EXPECT_FALSE(entries.contains("Close_Item"));
     EXPECT_FALSE(entries.contains("StraightLineMeasure_Item"));
     EXPECT_EQ(Tools().ReplayMenu()->actions().at(1)->isChecked(), true) << "1x ticked";
@@ -82,8 +85,25 @@ TEST_F(VeloranUnderTest, TheVeloranNavigatorHasNoSectorsDriftModeOrReplay)
     ASSERT_EQ(GlobalVariables->Constants.Edition, 2);
     const QStringList entries = NavigatorEntries(Menu().NavigatorMenu());
     const QStringList tail = entries.mid(entries.indexOf("SetStartShort_Item"));
-    EXPECT_EQ(tail, (QStringList{"SetStartShort_Item", "LapTiming_SubMenu", "Accel_SubMenu",
-                                 "Decel_SubMenu", "-", "ClearResults_Item", "ExportResults_Item"}));
+    EXPECT_EQ(tail,
+              (QStringList{"SetStartShort_Item", "TBItem1", "LapTiming_SubMenu", "Accel_SubMenu",
+                           "Decel_SubMenu", "-", "ClearResults_Item", "ExportResults_Item"}));
+}
+
+// The picture item is a picture in every edition: no text, no command, and its image shown as
+// it is, not greyed like a disabled command.
+TEST_F(DriftUnderTest, ThePictureItemShowsTheEditionsPictureWithoutACommand)
+{
+    OpenGraph();
+    QAction *picture = Menu().Item("TBItem1");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->isEnabled());
+    EXPECT_TRUE(picture->text().isEmpty());
+    ASSERT_FALSE(picture->icon().isNull());
+    const QImage normal = picture->icon().pixmap(QSize(48, 24), QIcon::Normal).toImage();
+    const QImage disabled = picture->icon().pixmap(QSize(48, 24), QIcon::Disabled).toImage();
+    EXPECT_EQ(normal, disabled);
+    EXPECT_EQ(normal.size(), GraphPictureIcon(1).pixmap(QSize(48, 24)).size());
 }
 
 TEST_F(DriftUnderTest, NumberKeysSetSectorStartsAndShiftedOnesTheirEnds)

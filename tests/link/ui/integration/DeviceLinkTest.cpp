@@ -190,6 +190,38 @@ TEST_F(DeviceLinkTest, ChoosingTheSimulatorFromThePortMenuBringsLiveSamples)
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
+TEST_F(DeviceLinkTest, BaudRateItemsSetTheLinesRateWhileShownAndClosingGivesTheLoggersBack)
+{
+    QAction *fast = Baud.actions().first();
+    fast->setCheckable(true);
+    QAction *slow = Baud.addAction(QStringLiteral("9600"));
+    slow->setData(9600);
+    slow->setCheckable(true);
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(InstallDeviceLink(Services, nullptr, Host));
+    ASSERT_TRUE(ChooseSim());
+    TSerialPortInterface &port = DeviceLink->PortForm().Ports().Port();
+    EXPECT_EQ(port.BaudRate(), 115200);
+    EXPECT_TRUE(fast->isChecked());
+    EXPECT_TRUE(DeviceLink->PortForm().PortSubmenu()->actions().contains(Baud.menuAction()));
+    EXPECT_FALSE(Baud.menuAction()->isVisible()) << "hidden until the terminal opens";
+
+    DeviceLink->PortForm().ShowBaudRates(true);
+    EXPECT_TRUE(Baud.menuAction()->isVisible());
+    slow->trigger();
+    EXPECT_EQ(port.BaudRate(), 9600);
+    EXPECT_EQ(Sim->ProgramLineRate(), 9600) << "the open line itself runs at the new rate";
+    EXPECT_TRUE(slow->isChecked());
+    EXPECT_FALSE(fast->isChecked());
+
+    DeviceLink->PortForm().ShowBaudRates(false);
+    EXPECT_FALSE(Baud.menuAction()->isVisible());
+    EXPECT_EQ(port.BaudRate(), 115200);
+    EXPECT_EQ(Sim->ProgramLineRate(), 115200);
+    EXPECT_TRUE(fast->isChecked());
+    EXPECT_TRUE(SamplesArrive());
+}
+
 TEST_F(DeviceLinkTest, AFullBacklogWarnsAndShowsTheBufferFullStatus)
 {
     ASSERT_TRUE(StartSim());

@@ -26,7 +26,7 @@ TEST_F(LiveWindowsTest, EveryKindShowsWhatTheLoggerSentAt100Hz)
 {
     TDAXO_Comms commands;
     commands.SetDelayScale(0.2);
-    TStreamReceiver stream(Values);
+    TStreamReceiver stream(Values, *GlobalVariables);
     stream.AttachTo(commands);
 
     auto *time = Open<TLiveMatrix>(Record(DisplayNumerical, 1));

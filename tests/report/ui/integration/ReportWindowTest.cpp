@@ -5,6 +5,7 @@
 
 #include "core/settings/RegistryRoutines.h"
 #include "link/LiveValues.h"
+#include "platform/MessageHub.h"
 #include "platform/SettingsStore.h"
 #include "report/ResultFiles.h"
 #include "report/ui/ColumnSetupForm.h"
@@ -310,7 +311,8 @@ TEST_F(ReportWindowFixture, ABatchOfThreeFilesGivesTheRunsOfEachWithItsFileName)
     window->BatchRunFiles(files);
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
-    const char *expected[] = {"first", "first", "second", "second", "third", "third"};
+    // Loaded from the last chosen to the first.
+    const char *expected[] = {"third", "third", "second", "second", "first", "first"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rows[i].section('|', 5, 5).toStdString(), expected[i]) << i;
         EXPECT_EQ(rows[i].section('|', 1, 1), QString::number(i % 2 + 1)) << i;
@@ -507,6 +509,8 @@ struct TRecordingLiveWindows : TLiveWindowsService {
     void ShowOrEnableAll(bool, int) override {}
     bool LinkToolbar() override { return false; }
     int Count() const override { return int(Opened.size()); }
+    void SendNewSample() override { ++Samples; }
+    int Samples = 0;
     void CloseAllLiveWindows() override {}
     void DefaultLayout() override {}
     QStringList LayoutLines() const override { return {}; }
@@ -519,9 +523,25 @@ struct TFlashingDiskLogging : TDiskLoggingService {
     void SetBlocked(bool, bool) override {}
     bool Busy() const override { return false; }
     bool FilterRunning() const override { return false; }
+    bool AutoFilterTicked() const override { return AutoFilter; }
     void CloseQuietly() override {}
     void Flash() override { ++Flashes; }
+    bool AutoFilter = false;
     int Flashes = 0;
+};
+
+// The live values and the seams a test sets, taken back however the test ends.
+struct TLiveScope {
+    TLiveScope(TServices &services, TComms &comms) : Services(services) { Comms = &comms; }
+    ~TLiveScope()
+    {
+        Comms = nullptr;
+        Services.Live.Windows = nullptr;
+        Services.PcLogging.DiskLogging = nullptr;
+        if (GlobalVariables)
+            GlobalVariables->SetRealTimeMode(0);
+    }
+    TServices &Services;
 };
 } // namespace
 
@@ -580,6 +600,57 @@ TEST_F(ReportWindowFixture, ALiveRowGraphsItsLogOnceLoggingHasStopped)
     EXPECT_EQ(logging.Flashes, 1);
     Services().PcLogging.DiskLogging = nullptr;
     Comms = nullptr;
+}
+
+// The live windows follow a replay as they follow the stream: each replayed sample is written
+// into the live values and every live window is told, once per sample.
+TEST_F(ReportWindowFixture, AReplayedSampleReachesTheLiveWindows)
+{
+    TRecordingLiveWindows live;
+    TComms comms;
+    TLiveScope scope(Services(), comms);
+    Services().Live.Windows = &live;
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1x
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+    for (int k = 0; k < 60 && window->Feed().Running(); ++k)
+        window->Feed().ReplayTick();
+    window->Feed().Pause();
+    const int fed = window->Feed().FilePosition();
+    ASSERT_GE(fed, 60);
+    EXPECT_EQ(live.Samples, fed);
+    const std::vector<double> speeds = TwoAccelerationsAndBrakeStops();
+    EXPECT_NEAR(comms.Velocity, speeds[size_t(fed - 1)], 1e-3);
+    EXPECT_EQ(comms.Satellites, 9);
+}
+
+// While the PC-logging window scans every log itself ("Auto Filter and scan"), the stream's
+// samples do not reach the report's tests; once unticked they do again.
+TEST_F(ReportWindowFixture, LiveSamplesWaitWhileTheLogsAreScannedAutomatically)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    TComms comms;
+    TLiveScope scope(Services(), comms);
+    TFlashingDiskLogging logging;
+    logging.AutoFilter = true;
+    Services().PcLogging.DiskLogging = &logging;
+    GlobalVariables->SetRealTimeMode(1);
+    window->StartTest(0);
+    ASSERT_TRUE(window->Running());
+    for (int k = 0; k < 5; ++k)
+        TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    EXPECT_EQ(window->Feed().RingIndex(), 0);
+    EXPECT_EQ(window->Engine().Data.SamplesFed, 0);
+    logging.AutoFilter = false;
+    for (int k = 0; k < 5; ++k)
+        TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    EXPECT_EQ(window->Feed().RingIndex(), 5);
+    EXPECT_EQ(window->Engine().Data.SamplesFed, 5);
+    window->Feed().Pause();
 }
 
 TEST_F(ReportWindowFixture, TheSplitsMenuClearsTheLinesKeepingTheirNamesOnlyWhenAskedTo)

@@ -6,6 +6,7 @@
 #include "LoggerSim.h"
 #include "StreamSource.h"
 #include "core/model/GlobalVariables.h"
+#include "link/CommandLayer.h"
 #include "link/LiveValues.h"
 #include "link/PortSelection.h"
 #include "link/SerialPort.h"
@@ -61,6 +62,8 @@ TEST(SetupFromMainWindow, TheItemOpensTheLoggersWindowAndClosingItEndsTheExchang
     ASSERT_TRUE(InstallDeviceLink(main.Services(), main.get(), link));
     TLoggerSetupHost host;
     host.DataFolder = daxoTestHome();
+    host.CommandLayer = [] { return DAXO_Comms; };
+    host.LiveValues = [] { return Comms; };
     host.OpenPort = [] {
         return PortSelection && (PortSelection->Port().IsOpen() || PortSelection->OpenSelected());
     };
@@ -68,7 +71,7 @@ TEST(SetupFromMainWindow, TheItemOpensTheLoggersWindowAndClosingItEndsTheExchang
     AttachSetupWindows(
         host, [] { return CurrentLoggerSetup(); },
         [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; });
-    InstallLoggerSetup(main.Services(), host);
+    InstallLoggerSetup(main.Services(), *GlobalVariables, host);
     // As at the program's start, the items follow what is installed.
     main->UpdateFeatureItems();
 

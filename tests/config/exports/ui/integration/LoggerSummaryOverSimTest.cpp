@@ -56,7 +56,7 @@ TEST_F(LoggerSummaryOverSim, ReadsTheLoggerShowsItsSectionsAndPrintsThem)
     AddModule({1002, 17, 2, 5});
     Live.MemoryPosition = 980991.0 / 4;
 
-    const std::optional<TSummaryFacts> facts = ReadLoggerSummaryFacts(Seams, *Model);
+    const std::optional<TSummaryFacts> facts = ReadLoggerSummaryFacts(Seams, *Model, &Live);
     ASSERT_TRUE(facts.has_value());
     EXPECT_TRUE(Setup->Closed()) << "the set-up model is let go once the facts are taken";
     EXPECT_FALSE(Live.CommandSession);
@@ -100,7 +100,7 @@ TEST_F(LoggerSummaryOverSim, NoSummaryWhenTheLoggerDoesNotAnswer)
 {
     Sim.Faults().Silent = true;
     Comms.SetReplyTimeout(50);
-    EXPECT_FALSE(ReadLoggerSummaryFacts(Seams, *Model).has_value());
+    EXPECT_FALSE(ReadLoggerSummaryFacts(Seams, *Model, &Live).has_value());
     EXPECT_TRUE(Setup->Closed());
     EXPECT_FALSE(Live.CommandSession);
 }

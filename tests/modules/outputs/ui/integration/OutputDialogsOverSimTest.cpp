@@ -138,6 +138,24 @@ TEST_F(OutputDialogsTest, OlderLoggerConfiguresAndWritesItsTwoBlocks)
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
+TEST_F(OutputDialogsTest, TheSimulatedLoggerOpensOnAFactoryUnitsOutputs)
+{
+    // Its own blocks, not the test's: what a user trying the program sees.
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TOPConfig *dialog = TOPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("100"));
+    EXPECT_EQ(dialog->F_MaxVel_Edit->text(), QStringLiteral("200"));
+    EXPECT_EQ(dialog->F_MinSpeed_Edit->text(), QStringLiteral("0.27"));
+    EXPECT_EQ(dialog->A_MaxVel_Edit->text(), QStringLiteral("200"));
+    EXPECT_FALSE(dialog->Apply_Item->isEnabled()) << "nothing to correct";
+    dialog->Close_Item->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(OutputDialogsTest, OlderHardwareKeepsBelowTwentyFiveKilohertz)
 {
     Sim.Setup().HardwareRevision = 0; // blocks at 107 and 119, 14.7456 MHz

@@ -1,0 +1,13 @@
+#pragma once
+// A replayed file sample shown as if the logger had just sent it: the report generator's replay
+// copies each sample it feeds into the live values, so that the live windows (and anything else
+// reading them) follow the replay as they follow the stream.
+class TComms;
+class TGlobalVariables;
+
+// Sample `index` of file slot `slot` into `comms`. `deviation` is the centre-line deviation the
+// replay accumulated for that sample. Heights are stored in metres and speeds also in knots, as
+// the stream decoder stores them; the status flag reaches the logger's facts through
+// TComms::SetSatsStatusBit5.
+void MirrorSampleIntoLiveValues(const TGlobalVariables &model, int slot, int index,
+                                double deviation, TComms &comms);
