@@ -41,12 +41,19 @@ function(daxo_library)
   daxo_autogen_follows_glob(${ARG_NAME} "${_sources}")
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  if("QCustomPlotQt6::QCustomPlotQt6" IN_LIST ARG_DEPS)
+    daxo_use_pch(${ARG_NAME} chart)
+  elseif("Qt6::Widgets" IN_LIST ARG_DEPS)
+    daxo_use_pch(${ARG_NAME} gui)
+  else()
+    daxo_use_pch(${ARG_NAME} core)
+  endif()
 endfunction()
 
 # One test executable per library folder under tests/: tests/<lib>/*.cpp (and the DIRS
 # subfolders that mirror the library's) are unit tests, tests/<lib>/integration/*.cpp
-# integration tests. Each test runs in its own process with
-# its own temporary home (see tests/support/test_main.cpp).
+# integration tests. Each test runs in its own process, and each binary once more whole and
+# shuffled; every test has its own temporary home (see tests/support/test_main.cpp).
 function(daxo_tests)
   cmake_parse_arguments(ARG "GUI" "NAME" "DEPS;DIRS" ${ARGN})
   set(_main daxo_test_main)
@@ -76,9 +83,19 @@ function(daxo_tests)
       add_executable(${_exe} ${_sources})
       daxo_autogen_follows_glob(${_exe} "${_sources}")
       target_link_libraries(${_exe} PRIVATE ${ARG_DEPS} ${_main} GTest::gtest GTest::gmock)
+      if(ARG_GUI)
+        daxo_use_pch(${_exe} test_gui)
+      else()
+        daxo_use_pch(${_exe} test_core)
+      endif()
       gtest_discover_tests(${_exe}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${_kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      # The whole binary once more in one process, in a random order (the seed is in the
+      # output): a test that passes only in a process of its own leaks state into the next.
+      add_test(NAME ${_exe}.WholeShuffled COMMAND ${_exe} --gtest_shuffle)
+      set_tests_properties(${_exe}.WholeShuffled PROPERTIES
+        LABELS "${_kind};whole" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1200)
     endif()
   endforeach()
 endfunction()

@@ -517,7 +517,10 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
         case 13:
         case 14:
         case 15:
-            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &) { expo((*v.RawAnalog)[bit - 11]); });
+            // The field's bits are the input's single-precision value, as the live values hold it.
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &) {
+                expo(std::bit_cast<float>((*v.RawAnalog)[bit - 11]));
+            });
             break;
         case 16:
             fixed(3, 0, v.GlonassSats, false);

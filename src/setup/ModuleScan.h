@@ -88,6 +88,7 @@ public:
 
     // The logger's facts change as its identity is read.
     void SetKind(const TLoggerKind &kind) { FKind = kind; }
+    const TLoggerKind &Kind() const { return FKind; }
 
     bool ScanCANBus(bool readModules);
     void ReadModulesFound();

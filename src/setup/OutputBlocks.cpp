@@ -142,6 +142,13 @@ void OutputBlocks::DerivePulseRate(TOP_ConfigFrequency &output, uint32_t outputC
     output.FMaxFrequency = output.FPulsesPerMetre * output.FMaxSpeed / 3.6;
 }
 
+void OutputBlocks::DeriveRecordPulseRate(TOP_ConfigFrequency &output, uint32_t outputClock)
+{
+    const double count = output.FScale > 0.0 ? std::trunc(output.FDivisor / output.FScale) : 0.0;
+    output.FPulsesPerMetre = count > 0.0 ? outputClock / (2.0 * count) * 3.6 : 0.0;
+    output.FMaxFrequency = output.FPulsesPerMetre / 3.6 * output.FMaxSpeed;
+}
+
 void OutputBlocks::DecodeDX3Analogue(TOP_ConfigDX3Analogue &output, const QByteArray &record,
                                      const TUnitsOfMeasurement &units)
 {
@@ -230,6 +237,10 @@ bool TOutputBlockReader::ReadOutputConfig(int kind)
             return false;
         DecodeFrequencyRecord(tab.FFrequencyOutput1, bytes.left(FrequencyRecordSize));
         DecodeFrequencyRecord(tab.FFrequencyOutput2, bytes.mid(FrequencyRecordSize));
+        // The pulse rates follow the records read, so what a configuration file saves from
+        // the model is what the logger holds.
+        for (TOP_ConfigFrequency *output : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2})
+            DeriveRecordPulseRate(*output, FInfo.FOutputClock);
         return true;
     }
     if (kind != 0)

@@ -52,6 +52,9 @@ void DecodeDX3Analogue(TOP_ConfigDX3Analogue &output, const QByteArray &record,
 void DecodeAnalogueRecord(TOP_ConfigDX3Analogue &output, const QByteArray &record,
                           const TUnitsOfMeasurement &units);
 void DecodeFrequencyRecord(TOP_ConfigFrequency &output, const QByteArray &record);
+// The same for a 24-byte record, whose scale counts clock periods without the older block's
+// factor of 54.
+void DeriveRecordPulseRate(TOP_ConfigFrequency &output, uint32_t outputClock);
 } // namespace OutputBlocks
 
 // The reads the set-up and output windows run before they show output settings. Nothing in

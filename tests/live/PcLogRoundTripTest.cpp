@@ -28,6 +28,7 @@ struct TLogged {
     uint8_t GlonassSats, GPSSats;
     float SpeedQuality;
     std::array<float, 33> Channels;
+    float Analogue2;
 };
 
 // The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
@@ -107,7 +108,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         const TComms &c = comms;
         streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
                             c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
-                            c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues});
+                            c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues,
+                            c.AnalogInputs[2]});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -138,6 +140,12 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         for (int b = 0; b < 32; ++b)
             if (r.Scan.Header.ExtraNames[size_t(e)] == QStringLiteral("CAN %1").arg(b + 1))
                 extraOf[b + 1] = e;
+    int analogue = 0;
+    for (int e = 1; e <= kvo::ExtraChannels; ++e)
+        if (r.Scan.Header.ExtraNames[size_t(e)] == QStringLiteral("Analogue 2"))
+            analogue = e;
+    ASSERT_GT(analogue, 0);
+    ASSERT_GE(r.Run.Extra[size_t(analogue)].size(), logged.size());
     EXPECT_EQ(r.Scan.Header.ExtraNames[size_t(extraOf[32]) + 1], QString())
         << "no column after the last CAN channel";
     for (size_t i = 0; i < logged.size(); ++i) {
@@ -170,6 +178,9 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
                         std::max(1e-6, std::fabs(want) * 1e-5))
                 << ch;
         }
+        // Volts, as the live values hold the input, not the raw field read as a number.
+        EXPECT_NEAR(run.Extra[size_t(analogue)][row], s.Analogue2,
+                    std::fabs(s.Analogue2) * 1e-5);
         if (HasFailure())
             return;
     }

@@ -1,6 +1,9 @@
-// Shared main of every test executable. CTest runs each test case in its own process, so
-// giving the process a fresh temporary home here gives every test its own settings file,
-// its own runtime folder and its own scratch space, never the user's.
+// Shared main of every test executable. Every test gets a fresh temporary home of its own
+// (settings file, data, cache and runtime folders, scratch space), never the user's and never
+// the previous test's: CTest runs each test in its own process, but a whole binary run at once,
+// or shuffled, must pass just the same. What a test leaves behind in the process (windows it
+// did not close, the settings title it chose, the interface language) is cleared before the
+// next one starts.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,12 +18,54 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 #include "test_support.h"
 
 namespace
 {
-QTemporaryDir *g_home = nullptr;
+QTemporaryDir *g_process = nullptr;
+QString g_home;
+
+// Points HOME and the XDG folders at a new folder below the process's temporary one. Earlier
+// homes stay until the process ends: a settings batch still open in a window the last test
+// left would otherwise be written into a folder that is gone.
+void EnterFreshHome()
+{
+    static int count = 0;
+    const QString home = g_process->path() + QStringLiteral("/home-%1").arg(++count);
+    for (const char *sub : {"config", "data", "cache", "runtime"})
+        QDir(home).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray root = home.toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    g_home = home;
 }
+
+class TFreshStatePerTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        EnterFreshHome();
+        SettingsStore::SetApplicationTitle(QString());
+        SetLanguage(LanguageEnglish);
+    }
+
+    // Closing a main window queues QCoreApplication::exit(), the program's end. Run in a test
+    // process, it ends nothing but every event loop after it: each later exec() (a dialog's, a
+    // wait's) would return at once, in whatever test comes next. A test's queued exit is
+    // dropped with the test.
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+};
+} // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker of this compiler's sanitizer runtime misreads glibc's dynamic thread-local
@@ -33,31 +78,30 @@ extern "C" const char *__asan_default_options()
 }
 #endif
 
+QString daxoTestData(const QString &name)
+{
+    const QString root = QStringLiteral(DAXO_TEST_DATA);
+    return name.isEmpty() ? root : root + QLatin1Char('/') + name;
+}
+
 QString daxoTestHome()
 {
-    return g_home ? g_home->path() : QDir::tempPath();
+    return g_home.isEmpty() ? QDir::tempPath() : g_home;
 }
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/daxo-test-XXXXXX"));
-    g_home = &home;
-    const QByteArray root = home.path().toLocal8Bit();
-    for (const char *sub : {"config", "data", "cache", "runtime"})
-        QDir(home.path()).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QTemporaryDir process(QDir::tempPath() + QStringLiteral("/daxo-test-XXXXXX"));
+    g_process = &process;
+    EnterFreshHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshStatePerTest);
     const int rc = RUN_ALL_TESTS();
-    g_home = nullptr;
+    g_home.clear();
+    g_process = nullptr;
     return rc;
 }

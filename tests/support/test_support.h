@@ -5,9 +5,7 @@
 // The temporary home folder of this test process (settings, runtime and scratch files).
 QString daxoTestHome();
 
-// Folder of the hand-made sample files under tests/data.
-inline QString daxoTestData(const QString &name = QString())
-{
-    const QString root = QStringLiteral(DAXO_TEST_DATA);
-    return name.isEmpty() ? root : root + QLatin1Char('/') + name;
-}
+// Folder of the hand-made sample files under tests/data. Prefer this to the DAXO_TEST_DATA
+// definition: that path differs between checkouts, so once no test file uses it, it can be
+// given to the shared test main only and the compiler cache they share can reuse test objects.
+QString daxoTestData(const QString &name = QString());

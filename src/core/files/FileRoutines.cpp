@@ -714,16 +714,22 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
             return false;
     }
     // A page the user emptied still holds one empty line.
+    QStringList defaults;
     if (std::all_of(SaveComments.cbegin(), SaveComments.cend(),
                     [](const QString &line) { return line.trimmed().isEmpty(); })) {
         TFileData &fd = Model.FileData;
-        SaveComments =
+        defaults =
             DefaultComments(fd.GetLogRate(slot), Model.VersionInfo.ProgramVersion,
                             Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
                             fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), DecimalSeparator());
-        fd.GetComments(slot) = SaveComments;
+        SaveComments = defaults;
     }
-    return CommitSave(slot, path, nullptr, &Selection, video);
+    const bool saved = CommitSave(slot, path, nullptr, &Selection, video);
+    // The run takes the default lines only once a file holds them: a save that fails or is
+    // cancelled leaves the run as it was.
+    if (saved && !defaults.isEmpty())
+        Model.FileData.GetComments(slot) = defaults;
+    return saved;
 }
 
 bool TKVO_File_Routines::CommitSave(int slot, const QString &path,

@@ -370,11 +370,14 @@ private:
             f113 = b5 && !b7;
             sats = raw & 0x1F;
             // Bit 5 without a count marks a sample the dropout repair put into a gap: it is
-            // no dropout, and it keeps its mark so that a repaired file saved and loaded again
-            // still says which samples were made up.
-            if (sats == 0 && !f113) {
-                ++R.Dropouts;
-                Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
+            // no dropout, and the mark has done its work once the line is read.
+            if (sats == 0) {
+                if (f113) {
+                    f113 = false;
+                } else {
+                    ++R.Dropouts;
+                    Warn(lineNumber, TWarningKind::Dropout, "Sats dropout");
+                }
             }
         }
         if (!restOk) {

@@ -3,8 +3,10 @@
 // the numeric helpers share them without the data model.
 
 // out[i] for i = first..last becomes the mean of samples i - width .. i + width, indices
-// clamped to 0..count - 1 (edge samples repeated). A running sum, so the cost does not grow
-// with the width. count must be > 0; a negative width counts as 0.
+// clamped to 0..count - 1 (edge samples repeated). A window holding a NaN gives NaN (an
+// infinity gives that infinity), and only the windows that hold it do. Width 0 copies.
+// One pass with a running sum, so the cost does not grow with the width. count must be > 0;
+// a negative width counts as 0.
 void SmoothSamples(const double *samples, long long count, int width, long long first,
                    long long last, double *out);
 

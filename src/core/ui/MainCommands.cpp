@@ -211,8 +211,9 @@ QString TMain::DefaultManualPath() const
 
 void TMain::UpdateManualItem()
 {
-    // No manual ships with the program: the item comes alive once one is where it is looked
-    // for. Only read here; the command itself writes the default place when it is missing.
+    // The build renders the manual into the Documents folder beside the program; a copy of the
+    // program without it keeps the item greyed out rather than offering a missing file. Only
+    // read here; the command itself writes the default place when it is missing.
     const TSettingValue stored = SettingsStore::Read(Sections::Manual, u"Location");
     const QString path = stored.Kind == TSettingKind::Text && !stored.Text.isEmpty()
                              ? stored.Text

@@ -221,11 +221,18 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
                 if (h < 0.0)
                     h += 360.0;
             } else {
-                h = 0.0;
+                // The first alignment then finds no difference: a difference from 0 would be
+                // the heading itself, taken for the gyro's offset.
+                h = heading[i];
             }
             if (moving && lowYaw && lowLateral) {
                 if (straight == realign) {
-                    const double d = h - heading[i];
+                    // The short way round: 359.9 against 0.1 is 0.2 degrees, not 359.8.
+                    double d = h - heading[i];
+                    if (d > 180.0)
+                        d -= 360.0;
+                    else if (d < -180.0)
+                        d += 360.0;
                     h = heading[i];
                     ++aligned;
                     sum += d / rate;

@@ -161,10 +161,18 @@ TDAXO3Setup_Form::TDAXO3Setup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget
         static const TUnitsOfMeasurement defaultUnits;
         const TUnitsOfMeasurement &units =
             GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
-        TOutputBlockReader reader(FSetup.Info, FSetup.Link(), FSetup.Kind(), units);
-        reader.ReadOutputSettings(0);
-        reader.ReadOutputSettings(1);
-        reader.ReadOutputConfig(0);
+        const TLoggerKind kind = FSetup.Kind();
+        TOutputBlockReader reader(FSetup.Info, FSetup.Link(), kind, units);
+        // The ZOZ-UD keeps its outputs as 24-byte records; the older 12-byte read would take
+        // the speeds' floating-point bytes for raw knots.
+        if (OutputBlocks::HasFrequencyRecords(kind)) {
+            reader.ReadOutputConfig(0);
+            reader.ReadOutputConfig(1);
+        } else {
+            reader.ReadOutputSettings(0);
+            reader.ReadOutputSettings(1);
+            reader.ReadOutputConfig(0);
+        }
     }
 
     auto *serial = new QButtonGroup(this);

@@ -139,18 +139,6 @@ QString ModuleTabCaption(const THalvernModule &module)
     return caption;
 }
 
-// Bus timing of the preset bit rates: SX/SL units, then the others.
-struct TBaudRate {
-    uint8_t SXSL[2];
-    uint8_t Other[2];
-};
-const TBaudRate kBaudRates[] = {
-    {{58, 194}, {128, 50}},
-    {{58, 197}, {129, 50}},
-    {{58, 203}, {131, 50}},
-    {{58, 215}, {135, 50}},
-};
-
 constexpr int SerialOutputRevision = 31;
 } // namespace
 
@@ -611,7 +599,8 @@ void TSetupPages::InitialiseModuleTab(int slot)
         });
         view->setIndexWidget(model->index(model->UnCheckAllRow(), 0), button);
     }
-    if ((type == 11 || type == 35) && module.FPresent) {
+    // The logger's own CAN interface takes its bit rate from the CAN page, not a module message.
+    if ((type == 11 || type == 35) && module.FPresent && !IsBuiltInVCI(FSetup, slot)) {
         auto *button = new QPushButton(VehicleBaudRateText("IDS_VEHICLEBAUD"), view);
         button->setObjectName(QStringLiteral("VehicleBaudRate_Btn"));
         connect(button, &QPushButton::clicked, this, [this, slot] {
@@ -672,11 +661,12 @@ void TSetupPages::OnBaudRate(int index)
         ShowOtherBaudCaption();
         return;
     }
-    const uint8_t *btr =
-        IsSXSLUnitType(FType.UnitType) ? kBaudRates[index].SXSL : kBaudRates[index].Other;
+    const std::optional<std::array<uint8_t, 2>> btr = PresetBusTiming(FSetup.Kind(), index);
+    if (!btr)
+        return;
     can.SetBaudRate(uint8_t(index));
-    can.SetBTR(0, btr[0]);
-    can.SetBTR(1, btr[1]);
+    can.SetBTR(0, (*btr)[0]);
+    can.SetBTR(1, (*btr)[1]);
     ShowOtherBaudCaption();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -329,6 +330,21 @@ std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended)
     return TTxIdentField{text, false};
 }
 
+std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index)
+{
+    if (index < 0 || index > 3)
+        return std::nullopt;
+    // The SX/SL units' controller and the ZOZ-UD's run from another clock than the others',
+    // and the DX3 sets 1 MBit with its own register pair.
+    static constexpr uint8_t fastClock[4][2] = {{58, 194}, {58, 197}, {58, 203}, {58, 215}};
+    static constexpr uint8_t others[4][2] = {{128, 50}, {129, 50}, {131, 50}, {135, 50}};
+    if (kind.IsSXSL() || kind.Family == 9)
+        return std::array<uint8_t, 2>{fastClock[index][0], fastClock[index][1]};
+    if (kind.Family == 1 && index == 0)
+        return std::array<uint8_t, 2>{64, 20};
+    return std::array<uint8_t, 2>{others[index][0], others[index][1]};
+}
+
 QString GPSEngineSerialText(const QString &reply)
 {
     const QStringList fields = reply.trimmed().split(QLatin1Char(','));
@@ -500,8 +516,44 @@ bool TChannelTicks::ModuleCellEditable(int slot, int row, bool serial) const
     return !serial || grid[size_t(row)].Log;
 }
 
+namespace
+{
+// The DX3's log conditions number the logged module channels from 17 on, slot by slot and
+// channel by channel; 48 is the 32nd.
+constexpr uint8_t FirstModuleCondition = 17;
+constexpr uint8_t LastModuleCondition = 48;
+} // namespace
+
+int TChannelTicks::RenumberConditions(int slot, int row, bool ticked)
+{
+    // The channel's number among the logged ones: the one it had, or the one it takes.
+    int number = FirstModuleCondition;
+    for (int s = 1; s < slot; ++s)
+        for (const TModuleGridRow &r : FModules.Grids[size_t(s - 1)])
+            number += r.Log ? 1 : 0;
+    const auto &grid = FModules.Grids[size_t(slot - 1)];
+    for (int r = 0; r < row; ++r)
+        number += grid[size_t(r)].Log ? 1 : 0;
+    int cleared = 0;
+    for (TDAXO3LogSettings &condition : FInfo.FLogOptions.FSettings) {
+        const int channel = condition.FChannel;
+        if (channel < number || channel > LastModuleCondition)
+            continue;
+        if (ticked)
+            condition.FChannel = uint8_t(std::min<int>(channel + 1, LastModuleCondition));
+        else if (channel > number)
+            condition.FChannel = uint8_t(channel - 1);
+        else {
+            condition = TDAXO3LogSettings{};
+            ++cleared;
+        }
+    }
+    return cleared;
+}
+
 TChannelTicks::TResult TChannelTicks::SetModuleLog(int slot, int row, bool ticked)
 {
+    FClearedConditions = 0;
     THalvernModule *module = FInfo.Module(slot);
     if (!module)
         return TResult::NotEditable;
@@ -528,6 +580,9 @@ TChannelTicks::TResult TChannelTicks::SetModuleLog(int slot, int row, bool ticke
         FInfo.FLogCount = uint8_t(std::max(0, FInfo.FLogCount - 1));
     }
     FInfo.FChannelsChanged = 1;
+    // Numbered while the grid still shows the channel as it was.
+    if (FModules.Kind().Family == 1)
+        FClearedConditions = RenumberConditions(slot, row, ticked);
     grid[size_t(row)].Log = ticked;
     grid[size_t(row)].Serial = false;
     if (module->FPresent)

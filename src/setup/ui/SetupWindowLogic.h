@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -140,6 +141,10 @@ struct TTxIdentField {
 };
 std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended);
 
+// The bus-timing registers (BTR0, BTR1) of the preset bit rates, index 0..3 for 1 MBit, 500,
+// 250 and 125 KBit; nothing for any other index ("Other" asks the calculator).
+std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index);
+
 // The information line of an SX/SL unit from its GPS engine's "$JI" reply: "Serial number :"
 // and the third comma-separated field (or "---" when the reply is shorter), then "," and the
 // fifth when there is one.
@@ -190,16 +195,22 @@ public:
     bool YawTicked(int row, bool serial) const;
 
     // A module channel's Log box (row 0-based); clearing it clears its Serial box too. A
-    // present module is told the channel's new logged flag.
+    // present module is told the channel's new logged flag. On the DX3 the advanced log
+    // conditions keep naming the channels they named: those on an unticked channel are
+    // cleared, and those on later logged channels follow their channel's new number.
     TResult SetModuleLog(int slot, int row, bool ticked);
+    // The log conditions the last SetModuleLog cleared.
+    int ClearedConditions() const { return FClearedConditions; }
     TResult SetModuleSerial(int slot, int row, bool ticked);
     bool ModuleCellEditable(int slot, int row, bool serial) const;
 
 private:
     void SendFlags(int slot, int row);
+    int RenumberConditions(int slot, int row, bool ticked);
 
     TDAXO_Info &FInfo;
     TModuleScan &FModules;
     TModuleRelay *FRelay;
     TStandardRows FRows;
+    int FClearedConditions = 0;
 };

@@ -445,6 +445,51 @@ TEST_F(FileRoutines, FailedOrCancelledSaveKeepsTheOldFileAndTheSlotName)
     EXPECT_EQ(Contents(target), before);
 }
 
+TEST_F(FileRoutines, DefaultCommentsReachTheRunOnlyWithTheSavedFile)
+{
+    // A run long enough for the writer to look at Cancel after its first 1024 lines, with an
+    // empty Comments page: the save writes the default lines.
+    TRunData run;
+    run.SampleCount = 3000;
+    run.LogRate = 10;
+    run.D[ChTime].assign(3005, 0.0);
+    for (int i = 0; i < 3000; ++i)
+        run.D[ChTime][static_cast<size_t>(i)] = 100000.0 + i * 0.1;
+    PutRun(*Model, 1, std::move(run));
+    Model->FileData.SetSampleCount(1, 3000);
+    Model->FileData.SetLogRate(1, 10.0);
+    TCancellingProgress cancelling;
+    const struct {
+        const char *Name;
+        QString Path;
+        TProgress *Progress;
+        bool Saved;
+    } cases[] = {
+        {"cancelled", Temp(QStringLiteral("cancelled.kvo")), &cancelling, false},
+        {"not created", Temp(QStringLiteral("missing/x.kvo")), &Host.Null, false},
+        {"saved", Temp(QStringLiteral("saved.kvo")), &Host.Null, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Model->FileData.GetComments(1).isEmpty());
+        ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+        Host.ProgressImpl = c.Progress;
+        Notices.Answers = {TAnswer::Yes}; // "Cancel file save?"
+        EXPECT_EQ(Routines->WriteRun(1, c.Path), c.Saved);
+        Host.ProgressImpl = &Host.Null;
+        const QStringList comments = Model->FileData.GetComments(1);
+        if (!c.Saved) {
+            EXPECT_TRUE(comments.isEmpty()) << comments.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_FALSE(comments.filter(QStringLiteral("Log Rate")).isEmpty())
+            << comments.join(u'|').toStdString();
+        EXPECT_TRUE(Contents(c.Path).contains(comments.filter(QStringLiteral("Log Rate"))
+                                                  .first()
+                                                  .toLatin1()));
+    }
+}
+
 TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));

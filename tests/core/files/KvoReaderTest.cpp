@@ -168,7 +168,7 @@ TEST(KvoReader, SatelliteFlagBitsSplitIntoFlagChannels)
         {4, 8, 0, 1, 0, 0}, // 136: bit 7 alone
         {5, 8, 0, 0, 0, 1}, // 168: bits 7 and 5
         {6, 8, 0, 0, 1, 0}, // 40: bit 5 alone
-        {7, 0, 0, 0, 1, 0}, // 32 without satellites: an inserted sample, no dropout
+        {7, 0, 0, 0, 0, 0}, // 32 without satellites: no dropout, and the mark is cleared
         {8, 0, 1, 0, 0, 0}, // 64 without satellites: a dropout
     };
     for (const auto &c : cases) {

@@ -29,6 +29,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+#include <memory>
+
 namespace
 {
 class FileRoutinesWindow : public ::testing::Test
@@ -78,6 +81,31 @@ protected:
     TRecordingNotifier FNotices;
     TNotifierScope FScope{FNotices};
 };
+
+// Acts on the next file dialog once it is showing. The command under test may run the event
+// loop before it opens its dialog (creating a window, settling a load), so a single zero-time
+// timer can fire too early, depending on what earlier tests left queued. Gives up after two
+// seconds, so a dialog that never comes cannot be answered in a later test.
+void OnNextFileDialog(std::function<void(QFileDialog &)> act)
+{
+    auto *timer = new QTimer(qApp);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, act = std::move(act)] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                timer->deleteLater();
+                timer->stop();
+                act(*dialog);
+                return;
+            }
+        }
+        if (++*ticks > 200) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
 } // namespace
 
 TEST_F(FileRoutinesWindow, PresetFileLoadsIntoTheMainRunAndUpdatesTheSourceLabels)
@@ -590,15 +618,11 @@ TEST_F(FileRoutinesWindow, SaveDialogProposesTheRunsFileAndLeavesReplacingToTheP
     EXPECT_EQ(TFileRoutinesWindow::LastFolder(), QFileInfo(loaded).absolutePath());
     bool confirmsItself = true;
     QString folder, proposed;
-    QTimer::singleShot(0, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
-                confirmsItself = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-                folder = dialog->directory().absolutePath();
-                proposed = dialog->selectedFiles().value(0);
-                dialog->reject();
-            }
-        }
+    OnNextFileDialog([&](QFileDialog &dialog) {
+        confirmsItself = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+        folder = dialog.directory().absolutePath();
+        proposed = dialog.selectedFiles().value(0);
+        dialog.reject();
     });
     TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
     EXPECT_TRUE(window
@@ -617,14 +641,10 @@ TEST_F(FileRoutinesWindow, OpenInNotepadProposesTheMainRunInItsOwnFolder)
     Settle();
     const QString loaded = QFileInfo(Sample("plain_10hz.kvo")).absoluteFilePath();
     QString folder, proposed;
-    QTimer::singleShot(0, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
-                folder = dialog->directory().absolutePath();
-                proposed = dialog->selectedFiles().value(0);
-                dialog->reject();
-            }
-        }
+    OnNextFileDialog([&](QFileDialog &dialog) {
+        folder = dialog.directory().absolutePath();
+        proposed = dialog.selectedFiles().value(0);
+        dialog.reject();
     });
     FMain->ppNotepad_ItemClick();
     EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());

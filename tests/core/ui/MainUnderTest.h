@@ -36,6 +36,12 @@ private:
         TServices Services;
         TCoreServices Core{Services};
         std::unique_ptr<TMain> Window; // goes first
+        // The file routines window is one for the process, with no parent, and works on the
+        // data model of the main window it was made for: left open, the next test's main
+        // window would find it and load into the model freed with this one. It goes while
+        // its main window still stands.
+        // (Its own destructor is private: the window deletes itself on close.)
+        ~TParts() { delete static_cast<QWidget *>(KVO_File_Routines); }
     };
     std::unique_ptr<TParts> FParts;
 };

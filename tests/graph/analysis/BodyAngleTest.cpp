@@ -189,6 +189,42 @@ TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
               Model->GetChannelValue(ChSlipAngle, 0, 89));
 }
 
+TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)
+{
+    // 10 Hz at 40 km/h: a straight of 10 s (re-aligned at every sample once three straight
+    // samples have passed), then a curve at 10 deg/s that the GPS heading follows exactly, so
+    // the true slip is 0 throughout. Neither the first heading nor a heading that crosses
+    // north on the straight may leave an offset that makes the slip drift in the curve.
+    constexpr double Rate = 10.0;
+    constexpr int Straight = 100, Curve = 40;
+    const struct {
+        const char *Name;
+        double First, Second; // heading of each half of the straight
+    } cases[] = {
+        {"straight at 350 degrees", 350.0, 350.0},
+        {"straight at 90 degrees", 90.0, 90.0},
+        {"straight crossing north", 0.1, 359.9},
+        {"straight crossing north the other way", 359.9, 0.1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeRun(Straight + Curve, Rate, {"X_Accel", "Y_Accel", "YawRate"});
+        const int yaw = FirstCANChannelId + 2;
+        for (int i = 0; i < N; ++i) {
+            const double heading =
+                i < Straight / 2 ? c.First
+                : i < Straight   ? c.Second
+                                 : std::fmod(c.Second + (i - Straight + 1) * 10.0 / Rate, 360.0);
+            Model->SetChannelValue(ChSpeed, 0, i, 40);
+            Model->SetChannelValue(ChHeading, 0, i, heading);
+            Model->SetChannelValue(yaw, 0, i, i < Straight ? 0.0 : 10.0);
+        }
+        ASSERT_TRUE(Create().Slip);
+        for (int i = 0; i < N; ++i)
+            ASSERT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, i), 0.0, 0.01) << "sample " << i;
+    }
+}
+
 TEST_F(BodyAngle, ACancelledRunAddsNothing)
 {
     class TCancelAtOnce : public TProgress

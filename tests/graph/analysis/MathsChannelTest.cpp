@@ -40,7 +40,7 @@ protected:
         EXPECT_EQ(generator.Begin(), TMathsGenerationError::None);
         while (!generator.Step(3)) {
         }
-        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("u"));
+        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("sqrt km/h"));
         return Model->CANChannel(300 + generator.Channel())->GetData(0).Vector();
     }
 
@@ -153,6 +153,7 @@ TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
         const TCANChannelData *channel = Model->CANChannel(300 + before + 1);
         EXPECT_EQ(channel->GetData(1).Vector(), values) << "the main run gets the same samples";
         EXPECT_EQ(channel->Name, QStringLiteral("a{b}_c"));
+        EXPECT_EQ(channel->Units, QStringLiteral("sqrt km/h")) << "units are kept as typed";
     }
 }
 

@@ -123,6 +123,38 @@ TEST(SplitFiles, ReadingFollowsTheFileNotThePerfectForm)
     EXPECT_DOUBLE_EQ(r.Contents->StartFinish.Lat1, 1234.56789);
 }
 
+TEST(SplitFiles, CoordinatesOnTheEdgeOfTheGlobeAreKept)
+{
+    // 10800 minutes of longitude and 5400 of latitude are the last values kept; beyond them
+    // the value alone is cleared.
+    struct TCase {
+        const char *Name;
+        TSplitFileFormat Format;
+        const char *Values;
+        TSplitRecord Read;
+    } const cases[] = {
+        {"spl edges", TSplitFileFormat::Spl, "10800 5400 -10800 -5400", {10800, 5400, -10800, -5400, {}}},
+        {"spl beyond", TSplitFileFormat::Spl, "10800.00001 5400.00001 -10800.00001 -5400.00001",
+         {0, 0, 0, 0, {}}},
+        {"spl mixed", TSplitFileFormat::Spl, "10800 5400.00001 -10800.00001 5400",
+         {10800, 0, 0, 5400, {}}},
+        // The drift logger's values are scaled by 100000, its longitudes negated.
+        {"ksf edges", TSplitFileFormat::Ksf, "-1080000000 540000000 1080000000 -540000000",
+         {10800, 5400, -10800, -5400, {}}},
+        {"ksf beyond", TSplitFileFormat::Ksf, "-1080000001 540000001 1080000001 -540000001",
+         {0, 0, 0, 0, {}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray text = QByteArray("[Start finish]\n") + c.Values + "\n[finish]\n" +
+                                c.Values + "\n";
+        const TSplitFileRead r = ReadSplitFile(text, c.Format, 0, '.');
+        ASSERT_TRUE(r.Contents);
+        ExpectSame(r.Contents->StartFinish, c.Read, 0);
+        ExpectSame(r.Contents->Finish, c.Read, 0);
+    }
+}
+
 TEST(SplitFiles, DamagedFilesAreRefusedWithTheLine)
 {
     struct TCase {

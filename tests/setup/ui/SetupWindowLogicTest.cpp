@@ -134,6 +134,36 @@ TEST(SetupWindowLogic, TxIdentifierFieldsReadOrAreRefused)
     }
 }
 
+TEST(SetupWindowLogic, PresetBitRatesSetTheRegistersOfTheLoggersOwnController)
+{
+    const struct {
+        const char *Name;
+        uint8_t Family;
+        int32_t Unit;
+        int Index;
+        std::optional<std::array<uint8_t, 2>> Registers;
+    } cases[] = {
+        {"DX II 1 MBit", 0, 20, 0, std::array<uint8_t, 2>{128, 50}},
+        {"DX II 125 KBit", 0, 20, 3, std::array<uint8_t, 2>{135, 50}},
+        {"DX3 1 MBit", 1, 22, 0, std::array<uint8_t, 2>{64, 20}},
+        {"DX3 500 KBit", 1, 22, 1, std::array<uint8_t, 2>{129, 50}},
+        {"DX3SS 1 MBit", 2, 25, 0, std::array<uint8_t, 2>{128, 50}},
+        {"SX/SL 1 MBit", 0, 39, 0, std::array<uint8_t, 2>{58, 194}},
+        {"SX/SL 250 KBit", 0, 58, 2, std::array<uint8_t, 2>{58, 203}},
+        {"ZOZ-UD 1 MBit", 9, 40, 0, std::array<uint8_t, 2>{58, 194}},
+        {"ZOZ-UD 125 KBit", 9, 40, 3, std::array<uint8_t, 2>{58, 215}},
+        {"Other", 1, 22, 4, std::nullopt},
+        {"no such item", 0, 20, -1, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerKind kind;
+        kind.Family = c.Family;
+        kind.UnitType = c.Unit;
+        EXPECT_EQ(PresetBusTiming(kind, c.Index), c.Registers);
+    }
+}
+
 TEST(SetupWindowLogic, KalmanLevelsNarrowTheCANChannels)
 {
     const struct {
@@ -242,6 +272,74 @@ TEST_F(TicksTest, ModuleLogBoxKeepsCountsFlagsAndSerialBoxTogether)
     EXPECT_EQ(Info.Module(1)->FChannels[0].GetFlags() & 0x80, 0);
     EXPECT_EQ(Info.FCANLogCount, 1);
     EXPECT_EQ(Info.FLogCount, 1);
+}
+
+TEST_F(TicksTest, LogConditionsKeepNamingTheirChannelWhenTheDX3sLoggedChannelsChange)
+{
+    // Channels A, B, C of slot 1 logged: the DX3 numbers them 17, 18, 19 in its conditions.
+    // Condition rows: on A, on B, on C, on B again, on speed (4), on the trigger time (16).
+    const std::array<uint8_t, 6> before{17, 18, 19, 18, 4, 16};
+    const struct {
+        const char *Name;
+        uint8_t Family;
+        int Row;     // the channel whose Log box changes
+        bool Ticked; // its new state
+        std::array<uint8_t, 6> After;
+        int Cleared;
+    } cases[] = {
+        {"DX3, third channel unticked", 1, 2, false, {17, 18, 0, 18, 4, 16}, 1},
+        {"DX3, second channel unticked", 1, 1, false, {17, 0, 18, 0, 4, 16}, 2},
+        {"DX3, first channel unticked", 1, 0, false, {0, 17, 18, 17, 4, 16}, 1},
+        {"DX3, channel D ticked after them", 1, 3, true, {17, 18, 19, 18, 4, 16}, 0},
+        {"DX II: no conditions", 0, 1, false, {17, 18, 19, 18, 4, 16}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerKind kind;
+        kind.Family = c.Family;
+        Modules.SetKind(kind);
+        Info.Module(1)->FChannels[3].SetNameChar(1, 'D');
+        Info.SetMaxCANChannels(4);
+        for (int row = 0; row < 4; ++row) {
+            Modules.Grids[0][size_t(row)].Log = row < 3;
+            Info.Module(1)->FChannels[size_t(row)].SetFlags(row < 3 ? 0x80 : 0);
+        }
+        Info.SetCANLogCount(3);
+        for (size_t k = 0; k < before.size(); ++k)
+            Info.FLogOptions.FSettings[k] = {before[k], 3, 1.5f};
+        Notes.Notices.clear();
+
+        TChannelGridModel grid(Ticks, Info, Modules, 1, false, false);
+        const Qt::CheckState state = c.Ticked ? Qt::Checked : Qt::Unchecked;
+        ASSERT_TRUE(grid.setData(grid.index(c.Row + 1, TChannelGridModel::LogColumn), state,
+                                 Qt::CheckStateRole));
+        for (size_t k = 0; k < before.size(); ++k) {
+            const TDAXO3LogSettings &condition = Info.FLogOptions.FSettings[k];
+            EXPECT_EQ(condition.FChannel, c.After[k]) << "condition " << k + 1;
+            const bool cleared = c.After[k] == 0;
+            EXPECT_EQ(condition.FCondition, cleared ? 0 : 3) << "condition " << k + 1;
+            EXPECT_EQ(condition.FValue, cleared ? 0.0f : 1.5f) << "condition " << k + 1;
+        }
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+                  QStringList(c.Cleared, QStringLiteral("This channel was being used as a log "
+                                                        "condition.  It has now been cleared")));
+    }
+
+    // Ticking a channel before a logged one moves that one's conditions along with it.
+    TLoggerKind dx3;
+    dx3.Family = 1;
+    Modules.SetKind(dx3);
+    for (int row = 0; row < 4; ++row) {
+        Modules.Grids[0][size_t(row)].Log = row >= 2;
+        Info.Module(1)->FChannels[size_t(row)].SetFlags(row >= 2 ? 0x80 : 0);
+    }
+    Info.SetCANLogCount(2);
+    Info.FLogOptions.FSettings[0] = {17, 3, 1.5f}; // C
+    Info.FLogOptions.FSettings[1] = {18, 3, 1.5f}; // D
+    EXPECT_EQ(Ticks.SetModuleLog(1, 0, true), TChannelTicks::TResult::Changed);
+    EXPECT_EQ(Info.FLogOptions.FSettings[0].FChannel, 18);
+    EXPECT_EQ(Info.FLogOptions.FSettings[1].FChannel, 19);
+    EXPECT_EQ(Ticks.ClearedConditions(), 0);
 }
 
 TEST_F(TicksTest, ModuleKnownOnlyFromTheLogListLosesChannelsButGainsNone)

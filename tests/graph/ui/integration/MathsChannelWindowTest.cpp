@@ -27,7 +27,7 @@ TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
     TMathsChannelWindow *window = TMathsChannelWindow::Instance();
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->ForReport());
-    QStringList answers{QStringLiteral("Drive [2] x"), QStringLiteral("kmh")};
+    QStringList answers{QStringLiteral("Drive [2] x"), QStringLiteral("sqrt km/h")};
     window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
         return answers.takeFirst();
     };
@@ -40,7 +40,7 @@ TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
     ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, before + 1);
     const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
     EXPECT_EQ(channel->Name, QStringLiteral("Drive_{2}_"));
-    EXPECT_EQ(channel->Units, QStringLiteral("kmh"));
+    EXPECT_EQ(channel->Units, QStringLiteral("sqrt km/h")) << "only the name is made file-safe";
     EXPECT_EQ(GlobalVariables->MathsData.Formula[0], QStringLiteral("C*2+1"));
     ASSERT_EQ(channel->GetSampleCount(1), 600);
     for (int i : {0, 299, 599})
@@ -50,6 +50,7 @@ TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
     const int c = before + 1 + 23;
     TGraphChannelInfo &info = Graph().ChannelInfos[size_t(c)];
     EXPECT_EQ(info.Name, QStringLiteral("Drive_{2}_"));
+    EXPECT_EQ(info.Units, QStringLiteral("sqrt km/h"));
     Menu().ShowChannel(c, true);
     Settle();
     ASSERT_GE(info.AxisIndex, 0);
