@@ -292,6 +292,16 @@ double Measure(const char *mode, const QString &file)
     setup.CPUMeasureMilliseconds = 0;
     TGlobalVariables model(setup);
     TNullProgress progress;
+    // Any track, for measuring a large file by hand (peak memory with /usr/bin/time -v):
+    // DAXO_BENCH_EXPORT=kml_import_any DAXO_BENCH_FILE=big.kml bench_exports
+    //   --benchmark_filter=^Measure/
+    if (std::strcmp(mode, "kml_import_any") == 0) {
+        const auto t0 = Clock::now();
+        const TKmlReadResult r = ImportKmlFile(model, file);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::printf("POINTS %d\n", model.FileData.GetSampleCount(1));
+        return r.Ok ? s : -1;
+    }
     if (std::strcmp(mode, "kml_import") == 0) {
         const auto t0 = Clock::now();
         const TKmlReadResult r = ImportKmlFile(model, file);

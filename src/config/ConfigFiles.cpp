@@ -121,9 +121,14 @@ bool TConfigFiles::ReadHeader(const QString &fileName, QStringList &offered, QSt
     offered.clear();
     message.clear();
     FFileName = fileName;
-    const std::optional<QStringList> lines = ReadConfigLines(fileName);
-    if (!lines)
+    QString reason;
+    const std::optional<QStringList> lines = ReadConfigLines(fileName, &reason);
+    if (!lines) {
+        // A file that is gone says nothing; one that is no file to read says why.
+        if (QFileInfo::exists(fileName))
+            message = reason;
         return false;
+    }
     const std::optional<TConfigVersions> versions =
         lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), FVersions);
     if (!versions) {

@@ -1,5 +1,7 @@
 #include "config/ConfigFormat.h"
 
+#include "platform/FileRead.h"
+
 #include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
 
@@ -225,17 +227,15 @@ QString JoinFrom(const QStringList &lines, int first)
     return lines.mid(first).join(QStringLiteral("\r\n"));
 }
 
-std::optional<QStringList> ReadConfigLines(const QString &path)
+std::optional<QStringList> ReadConfigLines(const QString &path, QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const TFileBytes read = ReadFileBounded(path, MaxConfigFileBytes);
+    if (!read.Ok()) {
+        if (reason)
+            *reason = read.Message(path);
         return std::nullopt;
-    if (file.size() > MaxConfigFileBytes)
-        return std::nullopt;
-    const QByteArray bytes = file.read(MaxConfigFileBytes + 1);
-    if (bytes.size() > MaxConfigFileBytes)
-        return std::nullopt;
-    return ConfigLinesFromBytes(bytes);
+    }
+    return ConfigLinesFromBytes(read.Bytes);
 }
 
 QStringList ConfigLinesFromBytes(const QByteArray &bytes)

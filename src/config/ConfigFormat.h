@@ -98,9 +98,9 @@ QString JoinFrom(const QStringList &lines, int first);
 
 // A file's bytes as lines (Windows-1252, CR LF or LF; a last line end adds no line).
 QStringList ConfigLinesFromBytes(const QByteArray &bytes);
-// The file's lines, or nothing when it cannot be read or is larger
-// than MaxConfigFileBytes.
-std::optional<QStringList> ReadConfigLines(const QString &path);
+// The file's lines, or nothing when it cannot be read, is no regular file or is larger than
+// MaxConfigFileBytes; then `reason` (when given) names the file and says why.
+std::optional<QStringList> ReadConfigLines(const QString &path, QString *reason = nullptr);
 // Writes the lines, each ended by CR LF, in Windows-1252, committed at once. On failure the
 // previous file is untouched and `error` says why.
 bool WriteConfigLines(const QString &path, const QStringList &lines, QString *error = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 
@@ -733,18 +734,18 @@ private:
         ++SettingsStore::Statistics().FileLoads;
         if (!stamp.Exists)
             return;
-        QFile file(FPath);
-        if (!stamp.Regular || !file.open(QIODevice::ReadOnly)) {
+        // A settings file is a few kilobytes; far beyond that it is not one to hold in memory.
+        const TFileBytes read = ReadFileBounded(FPath, qint64(64) << 20);
+        if (!read.Ok()) {
             FReadable = false;
             if (!FUnreadableReported) {
                 FUnreadableReported = true;
                 qCWarning(lcSettings).noquote()
-                    << "settings file cannot be read:" << FPath << file.errorString();
+                    << "settings file cannot be read:" << read.Message(FPath);
             }
             return;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
+        const QByteArray &bytes = read.Bytes;
         qCDebug(lcSettings).noquote() << "settings read:" << FPath << bytes.size() << "bytes";
         if (Parse(bytes, FRoot))
             return;

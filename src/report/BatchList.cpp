@@ -1,5 +1,6 @@
 #include "report/BatchList.h"
 
+#include "platform/FileRead.h"
 #include "report/ReportTexts.h"
 
 #include <QDir>
@@ -49,14 +50,15 @@ std::optional<TBatchList> ParseBatchList(const QByteArray &bytes, QString *error
 
 std::optional<TBatchList> ReadBatchList(const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const TFileBytes read = ReadFileBounded(fileName, BatchListMaxBytes);
+    if (!read.Ok()) {
         if (error)
-            *error = ReportText("IDS_NOREPGEN");
+            *error = read.Missing() ? ReportText("IDS_NOREPGEN")
+                                    : ReportText("IDS_NOREPGEN") + QStringLiteral("\r\n") +
+                                          read.Message(fileName);
         return std::nullopt;
     }
-    // One byte past the limit tells a file that is too large without reading all of it.
-    return ParseBatchList(file.read(BatchListMaxBytes + 1), error);
+    return ParseBatchList(read.Bytes, error);
 }
 
 QByteArray BatchListText(const TBatchList &list, bool withName)
@@ -81,15 +83,22 @@ bool WriteBatchList(const QString &fileName, const TBatchList &list, bool withNa
 
 bool IsTestFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // A test file is a configuration file, and has that limit.
+    constexpr qint64 MaxTestFileBytes = 16 * 1024 * 1024;
+    const TFileBytes read = ReadFileBounded(fileName, MaxTestFileBytes);
+    if (!read.Ok())
         return false;
-    for (int n = 0; n < BatchListMaxLines && !file.atEnd(); ++n) {
-        QByteArray line = file.readLine(4096);
-        while (line.endsWith('\n') || line.endsWith('\r'))
+    qsizetype from = 0;
+    for (int n = 0; n < BatchListMaxLines && from < read.Bytes.size(); ++n) {
+        qsizetype end = read.Bytes.indexOf('\n', from);
+        if (end < 0)
+            end = read.Bytes.size();
+        QByteArrayView line(read.Bytes.constData() + from, end - from);
+        while (line.endsWith('\r'))
             line.chop(1);
         if (line == "Report Generator Settings")
             return true;
+        from = end + 1;
     }
     return false;
 }

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -166,6 +168,10 @@ TEST_F(ConfigFilesTest, AFileThatIsNoConfigurationOffersNothing)
     QString message;
     EXPECT_FALSE(Files.ReadHeader(Path("absent.hcf"), offered, message));
     EXPECT_TRUE(message.isEmpty());
+    // A FIFO is refused at once, saying why, where a plain open would wait for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.hcf")).constData(), 0600), 0);
+    EXPECT_FALSE(Files.ReadHeader(Path("pipe.hcf"), offered, message));
+    EXPECT_EQ(message, Path("pipe.hcf") + QStringLiteral(" is not a regular file"));
 }
 
 TEST_F(ConfigFilesTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndSaysWhere)

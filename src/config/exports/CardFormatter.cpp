@@ -1,5 +1,6 @@
 #include "config/exports/CardFormatter.h"
 
+#include "platform/FileRead.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -20,10 +21,23 @@ const QString OptionName = QStringLiteral("Format Compact Flash");
 
 QString ReadLine(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const TFileBytes read = ReadFileBounded(path, 64 * 1024);
+    if (!read.Ok())
         return {};
-    return QString::fromUtf8(f.readLine()).trimmed();
+    const qsizetype end = read.Bytes.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? read.Bytes : read.Bytes.left(end)).trimmed();
+}
+
+QString ReadMountTable()
+{
+    const TFileBytes read = ReadFileBounded(QStringLiteral("/proc/self/mounts"), 16 << 20);
+    return read.Ok() ? QString::fromLocal8Bit(read.Bytes) : QString();
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                  QDir::Name);
 }
 
 // /proc/self/mounts writes blanks, tabs, new lines and backslashes as octal escapes.
@@ -89,6 +103,25 @@ TRun RunTool(const QString &program, const QStringList &arguments, const TFormat
     qCInfo(lcFormatter) << program << arguments << "exit" << run.ExitCode << run.Output;
     return run;
 }
+
+// Mount points by device node.
+QMultiHash<QString, QString> MountsByNode(const QString &mountsText)
+{
+    QMultiHash<QString, QString> mounts;
+    for (const QString &line : mountsText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 2)
+            continue;
+        const QString source = Unescape(f[0]);
+        const QString target = Unescape(f[1]);
+        mounts.insert(source, target);
+        // Mounts by a link (/dev/disk/by-uuid/...) count for the node it points at.
+        const QString canonical = QFileInfo(source).canonicalFilePath();
+        if (!canonical.isEmpty() && canonical != source)
+            mounts.insert(canonical, target);
+    }
+    return mounts;
+}
 } // namespace
 
 bool FormatterEnabled()
@@ -106,20 +139,7 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
                                                  const QStringList &mediaRoots,
                                                  const QString &devRoot)
 {
-    // Mount points by device node.
-    QMultiHash<QString, QString> mounts;
-    for (const QString &line : mountsText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() < 2)
-            continue;
-        const QString source = Unescape(f[0]);
-        const QString target = Unescape(f[1]);
-        mounts.insert(source, target);
-        // Mounts by a link (/dev/disk/by-uuid/...) count for the node it points at.
-        const QString canonical = QFileInfo(source).canonicalFilePath();
-        if (!canonical.isEmpty() && canonical != source)
-            mounts.insert(canonical, target);
-    }
+    const QMultiHash<QString, QString> mounts = MountsByNode(mountsText);
 
     std::vector<TCardDevice> found;
     const QDir block(sysRoot + QStringLiteral("/block"));
@@ -150,14 +170,16 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
                      ReadLine(diskPath + QLatin1Char('/') + part + QStringLiteral("/size"))
                              .toLongLong() *
                          512,
-                     {}});
+                     {},
+                     diskPath + QLatin1Char('/') + part});
         }
         if (candidates.empty())
             candidates.push_back({disk,
                                   devRoot + QLatin1Char('/') + disk,
                                   model,
                                   ReadLine(diskPath + QStringLiteral("/size")).toLongLong() * 512,
-                                  {}});
+                                  {},
+                                  diskPath});
         std::sort(candidates.begin(), candidates.end(),
                   [](const TCardDevice &a, const TCardDevice &b) { return a.Name < b.Name; });
 
@@ -177,19 +199,38 @@ std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const Q
             bool elsewhere = false;
             for (const QString &m : c.MountPoints)
                 elsewhere = elsewhere || !Under(m, mediaRoots);
-            if (!elsewhere && c.SizeBytes > 0)
+            if (!elsewhere && c.SizeBytes > 0 && DeviceHolders(c).isEmpty())
                 found.push_back(std::move(c));
         }
     }
     return found;
 }
 
+QStringList DeviceHolders(const TCardDevice &card)
+{
+    if (card.SysPath.isEmpty())
+        return {};
+    QStringList holders = Entries(card.SysPath + QStringLiteral("/holders"));
+    if (QFileInfo::exists(card.SysPath + QStringLiteral("/partition")))
+        holders += Entries(QFileInfo(card.SysPath).path() + QStringLiteral("/holders"));
+    return holders;
+}
+
+QStringList MountPointsOf(const QString &node, const QString &mountsText)
+{
+    const QMultiHash<QString, QString> mounts = MountsByNode(mountsText);
+    QStringList points = mounts.values(node);
+    const QString canonical = QFileInfo(node).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != node)
+        points += mounts.values(canonical);
+    points.removeDuplicates();
+    points.sort();
+    return points;
+}
+
 std::vector<TCardDevice> ListRemovablePartitions()
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    QString text;
-    if (mounts.open(QIODevice::ReadOnly))
-        text = QString::fromLocal8Bit(mounts.readAll());
+    const QString text = ReadMountTable();
     const QString user = qEnvironmentVariable("USER");
     QStringList roots = {QStringLiteral("/run/media/") + user, QStringLiteral("/media/") + user};
     if (user.isEmpty())
@@ -264,6 +305,19 @@ TFormatOutcome FormatCard(const TCardDevice &card, const TFormatTools &tools)
     }
     for (int index = FirstClusterIndex(card.SizeBytes / 1024); index < ClusterChoices; ++index) {
         outcome.ClusterIndex = index;
+        // The last look before erasing: the list the user chose from may be minutes old, and
+        // mkfs.fat's own checks do not see every way a device is busy. Mounted again (by the
+        // desktop, or by hand) or held by another device: nothing is written.
+        const QStringList mounted =
+            MountPointsOf(card.Node, tools.ReadMounts ? tools.ReadMounts() : ReadMountTable());
+        const QStringList holders = DeviceHolders(card);
+        if (!mounted.isEmpty() || !holders.isEmpty()) {
+            outcome.Status = TFormatStatus::InUse;
+            outcome.Detail = (mounted + holders).join(QLatin1Char('\n'));
+            qCWarning(lcFormatter) << card.Node << "in use: mounted" << mounted << "held by"
+                                   << holders;
+            return outcome;
+        }
         if (tools.Attempt)
             tools.Attempt(index);
         const TRun run = RunTool(tools.MkfsFat, MkfsArguments(index, card.Node), tools);

@@ -25,9 +25,19 @@ struct TCardDevice {
     QString Model; // the reader's model text
     qint64 SizeBytes = 0;
     QStringList MountPoints;
+    // Its folder under the system's block devices ("/sys/block/sdb/sdb1"); empty when not
+    // known. What holds it (swap, LVM, RAID, an encrypted volume) is listed there.
+    QString SysPath;
 };
 
-// Removable partitions (or unpartitioned removable disks) under sysRoot ("/sys" normally,
+// What holds the device ("dm-0", "md127"): the entries of its holders folder and, for a
+// partition, its disk's.
+QStringList DeviceHolders(const TCardDevice &card);
+// Where the device is mounted now, by the mount table's text (/proc/self/mounts), a mount by
+// a link to the node included.
+QStringList MountPointsOf(const QString &node, const QString &mountsText);
+
+// Removable partitions (or unpartitioned removable disks) that nothing holds, under sysRoot ("/sys" normally,
 // holding "block/<disk>"), given the mount table's text (/proc/self/mounts) and the folders
 // under which the user's media are mounted.
 std::vector<TCardDevice> ListRemovablePartitions(const QString &sysRoot, const QString &mountsText,
@@ -54,7 +64,8 @@ struct TBootSector {
 };
 TBootSector ReadBootSector(const QString &node);
 
-enum class TFormatStatus { Done, Failed, NoPermission, UnmountFailed };
+// InUse: mounted again, or held by another device, when looked at just before the format.
+enum class TFormatStatus { Done, Failed, NoPermission, UnmountFailed, InUse };
 
 struct TFormatOutcome {
     TFormatStatus Status = TFormatStatus::Failed;
@@ -69,6 +80,8 @@ struct TFormatTools {
     std::function<void(int index)> Attempt;
     // Run while a tool works, every 10 ms (the window lets events run and moves its bar).
     std::function<void()> Waiting;
+    // The mount table's text, read again just before each format; none: /proc/self/mounts.
+    std::function<QString()> ReadMounts;
 };
 
 TFormatOutcome FormatCard(const TCardDevice &card, const TFormatTools &tools = {});

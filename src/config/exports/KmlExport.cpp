@@ -3,6 +3,7 @@
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "platform/FileRead.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
 
@@ -12,9 +13,9 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -38,8 +39,33 @@ const TTranslationEntry kKmlTexts[] = {
     {"IDS_NOTRACK", "The file holds no track coordinates.",
      "Le fichier ne contient aucune coordonnée de trace.",
      "Die Datei enthält keine Spurkoordinaten.", "Il file non contiene coordinate di traccia."},
-    {"IDS_BADVALUE", "A coordinate is not a number", "Une coordonnée n'est pas un nombre",
-     "Eine Koordinate ist keine Zahl", "Una coordinata non è un numero"},
+    {"IDS_NOTANUMBER", "\"%1\": a coordinate is not a finite number",
+     "\"%1\" : une coordonnée n'est pas un nombre fini",
+     "\"%1\": eine Koordinate ist keine endliche Zahl",
+     "\"%1\": una coordinata non è un numero finito"},
+    {"IDS_BADTUPLE", "\"%1\" is not a coordinate tuple (longitude,latitude[,altitude])",
+     "\"%1\" n'est pas un n-uplet de coordonnées (longitude,latitude[,altitude])",
+     "\"%1\" ist kein Koordinatentupel (Länge,Breite[,Höhe])",
+     "\"%1\" non è una tupla di coordinate (longitudine,latitudine[,altitudine])"},
+    {"IDS_OUTOFRANGE",
+     "\"%1\": the latitude must lie within ±90° and the longitude within ±180°",
+     "\"%1\" : la latitude doit rester dans ±90° et la longitude dans ±180°",
+     "\"%1\": die Breite muss innerhalb ±90° und die Länge innerhalb ±180° liegen",
+     "\"%1\": la latitudine deve restare entro ±90° e la longitudine entro ±180°"},
+    {"IDS_BADMARKUP", "the markup is not well-formed", "le balisage est mal formé",
+     "das Markup ist nicht wohlgeformt", "il markup non è ben formato"},
+    {"IDS_CUTSHORT", "the file ends before its elements are closed",
+     "le fichier se termine avant que ses éléments soient fermés",
+     "die Datei endet, bevor ihre Elemente geschlossen sind",
+     "il file finisce prima che i suoi elementi siano chiusi"},
+    {"IDS_CHANGED", "the file changed while it was read", "le fichier a changé pendant sa lecture",
+     "die Datei hat sich beim Lesen geändert", "il file è cambiato durante la lettura"},
+    {"IDS_NOMEMORY", "The track does not fit in the memory that is free.",
+     "La trace ne tient pas dans la mémoire libre.",
+     "Die Spur passt nicht in den freien Speicher.",
+     "La traccia non entra nella memoria libera."},
+    {"IDS_IMPORTING", "Importing KML file", "Importation du fichier KML",
+     "KML-Datei wird importiert", "Importazione del file KML"},
     {"IDS_LINE", "line", "ligne", "Zeile", "riga"},
     {"IDS_EXPORTINGDATA", "Exporting Data", "Exportation des données", "Daten werden exportiert",
      "Esportazione dati"},
@@ -237,19 +263,19 @@ private:
         Text("extrude", QStringLiteral("0"));
         Text("altitudeMode", QStringLiteral("clampedToGround"));
 
-        double step = 1.0;
-        if (count > KmlPointLimit) {
-            if (Request.Thinning)
-                Request.Thinning(run.Slot);
-            step = static_cast<double>(count) / KmlPointLimit;
-        }
+        // Points are counted, not the samples stepped through: point k is sample
+        // trunc(k x count / limit), worked out in integers, so a thinned track has exactly the
+        // limit's points (a step added up in floating point gave one more).
+        const int points = std::min(count, KmlPointLimit);
+        if (count > KmlPointLimit && Request.Thinning)
+            Request.Thinning(run.Slot);
         const auto &height = Model.StandardChannel.Height.GetData(run.Slot);
         const auto &units = Model.UnitsOfMeasurement;
         QByteArray coordinates;
-        coordinates.reserve(std::min(count, KmlPointLimit) * 36);
+        coordinates.reserve(points * 36);
         Progress.Begin(T("IDS_EXPORTINGDATA"), count);
-        for (double index = 0.0; index < count; index += step) {
-            const auto i = static_cast<size_t>(index);
+        for (int k = 0; k < points; ++k) {
+            const auto i = static_cast<size_t>(static_cast<int64_t>(k) * count / points);
             const double h = i < height.size() ? units.DistanceToMetres(height[i]) : 0.0;
             const double lon = TrackLon(i), lat = TrackLat(i);
             if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(h))
@@ -377,31 +403,490 @@ QString FormatError(qint64 line)
            QString::number(line) + QLatin1Char(')');
 }
 
-// Splits at commas and white space; false at the first field that is not a number.
-bool ParseCoordinates(QStringView text, std::vector<double> &values)
+bool IsBlank(char c)
 {
-    const QByteArray latin = text.toLatin1();
-    const char *p = latin.constData();
-    const char *end = p + latin.size();
-    while (p < end) {
-        while (p < end && (*p == ',' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-        if (p == end)
-            break;
-        if (*p == '+')
-            ++p;
-        double v = 0.0;
-        const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v) ||
-            (r.ptr < end && !(*r.ptr == ',' || *r.ptr == ' ' || *r.ptr == '\t' || *r.ptr == '\n' ||
-                              *r.ptr == '\r')))
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The longest tuple taken: three numbers of 40 characters each and their commas. Anything
+// longer is no coordinate tuple, and is named cut to this length.
+constexpr size_t MaxTupleChars = 124;
+// Elements nested deeper than this are no KML track.
+constexpr size_t MaxDepth = 256;
+constexpr size_t MaxNameChars = 256;
+
+// A scan of a KML document from its bytes, piece by piece, with no copy of the document and no
+// list of strings: the markup is followed far enough to know the element each piece of text is
+// in, to refuse a document that is cut or whose tags do not match, and to find the coordinates
+// elements, whose text is taken apart into tuples as it comes. Tuples are read by blanks first,
+// then split at commas: two numbers (longitude, latitude) or three (and the altitude).
+class TKmlScanner
+{
+public:
+    // Told each tuple of the coordinates element being kept (see Keep): degrees and metres.
+    std::function<void(double lon, double lat, double height)> Point;
+    // Told at each coordinates start tag: whether its tuples go to Point.
+    std::function<bool(int element, bool inLineString)> Keep;
+    // Told at each coordinates end tag with the number of tuples it held.
+    std::function<void(int element, bool inLineString, size_t tuples)> Ended;
+    double MetresPerUnit = 1.0; // heights must stay finite in the run's distance unit
+
+    // False once the document is found wrong; Error() says where and why.
+    bool Feed(const char *p, size_t n)
+    {
+        for (size_t k = 0; k < n && FError.isEmpty(); ++k)
+            Take(p[k]);
+        return FError.isEmpty();
+    }
+    bool Finish()
+    {
+        if (!FError.isEmpty())
             return false;
-        values.push_back(v);
-        p = r.ptr;
+        if (FState != TState::Text || !FStack.empty() || !FSeenRoot) {
+            // Cut short, or no element at all.
+            Fail(FSeenRoot ? T("IDS_CUTSHORT") : QString());
+            return false;
+        }
+        return true;
+    }
+    const QString &Error() const { return FError; }
+
+private:
+    enum class TState {
+        Text,
+        Open,        // after '<'
+        Bang,        // "<!": a comment, CDATA or a declaration follows
+        Comment,     // inside "<!-- ... -->"
+        CData,       // inside "<![CDATA[ ... ]]>"
+        Declaration, // inside "<!DOCTYPE ...>", nested brackets counted
+        Pi,          // inside "<? ... ?>"
+        Name,        // a start tag's name
+        EndName,     // an end tag's name
+        Attributes,  // a start tag after its name
+        Quoted,      // an attribute value
+        EndRest,     // blanks after an end tag's name
+        Empty,       // after '/' in a start tag
+    };
+
+    void Fail(const QString &why)
+    {
+        if (FError.isEmpty())
+            FError = why.isEmpty() ? T("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + T("IDS_NOTRACK")
+                                   : FormatError(FLine) + QStringLiteral(": ") + why;
+    }
+
+    void Take(char c)
+    {
+        if (c == '\n')
+            ++FLine;
+        switch (FState) {
+        case TState::Text:
+            if (c == '<') {
+                EndTuple();
+                FState = TState::Open;
+            } else if (FInCoordinates) {
+                TupleChar(c);
+            }
+            return;
+        case TState::Open:
+            FName.clear();
+            if (c == '!') {
+                FState = TState::Bang;
+                FMarker.clear();
+            } else if (c == '?') {
+                FState = TState::Pi;
+                FTail = 0;
+            } else if (c == '/') {
+                FState = TState::EndName;
+            } else if (IsBlank(c) || c == '>') {
+                Fail(T("IDS_BADMARKUP"));
+            } else {
+                FState = TState::Name;
+                NameChar(c);
+            }
+            return;
+        case TState::Bang:
+            FMarker += c;
+            if (FMarker == "--") {
+                FState = TState::Comment;
+                FTail = 0;
+            } else if (FMarker == "[CDATA[") {
+                FState = TState::CData;
+                FTail = 0;
+            } else if (!QByteArrayView("[CDATA[").startsWith(FMarker) &&
+                       !QByteArrayView("--").startsWith(FMarker)) {
+                FState = TState::Declaration;
+                FDepth = c == '<' ? 2 : c == '>' ? 0 : 1;
+                if (FDepth == 0)
+                    FState = TState::Text;
+            }
+            return;
+        case TState::Comment:
+            // Ends at "-->".
+            FTail = c == '-' ? std::min(FTail + 1, 2) : (c == '>' && FTail == 2 ? 3 : 0);
+            if (FTail == 3)
+                FState = TState::Text;
+            return;
+        case TState::CData:
+            // Ends at "]]>"; its text is no coordinate.
+            FTail = c == ']' ? std::min(FTail + 1, 2) : (c == '>' && FTail == 2 ? 3 : 0);
+            if (FTail == 3)
+                FState = TState::Text;
+            else if (FInCoordinates)
+                Fail(T("IDS_BADMARKUP"));
+            return;
+        case TState::Declaration:
+            if (c == '<')
+                ++FDepth;
+            else if (c == '>' && --FDepth == 0)
+                FState = TState::Text;
+            return;
+        case TState::Pi:
+            FTail = c == '?' ? 1 : (c == '>' && FTail == 1 ? 2 : 0);
+            if (FTail == 2)
+                FState = TState::Text;
+            return;
+        case TState::Name:
+            if (IsBlank(c)) {
+                FState = TState::Attributes;
+            } else if (c == '>') {
+                Start(false);
+            } else if (c == '/') {
+                FState = TState::Empty;
+            } else {
+                NameChar(c);
+            }
+            return;
+        case TState::Attributes:
+            if (c == '"' || c == '\'') {
+                FQuote = c;
+                FState = TState::Quoted;
+            } else if (c == '>') {
+                Start(false);
+            } else if (c == '/') {
+                FState = TState::Empty;
+            } else if (c == '<') {
+                Fail(T("IDS_BADMARKUP"));
+            }
+            return;
+        case TState::Quoted:
+            if (c == FQuote)
+                FState = TState::Attributes;
+            else if (c == '<')
+                Fail(T("IDS_BADMARKUP"));
+            return;
+        case TState::Empty:
+            if (c == '>')
+                Start(true);
+            else
+                Fail(T("IDS_BADMARKUP"));
+            return;
+        case TState::EndName:
+            if (c == '>')
+                End();
+            else if (IsBlank(c))
+                FState = TState::EndRest;
+            else
+                NameChar(c);
+            return;
+        case TState::EndRest:
+            if (c == '>')
+                End();
+            else if (!IsBlank(c))
+                Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+    }
+
+    void NameChar(char c)
+    {
+        if (c == '<' || c == '"' || c == '\'' || c == '=') {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        // The local name: a prefix ("kml:") is dropped.
+        if (c == ':') {
+            FName.clear();
+            return;
+        }
+        if (FName.size() >= MaxNameChars) {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        FName += c;
+    }
+
+    void Start(bool empty)
+    {
+        FState = TState::Text;
+        if (FName.isEmpty() || (FStack.empty() && FSeenRoot)) {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        FSeenRoot = true;
+        const bool coordinates = FName == "coordinates";
+        if (coordinates)
+            StartCoordinates();
+        if (empty) {
+            if (coordinates)
+                EndCoordinates();
+            return;
+        }
+        if (FStack.size() >= MaxDepth) {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        if (FName == "LineString")
+            ++FLineStrings;
+        FStack.push_back(FName);
+    }
+
+    void End()
+    {
+        FState = TState::Text;
+        if (FStack.empty() || FStack.back() != FName) {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        FStack.pop_back();
+        if (FName == "LineString")
+            --FLineStrings;
+        if (FName == "coordinates")
+            EndCoordinates();
+    }
+
+    void StartCoordinates()
+    {
+        if (FInCoordinates) {
+            Fail(T("IDS_BADMARKUP"));
+            return;
+        }
+        FInCoordinates = true;
+        FTuples = 0;
+        FTuple.clear();
+        FKeep = Keep ? Keep(FElement, FLineStrings > 0) : false;
+    }
+
+    void EndCoordinates()
+    {
+        EndTuple();
+        if (!FError.isEmpty())
+            return;
+        FInCoordinates = false;
+        if (Ended)
+            Ended(FElement, FLineStrings > 0, FTuples);
+        ++FElement;
+    }
+
+    void TupleChar(char c)
+    {
+        if (IsBlank(c)) {
+            EndTuple();
+            return;
+        }
+        if (FTuple.size() >= MaxTupleChars) {
+            BadTuple("IDS_BADTUPLE");
+            return;
+        }
+        FTuple += c;
+    }
+
+    void BadTuple(const char *id)
+    {
+        Fail(T(id).arg(QString::fromLatin1(FTuple.left(MaxTupleChars))));
+    }
+
+    void EndTuple()
+    {
+        if (FTuple.isEmpty() || !FInCoordinates)
+            return;
+        double v[3] = {0.0, 0.0, 0.0};
+        int count = 0;
+        const char *p = FTuple.constData();
+        const char *end = p + FTuple.size();
+        for (;;) {
+            const char *comma = std::find(p, end, ',');
+            if (count == 3) {
+                count = 4; // too many numbers
+                break;
+            }
+            const char *from = p < comma && *p == '+' ? p + 1 : p;
+            const auto r = std::from_chars(from, comma, v[count]);
+            if (from == comma || r.ec != std::errc() || r.ptr != comma) {
+                BadTuple("IDS_NOTANUMBER");
+                return;
+            }
+            ++count;
+            if (comma == end)
+                break;
+            p = comma + 1;
+        }
+        if (count < 2 || count > 3) {
+            BadTuple("IDS_BADTUPLE");
+            return;
+        }
+        const double lon = v[0], lat = v[1], height = v[2];
+        // Finite in degrees and metres, and after the conversion into the run's minutes of
+        // arc and distance unit: an altitude of 1e308 m is no height in feet.
+        if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(height) ||
+            !std::isfinite(height / MetresPerUnit)) {
+            BadTuple("IDS_NOTANUMBER");
+            return;
+        }
+        if (std::fabs(lat) > 90.0 || std::fabs(lon) > 180.0) {
+            BadTuple("IDS_OUTOFRANGE");
+            return;
+        }
+        ++FTuples;
+        if (FKeep && Point)
+            Point(lon, lat, height);
+        FTuple.clear();
+    }
+
+    TState FState = TState::Text;
+    QByteArray FName, FMarker, FTuple;
+    std::vector<QByteArray> FStack;
+    QString FError;
+    qint64 FLine = 1;
+    int FTail = 0, FDepth = 0, FLineStrings = 0, FElement = 0;
+    char FQuote = '"';
+    bool FSeenRoot = false, FInCoordinates = false, FKeep = false;
+    size_t FTuples = 0;
+};
+
+// Where the bytes come from: a piece at a time, and again from the start.
+struct TKmlSource {
+    std::function<qint64(char *, qint64)> Read; // -1: a read error
+    std::function<bool()> Rewind;
+    std::function<QString()> ReadError;
+    qint64 Size = 0; // for the progress display; 0 unknown
+};
+
+// Runs the scanner over the whole source; false with result.Error (or result.Cancelled) set.
+bool ScanKml(TKmlScanner &scanner, TKmlSource &source, TProgress &progress, qint64 base,
+             TKmlReadResult &result)
+{
+    std::vector<char> buffer(1 << 16);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = source.Read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n < 0) {
+            result.Error = source.ReadError();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!scanner.Feed(buffer.data(), static_cast<size_t>(n))) {
+            result.Error = scanner.Error();
+            return false;
+        }
+        done += n;
+        progress.Step(base + done);
+        if (progress.Cancelled()) {
+            result.Cancelled = true;
+            return false;
+        }
+    }
+    if (!scanner.Finish()) {
+        result.Error = scanner.Error();
+        return false;
     }
     return true;
 }
+
+// Two passes: the first checks the whole document and counts the tuples of the element that
+// becomes the track (the first one in a line track, else the first with any tuple, for files
+// of placemarks only); the second fills arrays of exactly that size. So nothing is allocated
+// for a file that is refused, and the run's arrays are the only memory that grows with it.
+TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
+{
+    TKmlReadResult result;
+    TNullProgress noProgress;
+    TProgress &progress = options.Progress ? *options.Progress : noProgress;
+    const qint64 size = std::max<qint64>(source.Size, 1);
+    TProgressScope scope(progress, T("IDS_IMPORTING"), 2 * size);
+
+    int chosen = -1, fallback = -1;
+    size_t count = 0, fallbackCount = 0;
+    {
+        TKmlScanner check;
+        check.MetresPerUnit = options.MetresPerUnit;
+        check.Ended = [&](int element, bool inLineString, size_t tuples) {
+            if (tuples == 0)
+                return;
+            if (inLineString && chosen < 0) {
+                chosen = element;
+                count = tuples;
+            } else if (fallback < 0) {
+                fallback = element;
+                fallbackCount = tuples;
+            }
+        };
+        if (!ScanKml(check, source, progress, 0, result))
+            return result;
+    }
+    if (chosen < 0) {
+        chosen = fallback;
+        count = fallbackCount;
+    }
+    if (chosen < 0) {
+        result.Error = T("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + T("IDS_NOTRACK");
+        return result;
+    }
+    if (!source.Rewind()) {
+        result.Error = source.ReadError();
+        return result;
+    }
+
+    // The run's arrays: five of doubles and one of bytes per point.
+    const qint64 needed = static_cast<qint64>(count) * 41;
+    if (const qint64 free = AvailableMemory(); free >= 0 && needed > free) {
+        result.Error = T("IDS_NOMEMORY");
+        return result;
+    }
+    kvo::TRunData &run = result.Track.Run;
+    try {
+        for (int id : {int(ChSatellites), int(ChTime), int(ChLatitude), int(ChLongitude),
+                       int(ChHeight), int(ChRunTime)})
+            run.Resize(id, count);
+    } catch (const std::bad_alloc &) {
+        result.Track = TKmlTrack();
+        result.Error = T("IDS_NOMEMORY");
+        return result;
+    }
+    // Straight into the run's arrays, in its units: minutes of arc (longitude west-positive),
+    // the distance unit.
+    double *lat = run.D[ChLatitude].Mutable().data();
+    double *lon = run.D[ChLongitude].Mutable().data();
+    size_t k = 0;
+    TKmlScanner fill;
+    fill.MetresPerUnit = options.MetresPerUnit;
+    fill.Keep = [&](int element, bool) { return element == chosen; };
+    fill.Point = [&](double longitude, double latitude, double height) {
+        if (k < count) {
+            lon[k] = -60.0 * longitude;
+            lat[k] = 60.0 * latitude;
+            run.Set(ChHeight, k, height / options.MetresPerUnit);
+        }
+        ++k;
+    };
+    if (!ScanKml(fill, source, progress, size, result) || k != count) {
+        if (result.Error.isEmpty() && !result.Cancelled)
+            result.Error = FormatError(0) + QStringLiteral(": ") + T("IDS_CHANGED");
+        result.Track = TKmlTrack();
+        return result;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        run.Set(ChSatellites, i, 20);
+        run.Set(ChRunTime, i, static_cast<double>(i));
+    }
+    run.SampleCount = static_cast<int>(count);
+    run.LogRate = 1.0;
+    result.Ok = true;
+    return result;
+}
 } // namespace
+
 
 void ConvertKmlOffsets(double &x, double &y, uint8_t distanceUnit, double longitudeScale)
 {
@@ -450,95 +935,45 @@ TKmlResult ExportKml(const TGlobalVariables &model, const TKmlExport &request, T
     return result;
 }
 
-TKmlReadResult ReadKml(QIODevice &device)
+TKmlReadOptions KmlReadOptionsFor(const TGlobalVariables &model, TProgress *progress)
 {
-    TKmlReadResult result;
-    QXmlStreamReader xml(&device);
-    std::vector<double> values;
-    bool inLineString = false, found = false, foundInLine = false;
-    std::vector<double> fallback; // the first coordinates of any kind, for point-only files
-    bool haveFallback = false;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
-            if (name == QLatin1String("LineString"))
-                inLineString = true;
-            else if (name == QLatin1String("coordinates") && !foundInLine) {
-                const qint64 line = xml.lineNumber();
-                const QString text = xml.readElementText();
-                if (xml.hasError())
-                    break;
-                std::vector<double> parsed;
-                if (!ParseCoordinates(text, parsed)) {
-                    result.Error = FormatError(line) + QStringLiteral(": ") + T("IDS_BADVALUE");
-                    return result;
-                }
-                if (inLineString && parsed.size() >= 3) {
-                    values = std::move(parsed);
-                    found = foundInLine = true;
-                } else if (!haveFallback && parsed.size() >= 3) {
-                    fallback = std::move(parsed);
-                    haveFallback = true;
-                }
-            }
-        } else if (token == QXmlStreamReader::EndElement &&
-                   xml.name() == QLatin1String("LineString")) {
-            inLineString = false;
-        }
-    }
-    if (xml.hasError()) {
-        result.Error = FormatError(xml.lineNumber()) + QStringLiteral(": ") + xml.errorString();
-        return result;
-    }
-    if (!found && haveFallback) {
-        values = std::move(fallback);
-        found = true;
-    }
-    if (!found) {
-        result.Error = T("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + T("IDS_NOTRACK");
-        return result;
-    }
-    const size_t n = values.size() / 3;
-    result.Track.Longitude.resize(n);
-    result.Track.Latitude.resize(n);
-    result.Track.Height.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        result.Track.Longitude[k] = values[3 * k];
-        result.Track.Latitude[k] = values[3 * k + 1];
-        result.Track.Height[k] = values[3 * k + 2];
-    }
-    result.Ok = true;
-    return result;
+    TKmlReadOptions options;
+    options.MetresPerUnit =
+        model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? model.Constants.MetresPerFoot : 1.0;
+    options.Progress = progress;
+    return options;
 }
 
-TKmlReadResult ReadKmlFile(const QString &fileName)
+TKmlReadResult ReadKml(QIODevice &device, const TKmlReadOptions &options)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    TKmlSource source;
+    source.Size = device.size();
+    source.Read = [&](char *buffer, qint64 capacity) { return device.read(buffer, capacity); };
+    source.Rewind = [&] { return device.seek(0); };
+    source.ReadError = [&] { return device.errorString(); };
+    return ReadKmlSource(source, options);
+}
+
+TKmlReadResult ReadKmlFile(const QString &fileName, const TKmlReadOptions &options)
+{
+    TBoundedFile file;
+    if (!file.Open(fileName, KmlFileLimit)) {
         TKmlReadResult result;
-        result.Error = file.errorString();
+        result.Error = file.Status().Message(fileName);
         return result;
     }
-    return ReadKml(file);
+    TKmlSource source;
+    source.Size = file.Size();
+    source.Read = [&](char *buffer, qint64 capacity) { return file.Read(buffer, capacity); };
+    source.Rewind = [&] { return file.Rewind(); };
+    source.ReadError = [&] { return file.Status().Message(fileName); };
+    return ReadKmlSource(source, options);
 }
 
-void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QString &fileName)
+void ApplyKmlTrack(TGlobalVariables &model, TKmlTrack &&track, const QString &fileName)
 {
     const size_t n = track.Size();
-    kvo::TRunData run;
-    for (int id : {int(ChSatellites), int(ChTime), int(ChLatitude), int(ChLongitude), int(ChHeight),
-                   int(ChRunTime)})
-        run.Resize(id, n);
-    const double metresPerUnit =
-        model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? model.Constants.MetresPerFoot : 1.0;
-    for (size_t k = 0; k < n; ++k) {
-        run.Set(ChSatellites, k, 20);
-        run.Set(ChRunTime, k, static_cast<double>(k));
-        run.Set(ChLongitude, k, -60.0 * track.Longitude[k]);
-        run.Set(ChLatitude, k, 60.0 * track.Latitude[k]);
-        run.Set(ChHeight, k, track.Height[k] / metresPerUnit);
-    }
+    kvo::TRunData run = std::move(track.Run);
     run.SampleCount = static_cast<int>(n);
     run.LogRate = 1.0;
 
@@ -582,11 +1017,11 @@ void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QStrin
     }
 }
 
-TKmlReadResult ImportKmlFile(TGlobalVariables &model, const QString &fileName)
+TKmlReadResult ImportKmlFile(TGlobalVariables &model, const QString &fileName, TProgress *progress)
 {
-    TKmlReadResult result = ReadKmlFile(fileName);
+    TKmlReadResult result = ReadKmlFile(fileName, KmlReadOptionsFor(model, progress));
     if (result.Ok)
-        ApplyKmlTrack(model, result.Track, fileName);
+        ApplyKmlTrack(model, std::move(result.Track), fileName);
     return result;
 }
 

@@ -4,9 +4,12 @@
 // The export writes one line track per chosen run (thinned to KmlPointLimit points), optionally
 // shifted by offsets the user typed, plus folders of point placemarks for the start/finish and
 // split gates and for every rising edge of the brake trigger. The import reads the coordinates
-// of the first line track of a file into a run of its own; the loaded runs are replaced only
-// once the whole file was read and found valid. Both run on the user-interface thread and
-// report through TProgress; the dialogs that ask for files and offsets live in ui/.
+// of the first line track of a file into a run of its own, straight into the run's arrays as
+// the points come; the loaded runs are replaced only once the whole file was read and found
+// valid. Both run on the user-interface thread and report through TProgress (the import can
+// be cancelled); the dialogs that ask for files and offsets live in ui/.
+#include "core/files/KvoFormat.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -18,7 +21,8 @@ class QIODevice;
 class TGlobalVariables;
 class TProgress;
 
-// Above this many samples a run's track is thinned (the step is count / limit).
+// Above this many samples a run's track is thinned to exactly this many points: point k is
+// sample trunc(k x count / limit).
 inline constexpr int KmlPointLimit = 55000;
 
 struct TKmlRun {
@@ -62,29 +66,52 @@ TKmlResult ExportKml(const TGlobalVariables &model, const TKmlExport &request, T
 bool WriteKml(const TGlobalVariables &model, const TKmlExport &request, QIODevice &device,
               TProgress &progress);
 
-// The points of the first line track of a KML document (degrees east and north, metres).
+// The track of a KML document as the run it becomes: satellites, time, latitude and longitude
+// in minutes of arc (longitude west-positive), height in the distance unit, elapsed time; 1 Hz.
 struct TKmlTrack {
-    std::vector<double> Longitude;
-    std::vector<double> Latitude;
-    std::vector<double> Height;
-    size_t Size() const { return Longitude.size(); }
+    kvo::TRunData Run;
+    size_t Size() const { return static_cast<size_t>(Run.SampleCount); }
+    // Point k in the document's own terms: degrees east and north, metres.
+    double Longitude(size_t k) const { return -Run.Get(ChLongitude, k) / 60.0; }
+    double Latitude(size_t k) const { return Run.Get(ChLatitude, k) / 60.0; }
+    double Height(size_t k, double metresPerUnit = 1.0) const
+    {
+        return Run.Get(ChHeight, k) * metresPerUnit;
+    }
 };
 
 struct TKmlReadResult {
     bool Ok = false;
-    QString Error; // "Incorrect file format" and where, or the read error
+    bool Cancelled = false; // the user's Cancel: no error to show
+    QString Error;          // "Incorrect file format" and where and why, or the read error
     TKmlTrack Track;
 };
 
-TKmlReadResult ReadKml(QIODevice &device);
-TKmlReadResult ReadKmlFile(const QString &fileName);
+struct TKmlReadOptions {
+    // Metres in the run's distance unit (1, or the metres in a foot): heights are stored in it.
+    double MetresPerUnit = 1.0;
+    TProgress *Progress = nullptr; // the bar follows the bytes read; its Cancel stops the read
+};
+// The options that suit the model's distance unit.
+TKmlReadOptions KmlReadOptionsFor(const TGlobalVariables &model, TProgress *progress = nullptr);
 
-// Replaces every loaded run by the track: slots 1 and 0 become a 1 Hz run of satellites,
-// elapsed time, position and height; slots 2..4 are emptied.
-void ApplyKmlTrack(TGlobalVariables &model, const TKmlTrack &track, const QString &fileName);
+// A KML file is read as it comes: never more than this.
+inline constexpr qint64 KmlFileLimit = qint64(2) << 30;
+
+// The coordinates of the first line track (or, in a file of placemarks only, of the first
+// element with any) become the track. The document is checked whole first: markup that is cut
+// or does not match, a coordinate tuple of other than two or three numbers, a number that is
+// not finite, or a position outside +-90 degrees of latitude or +-180 degrees of longitude
+// refuses it, naming the tuple. The device must be able to go back to its start.
+TKmlReadResult ReadKml(QIODevice &device, const TKmlReadOptions &options = {});
+TKmlReadResult ReadKmlFile(const QString &fileName, const TKmlReadOptions &options = {});
+
+// Replaces every loaded run by the track: slots 1 and 0 become its run; slots 2..4 are emptied.
+void ApplyKmlTrack(TGlobalVariables &model, TKmlTrack &&track, const QString &fileName);
 
 // Reads the file and, only when it is whole and valid, replaces the runs by its track.
-TKmlReadResult ImportKmlFile(TGlobalVariables &model, const QString &fileName);
+TKmlReadResult ImportKmlFile(TGlobalVariables &model, const QString &fileName,
+                             TProgress *progress = nullptr);
 
 // The icon files the export refers to (32 x 32 icons, made by the program).
 QByteArray KmlIconFile(const QString &name);

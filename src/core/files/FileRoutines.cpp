@@ -12,15 +12,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/files/FileFormats.h"
 #include "core/files/LoadReport.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "platform/FileRead.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -69,40 +69,6 @@ QString FileError(const char *id, const QString &path, const QString &reason)
 QString Caption(const char *id, const QString &name)
 {
     return (FileText(id) + QStringLiteral(" :- ") + name).left(35);
-}
-
-enum class TReadOutcome { Ok, CannotOpen, NotRegular };
-
-// Reads a logged-data file whole. Only a regular file is read, checked on the descriptor that
-// is read (a device or a pipe given as the file would never end, or block before any Cancel),
-// and only as many bytes as it had when opened: a file that grows meanwhile is read to that
-// size, one that shrinks to its new end.
-TReadOutcome ReadRegularFile(const QString &path, QByteArray &bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that opening a pipe without a writer returns at once.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return TReadOutcome::CannotOpen;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return TReadOutcome::NotRegular;
-    }
-    const auto size = static_cast<qsizetype>(st.st_size);
-    bytes.resize(size);
-    qsizetype got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(size - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    bytes.truncate(got);
-    return TReadOutcome::Ok;
 }
 
 } // namespace
@@ -281,6 +247,20 @@ void TKVO_File_Routines::AbortLoad(int slot, bool alsoSlot0, bool keepData)
 bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
                                   bool resetReference)
 {
+    try {
+        return LoadFileUnguarded(slot, alsoIntoSlot0, append, recalculate, resetReference);
+    } catch (const std::bad_alloc &) {
+        // Past the read (the reader's own failure is handled where it is called): the slot's
+        // facts and arrays may no longer agree, so the run being loaded is emptied whole.
+        AbortLoad(slot, alsoIntoSlot0, false);
+        Notifier().ShowError(FileText("IDS_NOMEMORYTOLOAD").arg(FileInfo.FileName));
+        return false;
+    }
+}
+
+bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool append,
+                                           bool recalculate, bool resetReference)
+{
     if (!ValidSlot(slot))
         return false;
     TDecimalSeparatorScope separatorScope(DecimalSeparator());
@@ -354,22 +334,37 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     TProgress &progress = Host.Progress();
     TProgressScope readingScope(progress, Caption("IDS_LOADING_INTO_MEMORY", name), 250);
     progress.Step(0, FileText("IDS_PLEASEWAIT"));
-    QByteArray contents;
-    switch (ReadRegularFile(path, contents)) {
-    case TReadOutcome::Ok:
+    // Only a regular file is read, and only as many bytes as it had when opened: a file that
+    // grows meanwhile is read to that size, one that shrinks to its new end. A file larger
+    // than the memory that is free is refused before it is read, and a read error refuses the
+    // file: a card that fails part-way must not load as a shorter run.
+    TFileReadOptions readOptions;
+    readOptions.Limit = std::numeric_limits<qint64>::max() / 2;
+    readOptions.StopAtOpenedSize = true;
+    readOptions.RefuseAboveFreeMemory = true;
+    TFileBytes read = ReadFileBounded(path, readOptions);
+    switch (read.Error) {
+    case TFileReadError::None:
         break;
-    case TReadOutcome::CannotOpen:
+    case TFileReadError::CannotOpen:
         // Missing or unreadable: the system's reason says which.
-        Notifier().ShowError(
-            FileError("IDS_CANT_OPEN", path, QString::fromLocal8Bit(std::strerror(errno))));
+        Notifier().ShowError(FileError("IDS_CANT_OPEN", path,
+                                       QString::fromLocal8Bit(std::strerror(read.SystemError))));
         SkipSourceUpdate = true;
         Tag = 0;
         return false;
-    case TReadOutcome::NotRegular:
-        Notifier().ShowError(FileText("IDS_INVALID_FILE"));
+    case TFileReadError::NotRegular:
+        Notifier().ShowError(FileText("IDS_INVALID_FILE") + QLatin1Char('\n') + read.Message(path));
+        Tag = 0;
+        return false;
+    case TFileReadError::TooLarge:
+    case TFileReadError::ReadFailed:
+    case TFileReadError::OutOfMemory:
+        Notifier().ShowError(read.Message(path));
         Tag = 0;
         return false;
     }
+    QByteArray contents = std::move(read.Bytes);
     FileInfo.FileSize = contents.size();
     const std::string_view bytes(contents.constData(), static_cast<size_t>(contents.size()));
 
@@ -394,7 +389,9 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
     // The run this load replaces is freed once the file has proved to hold samples, before the
     // new arrays are filled, so that a load into an occupied slot needs no more memory than
     // the first; until then a failing file leaves it as it was.
+    bool released = false;
     callbacks.ReleaseOldRun = [&] {
+        released = true;
         PutRun(Model, slot, TRunData());
         fd.SetSampleCount(slot, 0);
         if (alsoIntoSlot0 && slot != 0) {
@@ -409,7 +406,23 @@ bool TKVO_File_Routines::LoadFile(int slot, bool alsoIntoSlot0, bool append, boo
         existing.SampleCount = fd.GetSampleCount(slot);
         existing.LogRate = fd.GetLogRate(slot);
     }
-    TReadResult result = ReadLoggedData(bytes, settings, callbacks, append ? &existing : nullptr);
+    TReadResult result;
+    try {
+        result = ReadLoggedData(bytes, settings, callbacks, append ? &existing : nullptr);
+    } catch (const std::bad_alloc &) {
+        contents = QByteArray();
+        QString text = FileText("IDS_NOMEMORYTOLOAD").arg(path);
+        if (append) {
+            PutRun(Model, slot, std::move(existing)); // the reader handed it back
+        } else if (released) {
+            // The run it was to replace had been freed to make room for the new one.
+            AbortLoad(slot, alsoIntoSlot0, false);
+            text += QLatin1Char('\n') + FileText("IDS_OLDRUNFREED");
+        }
+        Notifier().ShowError(text);
+        Tag = 0;
+        return false;
+    }
     contents = QByteArray(); // the run is built; the file's bytes are not needed any more
 
     if (result.Status != TReadStatus::Ok) {

@@ -65,6 +65,7 @@ public:
     int FirstSample = -1, LastSample = -1;
 
     // ---- Loading ----
+    // A load that runs out of memory says so and leaves every run it did not replace as it was.
     bool LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate, bool resetReference);
     bool LoadRun(int slot, bool alsoIntoSlot0)
     {
@@ -131,6 +132,8 @@ public:
     std::function<QDateTime()> Now;
 
 private:
+    bool LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
+                           bool resetReference);
     kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;
     double AskLogRate();
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -958,6 +959,21 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         result.Run = std::move(*append);
         rate = result.Run.LogRate > 0.0 ? result.Run.LogRate : rate;
     }
+    // Memory that runs out part-way leaves by an exception: the appended run goes back to the
+    // caller on that way out too, as it does on a Cancel.
+    struct TGiveBackOnThrow {
+        TReadResult &Result;
+        TRunData *Append;
+        size_t First;
+        int Pending = std::uncaught_exceptions();
+        ~TGiveBackOnThrow()
+        {
+            if (Append && std::uncaught_exceptions() > Pending) {
+                Result.Run.SampleCount = static_cast<int>(First);
+                *Append = std::move(Result.Run);
+            }
+        }
+    } giveBackOnThrow{result, append, first};
     result.LogRate = rate;
     result.Run.LogRate = rate;
     const double period = 1.0 / rate;

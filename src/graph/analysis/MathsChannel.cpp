@@ -4,11 +4,11 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
+#include "platform/FileRead.h"
 #include "platform/Translations.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -724,12 +724,14 @@ bool AppendToFormulaLibrary(const QString &path, const QString &line)
 {
     QByteArray bytes;
     {
-        QFile existing(path);
-        if (existing.exists()) {
-            if (existing.size() > MaxFormulaLibraryBytes || !existing.open(QIODevice::ReadOnly))
-                return false;
-            bytes = existing.readAll();
+        // What the library holds is kept: a library that cannot be read is not replaced.
+        TFileBytes existing = ReadFileBounded(path, MaxFormulaLibraryBytes);
+        if (!existing.Ok() && !existing.Missing()) {
+            qCWarning(lcMathsChannel).noquote()
+                << "formula library not written:" << existing.Message(path);
+            return false;
         }
+        bytes = std::move(existing.Bytes);
     }
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += "\r\n";

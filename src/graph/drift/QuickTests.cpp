@@ -2,6 +2,7 @@
 
 #include "core/model/UnitsOfMeasurement.h"
 #include "graph/drift/DriftTexts.h"
+#include "platform/FileRead.h"
 #include "platform/NumberFormat.h"
 #include "report/testfile/ReportTestFile.h"
 
@@ -218,20 +219,20 @@ bool LoadCustomTest(bool accel, TCustomQuickTest &test, QString &message)
         message = QStringLiteral("GetTKCustomAccelDecelSettings: cannot create directory");
         return false;
     }
-    QFile file(CustomTestFile(accel));
-    if (!file.exists()) {
+    const QString path = CustomTestFile(accel);
+    const TFileBytes bytes = ReadFileBounded(path, MaxCustomTestBytes);
+    if (bytes.Missing()) {
         test = TCustomQuickTest::Default(accel);
         return true;
     }
     QString error;
     std::optional<TCustomQuickTest> read;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
+    if (!bytes.Ok())
+        error = bytes.Message(path);
     else
-        read = ParseCustomTest(file.read(MaxCustomTestBytes + 1), accel, error);
+        read = ParseCustomTest(bytes.Bytes, accel, error);
     if (!read) {
-        message = DriftText("IDS_CUSTOMFILEINVALID").arg(file.fileName()) + QStringLiteral("\r\n") +
-                  error;
+        message = DriftText("IDS_CUSTOMFILEINVALID").arg(path) + QStringLiteral("\r\n") + error;
         return false;
     }
     test = *read;

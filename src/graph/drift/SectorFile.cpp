@@ -1,6 +1,7 @@
 #include "graph/drift/SectorFile.h"
 
 #include "graph/drift/DriftTexts.h"
+#include "platform/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +34,16 @@ QByteArray GateLine(const TSectorGate &g)
     return line;
 }
 
-std::optional<TSectorGate> ParseGate(const QByteArray &line)
+// A gate point on the globe: at most 90 degrees of latitude and 180 of longitude, in minutes.
+bool OnTheGlobe(double longitude, double latitude)
 {
+    return std::isfinite(longitude) && std::isfinite(latitude) &&
+           std::fabs(longitude) <= 180.0 * 60.0 && std::fabs(latitude) <= 90.0 * 60.0;
+}
+
+std::optional<TSectorGate> ParseGate(const QByteArray &line, bool &offTheGlobe)
+{
+    offTheGlobe = false;
     const QList<QByteArray> parts = line.simplified().split(' ');
     if (parts.size() < 4)
         return std::nullopt;
@@ -45,7 +54,12 @@ std::optional<TSectorGate> ParseGate(const QByteArray &line)
         if (!ok || !std::isfinite(v[k]))
             return std::nullopt;
     }
-    return TSectorGate{v[0] / -100000.0, v[1] / 100000.0, v[2] / -100000.0, v[3] / 100000.0};
+    const TSectorGate gate{v[0] / -100000.0, v[1] / 100000.0, v[2] / -100000.0, v[3] / 100000.0};
+    if (!OnTheGlobe(gate.Long1, gate.Lat1) || !OnTheGlobe(gate.Long2, gate.Lat2)) {
+        offTheGlobe = true;
+        return std::nullopt;
+    }
+    return gate;
 }
 } // namespace
 
@@ -98,11 +112,15 @@ std::optional<TSectorGates> ParseSectorFile(const QByteArray &bytes, QString &er
         }
         ++at;
         for (const bool end : {false, true}) {
+            bool offTheGlobe = false;
             const std::optional<TSectorGate> gate =
-                at < lines.size() ? ParseGate(lines[at]) : std::nullopt;
+                at < lines.size() ? ParseGate(lines[at], offTheGlobe) : std::nullopt;
             if (!gate) {
-                error =
-                    DriftText(end ? "IDS_SECTORBADEND" : "IDS_SECTORBADSTART").arg(n).arg(at + 1);
+                error = DriftText(offTheGlobe ? "IDS_SECTOROFFGLOBE"
+                                  : end       ? "IDS_SECTORBADEND"
+                                              : "IDS_SECTORBADSTART")
+                            .arg(n)
+                            .arg(at + 1);
                 return std::nullopt;
             }
             (end ? gates[static_cast<size_t>(n - 1)].second
@@ -125,17 +143,15 @@ bool LoadSectorFile(const QString &fileName, std::array<TSector, SectorCount> &t
 {
     message.clear();
     const QString name = SectorFileName(fileName);
-    QFile file(name);
-    if (!file.exists())
+    const TFileBytes read = ReadFileBounded(name, MaxSectorFileBytes);
+    if (read.Missing())
         return false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        message = DriftText("IDS_INVALIDFILE") + QStringLiteral("\r\n") + name +
-                  QStringLiteral(": ") + file.errorString();
+    if (!read.Ok()) {
+        message = DriftText("IDS_INVALIDFILE") + QStringLiteral("\r\n") + read.Message(name);
         return false;
     }
-    const QByteArray bytes = file.read(MaxSectorFileBytes + 1);
     QString error;
-    const std::optional<TSectorGates> gates = ParseSectorFile(bytes, error);
+    const std::optional<TSectorGates> gates = ParseSectorFile(read.Bytes, error);
     if (!gates) {
         message = DriftText("IDS_INVALIDFILE") + QStringLiteral("\r\n") + name +
                   QStringLiteral(": ") + error;

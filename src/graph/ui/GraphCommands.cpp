@@ -15,6 +15,7 @@
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/TablePrint.h"
 #include "live/ui/SplitNamesDialog.h"
+#include "platform/FileRead.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -22,6 +23,7 @@
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
@@ -399,7 +401,17 @@ bool TGraphCommands::LoadMapBackground(const QString &fileName)
     TGraphCircuit *map = FMenu.Circuit();
     if (!map)
         return false;
-    QImageReader reader(fileName);
+    // The file's bytes through the one safe read (a FIFO named like a picture would block a
+    // plain open); decoded from memory.
+    const TFileBytes bytes = ReadFileBounded(fileName, MaxPictureFileBytes);
+    if (!bytes.Ok()) {
+        Notifier().ShowError(CommandText("IDS_PICTUREFAILED") + bytes.Message(fileName));
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes.Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // A picture that would need more memory than this is refused before it is decoded.
     reader.setAllocationLimit(256);
     const QImage image = reader.read();

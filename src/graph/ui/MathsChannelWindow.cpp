@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/CalcExpress.h"
 #include "graph/analysis/MathsChannel.h"
+#include "platform/FileRead.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -302,10 +302,14 @@ void TMathsChannelWindow::BuildMenus(QMenu *menu)
 void TMathsChannelWindow::FillLibrary()
 {
     FUserDefined->clear();
-    QFile file(FormulaLibraryPath());
-    if (!file.exists() || file.size() > MaxFormulaLibraryBytes || !file.open(QIODevice::ReadOnly))
+    const TFileBytes read = ReadFileBounded(FormulaLibraryPath(), MaxFormulaLibraryBytes);
+    if (!read.Ok()) {
+        if (!read.Missing())
+            qCWarning(lcMathsWindow).noquote()
+                << "formula library not read:" << read.Message(FormulaLibraryPath());
         return;
-    for (const TLibraryFormula &f : ReadFormulaLibrary(file.readAll())) {
+    }
+    for (const TLibraryFormula &f : ReadFormulaLibrary(read.Bytes)) {
         QAction *a = FUserDefined->addAction(f.Caption);
         connect(a, &QAction::triggered, this,
                 [this, caption = f.Caption] { UseLibraryFormula(caption); });

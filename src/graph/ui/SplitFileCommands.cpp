@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/SplitFiles.h"
 #include "graph/model/GraphChannels.h"
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -134,19 +134,20 @@ void LoadSplitFile(TShell &shell, const QString &fileName)
     QString path = fileName;
     if (QFileInfo(path).suffix().isEmpty())
         path += DriftEdition() ? QStringLiteral(".ksf") : QStringLiteral(".spl");
-    QFile file(path);
-    if (!file.exists())
+    // One byte past the limit lets the reader say the file is too large in its own words.
+    const TFileBytes bytes = ReadFileBounded(path, MaxSplitFileBytes + 1);
+    if (bytes.Missing())
         return;
     const TSplitFileFormat format = SplitFileFormatOf(path).value_or(TSplitFileFormat::Spl);
     std::optional<QString> problem;
-    if (file.size() > MaxSplitFileBytes) {
+    if (bytes.Error == TFileReadError::TooLarge) {
         problem = ErrorText({TSplitFileError::TooLarge, 0});
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        problem = T("IDS_UNREADABLE") + QLatin1Char('\n') + path;
+    } else if (!bytes.Ok()) {
+        problem = T("IDS_UNREADABLE") + QLatin1Char('\n') + bytes.Message(path);
     } else {
-        const TSplitFileRead read =
-            ReadSplitFile(file.read(MaxSplitFileBytes + 1), format,
-                          int(model->SplitInfo.Splits.size()) - 1, DecimalSeparator());
+        const TSplitFileRead read = ReadSplitFile(bytes.Bytes, format,
+                                                  int(model->SplitInfo.Splits.size()) - 1,
+                                                  DecimalSeparator());
         if (read.Contents)
             ApplySplitFile(model->SplitInfo, *read.Contents, GraphText("IDS_SPLIT"));
         else

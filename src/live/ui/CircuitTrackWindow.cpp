@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "live/CircuitTrack.h"
 #include "live/LapTimingTexts.h"
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 
@@ -284,8 +285,10 @@ void TCircuitTrackWindow::SetOverlayColour(const QColor &colour)
 
 bool TCircuitTrackWindow::LoadBackground(const QString &path)
 {
+    // Through the one safe read: a FIFO named like a picture would block a plain open.
+    const TFileBytes bytes = ReadFileBounded(path, MaxPictureFileBytes);
     QPixmap picture;
-    if (!picture.load(path))
+    if (!bytes.Ok() || !picture.loadFromData(bytes.Bytes))
         return false;
     FChart->axisRect()->setBackground(picture, true, Qt::IgnoreAspectRatio);
     FChart->replot();

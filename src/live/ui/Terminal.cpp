@@ -1,5 +1,6 @@
 #include "live/ui/Terminal.h"
 
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -31,8 +33,9 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcTerminal, "live.terminal")
 
 namespace
 {
@@ -212,12 +215,16 @@ bool TTerminalSession::AddToList(const QString &text)
 
 void TTerminalSession::LoadList(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A list of commands typed by hand: a megabyte is far more than any.
+    const TFileBytes read = ReadFileBounded(path, 1024 * 1024);
+    if (!read.Ok()) {
+        if (!read.Missing())
+            qCWarning(lcTerminal).noquote() << "transmit list not read:" << read.Message(path);
         return;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    }
+    for (QString line : QString::fromUtf8(read.Bytes).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (!line.isEmpty() && !TransmitList.contains(line))
             TransmitList << line;
     }

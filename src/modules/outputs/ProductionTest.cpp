@@ -1,9 +1,9 @@
 #include "modules/outputs/ProductionTest.h"
 
+#include "platform/FileRead.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -20,13 +20,6 @@ const TTranslationEntry kProductionTestTexts[] = {
      "Impossible de trouver le fichier Production Test.ini",
      "Die Datei Production Test.ini wurde nicht gefunden",
      "Impossibile trovare il file Production Test.ini"},
-    {"IDS_INIUNREADABLE", "Production Test.ini could not be read: %1",
-     "Impossible de lire Production Test.ini : %1",
-     "Production Test.ini konnte nicht gelesen werden: %1",
-     "Impossibile leggere Production Test.ini: %1"},
-    {"IDS_INITOOLARGE", "Production Test.ini is larger than %1 bytes",
-     "Production Test.ini dépasse %1 octets", "Production Test.ini ist größer als %1 Byte",
-     "Production Test.ini supera %1 byte"},
     {"IDS_NOSECTION", "Unable to locate %1 section", "Impossible de trouver la section %1",
      "Der Abschnitt %1 wurde nicht gefunden", "Impossibile trovare la sezione %1"},
     {"IDS_SECTIONEMPTY", "%1 section contains no data", "La section %1 ne contient aucune donnée",
@@ -231,16 +224,12 @@ TProductionTestIniResult ProductionTest::ParseIni(const QByteArray &text, const 
 
 TProductionTestIniResult ProductionTest::LoadIni(const QString &path, const QString &partCode)
 {
-    QFile file(path);
-    if (!file.exists())
+    const TFileBytes read = ReadFileBounded(path, MaxIniBytes);
+    if (read.Missing())
         return {std::nullopt, Text("IDS_NOINIFILE")};
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, Text("IDS_INIUNREADABLE").arg(file.errorString())};
-    if (file.size() > MaxIniBytes)
-        return {std::nullopt, Text("IDS_INITOOLARGE").arg(MaxIniBytes)};
-    const QByteArray text = file.read(MaxIniBytes + 1);
-    if (text.size() > MaxIniBytes)
-        return {std::nullopt, Text("IDS_INITOOLARGE").arg(MaxIniBytes)};
+    if (!read.Ok())
+        return {std::nullopt, read.Message(path)};
+    const QByteArray &text = read.Bytes;
     return ParseIni(text, partCode);
 }
 

@@ -243,9 +243,12 @@ bool LoadTestFile(TReportGeneratorState &state, const QString &name, bool builtI
             return false;
         }
     }
-    const std::optional<QStringList> lines = ReadConfigLines(path);
+    QString reason;
+    const std::optional<QStringList> lines = ReadConfigLines(path, &reason);
     if (!lines) {
-        Notifier().ShowError(ReportText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + path);
+        Notifier().ShowError(QFileInfo::exists(path) ? reason
+                                                     : ReportText("IDS_FILENOTFOUND") +
+                                                           QStringLiteral(" - ") + path);
         return false;
     }
     const std::optional<TConfigVersions> versions =

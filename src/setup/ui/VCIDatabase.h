@@ -35,6 +35,10 @@ private:
     QString FRoot;
 };
 
+// A signal database larger than this is not one (the largest vehicle databases run to a few
+// megabytes).
+inline constexpr qint64 MaxCanDatabaseBytes = 64 * 1024 * 1024;
+
 class TVCI_Database : public QDialog
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "setup/ui/VCISetup.h"
 
 #include "core/model/GlobalVariables.h"
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "setup/LoggerSetup.h"
@@ -9,7 +10,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <new>
 
 namespace
 {
@@ -434,14 +436,20 @@ void TVCISetup::LoadDatabase()
     }
     QByteArray bytes;
     for (;;) {
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                break;
+        TFileBytes read = ReadFileBounded(fileName, MaxCanDatabaseBytes);
+        if (read.Ok()) {
+            bytes = std::move(read.Bytes);
+            break;
+        }
+        // No second try makes a device, a folder or an outsized file a database.
+        if (read.Error == TFileReadError::NotRegular || read.Error == TFileReadError::TooLarge ||
+            read.Error == TFileReadError::OutOfMemory) {
+            Notifier().ShowError(read.Message(fileName));
+            return; // the previous file's signals stay
         }
         const QString question = VCIDatabaseText("IDS_CANTOPEN") + QLatin1Char(' ') + fileName +
-                                 QLatin1Char(' ') + VCIDatabaseText("IDS_EXCLUSIVELY");
+                                 QLatin1Char(' ') + VCIDatabaseText("IDS_EXCLUSIVELY") +
+                                 QLatin1Char('\n') + read.Reason();
         if (Notifier().Ask(question, TQuestionButtons::OkCancel, TAnswer::Cancel) != TAnswer::Ok)
             return; // the previous file's signals stay
     }
@@ -452,7 +460,14 @@ void TVCISetup::LoadDatabase()
     FPicker->SetStatusText(
         VCIDatabaseText(extension == QLatin1String("dbc") ? "IDS_IMPORTING" : "IDS_LOADING") +
         QLatin1Char(' ') + QFileInfo(fileName).fileName());
-    FPicker->ReadFile(fileName, bytes);
+    try {
+        FPicker->ReadFile(fileName, bytes);
+    } catch (const std::bad_alloc &) {
+        TFileReadStatus status;
+        status.Error = TFileReadError::OutOfMemory;
+        Notifier().ShowError(status.Message(fileName));
+        return;
+    }
     if (ShowPicker)
         ShowPicker(*FPicker);
 }

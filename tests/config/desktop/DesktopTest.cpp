@@ -10,7 +10,10 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <map>
 
@@ -345,6 +348,22 @@ TEST_F(DesktopTest, ARecordThatDoesNotReadStopsTheLoadThere)
         EXPECT_EQ(w.Main.topLeft(), QPoint(2, 1)) << c.Line;           // applied before
         EXPECT_FALSE(w.IsOpen(TDesktopWindow::DiskLogging)) << c.Line; // never reached
     }
+}
+
+// A default desktop file that is a FIFO (or a device) is not waited on: the source gets its
+// first windows, as without a file, at once.
+TEST_F(DesktopTest, ADefaultDesktopThatIsNoFileIsNotWaitedOn)
+{
+    TFakeWindows w;
+    TDesktop desktop(w, Folder());
+    QDir().mkpath(Folder());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(desktop.DefaultFile(false)).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    desktop.LoadDefault();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(w.Opened, (QList<int>{int(TDesktopWindow::RepGen), 101}));
+    EXPECT_EQ(w.DefaultsRead, 0);
 }
 
 TEST_F(DesktopTest, ASourceWithoutADefaultDesktopGetsItsFirstWindows)

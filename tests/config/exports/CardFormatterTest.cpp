@@ -162,6 +162,77 @@ TEST(CardFormatter, ReportsFailureWhenNoSizeWorksOrTheToolLies)
     EXPECT_FALSE(ReadBootSector(card.Node).Fat16);
 }
 
+// Swap, LVM, RAID or an encrypted volume on a card show as holders of the partition or of its
+// disk: such a card is not offered.
+TEST(CardFormatter, DoesNotOfferWhatAnotherDeviceHolds)
+{
+    const QString root = daxoTestHome() + QStringLiteral("/sysheld");
+    Disk(root, QStringLiteral("sdb"), "1", 2000000,
+         {{QStringLiteral("sdb1"), 1000000}, {QStringLiteral("sdb2"), 900000}});
+    Put(root + QStringLiteral("/block/sdb/sdb2/holders/dm-0"), "");
+    Disk(root, QStringLiteral("sdc"), "1", 2000000, {{QStringLiteral("sdc1"), 1000000}});
+    Put(root + QStringLiteral("/block/sdc/holders/md127"), "");
+    Disk(root, QStringLiteral("sdd"), "1", 4096, {}, "Whole Card");
+    Put(root + QStringLiteral("/block/sdd/holders/dm-3"), "");
+    const auto found = ListRemovablePartitions(root, QString(), {QStringLiteral("/media/ann")});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Node, QStringLiteral("/dev/sdb1"));
+    EXPECT_EQ(found[0].SysPath, root + QStringLiteral("/block/sdb/sdb1"));
+    EXPECT_TRUE(DeviceHolders(found[0]).isEmpty());
+}
+
+// The list the user chose from may be old by the time the format runs: just before mkfs.fat
+// the mount table and the holders are looked at again, and a card in use is left unwritten.
+TEST(CardFormatter, LooksAgainJustBeforeErasing)
+{
+    const QString root = daxoTestHome() + QStringLiteral("/syslast");
+    Disk(root, QStringLiteral("sdb"), "1", 131072, {{QStringLiteral("sdb1"), 131000}});
+    TCardDevice card;
+    card.Node = Image(QStringLiteral("inuse.img"), 64LL << 20);
+    card.SizeBytes = 64LL << 20;
+    card.SysPath = root + QStringLiteral("/block/sdb/sdb1");
+    card.MountPoints = {QStringLiteral("/media/ann/CARD")};
+    const QString link = daxoTestHome() + QStringLiteral("/by-label-CARD");
+    ASSERT_TRUE(QFile::link(card.Node, link));
+
+    struct TCase {
+        const char *Name;
+        QString Mounts;     // the mount table after the unmount
+        const char *Holder; // a holder appearing meanwhile
+        QString Detail;
+    } const cases[] = {
+        {"mounted again", card.Node + QStringLiteral(" /media/ann/CARD vfat rw 0 0\n"), nullptr,
+         QStringLiteral("/media/ann/CARD")},
+        {"mounted by a link", link + QStringLiteral(" /mnt/x vfat rw 0 0\n"), nullptr,
+         QStringLiteral("/mnt/x")},
+        {"held by an encrypted volume", QString(), "sdb1/holders/dm-0", QStringLiteral("dm-0")},
+        {"its disk held by a RAID", QString(), "holders/md127", QStringLiteral("md127")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(root + QStringLiteral("/block/sdb/sdb1/holders")).removeRecursively();
+        QDir(root + QStringLiteral("/block/sdb/holders")).removeRecursively();
+        if (c.Holder)
+            Put(root + QStringLiteral("/block/sdb/") + QLatin1String(c.Holder), "");
+        int attempts = 0;
+        TFormatTools tools;
+        tools.Udisksctl = QStringLiteral("true"); // the unmount "succeeds"
+        tools.ReadMounts = [&] { return c.Mounts; };
+        tools.Attempt = [&](int) { ++attempts; };
+        const TFormatOutcome outcome = FormatCard(card, tools);
+        EXPECT_EQ(outcome.Status, TFormatStatus::InUse);
+        EXPECT_EQ(outcome.Detail, c.Detail);
+        EXPECT_EQ(attempts, 0);
+        EXPECT_FALSE(ReadBootSector(card.Node).Fat16) << "nothing was written";
+    }
+    // Unmounted and free: formatted.
+    QDir(root + QStringLiteral("/block/sdb/holders")).removeRecursively();
+    TFormatTools tools;
+    tools.Udisksctl = QStringLiteral("true");
+    tools.ReadMounts = [] { return QStringLiteral("/dev/sda1 / ext4 rw 0 0\n"); };
+    EXPECT_EQ(FormatCard(card, tools).Status, TFormatStatus::Done);
+}
+
 TEST(CardFormatter, SaysSoWithoutWriteAccess)
 {
     TCardDevice card;

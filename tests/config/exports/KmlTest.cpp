@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace
 {
 // Positions that differ at every sample, so a wrong sample shows in the coordinates.
@@ -137,6 +139,40 @@ TEST(KmlExport, IndependentReaderSeesThinnedTracksEscapedNamesAndPlacemarks)
     EXPECT_TRUE(text.contains("<color>FF0000FF</color>"));
 }
 
+// Point k of a thinned track is sample trunc(k x count / limit), and there are exactly as many
+// points as the limit: the heights carry the sample numbers.
+TEST(KmlExport, ThinsToExactlyThePointLimit)
+{
+    for (const int count : {KmlPointLimit - 1, KmlPointLimit, KmlPointLimit + 1, 77777, 110000,
+                            123457, 199999, 200000}) {
+        SCOPED_TRACE(count);
+        TExportModel m;
+        m.AddRun(1, count, 100, QStringLiteral("r.kvo"),
+                 [](int i, double &lat, double &lon, double &h) {
+                     lat = 3000.0;
+                     lon = 60.0;
+                     h = i;
+                 });
+        QByteArray text;
+        QBuffer out(&text);
+        out.open(QIODevice::WriteOnly);
+        TKmlExport request;
+        request.FileName = Scratch(QStringLiteral("thin.kml"));
+        request.IconFolder = Scratch(QStringLiteral("icons"));
+        request.Runs = {TKmlRun{}};
+        TNullProgress progress;
+        ASSERT_TRUE(WriteKml(m.Model, request, out, progress));
+        const qsizetype from = text.indexOf("<coordinates>") + 13;
+        const QList<QByteArray> points =
+            text.mid(from, text.indexOf("</coordinates>") - from).trimmed().split(' ');
+        ASSERT_EQ(points.size(), std::min(count, KmlPointLimit));
+        for (const qsizetype k : {qsizetype(0), qsizetype(1), points.size() / 2, points.size() - 1}) {
+            const long long sample = static_cast<long long>(k) * count / points.size();
+            EXPECT_EQ(points[k].split(',').value(2), Fixed6(double(sample)).toLatin1()) << k;
+        }
+    }
+}
+
 TEST(KmlExport, OffsetsMoveTheTrackByMinutesOfArc)
 {
     struct TCase {
@@ -217,13 +253,13 @@ TEST(KmlImport, OwnExportImportsAsItsTrack)
     TNullProgress progress;
     ASSERT_TRUE(ExportKml(m.Model, request, progress).Ok);
 
-    const TKmlReadResult read = ReadKmlFile(request.FileName);
+    TKmlReadResult read = ReadKmlFile(request.FileName);
     ASSERT_TRUE(read.Ok) << read.Error.toStdString();
     ASSERT_EQ(read.Track.Size(), 300u);
 
     TExportModel target;
     target.AddRun(2, 50, 10, QStringLiteral("old compare.kvo"), Track);
-    ApplyKmlTrack(target.Model, read.Track, request.FileName);
+    ApplyKmlTrack(target.Model, std::move(read.Track), request.FileName);
     const TGlobalVariables &g = target.Model;
     for (int slot : {0, 1}) {
         EXPECT_EQ(g.FileData.GetSampleCount(slot), 300);
@@ -284,9 +320,9 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
     QBuffer buffer(&multi);
     buffer.open(QIODevice::ReadOnly);
     const TKmlReadResult r = ReadKml(buffer);
-    EXPECT_DOUBLE_EQ(r.Track.Longitude[3], -1.8);
-    EXPECT_DOUBLE_EQ(r.Track.Latitude[2], 51.27);
-    EXPECT_DOUBLE_EQ(r.Track.Height[1], 11);
+    EXPECT_DOUBLE_EQ(r.Track.Longitude(3), -1.8);
+    EXPECT_DOUBLE_EQ(r.Track.Latitude(2), 51.27);
+    EXPECT_DOUBLE_EQ(r.Track.Height(1), 11);
 }
 
 // KML altitudes are metres; the runs hold heights in the chosen distance unit.
@@ -310,29 +346,149 @@ TEST(KmlImport, HeightsFollowTheDistanceUnit)
     ASSERT_TRUE(WriteKml(m.Model, request, out, progress));
     EXPECT_TRUE(text.contains("<coordinates>-1.000000,50.000000,30.480000 </coordinates>"));
 
-    TKmlTrack track;
-    track.Longitude = {1.0};
-    track.Latitude = {50.0};
-    track.Height = {30.48};
-    ApplyKmlTrack(m.Model, track, QStringLiteral("/x/y.kml"));
+    QByteArray document = "<kml><LineString><coordinates>1,50,30.48</coordinates></LineString></kml>";
+    QBuffer in(&document);
+    in.open(QIODevice::ReadOnly);
+    TKmlReadResult read = ReadKml(in, KmlReadOptionsFor(m.Model));
+    ASSERT_TRUE(read.Ok) << read.Error.toStdString();
+    ApplyKmlTrack(m.Model, std::move(read.Track), QStringLiteral("/x/y.kml"));
     EXPECT_NEAR(m.Model.StandardChannel.Height.GetValue(1, 0), 100.0, 1e-9);
     EXPECT_DOUBLE_EQ(m.Model.StandardChannel.Longitude.GetValue(1, 0), -60.0);
 }
 
-TEST(KmlImport, MalformedFileLeavesTheLoadedRunsAlone)
+// KML's tuples are read by blanks, then split at commas: two numbers (altitude 0) or three.
+// Anything else, a number that is not finite (in degrees, or as a height in the run's unit) or
+// a position off the globe refuses the file, naming the tuple.
+TEST(KmlImport, TuplesOfTwoOrThreeNumbersOnTheGlobe)
 {
+    struct TPoint {
+        double Lon, Lat, Height;
+    };
+    struct TCase {
+        const char *Coordinates;
+        std::vector<TPoint> Points; // empty: refused
+        const char *Named;          // the tuple the refusal names
+        bool Feet = false;
+    } const cases[] = {
+        {"1,2 3,4 5,6", {{1, 2, 0}, {3, 4, 0}, {5, 6, 0}}, ""},
+        {"1,2,3 4,5", {{1, 2, 3}, {4, 5, 0}}, ""},
+        {"\n\t+1.5,+2.25,-7 \r\n", {{1.5, 2.25, -7}}, ""},
+        {"180,90,0 -180,-90,0", {{180, 90, 0}, {-180, -90, 0}}, ""},
+        {"1,2,3,4", {}, "1,2,3,4"},
+        {"1,2 7", {}, "7"},
+        {"1,,2", {}, "1,,2"},
+        {"1,2,", {}, "1,2,"},
+        {"1,2 x,3", {}, "x,3"},
+        {"1e308,2", {}, "1e308,2"},
+        {"-200,10", {}, "-200,10"},
+        {"500,10,0", {}, "500,10,0"},
+        {"10,90.5", {}, "10,90.5"},
+        {"10,-91,0", {}, "10,-91,0"},
+        {"nan,1", {}, "nan,1"},
+        {"inf,1,0", {}, "inf,1,0"},
+        {"1,2,1e309", {}, "1,2,1e309"},
+        {"1,2,1.7e308", {}, "1,2,1.7e308", true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Coordinates);
+        TExportModel m;
+        if (c.Feet)
+            m.Model.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+        QByteArray text = QByteArray("<?xml version=\"1.0\"?>\n<kml><Placemark><LineString>"
+                                     "<coordinates>") +
+                          c.Coordinates + "</coordinates></LineString></Placemark></kml>\n";
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        const TKmlReadResult r = ReadKml(buffer, KmlReadOptionsFor(m.Model));
+        if (c.Points.empty()) {
+            EXPECT_FALSE(r.Ok);
+            EXPECT_TRUE(r.Error.startsWith(QStringLiteral("Incorrect file format (line 2): \"") +
+                                           QLatin1String(c.Named) + QLatin1Char('"')))
+                << r.Error.toStdString();
+            EXPECT_EQ(r.Track.Size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        ASSERT_EQ(r.Track.Size(), c.Points.size());
+        for (size_t k = 0; k < c.Points.size(); ++k) {
+            EXPECT_DOUBLE_EQ(r.Track.Longitude(k), c.Points[k].Lon) << k;
+            EXPECT_DOUBLE_EQ(r.Track.Latitude(k), c.Points[k].Lat) << k;
+            EXPECT_DOUBLE_EQ(r.Track.Height(k), c.Points[k].Height) << k;
+        }
+    }
+}
+
+namespace
+{
+class TCancelOnFirstStep : public TProgress
+{
+protected:
+    void DoStep(qint64, QStringView) override { Cancel(); }
+};
+} // namespace
+
+// Whatever stops an import (a refused file, a device, the user's Cancel), the loaded runs and
+// the lap-timing reference stay as they were.
+TEST(KmlImport, AnImportThatStopsLeavesTheLoadedRunsAlone)
+{
+    auto write = [](const char *name, const QByteArray &bytes) {
+        const QString path = Scratch(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QString fifo = Scratch(QStringLiteral("pipe.kml"));
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray good =
+        "<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates></LineString>"
+        "</Placemark></kml>";
+    struct {
+        const char *Name;
+        QString Path;
+        bool Cancel;
+        const char *Error; // the start of the message; empty for a Cancel
+    } const cases[] = {
+        {"cut short",
+         write("cut.kml", "<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates>"
+                          "</LineString>"),
+         false, "Incorrect file format"},
+        {"mismatched tags", write("tags.kml", "<kml><a><b></a></b></kml>"), false,
+         "Incorrect file format (line 1): the markup is not well-formed"},
+        {"a bad tuple", write("tuple.kml", "<kml><coordinates>1,2 3,4,5,6</coordinates></kml>"),
+         false, "Incorrect file format (line 1): \"3,4,5,6\""},
+        {"a pipe", fifo, false, "is not a regular file"},
+        {"the user's Cancel", write("good.kml", good), true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExportModel m;
+        m.AddRun(1, 40, 10, QStringLiteral("kept.kvo"), Track);
+        m.Model.SplitInfo.ReferenceSet = 1;
+        m.Model.SplitInfo.LongitudeScale = 0.7;
+        TCancelOnFirstStep cancelling;
+        TNullProgress quiet;
+        const TKmlReadResult r =
+            ImportKmlFile(m.Model, c.Path, c.Cancel ? static_cast<TProgress *>(&cancelling) : &quiet);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Cancelled, c.Cancel);
+        if (c.Cancel)
+            EXPECT_TRUE(r.Error.isEmpty());
+        else
+            EXPECT_TRUE(r.Error.startsWith(QLatin1String(c.Error)) ||
+                        r.Error.contains(QLatin1String(c.Error)))
+                << r.Error.toStdString();
+        QString name;
+        m.Model.FileData.GetFileName(1, name);
+        EXPECT_EQ(name, QStringLiteral("kept.kvo"));
+        EXPECT_EQ(m.Model.FileData.GetSampleCount(1), 40);
+        EXPECT_EQ(m.Model.StandardChannel.Latitude.GetSampleCount(1), 40);
+        EXPECT_DOUBLE_EQ(m.Model.SplitInfo.LongitudeScale, 0.7);
+    }
+    // The same file without the Cancel imports.
     TExportModel m;
-    m.AddRun(1, 40, 10, QStringLiteral("kept.kvo"), Track);
-    const QString path = Scratch(QStringLiteral("broken.kml"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates></LineString>");
-    f.close();
-    const TKmlReadResult r = ImportKmlFile(m.Model, path);
-    EXPECT_FALSE(r.Ok);
-    QString name;
-    m.Model.FileData.GetFileName(1, name);
-    EXPECT_EQ(name, QStringLiteral("kept.kvo"));
-    EXPECT_EQ(m.Model.FileData.GetSampleCount(1), 40);
-    EXPECT_EQ(m.Model.StandardChannel.Latitude.GetSampleCount(1), 40);
+    TNullProgress quiet;
+    EXPECT_TRUE(ImportKmlFile(m.Model, Scratch(QStringLiteral("good.kml")), &quiet).Ok);
+    EXPECT_EQ(m.Model.FileData.GetSampleCount(1), 2);
 }

@@ -14,13 +14,16 @@
 #include <deque>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/files/FileRoutines.h"
 #include "core/files/LoadReport.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 #include "seams/GraphSeams.h"
@@ -551,6 +554,20 @@ TEST_F(FileRoutines, AFailedWriteNamesTheSystemsReasonAndKeepsTheOldFile)
               QStringLiteral("Can't create ") + target + QStringLiteral("\nFile too large"));
 }
 
+namespace
+{
+// A card that fails after the first 200 bytes of a file.
+ssize_t FailAfter200(int fd, void *buffer, size_t count)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 200) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, std::min<size_t>(count, static_cast<size_t>(200 - at)));
+}
+} // namespace
+
 TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
@@ -568,10 +585,20 @@ TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     QByteArray blanks = "[header]\r\nsatellites\r\ntime\r\n\r\n[data]\r\n";
     blanks += QByteArray(200000, '\n');
+    // A file larger than the memory that is free: sparse, so it costs no disk.
+    const QString huge = Temp(QStringLiteral("huge.kvo"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(6) << 30));
+    }
+    const QString good = daxoTestData(QStringLiteral("kvo/time_gap.kvo"));
     struct {
         const char *Name;
         QString Path;
         QString Message;
+        TReadCall Read = nullptr; // a disk that fails
+        qint64 FreeMemory = -2;   // what the system says is free (-2: ask it)
     } const cases[] = {
         {"no line holds a sample", write("blank.kvo", blanks),
          QStringLiteral("Invalid file type\nFile contains no data")},
@@ -581,13 +608,26 @@ TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
          QStringLiteral("Invalid file type\nFile contains no data")},
         {"a type the program only saves", write("saved.csv", "[header]\r\ntime\r\n"),
          QStringLiteral("This file type can be saved but not loaded: saved.csv")},
-        {"a device", zero, QStringLiteral("Invalid file type")},
-        {"a pipe without a writer", fifo, QStringLiteral("Invalid file type")},
-        {"a folder", Dir.path(), QStringLiteral("Invalid file type")},
+        {"a device", zero,
+         QStringLiteral("Invalid file type\n") + zero + QStringLiteral(" is not a regular file")},
+        {"a pipe without a writer", fifo,
+         QStringLiteral("Invalid file type\n") + fifo + QStringLiteral(" is not a regular file")},
+        {"a folder", Dir.path(),
+         QStringLiteral("Invalid file type\n") + Dir.path() +
+             QStringLiteral(" is not a regular file")},
+        {"a card that fails part-way", good,
+         good + QStringLiteral(" cannot be read: Input/output error"), &FailAfter200},
+        {"larger than the memory that is free", huge,
+         huge + QStringLiteral(" is 6144 MB, more than the 1024 MB of memory that is free"),
+         nullptr, qint64(1) << 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Notices.Notices.clear();
+        std::optional<TReadCallScope> failing;
+        if (c.Read)
+            failing.emplace(c.Read);
+        TAvailableMemoryScope free(c.FreeMemory);
         EXPECT_FALSE(Load(c.Path, 1, true));
         EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Message});
         EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
@@ -596,6 +636,77 @@ TEST_F(FileRoutines, FailedLoadIntoAnOccupiedSlotLeavesItUntouched)
         EXPECT_EQ(Model->FileData.SampleCount[0], 30);
         EXPECT_EQ(SlotValues(*Model, 1), main);
         EXPECT_EQ(SlotValues(*Model, 0), working);
+    }
+}
+
+// Memory that runs out part-way (here thrown from the progress display, at the point the load
+// has reached) is reported; what the load had not yet given up stays as it was.
+TEST_F(FileRoutines, RunningOutOfMemoryIsReportedAndKeepsWhatWasNotGivenUp)
+{
+    class TFailingAt : public TProgress
+    {
+    public:
+        QString At; // the start of the caption or detail at which memory runs out
+
+    protected:
+        void DoBegin(QStringView label, qint64) override { Check(label); }
+        void DoStep(qint64, QStringView detail) override { Check(detail); }
+
+    private:
+        void Check(QStringView text)
+        {
+            if (!At.isEmpty() && text.startsWith(At))
+                throw std::bad_alloc();
+        }
+    } failing;
+    // Of the main run's log rate, so that it may be appended.
+    const QString file = daxoTestData(QStringLiteral("kvo/comma_separator.kvo"));
+    const QString noMemory = QStringLiteral("There is not enough free memory to load ") + file +
+                             QLatin1Char('.');
+    struct {
+        const char *Name;
+        const char *At;
+        bool Append;
+        bool MainKept;
+        QString Message;
+    } const cases[] = {
+        {"before any sample is stored", "Preparing", false, true, noMemory},
+        {"once samples are stored", "Lines Loaded", false, false,
+         noMemory + QStringLiteral("\nThe run it was to replace had already been freed to make "
+                                   "room for it.")},
+        {"while appending", "Lines Loaded", true, true, noMemory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+        ASSERT_TRUE(LoadData("time_gap.kvo", 2));
+        const auto main = SlotValues(*Model, 1);
+        const auto compare = SlotValues(*Model, 2);
+        Notices.Notices.clear();
+        failing.At = QLatin1String(c.At);
+        Host.ProgressImpl = &failing;
+        EXPECT_FALSE(Load(file, 1, !c.Append, c.Append));
+        Host.ProgressImpl = &Host.Null;
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Message});
+        EXPECT_EQ(SlotValues(*Model, 2), compare) << "another run is never touched";
+        EXPECT_EQ(Model->FileData.SampleCount[2], 40);
+        if (c.MainKept) {
+            EXPECT_EQ(Model->FileData.SampleCount[1], 30);
+            EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+            // An append hands its run back as a Cancel does: its 30 samples, in arrays that
+            // may have grown.
+            auto kept = SlotValues(*Model, 1), before = main;
+            for (auto *run : {&kept, &before})
+                for (auto &values : *run)
+                    values.resize(std::min<size_t>(values.size(), 30));
+            EXPECT_EQ(kept, before);
+        } else {
+            // Given up to make room: emptied whole, never half a run under the old facts.
+            EXPECT_EQ(Model->FileData.SampleCount[1], 0);
+            EXPECT_EQ(Model->FileData.SampleCount[0], 0);
+            EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 0);
+            EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 0), 0);
+        }
     }
 }
 

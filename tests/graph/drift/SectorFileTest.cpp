@@ -66,13 +66,13 @@ TEST(SectorFile, HeadersInAnyCaseAndExtraBlanksRead)
     for (int n = 1; n <= 6; ++n)
         text += "[SECTOR " + QByteArray::number(n) +
                 "]\n  100000   200000 300000 400000 \n"
-                "1.2E+09 0 0 0\n\n";
+                "1.05E+09 0 0 0\n\n";
     QString error;
     const std::optional<TSectorGates> gates = ParseSectorFile(text, error);
     ASSERT_TRUE(gates) << error.toStdString();
     EXPECT_DOUBLE_EQ((*gates)[5].first.Long1, -1.0);
     EXPECT_DOUBLE_EQ((*gates)[5].first.Lat2, 4.0);
-    EXPECT_DOUBLE_EQ((*gates)[0].second.Long1, -12000.0);
+    EXPECT_DOUBLE_EQ((*gates)[0].second.Long1, -10500.0);
 }
 
 TEST(SectorFile, ADamagedFileIsRefusedWholeAndTheGatesStay)
@@ -94,6 +94,12 @@ TEST(SectorFile, ADamagedFileIsRefusedWholeAndTheGatesStay)
         {"not a number", QByteArray(good).replace("-6054321", "-60x4321"), "sector 1, line 2"},
         {"end gate line missing", "[Sector 1]\r\n1 2 3 4", "sector 1, line 3"},
         {"far too large", good + QByteArray(70000, ' '), "larger"},
+        // Off the globe, in 0.00001 minutes of arc (latitude 5400 minutes, longitude 10800).
+        {"latitude beyond 90 degrees",
+         "[Sector 1]\r\n0 540000001 0 0\r\n", "sector 1, line 2 places a gate beyond"},
+        {"longitude beyond 180 degrees",
+         "[Sector 1]\r\n0 0 0 0\r\n-1080000001 0 0 0\r\n", "sector 1, line 3 places a gate"},
+        {"a value that overflows", "[Sector 1]\r\n0 0 1e308 0\r\n", "places a gate beyond"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

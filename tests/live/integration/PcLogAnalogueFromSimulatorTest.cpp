@@ -57,7 +57,7 @@ TEST(PcLogAnalogueFromSimulator, LoggedInputLoadsBackAsTheVoltageSent)
     Comms = &comms;
     TDAXO_Comms commands;
     commands.SetDelayScale(0.2);
-    TStreamReceiver stream(comms);
+    TStreamReceiver stream(comms, *GlobalVariables);
     stream.AttachTo(commands);
 
     TStreamFormat format;

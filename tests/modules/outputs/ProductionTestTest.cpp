@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace
 {
 using namespace ProductionTest;
@@ -123,7 +125,7 @@ TEST(ProductionTestIni, FieldsSplitAtSemicolonsAndBlanksUnlessQuoted)
         EXPECT_EQ(SplitEntry(c.Entry), c.Fields) << c.Entry.toStdString();
 }
 
-TEST(ProductionTestIni, AMissingOrOversizedFileIsReported)
+TEST(ProductionTestIni, AMissingOversizedOrIrregularFileIsReported)
 {
     const QString folder = daxoTestHome();
     EXPECT_EQ(LoadIni(folder + QStringLiteral("/none.ini"), QStringLiteral("ABC")).Error,
@@ -133,7 +135,12 @@ TEST(ProductionTestIni, AMissingOrOversizedFileIsReported)
     big.write(QByteArray(MaxIniBytes + 1, 'x'));
     big.close();
     EXPECT_EQ(LoadIni(big.fileName(), QStringLiteral("ABC")).Error,
-              QStringLiteral("Production Test.ini is larger than 1048576 bytes"));
+              big.fileName() + QStringLiteral(" is larger than 1 MB"));
+    // A FIFO in its place is refused at once rather than waited on.
+    const QString fifo = folder + QStringLiteral("/pipe.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(LoadIni(fifo, QStringLiteral("ABC")).Error,
+              fifo + QStringLiteral(" is not a regular file"));
     QFile good(folder + QStringLiteral("/Production Test.ini"));
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
     good.write(kIni);

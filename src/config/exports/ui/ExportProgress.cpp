@@ -3,9 +3,26 @@
 #include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
 #include <algorithm>
+
+TExportProgress::TExportProgress(TProgressToolbarView &view, QAction *abort)
+    : FView(view), FAbort(abort)
+{
+    if (FAbort)
+        QObject::connect(FAbort, &QAction::triggered, FAbort, [this] { Cancel(); });
+}
+
+namespace
+{
+void LetEventsRun(bool withInput)
+{
+    QCoreApplication::processEvents(withInput ? QEventLoop::AllEvents
+                                              : QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
 
 void TExportProgress::DoBegin(QStringView label, qint64 maximum)
 {
@@ -14,7 +31,11 @@ void TExportProgress::DoBegin(QStringView label, qint64 maximum)
     FView.SetLabel(TProgressLabel::Title, label.toString());
     FView.SetLabel(TProgressLabel::Detail2, Tr("TMain", "IDS_PLEASEWAIT"));
     FView.SetBar(0, 1000);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (FAbort) {
+        FAbort->setEnabled(true);
+        FView.SetAbortAction(FAbort);
+    }
+    LetEventsRun(FAbort);
 }
 
 void TExportProgress::DoStep(qint64 position, QStringView detail)
@@ -22,11 +43,13 @@ void TExportProgress::DoStep(qint64 position, QStringView detail)
     if (!detail.isEmpty())
         FView.SetLabel(TProgressLabel::Detail1, detail.toString());
     FView.SetBar(static_cast<int>(position * 1000 / FMaximum), 1000);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetEventsRun(FAbort);
 }
 
 void TExportProgress::DoEnd()
 {
+    if (FAbort)
+        FView.SetAbortAction(nullptr);
     FView.ShowToolbar(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -52,6 +52,10 @@ const TTranslationEntry kFormatTexts[] = {
      "Non si dispone dell'autorizzazione a scrivere su %1. Chiedere all'amministratore l'accesso "
      "in "
      "scrittura ai dischi rimovibili (ad esempio l'appartenenza al gruppo \"disk\")."},
+    {"IDS_INUSE", "The card is in use and was not formatted:",
+     "La carte est en cours d'utilisation et n'a pas été formatée :",
+     "Die Karte wird verwendet und wurde nicht formatiert:",
+     "La scheda è in uso e non è stata formattata:"},
     {"IDS_UNMOUNTFAILED", "The card could not be unmounted:", "La carte n'a pas pu être démontée :",
      "Die Karte konnte nicht ausgehängt werden:", "Impossibile smontare la scheda:"},
     {"IDS_NOCARDS", "No removable card found", "Aucune carte amovible trouvée",
@@ -172,6 +176,9 @@ void TFormatDiskDialog::FormatRow(int row)
         break;
     case TFormatStatus::UnmountFailed:
         Notifier().ShowError(T("IDS_UNMOUNTFAILED") + QLatin1Char('\n') + outcome.Detail);
+        break;
+    case TFormatStatus::InUse:
+        Notifier().ShowError(T("IDS_INUSE") + QLatin1Char('\n') + outcome.Detail);
         break;
     case TFormatStatus::Failed:
         Notifier().ShowError(T("IDS_FORMATFAILED") + (outcome.Detail.isEmpty()

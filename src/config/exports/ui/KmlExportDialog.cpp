@@ -9,6 +9,7 @@
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -37,6 +38,7 @@ const TTranslationEntry kDialogTexts[] = {
     {"IDS_OFFSET", "Enter offset in", "Saisir le décalage en", "Versatz eingeben in",
      "Inserire lo spostamento in"},
     {"IDS_FEET", "Feet", "Pieds", "Fuß", "Piedi"},
+    {"IDS_CANCELIMPORT", "Cancel", "Annuler", "Abbrechen", "Annulla"},
     {"IDS_METRES", "Metres", "Mètres", "Meter", "Metri"},
     {"IDS_MAINRUNEXCEEDSKMLSIZE", "Main run file size exceeds maximum KML file size",
      "La taille du fichier principal dépasse la taille KML maximale",
@@ -211,8 +213,21 @@ void RunKmlImport(TServices &services, TShell &shell, const QString &chosen)
         Notifier().ShowInfo(Tr("TKML_Export", "IDS_UNKNOWNFILETYPE"));
         return;
     }
-    // Read and checked whole before anything loaded is touched.
-    const TKmlReadResult result = ReadKmlFile(chosen);
+    // Read and checked whole before anything loaded is touched, with the bar and Cancel on
+    // the progress toolbar; the file commands and tool windows wait meanwhile.
+    TKmlReadResult result;
+    {
+        QAction abort(T("IDS_CANCELIMPORT"));
+        abort.setObjectName(QStringLiteral("KmlImportCancel"));
+        TExportProgress progress(shell.Progress(), &abort);
+        shell.SetFileCommandsEnabled(false);
+        shell.BlockToolWindows(true, false);
+        result = ReadKmlFile(chosen, KmlReadOptionsFor(*g, &progress));
+        shell.BlockToolWindows(false, false);
+        shell.SetFileCommandsEnabled(true);
+    }
+    if (result.Cancelled)
+        return;
     if (!result.Ok) {
         Notifier().ShowInfo(result.Error);
         return;
@@ -222,7 +237,7 @@ void RunKmlImport(TServices &services, TShell &shell, const QString &chosen)
     if (graph.Menu)
         graph.Menu->Close();
     shell.BlockToolWindows(true, false);
-    ApplyKmlTrack(*g, result.Track, chosen);
+    ApplyKmlTrack(*g, std::move(result.Track), chosen);
     shell.BlockToolWindows(false, false);
     shell.ShowSourceFile(Tr("TMain", "IDS_CURRENTFILE") + QLatin1Char(' ') +
                          QFileInfo(chosen).fileName());

@@ -243,6 +243,14 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         vci->ChooseFile = [] { return QStringLiteral("/tmp/signals.txt"); };
         vci->LoadDatabase();
         EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList{"Invalid file type"});
+        // A device named like a database is refused at once, not read until memory runs out.
+        const QString zero = dir.filePath(QStringLiteral("zero.dbc"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+        vci->ChooseFile = [&zero] { return zero; };
+        vci->LoadDatabase();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+                  zero + QStringLiteral(" is not a regular file"));
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Question).isEmpty());
 
         int shown = 0;
         vci->ChooseFile = [&dbc] { return dbc; };
