@@ -41,6 +41,7 @@
 #include "setup/SetupTexts.h"
 #include "setup/ui/SetupWindows.h"
 
+#include <QStandardPaths>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -214,7 +215,7 @@ public:
 
         // The set-up engine the link's channel-name read and the set-up windows run.
         TLoggerSetupHost setup;
-        setup.ProgramFolder = QCoreApplication::applicationDirPath();
+        setup.DataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         setup.CommandLayer = [] { return DAXO_Comms; };
         setup.LiveValues = [] { return Comms; };
         setup.BlockWindows = [main = QPointer<TMain>(FMain)](bool block) {

@@ -41,6 +41,7 @@ const TTranslationEntry kCommsTexts[] = {
     {"IDS_QORINCORRECT_RESPONSE", "Incorrect response from QOR Box",
      "Réponse incorrecte de la QOR Box", "Falsche Antwort von der QOR Box",
      "Risposta errata dalla QOR Box"},
+    {"IDS_ABORT", "Abort", "Abandonner", "Abbrechen", "Interrompi"},
     {"IDS_ABORTSETUP", "Aborting Set-up", "Abandon de la configuration",
      "Einrichtung wird abgebrochen", "Interruzione della configurazione"},
     {"IDS_POWERCYCLE", "Please power cycle unit after leaving set-up",

@@ -146,12 +146,12 @@ QList<TUsbSerialDevice> TUdevDeviceSource::SerialDevices()
 
 // --- USB log -------------------------------------------------------------------------------
 
-bool TUsbLogFile::Open(const QString &programFolder)
+bool TUsbLogFile::Open(const QString &dataFolder)
 {
     Close();
-    QString folder = programFolder + QStringLiteral("/Setup Log Files");
+    QString folder = dataFolder + QStringLiteral("/Setup Log Files");
     if (!QDir().mkpath(folder))
-        folder = programFolder;
+        folder = dataFolder;
     auto file = std::make_unique<QFile>(folder + QStringLiteral("/USB.log"));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;

@@ -73,14 +73,14 @@ struct TLoggerUsbIds {
     static QStringList NameKeys();
 };
 
-// The USB log of engineering users: "USB.log" in the "Setup Log Files" folder of the program's
-// folder (the program's folder itself when that cannot be made), rewritten when opened, one
+// The USB log of engineering users: "USB.log" in the "Setup Log Files" folder of the user's
+// data folder (the data folder itself when that cannot be made), rewritten when opened, one
 // line per step of the detection, flushed as written.
 class TUsbLogFile
 {
 public:
     // False when the file cannot be written; nothing is logged then.
-    bool Open(const QString &programFolder);
+    bool Open(const QString &dataFolder);
     void Close();
     bool IsOpen() const;
     void WriteLine(const QString &line);

@@ -1,5 +1,7 @@
 #include "live/LiveRegistryLogic.h"
 
+#include <algorithm>
+
 #include "core/model/Channels.h"
 #include "link/LiveValues.h"
 #include "live/LiveChannels.h"
@@ -58,6 +60,25 @@ QPoint TCascade::Next(const QRect &workArea, int mainBottom)
         NextCascadeTop = 0;
     }
     return at;
+}
+
+QPoint TCascade::NextClear(const QRect &workArea, int mainBottom, QSize size,
+                          const QList<QRect> &titleBars)
+{
+    const TCascade start = *this;
+    // A round of the cascade cannot take more steps than there are 40-pixel steps across
+    // and down the work area.
+    const int limit = (std::max(workArea.width(), 1) / CascadeStep + 1) *
+                      (std::max(workArea.height(), 1) / CascadeStep + 1);
+    for (int step = 0; step < limit; ++step) {
+        const QPoint at = Next(workArea, mainBottom);
+        const QRect frame(at, size);
+        if (std::none_of(titleBars.begin(), titleBars.end(),
+                         [&frame](const QRect &bar) { return bar.intersects(frame); }))
+            return at;
+    }
+    *this = start;
+    return Next(workArea, mainBottom);
 }
 
 QList<TDAXOLiveData> DefaultLayoutRecords()

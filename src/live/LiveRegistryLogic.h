@@ -24,6 +24,12 @@ class TCascade
 public:
     // The position of the next window; `mainBottom` is the main window's Top + Height.
     QPoint Next(const QRect &workArea, int mainBottom);
+    // The same, stepping on along the cascade while a window of `size` (its frame) there would
+    // cover one of `titleBars` (the open windows' title bars): a new window opens on top, and
+    // a window whose title bar is hidden can no longer be dragged. After a whole round of
+    // the cascade it takes the plain next position.
+    QPoint NextClear(const QRect &workArea, int mainBottom, QSize size,
+                     const QList<QRect> &titleBars);
     void Reset() { *this = TCascade(); }
 
     int NextCascadeLeft = 0;

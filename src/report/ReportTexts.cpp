@@ -82,6 +82,8 @@ const TTranslationEntry kReportTexts[] = {
      "Istante del trigger"},
     {"IDS_CT_MATHS", "maths channel", "canal calculé", "Rechenkanal", "canale calcolato"},
     {"IDS_CT_SAVE", "Save run", "Enregistrer le passage", "Lauf speichern", "Salva prova"},
+    {"IDS_SAVECELL", "SAVE", "ENREG.", "SPEICHERN", "SALVA"},
+    {"IDS_GRAPHCELL", "GRAPH", "GRAPHE", "GRAFIK", "GRAFICO"},
     {"IDS_CT_GRAPH", "Graph run", "Tracer le passage", "Lauf darstellen", "Grafico prova"},
     {"IDS_CT_USEBOX", "Use box", "Case d'utilisation", "Verwendungsfeld", "Casella uso"},
     {"IDS_CT_TRIGSPEED", "Trigger speed", "Vitesse au déclencheur", "Trigger-Geschw.",
@@ -181,6 +183,24 @@ template <size_t N> bool AnyOf(const std::array<const char *, N> &ids, const QSt
 QString ReportText(std::string_view id)
 {
     return Tr("TRepGen", id);
+}
+
+QString ReportCaptionInLanguage(const QString &caption, std::string_view prefix)
+{
+    if (caption.isEmpty())
+        return caption;
+    for (const TTranslationTable &table : RegisteredTranslationTables()) {
+        if (table.Form != "TRepGen")
+            continue;
+        for (const TTranslationEntry &entry : table.Entries) {
+            if (!entry.Id || !std::string_view(entry.Id).starts_with(prefix))
+                continue;
+            for (const char *text : {entry.English, entry.French, entry.German, entry.Italian})
+                if (text && caption == QString::fromUtf8(text))
+                    return ReportText(entry.Id);
+        }
+    }
+    return caption;
 }
 
 TLabelClass ClassifyLabel(const QString &label)

@@ -7,6 +7,10 @@
 #include <string_view>
 
 QString ReportText(std::string_view id);
+// A caption the program wrote itself in some language (a column's default caption, a preset
+// test's name kept in a test file) in the interface language; any other text as it is.
+// `prefix` narrows the entries looked at ("IDS_CT_" for the column captions, "" for all).
+QString ReportCaptionInLanguage(const QString &caption, std::string_view prefix);
 
 enum class TLabelClass { None, Start, Line, End, Reset };
 

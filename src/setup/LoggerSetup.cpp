@@ -77,16 +77,16 @@ QString TSetupLogFile::FileName(uint8_t mode)
     }
 }
 
-QString TSetupLogFile::FolderFor(const QString &programFolder)
+QString TSetupLogFile::FolderFor(const QString &dataFolder)
 {
-    const QString folder = programFolder + QStringLiteral("/Setup Log Files");
-    return QDir().mkpath(folder) ? folder : programFolder;
+    const QString folder = dataFolder + QStringLiteral("/Setup Log Files");
+    return QDir().mkpath(folder) ? folder : dataFolder;
 }
 
-bool TSetupLogFile::Open(const QString &programFolder, uint8_t mode)
+bool TSetupLogFile::Open(const QString &dataFolder, uint8_t mode)
 {
     Close();
-    FPath = FolderFor(programFolder) + QLatin1Char('/') + FileName(mode);
+    FPath = FolderFor(dataFolder) + QLatin1Char('/') + FileName(mode);
     auto file = std::make_unique<QSaveFile>(FPath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Text)) {
         qCWarning(lcLoggerSetup) << "set-up log not opened:" << FPath << file->errorString();
@@ -237,7 +237,7 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
     if (FHost.PCLoggingActive && FHost.PCLoggingActive() && FHost.StopPCLogging)
         FHost.StopPCLogging();
     FClosed = false;
-    if (FLog.Open(FHost.ProgramFolder, mode)) {
+    if (FLog.Open(FHost.DataFolder, mode)) {
         const QDateTime now = QDateTime::currentDateTime();
         FLog.WriteLine(now.toString(QStringLiteral("dd/MM/yy")));
         FLog.WriteLine(now.toString(QStringLiteral("hh:mm:ss")));

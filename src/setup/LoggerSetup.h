@@ -29,8 +29,8 @@ class TDAXO_Comms;
 class TDAXOType;
 class QSaveFile;
 
-// The set-up log: one file per mode in the "Setup Log Files" folder of the program's folder
-// (the program's folder itself when that folder cannot be made), rewritten at every read.
+// The set-up log: one file per mode in the "Setup Log Files" folder of the user's data folder
+// (the data folder itself when that folder cannot be made), rewritten at every read.
 // Written through a save file: what the last exchange left stays until this one's log is
 // complete, and each line is flushed to the file being written as it comes.
 class TSetupLogFile
@@ -38,8 +38,8 @@ class TSetupLogFile
 public:
     ~TSetupLogFile();
     static QString FileName(uint8_t mode);
-    static QString FolderFor(const QString &programFolder);
-    bool Open(const QString &programFolder, uint8_t mode);
+    static QString FolderFor(const QString &dataFolder);
+    bool Open(const QString &dataFolder, uint8_t mode);
     bool IsOpen() const { return FFile != nullptr; }
     void WriteLine(const QString &line);
     // Commits the file; a failure is logged and otherwise ignored.
@@ -52,7 +52,9 @@ private:
 };
 
 struct TLoggerSetupHost {
-    QString ProgramFolder;
+    // The user's data folder (beside the PC logs): an installed program's own folder is not
+    // the user's to write.
+    QString DataFolder;
     // Facts of the data model the engine serves: the guard word of protected memory writes,
     // the IMU debug option and the engineering build (the design flag).
     uint32_t WriteGuard = 0x48564C4Eu;

@@ -37,6 +37,37 @@ TEST(LiveCascade, StepsWrapsBelowTheMainWindowAndRestarts)
     EXPECT_EQ(c.Next(work, mainBottom), QPoint(0, 100));
 }
 
+// A new window opens on top of the others: it steps on along the cascade past any open
+// window whose title bar it would cover, and takes the plain next place only when every
+// place would.
+TEST(LiveCascade, ANewWindowLeavesTheOpenWindowsTitleBarsUncovered)
+{
+    const QRect work(0, 0, 300, 300);
+    const QSize size(100, 60);
+    // The default layout's first window stands where the cascade starts.
+    TCascade c;
+    EXPECT_EQ(c.NextClear(work, 100, size, {QRect(0, 100, 150, 20)}), QPoint(40, 140));
+    EXPECT_EQ(c.NextClear(work, 100, size, {QRect(0, 100, 150, 20), QRect(40, 140, 100, 20)}),
+              QPoint(80, 180));
+
+    // After a wrap the plain cascade would open on the second window's title bar.
+    TCascade plain;
+    QList<QRect> bars;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint at = plain.Next(work, 100);
+        bars << QRect(at, QSize(size.width(), 20));
+    }
+    TCascade clear = plain;
+    const QPoint at = clear.NextClear(work, 100, size, bars);
+    for (const QRect &bar : bars)
+        EXPECT_FALSE(QRect(at, size).intersects(bar)) << at.x() << "," << at.y();
+
+    // Nowhere clear: the plain next place, as before.
+    TCascade full;
+    EXPECT_EQ(full.NextClear(work, 100, size, {work}), QPoint(0, 100));
+    EXPECT_EQ(full.Next(work, 100), QPoint(40, 140));
+}
+
 TEST(LiveDefaultLayout, FourWindowsWithTheirRectangles)
 {
     const QRect main(10, 0, 800, 60);

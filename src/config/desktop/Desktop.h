@@ -38,11 +38,15 @@ public:
     virtual bool LiveSource() const = 0;
     virtual int Edition() const = 0;
 
-    // The main window's frame corner and width.
+    // Every rectangle here is a window's client area (inside the frame the window manager
+    // draws): the one rectangle Qt knows exactly at any time, also before the window is shown
+    // and framed. A frame corner saved and given back as a client corner moved a window by
+    // its title bar at every start.
+    // The main window's corner and width.
     virtual QRect MainGeometry() const = 0;
     virtual void PlaceMain(int top, int left, int width) = 0;
 
-    // The frame rectangle of an open window; nothing while it is closed (a graph window also
+    // The rectangle of an open window; nothing while it is closed (a graph window also
     // while the module is closed or the window hidden).
     virtual std::optional<QRect> Geometry(TDesktopWindow window) const = 0;
     // Opens the window through the command the user would use when it is closed; true when it
@@ -50,7 +54,7 @@ public:
     virtual bool Open(TDesktopWindow window) = 0;
     virtual bool IsOpen(TDesktopWindow window) const = 0;
     // Moves the window; with `resize` also sizes it.
-    virtual void Place(TDesktopWindow window, const QRect &frame, bool resize) = 0;
+    virtual void Place(TDesktopWindow window, const QRect &area, bool resize) = 0;
     virtual void CloseReportGenerator() = 0;
 
     // The live-window registry: whether it exists, its lines, and opening one line's window.

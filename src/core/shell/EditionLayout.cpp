@@ -60,7 +60,7 @@ TEditionLayout EditionLayoutFor(int edition)
         layout.HasSectorColours = true;
         break;
     case 3:
-        layout.SetupCaption = QStringLiteral("QOR Box Set-up");
+        layout.SetupCaption = "IDS_NESKSETUP";
         break;
     case 4:
         layout.SourceSwitch = false;

@@ -32,7 +32,8 @@ struct TEditionLayout {
     QStringList HiddenItems;                 // object names of items hidden after creation
     QList<QPair<QString, QString>> Captions; // object name -> caption
     QString LoadHint = QStringLiteral("Load 'kvo' file into all modules");
-    QString SetupCaption = QStringLiteral("DAXO Set-up");
+    // The set-up command's caption, an identifier of the main window's text table.
+    const char *SetupCaption = "IDS_DAXOSETUP";
     QString NotepadFilter; // file filter of "Open In Notepad"
 
     // Sector marker colours (start, end) of sectors 1..6 as 0xRRGGBB; only editions 1 and 2

@@ -128,10 +128,13 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments)
                                             false);
 }
 
-TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height)
+TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height, bool *stored)
 {
+    TRegistryResult read = TRegistryResult::Defaulted;
     const int top = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Top", true,
-                                                        RegRead, workArea.y());
+                                                        RegRead, workArea.y(), &read);
+    if (stored)
+        *stored = read == TRegistryResult::Done;
     const int left = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Left",
                                                          true, RegRead, workArea.x());
     const int width = TRegistryRoutines::ReadWriteInteger(Sections::MainWindowPosition, u"Width",

@@ -37,7 +37,10 @@ bool ReadStartInLiveMode(const TEditionLayout &layout, bool haveArguments);
 
 // The main window's stored top-left corner and width, the work area's as defaults, as stored:
 // PlaceOnScreens decides where that really puts the window.
-TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height);
+// The main window's client area as the last run left it; the work area's corner and width when
+// nothing was stored (`stored` false), where the frame, not the client area, belongs.
+TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height,
+                                         bool *stored = nullptr);
 void WriteMainWindowPlacement(const QRect &geometry);
 // Any other window's place under "\Window Positions\<name>": "Top", "Left", "Width" and
 // "Height", each missing value written as `defaults` has it.

@@ -554,6 +554,10 @@ bool TFileRoutinesWindow::LoadFile(int slot, bool alsoIntoSlot0, bool append, bo
     qCDebug(lcFileWindow).noquote()
         << "loaded" << FRoutines->FileInfo.FileName << "into slot" << slot;
     ShowReport();
+    // The main window names the file now loaded at once, not only once the report is closed:
+    // the previous file's name beside a report of the new one reads as the wrong file.
+    if (!FRoutines->SkipSourceUpdate)
+        UpdateMainSourceLabels();
     // A preset file (handed over, or the last PC log) loads without showing the report.
     FRoutines->FileInfo.NamePreset = preset;
     ArrangeForMode(ModeResults);

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 
+#include <QLayout>
+
 namespace
 {
 // The main window's own items take their caption from table "TMain.Items" by object name, so
@@ -364,7 +366,7 @@ void TMain::BuildMenus()
 
     QAction *spacer = Later(this, "TBItem_Spacer", QStringLiteral("    "));
     TBToolbar2->addAction(spacer);
-    QAction *setup = Later(this, "DAXOSetup_Item", FLayout.SetupCaption);
+    QAction *setup = Later(this, "DAXOSetup_Item", MainText(FLayout.SetupCaption));
     connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
     setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
     TBToolbar2->addAction(setup);
@@ -446,7 +448,11 @@ void TMain::RetranslateItems()
 
 void TMain::ApplyEditionLayout()
 {
-    Panel2->setFixedWidth(GroupBox1->width() + 5);
+    // The group box's width as the full layout gives it beside the source button (its own
+    // width is not laid out yet here): the file name and run time keep their room.
+    const int groupWidth = Panel2->width() - TBToolbar1->sizeHint().width() -
+                           Panel2->layout()->spacing() - 4;
+    Panel2->setFixedWidth(std::max(groupWidth, GroupBox1->minimumSizeHint().width()) + 5);
     for (const QString &name : FLayout.HiddenItems) {
         for (QObject *o : findChildren<QObject *>(name)) {
             if (auto *a = qobject_cast<QAction *>(o))

@@ -42,6 +42,8 @@ const TTranslationEntry MainTexts[] = {
     {"IDS_TKLOAD_HINT", "Load 'tkn' file into all modules",
      "Charger un fichier 'tkn' dans tous les modules", "'tkn'-Datei in alle Module laden",
      "Carica il file 'tkn' in tutti i moduli"},
+    {"IDS_DAXOSETUP", "DAXO Set-up", "Configuration DAXO", "DAXO-Einrichtung",
+     "Configurazione DAXO"},
     {"IDS_NESKSETUP", "QOR Box Set-up", "Configuration QOR Box", "Einrichtung der QOR Box",
      "Configurazione QOR Box"},
     {"IDS_LOADINGARRANGEWINDOWS", "Calculating window positions",

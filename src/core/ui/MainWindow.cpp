@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -472,11 +473,19 @@ void TMain::FirstShow()
 
     // 3. Placement: the work area's top-left corner and width, or where it was left.
     if (const QScreen *s = screen()) {
+        bool stored = false;
         const QRect placed = PlaceOnCurrentScreens(
-            ReadMainWindowPlacement(s->availableGeometry(), height()), minimumSize());
-        if (TWindowSnapper::PlacementAllowed())
-            move(placed.topLeft());
+            ReadMainWindowPlacement(s->availableGeometry(), height(), &stored), minimumSize());
         resize(placed.width(), height());
+        // A stored corner is the client area's, as it was saved: a frame corner given back as
+        // the client's moved the window up by its title bar at every start. The work area's
+        // corner is where the frame goes.
+        if (TWindowSnapper::PlacementAllowed()) {
+            if (stored)
+                setGeometry(QRect(placed.topLeft(), size()));
+            else
+                move(placed.topLeft());
+        }
     }
 
     UpdateFeatureItems();
@@ -682,6 +691,15 @@ void TMain::LinkNavigatorMenu(QMenu *menu)
     FLinkedMenu = menu;
     TBToolbar3->clear();
     TBToolbar3->addActions(menu->actions());
+    // A submenu's button opens its menu at a click; only one that is a command of its own
+    // splits into the command and an arrow. The split takes room the toolbar needs for all
+    // of a tool's items (the drift tools at 1,600 pixels).
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            if (auto *b = qobject_cast<QToolButton *>(TBToolbar3->widgetForAction(a)))
+                b->setPopupMode(a->property(NavigatorCommandButton).toBool()
+                                    ? QToolButton::MenuButtonPopup
+                                    : QToolButton::InstantPopup);
     // A tool window that goes away takes its menu with it; fall back to our own.
     disconnect(FMenuGone);
     if (menu != Invisible_Menu)
@@ -820,9 +838,9 @@ void TMain::closeEvent(QCloseEvent *event)
         const SettingsStore::TBatch batch;
         if (FServices.Config.AutoSaveDesktop)
             FServices.Config.SaveDefaultDesktop();
-        // The frame's corner with the client width: what the first show moves to and resizes
-        // to, so a decorated window does not grow by its borders at every start.
-        WriteMainWindowPlacement(QRect(pos(), size()));
+        // The client area, which the first show gives back as it is, so a decorated window
+        // neither moves by its title bar nor grows by its borders at every start.
+        WriteMainWindowPlacement(geometry());
         // What was never read is not written back.
         if (FLaterSettingsRead) {
             LoadSaveSplitInfo(false);

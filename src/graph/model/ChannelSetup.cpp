@@ -79,10 +79,7 @@ TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
 {
     TAxisRange result{data, false};
     if (automatic) {
-        if (symmetric) {
-            const double m = std::max(std::fabs(data.Max), std::fabs(data.Min));
-            result.Range = {-m, m};
-        }
+        result.Range = symmetric ? SymmetricAxisRange(data) : AutomaticAxisRange(data);
         return result;
     }
     const double lo = ParseDouble(QStringView(minText).trimmed(), separator).value_or(data.Min);
@@ -98,7 +95,7 @@ std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const Q
                                     const QString &maxText, char separator)
 {
     if (automatic)
-        return TRange{0.0, largestSpeed};
+        return AutomaticAxisRange({0.0, largestSpeed});
     const std::optional<double> lo = ParseDouble(QStringView(minText).trimmed(), separator);
     const std::optional<double> hi = ParseDouble(QStringView(maxText).trimmed(), separator);
     if (lo && hi && *hi > *lo)
@@ -110,7 +107,8 @@ bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed)
 {
     if (axis.Min != 0.0)
         return false;
-    return axis.Max == largestSpeed || (largestSpeed < 30.0 && axis.Max == 30.0);
+    return axis == AutomaticAxisRange({0.0, largestSpeed}) ||
+           (largestSpeed < 30.0 && axis == AutomaticAxisRange({0.0, 30.0}));
 }
 
 std::optional<int> SpeedSmoothingEntry(const QString &text, bool *capped)

@@ -41,8 +41,8 @@ TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
 // both read and Max > Min; nullopt leaves the axis as it is.
 std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
                                     const QString &maxText, char separator);
-// Whether the left axis counts as automatic: from exactly 0 to the largest speed, or 0 to 30
-// while the largest speed is below 30.
+// Whether the left axis counts as automatic: the automatic range (AutomaticAxisRange) of 0 to
+// the largest speed, or of 0 to 30 while the largest speed is below 30.
 bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed);
 
 // A smoothing typed for the speed trace: a whole number, capped at 255 (what the stored byte

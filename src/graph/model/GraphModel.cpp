@@ -527,6 +527,23 @@ std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const
     return data;
 }
 
+TRange AutomaticAxisRange(const TRange &values)
+{
+    const double span = values.Span();
+    const double room =
+        span > 0.0 ? span * AxisMargin
+                   : (values.Max != 0.0 ? std::fabs(values.Max) * AxisMargin : 1.0);
+    return {values.Min == 0.0 ? 0.0 : values.Min - room,
+            values.Max == 0.0 && span > 0.0 ? 0.0 : values.Max + room};
+}
+
+TRange SymmetricAxisRange(const TRange &values)
+{
+    const double m = std::max(std::fabs(values.Max), std::fabs(values.Min));
+    const double room = m > 0.0 ? m * AxisMargin : 1.0;
+    return {-(m + room), m + room};
+}
+
 void TGraphModel::FitAxisToData(int axisIndex)
 {
     if (axisIndex < 0 || axisIndex >= GraphChannelCount)
@@ -535,14 +552,9 @@ void TGraphModel::FitAxisToData(int axisIndex)
     TGraphChannelInfo &axis = ChannelInfos[static_cast<size_t>(axisIndex)];
     if (!data || !axis.AxisAutomatic)
         return;
-    if (axis.AxisSymmetric) {
-        const double m = std::max(std::fabs(data->Max), std::fabs(data->Min));
-        axis.AxisMinimum = -m;
-        axis.AxisMaximum = m;
-    } else {
-        axis.AxisMinimum = data->Min;
-        axis.AxisMaximum = data->Max;
-    }
+    const TRange range = axis.AxisSymmetric ? SymmetricAxisRange(*data) : AutomaticAxisRange(*data);
+    axis.AxisMinimum = range.Min;
+    axis.AxisMaximum = range.Max;
 }
 
 void TGraphModel::FitAllAxes()

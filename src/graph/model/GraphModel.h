@@ -130,7 +130,18 @@ struct TRange {
     double Min = 0.0;
     double Max = 0.0;
     double Span() const { return Max - Min; }
+    bool operator==(const TRange &) const = default;
 };
+
+// What an automatic axis spans for the values it shows: the values with room round them, as a
+// trace on an axis's end is drawn on the plot's edge and cannot be seen (a constant 50 km/h
+// lay on the top edge; a 130 km/h plateau was cut off). Each end moves out by AxisMargin of
+// the span; a span of nothing by AxisMargin of the value, or by 1 at 0. An end at exactly 0
+// stays there, so a speed or any other axis of values from 0 up does not start below 0.
+inline constexpr double AxisMargin = 0.05;
+TRange AutomaticAxisRange(const TRange &values);
+// The same for a symmetric axis: -m to m round the largest magnitude m, with the margin.
+TRange SymmetricAxisRange(const TRange &values);
 
 // A track on the map: projected points, metres or feet around the reference point.
 struct TTrack {

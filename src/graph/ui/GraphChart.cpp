@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <future>
 #include <thread>
 
@@ -441,13 +442,13 @@ void TGraphChart::FitLeftAxis()
                     m = std::max(m, run->MaxTraceY());
             m = std::max(m, 30.0);
         }
-        g.SpeedAxis.Minimum = 0.0;
-        g.SpeedAxis.Maximum = m;
+        TRange shown{0.0, m};
         // Channels put on the speed axis widen it to their own values.
-        if (const std::optional<TRange> channels = g.AxisDataRange(-1)) {
-            g.SpeedAxis.Minimum = std::min(0.0, channels->Min);
-            g.SpeedAxis.Maximum = std::max(m, channels->Max);
-        }
+        if (const std::optional<TRange> channels = g.AxisDataRange(-1))
+            shown = {std::min(0.0, channels->Min), std::max(m, channels->Max)};
+        const TRange axis = AutomaticAxisRange(shown);
+        g.SpeedAxis.Minimum = axis.Min;
+        g.SpeedAxis.Maximum = axis.Max;
     }
     Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
 }
@@ -800,6 +801,7 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress: {
             auto *e = static_cast<QMouseEvent *>(event);
             FPressAt = e->position().toPoint();
+            FPressSeen = true;
             FMenu.Graph().Data.MouseDownX = e->position().x();
             FMenu.Graph().Data.MouseDownY = e->position().y();
             // Shift on the cursor line starts a measure rather than a zoom rectangle.
@@ -814,14 +816,16 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease: {
             auto *e = static_cast<QMouseEvent *>(event);
             const QPoint at = e->position().toPoint();
+            const bool pressed = std::exchange(FPressSeen, false);
             if (e->button() == Qt::LeftButton && FMenu.Commands() &&
                 FMenu.Commands()->ChartMouseRelease(ChartNavigation::Clamp(
                     PixelToX(at.x()),
                     {Chart1->xAxis->range().lower, Chart1->xAxis->range().upper})))
                 break;
             // A click, not a zoom drag, moves the cursor.
-            if (e->button() == Qt::LeftButton && std::abs(at.x() - FPressAt.x()) <= 24 &&
-                std::abs(at.y() - FPressAt.y()) <= 24)
+            if (e->button() == Qt::LeftButton &&
+                (!pressed ||
+                 (std::abs(at.x() - FPressAt.x()) <= 24 && std::abs(at.y() - FPressAt.y()) <= 24)))
                 MoveCursor(PixelToX(at.x()));
             break;
         }

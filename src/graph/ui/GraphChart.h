@@ -124,6 +124,10 @@ private:
     std::array<QCPGraph *, 3> FGateLines{}; // start/finish, finish, split
     double FCursorX = 0.0;
     QPoint FPressAt;
+    // The press of the release to come reached the chart. The click that activates the window
+    // may arrive as a release alone (the window system took the press to activate it): that
+    // click still moves the cursor.
+    bool FPressSeen = false;
     QMediaPlayer *MediaPlayer1 = nullptr;
     QAudioOutput *FAudio = nullptr;
     bool SoundPlaying = false;

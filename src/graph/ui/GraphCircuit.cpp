@@ -89,7 +89,13 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssStar, Qt::green, Qt::green, 12));
     FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
     // The tracks are thinned to the pixels of the view they are shown in.
-    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] { Refeed(); });
+    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
+        // As many labels as the map's size has room for: a narrow map ran its distances into
+        // each other ("750 10001250").
+        Chart1->xAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->width() / 90));
+        Chart1->yAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->height() / 45));
+        Refeed();
+    });
     connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange &) {
                 if (!FRefeeding)

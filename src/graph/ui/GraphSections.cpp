@@ -171,7 +171,12 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
             if (g.HasRun(r))
                 chart->RebuildRun(r);
         chart->SetAxisTitles();
-        chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
+        // An automatic speed axis spans the runs now shown, not the range the file was saved
+        // with (a file saved on a slower run cut the peaks off).
+        if (g.SpeedAxis.Automatic && g.HasRun(1))
+            chart->FitLeftAxis();
+        else
+            chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
         // Drawn once at the next turn of the event loop, with whatever else the same load
         // changes (the advanced settings follow this section).
         chart->Plot()->replot(QCustomPlot::rpQueuedReplot);

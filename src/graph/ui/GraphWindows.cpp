@@ -1,5 +1,7 @@
 #include "graph/ui/GraphWindows.h"
 
+#include "platform/widgets/WindowFrame.h"
+
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphMenu.h"
@@ -22,11 +24,11 @@ QRect WorkArea(TGraphMenu &menu)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
 }
 
-// Bottom edge of the chart, or 100 pixels above the work area's bottom without one.
+// Just below the chart's frame, or 100 pixels above the work area's bottom without one.
 int ChartBottom(TGraphMenu &menu, const QRect &work)
 {
     if (const TGraphChart *chart = menu.Chart())
-        return chart->geometry().y() + chart->geometry().height();
+        return FrameOf(*chart).bottom() + 1;
     return work.height() - 100;
 }
 } // namespace
@@ -55,7 +57,10 @@ QRect GridDefaultGeometry(TGraphMenu &menu)
 {
     const QRect work = WorkArea(menu);
     const int b = ChartBottom(menu, work);
-    const int width = menu.Circuit() ? work.width() - menu.Circuit()->geometry().width() : 640;
+    // Beside the map, whether the map is open yet or is to open in its default place.
+    const int mapWidth = menu.Circuit() ? FrameOf(*menu.Circuit()).width()
+                                        : CircuitDefaultGeometry(menu).width();
+    const int width = work.width() - mapWidth;
     return {work.x(), std::max(b, work.y()), std::min(width, work.width()),
             std::min(std::max(work.height() - b, 100), work.height())};
 }
@@ -63,7 +68,10 @@ QRect GridDefaultGeometry(TGraphMenu &menu)
 void PlaceGraphWindow(QWidget &window, TGraphMenu &menu, const char *name,
                       QRect (*defaults)(TGraphMenu &))
 {
-    const QRect r = menu.Shell().ReadWindowPlacement(QLatin1String(name), defaults(menu));
+    // The defaults place frames (each title bar below the window above it); the settings keep
+    // the client area the window had.
+    const QRect r = menu.Shell().ReadWindowPlacement(QLatin1String(name),
+                                                     ClientForFrame(window, defaults(menu)));
     window.setGeometry(r);
     menu.Shell().AttachSnapping(&window);
 }

@@ -206,6 +206,10 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
         if (forReport || n == 1)
             PageControl1->addTab(tab.Page,
                                  T("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n));
+        else
+            // Kept for the formulas the graph does not offer, but not shown: a page outside
+            // the tabs would be drawn over the first one.
+            tab.Page->hide();
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         for (int n = 1; n <= 5; ++n)

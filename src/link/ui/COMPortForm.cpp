@@ -5,6 +5,7 @@
 #include "link/UsbDetection.h"
 #include "platform/Translations.h"
 
+#include <QStandardPaths>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -96,7 +97,8 @@ TCOMPortForm::TCOMPortForm(TUsbDeviceSource *usbDevices, QObject *parent)
     FDetector = std::make_unique<TUsbLoggerDetector>(*FPorts, *usbDevices);
     if (GlobalVariables && GlobalVariables->VersionInfo.DesignFlag) {
         FUsbLog = std::make_unique<TUsbLogFile>();
-        if (FUsbLog->Open(QCoreApplication::applicationDirPath()))
+        // Beside the set-up logs, in the user's data folder.
+        if (FUsbLog->Open(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
             FDetector->UsbLog = [log = FUsbLog.get()](const QString &line) {
                 log->WriteLine(line);
             };

@@ -2,6 +2,7 @@
 
 #include "link/CommandLayer.h"
 #include "link/SerialPort.h"
+#include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ TCommsProgress::TCommsProgress(TDAXO_Comms &commandLayer, TProgressToolbarView &
 {
     FMenu->setObjectName(QStringLiteral("Comms_Menu"));
     FAbort = FMenu->addAction(QApplication::style()->standardIcon(QStyle::SP_BrowserStop),
-                              QStringLiteral("Abort"));
+                              Tr("TDAXO_Comms", "IDS_ABORT"));
     FAbort->setObjectName(QStringLiteral("Abort_Btn"));
     connect(FAbort, &QAction::triggered, this, &TCommsProgress::AbortClicked);
     connect(&commandLayer, &TDAXO_Comms::ProgressLabel, this,
@@ -46,6 +47,7 @@ void TCommsProgress::DoBegin(QStringView label, qint64 maximum)
     FView.SetBar(0, FMaximum);
     if (!label.isEmpty())
         FView.SetLabel(TProgressLabel::Title, label.toString());
+    FAbort->setText(Tr("TDAXO_Comms", "IDS_ABORT")); // in the language of the moment
     FAbort->setEnabled(true);
     FView.SetAbortAction(FAbort);
     if (FLinkNavigator)

@@ -10,7 +10,9 @@
 #include "live/ui/LiveWindowTexts.h"
 #include "live/ui/LiveWindowTypes.h"
 #include "platform/MessageHub.h"
+#include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/WindowFrame.h"
 #include "seams/Services.h"
 
 #include <QGuiApplication>
@@ -165,7 +167,19 @@ void TDAXODataMenu::NewLiveWindow(int channel, const QString &caption)
         channel = 4;
     }
     const QRect main = MainRect();
-    const QPoint at = Cascade.Next(WorkArea(), main.isValid() ? main.y() + main.height() : 0);
+    QList<QRect> titleBars;
+    QSize frame(150, 80);
+    for (int i = 0; i < LiveWindows.size(); ++i) {
+        const TLiveWindow *w = Window(i);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect f = FrameOf(*w);
+        titleBars << QRect(f.left(), f.top(), f.width(), w->geometry().top() - f.top());
+        if (LiveWindows[i].DisplayType == DisplayNumerical)
+            frame = f.size();
+    }
+    const QPoint at = Cascade.NextClear(WorkArea(), main.isValid() ? main.y() + main.height() : 0,
+                                        frame, titleBars);
     CreateNumericalWindowAt(text, at.x(), channel, at.y());
 }
 
@@ -175,11 +189,13 @@ TLiveWindow *TDAXODataMenu::CreateNumericalWindowAt(const QString &caption, int 
     TLiveWindow *w = NewWindowOfType(DisplayNumerical);
     w->SetTag(channel);
     w->SetCaption(caption);
-    w->move(left, top);
+    // The cascade places frames; the record keeps the client area.
+    w->setGeometry(ClientForFrame(*w, QRect(QPoint(left, top),
+                                            w->size().grownBy(FrameMargins(*w)))));
     TDAXOLiveData r = NewNumericalRecord();
     r.Channel = channel;
     r.Caption = caption;
-    r.WindowRect = QRect(left, top, w->width(), w->height());
+    r.WindowRect = w->geometry();
     Register(w, r);
     if (GlobalVariables)
         GlobalVariables->LastLiveWindow = w;
@@ -214,7 +230,8 @@ TLiveWindow *TDAXODataMenu::SwitchDisplayType(int index, uint8_t type)
     TLiveWindow *w = NewWindowOfType(type);
     w->SetCaption(old.Caption);
     w->SetTag(old.Channel);
-    w->move(old.WindowRect.topLeft());
+    // Records hold the client area (TLiveWindow::StoreGeometry).
+    w->setGeometry(QRect(old.WindowRect.topLeft(), w->size()));
     TDAXOLiveData &r = LiveWindows.last();
     r.Handle = w;
     r.DisplayType = type;
@@ -232,20 +249,38 @@ TLiveWindow *TDAXODataMenu::SwitchDisplayType(int index, uint8_t type)
     return w;
 }
 
-TLiveWindow *TDAXODataMenu::CreateFromRecord(const TDAXOLiveData &record)
+namespace
+{
+// The default layout's captions in the interface language, also where a desktop saved in
+// another language brings them back; a caption the user typed stays as it is.
+QString CaptionInLanguage(const QString &caption)
+{
+    for (const char *id : {"IDS_SATELLITES", "IDS_TIME", "IDS_VELOCITY", "IDS_HEADING"})
+        for (int language = LanguageEnglish; language <= LanguageItalian; ++language)
+            if (caption == Tr("TDAXODataMenu", id, language))
+                return LiveText(id);
+    return caption;
+}
+} // namespace
+
+TLiveWindow *TDAXODataMenu::CreateFromRecord(const TDAXOLiveData &record, bool frame)
 {
     if (!IsKnownDisplayType(record.DisplayType))
         return nullptr;
     TLiveWindow *w = NewWindowOfType(record.DisplayType);
-    w->SetCaption(record.Caption);
-    w->SetTag(record.Channel);
     TDAXOLiveData r = record;
+    r.Caption = CaptionInLanguage(record.Caption);
+    w->SetCaption(r.Caption);
+    w->SetTag(record.Channel);
+    const QMargins margins = frame ? FrameMargins(*w) : QMargins();
     if (FixedSizeType(record.DisplayType) || record.WindowRect.width() <= 0 ||
         record.WindowRect.height() <= 0)
-        r.WindowRect = QRect(record.WindowRect.topLeft(), w->size());
+        r.WindowRect = QRect(record.WindowRect.topLeft(), w->size().grownBy(margins));
     else
-        w->resize(r.WindowRect.size());
-    w->move(r.WindowRect.topLeft());
+        w->resize(r.WindowRect.size().shrunkBy(margins));
+    w->setGeometry(QRect(r.WindowRect.topLeft() + QPoint(margins.left(), margins.top()),
+                         w->size()));
+    r.WindowRect = w->geometry();
     Register(w, r);
     w->ApplyRecord(LiveWindows.last(), true);
     w->showNormal();
@@ -302,8 +337,12 @@ bool TDAXODataMenu::LinkToolbar()
 void TDAXODataMenu::DefaultLayout()
 {
     OpenDefaultLayout(
-        MainRect(), [this](const TDAXOLiveData &r) { CreateFromRecord(r); },
-        [this](int i) { return i < LiveWindows.size() ? LiveWindows[i].WindowRect : QRect(); });
+        MainRect(), [this](const TDAXOLiveData &r) { CreateFromRecord(r, true); },
+        // The layout is worked out in frames, so no window's title bar lands on another.
+        [this](int i) {
+            const TLiveWindow *w = i < LiveWindows.size() ? Window(i) : nullptr;
+            return w ? FrameOf(*w) : QRect();
+        });
 }
 
 QStringList TDAXODataMenu::LayoutLines() const

@@ -55,7 +55,9 @@ public:
     // The window of record `index` opened again as `displayType` (the caller closes the old).
     TLiveWindow *SwitchDisplayType(int index, uint8_t displayType);
     // A window from a stored record; null for an unknown display type.
-    TLiveWindow *CreateFromRecord(const TDAXOLiveData &record);
+    // `frame`: the record's rectangle is where the frame goes (a computed layout), not the
+    // client area a saved record holds.
+    TLiveWindow *CreateFromRecord(const TDAXOLiveData &record, bool frame = false);
     void AppendRecordCopy(int index);
     void CopyRangeAndAlerts(int index);
 

@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/WindowFrame.h"
 #include "seams/Services.h"
 
 #include <QCheckBox>
@@ -573,9 +574,11 @@ TDiskLogging::TDiskLogging(TServices &services, TShell *shell, TComms &comms,
         const QWidget *main = FShell->MainWidget();
         const QRect area = main->screen() ? main->screen()->availableGeometry() : QRect();
         place.moveTopLeft(QPoint(area.right() - place.width(), main->frameGeometry().bottom()));
-        place = FShell->ReadWindowPlacement(QStringLiteral("Disk Logging"), place);
+        // The default is the frame's place; the settings keep the client area.
+        place = FShell->ReadWindowPlacement(QStringLiteral("Disk Logging"),
+                                            ClientForFrame(*this, place));
     }
-    move(place.topLeft());
+    setGeometry(QRect(place.topLeft(), size()));
 
     if (FComms.LoggingOn)
         ShowFile(FComms.LogFilePath);
@@ -814,9 +817,19 @@ void TDiskLogging::CloseQuietly()
     FQuiet = false;
 }
 
+void TDiskLogging::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window sizes itself to its texts, which are longer in French and Italian and grow
+    // with the status: placed at the screen's right edge it would run off it.
+    if (isVisible())
+        KeepOnScreen(*this);
+}
+
 void TDiskLogging::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    KeepOnScreen(*this);
     if (FShownOnce)
         return;
     FShownOnce = true;

@@ -82,7 +82,7 @@ void TLiveMatrix::FitToCode(int code)
     VrMatrix1->SetCharacters(chars);
     setFixedSize(VrMatrix1->size());
     if (TDAXOLiveData *r = Record())
-        r->WindowRect = QRect(pos(), size());
+        r->WindowRect = geometry();
 }
 
 void TLiveMatrix::NewSample()

@@ -427,7 +427,9 @@ void TLiveWindow::closeEvent(QCloseEvent *event)
 void TLiveWindow::StoreGeometry()
 {
     if (TDAXOLiveData *r = Record())
-        r->WindowRect = QRect(pos(), size());
+        // The client area: known exactly before and after the window manager frames the
+        // window, so a desktop gives the window back where it was.
+        r->WindowRect = geometry();
 }
 
 void TLiveWindow::moveEvent(QMoveEvent *event)

@@ -21,6 +21,11 @@ class QWidget;
 class TCommandRegistry;
 class TProgressToolbarView;
 
+// On the navigator toolbar a submenu's button opens its menu when clicked. A submenu whose
+// own item is a command (a click runs it, the arrow opens the list) carries this property set
+// to true on its menu action.
+inline constexpr char NavigatorCommandButton[] = "navigatorCommandButton";
+
 class TShell
 {
 public:

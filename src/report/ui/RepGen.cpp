@@ -10,6 +10,7 @@
 #include "platform/Translations.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/WindowFrame.h"
 #include "report/BatchList.h"
 #include "report/ColumnSetup.h"
 #include "report/ReplayMirror.h"
@@ -169,7 +170,10 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     const int height = std::max(area.bottom() - top, 200);
     const QRect defaults(area.left(), top, compact ? area.width() / 2 : area.width(),
                          compact ? height / 2 : height);
-    setGeometry(FState.Shell.ReadWindowPlacement(QStringLiteral("RepGen"), defaults));
+    // The default is the frame's place, so the title bar clears the main window; the settings
+    // keep the client area.
+    setGeometry(FState.Shell.ReadWindowPlacement(QStringLiteral("RepGen"),
+                                                 ClientForFrame(*this, defaults)));
     SourceChanged();
 }
 
@@ -479,7 +483,9 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
                              Text("IDS_AUTOSAVEDIR_ERR2"));
     QString caption;
     if (!fileName.isEmpty()) {
-        caption = QFileInfo(fileName).fileName().chopped(4);
+        // The built-in tests' files are named in English: their names read in the interface
+        // language.
+        caption = ReportCaptionInLanguage(QFileInfo(fileName).fileName().chopped(4), "");
     } else {
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
     }
@@ -817,6 +823,26 @@ void TRepGen::SetRunningLook(bool running)
 void TRepGen::RefreshView()
 {
     FModel->Refresh();
+    // Description cells ("Speed 0 - 100 km/h") are read whole: their column widens to the
+    // longest written so far (rows already looked at are not looked at again).
+    const TResultTable &t = FEngine.Table;
+    const int last = std::min(t.Row, t.RowCount() - 1);
+    if (FWidenedTo > last + 1)
+        FWidenedTo = 1;
+    bool widened = false;
+    for (; FWidenedTo <= last; ++FWidenedTo)
+        for (int c = 0; c < ResultColumnCount; ++c) {
+            if (t.Columns[static_cast<size_t>(c)].ColType != 5)
+                continue;
+            const int needed = FView->fontMetrics().horizontalAdvance(t.Text(c, FWidenedTo)) + 12;
+            int &width = FGrid.Widths[static_cast<size_t>(c)];
+            if (needed > width) {
+                width = needed;
+                widened = true;
+            }
+        }
+    if (widened)
+        ApplyColumnWidths();
     // The header tells an idle grid from a running one, and a test in progress within a run.
     const int look = !Running() ? 0 : (FEngine.Data.TestInProgress ? 2 : 1);
     if (look == FHeaderLook)

@@ -204,6 +204,7 @@ private:
     TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
+    int FWidenedTo = 1; // result rows whose description cells the column width has seen
     bool FInitDone = false;
     bool FCellActionBusy = false;
     QElapsedTimer FGraphFollow;

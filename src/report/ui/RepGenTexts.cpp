@@ -40,7 +40,7 @@ const TTranslationEntry kWindowTexts[] = {
     {"Stop_Item", "Pause F3 ", "Pause F3 ", "Pause F3 ", "Pausa F3 "},
     {"Stop_Hint", "Stop file scanning/replay", "Arrêter l'analyse ou la relecture",
      "Durchsuchen/Wiedergabe anhalten", "Ferma analisi/riproduzione"},
-    {"Reset_Item", "Reset F7", "Reset F7", "Zurücksetzen F7", "Azzera F7"},
+    {"Reset_Item", "Reset F7", "Réinitialiser F7", "Zurücksetzen F7", "Azzera F7"},
     {"Reset_Hint", "Stop test and clear grid", "Arrêter le test et vider la grille",
      "Test anhalten und Tabelle leeren", "Ferma il test e svuota la tabella"},
     {"Splits_Item", "Start / Finish && Splits", "Départ / Arrivée && intermédiaires",

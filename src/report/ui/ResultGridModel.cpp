@@ -99,6 +99,11 @@ QVariant TResultGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+        // The run's buttons are the program's own words, shown in the interface language.
+        if (cell.Kind == TCellKind::Save)
+            return ReportText("IDS_SAVECELL");
+        if (cell.Kind == TCellKind::Graph)
+            return ReportText("IDS_GRAPHCELL");
         return cell.Kind == TCellKind::UseBox ? QVariant() : QVariant(cell.Text);
     case Qt::CheckStateRole:
         if (cell.Kind != TCellKind::UseBox)
@@ -126,8 +131,10 @@ QVariant TResultGridModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal)
         return {};
+    // A column's own caption, as a test file written in another language brings it, reads in
+    // the interface language; a caption the user typed stays as typed.
     if (role == Qt::DisplayRole)
-        return FGrid.Table.Text(section, 0);
+        return ReportCaptionInLanguage(FGrid.Table.Text(section, 0), "IDS_CT_");
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignCenter);
     return {};

@@ -21,6 +21,10 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QScreen>
+#include <QToolBar>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcSetupWindow, "setup.window")
 
@@ -167,6 +171,19 @@ void TDAXOSetupBase::ShowChannelLoading()
 
 void TDAXOSetupBase::showEvent(QShowEvent *event)
 {
+    // The navigator's items are longer in French, German and Italian: the window widens to
+    // show them all, as far as the screen allows, rather than put "Close Set-Up" behind ">>".
+    for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden())
+            continue;
+        int needed = bar->sizeHint().width();
+        if (const QScreen *s = screen())
+            needed = std::min(needed, s->availableGeometry().width());
+        if (width() < needed) {
+            setMaximumWidth(std::max(maximumWidth(), needed));
+            resize(needed, height());
+        }
+    }
     QMainWindow::showEvent(event);
     if (!FInitialised) {
         FInitialised = true;

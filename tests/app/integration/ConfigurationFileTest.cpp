@@ -27,11 +27,15 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcustomplot.h>
+
+#include <map>
+#include <string>
 
 namespace
 {
@@ -312,6 +316,117 @@ TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoa
                           "recognised\r\nPlease upgrade your version of DAXO Tools"});
     EXPECT_EQ(Main->pos(), QPoint(300, 200));
     EXPECT_EQ(State->Conditions.EndSpeed, 77.0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Where each window stands as the user sees it: its frame.
+struct TPlaced {
+    QString Name;
+    QPointer<QWidget> Window;
+    QRect Frame;
+};
+
+QList<TPlaced> Frames(const QList<QPointer<QWidget>> &windows)
+{
+    QList<TPlaced> out;
+    for (const QPointer<QWidget> &w : windows)
+        if (w)
+            out << TPlaced{w->objectName(), w, w->frameGeometry()};
+    return out;
+}
+
+// A saved desktop, and the window-position settings of a window closed and opened again, give
+// every window back exactly where it stood, however often: a frame corner given back as the
+// client corner moved a window by its title bar at every start.
+TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
+{
+    TServices &s = Main.Services();
+    Load(WriteRun("main.kvo", 300, 60.0), 1);
+    Main->Graph_ItemClick();
+    Main->ppRepGen_ItemClick();
+    Settle();
+    Live->DefaultLayout();
+    for (uint8_t type : {DisplayLineGraph, DisplayMeter, DisplayText}) {
+        TDAXOLiveData r = NewNumericalRecord();
+        r.DisplayType = type;
+        r.Channel = 5;
+        r.Caption = QStringLiteral("Kind %1").arg(type);
+        r.WindowRect = QRect(700 + 130 * type, 800, 120, 110);
+        QString error;
+        ASSERT_TRUE(Live->OpenLayoutLine(WriteLayoutLine(r), LayoutLineVersion, &error));
+    }
+    Settle();
+    QList<QPointer<QWidget>> windows{Main.get()};
+    for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"}) {
+        QWidget *w = TopLevel(name);
+        ASSERT_NE(w, nullptr) << name;
+        windows << w;
+    }
+    for (int i = 0; i < Live->Count(); ++i)
+        windows << Live->Window(i);
+    // Apart from each other's edges, so no window docks to another meanwhile.
+    int step = 0;
+    for (const QPointer<QWidget> &w : windows) {
+        if (w != Main.get())
+            w->move(20 + 97 * step, 300 + 37 * step);
+        ++step;
+    }
+    Main->move(11, 13);
+    Settle();
+    const QList<TPlaced> before = Frames(windows);
+    for (const TPlaced &p : before)
+        ASSERT_NE(p.Frame, p.Window->geometry()) << p.Name.toStdString() << ": not framed";
+
+    for (int round = 1; round <= 2; ++round) {
+        s.Config.SaveDefaultDesktop();
+        for (const QPointer<QWidget> &w : windows)
+            if (w)
+                w->move(w->x() + 200, w->y() + 100);
+        s.Config.LoadDefaultDesktop();
+        Settle();
+        QList<QPointer<QWidget>> now{Main.get()};
+        for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"})
+            now << TopLevel(name);
+        for (int i = 0; i < Live->Count(); ++i)
+            now << Live->Window(i);
+        const QList<TPlaced> after = Frames(now);
+        ASSERT_EQ(after.size(), before.size()) << "round " << round;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i].Frame, before[i].Frame)
+                << before[i].Name.toStdString() << ", desktop round " << round;
+        windows = now;
+    }
+
+    // The window-position settings: the report generator closed and opened again, twice.
+    for (int round = 1; round <= 2; ++round) {
+        const QRect frame = TopLevel("RepGen")->frameGeometry();
+        s.Report.RepGen->Close();
+        Settle();
+        ASSERT_EQ(TopLevel("RepGen"), nullptr);
+        Main->ppRepGen_ItemClick();
+        Settle();
+        ASSERT_NE(TopLevel("RepGen"), nullptr);
+        EXPECT_EQ(TopLevel("RepGen")->frameGeometry(), frame) << "settings round " << round;
+    }
+    // And the graph's three windows with the module.
+    for (int round = 1; round <= 2; ++round) {
+        std::map<std::string, QRect> frames;
+        for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit"})
+            frames[name] = TopLevel(name)->frameGeometry();
+        s.Graph.Menu->Close();
+        Settle();
+        Main->Graph_ItemClick();
+        Settle();
+        for (const auto &[name, frame] : frames) {
+            QWidget *w = TopLevel(name.c_str());
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_EQ(w->frameGeometry(), frame) << name << ", settings round " << round;
+        }
+    }
 }
 
 } // namespace

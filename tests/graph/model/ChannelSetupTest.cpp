@@ -35,8 +35,10 @@ TEST(ChannelSetupRules, AxisRangeFollowsAutomaticAndSymmetric)
         TRange Expected;
         bool Error;
     } const cases[] = {
-        {"automatic", true, false, "", "", {-2, 5}, false},
-        {"symmetric", true, true, "", "", {-5, 5}, false},
+        // Automatic axes leave a twentieth of the span (of the largest value when symmetric)
+        // at each end, so no trace lies on the plot's edge.
+        {"automatic", true, false, "", "", {-2.35, 5.35}, false},
+        {"symmetric", true, true, "", "", {-5.25, 5.25}, false},
         {"typed", false, false, "-1", "10", {-1, 10}, false},
         {"min unreadable", false, false, "x", "10", {-2, 10}, false},
         {"max unreadable", false, false, "1", "", {1, 5}, false},
@@ -46,19 +48,21 @@ TEST(ChannelSetupRules, AxisRangeFollowsAutomaticAndSymmetric)
     for (const TCase &c : cases) {
         const TAxisRange r = CustomAxisRange(data, c.Automatic, c.Symmetric, QLatin1String(c.Min),
                                              QLatin1String(c.Max), '.');
-        EXPECT_EQ(r.Range.Min, c.Expected.Min) << c.Name;
-        EXPECT_EQ(r.Range.Max, c.Expected.Max) << c.Name;
+        EXPECT_DOUBLE_EQ(r.Range.Min, c.Expected.Min) << c.Name;
+        EXPECT_DOUBLE_EQ(r.Range.Max, c.Expected.Max) << c.Name;
         EXPECT_EQ(r.Error, c.Error) << c.Name;
     }
 
     // The speed axis: unreadable or inverted entries leave it alone.
-    EXPECT_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Max, 25);
+    EXPECT_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Min, 0);
+    EXPECT_DOUBLE_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Max, 26.25);
     EXPECT_EQ(LeftAxisRange(false, 25, QStringLiteral("10"), QStringLiteral("80"), '.')->Min, 10);
     EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("80"), QStringLiteral("10"), '.'));
     EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("a"), QStringLiteral("10"), '.'));
-    EXPECT_TRUE(LeftAxisLooksAutomatic({0, 30}, 25));
-    EXPECT_FALSE(LeftAxisLooksAutomatic({0, 30}, 31));
-    EXPECT_TRUE(LeftAxisLooksAutomatic({0, 31}, 31));
+    EXPECT_TRUE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 30}), 25));
+    EXPECT_FALSE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 30}), 31));
+    EXPECT_TRUE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 31}), 31));
+    EXPECT_FALSE(LeftAxisLooksAutomatic({0, 31}, 31)) << "0 to the largest speed is typed";
 }
 
 TEST(ChannelSetupRules, SmoothingEntries)
@@ -123,9 +127,10 @@ TEST_F(ChannelSetupApply, VisibleAxesAreStackedAndRangedFromTheirChannels)
     EXPECT_EQ(ci[3].AxisPositionPercent, -36);
     EXPECT_EQ(Model->GraphModuleData.ChartMarginLeft, 27);
     EXPECT_EQ(Model->GraphModuleData.ChartMarginRight, 3);
-    EXPECT_EQ(ci[0].AxisMinimum, -5);
-    EXPECT_EQ(ci[0].AxisMaximum, 5);
-    EXPECT_EQ(ci[2].AxisMinimum, 10);
+    // Automatic axes span their channels' values with the margin; a typed range stands.
+    EXPECT_DOUBLE_EQ(ci[0].AxisMinimum, SymmetricAxisRange({-5, 5}).Min);
+    EXPECT_DOUBLE_EQ(ci[0].AxisMaximum, SymmetricAxisRange({-5, 5}).Max);
+    EXPECT_DOUBLE_EQ(ci[2].AxisMinimum, AutomaticAxisRange({10, 50}).Min);
     EXPECT_EQ(ci[3].AxisMaximum, 120);
     // The settings the configuration files save follow.
     EXPECT_EQ(Model->GraphModuleData.ExtraAxes[2].PositionPercent, -22);
@@ -163,8 +168,8 @@ TEST_F(ChannelSetupApply, ChannelsKeepTheirAxisWhenItIsRenamedAndShareIt)
     EXPECT_EQ(ci[2].AxisTitle, QStringLiteral("Angles and more"));
     EXPECT_FALSE(ci[3].AxisVisible) << "height's own axis carries nothing now";
     EXPECT_EQ(ci[2].AxisPositionPercent, 0) << "the first axis on the right";
-    EXPECT_EQ(ci[2].AxisMinimum, 10);
-    EXPECT_EQ(ci[2].AxisMaximum, 104);
+    EXPECT_DOUBLE_EQ(ci[2].AxisMinimum, AutomaticAxisRange({10, 104}).Min);
+    EXPECT_DOUBLE_EQ(ci[2].AxisMaximum, AutomaticAxisRange({10, 104}).Max);
     EXPECT_EQ(Model->GraphModuleData.ChartMarginRight, 11);
 }
 
@@ -177,4 +182,31 @@ TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
     EXPECT_EQ(Graph->SpeedSmoothing, 255);
     EXPECT_EQ(Graph->ChannelInfos[0].Smoothing, 0);
     EXPECT_EQ(Graph->ChannelInfos[2].Smoothing, 7);
+}
+
+// The rule every automatic axis fits by: what it shows, with room at each end; an end at 0
+// stays at 0 (speeds and other values from 0 up do not get a negative part).
+TEST(AutomaticAxis, SpansWhatItShowsWithRoomAtEachEnd)
+{
+    const struct {
+        const char *Name;
+        TRange Values, Axis;
+    } cases[] = {
+        {"constant 50 km/h", {50, 50}, {47.5, 52.5}},
+        {"speed from rest to 130 km/h", {0, 130}, {0, 136.5}},
+        {"both sides of 0", {-2, 8}, {-2.5, 8.5}},
+        {"all below 0", {-8, -2}, {-8.3, -1.7}},
+        {"up to 0", {-10, 0}, {-10.5, 0}},
+        {"nothing but 0", {0, 0}, {0, 1}},
+        {"constant below 0", {-4, -4}, {-4.2, -3.8}},
+    };
+    for (const auto &c : cases) {
+        const TRange axis = AutomaticAxisRange(c.Values);
+        EXPECT_DOUBLE_EQ(axis.Min, c.Axis.Min) << c.Name;
+        EXPECT_DOUBLE_EQ(axis.Max, c.Axis.Max) << c.Name;
+        EXPECT_LT(axis.Min, axis.Max) << c.Name;
+    }
+    EXPECT_DOUBLE_EQ(SymmetricAxisRange({-3, 2}).Min, -3.15);
+    EXPECT_DOUBLE_EQ(SymmetricAxisRange({-3, 2}).Max, 3.15);
+    EXPECT_EQ(SymmetricAxisRange({0, 0}), (TRange{-1, 1}));
 }

@@ -407,6 +407,7 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
     compare.Time = Times(3, 10.0);
     compare.Channels[ChLatAcc] = {-2.0, 1.0, 0.0};
     compare.Channels[ChLongAcc] = {0.0, 0.0, 0.0};
+    // Min and Max are the values an automatic axis shows; it spans them with its margin.
     const struct {
         const char *Name;
         bool Automatic, Symmetric, LongAccOnTheAxis;
@@ -420,6 +421,12 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        const auto spanned = [&c](TRange values) {
+            if (!c.Automatic)
+                return values;
+            return c.Symmetric ? SymmetricAxisRange(values) : AutomaticAxisRange(values);
+        };
+        const TRange axis = spanned({c.Min, c.Max});
         for (int slot : {1, 2})
             if (Graph->HasRun(slot))
                 Graph->RemoveRun(slot);
@@ -434,19 +441,20 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
         lon.AxisIndex = c.LongAccOnTheAxis ? LatAccChannel : LongAccChannel;
         Graph->ShowChannel(LatAccChannel, true);
         Graph->ShowChannel(LongAccChannel, true);
-        EXPECT_DOUBLE_EQ(lat.AxisMinimum, c.Min);
-        EXPECT_DOUBLE_EQ(lat.AxisMaximum, c.Max);
+        EXPECT_DOUBLE_EQ(lat.AxisMinimum, axis.Min);
+        EXPECT_DOUBLE_EQ(lat.AxisMaximum, axis.Max);
         // Without the compare run the axis spans the main run; added again, both.
         Graph->RemoveRun(2);
         Graph->FitAllAxes();
         if (c.Automatic && !c.Symmetric && !c.LongAccOnTheAxis)
-            EXPECT_DOUBLE_EQ(lat.AxisMinimum, -0.5);
+            EXPECT_DOUBLE_EQ(lat.AxisMinimum, spanned({-0.5, 1.5}).Min);
         Add(2, compare);
-        EXPECT_DOUBLE_EQ(lat.AxisMinimum, c.Min);
-        EXPECT_DOUBLE_EQ(lat.AxisMaximum, c.Max);
+        EXPECT_DOUBLE_EQ(lat.AxisMinimum, axis.Min);
+        EXPECT_DOUBLE_EQ(lat.AxisMaximum, axis.Max);
         if (c.LongAccOnTheAxis) {
             Graph->ShowChannel(LongAccChannel, false);
-            EXPECT_DOUBLE_EQ(lat.AxisMaximum, 1.5) << "the hidden channel no longer counts";
+            EXPECT_DOUBLE_EQ(lat.AxisMaximum, spanned({-2.0, 1.5}).Max)
+                << "the hidden channel no longer counts";
         }
     }
 
@@ -456,7 +464,7 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
     lat.AxisAutomatic = true;
     lat.AxisSymmetric = false;
     Graph->FitAllAxes();
-    ASSERT_DOUBLE_EQ(lat.AxisMaximum, 1.5);
+    ASSERT_DOUBLE_EQ(lat.AxisMaximum, AutomaticAxisRange({-0.5, 1.5}).Max);
     lat.SetSmoothing(1);
     Graph->ShowChannel(LatAccChannel, true);
     EXPECT_LT(lat.AxisMaximum, 1.0);

@@ -296,6 +296,38 @@ TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
     EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
 }
 
+// A click moves the cursor, also the click that activates the chart, which may reach it as a
+// release alone; a drag (a zoom) does not.
+TEST_F(GraphCommandsTest, AClickMovesTheCursorEvenWhenOnlyItsReleaseArrives)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->resize(800, 400);
+    plot->replot();
+    CursorToSample(100);
+    const double y = plot->axisRect()->center().y();
+    auto send = [plot, y](QEvent::Type type, double x) {
+        QMouseEvent e(type, QPointF(x, y), plot->mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &e);
+    };
+    // Within a few pixels of where the click was.
+    const double pixel = plot->xAxis->pixelToCoord(1) - plot->xAxis->pixelToCoord(0);
+    const double at300 = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 300));
+    send(QEvent::MouseButtonRelease, at300);
+    EXPECT_NEAR(Menu().CursorX(), Graph().TraceXAt(1, 300), 2 * pixel) << "release alone";
+    const double at200 = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 200));
+    send(QEvent::MouseButtonPress, at200);
+    send(QEvent::MouseButtonRelease, at200 + 3);
+    EXPECT_NEAR(Menu().CursorX(), Graph().TraceXAt(1, 200), 5 * pixel) << "press and release";
+    const double clicked = Menu().CursorX();
+    send(QEvent::MouseButtonPress, at200);
+    send(QEvent::MouseButtonRelease, at300);
+    EXPECT_DOUBLE_EQ(Menu().CursorX(), clicked) << "a drag leaves it";
+}
+
 TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
 {
     OpenGraph();
@@ -598,7 +630,8 @@ TEST_F(GraphCommandsTest, AChannelOnTheSpeedAxisWidensItOnlyWhileItIsAutomatic)
     Graph().SpeedAxis.Automatic = true;
     Graph().ChannelInfos[size_t(heading)].AxisIndex = -1;
     Menu().ShowChannel(heading, true);
-    EXPECT_DOUBLE_EQ(left->range().upper, 350.0) << "the heading's values on the speed axis";
+    EXPECT_DOUBLE_EQ(left->range().upper, AutomaticAxisRange({0.0, 350.0}).Max)
+        << "the heading's values on the speed axis";
     EXPECT_DOUBLE_EQ(left->range().lower, 0.0);
     Menu().ShowChannel(heading, false);
     EXPECT_LT(left->range().upper, 350.0);
@@ -606,6 +639,23 @@ TEST_F(GraphCommandsTest, AChannelOnTheSpeedAxisWidensItOnlyWhileItIsAutomatic)
     Graph().SpeedAxis = {100.0, 10.0, false};
     Menu().ShowChannel(heading, true);
     EXPECT_EQ(left->range(), QCPRange(10.0, 100.0)) << "a fixed speed axis keeps its range";
+}
+
+// A run at a constant speed draws a line the user can see: inside the plot, not on its top
+// edge where the axis's end put it.
+TEST_F(GraphCommandsTest, AConstantSpeedIsDrawnInsideThePlotNotOnItsEdge)
+{
+    OpenGraph();
+    Load(WriteRun("steady.kvo", 300, 10.0, 50.0, 30.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->replot();
+    const QCPAxis *left = plot->yAxis;
+    EXPECT_GT(left->range().upper, 50.0);
+    const double fromTop = left->coordToPixel(50.0) - plot->axisRect()->top();
+    EXPECT_GE(fromTop, 3.0) << "the trace lies " << fromTop << " px below the plot's top edge";
+    // Zoomed in and out again, the axis comes back the same.
+    Menu().Chart()->UndoZoom();
+    EXPECT_GT(left->range().upper, 50.0);
 }
 
 TEST_F(GraphCommandsTest, TheChartEditorKeepsMarginsAsThePercentagesTheChartAppliesAndPreviews)

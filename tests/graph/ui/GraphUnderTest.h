@@ -7,6 +7,7 @@
 #include "../analysis/RunFixture.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "graph/drift/ui/DriftTools.h"
+#include "graph/settings/GraphSections.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphGrid.h"
@@ -26,6 +27,9 @@ protected:
     void SetUp() override { Start(QStringLiteral("DAXO Tools")); }
     void Start(const QString &edition)
     {
+        // The graph keeps its channels and axes in its own settings file when it closes: each
+        // test starts without what the one before left there.
+        QFile::remove(GraphSettingsFilePath());
         FMain = TMainUnderTest(edition);
         InstallGraphModule(FMain.Services(), *FMain);
         InstallDriftTools(FMain.Services(), *FMain);

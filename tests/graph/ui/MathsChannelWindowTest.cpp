@@ -7,7 +7,9 @@
 #include "graph/analysis/MathsChannel.h"
 #include "graph/ui/MathsChannelWindow.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,4 +119,38 @@ TEST_F(MathsChannelWindowTest, NoFileNoWindow)
     EXPECT_FALSE(Open(false));
     ASSERT_EQ(FNotices.Notices.size(), 1);
     EXPECT_EQ(FNotices.Notices[0].Text, QStringLiteral("No file loaded"));
+}
+
+// Opened from the graph (one formula) and from the report generator (five), every control the
+// user sees lies on its own: none drawn over another, so the formula being typed shows. The
+// formulas the graph does not offer once stood outside the tabs, drawn over the first.
+TEST_F(MathsChannelWindowTest, NoVisibleControlLiesOverAnother)
+{
+    for (const bool forReport : {false, true}) {
+        TMathsChannelWindow *w = Open(forReport);
+        ASSERT_TRUE(w);
+        w->show();
+        Settle();
+        QList<QWidget *> controls;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->isVisible() && (qobject_cast<QLineEdit *>(c) || qobject_cast<QLabel *>(c) ||
+                                   qobject_cast<QAbstractButton *>(c)))
+                controls << c;
+        ASSERT_FALSE(controls.isEmpty());
+        EXPECT_TRUE(w->Expression(1)->isVisible()) << forReport;
+        for (QWidget *a : controls)
+            for (QWidget *b : controls) {
+                if (a == b || a->isAncestorOf(b) || b->isAncestorOf(a))
+                    continue;
+                const QRect ra(a->mapTo(w, QPoint()), a->size());
+                const QRect rb(b->mapTo(w, QPoint()), b->size());
+                EXPECT_FALSE(ra.intersects(rb))
+                    << (forReport ? "report: " : "graph: ") << a->objectName().toStdString()
+                    << " '" << a->property("text").toString().toStdString() << "' over "
+                    << b->objectName().toStdString() << " '"
+                    << b->property("text").toString().toStdString() << "'";
+            }
+        w->close();
+        Settle();
+    }
 }

@@ -8,6 +8,8 @@
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
 
+#include "platform/widgets/WindowFrame.h"
+
 namespace
 {
 
@@ -22,7 +24,8 @@ TEST_F(LiveWindowsTest, NewWindowsCascadeAsNumericalSpeedWindows)
         EXPECT_EQ(r.DisplayType, DisplayNumerical);
         EXPECT_EQ(r.Channel, 4);
         EXPECT_EQ(r.Caption, QStringLiteral("Speed"));
-        EXPECT_EQ(r.WindowRect.topLeft(), QPoint(work.left() + 40 * i, 40 * i));
+        // The cascade places frames; the record keeps the client area inside.
+        EXPECT_EQ(FrameOf(*Registry->Window(i)).topLeft(), QPoint(work.left() + 40 * i, 40 * i));
         EXPECT_EQ(r.DigitFormat, 0x0401u);
         EXPECT_EQ(r.ElementCount, 250);
     }
@@ -71,11 +74,13 @@ TEST_F(LiveWindowsTest, DefaultLayoutAndItsTimeWindowAsText)
     const uint8_t types[] = {DisplayLevelBar, DisplayNumerical, DisplayLineGraph, DisplayCompass};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Registry->LiveWindows[i].DisplayType, types[i]) << i;
-    const QRect bar = Registry->LiveWindows[0].WindowRect;
-    const QRect graph = Registry->LiveWindows[2].WindowRect;
+    // The layout is worked out in frames, each beside or below the other's frame.
+    const QRect bar = FrameOf(*Registry->Window(0));
+    const QRect graph = FrameOf(*Registry->Window(2));
     EXPECT_EQ(graph.width(), bar.x() + bar.width() - graph.x());
     EXPECT_EQ(graph.height(), graph.width());
-    EXPECT_EQ(Registry->LiveWindows[1].WindowRect.x(), bar.x() + bar.width());
+    EXPECT_EQ(FrameOf(*Registry->Window(1)).x(), bar.x() + bar.width());
+    EXPECT_EQ(graph.y(), bar.y() + bar.height());
 
     auto *bars = dynamic_cast<TLiveLevelBar *>(Registry->Window(0));
     ASSERT_TRUE(bars);

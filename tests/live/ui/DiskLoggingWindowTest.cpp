@@ -25,6 +25,10 @@
 #include "live/ui/DiskLogging.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
+
+#include <QLabel>
+#include <QScreen>
 
 namespace
 {
@@ -263,3 +267,27 @@ TEST_F(DiskLoggingWindowTest, SamplesWhileLoggingIsOffReplaceWaitingForComms)
 }
 
 } // namespace
+
+// In every language the window stays on the screen, also where it opens at the screen's right
+// edge and its texts (French and Italian are the longest) make it wider than in English.
+TEST_F(DiskLoggingWindowTest, TheWindowStaysOnTheScreenInEveryLanguage)
+{
+    for (int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageItalian}) {
+        SetLanguage(language);
+        Open();
+        const QRect area = window->screen()->availableGeometry();
+        // Where the English window stood at the right edge, as a stored place brings it back.
+        window->move(area.right() - 300, area.top() + 200);
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << "language " << language << ": " << window->frameGeometry().right() << " > "
+            << area.right();
+        // A longer status widens it while shown.
+        window->Status_Label->setText(QString(80, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << "language " << language;
+        delete window;
+    }
+    SetLanguage(LanguageEnglish);
+}

@@ -63,7 +63,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     std::unique_ptr<TLoggerSetup> setup;
     int created = 0;
     TLoggerSetupHost host;
-    host.ProgramFolder = daxoTestHome() + QStringLiteral("/names");
+    host.DataFolder = daxoTestHome() + QStringLiteral("/names");
     seams.CreateLoggerSetup = [&] {
         ++created;
         setup = std::make_unique<TLoggerSetup>(commands, &live, GlobalVariables->DAXOType, host);
@@ -104,7 +104,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     EXPECT_EQ(sim.BusScans(), 1);
 
     // The log of the names read is where the set-up logs go.
-    QFile log(TSetupLogFile::FolderFor(host.ProgramFolder) + QStringLiteral("/CANChannels.log"));
+    QFile log(TSetupLogFile::FolderFor(host.DataFolder) + QStringLiteral("/CANChannels.log"));
     EXPECT_TRUE(log.exists());
 
     receiver.Setup = nullptr;
@@ -147,7 +147,7 @@ TEST(ChannelNamesFromStream, AtWireSpeedTheReadWaitsForRepliesNeverForTimeOuts)
     commands.SetModel(*GlobalVariables);
     std::unique_ptr<TLoggerSetup> setup;
     TLoggerSetupHost host;
-    host.ProgramFolder = daxoTestHome() + QStringLiteral("/names-wire");
+    host.DataFolder = daxoTestHome() + QStringLiteral("/names-wire");
     QElapsedTimer clock;
     qint64 started = -1;
     seams.CreateLoggerSetup = [&] {

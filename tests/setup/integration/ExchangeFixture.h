@@ -25,7 +25,7 @@ protected:
         Comms.SetReplyTimeout(600);
         Program = daxoTestHome() + QStringLiteral("/program");
         QDir().mkpath(Program);
-        Host.ProgramFolder = Program;
+        Host.DataFolder = Program;
         Host.CreateSetupForm = [this](uint8_t family) {
             Forms.append(family);
             return true;

@@ -61,14 +61,12 @@ public:
 
     QRect MainGeometry() const override
     {
-        const QWidget *main = FShell.MainWidget();
-        return QRect(main->pos(), main->size());
+        return FShell.MainWidget()->geometry();
     }
     void PlaceMain(int top, int left, int width) override
     {
         QWidget *main = FShell.MainWidget();
-        main->move(left, top);
-        main->resize(width, main->height());
+        main->setGeometry(left, top, width, main->height());
     }
 
     QWidget *Window(TDesktopWindow window) const
@@ -102,7 +100,7 @@ public:
     std::optional<QRect> Geometry(TDesktopWindow window) const override
     {
         if (const QWidget *w = Window(window))
-            return QRect(w->pos(), w->size());
+            return w->geometry();
         return std::nullopt;
     }
     bool IsOpen(TDesktopWindow window) const override { return Window(window) != nullptr; }
@@ -139,14 +137,15 @@ public:
         return IsOpen(window);
     }
 
-    void Place(TDesktopWindow window, const QRect &frame, bool resize) override
+    void Place(TDesktopWindow window, const QRect &area, bool resize) override
     {
         QWidget *w = Window(window);
         if (!w)
             return;
-        w->move(frame.topLeft());
-        if (resize && frame.width() > 0 && frame.height() > 0)
-            w->resize(frame.size());
+        const bool sized = resize && area.width() > 0 && area.height() > 0;
+        // setGeometry places the client area whether or not the window is framed yet; move()
+        // places the frame, which a window shown a moment ago does not have yet.
+        w->setGeometry(QRect(area.topLeft(), sized ? area.size() : w->size()));
     }
 
     void CloseReportGenerator() override

@@ -50,6 +50,10 @@ const TTranslationEntry Texts[] = {
     {"SampleRateCaption",
      "Sample Rate (Hz) :", "Fréquence (Hz) :", "Abtastrate (Hz) :", "Frequenza (Hz) :"},
     {"GroupBox2", "Options", "Options", "Optionen", "Opzioni"},
+    {"IDS_FILTERFINISHED", "Filter finished:", "Filtrage terminé :", "Filterung beendet:",
+     "Filtraggio terminato:"},
+    {"IDS_FILTEREDLINES", "lines filtered", "lignes filtrées", "Zeilen gefiltert",
+     "righe filtrate"},
     {"VelocityCaption", "Speed Filter", "Filtre de vitesse", "Geschwindigkeitsfilter",
      "Filtro velocità"},
     {"PositionCaption", "Position Filter", "Filtre de position", "Positionsfilter",
@@ -181,6 +185,10 @@ void TKalmanFilterWindow::BuildWindow()
     FFileSize = row(1, "FileSizeCaption", "FileSize_Label");
     FDropouts = row(2, "DropoutsCaption", "Dropouts_Label");
     FSampleRate = row(3, "SampleRateCaption", "SampleRate_Label");
+    FStatus = new QLabel(stats);
+    FStatus->setObjectName(QStringLiteral("Status_Label"));
+    FStatus->setWordWrap(true);
+    grid->addWidget(FStatus, 4, 0, 1, 2);
     layout->addWidget(stats);
 
     FOptions = new QGroupBox(Text("GroupBox2"), this);
@@ -376,6 +384,7 @@ void TKalmanFilterWindow::ShowFileStatistics()
     FRepair->setEnabled(true);
     FRunFilter->setEnabled(true);
     FFiltered = false;
+    FStatus->clear();
 }
 
 kvo::TVar_To_Load TKalmanFilterWindow::Columns()
@@ -463,8 +472,14 @@ void TKalmanFilterWindow::RunFilter()
         }
         return;
     }
+    // The end state: the statistics of the filtered run, and a word that the run finished
+    // and how much it filtered; only saving is left to do.
+    ShowFileStatistics();
     FRunFilter->setEnabled(false);
     FFiltered = true;
+    FStatus->setText(Text("IDS_FILTERFINISHED") + QLatin1Char(' ') +
+                     QString::number(model->FileData.GetSampleCount(1)) + QLatin1Char(' ') +
+                     Text("IDS_FILTEREDLINES"));
     if (FStop)
         close();
 }

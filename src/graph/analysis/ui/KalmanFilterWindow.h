@@ -74,6 +74,8 @@ private:
     QAction *FRepair = nullptr, *FRunFilter = nullptr, *FClose = nullptr;
     QGroupBox *FOptions = nullptr;
     QLabel *FFileName = nullptr, *FFileSize = nullptr, *FDropouts = nullptr, *FSampleRate = nullptr;
+    // What the last "Run Filter" did, so the window says it finished.
+    QLabel *FStatus = nullptr;
     QSlider *FVelocity = nullptr, *FPosition = nullptr;
     QCheckBox *FForwards = nullptr, *FBackwards = nullptr;
 

@@ -29,6 +29,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -121,6 +122,8 @@ TDriftTools::TDriftTools(TGraphMenu &menu, TDriftToolsState &state)
 {
     setObjectName(QStringLiteral("DriftTools"));
     Timer1.setTimerType(Qt::PreciseTimer);
+    FElapsed.start();
+    Clock = [this] { return int64_t(FElapsed.elapsed()); };
     connect(&Timer1, &QTimer::timeout, this, &TDriftTools::ReplayTick);
     BuildTarvikGraphMenu();
     FMenu.SetExtension(this);
@@ -193,6 +196,7 @@ void TDriftTools::BuildTarvikGraphMenu()
     });
 
     FSectorsMenu = SubMenu(navigator, "Sectors_SubMenu", nullptr, "IDS_SECTORS");
+
     connect(Item(this, FSectorsMenu, "LoadSectors_Item", "IDS_LOAD"), &QAction::triggered, this,
             &TDriftTools::LoadSectorsClick);
     connect(Item(this, FSectorsMenu, "SaveSectors_Item", "IDS_SAVE"), &QAction::triggered, this,
@@ -222,6 +226,7 @@ void TDriftTools::BuildTarvikGraphMenu()
 
     FLapMenu = SubMenu(navigator, "LapTiming_SubMenu", "IDS_LAPTIMING");
     connect(FLapMenu->menuAction(), &QAction::triggered, this, [this] { LapTimingClick(0); });
+    FLapMenu->menuAction()->setProperty(NavigatorCommandButton, true);
     connect(Item(this, FLapMenu, "LapTiming_Item", "IDS_LAPTIMING"), &QAction::triggered, this,
             [this] { LapTimingClick(0); });
     connect(Item(this, FLapMenu, "LapTimingSplits_Item", nullptr), &QAction::triggered, this,
@@ -253,6 +258,7 @@ void TDriftTools::BuildTarvikGraphMenu()
     FReplayMenu = SubMenu(navigator, "Replay_SubMenu", nullptr);
     FReplayMenu->menuAction()->setCheckable(true);
     connect(FReplayMenu->menuAction(), &QAction::triggered, this, [this] { ReplayClick(); });
+    FReplayMenu->menuAction()->setProperty(NavigatorCommandButton, true);
     connect(Item(this, FReplayMenu, "Replay_Item", nullptr), &QAction::triggered, this,
             &TDriftTools::ReplayClick);
     auto *speeds = new QActionGroup(this);
@@ -463,9 +469,29 @@ void TDriftTools::DriftModeClick()
     }
     FState.Scoring.ClearResults();
     OpenDriftWindows();
-    if (MathsFunctions)
-        ScoreRun(FState.Scoring, *model, *MathsFunctions,
-                 [this](const TSectorEvents &events) { ShowEvents(events); });
+    if (!MathsFunctions)
+        return;
+    std::array<bool, SectorCount> scored{};
+    ScoreRun(FState.Scoring, *model, *MathsFunctions,
+             [this, &scored](const TSectorEvents &events) {
+                 for (int n = 0; n < SectorCount; ++n)
+                     scored[size_t(n)] = scored[size_t(n)] || events[size_t(n)].Ended;
+                 ShowEvents(events);
+             });
+    // A set sector whose gates the run never crossed in turn would otherwise stay a blank
+    // column, as if Drift Mode had not looked at it.
+    QStringList missed;
+    for (int n = 1; n <= SectorCount; ++n) {
+        const TSector &sector = model->SectorTable[size_t(n - 1)];
+        if (scored[size_t(n - 1)] || !sector.StartGate.IsSet() || !sector.EndGate.IsSet())
+            continue;
+        missed << QString::number(n);
+        if (FResults)
+            FResults->ShowNoCrossing(n, DriftText("IDS_NOCROSSING"));
+    }
+    if (!missed.isEmpty())
+        Notifier().ShowInfo(DriftText("IDS_NOCROSSINGFOUND") + QLatin1Char(' ') +
+                            missed.join(QStringLiteral(", ")));
 }
 
 void TDriftTools::CursorMovedToSample(int sample)
@@ -486,13 +512,21 @@ void TDriftTools::CursorMovedToSample(int sample)
 
 // ---- Replay ----
 
+namespace
+{
+// About a screen frame: a replay drawn more often shows nothing more.
+constexpr int MinimumReplayTickMs = 16;
+} // namespace
+
 void TDriftTools::SetReplayRate()
 {
     double rate = GlobalVariables ? GlobalVariables->FileData.GetLogRate(0) : 0.0;
     if (!(rate > 0.0))
         rate = 10.0;
-    // One sample a tick: the replay runs at the factor times the logging speed.
-    Timer1.setInterval(std::max(1, static_cast<int>(std::lround(1000.0 / (rate * FReplayFactor)))));
+    // A tick for each sample, but not more often than a screen shows frames: each tick goes
+    // to the sample the time passed asks for (FPace), however many that skips.
+    Timer1.setInterval(std::max(MinimumReplayTickMs,
+                                static_cast<int>(std::lround(1000.0 / (rate * FReplayFactor)))));
 }
 
 void TDriftTools::ReplayClick()
@@ -512,6 +546,8 @@ void TDriftTools::ReplayClick()
     SetReplayRate();
     FReplaySample = 0;
     OpenDriftWindows();
+    FPace.Start(GlobalVariables ? GlobalVariables->FileData.GetLogRate(0) : 0.0, FReplayFactor,
+                Clock());
     Timer1.start();
 }
 
@@ -526,6 +562,8 @@ void TDriftTools::ReplaySpeedClick(int factor)
     if (Timer1.isActive()) {
         Timer1.stop();
         SetReplayRate();
+        // On from the sample shown last, at the new pace.
+        FPace.Start(FPace.Rate(), FReplayFactor, Clock(), std::max(0, FReplaySample - 1));
         Timer1.start();
     }
 }
@@ -539,8 +577,23 @@ void TDriftTools::ReplayTick()
             ReplayClick();
         return;
     }
-    const int sample = FReplaySample++;
-    FMenu.MoveCursorToSample(sample);
+    // The samples the time passed leaves behind are scored without being drawn; the cursor
+    // goes to the last one due.
+    const int due = std::min(FPace.SampleDue(Clock()), count - 1);
+    if (due < FReplaySample)
+        return; // a tick early for the next sample
+    for (int skipped = FReplaySample; skipped < due; ++skipped)
+        ScoreSampleOnly(skipped);
+    FReplaySample = due + 1;
+    FMenu.MoveCursorToSample(due);
+}
+
+void TDriftTools::ScoreSampleOnly(int sample)
+{
+    if (sample == 0)
+        FState.Scoring.LateralGFilter = 0.0;
+    if (Edition() == 1 && FResults && GlobalVariables)
+        UpdateDriftSectors(sample);
 }
 
 void TDriftTools::StopReplay()
@@ -724,6 +777,9 @@ void TDriftTools::ClearResultsClick()
     if (TRepGen *report = dynamic_cast<TRepGen *>(FMenu.Services().Report.RepGen))
         if (QAction *reset = report->findChild<QAction *>(QStringLiteral("Reset_Item")))
             reset->trigger();
+    // The band of the report generator's last run goes with the results it marked.
+    if (TGraphChart *chart = FMenu.Chart())
+        chart->SetRunBand(qQNaN(), qQNaN());
 }
 
 void TDriftTools::ExportResultsClick()

@@ -10,12 +10,14 @@
 // (BuildTarvikGraphMenu), owns the replay clock and the drift windows, and hears of cursor
 // moves through TGraphMenuExtension. Quick tests and lap timing run through the report
 // generator window; the replay and the scoring only read the loaded data.
+#include "graph/drift/ReplayPace.h"
 #include "graph/drift/DriftScoring.h"
 #include "graph/drift/QuickTests.h"
 #include "graph/ui/GraphMenu.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -71,6 +73,9 @@ public:
     // The custom X-Y graph preset as the G-circle, square beside the chart.
     void GCircleClick();
 
+    // The replay's clock in milliseconds; tests put their own.
+    std::function<int64_t()> Clock;
+
     bool Replaying() const { return FReplayRunning; }
     int ReplaySample() const { return FReplaySample; }
     const QTimer &Timer() const { return Timer1; }
@@ -89,6 +94,8 @@ private:
     void Retranslate();
     void ShowEvents(const TSectorEvents &events);
     void SetReplayRate();
+    // What the cursor's move would score at a sample the replay passes without drawing it.
+    void ScoreSampleOnly(int sample);
     // The report generator window, opened as the main window's item does when it is not.
     TRepGen *OpenReport();
     void RunQuickTest(const TQuickTestRun &run, bool accel);
@@ -98,6 +105,8 @@ private:
     TGraphMenu &FMenu;
     TDriftToolsState &FState;
     QTimer Timer1;
+    QElapsedTimer FElapsed;
+    TReplayPace FPace;
     int FReplaySample = 0;
     bool FReplayRunning = false;
     int FReplayFactor = 1;

@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/widgets/LiveGauges.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ QRect WorkArea(const QWidget *main)
 QPoint Below(const QWidget *window, const QWidget *main)
 {
     const QRect area = WorkArea(main);
-    const int top = window ? window->frameGeometry().bottom() + 1 : area.top();
+    const int top = window ? FrameOf(*window).bottom() + 1 : area.top();
     return {area.left(), top};
 }
 
@@ -80,11 +81,12 @@ TDriftResults::TDriftResults(TShell &shell, QWidget *parent)
     setMinimumSize(MinimumFor(713, 165));
     QWidget *main = shell.MainWidget();
     const QRect defaults(Below(main, main), QSize(FGrid->width(), 6 * 21 + 4));
-    const QRect stored = shell.ReadWindowPlacement(ResultsPlacement, defaults);
+    // Defaults place the frame; the settings keep the client area.
+    const QRect stored =
+        shell.ReadWindowPlacement(ResultsPlacement, ClientForFrame(*this, defaults));
     // Only the place is restored: the grid fixes the size.
-    move(stored.topLeft());
-    resize(std::max(minimumWidth(), defaults.width()),
-           std::max(minimumHeight(), defaults.height()));
+    setGeometry(QRect(stored.topLeft(), QSize(std::max(minimumWidth(), defaults.width()),
+                                              std::max(minimumHeight(), defaults.height()))));
 }
 
 void TDriftResults::LayOut()
@@ -160,6 +162,14 @@ void TDriftResults::ShowSector(int sector, const TSectorResults &r, const QStrin
     FGrid->item(5, sector)->setText(FormatFixed(r.Score, 2));
 }
 
+void TDriftResults::ShowNoCrossing(int sector, const QString &text)
+{
+    if (sector < 1 || sector >= Columns)
+        return;
+    FGrid->item(1, sector)->setText(text);
+    FGrid->item(1, sector)->setToolTip(text);
+}
+
 void TDriftResults::ClearResults()
 {
     ResetHeaders();
@@ -203,7 +213,7 @@ TDriftCar::TDriftCar(TShell &shell, QWidget *below, QWidget *parent)
     FCaption->setAlignment(Qt::AlignCenter);
     QWidget *main = shell.MainWidget();
     const QRect defaults(Below(below ? below : main, main), QSize(300, 300));
-    setGeometry(shell.ReadWindowPlacement(MeterPlacement, defaults));
+    setGeometry(shell.ReadWindowPlacement(MeterPlacement, ClientForFrame(*this, defaults)));
 }
 
 void TDriftCar::Retranslate()
@@ -255,13 +265,13 @@ TDriftG::TDriftG(TShell &shell, QWidget *meter, QWidget *parent)
     QWidget *main = shell.MainWidget();
     QRect defaults;
     if (meter) {
-        const int side = meter->width();
-        defaults = QRect(meter->frameGeometry().right() + 1, meter->y(), side, side);
+        const QRect beside = FrameOf(*meter);
+        defaults = QRect(beside.right() + 1, beside.top(), beside.width(), beside.width());
     } else {
         defaults = QRect(Below(main, main), QSize(300, 300));
         defaults.setWidth(defaults.height());
     }
-    setGeometry(shell.ReadWindowPlacement(PlotPlacement, defaults));
+    setGeometry(shell.ReadWindowPlacement(PlotPlacement, ClientForFrame(*this, defaults)));
     FCreating = false;
 }
 

@@ -30,6 +30,8 @@ public:
     void ShowSector(int sector, const TSectorResults &results, const QString &speedUnit);
     // Empties every sector's cells and resets the headers.
     void ClearResults();
+    // Says in the sector's column that the run never crossed its gates.
+    void ShowNoCrossing(int sector, const QString &text);
     QString Cell(int column, int row) const;
     QTableWidget *Grid() const { return FGrid; }
     void Retranslate();

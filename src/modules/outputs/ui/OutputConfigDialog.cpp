@@ -257,8 +257,10 @@ void TOutputConfigDialog::Test()
 void TOutputConfigDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (FSetupWindow)
+    if (FSetupWindow && FSetupWindow->isVisible()) {
+        FSetupPlace = FSetupWindow->geometry();
         FSetupWindow->hide();
+    }
 }
 
 void TOutputConfigDialog::closeEvent(QCloseEvent *event)
@@ -270,8 +272,13 @@ void TOutputConfigDialog::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (FSetupWindow)
+    if (FSetupWindow) {
+        // Back where it was: a window shown again is otherwise placed anew by the window
+        // system, which put it in the screen's corner, partly off the screen.
+        if (FSetupPlace.isValid())
+            FSetupWindow->setGeometry(FSetupPlace);
         FSetupWindow->show();
+    }
     // Not QDialog's, which would reject (and so close) a second time.
     QWidget::closeEvent(event);
 }

@@ -68,6 +68,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     QPointer<TDAXOSetupBase> FSetupWindow;
+    // Where the set-up window stood when this dialog hid it.
+    QRect FSetupPlace;
 
 private:
     void PulsesPerMetreChanged(const QString &text);

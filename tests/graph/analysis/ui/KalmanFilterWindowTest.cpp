@@ -7,6 +7,7 @@
 #include "core/settings/SettingsSections.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -183,4 +184,29 @@ TEST_F(KalmanFilterWindow, AnUnattendedRunAsksNothingAndFiltersThePaddedRun)
     EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 210);
     EXPECT_GT(Value(ChSpeed, 105), 40.0); // the dropout smoothed over
     EXPECT_EQ(RunTimeShown, 0);
+}
+
+// After "Run Filter" the window says it finished and what it did: the statistics of the
+// filtered run, a finished line with the number of lines filtered, "Run Filter" done with;
+// showing another file's statistics clears that line.
+TEST_F(KalmanFilterWindow, AFinishedRunShowsItsEndState)
+{
+    LoadLines(SteadyLines(400, 10.0, 60.0, 30.0), 10.0, QStringLiteral("steady.kvo"));
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    auto *status = w->findChild<QLabel *>(QStringLiteral("Status_Label"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().isEmpty());
+    w->RunFilter();
+    ASSERT_TRUE(w->Filtered());
+    EXPECT_EQ(status->text(), QStringLiteral("Filter finished: %1 lines filtered")
+                                  .arg(GlobalVariables->FileData.GetSampleCount(1)));
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_FALSE(w->findChild<QAction *>(QStringLiteral("RunFilter_Item2"))->isEnabled());
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Dropouts_Label"))->text(), "0");
+    EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("FileSize_Label"))
+                    ->text()
+                    .startsWith(QString::number(GlobalVariables->FileData.GetSampleCount(1))));
+    w->ShowFileStatistics();
+    EXPECT_TRUE(status->text().isEmpty());
 }

@@ -15,6 +15,8 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
 
 namespace
 {
@@ -370,4 +372,110 @@ TEST_F(DriftUnderTest, AnUnknownSpeedUnitRunsNoQuickTest)
                            " TGraphMenu.TKDecelMenu_Click - Unknown Velocity Units"}));
     EXPECT_EQ(Report(), nullptr);
     GlobalVariables->UnitsOfMeasurement.SpeedUnit = SpeedKmh;
+}
+
+// Drift Mode over a run that never crosses a set sector's gates says so, in the sector's
+// column and in a message, rather than leaving the column blank as if it had not looked.
+TEST_F(DriftUnderTest, DriftModeSaysWhichSetSectorsTheRunNeverCrossed)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    // Sector 1 keyed on the circle, sector 2 set far from it, sector 3 left unset.
+    CursorTo(30);
+    Key(Qt::Key_1);
+    CursorTo(60);
+    Key(Qt::Key_1, Qt::ShiftModifier);
+    GlobalVariables->SectorTable[1].StartGate = {10, 10, 10.001, 10};
+    GlobalVariables->SectorTable[1].EndGate = {11, 11, 11.001, 11};
+    FNotices.Notices.clear();
+    Item("DriftMode_Item")->trigger();
+    TDriftResults *results = Tools().Results();
+    ASSERT_NE(results, nullptr);
+    EXPECT_NE(results->Cell(1, 5), "") << "sector 1 was scored";
+    EXPECT_EQ(results->Cell(2, 1), "No crossing");
+    EXPECT_EQ(results->Cell(3, 1), "") << "an unset sector stays blank";
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{"No crossing of the start and end gates was found for sector 2"});
+}
+
+// On a 1,600-pixel main window every drift tool has its button on the toolbar, "Export
+// Results" last, none behind the ">>" overflow; "Sectors" has no command of its own, so
+// clicking the button opens its menu, as its arrow does.
+TEST_F(DriftUnderTest, EveryToolFitsTheToolbarAndTheSectorsButtonOpensItsMenu)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    // As wide as the drift tools need (every item on the toolbar, none behind ">>").
+    FMain->resize(1600, FMain->height());
+    FMain->LinkNavigatorMenu(Menu().NavigatorMenu());
+    QCoreApplication::processEvents();
+    QMenu *sectors = Menu().NavigatorMenu()->findChild<QMenu *>(QStringLiteral("Sectors_SubMenu"));
+    ASSERT_NE(sectors, nullptr);
+    QToolButton *button = nullptr;
+    for (QToolButton *b : FMain->findChildren<QToolButton *>())
+        if (b->defaultAction() == sectors->menuAction() && b->isVisible())
+            button = b;
+    ASSERT_NE(button, nullptr);
+    for (QAction *a : Menu().NavigatorMenu()->actions()) {
+        if (!a->isVisible())
+            continue;
+        bool shown = false;
+        for (QObject *o : a->associatedObjects())
+            if (auto *w = qobject_cast<QToolButton *>(o); w && w->isVisible())
+                shown = true;
+        EXPECT_TRUE(shown || a->isSeparator()) << a->text().toStdString() << " behind >>";
+    }
+    bool opened = false;
+    // The menu runs its own event loop while it is open; this looks and closes it.
+    QTimer look;
+    look.setSingleShot(true);
+    QObject::connect(&look, &QTimer::timeout, sectors, [&] {
+        opened = sectors->isVisible();
+        sectors->close();
+    });
+    look.start(50);
+    button->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened);
+}
+
+// Clear Results takes the report generator's run band off the chart with the results it marked.
+TEST_F(DriftUnderTest, ClearResultsTakesTheRunBandOffTheChart)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    Menu().Chart()->SetRunBand(2.0, 5.0);
+    ASSERT_TRUE(Menu().Chart()->RunBandVisible());
+    Item("ClearResults_Item")->trigger();
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+}
+
+// The replay goes by the time that has passed: a tick that comes late goes to the sample due,
+// the samples passed on the way still count for the sectors, and the end of the run ends it.
+TEST_F(DriftUnderTest, TheReplayKeepsItsPaceByTheTimePassed)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    TDriftTools &tools = Tools();
+    int64_t now = 1000;
+    tools.Clock = [&now] { return now; };
+    Item("Replay5x")->trigger();
+    Item("Replay_Item")->trigger();
+    ASSERT_TRUE(tools.Replaying());
+    now += 400; // 0.4 s at 10 Hz x 5: sample 20 is due
+    tools.ReplayTick();
+    EXPECT_EQ(tools.ReplaySample(), 21);
+    EXPECT_NEAR(Menu().Chart()->CursorX(), Menu().Graph().TraceXAt(1, 20), 1e-9);
+    tools.ReplayTick(); // early for the next sample: nothing moves
+    EXPECT_EQ(tools.ReplaySample(), 21);
+    // Twice as fast from here on: the sample reached, then 0.1 s is 2 more samples.
+    Item("Replay2x")->trigger();
+    now += 100;
+    tools.ReplayTick();
+    EXPECT_EQ(tools.ReplaySample(), 23);
+    now += 60000;
+    tools.ReplayTick();
+    EXPECT_EQ(tools.ReplaySample(), 140) << "the last sample, not beyond";
+    tools.ReplayTick();
+    EXPECT_FALSE(tools.Replaying());
 }

@@ -4,6 +4,9 @@
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/GraphCommands.h"
 
+#include "core/settings/RegistryRoutines.h"
+
+#include <QApplication>
 #include <QTableWidget>
 
 TEST_F(DriftUnderTest, TheResultsGridNamesItsRowsAndSectorsAndShowsAScoredSector)
@@ -97,4 +100,71 @@ TEST_F(DriftUnderTest, TheGCircleIsASquarePointGraphOfTheAccelerationsBesideTheC
     graph->resize(400, 250);
     QCoreApplication::processEvents();
     EXPECT_EQ(graph->size(), QSize(250, 250));
+}
+
+namespace
+{
+std::string Text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// The title bar of a framed window: the strip of its frame above its client area.
+QRect TitleBar(const QWidget &w)
+{
+    const QRect frame = w.frameGeometry();
+    return {frame.left(), frame.top(), frame.width(), w.geometry().top() - frame.top()};
+}
+} // namespace
+
+// Where the program puts its windows on its own, with no place stored: below the main window,
+// whose toolbars hold the commands (the drift tools among them), and clear of each other's
+// title bars, so every window can still be dragged and no click meant for the toolbar lands on
+// a title bar. In the full edition and the drift edition, on the test platform's 800 x 800
+// screen, narrower than any the program supports.
+TEST_F(DriftUnderTest, PlacedWindowsLeaveTheToolbarsAndEachOthersTitleBarsUncovered)
+{
+    for (const char *edition : {"Tarvik Tools", "DAXO Tools"}) {
+        SCOPED_TRACE(edition);
+        if (QString::fromLatin1(edition) != QStringLiteral("Tarvik Tools")) {
+            TearDown();
+            Start(QString::fromLatin1(edition));
+        }
+        // No stored places: only the program's own defaults are looked at.
+        TRegistryRoutines::DeleteSection(u"\\Window Positions");
+        OpenGraph();
+        LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+        FMain->ppRepGen_ItemClick();
+        QCoreApplication::processEvents();
+        QList<QWidget *> placed;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() &&
+                QStringList{"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"}.contains(
+                    w->objectName()))
+                placed << w;
+        ASSERT_GE(placed.size(), 4);
+        const QRect main = FMain->frameGeometry();
+        for (QWidget *w : placed) {
+            ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_FALSE(w->frameGeometry().intersects(main))
+                << w->objectName().toStdString() << " covers the main window's toolbars";
+        }
+        // The graph's windows tile: none covers another's title bar.
+        for (QWidget *a : placed)
+            for (QWidget *b : placed)
+                if (a != b && a->objectName() != QLatin1String("RepGen") &&
+                    b->objectName() != QLatin1String("RepGen"))
+                    EXPECT_FALSE(a->frameGeometry().intersects(TitleBar(*b)))
+                        << a->objectName().toStdString() << " covers the title bar of "
+                        << b->objectName().toStdString() << ": " << Text(a->frameGeometry())
+                        << " over " << Text(TitleBar(*b));
+        if (FReport && Report())
+            Report()->close();
+        QCoreApplication::processEvents();
+    }
 }

@@ -25,7 +25,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
+
+#include "platform/Translations.h"
 
 #include <cstring>
 
@@ -547,6 +550,49 @@ TEST_F(DX3SetupWindowTest, OutputConfigureItemReachesTheInstalledOpener)
 
 namespace
 {
+// In every language the DX3 window shows its whole navigator (no item behind the toolbar's
+// ">>" overflow, "Close Set-Up" least of all) and every label and button's text whole.
+TEST_F(DX3SetupWindowTest, EveryLanguageFitsTheWindowWhole)
+{
+    for (int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageItalian}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QCoreApplication::processEvents();
+        if (!qEnvironmentVariableIsEmpty("DAXO_SHOTS"))
+            window->grab().save(qEnvironmentVariable("DAXO_SHOTS") +
+                                QStringLiteral("/dx3-%1.png").arg(language));
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QToolButton *b : bar->findChildren<QToolButton *>())
+                if (b->objectName() == QLatin1String("qt_toolbarext_button"))
+                    EXPECT_FALSE(b->isVisible()) << bar->objectName().toStdString() << " overflows";
+            for (QAction *a : bar->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    EXPECT_TRUE(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible())
+                        << a->text().toStdString() << " behind the overflow";
+        }
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            auto *label = qobject_cast<QLabel *>(w);
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            if ((!label || label->wordWrap() || label->text().isEmpty()) &&
+                (!button || button->text().isEmpty() || qobject_cast<QToolButton *>(w)))
+                continue;
+            const QString text = label ? label->text() : button->text();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                << w->objectName().toStdString() << " \"" << text.toStdString() << "\" is cut";
+        }
+        CloseWith(window);
+    }
+    SetLanguage(LanguageEnglish);
+}
+
 // The window reads the firmware from its information page: old firmware is named, the DX3SS
 // becomes family 2, and the groups and boxes of the newer versions appear with them.
 TEST_F(DX3SetupWindowTest, FirmwareDecidesTheGroupsBoxesAndOldFirmwareMessage)

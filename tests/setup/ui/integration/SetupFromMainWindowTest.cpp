@@ -61,7 +61,7 @@ TEST(SetupFromMainWindow, TheItemOpensTheLoggersWindowAndClosingItEndsTheExchang
     link.UsbDevices = &devices;
     ASSERT_TRUE(InstallDeviceLink(main.Services(), main.get(), link));
     TLoggerSetupHost host;
-    host.ProgramFolder = daxoTestHome();
+    host.DataFolder = daxoTestHome();
     host.CommandLayer = [] { return DAXO_Comms; };
     host.LiveValues = [] { return Comms; };
     host.OpenPort = [] {
