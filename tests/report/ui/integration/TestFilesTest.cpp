@@ -241,7 +241,8 @@ TEST_F(TestFilesFixture, TheStartUpTestWaitsForTheConfigurationFileBeingRead)
     Services().Config.LoadDefaultDesktop();
     EXPECT_FALSE(Services().Config.RepGenReloadPending);
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
-    EXPECT_EQ(window->pos(), QPoint(50, 100));
+    // A desktop record holds the window's client area.
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(50, 100));
     EXPECT_EQ(window->size(), QSize(600, 300));
 }
 
