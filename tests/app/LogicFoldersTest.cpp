@@ -2,6 +2,7 @@
 // works on; only the windows and the composition root reach the program's global instances. A
 // logic file that reaches one again works on whichever model happens to be global, not the one
 // its caller gave it (a second model's helpers once tested the global model's sectors).
+#include "test_support.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace
 {
 
-const QString SourceRoot = QStringLiteral(DAXO_TEST_DATA "/../../src");
+const QString SourceRoot = daxoTestData(QStringLiteral("../../src"));
 
 // The globals' own homes: where they are defined, made and freed.
 const QStringList Homes = {

@@ -1,6 +1,7 @@
 // What a configuration file's "[Advanced Graph]" section draws on a chart, and how the chart's
 // mouse zooms and pans with it: rendered to an image and read back pixel by pixel, and driven
 // with mouse events as a user would.
+#include "test_support.h"
 #include "graph/ui/ChartDecorations.h"
 #include "config/ConfigFormat.h"
 
@@ -23,7 +24,7 @@ namespace
 TAdvancedGraph DecorationsFile()
 {
     const std::optional<QStringList> lines =
-        ReadConfigLines(QStringLiteral(DAXO_TEST_DATA "/graph/chart-decorations.hcf"));
+        ReadConfigLines(daxoTestData(QStringLiteral("graph/chart-decorations.hcf")));
     EXPECT_TRUE(lines.has_value());
     TAdvancedGraph a;
     QString message;

@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "GraphUnderTest.h"
 
 #include "config/ConfigFiles.h"
@@ -233,7 +234,7 @@ TEST_F(GraphSectionsUi, TheChartTakesTheFilesMouseAndTheMapKeepsItsOwnZoom)
 {
     OpenGraph();
     const std::optional<QStringList> lines =
-        ReadConfigLines(QStringLiteral(DAXO_TEST_DATA "/graph/chart-decorations.hcf"));
+        ReadConfigLines(daxoTestData(QStringLiteral("graph/chart-decorations.hcf")));
     ASSERT_TRUE(lines.has_value());
     EXPECT_TRUE(Apply(*lines).isEmpty());
     const TChartMouse *chart = TChartMouse::Of(*Menu().Chart()->Plot());
