@@ -159,7 +159,12 @@ public:
     // with it.
     void CreateMainWindow() override
     {
-        FMain = new TMain(FServices, FTitle, FArguments);
+        // Closing the main window ends the program, whatever other windows are still about;
+        // queued, so that the window's close finishes first.
+        FMain = new TMain(FServices, FTitle, FArguments, [] {
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
         InstallFileRoutines(FServices, *FMain);
         InstallConfigFiles(FServices, *FMain);
         InstallDesktop(FServices, *FMain);

@@ -55,15 +55,6 @@ class TFreshStatePerTest : public ::testing::EmptyTestEventListener
         SettingsStore::SetApplicationTitle(QString());
         SetLanguage(LanguageEnglish);
     }
-
-    // Closing a main window queues QCoreApplication::exit(), the program's end. Run in a test
-    // process, it ends nothing but every event loop after it: each later exec() (a dialog's, a
-    // wait's) would return at once, in whatever test comes next. A test's queued exit is
-    // dropped with the test.
-    void OnTestEnd(const ::testing::TestInfo &) override
-    {
-        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    }
 };
 } // namespace
 
@@ -98,6 +89,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
+#ifdef DAXO_TEST_GUI
+    // Nothing in a test process may end its event loops: once ended, every later exec() (a
+    // dialog's, a wait's) returns at once, in whatever test comes next. The main window is
+    // handed a step that ends nothing; the last window a test closes ends nothing either.
+    app.setQuitOnLastWindowClosed(false);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshStatePerTest);
     const int rc = RUN_ALL_TESTS();

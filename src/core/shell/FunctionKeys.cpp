@@ -1,5 +1,31 @@
 #include "core/shell/FunctionKeys.h"
 
+TFunctionKey FunctionKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_F2:
+        return TFunctionKey::F2;
+    case Qt::Key_F3:
+        return TFunctionKey::F3;
+    case Qt::Key_F4:
+        return TFunctionKey::F4;
+    case Qt::Key_F5:
+        return TFunctionKey::F5;
+    case Qt::Key_F6:
+        return TFunctionKey::F6;
+    case Qt::Key_F7:
+        return TFunctionKey::F7;
+    case Qt::Key_F8:
+        return TFunctionKey::F8;
+    case Qt::Key_F11:
+        return TFunctionKey::F11;
+    case Qt::Key_F12:
+        return TFunctionKey::F12;
+    default:
+        return TFunctionKey::None;
+    }
+}
+
 TFunctionKey FunctionKeyFor(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons,
                             bool operationBusy)
 {
@@ -7,38 +33,7 @@ TFunctionKey FunctionKeyFor(int key, Qt::KeyboardModifiers modifiers, Qt::MouseB
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if ((modifiers & held) || buttons != Qt::NoButton)
         return TFunctionKey::None;
-    TFunctionKey fk = TFunctionKey::None;
-    switch (key) {
-    case Qt::Key_F2:
-        fk = TFunctionKey::F2;
-        break;
-    case Qt::Key_F3:
-        fk = TFunctionKey::F3;
-        break;
-    case Qt::Key_F4:
-        fk = TFunctionKey::F4;
-        break;
-    case Qt::Key_F5:
-        fk = TFunctionKey::F5;
-        break;
-    case Qt::Key_F6:
-        fk = TFunctionKey::F6;
-        break;
-    case Qt::Key_F7:
-        fk = TFunctionKey::F7;
-        break;
-    case Qt::Key_F8:
-        fk = TFunctionKey::F8;
-        break;
-    case Qt::Key_F11:
-        fk = TFunctionKey::F11;
-        break;
-    case Qt::Key_F12:
-        fk = TFunctionKey::F12;
-        break;
-    default:
-        return TFunctionKey::None;
-    }
+    const TFunctionKey fk = FunctionKeyOf(key);
     if (operationBusy && fk != TFunctionKey::F11)
         return TFunctionKey::None;
     return fk;

@@ -455,17 +455,24 @@ void TMain::Graph_ItemClick()
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);
-    if (!graph.Menu) {
-        FProgress->ShowToolbar(true);
-        FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
-        FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
-        FProgress->SetBar(50, 100);
-        QCoreApplication::processEvents();
-        graph.CreateMenu(nullptr);
-        FProgress->ShowToolbar(false);
-    }
+    CreateGraphModule(nullptr);
     if (graph.Menu)
         graph.Menu->ShowGraph();
+}
+
+void TMain::CreateGraphModule(QWidget *owner)
+{
+    TGraphSeams &graph = FServices.Graph;
+    if (graph.Menu)
+        return;
+    // Making the module takes a moment; the progress bar says what the wait is.
+    FProgress->ShowToolbar(true);
+    FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
+    FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
+    FProgress->SetBar(50, 100);
+    QCoreApplication::processEvents();
+    graph.CreateMenu(owner);
+    FProgress->ShowToolbar(false);
 }
 
 void TMain::ShowGraphRun(int startSample, int endSample, int runNumber)
@@ -473,15 +480,7 @@ void TMain::ShowGraphRun(int startSample, int endSample, int runNumber)
     TGraphSeams &graph = FServices.Graph;
     if (!graph.CreateMenu)
         return;
-    if (!graph.Menu) {
-        FProgress->ShowToolbar(true);
-        FProgress->SetLabel(TProgressLabel::Title, MainText("IDS_LOADINGGRAPHMODULE"));
-        FProgress->SetLabel(TProgressLabel::Detail2, MainText("IDS_PLEASEWAIT"));
-        FProgress->SetBar(50, 100);
-        QCoreApplication::processEvents();
-        graph.CreateMenu(this);
-        FProgress->ShowToolbar(false);
-    }
+    CreateGraphModule(this);
     if (graph.Menu)
         graph.Menu->GraphReportSection(startSample, endSample, runNumber);
 }

@@ -57,9 +57,9 @@ bool TMain::HasLiveLink() const
 }
 
 TMain::TMain(TServices &services, const QString &applicationTitle, const QStringList &arguments,
-             QWidget *parent)
+             std::function<void()> endProgram, QWidget *parent)
     : QWidget(parent, Qt::Window), FServices(services), FApplicationTitle(applicationTitle),
-      FArguments(arguments), FCommands(*this)
+      FArguments(arguments), FEndProgram(std::move(endProgram)), FCommands(*this)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowTitleFor(applicationTitle));
@@ -370,22 +370,14 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 
 void TMain::PostFunctionKey(int key, qintptr lParam)
 {
-    TFunctionKey fk = TFunctionKey::None;
-    switch (key) {
-    case Qt::Key_F2:
-        fk = TFunctionKey::F2;
-        break;
-    case Qt::Key_F3:
-        fk = TFunctionKey::F3;
-        break;
-    case Qt::Key_F4:
-        fk = TFunctionKey::F4;
-        break;
-    case Qt::Key_F6:
-        fk = TFunctionKey::F6;
-        break;
-    case Qt::Key_F7:
-        fk = TFunctionKey::F7;
+    // The keys the report generator's commands post; any other is not one of theirs.
+    const TFunctionKey fk = FunctionKeyOf(key);
+    switch (fk) {
+    case TFunctionKey::F2:
+    case TFunctionKey::F3:
+    case TFunctionKey::F4:
+    case TFunctionKey::F6:
+    case TFunctionKey::F7:
         break;
     default:
         return;
@@ -863,6 +855,6 @@ void TMain::closeEvent(QCloseEvent *event)
     }
     event->accept();
     // The program ends with its main window, whatever other windows are still about.
-    QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    if (FEndProgram)
+        FEndProgram();
 }

@@ -50,9 +50,11 @@ class TMain : public QWidget, public TShell
     Q_OBJECT
 public:
     // `services` must outlive the window; its source switch and units (TCoreServices) must
-    // exist before the window is created.
+    // exist before the window is created. `endProgram` is what closing the window does to the
+    // process once the window has shut its subsystems down: the application ends its event
+    // loop; a test, whose process goes on with the next test, only takes note.
     TMain(TServices &services, const QString &applicationTitle, const QStringList &arguments,
-          QWidget *parent = nullptr);
+          std::function<void()> endProgram, QWidget *parent = nullptr);
     ~TMain() override;
 
     // While a command session has the logger, nothing else may be started: the two main
@@ -190,6 +192,9 @@ private:
     void ApplyEditionLayout(); // MainMenus.cpp
     void ApplyWideScreenLimits();
     void FirstShow();
+    // The graph module, made on first use with `owner` as the parent of its windows (none: top
+    // level); nothing when it exists or cannot be made.
+    void CreateGraphModule(QWidget *owner);
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
     void ResetProgress();
     QString DefaultManualPath() const;
@@ -245,6 +250,7 @@ private:
     QString FApplicationTitle;
     QHash<QAction *, bool> FFileCommandStates; // while disabled: the states to give back
     QStringList FArguments;
+    std::function<void()> FEndProgram;
     TEditionLayout FLayout;
     TMainStartupSettings FSettings;
     TCommandRegistry FCommands;

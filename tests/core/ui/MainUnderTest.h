@@ -20,7 +20,10 @@ public:
         : FParts(std::make_unique<TParts>())
     {
         SettingsStore::SetApplicationTitle(title);
-        FParts->Window = std::make_unique<TMain>(FParts->Services, title, arguments);
+        // The test process goes on after the window closes: the window's "end the program"
+        // is only counted.
+        FParts->Window = std::make_unique<TMain>(FParts->Services, title, arguments,
+                                                 [parts = FParts.get()] { ++parts->EndRequests; });
         InstallFileRoutines(FParts->Services, *FParts->Window);
         QCoreApplication::processEvents(); // the deferred part of creation
     }
@@ -30,9 +33,12 @@ public:
     TMain *get() const { return FParts ? FParts->Window.get() : nullptr; }
     TServices &Services() const { return FParts->Services; }
     void reset() { FParts.reset(); }
+    // How often closing the window asked for the program to end.
+    int EndRequests() const { return FParts->EndRequests; }
 
 private:
     struct TParts {
+        int EndRequests = 0;
         TServices Services;
         TCoreServices Core{Services};
         std::unique_ptr<TMain> Window; // goes first

@@ -375,6 +375,7 @@ TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
     {
         const TOperationBusyScope busy;
         EXPECT_FALSE(main->close());
+        EXPECT_EQ(main.EndRequests(), 0);
         // Refused, and the user is told why.
         EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info),
                   QStringList{QStringLiteral("Please wait until the current operation has "
@@ -382,6 +383,8 @@ TEST(MainWindow, ClosingIsRefusedWhileBusyAndSavesThePlacement)
     }
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->Closing);
+    // The window asks once for the program to end; what that does is the application's.
+    EXPECT_EQ(main.EndRequests(), 1);
     EXPECT_EQ(SettingsStore::Read(Sections::MainWindowPosition, u"Width").Kind,
               TSettingKind::Integer);
     EXPECT_EQ(SettingsStore::Read(u"\\Memory Stores\\1", u"Name").Text, QStringLiteral("M1"));
