@@ -2,6 +2,7 @@
 // frame to its engine and the engine's answer back unframed; after a fixed wait everything
 // waiting is read and searched for the success marker of the engine's language:
 //   dollar-PASH ",ACK", percent "RE", J the echo "$>" + word, UBX an ACK-ACK message.
+#include "core/model/LoggerGroups.h"
 #include "core/model/LoggerType.h"
 #include "link/CommandLayer.h"
 #include "link/ExchangeGuard.h"
@@ -43,22 +44,6 @@ uint8_t EngineByUnitType(int unitType)
         return 6;
     default:
         return 2;
-    }
-}
-
-bool UsesJLineEnding(int unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -106,7 +91,8 @@ QByteArray TDAXO_Comms::PortC(const QByteArray &text) const
 QByteArray TDAXO_Comms::JText(const QByteArray &command) const
 {
     const TDAXOType *type = LoggerType();
-    if (command.startsWith("$J") && type && UsesJLineEnding(type->UnitType))
+    // The engine of the SX/SL loggers takes a J command only with its line ending.
+    if (command.startsWith("$J") && type && IsSXSLUnitType(type->UnitType))
         return command + '\r';
     return command;
 }

@@ -2,6 +2,8 @@
 
 #include "report/TestConditions.h"
 
+#include "core/model/LoggerGroups.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -192,16 +194,5 @@ bool TriggerBit(double status)
 
 bool EventTimeInSeconds(uint8_t loggerFamily, int32_t unitType)
 {
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return loggerFamily == 1;
-    }
+    return IsSXSLUnitType(unitType) || loggerFamily == 1;
 }

@@ -88,22 +88,6 @@ uint32_t IdentValue(const QString &text)
 
 // --- Logger kinds --------------------------------------------------------------------------
 
-bool IsSXSLUnitType(int32_t unitType)
-{
-    switch (unitType) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TLoggerKind::IsSXSL() const
 {
     return IsSXSLUnitType(UnitType);

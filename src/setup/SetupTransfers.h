@@ -19,6 +19,8 @@
 #include "setup/SetupLink.h"
 #include "setup/SetupModel.h"
 
+#include "core/model/LoggerGroups.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,8 +43,6 @@ struct TLoggerKind {
     // Loggers whose Tx identifiers carry the 29-bit flag in bit 31.
     bool HasExtendedFlag() const;
 };
-
-bool IsSXSLUnitType(int32_t unitType);
 
 namespace SetupCodes
 {

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "../link/LiveModel.h"
+#include "StalledPeer.h"
 #include "StreamGenerator.h"
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
@@ -308,55 +308,21 @@ TEST_F(RelayLoopback, ConnectionsOverTheCapAreRefusedAndTheOthersServed)
     EXPECT_EQ(receiver.RefusedConnections(), extra);
 }
 
-// Resident memory of this process, bytes.
-qint64 ResidentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
-}
-
 TEST(RelaySender, AStalledPeerHoldsOnlyTheNewestPacketsOverAnHour)
 {
-    // The peer accepts and then reads nothing: the kernel's buffers fill, then the sender's.
-    QTcpServer stalled;
-    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost, 0));
-    std::unique_ptr<QTcpSocket> peer;
-    QObject::connect(&stalled, &QTcpServer::newConnection, [&] {
-        peer.reset(stalled.nextPendingConnection());
-        peer->setParent(nullptr);
-        peer->setReadBufferSize(1);
-    });
-    TComms sending;
-    sending.ChannelMask = 0x1F;
-    TRelaySender sender(sending);
-    sender.ConnectTo(QHostAddress::LocalHost, stalled.serverPort());
-    ASSERT_TRUE(SpinUntil([&] { return sender.Active() && peer; }));
-
-    // An hour at 100 Hz, the event loop running every tenth of a second as it would.
+    // An hour at 100 Hz to a peer that reads nothing.
     constexpr int packets = 3600 * 100;
-    const qint64 before = ResidentBytes();
-    qsizetype most = 0;
-    for (int i = 0; i < packets; ++i) {
-        sending.Time = i / 100.0;
-        sender.RelayMainPacket();
-        if (i % 10 == 0) {
-            QCoreApplication::processEvents();
-            most = std::max(most, sender.QueuedBytes());
-        }
-    }
-    const qint64 grown = ResidentBytes() - before;
+    const TStalledPeerRun run = RunStalledPeer(packets);
+    ASSERT_TRUE(run.Connected);
     const qsizetype bound = RelaySocketChunk + RelaySendQueuePackets * RelayPacketSize;
-    EXPECT_LE(most, bound);
-    EXPECT_GT(sender.DroppedPackets(), packets / 2) << "the kernel holds the rest";
-    EXPECT_TRUE(sender.Active()) << "a slow peer loses old packets, not the relay";
+    EXPECT_LE(run.MostQueued, bound);
+    EXPECT_GT(run.Dropped, packets / 2) << "the kernel holds the rest";
+    EXPECT_TRUE(run.ActiveAfter) << "a slow peer loses old packets, not the relay";
     std::printf("stalled peer, simulated hour at 100 Hz: %lld packets dropped, at most %lld "
                 "bytes queued (bound %lld), resident memory grew %lld KB (%lld bytes of "
                 "packets sent)\n",
-                qlonglong(sender.DroppedPackets()), qlonglong(most), qlonglong(bound),
-                qlonglong(grown / 1024), qlonglong(qint64(packets) * RelayPacketSize));
+                qlonglong(run.Dropped), qlonglong(run.MostQueued), qlonglong(bound),
+                qlonglong(run.ResidentGrowth / 1024), qlonglong(qint64(packets) * RelayPacketSize));
 }
 
 } // namespace

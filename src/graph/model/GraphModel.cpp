@@ -1,5 +1,7 @@
 #include "graph/model/GraphModel.h"
 
+#include "graph/model/ChannelObject.h"
+
 #include "core/model/SeriesView.h"
 #include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
@@ -14,25 +16,6 @@
 
 namespace
 {
-// The channel object behind a channel id: visible flag, axis, smoothing and run colours are
-// the same members in every kind.
-template <typename F> void WithBacking(TGlobalVariables &model, int id, F &&f)
-{
-    if (id >= FirstCANChannelId && id <= LastCANChannelId) {
-        if (TCANChannelData *c = model.CANChannel(id))
-            f(*c);
-        return;
-    }
-    std::visit(
-        [&](auto c) {
-            if constexpr (std::is_pointer_v<decltype(c)>) {
-                if (c)
-                    f(*c);
-            }
-        },
-        model.StandardChannel.Find(id));
-}
-
 // Made writable, so that an array nobody else holds any more can be taken back (a speed trace
 // rebuilt for another graph type) instead of copied.
 TValues Share(std::vector<double> &&v)
@@ -243,7 +226,7 @@ void TGraphModel::BuildChannelInfos(int slot)
         bool visible = false;
         int axis = i, smoothing = 0;
         std::array<uint32_t, GraphRunCount> colours{};
-        WithBacking(Model, def.ChannelId, [&](auto &c) {
+        WithChannelObject(Model, def.ChannelId, [&](auto &c) {
             visible = c.Visible != 0;
             axis = c.AxisIndex;
             smoothing = c.Smoothing;
@@ -316,7 +299,7 @@ void TGraphModel::StoreChannelState(int channel)
     if (channel < 0 || channel >= GraphChannelCount)
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
-    WithBacking(Model, GraphChannelDef(channel).ChannelId, [&](auto &c) {
+    WithChannelObject(Model, GraphChannelDef(channel).ChannelId, [&](auto &c) {
         c.SetVisible(ci.Visible ? 1 : 0);
         c.SetAxisIndex(ci.AxisIndex);
         c.SetSmoothing(ci.Smoothing);
@@ -1030,7 +1013,7 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
         speed.SetRunColour(r, runColours[static_cast<size_t>(r - 1)]);
     for (int i = 0; i < GraphChannelCount; ++i) {
         const uint32_t base = palette[static_cast<size_t>(i) % palette.size()];
-        WithBacking(model, GraphChannelDef(i).ChannelId, [&](auto &c) {
+        WithChannelObject(model, GraphChannelDef(i).ChannelId, [&](auto &c) {
             c.SetAxisIndex(i);
             for (int r = 1; r <= GraphRunCount; ++r)
                 // Compare runs in lighter shades of the channel's colour.

@@ -2,6 +2,7 @@
 
 #include "config/ConfigFormat.h"
 #include "core/model/ChannelCatalogue.h"
+#include "graph/model/ChannelObject.h"
 #include "graph/model/GraphChannels.h"
 #include "live/LiveWindowRecord.h"
 #include "platform/Translations.h"
@@ -89,31 +90,12 @@ int GraphChannelOfKey(const QString &lowerKey)
     return -2;
 }
 
-// The channel object behind a channel id (visible, axis, smoothing and run colours are the
-// same members in every kind).
-template <typename F> void WithChannel(TGlobalVariables &model, int id, F &&f)
-{
-    if (id >= FirstCANChannelId && id <= LastCANChannelId) {
-        if (TCANChannelData *c = model.CANChannel(id))
-            f(*c);
-        return;
-    }
-    std::visit(
-        [&](auto c) {
-            if constexpr (std::is_pointer_v<decltype(c)>) {
-                if (c)
-                    f(*c);
-            }
-        },
-        model.StandardChannel.Find(id));
-}
-
 template <typename F> void WithGraphChannel(TGlobalVariables &model, int graphChannel, F &&f)
 {
     if (graphChannel < 0)
         f(model.StandardChannel.Speed);
     else
-        WithChannel(model, GraphChannelDef(graphChannel).ChannelId, f);
+        WithChannelObject(model, GraphChannelDef(graphChannel).ChannelId, f);
 }
 
 // The values of one record, taken in order; the first that does not convert fails the rest.

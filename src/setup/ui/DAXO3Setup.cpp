@@ -157,23 +157,8 @@ TDAXO3Setup_Form::TDAXO3Setup_Form(TLoggerSetup &setup, TDAXOType &type, QWidget
     f.Position_Label->setText(SetupWindowText("IDS_POSITIONLEVEL"));
 
     // The output settings travel with the logger options a configuration file saves.
-    if (FType.FirmwareRevision >= 6) {
-        static const TUnitsOfMeasurement defaultUnits;
-        const TUnitsOfMeasurement &units =
-            GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
-        const TLoggerKind kind = FSetup.Kind();
-        TOutputBlockReader reader(FSetup.Info, FSetup.Link(), kind, units);
-        // The ZOZ-UD keeps its outputs as 24-byte records; the older 12-byte read would take
-        // the speeds' floating-point bytes for raw knots.
-        if (OutputBlocks::HasFrequencyRecords(kind)) {
-            reader.ReadOutputConfig(0);
-            reader.ReadOutputConfig(1);
-        } else {
-            reader.ReadOutputSettings(0);
-            reader.ReadOutputSettings(1);
-            reader.ReadOutputConfig(0);
-        }
-    }
+    if (FType.FirmwareRevision >= 6)
+        ReadOutputBlocks();
 
     auto *serial = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i)

@@ -43,7 +43,7 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
     FGPS->GPSRevisionText = [this] { return FForm->GPSRevision_Label->text(); };
     // The output settings travel with the logger options a configuration file saves.
     if (FType.LoggerFamily != 3 && FType.FirmwareRevision >= 6)
-        ReadOutputSettings();
+        ReadOutputBlocks();
     Ui::DAXOIISetup_Form &f = *FForm;
 
     f.DXSXSL_SerialOP_GroupBox->setTitle(SetupWindowText("IDS_SERIALOUTPUT"));
@@ -387,24 +387,6 @@ void TDAXOIISetup_Form::TxCheckBoxClicked(int index, bool ticked)
     can.SetTxExtended(index, ticked ? 1 : 0);
     // A narrower identifier may now be above its maximum.
     FPages->TxIdentChanged(index);
-}
-
-void TDAXOIISetup_Form::ReadOutputSettings()
-{
-    static const TUnitsOfMeasurement defaultUnits;
-    const TUnitsOfMeasurement &units =
-        GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
-    const TLoggerKind kind = FSetup.Kind();
-    TOutputBlockReader reader(FSetup.Info, FSetup.Link(), kind, units);
-    // These loggers keep their outputs as 24-byte records; the older 12-byte read would take
-    // the speeds' floating-point bytes for raw knots.
-    if (OutputBlocks::HasFrequencyRecords(kind)) {
-        reader.ReadOutputConfig(0);
-        reader.ReadOutputConfig(1);
-    } else {
-        reader.ReadOutputSettings(0);
-        reader.ReadOutputSettings(1);
-    }
 }
 
 bool TDAXOIISetup_Form::IsSXSL() const

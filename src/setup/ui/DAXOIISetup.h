@@ -35,7 +35,6 @@ protected:
 
 private:
     bool IsSXSL() const;
-    void ReadOutputSettings();
     void InitialisePages();
     void InitialiseSetupTab();
     void ShowSerialRateWarning();

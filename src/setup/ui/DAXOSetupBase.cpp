@@ -4,10 +4,12 @@
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SetupWindows.h"
 
+#include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "setup/LoggerSetup.h"
+#include "setup/OutputBlocks.h"
 
 #include "platform/Notifier.h"
 
@@ -255,4 +257,24 @@ void TDAXOSetupBase::closeEvent(QCloseEvent *event)
     FSetup.Close();
     event->accept();
     emit SetupClosed();
+}
+
+void TDAXOSetupBase::ReadOutputBlocks()
+{
+    static const TUnitsOfMeasurement defaultUnits;
+    const TUnitsOfMeasurement &units =
+        GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
+    const TLoggerKind kind = FSetup.Kind();
+    TOutputBlockReader reader(FSetup.Info, FSetup.Link(), kind, units);
+    // The ZOZ-UD and SX/SL loggers keep their outputs as 24-byte records; the older 12-byte
+    // read would take the speeds' floating-point bytes for raw knots.
+    if (OutputBlocks::HasFrequencyRecords(kind)) {
+        reader.ReadOutputConfig(0);
+        reader.ReadOutputConfig(1);
+    } else {
+        reader.ReadOutputSettings(0);
+        reader.ReadOutputSettings(1);
+        // The DX3 family's analogue block; the other loggers have none and nothing is read.
+        reader.ReadOutputConfig(0);
+    }
 }

@@ -66,6 +66,9 @@ protected:
     // The logging page's RAM tool bar (DX II and Lite windows).
     void CreateRamToolbar();
     void ShowPage(QAction *item);
+    // The speed outputs' settings the logger holds, read into the model for the pages and for
+    // the logger options a configuration file saves.
+    void ReadOutputBlocks();
     // Fills the pages from the model once, at the first show.
     virtual void FirstShow() = 0;
     virtual void ReloadFromModel() = 0;

@@ -1,0 +1,17 @@
+#include "core/model/LoggerGroups.h"
+
+bool IsSXSLUnitType(int32_t unitType)
+{
+    switch (unitType) {
+    case 36:
+    case 39:
+    case 41:
+    case 48:
+    case 50:
+    case 58:
+    case 62:
+        return true;
+    default:
+        return false;
+    }
+}
