@@ -43,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string exponent;
     AppendExponent(exponent, *value, decimals, 2, separator);
     const auto exponentBack = ParseDouble(std::string_view(exponent), separator);
-    if (!exponentBack || std::fabs(*exponentBack - *value) >
-                             std::fabs(*value) * (0.51 * std::pow(10.0, -decimals) + 1e-15))
+    // Half a unit of the last digit shown; at the top of the range the writer cuts the digits
+    // instead of rounding past the largest double (a text that would not read back), which
+    // costs up to a whole unit.
+    const double lastDigit = std::pow(10.0, -decimals);
+    const double units = std::fabs(*value) > 1e308 ? 1.0 : 0.51;
+    if (!exponentBack ||
+        std::fabs(*exponentBack - *value) > std::fabs(*value) * (units * lastDigit + 1e-15))
         std::abort();
     return 0;
 }
