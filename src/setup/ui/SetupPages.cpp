@@ -4,6 +4,7 @@
 #include "setup/ui/CANConfigTools.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/DisplayModuleButton.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SetupWindows.h"
@@ -478,13 +479,12 @@ void TSetupPages::CreateDisplayTab(int slot)
         sheet = new QWidget(pages);
         sheet->setObjectName(QStringLiteral("MFD_TabSheet"));
         auto *layout = new QVBoxLayout(sheet);
-        auto *button = new QPushButton(SetupWindowText("IDS_SETUPMFD"), sheet);
-        button->setObjectName(QStringLiteral("SetupMFD_Btn"));
-        button->setMinimumHeight(button->sizeHint().height() * 2);
+        const bool wide = GlobalVariables && GlobalVariables->Options.WideScreen;
+        auto *frame = new TMFD_SetupBtn_Frame(SetupWindowText("IDS_SETUPMFD"), wide, sheet);
         layout->addStretch();
-        layout->addWidget(button, 0, Qt::AlignCenter);
+        layout->addWidget(frame, 0, Qt::AlignCenter);
         layout->addStretch();
-        connect(button, &QPushButton::clicked, this, &TSetupPages::OpenDisplayEditor);
+        connect(frame->Button(), &QToolButton::clicked, this, &TSetupPages::OpenDisplayEditor);
     }
     if (pages->indexOf(sheet) < 0)
         pages->addTab(sheet, QString());
