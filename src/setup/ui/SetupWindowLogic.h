@@ -51,6 +51,9 @@ inline constexpr int RMSErrorBit = 22;
 // receiver and firmware allow.
 struct TStandardRows {
     bool DX3 = false;
+    // The Lite window shares the DX II layout but, like the DX3 window, words the GPS
+    // longitudinal acceleration row its own way.
+    bool Lite = false;
     bool Engineering = false;
     bool SpeedQuality = false;
     bool SolutionType = false;
