@@ -349,6 +349,14 @@ std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, i
     return std::array<uint8_t, 2>{others[index][0], others[index][1]};
 }
 
+std::optional<std::array<uint8_t, 2>> TxFrameBusTiming(uint8_t family, int index)
+{
+    TLoggerKind kind;
+    kind.Family = family;
+    kind.UnitType = -1; // not an SX/SL type: only the family decides here
+    return PresetBusTiming(kind, index);
+}
+
 QString GPSEngineSerialText(const QString &reply)
 {
     const QStringList fields = reply.trimmed().split(QLatin1Char(','));
