@@ -513,26 +513,80 @@ TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
 
 namespace
 {
-// Older firmware counts its serial output rates from 1: the same item stores one more.
+// Firmware before revision 31 has no 5 Hz serial output: its window offers 20, 50 and 100 Hz,
+// and on both sides of 31 each radio shows the rate the logger holds and writes the rate it
+// names. The DX3SS shares the group (on its hidden logging page) and the counting.
 TEST_F(DX3SetupWindowTest, SerialOutputRateFollowsTheFirmwaresCounting)
 {
+    const QStringList all{QStringLiteral("5 Hz"), QStringLiteral("20 Hz"), QStringLiteral("50 Hz"),
+                          QStringLiteral("100 Hz")};
+    const QStringList from20 = all.mid(1);
     const struct {
+        const char *Firmware;
         uint8_t Revision;
-        uint8_t Stored;
-    } cases[] = {{31, 1}, {30, 2}};
+        uint8_t Held;       // the code at 240 when the window opens
+        const char *Shown;  // the radio ticked on opening ("" none)
+        const char *Picked; // the radio the user clicks (nullptr none)
+        uint8_t Written;    // the code at 240 after the close
+    } cases[] = {
+        {"DAXO3 V02.40 B0412", 31, 0x89, "5 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.40 B0412", 31, 0x81, "20 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.40 B0412", 31, 0x85, "50 Hz", "5 Hz", 0x89},
+        {"DAXO3 V02.40 B0412", 31, 0x83, "100 Hz", "50 Hz", 0x85},
+        {"DAXO3 V02.40 B0412", 30, 0x81, "20 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.40 B0412", 30, 0x85, "50 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.40 B0412", 30, 0x83, "100 Hz", "50 Hz", 0x85},
+        // A 5 Hz code it cannot offer ticks nothing and goes back as it came.
+        {"DAXO3 V02.40 B0412", 30, 0x89, "", nullptr, 0x89},
+        {"DAXO3 V02.40 B0412", 30, 0x89, "", "20 Hz", 0x81},
+        {"DAXO3 V02.10 DX3SS", 31, 0x89, "5 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.10 DX3SS", 31, 0x83, "100 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.10 DX3SS", 30, 0x81, "20 Hz", "50 Hz", 0x85},
+        {"DAXO3 V02.10 DX3SS", 30, 0x85, "50 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.10 DX3SS", 30, 0x83, "100 Hz", "20 Hz", 0x81},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.Revision));
+        SCOPED_TRACE(QStringLiteral("%1 revision %2 holding 0x%3 clicking %4")
+                         .arg(QLatin1String(c.Firmware))
+                         .arg(c.Revision)
+                         .arg(c.Held, 2, 16, QLatin1Char('0'))
+                         .arg(QLatin1String(c.Picked ? c.Picked : "nothing"))
+                         .toStdString());
         if (TDAXOSetupBase *open = OpenSetupWindow())
             delete open;
         TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.Firmware = c.Firmware;
         logger.FirmwareRevision = c.Revision;
         Sim.ApplyPersonality(logger);
+        Sim.SetMemory(240, QByteArray(1, char(c.Held)));
         MakeSetup();
         TDAXO3Setup_Form *window = OpenDX3();
         ASSERT_NE(window, nullptr);
-        Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
-        EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FSerialRate, c.Stored);
+        EXPECT_FALSE(Find<QWidget>(window, "SerialOP_GroupBox")->isHidden());
+        QStringList offered;
+        QString shown;
+        QRadioButton *picked = nullptr;
+        for (int i = 1; i <= 4; ++i) {
+            auto *radio = window->findChild<QRadioButton *>(QStringLiteral("SerialOP%1_Radio").arg(i));
+            ASSERT_NE(radio, nullptr);
+            if (radio->isHidden())
+                continue;
+            offered << radio->text();
+            if (radio->isChecked())
+                shown += radio->text();
+            if (c.Picked && radio->text() == QLatin1String(c.Picked))
+                picked = radio;
+        }
+        EXPECT_EQ(offered.join(QLatin1Char('/')).toStdString(),
+                  (c.Revision >= 31 ? all : from20).join(QLatin1Char('/')).toStdString());
+        EXPECT_EQ(shown.toStdString(), c.Shown);
+        if (c.Picked) {
+            ASSERT_NE(picked, nullptr);
+            picked->click();
+        }
         CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_EQ(uint8_t(Sim.Memory(240, 1).at(0)), c.Written);
     }
 }
 } // namespace
