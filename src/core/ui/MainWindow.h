@@ -196,6 +196,9 @@ private:
     // level); nothing when it exists or cannot be made.
     void CreateGraphModule(QWidget *owner);
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
+    // Widens the source panel into the room the command toolbars leave free, as far as the
+    // source lines need, before they are shortened.
+    void FitSourcePanel();
     void ResetProgress();
     QString DefaultManualPath() const;
     void PortStateChanged();
