@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+} // namespace
+
 void AdviseLargeBlock(void *block, std::size_t bytes)
 {
     if (!block || bytes < LargeBlockBytes)
@@ -26,8 +31,13 @@ void *operator new(std::size_t bytes)
 {
     if (bytes == 0)
         bytes = 1;
+    // A block of a huge page or more starts on a huge page's boundary, so that all of it
+    // but its last part can be given huge pages (unaligned, a 3 MB array often got none).
+    // Only the address space before the boundary is spent, never memory.
+    const bool large = bytes >= HugePageBytes;
     for (;;) {
-        if (void *block = std::malloc(bytes)) {
+        if (void *block = large ? std::aligned_alloc(HugePageBytes, (bytes + 4095) & ~std::size_t(4095))
+                                : std::malloc(bytes)) {
             AdviseLargeBlock(block, bytes);
             return block;
         }
