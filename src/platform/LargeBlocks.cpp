@@ -36,8 +36,7 @@ void *operator new(std::size_t bytes)
     // Only the address space before the boundary is spent, never memory.
     const bool large = bytes >= HugePageBytes;
     for (;;) {
-        if (void *block = large ? std::aligned_alloc(HugePageBytes, (bytes + 4095) & ~std::size_t(4095))
-                                : std::malloc(bytes)) {
+        if (void *block = large ? std::aligned_alloc(HugePageBytes, bytes) : std::malloc(bytes)) {
             AdviseLargeBlock(block, bytes);
             return block;
         }
