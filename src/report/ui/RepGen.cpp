@@ -824,23 +824,26 @@ void TRepGen::RefreshView()
 {
     FModel->Refresh();
     // Description cells ("Speed 0 - 100 km/h") are read whole: their column widens to the
-    // longest written so far (rows already looked at are not looked at again).
+    // longest written so far. Rows before the one being written are finished and not looked
+    // at again; the one being written is, as its description can come after a first look (a
+    // start row's "Départ vitesse" stayed "Départ ...").
     const TResultTable &t = FEngine.Table;
     const int last = std::min(t.Row, t.RowCount() - 1);
     if (FWidenedTo > last + 1)
         FWidenedTo = 1;
     bool widened = false;
-    for (; FWidenedTo <= last; ++FWidenedTo)
+    for (int row = FWidenedTo; row <= last; ++row)
         for (int c = 0; c < ResultColumnCount; ++c) {
             if (t.Columns[static_cast<size_t>(c)].ColType != 5)
                 continue;
-            const int needed = FView->fontMetrics().horizontalAdvance(t.Text(c, FWidenedTo)) + 12;
+            const int needed = FView->fontMetrics().horizontalAdvance(t.Text(c, row)) + 12;
             int &width = FGrid.Widths[static_cast<size_t>(c)];
             if (needed > width) {
                 width = needed;
                 widened = true;
             }
         }
+    FWidenedTo = std::max(FWidenedTo, std::min(t.Row, last + 1));
     if (widened)
         ApplyColumnWidths();
     // The header tells an idle grid from a running one, and a test in progress within a run.

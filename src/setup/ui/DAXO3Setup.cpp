@@ -20,7 +20,6 @@
 #include "platform/Translations.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -32,7 +31,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -429,8 +427,9 @@ void TDAXO3Setup_Form::FirstShow()
         setWindowTitle(SetupWindowText(IsSS() ? "IDS_DX3SS_SETUP" : "IDS_SSWITHSLIP_SETUP"));
         f.CAN_PageControl->setTabVisible(0, false);
     }
-    if (IsSS() || IsDualAntenna())
-        CreateBaudRateItem();
+    // These loggers hide their CAN configuration page: the Tx identifiers' own menu chooses
+    // the bit rate instead.
+    FPages->SetTxBaudRateOffered(IsSS() || IsDualAntenna());
     if (IsDualAntenna()) {
         f.TimeDate_Frame1->hide();
         f.Synchronise_Item->hide();
@@ -653,39 +652,6 @@ void TDAXO3Setup_Form::ReadIntADNames()
         connect(button, &QPushButton::clicked, this, &TDAXO3Setup_Form::CalibrateIntAD);
         FIntADGrid->setCellWidget(IntADGrid::CheckAllRow, 0, button);
     }
-}
-
-void TDAXO3Setup_Form::CreateBaudRateItem()
-{
-    // These loggers hide their CAN configuration page: the bit rate is chosen beside the
-    // identifiers instead, with the same items and the same effect as the page's list.
-    QComboBox *baud = FForm->BaudRate_ComboBox;
-    auto *button = new QToolButton(FForm->CANTxIdent_TabSheet);
-    button->setObjectName(QStringLiteral("BaudRate_Item"));
-    button->setText(FForm->BaudRate_Label->text());
-    button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
-    auto *group = new QActionGroup(menu);
-    for (int i = 0; i < baud->count(); ++i) {
-        QAction *item = menu->addAction(baud->itemText(i));
-        item->setCheckable(true);
-        item->setChecked(i == baud->currentIndex());
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [baud, i] {
-            baud->setCurrentIndex(i);
-            emit baud->activated(i);
-        });
-    }
-    connect(baud, &QComboBox::currentIndexChanged, menu, [menu, baud](int index) {
-        const QList<QAction *> items = menu->actions();
-        for (int i = 0; i < items.size(); ++i) {
-            items[i]->setChecked(i == index);
-            items[i]->setText(baud->itemText(i));
-        }
-    });
-    button->setMenu(menu);
-    if (auto *box = qobject_cast<QBoxLayout *>(FForm->CANTxIdent_TabSheet->layout()))
-        box->insertWidget(0, button, 0, Qt::AlignLeft);
 }
 
 bool TDAXO3Setup_Form::QueryGPSReceiver(QString &text)

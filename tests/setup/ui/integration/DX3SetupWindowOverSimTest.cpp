@@ -14,17 +14,19 @@
 #include "setup/ui/IntADGrid.h"
 #include "setup/ui/IntADSetup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -122,6 +124,11 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
     EXPECT_FALSE(Box(window, 3, true)->flags() & Qt::ItemIsEnabled)
         << "no Serial box beside a clear Log box";
     EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn")), nullptr);
+    EXPECT_EQ(window->StandardModel()
+                  ->data(window->StandardModel()->index(10, 0), Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("GPS Longac"))
+        << "the DX3 window's own wording";
 
     // GPS page: Kalman levels above 0 leave 16 CAN channels.
     EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), 2);
@@ -140,7 +147,7 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
               info.FSetupTabInfo.FCAN.FBusSwitch == 0);
     EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
     EXPECT_TRUE(Find<QAction>(window, "DX3OPConfig_Item")->isVisible());
-    EXPECT_EQ(window->findChild<QToolButton *>(QStringLiteral("BaudRate_Item")), nullptr)
+    EXPECT_TRUE(Find<QToolButton>(window, "BaudRate_Item")->isHidden())
         << "the DX3 chooses its bit rate on its CAN configuration page";
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
@@ -745,6 +752,113 @@ TEST_F(DX3SetupWindowTest, TransmitEnableBoxesSetTheirBitsOfTheBusModeByte)
     EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent6_CheckBox")->isChecked());
     CloseWith(window);
 }
+} // namespace
+
+namespace
+{
+// The DX3SS and the ZOZ-UD hide their CAN configuration page: the Tx identifiers' own
+// "Baud Rate" menu shows the rate read, and the one chosen there reaches the logger's bus
+// timing bytes, with the pairs of the logger's family, when the window closes.
+TEST_F(DX3SetupWindowTest, TheTxIdentifiersBaudRateMenuWritesTheFamilysBusTiming)
+{
+    const struct {
+        const char *Logger;
+        uint8_t Family;
+        const char *Firmware; // empty: the family's own
+        QByteArray Read;      // bus timing held at 105 before
+        int ReadTag;
+        QByteArray Written; // after "125 KBit"
+    } cases[] = {
+        {"DX3SS", 1, "DAXO3 V02.10 DX3SS", QByteArray::fromHex("8132"), 1,
+         QByteArray::fromHex("8732")},
+        {"ZOZ-UD", 9, "", QByteArray::fromHex("3ACB"), 2, QByteArray::fromHex("3AD7")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Logger);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(c.Family);
+        if (*c.Firmware)
+            logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(105, c.Read);
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+        ASSERT_NE(baud, nullptr);
+        EXPECT_FALSE(baud->isHidden());
+        EXPECT_EQ(baud->parentWidget(), Find<QWidget>(window, "TxIdent_ToolBar"))
+            << "beside the Format menu";
+        EXPECT_FALSE(Find<QTabWidget>(window, "CAN_PageControl")->isTabVisible(0));
+        const QList<QAction *> items = baud->menu()->actions();
+        ASSERT_EQ(items.size(), 5);
+        EXPECT_EQ(items[c.ReadTag]->data().toInt(), c.ReadTag);
+        EXPECT_TRUE(items[c.ReadTag]->isChecked()) << "the rate read";
+
+        Find<QAction>(window, "_125KBit_Item")->trigger();
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBaudRate, 3);
+        EXPECT_TRUE(Find<QAction>(window, "_125KBit_Item")->isChecked());
+        EXPECT_FALSE(items[c.ReadTag]->isChecked());
+        EXPECT_EQ(Find<QComboBox>(window, "BaudRate_ComboBox")->currentIndex(), 3)
+            << "the hidden page follows";
+        Sim.ClearWriteTrace();
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_TRUE(Trace().contains(QStringLiteral("105/2"))) << Trace().join(' ').toStdString();
+        EXPECT_EQ(Sim.Memory(105, 2), c.Written);
+
+        // Read again, the menu ticks what the logger now holds.
+        MakeSetup();
+        window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(Find<QAction>(window, "_125KBit_Item")->isChecked());
+        CloseWith(window);
+    }
+}
+
+// A bus timing of no preset is "Other", which names its rate when the menu opens; choosing
+// "Other" asks the calculator, and closing it without a choice keeps the registers.
+TEST_F(DX3SetupWindowTest, TheTxMenusOtherNamesItsRateAndKeepsTheRegistersWhenNothingIsChosen)
+{
+    TSimPersonality logger = TSimPersonality::ForFamily(9);
+    Sim.ApplyPersonality(logger);
+    Sim.SetMemory(105, QByteArray::fromHex("3BC5")); // no preset of this clock
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FBaudRate, 4);
+    auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+    QAction *other = Find<QAction>(window, "UserBaudRate_Item");
+    emit baud->menu()->aboutToShow();
+    EXPECT_TRUE(other->isChecked());
+    EXPECT_TRUE(other->text().startsWith(QStringLiteral("Other - ")))
+        << other->text().toStdString();
+    EXPECT_TRUE(other->text().endsWith(QStringLiteral(" KBit")));
+
+    Find<QAction>(window, "_1MBit_Item")->trigger();
+    emit baud->menu()->aboutToShow();
+    EXPECT_EQ(other->text(), QStringLiteral("Other")) << "not ticked: no rate named";
+    EXPECT_EQ(can.FBTR[0], 0x3A);
+    EXPECT_EQ(can.FBTR[1], 0xC2);
+
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget *calculator = QApplication::activeModalWidget()) {
+            asked = true;
+            calculator->close();
+        }
+    });
+    other->trigger();
+    EXPECT_TRUE(asked) << "the calculator was shown";
+    EXPECT_EQ(can.FBaudRate, 4);
+    EXPECT_EQ(can.FBTR[0], 0x3A);
+    EXPECT_EQ(can.FBTR[1], 0xC2);
+    EXPECT_TRUE(other->isChecked());
+    CloseWith(window);
+}
+
 } // namespace
 
 namespace
