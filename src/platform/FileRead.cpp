@@ -1,6 +1,5 @@
 #include "platform/FileRead.h"
 
-#include "platform/LargeBlocks.h"
 #include "platform/Translations.h"
 
 #include <QFile>
@@ -194,7 +193,6 @@ TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
         if (options.StopAtOpenedSize) {
             const qint64 size = file.Size();
             result.Bytes.resize(size);
-            AdviseLargeBlock(result.Bytes.data(), static_cast<std::size_t>(result.Bytes.size()));
             qint64 got = 0;
             while (got < size) {
                 const qint64 n = file.Read(result.Bytes.data() + got, size - got);
@@ -210,7 +208,6 @@ TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
             // size of 0 and are read in pieces to their end.
             qint64 got = 0;
             result.Bytes.resize(std::min(file.Size(), options.Limit) + 1);
-            AdviseLargeBlock(result.Bytes.data(), static_cast<std::size_t>(result.Bytes.size()));
             for (;;) {
                 if (got == result.Bytes.size())
                     result.Bytes.resize(std::min(got * 2 + 4096, options.Limit + 1));
