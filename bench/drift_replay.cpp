@@ -36,7 +36,9 @@ struct TDriftBench {
     {
         App();
         SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
-        Main = std::make_unique<TMain>(Services, QStringLiteral("Tarvik Tools"), QStringList());
+        // The benchmark runs on after a window closes: closing ends nothing here.
+        Main = std::make_unique<TMain>(Services, QStringLiteral("Tarvik Tools"), QStringList(),
+                                       [] {});
         InstallFileRoutines(Services, *Main);
         InstallGraphModule(Services, *Main);
         InstallReportGenerator(Services, *Main, *GlobalVariables);

@@ -101,7 +101,9 @@ struct TProgram {
     TProgram()
     {
         SettingsStore::SetApplicationTitle(QStringLiteral("DAXO Tools"));
-        Main = std::make_unique<TMain>(Services, QStringLiteral("DAXO Tools"), QStringList());
+        // The benchmark runs on after a window closes: closing ends nothing here.
+        Main = std::make_unique<TMain>(Services, QStringLiteral("DAXO Tools"), QStringList(),
+                                       [] {});
         InstallFileRoutines(Services, *Main);
         InstallGraphModule(Services, *Main);
         Main->show();
