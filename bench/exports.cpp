@@ -265,9 +265,9 @@ double BareKml(const TGlobalVariables &model, const QString &file)
                "</href>\n<x>96</x>\n<y>160</y>\n<w>32</w>\n<h>32</h>\n</Icon>\n</IconStyle>\n"
                "</Style>\n<LineString>\n<extrude>0</extrude>\n<altitudeMode>clampedToGround"
                "</altitudeMode>\n<coordinates>";
-        const double step = static_cast<double>(HourAt100Hz) / KmlPointLimit;
-        for (double index = 0; index < HourAt100Hz; index += step) {
-            const auto i = static_cast<size_t>(index);
+        // The export's thinning: point k is sample trunc(k x count / limit).
+        for (int k = 0; k < KmlPointLimit; ++k) {
+            const auto i = static_cast<size_t>(static_cast<int64_t>(k) * HourAt100Hz / KmlPointLimit);
             Fixed6(out, -lon[i] / 60.0);
             out += ',';
             Fixed6(out, lat[i] / 60.0);

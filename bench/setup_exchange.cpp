@@ -89,7 +89,7 @@ void BM_FullDX3ReadAtWireSpeed(benchmark::State &state)
         return;
     }
     TLoggerSetupHost host;
-    host.ProgramFolder = QCoreApplication::applicationDirPath();
+    host.DataFolder = qEnvironmentVariable("XDG_DATA_HOME"); // the bench main's own folder
     double seconds = 0;
     qint64 wire = 0;
     qsizetype frames = 0;
@@ -158,7 +158,7 @@ void BM_SwitchToLoggerAtWireSpeed(benchmark::State &state)
         commands.Setup = &seams;
         TDAXOType &type = GlobalVariables->DAXOType;
         TLoggerSetupHost host;
-        host.ProgramFolder = QCoreApplication::applicationDirPath();
+        host.DataFolder = qEnvironmentVariable("XDG_DATA_HOME"); // the bench main's own folder
         std::unique_ptr<TLoggerSetup> setup;
         qint64 wireAtRead = 0;
         seams.CreateLoggerSetup = [&] {

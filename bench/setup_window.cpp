@@ -72,7 +72,7 @@ void BM_FirstShowWith16ModuleTabs(benchmark::State &state)
     comms.SetLoggerType(&type);
     comms.SetupLog = [](const QString &) {};
     TLoggerSetupHost host;
-    host.ProgramFolder = QCoreApplication::applicationDirPath();
+    host.DataFolder = qEnvironmentVariable("XDG_DATA_HOME"); // the bench main's own folder
 
     double seconds = 0;
     qint64 wire = 0;

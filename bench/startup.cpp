@@ -4,6 +4,10 @@
 // settings file (20,000 sections of ten values, 10 MB: years of live-window and maths-channel
 // settings) runs beside the ordinary start, its anchor: the file's size may cost its one read,
 // not a cost per setting looked up.
+//
+// StartUpVsHello alternates the program's start with a Qt widgets hello-world's
+// (bench/hello/HelloWindow.cpp, which prints "shown" at the same point) and reports the median
+// of each, the first start of each and "ratio" = program / hello-world (target at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include "BenchApp.h"
@@ -13,7 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -92,8 +100,72 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
         state.ResumeTiming();
     }
 }
+
+// One start of `program` up to its "shown" line, in ms; negative when it did not show and quit.
+double StartOnce(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    process.start(program, {});
+    QByteArray out;
+    while (!out.contains("shown\n") && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const bool shown = out.contains("shown\n");
+    if (!process.waitForFinished(20000) || process.exitCode() != 0 || !shown) {
+        process.kill();
+        process.waitForFinished();
+        return -1.0;
+    }
+    return ms;
+}
+
+double Median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void StartUpVsHello(benchmark::State &state)
+{
+    App();
+    const QString program = ProgramPath("daxo-tools");
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString hello = QFileInfo(self).absolutePath() + QStringLiteral("/hello_window");
+    if (!QFileInfo::exists(program) || !QFileInfo::exists(hello)) {
+        state.SkipWithError("program not built");
+        return;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // One start each first, so the settings the program writes on its first start are there.
+    StartOnce(program, env);
+    StartOnce(hello, env);
+    std::vector<double> own, anchor;
+    for (auto _ : state) {
+        const double a = StartOnce(program, env);
+        const double b = StartOnce(hello, env);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("a program did not show its window and quit");
+            return;
+        }
+        own.push_back(a);
+        anchor.push_back(b);
+    }
+    state.counters["program_ms"] = Median(own);
+    state.counters["hello_ms"] = Median(anchor);
+    state.counters["ratio"] = Median(own) / Median(anchor);
+}
 } // namespace
 
+BENCHMARK(StartUpVsHello)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(StartUp, daxo_tools, "daxo-tools", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -124,8 +124,10 @@ private:
 class TApplicationStartup : public TStartupHost
 {
 public:
-    TApplicationStartup(const QString &title, const QStringList &arguments)
-        : FTitle(title), FArguments(arguments), FChannel(title), FCore(FServices)
+    TApplicationStartup(const QString &title, const QStringList &arguments,
+                        TAfterFirstShow afterFirstShow)
+        : FTitle(title), FArguments(arguments), FAfterFirstShow(std::move(afterFirstShow)),
+          FChannel(title), FCore(FServices)
     {
     }
 
@@ -272,6 +274,10 @@ public:
                     QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
+        if (FAfterFirstShow)
+            QObject::connect(
+                FMain, &TMain::FirstShown, qApp,
+                [this] { FAfterFirstShow(*FMain, FServices); }, Qt::QueuedConnection);
         FMain->show();
     }
 
@@ -294,6 +300,7 @@ public:
 private:
     QString FTitle;
     QStringList FArguments;
+    TAfterFirstShow FAfterFirstShow;
     TInstanceChannel FChannel;
     // The seams and core operations every subsystem is installed with; they outlive them all.
     TServices FServices;
@@ -321,7 +328,8 @@ void ReportHandOverFailure(const QString &applicationTitle, const QStringList &a
 }
 } // namespace
 
-int RunApplication(int argc, char **argv, const QString &applicationTitle)
+int RunApplication(int argc, char **argv, const QString &applicationTitle,
+                   TAfterFirstShow afterFirstShow)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -329,7 +337,8 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle)
 
     // The instance test runs before any window system connection: a second launch only
     // hands over and ends.
-    auto startup = std::make_unique<TApplicationStartup>(applicationTitle, arguments);
+    auto startup = std::make_unique<TApplicationStartup>(applicationTitle, arguments,
+                                                         std::move(afterFirstShow));
     if (!startup->CheckPreviousInstance()) {
         if (startup->HandOverFailed()) {
             ReportHandOverFailure(applicationTitle, arguments);

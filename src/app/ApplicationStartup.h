@@ -9,4 +9,14 @@
 // as its main window is shown; only the start-up benchmark sets it.
 #include <QString>
 
-int RunApplication(int argc, char **argv, const QString &applicationTitle);
+#include <functional>
+
+class TMain;
+struct TServices;
+
+// Called once from the event loop after the main window's first show, with the program as it
+// was assembled; the manual's screenshot tool walks the windows from here.
+using TAfterFirstShow = std::function<void(TMain &main, TServices &services)>;
+
+int RunApplication(int argc, char **argv, const QString &applicationTitle,
+                   TAfterFirstShow afterFirstShow = {});

@@ -105,7 +105,8 @@ void TPortSelection::LoadSettings()
 {
     QString name;
     TRegistryRoutines::ReadWriteString(kSelectionOptionsKey, u"CommPort", false, RegRead, name);
-    int type = TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", false, RegRead, 0);
+    int type =
+        TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", false, RegRead, 0);
     if (type < 0 || type > 4)
         type = 0;
     FSelected = IsSafeDeviceName(name) ? name : QString();
@@ -208,7 +209,8 @@ bool TPortSelection::SelectPort(const QString &name)
     QCoreApplication::processEvents();
     QString stored = FSelected;
     TRegistryRoutines::ReadWriteString(kSelectionOptionsKey, u"CommPort", true, RegWrite, stored);
-    TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", true, RegWrite, FSelectedType);
+    TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", true, RegWrite,
+                                        FSelectedType);
     return true;
 }
 

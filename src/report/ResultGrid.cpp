@@ -165,7 +165,8 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                 squares += (v - mean) * (v - mean);
             const double sd = std::sqrt(squares / (n - 1.0));
             Table.SetText(column, sdRow,
-                          sdText + QLatin1Char('=') + (g.Time ? FormatMinSec(sd) : GridFixed(sd, 3)));
+                          sdText + QLatin1Char('=') +
+                              (g.Time ? FormatMinSec(sd) : GridFixed(sd, 3)));
         }
     }
 }

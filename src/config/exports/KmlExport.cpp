@@ -399,8 +399,8 @@ private:
 
 QString FormatError(qint64 line)
 {
-    return KmlExportText("IDS_INCORRECTFILEFORMAT") + QStringLiteral(" (") + KmlExportText("IDS_LINE") + QLatin1Char(' ') +
-           QString::number(line) + QLatin1Char(')');
+    return KmlExportText("IDS_INCORRECTFILEFORMAT") + QStringLiteral(" (") +
+           KmlExportText("IDS_LINE") + QLatin1Char(' ') + QString::number(line) + QLatin1Char(')');
 }
 
 bool IsBlank(char c)
@@ -471,7 +471,8 @@ private:
     void Fail(const QString &why)
     {
         if (FError.isEmpty())
-            FError = why.isEmpty() ? KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + KmlExportText("IDS_NOTRACK")
+            FError = why.isEmpty() ? KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') +
+                                         KmlExportText("IDS_NOTRACK")
                                    : FormatError(FLine) + QStringLiteral(": ") + why;
     }
 
@@ -830,7 +831,8 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
         count = fallbackCount;
     }
     if (chosen < 0) {
-        result.Error = KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + KmlExportText("IDS_NOTRACK");
+        result.Error = KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') +
+                       KmlExportText("IDS_NOTRACK");
         return result;
     }
     if (!source.Rewind()) {

@@ -159,17 +159,18 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
     f.Modules = modules;
     f.Edition = model.Constants.Edition;
     const TVersionInfo &v = model.VersionInfo;
-    f.Versions = {{LoggerSummaryText("IDS_SOFTWAREVERSION"), v.ProgramVersion},
-                  {LoggerSummaryText(f.Edition == 3 ? "IDS_QORBOX_SETUP" : "IDS_SETUP"), v.SetUpVersion},
-                  {LoggerSummaryText("IDS_SUMMARY"), v.SummaryVersion},
-                  {LoggerSummaryText("IDS_LIVEDATA"), v.LiveDataVersion},
-                  {LoggerSummaryText("IDS_REALTIMEPLOT"), v.RealTimePlotVersion},
-                  {LoggerSummaryText("IDS_TERMINAL"), v.TerminalVersion},
-                  {LoggerSummaryText("IDS_REPORTGENERATOR"), v.ReportGeneratorVersion},
-                  {LoggerSummaryText("IDS_GRAPHMODULE"), v.GraphModuleVersion},
-                  {LoggerSummaryText("IDS_KALMANFILTER"), v.KalmanFilterVersion},
-                  {LoggerSummaryText("IDS_CONFIG"), v.ConfigVersion},
-                  {LoggerSummaryText("IDS_DISKLOGGING"), v.DiskLoggingVersion}};
+    f.Versions = {
+        {LoggerSummaryText("IDS_SOFTWAREVERSION"), v.ProgramVersion},
+        {LoggerSummaryText(f.Edition == 3 ? "IDS_QORBOX_SETUP" : "IDS_SETUP"), v.SetUpVersion},
+        {LoggerSummaryText("IDS_SUMMARY"), v.SummaryVersion},
+        {LoggerSummaryText("IDS_LIVEDATA"), v.LiveDataVersion},
+        {LoggerSummaryText("IDS_REALTIMEPLOT"), v.RealTimePlotVersion},
+        {LoggerSummaryText("IDS_TERMINAL"), v.TerminalVersion},
+        {LoggerSummaryText("IDS_REPORTGENERATOR"), v.ReportGeneratorVersion},
+        {LoggerSummaryText("IDS_GRAPHMODULE"), v.GraphModuleVersion},
+        {LoggerSummaryText("IDS_KALMANFILTER"), v.KalmanFilterVersion},
+        {LoggerSummaryText("IDS_CONFIG"), v.ConfigVersion},
+        {LoggerSummaryText("IDS_DISKLOGGING"), v.DiskLoggingVersion}};
     f.OSText = v.WinVer.OSText;
     f.CPUType = TVersionInfo::GetCPUType();
     f.CPUSpeed = v.CPUSpeed;
@@ -224,24 +225,26 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     const bool noLogRate = f.LoggerFamily == 5 || f.LoggerFamily == 6 || f.LoggerFamily == 9 ||
                            f.UnitType == 50 || f.UnitType == 58;
     if (!noLogRate) {
-        s1.push_back(
-            {LoggerSummaryText("IDS_LOGRATE"), FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
-                                   QStringLiteral(" Hz")});
-        s1.push_back({LoggerSummaryText("IDS_LOGCONDITIONS"), LoggerSummaryText(f.LogMode == 1   ? "IDS_LOGCONTINUOUS"
-                                                : f.LogMode == 2 ? "IDS_LOGADVANCED"
-                                                                 : "IDS_LOGWHENMOVING")});
+        s1.push_back({LoggerSummaryText("IDS_LOGRATE"),
+                      FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
+                          QStringLiteral(" Hz")});
+        s1.push_back({LoggerSummaryText("IDS_LOGCONDITIONS"),
+                      LoggerSummaryText(f.LogMode == 1   ? "IDS_LOGCONTINUOUS"
+                                        : f.LogMode == 2 ? "IDS_LOGADVANCED"
+                                                         : "IDS_LOGWHENMOVING")});
     }
     s1.push_back({LoggerSummaryText("ISD_MEMFREE"),
                   FormatFixed(100.0 - f.MemoryUsed / 980991.0 * 100.0, 2) + QStringLiteral(" %")});
     if (f.LoggerFamily == 1)
         s1.push_back({LoggerSummaryText("IDS_KALMANFILTER"), QStringLiteral("Pf - %1 Vf - %2")
-                                                 .arg(f.KalmanPositionLevel)
-                                                 .arg(f.KalmanVelocityLevel)});
+                                                                 .arg(f.KalmanPositionLevel)
+                                                                 .arg(f.KalmanVelocityLevel)});
     s1.push_back({LoggerSummaryText("IDS_GPSVERSION"), f.GPSFirmware});
     if (f.LoggerFamily == 1)
-        s1.push_back({LoggerSummaryText("IDS_GPSOPTIMISATION"), LoggerSummaryText(f.Optimisation == 4    ? "IDS_LOWDYNAMICS"
-                                                  : f.Optimisation == 10 ? "IDS_HIGHDYNAMICS"
-                                                                         : "IDS_NORMAL")});
+        s1.push_back({LoggerSummaryText("IDS_GPSOPTIMISATION"),
+                      LoggerSummaryText(f.Optimisation == 4    ? "IDS_LOWDYNAMICS"
+                                        : f.Optimisation == 10 ? "IDS_HIGHDYNAMICS"
+                                                               : "IDS_NORMAL")});
     s1.push_back({LoggerSummaryText("IDS_SERIALOUTPUT"),
                   QString::number(SummarySerialRate(f.LoggerFamily, f.UnitType, f.SerialRateCode)) +
                       QStringLiteral(" Hz")});
@@ -250,8 +253,9 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     for (const TSummaryModule &m : f.Modules) {
         if (m.Serial.isEmpty())
             continue;
-        s2.push_back({m.Name + QLatin1Char(' ') + LoggerSummaryText("IDS_SERIALNUMBER") + QStringLiteral(" - ") +
-                          m.Serial + QStringLiteral(" Firmware Revision - ") + m.Revision,
+        s2.push_back({m.Name + QLatin1Char(' ') + LoggerSummaryText("IDS_SERIALNUMBER") +
+                          QStringLiteral(" - ") + m.Serial +
+                          QStringLiteral(" Firmware Revision - ") + m.Revision,
                       QString()});
     }
     if (s2.empty())
@@ -264,9 +268,10 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     s4.push_back({LoggerSummaryText("IDS_OPERATINGSYSTEM"), f.OSText});
     s4.push_back({LoggerSummaryText("IDS_PROCESSORTYPE"), f.CPUType});
     s4.push_back({LoggerSummaryText("IDS_PROCESSORSPEED"), f.CPUSpeed});
-    s4.push_back(
-        {LoggerSummaryText("IDS_AVAILABLEMEMORY"), QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
-    s4.push_back({LoggerSummaryText("IDS_TOTALMEMORY"), QString::number(f.TotalKiB) + QStringLiteral(" KB")});
+    s4.push_back({LoggerSummaryText("IDS_AVAILABLEMEMORY"),
+                  QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
+    s4.push_back({LoggerSummaryText("IDS_TOTALMEMORY"),
+                  QString::number(f.TotalKiB) + QStringLiteral(" KB")});
 
     if (f.LoggerFamily == 8)
         sections.erase(sections.begin() + 1);

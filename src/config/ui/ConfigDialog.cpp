@@ -2,6 +2,7 @@
 
 #include "config/ConfigTexts.h"
 #include "platform/Notifier.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -68,6 +71,8 @@ TConfigDialog::TConfigDialog(TConfigFiles &files, int mode, QWidget *parent, int
         layout->addWidget(box);
         FBoxes[size_t(i)] = box;
     }
+    // The boxes alone would make the dialog so narrow that its title is cut in the title bar.
+    setMinimumWidth(std::max(minimumSizeHint().width(), TitleBarWidth(*this)));
 }
 
 QCheckBox *TConfigDialog::Box(const QString &listName) const

@@ -326,7 +326,8 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
             channel = ChLatitude;
         else if (lower == "longitude")
             channel = ChLongitude;
-        else if (HasWord(lower, "velocity") && !HasWord(lower, "vertical") && !HasWord(lower, "quality")) {
+        else if (HasWord(lower, "velocity") && !HasWord(lower, "vertical") &&
+                 !HasWord(lower, "quality")) {
             channel = ChSpeed;
             if (!map.HasColumn(ChSpeed)) {
                 info.VelocityFactor = SpeedFactorOf(lower);
@@ -338,7 +339,7 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
                 info.VerticalVelocityFactor = HasWord(lower, "knots") ? 1.852
                                               : HasWord(lower, "mph") ? 1.609344
                                               : HasWord(lower, "m/s") ? 3.6
-                                                                  : 1.0;
+                                                                      : 1.0;
             }
         } else if (HasWord(lower, "velocity") && HasWord(lower, "quality")) {
             channel = ChSpeedQuality;

@@ -40,6 +40,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMain, "core.ui.main", QtInfoMsg)
 
 namespace
@@ -530,6 +532,26 @@ void TMain::SetSourceStatus(const QString &line1, const QString &line2, const QC
         colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString();
     Source_Label2->setStyleSheet(style);
     TE_SourceLabel->setStyleSheet(style);
+    FitSourcePanel();
+}
+
+void TMain::FitSourcePanel()
+{
+    // The drift editions' panel is only the group box wide, and a file name such as
+    // "Current File: 1h_100hz.kvo" was shortened beside toolbars that left a third of the
+    // window empty. The panel never takes room a toolbar item needs.
+    const auto *commands = findChild<QWidget *>(QStringLiteral("Panel3"));
+    if (!isVisible() || !GroupBox1->isVisible() || !commands)
+        return;
+    int needed = 0;
+    for (QLabel *label : {Source_Label, Source_Label2})
+        needed = std::max(needed, label->fontMetrics().horizontalAdvance(label->text()) + 2 -
+                                      label->width());
+    const int free = commands->width() - std::max(TBToolbar4->sizeHint().width(),
+                                                  TBToolbar2->sizeHint().width());
+    const int grow = std::min(needed, free);
+    if (grow > 0)
+        Panel2->setFixedWidth(Panel2->width() + grow);
 }
 
 void TMain::Source_ItemClick(QObject *sender)
@@ -798,6 +820,7 @@ void TMain::ShowSourceFile(const QString &line1)
 {
     Source_Label->setText(line1);
     TE_SourceLabel->setText(line1 + QLatin1Char('\n'));
+    FitSourcePanel();
 }
 
 void TMain::RefreshSplitDisplays()

@@ -191,6 +191,9 @@ private:
     void ApplyWideScreenLimits();
     void FirstShow();
     void SetSourceStatus(const QString &line1, const QString &line2, const QColor &colour);
+    // Widens the source panel into the room the command toolbars leave free, as far as the
+    // source lines need, before they are shortened.
+    void FitSourcePanel();
     void ResetProgress();
     QString DefaultManualPath() const;
     void PortStateChanged();

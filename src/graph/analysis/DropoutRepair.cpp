@@ -239,7 +239,8 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
 std::optional<int> TDropoutRepair::Count(TProgress &progress) const
 {
     std::vector<TSample> s = ReadSamples();
-    const TProgressScope scope(progress, Tr(DropoutForm, "IDS_SCAN"), static_cast<qint64>(s.size()));
+    const TProgressScope scope(progress, Tr(DropoutForm, "IDS_SCAN"),
+                               static_cast<qint64>(s.size()));
     int count = 0;
     if (!MainLoop(s, false, count, progress))
         return std::nullopt;
@@ -253,7 +254,8 @@ std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TPro
     if (s.empty())
         return count; // nothing to repair, and nothing to copy over the main run
     {
-        const TProgressScope scope(progress, Tr(DropoutForm, "IDS_REPAIR"), static_cast<qint64>(s.size()));
+        const TProgressScope scope(progress, Tr(DropoutForm, "IDS_REPAIR"),
+                                   static_cast<qint64>(s.size()));
         FirstLoop(s);
         if (progress.Cancelled())
             return std::nullopt;

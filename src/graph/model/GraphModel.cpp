@@ -56,13 +56,15 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
 {
     if (count <= 0 || view.Empty())
         return {};
-    std::vector<double> raw(static_cast<size_t>(count));
-    const size_t have = std::min(view.Size(), raw.size());
+    // Each entry written once: an hour's array filled first and then written again cost
+    // the graph's opening more than the conversion.
+    std::vector<double> raw;
+    raw.reserve(static_cast<size_t>(count));
+    const size_t have = std::min(view.Size(), static_cast<size_t>(count));
     view.Visit([&](auto span) {
-        for (size_t k = 0; k < have; ++k)
-            raw[k] = static_cast<double>(span[k]);
+        raw.insert(raw.end(), span.begin(), span.begin() + static_cast<std::ptrdiff_t>(have));
     });
-    std::fill(raw.begin() + static_cast<std::ptrdiff_t>(have), raw.end(), NaN);
+    raw.resize(static_cast<size_t>(count), NaN);
     if (width <= 0)
         return raw;
     std::vector<double> out(raw.size());

@@ -173,8 +173,8 @@ void TChannelSetupWindow::FillChannelGrid()
     FFilling = true;
     const TGraphModel &g = FMenu.Graph();
     FRunColumns.assign(GraphRunCount + 1, 0);
-    QStringList headers{SetupText("IDS_VISIBLE"), SetupText("IDS_CHANNELNAME"), SetupText("IDS_UNITS"), SetupText("IDS_SMOOTHING"),
-                        SetupText("IDS_AXIS")};
+    QStringList headers{SetupText("IDS_VISIBLE"), SetupText("IDS_CHANNELNAME"),
+                        SetupText("IDS_UNITS"), SetupText("IDS_SMOOTHING"), SetupText("IDS_AXIS")};
     for (int r = 1; r <= GraphRunCount; ++r) {
         if (r > 1 && !g.HasRun(r))
             continue;
@@ -187,8 +187,8 @@ void TChannelSetupWindow::FillChannelGrid()
 
     const QString unit = g.GraphType == 2 ? g.Model.DistanceUnitName() : g.Model.SpeedUnitName();
     Channel_Grid->setItem(0, ColVisible, Check(FEdits.SpeedVisible));
-    Channel_Grid->setItem(0, ColName,
-                          TextCell(SetupText(g.GraphType == 2 ? "IDS_DISTANCE" : "IDS_SPEED"), false));
+    Channel_Grid->setItem(
+        0, ColName, TextCell(SetupText(g.GraphType == 2 ? "IDS_DISTANCE" : "IDS_SPEED"), false));
     Channel_Grid->setItem(0, ColUnits, TextCell(unit, false));
     Channel_Grid->setItem(0, ColSmoothing, TextCell(FEdits.SpeedSmoothing, g.GraphType != 2));
     Channel_Grid->setItem(0, ColAxis, TextCell(SetupText("IDS_SPEED"), false));
@@ -233,8 +233,9 @@ void TChannelSetupWindow::FillAxisGrid()
 {
     FFilling = true;
     Axis_Grid->setColumnCount(AxPosition + 1);
-    Axis_Grid->setHorizontalHeaderLabels({SetupText("IDS_VISIBLE"), SetupText("IDS_AXISTITLE"), SetupText("IDS_MIN"),
-                                          SetupText("IDS_MAX"), SetupText("IDS_AUTOSCALE"), SetupText("IDS_SYMMETRICAL"),
+    Axis_Grid->setHorizontalHeaderLabels({SetupText("IDS_VISIBLE"), SetupText("IDS_AXISTITLE"),
+                                          SetupText("IDS_MIN"), SetupText("IDS_MAX"),
+                                          SetupText("IDS_AUTOSCALE"), SetupText("IDS_SYMMETRICAL"),
                                           SetupText("IDS_POSITION")});
     Axis_Grid->setRowCount(FLastChannelRow + 1);
     const TAxisRowEdit &left = FEdits.LeftAxis;
@@ -463,8 +464,8 @@ void TChannelSetupWindow::Apply()
     const int oldSmoothing = g.SpeedSmoothing;
     const TChannelSetupResult result = ApplyChannelSetup(g, Collect(), DecimalSeparator());
     for (const QString &title : result.RangeErrors)
-        Notifier().ShowError(SetupText("IDS_RANGEERROR") + QLatin1Char(' ') + title + QLatin1Char('\n') +
-                             SetupText("IDS_MAXMIN"));
+        Notifier().ShowError(SetupText("IDS_RANGEERROR") + QLatin1Char(' ') + title +
+                             QLatin1Char('\n') + SetupText("IDS_MAXMIN"));
     g.Model.StandardChannel.Speed.SetSmoothing(g.SpeedSmoothing);
     // The runs are drawn again on axes made on their channels' sides; the axes' visibility is
     // what Apply decided, not what drawing a series would make of it.

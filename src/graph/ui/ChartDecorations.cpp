@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -136,17 +137,42 @@ public:
             DecorationOrdinal(text.FramePenStyle, TGraphOrdinals::PenStyleCount, "frame pen style")
                 .value_or(0);
         FText.FrameEndStyle =
-            DecorationOrdinal(text.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style").value_or(0);
-        FText.Bevel = DecorationOrdinal(text.Bevel, TGraphOrdinals::BevelCount, "text bevel").value_or(0);
+            DecorationOrdinal(text.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style")
+                .value_or(0);
+        FText.Bevel =
+            DecorationOrdinal(text.Bevel, TGraphOrdinals::BevelCount, "text bevel").value_or(0);
+        if (text.OutlineVisible) {
+            FText.OutlinePenStyle =
+                DecorationOrdinal(text.OutlinePenStyle, TGraphOrdinals::PenStyleCount,
+                                  "outline pen style")
+                    .value_or(0);
+            FText.OutlineEndStyle =
+                DecorationOrdinal(text.OutlineEndStyle, TGraphOrdinals::PenEndCount,
+                                  "outline end style")
+                    .value_or(0);
+        }
         const int pad = Padding();
         setMargins(QMargins(
             pad + std::max(0, -text.ShadowHorizontal), pad + std::max(0, -text.ShadowVertical),
             pad + std::max(0, text.ShadowHorizontal), pad + std::max(0, text.ShadowVertical)));
     }
 
+    // A text at its own place (pixels from the chart's top left corner) stands over the chart
+    // and takes no room from it.
+    bool CustomPlaced() const { return FText.CustomPosition; }
+
 protected:
     void draw(QCPPainter *painter) override
     {
+        if (FText.CustomPosition) {
+            // Outside the layout nobody else gives the element its place.
+            const QRect viewport = mParentPlot->viewport();
+            const QPoint at = viewport.topLeft() + QPoint(FText.Left, FText.Top);
+            QSize size = minimumOuterSizeHint();
+            if (!FText.AdjustFrame)
+                size.setWidth(std::max(size.width(), viewport.right() + 1 - at.x()));
+            setOuterRect(QRect(at, size));
+        }
         painter->setFont(mFont);
         const QRect textRect = QFontMetrics(mFont).boundingRect(mRect, mTextFlags, mText);
         const int pad = Padding();
@@ -206,7 +232,25 @@ protected:
             DrawBevel(*painter, inside, FText.Bevel, std::max(1, FText.BevelWidth));
             painter->setAntialiasing(aa);
         }
-        if (FText.ShadowHorizontal != 0 || FText.ShadowVertical != 0) {
+        const bool shadow = FText.ShadowHorizontal != 0 || FText.ShadowVertical != 0;
+        if (FText.OutlineVisible) {
+            // An outlined font is drawn as glyph shapes: stroked with the pen, then filled, so
+            // that a wide outline rings the glyphs without eating into them.
+            const QPainterPath glyphs = TextPath();
+            painter->setAntialiasing(true);
+            if (shadow)
+                painter->fillPath(glyphs.translated(FText.ShadowHorizontal, FText.ShadowVertical),
+                                  Colour(FText.ShadowColour));
+            QPen pen(Colour(FText.OutlineColour), std::max(1, FText.OutlineWidth));
+            pen.setStyle(PenStyles[FText.OutlinePenStyle]);
+            pen.setCapStyle(PenEnds[FText.OutlineEndStyle]);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter->strokePath(glyphs, pen);
+            painter->fillPath(glyphs, mTextColor);
+            mTextBoundingRect = glyphs.boundingRect().toAlignedRect();
+            return;
+        }
+        if (shadow) {
             painter->setPen(Colour(FText.ShadowColour));
             painter->drawText(mRect.translated(FText.ShadowHorizontal, FText.ShadowVertical),
                               mTextFlags, mText);
@@ -216,10 +260,33 @@ protected:
     }
 
 private:
-    // Between the element's edge and its text: the frame, the bevel and a little air.
+    // The text's lines as glyph outlines, placed in the element as its alignment places them.
+    QPainterPath TextPath() const
+    {
+        const QFontMetricsF metrics(mFont);
+        const QStringList lines = mText.split(QLatin1Char('\n'));
+        const double height = metrics.lineSpacing() * double(lines.size());
+        double y = mRect.top() + (mRect.height() - height) / 2.0 + metrics.ascent();
+        QPainterPath path;
+        for (const QString &line : lines) {
+            const double width = metrics.horizontalAdvance(line);
+            double x = mRect.left() + (mRect.width() - width) / 2.0;
+            if (mTextFlags & Qt::AlignLeft)
+                x = mRect.left();
+            else if (mTextFlags & Qt::AlignRight)
+                x = mRect.right() + 1 - width;
+            path.addText(QPointF(x, y), mFont, line);
+            y += metrics.lineSpacing();
+        }
+        return path;
+    }
+    // Between the element's edge and its text: the frame, the bevel, the outline and a little
+    // air.
     int Padding() const
     {
         int pad = 3;
+        if (FText.OutlineVisible)
+            pad += std::max(1, FText.OutlineWidth);
         if (FText.FrameVisible)
             pad += std::max(1, FText.FrameWidth);
         if (FText.Bevel == 1 || FText.Bevel == 2)
@@ -233,8 +300,10 @@ void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
 {
     QCPLayoutGrid *layout = plot.plotLayout();
     for (const char *name : TextNames)
-        if (auto *old = plot.findChild<QCPTextElement *>(QLatin1String(name)))
-            layout->remove(old);
+        if (auto *old = plot.findChild<QCPTextElement *>(QLatin1String(name))) {
+            if (!old->layout() || !layout->remove(old))
+                delete old;
+        }
     layout->simplify();
     int above = 0;
     for (int t = 0; t < 4; ++t) {
@@ -254,6 +323,11 @@ void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
         if (const std::optional<int> al =
                 DecorationOrdinal(x.Alignment, TGraphOrdinals::AlignmentCount, "text alignment"))
             text->setTextFlags(int(Alignments[*al] | Qt::AlignVCenter));
+        if (text->CustomPlaced()) {
+            // Over the traces and axes, as a note placed on the chart.
+            text->setLayer(QStringLiteral("legend"));
+            continue;
+        }
         const bool top = t < 2;
         const int row = top ? above++ : layout->rowCount();
         layout->insertRow(row);
@@ -267,7 +341,7 @@ void ApplyPanel(QCustomPlot &plot, const TAdvancedGraph &a)
     if (a.PanelGradientVisible) {
         if (const std::optional<int> dir =
                 DecorationOrdinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
-                        "gradient direction")) {
+                                  "gradient direction")) {
             const bool vertical = *dir < 2, reversed = *dir % 2 == 1;
             QLinearGradient gradient(0, 0, vertical ? 0 : 1, vertical ? 1 : 0);
             gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -492,8 +566,8 @@ TChartMouseSettings ChartMouseSettingsOf(const TAdvancedGraph &a)
     if (const std::optional<int> p =
             DecorationOrdinal(a.PanningMode, TGraphOrdinals::PanningCount, "panning mode"))
         s.Panning = Pannings[*p];
-    if (const std::optional<int> b =
-            DecorationOrdinal(a.ScrollButton, TGraphOrdinals::MouseButtonCount, "scroll mouse button"))
+    if (const std::optional<int> b = DecorationOrdinal(
+            a.ScrollButton, TGraphOrdinals::MouseButtonCount, "scroll mouse button"))
         s.ScrollButton = Buttons[*b];
     return s;
 }
@@ -512,8 +586,8 @@ void ApplyAdvancedGraphToChart(QCustomPlot &plot, const TAdvancedGraph &a)
     if (!a.ZoomPenVisible)
         pen.setStyle(Qt::NoPen);
     plot.selectionRect()->setPen(pen);
-    if (const std::optional<int> b =
-            DecorationOrdinal(a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
+    if (const std::optional<int> b = DecorationOrdinal(
+            a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
         plot.selectionRect()->setBrush(QBrush(Colour(a.ZoomBrushColour), BrushStyles[*b]));
     ApplyPanel(plot, a);
     ApplyTexts(plot, a);

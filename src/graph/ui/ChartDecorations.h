@@ -1,8 +1,9 @@
 #pragma once
 // What the "[Advanced Graph]" section makes of a chart beyond its data: the zoom rectangle and
 // how the mouse zooms and pans (which buttons, the smallest rectangle that counts, the zoom
-// animated over a few steps), the four chart texts with their frames, bevels, shadows and
-// fills, and the panel's border and bevels. The graph's settings keeper applies a section
+// animated over a few steps), the four chart texts with their frames, bevels, shadows, fills,
+// font outlines and, when the file places one itself, its own position over the chart, and the
+// panel's border and bevels. The graph's settings keeper applies a section
 // through ApplyAdvancedGraphToChart; the chart and the map install the mouse handling when
 // they are made (the map keeps its own fixed settings).
 //

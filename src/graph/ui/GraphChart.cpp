@@ -320,6 +320,9 @@ void TGraphChart::RebuildRun(int slot)
     const TRunData *run = g.Run(slot);
     if (!run)
         return;
+    // The shown channels' pyramids built side by side first (each reads only its own
+    // samples); the traces below then find them built instead of building them one by one.
+    PrepareSeries();
     TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
     const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
     rg.Speed = new TLodGraph(Chart1->xAxis, Chart1->yAxis, this);

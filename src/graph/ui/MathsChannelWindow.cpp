@@ -427,9 +427,9 @@ bool TMathsChannelWindow::ParseInto(int n, TParsedFormula &parsed)
         Notifier().ShowError(MathsText("IDS_PARSEERROR"));
         return false;
     case TMathsFormulaError::TooManyVariables:
-        Notifier().ShowError(MathsText("IDS_TOOMANY") + QLatin1Char('\n') + MathsText("IDS_FORMULA") +
-                             QLatin1Char(' ') + QString::number(n) + QStringLiteral(": ") +
-                             parsed.Display);
+        Notifier().ShowError(MathsText("IDS_TOOMANY") + QLatin1Char('\n') +
+                             MathsText("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n) +
+                             QStringLiteral(": ") + parsed.Display);
         return false;
     case TMathsFormulaError::MemoryStore:
         Notifier().ShowError(MathsText("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n) +
@@ -476,7 +476,8 @@ bool TMathsChannelWindow::GenerateChannel()
                                      Evaluator());
     const TMathsGenerationError error = generator.Begin();
     if (error != TMathsGenerationError::None) {
-        Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel ? MathsText("IDS_NOSPARE")
+        Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel
+                                 ? MathsText("IDS_NOSPARE")
                              : error == TMathsGenerationError::NoLogRate
                                  ? MathsText("IDS_NORATE")
                                  : MathsText("IDS_FORMULAERROR") + QStringLiteral(" 1"));
@@ -558,14 +559,15 @@ void TMathsChannelWindow::SaveFormula()
         const TTab &tab = FTabs[size_t(n - 1)];
         if (PageControl1->indexOf(tab.Page) < 0 || tab.Expression->text().isEmpty())
             continue;
-        const std::optional<QString> name =
-            AskText(MathsText("IDS_FORMULANAME") + QLatin1Char('\n') + tab.Expression->text(), QString());
+        const std::optional<QString> name = AskText(
+            MathsText("IDS_FORMULANAME") + QLatin1Char('\n') + tab.Expression->text(), QString());
         if (!name)
             continue;
         const std::optional<QString> line = LibraryLine(
             *name, tab.Expression->text(), FDegrees->isChecked(), tab.Accumulative->isChecked());
         if (!line) {
-            Notifier().ShowInfo(MathsText("IDS_NOBRACKETS") + QLatin1Char('\n') + MathsText("IDS_NOTSAVED"));
+            Notifier().ShowInfo(MathsText("IDS_NOBRACKETS") + QLatin1Char('\n') +
+                                MathsText("IDS_NOTSAVED"));
             continue;
         }
         if (!AppendToFormulaLibrary(FormulaLibraryPath(), *line)) {

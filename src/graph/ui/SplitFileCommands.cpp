@@ -185,7 +185,8 @@ void SaveSplitFileClick(TShell &shell)
         filters = {SplitText("IDS_DAXOSPLITFILES"), SplitText("IDS_TARVIKSPLITFILES")};
         formats = {TSplitFileFormat::Spl, TSplitFileFormat::Ksf};
     } else {
-        filters = {SplitText("IDS_DATAFILES"), SplitText("IDS_SPLFILES"), SplitText("IDS_KSFFILES")};
+        filters = {SplitText("IDS_DATAFILES"), SplitText("IDS_SPLFILES"),
+                   SplitText("IDS_KSFFILES")};
         formats = {std::nullopt, TSplitFileFormat::Spl, TSplitFileFormat::Ksf};
     }
     const TSplitFileChoice choice = SplitFileDialogs().Save(shell.MainWidget(), filters, 1);
@@ -204,8 +205,9 @@ void SaveSplitFileClick(TShell &shell)
             return;
     }
     if (QFileInfo::exists(path) &&
-        Notifier().Ask(QFileInfo(path).fileName() + QLatin1Char(' ') + SplitText("IDS_ALREADYEXISTS") +
-                           QLatin1Char('\n') + SplitText("IDS_REPLACEIT"),
+        Notifier().Ask(QFileInfo(path).fileName() + QLatin1Char(' ') +
+                           SplitText("IDS_ALREADYEXISTS") + QLatin1Char('\n') +
+                           SplitText("IDS_REPLACEIT"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     const TSplitInfo &info = model->SplitInfo;

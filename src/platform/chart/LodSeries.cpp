@@ -52,9 +52,8 @@ TLodSeries::TSharedX TLodSeries::ShareX(std::vector<double> x)
 TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
-    FY.resize(n);
-    std::transform(y.begin(), y.begin() + std::ptrdiff_t(n), FY.begin(),
-                   [](double v) { return float(v); });
+    // Converted as it is copied: each entry written once.
+    FY.assign(y.begin(), y.begin() + std::ptrdiff_t(n));
     Build();
 }
 

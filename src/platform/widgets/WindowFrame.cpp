@@ -1,8 +1,12 @@
 #include "platform/widgets/WindowFrame.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace
 {
@@ -71,4 +75,17 @@ void KeepOnScreen(QWidget &window)
     // By the client area: a window shown a moment ago does not know its frame's corner yet.
     if (dx || dy)
         window.setGeometry(window.geometry().translated(dx, dy));
+}
+
+int TitleBarWidth(const QWidget &window)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    const int text = QFontMetrics(bold).horizontalAdvance(window.windowTitle());
+    // The icon on the left and minimise, maximise and close on the right, each about a title
+    // bar's height wide, and the same again as the margins round the text.
+    const int button = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                            &window),
+                                QFontMetrics(bold).height() + 8);
+    return text + 5 * button;
 }

@@ -26,3 +26,8 @@ QRect FrameOf(const QWidget &window);
 // it is on (a window that grew wider, in a longer language, or a place stored on a larger
 // screen). A window larger than the work area keeps its top-left corner inside.
 void KeepOnScreen(QWidget &window);
+
+// The narrowest client width whose title bar shows the window's title whole: the title in a
+// bold face beside the window manager's icon and buttons. A small dialog whose contents are
+// narrow is otherwise framed so tight that the window manager shortens its title.
+int TitleBarWidth(const QWidget &window);

@@ -127,8 +127,8 @@ bool TRepGenBatchTestSetup::SaveList(const QString &chosen)
     if (!fileName.endsWith(QLatin1String(".btf"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".btf");
     if (QFileInfo::exists(fileName) &&
-        Notifier().Ask(fileName + QLatin1Char(' ') + BatchText("IDS_FILEEXISTS") + QLatin1Char('\n') +
-                           BatchText("IDS_REPLACEQUERY"),
+        Notifier().Ask(fileName + QLatin1Char(' ') + BatchText("IDS_FILEEXISTS") +
+                           QLatin1Char('\n') + BatchText("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return false;
     QString error;

@@ -421,12 +421,14 @@ void TRepGen::PresetClick(int n)
         if (loaded) {
             FEngine.Env.TestFileName = TPresetTests::BuiltInFile(n);
             if (n == 3)
-                setWindowTitle(RepGenText("RepGen") + QStringLiteral(" - ") + RepGenText("Circuit_Test"));
+                setWindowTitle(RepGenText("RepGen") + QStringLiteral(" - ") +
+                               RepGenText("Circuit_Test"));
         }
     } else if (QFileInfo::exists(preset.FileName)) {
         loaded = LoadTest(preset.FileName);
     } else {
-        Notifier().ShowError(RepGenText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + preset.FileName);
+        Notifier().ShowError(RepGenText("IDS_FILENOTFOUND") + QStringLiteral(" - ") +
+                             preset.FileName);
     }
     ShowPresets();
     if (loaded)
@@ -490,8 +492,8 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
     }
     if (!fileName.isEmpty() || caption.isEmpty())
-        caption =
-            caption.isEmpty() ? RepGenText("RepGen") : RepGenText("RepGen") + QStringLiteral(" - ") + caption;
+        caption = caption.isEmpty() ? RepGenText("RepGen")
+                                    : RepGenText("RepGen") + QStringLiteral(" - ") + caption;
     setWindowTitle(caption);
     if (!fileName.isEmpty())
         FEngine.Env.TestFileName = fileName;
@@ -824,23 +826,26 @@ void TRepGen::RefreshView()
 {
     FModel->Refresh();
     // Description cells ("Speed 0 - 100 km/h") are read whole: their column widens to the
-    // longest written so far (rows already looked at are not looked at again).
+    // longest written so far. Rows before the one being written are finished and not looked
+    // at again; the one being written is, as its description can come after a first look (a
+    // start row's "Départ vitesse" stayed "Départ ...").
     const TResultTable &t = FEngine.Table;
     const int last = std::min(t.Row, t.RowCount() - 1);
     if (FWidenedTo > last + 1)
         FWidenedTo = 1;
     bool widened = false;
-    for (; FWidenedTo <= last; ++FWidenedTo)
+    for (int row = FWidenedTo; row <= last; ++row)
         for (int c = 0; c < ResultColumnCount; ++c) {
             if (t.Columns[static_cast<size_t>(c)].ColType != 5)
                 continue;
-            const int needed = FView->fontMetrics().horizontalAdvance(t.Text(c, FWidenedTo)) + 12;
+            const int needed = FView->fontMetrics().horizontalAdvance(t.Text(c, row)) + 12;
             int &width = FGrid.Widths[static_cast<size_t>(c)];
             if (needed > width) {
                 width = needed;
                 widened = true;
             }
         }
+    FWidenedTo = std::max(FWidenedTo, std::min(t.Row, last + 1));
     if (widened)
         ApplyColumnWidths();
     // The header tells an idle grid from a running one, and a test in progress within a run.
@@ -1193,8 +1198,8 @@ void TRepGen::ColumnCommand(const QString &item, int column)
     else if (item == QLatin1String("Clear_Item"))
         FGrid.ClearColumn(column);
     else if (item == QLatin1String("ClearAll_Item")) {
-        if (Notifier().Ask(RepGenText("IDS_CLEARALLCOLUMNS"), TQuestionButtons::YesNo, TAnswer::No) !=
-            TAnswer::Yes)
+        if (Notifier().Ask(RepGenText("IDS_CLEARALLCOLUMNS"), TQuestionButtons::YesNo,
+                           TAnswer::No) != TAnswer::Yes)
             return;
         FGrid.ClearAllColumns();
         Reset();
@@ -1336,7 +1341,8 @@ void TRepGen::UnitsChanged()
     const int language = Language() - 1;
     TResultGrid::TUnitChange change;
     change.Distance = units.DistanceUnitName(language).left(1).toLower();
-    change.OldDistance = units.DistanceUnit == DistanceMetres ? RepGenText("IDS_F") : RepGenText("IDS_M");
+    change.OldDistance =
+        units.DistanceUnit == DistanceMetres ? RepGenText("IDS_F") : RepGenText("IDS_M");
     change.Speed = units.SpeedUnitName(language);
     change.OldSpeed = SpeedUnitText(units.PreviousSpeedUnit, language);
     const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};

@@ -213,7 +213,8 @@ void TRepGenSetup::Build()
         SetControlText("autosavebasename",
                        info.absolutePath() + QLatin1Char('/') + info.completeBaseName());
     });
-    auto *resetIndex = new QPushButton(RepGenSetupText("IDS_RESETFILEINDEX"), options->parentWidget());
+    auto *resetIndex =
+        new QPushButton(RepGenSetupText("IDS_RESETFILEINDEX"), options->parentWidget());
     resetIndex->setObjectName(QStringLiteral("Button2"));
     connect(resetIndex, &QPushButton::clicked, this,
             [this] { SetControlText("autosavefileindex", QStringLiteral("0")); });
@@ -340,8 +341,8 @@ bool TRepGenSetup::ApplyToRecord()
     }
     const std::optional<int> rows = SetupRowCount(FRowCountEdit->text());
     if (!rows) {
-        Notifier().ShowError(
-            QStringLiteral("'%1' %2").arg(FRowCountEdit->text(), RepGenSetupText("IDS_NOTANUMBER")));
+        Notifier().ShowError(QStringLiteral("'%1' %2").arg(FRowCountEdit->text(),
+                                                           RepGenSetupText("IDS_NOTANUMBER")));
         return false;
     }
     FRowCount = *rows;
@@ -382,13 +383,15 @@ bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &e
         const std::optional<double> parsed = ParseDouble(QStringView(t).trimmed());
         v[k++] = parsed.value_or(0.0);
         if (!parsed) {
-            Notifier().ShowError(QStringLiteral("'%1' %2").arg(t, RepGenSetupText("IDS_NOTANUMBER")));
+            Notifier().ShowError(
+                QStringLiteral("'%1' %2").arg(t, RepGenSetupText("IDS_NOTANUMBER")));
             return false;
         }
     }
     const auto rows = GenerateSpeedColumns(type, v[0], v[1], v[2]);
     if (!rows) {
-        Notifier().ShowError(QStringLiteral("'%1' %2").arg(increment, RepGenSetupText("IDS_NOTANUMBER")));
+        Notifier().ShowError(
+            QStringLiteral("'%1' %2").arg(increment, RepGenSetupText("IDS_NOTANUMBER")));
         return false;
     }
     for (int n = 1; n <= SpeedColumnCount; ++n) {

@@ -20,7 +20,6 @@
 #include "platform/Translations.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -32,7 +31,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -95,8 +93,10 @@ const TTranslationRegistrar kDX3Registrar(SetupWindowTextTable, kDX3Texts);
 
 // The logger's "Only When Moving" threshold, in knots.
 constexpr double MovingThresholdKnots = 0.27;
-// Firmware before this revision counts the serial rates from 1.
+// Firmware before this revision has no 5 Hz serial output: its rates start at 20 Hz, whose
+// stored code (1) is the same on both sides of it.
 constexpr int SerialFromZeroRevision = 31;
+constexpr const char *kSerialRates[] = {"5 Hz", "20 Hz", "50 Hz", "100 Hz"};
 // GPS optimisation as the logger stores it, in the order of the items.
 constexpr uint8_t kOptimisation[] = {6, 10, 4};
 
@@ -348,6 +348,15 @@ void TDAXO3Setup_Form::ApplyFirmware()
             FType.SerialNumber + QLatin1Char(' ') + SetupWindowText("IDS_OLDFW2") +
             QStringLiteral("\r\n") + SetupWindowText("IDS_CHECKWEBSITE"));
     f.SerialOP_GroupBox->setVisible(firmware.SerialOutput);
+    // The radios are the rates this firmware offers, in order; the stored code is the
+    // radio's position plus the rates left out in front, so each radio writes what it names.
+    const int offset = SerialOffset();
+    for (int i = 0; i < 4; ++i) {
+        auto *radio = findChild<QRadioButton *>(QStringLiteral("SerialOP%1_Radio").arg(i + 1));
+        const bool offered = i + offset < 4;
+        radio->setText(offered ? QLatin1String(kSerialRates[i + offset]) : QString());
+        radio->setHidden(!offered);
+    }
     TGPS_Frame::SetMenuVisible(FGPS->KalmanMenu(), false);
     f.GPSOptimisation_RadioGroup->setVisible(firmware.GPSOptimisation);
     f.KalmanFilter_GroupBox->setVisible(firmware.KalmanFilter);
@@ -429,8 +438,9 @@ void TDAXO3Setup_Form::FirstShow()
         setWindowTitle(SetupWindowText(IsSS() ? "IDS_DX3SS_SETUP" : "IDS_SSWITHSLIP_SETUP"));
         f.CAN_PageControl->setTabVisible(0, false);
     }
-    if (IsSS() || IsDualAntenna())
-        CreateBaudRateItem();
+    // These loggers hide their CAN configuration page: the Tx identifiers' own menu chooses
+    // the bit rate instead.
+    FPages->SetTxBaudRateOffered(IsSS() || IsDualAntenna());
     if (IsDualAntenna()) {
         f.TimeDate_Frame1->hide();
         f.Synchronise_Item->hide();
@@ -475,8 +485,20 @@ void TDAXO3Setup_Form::ReloadFromModel()
 void TDAXO3Setup_Form::ShowSerialRate()
 {
     const int index = int(FSetup.Info.FSetupTabInfo.FLog.FSerialRate) - SerialOffset();
-    if (auto *radio = findChild<QRadioButton *>(QStringLiteral("SerialOP%1_Radio").arg(index + 1)))
+    auto *radio = findChild<QRadioButton *>(QStringLiteral("SerialOP%1_Radio").arg(index + 1));
+    if (radio && !radio->isHidden()) {
         radio->setChecked(true);
+        return;
+    }
+    // A rate this firmware does not offer (5 Hz below revision 31) ticks no radio: the code
+    // read stays in the model and is written back unchanged unless the user picks a rate.
+    QButtonGroup *group = FForm->SerialOP1_Radio->group();
+    if (!group)
+        return;
+    group->setExclusive(false);
+    for (QAbstractButton *button : group->buttons())
+        button->setChecked(false);
+    group->setExclusive(true);
 }
 
 void TDAXO3Setup_Form::ShowKalman()
@@ -653,39 +675,6 @@ void TDAXO3Setup_Form::ReadIntADNames()
         connect(button, &QPushButton::clicked, this, &TDAXO3Setup_Form::CalibrateIntAD);
         FIntADGrid->setCellWidget(IntADGrid::CheckAllRow, 0, button);
     }
-}
-
-void TDAXO3Setup_Form::CreateBaudRateItem()
-{
-    // These loggers hide their CAN configuration page: the bit rate is chosen beside the
-    // identifiers instead, with the same items and the same effect as the page's list.
-    QComboBox *baud = FForm->BaudRate_ComboBox;
-    auto *button = new QToolButton(FForm->CANTxIdent_TabSheet);
-    button->setObjectName(QStringLiteral("BaudRate_Item"));
-    button->setText(FForm->BaudRate_Label->text());
-    button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
-    auto *group = new QActionGroup(menu);
-    for (int i = 0; i < baud->count(); ++i) {
-        QAction *item = menu->addAction(baud->itemText(i));
-        item->setCheckable(true);
-        item->setChecked(i == baud->currentIndex());
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [baud, i] {
-            baud->setCurrentIndex(i);
-            emit baud->activated(i);
-        });
-    }
-    connect(baud, &QComboBox::currentIndexChanged, menu, [menu, baud](int index) {
-        const QList<QAction *> items = menu->actions();
-        for (int i = 0; i < items.size(); ++i) {
-            items[i]->setChecked(i == index);
-            items[i]->setText(baud->itemText(i));
-        }
-    });
-    button->setMenu(menu);
-    if (auto *box = qobject_cast<QBoxLayout *>(FForm->CANTxIdent_TabSheet->layout()))
-        box->insertWidget(0, button, 0, Qt::AlignLeft);
 }
 
 bool TDAXO3Setup_Form::QueryGPSReceiver(QString &text)

@@ -67,7 +67,6 @@ private:
     // The ZOZ-UD: two antennas, no channels of its own.
     bool IsDualAntenna() const;
     void ShowDualAntennaInfo();
-    void CreateBaudRateItem();
     int SerialOffset() const;
     void ShowSerialRate();
     void ShowKalman();

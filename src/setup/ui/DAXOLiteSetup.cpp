@@ -64,6 +64,9 @@ void TDAXOLiteSetup_Form::FirstShow()
 {
     InitialisePages();
     InitialiseSetupTab();
+    TStandardRows rows;
+    rows.Lite = true;
+    Ticks().SetStandardRows(rows);
     FPages->InitialiseChannelGrids();
     FPages->BuildModuleTabs();
     Ui::DAXOLiteSetup_Form &f = *FForm;

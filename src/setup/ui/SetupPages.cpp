@@ -4,6 +4,7 @@
 #include "setup/ui/CANConfigTools.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/DisplayModuleButton.h"
 #include "setup/ui/ModuleChannelDialogs.h"
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SetupWindows.h"
@@ -23,12 +24,14 @@
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 
+#include <QActionGroup>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,6 +143,8 @@ QString ModuleTabCaption(const THalvernModule &module)
 }
 
 constexpr int SerialOutputRevision = 31;
+// The preset bit rates of both CAN frames, in the order of their tags.
+const char *const BaudRateTexts[] = {"1 MBit", "500 KBit", "250 KBit", "125 KBit"};
 } // namespace
 
 TSetupPages::~TSetupPages() = default;
@@ -236,7 +241,7 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
             stopDelay->addItem(SetupWindowText(id));
     }
     auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
-    for (const char *text : {"1 MBit", "500 KBit", "250 KBit", "125 KBit"})
+    for (const char *text : BaudRateTexts)
         baud->addItem(QLatin1String(text));
     baud->addItem(SetupWindowText("IDS_BAUDOTHER"));
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
@@ -273,6 +278,8 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         can->setTabVisible(1, id == 1);
     });
     connect(baud, &QComboBox::currentIndexChanged, this, &TSetupPages::OnBaudRate);
+    // Both frames show the one bit rate of the model.
+    connect(baud, &QComboBox::currentIndexChanged, this, [this] { ShowTxBaudRate(); });
     if (auto *operation = Child<QGroupBox>(QStringLiteral("CANBusOperation_RadioGroup"))) {
         auto *help = new QPushButton(QStringLiteral("?"), operation);
         help->setObjectName(QStringLiteral("BusOperationHelp_Btn"));
@@ -289,7 +296,13 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         });
     }
     if (auto *tx = Child<QWidget>(QStringLiteral("CANTxIdent_TabSheet"))) {
-        auto *format = new QToolButton(tx);
+        // The frame's tool bar: the identifiers' format, and the bit rate for the loggers
+        // whose configuration page is hidden.
+        auto *bar = new QWidget(tx);
+        bar->setObjectName(QStringLiteral("TxIdent_ToolBar"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *format = new QToolButton(bar);
         format->setObjectName(QStringLiteral("Format_Item"));
         format->setText(SetupWindowText("IDS_TXFORMAT"));
         format->setPopupMode(QToolButton::InstantPopup);
@@ -305,8 +318,11 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
         }
         FTxFormatItems[0]->setChecked(true);
         format->setMenu(menu);
+        row->addWidget(format);
+        row->addWidget(CreateTxBaudRateItem(bar));
+        row->addStretch();
         if (auto *box = qobject_cast<QBoxLayout *>(tx->layout()))
-            box->insertWidget(0, format, 0, Qt::AlignLeft);
+            box->insertWidget(0, bar);
     }
     if (auto *config = Child<QWidget>(QStringLiteral("CANConfig_TabSheet"))) {
         FCANTools = new TCANConfigTools(config);
@@ -380,6 +396,7 @@ void TSetupPages::FillLoggingAndCAN()
         baud->setCurrentIndex(tab.FCAN.FBaudRate <= 3 ? tab.FCAN.FBaudRate : 4);
         ShowOtherBaudCaption();
     }
+    ShowTxBaudRate();
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         TxEdit(i)->setText(FTxDecimal ? TxIdentToDecimal(tab.FCAN.FTxIdent[size_t(i)])
                                             .value_or(tab.FCAN.FTxIdent[size_t(i)])
@@ -478,13 +495,12 @@ void TSetupPages::CreateDisplayTab(int slot)
         sheet = new QWidget(pages);
         sheet->setObjectName(QStringLiteral("MFD_TabSheet"));
         auto *layout = new QVBoxLayout(sheet);
-        auto *button = new QPushButton(SetupWindowText("IDS_SETUPMFD"), sheet);
-        button->setObjectName(QStringLiteral("SetupMFD_Btn"));
-        button->setMinimumHeight(button->sizeHint().height() * 2);
+        const bool wide = GlobalVariables && GlobalVariables->Options.WideScreen;
+        auto *frame = new TMFD_SetupBtn_Frame(SetupWindowText("IDS_SETUPMFD"), wide, sheet);
         layout->addStretch();
-        layout->addWidget(button, 0, Qt::AlignCenter);
+        layout->addWidget(frame, 0, Qt::AlignCenter);
         layout->addStretch();
-        connect(button, &QPushButton::clicked, this, &TSetupPages::OpenDisplayEditor);
+        connect(frame->Button(), &QToolButton::clicked, this, &TSetupPages::OpenDisplayEditor);
     }
     if (pages->indexOf(sheet) < 0)
         pages->addTab(sheet, QString());
@@ -644,6 +660,79 @@ void TSetupPages::ShowOtherBaudCaption()
                              ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"),
                                                 uint8_t(FType.UnitType), can.FBTR[0], can.FBTR[1])
                              : SetupWindowText("IDS_BAUDOTHER"));
+}
+
+QToolButton *TSetupPages::CreateTxBaudRateItem(QWidget *parent)
+{
+    FTxBaud = new QToolButton(parent);
+    FTxBaud->setObjectName(QStringLiteral("BaudRate_Item"));
+    FTxBaud->setText(SetupWindowText("IDS_BAUDRATE"));
+    FTxBaud->setPopupMode(QToolButton::InstantPopup);
+    FTxBaud->hide();
+    auto *menu = new QMenu(FTxBaud);
+    auto *group = new QActionGroup(menu);
+    static const char *const names[] = {"_1MBit_Item", "_500KBit_Item", "_250KBit_Item",
+                                        "_125KBit_Item", "UserBaudRate_Item"};
+    for (int tag = 0; tag < 5; ++tag) {
+        QAction *item = menu->addAction(tag < 4 ? QLatin1String(BaudRateTexts[tag])
+                                                : SetupWindowText("IDS_BAUDOTHER"));
+        item->setObjectName(QLatin1String(names[tag]));
+        item->setData(tag);
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, tag] { OnTxBaudRate(tag); });
+    }
+    // Opening the menu names the rate "Other" stands for.
+    connect(menu, &QMenu::aboutToShow, this, [this] { ShowTxBaudRate(); });
+    FTxBaud->setMenu(menu);
+    return FTxBaud;
+}
+
+void TSetupPages::SetTxBaudRateOffered(bool offered)
+{
+    if (FTxBaud)
+        FTxBaud->setVisible(offered);
+    ShowTxBaudRate();
+}
+
+void TSetupPages::ShowTxBaudRate()
+{
+    if (!FTxBaud)
+        return;
+    const TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    const int ticked = can.FBaudRate <= 3 ? can.FBaudRate : 4;
+    const QList<QAction *> items = FTxBaud->menu()->actions();
+    for (int tag = 0; tag < items.size(); ++tag)
+        items[tag]->setChecked(tag == ticked);
+    items.value(4)->setText(ticked == 4 ? OtherRateCaption(SetupWindowText("IDS_BAUDOTHER"),
+                                                           uint8_t(FType.UnitType), can.FBTR[0],
+                                                           can.FBTR[1])
+                                        : SetupWindowText("IDS_BAUDOTHER"));
+}
+
+void TSetupPages::OnTxBaudRate(int tag)
+{
+    TSetupCAN &can = FSetup.Info.FSetupTabInfo.FCAN;
+    if (tag == 4) {
+        can.SetBaudRate(4);
+        uint8_t btr0 = can.FBTR[0], btr1 = can.FBTR[1];
+        RunCANBaudRateCalc(FWindow.window(), uint8_t(FType.UnitType), btr0, btr1);
+        can.SetBTR(0, btr0);
+        can.SetBTR(1, btr1);
+    } else if (const std::optional<std::array<uint8_t, 2>> btr =
+                   TxFrameBusTiming(FType.LoggerFamily, tag)) {
+        can.SetBaudRate(uint8_t(tag));
+        can.SetBTR(0, (*btr)[0]);
+        can.SetBTR(1, (*btr)[1]);
+    }
+    // The configuration page, hidden or not, shows the same rate.
+    auto *baud = Child<QComboBox>(QStringLiteral("BaudRate_ComboBox"));
+    {
+        const QSignalBlocker blocker(baud);
+        baud->setCurrentIndex(tag);
+        ShowOtherBaudCaption();
+    }
+    ShowTxBaudRate();
 }
 
 void TSetupPages::OnBaudRate(int index)

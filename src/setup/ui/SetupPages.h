@@ -56,6 +56,9 @@ public:
     void RescanModules();
     // Clears the logger's CAN log slots and every logged module channel, then rescans.
     void DeleteCANSettings();
+    // The Tx identifiers' own bit-rate menu, for the loggers whose configuration page is
+    // hidden; it ticks the model's rate either way.
+    void SetTxBaudRateOffered(bool offered);
 
 signals:
     // The log rate's number changed (after the model, the warning and the gauge followed).
@@ -72,6 +75,9 @@ private:
     void OnLogRate(int index);
     void OnBaudRate(int index);
     void ShowOtherBaudCaption();
+    class QToolButton *CreateTxBaudRateItem(QWidget *parent);
+    void OnTxBaudRate(int tag);
+    void ShowTxBaudRate();
 
     TDAXOSetupBase &FWindow;
     TLoggerSetup &FSetup;
@@ -88,4 +94,5 @@ private:
     class TCANConfigTools *FCANTools = nullptr;
     bool FTxDecimal = false;
     std::array<class QAction *, 2> FTxFormatItems{};
+    class QToolButton *FTxBaud = nullptr;
 };

@@ -54,6 +54,8 @@ std::vector<TRateItem> RateItems(const QStringList &texts, int32_t unitType)
 }
 
 const std::array<uint8_t, 5> kStopDelays{0, 20, 40, 100, 200};
+
+constexpr int GPSLongAccBit = 8;
 } // namespace
 
 int StandardGrid::RowBit(int row)
@@ -96,6 +98,8 @@ int TStandardRows::Bit(int row) const
 
 const char *TStandardRows::TextId(int row) const
 {
+    if ((DX3 || Lite) && Bit(row) == GPSLongAccBit)
+        return "IDS_GPSLONGAC";
     if (!DX3 || row < 14 || row > StandardGrid::DX3ChannelRows)
         return StandardGrid::RowTextId(row);
     static constexpr const char *ids[] = {"IDS_VELQUALITY", "IDS_SOLUTIONTYPE", "IDS_RMSERRPOS",
@@ -343,6 +347,14 @@ std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, i
     if (kind.Family == 1 && index == 0)
         return std::array<uint8_t, 2>{64, 20};
     return std::array<uint8_t, 2>{others[index][0], others[index][1]};
+}
+
+std::optional<std::array<uint8_t, 2>> TxFrameBusTiming(uint8_t family, int index)
+{
+    TLoggerKind kind;
+    kind.Family = family;
+    kind.UnitType = -1; // not an SX/SL type: only the family decides here
+    return PresetBusTiming(kind, index);
 }
 
 QString GPSEngineSerialText(const QString &reply)

@@ -51,6 +51,9 @@ inline constexpr int RMSErrorBit = 22;
 // receiver and firmware allow.
 struct TStandardRows {
     bool DX3 = false;
+    // The Lite window shares the DX II layout but, like the DX3 window, words the GPS
+    // longitudinal acceleration row its own way.
+    bool Lite = false;
     bool Engineering = false;
     bool SpeedQuality = false;
     bool SolutionType = false;
@@ -144,6 +147,9 @@ std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended);
 // The bus-timing registers (BTR0, BTR1) of the preset bit rates, index 0..3 for 1 MBit, 500,
 // 250 and 125 KBit; nothing for any other index ("Other" asks the calculator).
 std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index);
+// The same for the Tx identifiers' own bit-rate menu, which goes by the logger family alone:
+// the ZOZ-UD's controller clock, or the others' pairs.
+std::optional<std::array<uint8_t, 2>> TxFrameBusTiming(uint8_t family, int index);
 
 // The information line of an SX/SL unit from its GPS engine's "$JI" reply: "Serial number :"
 // and the third comma-separated field (or "---" when the reply is shorter), then "," and the

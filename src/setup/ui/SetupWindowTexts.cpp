@@ -72,6 +72,8 @@ const TTranslationEntry kSetupWindowTexts[] = {
     {"IDS_ZVEL", "Vertical Speed", "Vitesse verticale", "Vertikalgeschwindigkeit",
      "Velocità verticale"},
     {"IDS_GPSLONGACC", "GPS Longacc", "Accél. long. GPS", "GPS-Längsbeschl.", "Acc. long. GPS"},
+    // The DX3 and Lite windows' own wording of the same row.
+    {"IDS_GPSLONGAC", "GPS Longac", "Accél. long. GPS", "GPS-Längsbeschl.", "Acc. long. GPS"},
     {"IDS_GPSLATACC", "GPS Latacc", "Accél. lat. GPS", "GPS-Querbeschl.", "Acc. lat. GPS"},
     {"IDS_GLONASSSATS", "Glonass Satellites", "Satellites Glonass", "Glonass-Satelliten",
      "Satelliti Glonass"},

@@ -5,11 +5,14 @@
 #include "config/ConfigFormat.h"
 #include "config/ui/ConfigDialog.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 #include "test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 
 namespace
 {
@@ -151,4 +154,24 @@ TEST_F(ConfigDialogTest, ATestFileLoadsOnlyItsReportGeneratorSection)
     EXPECT_EQ(Loaded, QStringList{"Report Generator Settings"});
 }
 
+// The dialog's contents are narrower than its title: framed to them alone, the window manager
+// showed "Save C…ration". In every language and both modes the title bar has room for the
+// title in bold beside the window manager's icon and three buttons.
+TEST_F(ConfigDialogTest, TheTitleBarHasRoomForTheWholeTitleInEveryLanguage)
+{
+    for (int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageItalian})
+        for (int mode : {0, 1}) {
+            SetLanguage(language);
+            TConfigDialog dialog(Files, mode);
+            dialog.show();
+            QCoreApplication::processEvents();
+            QFont bold = dialog.font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            EXPECT_GE(dialog.width(),
+                      metrics.horizontalAdvance(dialog.windowTitle()) + 4 * metrics.height())
+                << dialog.windowTitle().toStdString();
+        }
+    SetLanguage(LanguageEnglish);
+}
 } // namespace

@@ -278,6 +278,51 @@ TEST_F(GraphModelFixture, SamplesBeyondTheRunAreNeitherReadNorRanged)
     EXPECT_GE(y->size(), 4u);
 }
 
+// A channel the graph converts (singles, bytes, or doubles that do not cover the run) holds
+// each stored sample exactly as the model reads it, and NaN where the slot's array ends.
+TEST_F(GraphModelFixture, ConvertedChannelsHoldTheStoredSamplesAndNaNBeyondThem)
+{
+    auto indexOf = [](int id) {
+        for (int i = 0; i < GraphChannelCount; ++i)
+            if (GraphChannelDef(i).ChannelId == id)
+                return i;
+        return -1;
+    };
+    const struct {
+        int Id;
+        std::vector<double> Values;
+    } cases[] = {
+        {ChLatAcc, {0.1, -2.7, 1e-3}},  // doubles, shorter than the run
+        {ChYawRate, {0.1, -2.7, 1e-3}}, // singles: rounded to float as stored
+        {ChSatellites, {7, 200, 0}},    // bytes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Id);
+        const int channel = indexOf(c.Id);
+        ASSERT_GE(channel, 0);
+        THandRun input;
+        input.Time = Times(5, 10.0);
+        input.Channels[c.Id] = c.Values;
+        PutRun(1, input);
+        Model->SetChannelSampleCount(c.Id, 1, 3);
+        Graph->BuildChannelInfos(1);
+        TRunData &run = Graph->AddRun(1);
+        const TChannels &ch = run.Channels[static_cast<size_t>(channel)];
+        const TValues &v = ch.Values();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->size(), 5u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ((*v)[k], Model->GetChannelValue(c.Id, 1, static_cast<long long>(k))) << k;
+        EXPECT_TRUE(std::isnan((*v)[3]));
+        EXPECT_TRUE(std::isnan((*v)[4]));
+        // The trace draws the missing samples as 0.
+        const TValues &y = ch.Series();
+        ASSERT_TRUE(y);
+        EXPECT_EQ((*y)[1], (*v)[1]);
+        EXPECT_EQ((*y)[4], 0.0);
+    }
+}
+
 TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)
 {
     THandRun input;

@@ -18,7 +18,8 @@ namespace
 {
 // Title: a raised bevel 3 wide inside a red frame 3 wide, yellow fill, blue text with a maroon
 // shadow 4 px off, the frame hugging the text. Footnote: across the chart, an aqua to navy
-// gradient. Panel: silver, a single border line, a raised outer and a lowered inner bevel
+// gradient. Subtitle: at its own place (150, 110), navy bold glyphs outlined 2 px in lime, no
+// fill. Panel: silver, a single border line, a raised outer and a lowered inner bevel
 // 3 wide with 6 px between. Zoom: middle button, animated in 4 steps, at least 40 px; panning
 // both ways with the left button.
 TAdvancedGraph DecorationsFile()
@@ -171,6 +172,71 @@ TEST(ChartDecorations, TheTitleShowsItsFrameBevelShadowAndFill)
     TPlot r;
     ApplyAdvancedGraphToChart(r.Plot, plain);
     EXPECT_EQ(Count(r.Render(), ElementRect(r.Plot, "daxo-chart-title"), Qt::yellow), 0);
+}
+
+// A text with a custom position stands where the file puts it and leaves the chart its room;
+// an outlined font shows its glyphs' edges in the outline's colour and pen.
+TEST(ChartDecorations, TheSubtitleStandsAtItsOwnPlaceWithItsFontOutlined)
+{
+    const QColor lime(0, 255, 0), navy(0, 0, 128);
+    TPlot p;
+    const TAdvancedGraph a = TextsOnly();
+    ApplyAdvancedGraphToChart(p.Plot, a);
+    const QImage image = p.Render();
+    const QRect sub = ElementRect(p.Plot, "daxo-chart-subtitle");
+    ASSERT_TRUE(sub.isValid());
+    EXPECT_EQ(sub.topLeft(), QPoint(150, 110));
+    EXPECT_LT(sub.width(), 200) << "the frame is adjusted to the text";
+    EXPECT_GT(Count(image, sub, lime, 60), 60) << "the outline";
+    EXPECT_GT(Count(image, sub, navy, 40), 20) << "the glyphs' fill";
+    EXPECT_EQ(Count(image, QRect(0, 0, 400, 100), lime, 60), 0) << "nothing at the top";
+
+    // It takes no room: the plot is as large as without the subtitle, and smaller when the
+    // same text stands in the layout.
+    TAdvancedGraph without = a;
+    without.Texts[1].Visible = false;
+    TPlot q;
+    ApplyAdvancedGraphToChart(q.Plot, without);
+    q.Render();
+    EXPECT_EQ(p.Plot.axisRect()->rect(), q.Plot.axisRect()->rect());
+    TAdvancedGraph inLayout = a;
+    inLayout.Texts[1].CustomPosition = false;
+    TPlot r;
+    ApplyAdvancedGraphToChart(r.Plot, inLayout);
+    r.Render();
+    EXPECT_GT(r.Plot.axisRect()->rect().top(), q.Plot.axisRect()->rect().top() + 15);
+    EXPECT_NE(ElementRect(r.Plot, "daxo-chart-subtitle").topLeft(), QPoint(150, 110));
+
+    // The outline's own settings.
+    const struct {
+        const char *Case;
+        bool Visible;
+        int Width, PenStyle;
+        bool Lime;
+    } cases[] = {{"no outline", false, 2, 0, false},
+                 {"1 px", true, 1, 0, true},
+                 {"4 px", true, 4, 0, true},
+                 {"clear pen", true, 2, 5, false}};
+    int thin = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TAdvancedGraph b = a;
+        b.Texts[1].OutlineVisible = c.Visible;
+        b.Texts[1].OutlineWidth = c.Width;
+        b.Texts[1].OutlinePenStyle = c.PenStyle;
+        TPlot t;
+        ApplyAdvancedGraphToChart(t.Plot, b);
+        const QImage shown = t.Render();
+        const QRect at = ElementRect(t.Plot, "daxo-chart-subtitle");
+        EXPECT_EQ(at.topLeft(), QPoint(150, 110));
+        const int outline = Count(shown, at, lime, 60);
+        EXPECT_EQ(outline > 0, c.Lime) << outline;
+        EXPECT_GT(Count(shown, at, navy, 40), 20) << "the glyphs are there in every case";
+        if (c.Width == 1 && c.Visible)
+            thin = outline;
+        if (c.Width == 4 && c.Visible)
+            EXPECT_GT(outline, thin * 3 / 2) << "a wider pen, more outline";
+    }
 }
 
 TEST(ChartDecorations, TheFootnotesGradientRunsDownAcrossTheChart)

@@ -12,7 +12,11 @@
 #include "seams/Services.h"
 
 #include <QAudioDevice>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QMediaDevices>
 
 #include <qcustomplot.h>
@@ -72,6 +76,33 @@ TEST_F(GraphUnderTest, OpeningAfterALoadShowsTheLoadedRunAndReopeningDropsCompar
     OpenGraph();
     EXPECT_TRUE(Graph().HasRun(1));
     EXPECT_FALSE(Graph().HasRun(2));
+}
+
+// A file the user picks loads with its report left open. The main window names the new file as
+// soon as the load ends: the previous file's name beside the new file's report reads as the
+// wrong file.
+TEST_F(GraphUnderTest, TheSourceDetailNamesTheLoadedFileWhileItsReportIsStillOpen)
+{
+    Load(WriteRun("first.kvo", 50, 10.0, 40.0), 1);
+    auto *label = FMain->findChild<QLabel *>(QStringLiteral("Source_Label"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text().endsWith(QLatin1String("first.kvo"))) << label->text().toStdString();
+
+    const QString second = WriteRun("second.kvo", 50, 10.0, 60.0);
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&second] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->selectFile(second);
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
+        }
+    });
+    pick.start(20);
+    FMain->Load_ItemClick(1);
+    pick.stop();
+    Settle();
+
+    ASSERT_TRUE(KVO_File_Routines && KVO_File_Routines->isVisible()) << "the report is open";
+    EXPECT_TRUE(label->text().endsWith(QLatin1String("second.kvo"))) << label->text().toStdString();
 }
 
 TEST_F(GraphUnderTest, CompareRunThreeAndTheCircuitMapShareTheirSlot)

@@ -46,10 +46,12 @@ TEST(DX3Outputs, RecordsPerSourceAndUnit)
         uint8_t Code;
     } cases[] = {
         {"velocity in km/h", SourceVelocity, DX3TestUnits(SpeedKmh), 100, 0, 100 / 1.852, 0, 4},
-        {"velocity in mph", SourceVelocity, DX3TestUnits(SpeedMph), 60, 0, 60 * 1.609344 / 1.852, 0, 4},
+        {"velocity in mph", SourceVelocity, DX3TestUnits(SpeedMph), 60, 0, 60 * 1.609344 / 1.852, 0,
+         4},
         {"velocity in knots", SourceVelocity, DX3TestUnits(SpeedKnots), 50, 10, 50, 10, 4},
         {"heading", SourceHeading, DX3TestUnits(SpeedMph), 180, -180, 180, -180, 5},
-        {"height in feet", SourceHeight, DX3TestUnits(SpeedKmh, DistanceFeet), 1000, 0, 304.8, 0, 6},
+        {"height in feet", SourceHeight, DX3TestUnits(SpeedKmh, DistanceFeet), 1000, 0, 304.8, 0,
+         6},
         {"height in metres", SourceHeight, DX3TestUnits(SpeedKmh), 500, -20, 500, -20, 6},
         {"vertical velocity", SourceVerticalVelocity, DX3TestUnits(SpeedMph), 5, -5, 5, -5, 7},
         {"longitudinal acceleration", SourceLongAcc, DX3TestUnits(SpeedKmh), 2, -2, 2, -2, 8},

@@ -55,7 +55,8 @@ TEST(PathDecimator, KeepsPointsAPixelApartInOrder)
 TEST(PathDecimator, MissingPointsBreakThePath)
 {
     // Positions in pixels at a scale of 1: points 1 and 5 are within a pixel of the one before.
-    const std::vector<double> x = {kDecimatorNaN, 0, 0.2, 5, kDecimatorNaN, kDecimatorNaN, 9, 9.1, 12};
+    const std::vector<double> x = {kDecimatorNaN, 0, 0.2, 5, kDecimatorNaN,
+                                   kDecimatorNaN, 9, 9.1, 12};
     const std::vector<double> y = {0, 0, 0.2, 5, 1, 2, 9, 9.1, kDecimatorNaN};
     QVector<QCPCurveData> out;
     TPathDecimator(1, 1).Decimate(x, y, out);

@@ -5,6 +5,7 @@
 
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/SetupWindowLogic.h"
+#include "setup/ui/SetupWindowTexts.h"
 
 #include "../FakeSetupLink.h"
 #include "platform/Notifier.h"
@@ -509,6 +510,47 @@ TEST(DX3Firmware, BusOperationHelpSpeaksTheLanguageAndTheEditionsName)
                                     LanguageGerman, 0)
                     .contains(QStringLiteral("DAXO empfängt und überträgt CAN zur Verwendung "
                                              "mit externen DAXO-Modulen")));
+}
+
+// Row 10 (bit 8) is worded by the window: the DX3 and Lite windows have their own caption.
+TEST(StandardGridModel, TheGPSLongitudinalRowIsWordedByItsWindow)
+{
+    TDAXO_Info info;
+    info.SetLogChannels(1u << 8);
+    TFakeSetupLink link;
+    TModuleRelay relay(info, link, 0);
+    TModuleScan scan(info, link, relay, TLoggerKind{});
+    TChannelTicks ticks(info, scan, nullptr);
+    const struct {
+        const char *Window;
+        bool DX3, Lite;
+        int Language;
+        const char *Caption;
+    } cases[] = {
+        {"DX II", false, false, LanguageEnglish, "GPS Longacc"},
+        {"DX3", true, false, LanguageEnglish, "GPS Longac"},
+        {"Lite", false, true, LanguageEnglish, "GPS Longac"},
+        {"Lite", false, true, LanguageItalian, "Acc. long. GPS"},
+        {"DX3", true, false, LanguageGerman, "GPS-Längsbeschl."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Window);
+        SCOPED_TRACE(c.Language);
+        SetLanguage(c.Language);
+        TStandardRows rows;
+        rows.DX3 = c.DX3;
+        rows.Lite = c.Lite;
+        ticks.SetStandardRows(rows);
+        TChannelGridModel grid(ticks, info, scan, 0, false, false);
+        EXPECT_EQ(grid.data(grid.index(10, 0), Qt::DisplayRole).toString(),
+                  QString::fromUtf8(c.Caption));
+        EXPECT_EQ(grid.data(grid.index(10, TChannelGridModel::LogColumn), Qt::CheckStateRole),
+                  QVariant(Qt::Checked));
+        // Its neighbours keep the common wording.
+        EXPECT_EQ(grid.data(grid.index(11, 0), Qt::DisplayRole).toString(),
+                  SetupWindowText("IDS_GPSLATACC"));
+    }
+    SetLanguage(LanguageEnglish);
 }
 
 TEST(StandardGridModel, TheDX3GridShowsItsReceiverRowsWhereTheyAreAvailable)

@@ -142,8 +142,8 @@ void TFormatDiskDialog::FormatRow(int row)
         Notifier().ShowInfo(FormatText("IDS_NODISK"));
         return;
     }
-    if (Notifier().Ask(FormatText("IDS_FORMATQUERY").arg(chosen.Node, Describe(chosen)) + QLatin1Char('\n') +
-                           FormatText("IDS_ERASEWARNING"),
+    if (Notifier().Ask(FormatText("IDS_FORMATQUERY").arg(chosen.Node, Describe(chosen)) +
+                           QLatin1Char('\n') + FormatText("IDS_ERASEWARNING"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     // The card may have been changed since the list was made: take its size again now.
@@ -181,9 +181,9 @@ void TFormatDiskDialog::FormatRow(int row)
         Notifier().ShowError(FormatText("IDS_INUSE") + QLatin1Char('\n') + outcome.Detail);
         break;
     case TFormatStatus::Failed:
-        Notifier().ShowError(FormatText("IDS_FORMATFAILED") + (outcome.Detail.isEmpty()
-                                                          ? QString()
-                                                          : QLatin1Char('\n') + outcome.Detail));
+        Notifier().ShowError(
+            FormatText("IDS_FORMATFAILED") +
+            (outcome.Detail.isEmpty() ? QString() : QLatin1Char('\n') + outcome.Detail));
         break;
     }
     ListDrives();

@@ -167,7 +167,8 @@ bool TKmlExportDialog::Export()
         KmlText(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
     const QString prompt = KmlText("IDS_OFFSET") + QLatin1Char(' ') + unit;
     auto offset = [&](const char *title) {
-        const std::optional<QString> text = AskOffset ? AskOffset(KmlText(title), prompt) : std::nullopt;
+        const std::optional<QString> text =
+            AskOffset ? AskOffset(KmlText(title), prompt) : std::nullopt;
         // Cancel, or a text that is not a number, is no offset.
         return text ? ParseDouble(*text, '.').value_or(ParseDouble(*text).value_or(0.0)) : 0.0;
     };
@@ -188,11 +189,11 @@ bool TKmlExportDialog::Export()
     request.Splits = SplitsBox && SplitsBox->isChecked();
     request.Brake = BrakeBox->isChecked();
     request.Thinning = [g](int slot) {
-        Notifier().ShowInfo(
-            slot == 1
-                ? KmlText("IDS_MAINRUNEXCEEDSKMLSIZE") + g->Constants.LineBreak + KmlText("IDS_AUTOSUBSAMPLE")
-                : KmlText("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') + QString::number(slot - 1) +
-                      QLatin1Char(' ') + KmlText("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
+        Notifier().ShowInfo(slot == 1 ? KmlText("IDS_MAINRUNEXCEEDSKMLSIZE") +
+                                            g->Constants.LineBreak + KmlText("IDS_AUTOSUBSAMPLE")
+                                      : KmlText("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') +
+                                            QString::number(slot - 1) + QLatin1Char(' ') +
+                                            KmlText("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
     };
     TExportProgress progress(FShell.Progress());
     FShell.SetFileCommandsEnabled(false);

@@ -44,9 +44,10 @@ void TShellProgress::DoStep(qint64 position, QStringView detail)
         FLastEstimate = elapsed;
         const double done = double(position) / FBarMaximum * 100.0;
         const auto left = qint64(elapsed / done * 100.0 - double(elapsed));
-        view.SetLabel(TProgressLabel::Detail1, Tr(ProgressForm, "IDS_TIMELEFT") + QStringLiteral(" : ") +
-                                                   QString::number(std::max<qint64>(left, 0)) +
-                                                   QLatin1Char(' ') + Tr(ProgressForm, "IDS_SECONDS"));
+        view.SetLabel(TProgressLabel::Detail1,
+                      Tr(ProgressForm, "IDS_TIMELEFT") + QStringLiteral(" : ") +
+                          QString::number(std::max<qint64>(left, 0)) + QLatin1Char(' ') +
+                          Tr(ProgressForm, "IDS_SECONDS"));
     }
     QCoreApplication::processEvents();
     if (Stop && Stop())

@@ -377,7 +377,8 @@ void TDXS_SLOPConfig::ShowFrequencyColours()
             {c.MaxValue, TField::MaxValue},
             {c.MaxFrequency, TField::MaxFrequency}};
         for (const auto &[edit, field] : fields)
-            edit->setStyleSheet(FEditor->FieldValid(n, field) ? QString() : QLatin1String(kSensorRed));
+            edit->setStyleSheet(FEditor->FieldValid(n, field) ? QString()
+                                                              : QLatin1String(kSensorRed));
     }
 }
 
@@ -462,8 +463,9 @@ bool TDXS_SLOPConfig::Write()
         return TSpeedSensorModuleMemory(setup.Relay(), setup.Info, FSlot)
             .WriteImage(FEditor->Image());
     }
-    const bool written = TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), SensorUnits())
-                             .Write(FEditor->Image());
+    const bool written =
+        TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), SensorUnits())
+            .Write(FEditor->Image());
     if (!written && !setup.Link().Aborted())
         Notifier().ShowError(T("IDS_OPCONFIGFAIL"));
     return written;

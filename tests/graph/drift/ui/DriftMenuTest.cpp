@@ -3,6 +3,9 @@
 // commands' refusals.
 #include "DriftUnderTest.h"
 
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/SettingsSections.h"
+#include "core/ui/MainTexts.h"
 #include "graph/drift/QuickTests.h"
 #include "graph/drift/SectorFile.h"
 #include "graph/drift/ui/CustomTestSetup.h"
@@ -10,12 +13,15 @@
 #include "graph/ui/GraphCircuit.h"
 #include "platform/MessageHub.h"
 #include "platform/Translations.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ResultGrid.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace
@@ -396,6 +402,42 @@ TEST_F(DriftUnderTest, DriftModeSaysWhichSetSectorsTheRunNeverCrossed)
     EXPECT_EQ(results->Cell(3, 1), "") << "an unset sector stays blank";
     EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
               QStringList{"No crossing of the start and end gates was found for sector 2"});
+}
+
+// The drift edition's source panel is only its group box wide: "Current File: 1h_100hz.kvo"
+// was shortened beside toolbars that left a third of a 1,024-pixel window empty. A name takes
+// the room the toolbars leave free; one longer than all of it is shortened, and no toolbar
+// item goes behind ">>" for it.
+TEST_F(DriftUnderTest, TheSourcePanelShowsTheFileNameWholeWhereTheWindowHasRoom)
+{
+    for (int language : {LanguageEnglish, LanguageFrench}) {
+        SCOPED_TRACE(language);
+        TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Language", true, RegWrite,
+                                            language);
+        TearDown();
+        Start(QStringLiteral("Tarvik Tools"));
+        FMain->resize(1024, FMain->height());
+        QCoreApplication::processEvents();
+        auto *label =
+            qobject_cast<TElidedLabel *>(FMain->findChild<QLabel *>(QStringLiteral("Source_Label")));
+        ASSERT_NE(label, nullptr);
+        const QString current = MainText("IDS_CURRENTFILE") + QLatin1Char(' ');
+
+        FMain->ShowSourceFile(current + QStringLiteral("1h_100hz.kvo"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(label->Elided()) << label->ShownText().toStdString();
+
+        FMain->ShowSourceFile(current + QString(80, QLatin1Char('x')) + QStringLiteral(".kvo"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(label->Elided());
+        for (const char *bar : {"TBToolbar2", "TBToolbar4"}) {
+            auto *more = FMain->findChild<QToolBar *>(QLatin1String(bar))
+                             ->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(more == nullptr || !more->isVisible()) << bar;
+        }
+    }
+    TRegistryRoutines::DeleteValue(Sections::Options, u"Language");
+    SetLanguage(LanguageEnglish);
 }
 
 // On a 1,600-pixel main window every drift tool has its button on the toolbar, "Export

@@ -14,17 +14,19 @@
 #include "setup/ui/IntADGrid.h"
 #include "setup/ui/IntADSetup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -122,6 +124,11 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
     EXPECT_FALSE(Box(window, 3, true)->flags() & Qt::ItemIsEnabled)
         << "no Serial box beside a clear Log box";
     EXPECT_NE(window->findChild<QPushButton *>(QStringLiteral("Calibrate_Btn")), nullptr);
+    EXPECT_EQ(window->StandardModel()
+                  ->data(window->StandardModel()->index(10, 0), Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("GPS Longac"))
+        << "the DX3 window's own wording";
 
     // GPS page: Kalman levels above 0 leave 16 CAN channels.
     EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), 2);
@@ -140,7 +147,7 @@ TEST_F(DX3SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
               info.FSetupTabInfo.FCAN.FBusSwitch == 0);
     EXPECT_FALSE(Find<QAction>(window, "OPConfig_Item")->isVisible());
     EXPECT_TRUE(Find<QAction>(window, "DX3OPConfig_Item")->isVisible());
-    EXPECT_EQ(window->findChild<QToolButton *>(QStringLiteral("BaudRate_Item")), nullptr)
+    EXPECT_TRUE(Find<QToolButton>(window, "BaudRate_Item")->isHidden())
         << "the DX3 chooses its bit rate on its CAN configuration page";
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
@@ -506,26 +513,80 @@ TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
 
 namespace
 {
-// Older firmware counts its serial output rates from 1: the same item stores one more.
+// Firmware before revision 31 has no 5 Hz serial output: its window offers 20, 50 and 100 Hz,
+// and on both sides of 31 each radio shows the rate the logger holds and writes the rate it
+// names. The DX3SS shares the group (on its hidden logging page) and the counting.
 TEST_F(DX3SetupWindowTest, SerialOutputRateFollowsTheFirmwaresCounting)
 {
+    const QStringList all{QStringLiteral("5 Hz"), QStringLiteral("20 Hz"), QStringLiteral("50 Hz"),
+                          QStringLiteral("100 Hz")};
+    const QStringList from20 = all.mid(1);
     const struct {
+        const char *Firmware;
         uint8_t Revision;
-        uint8_t Stored;
-    } cases[] = {{31, 1}, {30, 2}};
+        uint8_t Held;       // the code at 240 when the window opens
+        const char *Shown;  // the radio ticked on opening ("" none)
+        const char *Picked; // the radio the user clicks (nullptr none)
+        uint8_t Written;    // the code at 240 after the close
+    } cases[] = {
+        {"DAXO3 V02.40 B0412", 31, 0x89, "5 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.40 B0412", 31, 0x81, "20 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.40 B0412", 31, 0x85, "50 Hz", "5 Hz", 0x89},
+        {"DAXO3 V02.40 B0412", 31, 0x83, "100 Hz", "50 Hz", 0x85},
+        {"DAXO3 V02.40 B0412", 30, 0x81, "20 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.40 B0412", 30, 0x85, "50 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.40 B0412", 30, 0x83, "100 Hz", "50 Hz", 0x85},
+        // A 5 Hz code it cannot offer ticks nothing and goes back as it came.
+        {"DAXO3 V02.40 B0412", 30, 0x89, "", nullptr, 0x89},
+        {"DAXO3 V02.40 B0412", 30, 0x89, "", "20 Hz", 0x81},
+        {"DAXO3 V02.10 DX3SS", 31, 0x89, "5 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.10 DX3SS", 31, 0x83, "100 Hz", "20 Hz", 0x81},
+        {"DAXO3 V02.10 DX3SS", 30, 0x81, "20 Hz", "50 Hz", 0x85},
+        {"DAXO3 V02.10 DX3SS", 30, 0x85, "50 Hz", "100 Hz", 0x83},
+        {"DAXO3 V02.10 DX3SS", 30, 0x83, "100 Hz", "20 Hz", 0x81},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.Revision));
+        SCOPED_TRACE(QStringLiteral("%1 revision %2 holding 0x%3 clicking %4")
+                         .arg(QLatin1String(c.Firmware))
+                         .arg(c.Revision)
+                         .arg(c.Held, 2, 16, QLatin1Char('0'))
+                         .arg(QLatin1String(c.Picked ? c.Picked : "nothing"))
+                         .toStdString());
         if (TDAXOSetupBase *open = OpenSetupWindow())
             delete open;
         TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.Firmware = c.Firmware;
         logger.FirmwareRevision = c.Revision;
         Sim.ApplyPersonality(logger);
+        Sim.SetMemory(240, QByteArray(1, char(c.Held)));
         MakeSetup();
         TDAXO3Setup_Form *window = OpenDX3();
         ASSERT_NE(window, nullptr);
-        Find<QRadioButton>(window, "SerialOP2_Radio")->click(); // 20 Hz
-        EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FSerialRate, c.Stored);
+        EXPECT_FALSE(Find<QWidget>(window, "SerialOP_GroupBox")->isHidden());
+        QStringList offered;
+        QString shown;
+        QRadioButton *picked = nullptr;
+        for (int i = 1; i <= 4; ++i) {
+            auto *radio = window->findChild<QRadioButton *>(QStringLiteral("SerialOP%1_Radio").arg(i));
+            ASSERT_NE(radio, nullptr);
+            if (radio->isHidden())
+                continue;
+            offered << radio->text();
+            if (radio->isChecked())
+                shown += radio->text();
+            if (c.Picked && radio->text() == QLatin1String(c.Picked))
+                picked = radio;
+        }
+        EXPECT_EQ(offered.join(QLatin1Char('/')).toStdString(),
+                  (c.Revision >= 31 ? all : from20).join(QLatin1Char('/')).toStdString());
+        EXPECT_EQ(shown.toStdString(), c.Shown);
+        if (c.Picked) {
+            ASSERT_NE(picked, nullptr);
+            picked->click();
+        }
         CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_EQ(uint8_t(Sim.Memory(240, 1).at(0)), c.Written);
     }
 }
 } // namespace
@@ -745,6 +806,113 @@ TEST_F(DX3SetupWindowTest, TransmitEnableBoxesSetTheirBitsOfTheBusModeByte)
     EXPECT_TRUE(Find<QCheckBox>(window, "CANTxIdent6_CheckBox")->isChecked());
     CloseWith(window);
 }
+} // namespace
+
+namespace
+{
+// The DX3SS and the ZOZ-UD hide their CAN configuration page: the Tx identifiers' own
+// "Baud Rate" menu shows the rate read, and the one chosen there reaches the logger's bus
+// timing bytes, with the pairs of the logger's family, when the window closes.
+TEST_F(DX3SetupWindowTest, TheTxIdentifiersBaudRateMenuWritesTheFamilysBusTiming)
+{
+    const struct {
+        const char *Logger;
+        uint8_t Family;
+        const char *Firmware; // empty: the family's own
+        QByteArray Read;      // bus timing held at 105 before
+        int ReadTag;
+        QByteArray Written; // after "125 KBit"
+    } cases[] = {
+        {"DX3SS", 1, "DAXO3 V02.10 DX3SS", QByteArray::fromHex("8132"), 1,
+         QByteArray::fromHex("8732")},
+        {"ZOZ-UD", 9, "", QByteArray::fromHex("3ACB"), 2, QByteArray::fromHex("3AD7")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Logger);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(c.Family);
+        if (*c.Firmware)
+            logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(105, c.Read);
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+        ASSERT_NE(baud, nullptr);
+        EXPECT_FALSE(baud->isHidden());
+        EXPECT_EQ(baud->parentWidget(), Find<QWidget>(window, "TxIdent_ToolBar"))
+            << "beside the Format menu";
+        EXPECT_FALSE(Find<QTabWidget>(window, "CAN_PageControl")->isTabVisible(0));
+        const QList<QAction *> items = baud->menu()->actions();
+        ASSERT_EQ(items.size(), 5);
+        EXPECT_EQ(items[c.ReadTag]->data().toInt(), c.ReadTag);
+        EXPECT_TRUE(items[c.ReadTag]->isChecked()) << "the rate read";
+
+        Find<QAction>(window, "_125KBit_Item")->trigger();
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FBaudRate, 3);
+        EXPECT_TRUE(Find<QAction>(window, "_125KBit_Item")->isChecked());
+        EXPECT_FALSE(items[c.ReadTag]->isChecked());
+        EXPECT_EQ(Find<QComboBox>(window, "BaudRate_ComboBox")->currentIndex(), 3)
+            << "the hidden page follows";
+        Sim.ClearWriteTrace();
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_TRUE(Trace().contains(QStringLiteral("105/2"))) << Trace().join(' ').toStdString();
+        EXPECT_EQ(Sim.Memory(105, 2), c.Written);
+
+        // Read again, the menu ticks what the logger now holds.
+        MakeSetup();
+        window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(Find<QAction>(window, "_125KBit_Item")->isChecked());
+        CloseWith(window);
+    }
+}
+
+// A bus timing of no preset is "Other", which names its rate when the menu opens; choosing
+// "Other" asks the calculator, and closing it without a choice keeps the registers.
+TEST_F(DX3SetupWindowTest, TheTxMenusOtherNamesItsRateAndKeepsTheRegistersWhenNothingIsChosen)
+{
+    TSimPersonality logger = TSimPersonality::ForFamily(9);
+    Sim.ApplyPersonality(logger);
+    Sim.SetMemory(105, QByteArray::fromHex("3BC5")); // no preset of this clock
+    MakeSetup();
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    EXPECT_EQ(can.FBaudRate, 4);
+    auto *baud = Find<QToolButton>(window, "BaudRate_Item");
+    QAction *other = Find<QAction>(window, "UserBaudRate_Item");
+    emit baud->menu()->aboutToShow();
+    EXPECT_TRUE(other->isChecked());
+    EXPECT_TRUE(other->text().startsWith(QStringLiteral("Other - ")))
+        << other->text().toStdString();
+    EXPECT_TRUE(other->text().endsWith(QStringLiteral(" KBit")));
+
+    Find<QAction>(window, "_1MBit_Item")->trigger();
+    emit baud->menu()->aboutToShow();
+    EXPECT_EQ(other->text(), QStringLiteral("Other")) << "not ticked: no rate named";
+    EXPECT_EQ(can.FBTR[0], 0x3A);
+    EXPECT_EQ(can.FBTR[1], 0xC2);
+
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget *calculator = QApplication::activeModalWidget()) {
+            asked = true;
+            calculator->close();
+        }
+    });
+    other->trigger();
+    EXPECT_TRUE(asked) << "the calculator was shown";
+    EXPECT_EQ(can.FBaudRate, 4);
+    EXPECT_EQ(can.FBTR[0], 0x3A);
+    EXPECT_EQ(can.FBTR[1], 0xC2);
+    EXPECT_TRUE(other->isChecked());
+    CloseWith(window);
+}
+
 } // namespace
 
 namespace

@@ -5,8 +5,10 @@
 #include "SetupWindowFixture.h"
 
 #include "MemoryModuleSim.h"
+#include "core/model/GlobalVariables.h"
 #include "modules/ui/DisplayEditorWindow.h"
 #include "platform/Translations.h"
+#include "setup/ui/DisplayModuleButton.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -33,7 +36,8 @@ protected:
     }
 
     // Clicks the button and, once the editor is up (modal), hands it to the step.
-    void WithEditor(QPushButton *button, const std::function<void(TDisplayEditorWindow &)> &step)
+    void WithEditor(QAbstractButton *button,
+                    const std::function<void(TDisplayEditorWindow &)> &step)
     {
         bool seen = false;
         QTimer poll;
@@ -70,7 +74,7 @@ TEST_F(SetupPageExtrasTest, TheDisplayPageOpensTheEditorWhichWritesWhatReadsBack
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->count(), 1);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("004711 - F/W 18.00"));
-    auto *button = Find<QPushButton>(window, "SetupMFD_Btn");
+    auto *button = Find<QAbstractButton>(window, "SetupMFD_Btn");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Setup Multifunction Display"));
     EXPECT_EQ(Display->Committed(225, 1), QByteArray(1, char(9)));
@@ -93,7 +97,7 @@ TEST_F(SetupPageExtrasTest, TheDisplayPageOpensTheEditorWhichWritesWhatReadsBack
     // The bus was scanned again before the read: the page still names the module.
     EXPECT_EQ(pages->count(), 1);
     EXPECT_TRUE(channels->isTabVisible(channels->indexOf(family)));
-    EXPECT_EQ(Find<QPushButton>(window, "SetupMFD_Btn"), button);
+    EXPECT_EQ(Find<QAbstractButton>(window, "SetupMFD_Btn"), button);
 
     // Opened again, the editor reads the new setting back from the module.
     WithEditor(button, [&](TDisplayEditorWindow &editor) {
@@ -105,11 +109,60 @@ TEST_F(SetupPageExtrasTest, TheDisplayPageOpensTheEditorWhichWritesWhatReadsBack
     EXPECT_TRUE(Setup->Closed());
 }
 
+// The button's frame is a fifth larger each way with the wide-screen option, truncated to
+// whole pixels, and centred on its tab on either screen; its picture stands above the caption.
+TEST_F(SetupPageExtrasTest, TheDisplayButtonsFrameGrowsOnAWideScreenAndStaysCentred)
+{
+    const bool ownModel = GlobalVariables == nullptr;
+    if (ownModel) {
+        TGlobalVariablesSetup model;
+        model.CPUMeasureMilliseconds = 0;
+        CreateGlobalVariables(model);
+    }
+    QSize normal;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide screen" : "normal screen");
+        GlobalVariables->Options.WideScreen = wide ? 1 : 0;
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        Find<QAction>(window, "channels_Item")->trigger();
+        auto *channels = Find<QTabWidget>(window, "Channels_PageControl");
+        channels->setCurrentWidget(channels->findChild<QWidget *>(QStringLiteral("MFDModules")));
+        QCoreApplication::processEvents();
+        auto *frame = Find<TMFD_SetupBtn_Frame>(window, "MFD_SetupBtn_Frame1");
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->isVisible());
+        const QSize design = frame->DesignSize();
+        if (wide) {
+            EXPECT_EQ(design, normal) << "the design does not depend on the option";
+            EXPECT_EQ(frame->size(), QSize(int(design.width() * 1.2), int(design.height() * 1.2)));
+        } else {
+            normal = design;
+            EXPECT_EQ(frame->size(), design);
+        }
+        const QRect tab = frame->parentWidget()->rect();
+        EXPECT_LE(std::abs(frame->geometry().center().x() - tab.center().x()), 1);
+        EXPECT_LE(std::abs(frame->geometry().center().y() - tab.center().y()), 1);
+        auto *button = Find<QToolButton>(window, "SetupMFD_Btn");
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_EQ(button->iconSize().width(), wide ? int(48 * 1.2) : 48);
+        EXPECT_EQ(button->size(), frame->size()) << "the button fills its frame";
+        CloseWith(window);
+    }
+    GlobalVariables->Options.WideScreen = 0;
+    if (ownModel)
+        DestroyGlobalVariables();
+}
+
 TEST_F(SetupPageExtrasTest, AModuleGoneFromTheBusOpensNoEditor)
 {
     TDAXOIISetup_Form *window = Open();
     ASSERT_NE(window, nullptr);
-    auto *button = Find<QPushButton>(window, "SetupMFD_Btn");
+    auto *button = Find<QAbstractButton>(window, "SetupMFD_Btn");
     ASSERT_NE(button, nullptr);
     // Unplugged after the window opened: the rescan before the read no longer finds it.
     Sim.Setup().Modules.removeLast();

@@ -260,6 +260,11 @@ TEST_F(SetupWindowTest, LiteWindowShowsFiveIdentifiersAndWritesItsChangesOnClose
     ASSERT_NE(window->ModuleModel(1), nullptr);
     EXPECT_EQ(window->ModuleModel(1)->data(window->ModuleModel(1)->index(1, 3), Qt::CheckStateRole),
               QVariant(Qt::Checked));
+    EXPECT_EQ(window->StandardModel()
+                  ->data(window->StandardModel()->index(10, 0), Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("GPS Longac"))
+        << "the Lite window's own wording";
 
     Sim.ClearWriteTrace();
     Find<QComboBox>(window, "StopLogDelay_ComboBox")->setCurrentIndex(3);

@@ -79,6 +79,33 @@ protected:
         return OpenSetupWindow();
     }
     static void Type(QLineEdit *edit, const QString &text) { edit->setText(text); }
+
+    // The set-up window hides while its Output Configure dialog shows and comes back where
+    // the user had put it, twice in a row: shown again without its place, the window system
+    // put it in the screen's corner, partly off the screen.
+    template <typename Dialog>
+    void ExpectTheSetupWindowComesBackWhereItStood(TDAXOSetupBase *window, const char *item)
+    {
+        ASSERT_NE(window, nullptr);
+        const QRect place(130, 90, window->width(), window->height());
+        window->setGeometry(place);
+        QCoreApplication::processEvents();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Find<QAction>(window, item)->trigger();
+            Dialog *dialog = Dialog::Current();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_FALSE(window->isVisible());
+            // Moved meanwhile, as a window system places a window it shows again.
+            window->move(700, 600);
+            dialog->Close_Item->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Dialog::Current(), nullptr);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->geometry(), place);
+        }
+    }
     static bool Red(const QLineEdit *edit) { return MarkedRefused(edit); }
 };
 
@@ -154,6 +181,11 @@ TEST_F(OutputDialogsTest, TheSimulatedLoggerOpensOnAFactoryUnitsOutputs)
     EXPECT_FALSE(dialog->Apply_Item->isEnabled()) << "nothing to correct";
     dialog->Close_Item->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(OutputDialogsTest, TheSetupWindowComesBackWhereItStood)
+{
+    ExpectTheSetupWindowComesBackWhereItStood<TOPConfig>(OpenWindow(), "OPConfig_Item");
 }
 
 TEST_F(OutputDialogsTest, OlderHardwareKeepsBelowTwentyFiveKilohertz)
@@ -322,6 +354,11 @@ TEST_F(DX3OutputDialogTest, DX3ConfiguresItsAnalogueOutputsAndWritesOnlyTheOutpu
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{QStringLiteral("Analogue 2 settings are invalid.\r\n5 volts value "
                                          "must be greater than 0 volts value")});
+}
+
+TEST_F(DX3OutputDialogTest, TheSetupWindowComesBackWhereItStood)
+{
+    ExpectTheSetupWindowComesBackWhereItStood<TDX3OPConfig>(OpenWindow(), "DX3OPConfig_Item");
 }
 
 TEST_F(DX3OutputDialogTest, SettingsLoadedFromAFileShowAndWantWriting)
