@@ -131,7 +131,7 @@ const TTranslationEntry kCommsTexts[] = {
 const TTranslationRegistrar kCommsRegistrar("TDAXO_Comms", kCommsTexts);
 
 // Line break inside message texts.
-const QString kBreak = QStringLiteral("\n");
+const QString kCommandBreak = QStringLiteral("\n");
 
 // Caps on the waits that have no time-out of their own, so a port that never drains (or a
 // stream that never stops) cannot hold the program forever.
@@ -239,7 +239,7 @@ void TDAXO_Comms::ReportNoResponse(const QString &logText, bool showBox)
 void TDAXO_Comms::ShowReplyError(const QString &head, const QString &context,
                                  const QByteArray &reply)
 {
-    Notifier().ShowError(head + context + kBreak + DaxoFrames::HexDump(reply));
+    Notifier().ShowError(head + context + kCommandBreak + DaxoFrames::HexDump(reply));
 }
 
 QByteArray TDAXO_Comms::ExchangeFrame(uint8_t command, int frameLength, bool withTypeByte,
@@ -346,7 +346,7 @@ void TDAXO_Comms::AbortClicked()
 {
     Abort = 1;
     emit ProgressLabel(Text("IDS_ABORTSETUP"));
-    Notifier().ShowInfo(Text("IDS_ABORTSETUP") + kBreak + Text("IDS_POWERCYCLE"));
+    Notifier().ShowInfo(Text("IDS_ABORTSETUP") + kCommandBreak + Text("IDS_POWERCYCLE"));
 }
 
 // --- Waits ---------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcCommand)
 
 namespace
 {
-const QString kBreak = QStringLiteral("\n");
+const QString kGroupBreak = QStringLiteral("\n");
 
 bool StartsWith(const QByteArray &reply, uint8_t first, uint8_t second)
 {
@@ -194,7 +194,7 @@ uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
     if (Aborted())
         return 0;
     if (quiet) {
-        Notifier().ShowError(Text("IDS_QUIET_FAIL") + kBreak + Text("IDS_REMOVE_CF"));
+        Notifier().ShowError(Text("IDS_QUIET_FAIL") + kGroupBreak + Text("IDS_REMOVE_CF"));
         Trace(LoggerPrefix() + QStringLiteral("FAIL"));
         return 0;
     }
@@ -215,7 +215,7 @@ uint8_t TDAXO_Comms::SetCommandMode(uint8_t quiet)
         }
     }
     if (!Aborted()) {
-        Notifier().ShowError(Text("IDS_NOISE_FAIL") + kBreak + Text("IDS_POWERCYCLE"));
+        Notifier().ShowError(Text("IDS_NOISE_FAIL") + kGroupBreak + Text("IDS_POWERCYCLE"));
         Trace(LoggerPrefix() + QStringLiteral("FAIL"));
     }
     return 0;
@@ -258,7 +258,7 @@ uint8_t TDAXO_Comms::CloseCFCard(uint8_t close)
     Trace(LoggerPrefix() + dumps);
     if (!DaxoFrames::CheckCRC(judged, FPolynomial)) {
         if (!Aborted())
-            Notifier().ShowError(Text("IDS_CHECKSUM_ERROR") + kBreak + dumps);
+            Notifier().ShowError(Text("IDS_CHECKSUM_ERROR") + kGroupBreak + dumps);
         return 0;
     }
     switch (uint8_t(judged[1])) {

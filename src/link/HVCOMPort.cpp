@@ -11,7 +11,7 @@
 
 namespace
 {
-const QString kOptions = QStringLiteral("\\Options");
+const QString kPortOptionsKey = QStringLiteral("\\Options");
 // The ordinary port a fresh component starts with.
 const QString kFirstPort = QStringLiteral("ttyS0");
 
@@ -38,14 +38,14 @@ THVCOMPort::THVCOMPort(const QString &name, TSerialPortInterface &port, QObject 
 
 void THVCOMPort::CreateCOMMenu()
 {
-    FLanguage = TRegistryRoutines::ReadWriteInteger(kOptions, u"Language", true, RegRead, 1);
+    FLanguage = TRegistryRoutines::ReadWriteInteger(kPortOptionsKey, u"Language", true, RegRead, 1);
     if (FLanguage < 1 || FLanguage > 4)
         FLanguage = 1;
     if (!HasComMenu)
         return;
     QString stored = kFirstPort;
     TRegistryResult result = TRegistryResult::Done;
-    TRegistryRoutines::ReadWriteString(kOptions, FName, true, RegRead, stored, &result);
+    TRegistryRoutines::ReadWriteString(kPortOptionsKey, FName, true, RegRead, stored, &result);
     FPortName = IsSafeDeviceName(stored) ? stored : QString();
     if (AutoOpen && !FPortName.isEmpty() && !FPort.Open(FPortName))
         FPortName.clear();
@@ -119,9 +119,9 @@ void THVCOMPort::PortItemClick(const QString &name)
     QCoreApplication::processEvents();
     FPortName = name;
     FPort.Open(FPortName);
-    if (SettingsStore::SectionExists(kOptions)) {
+    if (SettingsStore::SectionExists(kPortOptionsKey)) {
         QString stored = FPortName;
-        TRegistryRoutines::ReadWriteString(kOptions, FName, false, RegWrite, stored);
+        TRegistryRoutines::ReadWriteString(kPortOptionsKey, FName, false, RegWrite, stored);
     }
 }
 
@@ -130,7 +130,7 @@ void THVCOMPort::LanguageItemClick(int tag)
     if (tag < 1 || tag > 4 || tag == FLanguage)
         return;
     FLanguage = tag;
-    if (SettingsStore::SectionExists(kOptions))
-        TRegistryRoutines::ReadWriteInteger(kOptions, u"Language", false, RegWrite, tag);
+    if (SettingsStore::SectionExists(kPortOptionsKey))
+        TRegistryRoutines::ReadWriteInteger(kPortOptionsKey, u"Language", false, RegWrite, tag);
     emit LanguageChanged(tag);
 }

@@ -34,7 +34,7 @@ const TTranslationEntry kPortTexts[] = {
 };
 const TTranslationRegistrar kPortRegistrar("TCOMPortForm", kPortTexts);
 
-const QString kOptions = QStringLiteral("\\Options");
+const QString kSelectionOptionsKey = QStringLiteral("\\Options");
 
 } // namespace
 
@@ -104,8 +104,9 @@ uint8_t TPortSelection::PortTypeOf(const TSystemPortInfo &info)
 void TPortSelection::LoadSettings()
 {
     QString name;
-    TRegistryRoutines::ReadWriteString(kOptions, u"CommPort", false, RegRead, name);
-    int type = TRegistryRoutines::ReadWriteInteger(kOptions, u"USBPort", false, RegRead, 0);
+    TRegistryRoutines::ReadWriteString(kSelectionOptionsKey, u"CommPort", false, RegRead, name);
+    int type =
+        TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", false, RegRead, 0);
     if (type < 0 || type > 4)
         type = 0;
     FSelected = IsSafeDeviceName(name) ? name : QString();
@@ -207,8 +208,9 @@ bool TPortSelection::SelectPort(const QString &name)
         FLive->SetPortKind(FSelectedType);
     QCoreApplication::processEvents();
     QString stored = FSelected;
-    TRegistryRoutines::ReadWriteString(kOptions, u"CommPort", true, RegWrite, stored);
-    TRegistryRoutines::ReadWriteInteger(kOptions, u"USBPort", true, RegWrite, FSelectedType);
+    TRegistryRoutines::ReadWriteString(kSelectionOptionsKey, u"CommPort", true, RegWrite, stored);
+    TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"USBPort", true, RegWrite,
+                                        FSelectedType);
     return true;
 }
 
@@ -247,10 +249,10 @@ bool TPortSelection::LanguageItemClick(int tag)
     if (tag < 1 || tag > 4)
         return false;
     const int stored =
-        TRegistryRoutines::ReadWriteInteger(kOptions, u"Language", false, RegRead, tag);
+        TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"Language", false, RegRead, tag);
     if (stored == tag)
         return false;
-    TRegistryRoutines::ReadWriteInteger(kOptions, u"Language", true, RegWrite, tag);
+    TRegistryRoutines::ReadWriteInteger(kSelectionOptionsKey, u"Language", true, RegWrite, tag);
     TRegistryRoutines::DeleteSection(u"\\Manual");
     Notifier().ShowInfo(Tr("TCOMPortForm", "IDS_RESTART"));
     return true;

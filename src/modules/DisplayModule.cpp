@@ -167,7 +167,7 @@ bool TDisplayModule::ReadVersion()
 
 bool TDisplayModule::ReadParameterNames()
 {
-    TModuleData d{ModuleParameterNames, 0};
+    TModuleData8 d{ModuleParameterNames, 0};
     if (!FMemory.Message(d, 2) || d[0] != 0xFF || d[1] != 1)
         return false;
     const int count = d[2];
@@ -175,10 +175,10 @@ bool TDisplayModule::ReadParameterNames()
     FInfo.ParamNames.assign(size_t(count + 1), QByteArray(10, ' '));
     for (int k = 1; k <= count; ++k) {
         Step("IDS_PARAM_NAMES", QStringLiteral(" %1/%2").arg(k).arg(count));
-        TModuleData first{ModuleParameterNames, uint8_t(k), 0, 7};
+        TModuleData8 first{ModuleParameterNames, uint8_t(k), 0, 7};
         if (!FMemory.Message(first, 4))
             return false;
-        TModuleData second{ModuleParameterNames, uint8_t(k), 7, 3};
+        TModuleData8 second{ModuleParameterNames, uint8_t(k), 7, 3};
         if (!FMemory.Message(second, 4))
             return false;
         QByteArray name(reinterpret_cast<const char *>(first.data()), 7);

@@ -12,7 +12,7 @@ uint16_t ModuleAccessAnswer(uint16_t challenge)
     return Crc16(bytes, 2, ModuleAccessPolynomial);
 }
 
-bool TModuleMemory::Message(TModuleData &data, uint8_t length)
+bool TModuleMemory::Message(TModuleData8 &data, uint8_t length)
 {
     if (FMessenger.Aborted())
         return false;
@@ -21,7 +21,7 @@ bool TModuleMemory::Message(TModuleData &data, uint8_t length)
 
 namespace
 {
-bool Accepted(const TModuleData &answer)
+bool Accepted(const TModuleData8 &answer)
 {
     return answer[0] == 0xFF || answer[1] == 1;
 }
@@ -29,14 +29,14 @@ bool Accepted(const TModuleData &answer)
 
 bool TModuleMemory::Access()
 {
-    TModuleData d{ModuleAccessRequest};
+    TModuleData8 d{ModuleAccessRequest};
     if (!Message(d, 1) || !Accepted(d)) {
         qCInfo(lcModuleMemory) << "access request refused by the module in slot" << FSlot;
         return false;
     }
     FChallenge = uint16_t((d[2] << 8) | d[3]);
     const uint16_t answer = ModuleAccessAnswer(FChallenge);
-    TModuleData reply{ModuleAccessAnswerCmd, uint8_t(answer >> 8), uint8_t(answer & 0xFF)};
+    TModuleData8 reply{ModuleAccessAnswerCmd, uint8_t(answer >> 8), uint8_t(answer & 0xFF)};
     if (!Message(reply, 3) || !Accepted(reply)) {
         qCInfo(lcModuleMemory) << "access answer refused by the module in slot" << FSlot;
         return false;
@@ -46,14 +46,14 @@ bool TModuleMemory::Access()
 
 bool TModuleMemory::Address(uint8_t direction, uint32_t address)
 {
-    TModuleData d{direction, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+    TModuleData8 d{direction, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
     return Message(d, 4);
 }
 
 QByteArray TModuleMemory::Read(int count, uint8_t *marker)
 {
     count = qBound(1, count, MaxReadBytes);
-    TModuleData d{ModuleData, uint8_t(count)};
+    TModuleData8 d{ModuleData, uint8_t(count)};
     if (!Message(d, 2))
         return QByteArray();
     if (marker)
@@ -64,7 +64,7 @@ QByteArray TModuleMemory::Read(int count, uint8_t *marker)
 bool TModuleMemory::Write(const QByteArray &bytes)
 {
     const int count = int(qMin<qsizetype>(bytes.size(), MaxWriteBytes));
-    TModuleData d{ModuleData, uint8_t(count)};
+    TModuleData8 d{ModuleData, uint8_t(count)};
     for (size_t i = 0; i < size_t(count) && 2 + i < d.size(); ++i)
         d[2 + i] = uint8_t(bytes[qsizetype(i)]);
     return Message(d, uint8_t(count + 2));
@@ -118,6 +118,6 @@ bool TModuleMemory::WriteBlock(uint32_t address, const QByteArray &bytes, int ch
 
 bool TModuleMemory::Commit()
 {
-    TModuleData d{ModuleCommit};
+    TModuleData8 d{ModuleCommit};
     return Message(d, 1);
 }

@@ -36,7 +36,7 @@ public:
     TModuleMemory(TModuleMessenger &messenger, uint8_t slot) : FMessenger(messenger), FSlot(slot) {}
 
     // One message; the answer in `data`.
-    bool Message(TModuleData &data, uint8_t length);
+    bool Message(TModuleData8 &data, uint8_t length);
     // The access step; the challenge received is kept.
     bool Access();
     uint16_t Challenge() const { return FChallenge; }

@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-using TModuleData = std::array<uint8_t, 8>;
+// One module message, the buffer the relay sends (setup/ModuleRelay.h names it the same way).
+using TModuleData8 = std::array<uint8_t, 8>;
 
 // Every message of these modules goes to block 1 with kind 8, and waits two polls.
 inline constexpr uint8_t ModuleMemoryKind = 8;
@@ -17,7 +18,7 @@ public:
     virtual ~TModuleMessenger() = default;
     // Sends data[0..length) to the module in `slot`; true when the exchange succeeded, with the
     // module's 8 answer bytes in `data`. Failures of the relay are reported by the relay.
-    virtual bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData &data,
+    virtual bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData8 &data,
                       uint8_t waitPolls) = 0;
     // True once the user aborted the exchange; a sequence stops at its next step.
     virtual bool Aborted() const { return false; }

@@ -3,7 +3,7 @@
 #include "setup/ModuleRelay.h"
 
 bool TRelayModuleMessenger::Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length,
-                                 TModuleData &data, uint8_t waitPolls)
+                                 TModuleData8 &data, uint8_t waitPolls)
 {
     TModuleData8 d = data;
     if (!FRelay.SendModuleMessage(slot, block, kind, length, d, waitPolls))

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double kStandstillKmh = 0.27 * 1.852; // 0.50004 km/h
+constexpr double kConditionStandstillKmh = 0.27 * 1.852; // 0.50004 km/h
 }
 
 bool NearlyEqual(double a, double b)
@@ -159,8 +159,8 @@ std::pair<double, double> MFDDReferenceSpeeds(const TTestConditions &c, double s
         first = fixedStartKmh;
         second = fixedEndKmh;
     }
-    if (second < kStandstillKmh)
-        second = kStandstillKmh;
+    if (second < kConditionStandstillKmh)
+        second = kConditionStandstillKmh;
     return {first, second};
 }
 

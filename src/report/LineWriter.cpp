@@ -13,10 +13,10 @@
 
 namespace
 {
-constexpr double kGravity = 9.8065;
+constexpr double kWriterGravity = 9.8065;
 constexpr double kFtPerS2PerG = 32.17404856;
 
-QString Fixed(double value, int decimals)
+QString WriterFixed(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
@@ -132,7 +132,7 @@ void TReportEngine::WriteReportLine()
     for (int column = 0; column < ResultColumnCount; ++column) {
         const int type = Table.Columns[static_cast<size_t>(column)].ColType;
         if (type >= 1001 && type <= 1010)
-            Table.SetText(column, Table.Row, Fixed(Stores.Store(type - 1000).Value, 2));
+            Table.SetText(column, Table.Row, WriterFixed(Stores.Store(type - 1000).Value, 2));
     }
     if (!LineVisible)
         return;
@@ -281,12 +281,12 @@ double TReportEngine::ChannelCell(int column, int ringRow, double sample, int de
     }
     if (accel) {
         if (Conditions.AccelUnits == 1)
-            value *= kGravity;
+            value *= kWriterGravity;
         else if (Conditions.AccelUnits == 2)
             value *= kFtPerS2PerG;
     }
     value = value * col.Multiplier + col.Offset;
-    const QString text = Fixed(value, decimals);
+    const QString text = WriterFixed(value, decimals);
     if (LineVisible) {
         Table.SetText(column, Table.Row, text);
         col.LastValue = value;
@@ -356,7 +356,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
     TRowData &row = Table.Rows[static_cast<size_t>(Table.Row)];
     auto numeric = [&](double value, int decimals) {
         if (visible) {
-            Table.SetText(column, Table.Row, Fixed(value, decimals));
+            Table.SetText(column, Table.Row, WriterFixed(value, decimals));
             col.LastValue = value;
         }
         CaptureMemoryStores(column, cls, lineCounted, value);
@@ -390,7 +390,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         MathsVariables[10] = t;
         if (visible) {
             Table.SetText(column, Table.Row,
-                          Conditions.TimeFormat == 1 ? FormatMinSec(t) : Fixed(t, 2));
+                          Conditions.TimeFormat == 1 ? FormatMinSec(t) : WriterFixed(t, 2));
             col.LastValue = t;
         }
         CaptureMemoryStores(column, cls, lineCounted, t);
@@ -553,7 +553,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             const double d = DistanceToMetres(Data.TestDistance);
             double a = d != 0.0 ? (w * w - u * u) / (2.0 * d) : 0.0;
             if (Conditions.AccelUnits == 0)
-                a /= kGravity;
+                a /= kWriterGravity;
             else if (Conditions.AccelUnits == 2)
                 a *= 3.280839895;
             numeric(a * col.Multiplier + col.Offset, 2);
@@ -753,7 +753,7 @@ void TReportEngine::WriteSummaryRows()
             if (r < Table.RowCount()) {
                 setSummaryRow(column, r,
                               avgText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(mean) : Fixed(mean, 2)),
+                                  (timeColumn ? FormatMinSec(mean) : WriterFixed(mean, 2)),
                               group);
                 anyAverage = true;
             }
@@ -775,7 +775,7 @@ void TReportEngine::WriteSummaryRows()
             if (sdRow < Table.RowCount()) {
                 setSummaryRow(column, sdRow,
                               sdText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(sd) : Fixed(sd, 3)),
+                                  (timeColumn ? FormatMinSec(sd) : WriterFixed(sd, 3)),
                               groups[g]);
                 anyStdDev = true;
             }

@@ -17,12 +17,12 @@ constexpr int kDefaultWidth = 64;
 constexpr int kEmptiedWidth = 72;
 constexpr int kUserTextType = 31;
 
-QString Fixed(double value, int decimals)
+QString GridFixed(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
 
-QString Shortest(double value)
+QString GridShortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -143,7 +143,7 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                               g.Values.empty()
                                   ? avgText + QLatin1Char('=')
                                   : avgText + QLatin1Char('=') +
-                                        (g.Time ? FormatMinSec(mean) : Fixed(mean, 2)));
+                                        (g.Time ? FormatMinSec(mean) : GridFixed(mean, 2)));
                 averageWritten = !g.Values.empty();
                 if (averageWritten)
                     CaptureColumnAverage(column, mean);
@@ -165,7 +165,8 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                 squares += (v - mean) * (v - mean);
             const double sd = std::sqrt(squares / (n - 1.0));
             Table.SetText(column, sdRow,
-                          sdText + QLatin1Char('=') + (g.Time ? FormatMinSec(sd) : Fixed(sd, 3)));
+                          sdText + QLatin1Char('=') +
+                              (g.Time ? FormatMinSec(sd) : GridFixed(sd, 3)));
         }
     }
 }
@@ -474,14 +475,14 @@ TSectionLookup TResultGrid::FindSection(int column, int row, const TReportSample
     const QString name = QStringLiteral(" - FileName = ") + fileName;
     if (out.StartSample < 0 && out.EndSample < 0)
         out.Error = ReportText("IDS_STARTENDNOTFOUND") + name + QStringLiteral(" Start time = ") +
-                    Shortest(cell.SectionStart) + QStringLiteral(" End time = ") +
-                    Shortest(cell.SectionEnd);
+                    GridShortest(cell.SectionStart) + QStringLiteral(" End time = ") +
+                    GridShortest(cell.SectionEnd);
     else if (out.StartSample < 0)
         out.Error = ReportText("IDS_STARTNOTFOUND") + name + QStringLiteral(" Start time = ") +
-                    Shortest(cell.SectionStart);
+                    GridShortest(cell.SectionStart);
     else
         out.Error = ReportText("IDS_ENDNOTFOUND") + name + QStringLiteral(" End time = ") +
-                    Shortest(cell.SectionEnd);
+                    GridShortest(cell.SectionEnd);
     return out;
 }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-QString Shortest(double v)
+QString SetupShortest(double v)
 {
     QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     return s.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
@@ -40,7 +40,7 @@ TSetupField Number(const char *control, TSetupPage page, double C::*field, bool 
 {
     return {control, page, TSetupKind::Number,
             [field, twoDecimals](const C &c) {
-                return twoDecimals ? TwoDecimals(c.*field) : Shortest(c.*field);
+                return twoDecimals ? TwoDecimals(c.*field) : SetupShortest(c.*field);
             },
             [field](C &c, const QString &t) {
                 c.*field = NumberOr0(t);
@@ -51,7 +51,7 @@ TSetupField Number(const char *control, TSetupPage page, double C::*field, bool 
 TSetupField ListNumber(const char *control, TSetupPage page, std::array<double, 4> C::*field, int i)
 {
     return {control, page, TSetupKind::Number,
-            [field, i](const C &c) { return Shortest((c.*field)[static_cast<size_t>(i)]); },
+            [field, i](const C &c) { return SetupShortest((c.*field)[static_cast<size_t>(i)]); },
             [field, i](C &c, const QString &t) {
                 (c.*field)[static_cast<size_t>(i)] = NumberOr0(t);
                 return true;
@@ -83,7 +83,7 @@ TSetupField Beep(const char *control, uint8_t bit)
         }};
 }
 
-std::vector<TSetupField> BuildFields()
+std::vector<TSetupField> BuildSetupFields()
 {
     using P = TSetupPage;
     std::vector<TSetupField> f;
@@ -227,7 +227,7 @@ std::vector<TSetupField> BuildFields()
                      return true;
                  }});
     f.push_back({"correctedstartedit", P::Options, TSetupKind::Strict,
-                 [](const C &c) { return Shortest(c.CorrectedStartSpeed); },
+                 [](const C &c) { return SetupShortest(c.CorrectedStartSpeed); },
                  [](C &c, const QString &t) {
                      const auto v = ParseDouble(QStringView(t).trimmed());
                      if (v)
@@ -308,7 +308,7 @@ std::vector<TSetupField> BuildFields()
 
 const std::vector<TSetupField> &SetupFields()
 {
-    static const std::vector<TSetupField> fields = BuildFields();
+    static const std::vector<TSetupField> fields = BuildSetupFields();
     return fields;
 }
 

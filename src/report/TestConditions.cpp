@@ -78,7 +78,7 @@ TField ArrayField(const char *name, std::array<double, ListedLineCount> TTestCon
             }};
 }
 
-std::vector<TField> BuildFields()
+std::vector<TField> BuildConditionFields()
 {
     using C = TTestConditions;
     std::vector<TField> f = {
@@ -236,7 +236,7 @@ std::vector<TField> BuildFields()
 
 const std::vector<TField> &Fields()
 {
-    static const std::vector<TField> fields = BuildFields();
+    static const std::vector<TField> fields = BuildConditionFields();
     return fields;
 }
 

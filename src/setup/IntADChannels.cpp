@@ -6,14 +6,14 @@
 
 namespace
 {
-float Single(const QByteArray &bytes, int at)
+float ChannelSingle(const QByteArray &bytes, int at)
 {
     float value;
     std::memcpy(&value, bytes.constData() + at, 4);
     return value;
 }
 
-QString ZeroEnded(const QByteArray &bytes)
+QString ZeroEndedBytes(const QByteArray &bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');
     return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
@@ -32,10 +32,10 @@ std::optional<TIntADChannel> TIntADChannel::FromBytes(const QByteArray &bytes)
     if (bytes.size() != Size)
         return std::nullopt;
     TIntADChannel c;
-    c.Scale = Single(bytes, 0);
-    c.Offset = Single(bytes, 4);
-    c.Name = ZeroEnded(bytes.mid(8, 10));
-    c.Units = ZeroEnded(bytes.mid(18, 9));
+    c.Scale = ChannelSingle(bytes, 0);
+    c.Offset = ChannelSingle(bytes, 4);
+    c.Name = ZeroEndedBytes(bytes.mid(8, 10));
+    c.Units = ZeroEndedBytes(bytes.mid(18, 9));
     return c;
 }
 
@@ -65,6 +65,6 @@ std::optional<std::array<float, 4>> ReadIntADValues(TSetupLink &link)
         return std::nullopt;
     std::array<float, 4> values{};
     for (int i = 0; i < 4; ++i)
-        values[size_t(i)] = Single(reply, 1 + 4 * i);
+        values[size_t(i)] = ChannelSingle(reply, 1 + 4 * i);
     return values;
 }

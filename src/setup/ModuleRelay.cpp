@@ -27,7 +27,7 @@ int16_t Le16(const QByteArray &b, int at)
     return int16_t(uint16_t(uint8_t(b[at])) | uint16_t(uint8_t(b[at + 1]) << 8));
 }
 
-uint32_t Le32(const QByteArray &b, int at)
+uint32_t RelayLe32(const QByteArray &b, int at)
 {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
@@ -42,13 +42,13 @@ float SingleOf(uint32_t raw)
     return value;
 }
 
-void PutLe32(QByteArray &b, uint32_t v)
+void RelayPutLe32(QByteArray &b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-void PutSingle(TModuleData8 &data, int at, float value)
+void PutModuleSingle(TModuleData8 &data, int at, float value)
 {
     uint32_t raw;
     std::memcpy(&raw, &value, sizeof raw);
@@ -105,7 +105,7 @@ bool TModuleRelay::RelayModuleCommand(uint32_t identifier, uint8_t command, int 
     QByteArray payload;
     if (command == NumberedCommands::RelaySend)
         payload.append(char(lengthByte));
-    PutLe32(payload, identifier);
+    RelayPutLe32(payload, identifier);
     if (command == NumberedCommands::RelaySend)
         payload.append(data.left(lengthByte & 0x7F).leftJustified(lengthByte & 0x7F, '\0'));
     reply = FLink.Relay(command, payload, replyLength, waitPolls, tryReport);
@@ -187,8 +187,8 @@ void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind, 
     TModuleChannel &channel = module.FChannels[size_t(block - 1)];
     switch (kind) {
     case ModuleKinds::ScaleOffset:
-        channel.SetScale(SingleOf(Le32(a, 0)));
-        channel.SetOffset(SingleOf(Le32(a, 4)));
+        channel.SetScale(SingleOf(RelayLe32(a, 0)));
+        channel.SetOffset(SingleOf(RelayLe32(a, 4)));
         break;
     case ModuleKinds::Params:
         for (int p = 1; p <= 4; ++p)
@@ -225,7 +225,7 @@ void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind, 
         break;
     }
     case ModuleKinds::ParamLong:
-        channel.SetParamLong(int32_t(Le32(a, 0)));
+        channel.SetParamLong(int32_t(RelayLe32(a, 0)));
         break;
     default:
         break;
@@ -264,8 +264,8 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
     for (int i = 1; i <= TModuleChannel::UnitsLength; ++i)
         channel.SetUnitsChar(i, char(CharAt(units, i - 1)));
 
-    PutSingle(data, 0, scale);
-    PutSingle(data, 4, offset);
+    PutModuleSingle(data, 0, scale);
+    PutModuleSingle(data, 4, offset);
     if (!SendModuleMessage(slot, block, ModuleKinds::ScaleOffset | ModuleKinds::Write, 8, data, 2))
         return false;
     for (int p = 1; p <= 4; ++p) {

@@ -14,7 +14,7 @@ Q_LOGGING_CATEGORY(lcModuleScan, "setup.modules")
 
 namespace
 {
-uint32_t Le32(const QByteArray &b, int at)
+uint32_t ScanLe32(const QByteArray &b, int at)
 {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
@@ -212,7 +212,7 @@ void TModuleScan::ReadModulesFound()
         THalvernModule &module = *FInfo.Module(slot);
         const QByteArray record =
             table.mid((slot - 1) * ModuleTable::RecordSize, ModuleTable::RecordSize);
-        module.FSerial = Le32(record, 0);
+        module.FSerial = ScanLe32(record, 0);
         module.FModuleType = uint8_t(record[4]);
         for (int i = 1; i <= 7; ++i)
             module.SetInfoByte(i, uint8_t(record[4 + i]));
@@ -313,7 +313,7 @@ void TModuleScan::ReadCANLogChannels()
                 Notifier().ShowError(SetupText("IDS_NORESPONSE_MEMREAD"));
             return;
         }
-        const uint32_t serial = Le32(record, 19);
+        const uint32_t serial = ScanLe32(record, 19);
         if (serial == 0)
             continue;
         const bool serialOn = (FInfo.FCANSerialChannels >> i) & 1u;
@@ -455,7 +455,7 @@ void TModuleScan::ReadModuleList()
         const QByteArray record = table.mid(k * ModuleTable::RecordSize, ModuleTable::RecordSize);
         TModuleListRow &row = ModuleList[size_t(k)];
         row.Serial.clear();
-        const uint32_t serial = Le32(record, 0);
+        const uint32_t serial = ScanLe32(record, 0);
         const uint8_t type = uint8_t(record[4]);
         if (type < HardwareTypeCount) {
             row.Name = HardwareType(type).Name;
@@ -495,7 +495,7 @@ void TModuleScan::ReadCANChannelNames()
                 entry.Units = DeviceText(bytes.mid(10, 9));
                 entry.Identifier = mini || bytes.size() < LogSlotNameBytes
                                        ? QStringLiteral("N/A")
-                                       : SixDigits(Le32(bytes, 19));
+                                       : SixDigits(ScanLe32(bytes, 19));
                 entry.Bit = uint8_t(32 + n);
                 list.append(entry);
             }

@@ -9,7 +9,7 @@ template <typename Array> auto *Slot(Array &array, int index)
     return index >= 1 && index <= int(array.size()) ? &array[index - 1] : nullptr;
 }
 
-template <size_t N> QString ZeroEnded(const std::array<char, N> &chars)
+template <size_t N> QString ZeroEndedChars(const std::array<char, N> &chars)
 {
     QString text;
     for (char c : chars) {
@@ -98,12 +98,12 @@ void TModuleChannel::SetUnitsChar(int index, char c)
 
 QString TModuleChannel::Name() const
 {
-    return ZeroEnded(FName);
+    return ZeroEndedChars(FName);
 }
 
 QString TModuleChannel::Units() const
 {
-    return ZeroEnded(FUnits);
+    return ZeroEndedChars(FUnits);
 }
 
 float TModuleChannel::GetScale() const

@@ -10,13 +10,13 @@ namespace
 {
 using TKind = TRecordingNotifier::TKind;
 
-QByteArray Framed(const char *hex)
+QByteArray FramedReply(const char *hex)
 {
     return DaxoFrames::WithCRC(Hex(hex), 0x1021);
 }
 QByteArray BadCRC(const char *hex)
 {
-    QByteArray reply = Framed(hex);
+    QByteArray reply = FramedReply(hex);
     reply[reply.size() - 1] = char(reply[reply.size() - 1] ^ 0x01);
     return reply;
 }
@@ -38,11 +38,11 @@ TEST_F(ReplyJudging, SendCommandResultsAndMessages)
         const char *BoxStart; // nullptr: no box
     };
     const TCase cases[] = {
-        {"acknowledgement", 4, {Framed("FF 01")}, Hex("01"), 1, TKind::Info, nullptr},
-        {"data", 7, {Framed("FF 01 07 AA BB")}, Hex("AA BB"), 1, TKind::Info, nullptr},
+        {"acknowledgement", 4, {FramedReply("FF 01")}, Hex("01"), 1, TKind::Info, nullptr},
+        {"data", 7, {FramedReply("FF 01 07 AA BB")}, Hex("AA BB"), 1, TKind::Info, nullptr},
         {"bad, bad, good",
          4,
-         {BadCRC("FF 01"), BadCRC("FF 01"), Framed("FF 01")},
+         {BadCRC("FF 01"), BadCRC("FF 01"), FramedReply("FF 01")},
          Hex("01"),
          3,
          TKind::Info,
@@ -56,21 +56,22 @@ TEST_F(ReplyJudging, SendCommandResultsAndMessages)
          "Checksum Error cmd = 10"},
         {"wrong length byte",
          7,
-         {Framed("FF 01 06 AA BB"), Framed("FF 01 06 AA BB"), Framed("FF 01 06 AA BB")},
+         {FramedReply("FF 01 06 AA BB"), FramedReply("FF 01 06 AA BB"),
+          FramedReply("FF 01 06 AA BB")},
          QByteArray(),
          3,
          TKind::Error,
          "Error cmd = 10"},
         {"refusal",
          4,
-         {Framed("FF 00"), Framed("FF 00"), Framed("FF 00")},
+         {FramedReply("FF 00"), FramedReply("FF 00"), FramedReply("FF 00")},
          QByteArray(),
          3,
          TKind::Error,
          "Error cmd = 10"},
         {"refusal shorter than the data awaited",
          9,
-         {Framed("FF 00"), Framed("FF 00"), Framed("FF 00")},
+         {FramedReply("FF 00"), FramedReply("FF 00"), FramedReply("FF 00")},
          QByteArray(),
          3,
          TKind::Error,
@@ -124,7 +125,7 @@ TEST_F(ReplyJudging, LateRepliesUseFurtherWaitsOfTheBudget)
         {wait * 3 / 2, 1, false},
     };
     for (const TCase &c : cases) {
-        ReplyInTurn({{{c.DelayMs, Framed("FF 01")}}});
+        ReplyInTurn({{{c.DelayMs, FramedReply("FF 01")}}});
         Port.Written.clear();
         Notes.Notices.clear();
         Log.clear();
@@ -162,7 +163,7 @@ TEST_F(ReplyJudging, DamagedReplyFollowedBySilenceIsAChecksumErrorNotNoResponse)
 
 TEST_F(ReplyJudging, ShortReplyAtTheEndOfTheWaitsIsAnIncorrectReplyNotSilence)
 {
-    ReplyInTurn({{{5, Framed("FF 01 07").left(4)}}});
+    ReplyInTurn({{{5, FramedReply("FF 01 07").left(4)}}});
     EXPECT_TRUE(Comms.SendCommand(0x0A, 5, 7, 2, QByteArray()).isEmpty());
     EXPECT_TRUE(Notes.Texts(TKind::Info).isEmpty());
     EXPECT_EQ(Notes.Texts(TKind::Error).size(), 1);
@@ -175,7 +176,7 @@ TEST_F(ReplyJudging, AbortDuringAWait)
     // A longer wait than the fixture's keeps a loaded machine from letting it run out first.
     const int wait = 400;
     Comms.SetReplyTimeout(wait);
-    ReplyInTurn({{{wait / 2, Framed("FF 01")}}});
+    ReplyInTurn({{{wait / 2, FramedReply("FF 01")}}});
     QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_EQ(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()), Hex("01"));
 
@@ -198,14 +199,14 @@ TEST_F(ReplyJudging, SendCommandExReplies)
         const char *BoxStart;
     };
     const TCase cases[] = {
-        {"status and data", true, 6, Framed("FF 01 12 34"), Hex("01 12 34"), nullptr},
-        {"without type byte", false, 6, Framed("FF 01 12 34"), Hex("01 12 34"), nullptr},
-        {"wrong length", true, 6, Framed("FF 01 12"), QByteArray(),
+        {"status and data", true, 6, FramedReply("FF 01 12 34"), Hex("01 12 34"), nullptr},
+        {"without type byte", false, 6, FramedReply("FF 01 12 34"), Hex("01 12 34"), nullptr},
+        {"wrong length", true, 6, FramedReply("FF 01 12"), QByteArray(),
          "Error - Incorrect response length cmd = 18"},
         {"bad CRC", true, 6, BadCRC("FF 01 12 34"), QByteArray(), "Checksum Error cmd = 18"},
-        {"wrong start", true, 6, Framed("FE 01 12 34"), QByteArray(),
+        {"wrong start", true, 6, FramedReply("FE 01 12 34"), QByteArray(),
          "Incorrect response from DAXO cmd = 18"},
-        {"refusal", true, 6, Framed("FF 00"), Hex("00"), nullptr},
+        {"refusal", true, 6, FramedReply("FF 00"), Hex("00"), nullptr},
     };
     for (const TCase &c : cases) {
         ReplyInTurn({{{5, c.Reply}}, {{5, c.Reply}}, {{5, c.Reply}}});
@@ -260,7 +261,7 @@ TEST_F(ReplyJudging, TraceGoesToTheSetUpLogOnlyWhileItIsOpen)
     comms.Setup = &seams;
     comms.SetPort(&Port);
     comms.SetReplyTimeout(Timeout);
-    ReplyInTurn({{{5, Framed("FF 01")}}, {{5, Framed("FF 01")}}});
+    ReplyInTurn({{{5, FramedReply("FF 01")}}, {{5, FramedReply("FF 01")}}});
     comms.SendCommand(0x0A, 5, 4, 1, QByteArray());
     EXPECT_EQ(setup.Lines, (QStringList{QStringLiteral("PC - $07 $05 $0A $DB $2F "),
                                         QStringLiteral("DAXO - $FF $01 $13 $DE ")}));
@@ -279,7 +280,7 @@ TEST_F(ReplyJudging, BlockReadersReadFurtherRepliesWithoutSendingTheFrameAgain)
         const char *Box;           // the one error box, nullptr for none
         int ChecksumLines;
     };
-    const QByteArray data = Framed("FF 01 02 AA BB");
+    const QByteArray data = FramedReply("FF 01 02 AA BB");
     const QByteArray badData = BadCRC("FF 01 02 AA BB");
     const TCase cases[] = {
         {"read: damaged, then good", false, {badData, data}, Hex("AA BB"), nullptr, 1},
@@ -292,13 +293,13 @@ TEST_F(ReplyJudging, BlockReadersReadFurtherRepliesWithoutSendingTheFrameAgain)
         {"read: damaged, then nothing", false, {badData}, QByteArray(), "Checksum Error Upload", 1},
         {"write: damaged, then good",
          true,
-         {BadCRC("FF 01"), Framed("FF 01")},
+         {BadCRC("FF 01"), FramedReply("FF 01")},
          Hex("01"),
          nullptr,
          1},
         {"write: wrong start three times",
          true,
-         {Framed("FE 01"), Framed("FE 01"), Framed("FE 01")},
+         {FramedReply("FE 01"), FramedReply("FE 01"), FramedReply("FE 01")},
          QByteArray(),
          "Incorrect response from DAXO Download",
          0},
@@ -337,9 +338,9 @@ TEST_F(ReplyJudging, RefusedSeedEndsTheWriteWithoutSendingAKey)
     Port.Responder = [](const QByteArray &frame) -> QList<TDelivery> {
         switch (uint8_t(frame[0])) {
         case 0x03:
-            return {{2, Framed("FF 00")}}; // locked
+            return {{2, FramedReply("FF 00")}}; // locked
         case 0x12:
-            return {{2, Framed("FF 00 12 34")}}; // seed refused
+            return {{2, FramedReply("FF 00 12 34")}}; // seed refused
         default:
             return {}; // the quiet command needs no answer
         }

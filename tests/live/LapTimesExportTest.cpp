@@ -13,7 +13,7 @@
 
 namespace
 {
-QByteArray ReadAll(const QString &path)
+QByteArray ReadLapTimes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -114,9 +114,9 @@ TEST(LapTimesExport, WritesTheFileOrSaysWhyNot)
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/laps.csv");
     EXPECT_TRUE(SaveLapTimesCsv(path, table).isEmpty());
-    EXPECT_EQ(ReadAll(path), LapTimesCsv(table));
+    EXPECT_EQ(ReadLapTimes(path), LapTimesCsv(table));
     EXPECT_TRUE(SaveLapTimesText(dir + QStringLiteral("/laps.txt"), table, {}).isEmpty());
-    EXPECT_EQ(ReadAll(dir + QStringLiteral("/laps.txt")), LapTimesText(table, {}));
+    EXPECT_EQ(ReadLapTimes(dir + QStringLiteral("/laps.txt")), LapTimesText(table, {}));
 
     // A name that cannot be written gives the reason and leaves what is there.
     EXPECT_FALSE(SaveLapTimesCsv(dir + QStringLiteral("/missing/laps.csv"), table).isEmpty());

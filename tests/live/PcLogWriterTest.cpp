@@ -22,7 +22,7 @@ namespace
 
 const QDateTime kMorning(QDate(2026, 5, 14), QTime(9, 30, 0));
 
-QByteArray ReadAll(const QString &path)
+QByteArray ReadPcLog(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -30,7 +30,7 @@ QByteArray ReadAll(const QString &path)
 
 kvo::TReadResult Load(const QString &path)
 {
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadPcLog(path);
     kvo::TReadSettings settings;
     settings.DistanceUnitName = QStringLiteral("metres");
     settings.VersionText = QStringLiteral("1.0");
@@ -43,7 +43,7 @@ kvo::TReadResult Load(const QString &path)
 // Data lines of a file: the lines after "[data]".
 QList<QByteArray> DataLines(const QString &path)
 {
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadPcLog(path);
     const qsizetype at = bytes.indexOf("[data]\r\n");
     if (at < 0)
         return {};
@@ -165,7 +165,7 @@ TEST_F(PcLogWriterTest, NumbersNeverReplaceAFileTheyDidNotCreate)
     stranger.close();
     comms.LogIndex = 1;
     EXPECT_EQ(logLines(25), "dizad_008.kvo");
-    EXPECT_EQ(ReadAll(stranger.fileName()), "not ours");
+    EXPECT_EQ(ReadPcLog(stranger.fileName()), "not ours");
 
     // Fewer than 20 lines: the next file takes the short one's number and replaces it.
     EXPECT_EQ(logLines(5), "dizad_009.kvo");
@@ -213,7 +213,7 @@ TEST_F(PcLogWriterTest, AppendingToADeletedFileStartsItWithoutHeader)
     EXPECT_TRUE(comms.LoggingOn);
     Feed(2, 5);
     writer->Stop();
-    EXPECT_EQ(ReadAll(path), "009 000002.00 \r\n");
+    EXPECT_EQ(ReadPcLog(path), "009 000002.00 \r\n");
 }
 
 TEST_F(PcLogWriterTest, VoiceTagMarksOneLineAndNamesItsClipAfterIt)
@@ -284,7 +284,7 @@ TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
     Feed(10, 5);
     Feed(11, 5);
     writer->Stop();
-    const QByteArray text = ReadAll(comms.LogFilePath);
+    const QByteArray text = ReadPcLog(comms.LogFilePath);
     EXPECT_TRUE(
         text.contains("[header]\r\ntime\r\noil temp\r\nboost\r\n\r\n[channel units]\r\nC\r\n"
                       "bar\r\n"));

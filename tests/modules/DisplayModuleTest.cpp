@@ -115,9 +115,9 @@ TEST_F(DisplayModuleTest, ARefusedAccessReadsNothing)
     // A wrong answer is refused by the module too.
     Module.SetRefuseAccess(false);
     TModuleMemory memory(Messenger, 1);
-    TModuleData request{ModuleAccessRequest};
+    TModuleData8 request{ModuleAccessRequest};
     ASSERT_TRUE(memory.Message(request, 1));
-    TModuleData wrong{ModuleAccessAnswerCmd, 0, 0};
+    TModuleData8 wrong{ModuleAccessAnswerCmd, 0, 0};
     ASSERT_TRUE(memory.Message(wrong, 3));
     EXPECT_FALSE(Module.AccessGranted());
 }

@@ -15,7 +15,7 @@ namespace
 constexpr int ColUseBox = 24;
 constexpr int ColGraph = 23;
 
-std::vector<double> Accelerations(const std::vector<double> &perSample)
+std::vector<double> GridAccelerations(const std::vector<double> &perSample)
 {
     std::vector<double> speeds(5, 0.0);
     for (double step : perSample) {
@@ -47,7 +47,7 @@ struct TThreeRuns {
         for (int col = 0; col < 5; ++col)
             t.SetText(col, 0, QString::fromLatin1(headers[col]));
         Rig.Engine.Env.DataFileName = QStringLiteral("/data/run.kvo");
-        Rig.ScanSpeeds(Accelerations({2, 3, 4}), 10);
+        Rig.ScanSpeeds(GridAccelerations({2, 3, 4}), 10);
         for (int r = Rig.FirstResultRow(); r < t.RowCount(); ++r)
             if (t.Cell(ColUseBoxColumn, r).Kind == TCellKind::UseBox)
                 RunRows.push_back(r);
@@ -133,7 +133,7 @@ TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
     const QStringList before = g.Rig.Rows();
     g.Rig.Feed.Reset();
     g.Rig.Feed.Start();
-    TVectorSource more(SpeedRun(Accelerations({5}), 10), 10);
+    TVectorSource more(SpeedRun(GridAccelerations({5}), 10), 10);
     g.Rig.Feed.ScanFile(more);
     const QStringList after = g.Rig.Rows();
     ASSERT_GT(after.size(), before.size());
@@ -313,7 +313,7 @@ TEST(GridSections, AGraphCellFindsItsOwnTestWhenTheTimesOfDayRepeat)
     // Two identical halves: the times of day of the second run are those of the first (a file
     // over midnight, or two days appended), so only the recorded samples tell them apart.
     TThreeRuns g;
-    std::vector<TReportSample> half = SpeedRun(Accelerations({3}), 10);
+    std::vector<TReportSample> half = SpeedRun(GridAccelerations({3}), 10);
     std::vector<TReportSample> samples = half;
     samples.insert(samples.end(), half.begin(), half.end());
     TReportRig rig;
@@ -344,7 +344,7 @@ TEST(GridSections, ATestMissingFromTheLoadedFileIsNamedInTheMessage)
     TResultGrid grid(rig.Engine);
     rig.SetColumns({ColLabel, ColRun, ColGraph});
     SpeedToSpeed(rig.Conditions, 0, 100);
-    rig.ScanSpeeds(Accelerations({3}), 10);
+    rig.ScanSpeeds(GridAccelerations({3}), 10);
     int row = -1;
     for (int r = 1; r < rig.Engine.Table.RowCount() && row < 0; ++r)
         if (rig.Engine.Table.Cell(2, r).Kind == TCellKind::Graph)

@@ -12,7 +12,7 @@ namespace
 {
 // Standing start to 110 km/h at 10 Hz, repeated `tests` times: each 0-100 km/h takes
 // (100 / perSample - 1) / 10 s after its start.
-std::vector<double> Accelerations(const std::vector<double> &perSample)
+std::vector<double> RowsAccelerations(const std::vector<double> &perSample)
 {
     std::vector<double> speeds(5, 0.0);
     for (double step : perSample) {
@@ -60,7 +60,7 @@ TEST(SummaryRows, AverageAndDeviationOfTheUsedRunsOnly)
             if (++started == 3 && k.UnusedRun)
                 rig.Engine.SetRunUsed(0, k.UnusedRun, false);
         };
-        rig.ScanSpeeds(Accelerations({2, 3, 4}), 10);
+        rig.ScanSpeeds(RowsAccelerations({2, 3, 4}), 10);
         const QStringList rows = rig.Rows();
         ASSERT_GE(rows.size(), 5) << rows.join('\n').toStdString();
         EXPECT_EQ(rows[0].section('|', 2, 2), QStringLiteral("4.90")) << k.Name;
@@ -170,13 +170,13 @@ TEST(SummaryRows, ASeparatorRowKeepsEarlierResultsOutOfTheNextAverages)
     TResultTable &table = rig.Engine.Table;
     table.Columns[2].ColAvg = true;
     table.Columns[2].StdDev = true;
-    rig.ScanSpeeds(Accelerations({3}), 10);
+    rig.ScanSpeeds(RowsAccelerations({3}), 10);
     // Between two files the window puts a separator row in the button-face colour.
     table.SetText(2, table.Row, QStringLiteral("0-100 (s)"));
     table.SetRowColour(table.Row, CellButtonFaceColour);
     ++table.Row;
     ++table.RowsWritten;
-    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
     const QStringList rows = rig.Rows();
     ASSERT_GE(rows.size(), 2) << rows.join('\n').toStdString();
     EXPECT_EQ(rows[rows.size() - 2].section('|', 2, 2).toStdString(), "Avg=3.65")
@@ -255,7 +255,7 @@ TEST(MemoryStores, AColumnAverageIsTakenFromTheAverageRow)
     TMemoryStore &store = rig.Stores.Store(3);
     store.CapturedColumn = 2;
     store.CaptureFlags = TMemoryStore::ColumnAverage;
-    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
     EXPECT_NEAR(store.Value, 3.65, 1e-9);
 }
 
@@ -310,7 +310,7 @@ TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)
         EXPECT_FALSE(replace);
         return true;
     };
-    rig.ScanSpeeds(Accelerations({2, 4}), 10);
+    rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
     EXPECT_EQ(saved, QStringList({dir.path() + QStringLiteral("/Brake-3.csv"),
                                   dir.path() + QStringLiteral("/Brake-4.csv")}));
     EXPECT_EQ(save.FileIndex, 5);
@@ -330,7 +330,7 @@ TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)
     rig.Conditions.NewFilePerTest = true;
     bool called = false;
     rig.Engine.OnAutoSave = [&](const QString &, int, bool) { return called = true; };
-    rig.ScanSpeeds(Accelerations({2}), 10);
+    rig.ScanSpeeds(RowsAccelerations({2}), 10);
     EXPECT_FALSE(called);
     EXPECT_EQ(save.FileIndex, 3);
     ASSERT_EQ(rig.Messages.size(), 1);

@@ -30,10 +30,10 @@ QByteArray TMemoryModuleSim::Committed(uint32_t address, int count) const
     return FCommitted.mid(address, count);
 }
 
-TModuleData TMemoryModuleSim::Answer(const QByteArray &message)
+TModuleData8 TMemoryModuleSim::Answer(const QByteArray &message)
 {
     FMessages << message;
-    TModuleData out{};
+    TModuleData8 out{};
     if (message.isEmpty())
         return out;
     auto at = [&message](int i) { return i < message.size() ? uint8_t(message[i]) : uint8_t(0); };
@@ -135,7 +135,7 @@ TMemoryModuleSim TMemoryModuleSim::Display(uint8_t firmware)
     return m;
 }
 
-bool TSimModuleMessenger::Send(uint8_t, uint8_t, uint8_t, uint8_t length, TModuleData &data,
+bool TSimModuleMessenger::Send(uint8_t, uint8_t, uint8_t, uint8_t length, TModuleData8 &data,
                                uint8_t)
 {
     if (FAborted)

@@ -22,7 +22,7 @@ public:
     explicit TMemoryModuleSim(uint8_t moduleType = 18);
 
     // The answer to one message.
-    TModuleData Answer(const QByteArray &message);
+    TModuleData8 Answer(const QByteArray &message);
 
     QByteArray Memory(uint32_t address, int count) const;
     void SetMemory(uint32_t address, const QByteArray &bytes);
@@ -79,7 +79,7 @@ class TSimModuleMessenger : public TModuleMessenger
 {
 public:
     explicit TSimModuleMessenger(TMemoryModuleSim &module) : FModule(module) {}
-    bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData &data,
+    bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData8 &data,
               uint8_t waitPolls) override;
     bool Aborted() const override { return FAborted; }
     void SetAborted(bool aborted) { FAborted = aborted; }

@@ -72,7 +72,7 @@ const TTranslationEntry kKmlTexts[] = {
 };
 const TTranslationRegistrar kKmlRegistrar("TKML_Export", kKmlTexts);
 
-QString T(const char *id)
+QString KmlExportText(const char *id)
 {
     return Tr("TKML_Export", id);
 }
@@ -149,7 +149,7 @@ public:
         Xml.writeDefaultNamespace(KmlNamespace());
         Xml.writeStartElement(KmlNamespace(), QStringLiteral("kml"));
         OpenFolder(KmlName);
-        OpenFolder(T("IDS_TRACKS"));
+        OpenFolder(KmlExportText("IDS_TRACKS"));
         for (const TKmlRun &run : Request.Runs) {
             // A ticked run without samples has no track to show.
             if (Model.FileData.GetSampleCount(run.Slot) <= 0)
@@ -273,7 +273,7 @@ private:
         const auto &units = Model.UnitsOfMeasurement;
         QByteArray coordinates;
         coordinates.reserve(points * 36);
-        Progress.Begin(T("IDS_EXPORTINGDATA"), count);
+        Progress.Begin(KmlExportText("IDS_EXPORTINGDATA"), count);
         for (int k = 0; k < points; ++k) {
             const auto i = static_cast<size_t>(static_cast<int64_t>(k) * count / points);
             const double h = i < height.size() ? units.DistanceToMetres(height[i]) : 0.0;
@@ -310,7 +310,7 @@ private:
 
     void WriteSplitsFolder()
     {
-        OpenFolder(T("IDS_SPLITS"));
+        OpenFolder(KmlExportText("IDS_SPLITS"));
         double x = Request.MainOffsetX, y = Request.MainOffsetY;
         ConvertKmlOffsets(x, y, Model.UnitsOfMeasurement.DistanceUnit, LongitudeScale);
         const TSplitInfo &info = Model.SplitInfo;
@@ -330,9 +330,9 @@ private:
         auto firstPointSet = [](const TSplitRecord *g) {
             return g && (g->Long1 != 0.0 || g->Lat1 != 0.0);
         };
-        placemark(0, T("IDS_START"), "start.ico");
+        placemark(0, KmlExportText("IDS_START"), "start.ico");
         if (firstPointSet(&info.Finish))
-            placemark(splits + 1, T("IDS_FINISH"), "finish.ico");
+            placemark(splits + 1, KmlExportText("IDS_FINISH"), "finish.ico");
         for (int k = 1; k <= splits; ++k) {
             const TSplitRecord *g = Gate(info, k, splits);
             if (firstPointSet(g))
@@ -353,7 +353,7 @@ private:
 
     bool WriteBrakeFolder()
     {
-        const QString brake = T("IDS_BRAKE");
+        const QString brake = KmlExportText("IDS_BRAKE");
         OpenFolder(brake);
         for (const TKmlRun &run : Request.Runs) {
             const int count = Model.FileData.GetSampleCount(run.Slot);
@@ -363,7 +363,7 @@ private:
             OpenFolder(KmlName);
             const auto &trigger = Model.StandardChannel.TriggerFlag.GetData(run.Slot);
             const size_t n = std::min<size_t>(trigger.size(), static_cast<size_t>(count));
-            Progress.Begin(T("IDS_EXPORTINGDATA"), count);
+            Progress.Begin(KmlExportText("IDS_EXPORTINGDATA"), count);
             for (size_t i = 0; i < n; ++i) {
                 if (trigger[i] != 0 && (i == 0 || trigger[i - 1] == 0)) {
                     Xml.writeStartElement(QStringLiteral("Placemark"));
@@ -399,8 +399,8 @@ private:
 
 QString FormatError(qint64 line)
 {
-    return T("IDS_INCORRECTFILEFORMAT") + QStringLiteral(" (") + T("IDS_LINE") + QLatin1Char(' ') +
-           QString::number(line) + QLatin1Char(')');
+    return KmlExportText("IDS_INCORRECTFILEFORMAT") + QStringLiteral(" (") +
+           KmlExportText("IDS_LINE") + QLatin1Char(' ') + QString::number(line) + QLatin1Char(')');
 }
 
 bool IsBlank(char c)
@@ -444,7 +444,7 @@ public:
             return false;
         if (FState != TState::Text || !FStack.empty() || !FSeenRoot) {
             // Cut short, or no element at all.
-            Fail(FSeenRoot ? T("IDS_CUTSHORT") : QString());
+            Fail(FSeenRoot ? KmlExportText("IDS_CUTSHORT") : QString());
             return false;
         }
         return true;
@@ -471,7 +471,8 @@ private:
     void Fail(const QString &why)
     {
         if (FError.isEmpty())
-            FError = why.isEmpty() ? T("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + T("IDS_NOTRACK")
+            FError = why.isEmpty() ? KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') +
+                                         KmlExportText("IDS_NOTRACK")
                                    : FormatError(FLine) + QStringLiteral(": ") + why;
     }
 
@@ -499,7 +500,7 @@ private:
             } else if (c == '/') {
                 FState = TState::EndName;
             } else if (IsBlank(c) || c == '>') {
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             } else {
                 FState = TState::Name;
                 NameChar(c);
@@ -533,7 +534,7 @@ private:
             if (FTail == 3)
                 FState = TState::Text;
             else if (FInCoordinates)
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         case TState::Declaration:
             if (c == '<')
@@ -566,20 +567,20 @@ private:
             } else if (c == '/') {
                 FState = TState::Empty;
             } else if (c == '<') {
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             }
             return;
         case TState::Quoted:
             if (c == FQuote)
                 FState = TState::Attributes;
             else if (c == '<')
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         case TState::Empty:
             if (c == '>')
                 Start(true);
             else
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         case TState::EndName:
             if (c == '>')
@@ -593,7 +594,7 @@ private:
             if (c == '>')
                 End();
             else if (!IsBlank(c))
-                Fail(T("IDS_BADMARKUP"));
+                Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
     }
@@ -601,7 +602,7 @@ private:
     void NameChar(char c)
     {
         if (c == '<' || c == '"' || c == '\'' || c == '=') {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         // The local name: a prefix ("kml:") is dropped.
@@ -610,7 +611,7 @@ private:
             return;
         }
         if (FName.size() >= MaxNameChars) {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         FName += c;
@@ -620,7 +621,7 @@ private:
     {
         FState = TState::Text;
         if (FName.isEmpty() || (FStack.empty() && FSeenRoot)) {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         FSeenRoot = true;
@@ -633,7 +634,7 @@ private:
             return;
         }
         if (FStack.size() >= MaxDepth) {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         if (FName == "LineString")
@@ -645,7 +646,7 @@ private:
     {
         FState = TState::Text;
         if (FStack.empty() || FStack.back() != FName) {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         FStack.pop_back();
@@ -658,7 +659,7 @@ private:
     void StartCoordinates()
     {
         if (FInCoordinates) {
-            Fail(T("IDS_BADMARKUP"));
+            Fail(KmlExportText("IDS_BADMARKUP"));
             return;
         }
         FInCoordinates = true;
@@ -693,7 +694,7 @@ private:
 
     void BadTuple(const char *id)
     {
-        Fail(T(id).arg(QString::fromLatin1(FTuple.left(MaxTupleChars))));
+        Fail(KmlExportText(id).arg(QString::fromLatin1(FTuple.left(MaxTupleChars))));
     }
 
     void EndTuple()
@@ -804,7 +805,7 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
     TNullProgress noProgress;
     TProgress &progress = options.Progress ? *options.Progress : noProgress;
     const qint64 size = std::max<qint64>(source.Size, 1);
-    TProgressScope scope(progress, T("IDS_IMPORTING"), 2 * size);
+    TProgressScope scope(progress, KmlExportText("IDS_IMPORTING"), 2 * size);
 
     int chosen = -1, fallback = -1;
     size_t count = 0, fallbackCount = 0;
@@ -830,7 +831,8 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
         count = fallbackCount;
     }
     if (chosen < 0) {
-        result.Error = T("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') + T("IDS_NOTRACK");
+        result.Error = KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') +
+                       KmlExportText("IDS_NOTRACK");
         return result;
     }
     if (!source.Rewind()) {
@@ -841,7 +843,7 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
     // The run's arrays: five of doubles and one of bytes per point.
     const qint64 needed = static_cast<qint64>(count) * 41;
     if (const qint64 free = AvailableMemory(); free >= 0 && needed > free) {
-        result.Error = T("IDS_NOMEMORY");
+        result.Error = KmlExportText("IDS_NOMEMORY");
         return result;
     }
     kvo::TRunData &run = result.Track.Run;
@@ -851,7 +853,7 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
             run.Resize(id, count);
     } catch (const std::bad_alloc &) {
         result.Track = TKmlTrack();
-        result.Error = T("IDS_NOMEMORY");
+        result.Error = KmlExportText("IDS_NOMEMORY");
         return result;
     }
     // Straight into the run's arrays, in its units: minutes of arc (longitude west-positive),
@@ -872,7 +874,7 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
     };
     if (!ScanKml(fill, source, progress, size, result) || k != count) {
         if (result.Error.isEmpty() && !result.Cancelled)
-            result.Error = FormatError(0) + QStringLiteral(": ") + T("IDS_CHANGED");
+            result.Error = FormatError(0) + QStringLiteral(": ") + KmlExportText("IDS_CHANGED");
         result.Track = TKmlTrack();
         return result;
     }
@@ -1001,7 +1003,7 @@ void ApplyKmlTrack(TGlobalVariables &model, TKmlTrack &&track, const QString &fi
     const QStringList comments = {QStringLiteral("Log Rate (Hz) : 1"),
                                   QStringLiteral("Software Version : ") +
                                       model.VersionInfo.ProgramVersion,
-                                  T("IDS_KMLCOMMENT")};
+                                  KmlExportText("IDS_KMLCOMMENT")};
     for (int slot : {0, 1}) {
         model.FileData.SetSampleCount(slot, static_cast<int32_t>(n));
         model.FileData.SetLogRate(slot, 1.0);

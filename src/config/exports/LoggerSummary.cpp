@@ -89,7 +89,7 @@ const TTranslationEntry kSummaryTexts[] = {
 };
 const TTranslationRegistrar kSummaryRegistrar("TDAXOSummaryForm", kSummaryTexts);
 
-QString T(const char *id)
+QString LoggerSummaryText(const char *id)
 {
     return Tr("TDAXOSummaryForm", id);
 }
@@ -159,17 +159,18 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
     f.Modules = modules;
     f.Edition = model.Constants.Edition;
     const TVersionInfo &v = model.VersionInfo;
-    f.Versions = {{T("IDS_SOFTWAREVERSION"), v.ProgramVersion},
-                  {T(f.Edition == 3 ? "IDS_QORBOX_SETUP" : "IDS_SETUP"), v.SetUpVersion},
-                  {T("IDS_SUMMARY"), v.SummaryVersion},
-                  {T("IDS_LIVEDATA"), v.LiveDataVersion},
-                  {T("IDS_REALTIMEPLOT"), v.RealTimePlotVersion},
-                  {T("IDS_TERMINAL"), v.TerminalVersion},
-                  {T("IDS_REPORTGENERATOR"), v.ReportGeneratorVersion},
-                  {T("IDS_GRAPHMODULE"), v.GraphModuleVersion},
-                  {T("IDS_KALMANFILTER"), v.KalmanFilterVersion},
-                  {T("IDS_CONFIG"), v.ConfigVersion},
-                  {T("IDS_DISKLOGGING"), v.DiskLoggingVersion}};
+    f.Versions = {
+        {LoggerSummaryText("IDS_SOFTWAREVERSION"), v.ProgramVersion},
+        {LoggerSummaryText(f.Edition == 3 ? "IDS_QORBOX_SETUP" : "IDS_SETUP"), v.SetUpVersion},
+        {LoggerSummaryText("IDS_SUMMARY"), v.SummaryVersion},
+        {LoggerSummaryText("IDS_LIVEDATA"), v.LiveDataVersion},
+        {LoggerSummaryText("IDS_REALTIMEPLOT"), v.RealTimePlotVersion},
+        {LoggerSummaryText("IDS_TERMINAL"), v.TerminalVersion},
+        {LoggerSummaryText("IDS_REPORTGENERATOR"), v.ReportGeneratorVersion},
+        {LoggerSummaryText("IDS_GRAPHMODULE"), v.GraphModuleVersion},
+        {LoggerSummaryText("IDS_KALMANFILTER"), v.KalmanFilterVersion},
+        {LoggerSummaryText("IDS_CONFIG"), v.ConfigVersion},
+        {LoggerSummaryText("IDS_DISKLOGGING"), v.DiskLoggingVersion}};
     f.OSText = v.WinVer.OSText;
     f.CPUType = TVersionInfo::GetCPUType();
     f.CPUSpeed = v.CPUSpeed;
@@ -211,38 +212,40 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
 {
     std::vector<TSummarySection> sections(4);
     const bool nesk = f.Edition == 3;
-    sections[0].Caption = T(nesk ? "IDS_QORBOXSETTINGS" : "IDS_SECTION1");
-    sections[1].Caption = T(nesk ? "IDS_NESKMODULES" : "IDS_SECTION2");
-    sections[2].Caption = T("IDS_SECTION3");
-    sections[3].Caption = T("IDS_SECTION4");
+    sections[0].Caption = LoggerSummaryText(nesk ? "IDS_QORBOXSETTINGS" : "IDS_SECTION1");
+    sections[1].Caption = LoggerSummaryText(nesk ? "IDS_NESKMODULES" : "IDS_SECTION2");
+    sections[2].Caption = LoggerSummaryText("IDS_SECTION3");
+    sections[3].Caption = LoggerSummaryText("IDS_SECTION4");
 
     auto &s1 = sections[0].Lines;
-    s1.push_back({T("IDS_VERSION"), f.FirmwareVersion});
-    s1.push_back({T("IDS_REVISION"), QString::number(f.FirmwareRevision)});
-    s1.push_back({T("IDS_SERIALNUMBER"), f.SerialNumber});
-    s1.push_back({T("IDS_HARDWARE_REVISION"), QString::number(f.HardwareRevision)});
+    s1.push_back({LoggerSummaryText("IDS_VERSION"), f.FirmwareVersion});
+    s1.push_back({LoggerSummaryText("IDS_REVISION"), QString::number(f.FirmwareRevision)});
+    s1.push_back({LoggerSummaryText("IDS_SERIALNUMBER"), f.SerialNumber});
+    s1.push_back({LoggerSummaryText("IDS_HARDWARE_REVISION"), QString::number(f.HardwareRevision)});
     const bool noLogRate = f.LoggerFamily == 5 || f.LoggerFamily == 6 || f.LoggerFamily == 9 ||
                            f.UnitType == 50 || f.UnitType == 58;
     if (!noLogRate) {
-        s1.push_back(
-            {T("IDS_LOGRATE"), FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
-                                   QStringLiteral(" Hz")});
-        s1.push_back({T("IDS_LOGCONDITIONS"), T(f.LogMode == 1   ? "IDS_LOGCONTINUOUS"
-                                                : f.LogMode == 2 ? "IDS_LOGADVANCED"
-                                                                 : "IDS_LOGWHENMOVING")});
+        s1.push_back({LoggerSummaryText("IDS_LOGRATE"),
+                      FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +
+                          QStringLiteral(" Hz")});
+        s1.push_back({LoggerSummaryText("IDS_LOGCONDITIONS"),
+                      LoggerSummaryText(f.LogMode == 1   ? "IDS_LOGCONTINUOUS"
+                                        : f.LogMode == 2 ? "IDS_LOGADVANCED"
+                                                         : "IDS_LOGWHENMOVING")});
     }
-    s1.push_back({T("ISD_MEMFREE"),
+    s1.push_back({LoggerSummaryText("ISD_MEMFREE"),
                   FormatFixed(100.0 - f.MemoryUsed / 980991.0 * 100.0, 2) + QStringLiteral(" %")});
     if (f.LoggerFamily == 1)
-        s1.push_back({T("IDS_KALMANFILTER"), QStringLiteral("Pf - %1 Vf - %2")
-                                                 .arg(f.KalmanPositionLevel)
-                                                 .arg(f.KalmanVelocityLevel)});
-    s1.push_back({T("IDS_GPSVERSION"), f.GPSFirmware});
+        s1.push_back({LoggerSummaryText("IDS_KALMANFILTER"), QStringLiteral("Pf - %1 Vf - %2")
+                                                                 .arg(f.KalmanPositionLevel)
+                                                                 .arg(f.KalmanVelocityLevel)});
+    s1.push_back({LoggerSummaryText("IDS_GPSVERSION"), f.GPSFirmware});
     if (f.LoggerFamily == 1)
-        s1.push_back({T("IDS_GPSOPTIMISATION"), T(f.Optimisation == 4    ? "IDS_LOWDYNAMICS"
-                                                  : f.Optimisation == 10 ? "IDS_HIGHDYNAMICS"
-                                                                         : "IDS_NORMAL")});
-    s1.push_back({T("IDS_SERIALOUTPUT"),
+        s1.push_back({LoggerSummaryText("IDS_GPSOPTIMISATION"),
+                      LoggerSummaryText(f.Optimisation == 4    ? "IDS_LOWDYNAMICS"
+                                        : f.Optimisation == 10 ? "IDS_HIGHDYNAMICS"
+                                                               : "IDS_NORMAL")});
+    s1.push_back({LoggerSummaryText("IDS_SERIALOUTPUT"),
                   QString::number(SummarySerialRate(f.LoggerFamily, f.UnitType, f.SerialRateCode)) +
                       QStringLiteral(" Hz")});
 
@@ -250,23 +253,25 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     for (const TSummaryModule &m : f.Modules) {
         if (m.Serial.isEmpty())
             continue;
-        s2.push_back({m.Name + QLatin1Char(' ') + T("IDS_SERIALNUMBER") + QStringLiteral(" - ") +
-                          m.Serial + QStringLiteral(" Firmware Revision - ") + m.Revision,
+        s2.push_back({m.Name + QLatin1Char(' ') + LoggerSummaryText("IDS_SERIALNUMBER") +
+                          QStringLiteral(" - ") + m.Serial +
+                          QStringLiteral(" Firmware Revision - ") + m.Revision,
                       QString()});
     }
     if (s2.empty())
-        s2.push_back({T("IDS_NONEFOUND"), QString()});
+        s2.push_back({LoggerSummaryText("IDS_NONEFOUND"), QString()});
 
     for (const auto &[name, version] : f.Versions)
         sections[2].Lines.push_back({name, version});
 
     auto &s4 = sections[3].Lines;
-    s4.push_back({T("IDS_OPERATINGSYSTEM"), f.OSText});
-    s4.push_back({T("IDS_PROCESSORTYPE"), f.CPUType});
-    s4.push_back({T("IDS_PROCESSORSPEED"), f.CPUSpeed});
-    s4.push_back(
-        {T("IDS_AVAILABLEMEMORY"), QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
-    s4.push_back({T("IDS_TOTALMEMORY"), QString::number(f.TotalKiB) + QStringLiteral(" KB")});
+    s4.push_back({LoggerSummaryText("IDS_OPERATINGSYSTEM"), f.OSText});
+    s4.push_back({LoggerSummaryText("IDS_PROCESSORTYPE"), f.CPUType});
+    s4.push_back({LoggerSummaryText("IDS_PROCESSORSPEED"), f.CPUSpeed});
+    s4.push_back({LoggerSummaryText("IDS_AVAILABLEMEMORY"),
+                  QString::number(f.AvailableKiB) + QStringLiteral(" KB")});
+    s4.push_back({LoggerSummaryText("IDS_TOTALMEMORY"),
+                  QString::number(f.TotalKiB) + QStringLiteral(" KB")});
 
     if (f.LoggerFamily == 8)
         sections.erase(sections.begin() + 1);

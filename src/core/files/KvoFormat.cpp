@@ -295,7 +295,7 @@ double SpeedFactorOf(const std::string &lower)
     return 1.0;
 }
 
-bool Has(const std::string &lower, const char *word)
+bool HasWord(const std::string &lower, const char *word)
 {
     return lower.find(word) != std::string::npos;
 }
@@ -326,21 +326,22 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
             channel = ChLatitude;
         else if (lower == "longitude")
             channel = ChLongitude;
-        else if (Has(lower, "velocity") && !Has(lower, "vertical") && !Has(lower, "quality")) {
+        else if (HasWord(lower, "velocity") && !HasWord(lower, "vertical") &&
+                 !HasWord(lower, "quality")) {
             channel = ChSpeed;
             if (!map.HasColumn(ChSpeed)) {
                 info.VelocityFactor = SpeedFactorOf(lower);
                 speedNamed = true;
             }
-        } else if (Has(lower, "velocity") && Has(lower, "vertical")) {
+        } else if (HasWord(lower, "velocity") && HasWord(lower, "vertical")) {
             channel = ChVerticalVelocity;
             if (!map.HasColumn(ChVerticalVelocity)) {
-                info.VerticalVelocityFactor = Has(lower, "knots") ? 1.852
-                                              : Has(lower, "mph") ? 1.609344
-                                              : Has(lower, "m/s") ? 3.6
-                                                                  : 1.0;
+                info.VerticalVelocityFactor = HasWord(lower, "knots") ? 1.852
+                                              : HasWord(lower, "mph") ? 1.609344
+                                              : HasWord(lower, "m/s") ? 3.6
+                                                                      : 1.0;
             }
-        } else if (Has(lower, "velocity") && Has(lower, "quality")) {
+        } else if (HasWord(lower, "velocity") && HasWord(lower, "quality")) {
             channel = ChSpeedQuality;
             if (!speedNamed && !map.HasColumn(ChSpeedQuality))
                 info.VelocityFactor = SpeedFactorOf(lower);
@@ -368,11 +369,11 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
             channel = ChYawRate2;
             if (!map.HasColumn(ChYawRate2))
                 map.Yaw2Scaled = true;
-        } else if (Has(lower, "yaw rate 2") || Has(lower, "yaw_rate2")) {
+        } else if (HasWord(lower, "yaw rate 2") || HasWord(lower, "yaw_rate2")) {
             channel = ChYawRate2;
             if (!map.HasColumn(ChYawRate2))
                 map.SecondSensor = true;
-        } else if (Has(lower, "yaw rate") || Has(lower, "yaw_rate"))
+        } else if (HasWord(lower, "yaw rate") || HasWord(lower, "yaw_rate"))
             rawYaw = true;
         else if (lower == "lateral accel (yaw sensor)")
             channel = ChLatAccYaw;
@@ -380,13 +381,13 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
             channel = ChLatAccYaw2;
             if (!map.HasColumn(ChLatAccYaw2))
                 map.LatAcc2Scaled = true;
-        } else if (Has(lower, "latacc 2") || Has(lower, "latacc_2")) {
+        } else if (HasWord(lower, "latacc 2") || HasWord(lower, "latacc_2")) {
             channel = ChLatAccYaw2;
             if (!map.HasColumn(ChLatAccYaw2))
                 map.SecondSensor = true;
-        } else if (Has(lower, "latacc"))
+        } else if (HasWord(lower, "latacc"))
             rawLat = true;
-        else if (Has(lower, "slip angle") || Has(lower, "slip_angle")) {
+        else if (HasWord(lower, "slip angle") || HasWord(lower, "slip_angle")) {
             channel = ChSlipAngle;
             if (!map.HasColumn(ChSlipAngle))
                 extrasBeforeSlip = info.ExtraCount;
@@ -410,16 +411,16 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
             channel = ChLongAcc;
         else if (lower == "lat acc calc")
             channel = ChLatAcc;
-        else if (Has(lower, "x position in")) {
+        else if (HasWord(lower, "x position in")) {
             skipped = true;
             map.XPositionSeen = true;
-        } else if (Has(lower, "y position in")) {
+        } else if (HasWord(lower, "y position in")) {
             skipped = true;
             map.YPositionSeen = true;
-        } else if (Has(lower, "relative height")) {
+        } else if (HasWord(lower, "relative height")) {
             channel = ChRelativeHeight;
             if (!map.HasColumn(ChRelativeHeight))
-                info.HeightFactor = Has(lower, "feet") ? 0.3048 : 1.0;
+                info.HeightFactor = HasWord(lower, "feet") ? 0.3048 : 1.0;
         } else if (lower == "centre line deviation")
             channel = ChCentreLineDeviation;
         else if (lower == "solution type")
@@ -482,9 +483,9 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
 {
     const std::string lower = ToLowerAscii(line);
     const bool loggerSlot = options.Slot == 0 || options.Slot == 1;
-    if (Has(lower, "log rate (hz)"))
+    if (HasWord(lower, "log rate (hz)"))
         scan.CommentsLogRate = ParseLogRateValue(Mid(line, 16));
-    if (Has(lower, "track offset (") && options.Slot >= 2 && options.Slot <= 4) {
+    if (HasWord(lower, "track offset (") && options.Slot >= 2 && options.Slot <= 4) {
         const size_t open = lower.find("track offset (") + 14;
         const size_t close = lower.find(')', open);
         const size_t colon = lower.find(':', open);
@@ -512,51 +513,51 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
             }
         }
     }
-    if (Has(lower, "serial number : ") && loggerSlot)
+    if (HasWord(lower, "serial number : ") && loggerSlot)
         scan.Logger.SerialNumber = FromBytes(Trim(Mid(line, 16)));
-    if (Has(lower, "firmware revision : ") && loggerSlot) {
+    if (HasWord(lower, "firmware revision : ") && loggerSlot) {
         double v = 0.0;
         const std::string_view value = Trim(Mid(line, 20));
         if (ParseNumber(value, '.', v) && v == std::floor(v))
             scan.Logger.FirmwareRevision = static_cast<int>(v);
     }
-    if (Has(lower, "software version"))
+    if (HasWord(lower, "software version"))
         scan.NamesSoftwareVersion = true;
     if (loggerSlot) {
         TLoggerFacts &f = scan.Logger;
-        if (Has(lower, "daxo3i")) {
+        if (HasWord(lower, "daxo3i")) {
             f.UnitType = 60;
             f.LoggerFamily = 1;
-        } else if (Has(lower, "daxo3")) {
+        } else if (HasWord(lower, "daxo3")) {
             f.LoggerFamily = 1;
             f.UnitType = 22;
         }
-        if (Has(lower, "dxii sx ")) {
+        if (HasWord(lower, "dxii sx ")) {
             f.UnitType = 39;
             f.GPSEngine = 4;
         }
-        if (Has(lower, "dxii sx-10") || Has(lower, "dxii sx10")) {
+        if (HasWord(lower, "dxii sx-10") || HasWord(lower, "dxii sx10")) {
             f.UnitType = 48;
             f.GPSEngine = 6;
         }
-        if (Has(lower, "dxii sx-5") || Has(lower, "dxii sx5")) {
+        if (HasWord(lower, "dxii sx-5") || HasWord(lower, "dxii sx5")) {
             f.UnitType = 62;
             f.GPSEngine = 6;
         }
-        if (Has(lower, "dxii sl ")) {
+        if (HasWord(lower, "dxii sl ")) {
             f.UnitType = 41;
             f.GPSEngine = 5;
         }
-        if (Has(lower, "dx20sl3")) {
+        if (HasWord(lower, "dx20sl3")) {
             f.UnitType = 58;
             f.GPSEngine = 5;
         }
-        if (Has(lower, "daxo mini / tarvik")) {
+        if (HasWord(lower, "daxo mini / tarvik")) {
             f.LoggerFamily = 10;
             f.UnitType = 34;
             f.GPSEngine = 3;
         }
-        if (Has(lower, "gps : ")) {
+        if (HasWord(lower, "gps : ")) {
             const char c = lower.size() > 6 ? lower[6] : '\0';
             const int unitType = f.UnitType.value_or(options.UnitType);
             uint8_t engine = 0;
@@ -573,7 +574,7 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
                                                               : 2;
             f.GPSEngine = engine;
         }
-        if (Has(lower, "gps firmware : ")) {
+        if (HasWord(lower, "gps firmware : ")) {
             std::string_view rest = Mid(line, lower.find("gps firmware : ") + 15);
             const size_t space = rest.find(' ');
             if (space != std::string_view::npos)

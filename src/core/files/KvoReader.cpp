@@ -29,7 +29,7 @@ namespace
 
 constexpr double MaxSpeedKmh = 1800.0;
 
-QString Fixed2(double value, char separator)
+QString ReaderFixed2(double value, char separator)
 {
     QString s = QString::number(value, 'f', 2);
     if (separator != '.')
@@ -411,7 +411,7 @@ private:
                         if (R.Warnings.size() < KeptWarnings)
                             Keep(lineNumber, TWarningKind::SampleRate,
                                  QString(QStringLiteral("Sample Rate  - Time = ") +
-                                         Fixed2(time, Sep)));
+                                         ReaderFixed2(time, Sep)));
                         else
                             ++R.WarningCount;
                         if (i > 25)
@@ -555,7 +555,7 @@ public:
         else if (Index == 0)
             entry += QStringLiteral(" - Line 0");
         else
-            entry += dash + QStringLiteral("Last good time = ") + Fixed2(PrevTime, Sep);
+            entry += dash + QStringLiteral("Last good time = ") + ReaderFixed2(PrevTime, Sep);
         Keep(lineNumber, kind, std::move(entry));
     }
 

@@ -138,7 +138,7 @@ const TTranslationEntry kFileRoutinesTexts[] = {
 
 const TTranslationRegistrar kRegistrar(FileRoutinesForm, kFileRoutinesTexts);
 
-QString Fixed2(double v, char separator)
+QString ReportFixed2(double v, char separator)
 {
     QString s = QString::number(v, 'f', 2);
     if (separator != '.')
@@ -201,11 +201,11 @@ QStringList BuildLoadReport(const TLoadReportInput &in)
              QString::number(KiloBytes(in.FileSize)) + QLatin1Char(' ') + Tx("IDS_KB", lang);
     r << QString() << dashes << QString();
     r << Tx("IDS_SAMPLERATE", lang) + QStringLiteral(" (Hz) :                             ") +
-             Fixed2(in.LogRate, in.DecimalSeparator);
+             ReportFixed2(in.LogRate, in.DecimalSeparator);
     if (in.HasTimeColumn)
         r << Tx("IDS_RUNTIME", lang) + QStringLiteral(" (") + Tx("IDS_SECONDS", lang) +
                  QStringLiteral(") :                         ") +
-                 Fixed2(in.RunTime, in.DecimalSeparator);
+                 ReportFixed2(in.RunTime, in.DecimalSeparator);
     r << Tx("IDS_TOTALCHANNELSLOADED", lang) + QStringLiteral(" :     ") +
              QString::number(in.Columns);
     r << Tx("IDS_CANCHANNELSLOADED", lang) + QStringLiteral(" :     ") +

@@ -73,7 +73,7 @@ QSize FitToBounds(const TArrangeBounds &b, QSize tool)
 
 namespace
 {
-bool Near(int a, int b)
+bool NearEdge(int a, int b)
 {
     return std::abs(a - b) < ArrangeSnapDistance;
 }
@@ -92,13 +92,13 @@ QPoint DropPosition(const QRect &frame, const QRect &picked, const std::vector<Q
 
     for (const QRect &r : thumbnails) {
         const int L = r.x(), T = r.y(), W = r.width(), H = r.height();
-        if (Near(l, L + W) && Near(t, T))
+        if (NearEdge(l, L + W) && NearEdge(t, T))
             return QPoint(L + W, T); // to its right
-        if (Near(l + w, L) && Near(t, T))
+        if (NearEdge(l + w, L) && NearEdge(t, T))
             return QPoint(L - w, T); // to its left
-        if (Near(l, L) && Near(t + h, T))
+        if (NearEdge(l, L) && NearEdge(t + h, T))
             return QPoint(L, T - h); // above it
-        if (Near(l, L) && Near(t, T + H))
+        if (NearEdge(l, L) && NearEdge(t, T + H))
             return QPoint(L, T + H); // below it
     }
 
@@ -107,19 +107,19 @@ QPoint DropPosition(const QRect &frame, const QRect &picked, const std::vector<Q
         if (snappedX || snappedY)
             break;
         const int L = m.x(), T = m.y(), W = m.width(), H = m.height();
-        if (!snappedY && Near(t, T)) {
+        if (!snappedY && NearEdge(t, T)) {
             t = T;
             snappedY = true;
         }
-        if (!snappedX && Near(l, L)) {
+        if (!snappedX && NearEdge(l, L)) {
             l = L;
             snappedX = true;
         }
-        if (!snappedX && Near(l + w, L + W)) {
+        if (!snappedX && NearEdge(l + w, L + W)) {
             l = L + W - w;
             snappedX = true;
         }
-        if (!snappedY && Near(t + h, T + H)) {
+        if (!snappedY && NearEdge(t + h, T + H)) {
             t = T + H - h;
             snappedY = true;
         }

@@ -12,7 +12,7 @@ int BottomOf(const QRect &r)
 {
     return r.y() + r.height();
 }
-bool Near(int a, int b)
+bool NearWorkAreaEdge(int a, int b)
 {
     return std::abs(a - b) < SnapDistance;
 }
@@ -20,19 +20,19 @@ bool Near(int a, int b)
 
 void SnapToMonitorEdges(const QRect &workArea, QSize size, int &left, int &top, TSnapState &state)
 {
-    if (!state.SnappedY && Near(top, workArea.y())) {
+    if (!state.SnappedY && NearWorkAreaEdge(top, workArea.y())) {
         top = workArea.y();
         state.SnappedY = true;
     }
-    if (!state.SnappedX && Near(left, workArea.x())) {
+    if (!state.SnappedX && NearWorkAreaEdge(left, workArea.x())) {
         left = workArea.x();
         state.SnappedX = true;
     }
-    if (!state.SnappedX && Near(left + size.width(), RightOf(workArea))) {
+    if (!state.SnappedX && NearWorkAreaEdge(left + size.width(), RightOf(workArea))) {
         left = RightOf(workArea) - size.width();
         state.SnappedX = true;
     }
-    if (!state.SnappedY && Near(top + size.height(), BottomOf(workArea))) {
+    if (!state.SnappedY && NearWorkAreaEdge(top + size.height(), BottomOf(workArea))) {
         top = BottomOf(workArea) - size.height();
         state.SnappedY = true;
     }
@@ -45,21 +45,21 @@ void SnapToWindowEdges(QSize size, const QRect &other, int &left, int &top, TSna
     for (int step = cornerOnly ? 4 : 1; step <= 4 && !state.Done(); ++step) {
         switch (step) {
         case 1: // to the right of the other window
-            if (Near(left, R) && Near(top, T)) {
+            if (NearWorkAreaEdge(left, R) && NearWorkAreaEdge(top, T)) {
                 left = R;
                 top = T;
                 state.SnappedX = state.SnappedY = true;
             }
             break;
         case 2: // to its left
-            if (Near(left + size.width(), L) && Near(top, T)) {
+            if (NearWorkAreaEdge(left + size.width(), L) && NearWorkAreaEdge(top, T)) {
                 left = L - size.width();
                 top = T;
                 state.SnappedX = state.SnappedY = true;
             }
             break;
         case 3: // above it
-            if (Near(left, L) && Near(top + size.height(), T)) {
+            if (NearWorkAreaEdge(left, L) && NearWorkAreaEdge(top + size.height(), T)) {
                 left = L;
                 top = T - size.height();
                 state.SnappedX = state.SnappedY = true;
@@ -67,11 +67,11 @@ void SnapToWindowEdges(QSize size, const QRect &other, int &left, int &top, TSna
             break;
         case 4: // below it
             if (cornerOnly) {
-                if (Near(top, B)) {
+                if (NearWorkAreaEdge(top, B)) {
                     top = B;
                     state.SnappedY = true;
                 }
-            } else if (Near(left, L) && Near(top, B)) {
+            } else if (NearWorkAreaEdge(left, L) && NearWorkAreaEdge(top, B)) {
                 left = L;
                 top = B;
                 state.SnappedX = state.SnappedY = true;

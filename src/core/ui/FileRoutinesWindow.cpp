@@ -52,7 +52,7 @@ TFileRoutinesWindow *KVO_File_Routines = nullptr;
 namespace
 {
 // Captions of the window's own controls, by object name (IDS_ ids for items without one).
-const TTranslationEntry ItemCaptions[] = {
+const TTranslationEntry FileRoutinesCaptions[] = {
     {"Sats_CheckBox", "Satellites", "Satellites", "Satelliten", "Satelliti"},
     {"Time_CheckBox", "GPS UTC Time", "Heure UTC GPS", "GPS-UTC-Zeit", "Ora UTC GPS"},
     {"Lat_CheckBox", "Latitude", "Latitude", "Breite", "Latitudine"},
@@ -116,7 +116,7 @@ const TTranslationEntry ItemCaptions[] = {
     {"IDS_SAVEFILE", "Save File", "Enregistrer le fichier", "Datei speichern", "Salva file"},
 };
 constexpr std::string_view ItemForm = "TKVO_File_Routines.Items";
-const TTranslationRegistrar ItemRegistrar(ItemForm, ItemCaptions);
+const TTranslationRegistrar FileRoutinesRegistrar(ItemForm, FileRoutinesCaptions);
 
 QString ItemText(const char *id)
 {

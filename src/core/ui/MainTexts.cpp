@@ -91,7 +91,7 @@ const TTranslationRegistrar Registrar("TMain", MainTexts);
 
 // Item captions, by the item's object name: the only source of the main window's own item
 // captions (MainMenus.cpp builds them from here).
-const TTranslationEntry ItemCaptions[] = {
+const TTranslationEntry MainItemCaptions[] = {
     {"Summary_Item", "Summary", "Résumé", "Übersicht", "Riepilogo"},
     {"Options_Menu", "Options", "Options", "Optionen", "Opzioni"},
     {"BaudRate_Menu", "Baud Rate", "Débit en bauds", "Baudrate", "Velocità di trasmissione"},
@@ -173,7 +173,7 @@ const TTranslationEntry ItemCaptions[] = {
     {"SaveSplits_Item", "Save", "Enregistrer", "Speichern", "Salva"},
     {"ClearSplits_Item", "Clear", "Effacer", "Löschen", "Cancella"},
 };
-const TTranslationRegistrar ItemRegistrar("TMain.Items", ItemCaptions);
+const TTranslationRegistrar MainItemRegistrar("TMain.Items", MainItemCaptions);
 } // namespace
 
 QString MainText(const char *id)

@@ -12,9 +12,9 @@
 namespace
 {
 
-constexpr const char *Form = "TBodyAngle";
+constexpr const char *BodyAngleForm = "TBodyAngle";
 
-const TTranslationEntry Texts[] = {
+const TTranslationEntry BodyAngleTexts[] = {
     {"IDS_NOINERTIALDATA", "No inertial data so aborting body angle channel creation.",
      "Aucune donnée inertielle : création des canaux d'angle de caisse abandonnée.",
      "Keine Inertialdaten, daher keine Karosseriewinkel-Kanäle erstellt.",
@@ -54,10 +54,10 @@ const TTranslationEntry Texts[] = {
     {"IDS_CALCSLIP", "Calculating slip", "Calcul de la dérive", "Schwimmwinkel wird berechnet",
      "Calcolo della deriva"},
 };
-const TTranslationRegistrar Registrar(Form, Texts);
+const TTranslationRegistrar BodyAngleRegistrar(BodyAngleForm, BodyAngleTexts);
 
 constexpr double SmoothWindow = 0.2; // seconds
-constexpr int ProgressEvery = 512;
+constexpr int BodyAngleProgressEvery = 512;
 
 std::vector<double> ChannelValues(const TGlobalVariables &model, int id, size_t count)
 {
@@ -137,8 +137,8 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
             yaw = e;
     }
     if (!x && !y && !yaw) {
-        Notifier().ShowInfo(Tr(Form, "IDS_NOINERTIALDATA") + QLatin1Char('\n') +
-                            Tr(Form, "IDS_REQUIREDCHANNELS"));
+        Notifier().ShowInfo(Tr(BodyAngleForm, "IDS_NOINERTIALDATA") + QLatin1Char('\n') +
+                            Tr(BodyAngleForm, "IDS_REQUIREDCHANNELS"));
         return result;
     }
 
@@ -155,23 +155,23 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
     if (x || y) {
         const int wanted = (x ? 1 : 0) + (y ? 1 : 0);
         if (extraCount + wanted > CANChannelCount) {
-            Notifier().ShowInfo(Tr(Form, "IDS_NOCHANNELSAVAILABLE"));
+            Notifier().ShowInfo(Tr(BodyAngleForm, "IDS_NOCHANNELSAVAILABLE"));
         } else {
             if (!x)
-                notes << Tr(Form, "IDS_NOXACCEL");
+                notes << Tr(BodyAngleForm, "IDS_NOXACCEL");
             if (!y)
-                notes << Tr(Form, "IDS_NOYACCEL");
-            progress.Begin(Tr(Form, "IDS_SMOOTHDATA"), static_cast<qint64>(n));
+                notes << Tr(BodyAngleForm, "IDS_NOYACCEL");
+            progress.Begin(Tr(BodyAngleForm, "IDS_SMOOTHDATA"), static_cast<qint64>(n));
             lateral = Smooth(ChannelValues(FModel, ChLatAcc, n), SmoothWindow, period);
             const std::vector<double> longitudinal =
                 Smooth(ChannelValues(FModel, ChLongAcc, n), SmoothWindow, period);
             const std::vector<double> xAcc = ChannelValues(FModel, FirstCANChannelId + x - 1, n);
             const std::vector<double> yAcc = ChannelValues(FModel, FirstCANChannelId + y - 1, n);
-            progress.Begin(Tr(Form, "IDS_CALCROLLPITCH"), static_cast<qint64>(n));
+            progress.Begin(Tr(BodyAngleForm, "IDS_CALCROLLPITCH"), static_cast<qint64>(n));
             pitch.assign(n, 0.0);
             roll.assign(n, 0.0);
             for (size_t i = 0; i < n; ++i) {
-                if (i % ProgressEvery == 0) {
+                if (i % BodyAngleProgressEvery == 0) {
                     progress.Step(static_cast<qint64>(i));
                     if (progress.Cancelled()) {
                         result.Cancelled = true;
@@ -184,7 +184,7 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
                     pitch[i] = static_cast<float>(-BodyAngle(longitudinal[i], xAcc[i]));
                 }
             }
-            progress.Begin(Tr(Form, "IDS_POSTSMOOTHING"), static_cast<qint64>(n));
+            progress.Begin(Tr(BodyAngleForm, "IDS_POSTSMOOTHING"), static_cast<qint64>(n));
             roll = Smooth(roll, SmoothWindow, period);
             pitch = Smooth(pitch, SmoothWindow, period);
             anglesRan = true;
@@ -193,19 +193,19 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
 
     std::vector<double> slip;
     if (yaw && !anglesRan) {
-        notes << Tr(Form, "IDS_NOSLIPSOURCE");
+        notes << Tr(BodyAngleForm, "IDS_NOSLIPSOURCE");
     } else if (yaw) {
         const std::vector<double> yawRate = ChannelValues(FModel, FirstCANChannelId + yaw - 1, n);
         const std::vector<double> heading = ChannelValues(FModel, ChHeading, n);
         const long long realign = std::llround(std::nearbyint(rate / 3.0));
-        progress.Begin(Tr(Form, "IDS_CALCSLIP"), static_cast<qint64>(n));
+        progress.Begin(Tr(BodyAngleForm, "IDS_CALCSLIP"), static_cast<qint64>(n));
         slip.assign(n, 0.0);
         double offset = 0.0, h = 0.0, sum = 0.0;
         bool integrating = false;
         int aligned = 0;
         long long straight = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (i % ProgressEvery == 0) {
+            if (i % BodyAngleProgressEvery == 0) {
                 progress.Step(static_cast<qint64>(i));
                 if (progress.Cancelled()) {
                     result.Cancelled = true;

@@ -11,23 +11,21 @@
 #include "platform/Progress.h"
 #include "platform/Translations.h"
 
-using namespace kvo;
-
 namespace
 {
 
-constexpr const char *Form = "TDropoutRepair";
+constexpr const char *DropoutForm = "TDropoutRepair";
 
-const TTranslationEntry Texts[] = {
+const TTranslationEntry DropoutTexts[] = {
     {"IDS_SCAN", "Scanning File", "Analyse du fichier", "Datei wird geprüft", "Scansione del file"},
     {"IDS_REPAIR", "Repairing File", "Réparation du fichier", "Datei wird repariert",
      "Riparazione del file"},
     {"IDS_UPDATING_MEM", "Updating background memory", "Mise à jour de la mémoire",
      "Hintergrundspeicher wird aktualisiert", "Aggiornamento della memoria"},
 };
-const TTranslationRegistrar Registrar(Form, Texts);
+const TTranslationRegistrar DropoutRegistrar(DropoutForm, DropoutTexts);
 
-constexpr int ProgressEvery = 512;
+constexpr int DropoutProgressEvery = 512;
 
 double WrapStep(double d)
 {
@@ -62,7 +60,7 @@ struct TSpeedMean {
 
 double TDropoutRepair::TimeToSeconds(double hhmmss)
 {
-    return HHMMSSToSecondsOfDay(hhmmss);
+    return kvo::HHMMSSToSecondsOfDay(hhmmss);
 }
 
 double TDropoutRepair::SecondsToTime(double seconds)
@@ -149,7 +147,7 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
     };
     // The last sample is the last cur: there is no sample after it to repair towards.
     for (long long cur = 1; cur <= static_cast<long long>(s.size()) - 1; ++cur) {
-        if (cur % ProgressEvery == 0) {
+        if (cur % DropoutProgressEvery == 0) {
             progress.Step(cur);
             if (progress.Cancelled())
                 return false;
@@ -241,40 +239,42 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
 std::optional<int> TDropoutRepair::Count(TProgress &progress) const
 {
     std::vector<TSample> s = ReadSamples();
-    const TProgressScope scope(progress, Tr(Form, "IDS_SCAN"), static_cast<qint64>(s.size()));
+    const TProgressScope scope(progress, Tr(DropoutForm, "IDS_SCAN"),
+                               static_cast<qint64>(s.size()));
     int count = 0;
     if (!MainLoop(s, false, count, progress))
         return std::nullopt;
     return count;
 }
 
-std::optional<int> TDropoutRepair::Repair(const TVar_To_Load &columns, TProgress &progress)
+std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TProgress &progress)
 {
     std::vector<TSample> s = ReadSamples();
     int count = 0;
     if (s.empty())
         return count; // nothing to repair, and nothing to copy over the main run
     {
-        const TProgressScope scope(progress, Tr(Form, "IDS_REPAIR"), static_cast<qint64>(s.size()));
+        const TProgressScope scope(progress, Tr(DropoutForm, "IDS_REPAIR"),
+                                   static_cast<qint64>(s.size()));
         FirstLoop(s);
         if (progress.Cancelled())
             return std::nullopt;
         if (!MainLoop(s, true, count, progress))
             return std::nullopt;
     }
-    const TProgressScope scope(progress, Tr(Form, "IDS_UPDATING_MEM"), 0);
+    const TProgressScope scope(progress, Tr(DropoutForm, "IDS_UPDATING_MEM"), 0);
     Write(s, columns);
     CopySlot(FModel, true);
     return count;
 }
 
-void TDropoutRepair::Write(const std::vector<TSample> &s, const TVar_To_Load &columns)
+void TDropoutRepair::Write(const std::vector<TSample> &s, const kvo::TVar_To_Load &columns)
 {
     TFileData &fd = FModel.FileData;
     const size_t oldCount = static_cast<size_t>(std::max(fd.GetSampleCount(0), 0));
     const size_t count = s.size();
-    TRunData src = TakeRun(FModel, 0);
-    TRunData run;
+    kvo::TRunData src = TakeRun(FModel, 0);
+    kvo::TRunData run;
     run.SampleCount = static_cast<int>(count);
     run.LogRate = src.LogRate;
 
@@ -319,7 +319,7 @@ void TDropoutRepair::Write(const std::vector<TSample> &s, const TVar_To_Load &co
     }
 
     // The derived channels, as the loader computes them from the repaired samples.
-    TDerivedSettings settings;
+    kvo::TDerivedSettings settings;
     settings.Units.SpeedUnit = FModel.UnitsOfMeasurement.SpeedUnit;
     settings.Units.DistanceUnit = FModel.UnitsOfMeasurement.DistanceUnit;
     settings.MaxTurnRadius = FModel.MaxTurnRadius;
@@ -340,16 +340,16 @@ void TDropoutRepair::Write(const std::vector<TSample> &s, const TVar_To_Load &co
             run.D[ChHeading].size() >= count && run.D[ChLatAcc].size() >= count;
         // Storing a speed converts it back from km/h; the repaired values stay as they are.
         const std::vector<double> speeds = run.D[ChSpeed];
-        TSpeedState state;
+        kvo::TSpeedState state;
         for (size_t j = 0; j < count; ++j) {
             const double kmh = Kmh(run.Get(ChSpeed, j));
             if (speedDerived)
-                StoreSpeedSample(run, j, kmh, period, settings.Units, state);
+                kvo::StoreSpeedSample(run, j, kmh, period, settings.Units, state);
             if (headingDerived)
-                StoreHeadingSample(run, j, run.D[ChHeading][j], kmh, period, state);
+                kvo::StoreHeadingSample(run, j, run.D[ChHeading][j], kmh, period, state);
         }
         run.D[ChSpeed] = speeds;
-        RunWholeRunPasses(run, count, PassesFor(columns), settings);
+        kvo::RunWholeRunPasses(run, count, kvo::PassesFor(columns), settings);
     }
     PutRun(FModel, 0, std::move(run));
     fd.SetSampleCount(0, static_cast<int32_t>(count));

@@ -8,8 +8,6 @@
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/DropoutRepair.h"
 
-using namespace kvo;
-
 namespace
 {
 
@@ -47,7 +45,7 @@ void FillEndHeadings(TGlobalVariables &model)
     const int n = model.FileData.GetSampleCount(0);
     if (n <= 0)
         return;
-    TRunData run = TakeRun(model, 0);
+    kvo::TRunData run = TakeRun(model, 0);
     const auto count = static_cast<long long>(n);
     auto moving = [&](long long i) {
         return model.UnitsOfMeasurement.SpeedToKmh(run.Get(ChSpeed, static_cast<size_t>(i))) >
@@ -85,7 +83,7 @@ void PrepareLoggedFile(TGlobalVariables &model)
         return;
     const auto count = static_cast<size_t>(n);
     {
-        TRunData run = TakeRun(model, 0);
+        kvo::TRunData run = TakeRun(model, 0);
         const double standing = model.UnitsOfMeasurement.KmhToSpeed(MovingKmh);
         const long long from = std::max<long long>(0, n - static_cast<long long>(rate));
         bool stopped = false;
@@ -116,7 +114,7 @@ void PrepareLoggedFile(TGlobalVariables &model)
         std::vector<size_t> origin(total);
         for (size_t j = 0; j < total; ++j)
             origin[j] = j < q ? 0 : std::min(j - q, last);
-        TRunData out;
+        kvo::TRunData out;
         for (size_t id = 0; id < out.D.size(); ++id) {
             Follow(run.D[id], out.D[id], origin);
             Follow(run.F[id], out.F[id], origin);
@@ -165,7 +163,7 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
     if (!CanResample(fromRate, toRate) || n0 <= 0)
         return false;
     const auto count0 = static_cast<size_t>(n0);
-    const TRunData src = TakeRun(model, 0);
+    const kvo::TRunData src = TakeRun(model, 0);
     const bool up = toRate > fromRate;
 
     std::vector<size_t> origin;
@@ -195,7 +193,7 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
             origin.push_back(s);
     }
 
-    TRunData out;
+    kvo::TRunData out;
     for (size_t id = 0; id < out.D.size(); ++id) {
         Follow(src.D[id], out.D[id], origin);
         Follow(src.F[id], out.F[id], origin);
@@ -220,7 +218,7 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
     out.LogRate = toRate;
 
     // Slot 0 keeps its run; slot 1 gets the new one.
-    TRunData keep = src;
+    kvo::TRunData keep = src;
     PutRun(model, 0, std::move(keep));
     PutRun(model, 1, std::move(out));
     fd.SetSampleCount(1, static_cast<int32_t>(origin.size()));

@@ -17,9 +17,9 @@ Q_LOGGING_CATEGORY(lcKalman, "graph.kalman", QtInfoMsg)
 namespace
 {
 
-constexpr const char *Form = "TKalmanSmoother";
+constexpr const char *KalmanForm = "TKalmanSmoother";
 
-const TTranslationEntry Texts[] = {
+const TTranslationEntry KalmanTexts[] = {
     {"IDS_KALMAN_RUNNING", "Kalman Processing", "Traitement Kalman", "Kalman-Verarbeitung",
      "Elaborazione Kalman"},
     {"IDS_LINES_FILTERED",
@@ -35,14 +35,14 @@ const TTranslationEntry Texts[] = {
     {"IDS_FILTERUNCHANGED", "The file has not been changed.", "Le fichier n'a pas été modifié.",
      "Die Datei wurde nicht geändert.", "Il file non è stato modificato."},
 };
-const TTranslationRegistrar Registrar(Form, Texts);
+const TTranslationRegistrar KalmanRegistrar(KalmanForm, KalmanTexts);
 
 constexpr double MetresPerMinute = 1853.3404;
 constexpr double EarthRadiusKm = 6371.315;
 constexpr double KmPerDegree = 111.20042443169141;
 constexpr double KmhPerMps = 3.6;
 constexpr double MaxKmh = 400.0;
-constexpr int ProgressEvery = 512;
+constexpr int KalmanProgressEvery = 512;
 constexpr double Pi = std::numbers::pi;
 
 constexpr std::array<double, 11> VelocityValues{0,    0.0025, 0.005, 0.01, 0.02, 0.04,
@@ -246,9 +246,9 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
 
         ++counter;
         ++FStepsDone;
-        if (counter % ProgressEvery == 0) {
+        if (counter % KalmanProgressEvery == 0) {
             progress.Step(FStepsDone, QStringLiteral("%1 %2 / %3")
-                                          .arg(Tr(Form, "IDS_LINES_FILTERED"))
+                                          .arg(Tr(KalmanForm, "IDS_LINES_FILTERED"))
                                           .arg(FStepsDone)
                                           .arg(FStepsTotal));
             if (progress.Cancelled()) {
@@ -289,7 +289,7 @@ void TKalmanSmoother::Commit(size_t count)
 TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &progress)
 {
     if (!options.Forwards && !options.Backwards) {
-        Notifier().ShowInfo(Tr(Form, "IDS_NODIRECTION"));
+        Notifier().ShowInfo(Tr(KalmanForm, "IDS_NODIRECTION"));
         return TKalmanOutcome::NoDirection;
     }
     const int n = FModel.FileData.GetSampleCount(0);
@@ -326,7 +326,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
 
     FStepsDone = 0;
     FStepsTotal = static_cast<long long>(count) * ((options.Forwards && options.Backwards) ? 2 : 1);
-    TProgressScope scope(progress, Tr(Form, "IDS_KALMAN_RUNNING"), FStepsTotal);
+    TProgressScope scope(progress, Tr(KalmanForm, "IDS_KALMAN_RUNNING"), FStepsTotal);
     const auto lastIndex = static_cast<long long>(count) - 1;
     if (options.Backwards) {
         const TKalmanMatrix f = Transition(dt, -1.0, FPositionMissing);
@@ -340,7 +340,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
             return Fail();
     }
 
-    progress.Begin(Tr(Form, "IDS_KALMAN_REBUILDING"), static_cast<qint64>(count));
+    progress.Begin(Tr(KalmanForm, "IDS_KALMAN_REBUILDING"), static_cast<qint64>(count));
     Commit(count);
     CopySlot(FModel, true);
     return TKalmanOutcome::Done;
@@ -349,7 +349,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
 TKalmanOutcome TKalmanSmoother::Fail()
 {
     if (FOutcome == TKalmanOutcome::Singular)
-        Notifier().ShowError(Tr(Form, "IDS_INVERTERROR") + QLatin1Char('\n') +
-                             Tr(Form, "IDS_FILTERUNCHANGED"));
+        Notifier().ShowError(Tr(KalmanForm, "IDS_INVERTERROR") + QLatin1Char('\n') +
+                             Tr(KalmanForm, "IDS_FILTERUNCHANGED"));
     return FOutcome;
 }

@@ -4,6 +4,7 @@
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphWindows.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -63,14 +64,9 @@ const TTranslationEntry kSetupTexts[] = {
 };
 const TTranslationRegistrar kSetupRegistrar("TChannelSetup", kSetupTexts);
 
-QString T(const char *id)
+QString SetupText(const char *id)
 {
     return Tr("TChannelSetup", id);
-}
-
-QColor ColourOf(uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
 uint32_t BgrOf(const QColor &c)
@@ -78,7 +74,7 @@ uint32_t BgrOf(const QColor &c)
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
 }
 
-QTableWidgetItem *Text(const QString &text, bool editable)
+QTableWidgetItem *TextCell(const QString &text, bool editable)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
@@ -111,7 +107,7 @@ TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
     : QDialog(parent), FMenu(menu)
 {
     setObjectName(QStringLiteral("ChannelSetup"));
-    setWindowTitle(T("IDS_CAPTION"));
+    setWindowTitle(SetupText("IDS_CAPTION"));
     setModal(true);
     PickColour = [this](uint32_t current) -> std::optional<uint32_t> {
         const QColor c = QColorDialog::getColor(ColourOf(current), this);
@@ -123,9 +119,9 @@ TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
     auto *bar = new QMenuBar(this);
     layout->setMenuBar(bar);
     auto *views = new QActionGroup(this);
-    FChannelView = bar->addAction(T("IDS_CHANNELSETUP"));
+    FChannelView = bar->addAction(SetupText("IDS_CHANNELSETUP"));
     FChannelView->setObjectName(QStringLiteral("ChannelSetup_Item"));
-    FAxisView = bar->addAction(T("IDS_AXISSETUP"));
+    FAxisView = bar->addAction(SetupText("IDS_AXISSETUP"));
     FAxisView->setObjectName(QStringLiteral("AxisSetup_Item"));
     for (QAction *a : {FChannelView, FAxisView}) {
         a->setCheckable(true);
@@ -134,10 +130,10 @@ TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
     FChannelView->setChecked(true);
     connect(FChannelView, &QAction::triggered, this, [this] { ShowChannelView(); });
     connect(FAxisView, &QAction::triggered, this, [this] { ShowAxisView(); });
-    QAction *apply = bar->addAction(T("IDS_APPLY"));
+    QAction *apply = bar->addAction(SetupText("IDS_APPLY"));
     apply->setObjectName(QStringLiteral("Apply_Item"));
     connect(apply, &QAction::triggered, this, [this] { Apply(); });
-    QAction *cancel = bar->addAction(T("IDS_CANCEL"));
+    QAction *cancel = bar->addAction(SetupText("IDS_CANCEL"));
     cancel->setObjectName(QStringLiteral("Cancel_Item"));
     connect(cancel, &QAction::triggered, this, &QDialog::reject);
 
@@ -177,13 +173,13 @@ void TChannelSetupWindow::FillChannelGrid()
     FFilling = true;
     const TGraphModel &g = FMenu.Graph();
     FRunColumns.assign(GraphRunCount + 1, 0);
-    QStringList headers{T("IDS_VISIBLE"), T("IDS_CHANNELNAME"), T("IDS_UNITS"), T("IDS_SMOOTHING"),
-                        T("IDS_AXIS")};
+    QStringList headers{SetupText("IDS_VISIBLE"), SetupText("IDS_CHANNELNAME"),
+                        SetupText("IDS_UNITS"), SetupText("IDS_SMOOTHING"), SetupText("IDS_AXIS")};
     for (int r = 1; r <= GraphRunCount; ++r) {
         if (r > 1 && !g.HasRun(r))
             continue;
         FRunColumns[size_t(r)] = int(headers.size());
-        headers << T("IDS_RUN") + QLatin1Char(' ') + QString::number(r);
+        headers << SetupText("IDS_RUN") + QLatin1Char(' ') + QString::number(r);
     }
     Channel_Grid->setColumnCount(int(headers.size()));
     Channel_Grid->setHorizontalHeaderLabels(headers);
@@ -191,11 +187,11 @@ void TChannelSetupWindow::FillChannelGrid()
 
     const QString unit = g.GraphType == 2 ? g.Model.DistanceUnitName() : g.Model.SpeedUnitName();
     Channel_Grid->setItem(0, ColVisible, Check(FEdits.SpeedVisible));
-    Channel_Grid->setItem(0, ColName,
-                          Text(T(g.GraphType == 2 ? "IDS_DISTANCE" : "IDS_SPEED"), false));
-    Channel_Grid->setItem(0, ColUnits, Text(unit, false));
-    Channel_Grid->setItem(0, ColSmoothing, Text(FEdits.SpeedSmoothing, g.GraphType != 2));
-    Channel_Grid->setItem(0, ColAxis, Text(T("IDS_SPEED"), false));
+    Channel_Grid->setItem(
+        0, ColName, TextCell(SetupText(g.GraphType == 2 ? "IDS_DISTANCE" : "IDS_SPEED"), false));
+    Channel_Grid->setItem(0, ColUnits, TextCell(unit, false));
+    Channel_Grid->setItem(0, ColSmoothing, TextCell(FEdits.SpeedSmoothing, g.GraphType != 2));
+    Channel_Grid->setItem(0, ColAxis, TextCell(SetupText("IDS_SPEED"), false));
     for (int r = 1; r <= GraphRunCount; ++r)
         ColourCell(0, r, FEdits.SpeedColours[size_t(r)]);
 
@@ -204,17 +200,17 @@ void TChannelSetupWindow::FillChannelGrid()
         const TChannelRowEdit &e = FEdits.Channels[size_t(i)];
         const int row = RowOf(i);
         const bool user = i >= FirstUserGraphChannel;
-        Channel_Grid->setItem(row, ColName, Text(e.Name, user && !e.Name.isEmpty()));
+        Channel_Grid->setItem(row, ColName, TextCell(e.Name, user && !e.Name.isEmpty()));
         if (e.Name.isEmpty()) {
             for (int c = 0; c < Channel_Grid->columnCount(); ++c)
                 if (c != ColName)
-                    Channel_Grid->setItem(row, c, Text(QString(), false));
+                    Channel_Grid->setItem(row, c, TextCell(QString(), false));
             continue;
         }
         FLastChannelRow = row;
         Channel_Grid->setItem(row, ColVisible, Check(e.Visible));
-        Channel_Grid->setItem(row, ColUnits, Text(e.Units, user));
-        Channel_Grid->setItem(row, ColSmoothing, Text(e.Smoothing, true));
+        Channel_Grid->setItem(row, ColUnits, TextCell(e.Units, user));
+        Channel_Grid->setItem(row, ColSmoothing, TextCell(e.Smoothing, true));
         auto *axis = new QComboBox(Channel_Grid);
         axis->setObjectName(QStringLiteral("Axis_Choice%1").arg(i));
         Channel_Grid->setCellWidget(row, ColAxis, axis);
@@ -237,30 +233,31 @@ void TChannelSetupWindow::FillAxisGrid()
 {
     FFilling = true;
     Axis_Grid->setColumnCount(AxPosition + 1);
-    Axis_Grid->setHorizontalHeaderLabels({T("IDS_VISIBLE"), T("IDS_AXISTITLE"), T("IDS_MIN"),
-                                          T("IDS_MAX"), T("IDS_AUTOSCALE"), T("IDS_SYMMETRICAL"),
-                                          T("IDS_POSITION")});
+    Axis_Grid->setHorizontalHeaderLabels({SetupText("IDS_VISIBLE"), SetupText("IDS_AXISTITLE"),
+                                          SetupText("IDS_MIN"), SetupText("IDS_MAX"),
+                                          SetupText("IDS_AUTOSCALE"), SetupText("IDS_SYMMETRICAL"),
+                                          SetupText("IDS_POSITION")});
     Axis_Grid->setRowCount(FLastChannelRow + 1);
     const TAxisRowEdit &left = FEdits.LeftAxis;
     Axis_Grid->setItem(0, AxVisible, Check(true, false));
-    Axis_Grid->setItem(0, AxTitle, Text(T("IDS_SPEED"), false));
-    Axis_Grid->setItem(0, AxMin, Text(left.Min, !left.Automatic));
-    Axis_Grid->setItem(0, AxMax, Text(left.Max, !left.Automatic));
+    Axis_Grid->setItem(0, AxTitle, TextCell(SetupText("IDS_SPEED"), false));
+    Axis_Grid->setItem(0, AxMin, TextCell(left.Min, !left.Automatic));
+    Axis_Grid->setItem(0, AxMax, TextCell(left.Max, !left.Automatic));
     Axis_Grid->setItem(0, AxAuto, Check(left.Automatic));
     Axis_Grid->setItem(0, AxSymmetric, Check(false, false));
-    Axis_Grid->setItem(0, AxPosition, Text(T("IDS_LEFT"), false));
+    Axis_Grid->setItem(0, AxPosition, TextCell(SetupText("IDS_LEFT"), false));
     for (int k = 0; k < GraphChannelCount && RowOf(k) <= FLastChannelRow; ++k) {
         const int row = RowOf(k);
         const TAxisRowEdit &a = FEdits.Axes[size_t(k)];
         Axis_Grid->setItem(row, AxVisible, Check(a.Visible));
-        Axis_Grid->setItem(row, AxTitle, Text(a.Title, true));
-        Axis_Grid->setItem(row, AxMin, Text(a.Min, true));
-        Axis_Grid->setItem(row, AxMax, Text(a.Max, true));
+        Axis_Grid->setItem(row, AxTitle, TextCell(a.Title, true));
+        Axis_Grid->setItem(row, AxMin, TextCell(a.Min, true));
+        Axis_Grid->setItem(row, AxMax, TextCell(a.Max, true));
         Axis_Grid->setItem(row, AxAuto, Check(a.Automatic));
         Axis_Grid->setItem(row, AxSymmetric, Check(a.Symmetric));
         auto *side = new QComboBox(Axis_Grid);
         side->setObjectName(QStringLiteral("Side_Choice%1").arg(k));
-        side->addItems({T("IDS_LEFT"), T("IDS_RIGHT")});
+        side->addItems({SetupText("IDS_LEFT"), SetupText("IDS_RIGHT")});
         side->setCurrentIndex(a.OtherSide ? 1 : 0);
         Axis_Grid->setCellWidget(row, AxPosition, side);
         UpdateAxisEditable(row);
@@ -285,7 +282,7 @@ void TChannelSetupWindow::RefreshAxisChoices()
 {
     // Entries carry the axis index, so a title typed in the axis view renames the entry and
     // the channels on it stay there.
-    QStringList titles{T("IDS_SPEED")};
+    QStringList titles{SetupText("IDS_SPEED")};
     for (int k = 0; k < GraphChannelCount; ++k) {
         const int row = RowOf(k);
         titles << (row < Axis_Grid->rowCount() && Axis_Grid->item(row, AxTitle)
@@ -311,7 +308,7 @@ void TChannelSetupWindow::ColourCell(int row, int run, std::optional<uint32_t> c
     const int column = FRunColumns[size_t(run)];
     if (column == 0)
         return;
-    auto *item = Text(QString(), false);
+    auto *item = TextCell(QString(), false);
     if (colour) {
         item->setBackground(ColourOf(*colour));
         item->setData(Qt::UserRole, uint(*colour));
@@ -401,7 +398,7 @@ void TChannelSetupWindow::AxisItemChanged(QTableWidgetItem *item)
 
 void TChannelSetupWindow::ShowChannelView()
 {
-    setWindowTitle(T("IDS_CAPTION"));
+    setWindowTitle(SetupText("IDS_CAPTION"));
     RefreshAxisChoices();
     FViews->setCurrentWidget(Channel_Grid);
     FChannelView->setChecked(true);
@@ -409,7 +406,7 @@ void TChannelSetupWindow::ShowChannelView()
 
 void TChannelSetupWindow::ShowAxisView()
 {
-    setWindowTitle(T("IDS_AXISCAPTION"));
+    setWindowTitle(SetupText("IDS_AXISCAPTION"));
     Channel_Grid->setCurrentItem(nullptr);
     FViews->setCurrentWidget(Axis_Grid);
     FAxisView->setChecked(true);
@@ -467,8 +464,8 @@ void TChannelSetupWindow::Apply()
     const int oldSmoothing = g.SpeedSmoothing;
     const TChannelSetupResult result = ApplyChannelSetup(g, Collect(), DecimalSeparator());
     for (const QString &title : result.RangeErrors)
-        Notifier().ShowError(T("IDS_RANGEERROR") + QLatin1Char(' ') + title + QLatin1Char('\n') +
-                             T("IDS_MAXMIN"));
+        Notifier().ShowError(SetupText("IDS_RANGEERROR") + QLatin1Char(' ') + title +
+                             QLatin1Char('\n') + SetupText("IDS_MAXMIN"));
     g.Model.StandardChannel.Speed.SetSmoothing(g.SpeedSmoothing);
     // The runs are drawn again on axes made on their channels' sides; the axes' visibility is
     // what Apply decided, not what drawing a series would make of it.
@@ -508,7 +505,7 @@ void TChannelSetupWindow::keyPressEvent(QKeyEvent *event)
 
 void AddChannelSetupItem(QMenu &menu, TGraphMenu &graphMenu)
 {
-    auto *item = new QAction(T("IDS_MENUITEM"), &menu);
+    auto *item = new QAction(SetupText("IDS_MENUITEM"), &menu);
     item->setObjectName(QStringLiteral("ChannelSetup_Item"));
     menu.addAction(item);
     QObject::connect(item, &QAction::triggered, item, [&graphMenu] {
@@ -518,5 +515,5 @@ void AddChannelSetupItem(QMenu &menu, TGraphMenu &graphMenu)
         dialog.exec();
     });
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, item,
-                     [item] { item->setText(T("IDS_MENUITEM")); });
+                     [item] { item->setText(SetupText("IDS_MENUITEM")); });
 }

@@ -27,7 +27,7 @@ QColor Colour(uint32_t bgr)
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-std::optional<int> Ordinal(int value, int count, const char *what)
+std::optional<int> DecorationOrdinal(int value, int count, const char *what)
 {
     if (TGraphOrdinals::Valid(value, count))
         return value;
@@ -131,20 +131,24 @@ public:
         // Told once here, not at every replot: an ordinal outside our tables draws nothing
         // (or the plain line) for its part.
         FText.BrushStyle =
-            Ordinal(text.BrushStyle, TGraphOrdinals::BrushStyleCount, "text brush style")
+            DecorationOrdinal(text.BrushStyle, TGraphOrdinals::BrushStyleCount, "text brush style")
                 .value_or(1);
         FText.FramePenStyle =
-            Ordinal(text.FramePenStyle, TGraphOrdinals::PenStyleCount, "frame pen style")
+            DecorationOrdinal(text.FramePenStyle, TGraphOrdinals::PenStyleCount, "frame pen style")
                 .value_or(0);
         FText.FrameEndStyle =
-            Ordinal(text.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style").value_or(0);
-        FText.Bevel = Ordinal(text.Bevel, TGraphOrdinals::BevelCount, "text bevel").value_or(0);
+            DecorationOrdinal(text.FrameEndStyle, TGraphOrdinals::PenEndCount, "frame end style")
+                .value_or(0);
+        FText.Bevel =
+            DecorationOrdinal(text.Bevel, TGraphOrdinals::BevelCount, "text bevel").value_or(0);
         if (text.OutlineVisible) {
             FText.OutlinePenStyle =
-                Ordinal(text.OutlinePenStyle, TGraphOrdinals::PenStyleCount, "outline pen style")
+                DecorationOrdinal(text.OutlinePenStyle, TGraphOrdinals::PenStyleCount,
+                                  "outline pen style")
                     .value_or(0);
             FText.OutlineEndStyle =
-                Ordinal(text.OutlineEndStyle, TGraphOrdinals::PenEndCount, "outline end style")
+                DecorationOrdinal(text.OutlineEndStyle, TGraphOrdinals::PenEndCount,
+                                  "outline end style")
                     .value_or(0);
         }
         const int pad = Padding();
@@ -317,7 +321,7 @@ void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
         text->setObjectName(QLatin1String(TextNames[t]));
         text->setTextColor(Colour(x.FontColour));
         if (const std::optional<int> al =
-                Ordinal(x.Alignment, TGraphOrdinals::AlignmentCount, "text alignment"))
+                DecorationOrdinal(x.Alignment, TGraphOrdinals::AlignmentCount, "text alignment"))
             text->setTextFlags(int(Alignments[*al] | Qt::AlignVCenter));
         if (text->CustomPlaced()) {
             // Over the traces and axes, as a note placed on the chart.
@@ -336,8 +340,8 @@ void ApplyPanel(QCustomPlot &plot, const TAdvancedGraph &a)
     QBrush background{Colour(a.PanelColour)};
     if (a.PanelGradientVisible) {
         if (const std::optional<int> dir =
-                Ordinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
-                        "gradient direction")) {
+                DecorationOrdinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
+                                  "gradient direction")) {
             const bool vertical = *dir < 2, reversed = *dir % 2 == 1;
             QLinearGradient gradient(0, 0, vertical ? 0 : 1, vertical ? 1 : 0);
             gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -352,12 +356,12 @@ void ApplyPanel(QCustomPlot &plot, const TAdvancedGraph &a)
     if (!frame)
         frame = new TPanelFrame(plot);
     frame->BorderStyle =
-        Ordinal(a.BorderStyle, TGraphOrdinals::BorderCount, "border style").value_or(0);
+        DecorationOrdinal(a.BorderStyle, TGraphOrdinals::BorderCount, "border style").value_or(0);
     frame->BorderWidth = std::max(0, a.BorderWidth);
     frame->InnerBevel =
-        Ordinal(a.InnerBevel, TGraphOrdinals::BevelCount, "inner bevel").value_or(0);
+        DecorationOrdinal(a.InnerBevel, TGraphOrdinals::BevelCount, "inner bevel").value_or(0);
     frame->OuterBevel =
-        Ordinal(a.OuterBevel, TGraphOrdinals::BevelCount, "outer bevel").value_or(0);
+        DecorationOrdinal(a.OuterBevel, TGraphOrdinals::BevelCount, "outer bevel").value_or(0);
     frame->BevelWidth = std::max(1, a.PanelBevelWidth);
 }
 } // namespace
@@ -554,16 +558,16 @@ TChartMouseSettings ChartMouseSettingsOf(const TAdvancedGraph &a)
     s.AnimationSteps = std::max(1, a.AnimationSteps);
     s.MinimumPixels = std::max(0, a.MinimumPixels);
     if (const std::optional<int> d =
-            Ordinal(a.ZoomDirection, TGraphOrdinals::DirectionCount, "zoom direction"))
+            DecorationOrdinal(a.ZoomDirection, TGraphOrdinals::DirectionCount, "zoom direction"))
         s.ZoomDirections = Directions[*d];
     if (const std::optional<int> b =
-            Ordinal(a.ZoomButton, TGraphOrdinals::MouseButtonCount, "zoom mouse button"))
+            DecorationOrdinal(a.ZoomButton, TGraphOrdinals::MouseButtonCount, "zoom mouse button"))
         s.ZoomButton = Buttons[*b];
     if (const std::optional<int> p =
-            Ordinal(a.PanningMode, TGraphOrdinals::PanningCount, "panning mode"))
+            DecorationOrdinal(a.PanningMode, TGraphOrdinals::PanningCount, "panning mode"))
         s.Panning = Pannings[*p];
-    if (const std::optional<int> b =
-            Ordinal(a.ScrollButton, TGraphOrdinals::MouseButtonCount, "scroll mouse button"))
+    if (const std::optional<int> b = DecorationOrdinal(
+            a.ScrollButton, TGraphOrdinals::MouseButtonCount, "scroll mouse button"))
         s.ScrollButton = Buttons[*b];
     return s;
 }
@@ -577,13 +581,13 @@ void ApplyAdvancedGraphToChart(QCustomPlot &plot, const TAdvancedGraph &a)
     plot.axisRect()->setRangeDrag(mouse.Panning);
     QPen pen(Colour(a.ZoomPenColour), std::max(0, a.ZoomPenWidth));
     if (const std::optional<int> st =
-            Ordinal(a.ZoomPenStyle, TGraphOrdinals::PenStyleCount, "zoom pen style"))
+            DecorationOrdinal(a.ZoomPenStyle, TGraphOrdinals::PenStyleCount, "zoom pen style"))
         pen.setStyle(PenStyles[*st]);
     if (!a.ZoomPenVisible)
         pen.setStyle(Qt::NoPen);
     plot.selectionRect()->setPen(pen);
-    if (const std::optional<int> b =
-            Ordinal(a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
+    if (const std::optional<int> b = DecorationOrdinal(
+            a.ZoomBrushStyle, TGraphOrdinals::BrushStyleCount, "zoom brush style"))
         plot.selectionRect()->setBrush(QBrush(Colour(a.ZoomBrushColour), BrushStyles[*b]));
     ApplyPanel(plot, a);
     ApplyTexts(plot, a);

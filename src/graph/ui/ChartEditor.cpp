@@ -56,7 +56,7 @@ const TTranslationEntry EditorTexts[] = {
 };
 const TTranslationRegistrar EditorRegistrar("TChartEditor", EditorTexts);
 
-QString Text(const char *id)
+QString EditorText(const char *id)
 {
     return Tr("TChartEditor", id);
 }
@@ -116,17 +116,17 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
                          settings.ChartMarginRight, settings.ChartMarginBottom);
 
     QDialog dialog(menu.Shell().MainWidget());
-    dialog.setWindowTitle(Text("IDS_CHARTEDITOR"));
+    dialog.setWindowTitle(EditorText("IDS_CHARTEDITOR"));
     auto *form = new QFormLayout(&dialog);
-    form->addRow(Text("IDS_BACKGROUND"), ColourButton(&dialog, p.Background));
+    form->addRow(EditorText("IDS_BACKGROUND"), ColourButton(&dialog, p.Background));
     auto *grid = new QCheckBox(&dialog);
     grid->setChecked(p.Grid);
-    form->addRow(Text("IDS_GRIDLINES"), grid);
+    form->addRow(EditorText("IDS_GRIDLINES"), grid);
     auto spin = [&](const char *label, int value, int max) {
         auto *s = new QSpinBox(&dialog);
         s->setRange(0, max);
         s->setValue(value);
-        form->addRow(Text(label), s);
+        form->addRow(EditorText(label), s);
         return s;
     };
     QSpinBox *width = spin("IDS_LINEWIDTH", p.LineWidth, 10);
@@ -148,7 +148,7 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QPushButton *preview =
-        buttons->addButton(Text("IDS_PRINTPREVIEW"), QDialogButtonBox::ActionRole);
+        buttons->addButton(EditorText("IDS_PRINTPREVIEW"), QDialogButtonBox::ActionRole);
     preview->setObjectName(QStringLiteral("PrintPreview"));
     QObject::connect(preview, &QPushButton::clicked, &dialog,
                      [&plot, &dialog] { PrintChartWithDialog(plot, &dialog, true, true); });
@@ -193,31 +193,31 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
 void RunAxisEditor(TGraphMenu &menu, QCustomPlot &plot)
 {
     QDialog dialog(menu.Shell().MainWidget());
-    dialog.setWindowTitle(Text("IDS_AXISEDITOR"));
+    dialog.setWindowTitle(EditorText("IDS_AXISEDITOR"));
     auto *form = new QFormLayout(&dialog);
     auto *which = new QComboBox(&dialog);
     QList<QCPAxis *> axes;
     axes << plot.xAxis << plot.yAxis;
-    which->addItem(Text("IDS_BOTTOMAXIS"));
-    which->addItem(Text("IDS_LEFTAXIS"));
+    which->addItem(EditorText("IDS_BOTTOMAXIS"));
+    which->addItem(EditorText("IDS_LEFTAXIS"));
     for (QCPAxis *axis : plot.axisRect()->axes())
         if (axis != plot.xAxis && axis != plot.yAxis && axis != plot.xAxis2 &&
             axis != plot.yAxis2 && axis->visible()) {
             axes << axis;
             which->addItem(axis->label());
         }
-    form->addRow(Text("IDS_AXIS"), which);
+    form->addRow(EditorText("IDS_AXIS"), which);
     auto *title = new QLineEdit(&dialog);
     auto *minimum = new QLineEdit(&dialog);
     auto *maximum = new QLineEdit(&dialog);
     auto *visible = new QCheckBox(&dialog);
     QColor colour;
     QPushButton *colourButton = ColourButton(&dialog, colour);
-    form->addRow(Text("IDS_TITLE"), title);
-    form->addRow(Text("IDS_MINIMUM"), minimum);
-    form->addRow(Text("IDS_MAXIMUM"), maximum);
-    form->addRow(Text("IDS_COLOUR"), colourButton);
-    form->addRow(Text("IDS_VISIBLE"), visible);
+    form->addRow(EditorText("IDS_TITLE"), title);
+    form->addRow(EditorText("IDS_MINIMUM"), minimum);
+    form->addRow(EditorText("IDS_MAXIMUM"), maximum);
+    form->addRow(EditorText("IDS_COLOUR"), colourButton);
+    form->addRow(EditorText("IDS_VISIBLE"), visible);
     auto show = [&](int index) {
         const TAxisProperties p = ReadAxis(*axes[index]);
         title->setText(p.Title);
@@ -243,7 +243,7 @@ void RunAxisEditor(TGraphMenu &menu, QCustomPlot &plot)
         const bool ranged = lo && hi && ApplyAxis(*axes[which->currentIndex()], p);
         if (!ranged) {
             ApplyAxis(*axes[which->currentIndex()], {p.Title, 0, 0, p.Colour, p.Visible});
-            Notifier().ShowInfo(Text("IDS_BADRANGE"));
+            Notifier().ShowInfo(EditorText("IDS_BADRANGE"));
         }
         plot.replot();
         return ranged;

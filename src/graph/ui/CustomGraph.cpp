@@ -29,7 +29,7 @@
 
 namespace
 {
-const QColor CursorColour(0x80, 0, 0); // maroon
+const QColor CustomCursorColour(0x80, 0, 0); // maroon
 
 void StyleAxis(QCPAxis *axis, const QColor &colour)
 {
@@ -89,7 +89,7 @@ TCustomGraph::TCustomGraph(TShell &shell, TGlobalVariables &model, QWidget *pare
                                           FCustomAxes[1], FCustomAxes[2]});
     CursorTool = new QCPItemTracer(Chart1);
     CursorTool->setStyle(QCPItemTracer::tsCrosshair);
-    CursorTool->setPen(QPen(CursorColour));
+    CursorTool->setPen(QPen(CustomCursorColour));
     CursorTool->setSelectable(false);
     CursorTool->setVisible(false);
     connect(Chart1, &QCustomPlot::beforeReplot, this, [this] { Refeed(); });

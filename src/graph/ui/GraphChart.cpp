@@ -60,7 +60,7 @@ TLodSeries::TSharedX MonotonicX(const TValues &x)
     return TLodSeries::ShareX(std::move(m));
 }
 
-const QColor CursorColour(0x80, 0, 0); // maroon
+const QColor ChartCursorColour(0x80, 0, 0); // maroon
 } // namespace
 
 TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt::Tool), FMenu(menu)
@@ -108,7 +108,7 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
 
     FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
     CursorTool = new QCPItemStraightLine(Chart1);
-    QPen pen(CursorColour);
+    QPen pen(ChartCursorColour);
     pen.setStyle(Qt::DashDotLine);
     CursorTool->setPen(pen);
     CursorTool->setSelectable(false);

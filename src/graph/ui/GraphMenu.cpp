@@ -55,7 +55,7 @@ QAction *NewItem(QObject *owner, QMenu *menu, const char *name, const char *text
 }
 
 // The main window's item of that name; `number` picks one of the numbered compare items.
-QAction *MainItem(TShell &shell, const char *name, int number = 0)
+QAction *GraphMainItem(TShell &shell, const char *name, int number = 0)
 {
     QWidget *main = shell.MainWidget();
     if (!main)
@@ -596,7 +596,7 @@ void TGraphMenu::RemoveCircuit()
 
 void TGraphMenu::SetMainItemVisible(const char *name, int index, bool visible, bool enabled)
 {
-    if (QAction *a = MainItem(FShell, name, index)) {
+    if (QAction *a = GraphMainItem(FShell, name, index)) {
         a->setVisible(visible);
         a->setEnabled(enabled);
     }

@@ -28,7 +28,7 @@ namespace
 {
 const char KeeperName[] = "daxo-graph-settings";
 // An ordinal of our tables, or nothing (with a warning) when it lies outside.
-std::optional<int> Ordinal(int value, int count, const char *what)
+std::optional<int> SettingOrdinal(int value, int count, const char *what)
 {
     if (TGraphOrdinals::Valid(value, count))
         return value;
@@ -233,7 +233,7 @@ void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
     const TAdvancedGraph &a = Advanced;
     TGraphModel &g = menu.Graph();
     for (int r = 1; r <= GraphRunCount; ++r) {
-        if (const std::optional<int> style = Ordinal(
+        if (const std::optional<int> style = SettingOrdinal(
                 a.CursorStyles[size_t(r - 1)], TGraphOrdinals::PointStyleCount, "cursor style"))
             g.CursorStyles[size_t(r)] = uint8_t(*style);
         g.CursorColours[size_t(r)] = a.CursorColours[size_t(r - 1)];

@@ -106,7 +106,7 @@ const TTranslationEntry kMathsTexts[] = {
 };
 const TTranslationRegistrar kMathsRegistrar("TMathsChannel", kMathsTexts);
 
-QString T(const char *id)
+QString MathsText(const char *id)
 {
     return Tr("TMathsChannel", id);
 }
@@ -136,7 +136,7 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     : QDialog(owner), FShell(shell), FForReport(forReport)
 {
     setObjectName(QStringLiteral("MathsChannel"));
-    setWindowTitle(T("IDS_CAPTION"));
+    setWindowTitle(MathsText("IDS_CAPTION"));
     setAttribute(Qt::WA_DeleteOnClose);
     OpenWindow = this;
     AskText = [this](const QString &prompt, const QString &text) -> std::optional<QString> {
@@ -151,7 +151,7 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QMenuBar(this);
     layout->setMenuBar(bar);
-    BuildMenus(bar->addMenu(T("IDS_FUNCTIONS")));
+    BuildMenus(bar->addMenu(MathsText("IDS_FUNCTIONS")));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -160,20 +160,20 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
         tab.Page = new QWidget(PageControl1);
         tab.Page->setObjectName(QStringLiteral("TabSheet%1").arg(n));
         auto *grid = new QGridLayout(tab.Page);
-        grid->addWidget(new QLabel(T("IDS_EXPRESSION"), tab.Page), 0, 0);
+        grid->addWidget(new QLabel(MathsText("IDS_EXPRESSION"), tab.Page), 0, 0);
         tab.Expression = new QLineEdit(tab.Page);
         tab.Expression->setObjectName(QStringLiteral("Expression_Edit%1").arg(n));
         grid->addWidget(tab.Expression, 0, 1, 1, 3);
-        tab.Accumulative = new QCheckBox(T("IDS_ACCUMULATIVE"), tab.Page);
+        tab.Accumulative = new QCheckBox(MathsText("IDS_ACCUMULATIVE"), tab.Page);
         tab.Accumulative->setObjectName(QStringLiteral("Accumulative_CheckBox%1").arg(n));
         grid->addWidget(tab.Accumulative, 1, 0, 1, 2);
-        auto *smoothLabel = new QLabel(T("IDS_SMOOTH"), tab.Page);
+        auto *smoothLabel = new QLabel(MathsText("IDS_SMOOTH"), tab.Page);
         grid->addWidget(smoothLabel, 1, 2);
         tab.Smooth = new QLineEdit(QStringLiteral("0"), tab.Page);
         tab.Smooth->setObjectName(QStringLiteral("Smooth%1_Edit").arg(n));
         tab.Smooth->setMaximumWidth(60);
         grid->addWidget(tab.Smooth, 1, 3);
-        tab.RateOfChange = new QPushButton(T("IDS_ROC"), tab.Page);
+        tab.RateOfChange = new QPushButton(MathsText("IDS_ROC"), tab.Page);
         tab.RateOfChange->setObjectName(QStringLiteral("ROC%1_Button").arg(n));
         grid->addWidget(tab.RateOfChange, 2, 0);
         if (!forReport && n == 1) {
@@ -205,7 +205,7 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
         });
         if (forReport || n == 1)
             PageControl1->addTab(tab.Page,
-                                 T("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n));
+                                 MathsText("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n));
         else
             // Kept for the formulas the graph does not offer, but not shown: a page outside
             // the tabs would be drawn over the first one.
@@ -233,10 +233,10 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     });
     middle->addWidget(FList, 1);
 
-    FTrigPanel = new QGroupBox(T("IDS_TRIG"), this);
+    FTrigPanel = new QGroupBox(MathsText("IDS_TRIG"), this);
     auto *trig = new QGridLayout(FTrigPanel);
-    FRadians = new QRadioButton(T("IDS_RADIANS"), FTrigPanel);
-    FDegrees = new QRadioButton(T("IDS_DEGREES"), FTrigPanel);
+    FRadians = new QRadioButton(MathsText("IDS_RADIANS"), FTrigPanel);
+    FDegrees = new QRadioButton(MathsText("IDS_DEGREES"), FTrigPanel);
     (Evaluator().UseDegrees() ? FDegrees : FRadians)->setChecked(true);
     connect(FDegrees, &QRadioButton::toggled, this, [](bool on) { Evaluator().SetUseDegrees(on); });
     trig->addWidget(FRadians, 0, 0);
@@ -253,7 +253,7 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     middle->addWidget(FTrigPanel);
     layout->addLayout(middle);
 
-    FAbort = new QAction(T("IDS_ABORT"), this);
+    FAbort = new QAction(MathsText("IDS_ABORT"), this);
     FAbort->setObjectName(QStringLiteral("Abort_Item"));
     connect(FAbort, &QAction::triggered, this, [this] { FCancelled = true; });
     connect(this, &QDialog::finished, this, [this] { Closing(); });
@@ -274,21 +274,21 @@ void TMathsChannelWindow::BuildMenus(QMenu *menu)
     for (const char *f : functions)
         connect(menu->addAction(QLatin1String(f)), &QAction::triggered, this,
                 [this, f] { Insert(QLatin1String(f)); });
-    FUserDefined = menu->addMenu(T("IDS_USERDEFINED"));
+    FUserDefined = menu->addMenu(MathsText("IDS_USERDEFINED"));
     FUserDefined->setObjectName(QStringLiteral("UserFormula_Menu"));
     FillLibrary();
 
     QMenuBar *bar = qobject_cast<QMenuBar *>(menu->parentWidget());
     QWidget *owner = bar ? static_cast<QWidget *>(bar) : static_cast<QWidget *>(menu);
     auto add = [this, owner](const char *name, const char *textId, auto handler) {
-        auto *a = new QAction(T(textId), this);
+        auto *a = new QAction(MathsText(textId), this);
         a->setObjectName(QLatin1String(name));
         owner->addAction(a);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
     add("Clear_Item", "IDS_CLEAR", [this] { ClearExpression(); });
-    FMemStore = new QMenu(T("IDS_MEMSTORE"), this);
+    FMemStore = new QMenu(MathsText("IDS_MEMSTORE"), this);
     FMemStore->setObjectName(QStringLiteral("MemStore_SubMenu"));
     owner->addAction(FMemStore->menuAction());
     connect(FMemStore, &QMenu::aboutToShow, this, [this] { FillMemoryStores(); });
@@ -424,17 +424,17 @@ bool TMathsChannelWindow::ParseInto(int n, TParsedFormula &parsed)
     case TMathsFormulaError::RateOfChange:
         return false;
     case TMathsFormulaError::DoesNotParse:
-        Notifier().ShowError(T("IDS_PARSEERROR"));
+        Notifier().ShowError(MathsText("IDS_PARSEERROR"));
         return false;
     case TMathsFormulaError::TooManyVariables:
-        Notifier().ShowError(T("IDS_TOOMANY") + QLatin1Char('\n') + T("IDS_FORMULA") +
-                             QLatin1Char(' ') + QString::number(n) + QStringLiteral(": ") +
-                             parsed.Display);
+        Notifier().ShowError(MathsText("IDS_TOOMANY") + QLatin1Char('\n') +
+                             MathsText("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n) +
+                             QStringLiteral(": ") + parsed.Display);
         return false;
     case TMathsFormulaError::MemoryStore:
-        Notifier().ShowError(T("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n) +
+        Notifier().ShowError(MathsText("IDS_FORMULA") + QLatin1Char(' ') + QString::number(n) +
                              QStringLiteral(": ") + parsed.Error.Token + QLatin1Char(' ') +
-                             T("IDS_BADSTORE"));
+                             MathsText("IDS_BADSTORE"));
         return false;
     }
     return false;
@@ -459,11 +459,11 @@ bool TMathsChannelWindow::GenerateChannel()
         return done();
     FGenerating = true;
     if (OnFile() && !(model->FileData.GetLogRate(0) > 0.0)) {
-        Notifier().ShowError(T("IDS_NORATE"));
+        Notifier().ShowError(MathsText("IDS_NORATE"));
         return done();
     }
     if (OnFile() && model->FileData.ExtraChannelCount >= MaxExtraChannels) {
-        Notifier().ShowInfo(T("IDS_NOSPARE"));
+        Notifier().ShowInfo(MathsText("IDS_NOSPARE"));
         return done();
     }
     TParsedFormula parsed;
@@ -476,10 +476,11 @@ bool TMathsChannelWindow::GenerateChannel()
                                      Evaluator());
     const TMathsGenerationError error = generator.Begin();
     if (error != TMathsGenerationError::None) {
-        Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel ? T("IDS_NOSPARE")
+        Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel
+                                 ? MathsText("IDS_NOSPARE")
                              : error == TMathsGenerationError::NoLogRate
-                                 ? T("IDS_NORATE")
-                                 : T("IDS_FORMULAERROR") + QStringLiteral(" 1"));
+                                 ? MathsText("IDS_NORATE")
+                                 : MathsText("IDS_FORMULAERROR") + QStringLiteral(" 1"));
         return done();
     }
     if (!parsed.RateOfChange &&
@@ -490,7 +491,7 @@ bool TMathsChannelWindow::GenerateChannel()
     }
     TProgressToolbarView &progress = FShell.Progress();
     progress.ShowToolbar(true);
-    progress.SetLabel(TProgressLabel::Title, T("IDS_GENERATING"));
+    progress.SetLabel(TProgressLabel::Title, MathsText("IDS_GENERATING"));
     progress.SetAbortAction(FAbort);
     FCancelled = false;
     // A chunk keeps the event loop turning a few times a second on the slowest formula.
@@ -512,14 +513,14 @@ bool TMathsChannelWindow::GenerateChannel()
     }
     progress.SetBar(generator.SampleCount(), generator.SampleCount());
     const TCANChannelData *channel = model->CANChannel(300 + generator.Channel());
-    const std::optional<QString> name = AskText(T("IDS_CHANNELNAME"), channel->Name);
+    const std::optional<QString> name = AskText(MathsText("IDS_CHANNELNAME"), channel->Name);
     if (!alive) {
         generator.Remove();
         shell.Progress().ShowToolbar(false);
         return false;
     }
     const std::optional<QString> units =
-        name ? AskText(T("IDS_CHANNELUNITS"), channel->Units) : std::nullopt;
+        name ? AskText(MathsText("IDS_CHANNELUNITS"), channel->Units) : std::nullopt;
     if (!alive) {
         generator.Remove();
         shell.Progress().ShowToolbar(false);
@@ -558,18 +559,19 @@ void TMathsChannelWindow::SaveFormula()
         const TTab &tab = FTabs[size_t(n - 1)];
         if (PageControl1->indexOf(tab.Page) < 0 || tab.Expression->text().isEmpty())
             continue;
-        const std::optional<QString> name =
-            AskText(T("IDS_FORMULANAME") + QLatin1Char('\n') + tab.Expression->text(), QString());
+        const std::optional<QString> name = AskText(
+            MathsText("IDS_FORMULANAME") + QLatin1Char('\n') + tab.Expression->text(), QString());
         if (!name)
             continue;
         const std::optional<QString> line = LibraryLine(
             *name, tab.Expression->text(), FDegrees->isChecked(), tab.Accumulative->isChecked());
         if (!line) {
-            Notifier().ShowInfo(T("IDS_NOBRACKETS") + QLatin1Char('\n') + T("IDS_NOTSAVED"));
+            Notifier().ShowInfo(MathsText("IDS_NOBRACKETS") + QLatin1Char('\n') +
+                                MathsText("IDS_NOTSAVED"));
             continue;
         }
         if (!AppendToFormulaLibrary(FormulaLibraryPath(), *line)) {
-            Notifier().ShowError(T("IDS_LIBRARYNOTWRITTEN") + QLatin1Char('\n') +
+            Notifier().ShowError(MathsText("IDS_LIBRARYNOTWRITTEN") + QLatin1Char('\n') +
                                  FormulaLibraryPath());
             continue;
         }
@@ -616,7 +618,7 @@ void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner)
     if (GlobalVariables)
         GlobalVariables->FileData.GetFileName(0, name);
     if (OnFile() && name.isEmpty()) {
-        Notifier().ShowInfo(T("IDS_NOFILE"));
+        Notifier().ShowInfo(MathsText("IDS_NOFILE"));
         return;
     }
     auto *window = new TMathsChannelWindow(shell, forReport, owner ? owner : shell.MainWidget());
@@ -632,9 +634,9 @@ void InstallMathsChannelWindow(TServices &services, TShell &shell)
 
 void AddGenerateChannelItem(QMenu &menu, TShell &shell)
 {
-    auto *item = new QAction(T("IDS_GENERATENEW"), &menu);
+    auto *item = new QAction(MathsText("IDS_GENERATENEW"), &menu);
     item->setObjectName(QStringLiteral("GenerateChannel_Item"));
-    item->setToolTip(T("IDS_CAPTION"));
+    item->setToolTip(MathsText("IDS_CAPTION"));
     // The drift editions have no maths channels in the graph.
     item->setVisible(!GlobalVariables || (GlobalVariables->Constants.Edition != 1 &&
                                           GlobalVariables->Constants.Edition != 2));
@@ -642,7 +644,7 @@ void AddGenerateChannelItem(QMenu &menu, TShell &shell)
     QObject::connect(item, &QAction::triggered, item,
                      [&shell] { ShowMathsChannelWindow(shell, false, shell.MainWidget()); });
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, item, [item] {
-        item->setText(T("IDS_GENERATENEW"));
-        item->setToolTip(T("IDS_CAPTION"));
+        item->setText(MathsText("IDS_GENERATENEW"));
+        item->setToolTip(MathsText("IDS_CAPTION"));
     });
 }

@@ -67,7 +67,7 @@ const TTranslationEntry kSplitFileTexts[] = {
 };
 const TTranslationRegistrar kSplitFileRegistrar("TSplitFiles", kSplitFileTexts);
 
-QString T(const char *id)
+QString SplitText(const char *id)
 {
     return Tr("TSplitFiles", id);
 }
@@ -80,19 +80,19 @@ bool DriftEdition()
 
 QString ErrorText(const TSplitFileError &e)
 {
-    QString text = T("IDS_SPLITFILEINVALID");
+    QString text = SplitText("IDS_SPLITFILEINVALID");
     switch (e.Kind) {
     case TSplitFileError::TooLarge:
-        return text + QLatin1Char('\n') + T("IDS_TOOLARGE");
+        return text + QLatin1Char('\n') + SplitText("IDS_TOOLARGE");
     case TSplitFileError::NoStartFinish:
-        return text + QLatin1Char('\n') + T("IDS_NOSTARTFINISH");
+        return text + QLatin1Char('\n') + SplitText("IDS_NOSTARTFINISH");
     case TSplitFileError::NoFinish:
-        return text + QLatin1Char('\n') + T("IDS_NOFINISH");
+        return text + QLatin1Char('\n') + SplitText("IDS_NOFINISH");
     case TSplitFileError::FewValues:
     case TSplitFileError::NotANumber:
-        return text + QLatin1Char('\n') + T("IDS_LINE") + QLatin1Char(' ') +
+        return text + QLatin1Char('\n') + SplitText("IDS_LINE") + QLatin1Char(' ') +
                QString::number(e.Line) + QStringLiteral(": ") +
-               T(e.Kind == TSplitFileError::FewValues ? "IDS_FEWVALUES" : "IDS_NOTANUMBER");
+               SplitText(e.Kind == TSplitFileError::FewValues ? "IDS_FEWVALUES" : "IDS_NOTANUMBER");
     }
     return text;
 }
@@ -108,7 +108,7 @@ TSplitFileChoice AskFile(bool save, QWidget *owner, const QStringList &filters, 
     return {path, int(std::max<qsizetype>(0, filters.indexOf(chosen)))};
 }
 
-QAction *MainItem(TShell &shell, const char *name)
+QAction *SplitMainItem(TShell &shell, const char *name)
 {
     QWidget *main = shell.MainWidget();
     return main ? main->findChild<QAction *>(QLatin1String(name)) : nullptr;
@@ -143,7 +143,7 @@ void LoadSplitFile(TShell &shell, const QString &fileName)
     if (bytes.Error == TFileReadError::TooLarge) {
         problem = ErrorText({TSplitFileError::TooLarge, 0});
     } else if (!bytes.Ok()) {
-        problem = T("IDS_UNREADABLE") + QLatin1Char('\n') + bytes.Message(path);
+        problem = SplitText("IDS_UNREADABLE") + QLatin1Char('\n') + bytes.Message(path);
     } else {
         const TSplitFileRead read = ReadSplitFile(bytes.Bytes, format,
                                                   int(model->SplitInfo.Splits.size()) - 1,
@@ -164,8 +164,8 @@ void LoadSplitFileClick(TShell &shell)
 {
     const bool drift = DriftEdition();
     const bool plainTitle = GlobalVariables && GlobalVariables->Constants.Edition == 3;
-    const QStringList filters{T(plainTitle ? "IDS_SPLITFILES" : "IDS_DAXOSPLITFILES"),
-                              T("IDS_TARVIKSPLITFILES")};
+    const QStringList filters{SplitText(plainTitle ? "IDS_SPLITFILES" : "IDS_DAXOSPLITFILES"),
+                              SplitText("IDS_TARVIKSPLITFILES")};
     const TSplitFileChoice choice =
         SplitFileDialogs().Open(shell.MainWidget(), filters, drift ? 1 : 0);
     if (!choice.Path.isEmpty())
@@ -182,10 +182,11 @@ void SaveSplitFileClick(TShell &shell)
     QStringList filters;
     std::vector<std::optional<TSplitFileFormat>> formats;
     if (drift) {
-        filters = {T("IDS_DAXOSPLITFILES"), T("IDS_TARVIKSPLITFILES")};
+        filters = {SplitText("IDS_DAXOSPLITFILES"), SplitText("IDS_TARVIKSPLITFILES")};
         formats = {TSplitFileFormat::Spl, TSplitFileFormat::Ksf};
     } else {
-        filters = {T("IDS_DATAFILES"), T("IDS_SPLFILES"), T("IDS_KSFFILES")};
+        filters = {SplitText("IDS_DATAFILES"), SplitText("IDS_SPLFILES"),
+                   SplitText("IDS_KSFFILES")};
         formats = {std::nullopt, TSplitFileFormat::Spl, TSplitFileFormat::Ksf};
     }
     const TSplitFileChoice choice = SplitFileDialogs().Save(shell.MainWidget(), filters, 1);
@@ -204,8 +205,9 @@ void SaveSplitFileClick(TShell &shell)
             return;
     }
     if (QFileInfo::exists(path) &&
-        Notifier().Ask(QFileInfo(path).fileName() + QLatin1Char(' ') + T("IDS_ALREADYEXISTS") +
-                           QLatin1Char('\n') + T("IDS_REPLACEIT"),
+        Notifier().Ask(QFileInfo(path).fileName() + QLatin1Char(' ') +
+                           SplitText("IDS_ALREADYEXISTS") + QLatin1Char('\n') +
+                           SplitText("IDS_REPLACEIT"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     const TSplitInfo &info = model->SplitInfo;
@@ -215,7 +217,7 @@ void SaveSplitFileClick(TShell &shell)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcSplitFiles).noquote()
             << "split file not written:" << path << file.errorString();
-        Notifier().ShowError(T("IDS_UNABLETOCREATE") + QLatin1Char(' ') + path);
+        Notifier().ShowError(SplitText("IDS_UNABLETOCREATE") + QLatin1Char(' ') + path);
     }
 }
 
@@ -239,7 +241,7 @@ void InstallSplitFileCommands(TServices &services, TShell &shell)
                  {"SaveSplits_Item", &SaveSplitFileClick},
                  {"ClearSplits_Item", &ClearSplitFileClick}};
     for (const auto &item : items) {
-        QAction *a = MainItem(shell, item.Name);
+        QAction *a = SplitMainItem(shell, item.Name);
         if (!a)
             continue;
         QObject::connect(a, &QAction::triggered, a, [&shell, click = item.Click] { click(shell); });

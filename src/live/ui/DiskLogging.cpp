@@ -33,9 +33,9 @@
 namespace
 {
 
-const char *const Form = "TDiskLogging";
+const char *const DiskLoggingForm = "TDiskLogging";
 
-const TTranslationEntry kTexts[] = {
+const TTranslationEntry kDiskLoggingTexts[] = {
     {"Caption", "Disk Logging", "Enregistrement sur disque", "Datenaufzeichnung",
      "Registrazione su disco"},
     {"IDS_FILENAME", "Filename", "Nom de fichier", "Dateiname", "Nome file"},
@@ -113,7 +113,7 @@ const TTranslationEntry kTexts[] = {
      "The voice tag could not be recorded:", "L'annotation vocale n'a pas pu être enregistrée :",
      "Die Sprachnotiz konnte nicht aufgenommen werden:", "Impossibile registrare la nota vocale:"},
 };
-const TTranslationRegistrar kRegistrar(Form, kTexts);
+const TTranslationRegistrar kDiskLoggingRegistrar(DiskLoggingForm, kDiskLoggingTexts);
 
 QString Bold(const QString &text)
 {
@@ -124,7 +124,7 @@ QString Bold(const QString &text)
 
 QString DiskLoggingText(const char *id)
 {
-    return Tr(Form, id);
+    return Tr(DiskLoggingForm, id);
 }
 
 // ---- TDiskLoggingCommands ---------------------------------------------------------------------

@@ -18,7 +18,7 @@
 
 namespace
 {
-QChar Separator()
+QChar SetupSeparator()
 {
     return QLatin1Char(DecimalSeparator());
 }
@@ -194,7 +194,7 @@ bool TLiveSetup::eventFilter(QObject *watched, QEvent *event)
         const QString text = key->text();
         // Editing keys (backspace, arrows, shortcuts) carry no printable text.
         if (edit && text.size() == 1 && text[0].isPrint() &&
-            !NumberKeyAccepted(edit->text(), edit->cursorPosition(), text[0], Separator()))
+            !NumberKeyAccepted(edit->text(), edit->cursorPosition(), text[0], SetupSeparator()))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -18,7 +18,7 @@
 
 namespace
 {
-QChar Separator()
+QChar WindowSeparator()
 {
     return QLatin1Char(DecimalSeparator());
 }
@@ -96,7 +96,7 @@ double TLiveMatrix::ShowValue(double y, double raw)
 {
     const int family = GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0;
     const int unitType = GlobalVariables ? GlobalVariables->DAXOType.UnitType : 0;
-    const TMatrixShow show = MatrixText(Tag(), raw, y, family, unitType, Separator());
+    const TMatrixShow show = MatrixText(Tag(), raw, y, family, unitType, WindowSeparator());
     VrMatrix1->SetText(show.Text);
     return show.AlertValue;
 }

@@ -14,9 +14,9 @@ Q_LOGGING_CATEGORY(lcTelemetry, "live.telemetry")
 namespace
 {
 
-const char *const Form = "TInternetForm";
+const char *const TelemetryForm = "TInternetForm";
 
-const TTranslationEntry kTexts[] = {
+const TTranslationEntry kTelemetryTexts[] = {
     {"Caption", "Telemetry Settings", "Paramètres de télémétrie", "Telemetrie-Einstellungen",
      "Impostazioni telemetria"},
     {"RadioGroup1", "Connection Type", "Type de connexion", "Verbindungsart",
@@ -44,13 +44,13 @@ const TTranslationEntry kTexts[] = {
     {"IDS_BADADDRESS", "is not a valid IP address", "n'est pas une adresse IP valide",
      "ist keine gültige IP-Adresse", "non è un indirizzo IP valido"},
 };
-const TTranslationRegistrar kRegistrar(Form, kTexts);
+const TTranslationRegistrar kTelemetryRegistrar(TelemetryForm, kTelemetryTexts);
 
 } // namespace
 
 QString TelemetryText(const char *id)
 {
-    return Tr(Form, id);
+    return Tr(TelemetryForm, id);
 }
 
 TTelemetryLink::TTelemetryLink(TComms &comms, TStreamReceiver *stream, TTelemetryHost host,

@@ -40,9 +40,9 @@ Q_LOGGING_CATEGORY(lcTerminal, "live.terminal")
 namespace
 {
 
-const char *const Form = "TTerminalForm";
+const char *const TerminalForm = "TTerminalForm";
 
-const TTranslationEntry kTexts[] = {
+const TTranslationEntry kTerminalTexts[] = {
     {"Caption", "Terminal", "Terminal", "Terminal", "Terminale"},
     {"Ascii", "Ascii", "Ascii", "Ascii", "Ascii"},
     {"Hex", "Hex", "Hex", "Hex", "Esa"},
@@ -119,13 +119,13 @@ const TTranslationEntry kTexts[] = {
     {"IDS_GPS2", "GPS 2", "GPS 2", "GPS 2", "GPS 2"},
     {"IDS_OK", "OK", "OK", "OK", "OK"},
 };
-const TTranslationRegistrar kRegistrar(Form, kTexts);
+const TTranslationRegistrar kTerminalRegistrar(TerminalForm, kTerminalTexts);
 
 } // namespace
 
 QString TerminalText(const char *id)
 {
-    return Tr(Form, id);
+    return Tr(TerminalForm, id);
 }
 
 QString TerminalListPath()

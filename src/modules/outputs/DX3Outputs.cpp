@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double KmhPerKnot = 1.852;
+constexpr double DX3KmhPerKnot = 1.852;
 constexpr double MetresPerFoot = 0.3048;
 constexpr uint8_t FirstSourceCode = 4;
 constexpr double FullVolts = 5.0;
@@ -63,12 +63,12 @@ double DX3Outputs::FromDisplay(int source, double value, const TUnitsOfMeasureme
 
 double DX3Outputs::ToLogger(int source, double value)
 {
-    return source == SourceVelocity || !KnownSource(source) ? value / KmhPerKnot : value;
+    return source == SourceVelocity || !KnownSource(source) ? value / DX3KmhPerKnot : value;
 }
 
 double DX3Outputs::FromLogger(int source, double value)
 {
-    return source == SourceVelocity ? value * KmhPerKnot : value;
+    return source == SourceVelocity ? value * DX3KmhPerKnot : value;
 }
 
 bool DX3Outputs::InRange(const TAnalogueOutput &output)

@@ -7,8 +7,8 @@ namespace SpeedSensorOutputs
 {
 namespace
 {
-constexpr double MaxField = 4294967295.0;
-constexpr double KmhPerKnot = 1.852;
+constexpr double kMaxFieldValue = 4294967295.0;
+constexpr double SensorKmhPerKnot = 1.852;
 
 // Int() of the unit's arithmetic on products that are whole numbers in exact arithmetic
 // (K x scale): a last-bit error of the double must not take one off.
@@ -49,7 +49,7 @@ double Real(const QByteArray &bytes, int at)
 
 uint32_t FieldOf(double value)
 {
-    return value <= 0.0 ? 0u : value >= MaxField ? 0xFFFFFFFFu : uint32_t(std::trunc(value));
+    return value <= 0.0 ? 0u : value >= kMaxFieldValue ? 0xFFFFFFFFu : uint32_t(std::trunc(value));
 }
 
 bool IsSpeed(int source)
@@ -163,11 +163,11 @@ std::optional<TPulseEncoding> EncodePulseRate(double pulsesPerMetre, uint32_t cl
         return std::nullopt;
     // Clock ticks per output edge at 1 km/h.
     const double k = (3.6 / pulsesPerMetre) * (clock / 2.0);
-    const double scale = std::floor(MaxField / k);
-    if (scale < 1.0 || scale > MaxField)
+    const double scale = std::floor(kMaxFieldValue / k);
+    if (scale < 1.0 || scale > kMaxFieldValue)
         return std::nullopt;
     const double divisor = WholePart(k * scale);
-    if (divisor < 1.0 || divisor > MaxField)
+    if (divisor < 1.0 || divisor > kMaxFieldValue)
         return std::nullopt;
     return TPulseEncoding{uint32_t(divisor), uint32_t(scale)};
 }
@@ -189,7 +189,7 @@ double MinimumValue(double pulsesPerMetre, uint32_t clock, bool speed)
         return 0.0;
     double value = clock / (2.0 * MaxCounterValue) / (pulsesPerMetre / 3.6);
     if (speed)
-        value = std::max(value, MovingSpeedKmh) * KmhPerKnot;
+        value = std::max(value, MovingSpeedKmh) * SensorKmhPerKnot;
     return value;
 }
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-QString Text(const char *id)
+QString BatchText(const char *id)
 {
     return ReportText(id);
 }
@@ -22,7 +22,7 @@ QString Text(const char *id)
 QString Filter(const char *id)
 {
     // "Description|*.ext" as the file dialogs want it.
-    const QString text = Text(id);
+    const QString text = BatchText(id);
     return text.section(QLatin1Char('|'), 0, 0);
 }
 } // namespace
@@ -31,10 +31,10 @@ TRepGenBatchTestSetup::TRepGenBatchTestSetup(TTestConditions &conditions, QWidge
     : QDialog(parent), FConditions(conditions)
 {
     setObjectName(QStringLiteral("RepGenBatchTestSetup"));
-    setWindowTitle(Text("RepGenBatchTestSetup"));
+    setWindowTitle(BatchText("RepGenBatchTestSetup"));
     auto *bar = new QToolBar(this);
     auto add = [&](const char *name, auto handler) {
-        QAction *a = bar->addAction(Text(name));
+        QAction *a = bar->addAction(BatchText(name));
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, handler);
     };
@@ -67,14 +67,14 @@ TRepGenBatchTestSetup::TRepGenBatchTestSetup(TTestConditions &conditions, QWidge
     connect(List, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         const QString file = item->text();
         if (!QFileInfo::exists(file)) {
-            Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
+            Notifier().ShowError(BatchText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
             return;
         }
         if (OnOpenTest)
             OnOpenTest(file);
     });
     auto *status = new QStatusBar(this);
-    status->addWidget(new QLabel(Text("IDS_FILENAMELABEL"), status));
+    status->addWidget(new QLabel(BatchText("IDS_FILENAMELABEL"), status));
     FName = new QLabel(status);
     status->addWidget(FName, 1);
     auto *layout = new QVBoxLayout(this);
@@ -127,8 +127,8 @@ bool TRepGenBatchTestSetup::SaveList(const QString &chosen)
     if (!fileName.endsWith(QLatin1String(".btf"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".btf");
     if (QFileInfo::exists(fileName) &&
-        Notifier().Ask(fileName + QLatin1Char(' ') + Text("IDS_FILEEXISTS") + QLatin1Char('\n') +
-                           Text("IDS_REPLACEQUERY"),
+        Notifier().Ask(fileName + QLatin1Char(' ') + BatchText("IDS_FILEEXISTS") +
+                           QLatin1Char('\n') + BatchText("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return false;
     QString error;
@@ -146,7 +146,7 @@ bool TRepGenBatchTestSetup::SaveList(const QString &chosen)
 bool TRepGenBatchTestSetup::AddTest(const QString &fileName)
 {
     if (!IsTestFile(fileName)) {
-        Notifier().ShowError(Text("IDS_NOREPGEN") + QLatin1Char(' ') + fileName);
+        Notifier().ShowError(BatchText("IDS_NOREPGEN") + QLatin1Char(' ') + fileName);
         return false;
     }
     List->addItem(QFileInfo(fileName).absoluteFilePath());
@@ -197,7 +197,7 @@ void TRepGenBatchTestSetup::RemoveAll()
 void TRepGenBatchTestSetup::done(int result)
 {
     if (FChanged && List->count() > 0 &&
-        Notifier().Ask(Text("IDS_DATACHANGED"), TQuestionButtons::YesNo, TAnswer::No) !=
+        Notifier().Ask(BatchText("IDS_DATACHANGED"), TQuestionButtons::YesNo, TAnswer::No) !=
             TAnswer::Yes)
         return; // kept open
     QDialog::done(result);

@@ -13,7 +13,7 @@
 
 namespace
 {
-QString Text(const char *id)
+QString ColumnText(const char *id)
 {
     return ReportText(id);
 }
@@ -27,7 +27,7 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
     : QDialog(parent), FSetup(setup)
 {
     setObjectName(QStringLiteral("ColumnSetupForm"));
-    setWindowTitle(Text("ColumnSetupForm"));
+    setWindowTitle(ColumnText("ColumnSetupForm"));
     ParameterListBox = new QComboBox(this);
     ParameterListBox->setObjectName(QStringLiteral("ParameterListBox"));
     ParameterListBox->setMaxVisibleItems(32);
@@ -48,7 +48,7 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
     FOptions->setObjectName(QStringLiteral("Options_Panel"));
     auto *options = new QVBoxLayout(FOptions);
     for (int s = 0; s < TColumnSetup::StatCount; ++s) {
-        auto *box = new QCheckBox(Text(kStatIds[s]), FOptions);
+        auto *box = new QCheckBox(ColumnText(kStatIds[s]), FOptions);
         box->setObjectName(QLatin1String(kStatIds[s]));
         options->addWidget(box);
         StatBoxes[static_cast<size_t>(s)] = box;
@@ -60,13 +60,13 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
             Show();
         });
     }
-    FUserText = new QGroupBox(Text("UserText_GroupBox"), this);
+    FUserText = new QGroupBox(ColumnText("UserText_GroupBox"), this);
     FUserText->setObjectName(QStringLiteral("GenerateLine_Panel"));
     auto *userText = new QVBoxLayout(FUserText);
     const char *ut[] = {"utTestStart_CheckBox", "utTestLine_CheckBox", "utTestEnd_CheckBox"};
     const uint8_t bits[] = {1, 4, 2};
     for (int i = 0; i < 3; ++i) {
-        auto *box = new QCheckBox(Text(ut[i]), FUserText);
+        auto *box = new QCheckBox(ColumnText(ut[i]), FUserText);
         box->setObjectName(QLatin1String(ut[i]));
         userText->addWidget(box);
         UserTextBoxes[static_cast<size_t>(i)] = box;
@@ -76,7 +76,7 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
                                                                : (FSetup.UserTextFlags & ~bit));
         });
     }
-    AutoSave_CheckBox = new QCheckBox(Text("AutoSave_CheckBox"), FUserText);
+    AutoSave_CheckBox = new QCheckBox(ColumnText("AutoSave_CheckBox"), FUserText);
     AutoSave_CheckBox->setObjectName(QStringLiteral("AutoSave_CheckBox"));
     userText->addWidget(AutoSave_CheckBox);
     connect(AutoSave_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -87,8 +87,8 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(ParameterListBox);
     form->addRow(ColumnLabel);
-    form->addRow(Text("MultiplierLabel"), MultiplierEdit);
-    form->addRow(Text("OffsetLabel"), OffsetEdit);
+    form->addRow(ColumnText("MultiplierLabel"), MultiplierEdit);
+    form->addRow(ColumnText("OffsetLabel"), OffsetEdit);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         Collect();

@@ -17,7 +17,7 @@
 
 namespace
 {
-QString Text(const char *id)
+QString MemStoreText(const char *id)
 {
     return ReportText(id);
 }
@@ -67,11 +67,11 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
 {
     setObjectName(QStringLiteral("MemStore"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Text("MemStore"));
+    setWindowTitle(MemStoreText("MemStore"));
     auto *bar = new QToolBar(this);
-    QAction *apply = bar->addAction(Text("Apply_Item"));
+    QAction *apply = bar->addAction(MemStoreText("Apply_Item"));
     apply->setObjectName(QStringLiteral("Apply_Item"));
-    QAction *cancel = bar->addAction(Text("Cancel_Item"));
+    QAction *cancel = bar->addAction(MemStoreText("Cancel_Item"));
     cancel->setObjectName(QStringLiteral("Cancel_Item"));
     connect(apply, &QAction::triggered, this, [this] {
         if (Apply())
@@ -88,18 +88,18 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
         p.Value = new TNumericalEdit(page);
         p.Value->SetAllowNegative(true);
         p.Value->setObjectName(QStringLiteral("ValueEdit%1").arg(n));
-        form->addRow(Text("IDS_NAME"), p.Name);
-        form->addRow(Text("IDS_VALUE"), p.Value);
-        auto *group = new QGroupBox(Text("IDS_REPGENSETTINGS"), page);
+        form->addRow(MemStoreText("IDS_NAME"), p.Name);
+        form->addRow(MemStoreText("IDS_VALUE"), p.Value);
+        auto *group = new QGroupBox(MemStoreText("IDS_REPGENSETTINGS"), page);
         auto *g = new QFormLayout(group);
         p.Column = new QComboBox(group);
         p.Column->addItems(ColumnChoices());
         p.Column->setObjectName(QStringLiteral("ComboBox%1").arg(n));
-        g->addRow(Text("IDS_COLUMN"), p.Column);
-        p.Start = new QCheckBox(Text("IDS_STARTOFTEST"), group);
-        p.End = new QCheckBox(Text("IDS_ENDOFTEST"), group);
-        p.Line = new QCheckBox(Text("IDS_TESTLINE"), group);
-        p.ColumnAverage = new QCheckBox(Text("IDS_COLUMNAVERAGE"), group);
+        g->addRow(MemStoreText("IDS_COLUMN"), p.Column);
+        p.Start = new QCheckBox(MemStoreText("IDS_STARTOFTEST"), group);
+        p.End = new QCheckBox(MemStoreText("IDS_ENDOFTEST"), group);
+        p.Line = new QCheckBox(MemStoreText("IDS_TESTLINE"), group);
+        p.ColumnAverage = new QCheckBox(MemStoreText("IDS_COLUMNAVERAGE"), group);
         for (QCheckBox *b : {p.Start, p.End, p.Line, p.ColumnAverage})
             g->addRow(b);
         form->addRow(group);
@@ -136,7 +136,7 @@ bool TMemStore::Apply()
     }
     const int bad = ApplyMemoryStoreForms(FStores, forms);
     if (bad != 0) {
-        Notifier().ShowWarning(Text("IDS_VALUEERROR") + QString::number(bad));
+        Notifier().ShowWarning(MemStoreText("IDS_VALUEERROR") + QString::number(bad));
         FTabs->setCurrentIndex(bad - 1);
         return false;
     }
@@ -147,11 +147,11 @@ TRepGenMemStore::TRepGenMemStore(TMemoryStoreSet &stores, TResultTable &table, Q
     : QDialog(parent), FStores(stores), FTable(table)
 {
     setObjectName(QStringLiteral("RepGenMemStore"));
-    setWindowTitle(Text("RepGenMemStore"));
+    setWindowTitle(MemStoreText("RepGenMemStore"));
     auto *bar = new QToolBar(this);
-    QAction *apply = bar->addAction(Text("Apply_Item"));
+    QAction *apply = bar->addAction(MemStoreText("Apply_Item"));
     apply->setObjectName(QStringLiteral("Apply_Item"));
-    QAction *cancel = bar->addAction(Text("Cancel_Item"));
+    QAction *cancel = bar->addAction(MemStoreText("Cancel_Item"));
     connect(apply, &QAction::triggered, this, [this] {
         Apply();
         accept();
@@ -164,14 +164,14 @@ TRepGenMemStore::TRepGenMemStore(TMemoryStoreSet &stores, TResultTable &table, Q
     for (int n = 1; n <= MemoryStoreCount; ++n)
         Store->addItem(QString::number(n));
     Name = NameEdit(this);
-    form->addRow(Text("IDS_ASSIGNTOSTORE"), Store);
-    form->addRow(Text("IDS_NAME"), Name);
+    form->addRow(MemStoreText("IDS_ASSIGNTOSTORE"), Store);
+    form->addRow(MemStoreText("IDS_NAME"), Name);
     layout->addLayout(form);
-    Start = new QCheckBox(Text("IDS_STARTOFTEST"), this);
-    End = new QCheckBox(Text("IDS_ENDOFTEST"), this);
-    ColumnAverage = new QCheckBox(Text("IDS_COLUMNAVERAGE"), this);
-    Line = new QCheckBox(Text("IDS_TESTLINE"), this);
-    AllLines = new QCheckBox(Text("IDS_ALLLINES"), this);
+    Start = new QCheckBox(MemStoreText("IDS_STARTOFTEST"), this);
+    End = new QCheckBox(MemStoreText("IDS_ENDOFTEST"), this);
+    ColumnAverage = new QCheckBox(MemStoreText("IDS_COLUMNAVERAGE"), this);
+    Line = new QCheckBox(MemStoreText("IDS_TESTLINE"), this);
+    AllLines = new QCheckBox(MemStoreText("IDS_ALLLINES"), this);
     LineNumber = new QLineEdit(this);
     LineNumber->setValidator(new QIntValidator(0, 1000000, LineNumber));
     connect(AllLines, &QCheckBox::toggled, this, [this](bool all) {
@@ -203,7 +203,7 @@ TRepGenMemStore *TRepGenMemStore::ForColumn(TMemoryStoreSet &stores, TResultTabl
     auto *d = new TRepGenMemStore(stores, table, parent);
     d->FForm.ValueMode = false;
     d->FForm.Column = column;
-    auto *settings = new QGroupBox(Text("IDS_SETTINGS"), d);
+    auto *settings = new QGroupBox(MemStoreText("IDS_SETTINGS"), d);
     auto *g = new QVBoxLayout(settings);
     for (QWidget *w : std::initializer_list<QWidget *>{d->Start, d->End, d->ColumnAverage, d->Line,
                                                        d->AllLines, d->LineNumber})

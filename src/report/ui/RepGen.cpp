@@ -68,7 +68,7 @@ bool CompactEdition(uint8_t edition)
 constexpr int kMaxReplayTag = 250;
 const QString kSettings = QStringLiteral("\\Report Generator");
 
-QString Text(const char *id)
+QString RepGenText(const char *id)
 {
     return ReportText(id);
 }
@@ -328,7 +328,7 @@ void TRepGen::BuildGrid()
         const int column = index.column();
         QMenu menu(this);
         for (const char *id : {"Copy_Item", "DeleteRow_Item", "AssignValueToMemStore"}) {
-            QAction *a = menu.addAction(Text(id));
+            QAction *a = menu.addAction(RepGenText(id));
             a->setObjectName(QLatin1String(id));
         }
         if (QAction *chosen = menu.exec(FView->viewport()->mapToGlobal(pos)))
@@ -342,7 +342,7 @@ void TRepGen::BuildGrid()
                 QMenu menu(this);
                 for (const char *id : {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item",
                                        "ClearAll_Item"}) {
-                    QAction *a = menu.addAction(Text(id));
+                    QAction *a = menu.addAction(RepGenText(id));
                     a->setObjectName(QLatin1String(id));
                 }
                 if (QAction *chosen = menu.exec(FView->horizontalHeader()->mapToGlobal(pos)))
@@ -363,26 +363,26 @@ void TRepGen::ApplyColumnWidths()
 
 void TRepGen::ApplyTexts()
 {
-    setWindowTitle(Text("RepGen"));
+    setWindowTitle(RepGenText("RepGen"));
     for (QAction *a : findChildren<QAction *>()) {
         const QByteArray name = a->objectName().toLatin1();
         if (name.isEmpty())
             continue;
         if (name == "TBItem1") {
-            a->setText(Text("RepGen"));
+            a->setText(RepGenText("RepGen"));
             continue;
         }
         if (name == "Start_Item2") {
-            a->setText(Text("Start_Item"));
+            a->setText(RepGenText("Start_Item"));
             continue;
         }
-        const QString text = Text(name.constData());
+        const QString text = RepGenText(name.constData());
         if (text != QLatin1String(name))
             a->setText(text);
         const QByteArray hintId = (name.endsWith("_Item") || name.endsWith("_Test"))
                                       ? name.chopped(5) + "_Hint"
                                       : name + "_Hint";
-        const QString hint = Text(hintId.constData());
+        const QString hint = RepGenText(hintId.constData());
         if (hint != QLatin1String(hintId))
             a->setToolTip(hint);
     }
@@ -421,12 +421,14 @@ void TRepGen::PresetClick(int n)
         if (loaded) {
             FEngine.Env.TestFileName = TPresetTests::BuiltInFile(n);
             if (n == 3)
-                setWindowTitle(Text("RepGen") + QStringLiteral(" - ") + Text("Circuit_Test"));
+                setWindowTitle(RepGenText("RepGen") + QStringLiteral(" - ") +
+                               RepGenText("Circuit_Test"));
         }
     } else if (QFileInfo::exists(preset.FileName)) {
         loaded = LoadTest(preset.FileName);
     } else {
-        Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + preset.FileName);
+        Notifier().ShowError(RepGenText("IDS_FILENOTFOUND") + QStringLiteral(" - ") +
+                             preset.FileName);
     }
     ShowPresets();
     if (loaded)
@@ -479,8 +481,8 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     const TAutoSave &save = FState.Conditions.AutoSave;
     if (save.Enabled &&
         !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension)).dir().exists())
-        Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
-                             Text("IDS_AUTOSAVEDIR_ERR2"));
+        Notifier().ShowError(RepGenText("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
+                             RepGenText("IDS_AUTOSAVEDIR_ERR2"));
     QString caption;
     if (!fileName.isEmpty()) {
         // The built-in tests' files are named in English: their names read in the interface
@@ -490,8 +492,8 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
     }
     if (!fileName.isEmpty() || caption.isEmpty())
-        caption =
-            caption.isEmpty() ? Text("RepGen") : Text("RepGen") + QStringLiteral(" - ") + caption;
+        caption = caption.isEmpty() ? RepGenText("RepGen")
+                                    : RepGenText("RepGen") + QStringLiteral(" - ") + caption;
     setWindowTitle(caption);
     if (!fileName.isEmpty())
         FEngine.Env.TestFileName = fileName;
@@ -509,16 +511,16 @@ void TRepGen::AssignTestSettings(int n)
         return;
     FPresets.Bind(n, fileName);
     ShowPresets();
-    setWindowTitle(Text("RepGen") + QStringLiteral(" - ") + FPresets.Preset(n).Caption);
+    setWindowTitle(RepGenText("RepGen") + QStringLiteral(" - ") + FPresets.Preset(n).Caption);
 }
 
 void TRepGen::QuerySaveModifiedTest()
 {
     TConfigService *files = FState.Services.Config.Files;
-    if (!files || !windowTitle().contains(Text("IDS_MODIFIED")))
+    if (!files || !windowTitle().contains(RepGenText("IDS_MODIFIED")))
         return;
-    if (Notifier().Ask(Text("IDS_TESTNOTSAVED") + QStringLiteral("\r\n") +
-                           Text("IDS_SAVEBEFOREMODIFY"),
+    if (Notifier().Ask(RepGenText("IDS_TESTNOTSAVED") + QStringLiteral("\r\n") +
+                           RepGenText("IDS_SAVEBEFOREMODIFY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     QString fileName;
@@ -594,7 +596,7 @@ void TRepGen::RunBatchTest()
         return;
     }
     if (batch.Files.isEmpty()) {
-        Notifier().ShowInfo(Text("IDS_NOBATCHTEST"));
+        Notifier().ShowInfo(RepGenText("IDS_NOBATCHTEST"));
         return;
     }
     batch.Active = true;
@@ -609,14 +611,14 @@ void TRepGen::LoadBatchTestFile()
         return;
     const QString file = batch.Files[batch.Index];
     if (!QFileInfo::exists(file)) {
-        Notifier().ShowError(Text("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
+        Notifier().ShowError(RepGenText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
         return; // the batch stays active until the report is reset
     }
     LoadTestDesktop(file);
     if (!LoadTest(file))
         return;
     QCoreApplication::processEvents();
-    setWindowTitle(Text("RepGen") +
+    setWindowTitle(RepGenText("RepGen") +
                    QStringLiteral(" - (%1/%2)").arg(batch.Index + 1).arg(batch.Files.size()));
     FFeed.Reset();
     // Tests that leave no blank row between their own tests follow the previous test of the
@@ -812,10 +814,10 @@ void TRepGen::SourceChanged()
 void TRepGen::SetRunningLook(bool running)
 {
     FStart->setChecked(running);
-    const QString caption = running ? Text("IDS_RUNNING") : Text("Start_Item");
+    const QString caption = running ? RepGenText("IDS_RUNNING") : RepGenText("Start_Item");
     FStart->setText(caption);
     FStartMenu->actions().first()->setText(caption);
-    FRtStart->setText(running ? Text("IDS_RUNNING") : Text("rtStart_Item"));
+    FRtStart->setText(running ? RepGenText("IDS_RUNNING") : RepGenText("rtStart_Item"));
     FState.Shell.SetMainCommandsEnabled(!running);
     RefreshView();
 }
@@ -877,13 +879,13 @@ void TRepGen::StartTest(int value)
         return;
     }
     if (FEngine.Table.GridFull) {
-        Notifier().ShowInfo(Text("IDS_GRIDFULL"));
+        Notifier().ShowInfo(RepGenText("IDS_GRIDFULL"));
         return;
     }
     activateWindow();
     const bool live = FState.Model.RealTimeMode != 0;
     if (!live && Slot0FileName().isEmpty()) {
-        Notifier().ShowInfo(Text("IDS_PLEASELOADFILE"));
+        Notifier().ShowInfo(RepGenText("IDS_PLEASELOADFILE"));
         FState.Conditions.BatchTest.Active = false;
         return;
     }
@@ -893,8 +895,8 @@ void TRepGen::StartTest(int value)
     if (save.Enabled && !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
                              .absoluteDir()
                              .exists()) {
-        Notifier().ShowError(Text("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
-                             Text("IDS_AUTOSAVEDIR_ERR2"));
+        Notifier().ShowError(RepGenText("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
+                             RepGenText("IDS_AUTOSAVEDIR_ERR2"));
         return;
     }
     if (FModel->RowsHidden())
@@ -1028,7 +1030,7 @@ void TRepGen::SaveResults_ItemClick()
     const QString name =
         FState.ChooseResultFile
             ? FState.ChooseResultFile(format)
-            : QFileDialog::getSaveFileName(this, Text("SaveResults_Item"), QString(),
+            : QFileDialog::getSaveFileName(this, RepGenText("SaveResults_Item"), QString(),
                                            QLatin1Char('*') + ext + QStringLiteral(" (*") + ext +
                                                QLatin1Char(')'),
                                            nullptr, QFileDialog::DontConfirmOverwrite);
@@ -1041,8 +1043,8 @@ bool TRepGen::SaveResultsTo(const QString &fileName, TResultFormat format)
 {
     const QString name = WithResultExtension(fileName, format);
     if (QFileInfo::exists(name) &&
-        Notifier().Ask(name + QLatin1Char(' ') + Text("IDS_FILEEXISTS") + QLatin1Char('\n') +
-                           Text("IDS_REPLACEQUERY"),
+        Notifier().Ask(name + QLatin1Char(' ') + RepGenText("IDS_FILEEXISTS") + QLatin1Char('\n') +
+                           RepGenText("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return false;
     QString error;
@@ -1121,7 +1123,7 @@ void TRepGen::CellAction(int tableRow, int column, bool graph)
             return;
         }
         if (rowFile.isEmpty() || !QFileInfo::exists(rowFile) || !services.Source) {
-            Notifier().ShowError(Text("IDS_NOLOGFILE"));
+            Notifier().ShowError(RepGenText("IDS_NOLOGFILE"));
             return;
         }
         // The log is read as a file: the program goes over to files, this window staying
@@ -1134,7 +1136,7 @@ void TRepGen::CellAction(int tableRow, int column, bool graph)
     }
     if (Slot0FileName() != rowFile || rowFile.isEmpty()) {
         if (rowFile.isEmpty() || !QFileInfo::exists(rowFile) || FState.Model.RealTimeMode) {
-            Notifier().ShowError(Text("IDS_NOLOGFILE"));
+            Notifier().ShowError(RepGenText("IDS_NOLOGFILE"));
             return;
         }
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FState.Shell, services.Graph);
@@ -1178,7 +1180,7 @@ void TRepGen::ColumnCommand(const QString &item, int column)
     const int type = FEngine.Table.Columns[static_cast<size_t>(column)].ColType;
     if (item == QLatin1String("LiveData_Item")) {
         if (type >= 201 && type <= 220)
-            Notifier().ShowInfo(Text("IDS_NOLIVESPEEDCOL"));
+            Notifier().ShowInfo(RepGenText("IDS_NOLIVESPEEDCOL"));
         else if (TLiveWindowsService *live = FState.Services.Live.Windows)
             live->NewLiveWindow(200 + column, FEngine.Table.Text(column, 0));
         return;
@@ -1196,8 +1198,8 @@ void TRepGen::ColumnCommand(const QString &item, int column)
     else if (item == QLatin1String("Clear_Item"))
         FGrid.ClearColumn(column);
     else if (item == QLatin1String("ClearAll_Item")) {
-        if (Notifier().Ask(Text("IDS_CLEARALLCOLUMNS"), TQuestionButtons::YesNo, TAnswer::No) !=
-            TAnswer::Yes)
+        if (Notifier().Ask(RepGenText("IDS_CLEARALLCOLUMNS"), TQuestionButtons::YesNo,
+                           TAnswer::No) != TAnswer::Yes)
             return;
         FGrid.ClearAllColumns();
         Reset();
@@ -1242,8 +1244,8 @@ void TRepGen::BatchRun_ItemClick()
     const QStringList files =
         FState.ChooseBatchFiles
             ? FState.ChooseBatchFiles()
-            : QFileDialog::getOpenFileNames(this, Text("BatchRun_Item"), QString(),
-                                            Text("IDS_BATCHOPEN_FILTER"));
+            : QFileDialog::getOpenFileNames(this, RepGenText("BatchRun_Item"), QString(),
+                                            RepGenText("IDS_BATCHOPEN_FILTER"));
     BatchRunFiles(files);
 }
 
@@ -1313,7 +1315,7 @@ void TRepGen::TestSetup_ItemClick()
         return;
     if (setup.Changed()) {
         FFeed.TestNameLinePending = false;
-        const QString modified = Text("IDS_MODIFIED");
+        const QString modified = RepGenText("IDS_MODIFIED");
         if (!windowTitle().contains(modified))
             setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
     }
@@ -1339,15 +1341,16 @@ void TRepGen::UnitsChanged()
     const int language = Language() - 1;
     TResultGrid::TUnitChange change;
     change.Distance = units.DistanceUnitName(language).left(1).toLower();
-    change.OldDistance = units.DistanceUnit == DistanceMetres ? Text("IDS_F") : Text("IDS_M");
+    change.OldDistance =
+        units.DistanceUnit == DistanceMetres ? RepGenText("IDS_F") : RepGenText("IDS_M");
     change.Speed = units.SpeedUnitName(language);
     change.OldSpeed = SpeedUnitText(units.PreviousSpeedUnit, language);
     const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};
     const int chosen = std::clamp<int>(FState.Conditions.AccelUnits, 0, 2);
-    change.Accel = Text(accel[chosen]);
+    change.Accel = RepGenText(accel[chosen]);
     for (int a = 0; a < 3; ++a)
         if (a != chosen)
-            change.OldAccel << Text(accel[a]);
+            change.OldAccel << RepGenText(accel[a]);
     FGrid.RewriteUnitSuffixes(change, [this](const QString &text) {
         return FView->fontMetrics().horizontalAdvance(text);
     });
@@ -1399,12 +1402,12 @@ void TRepGen::SetupColumn(int column)
         ApplyColumnWidths();
         if (ok)
             break;
-        Notifier().ShowError(Text("IDS_NOTANUMBER"));
+        Notifier().ShowError(RepGenText("IDS_NOTANUMBER"));
         if (ColumnDialogHook)
             return; // a test's hook answers once
     }
     if (setup.Modified) {
-        const QString modified = Text("IDS_MODIFIED");
+        const QString modified = RepGenText("IDS_MODIFIED");
         if (!windowTitle().contains(modified))
             setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
     }

@@ -24,7 +24,7 @@
 
 namespace
 {
-QString Text(const char *id)
+QString RepGenSetupText(const char *id)
 {
     return ReportText(id);
 }
@@ -33,7 +33,7 @@ QStringList Items(std::initializer_list<const char *> ids)
 {
     QStringList items;
     for (const char *id : ids)
-        items << Text(id);
+        items << RepGenSetupText(id);
     return items;
 }
 
@@ -55,17 +55,17 @@ QString PageTitle(TSetupPage page)
 {
     switch (page) {
     case TSetupPage::Start:
-        return Text("IDS_PAGE_START");
+        return RepGenSetupText("IDS_PAGE_START");
     case TSetupPage::End:
-        return Text("IDS_PAGE_END");
+        return RepGenSetupText("IDS_PAGE_END");
     case TSetupPage::Line:
-        return Text("IDS_PAGE_LINE");
+        return RepGenSetupText("IDS_PAGE_LINE");
     case TSetupPage::Options:
-        return Text("IDS_PAGE_OPTIONS");
+        return RepGenSetupText("IDS_PAGE_OPTIONS");
     case TSetupPage::SpeedColumns1:
-        return Text("IDS_PAGE_SC1");
+        return RepGenSetupText("IDS_PAGE_SC1");
     case TSetupPage::SpeedColumns11:
-        return Text("IDS_PAGE_SC11");
+        return RepGenSetupText("IDS_PAGE_SC11");
     }
     return {};
 }
@@ -75,7 +75,7 @@ TRepGenSetup::TRepGenSetup(TTestConditions &conditions, int rowCount, QWidget *p
     : QDialog(parent), FConditions(conditions), FRowCount(rowCount)
 {
     setObjectName(QStringLiteral("TRepGenSetup"));
-    setWindowTitle(Text("TRepGenSetup"));
+    setWindowTitle(RepGenSetupText("TRepGenSetup"));
     Build();
     RecordToControls();
 }
@@ -95,7 +95,7 @@ QWidget *TRepGenSetup::MakeControl(const TSetupField &field, QWidget *parent)
     };
     switch (field.Kind) {
     case TSetupKind::Check: {
-        const QString caption = Text(field.Control);
+        const QString caption = RepGenSetupText(field.Control);
         auto *box = new QCheckBox(caption == name ? QString() : caption, parent);
         connect(box, &QCheckBox::toggled, this, changed);
         w = box;
@@ -135,13 +135,13 @@ QWidget *TRepGenSetup::MakeControl(const TSetupField &field, QWidget *parent)
 void TRepGenSetup::Build()
 {
     auto *bar = new QToolBar(this);
-    QAction *load = bar->addAction(Text("IDS_LOADSETUP"));
+    QAction *load = bar->addAction(RepGenSetupText("IDS_LOADSETUP"));
     load->setObjectName(QStringLiteral("Load_Item"));
     connect(load, &QAction::triggered, this, &TRepGenSetup::Load_ItemClick);
-    QAction *save = bar->addAction(Text("IDS_SAVESETUP"));
+    QAction *save = bar->addAction(RepGenSetupText("IDS_SAVESETUP"));
     save->setObjectName(QStringLiteral("Save_Item"));
     connect(save, &QAction::triggered, this, &TRepGenSetup::Save_ItemClick);
-    QAction *apply = bar->addAction(Text("Apply_Item"));
+    QAction *apply = bar->addAction(RepGenSetupText("Apply_Item"));
     apply->setObjectName(QStringLiteral("Close_Item"));
     connect(apply, &QAction::triggered, this, &TRepGenSetup::Apply_ItemClick);
 
@@ -158,7 +158,7 @@ void TRepGenSetup::Build()
             const char *heads[] = {"IDS_SC_TYPE", "IDS_SC_START", "IDS_SC_END", "IDS_SC_USE",
                                    "IDS_SC_NAME"};
             for (int c = 0; c < 5; ++c)
-                grid->addWidget(new QLabel(Text(heads[c]), content), 0, c);
+                grid->addWidget(new QLabel(RepGenSetupText(heads[c]), content), 0, c);
             grids.insert(page, grid);
         } else {
             forms.insert(page, new QFormLayout(content));
@@ -187,7 +187,7 @@ void TRepGenSetup::Build()
         QFormLayout *form = forms.value(f.Page);
         QWidget *parent = form->parentWidget();
         QWidget *w = MakeControl(f, parent);
-        const QString caption = Text(f.Control);
+        const QString caption = RepGenSetupText(f.Control);
         if (f.Kind == TSetupKind::Check || !row) {
             row = new QHBoxLayout;
             form->addRow(f.Kind == TSetupKind::Check || caption == name ? QString() : caption, row);
@@ -201,7 +201,7 @@ void TRepGenSetup::Build()
     QFormLayout *options = forms.value(TSetupPage::Options);
     FRowCountEdit = new TNumericalEdit(options->parentWidget());
     FRowCountEdit->setObjectName(QStringLiteral("RowCount_Edit"));
-    options->addRow(Text("IDS_ROWCOUNT"), FRowCountEdit);
+    options->addRow(RepGenSetupText("IDS_ROWCOUNT"), FRowCountEdit);
     auto *chooseName = new QPushButton(QStringLiteral("..."), options->parentWidget());
     chooseName->setObjectName(QStringLiteral("changeautosavefilenamebutton"));
     connect(chooseName, &QPushButton::clicked, this, [this] {
@@ -213,7 +213,8 @@ void TRepGenSetup::Build()
         SetControlText("autosavebasename",
                        info.absolutePath() + QLatin1Char('/') + info.completeBaseName());
     });
-    auto *resetIndex = new QPushButton(Text("IDS_RESETFILEINDEX"), options->parentWidget());
+    auto *resetIndex =
+        new QPushButton(RepGenSetupText("IDS_RESETFILEINDEX"), options->parentWidget());
     resetIndex->setObjectName(QStringLiteral("Button2"));
     connect(resetIndex, &QPushButton::clicked, this,
             [this] { SetControlText("autosavefileindex", QStringLiteral("0")); });
@@ -244,23 +245,23 @@ void TRepGenSetup::Build()
     });
 
     QGridLayout *sc1 = grids.value(TSetupPage::SpeedColumns1);
-    auto *generate = new QPushButton(Text("IDS_AUTOGENERATE"), sc1->parentWidget());
+    auto *generate = new QPushButton(RepGenSetupText("IDS_AUTOGENERATE"), sc1->parentWidget());
     generate->setObjectName(QStringLiteral("Button1"));
     sc1->addWidget(generate, 11, 0);
     connect(generate, &QPushButton::clicked, this, [this] {
         QDialog d(this);
-        d.setWindowTitle(Text("IDS_AUTOGENERATE"));
+        d.setWindowTitle(RepGenSetupText("IDS_AUTOGENERATE"));
         auto *form = new QFormLayout(&d);
         auto *type = new QComboBox(&d);
         type->addItems(ChoiceItems(QStringLiteral("scType")));
         auto *start = new TNumericalEdit(&d);
         auto *end = new TNumericalEdit(&d);
         auto *inc = new TNumericalEdit(&d);
-        form->addRow(Text("IDS_SC_TYPE"), type);
-        form->addRow(Text("IDS_SC_START"), start);
-        form->addRow(Text("IDS_SC_END"), end);
-        form->addRow(Text("IDS_SC_INCREMENT"), inc);
-        auto *ok = new QPushButton(Text("Apply_Item"), &d);
+        form->addRow(RepGenSetupText("IDS_SC_TYPE"), type);
+        form->addRow(RepGenSetupText("IDS_SC_START"), start);
+        form->addRow(RepGenSetupText("IDS_SC_END"), end);
+        form->addRow(RepGenSetupText("IDS_SC_INCREMENT"), inc);
+        auto *ok = new QPushButton(RepGenSetupText("Apply_Item"), &d);
         form->addRow(ok);
         connect(ok, &QPushButton::clicked, &d, [&] {
             if (AutoGenerate(type->currentIndex(), start->text(), end->text(), inc->text()))
@@ -270,8 +271,8 @@ void TRepGenSetup::Build()
     });
     for (QGridLayout *grid : grids) {
         const bool first = grid == sc1;
-        auto *check = new QPushButton(Text("IDS_CHECKALL"), grid->parentWidget());
-        auto *uncheck = new QPushButton(Text("IDS_UNCHECKALL"), grid->parentWidget());
+        auto *check = new QPushButton(RepGenSetupText("IDS_CHECKALL"), grid->parentWidget());
+        auto *uncheck = new QPushButton(RepGenSetupText("IDS_UNCHECKALL"), grid->parentWidget());
         grid->addWidget(check, 11, 1);
         grid->addWidget(uncheck, 11, 2);
         for (auto [button, on] : {std::pair{check, true}, std::pair{uncheck, false}})
@@ -333,15 +334,15 @@ bool TRepGenSetup::ApplyToRecord()
     FCommentRowsChanged = FConditions.CommentRows != comments;
     if (!failed.isEmpty()) {
         Notifier().ShowError(
-            QStringLiteral("'%1' %2").arg(ControlText(failed), Text("IDS_NOTANUMBER")));
+            QStringLiteral("'%1' %2").arg(ControlText(failed), RepGenSetupText("IDS_NOTANUMBER")));
         FPages->setCurrentWidget(Control(failed)->parentWidget()->parentWidget()->parentWidget());
         Control(failed)->setFocus();
         return false;
     }
     const std::optional<int> rows = SetupRowCount(FRowCountEdit->text());
     if (!rows) {
-        Notifier().ShowError(
-            QStringLiteral("'%1' %2").arg(FRowCountEdit->text(), Text("IDS_NOTANUMBER")));
+        Notifier().ShowError(QStringLiteral("'%1' %2").arg(FRowCountEdit->text(),
+                                                           RepGenSetupText("IDS_NOTANUMBER")));
         return false;
     }
     FRowCount = *rows;
@@ -382,13 +383,15 @@ bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &e
         const std::optional<double> parsed = ParseDouble(QStringView(t).trimmed());
         v[k++] = parsed.value_or(0.0);
         if (!parsed) {
-            Notifier().ShowError(QStringLiteral("'%1' %2").arg(t, Text("IDS_NOTANUMBER")));
+            Notifier().ShowError(
+                QStringLiteral("'%1' %2").arg(t, RepGenSetupText("IDS_NOTANUMBER")));
             return false;
         }
     }
     const auto rows = GenerateSpeedColumns(type, v[0], v[1], v[2]);
     if (!rows) {
-        Notifier().ShowError(QStringLiteral("'%1' %2").arg(increment, Text("IDS_NOTANUMBER")));
+        Notifier().ShowError(
+            QStringLiteral("'%1' %2").arg(increment, RepGenSetupText("IDS_NOTANUMBER")));
         return false;
     }
     for (int n = 1; n <= SpeedColumnCount; ++n) {

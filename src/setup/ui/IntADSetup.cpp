@@ -36,7 +36,7 @@ const TTranslationEntry kIntADSetupTexts[] = {
 };
 const TTranslationRegistrar kIntADSetupRegistrar(SetupWindowTextTable, kIntADSetupTexts);
 
-const char *const kRed = "color: #ff0000; border: 1px solid #ff0000;";
+const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
 } // namespace
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
@@ -136,7 +136,7 @@ void TIntADSetup::Changed()
     bool valid = true;
     for (QLineEdit *field : {Scale_Edit, Offset_Edit}) {
         const bool ok = ChannelNumber(field->text()).has_value();
-        field->setStyleSheet(ok ? QString() : QLatin1String(kRed));
+        field->setStyleSheet(ok ? QString() : QLatin1String(kIntADRed));
         valid = valid && ok;
     }
     Apply_Btn->setEnabled(valid);

@@ -51,7 +51,7 @@ QString ChannelFieldText(QString text)
     return text;
 }
 
-const char *const kRed = "color: #ff0000; border: 1px solid #ff0000;";
+const char *const kChannelRed = "color: #ff0000; border: 1px solid #ff0000;";
 } // namespace
 
 QString ModuleChannelText(const char *id)
@@ -167,7 +167,7 @@ void THalvernChannelFrame::Lock(bool name, bool unitsScaleOffset)
 bool THalvernChannelFrame::MarkNumber(QLineEdit *edit)
 {
     const bool ok = ChannelNumber(edit->text()).has_value();
-    edit->setStyleSheet(ok ? QString() : QLatin1String(kRed));
+    edit->setStyleSheet(ok ? QString() : QLatin1String(kChannelRed));
     return ok;
 }
 

@@ -60,7 +60,7 @@ const TTranslationEntry kVCITexts[] = {
 };
 const TTranslationRegistrar kVCIRegistrar("TVCISetup", kVCITexts);
 
-const char *const kRed = "color: #ff0000; border: 1px solid #ff0000;";
+const char *const kVCIRed = "color: #ff0000; border: 1px solid #ff0000;";
 const QColor kSeparator(0xA0, 0xA0, 0xA0);
 const QColor kSignal(0x00, 0x00, 0xFF);
 } // namespace
@@ -230,7 +230,7 @@ TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent)
     FFrame->EncodeChannel = [this] { EncodeVCIChannel(); };
     FFrame->HostFieldsValid = [this] {
         const bool id = ParseVCIIdentifier(FIdentifier->text()).has_value();
-        FIdentifier->setStyleSheet(id ? QString() : QLatin1String(kRed));
+        FIdentifier->setStyleSheet(id ? QString() : QLatin1String(kVCIRed));
         return id && FSignalFits;
     };
     connect(FFrame, &THalvernChannelFrame::CloseAccepted, this, &QDialog::accept);

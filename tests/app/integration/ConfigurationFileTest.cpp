@@ -48,7 +48,7 @@ QWidget *TopLevel(const char *name)
     return nullptr;
 }
 
-void Settle()
+void SettleConfiguration()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -75,7 +75,7 @@ protected:
         };
         File = Dir.filePath(QStringLiteral("desktop.hcf"));
         Main->show();
-        Settle();
+        SettleConfiguration();
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ protected:
             repGen->Close();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
-        Settle();
+        SettleConfiguration();
         Main.reset();
     }
 
@@ -104,7 +104,7 @@ protected:
         TFileRoutinesWindow::Ensure(*Main, Main.Services().Graph)
             ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         Main->Load_ItemClick(tag);
-        Settle();
+        SettleConfiguration();
     }
 
     // Saves through the Config dialog with every box that can be ticked.
@@ -140,7 +140,7 @@ protected:
             });
         };
         Main.Services().Config.Files->Run(ConfigLoad);
-        Settle();
+        SettleConfiguration();
     }
 
     QTemporaryDir Dir;
@@ -157,7 +157,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     TServices &s = Main.Services();
     Load(WriteRun("main.kvo", 300, 60.0), 1);
     Main->Graph_ItemClick();
-    Settle();
+    SettleConfiguration();
     ASSERT_NE(s.Graph.Menu, nullptr);
     Load(WriteRun("compare.kvo", 200, 50.0), 2);
     QWidget *chart = TopLevel("GraphChart");
@@ -180,28 +180,28 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     maths->Expression(1)->setText(QStringLiteral("c*2"));
     Notes.Answers = {TAnswer::Ok};
     ASSERT_TRUE(maths->GenerateChannel());
-    Settle();
+    SettleConfiguration();
     // Saved with the run, as a user keeps a generated channel: the graph's runs come back
     // from their files.
     Main->ppSave_Item2Click(1);
     ASSERT_NE(KVO_File_Routines, nullptr);
     KVO_File_Routines->ExtraBoxes[size_t(extra)]->setChecked(true);
     KVO_File_Routines->SaveTo(Dir.filePath(QStringLiteral("main with maths.kvo")));
-    Settle();
+    SettleConfiguration();
     const int mathsChannel = extra + 23;
     graph->ShowChannel(mathsChannel, true);
-    Settle();
+    SettleConfiguration();
     const TGraphChannelInfo mathsBefore = graph->Graph().ChannelInfos[size_t(mathsChannel)];
     ASSERT_TRUE(mathsBefore.Visible);
     ASSERT_GE(mathsBefore.AxisIndex, 0);
     ASSERT_NE(graph->Chart()->CustomAxis(mathsBefore.AxisIndex), graph->Chart()->Plot()->yAxis);
 
     Main->ppRepGen_ItemClick();
-    Settle();
+    SettleConfiguration();
     auto *repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
     repGen->findChild<QAction *>(QStringLiteral("Brake_Test"))->trigger();
-    Settle();
+    SettleConfiguration();
     const QString title = repGen->windowTitle();
     ASSERT_TRUE(title.endsWith(QLatin1String("Brake Test"))) << title.toStdString();
     const TTestConditions test = State->Conditions;
@@ -229,7 +229,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Live->Window(1)->move(1320, 620);
     const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
     Main->move(5, 6);
-    Settle();
+    SettleConfiguration();
 
     const TFileData &files = GlobalVariables->FileData;
     const QString compareRun = files.FileName[2];
@@ -245,7 +245,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     s.Graph.Menu->Close();
     repGen->close();
     Live->CloseAllLiveWindows();
-    Settle();
+    SettleConfiguration();
     State->Conditions = TTestConditions{};
     Main->move(300, 200);
     ASSERT_EQ(s.Report.RepGen, nullptr);
@@ -298,7 +298,7 @@ namespace
 TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoads)
 {
     Main->ppRepGen_ItemClick();
-    Settle();
+    SettleConfiguration();
     ASSERT_NE(Main.Services().Report.RepGen, nullptr);
     State->Conditions.EndSpeed = 77;
     Main->move(5, 6);
@@ -348,7 +348,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
     Load(WriteRun("main.kvo", 300, 60.0), 1);
     Main->Graph_ItemClick();
     Main->ppRepGen_ItemClick();
-    Settle();
+    SettleConfiguration();
     Live->DefaultLayout();
     for (uint8_t type : {DisplayLineGraph, DisplayMeter, DisplayText}) {
         TDAXOLiveData r = NewNumericalRecord();
@@ -359,7 +359,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
         QString error;
         ASSERT_TRUE(Live->OpenLayoutLine(WriteLayoutLine(r), LayoutLineVersion, &error));
     }
-    Settle();
+    SettleConfiguration();
     QList<QPointer<QWidget>> windows{Main.get()};
     for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"}) {
         QWidget *w = TopLevel(name);
@@ -376,7 +376,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
         ++step;
     }
     Main->move(11, 13);
-    Settle();
+    SettleConfiguration();
     const QList<TPlaced> before = Frames(windows);
     for (const TPlaced &p : before)
         ASSERT_NE(p.Frame, p.Window->geometry()) << p.Name.toStdString() << ": not framed";
@@ -387,7 +387,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
             if (w)
                 w->move(w->x() + 200, w->y() + 100);
         s.Config.LoadDefaultDesktop();
-        Settle();
+        SettleConfiguration();
         QList<QPointer<QWidget>> now{Main.get()};
         for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"})
             now << TopLevel(name);
@@ -405,10 +405,10 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
     for (int round = 1; round <= 2; ++round) {
         const QRect frame = TopLevel("RepGen")->frameGeometry();
         s.Report.RepGen->Close();
-        Settle();
+        SettleConfiguration();
         ASSERT_EQ(TopLevel("RepGen"), nullptr);
         Main->ppRepGen_ItemClick();
-        Settle();
+        SettleConfiguration();
         ASSERT_NE(TopLevel("RepGen"), nullptr);
         EXPECT_EQ(TopLevel("RepGen")->frameGeometry(), frame) << "settings round " << round;
     }
@@ -418,9 +418,9 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
         for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit"})
             frames[name] = TopLevel(name)->frameGeometry();
         s.Graph.Menu->Close();
-        Settle();
+        SettleConfiguration();
         Main->Graph_ItemClick();
-        Settle();
+        SettleConfiguration();
         for (const auto &[name, frame] : frames) {
             QWidget *w = TopLevel(name.c_str());
             ASSERT_NE(w, nullptr) << name;

@@ -133,7 +133,7 @@ std::vector<std::pair<QString, std::string>> ShownTexts()
     return out;
 }
 
-void Settle()
+void SettleWindows()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
@@ -190,7 +190,7 @@ protected:
         InstallReportGenerator(s, *Main, *GlobalVariables);
         Live = InstallLiveWindows(s, *Main);
         Main->show();
-        Settle();
+        SettleWindows();
     }
     void Close()
     {
@@ -204,7 +204,7 @@ protected:
             KVO_File_Routines->close();
         if (Live)
             Live->CloseAllLiveWindows();
-        Settle();
+        SettleWindows();
         Main.reset();
         Live = nullptr;
     }
@@ -229,7 +229,7 @@ TEST_F(WindowLanguage, NoCaptionIsLeftInEnglishWhereATranslationExists)
     ChooseLanguage(LanguageEnglish);
     Start();
     Live->DefaultLayout();
-    Settle();
+    SettleWindows();
     Main.Services().Config.SaveDefaultDesktop();
     Close();
 
@@ -239,25 +239,25 @@ TEST_F(WindowLanguage, NoCaptionIsLeftInEnglishWhereATranslationExists)
         Start();
         TServices &s = Main.Services();
         s.Config.LoadDefaultDesktop();
-        Settle();
+        SettleWindows();
         ASSERT_GT(Live->Count(), 0);
         const QFileInfo info(run);
         TFileRoutinesWindow::Ensure(*Main, s.Graph)
             ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         Main->Load_ItemClick(1);
-        Settle();
+        SettleWindows();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
         Main->Graph_ItemClick();
         Main->ppRepGen_ItemClick();
-        Settle();
+        SettleWindows();
         auto *repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
         ASSERT_NE(repGen, nullptr);
         repGen->findChild<QAction *>(QStringLiteral("Accel_Test"))->trigger();
-        Settle();
+        SettleWindows();
         repGen->findChild<QAction *>(QStringLiteral("Start_Item"))->trigger();
         ASSERT_TRUE(WaitUntil([&] { return !repGen->FileScanRunning(); }));
-        Settle();
+        SettleWindows();
 
         const std::map<QString, std::string> english = EnglishLeftOver(language);
         std::set<std::string> reported;

@@ -38,7 +38,7 @@ TReadResult Read(const std::string &bytes, TFileKind kind = TFileKind::Kvo,
 }
 
 // Callbacks that answer the log-rate question with `ask`.
-TReadCallbacks AskingRate(std::function<double()> ask)
+TReadCallbacks ReaderAskingRate(std::function<double()> ask)
 {
     TReadCallbacks c;
     c.AskLogRate = std::move(ask);
@@ -362,7 +362,7 @@ TEST(KvoReader, CommentKeys)
 TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
 {
     const TReadResult r = Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true), TFileKind::Kvo,
-                               AskingRate([] { return 25.0; }));
+                               ReaderAskingRate([] { return 25.0; }));
     ASSERT_EQ(r.Comments.size(), 4);
     EXPECT_EQ(r.Comments[0], QStringLiteral("Log Rate (Hz) : 25"));
     EXPECT_EQ(r.Comments[1], QStringLiteral("Software Version : 1.0"));
@@ -407,7 +407,7 @@ TEST(KvoReader, LogRateDetection)
     int asked = 0;
     const TReadResult abandoned =
         Read(MakeKvo({"satellites", "time"}, lines({0.05, 0.1}, 30), "no rate"), TFileKind::Kvo,
-             AskingRate([&] {
+             ReaderAskingRate([&] {
                  ++asked;
                  return 0.0;
              }));

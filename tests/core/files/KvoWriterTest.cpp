@@ -16,7 +16,7 @@ using namespace kvo;
 namespace
 {
 // Callbacks that answer the log-rate question with `ask`.
-TReadCallbacks AskingRate(std::function<double()> ask)
+TReadCallbacks WriterAskingRate(std::function<double()> ask)
 {
     TReadCallbacks c;
     c.AskLogRate = std::move(ask);
@@ -209,7 +209,7 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
     settings.Kind = TFileKind::Tkn;
     const TReadResult back =
         ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
-                       settings, AskingRate([] { return 10.0; }));
+                       settings, WriterAskingRate([] { return 10.0; }));
     ASSERT_EQ(back.Status, TReadStatus::Ok);
     EXPECT_FLOAT_EQ(back.Run.F[ChYawRate][0], -1.5f);
     EXPECT_NEAR(back.Run.Get(ChLatitude, 0), -1234.56789, 1e-9); // two's complement in 4 bytes
@@ -221,7 +221,7 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
     const QByteArray withVertical = tkn::BuildTarvikFile(in);
     const TReadResult descent = ReadLoggedData(
         std::string_view(withVertical.constData(), static_cast<size_t>(withVertical.size())),
-        settings, AskingRate([] { return 10.0; }));
+        settings, WriterAskingRate([] { return 10.0; }));
     ASSERT_EQ(descent.Status, TReadStatus::Ok);
     // The field holds hundredths of m/s, truncated: within 0.01 m/s (0.036 km/h).
     EXPECT_NEAR(descent.Run.Get(ChVerticalVelocity, 0), -3.6, 0.037);

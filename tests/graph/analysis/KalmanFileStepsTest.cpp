@@ -4,6 +4,9 @@
 #include "RunFixture.h"
 #include "graph/analysis/DropoutRepair.h"
 
+// Named: the directive would otherwise reach the other files of a unity batch.
+namespace KalmanFileStepsTests
+{
 using namespace kvo;
 
 namespace
@@ -131,3 +134,4 @@ TEST_F(KalmanFileSteps, AnUnattendedRunGetsAQuarterSecondLeadInAndLeadOut)
     for (int i = 1; i < Count(); ++i)
         ASSERT_NEAR(Value(ChRunTime, i) - Value(ChRunTime, i - 1), 0.05, 1e-9);
 }
+} // namespace KalmanFileStepsTests

@@ -12,11 +12,12 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+// Named, not anonymous: the directive below would reach the other files of a unity batch.
+namespace DX3OutputsTests
 {
 using namespace DX3Outputs;
 
-TUnitsOfMeasurement Units(uint8_t speed, uint8_t distance = DistanceMetres)
+TUnitsOfMeasurement DX3TestUnits(uint8_t speed, uint8_t distance = DistanceMetres)
 {
     TUnitsOfMeasurement units;
     units.SetSpeedUnit(speed);
@@ -44,15 +45,17 @@ TEST(DX3Outputs, RecordsPerSourceAndUnit)
         double High, Low;        // as the logger holds them
         uint8_t Code;
     } cases[] = {
-        {"velocity in km/h", SourceVelocity, Units(SpeedKmh), 100, 0, 100 / 1.852, 0, 4},
-        {"velocity in mph", SourceVelocity, Units(SpeedMph), 60, 0, 60 * 1.609344 / 1.852, 0, 4},
-        {"velocity in knots", SourceVelocity, Units(SpeedKnots), 50, 10, 50, 10, 4},
-        {"heading", SourceHeading, Units(SpeedMph), 180, -180, 180, -180, 5},
-        {"height in feet", SourceHeight, Units(SpeedKmh, DistanceFeet), 1000, 0, 304.8, 0, 6},
-        {"height in metres", SourceHeight, Units(SpeedKmh), 500, -20, 500, -20, 6},
-        {"vertical velocity", SourceVerticalVelocity, Units(SpeedMph), 5, -5, 5, -5, 7},
-        {"longitudinal acceleration", SourceLongAcc, Units(SpeedKmh), 2, -2, 2, -2, 8},
-        {"lateral acceleration", SourceLatAcc, Units(SpeedKmh), 1.5, -1.5, 1.5, -1.5, 9},
+        {"velocity in km/h", SourceVelocity, DX3TestUnits(SpeedKmh), 100, 0, 100 / 1.852, 0, 4},
+        {"velocity in mph", SourceVelocity, DX3TestUnits(SpeedMph), 60, 0, 60 * 1.609344 / 1.852, 0,
+         4},
+        {"velocity in knots", SourceVelocity, DX3TestUnits(SpeedKnots), 50, 10, 50, 10, 4},
+        {"heading", SourceHeading, DX3TestUnits(SpeedMph), 180, -180, 180, -180, 5},
+        {"height in feet", SourceHeight, DX3TestUnits(SpeedKmh, DistanceFeet), 1000, 0, 304.8, 0,
+         6},
+        {"height in metres", SourceHeight, DX3TestUnits(SpeedKmh), 500, -20, 500, -20, 6},
+        {"vertical velocity", SourceVerticalVelocity, DX3TestUnits(SpeedMph), 5, -5, 5, -5, 7},
+        {"longitudinal acceleration", SourceLongAcc, DX3TestUnits(SpeedKmh), 2, -2, 2, -2, 8},
+        {"lateral acceleration", SourceLatAcc, DX3TestUnits(SpeedKmh), 1.5, -1.5, 1.5, -1.5, 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -149,7 +152,7 @@ protected:
         Tab.FAnalogueOutput2.FValueAt0V = -100;
     }
     TSetupTabInfo Tab;
-    TUnitsOfMeasurement Mph = Units(SpeedMph, DistanceFeet);
+    TUnitsOfMeasurement Mph = DX3TestUnits(SpeedMph, DistanceFeet);
 };
 
 TEST_F(DX3Editor, WorksInKmhAndMetresAndShowsTheUsersUnits)
@@ -245,4 +248,4 @@ TEST_F(DX3Editor, AnOutputThatDoesNotVerifyLeavesTheNextUnwritten)
     EXPECT_FALSE(editor.Write(silent));
     EXPECT_EQ(silent.Writes.last(), (TTracedAccess{3911, 13}));
 }
-} // namespace
+} // namespace DX3OutputsTests

@@ -13,7 +13,7 @@ namespace
 {
 constexpr uint32_t Clock = 40000000;
 
-TUnitsOfMeasurement Units(uint8_t speed)
+TUnitsOfMeasurement EditorTestUnits(uint8_t speed)
 {
     TUnitsOfMeasurement units;
     units.SetSpeedUnit(speed);
@@ -22,7 +22,7 @@ TUnitsOfMeasurement Units(uint8_t speed)
 
 TSpeedSensorOutputEditor Editor(uint8_t speedUnit = SpeedKmh, bool speedOnly = false)
 {
-    return TSpeedSensorOutputEditor(Clock, Units(speedUnit),
+    return TSpeedSensorOutputEditor(Clock, EditorTestUnits(speedUnit),
                                     Sources(QStringLiteral("V01.02 B0001"), false, 36), speedOnly);
 }
 
@@ -218,7 +218,7 @@ TEST(SpeedSensorOutputEditor, ApplyChecksRangesThenPulseFieldsThenAnalogueFields
 
 TEST(SpeedSensorOutputEditor, SpeedOnlyUnitsShowEveryStoredSourceAsSpeed)
 {
-    TSpeedSensorOutputEditor editor(Clock, Units(SpeedKmh),
+    TSpeedSensorOutputEditor editor(Clock, EditorTestUnits(SpeedKmh),
                                     Sources(QStringLiteral("V01.01 B0001"), false, 48), true);
     TOutputImage image = Stored();
     image.Frequency[0].Source = 2;

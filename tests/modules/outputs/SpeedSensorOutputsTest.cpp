@@ -30,7 +30,7 @@ float F32(const QByteArray &bytes, int at)
     return value;
 }
 
-TUnitsOfMeasurement Units(uint8_t speed)
+TUnitsOfMeasurement SensorTestUnits(uint8_t speed)
 {
     TUnitsOfMeasurement units;
     units.SetSpeedUnit(speed);
@@ -262,7 +262,7 @@ TEST(SpeedSensorOutputs, SetupModelKeepsAnalogueSpeedsInTheUsersUnit)
     const Case cases[] = {{SpeedKmh, 100.0f}, {SpeedMph, 62.137119f}, {SpeedKnots, 53.995680f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Unit));
-        const TUnitsOfMeasurement units = Units(c.Unit);
+        const TUnitsOfMeasurement units = SensorTestUnits(c.Unit);
         TOutputImage image;
         image.Analogue[0] = {100, -100, 0};
         image.Analogue[1] = {30, -30, 3}; // degrees: never converted

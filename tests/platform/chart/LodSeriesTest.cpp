@@ -9,7 +9,7 @@
 
 namespace
 {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kLodNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct TTrace {
     std::vector<double> x, y;
@@ -36,7 +36,7 @@ TTrace RandomTrace(std::size_t n, unsigned seed, int gaps = 0, std::size_t maxGa
     for (int g = 0; g < gaps; ++g) {
         const std::size_t first = where(rng);
         for (std::size_t i = first, end = std::min(n, first + length(rng)); i < end; ++i)
-            t.y[i] = kNaN;
+            t.y[i] = kLodNaN;
     }
     return t;
 }
@@ -218,7 +218,7 @@ TEST(LodSeries, MissingSamplesBreakTheLineOnce)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6};
-    const std::vector<double> y = {1, kNaN, inf, kNaN, 4, 5, kNaN};
+    const std::vector<double> y = {1, kLodNaN, inf, kLodNaN, 4, 5, kLodNaN};
     const TLodSeries s(TLodSeries::ShareX(x), y);
     const QVector<QCPGraphData> out = Envelope(s, 0, 6, 100);
     ASSERT_EQ(out.size(), 5);
@@ -263,7 +263,7 @@ TEST(LodSeries, DegenerateInputs)
         {"one sample left of the range", one, 3, 10, 100, {2.5}},
         {"no columns", ten, 0, 9, 0, {}},
         {"negative columns", ten, 0, 9, -3, {}},
-        {"NaN bound", ten, kNaN, 9, 100, {}},
+        {"NaN bound", ten, kLodNaN, 9, 100, {}},
         {"bounds the other way round", ten, 6.5, 2.5, 100, {2, 3, 4, 5, 6, 7}},
         {"empty range on a sample", ten, 4, 4, 100, {3, 4, 5}},
         {"y shorter than x", shorter, 0, 9, 100, {0, 1, 2}},
@@ -298,7 +298,7 @@ TEST(LodSeries, RangeExtremesAtEveryBoundary)
         SCOPED_TRACE(n);
         TTrace t = RandomTrace(n, unsigned(n));
         for (std::size_t i = 3; i < n; i += 7)
-            t.y[i] = kNaN;
+            t.y[i] = kLodNaN;
         const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
         for (std::size_t i = 0; i < n; ++i) {
             double lo = INFINITY, hi = -INFINITY;

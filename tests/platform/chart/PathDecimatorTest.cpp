@@ -7,7 +7,7 @@
 
 namespace
 {
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kDecimatorNaN = std::numeric_limits<double>::quiet_NaN();
 
 double PixelDistance(const QCPCurveData &p, const QCPCurveData &q, double sx, double sy)
 {
@@ -55,8 +55,9 @@ TEST(PathDecimator, KeepsPointsAPixelApartInOrder)
 TEST(PathDecimator, MissingPointsBreakThePath)
 {
     // Positions in pixels at a scale of 1: points 1 and 5 are within a pixel of the one before.
-    const std::vector<double> x = {kNaN, 0, 0.2, 5, kNaN, kNaN, 9, 9.1, 12};
-    const std::vector<double> y = {0, 0, 0.2, 5, 1, 2, 9, 9.1, kNaN};
+    const std::vector<double> x = {kDecimatorNaN, 0, 0.2, 5, kDecimatorNaN,
+                                   kDecimatorNaN, 9, 9.1, 12};
+    const std::vector<double> y = {0, 0, 0.2, 5, 1, 2, 9, 9.1, kDecimatorNaN};
     QVector<QCPCurveData> out;
     TPathDecimator(1, 1).Decimate(x, y, out);
     std::vector<double> ts;
@@ -71,7 +72,7 @@ TEST(PathDecimator, MissingPointsBreakThePath)
 TEST(PathDecimator, WithoutAScaleKeepsEverything)
 {
     const std::vector<float> x = {0, 0, 0, 1}, y = {0, 0, 0, 1};
-    for (double s : {0.0, -1.0, std::numeric_limits<double>::infinity(), kNaN}) {
+    for (double s : {0.0, -1.0, std::numeric_limits<double>::infinity(), kDecimatorNaN}) {
         QVector<QCPCurveData> out;
         TPathDecimator(s, 1).Decimate(x, y, out);
         EXPECT_EQ(out.size(), 4) << s;

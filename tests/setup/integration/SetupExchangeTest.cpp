@@ -524,3 +524,12 @@ TEST_F(ExchangeFixture, ASuccessfulWriteTellsTheLiveWindowsOnce)
     Setup->Close();
     EXPECT_EQ(changed, 1);
 }
+
+// The exchange scripts above are this file's own: a unity batch goes on with the next file.
+#undef OPENING
+#undef FIRMWARE
+#undef SUPPLIES
+#undef TXIDS
+#undef SLOTS
+#undef TXWRITES
+#undef GUARD

@@ -36,9 +36,9 @@ const TTranslationEntry kAboutTexts[] = {
     {"IDS_WEBSITE", "website : ", "site web : ", "Website: ", "sito web: "},
     {"IDS_CREDITS", "CREDITS", "REMERCIEMENTS", "MITWIRKENDE", "RICONOSCIMENTI"},
 };
-const TTranslationRegistrar kRegistrar("TAboutForm", kAboutTexts);
+const TTranslationRegistrar kAboutRegistrar("TAboutForm", kAboutTexts);
 
-QString T(const char *id)
+QString AboutText(const char *id)
 {
     return Tr("TAboutForm", id);
 }
@@ -121,25 +121,25 @@ void TAboutForm::Retranslate()
 {
     const TGlobalVariables *g = GlobalVariables;
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    setWindowTitle(T("IDS_ABOUT") + QLatin1Char(' ') +
+    setWindowTitle(AboutText("IDS_ABOUT") + QLatin1Char(' ') +
                    (program.isEmpty() ? QCoreApplication::applicationName() : program));
     Image1->setText(QCoreApplication::applicationName());
     const TMemoryStatus memory = ReadMemoryStatus();
     const TVersionInfo *v = g ? &g->VersionInfo : nullptr;
-    Label5->setText(T("IDS_SOFTWAREVERSION") + (v ? v->ProgramVersion : QString()));
+    Label5->setText(AboutText("IDS_SOFTWAREVERSION") + (v ? v->ProgramVersion : QString()));
     WinVer_Label->setText(v && !v->WinVer.OSText.isEmpty() ? v->WinVer.OSText
                                                            : BuildOSDescription(CurrentOsFacts()));
-    CPUSpeed_Label->setText(T("IDS_CPUSPEED") + (v ? v->CPUSpeed : QString()));
-    CPUType_Label->setText(T("IDS_CPUTYPE") + TVersionInfo::GetCPUType());
-    TotalMem_Label->setText(QString::number(memory.TotalKiB) + T("IDS_TOTALMEM"));
-    FreeMem_Label->setText(QString::number(memory.AvailableKiB) + T("IDS_FREEMEM"));
+    CPUSpeed_Label->setText(AboutText("IDS_CPUSPEED") + (v ? v->CPUSpeed : QString()));
+    CPUType_Label->setText(AboutText("IDS_CPUTYPE") + TVersionInfo::GetCPUType());
+    TotalMem_Label->setText(QString::number(memory.TotalKiB) + AboutText("IDS_TOTALMEM"));
+    FreeMem_Label->setText(QString::number(memory.AvailableKiB) + AboutText("IDS_FREEMEM"));
     const uint8_t edition = g ? g->Constants.Edition : 0;
     const TContact contact = edition == 1   ? TarvikContact
                              : edition == 2 ? VeloranContact
                                             : StandardContact;
     FMailAddress = QLatin1String(contact.Mail);
-    MailLink->setText(T("IDS_EMAIL") + FMailAddress);
-    WebLink->setText(T("IDS_WEBSITE") + QLatin1String(contact.Web));
+    MailLink->setText(AboutText("IDS_EMAIL") + FMailAddress);
+    WebLink->setText(AboutText("IDS_WEBSITE") + QLatin1String(contact.Web));
     WebLink->SetHyperLink(QLatin1String(contact.Web));
 }
 
@@ -184,7 +184,7 @@ void TAboutForm::paintEvent(QPaintEvent *event)
     QPainter p(this);
     const int h = p.fontMetrics().height();
     const int s = FStep;
-    p.drawText(40, 300 - s, T("IDS_CREDITS"));
+    p.drawText(40, 300 - s, AboutText("IDS_CREDITS"));
     p.drawText(40, 300 + 2 * h - s,
                QStringLiteral("Halvern ") + QCoreApplication::applicationName());
     p.drawText(40, 300 + 4 * h - s, QStringLiteral("The DAXO Tools team"));

@@ -19,9 +19,9 @@ const TTranslationEntry kAutoRouteDialogTexts[] = {
      "The text file could not be written:", "Le fichier texte n'a pas pu être écrit :",
      "Die Textdatei konnte nicht geschrieben werden:", "Impossibile scrivere il file di testo:"},
 };
-const TTranslationRegistrar kRegistrar("TAutoRoute.Dialog", kAutoRouteDialogTexts);
+const TTranslationRegistrar kRouteRegistrar("TAutoRoute.Dialog", kAutoRouteDialogTexts);
 
-QString T(const char *id)
+QString RouteText(const char *id)
 {
     return Tr("TAutoRoute", id);
 }
@@ -34,17 +34,17 @@ TAutoRouteDialog::TAutoRouteDialog(TShell &shell, QWidget *parent) : QDialog(par
     auto *layout = new QVBoxLayout(this);
     ExportRate_ComboBox = new QComboBox(this);
     ExportRate_ComboBox->setObjectName(QStringLiteral("ExportRate_ComboBox"));
-    ExportRate_ComboBox->setPlaceholderText(T("IDS_SELECTEXPORTRATE"));
+    ExportRate_ComboBox->setPlaceholderText(RouteText("IDS_SELECTEXPORTRATE"));
     const double rate = GlobalVariables ? GlobalVariables->FileData.GetLogRate(0) : 0.0;
     for (int i = 0; i < MappingRateCount(rate); ++i)
-        ExportRate_ComboBox->addItem(T(MappingRateTextId(i)), i);
+        ExportRate_ComboBox->addItem(RouteText(MappingRateTextId(i)), i);
     ExportRate_ComboBox->setCurrentIndex(-1);
     if (Language() == LanguageFrench)
         ExportRate_ComboBox->setMinimumWidth(ExportRate_ComboBox->sizeHint().width() + 20);
     layout->addWidget(ExportRate_ComboBox);
     connect(ExportRate_ComboBox, &QComboBox::activated, this, &TAutoRouteDialog::ExportRateChosen);
     ChooseFile = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), T("IDS_TEXTFILTER"),
+        return QFileDialog::getSaveFileName(this, QString(), QString(), RouteText("IDS_TEXTFILTER"),
                                             nullptr, QFileDialog::DontConfirmOverwrite);
     };
 }
@@ -64,8 +64,8 @@ void TAutoRouteDialog::ExportRateChosen(int index)
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".txt");
     if (QFileInfo::exists(file) &&
-        Notifier().Ask(QFileInfo(file).fileName() + QLatin1Char(' ') + T("IDS_FILEEXISTS") +
-                           g->Constants.LineBreak + T("IDS_REPLACEQUERY"),
+        Notifier().Ask(QFileInfo(file).fileName() + QLatin1Char(' ') + RouteText("IDS_FILEEXISTS") +
+                           g->Constants.LineBreak + RouteText("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
         reject();
         return;

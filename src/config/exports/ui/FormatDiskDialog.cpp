@@ -61,9 +61,9 @@ const TTranslationEntry kFormatTexts[] = {
     {"IDS_NOCARDS", "No removable card found", "Aucune carte amovible trouvée",
      "Keine Wechselkarte gefunden", "Nessuna scheda rimovibile trovata"},
 };
-const TTranslationRegistrar kRegistrar("TFormatDisk", kFormatTexts);
+const TTranslationRegistrar kFormatRegistrar("TFormatDisk", kFormatTexts);
 
-QString T(const char *id)
+QString FormatText(const char *id)
 {
     return Tr("TFormatDisk", id);
 }
@@ -72,14 +72,14 @@ QString T(const char *id)
 TFormatDiskDialog::TFormatDiskDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormatDisk"));
-    setWindowTitle(T("IDS_TK_CAPTION"));
+    setWindowTitle(FormatText("IDS_TK_CAPTION"));
     auto *layout = new QVBoxLayout(this);
     FPages = new QStackedWidget(this);
     layout->addWidget(FPages);
 
     auto *panel1 = new QWidget(FPages);
     auto *l1 = new QVBoxLayout(panel1);
-    l1->addWidget(new QLabel(T("IDS_TK_LABEL1"), panel1));
+    l1->addWidget(new QLabel(FormatText("IDS_TK_LABEL1"), panel1));
     ListBox1 = new QListWidget(panel1);
     ListBox1->setMinimumWidth(Language() == LanguageEnglish   ? 320
                               : Language() == LanguageItalian ? 390
@@ -89,7 +89,7 @@ TFormatDiskDialog::TFormatDiskDialog(QWidget *parent) : QDialog(parent)
 
     auto *panel2 = new QWidget(FPages);
     auto *l2 = new QVBoxLayout(panel2);
-    l2->addWidget(new QLabel(T("IDS_FORMATTING"), panel2));
+    l2->addWidget(new QLabel(FormatText("IDS_FORMATTING"), panel2));
     Label3 = new QLabel(panel2);
     l2->addWidget(Label3);
     ProgressBar1 = new QProgressBar(panel2);
@@ -122,7 +122,7 @@ void TFormatDiskDialog::ListDrives()
     for (const TCardDevice &card : FCards)
         ListBox1->addItem(card.Node + QStringLiteral(" - ") + Describe(card));
     if (FCards.empty()) {
-        auto *none = new QListWidgetItem(T("IDS_NOCARDS"), ListBox1);
+        auto *none = new QListWidgetItem(FormatText("IDS_NOCARDS"), ListBox1);
         none->setFlags(Qt::NoItemFlags);
     }
 }
@@ -139,11 +139,11 @@ void TFormatDiskDialog::FormatRow(int row)
         return;
     const TCardDevice chosen = FCards[size_t(row)];
     if (!QFileInfo::exists(chosen.Node)) {
-        Notifier().ShowInfo(T("IDS_NODISK"));
+        Notifier().ShowInfo(FormatText("IDS_NODISK"));
         return;
     }
-    if (Notifier().Ask(T("IDS_FORMATQUERY").arg(chosen.Node, Describe(chosen)) + QLatin1Char('\n') +
-                           T("IDS_ERASEWARNING"),
+    if (Notifier().Ask(FormatText("IDS_FORMATQUERY").arg(chosen.Node, Describe(chosen)) +
+                           QLatin1Char('\n') + FormatText("IDS_ERASEWARNING"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return;
     // The card may have been changed since the list was made: take its size again now.
@@ -151,14 +151,14 @@ void TFormatDiskDialog::FormatRow(int row)
     const auto again = std::find_if(now.begin(), now.end(),
                                     [&](const TCardDevice &c) { return c.Node == chosen.Node; });
     if (again == now.end() || again->SizeBytes <= 0) {
-        Notifier().ShowError(T("IDS_NOSIZE"));
+        Notifier().ShowError(FormatText("IDS_NOSIZE"));
         reject();
         return;
     }
     FPages->setCurrentIndex(1);
     TFormatTools tools = Tools;
     tools.Attempt = [this](int index) {
-        Label3->setText(ClusterText(index) + QLatin1Char(' ') + T("IDS_BPS"));
+        Label3->setText(ClusterText(index) + QLatin1Char(' ') + FormatText("IDS_BPS"));
         ProgressBar1->setValue(0);
         if (Tools.Attempt)
             Tools.Attempt(index);
@@ -168,22 +168,22 @@ void TFormatDiskDialog::FormatRow(int row)
     FPages->setCurrentIndex(0);
     switch (outcome.Status) {
     case TFormatStatus::Done:
-        Notifier().ShowInfo(T("IDS_FORMATCOMPLETE"));
+        Notifier().ShowInfo(FormatText("IDS_FORMATCOMPLETE"));
         accept();
         return;
     case TFormatStatus::NoPermission:
-        Notifier().ShowError(T("IDS_NOPERMISSION").arg(chosen.Node));
+        Notifier().ShowError(FormatText("IDS_NOPERMISSION").arg(chosen.Node));
         break;
     case TFormatStatus::UnmountFailed:
-        Notifier().ShowError(T("IDS_UNMOUNTFAILED") + QLatin1Char('\n') + outcome.Detail);
+        Notifier().ShowError(FormatText("IDS_UNMOUNTFAILED") + QLatin1Char('\n') + outcome.Detail);
         break;
     case TFormatStatus::InUse:
-        Notifier().ShowError(T("IDS_INUSE") + QLatin1Char('\n') + outcome.Detail);
+        Notifier().ShowError(FormatText("IDS_INUSE") + QLatin1Char('\n') + outcome.Detail);
         break;
     case TFormatStatus::Failed:
-        Notifier().ShowError(T("IDS_FORMATFAILED") + (outcome.Detail.isEmpty()
-                                                          ? QString()
-                                                          : QLatin1Char('\n') + outcome.Detail));
+        Notifier().ShowError(
+            FormatText("IDS_FORMATFAILED") +
+            (outcome.Detail.isEmpty() ? QString() : QLatin1Char('\n') + outcome.Detail));
         break;
     }
     ListDrives();

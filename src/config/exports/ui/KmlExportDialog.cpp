@@ -60,7 +60,7 @@ const TTranslationEntry kDialogTexts[] = {
 };
 const TTranslationRegistrar kDialogRegistrar("TKML_Export.Dialog", kDialogTexts);
 
-QString T(const char *id)
+QString KmlText(const char *id)
 {
     return Tr("TKML_Export.Dialog", id);
 }
@@ -90,7 +90,7 @@ TKmlExportDialog::TKmlExportDialog(TShell &shell, TKmlOffsets &offsets, bool inc
     : QDialog(parent), FShell(shell), FOffsets(offsets), FIncludeCompareRuns(includeCompareRuns)
 {
     setObjectName(QStringLiteral("KML_Export"));
-    setWindowTitle(T("IDS_CAPTION"));
+    setWindowTitle(KmlText("IDS_CAPTION"));
     auto *layout = new QVBoxLayout(this);
     const TGlobalVariables *g = GlobalVariables;
     auto place = [&](const QString &caption, bool ticked) {
@@ -115,9 +115,9 @@ TKmlExportDialog::TKmlExportDialog(TShell &shell, TKmlOffsets &offsets, bool inc
                     RunBoxes[size_t(slot - 1)] = place(name(slot), true);
         const TSplitRecord &sf = g->SplitInfo.StartFinish;
         if (g->SplitInfo.ReferenceSet && (sf.Long1 != 0.0 || sf.Lat1 != 0.0))
-            SplitsBox = place(T("IDS_SPLITSBOX"), false);
+            SplitsBox = place(KmlText("IDS_SPLITSBOX"), false);
     }
-    BrakeBox = place(T("IDS_BRAKEBOX"), false);
+    BrakeBox = place(KmlText("IDS_BRAKEBOX"), false);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -140,7 +140,7 @@ QString TKmlExportDialog::DefaultChooseFile()
         GlobalVariables->FileData.GetFileName(1, name);
     return QFileDialog::getSaveFileName(
         FShell.MainWidget(), QString(), QFileInfo(name).completeBaseName() + QStringLiteral(".kml"),
-        T("IDS_FILTER"), nullptr, QFileDialog::DontConfirmOverwrite);
+        KmlText("IDS_FILTER"), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool TKmlExportDialog::Export()
@@ -155,8 +155,8 @@ bool TKmlExportDialog::Export()
     const QFileInfo info(file);
     file = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".kml");
     if (QFileInfo::exists(file) &&
-        Notifier().Ask(QFileInfo(file).fileName() + QLatin1Char(' ') + T("IDS_FILEEXISTS") +
-                           g->Constants.LineBreak + T("IDS_REPLACEQUERY"),
+        Notifier().Ask(QFileInfo(file).fileName() + QLatin1Char(' ') + KmlText("IDS_FILEEXISTS") +
+                           g->Constants.LineBreak + KmlText("IDS_REPLACEQUERY"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return false;
 
@@ -164,10 +164,11 @@ bool TKmlExportDialog::Export()
     request.FileName = file;
     request.IconFolder = IconFolder;
     const QString unit =
-        T(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
-    const QString prompt = T("IDS_OFFSET") + QLatin1Char(' ') + unit;
+        KmlText(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
+    const QString prompt = KmlText("IDS_OFFSET") + QLatin1Char(' ') + unit;
     auto offset = [&](const char *title) {
-        const std::optional<QString> text = AskOffset ? AskOffset(T(title), prompt) : std::nullopt;
+        const std::optional<QString> text =
+            AskOffset ? AskOffset(KmlText(title), prompt) : std::nullopt;
         // Cancel, or a text that is not a number, is no offset.
         return text ? ParseDouble(*text, '.').value_or(ParseDouble(*text).value_or(0.0)) : 0.0;
     };
@@ -188,18 +189,18 @@ bool TKmlExportDialog::Export()
     request.Splits = SplitsBox && SplitsBox->isChecked();
     request.Brake = BrakeBox->isChecked();
     request.Thinning = [g](int slot) {
-        Notifier().ShowInfo(
-            slot == 1
-                ? T("IDS_MAINRUNEXCEEDSKMLSIZE") + g->Constants.LineBreak + T("IDS_AUTOSUBSAMPLE")
-                : T("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') + QString::number(slot - 1) +
-                      QLatin1Char(' ') + T("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
+        Notifier().ShowInfo(slot == 1 ? KmlText("IDS_MAINRUNEXCEEDSKMLSIZE") +
+                                            g->Constants.LineBreak + KmlText("IDS_AUTOSUBSAMPLE")
+                                      : KmlText("IDS_COMPARERUNEXCEEDSKMLSIZE") + QLatin1Char(' ') +
+                                            QString::number(slot - 1) + QLatin1Char(' ') +
+                                            KmlText("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
     };
     TExportProgress progress(FShell.Progress());
     FShell.SetFileCommandsEnabled(false);
     const TKmlResult result = ExportKml(*g, request, progress);
     FShell.SetFileCommandsEnabled(true);
     if (!result.Ok)
-        Notifier().ShowError(T("IDS_EXPORTFAILED") + g->Constants.LineBreak + file +
+        Notifier().ShowError(KmlText("IDS_EXPORTFAILED") + g->Constants.LineBreak + file +
                              g->Constants.LineBreak + result.Error);
     return result.Ok;
 }
@@ -217,7 +218,7 @@ void RunKmlImport(TServices &services, TShell &shell, const QString &chosen)
     // the progress toolbar; the file commands and tool windows wait meanwhile.
     TKmlReadResult result;
     {
-        QAction abort(T("IDS_CANCELIMPORT"));
+        QAction abort(KmlText("IDS_CANCELIMPORT"));
         abort.setObjectName(QStringLiteral("KmlImportCancel"));
         TExportProgress progress(shell.Progress(), &abort);
         shell.SetFileCommandsEnabled(false);

@@ -19,7 +19,7 @@
 
 namespace
 {
-QString T(const char *id)
+QString SummaryText(const char *id)
 {
     return Tr("TDAXOSummaryForm", id);
 }
@@ -59,12 +59,12 @@ TSummaryForm::TSummaryForm(TShell &shell, QWidget *parent)
 void TSummaryForm::Retranslate()
 {
     const bool nesk = GlobalVariables && GlobalVariables->Constants.Edition == 3;
-    setWindowTitle(T(nesk ? "IDS_QORBOX_SUMMARAY" : "IDS_CAPTION"));
-    FMenu->setTitle(T("IDS_SUMMARY"));
-    FEmail->setText(T("IDS_EMAIL"));
-    FPrint->setText(T("IDS_PRINT"));
-    FClose->setText(T("IDS_CLOSE"));
-    SectionListBox2->setToolTip(T("IDS_HINT"));
+    setWindowTitle(SummaryText(nesk ? "IDS_QORBOX_SUMMARAY" : "IDS_CAPTION"));
+    FMenu->setTitle(SummaryText("IDS_SUMMARY"));
+    FEmail->setText(SummaryText("IDS_EMAIL"));
+    FPrint->setText(SummaryText("IDS_PRINT"));
+    FClose->setText(SummaryText("IDS_CLOSE"));
+    SectionListBox2->setToolTip(SummaryText("IDS_HINT"));
     if (FFacts)
         FillPages();
 }

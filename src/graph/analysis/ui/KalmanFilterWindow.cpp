@@ -34,9 +34,9 @@ Q_LOGGING_CATEGORY(lcKalmanWindow, "graph.kalman.window", QtInfoMsg)
 namespace
 {
 
-constexpr const char *Form = "TKalmanFilter";
+constexpr const char *KalmanWindowForm = "TKalmanFilter";
 
-const TTranslationEntry Texts[] = {
+const TTranslationEntry KalmanWindowTexts[] = {
     {"Caption", "Kalman Filter", "Filtre de Kalman", "Kalman-Filter", "Filtro di Kalman"},
     {"Repair_Item2", "Repair", "Réparer", "Reparieren", "Ripara"},
     {"RunFilter_Item2", "Run Filter", "Lancer le filtre", "Filter starten", "Avvia filtro"},
@@ -50,8 +50,8 @@ const TTranslationEntry Texts[] = {
     {"SampleRateCaption",
      "Sample Rate (Hz) :", "Fréquence (Hz) :", "Abtastrate (Hz) :", "Frequenza (Hz) :"},
     {"GroupBox2", "Options", "Options", "Optionen", "Opzioni"},
-    {"IDS_FILTERFINISHED", "Filter finished:", "Filtrage terminé :", "Filterung beendet:",
-     "Filtraggio terminato:"},
+    {"IDS_FILTERFINISHED",
+     "Filter finished:", "Filtrage terminé :", "Filterung beendet:", "Filtraggio terminato:"},
     {"IDS_FILTEREDLINES", "lines filtered", "lignes filtrées", "Zeilen gefiltert",
      "righe filtrate"},
     {"VelocityCaption", "Speed Filter", "Filtre de vitesse", "Geschwindigkeitsfilter",
@@ -96,11 +96,11 @@ const TTranslationEntry Texts[] = {
     {"IDS_REPAIRFILE", "File Repair", "Réparation de fichier", "Dateireparatur",
      "Riparazione file"},
 };
-const TTranslationRegistrar Registrar(Form, Texts);
+const TTranslationRegistrar KalmanWindowRegistrar(KalmanWindowForm, KalmanWindowTexts);
 
 QString Text(const char *id)
 {
-    return Tr(Form, id);
+    return Tr(KalmanWindowForm, id);
 }
 
 QString Fixed(double value, int decimals)

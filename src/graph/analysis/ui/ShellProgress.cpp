@@ -11,12 +11,12 @@
 
 namespace
 {
-constexpr const char *Form = "TShellProgress";
-const TTranslationEntry Texts[] = {
+constexpr const char *ProgressForm = "TShellProgress";
+const TTranslationEntry ProgressTexts[] = {
     {"IDS_TIMELEFT", "Time Remaining", "Temps restant", "Verbleibende Zeit", "Tempo rimanente"},
     {"IDS_SECONDS", "seconds", "secondes", "Sekunden", "secondi"},
 };
-const TTranslationRegistrar Registrar(Form, Texts);
+const TTranslationRegistrar ProgressRegistrar(ProgressForm, ProgressTexts);
 } // namespace
 
 void TShellProgress::DoBegin(QStringView label, qint64 maximum)
@@ -44,9 +44,10 @@ void TShellProgress::DoStep(qint64 position, QStringView detail)
         FLastEstimate = elapsed;
         const double done = double(position) / FBarMaximum * 100.0;
         const auto left = qint64(elapsed / done * 100.0 - double(elapsed));
-        view.SetLabel(TProgressLabel::Detail1, Tr(Form, "IDS_TIMELEFT") + QStringLiteral(" : ") +
-                                                   QString::number(std::max<qint64>(left, 0)) +
-                                                   QLatin1Char(' ') + Tr(Form, "IDS_SECONDS"));
+        view.SetLabel(TProgressLabel::Detail1,
+                      Tr(ProgressForm, "IDS_TIMELEFT") + QStringLiteral(" : ") +
+                          QString::number(std::max<qint64>(left, 0)) + QLatin1Char(' ') +
+                          Tr(ProgressForm, "IDS_SECONDS"));
     }
     QCoreApplication::processEvents();
     if (Stop && Stop())

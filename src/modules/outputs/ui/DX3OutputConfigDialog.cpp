@@ -24,12 +24,12 @@
 
 namespace
 {
-QPointer<TDX3OPConfig> g_current;
+QPointer<TDX3OPConfig> g_currentDX3Config;
 
 const char *const kSourceTexts[DX3Outputs::SourceCount] = {
     "IDS_VELOCITY", "IDS_HEADING", "IDS_HEIGHT", "IDS_VERTVEL", "IDS_LONGACC", "IDS_LATACC"};
 
-const TUnitsOfMeasurement &Units()
+const TUnitsOfMeasurement &DX3Units()
 {
     static const TUnitsOfMeasurement defaultUnits;
     return GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaultUnits;
@@ -40,11 +40,11 @@ QString UnitText(int source)
 {
     switch (source) {
     case DX3Outputs::SourceVelocity:
-        return Units().SpeedUnitName(Language() - 1);
+        return DX3Units().SpeedUnitName(Language() - 1);
     case DX3Outputs::SourceHeading:
         return OutputConfigText("IDS_DEGREES");
     case DX3Outputs::SourceHeight:
-        return Units().DistanceUnitName(Language() - 1);
+        return DX3Units().DistanceUnitName(Language() - 1);
     case DX3Outputs::SourceVerticalVelocity:
         return QStringLiteral("m/s");
     default:
@@ -52,7 +52,7 @@ QString UnitText(int source)
     }
 }
 
-QLineEdit *Edit(QWidget *parent, const QString &name)
+QLineEdit *NamedEdit(QWidget *parent, const QString &name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -62,23 +62,23 @@ QLineEdit *Edit(QWidget *parent, const QString &name)
 
 TDX3OPConfig *TDX3OPConfig::Open(TDAXOSetupBase &setupWindow)
 {
-    if (!g_current)
-        g_current = new TDX3OPConfig(setupWindow);
-    g_current->show();
-    g_current->raise();
-    return g_current;
+    if (!g_currentDX3Config)
+        g_currentDX3Config = new TDX3OPConfig(setupWindow);
+    g_currentDX3Config->show();
+    g_currentDX3Config->raise();
+    return g_currentDX3Config;
 }
 
 TDX3OPConfig *TDX3OPConfig::Current()
 {
-    return g_current.data();
+    return g_currentDX3Config.data();
 }
 
 TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
     : TOutputConfigDialog(setupWindow, TOutputFamily::DX3, "DX3OPConfig", "OPConfig_Menu",
                           "IDS_DX3OPCONFIG_CAPTION"),
       FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock,
-              Units())
+              DX3Units())
 {
     auto label = [](QWidget *parent, const char *id) {
         return new QLabel(OutputConfigText(id), parent);
@@ -97,8 +97,8 @@ TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
         combo->setObjectName(QStringLiteral("An%1_ComboBox").arg(output));
         for (const char *source : kSourceTexts)
             combo->addItem(OutputConfigText(source));
-        At5V_Edit[size_t(n)] = Edit(group, QStringLiteral("An%15volt_Edit").arg(output));
-        At0V_Edit[size_t(n)] = Edit(group, QStringLiteral("An%10volt_Edit").arg(output));
+        At5V_Edit[size_t(n)] = NamedEdit(group, QStringLiteral("An%15volt_Edit").arg(output));
+        At0V_Edit[size_t(n)] = NamedEdit(group, QStringLiteral("An%10volt_Edit").arg(output));
         At5V_Label[size_t(n)] = new QLabel(group);
         At5V_Label[size_t(n)]->setObjectName(QStringLiteral("AN%1_5Volts_Label").arg(output));
         At0V_Label[size_t(n)] = new QLabel(group);

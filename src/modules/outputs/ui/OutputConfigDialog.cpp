@@ -85,11 +85,11 @@ const TTranslationEntry kOutputConfigTexts[] = {
 };
 const TTranslationRegistrar kOutputConfigRegistrar(kTable, kOutputConfigTexts);
 
-const char *const kRed = "color: #ff0000; border: 1px solid #ff0000;";
+const char *const kOutputRed = "color: #ff0000; border: 1px solid #ff0000;";
 
-QPointer<TOPConfig> g_current;
+QPointer<TOPConfig> g_currentOutputConfig;
 
-QLineEdit *Edit(QWidget *parent, const char *name)
+QLineEdit *OutputEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -122,7 +122,7 @@ QString OutputMessageBreak()
 
 void MarkRefused(QLineEdit *edit, bool refused)
 {
-    edit->setStyleSheet(refused ? QLatin1String(kRed) : QString());
+    edit->setStyleSheet(refused ? QLatin1String(kOutputRed) : QString());
 }
 
 bool MarkedRefused(const QLineEdit *edit)
@@ -132,16 +132,16 @@ bool MarkedRefused(const QLineEdit *edit)
 
 TOPConfig *TOPConfig::Open(TDAXOSetupBase &setupWindow)
 {
-    if (!g_current)
-        g_current = new TOPConfig(setupWindow);
-    g_current->show();
-    g_current->raise();
-    return g_current;
+    if (!g_currentOutputConfig)
+        g_currentOutputConfig = new TOPConfig(setupWindow);
+    g_currentOutputConfig->show();
+    g_currentOutputConfig->raise();
+    return g_currentOutputConfig;
 }
 
 TOPConfig *TOPConfig::Current()
 {
-    return g_current.data();
+    return g_currentOutputConfig.data();
 }
 
 TOutputConfigDialog::TOutputConfigDialog(TDAXOSetupBase &setupWindow, TOutputFamily family,
@@ -167,10 +167,10 @@ TOutputConfigDialog::TOutputConfigDialog(TDAXOSetupBase &setupWindow, TOutputFam
 
     auto *frequency = new QGroupBox(OutputConfigText("IDS_FREQSETTINGS"), this);
     auto *f = new QGridLayout(frequency);
-    F_PPM_Edit = Edit(frequency, "F_PPM_Edit");
-    F_MaxVel_Edit = Edit(frequency, "F_MaxVel_Edit");
-    F_KHZ_Edit = Edit(frequency, "F_KHZ_Edit");
-    F_MinSpeed_Edit = Edit(frequency, "F_MinSpeed_Edit");
+    F_PPM_Edit = OutputEdit(frequency, "F_PPM_Edit");
+    F_MaxVel_Edit = OutputEdit(frequency, "F_MaxVel_Edit");
+    F_KHZ_Edit = OutputEdit(frequency, "F_KHZ_Edit");
+    F_MinSpeed_Edit = OutputEdit(frequency, "F_MinSpeed_Edit");
     f->addWidget(Label(frequency, "IDS_PPM"), 0, 0);
     f->addWidget(F_PPM_Edit, 0, 1);
     f->addWidget(Label(frequency, "IDS_MAXVEL"), 1, 0);
@@ -295,9 +295,9 @@ TOPConfig::TOPConfig(TDAXOSetupBase &setupWindow)
 {
     auto *analogue = new QGroupBox(OutputConfigText("IDS_ANSETTINGS"), this);
     auto *a = new QGridLayout(analogue);
-    A_MaxVel_Edit = Edit(analogue, "A_MaxVel_Edit");
-    A_Volts_Edit = Edit(analogue, "A_Volts_Edit");
-    A_MinSpeed_Edit = Edit(analogue, "A_MinSpeed_Edit");
+    A_MaxVel_Edit = OutputEdit(analogue, "A_MaxVel_Edit");
+    A_Volts_Edit = OutputEdit(analogue, "A_Volts_Edit");
+    A_MinSpeed_Edit = OutputEdit(analogue, "A_MinSpeed_Edit");
     a->addWidget(Label(analogue, "IDS_MAXVEL"), 0, 0);
     a->addWidget(A_MaxVel_Edit, 0, 1);
     a->addWidget(Label(analogue, "IDS_KMHAT"), 0, 2);

@@ -102,12 +102,12 @@ QString T(const char *id)
     return Tr(TextTable, id);
 }
 
-const char *const kRed = "color: #ff0000; border: 1px solid #ff0000;";
+const char *const kSensorRed = "color: #ff0000; border: 1px solid #ff0000;";
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QPointer<TDXS_SLOPConfig> g_dialog;
 
-const TUnitsOfMeasurement &Units()
+const TUnitsOfMeasurement &SensorUnits()
 {
     static const TUnitsOfMeasurement defaults;
     return GlobalVariables ? GlobalVariables->UnitsOfMeasurement : defaults;
@@ -280,7 +280,7 @@ void TDXS_SLOPConfig::Initialise()
         version = logger ? logger->FirmwareVersion : QString();
     }
     const std::vector<TSource> sources = Sources(version, ModuleMode(), type);
-    FEditor = std::make_unique<TSpeedSensorOutputEditor>(clock, Units(), sources,
+    FEditor = std::make_unique<TSpeedSensorOutputEditor>(clock, SensorUnits(), sources,
                                                          SpeedOnlyUnit(ModuleMode(), type));
     QStringList items;
     for (const TSource &source : sources)
@@ -298,7 +298,7 @@ void TDXS_SLOPConfig::Initialise()
 QString TDXS_SLOPConfig::UnitText(int source) const
 {
     if (source <= 0 || source >= int(FEditor->Sources().size()))
-        return Units().SpeedUnitName(Language() - 1);
+        return SensorUnits().SpeedUnitName(Language() - 1);
     return FEditor->Sources()[size_t(source)].Kind == TSourceKind::Acceleration ? T("IDS_G")
                                                                                 : T("IDS_DEGREES");
 }
@@ -319,9 +319,9 @@ bool TDXS_SLOPConfig::LoadSettings(bool readDevice)
         differs = FEditor->Load(*image);
     } else {
         if (readDevice) {
-            TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), Units()).Read();
+            TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), SensorUnits()).Read();
         }
-        differs = FEditor->Load(FromSetup(setup.Info.FSetupTabInfo, Units()));
+        differs = FEditor->Load(FromSetup(setup.Info.FSetupTabInfo, SensorUnits()));
     }
     for (int n = 1; n <= 2; ++n) {
         TFrequencyControls &f = FFrequency[size_t(n - 1)];
@@ -377,7 +377,8 @@ void TDXS_SLOPConfig::ShowFrequencyColours()
             {c.MaxValue, TField::MaxValue},
             {c.MaxFrequency, TField::MaxFrequency}};
         for (const auto &[edit, field] : fields)
-            edit->setStyleSheet(FEditor->FieldValid(n, field) ? QString() : QLatin1String(kRed));
+            edit->setStyleSheet(FEditor->FieldValid(n, field) ? QString()
+                                                              : QLatin1String(kSensorRed));
     }
 }
 
@@ -462,8 +463,9 @@ bool TDXS_SLOPConfig::Write()
         return TSpeedSensorModuleMemory(setup.Relay(), setup.Info, FSlot)
             .WriteImage(FEditor->Image());
     }
-    const bool written = TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), Units())
-                             .Write(FEditor->Image());
+    const bool written =
+        TSpeedSensorDeviceOutputs(setup.Info, setup.Link(), setup.Kind(), SensorUnits())
+            .Write(FEditor->Image());
     if (!written && !setup.Link().Aborted())
         Notifier().ShowError(T("IDS_OPCONFIGFAIL"));
     return written;
@@ -513,7 +515,7 @@ void TDXS_SLOPConfig::closeEvent(QCloseEvent *event)
     }
     // The unit's set-up keeps what the dialog shows (a configuration file saves it).
     if (!ModuleMode())
-        ToSetup(FEditor->Image(), FWindow.Setup().Info.FSetupTabInfo, Units());
+        ToSetup(FEditor->Image(), FWindow.Setup().Info.FSetupTabInfo, SensorUnits());
     FWindow.show();
     event->accept();
 }

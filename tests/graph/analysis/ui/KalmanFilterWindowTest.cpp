@@ -13,6 +13,9 @@
 #include <QSlider>
 #include <QTimer>
 
+// Named: the directive would otherwise reach the other files of a unity batch.
+namespace KalmanFilterWindowTests
+{
 using namespace kvo;
 
 namespace
@@ -210,3 +213,4 @@ TEST_F(KalmanFilterWindow, AFinishedRunShowsItsEndState)
     w->ShowFileStatistics();
     EXPECT_TRUE(status->text().isEmpty());
 }
+} // namespace KalmanFilterWindowTests

@@ -15,13 +15,6 @@
 namespace
 {
 
-QByteArray Single(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return Le32(bits);
-}
-
 class DX3WindowSettings : public SetupWindowTest
 {
 protected:

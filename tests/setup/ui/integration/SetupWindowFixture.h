@@ -3,6 +3,7 @@
 // frequency module logging its first channel, settings that differ from an empty memory, and
 // the window hooks of the program attached to the exchange.
 #include "../../integration/ExchangeFixture.h"
+#include "../../integration/WireBytes.h"
 
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/SetupWindows.h"
@@ -10,14 +11,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
-
-inline QByteArray Le32(uint32_t value)
-{
-    QByteArray bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
 
 class SetupWindowTest : public ExchangeFixture
 {

@@ -4,6 +4,7 @@
 // give is read from the simulator's physical model, as a meter on the bench would.
 #include "../../../../setup/integration/ExchangeFixture.h"
 
+#include "OutputWireBytes.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
 #include "platform/widgets/NumericalEdit.h"
 
@@ -19,26 +20,6 @@
 
 namespace
 {
-QByteArray Le32(uint32_t v)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray Le16(uint16_t v)
-{
-    return Le32(v).left(2);
-}
-
-QByteArray Single(float value)
-{
-    uint32_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    return Le32(raw);
-}
-
 float SingleAt(const QByteArray &bytes)
 {
     uint32_t raw = 0;

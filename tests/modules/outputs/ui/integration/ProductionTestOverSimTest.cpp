@@ -6,6 +6,7 @@
 #include "../../../../setup/integration/ExchangeFixture.h"
 
 #include "MultimeterSim.h"
+#include "OutputWireBytes.h"
 #include "modules/outputs/ProductionTest.h"
 #include "modules/outputs/ui/MultimeterDriver.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
@@ -19,27 +20,6 @@
 
 namespace
 {
-QByteArray Le32(uint32_t v)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray Single(float value)
-{
-    uint32_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    return Le32(raw);
-}
-
-const QByteArray kIni =
-    "[Analogue meters]\nTTi 1906\n\n[Digital meters]\nRacal 1991\n\n"
-    "[Analogue Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\n"
-    "DX;V;{0.5,1.0,2.5,4.5};0.05\n\n"
-    "[Digital Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nDX;Hz;{1000};10\n";
-
 class ProductionTestChain : public ExchangeFixture
 {
 protected:
@@ -48,7 +28,7 @@ protected:
         EXPECT_TRUE(Meter.Start(daxoTestHome() + QStringLiteral("/ttyMeter")));
         EXPECT_TRUE(Driver.Open(Meter.PortName()));
         Meter.Probe = [this] { return Sim.Outputs().Volts(1); };
-        const auto ini = ProductionTest::ParseIni(kIni, QStringLiteral("DX-2"));
+        const auto ini = ProductionTest::ParseIni(kProductionIni, QStringLiteral("DX-2"));
         EXPECT_TRUE(ini.Ini) << ini.Error.toStdString();
         if (ini.Ini)
             Requirements = ini.Ini->Analogue;

@@ -7,6 +7,7 @@
 #include "../../../../setup/integration/ExchangeFixture.h"
 
 #include "MultimeterSim.h"
+#include "OutputWireBytes.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
 #include "core/settings/RegistryRoutines.h"
@@ -39,32 +40,6 @@
 
 namespace
 {
-QByteArray Le32(uint32_t v)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray Le16(uint16_t v)
-{
-    return Le32(v).left(2);
-}
-
-QByteArray Single(float value)
-{
-    uint32_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    return Le32(raw);
-}
-
-const QByteArray kIni =
-    "[Analogue meters]\nTTi 1906\n\n[Digital meters]\nRacal 1991\n\n"
-    "[Analogue Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\n"
-    "DX;V;{0.5,1.0,2.5,4.5};0.05\n\n"
-    "[Digital Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nDX;Hz;{1000};10\n";
-
 // The dialogs' controls the window sets, as the output dialogs name them.
 struct TControl {
     const char *Name;
@@ -181,7 +156,7 @@ protected:
     }
 
     std::unique_ptr<TProductionTest> Window(TOutputFamily family, TFakeDialog &dialog,
-                                            const QByteArray &iniText = kIni)
+                                            const QByteArray &iniText = kProductionIni)
     {
         const auto ini = ProductionTest::ParseIni(iniText, QStringLiteral("DX-2"));
         EXPECT_TRUE(ini.Ini) << ini.Error.toStdString();
@@ -519,7 +494,7 @@ TEST_F(ProductionTestWindowTest, ReadingIsJudgedOnTheNumbersNotTheRoundedTexts)
     };
     // The grid shows the frequency 1000.4 as "1000" and its tolerance 0.6 as "1": 999.5 lies
     // within the texts' 999..1001 but below 1000.4 - 0.6, and 1001 is exactly at the limit.
-    const QByteArray ini = QByteArray(kIni).replace("{1000};10", "{1000.4,1000.4};0.6");
+    const QByteArray ini = QByteArray(kProductionIni).replace("{1000};10", "{1000.4,1000.4};0.6");
     auto window = Window(TOutputFamily::Older, dialog, ini);
     window->show();
     QStringList readings = {"999.5", "1001"};
@@ -619,7 +594,7 @@ TEST_F(ProductionTestWindowTest, ItemOnlyOnAFactoryMachineWithAReadableIni)
     const QByteArray part = HardwareType(Type.UnitType).PartCode.toUpper().toUtf8();
     ASSERT_FALSE(part.isEmpty());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray(kIni).replace("\nDX;", "\n" + part + ";"));
+    file.write(QByteArray(kProductionIni).replace("\nDX;", "\n" + part + ";"));
     file.close();
     TProductionTest *window = CreateProductionTest(context, dialog.Menu);
     ASSERT_NE(window, nullptr);
