@@ -173,15 +173,17 @@ TEST_F(ReplyJudging, ShortReplyAtTheEndOfTheWaitsIsAnIncorrectReplyNotSilence)
 TEST_F(ReplyJudging, AbortDuringAWait)
 {
     // The wait runs to its end: a reply that completes it is still judged and succeeds.
-    // A longer wait than the fixture's keeps a loaded machine from letting it run out first.
-    const int wait = 400;
-    Comms.SetReplyTimeout(wait);
-    ReplyInTurn({{{wait / 2, FramedReply("FF 01")}}});
-    QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
+    // The abort must land inside the wait, not before it (an abort seen before the wait
+    // starts rightly sends nothing more), and the reply long before the wait runs out, so
+    // that a loaded machine's stalls cannot reorder the three.
+    Comms.SetReplyTimeout(3000);
+    ReplyInTurn({{{600, FramedReply("FF 01")}}});
+    QTimer::singleShot(200, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_EQ(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()), Hex("01"));
 
     // A wait that runs out after the abort ends the exchange with no box.
     Comms.ClearAbort();
+    Comms.SetReplyTimeout(100);
     Port.Responder = nullptr;
     QTimer::singleShot(1, &Comms, [this] { Comms.Abort = 1; });
     EXPECT_TRUE(Comms.SendCommand(0x0A, 5, 4, 3, QByteArray()).isEmpty());
