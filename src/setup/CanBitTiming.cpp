@@ -1,5 +1,7 @@
 #include "setup/CanBitTiming.h"
 
+#include "core/model/LoggerGroups.h"
+
 namespace
 {
 using i128 = __int128;
@@ -130,18 +132,8 @@ void Search48MHz(const TBitTimingQuery &q, const TMatcher &m, std::vector<TBitTi
 
 TCanController CanControllerForDevice(uint8_t deviceCode)
 {
-    switch (deviceCode) {
-    case 36:
-    case 39:
-    case 41:
-    case 48:
-    case 50:
-    case 58:
-    case 62:
-        return TCanController::Clock48MHz;
-    default:
-        return TCanController::Clock16MHz;
-    }
+    // The SX/SL units carry the 48 MHz controller.
+    return IsSXSLUnitType(deviceCode) ? TCanController::Clock48MHz : TCanController::Clock16MHz;
 }
 
 int CanControllerClockMHz(TCanController controller)
