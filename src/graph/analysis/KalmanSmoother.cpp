@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/SlotCopy.h"
@@ -66,6 +68,36 @@ uint8_t LoggedSatellites(const TStandardChannel &ch, size_t k)
     return static_cast<uint8_t>(v & 0xFF);
 }
 
+// The components the filter measures and estimates; 2, 5 and 8 (the accelerations) are
+// measured as 0 and their estimates are never used.
+constexpr std::array<size_t, 6> MeasuredComponents{0, 1, 3, 4, 6, 7};
+
+// A smoothed channel replaces the slot's array as a run of writes through SetValue would: the
+// first min(count, size) samples become the new values, entries past the run keep theirs, and
+// an array shorter than the run is not lengthened (an empty one stays empty). `values` holds
+// `count` new samples and is adopted when the element types agree, so no second copy is made.
+template <typename T>
+void ReplaceSamples(TSampleArray<T> &target, std::vector<double> &&values, size_t count)
+{
+    const size_t size = target.size();
+    if (size == 0)
+        return;
+    const size_t n = std::min(count, size);
+    if constexpr (std::is_same_v<T, double>) {
+        values.resize(size);
+        for (size_t j = n; j < size; ++j)
+            values[j] = std::as_const(target)[j];
+        target = std::move(values);
+    } else {
+        std::vector<T> own(size);
+        for (size_t j = 0; j < n; ++j)
+            own[j] = static_cast<T>(values[j]);
+        for (size_t j = n; j < size; ++j)
+            own[j] = std::as_const(target)[j];
+        target = std::move(own);
+    }
+}
+
 // F for x . F: the identity, with the kinematics of one step of dt (sign -1 backwards) in each
 // of the three position-velocity-acceleration blocks, below the diagonal because x is a row.
 TKalmanMatrix Transition(double dt, double sign, bool positionMissing)
@@ -83,10 +115,14 @@ TKalmanMatrix Transition(double dt, double sign, bool positionMissing)
 
 } // namespace
 
-void TKalmanSmoother::TStates::Allocate(size_t count)
+void TKalmanSmoother::TTrack::Allocate(size_t count, size_t capacity)
 {
-    for (auto &v : Value)
-        v.assign(count + 1, 0.0);
+    for (size_t c : MeasuredComponents) {
+        std::vector<double> &v = Value[c];
+        v.clear();
+        v.reserve(capacity);
+        v.resize(count);
+    }
 }
 
 double TKalmanSmoother::VelocityLevelValue(int level)
@@ -150,8 +186,14 @@ void TKalmanSmoother::Prepare(size_t count)
             break;
         }
     }
-    FInput.Allocate(count);
-    FOutput.Allocate(count);
+    // Room for the entries past the run of the arrays these become, so handing them over does
+    // not move them.
+    size_t capacity = count;
+    for (size_t size : {ch.Latitude.Values[0].size(), ch.Longitude.Values[0].size(),
+                        ch.Speed.Values[0].size(), ch.Heading.Values[0].size(),
+                        ch.Height.Values[0].size()})
+        capacity = std::max(capacity, size);
+    FTrack.Allocate(count, capacity);
     FSatellites.assign(count, 0);
     // A run without a satellites channel has no way to mark a lost fix: every sample counts as
     // measured instead of the whole run being a prediction from its first sample.
@@ -167,12 +209,12 @@ void TKalmanSmoother::Prepare(size_t count)
         // The filter works in km/h whatever unit the run is held in.
         const double mps = units.SpeedToKmh(ch.Speed.GetValue(0, i)) / KmhPerMps;
         const double heading = ch.Heading.GetValue(0, i) * Pi / 180.0;
-        FInput.Value[0][j] = (lat - FRefLatitude) * MetresPerMinute;
-        FInput.Value[3][j] = -(lon - FRefLongitude) * MetresPerMinute * FLongitudeScale;
-        FInput.Value[1][j] = mps * std::cos(heading);
-        FInput.Value[4][j] = mps * std::sin(heading);
-        FInput.Value[6][j] = ch.Height.GetValue(0, i);
-        FInput.Value[7][j] = ch.VerticalVelocity.GetValue(0, i);
+        FTrack.Value[0][j] = (lat - FRefLatitude) * MetresPerMinute;
+        FTrack.Value[3][j] = -(lon - FRefLongitude) * MetresPerMinute * FLongitudeScale;
+        FTrack.Value[1][j] = mps * std::cos(heading);
+        FTrack.Value[4][j] = mps * std::sin(heading);
+        FTrack.Value[6][j] = ch.Height.GetValue(0, i);
+        FTrack.Value[7][j] = ch.VerticalVelocity.GetValue(0, i);
         FSatellites[j] = hasSatellites ? LoggedSatellites(ch, j) : uint8_t{255};
     }
 }
@@ -224,8 +266,8 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
                 continue;
             }
             // The measurement is the identity: the accelerations are measured as 0.
-            z[0][0] = FMeasured->Value[b * 3][j];
-            z[0][1] = FMeasured->Value[b * 3 + 1][j];
+            z[0][0] = FTrack.Value[static_cast<size_t>(b * 3)][j];
+            z[0][1] = FTrack.Value[static_cast<size_t>(b * 3 + 1)][j];
             z[0][2] = 0.0;
             MatrixAdd(pPred, k.R, s, 2, 2);
             if (MatrixInvert(s, 2)) {
@@ -241,8 +283,9 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
             MatrixSubtract(pPred, kp, k.P, 2, 2);
         }
         for (int b = 0; b < 3; ++b)
-            for (int i = 0; i < 3; ++i)
-                FOutput.Value[b * 3 + i][j] = blocks[static_cast<size_t>(b)].X[0][i];
+            for (int i = 0; i < 2; ++i)
+                FTrack.Value[static_cast<size_t>(b * 3 + i)][j] =
+                    blocks[static_cast<size_t>(b)].X[0][i];
 
         ++counter;
         ++FStepsDone;
@@ -269,21 +312,25 @@ void TKalmanSmoother::Commit(size_t count)
 {
     TStandardChannel &ch = FModel.StandardChannel;
     const TUnitsOfMeasurement &units = FModel.UnitsOfMeasurement;
-    auto put = [&](auto &channel, size_t j, double value) {
-        using T = typename std::remove_reference_t<decltype(channel)>::ValueType;
-        channel.SetValue(0, static_cast<long long>(j), static_cast<T>(value));
-    };
+    std::vector<double> &north = FTrack.Value[0], &east = FTrack.Value[3];
+    std::vector<double> &vn = FTrack.Value[1], &ve = FTrack.Value[4];
+    // In place: position becomes latitude and longitude, the velocity pair speed and heading.
     for (size_t j = 0; j < count; ++j) {
-        const double north = FOutput.Value[0][j], east = FOutput.Value[3][j];
-        const double vn = FOutput.Value[1][j], ve = FOutput.Value[4][j];
-        put(ch.Height, j, FOutput.Value[6][j]);
-        put(ch.VerticalVelocity, j, FOutput.Value[7][j]);
-        put(ch.Latitude, j, north / MetresPerMinute + FRefLatitude);
-        put(ch.Longitude, j, -east / (MetresPerMinute * FLongitudeScale) + FRefLongitude);
-        const double kmh = std::min(KmhPerMps * std::sqrt(vn * vn + ve * ve), MaxKmh);
-        put(ch.Speed, j, units.KmhToSpeed(kmh));
-        put(ch.Heading, j, HeadingOf(vn, ve));
+        north[j] = north[j] / MetresPerMinute + FRefLatitude;
+        east[j] = -east[j] / (MetresPerMinute * FLongitudeScale) + FRefLongitude;
+        const double n = vn[j], e = ve[j];
+        const double kmh = std::min(KmhPerMps * std::sqrt(n * n + e * e), MaxKmh);
+        vn[j] = units.KmhToSpeed(kmh);
+        ve[j] = HeadingOf(n, e);
     }
+    ReplaceSamples(ch.Height.Values[0], std::move(FTrack.Value[6]), count);
+    ReplaceSamples(ch.VerticalVelocity.Values[0], std::move(FTrack.Value[7]), count);
+    ReplaceSamples(ch.Latitude.Values[0], std::move(north), count);
+    ReplaceSamples(ch.Longitude.Values[0], std::move(east), count);
+    ReplaceSamples(ch.Speed.Values[0], std::move(vn), count);
+    ReplaceSamples(ch.Heading.Values[0], std::move(ve), count);
+    for (std::vector<double> &v : FTrack.Value)
+        v = {};
 }
 
 TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &progress)
@@ -319,10 +366,9 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
 
     const size_t start = options.Backwards ? count - 1 : 0;
     TKalmanMatrix x{};
-    x[0] = {FInput.Value[0][start], FInput.Value[1][start], 0.0,
-            FInput.Value[3][start], FInput.Value[4][start], 0.0,
-            FInput.Value[6][start], FInput.Value[7][start], 0.0};
-    FMeasured = &FInput;
+    x[0] = {FTrack.Value[0][start], FTrack.Value[1][start], 0.0,
+            FTrack.Value[3][start], FTrack.Value[4][start], 0.0,
+            FTrack.Value[6][start], FTrack.Value[7][start], 0.0};
 
     FStepsDone = 0;
     FStepsTotal = static_cast<long long>(count) * ((options.Forwards && options.Backwards) ? 2 : 1);
@@ -332,7 +378,6 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
         const TKalmanMatrix f = Transition(dt, -1.0, FPositionMissing);
         if (!FilterPass(lastIndex, 0, x, r, q, p0, f, progress))
             return Fail();
-        FMeasured = &FOutput;
     }
     if (options.Forwards) {
         const TKalmanMatrix f = Transition(dt, 1.0, FPositionMissing);

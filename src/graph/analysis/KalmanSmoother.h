@@ -7,6 +7,7 @@
 // done on arrays of its own; slot 0 and slot 1 change only when a run completes, so a cancel
 // (the window closing), a singular matrix or a refused run leaves both exactly as they were.
 // Nothing is allocated per sample: the matrices are fixed 9x9 values on the stack.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -56,10 +57,15 @@ public:
     static double HeadingOf(double northVelocity, double eastVelocity);
 
 private:
-    struct TStates {
-        // Component c of sample k at [c][k]; components 2, 5 and 8 stay zero in the input.
-        std::vector<double> Value[9];
-        void Allocate(size_t count);
+    // Component c of sample k at [c][k]. Only the measured components (north and east position
+    // and velocity, height, vertical velocity) are kept: the accelerations are measured as 0 and
+    // never read back. The input is written here and each pass overwrites it with its
+    // estimates: a step reads sample k before it writes it, and no later step of the pass reads
+    // k again. A completed run hands these arrays to the model as its smoothed channels, so a
+    // run touches fresh memory once, for the channels it replaces.
+    struct TTrack {
+        std::array<std::vector<double>, 9> Value;
+        void Allocate(size_t count, size_t capacity);
     };
 
     void Prepare(size_t count);
@@ -71,11 +77,7 @@ private:
     TKalmanOutcome Fail();
 
     TGlobalVariables &FModel;
-    TStates FInput, FOutput;
-    // What a pass compares with: the input for the first pass, the backward pass's output for
-    // the forward pass after it. A step reads sample k before it writes the output at k, so the
-    // forward pass may read and write the same arrays.
-    const TStates *FMeasured = &FInput;
+    TTrack FTrack;
     std::vector<uint8_t> FSatellites; // the logged satellites byte, flag bits included
     double FRefLatitude = 0.0;
     double FRefLongitude = 0.0;

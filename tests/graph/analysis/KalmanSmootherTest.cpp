@@ -419,3 +419,81 @@ TEST_F(KalmanSmoother, GivesTheNumbersOfTheFull9x9Filter)
         ASSERT_EQ(Value(ChHeight, k), o[6]) << k;
     }
 }
+
+namespace
+{
+// FNV-1a over every array of a run, its length included: any changed bit of any sample, or an
+// array grown, shrunk or emptied, changes it.
+uint64_t RunDigest(const kvo::TRunData &run)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto bytes = [&h](const void *data, size_t size) {
+        const auto *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    auto array = [&](const auto &a) {
+        const uint64_t n = a.size();
+        bytes(&n, sizeof n);
+        bytes(a.data(), a.size() * sizeof(a[0]));
+    };
+    for (const auto &a : run.D)
+        array(a);
+    for (const auto &a : run.F)
+        array(a);
+    for (const auto &a : run.B)
+        array(a);
+    for (const auto &a : run.Extra)
+        array(a);
+    return h;
+}
+} // namespace
+
+TEST_F(KalmanSmoother, ALongNoisyRunComesOutBitForBitAsItAlwaysHas)
+{
+    // 100 s of 100 Hz laps of a 1 km circle with metre noise, fix losses and a marked
+    // repair, read through the real reader (derived channels and spare entries as after a
+    // load). The digests are those of the smoother before its arrays were reworked; smoothed
+    // files are compared with older ones, so no bit of either slot may change.
+    std::vector<TLine> lines = SteadyLines(10000, 100, 90, 0);
+    std::mt19937 random(38);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const double radius = 1000.0 / (2 * std::numbers::pi);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TLine &l = lines[i];
+        const double angle = static_cast<double>(i) * 0.01 * 25.0 / radius;
+        l.Latitude = 3000.0 + (radius * std::sin(angle) + noise(random)) / 1853.3404;
+        l.Longitude = 60.0 + (radius * std::cos(angle) + noise(random)) / 1191.0;
+        l.Kmh = 90.0 + noise(random);
+        l.Heading = std::fmod(angle * 180 / std::numbers::pi + 360.0, 360.0);
+        l.Height = 100.0 + noise(random);
+        l.VerticalKmh = 0.1 * noise(random);
+        if (i % 2500 > 2450)
+            l.Sats = 2;
+    }
+    struct TCase {
+        const char *Name;
+        TKalmanOptions Options;
+        int Unit;
+        bool NoHeight; // the working copy's height emptied: it must stay empty
+        uint64_t Digest;
+    } const cases[] = {
+        {"both directions", {5, 5, true, true}, SpeedKmh, false, 10831749683704433902ull},
+        {"forwards, mph", {7, 3, true, false}, SpeedMph, false, 15719166378375946234ull},
+        {"backwards, no height", {2, 8, false, true}, SpeedKnots, true, 1632716652948345977ull},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(lines, 100, c.Unit);
+        Model->StandardChannel.Satellites.SetValue(0, 6789, 0);
+        Model->StandardChannel.Bit5Flag.SetValue(0, 6789, 1);
+        if (c.NoHeight)
+            Model->StandardChannel.Height.Values[0].clear();
+        TKalmanSmoother smoother(*Model);
+        TNullProgress progress;
+        ASSERT_EQ(smoother.Run(c.Options, progress), TKalmanOutcome::Done);
+        // The main run is the working copy, every array of it.
+        EXPECT_EQ(RunDigest(Snapshot(0)), c.Digest);
+        EXPECT_EQ(RunDigest(Snapshot(1)), c.Digest);
+    }
+}
