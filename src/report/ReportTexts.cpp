@@ -3,6 +3,7 @@
 #include "platform/Translations.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace
 {
@@ -182,7 +183,18 @@ template <size_t N> bool AnyOf(const std::array<const char *, N> &ids, const QSt
 
 QString ReportText(std::string_view id)
 {
-    return Tr("TRepGen", id);
+    // The engine classifies every line it writes by comparing labels with these texts, dozens
+    // of times per line of a scan: each text is made from its UTF-8 once per language and then
+    // shared. Keyed by the entry, so a table registered again is looked up afresh.
+    const TTranslationEntry *entry = FindTranslation("TRepGen", id);
+    const int language = Language();
+    if (!entry || language < 1 || language > 4)
+        return Tr("TRepGen", id, language);
+    thread_local std::unordered_map<const TTranslationEntry *, std::array<QString, 4>> made;
+    QString &text = made[entry][static_cast<size_t>(language - 1)];
+    if (text.isNull())
+        text = Tr("TRepGen", id, language);
+    return text;
 }
 
 QString ReportCaptionInLanguage(const QString &caption, std::string_view prefix)

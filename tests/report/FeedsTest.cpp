@@ -3,6 +3,7 @@
 
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
+#include "platform/Translations.h"
 #include "report/ReplayMirror.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
@@ -75,6 +76,30 @@ TEST(Feeds, FileReplayAndLiveGiveIdenticalRows)
     for (const TReportSample &s : samples)
         live.Feed.LiveSample(s, 100);
     EXPECT_EQ(live.Rows(), rows);
+}
+
+TEST(Feeds, EachScanWritesAndClassifiesItsLabelsInTheLanguageOfTheMoment)
+{
+    // Rows are told apart by their labels in the current language; a label text kept from the
+    // language of an earlier scan would write rows the engine no longer recognises.
+    struct TEnglishAtTheEnd {
+        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
+    } restore;
+    const auto samples = TwoAccelerations();
+    for (int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageEnglish}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TReportRig rig;
+        AccelerationTest(rig);
+        rig.Scan(samples, 100);
+        const QString end = Tr("TRepGen", "IDS_SPEED_END", language);
+        EXPECT_EQ(rig.RowsLabelled(end).size(), 2) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.RowsLabelled(Tr("TRepGen", "IDS_SPEED_LINE", language)).size(), 18);
+        EXPECT_EQ(ClassifyLabel(end), TLabelClass::End);
+        const QString frenchEnd = Tr("TRepGen", "IDS_SPEED_END", LanguageFrench);
+        EXPECT_EQ(ClassifyLabel(frenchEnd),
+                  language == LanguageFrench ? TLabelClass::End : TLabelClass::None);
+    }
 }
 
 TEST(Feeds, ScanYieldsEvery512SamplesAndStopsBetweenSamplesWhenPaused)
