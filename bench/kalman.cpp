@@ -1,7 +1,8 @@
 // The Kalman filter window's two long commands on an hour of 100 Hz data (360,000 samples in
 // slot 0 with every derived channel), each beside an anchor measured in the same run:
 //
-//   BM_Smoother        "Run Filter": both passes, the rebuild and the copy into the main run
+//   BM_Smoother        "Run Filter": the end headings, both passes, the rebuild and the copy
+//                      into the main run
 //   BM_MatrixAnchor    a bare loop of as many dense 9x9 matrix products as a textbook 9x9
 //                      filter needs (five per step: the four of the covariance update and
 //                      the inversion's worth); the smoother skips the zero blocks
@@ -24,6 +25,7 @@
 #include "core/files/KvoReader.h"
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/DropoutRepair.h"
+#include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/KalmanSmoother.h"
 #include "platform/Progress.h"
 
@@ -120,7 +122,16 @@ void BM_Smoother(benchmark::State &state)
         state.PauseTiming();
         f.Reset();
         state.ResumeTiming();
-        TKalmanSmoother smoother(*f.Model);
+        // What the window's command does around the smoother: it keeps the run to put back
+        // should the filter not complete, and fills the headings of the standing ends.
+        TGlobalVariables &model = *f.Model;
+        kvo::TRunData before = TakeRun(model, 0);
+        {
+            kvo::TRunData working = before;
+            PutRun(model, 0, std::move(working));
+        }
+        FillEndHeadings(model);
+        TKalmanSmoother smoother(model);
         TNullProgress progress;
         if (smoother.Run({5, 5, true, true}, progress) != TKalmanOutcome::Done)
             state.SkipWithError("the smoother did not complete");
