@@ -25,7 +25,6 @@
 #include "core/files/KvoReader.h"
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/DropoutRepair.h"
-#include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/KalmanSmoother.h"
 #include "platform/Progress.h"
 
@@ -123,17 +122,16 @@ void BM_Smoother(benchmark::State &state)
         f.Reset();
         state.ResumeTiming();
         // What the window's command does around the smoother: it keeps the run to put back
-        // should the filter not complete, and fills the headings of the standing ends.
+        // should the filter not complete, and has the standing ends' headings filled.
         TGlobalVariables &model = *f.Model;
         kvo::TRunData before = TakeRun(model, 0);
         {
             kvo::TRunData working = before;
             PutRun(model, 0, std::move(working));
         }
-        FillEndHeadings(model);
         TKalmanSmoother smoother(model);
         TNullProgress progress;
-        if (smoother.Run({5, 5, true, true}, progress) != TKalmanOutcome::Done)
+        if (smoother.Run({5, 5, true, true, true}, progress) != TKalmanOutcome::Done)
             state.SkipWithError("the smoother did not complete");
     }
     state.counters["steps/s"] =

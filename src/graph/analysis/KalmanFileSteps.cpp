@@ -40,17 +40,19 @@ void SetRateComment(QStringList &comments, int rate)
 
 } // namespace
 
-void FillEndHeadings(TGlobalVariables &model)
+TEndHeadings EndHeadingsOf(const TGlobalVariables &model)
 {
+    TEndHeadings ends;
     const int n = model.FileData.GetSampleCount(0);
     if (n <= 0)
-        return;
-    kvo::TRunData run = TakeRun(model, 0);
+        return ends;
+    const TStandardChannel &ch = model.StandardChannel;
     const auto count = static_cast<long long>(n);
+    const auto stored = static_cast<long long>(ch.Heading.Values[0].size());
+    ends.Stored = stored;
     auto moving = [&](long long i) {
-        return model.UnitsOfMeasurement.SpeedToKmh(run.Get(ChSpeed, static_cast<size_t>(i))) >
-                   MovingKmh &&
-               run.Get(ChHeading, static_cast<size_t>(i)) != 0.0;
+        return model.UnitsOfMeasurement.SpeedToKmh(ch.Speed.GetValue(0, i)) > MovingKmh &&
+               ch.Heading.GetValue(0, i) != 0.0;
     };
     long long first = -1, last = -1;
     for (long long i = 0; i < count && first < 0; ++i)
@@ -62,15 +64,43 @@ void FillEndHeadings(TGlobalVariables &model)
     // A run too short to have a heading five samples on keeps its ends as they are rather
     // than turning them north.
     if (first >= 0 && first + EndOffset < count) {
-        const double h = run.Get(ChHeading, static_cast<size_t>(first + EndOffset));
-        for (long long i = 0; i <= first; ++i)
-            run.Set(ChHeading, static_cast<size_t>(i), h);
+        ends.First = first;
+        ends.FirstHeading = ch.Heading.GetValue(0, first + EndOffset);
     }
     if (last >= EndOffset) {
-        const double h = run.Get(ChHeading, static_cast<size_t>(last - EndOffset));
-        for (long long i = last; i < count; ++i)
-            run.Set(ChHeading, static_cast<size_t>(i), h);
+        ends.Last = last;
+        // Read as the start's filling leaves it: within a short run the two ends overlap.
+        const long long from = last - EndOffset;
+        ends.LastHeading = from <= ends.First && from < stored ? ends.FirstHeading
+                                                               : ch.Heading.GetValue(0, from);
     }
+    return ends;
+}
+
+double TEndHeadings::At(long long i, double stored) const
+{
+    if (i >= Stored)
+        return stored;
+    if (i <= First)
+        return FirstHeading;
+    if (Last >= 0 && i >= Last)
+        return LastHeading;
+    return stored;
+}
+
+void FillEndHeadings(TGlobalVariables &model)
+{
+    const int n = model.FileData.GetSampleCount(0);
+    if (n <= 0)
+        return;
+    const TEndHeadings ends = EndHeadingsOf(model);
+    kvo::TRunData run = TakeRun(model, 0);
+    if (ends.First >= 0)
+        for (long long i = 0; i <= ends.First; ++i)
+            run.Set(ChHeading, static_cast<size_t>(i), ends.FirstHeading);
+    if (ends.Last >= 0)
+        for (long long i = ends.Last; i < n; ++i)
+            run.Set(ChHeading, static_cast<size_t>(i), ends.LastHeading);
     PutRun(model, 0, std::move(run));
 }
 

@@ -9,6 +9,20 @@ class TGlobalVariables;
 // the last such sample the heading five samples before it. Slot 0 only.
 void FillEndHeadings(TGlobalVariables &model);
 
+// What FillEndHeadings would write, for a reader that takes the filled headings without
+// changing the run: samples 0..First read FirstHeading (none when First is -1), samples from
+// Last on read LastHeading (none when Last is -1).
+struct TEndHeadings {
+    long long First = -1;
+    double FirstHeading = 0.0;
+    long long Last = -1;
+    double LastHeading = 0.0;
+    long long Stored = 0; // length of the heading array: nothing is written past it
+    // Sample i's heading, `stored` being the run's own.
+    double At(long long i, double stored) const;
+};
+TEndHeadings EndHeadingsOf(const TGlobalVariables &model);
+
 // Before an unattended filter run of a PC log: the standstill at the end of the log is made
 // exact (speeds after the last stop inside the final second become 0), the end headings are
 // filled, and a quarter of a second of samples is added before the first and after the stop

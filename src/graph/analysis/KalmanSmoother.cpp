@@ -15,6 +15,7 @@
 #endif
 
 #include "core/model/GlobalVariables.h"
+#include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/SlotCopy.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
@@ -200,7 +201,7 @@ double TKalmanSmoother::HeadingOf(double northVelocity, double eastVelocity)
     return h;
 }
 
-void TKalmanSmoother::Prepare(size_t count)
+void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
 {
     const TStandardChannel &ch = FModel.StandardChannel;
     const TUnitsOfMeasurement &units = FModel.UnitsOfMeasurement;
@@ -229,6 +230,7 @@ void TKalmanSmoother::Prepare(size_t count)
     // A run without a satellites channel has no way to mark a lost fix: every sample counts as
     // measured instead of the whole run being a prediction from its first sample.
     const bool hasSatellites = ch.Satellites.GetSampleCount(0) > 0;
+    const TEndHeadings ends = fillEndHeadings ? EndHeadingsOf(FModel) : TEndHeadings{};
     for (size_t j = 0; j < count; ++j) {
         const auto i = static_cast<long long>(j);
         const double lat = ch.Latitude.GetValue(0, i);
@@ -239,7 +241,7 @@ void TKalmanSmoother::Prepare(size_t count)
         }
         // The filter works in km/h whatever unit the run is held in.
         const double mps = units.SpeedToKmh(ch.Speed.GetValue(0, i)) / KmhPerMps;
-        const double heading = ch.Heading.GetValue(0, i) * Pi / 180.0;
+        const double heading = ends.At(i, ch.Heading.GetValue(0, i)) * Pi / 180.0;
         FTrack.Value[0][j] = (lat - FRefLatitude) * MetresPerMinute;
         FTrack.Value[3][j] = -(lon - FRefLongitude) * MetresPerMinute * FLongitudeScale;
         FTrack.Value[1][j] = mps * std::cos(heading);
@@ -377,7 +379,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
     const double rate = FModel.FileData.GetLogRate(0);
     FOutcome = TKalmanOutcome::Done;
 
-    Prepare(count);
+    Prepare(count, options.FillEndHeadings);
 
     const int lower = FPositionMissing ? 2 : 0;
     const double v = VelocityLevelValue(options.VelocityLevel - lower) * rate;

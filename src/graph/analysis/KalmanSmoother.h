@@ -21,6 +21,9 @@ struct TKalmanOptions {
     int PositionLevel = 5; // "Position Filter", 0..10
     bool Forwards = true;
     bool Backwards = true;
+    // Read the standing ends' headings as FillEndHeadings would leave them, without writing
+    // them into the run first (the smoothed heading replaces them anyway).
+    bool FillEndHeadings = false;
 };
 
 enum class TKalmanOutcome {
@@ -68,7 +71,7 @@ private:
         void Allocate(size_t count, size_t capacity);
     };
 
-    void Prepare(size_t count);
+    void Prepare(size_t count, bool fillEndHeadings);
     // False when the pass stopped early (cancelled or singular; FOutcome says which).
     bool FilterPass(long long first, long long last, TKalmanMatrix &x, const TKalmanMatrix &r,
                     const TKalmanMatrix &q, const TKalmanMatrix &p0, const TKalmanMatrix &f,

@@ -43,6 +43,24 @@ TEST_F(KalmanFileSteps, TheStandingEndsTakeTheHeadingFiveSamplesIntoTheMovingPar
     EXPECT_DOUBLE_EQ(Value(ChHeading, 0, 1), 250.0);
 }
 
+TEST_F(KalmanFileSteps, InAShortRunTheEndReadsTheStartAsItWasFilled)
+{
+    // Moving from sample 3 to 7 only: the start takes sample 8's heading, and the heading
+    // five samples before the last moving one is then already the start's.
+    std::vector<TLine> lines = SteadyLines(14, 10.0);
+    for (int i = 0; i < 14; ++i) {
+        TLine &l = lines[static_cast<size_t>(i)];
+        const bool standing = i < 3 || i > 7;
+        l.Kmh = standing ? 0.0 : 30.0;
+        l.Heading = standing ? 250.0 + i : 100.0 + i;
+    }
+    Load(lines, 10.0);
+    FillEndHeadings(*Model);
+    for (int i : {0, 3, 7, 13})
+        EXPECT_DOUBLE_EQ(Value(ChHeading, i), 258.0) << i;
+    EXPECT_DOUBLE_EQ(Value(ChHeading, 5), 105.0);
+}
+
 TEST_F(KalmanFileSteps, ResamplingWritesTheMainRunAtTheNewRate)
 {
     struct {

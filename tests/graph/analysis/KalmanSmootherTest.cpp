@@ -6,6 +6,7 @@
 #include <random>
 
 #include "RunFixture.h"
+#include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/KalmanSmoother.h"
 #include "platform/Progress.h"
 
@@ -495,5 +496,53 @@ TEST_F(KalmanSmoother, ALongNoisyRunComesOutBitForBitAsItAlwaysHas)
         // The main run is the working copy, every array of it.
         EXPECT_EQ(RunDigest(Snapshot(0)), c.Digest);
         EXPECT_EQ(RunDigest(Snapshot(1)), c.Digest);
+    }
+}
+
+TEST_F(KalmanSmoother, FillingTheEndHeadingsWhileReadingGivesWhatFillingTheRunFirstGave)
+{
+    // The filter window no longer writes the standing ends' headings into the run before a
+    // filter run; the smoother reads them filled. Both slots must come out as they did.
+    auto standingEnds = [](int count, int moveFrom, int moveTo) {
+        std::vector<TLine> lines = SteadyLines(count, 10.0);
+        for (int i = 0; i < count; ++i) {
+            TLine &l = lines[static_cast<size_t>(i)];
+            l.Heading = 100.0 + i;
+            if (i < moveFrom || i > moveTo) {
+                l.Kmh = 0.3 + 0.1 * (i % 4); // creeping: the heading still moves the track
+                l.Heading = i % 2 ? 0.0 : 250.0 + i;
+            }
+        }
+        return lines;
+    };
+    struct TCase {
+        const char *Name;
+        std::vector<TLine> Lines;
+        int ShortHeading; // entries of the heading array cut from its end
+        bool Filled;      // the filling changes the result
+    } const cases[] = {
+        {"standing at both ends", standingEnds(300, 30, 250), 0, true},
+        {"ends closer than five samples apart", standingEnds(14, 4, 7), 0, true},
+        {"heading array shorter than the run", standingEnds(300, 30, 250), 40, true},
+        {"never moving", standingEnds(50, 60, 70), 0, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto smooth = [&](bool fillFirst, bool fillWhileReading) {
+            Load(c.Lines, 10.0);
+            TSampleArray<double> &heading = Model->StandardChannel.Heading.Values[0];
+            if (c.ShortHeading > 0)
+                heading.resize(heading.size() - static_cast<size_t>(c.ShortHeading));
+            if (fillFirst)
+                FillEndHeadings(*Model);
+            TKalmanSmoother smoother(*Model);
+            TNullProgress progress;
+            EXPECT_EQ(smoother.Run({5, 5, true, true, fillWhileReading}, progress),
+                      TKalmanOutcome::Done);
+            return std::pair{RunDigest(Snapshot(0)), RunDigest(Snapshot(1))};
+        };
+        const auto written = smooth(true, false);
+        EXPECT_EQ(smooth(false, true), written);
+        EXPECT_EQ(smooth(false, false) != written, c.Filled);
     }
 }

@@ -433,7 +433,7 @@ void TKalmanFilterWindow::RunFilter()
     TGlobalVariables *model = GlobalVariables;
     if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
         return;
-    const TKalmanOptions options = Options();
+    TKalmanOptions options = Options();
     if (!options.Forwards && !options.Backwards) {
         // Refused before anything is touched (the smoother says why).
         TNullProgress none;
@@ -447,10 +447,12 @@ void TKalmanFilterWindow::RunFilter()
         kvo::TRunData working = before;
         PutRun(*model, 0, std::move(working));
     }
+    // The smoother reads the standing ends' headings filled: writing them into the run would
+    // copy its whole heading array only for the smoothed heading to replace it.
     if (FUnattended)
         PrepareLoggedFile(*model);
     else
-        FillEndHeadings(*model);
+        options.FillEndHeadings = true;
     if (!FUnattended && DropoutsText() != QLatin1String("0") &&
         Notifier().Ask(Text("IDS_DROPOUTS_WARNING") + QLatin1Char('\n') + Text("IDS_REPAIRFIRST"),
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
