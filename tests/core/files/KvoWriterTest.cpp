@@ -1,12 +1,15 @@
-// Value formats, comment rewriting and columns of the text writer, and the drift-logger
-// record format.
+// Value formats, comment rewriting, columns and pieces of the text writer, its block writer,
+// and the drift-logger record format.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 
+#include "core/files/BlockWriter.h"
 #include "core/files/KvoReader.h"
 #include "core/files/KvoWriter.h"
 #include "core/files/TknFile.h"
@@ -440,13 +443,52 @@ TEST(KvoWriter, PiecesWrittenOnSeveralThreadsMakeTheSameFile)
     for (TSaveBox b : {BoxSats, BoxHead, BoxAbsHead, BoxGPSDist, BoxXY, BoxLat})
         sel.Box[b] = true;
     sel.Extra[3] = true;
-    TWriteSettings one;
-    one.Threads = 1;
-    one.First = 5;
-    one.Last = n - 3;
-    TWriteSettings several = one;
-    several.Threads = 3;
-    const QByteArray a = Write(run, sel, one);
-    EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(n - 7));
-    EXPECT_TRUE(a == Write(run, sel, several));
+    // Ranges of many pieces (more than the threads hold at once, so their buffers go round
+    // several times), of one piece, of whole pieces, and across the first position.
+    const struct {
+        int First, Last;
+    } ranges[] = {{5, n - 3}, {100, 900}, {0, 2047}, {1023, 9216}};
+    for (const auto &r : ranges) {
+        TWriteSettings one;
+        one.Threads = 1;
+        one.First = r.First;
+        one.Last = r.Last;
+        const QByteArray a = Write(run, sel, one);
+        EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(r.Last - r.First + 1));
+        for (int threads : {2, 3, 8}) {
+            TWriteSettings several = one;
+            several.Threads = threads;
+            EXPECT_TRUE(a == Write(run, sel, several))
+                << r.First << ".." << r.Last << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(BlockWriter, LongFileThroughTheSafeSaveKeepsEveryByte)
+{
+    // Long enough for the disk to be asked to start writing several times before the end.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.kvo"));
+    QByteArray expected;
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        TBlockWriter out(file, 64);
+        QByteArray block(3 << 20, '\0');
+        for (int round = 0; round < 9; ++round) {
+            for (qsizetype k = 0; k < block.size(); ++k)
+                block[k] = static_cast<char>('a' + (k * 7 + round) % 26);
+            // Both ways in: copied into the writer's blocks, and handed over as they are.
+            const qsizetype half = block.size() / 2 + round;
+            ASSERT_TRUE(out.Append(block.constData(), half));
+            ASSERT_TRUE(out.Write(block.constData() + half, block.size() - half));
+            expected += block;
+        }
+        ASSERT_TRUE(out.Finish());
+        ASSERT_TRUE(file.commit());
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == expected);
 }
