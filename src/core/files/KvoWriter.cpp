@@ -1094,21 +1094,25 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     std::condition_variable pieceReady, slotFree;
     size_t claimed = 0, written = 0;
     bool stop = false;
+    auto canClaim = [&] { return claimed < pieces && claimed < written + slotCount; };
+    // Formats the next piece into its buffer; called and returns with the lock held.
+    auto formatNext = [&](std::unique_lock<std::mutex> &lock) {
+        const size_t piece = claimed++;
+        TSlot &slot = ring[piece % slotCount];
+        lock.unlock();
+        const auto [a, b] = rowsOf(piece);
+        char *const end = plan.WriteRows(slot.Text.get(), a, b, states[piece]);
+        lock.lock();
+        slot.Bytes = static_cast<size_t>(end - slot.Text.get());
+        slot.Ready = true;
+    };
     auto work = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
-            slotFree.wait(
-                lock, [&] { return stop || claimed >= pieces || claimed < written + slotCount; });
+            slotFree.wait(lock, [&] { return stop || claimed >= pieces || canClaim(); });
             if (stop || claimed >= pieces)
                 return;
-            const size_t piece = claimed++;
-            TSlot &slot = ring[piece % slotCount];
-            lock.unlock();
-            const auto [a, b] = rowsOf(piece);
-            char *const end = plan.WriteRows(slot.Text.get(), a, b, states[piece]);
-            lock.lock();
-            slot.Bytes = static_cast<size_t>(end - slot.Text.get());
-            slot.Ready = true;
+            formatNext(lock);
             pieceReady.notify_one();
         }
     };
@@ -1160,8 +1164,14 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
             return TWriteStatus::Cancelled;
         TSlot &slot = ring[piece % slotCount];
         {
+            // Rather than wait, this thread makes a piece itself while one is free to make.
             std::unique_lock lock(mutex);
-            pieceReady.wait(lock, [&] { return slot.Ready; });
+            while (!slot.Ready) {
+                if (canClaim())
+                    formatNext(lock);
+                else
+                    pieceReady.wait(lock);
+            }
         }
         if (!out.Write(slot.Text.get(), static_cast<qint64>(slot.Bytes)))
             return TWriteStatus::WriteFailed;
