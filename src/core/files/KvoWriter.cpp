@@ -1080,9 +1080,9 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     // left, so the file is the same as one written row by row. The threads only read the run,
     // and they have ended before this function returns, so nothing changes the run meanwhile.
     //
-    // The pieces are small and go round a few buffers that are never given back: where the
-    // first touch of a memory page is expensive (virtual machines), buffers as large as the
-    // text the threads make in one round cost more than formatting it.
+    // The pieces are small and go round a few buffers kept for the whole save: where the first
+    // touch of a memory page is expensive (virtual machines), buffers as large as the text the
+    // threads make in one round cost more than formatting it.
     struct TSlot {
         std::unique_ptr<char[]> Text;
         size_t Bytes = 0;
