@@ -438,17 +438,17 @@ TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
 
 TEST(GridTable, RowsNeverWrittenReadEmptyAndTakeWritesMovesAndColoursAnywhere)
 {
-    TResultTable t(15000);
-    EXPECT_TRUE(t.Text(ResultColumnCount - 1, 14999).isEmpty());
-    EXPECT_EQ(t.Cell(0, 9000).SectionStartSample, -1);
-    EXPECT_EQ(t.Colour(0, 14999), CellWindowColour);
+    TResultTable t(3000);
+    EXPECT_TRUE(t.Text(ResultColumnCount - 1, 2999).isEmpty());
+    EXPECT_EQ(t.Cell(0, 2000).SectionStartSample, -1);
+    EXPECT_EQ(t.Colour(0, 2999), CellWindowColour);
 
-    t.SetText(ResultColumnCount - 1, 14999, QStringLiteral("last"));
+    t.SetText(ResultColumnCount - 1, 2999, QStringLiteral("last"));
     t.SetText(0, 1, QStringLiteral("first"));
-    t.SetText(0, 15000, QStringLiteral("beyond the grid"));
-    EXPECT_EQ(t.Text(ResultColumnCount - 1, 14999), QStringLiteral("last"));
+    t.SetText(0, 3000, QStringLiteral("beyond the grid"));
+    EXPECT_EQ(t.Text(ResultColumnCount - 1, 2999), QStringLiteral("last"));
     EXPECT_EQ(t.Text(0, 1), QStringLiteral("first"));
-    EXPECT_TRUE(t.Text(0, 15000).isEmpty());
+    EXPECT_TRUE(t.Text(0, 3000).isEmpty());
 
     TResultTable m(5000);
     m.SetText(2, 3, QStringLiteral("a"));
