@@ -110,15 +110,32 @@ public:
     bool GridFull = false;
 
 private:
-    // The index of a cell of a row the storage holds, growing it to hold `row`.
-    size_t Stored(int column, int row);
-    int StoredRows() const { return int(FCells.size() / ResultColumnCount); }
+    // Rows are kept in blocks of RowsPerBlock, made when a row of the block is first written:
+    // a grid of thousands of rows is made with every report window (and at every start), and
+    // most of it stays empty, so rows of blocks never written read as empty cells without being
+    // made. A block once made never moves, so a scan writing row after row touches the memory
+    // of the rows it writes once, instead of copying the grid into a larger one as it grows.
+    // A block is as wide as the columns in use when it is made (and widened when a cell to the
+    // right of them is written), so the empty columns of a wide grid cost nothing either.
+    static constexpr int RowsPerBlock = 64;
+    struct TBlock {
+        int Width = 0;                    // columns held per row
+        std::vector<TGridCell> Cells;     // row-major, RowsPerBlock rows of Width
+        std::vector<TCellColour> Colours; // beside Cells
+    };
+    bool Holds(int column, int row) const;
+    // The row's block, made or widened to hold the column.
+    TBlock &Made(int column, int row);
+    // A cell's index within its row's block.
+    static size_t At(const TBlock &block, int column, int row)
+    {
+        return static_cast<size_t>(row % RowsPerBlock) * static_cast<size_t>(block.Width) +
+               static_cast<size_t>(column);
+    }
+    const TBlock &BlockOf(int row) const { return FBlocks[static_cast<size_t>(row / RowsPerBlock)]; }
+    int ColumnsInUse() const;
 
     int FRowCount;
-    // Row-major, and only as far as the last row ever written: a grid of thousands of rows is
-    // made with every report window (and at every start), and most of it stays empty, so the
-    // rows beyond read as empty cells without being made.
-    std::vector<TGridCell> FCells;
-    std::vector<TCellColour> FColours; // beside FCells
+    std::vector<TBlock> FBlocks; // a block not yet made is empty
     TGridCell FEmpty;
 };

@@ -471,3 +471,29 @@ TEST(GridTable, RowsNeverWrittenReadEmptyAndTakeWritesMovesAndColoursAnywhere)
     EXPECT_TRUE(m.Text(2, 4000).isEmpty());
     EXPECT_EQ(m.Colour(5, 4800), CellWindowColour);
 }
+
+TEST(GridTable, ACellRightOfTheColumnsInUseKeepsWhatItsRowsHeld)
+{
+    // Rows are stored only as wide as the columns in use when first written; a cell further
+    // right, a colour there or a wider row moved in must not lose or shift anything.
+    TResultTable t(300);
+    t.Columns[0].ColType = 1;
+    t.Columns[1].ColType = 3;
+    t.SetText(0, 5, QStringLiteral("a"));
+    t.SetColour(1, 6, CellButtonFaceColour);
+    t.SetText(ResultColumnCount - 1, 7, QStringLiteral("far"));
+    EXPECT_EQ(t.Text(0, 5), QStringLiteral("a"));
+    EXPECT_EQ(t.Colour(1, 6), CellButtonFaceColour);
+    EXPECT_EQ(t.Text(ResultColumnCount - 1, 7), QStringLiteral("far"));
+    EXPECT_TRUE(t.Text(ResultColumnCount - 1, 5).isEmpty());
+
+    t.SetText(1, 200, QStringLiteral("narrow"));
+    t.MoveRow(7, 201); // a full-width row into a block made two columns wide
+    EXPECT_EQ(t.Text(ResultColumnCount - 1, 201), QStringLiteral("far"));
+    EXPECT_EQ(t.Text(1, 200), QStringLiteral("narrow"));
+    EXPECT_TRUE(t.Text(ResultColumnCount - 1, 7).isEmpty());
+    t.MoveRow(200, 5); // a narrow row over a wide one empties the rest of it
+    EXPECT_EQ(t.Text(1, 5), QStringLiteral("narrow"));
+    EXPECT_TRUE(t.Text(0, 5).isEmpty());
+    EXPECT_EQ(t.Colour(1, 6), CellButtonFaceColour);
+}
