@@ -6,6 +6,7 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
+#include "platform/chart/FirstTouch.h"
 
 #include <QFileInfo>
 
@@ -44,7 +45,7 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
     // Each entry written once: an hour's array filled first and then written again cost
     // the graph's opening more than the conversion.
     std::vector<double> raw;
-    raw.reserve(static_cast<size_t>(count));
+    first_touch::Reserve(raw, static_cast<size_t>(count));
     const size_t have = std::min(view.Size(), static_cast<size_t>(count));
     view.Visit([&](auto span) {
         raw.insert(raw.end(), span.begin(), span.begin() + static_cast<std::ptrdiff_t>(have));
@@ -129,7 +130,7 @@ const std::shared_ptr<const std::vector<float>> &TChannels::PlotSamples() const
         return FPlot;
     const size_t count = static_cast<size_t>(FCount);
     std::vector<float> y;
-    y.reserve(count);
+    first_touch::Reserve(y, count);
     if (FWidth <= 0) {
         // float(v) is the float that float(double(v)) was: every float and byte value is a
         // double exactly, and a double goes to float by one rounding either way.
@@ -835,8 +836,8 @@ TTrack TGraphModel::ProjectTrack(int slot) const
             offY = run->AlignOffsetY;
         }
     TTrack track;
-    track.X.reserve(static_cast<size_t>(std::max(n, 0)));
-    track.Y.reserve(static_cast<size_t>(std::max(n, 0)));
+    first_touch::Reserve(track.X, static_cast<size_t>(std::max(n, 0)));
+    first_touch::Reserve(track.Y, static_cast<size_t>(std::max(n, 0)));
     double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prevX = 0.0, prevY = 0.0;
     for (int i = 0; i < n; ++i) {
         double la = lat[static_cast<size_t>(i)], lo = lon[static_cast<size_t>(i)];

@@ -324,14 +324,17 @@ void TGraphChart::RebuildRun(int slot)
     const TRunData *run = g.Run(slot);
     if (!run)
         return;
-    // The shown channels' pyramids built side by side first (each reads only its own
-    // samples); the traces below then find them built instead of building them one by one.
+    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
+    // The speed trace's pyramid and the shown channels' ones built side by side first (each
+    // reads only its own samples); the traces below then find them built instead of building
+    // them one by one.
+    auto speed = std::async(std::launch::async, [&x, y = run->TraceY] {
+        return std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
+    });
     PrepareSeries();
     TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
-    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
     rg.Speed = new TLodGraph(Chart1->xAxis, Chart1->yAxis, this);
-    rg.Speed->SetSeries(std::make_shared<const TLodSeries>(
-        x, std::span<const double>(run->TraceY->data(), run->TraceY->size())));
+    rg.Speed->SetSeries(speed.get());
     rg.Speed->Graph()->setPen(QPen(ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
     rg.Speed->Graph()->setVisible(g.SpeedVisible);
     rg.Speed->Graph()->setSelectable(QCP::stNone);

@@ -1,5 +1,7 @@
 #include "platform/chart/LodSeries.h"
 
+#include "platform/chart/FirstTouch.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -49,18 +51,30 @@ TLodSeries::TSharedX TLodSeries::ShareX(std::vector<double> x)
     return std::make_shared<const std::vector<double>>(std::move(x));
 }
 
+namespace
+{
+// The first n of y as floats, each entry written once (converted as it is copied).
+template <typename T>
+std::shared_ptr<const std::vector<float>> Floats(std::span<const T> y, std::size_t n)
+{
+    std::vector<float> out;
+    first_touch::Reserve(out, n);
+    out.insert(out.end(), y.begin(), y.begin() + std::ptrdiff_t(n));
+    return std::make_shared<const std::vector<float>>(std::move(out));
+}
+} // namespace
+
 TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
-    // Converted as it is copied: each entry written once.
-    Adopt(std::make_shared<const std::vector<float>>(y.begin(), y.begin() + std::ptrdiff_t(n)), n);
+    Adopt(Floats(y, n), n);
     Build();
 }
 
 TLodSeries::TLodSeries(TSharedX x, std::span<const float> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
-    Adopt(std::make_shared<const std::vector<float>>(y.begin(), y.begin() + std::ptrdiff_t(n)), n);
+    Adopt(Floats(y, n), n);
     Build();
 }
 
@@ -118,7 +132,7 @@ void TLodSeries::Build()
     const float *y = FY.data();
     // Each node written once (a zero-filled level written again cost the first touch twice).
     std::vector<TNode> level;
-    level.reserve(n / kBlock);
+    first_touch::Reserve(level, n / kBlock);
     for (std::size_t b = 0; b < n / kBlock; ++b) {
         TExtremes e;
         for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
