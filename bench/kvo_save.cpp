@@ -10,9 +10,11 @@
 //   copy      the anchor: a plain copy of the bytes the save wrote, into a new file, with
 //             fdatasync (the safe save syncs its file before it renames it)
 //
-// BM_Save/default and BM_Save/all alternate the save and the anchor in one run and report the
-// fastest of each: "save_MBps", "copy_MBps" and "ratio" = copy time / save time (1.0 would be
-// a save as fast as copying its bytes; the goal is at least 0.6).
+// BM_Save/default and BM_Save/all alternate the save and the anchor in one run. The headline
+// is the first pair of the run: "first_save_ms", "first_copy_ms" and "first_ratio" = copy
+// time / save time (1.0 would be a save as fast as copying its bytes; the goal is at least
+// 0.6). Beside it the fastest of each over the run: "save_ms", "copy_ms", "save_MBps",
+// "copy_MBps" and "ratio".
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -156,7 +158,7 @@ void BM_Save(benchmark::State &state, const char *mode)
     TFixture &fx = Fixture();
     const QString saved = fx.Dir->filePath(QStringLiteral("saved.kvo"));
     const QString copied = fx.Dir->filePath(QStringLiteral("copied.kvo"));
-    double save = 1e30, copy = 1e30;
+    double save = 1e30, copy = 1e30, firstSave = -1, firstCopy = -1;
     qint64 bytes = 0;
     for (auto _ : state) {
         const TChildResult s = RunChild(QLatin1String(mode), fx.File, saved);
@@ -166,11 +168,18 @@ void BM_Save(benchmark::State &state, const char *mode)
             return;
         }
         state.SetIterationTime(s.Seconds);
+        if (firstSave < 0) {
+            firstSave = s.Seconds;
+            firstCopy = c.Seconds;
+        }
         save = std::min(save, s.Seconds);
         copy = std::min(copy, c.Seconds);
         bytes = s.Bytes;
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["first_save_ms"] = firstSave * 1e3;
+    state.counters["first_copy_ms"] = firstCopy * 1e3;
+    state.counters["first_ratio"] = firstCopy / firstSave;
     state.counters["save_ms"] = save * 1e3;
     state.counters["copy_ms"] = copy * 1e3;
     state.counters["save_MBps"] = static_cast<double>(bytes) / 1e6 / save;

@@ -1,6 +1,6 @@
 // Start-up to a shown main window: starts the Release program offscreen with
-// DAXO_QUIT_WHEN_SHOWN=1, which makes it print "shown" and quit as soon as the main window is
-// shown, and times the launch up to that line. Target: under 0.5 s. The same start with a large
+// DAXO_QUIT_WHEN_SHOWN=1, which makes it print "shown" and quit at the first event-loop turn
+// after the main window's first paint, and times the launch up to that line. Target: under 0.5 s. The same start with a large
 // settings file (20,000 sections of ten values, 10 MB: years of live-window and maths-channel
 // settings) runs beside the ordinary start, its anchor: the file's size may cost its one read,
 // not a cost per setting looked up.

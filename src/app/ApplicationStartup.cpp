@@ -32,6 +32,7 @@
 #include "modules/outputs/ui/OutputTestWindows.h"
 #include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 #include "platform/SettingsStore.h"
+#include "platform/StartupWork.h"
 #include "platform/Translations.h"
 #include "platform/widgets/MessageBoxNotifier.h"
 #include "report/ui/RepGen.h"
@@ -119,6 +120,43 @@ private:
 
     TMain &FMain;
     QStringList FArguments;
+};
+
+// The main window's first paint: the user sees the program from the next turn of the event
+// loop on (being shown is not enough: nothing is drawn yet then). The work the start-up held
+// back runs from there; the start-up benchmark's end point is there too.
+class TFirstPaintWatch : public QObject
+{
+public:
+    TFirstPaintWatch(TMain &main, bool quitWhenShown)
+        : QObject(&main), FQuitWhenShown(quitWhenShown)
+    {
+        main.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !FSeen) {
+            FSeen = true;
+            // The backing store is flushed in the same pass as the paint event.
+            QTimer::singleShot(0, this, [this] {
+                if (FQuitWhenShown) {
+                    // The benchmark times the start-up to this line, not the exit.
+                    std::fputs("shown\n", stdout);
+                    std::fflush(stdout);
+                    // exit, not quit: quit would first ask every window, the splash among them.
+                    QCoreApplication::exit(0);
+                }
+                StartupWork::Release();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool FQuitWhenShown;
+    bool FSeen = false;
 };
 
 class TApplicationStartup : public TStartupHost
@@ -268,17 +306,13 @@ public:
 
     void ShowMainWindow() override
     {
-        if (qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN") == QLatin1String("1"))
-            // exit, not quit: quit would first ask every window, the splash among them.
-            QObject::connect(
-                FMain, &TMain::FirstShown, qApp,
-                [] {
-                    // The benchmark times the start-up to this line, not the exit.
-                    std::fputs("shown\n", stdout);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                },
-                Qt::QueuedConnection);
+        new TFirstPaintWatch(*FMain,
+                             qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN") == QLatin1String("1"));
+        // A window that is never drawn (started minimized, no display) holds nothing for long.
+        QTimer::singleShot(2000, qApp, [] {
+            if (StartupWork::Held())
+                StartupWork::Release();
+        });
         if (FAfterFirstShow)
             QObject::connect(
                 FMain, &TMain::FirstShown, qApp,
@@ -358,6 +392,7 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle,
     QCoreApplication::setApplicationVersion(QStringLiteral(DAXO_PROGRAM_VERSION));
     TMessageBoxNotifier notifier;
     const TNotifierScope boxes(notifier);
+    StartupWork::Hold();
     {
         // The defaults a first start creates are written to the file once, not one by one.
         const SettingsStore::TBatch batch;

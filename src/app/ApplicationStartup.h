@@ -6,7 +6,7 @@
 // main() only calls RunApplication.
 //
 // DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program print "shown" and quit as soon
-// as its main window is shown; only the start-up benchmark sets it.
+// as its main window has been painted; only the start-up benchmark sets it.
 #include <QString>
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include "core/model/HardwareTypes.h"
 #include "link/PortSelection.h"
 #include "link/SafeText.h"
+#include "platform/StartupWork.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,13 +187,27 @@ void TUsbLogFile::WriteLine(const QString &line)
 // --- Detector ------------------------------------------------------------------------------
 
 TUsbLoggerDetector::TUsbLoggerDetector(TPortSelection &ports, TUsbDeviceSource &source,
-                                       QObject *parent)
+                                       QObject *parent, TFirstScan firstScan)
     : QObject(parent), FPorts(ports), FSource(source)
 {
     connect(&FSource, &TUsbDeviceSource::DevicesChanged, this,
             &TUsbLoggerDetector::DevNodesChanged);
-    for (const TUsbSerialDevice &d : FSource.SerialDevices())
+    if (firstScan == TFirstScan::Now)
+        RememberPorts(FSource.SerialDevices());
+    else
+        // A change seen before then has listed them already, newer than this would.
+        StartupWork::Defer(this, [this] {
+            if (!FPortsListed)
+                RememberPorts(FSource.SerialDevices());
+        });
+}
+
+void TUsbLoggerDetector::RememberPorts(const QList<TUsbSerialDevice> &devices)
+{
+    FUsbPorts.clear();
+    for (const TUsbSerialDevice &d : devices)
         FUsbPorts.insert(PortDevicePath(d.PortName));
+    FPortsListed = true;
 }
 
 void TUsbLoggerDetector::Log(const QString &line)
@@ -265,7 +280,5 @@ void TUsbLoggerDetector::DevNodesChanged()
             FPorts.ClosePort();
         }
     }
-    FUsbPorts.clear();
-    for (const TUsbSerialDevice &d : devices)
-        FUsbPorts.insert(PortDevicePath(d.PortName));
+    RememberPorts(devices);
 }

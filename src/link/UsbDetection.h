@@ -94,7 +94,12 @@ class TUsbLoggerDetector : public QObject
 {
     Q_OBJECT
 public:
-    TUsbLoggerDetector(TPortSelection &ports, TUsbDeviceSource &source, QObject *parent = nullptr);
+    // When the devices present are first listed: at once, or as the start-up's later work
+    // (a scan of the system's serial devices costs the start tens of milliseconds, and only a
+    // device removed later needs the list).
+    enum class TFirstScan { Now, AfterStartUp };
+    TUsbLoggerDetector(TPortSelection &ports, TUsbDeviceSource &source, QObject *parent = nullptr,
+                       TFirstScan firstScan = TFirstScan::Now);
 
     // Runs the search once (also on every DevicesChanged).
     void DevNodesChanged();
@@ -109,6 +114,9 @@ private:
 
     TPortSelection &FPorts;
     TUsbDeviceSource &FSource;
+    void RememberPorts(const QList<TUsbSerialDevice> &devices);
+
     QSet<QString> FUsbPorts; // device nodes of the USB serial devices seen last time
+    bool FPortsListed = false;
     QString FFoundPort;
 };

@@ -6,8 +6,12 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTranslations, "platform.translations")
 
@@ -20,14 +24,36 @@ int gQtLanguage = 0;
 // Owned by the application object, so it goes with it.
 QPointer<QTranslator> gQtTranslator;
 
-using TFormTable = std::map<std::string, const TTranslationEntry *, std::less<>>;
+// A form's texts: its registered tables, and the index of their identifiers, made at the form's
+// first look-up. Indexing every table as it registered cost each start thousands of
+// allocations before main(), for the few forms a start shows.
+struct TForm {
+    std::vector<std::span<const TTranslationEntry>> Tables;
+    std::map<std::string_view, const TTranslationEntry *, std::less<>> Index;
+    std::atomic<bool> Indexed{false};
+};
+
+void IndexTable(TForm &form, std::span<const TTranslationEntry> entries)
+{
+    for (const TTranslationEntry &entry : entries) {
+        if (entry.Id != nullptr)
+            form.Index.insert_or_assign(std::string_view(entry.Id), &entry);
+    }
+}
 
 // Function-local so that registrars in other translation units may run before this one is
 // initialised.
-std::map<std::string, TFormTable, std::less<>> &Tables()
+std::map<std::string, TForm, std::less<>> &Forms()
 {
-    static std::map<std::string, TFormTable, std::less<>> tables;
-    return tables;
+    static std::map<std::string, TForm, std::less<>> forms;
+    return forms;
+}
+
+// Texts are looked up from worker threads too; a form is indexed once.
+std::mutex &IndexMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::vector<TTranslationTable> &Registered()
@@ -118,24 +144,37 @@ bool InstallQtTranslations(int language, const QString &folder)
 void RegisterTranslations(std::string_view form, std::span<const TTranslationEntry> entries)
 {
     Registered().push_back({std::string(form), entries});
-    auto &tables = Tables();
-    auto it = tables.find(form);
-    if (it == tables.end())
-        it = tables.emplace(std::string(form), TFormTable{}).first;
-    for (const TTranslationEntry &entry : entries) {
-        if (entry.Id != nullptr)
-            it->second.insert_or_assign(std::string(entry.Id), &entry);
-    }
+    auto &forms = Forms();
+    auto it = forms.find(form);
+    if (it == forms.end())
+        it = forms.emplace(std::piecewise_construct, std::forward_as_tuple(form),
+                           std::forward_as_tuple())
+                 .first;
+    TForm &f = it->second;
+    const std::lock_guard lock(IndexMutex());
+    f.Tables.push_back(entries);
+    if (f.Indexed.load(std::memory_order_relaxed))
+        IndexTable(f, entries);
 }
 
 const TTranslationEntry *FindTranslation(std::string_view form, std::string_view id)
 {
-    const auto &tables = Tables();
-    const auto table = tables.find(form);
-    if (table == tables.end())
+    auto &forms = Forms();
+    const auto it = forms.find(form);
+    if (it == forms.end())
         return nullptr;
-    const auto entry = table->second.find(id);
-    return entry == table->second.end() ? nullptr : entry->second;
+    TForm &f = it->second;
+    if (!f.Indexed.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(IndexMutex());
+        if (!f.Indexed.load(std::memory_order_relaxed)) {
+            // In registration order: an identifier registered again takes the later texts.
+            for (const std::span<const TTranslationEntry> &table : f.Tables)
+                IndexTable(f, table);
+            f.Indexed.store(true, std::memory_order_release);
+        }
+    }
+    const auto entry = f.Index.find(id);
+    return entry == f.Index.end() ? nullptr : entry->second;
 }
 
 std::vector<TTranslationTable> RegisteredTranslationTables()

@@ -110,8 +110,15 @@ public:
     bool GridFull = false;
 
 private:
+    // The index of a cell of a row the storage holds, growing it to hold `row`.
+    size_t Stored(int column, int row);
+    int StoredRows() const { return int(FCells.size() / ResultColumnCount); }
+
     int FRowCount;
-    std::vector<TGridCell> FCells;     // row-major
-    std::vector<TCellColour> FColours; // row-major, beside FCells
+    // Row-major, and only as far as the last row ever written: a grid of thousands of rows is
+    // made with every report window (and at every start), and most of it stays empty, so the
+    // rows beyond read as empty cells without being made.
+    std::vector<TGridCell> FCells;
+    std::vector<TCellColour> FColours; // beside FCells
     TGridCell FEmpty;
 };

@@ -80,6 +80,13 @@ TEST(Translations, FormsKeepTheirOwnTablesAndLaterEntriesReplaceEarlierOnes)
     RegisterTranslations("TOtherForm", kMore);
     EXPECT_EQ(Tr("TOtherForm", "IDS_EXTRA", LanguageFrench), QStringLiteral("Supplément"));
     EXPECT_EQ(Tr("TOtherForm", "IDS_FRENCH"), QStringLiteral("French again"));
+
+    // Both tables registered before the form's first look-up: the later one still wins.
+    static const TTranslationEntry kFirst[] = {{"IDS_TWICE", "First", nullptr, nullptr, nullptr}};
+    static const TTranslationEntry kSecond[] = {{"IDS_TWICE", "Second", nullptr, nullptr, nullptr}};
+    RegisterTranslations("TThirdForm", kFirst);
+    RegisterTranslations("TThirdForm", kSecond);
+    EXPECT_EQ(Tr("TThirdForm", "IDS_TWICE"), QStringLiteral("Second"));
 }
 
 namespace

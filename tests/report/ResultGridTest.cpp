@@ -435,3 +435,39 @@ TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, columns[c].Expected) << c;
 }
+
+TEST(GridTable, RowsNeverWrittenReadEmptyAndTakeWritesMovesAndColoursAnywhere)
+{
+    TResultTable t(3000);
+    EXPECT_TRUE(t.Text(ResultColumnCount - 1, 2999).isEmpty());
+    EXPECT_EQ(t.Cell(0, 2000).SectionStartSample, -1);
+    EXPECT_EQ(t.Colour(0, 2999), CellWindowColour);
+
+    t.SetText(ResultColumnCount - 1, 2999, QStringLiteral("last"));
+    t.SetText(0, 1, QStringLiteral("first"));
+    t.SetText(0, 3000, QStringLiteral("beyond the grid"));
+    EXPECT_EQ(t.Text(ResultColumnCount - 1, 2999), QStringLiteral("last"));
+    EXPECT_EQ(t.Text(0, 1), QStringLiteral("first"));
+    EXPECT_TRUE(t.Text(0, 3000).isEmpty());
+
+    TResultTable m(5000);
+    m.SetText(2, 3, QStringLiteral("a"));
+    m.SetColour(2, 3, CellButtonFaceColour);
+    m.MoveRow(3, 4000);
+    EXPECT_EQ(m.Text(2, 4000), QStringLiteral("a"));
+    EXPECT_EQ(m.Colour(2, 4000), CellButtonFaceColour);
+    EXPECT_TRUE(m.Text(2, 3).isEmpty());
+    EXPECT_EQ(m.Colour(2, 3), CellWindowColour);
+
+    // An empty row moved onto a written one empties it.
+    m.SetText(1, 10, QStringLiteral("b"));
+    m.MoveRow(4999, 10);
+    EXPECT_TRUE(m.Text(1, 10).isEmpty());
+
+    const TCellColour grey = TCellColour::FromRgb(1, 2, 3);
+    m.SetRowColour(4800, grey);
+    EXPECT_EQ(m.Colour(5, 4800), grey);
+    m.ClearRowsFrom(1);
+    EXPECT_TRUE(m.Text(2, 4000).isEmpty());
+    EXPECT_EQ(m.Colour(5, 4800), CellWindowColour);
+}

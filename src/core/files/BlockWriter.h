@@ -4,7 +4,7 @@
 // instead of one per value or line.
 #include <QIODevice>
 
-#include <vector>
+#include <memory>
 
 class TBlockWriter
 {
@@ -21,7 +21,8 @@ public:
         return FCursor - FBegin < FBlockBytes || HandOver();
     }
     bool Append(const char *data, qint64 size);
-    // Hands what is buffered to the device, then `data` itself, without copying it.
+    // Hands what is buffered to the device, then `data` itself without copying it (or copies
+    // it into the block when it is small).
     bool Write(const char *data, qint64 size);
     // Writes what is left; false when any write failed.
     bool Finish() { return HandOver(); }
@@ -29,11 +30,16 @@ public:
 private:
     bool HandOver();
     bool WriteAll(const char *data, qint64 size);
+    void StartWriteBack();
+
+    static constexpr qint64 SyncStartBytes = 8 << 20;
+    static constexpr qint64 DirectBytes = 64 << 10;
 
     QIODevice &FDevice;
     qint64 FBlockBytes;
-    std::vector<char> FBuffer;
+    std::unique_ptr<char[]> FBuffer; // not filled: a short file touches only what it uses
     char *FBegin = nullptr;
     char *FCursor = nullptr;
     bool FFailed = false;
+    qint64 FUnsynced = 0; // handed over since the disk was last asked to start writing
 };

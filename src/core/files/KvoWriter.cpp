@@ -4,10 +4,13 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
-#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <system_error>
 #include <thread>
 
 #include "core/files/BlockWriter.h"
@@ -601,8 +604,9 @@ public:
     // The state at the start of each piece of `rows` rows from `first` to `last`, as writing
     // them one after the other would have it: one quick pass over the heading and positions.
     std::vector<TRowState> StatesAt(size_t first, size_t last, size_t rows) const;
-    // Writes rows `from` to `to` (inclusive) at the end of `out`.
-    void WriteRows(std::vector<char> &out, size_t from, size_t to, TRowState state) const;
+    // Writes rows `from` to `to` (inclusive) at `out`, which holds MaxRowBytes() for each;
+    // returns the end of the text.
+    char *WriteRows(char *out, size_t from, size_t to, TRowState state) const;
     char *WriteRow(char *p, size_t k, TRowState &state) const;
 
 private:
@@ -903,16 +907,11 @@ char *TRowPlan::WriteRow(char *p, size_t k, TRowState &state) const
     return p;
 }
 
-void TRowPlan::WriteRows(std::vector<char> &out, size_t from, size_t to, TRowState state) const
+char *TRowPlan::WriteRows(char *out, size_t from, size_t to, TRowState state) const
 {
-    const size_t rowBytes = MaxRowBytes();
-    size_t used = out.size();
-    for (size_t k = from; k <= to; ++k) {
-        if (out.size() - used < rowBytes)
-            out.resize(std::max(out.size() * 2, used + rowBytes));
-        used = static_cast<size_t>(WriteRow(out.data() + used, k, state) - out.data());
-    }
-    out.resize(used);
+    for (size_t k = from; k <= to; ++k)
+        out = WriteRow(out, k, state);
+    return out;
 }
 
 std::vector<TRowPlan::TRowState> TRowPlan::StatesAt(size_t first, size_t last, size_t rows) const
@@ -1051,64 +1050,137 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     if (total == 0)
         return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
 
-    // Formatting costs more than writing the bytes, so pieces of rows are formatted on several
-    // threads at once and written in order. Each piece starts from the state (absolute heading,
-    // position origin) that writing every row before it would have left, so the file is the
-    // same as one written row by row. The threads only read the run; this thread waits for
-    // them, so nothing changes the run meanwhile.
-    constexpr size_t PieceRows = 8192; // a multiple of 1024: progress lines fall on pieces
+    constexpr size_t PieceRows = 1024; // progress lines fall on pieces
     const size_t threads = s.Threads > 0
                                ? static_cast<size_t>(s.Threads)
                                : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     const auto from = static_cast<size_t>(first), to = static_cast<size_t>(last);
     const std::vector<TRowPlan::TRowState> states = plan.StatesAt(from, to, PieceRows);
-    // Two sets of pieces: this thread writes one round while the next is formatted.
-    std::array<std::vector<std::vector<char>>, 2> sets;
-    for (auto &set : sets)
-        set.resize(threads);
-    struct TRound {
-        size_t Count = 0;
-        std::vector<std::future<void>> Jobs; // waited for when dropped
-    } previous;
-    for (size_t piece = 0, set = 0;; set ^= 1) {
-        TRound current;
-        if (piece < states.size()) {
-            const size_t count = std::min(threads, states.size() - piece);
-            const size_t start = from + piece * PieceRows;
-            const size_t end = std::min(to, start + count * PieceRows - 1);
-            // Cancel and the progress display at every 1024th line, before its rows are made.
-            for (size_t line = start - from; line <= end - from; line += 1024) {
-                if (progress.Cancelled()) {
-                    if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
-                        return TWriteStatus::Cancelled;
-                    progress.Begin(callbacks.ProgressLabel, total);
-                }
-                progress.Step(
-                    static_cast<qint64>(line),
-                    QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(line).arg(total));
-            }
-            for (size_t n = 0; n < count; ++n) {
-                const size_t a = start + n * PieceRows;
-                std::vector<char> &text = sets[set][n];
-                const TRowPlan::TRowState state = states[piece + n];
-                current.Jobs.push_back(std::async(std::launch::async, [&plan, &text, a, to, state] {
-                    text.clear();
-                    plan.WriteRows(text, a, std::min(to, a + PieceRows - 1), state);
-                }));
-            }
-            current.Count = count;
-            piece += count;
+    const size_t pieces = states.size();
+    auto rowsOf = [&](size_t piece) {
+        const size_t a = from + piece * PieceRows;
+        return std::pair{a, std::min(to, a + PieceRows - 1)};
+    };
+    // Cancel and the progress display at every 1024th line, before its piece is written.
+    auto goOn = [&](size_t piece) {
+        const qint64 line = static_cast<qint64>(piece * PieceRows);
+        if (progress.Cancelled()) {
+            if (!callbacks.ConfirmCancel || callbacks.ConfirmCancel())
+                return false;
+            progress.Begin(callbacks.ProgressLabel, total);
         }
-        for (std::future<void> &job : previous.Jobs)
-            job.get();
-        for (size_t n = 0; n < previous.Count; ++n) {
-            const std::vector<char> &text = sets[set ^ 1][n];
-            if (!out.Write(text.data(), static_cast<qint64>(text.size())))
-                return TWriteStatus::WriteFailed;
+        progress.Step(line,
+                      QStringLiteral("%1 %2 / %3").arg(callbacks.LinesSaved).arg(line).arg(total));
+        return true;
+    };
+
+    // Formatting costs more than writing the bytes, so pieces of rows are formatted on a few
+    // threads while this one writes the finished pieces in order. Each piece starts from the
+    // state (absolute heading, position origin) that writing every row before it would have
+    // left, so the file is the same as one written row by row. The threads only read the run,
+    // and they have ended before this function returns, so nothing changes the run meanwhile.
+    //
+    // The pieces are small and go round a few buffers kept for the whole save: where the first
+    // touch of a memory page is expensive (virtual machines), buffers as large as the text the
+    // threads make in one round cost more than formatting it.
+    struct TSlot {
+        std::unique_ptr<char[]> Text;
+        size_t Bytes = 0;
+        bool Ready = false;
+    };
+    const size_t slotCount = 2 * threads;
+    std::vector<TSlot> ring;
+    std::mutex mutex;
+    std::condition_variable pieceReady, slotFree;
+    size_t claimed = 0, written = 0;
+    bool stop = false;
+    auto canClaim = [&] { return claimed < pieces && claimed < written + slotCount; };
+    // Formats the next piece into its buffer; called and returns with the lock held.
+    auto formatNext = [&](std::unique_lock<std::mutex> &lock) {
+        const size_t piece = claimed++;
+        TSlot &slot = ring[piece % slotCount];
+        lock.unlock();
+        const auto [a, b] = rowsOf(piece);
+        char *const end = plan.WriteRows(slot.Text.get(), a, b, states[piece]);
+        lock.lock();
+        slot.Bytes = static_cast<size_t>(end - slot.Text.get());
+        slot.Ready = true;
+    };
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            slotFree.wait(lock, [&] { return stop || claimed >= pieces || canClaim(); });
+            if (stop || claimed >= pieces)
+                return;
+            formatNext(lock);
+            pieceReady.notify_one();
         }
-        if (current.Count == 0)
-            break;
-        previous = std::move(current);
+    };
+    std::vector<std::thread> workers;
+    struct TJoin {
+        std::mutex &Mutex;
+        std::condition_variable &SlotFree;
+        bool &Stop;
+        std::vector<std::thread> &Workers;
+        ~TJoin()
+        {
+            {
+                const std::lock_guard lock(Mutex);
+                Stop = true;
+            }
+            SlotFree.notify_all();
+            for (std::thread &t : Workers)
+                t.join();
+        }
+    } join{mutex, slotFree, stop, workers};
+    if (threads > 1 && pieces > 1) {
+        const size_t slotBytes = PieceRows * plan.MaxRowBytes();
+        ring.resize(slotCount);
+        for (TSlot &slot : ring)
+            slot.Text.reset(new char[slotBytes]); // not filled: only what is written is touched
+        try {
+            for (size_t n = 0; n < threads; ++n)
+                workers.emplace_back(work);
+        } catch (const std::system_error &) {
+            // Out of threads: the ones that started do the work, or this one alone.
+        }
+    }
+
+    if (workers.empty()) {
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            if (!goOn(piece))
+                return TWriteStatus::Cancelled;
+            auto [k, b] = rowsOf(piece);
+            TRowPlan::TRowState state = states[piece];
+            for (; k <= b; ++k) {
+                if (!out.Advance(plan.WriteRow(out.Cursor(), k, state)))
+                    return TWriteStatus::WriteFailed;
+            }
+        }
+        return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
+    }
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        if (!goOn(piece))
+            return TWriteStatus::Cancelled;
+        TSlot &slot = ring[piece % slotCount];
+        {
+            // Rather than wait, this thread makes a piece itself while one is free to make.
+            std::unique_lock lock(mutex);
+            while (!slot.Ready) {
+                if (canClaim())
+                    formatNext(lock);
+                else
+                    pieceReady.wait(lock);
+            }
+        }
+        if (!out.Write(slot.Text.get(), static_cast<qint64>(slot.Bytes)))
+            return TWriteStatus::WriteFailed;
+        {
+            const std::lock_guard lock(mutex);
+            slot.Ready = false;
+            ++written;
+        }
+        slotFree.notify_one();
     }
     return out.Finish() ? TWriteStatus::Ok : TWriteStatus::WriteFailed;
 }

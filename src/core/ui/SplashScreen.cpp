@@ -13,15 +13,23 @@
 
 namespace
 {
-QLabel *Picture(QWidget *parent, const char *name, const QString &picture, QRect geometry)
+// The label of one edition's picture, hidden and still without it: only the edition's own is
+// decoded (each decoded picture cost the start about a megabyte of fresh memory).
+QLabel *Picture(QWidget *parent, const char *name, const char *picture, QRect geometry)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setProperty("picture", QLatin1String(picture));
     label->setGeometry(geometry);
-    label->setPixmap(LoadPicture(picture));
     label->setScaledContents(true);
     label->hide();
     return label;
+}
+
+void ShowPicture(QLabel *label)
+{
+    label->setPixmap(LoadPicture(label->property("picture").toString()));
+    label->show();
 }
 } // namespace
 
@@ -37,12 +45,12 @@ TSplashScreen::TSplashScreen(const QString &applicationTitle, QWidget *parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    Image1 = Picture(this, "Image1", QStringLiteral("splash_standard"), QRect(17, 31, 360, 152));
+    Image1 = Picture(this, "Image1", "splash_standard", QRect(17, 31, 360, 152));
     Tarvik_Image =
-        Picture(this, "Tarvik_Image", QStringLiteral("splash_tarvik"), QRect(17, 31, 360, 152));
+        Picture(this, "Tarvik_Image", "splash_tarvik", QRect(17, 31, 360, 152));
     Veloran_Image =
-        Picture(this, "Veloran_Image", QStringLiteral("splash_veloran"), QRect(6, 43, 390, 128));
-    NESK_Image = Picture(this, "NESK_Image", QStringLiteral("splash_nesk"), QRect(6, 45, 390, 201));
+        Picture(this, "Veloran_Image", "splash_veloran", QRect(6, 43, 390, 128));
+    NESK_Image = Picture(this, "NESK_Image", "splash_nesk", QRect(6, 45, 390, 201));
 
     // Empty and hidden in a release build; the main window's beta item copies it.
     BetaRelease_Label = new QLabel(this);
@@ -66,16 +74,16 @@ TSplashScreen::TSplashScreen(const QString &applicationTitle, QWidget *parent)
 
     switch (SplashPictureFor(applicationTitle)) {
     case TSplashPicture::Tarvik:
-        Tarvik_Image->show();
+        ShowPicture(Tarvik_Image);
         break;
     case TSplashPicture::Veloran:
-        Veloran_Image->show();
+        ShowPicture(Veloran_Image);
         break;
     case TSplashPicture::NESK:
-        NESK_Image->show();
+        ShowPicture(NESK_Image);
         break;
     case TSplashPicture::Standard:
-        Image1->show();
+        ShowPicture(Image1);
         break;
     }
 

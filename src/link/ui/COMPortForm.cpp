@@ -94,7 +94,8 @@ TCOMPortForm::TCOMPortForm(TUsbDeviceSource *usbDevices, QObject *parent)
         FOwnUsbDevices = std::make_unique<TUdevDeviceSource>();
         usbDevices = FOwnUsbDevices.get();
     }
-    FDetector = std::make_unique<TUsbLoggerDetector>(*FPorts, *usbDevices);
+    FDetector = std::make_unique<TUsbLoggerDetector>(
+        *FPorts, *usbDevices, nullptr, TUsbLoggerDetector::TFirstScan::AfterStartUp);
     if (GlobalVariables && GlobalVariables->VersionInfo.DesignFlag) {
         FUsbLog = std::make_unique<TUsbLogFile>();
         // Beside the set-up logs, in the user's data folder.

@@ -1,12 +1,16 @@
-// Value formats, comment rewriting and columns of the text writer, and the drift-logger
-// record format.
+// Value formats, comment rewriting, columns and pieces of the text writer, its block writer,
+// and the drift-logger record format.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 
+#include "core/files/BlockWriter.h"
 #include "core/files/KvoReader.h"
 #include "core/files/KvoWriter.h"
 #include "core/files/TknFile.h"
@@ -440,13 +444,165 @@ TEST(KvoWriter, PiecesWrittenOnSeveralThreadsMakeTheSameFile)
     for (TSaveBox b : {BoxSats, BoxHead, BoxAbsHead, BoxGPSDist, BoxXY, BoxLat})
         sel.Box[b] = true;
     sel.Extra[3] = true;
-    TWriteSettings one;
-    one.Threads = 1;
-    one.First = 5;
-    one.Last = n - 3;
-    TWriteSettings several = one;
-    several.Threads = 3;
-    const QByteArray a = Write(run, sel, one);
-    EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(n - 7));
-    EXPECT_TRUE(a == Write(run, sel, several));
+    // Ranges of many pieces (more than the threads hold at once, so their buffers go round
+    // several times), of one piece, of whole pieces, and across the first position.
+    const struct {
+        int First, Last;
+    } ranges[] = {{5, n - 3}, {100, 900}, {0, 2047}, {1023, 9216}};
+    for (const auto &r : ranges) {
+        TWriteSettings one;
+        one.Threads = 1;
+        one.First = r.First;
+        one.Last = r.Last;
+        const QByteArray a = Write(run, sel, one);
+        EXPECT_EQ(a.mid(a.indexOf("[data]\r\n") + 8).count('\n'), qsizetype(r.Last - r.First + 1));
+        for (int threads : {2, 3, 8}) {
+            TWriteSettings several = one;
+            several.Threads = threads;
+            EXPECT_TRUE(a == Write(run, sel, several))
+                << r.First << ".." << r.Last << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(BlockWriter, LongFileThroughTheSafeSaveKeepsEveryByte)
+{
+    // Long enough for the disk to be asked to start writing several times before the end.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.kvo"));
+    QByteArray expected;
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        TBlockWriter out(file, 64);
+        QByteArray block(3 << 20, '\0');
+        for (int round = 0; round < 9; ++round) {
+            for (qsizetype k = 0; k < block.size(); ++k)
+                block[k] = static_cast<char>('a' + (k * 7 + round) % 26);
+            // Both ways in: copied into the writer's blocks, and handed over as they are.
+            const qsizetype half = block.size() / 2 + round;
+            ASSERT_TRUE(out.Append(block.constData(), half));
+            ASSERT_TRUE(out.Write(block.constData() + half, block.size() - half));
+            expected += block;
+        }
+        ASSERT_TRUE(out.Finish());
+        ASSERT_TRUE(file.commit());
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == expected);
+}
+
+TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
+{
+    // Other programs read these files, so the text of every value in every column is part of
+    // the format. The digests are of the files this writer made before its rows were spread
+    // over threads in small pieces; hard values (ties at each column's decimals, values at the
+    // edge of a column's width, signed zeros, NaN, infinities, huge and tiny magnitudes) and a
+    // sweep of magnitudes over every column kind, long enough for several pieces.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double hard[] = {0.0,          -0.0,
+                           std::nan(""), inf,
+                           -inf,         0.125,
+                           0.005,        0.015,
+                           2.675,        9.9995,
+                           9.99949999,   99999.995,
+                           -0.004,       -0.0049,
+                           0.5,          1.5,
+                           2.5,          -2.5,
+                           1e-300,       5e-324,
+                           1e300,        1.7976931348623157e308,
+                           123456789.0,  -123456.789,
+                           359.996,      1e15,
+                           65535.0,      32768.0,
+                           32767.5,      4294967296.0,
+                           1e-5,         999.9995,
+                           -999.9995,    0.9999995,
+                           1234567.125,  99.995,
+                           -99.995,      3.4028234e38,
+                           3.5e38};
+    const int n = 3500;
+    TRunData run;
+    run.SampleCount = n;
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return seed >> 11;
+    };
+    auto sweep = [&] {
+        // A tie at 0..6 decimals half the time, any value of 1..9 digits the other half.
+        const double sign = next() % 2 ? -1.0 : 1.0;
+        const int exponent = static_cast<int>(next() % 19) - 8;
+        if (next() % 2) {
+            const int decimals = static_cast<int>(next() % 7);
+            return sign * (static_cast<double>(next() % 100000) + 0.5) / std::pow(10.0, decimals);
+        }
+        return sign * static_cast<double>(next() % 1000000000) * std::pow(10.0, exponent - 4);
+    };
+    int column = 0;
+    for (int id : StandardIds()) {
+        const auto i = size_t(id);
+        ++column;
+        for (int k = 0; k < n; ++k) {
+            const double v = k < 400 ? hard[size_t(k + 7 * column) % std::size(hard)] : sweep();
+            switch (StorageOf(id)) {
+            case TStorage::Double:
+                run.D[i].push_back(v);
+                break;
+            case TStorage::Single:
+                run.F[i].push_back(std::isfinite(v) && std::fabs(v) > 3.4028234e38
+                                       ? std::copysign(std::numeric_limits<float>::infinity(), v)
+                                       : static_cast<float>(v));
+                break;
+            case TStorage::Byte:
+                run.B[i].push_back(static_cast<uint8_t>(next() % 3 == 0 ? next() : k % 2));
+                break;
+            case TStorage::None:
+                break;
+            }
+        }
+    }
+    // Positions from a point on, so the distance and x/y columns start at their origin.
+    for (int k = 0; k < n; ++k) {
+        run.D[ChLatitude][size_t(k)] = k < 100 ? 0.0 : 3000.0 + std::sin(k * 0.01) * 3.0;
+        run.D[ChLongitude][size_t(k)] = k < 100 ? 0.0 : 60.0 + std::cos(k * 0.013) * 3.0;
+    }
+    for (size_t e : {1u, 5u, 32u}) {
+        for (int k = 0; k < n; ++k) {
+            const double v = k < 400 ? hard[size_t(k + 3 * e) % std::size(hard)] : sweep();
+            run.Extra[e].push_back(std::isfinite(v) && std::fabs(v) > 3.4028234e38
+                                       ? std::copysign(std::numeric_limits<float>::infinity(), v)
+                                       : static_cast<float>(v));
+        }
+    }
+    TSaveSelection sel;
+    sel.Box.fill(true);
+    sel.Extra[1] = sel.Extra[5] = sel.Extra[32] = true;
+    TWriteSettings kvo;
+    kvo.Comments = {QStringLiteral("Log Rate (Hz) : 100")};
+    TWriteSettings csv = kvo;
+    csv.Kind = TFileKind::Csv;
+    csv.DecimalSeparator = ',';
+    csv.Units.DistanceUnit = 1;
+    csv.Units.SpeedUnit = 0;
+    csv.LoggerFamily = 1;
+    csv.First = 17;
+    csv.Last = n - 2;
+    const struct {
+        const TWriteSettings &Settings;
+        const char *Digest;
+    } cases[] = {{kvo, "840564086b8c65dca2e671cc329270c8b9c12057d48d10c84e93118372113464"},
+                 {csv, "b8d4fe6dee5ec6dbd0b5a89cc4abd8fabff8450faac2d1ad04ae2aaea0ba2aa1"}};
+    for (const auto &c : cases) {
+        for (int threads : {0, 1, 3}) {
+            TWriteSettings s = c.Settings;
+            s.Threads = threads;
+            const QByteArray text = Write(run, sel, s);
+            EXPECT_EQ(
+                QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
+                c.Digest)
+                << threads << " threads";
+        }
+    }
 }

@@ -38,6 +38,24 @@ TEST(SplashScreen, ShowsTheEditionsPictureOnly)
     TSplashScreen standard(QStringLiteral("DAXO Tools"));
     EXPECT_TRUE(standard.Image1->isVisibleTo(&standard));
     EXPECT_FALSE(standard.Tarvik_Image->isVisibleTo(&standard));
+
+    // The shown picture is the edition's own, decoded.
+    const struct {
+        const char *title;
+        QLabel *TSplashScreen::*label;
+        QSize size;
+    } editions[] = {
+        {"DAXO Tools", &TSplashScreen::Image1, {360, 152}},
+        {"Tarvik Tools", &TSplashScreen::Tarvik_Image, {360, 152}},
+        {"Veloran Tools", &TSplashScreen::Veloran_Image, {390, 128}},
+        {"NESK Tools", &TSplashScreen::NESK_Image, {390, 201}},
+    };
+    for (const auto &e : editions) {
+        TSplashScreen splash{QLatin1String(e.title)};
+        const QLabel *shown = splash.*e.label;
+        EXPECT_TRUE(shown->isVisibleTo(&splash)) << e.title;
+        EXPECT_EQ(shown->pixmap().size(), e.size) << e.title;
+    }
 }
 
 TEST(SplashScreen, StaysUntilTheMainWindowIsReadyThenFadesAndFinishes)
