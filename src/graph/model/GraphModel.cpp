@@ -6,11 +6,14 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
+#include "platform/chart/FirstTouch.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <type_traits>
 #include <variant>
 
@@ -42,7 +45,7 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
     // Each entry written once: an hour's array filled first and then written again cost
     // the graph's opening more than the conversion.
     std::vector<double> raw;
-    raw.reserve(static_cast<size_t>(count));
+    first_touch::Reserve(raw, static_cast<size_t>(count));
     const size_t have = std::min(view.Size(), static_cast<size_t>(count));
     view.Visit([&](auto span) {
         raw.insert(raw.end(), span.begin(), span.begin() + static_cast<std::ptrdiff_t>(have));
@@ -59,7 +62,8 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
 
 void TTrack::Changed()
 {
-    static uint64_t revisions = 0;
+    // Tracks are projected on worker threads too.
+    static std::atomic<uint64_t> revisions{0};
     Revision = ++revisions;
     if (X.empty() || Y.empty()) {
         XRange = YRange = {};
@@ -79,6 +83,8 @@ void TChannels::Reset(TSeriesView samples, int count, int width)
     FBuilt = false;
     FValues.reset();
     FSeries.reset();
+    FPlot.reset();
+    FRange.reset();
 }
 
 const TValues &TChannels::Values() const
@@ -118,6 +124,71 @@ const TValues &TChannels::Series() const
     return FSeries;
 }
 
+const std::shared_ptr<const std::vector<float>> &TChannels::PlotSamples() const
+{
+    if (FPlot || FCount <= 0)
+        return FPlot;
+    const size_t count = static_cast<size_t>(FCount);
+    std::vector<float> y;
+    first_touch::Reserve(y, count);
+    if (FWidth <= 0) {
+        // float(v) is the float that float(double(v)) was: every float and byte value is a
+        // double exactly, and a double goes to float by one rounding either way.
+        const size_t have = std::min(FSamples.Size(), count);
+        FSamples.Visit([&](auto span) {
+            for (size_t k = 0; k < have; ++k) {
+                const auto v = span[k];
+                y.push_back(std::isnan(static_cast<double>(v)) ? 0.0f : static_cast<float>(v));
+            }
+        });
+    } else if (const TValues &v = Series()) {
+        const size_t have = std::min(v->size(), count);
+        for (size_t k = 0; k < have; ++k)
+            y.push_back(static_cast<float>((*v)[k]));
+    }
+    // Beyond the slot's samples the values read NaN, drawn as 0.
+    y.resize(count, 0.0f);
+    FPlot = std::make_shared<const std::vector<float>>(std::move(y));
+    return FPlot;
+}
+
+std::optional<TRange> TChannels::PlotRange() const
+{
+    if (FRange)
+        return *FRange;
+    FRange.emplace();
+    if (FCount <= 0)
+        return *FRange;
+    const size_t count = static_cast<size_t>(FCount);
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    auto take = [&](double d) {
+        // Drawn as 0, as the chart is handed it.
+        const double y = std::isnan(d) ? 0.0 : d;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    };
+    if (FWidth <= 0) {
+        // Read where the samples are: no array of doubles made for a range.
+        const size_t have = std::min(FSamples.Size(), count);
+        FSamples.Visit([&](auto span) {
+            for (size_t k = 0; k < have; ++k)
+                take(static_cast<double>(span[k]));
+        });
+        if (have < count)
+            take(NaN);
+    } else {
+        const TValues &v = Values();
+        if (!v || v->empty())
+            return *FRange;
+        const size_t n = std::min(v->size(), count);
+        for (size_t k = 0; k < n; ++k)
+            take((*v)[k]);
+    }
+    *FRange = TRange{lo, hi};
+    return *FRange;
+}
+
 QString NoValueText()
 {
     return QString::fromLatin1(DashText);
@@ -153,26 +224,30 @@ uint32_t TGraphChannelInfo::GetRunColour(int run) const
     return run >= 1 && run <= GraphRunCount ? RunColours[static_cast<size_t>(run - 1)] : 0;
 }
 
+double TRunData::TLargest::Of(const TValues &v) const
+{
+    if (!v || v->empty())
+        return 0.0;
+    const bool known = !Of_.expired() && !Of_.owner_before(v) && !v.owner_before(Of_);
+    if (!known) {
+        double m = 0.0;
+        for (double d : *v)
+            if (d > m)
+                m = d;
+        Of_ = v;
+        Value = m;
+    }
+    return Value;
+}
+
 double TRunData::MaxTraceX() const
 {
-    if (!TraceX || TraceX->empty())
-        return 0.0;
-    double m = 0.0;
-    for (double v : *TraceX)
-        if (v > m)
-            m = v;
-    return m;
+    return FLargestX.Of(TraceX);
 }
 
 double TRunData::MaxTraceY() const
 {
-    if (!TraceY || TraceY->empty())
-        return 0.0;
-    double m = 0.0;
-    for (double v : *TraceY)
-        if (v > m)
-            m = v;
-    return m;
+    return FLargestY.Of(TraceY);
 }
 
 TGraphModel::TGraphModel(TGlobalVariables &model) : Model(model), Settings(model.GraphModuleData)
@@ -348,8 +423,14 @@ TRunData &TGraphModel::AddRun(int slot)
         SetUnits(i, slot);
     for (int r = 1; r <= GraphRunCount; ++r)
         AppliedSpeedSmoothing[static_cast<size_t>(r)] = SpeedSmoothing + 1;
-    BuildSpeedTrace(slot);
-    BuildMapTrack(slot);
+    {
+        // The map's track reads the slot and the run's offsets only, the speed trace writes
+        // other parts of the run: made side by side, as each is mostly first touches of
+        // new memory.
+        auto track = std::async(std::launch::async, [this, slot] { return ProjectTrack(slot); });
+        BuildSpeedTrace(slot);
+        RunSlots[static_cast<size_t>(slot)]->MapTrack = track.get();
+    }
     for (int i = 0; i < GraphChannelCount; ++i) {
         SmoothChannel(i, slot);
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
@@ -392,9 +473,13 @@ void TGraphModel::BuildSpeedTrace(int slot)
     };
     std::vector<double> speed, distance, time;
     if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
+        // Three independent copies of an hour each, side by side.
+        auto d =
+            std::async(std::launch::async, [&] { return full(Smoothed(ChDistance, slot, 0)); });
+        auto t = std::async(std::launch::async, [&] { return full(Smoothed(ChRunTime, slot, 0)); });
         speed = full(Smoothed(ChSpeed, slot, SpeedSmoothing));
-        distance = full(Smoothed(ChDistance, slot, 0));
-        time = full(Smoothed(ChRunTime, slot, 0));
+        distance = d.get();
+        time = t.get();
         AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing;
     } else {
         run->TraceX.reset();
@@ -471,28 +556,7 @@ std::optional<TRange> TGraphModel::ChannelRange(int channel, int slot) const
     const TRunData *run = Run(slot);
     if (!run || channel < 0 || channel >= GraphChannelCount)
         return std::nullopt;
-    const TChannels &ch = run->Channels[static_cast<size_t>(channel)];
-    const TValues &v = ch.Values();
-    if (!v || v->empty() || ch.Count() <= 0)
-        return std::nullopt;
-    const bool known =
-        !ch.RangeOf.expired() && !ch.RangeOf.owner_before(v) && !v.owner_before(ch.RangeOf);
-    if (!known) {
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -lo;
-        const size_t n = std::min(v->size(), static_cast<size_t>(ch.Count()));
-        for (size_t k = 0; k < n; ++k) {
-            const double d = (*v)[k];
-            // Drawn as 0, as SeriesY hands it to the chart.
-            const double y = std::isnan(d) ? 0.0 : d;
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
-        }
-        ch.RangeOf = v;
-        ch.RangeMin = lo;
-        ch.RangeMax = hi;
-    }
-    return TRange{ch.RangeMin, ch.RangeMax};
+    return run->Channels[static_cast<size_t>(channel)].PlotRange();
 }
 
 std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const
@@ -772,8 +836,8 @@ TTrack TGraphModel::ProjectTrack(int slot) const
             offY = run->AlignOffsetY;
         }
     TTrack track;
-    track.X.reserve(static_cast<size_t>(std::max(n, 0)));
-    track.Y.reserve(static_cast<size_t>(std::max(n, 0)));
+    first_touch::Reserve(track.X, static_cast<size_t>(std::max(n, 0)));
+    first_touch::Reserve(track.Y, static_cast<size_t>(std::max(n, 0)));
     double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prevX = 0.0, prevY = 0.0;
     for (int i = 0; i < n; ++i) {
         double la = lat[static_cast<size_t>(i)], lo = lon[static_cast<size_t>(i)];

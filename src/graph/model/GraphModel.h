@@ -68,6 +68,13 @@ private:
     static int32_t Capped(int width) { return width > MaxSmoothing ? MaxSmoothing : width; }
 };
 
+struct TRange {
+    double Min = 0.0;
+    double Max = 0.0;
+    double Span() const { return Max - Min; }
+    bool operator==(const TRange &) const = default;
+};
+
 // One graph channel of one run: the channel's samples smoothed with the applied width; none
 // when the channel holds no samples in the run's slot (every value reads NaN).
 //
@@ -88,14 +95,19 @@ struct TChannels {
     // Values() as the chart plots them, a missing sample as 0: the same array when none is
     // missing. Made on first use.
     const TValues &Series() const;
+    // Series() as the chart's level-of-detail layer stores them (float), Count() long. An
+    // unsmoothed channel converts the slot's samples once, straight from their own type: the
+    // array of doubles in between cost the graph's opening more than the conversion itself.
+    // Made on first use; each call on one channel must come from one thread at a time.
+    const std::shared_ptr<const std::vector<float>> &PlotSamples() const;
+    // The array PlotSamples() made; null when it was not made yet.
+    const std::vector<float> *PlotSamplesMade() const { return FPlot.get(); }
+    // The smallest and largest value as the chart draws them (NaN as 0); none for an empty
+    // channel. Kept: axes are fitted again on every show, hide and run change, and scanning
+    // an hour of samples each time would cost more than the redraw.
+    std::optional<TRange> PlotRange() const;
     // Samples of the run (beyond the slot's own samples they read NaN).
     int Count() const { return FCount; }
-    // The values' range as the chart draws them (NaN as 0), kept for the array it was worked
-    // out from: axes are fitted again on every show, hide and run change, and scanning an
-    // hour of samples each time would cost more than the redraw.
-    mutable std::weak_ptr<const std::vector<double>> RangeOf;
-    mutable double RangeMin = 0.0;
-    mutable double RangeMax = 0.0;
 
     double Value(long long k) const
     {
@@ -116,6 +128,8 @@ private:
     mutable bool FBuilt = false;
     mutable TValues FValues;
     mutable TValues FSeries;
+    mutable std::shared_ptr<const std::vector<float>> FPlot;
+    mutable std::optional<std::optional<TRange>> FRange;
 };
 
 struct TSoundNote {
@@ -124,13 +138,6 @@ struct TSoundNote {
     double Y = 0.0;
     QString FileName; // the note's recording, found or not
     bool Exists = false;
-};
-
-struct TRange {
-    double Min = 0.0;
-    double Max = 0.0;
-    double Span() const { return Max - Min; }
-    bool operator==(const TRange &) const = default;
 };
 
 // What an automatic axis spans for the values it shows: the values with room round them, as a
@@ -184,6 +191,15 @@ public:
     double MaxTraceY() const;
 
 private:
+    // The largest value of a trace array, kept for the array it was found in: the zoom reset
+    // asks for it on every key press, and an hour of samples is scanned once, not each time.
+    struct TLargest {
+        mutable std::weak_ptr<const std::vector<double>> Of_;
+        mutable double Value = 0.0;
+        double Of(const TValues &v) const;
+    };
+    TLargest FLargestX, FLargestY;
+
     static double At(const TValues &v, long long k)
     {
         return v && k >= 0 && k < static_cast<long long>(v->size()) ? (*v)[static_cast<size_t>(k)]

@@ -247,8 +247,9 @@ void TGraphChart::RemoveRun(int slot)
     rg = TRunGraphs{};
 }
 
-std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TSharedX &x,
-                                                        const TValues &y)
+std::shared_ptr<const TLodSeries>
+TGraphChart::SeriesOf(const TLodSeries::TSharedX &x,
+                      const std::shared_ptr<const std::vector<float>> &y)
 {
     // A trace rebuilt on the same samples (a restyle, another channel changed, shown again)
     // keeps its pyramid: only new samples cost a build.
@@ -258,8 +259,7 @@ std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TShare
     auto it = FSeriesCache.find(key);
     if (it != FSeriesCache.end())
         return it->second.Series;
-    auto series =
-        std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
+    auto series = std::make_shared<const TLodSeries>(x, y);
     FSeriesCache[key] = TCachedSeries{y, series};
     return series;
 }
@@ -271,7 +271,8 @@ void TGraphChart::PrepareSeries()
     TGraphModel &g = FMenu.Graph();
     struct TJob {
         TLodSeries::TSharedX X;
-        TValues Y;
+        const TChannels *Channel;
+        std::shared_ptr<const std::vector<float>> Y;
         std::shared_ptr<const TLodSeries> Series;
     };
     std::vector<TJob> jobs;
@@ -284,11 +285,13 @@ void TGraphChart::PrepareSeries()
         for (int i = 0; i < GraphChannelCount; ++i) {
             if (!g.WantsSeries(i, r))
                 continue;
-            TValues y = g.SeriesY(i, r);
+            // A channel whose samples are made already is found in the cache or built here;
+            // one not made yet is made in its job (each job touches its own channel only).
+            const TChannels &ch = run->Channels[static_cast<size_t>(i)];
             const auto key = std::make_pair(static_cast<const void *>(x.get()),
-                                            static_cast<const void *>(y.get()));
-            if (!FSeriesCache.contains(key))
-                jobs.push_back({x, std::move(y), nullptr});
+                                            static_cast<const void *>(ch.PlotSamplesMade()));
+            if (!key.second || !FSeriesCache.contains(key))
+                jobs.push_back({x, &ch, nullptr, nullptr});
         }
     }
     std::vector<std::future<void>> running;
@@ -296,14 +299,15 @@ void TGraphChart::PrepareSeries()
     std::atomic<std::size_t> next{0};
     for (std::size_t t = 0; t < std::min(threads, jobs.size()); ++t)
         running.push_back(std::async(std::launch::async, [&] {
-            for (std::size_t j; (j = next++) < jobs.size();)
-                jobs[j].Series = std::make_shared<const TLodSeries>(
-                    jobs[j].X, std::span<const double>(jobs[j].Y->data(), jobs[j].Y->size()));
+            for (std::size_t j; (j = next++) < jobs.size();) {
+                jobs[j].Y = jobs[j].Channel->PlotSamples();
+                jobs[j].Series = std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y);
+            }
         }));
     for (std::future<void> &f : running)
         f.get();
     for (TJob &j : jobs)
-        FSeriesCache[{j.X.get(), j.Y.get()}] = TCachedSeries{j.Y, std::move(j.Series)};
+        FSeriesCache.try_emplace({j.X.get(), j.Y.get()}, TCachedSeries{j.Y, std::move(j.Series)});
 }
 
 void TGraphChart::DropUnusedSeries()
@@ -320,14 +324,17 @@ void TGraphChart::RebuildRun(int slot)
     const TRunData *run = g.Run(slot);
     if (!run)
         return;
-    // The shown channels' pyramids built side by side first (each reads only its own
-    // samples); the traces below then find them built instead of building them one by one.
+    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
+    // The speed trace's pyramid and the shown channels' ones built side by side first (each
+    // reads only its own samples); the traces below then find them built instead of building
+    // them one by one.
+    auto speed = std::async(std::launch::async, [&x, y = run->TraceY] {
+        return std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
+    });
     PrepareSeries();
     TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];
-    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
     rg.Speed = new TLodGraph(Chart1->xAxis, Chart1->yAxis, this);
-    rg.Speed->SetSeries(std::make_shared<const TLodSeries>(
-        x, std::span<const double>(run->TraceY->data(), run->TraceY->size())));
+    rg.Speed->SetSeries(speed.get());
     rg.Speed->Graph()->setPen(QPen(ColourOf(g.SpeedColours[static_cast<size_t>(slot)])));
     rg.Speed->Graph()->setVisible(g.SpeedVisible);
     rg.Speed->Graph()->setSelectable(QCP::stNone);
@@ -354,10 +361,9 @@ void TGraphChart::RebuildRun(int slot)
     }
     for (int i = 0; i < GraphChannelCount; ++i)
         if (g.WantsSeries(i, slot)) {
-            const TValues y = g.SeriesY(i, slot);
             const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(i)];
             auto *lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
-            lod->SetSeries(SeriesOf(x, y));
+            lod->SetSeries(SeriesOf(x, run->Channels[static_cast<size_t>(i)].PlotSamples()));
             lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(slot))));
             lod->Graph()->setSelectable(QCP::stNone);
             rg.Channels[static_cast<size_t>(i)] = lod;
@@ -378,10 +384,9 @@ void TGraphChart::RefreshChannel(int channel)
         if (!run || !g.WantsSeries(channel, r))
             continue;
         const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(channel)];
-        const TValues y = g.SeriesY(channel, r);
         lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
         lod->SetSeries(std::make_shared<const TLodSeries>(
-            MonotonicX(run->TraceX), std::span<const double>(y->data(), y->size())));
+            MonotonicX(run->TraceX), run->Channels[static_cast<size_t>(channel)].PlotSamples()));
         lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
         lod->Graph()->setSelectable(QCP::stNone);
     }
@@ -422,6 +427,12 @@ void TGraphChart::SetAxisTitles()
 
 void TGraphChart::Replot()
 {
+    FitAxes();
+    Chart1->replot();
+}
+
+void TGraphChart::FitAxes()
+{
     TGraphModel &g = FMenu.Graph();
     double maxX = 0.0;
     for (int r = 1; r <= GraphRunCount; ++r)
@@ -430,7 +441,6 @@ void TGraphChart::Replot()
     SetBottomRange(0.0, maxX);
     FitLeftAxis();
     ApplyAxes();
-    Chart1->replot();
 }
 
 void TGraphChart::FitLeftAxis()

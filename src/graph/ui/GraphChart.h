@@ -40,6 +40,9 @@ public:
     // Moves the cursor (kept inside the bottom axis) and refreshes grid and map.
     void MoveCursor(double x);
     void Replot();
+    // What Replot() sets (bottom range over the runs, the speed axis, the custom axes)
+    // without drawing, for a caller that draws right after.
+    void FitAxes();
     // The left axis from SpeedAxis; an automatic one runs from 0 to the largest speed (at
     // least 30) and takes in the channels put on it.
     void FitLeftAxis();
@@ -106,10 +109,10 @@ private:
 
     // The level-of-detail series of a channel's samples, shared while any trace shows it.
     std::shared_ptr<const TLodSeries> SeriesOf(const std::shared_ptr<const std::vector<double>> &x,
-                                               const std::shared_ptr<const std::vector<double>> &y);
+                                               const std::shared_ptr<const std::vector<float>> &y);
     void DropUnusedSeries();
     struct TCachedSeries {
-        std::shared_ptr<const std::vector<double>> Y; // keeps the key's address taken
+        std::shared_ptr<const std::vector<float>> Y; // keeps the key's address taken
         std::shared_ptr<const TLodSeries> Series;
     };
     std::map<std::pair<const void *, const void *>, TCachedSeries> FSeriesCache;

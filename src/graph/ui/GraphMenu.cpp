@@ -500,13 +500,19 @@ void TGraphMenu::AddRunToWindows(int slot)
     }
     if (FGrid)
         FGrid->FillRun(slot);
-    if (FCircuit)
+    // With a main run the zoom reset below draws the chart and every track of the map once;
+    // drawing them here as well only cost the user a second redraw of each.
+    const bool resetFollows = FChart && FGraph->HasRun(1);
+    if (FCircuit && !resetFollows)
         FCircuit->DrawTrack(slot);
     if (FChart) {
         FChart->RebuildRun(slot);
-        FChart->Replot();
+        if (resetFollows)
+            FChart->FitAxes();
+        else
+            FChart->Replot();
     }
-    if (FChart && FGraph->HasRun(1)) {
+    if (resetFollows) {
         FChart->UndoZoom();
         FChart->MoveCursor(std::trunc(FGraph->Run(1)->MaxTraceX() / 2));
     }

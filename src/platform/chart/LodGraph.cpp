@@ -341,10 +341,12 @@ private:
             return;
         auto batch = std::make_shared<TBatch>();
         for (TLodGraph *g : due)
-            batch->jobs.push_back(g->BeginFeed());
+            if (TLodGraph::TJob job = g->BeginFeed(); job.series)
+                batch->jobs.push_back(job);
         // Only threads idle right now help (tryStart): waiting for a pool busy with other work
         // would stall the chart. This thread works too, so the batch finishes either way.
-        const int helpers = std::min<int>(int(due.size()) - 1, QThread::idealThreadCount() - 1);
+        const int helpers =
+            std::min<int>(int(batch->jobs.size()) - 1, QThread::idealThreadCount() - 1);
         for (int h = 0; h < helpers; ++h)
             if (!QThreadPool::globalInstance()->tryStart([batch] { batch->Work(); }))
                 break;
@@ -385,6 +387,7 @@ void TLodGraph::SetSeries(std::shared_ptr<const TLodSeries> series)
 {
     FSeries = std::move(series);
     FStale = true;
+    FBufferKey = FSpareKey = TFeedKey{};
 }
 
 bool TLodGraph::Due() const
@@ -416,16 +419,23 @@ TLodGraph::TJob TLodGraph::BeginFeed()
     int columns = Columns(axis);
     if (columns <= 0 && FPlot) // not laid out yet
         columns = axis.orientation() == Qt::Horizontal ? FPlot->width() : FPlot->height();
-    // Let go of the points the graph holds first: the buffer is then ours alone and is
+    // Let go of the points the graph holds first: the buffers are then ours alone and are
     // refilled in place instead of copied.
     FGraph->data()->set(QVector<QCPGraphData>(), true);
+    FFedRange = axis.range();
+    FFedColumns = Columns(axis);
+    FStale = false;
+    const TFeedKey key{FSeries.get(), FFedRange, columns};
+    // The points shown now become the spare either way.
+    std::swap(FBuffer, FSpare);
+    std::swap(FBufferKey, FSpareKey);
+    if (FBufferKey == key)
+        return TJob{}; // the view just left: its points are back, nothing to work out
     FBuffer.clear();
     // Two points a column is what a trace takes at most without gaps, and exactly with one
     // sample a column: the first frame grows the buffer once, not a dozen times.
     FBuffer.reserve(2 * qsizetype(std::max(columns, 0)) + 4);
-    FFedRange = axis.range();
-    FFedColumns = Columns(axis);
-    FStale = false;
+    FBufferKey = key;
     return TJob{FSeries, FFedRange, columns, &FBuffer};
 }
 

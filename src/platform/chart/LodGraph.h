@@ -57,6 +57,18 @@ private:
     TJob BeginFeed();
     void EndFeed();
 
+    // What a set of points was worked out for; the series is only compared (SetSeries
+    // forgets every key).
+    struct TFeedKey {
+        const TLodSeries *Series = nullptr;
+        QCPRange Range;
+        int Columns = -1;
+        bool operator==(const TFeedKey &o) const
+        {
+            return Series && Series == o.Series && Range == o.Range && Columns == o.Columns;
+        }
+    };
+
     QPointer<QCPGraph> FGraph;
     QPointer<QCustomPlot> FPlot;
     std::shared_ptr<const TLodSeries> FSeries;
@@ -64,4 +76,9 @@ private:
     QCPRange FFedRange;
     int FFedColumns = -1;
     QVector<QCPGraphData> FBuffer;
+    TFeedKey FBufferKey;
+    // The points of the view shown before this one: a zoom reset or a zoom back returns to
+    // a view just left, and takes its points back instead of working them out again.
+    QVector<QCPGraphData> FSpare;
+    TFeedKey FSpareKey;
 };

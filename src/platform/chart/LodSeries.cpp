@@ -1,5 +1,7 @@
 #include "platform/chart/LodSeries.h"
 
+#include "platform/chart/FirstTouch.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -49,26 +51,64 @@ TLodSeries::TSharedX TLodSeries::ShareX(std::vector<double> x)
     return std::make_shared<const std::vector<double>>(std::move(x));
 }
 
+namespace
+{
+// The first n of y as floats, each entry written once (converted as it is copied).
+template <typename T>
+std::shared_ptr<const std::vector<float>> Floats(std::span<const T> y, std::size_t n)
+{
+    std::vector<float> out;
+    first_touch::Reserve(out, n);
+    out.insert(out.end(), y.begin(), y.begin() + std::ptrdiff_t(n));
+    return std::make_shared<const std::vector<float>>(std::move(out));
+}
+} // namespace
+
 TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
-    // Converted as it is copied: each entry written once.
-    FY.assign(y.begin(), y.begin() + std::ptrdiff_t(n));
+    Adopt(Floats(y, n), n);
     Build();
 }
 
 TLodSeries::TLodSeries(TSharedX x, std::span<const float> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
-    FY.assign(y.begin(), y.begin() + std::ptrdiff_t(n));
+    Adopt(Floats(y, n), n);
     Build();
 }
 
-TLodSeries::TLodSeries(TSharedX x, std::vector<float> &&y) : FX(std::move(x)), FY(std::move(y))
+TLodSeries::TLodSeries(TSharedX x, std::vector<float> &&y) : FX(std::move(x))
 {
-    FY.resize(FX ? std::min(FX->size(), FY.size()) : 0);
-    FY.shrink_to_fit();
+    y.resize(FX ? std::min(FX->size(), y.size()) : 0);
+    y.shrink_to_fit();
+    const std::size_t n = y.size();
+    Adopt(std::make_shared<const std::vector<float>>(std::move(y)), n);
     Build();
+}
+
+TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y) : FX(std::move(x))
+{
+    const std::size_t n = FX && y ? std::min(FX->size(), y->size()) : 0;
+    Adopt(std::move(y), n);
+    Build();
+}
+
+void TLodSeries::Adopt(std::shared_ptr<const std::vector<float>> y, std::size_t n)
+{
+    // Every later test for a missing sample is isnan: an infinity is made NaN, in a copy of
+    // our own, as the samples may be shared.
+    const float *p = y ? y->data() : nullptr;
+    const bool infinite = std::any_of(p, p + n, [](float v) { return std::isinf(v); });
+    if (infinite) {
+        std::vector<float> own(p, p + n);
+        for (float &v : own)
+            if (std::isinf(v))
+                v = std::numeric_limits<float>::quiet_NaN();
+        y = std::make_shared<const std::vector<float>>(std::move(own));
+    }
+    FYBlock = std::move(y);
+    FY = FYBlock ? std::span<const float>(FYBlock->data(), n) : std::span<const float>();
 }
 
 void TLodSeries::Build()
@@ -76,34 +116,37 @@ void TLodSeries::Build()
     Q_ASSERT(FY.size() < kNone);
     const std::size_t n = FY.size();
 
-    // Missing samples first: a non-finite value becomes NaN, so every later test is isnan.
+    // Stretches of missing samples (NaN since Adopt).
     for (std::size_t i = 0; i < n;) {
-        if (std::isfinite(FY[i])) {
+        if (!std::isnan(FY[i])) {
             ++i;
             continue;
         }
         const std::size_t first = i;
-        while (i < n && !std::isfinite(FY[i]))
-            FY[i++] = std::numeric_limits<float>::quiet_NaN();
+        while (i < n && std::isnan(FY[i]))
+            ++i;
         FGaps.push_back({std::uint32_t(first), std::uint32_t(i)});
     }
     FGaps.shrink_to_fit();
 
     const float *y = FY.data();
-    std::vector<TNode> level(n / kBlock);
-    for (std::size_t b = 0; b < level.size(); ++b) {
+    // Each node written once (a zero-filled level written again cost the first touch twice).
+    std::vector<TNode> level;
+    first_touch::Reserve(level, n / kBlock);
+    for (std::size_t b = 0; b < n / kBlock; ++b) {
         TExtremes e;
         for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
             e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i));
-        level[b] = e.Node();
+        level.push_back(e.Node());
     }
     while (level.size() >= kFan) {
-        std::vector<TNode> up(level.size() / kFan);
-        for (std::size_t b = 0; b < up.size(); ++b) {
+        std::vector<TNode> up;
+        up.reserve(level.size() / kFan);
+        for (std::size_t b = 0; b < level.size() / kFan; ++b) {
             TExtremes e;
             for (std::size_t k = b * kFan, end = k + kFan; k < end; ++k)
                 e.Take(level[k].vMin, level[k].vMax, level[k].iMin, level[k].iMax);
-            up[b] = e.Node();
+            up.push_back(e.Node());
         }
         FLevels.push_back(std::move(level));
         level = std::move(up);
@@ -255,7 +298,8 @@ void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphD
 
 std::size_t TLodSeries::OwnBytes() const
 {
-    std::size_t bytes = FY.capacity() * sizeof(float) + FGaps.capacity() * sizeof(TGap);
+    std::size_t bytes =
+        (FYBlock ? FYBlock->capacity() * sizeof(float) : 0) + FGaps.capacity() * sizeof(TGap);
     for (const auto &level : FLevels)
         bytes += level.capacity() * sizeof(TNode);
     return bytes;

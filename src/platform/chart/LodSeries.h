@@ -35,6 +35,9 @@ public:
     TLodSeries(TSharedX x, std::span<const double> y);
     TLodSeries(TSharedX x, std::span<const float> y);
     TLodSeries(TSharedX x, std::vector<float> &&y);
+    // Shares y instead of copying it (the common length of x and y is used); y must not
+    // change while the series lives.
+    TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y);
 
     int Size() const { return int(FY.size()); }
     bool Empty() const { return FY.empty(); }
@@ -105,12 +108,16 @@ private:
         std::uint32_t first, end;
     };
 
+    // Takes y as the samples (the first n of it), a copy only when a non-finite value other
+    // than NaN must become NaN.
+    void Adopt(std::shared_ptr<const std::vector<float>> y, std::size_t n);
     void Build();
     // The min and max finite sample in [lo, hi).
     TNode MinMax(std::size_t lo, std::size_t hi) const;
 
     TSharedX FX;
-    std::vector<float> FY;
+    std::shared_ptr<const std::vector<float>> FYBlock;
+    std::span<const float> FY; // the samples: the first Size() of FYBlock
     // FLevels[0] has one node per kBlock samples, each next level one per kFan nodes below;
     // only full blocks get a node (the rest is scanned sample by sample).
     std::vector<std::vector<TNode>> FLevels;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -320,6 +322,68 @@ TEST_F(GraphModelFixture, ConvertedChannelsHoldTheStoredSamplesAndNaNBeyondThem)
         ASSERT_TRUE(y);
         EXPECT_EQ((*y)[1], (*v)[1]);
         EXPECT_EQ((*y)[4], 0.0);
+    }
+}
+
+// What the chart's level-of-detail layer is handed, and the range the axes are fitted to, are
+// read straight from the slot for an unsmoothed channel; they must be exactly what the array of
+// doubles gave: the float of every drawn value (NaN drawn as 0, NaN beyond the slot's samples),
+// none dropped or shifted, and the same extremes.
+TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
+{
+    auto indexOf = [](int id) {
+        for (int i = 0; i < GraphChannelCount; ++i)
+            if (GraphChannelDef(i).ChannelId == id)
+                return i;
+        return -1;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int Id;
+        std::vector<double> Values; // the run is 8 samples long
+        int Smoothing;
+    } cases[] = {
+        // doubles that a float rounds, a gap, an infinity, the slot shorter than the run
+        {ChLatAcc, {0.1, NaN, 123456.789, -2.7, inf, 1e-3}, 0},
+        {ChLatAcc, {0.1, 0.2, 123456.789, -2.7, 5.0, 1e-3, 7.0, -0.5}, 0},
+        {ChLatAcc, {0.1, 0.2, 123456.789, -2.7, 5.0, 1e-3, 7.0, -0.5}, 2},
+        // singles (stored rounded) and bytes
+        {ChYawRate, {0.1, NaN, -2.7, 1e-3, -inf, 33.3}, 0},
+        {ChYawRate, {0.1, -4.0, -2.7, 1e-3, 8.5, 33.3, 1.0, 2.0}, 1},
+        {ChSatellites, {7, 200, 0, 255, 3}, 0},
+        {ChSatellites, {7, 200, 0, 255, 3, 9, 9, 9}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Id << " smoothing " << c.Smoothing);
+        const int channel = indexOf(c.Id);
+        ASSERT_GE(channel, 0);
+        THandRun input;
+        input.Time = Times(8, 10.0);
+        input.Channels[c.Id] = c.Values;
+        PutRun(1, input);
+        Model->SetChannelSampleCount(c.Id, 1, static_cast<int>(c.Values.size()));
+        Graph->BuildChannelInfos(1);
+        Graph->ChannelInfos[static_cast<size_t>(channel)].SetSmoothing(c.Smoothing);
+        TRunData &run = Graph->AddRun(1);
+        const TChannels &ch = run.Channels[static_cast<size_t>(channel)];
+        // Asked first, before anything made the array of doubles.
+        const std::optional<TRange> range = ch.PlotRange();
+        const std::shared_ptr<const std::vector<float>> plot = ch.PlotSamples();
+        const TValues &drawn = ch.Series();
+        ASSERT_TRUE(plot && drawn && range);
+        ASSERT_EQ(plot->size(), 8u);
+        ASSERT_GE(drawn->size(), 8u);
+        double lo = inf, hi = -inf;
+        for (size_t k = 0; k < 8; ++k) {
+            const float want = static_cast<float>((*drawn)[k]);
+            EXPECT_EQ(std::memcmp(&(*plot)[k], &want, sizeof want), 0)
+                << "sample " << k << ": " << (*plot)[k] << " for " << want;
+            lo = std::min(lo, (*drawn)[k]);
+            hi = std::max(hi, (*drawn)[k]);
+        }
+        EXPECT_EQ(range->Min, lo);
+        EXPECT_EQ(range->Max, hi);
+        EXPECT_EQ(Graph->ChannelRange(channel, 1), range);
     }
 }
 

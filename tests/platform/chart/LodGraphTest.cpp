@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 namespace
 {
@@ -213,15 +214,56 @@ TEST(LodGraphFeeding, EveryGraphOfThePlotInOneReplot)
 }
 
 // Frame after frame the graph is refilled in the same memory, not in a new allocation.
+// The points of the view shown and of the one before it are kept in two blocks that every
+// later feed refills: no view costs an allocation.
 TEST_F(LodGraphTest, RefeedsInPlace)
 {
-    plot.xAxis->setRange(0, 1800);
-    plot.replot();
-    const QCPGraphData *first = &*graph->Graph()->data()->constBegin();
-    for (double lo : {100.0, 700.0, 1500.0}) {
+    std::set<const QCPGraphData *> blocks;
+    for (double lo : {0.0, 100.0, 700.0, 1500.0, 200.0}) {
         plot.xAxis->setRange(lo, lo + 1800);
         plot.replot();
-        EXPECT_EQ(&*graph->Graph()->data()->constBegin(), first) << lo;
+        blocks.insert(&*graph->Graph()->data()->constBegin());
+    }
+    EXPECT_EQ(blocks.size(), 2u);
+}
+
+// Going back to the view just left (a zoom reset after a zoom in) takes its points back; they
+// must be what that view shows now: a new series or another plot width works them out again.
+TEST_F(LodGraphTest, TheViewJustLeftIsServedAsItIsNow)
+{
+    std::vector<double> x(2000), y(2000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i) * 2.0;
+        y[i] = std::cos(double(i) / 7.0);
+    }
+    const auto other = std::make_shared<const TLodSeries>(TLodSeries::ShareX(x), y);
+    const QCPRange whole(0, 3600), part(1000, 1400);
+    struct Step {
+        const char *name;
+        std::shared_ptr<const TLodSeries> series; // null: unchanged
+        QCPRange range;
+        int width;
+    } steps[] = {
+        {"zoomed in", nullptr, part, 900},
+        {"back to the whole run", nullptr, whole, 900},
+        {"zoomed in again", nullptr, part, 900},
+        {"another series, the view left before", other, whole, 900},
+        {"zoomed in on the new series", nullptr, part, 900},
+        {"narrower plot, the view left before", nullptr, whole, 600},
+        {"back at the old width", nullptr, part, 900},
+    };
+    std::shared_ptr<const TLodSeries> shown = series;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.series) {
+            shown = step.series;
+            graph->SetSeries(shown);
+        }
+        plot.resize(step.width, 400);
+        QCoreApplication::processEvents();
+        plot.xAxis->setRange(step.range);
+        plot.replot();
+        ExpectSamePoints(Points(*graph->Graph()), Expected(*shown, *plot.xAxis));
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 
 namespace
 {
@@ -278,6 +280,54 @@ TEST(LodSeries, DegenerateInputs)
     }
     EXPECT_EQ(shorter.Size(), 3);
     EXPECT_EQ(one.XRange().lower, 2.5);
+}
+
+// Samples handed over shared are the samples: the same series as from a copy of them, with
+// an infinity a gap as there, and the shared array itself left as it was.
+TEST(LodSeries, SharedSamplesGiveTheSameSeriesAsCopiedOnes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const TTrace t = RandomTrace(5000, 21, 6, 40);
+    const TLodSeries::TSharedX x = TLodSeries::ShareX(t.x);
+    for (bool infinities : {false, true}) {
+        SCOPED_TRACE(infinities ? "with infinities" : "without");
+        std::vector<float> y(t.y.begin(), t.y.end());
+        if (infinities)
+            for (std::size_t i : {0u, 17u, 18u, 2500u, 4999u})
+                y[i] = i % 2 ? -inf : inf;
+        const auto shared = std::make_shared<const std::vector<float>>(y);
+        const TLodSeries fromShared(x, shared);
+        const TLodSeries fromCopy(x, std::span<const float>(y));
+        ASSERT_EQ(fromShared.Size(), fromCopy.Size());
+        for (int i = 0; i < fromCopy.Size(); ++i) {
+            if (std::isnan(fromCopy.Y(i)))
+                ASSERT_TRUE(std::isnan(fromShared.Y(i))) << i;
+            else
+                ASSERT_EQ(fromShared.Y(i), fromCopy.Y(i)) << i;
+        }
+        // Bit for bit: the gaps are NaN, which no comparison of values finds equal.
+        ASSERT_EQ(shared->size(), y.size());
+        EXPECT_EQ(std::memcmp(shared->data(), y.data(), y.size() * sizeof(float)), 0)
+            << "the shared samples were changed";
+        for (const auto &[lo, hi, columns] :
+             {std::tuple{t.x.front(), t.x.back(), 900}, std::tuple{t.x[100], t.x[160], 700},
+              std::tuple{t.x[2400], t.x[2600], 50}}) {
+            const QVector<QCPGraphData> a = Envelope(fromShared, lo, hi, columns);
+            const QVector<QCPGraphData> b = Envelope(fromCopy, lo, hi, columns);
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(a[i].key, b[i].key) << i;
+                ASSERT_EQ(std::isnan(a[i].value), std::isnan(b[i].value)) << i;
+                if (!std::isnan(b[i].value))
+                    ASSERT_EQ(a[i].value, b[i].value) << i;
+            }
+            bool found = false, foundCopy = false;
+            const QCPRange r = fromShared.YRange(lo, hi, found);
+            const QCPRange rc = fromCopy.YRange(lo, hi, foundCopy);
+            EXPECT_EQ(found, foundCopy);
+            EXPECT_EQ(r, rc);
+        }
+    }
 }
 
 // A one-hour run at 100 Hz must stay a few bytes per sample beyond its shared x.

@@ -1,0 +1,46 @@
+#pragma once
+// Large arrays of the chart and the graph are written once, start to end, right after they are
+// allocated. On a virtual machine each first touch of a page traps into the kernel on its own,
+// and for an hour of samples those traps cost several times the copy itself; asking the kernel
+// to map the pages in one call beforehand costs a fraction of them. The pages are written
+// right after anyway, so no memory is taken that would not be; where the kernel cannot do it,
+// the writes fault the pages in as before.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace first_touch
+{
+// Maps in the whole pages of [p, p + bytes) for writing; small blocks are left alone (their
+// pages are few, or shared with other blocks already touched).
+inline void Prepare(const void *p, std::size_t bytes)
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kWorthIt = 256 * 1024;
+    if (!p || bytes < kWorthIt)
+        return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+    if (end > start)
+        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// v.reserve(n), the new room's pages mapped in: for an array about to be filled to n.
+template <typename T> void Reserve(std::vector<T> &v, std::size_t n)
+{
+    v.reserve(n);
+    Prepare(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
+} // namespace first_touch
