@@ -9,14 +9,10 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/SlotCopy.h"
+#include "platform/FirstTouch.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
@@ -75,27 +71,6 @@ uint8_t LoggedSatellites(const TStandardChannel &ch, size_t k)
     return static_cast<uint8_t>(v & 0xFF);
 }
 
-// A first write to fresh memory faults one page at a time, which a virtual machine makes very
-// dear (about half of a first run over an hour went there). The working arrays are written
-// whole straight after they are made, so their pages are asked for in one call; where the
-// kernel does not offer that, they simply come one at a time as before.
-void PrefaultForWriting(void *data, size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr size_t Worthwhile = size_t{1} << 20;
-    if (bytes < Worthwhile)
-        return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 // The components the filter measures and estimates; 2, 5 and 8 (the accelerations) are
 // measured as 0 and their estimates are never used.
 constexpr std::array<size_t, 6> MeasuredComponents{0, 1, 3, 4, 6, 7};
@@ -118,8 +93,7 @@ void ReplaceSamples(TSampleArray<T> &target, std::vector<double> &&values, size_
         target = std::move(values);
     } else {
         std::vector<T> own;
-        own.reserve(size);
-        PrefaultForWriting(own.data(), size * sizeof(T));
+        first_touch::Reserve(own, size);
         own.resize(size);
         for (size_t j = 0; j < n; ++j)
             own[j] = static_cast<T>(values[j]);
@@ -151,8 +125,7 @@ void TKalmanSmoother::TTrack::Allocate(size_t count, size_t capacity)
     for (size_t c : MeasuredComponents) {
         std::vector<double> &v = Value[c];
         v.clear();
-        v.reserve(capacity);
-        PrefaultForWriting(v.data(), capacity * sizeof(double));
+        first_touch::Reserve(v, capacity);
         v.resize(count);
     }
 }

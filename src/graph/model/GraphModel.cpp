@@ -6,7 +6,7 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
-#include "platform/chart/FirstTouch.h"
+#include "platform/FirstTouch.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "platform/chart/LodSeries.h"
 
-#include "platform/chart/FirstTouch.h"
+#include "platform/FirstTouch.h"
 
 #include <QLoggingCategory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Large arrays of the chart and the graph are written once, start to end, right after they are
+// Large arrays (an hour of samples) are written once, start to end, right after they are
 // allocated. On a virtual machine each first touch of a page traps into the kernel on its own,
 // and for an hour of samples those traps cost several times the copy itself; asking the kernel
 // to map the pages in one call beforehand costs a fraction of them. The pages are written
