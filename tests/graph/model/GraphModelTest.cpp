@@ -280,16 +280,22 @@ TEST_F(GraphModelFixture, SamplesBeyondTheRunAreNeitherReadNorRanged)
     EXPECT_GE(y->size(), 4u);
 }
 
+namespace
+{
+// The graph channel that shows logged channel `id`, or -1.
+int GraphIndexOfChannel(int id)
+{
+    for (int i = 0; i < GraphChannelCount; ++i)
+        if (GraphChannelDef(i).ChannelId == id)
+            return i;
+    return -1;
+}
+} // namespace
+
 // A channel the graph converts (singles, bytes, or doubles that do not cover the run) holds
 // each stored sample exactly as the model reads it, and NaN where the slot's array ends.
 TEST_F(GraphModelFixture, ConvertedChannelsHoldTheStoredSamplesAndNaNBeyondThem)
 {
-    auto indexOf = [](int id) {
-        for (int i = 0; i < GraphChannelCount; ++i)
-            if (GraphChannelDef(i).ChannelId == id)
-                return i;
-        return -1;
-    };
     const struct {
         int Id;
         std::vector<double> Values;
@@ -300,7 +306,7 @@ TEST_F(GraphModelFixture, ConvertedChannelsHoldTheStoredSamplesAndNaNBeyondThem)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Id);
-        const int channel = indexOf(c.Id);
+        const int channel = GraphIndexOfChannel(c.Id);
         ASSERT_GE(channel, 0);
         THandRun input;
         input.Time = Times(5, 10.0);
@@ -331,12 +337,6 @@ TEST_F(GraphModelFixture, ConvertedChannelsHoldTheStoredSamplesAndNaNBeyondThem)
 // none dropped or shifted, and the same extremes.
 TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
 {
-    auto indexOf = [](int id) {
-        for (int i = 0; i < GraphChannelCount; ++i)
-            if (GraphChannelDef(i).ChannelId == id)
-                return i;
-        return -1;
-    };
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         int Id;
@@ -355,7 +355,7 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Id << " smoothing " << c.Smoothing);
-        const int channel = indexOf(c.Id);
+        const int channel = GraphIndexOfChannel(c.Id);
         ASSERT_GE(channel, 0);
         THandRun input;
         input.Time = Times(8, 10.0);
