@@ -16,9 +16,18 @@
 #include "core/settings/SettingsSections.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
+#include "link/PortSelection.h"
+#include "link/SerialPort.h"
+#include "link/ui/COMPortForm.h"
+#include "link/ui/DeviceLinkSetup.h"
 #include "platform/SettingsStore.h"
 #include "report/ui/RepGen.h"
 #include "seams/Services.h"
+#include "setup/ui/DAXOSetupBase.h"
+#include "setup/ui/SetupWindows.h"
+
+#include "LoggerSim.h"
+#include "StreamGenerator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +179,50 @@ void AnswerMessages()
     timer->start(200);
 }
 
+// The logger's set-up window, read from the simulated logger the way a user with a logger on
+// the port meets it: the port chosen in the port list, then the menu item.
+void SetUpWindow(TMain &main)
+{
+    const QString picture = QStringLiteral("setup");
+    const QString folder = AnnouncedPortsFolder();
+    QAction *item = main.findChild<QAction *>(QStringLiteral("DAXOSetup_Item"));
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !DeviceLink || !GlobalVariables || !item) {
+        Note(QStringLiteral("no port folder, device link or set-up item for the logger"));
+        Save(nullptr, picture);
+        return;
+    }
+    const auto polynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
+    TLoggerSim sim(polynomial);
+    sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    // Two thermocouple modules, as the simulated logger has unless told otherwise.
+    for (uint32_t serial : {7000u, 7001u})
+        sim.Setup().Modules.append(TSimModule::Make(5, serial));
+    TStreamFormat format;
+    format.Polynomial = polynomial;
+    sim.SetStreamSource(std::make_unique<TStreamGenerator>(format));
+    const QString port = folder + QStringLiteral("/logger-sim");
+    if (!sim.Start(port)) {
+        Note(QStringLiteral("the simulated logger has no pseudo-terminal"));
+        Save(nullptr, picture);
+        return;
+    }
+    DeviceLink->PortForm().Ports().SelectPort(port);
+    Settle();
+    // The item reads the logger before it returns.
+    item->trigger();
+    TDAXOSetupBase *window = OpenSetupWindow();
+    if (window)
+        WaitUntil([window] { return window->isVisible(); }, 10000);
+    Settle(500);
+    ListWindows("setup");
+    Save(window, picture);
+    if (window) {
+        if (QAction *close = window->findChild<QAction *>(QStringLiteral("Close_Btn")))
+            close->trigger();
+        Settle();
+    }
+}
+
 void Tour(TMain &main, TServices &services, const QString &sample)
 {
     AnswerMessages();
@@ -253,6 +306,9 @@ void Tour(TMain &main, TServices &services, const QString &sample)
     } else {
         Save(nullptr, QStringLiteral("live-windows"));
     }
+    Settle();
+
+    SetUpWindow(main);
     Settle();
 
     QCoreApplication::exit(Failures.isEmpty() ? 0 : 1);

@@ -28,6 +28,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +132,23 @@ TCalcExpress &Evaluator()
 TMathsChannelWindow *TMathsChannelWindow::Instance()
 {
     return OpenWindow;
+}
+
+void TMathsChannelWindow::showEvent(QShowEvent *event)
+{
+    // The menu names are longer in French, German and Italian: the window widens to show them
+    // all, as far as the screen allows, rather than put the last ones behind ">>".
+    if (const auto *bar = findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The bar's hint leaves out the margin after its last item.
+        int needed = bar->sizeHint().width() +
+                     bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                     bar->style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar) + 4;
+        if (const QScreen *s = screen())
+            needed = std::min(needed, s->availableGeometry().width());
+        if (width() < needed)
+            resize(needed, height());
+    }
+    QDialog::showEvent(event);
 }
 
 TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner)

@@ -41,6 +41,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
@@ -352,8 +353,27 @@ void TRepGen::BuildGrid()
 
 void TRepGen::ApplyColumnWidths()
 {
-    for (int c = 0; c < ResultColumnCount; ++c)
-        FView->setColumnWidth(c, FGrid.Widths[static_cast<size_t>(c)]);
+    // The widths a test holds were chosen for its English words: a translated heading word or
+    // a SAVE/GRAPH caption cut at the column's edge reads as another word, so the view never
+    // draws a column narrower than those need. The test keeps its own widths.
+    const QFontMetrics heading = FView->horizontalHeader()->fontMetrics();
+    const int headingMargin =
+        2 * FView->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, FView) + 2;
+    const QFontMetrics cells = FView->fontMetrics();
+    const int caption = ResultCellButtonWidth(cells);
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        int width = FGrid.Widths[static_cast<size_t>(c)];
+        const QString text = FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, heading.horizontalAdvance(word) + headingMargin);
+        for (int r = FGrid.FirstDataRow(); r < FGrid.Table.RowCount(); ++r)
+            if (const TCellKind kind = FGrid.Table.Cell(c, r).Kind;
+                kind == TCellKind::Save || kind == TCellKind::Graph) {
+                width = std::max(width, caption);
+                break;
+            }
+        FView->setColumnWidth(c, width);
+    }
     // The comment rows read across the first ten columns.
     FView->clearSpans();
     for (int r = 1; r < FGrid.FirstDataRow(); ++r)

@@ -16,6 +16,12 @@ namespace
 // The grid's alternating bands: the tooltip yellow and the window colour.
 const QColor kInfoBk(255, 255, 225);
 
+// A SAVE or GRAPH cell's button: its inset in the cell, and its picture's place and size.
+constexpr int CellButtonInset = 2;
+constexpr int CellPictureLeft = 3;
+constexpr int CellPictureSize = 14;
+constexpr int CellPictureGap = 5;
+
 QColor ColourOf(const TCellColour &colour, int tableRow)
 {
     switch (colour.Role) {
@@ -31,7 +37,7 @@ QColor ColourOf(const TCellColour &colour, int tableRow)
 
 QPixmap CellPicture(TCellKind kind)
 {
-    QPixmap pixmap(14, 14);
+    QPixmap pixmap(CellPictureSize, CellPictureSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -135,8 +141,9 @@ QVariant TResultGridModel::headerData(int section, Qt::Orientation orientation, 
     // the interface language; a caption the user typed stays as typed.
     if (role == Qt::DisplayRole)
         return ReportCaptionInLanguage(FGrid.Table.Text(section, 0), "IDS_CT_");
+    // A long heading breaks between its words in the header's height.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::AlignCenter | Qt::TextWordWrap);
     return {};
 }
 
@@ -208,6 +215,13 @@ void TResultGridModel::ShowAllRows()
     Rebuild();
 }
 
+int ResultCellButtonWidth(const QFontMetrics &metrics)
+{
+    const int caption = std::max(metrics.horizontalAdvance(ReportText("IDS_SAVECELL")),
+                                 metrics.horizontalAdvance(ReportText("IDS_GRAPHCELL")));
+    return 2 * CellButtonInset + CellPictureLeft + CellPictureSize + CellPictureGap + caption + 4;
+}
+
 void TResultGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
@@ -220,15 +234,16 @@ void TResultGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     static const QPixmap graph = CellPicture(TCellKind::Graph);
     painter->save();
     painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
-    const QRect button = option.rect.adjusted(2, 2, -2, -2);
+    const QRect button = option.rect.adjusted(CellButtonInset, CellButtonInset, -CellButtonInset,
+                                              -CellButtonInset);
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->setBrush(option.palette.color(QPalette::Button));
     painter->drawRoundedRect(button, 3, 3);
     const QPixmap &picture = kind == TCellKind::Save ? save : graph;
     const int y = button.top() + (button.height() - picture.height()) / 2;
-    painter->drawPixmap(button.left() + 3, y, picture);
+    painter->drawPixmap(button.left() + CellPictureLeft, y, picture);
     painter->setPen(option.palette.color(QPalette::ButtonText));
-    painter->drawText(button.adjusted(picture.width() + 5, 0, 0, 0), Qt::AlignCenter,
-                      index.data(Qt::DisplayRole).toString());
+    painter->drawText(button.adjusted(CellPictureLeft + CellPictureSize + CellPictureGap, 0, 0, 0),
+                      Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

@@ -7,6 +7,7 @@
 // The engine writes into the table behind the model's back while a run goes on; the window calls
 // Refresh() when it lets the event loop run.
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -47,6 +48,9 @@ private:
     std::vector<int> FRows; // table rows shown, in order
     bool FHidden = false;
 };
+
+// The narrowest column a SAVE or GRAPH button shows its whole caption in.
+int ResultCellButtonWidth(const QFontMetrics &metrics);
 
 // Draws SAVE and GRAPH cells as small buttons with their picture.
 class TResultGridDelegate : public QStyledItemDelegate

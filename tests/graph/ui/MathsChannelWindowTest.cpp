@@ -6,6 +6,7 @@
 #include "core/settings/RegistryRoutines.h"
 #include "graph/analysis/MathsChannel.h"
 #include "graph/ui/MathsChannelWindow.h"
+#include "platform/Translations.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -153,4 +155,33 @@ TEST_F(MathsChannelWindowTest, NoVisibleControlLiesOverAnother)
         w->close();
         Settle();
     }
+}
+
+TEST_F(MathsChannelWindowTest, EveryMenuShowsOnTheBarInEveryLanguage)
+{
+    struct TLanguageBack {
+        int Was = Language();
+        ~TLanguageBack() { SetLanguage(Was); }
+    } back;
+    for (const int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageItalian})
+        for (const bool forReport : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", report " << forReport);
+            SetLanguage(language);
+            TMathsChannelWindow *w = Open(forReport);
+            ASSERT_TRUE(w);
+            w->show();
+            Settle();
+            auto *bar = w->findChild<QMenuBar *>();
+            ASSERT_TRUE(bar);
+            // A menu that does not fit is put behind the bar's ">>" and has no place on it.
+            for (QAction *menu : bar->actions()) {
+                if (!menu->isVisible())
+                    continue;
+                const QRect place = bar->actionGeometry(menu);
+                EXPECT_FALSE(place.isEmpty()) << menu->text().toStdString();
+                EXPECT_TRUE(bar->rect().contains(place)) << menu->text().toStdString();
+            }
+            w->close();
+            Settle();
+        }
 }

@@ -7,6 +7,7 @@
 #include "link/LiveValues.h"
 #include "platform/MessageHub.h"
 #include "platform/SettingsStore.h"
+#include "platform/Translations.h"
 #include "report/ResultFiles.h"
 #include "report/ui/ColumnSetupForm.h"
 #include "report/ui/PickTest.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
+#include <QStyle>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -351,6 +353,48 @@ TEST_F(ReportWindowFixture, AHeaderClickSetsTheColumnUp)
               QStringLiteral("Speed(km/h)(Max)"));
     EXPECT_GT(window->GridView()->columnWidth(6), 64);
     EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
+}
+
+TEST_F(ReportWindowFixture, HeadingWordsAndCellCaptionsAreWholeInEveryLanguage)
+{
+    struct TLanguageBack {
+        int Was = Language();
+        ~TLanguageBack() { SetLanguage(Was); }
+    } back;
+    LoadIntoReport();
+    for (const int language : {LanguageEnglish, LanguageFrench, LanguageGerman, LanguageItalian}) {
+        SCOPED_TRACE(testing::Message() << "language " << language);
+        SetLanguage(language);
+        TRepGen *window = OpenReport();
+        ASSERT_NE(window, nullptr);
+        AccelerationTest();
+        // The run-number column under its own, longer caption in French and German.
+        TResultTable &t = window->Engine().Table;
+        t.Columns[1].Caption = QStringLiteral("Run num");
+        t.SetText(1, 0, QStringLiteral("Run num"));
+        window->Start_ItemClick(0);
+        ASSERT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !window->FileScanRunning(); }));
+        QTableView *view = window->GridView();
+        const QFontMetrics heading = view->horizontalHeader()->fontMetrics();
+        const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        for (int c = 0; c < 5; ++c) {
+            const QString caption = window->Model().headerData(c, Qt::Horizontal).toString();
+            for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_LE(heading.horizontalAdvance(word) + 2 * margin, view->columnWidth(c))
+                    << caption.toStdString();
+        }
+        // The GRAPH cells' button: picture and caption inside the column.
+        QString graph;
+        for (int r = 0; r < window->Model().rowCount() && graph.isEmpty(); ++r)
+            if (const QModelIndex cell = window->Model().index(r, 4);
+                cell.data(TResultGridModel::CellKindRole).toInt() == int(TCellKind::Graph))
+                graph = cell.data().toString();
+        ASSERT_FALSE(graph.isEmpty());
+        EXPECT_LE(view->fontMetrics().horizontalAdvance(graph) + 14 + 12, view->columnWidth(4))
+            << graph.toStdString();
+        window->Close();
+        QCoreApplication::processEvents();
+    }
 }
 
 namespace
