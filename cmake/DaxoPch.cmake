@@ -67,6 +67,13 @@ function(daxo_use_pch target kind)
       $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
   target_precompile_headers(${target} REUSE_FROM daxo_pch_${kind})
+  # AUTOMOC's own file holds nothing once the headers' moc output compiles in the unity batches
+  # (cmake/DaxoMoc.cmake); loading the header there cost seconds of page faults for no code.
+  if(DAXO_UNITY)
+    set_source_files_properties(
+      ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # The program's own bases; the tests add theirs (tests/CMakeLists.txt).
