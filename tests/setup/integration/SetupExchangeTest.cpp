@@ -495,7 +495,7 @@ TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange
     Sim.ClearFrames();
     ASSERT_TRUE(Setup->WriteSetup());
     EXPECT_EQ(Tokens(Sim.Frames()), "G$PASHS,NME,POS,A,ON G$JSAVE C8- N");
-    EXPECT_TRUE(Notes.Notices.isEmpty());
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
 }
 
 TEST_F(ExchangeFixture, AClockReplyWithoutItsStatusReadsAsZeros)
