@@ -5,6 +5,7 @@
 // to map the pages in one call beforehand costs a fraction of them. The pages are written
 // right after anyway, so no memory is taken that would not be; where the kernel cannot do it,
 // the writes fault the pages in as before.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,5 +43,15 @@ template <typename T> void Reserve(std::vector<T> &v, std::size_t n)
 {
     v.reserve(n);
     Prepare(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
+// Room for n in v, the part of it past v's size mapped in: for an array about to be resized to n
+// and filled. Grows as the vector itself would, so an array lengthened step by step stays linear.
+template <typename T> void Grow(std::vector<T> &v, std::size_t n)
+{
+    if (n <= v.size())
+        return;
+    if (n > v.capacity())
+        v.reserve(v.empty() ? n : std::max(n, 2 * v.capacity()));
+    Prepare(v.data() + v.size(), (n - v.size()) * sizeof(T));
 }
 } // namespace first_touch

@@ -11,6 +11,8 @@
 // spans and pointers taken before then still read the samples the other sharers keep.
 //
 // Everything runs on the user-interface thread; the sharing is not meant to cross threads.
+#include "platform/FirstTouch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -77,16 +79,20 @@ public:
     void push_back(const T &value) { Mutable().push_back(value); }
     void resize(std::size_t count, const T &value = T{})
     {
+        // The new room is written whole right away: its pages are mapped in one call rather
+        // than faulted in one by one, which is dear for an hour-long run's arrays.
         if (FData && FData.use_count() > 1) {
             // Copy only what stays.
             std::vector<T> own;
-            own.reserve(count);
+            first_touch::Grow(own, count);
             own.assign(FData->begin(), FData->begin() + static_cast<std::ptrdiff_t>(
                                                             std::min(count, FData->size())));
             own.resize(count, value);
             Adopt(std::move(own));
         } else {
-            Mutable().resize(count, value);
+            std::vector<T> &own = Mutable();
+            first_touch::Grow(own, count);
+            own.resize(count, value);
         }
     }
     void shrink_to_fit()

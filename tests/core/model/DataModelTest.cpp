@@ -377,3 +377,38 @@ TEST(SampleArray, CopiesShareUntilOneSideChanges)
     EXPECT_EQ(c.Take().data(), before);
     EXPECT_TRUE(c.empty());
 }
+
+TEST(SampleArray, LengthenedAtOnceOrStepByStepKeepsItsSamplesAndMovesRarely)
+{
+    // An hour-long array sized at once, as a load sizes it: the old samples stay and the new
+    // room holds the fill, shared or not.
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        TSampleArray<double> a = std::vector<double>{1, 2, 3};
+        TSampleArray<double> other;
+        if (shared)
+            other = a;
+        a.resize(400000, 7.0);
+        ASSERT_EQ(a.size(), 400000u);
+        const std::vector<double> &v = a.Vector();
+        EXPECT_EQ(v[2], 3.0);
+        EXPECT_EQ(v[3], 7.0);
+        EXPECT_EQ(v[399999], 7.0);
+        if (shared)
+            EXPECT_EQ(other, (std::vector<double>{1, 2, 3}));
+    }
+    // Lengthened a sample at a time, as a growing log is: the buffer moves a few dozen times
+    // in all, not at every step.
+    TSampleArray<float> b;
+    int moves = 0;
+    const float *at = nullptr;
+    for (std::size_t n = 1; n <= 300000; ++n) {
+        b.resize(n, static_cast<float>(n));
+        if (b.data() != at) {
+            ++moves;
+            at = b.data();
+        }
+    }
+    EXPECT_LT(moves, 64);
+    EXPECT_EQ(b.Vector()[299999], 300000.0f);
+}
