@@ -166,9 +166,41 @@ private:
         }
         const QCPAxis &key = *t.Key, &value = *t.Value;
         const auto end = t.Data->findEnd(key.range().upper);
+        const TAxisMap x(key), y(value);
         for (auto it = t.Data->findBegin(key.range().lower); it != end; ++it)
-            Put(QPointF(key.coordToPixel(it->key), value.coordToPixel(it->value)), t.Clip, out);
+            Put(QPointF(x(it->key), y(it->value)), t.Clip, out);
     }
+
+    // An axis's coordToPixel, taken apart once a trace instead of called twice a point: the
+    // same operations in the same order for a linear axis the right way round, so the same
+    // doubles; any other axis is asked point by point.
+    class TAxisMap
+    {
+    public:
+        explicit TAxisMap(const QCPAxis &axis) : FAxis(axis)
+        {
+            const QCPAxisRect &rect = *axis.axisRect();
+            FLinear = axis.scaleType() == QCPAxis::stLinear && !axis.rangeReversed();
+            FHorizontal = axis.orientation() == Qt::Horizontal;
+            FLower = axis.range().lower;
+            FSize = axis.range().size();
+            FOrigin = FHorizontal ? rect.left() : rect.bottom();
+            FLength = FHorizontal ? rect.width() : rect.height();
+        }
+        double operator()(double v) const
+        {
+            if (!FLinear)
+                return FAxis.coordToPixel(v);
+            return FHorizontal ? (v - FLower) / FSize * FLength + FOrigin
+                               : FOrigin - (v - FLower) / FSize * FLength;
+        }
+
+    private:
+        const QCPAxis &FAxis;
+        bool FLinear, FHorizontal;
+        double FLower, FSize;
+        int FOrigin, FLength;
+    };
 
     // One point of the line (logical pixels) into the trace's columns.
     void Put(const QPointF &logical, const QRect &clip, TTraceColumns &out) const
