@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -92,11 +93,18 @@ TEST_F(GraphUnderTest, TheSourceDetailNamesTheLoadedFileWhileItsReportIsStillOpe
 
     const QString second = WriteRun("second.kvo", 50, 10.0, 60.0);
     QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&second] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(second);
-            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
-        }
+    QPointer<QFileDialog> picked;
+    QObject::connect(&pick, &QTimer::timeout, [&second, &picked] {
+        // An accept that lands while the dialog is still being shown, before its event loop
+        // runs, hides it without ending that loop: the dialog lives until its loop ends, so
+        // it is accepted again until then.
+        QFileDialog *dialog =
+            picked ? picked.data() : qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        picked = dialog;
+        dialog->selectFile(second);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
     });
     pick.start(20);
     FMain->Load_ItemClick(1);
