@@ -487,11 +487,13 @@ TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange
 
     // A mini logger's write sends no guard, no setting and no reload: the GPS engine is
     // started (and told to keep its settings), the card reopened and the stream resumed.
+    // The write follows a set-up window's read, which leaves the logger quiet: after a
+    // summary read the stream runs again and a packet could answer the card command.
     Sim.ApplyPersonality(TSimPersonality::ForFamily(8));
     Sim.SetStreaming(true);
     Type = TDAXOType();
     MakeSetup();
-    Setup->ReadSetup(ReadSetupForSummary);
+    Setup->ReadSetup(ReadSetupForWindow);
     Sim.ClearFrames();
     ASSERT_TRUE(Setup->WriteSetup());
     EXPECT_EQ(Tokens(Sim.Frames()), "G$PASHS,NME,POS,A,ON G$JSAVE C8- N");
