@@ -8,4 +8,6 @@ function(daxo_add_edition target title)
   target_link_libraries(${target} PRIVATE daxo_app_libs)
   daxo_use_pch(${target} gui)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  # Loaded at their first use, from beside the executable (platform/ProgramModules.h).
+  add_dependencies(${target} daxo_media daxo_xls)
 endfunction()

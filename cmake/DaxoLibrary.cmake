@@ -158,3 +158,18 @@ function(daxo_test_programs_finish)
     set_property(TARGET ${_program} PROPERTY CROSSCOMPILING_EMULATOR)
   endforeach()
 endfunction()
+
+# A module the program loads with QLibrary at first use (platform/ProgramModules.h): it shares
+# only header-only interfaces with the program and needs no symbol of the executable, and it
+# lands beside the executables, where the program looks for it first.
+function(daxo_program_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    UNITY_BUILD OFF
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

@@ -1,5 +1,6 @@
 #include "platform/FileRead.h"
 
+#include "platform/FirstTouch.h"
 #include "platform/Translations.h"
 
 #include <QFile>
@@ -193,6 +194,10 @@ TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
         if (options.StopAtOpenedSize) {
             const qint64 size = file.Size();
             result.Bytes.resize(size);
+            // The read would otherwise fault the buffer in page by page from inside the
+            // kernel's copy, and the first scan of the text again page by page: for an
+            // hour-long log together about half of the whole load.
+            first_touch::PrepareHuge(result.Bytes.constData(), static_cast<std::size_t>(size));
             qint64 got = 0;
             while (got < size) {
                 const qint64 n = file.Read(result.Bytes.data() + got, size - got);

@@ -38,6 +38,25 @@ inline void Prepare(const void *p, std::size_t bytes)
 #endif
 }
 
+// Prepare() for a block of many megabytes written whole at once (a file read into memory): its
+// whole 2 MiB stretches are asked for as huge pages first. Under a hypervisor that shadows the
+// page tables, a page costs a trap again on its first touch from the program itself even after
+// the kernel mapped it in; a huge page pays that once for 512 pages, and elsewhere it still
+// spares the kernel 511 faults of 512. Where the kernel has no huge page to give, it maps small
+// ones as Prepare() does. Only for blocks freed soon after: a huge page is kept whole while any
+// part of it is in use.
+inline void PrepareHuge(const void *p, std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (p && end > start)
+        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#endif
+    Prepare(p, bytes);
+}
+
 // v.reserve(n), the new room's pages mapped in: for an array about to be filled to n.
 template <typename T> void Reserve(std::vector<T> &v, std::size_t n)
 {

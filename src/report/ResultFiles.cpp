@@ -285,13 +285,17 @@ bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QStr
     case TResultFormat::Csv:
         bytes = ResultCsv(sheet);
         break;
-    case TResultFormat::Xls:
-        bytes = ResultXls(sheet);
+    case TResultFormat::Xls: {
+        QString why;
+        bytes = ResultXls(sheet, &why);
         if (bytes.isEmpty()) {
             error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName;
+            if (!why.isEmpty())
+                error += QStringLiteral(": ") + why;
             return false;
         }
         break;
+    }
     case TResultFormat::Html:
         bytes = ResultHtml(sheet);
         break;

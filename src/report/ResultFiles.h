@@ -57,8 +57,8 @@ QByteArray ResultCsv(const TResultSheet &sheet);
 QByteArray ResultHtml(const TResultSheet &sheet);
 QByteArray ResultRtf(const TResultSheet &sheet);
 // A BIFF8 workbook with one sheet in an OLE2 compound document; empty when the container could
-// not be built.
-QByteArray ResultXls(const TResultSheet &sheet);
+// not be built, with the user's message in `why` when the spreadsheet module is missing.
+QByteArray ResultXls(const TResultSheet &sheet, QString *why = nullptr);
 
 // Writes `sheet` to `fileName` in `format`; false with `error` set when it could not.
 bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QString &fileName,

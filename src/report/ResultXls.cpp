@@ -1,19 +1,17 @@
 // The Excel result file: a BIFF8 workbook stream with one worksheet, in an OLE2 compound
-// document built by libgsf. Only the records a reader needs are written: the globals (code page,
-// window, fonts, the sixteen style formats and one cell format, the sheet's directory entry) and
-// the sheet (dimensions, one LABEL per text cell, BOOLERR for the use boxes, its window).
+// document built by libgsf in the spreadsheet module (report/CompoundDocument.h). Only the records
+// a reader needs are written: the globals (code page, window, fonts, the sixteen style formats and
+// one cell format, the sheet's directory entry) and the sheet (dimensions, one LABEL per text cell,
+// BOOLERR for the use boxes, its window).
 #include "report/ResultFiles.h"
 
 #include <QLoggingCategory>
 
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-utils.h>
+#include "platform/ProgramModules.h"
+#include "report/CompoundDocument.h"
+#include "report/ReportTexts.h"
 
 #include <cstdint>
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcResultXls, "report.xls")
 
@@ -215,35 +213,26 @@ QByteArray WorkbookStream(const TResultSheet &sheet)
 }
 } // namespace
 
-QByteArray ResultXls(const TResultSheet &sheet)
+QByteArray ResultXls(const TResultSheet &sheet, QString *why)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    QString reason;
+    const auto build = reinterpret_cast<TCompoundDocumentFunction>(ResolveModuleEntry(
+        ProgramModuleFolders(), XlsModuleFileName, CompoundDocumentEntryName, reason));
+    if (!build) {
+        if (why)
+            *why = ReportText("IDS_NOXLSMODULE") + reason;
+        return {};
+    }
     const QByteArray stream = WorkbookStream(sheet);
-
-    GsfOutput *memory = gsf_output_memory_new();
-    GsfOutfile *ole = gsf_outfile_msole_new(memory);
-    if (!ole) {
-        g_object_unref(memory);
+    QByteArray out;
+    const auto sink = [](void *context, const unsigned char *bytes, std::size_t size) {
+        *static_cast<QByteArray *>(context) =
+            QByteArray(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+    };
+    if (!build("Workbook", reinterpret_cast<const unsigned char *>(stream.constData()),
+               static_cast<std::size_t>(stream.size()), &out, sink)) {
         qCWarning(lcResultXls) << "no compound document";
         return {};
     }
-    GsfOutput *book = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    bool ok = book && gsf_output_write(book, static_cast<size_t>(stream.size()),
-                                       reinterpret_cast<const guint8 *>(stream.constData()));
-    if (book) {
-        ok = gsf_output_close(book) && ok;
-        g_object_unref(book);
-    }
-    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-    g_object_unref(ole);
-    QByteArray out;
-    if (ok) {
-        const auto size = gsf_output_size(memory);
-        out = QByteArray(
-            reinterpret_cast<const char *>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
-            static_cast<qsizetype>(size));
-    }
-    g_object_unref(memory); // closed with the document
     return out;
 }

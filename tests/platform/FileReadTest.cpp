@@ -94,6 +94,30 @@ TEST(FileRead, RefusesWhatIsNotARegularFileWithinItsLimit)
     EXPECT_EQ(limit.Reason(), QStringLiteral("is larger than 64 MB"));
 }
 
+// A log of several megabytes reads byte for byte, whether the system hands it over in one piece
+// or in short ones, and whatever its size past the last whole page: its buffer is mapped in
+// ahead of the read, which must change none of what is read into it.
+TEST(FileRead, ALargeFileReadsByteForByte)
+{
+    QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + i / 4096) & 0xFF);
+    const QString path = WriteFile(QStringLiteral("hour.kvo"), bytes);
+    auto shortReads = [](int fd, void *buffer, size_t count) -> ssize_t {
+        return ::read(fd, buffer, std::min<size_t>(count, 100 * 1000));
+    };
+    for (const bool pieces : {false, true}) {
+        const TReadCallScope scope(pieces ? TReadCall(+shortReads) : TReadCall(&::read));
+        for (const bool stopAtOpenedSize : {true, false}) {
+            const TFileBytes r =
+                ReadFileBounded(path, TFileReadOptions{qint64(64) << 20, stopAtOpenedSize});
+            ASSERT_TRUE(r.Ok()) << pieces << stopAtOpenedSize << r.Reason().toStdString();
+            EXPECT_EQ(r.Bytes.size(), bytes.size()) << pieces << stopAtOpenedSize;
+            EXPECT_TRUE(r.Bytes == bytes) << pieces << stopAtOpenedSize;
+        }
+    }
+}
+
 // A disk that fails part-way gives an error, never the first part as if it were the file.
 TEST(FileRead, AReadErrorPartWayIsAnError)
 {

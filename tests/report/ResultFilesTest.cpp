@@ -3,10 +3,12 @@
 // document by unrtf.
 #include "ReportFixture.h"
 
+#include "platform/ProgramModules.h"
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,7 +175,9 @@ TEST(ResultFiles, ExcelWorkbookReadsBackWithAnIndependentReader)
     TSmallGrid g;
     const TResultSheet sheet = g.Sheet();
     QTemporaryDir dir;
+    UseProgramModuleFolders(ProgramModuleFolders(QStringLiteral(DAXO_MODULE_DIR)));
     const QString name = Write(sheet, TResultFormat::Xls, dir);
+    UseProgramModuleFolders({});
     // Booleans come back as 1 and 0, texts as they are; one list per row.
     const char *script = R"(import json, sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
@@ -204,6 +208,25 @@ print(json.dumps({"sheets": book.nsheets, "rows": rows}))
         rows << cells;
     }
     EXPECT_EQ(rows, Expected(sheet));
+}
+
+TEST(ResultFiles, WithoutTheSpreadsheetModuleAWorkbookIsRefusedWithTheReasonAndNothingWritten)
+{
+    TSmallGrid g;
+    QTemporaryDir dir;
+    QTemporaryDir noModule;
+    const QString name = dir.filePath(QStringLiteral("results.xls"));
+    UseProgramModuleFolders({noModule.path()});
+    QString error;
+    const bool written = WriteResultFile(g.Sheet(), TResultFormat::Xls, name, error);
+    UseProgramModuleFolders({});
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.startsWith("Unable to create " + name +
+                                 ": the program's spreadsheet module could not be loaded: "
+                                 "libdaxo_xls.so is in none of the folders " +
+                                 noModule.path()))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(name));
 }
 
 TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)

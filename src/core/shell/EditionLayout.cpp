@@ -41,13 +41,16 @@ TEditionLayout EditionLayoutFor(int edition)
             QStringLiteral("MemStore_Item"),
             QStringLiteral("RealTimePlot"),
         };
+        layout.TextCaptions = {
+            {QStringLiteral("Label1"), "IDS_SOURCE"},
+            {QStringLiteral("Format_Item"), "IDS_FORMATMMC"},
+        };
+        // These two stay in English in every language, over the translated file repair.
         layout.Captions = {
-            {QStringLiteral("Label1"), QStringLiteral("Source")},
-            {QStringLiteral("Format_Item"), QStringLiteral("Format MMC")},
             {QStringLiteral("Tools_Item"), QStringLiteral("Tools")},
             {QStringLiteral("ppKalman_Item"), QStringLiteral("File Repair")},
         };
-        layout.LoadHint = QStringLiteral("Load 'tkn' file into all modules");
+        layout.LoadHint = "IDS_TKLOAD_HINT";
         // maroon/red, navy/blue, green/lime, purple/fuchsia, olive/yellow, teal/aqua
         layout.SectorColours = {{
             {0x800000, 0xFF0000},

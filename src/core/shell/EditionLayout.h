@@ -29,9 +29,14 @@ struct TEditionLayout {
     bool PicturePanel = false;
     QString PanelPicture; // "tarvik" or "veloran"
 
-    QStringList HiddenItems;                 // object names of items hidden after creation
-    QList<QPair<QString, QString>> Captions; // object name -> caption
-    QString LoadHint = QStringLiteral("Load 'kvo' file into all modules");
+    QStringList HiddenItems; // object names of items hidden after creation
+    // Object name -> identifier of the main window's text table: these captions follow the
+    // interface language.
+    QList<QPair<QString, const char *>> TextCaptions;
+    // Object name -> caption in English whatever the language; applied after TextCaptions.
+    QList<QPair<QString, QString>> Captions;
+    // The load command's hint, an identifier of the main window's text table.
+    const char *LoadHint = "IDS_KVOLOAD_HINT";
     // The set-up command's caption, an identifier of the main window's text table.
     const char *SetupCaption = "IDS_DAXOSETUP";
     QString NotepadFilter; // file filter of "Open In Notepad"

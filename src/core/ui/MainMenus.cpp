@@ -224,10 +224,10 @@ void TMain::BuildMenus()
     QMenu *load = Submenu(this, "Load_Menu", "Load_Item");
     Load_Item = load->menuAction();
     Load_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogOpenButton), MainIconSize));
-    Load_Item->setToolTip(FLayout.LoadHint);
+    Load_Item->setToolTip(MainText(FLayout.LoadHint));
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
     QAction *loadAll = Item(this, "TBItem1");
-    loadAll->setToolTip(FLayout.LoadHint);
+    loadAll->setToolTip(MainText(FLayout.LoadHint));
     // Also its shortcut: never a second load inside the event loop of one under way.
     connect(loadAll, &QAction::triggered, this, [this] {
         if (!OperationBusy)
@@ -439,11 +439,28 @@ void TMain::RetranslateItems()
     if (const auto title = MainItemCaption(GroupBox1->objectName()))
         GroupBox1->setTitle(*title);
     Label1->setText(MainText("IDS_SOURCELABEL"));
-    // The edition's captions stand over the translated ones.
-    for (const auto &[name, caption] : FLayout.Captions) {
-        for (QAction *a : findChildren<QAction *>(name))
-            a->setText(caption);
-    }
+    ApplyEditionCaptions();
+}
+
+void TMain::ApplyEditionCaptions()
+{
+    // The edition's captions stand over the form's; its fixed English ones come last.
+    auto caption = [this](const QString &name, const QString &text) {
+        for (QObject *o : findChildren<QObject *>(name)) {
+            if (auto *a = qobject_cast<QAction *>(o))
+                a->setText(text);
+            else if (auto *l = qobject_cast<QLabel *>(o))
+                l->setText(text);
+        }
+    };
+    for (const auto &[name, id] : FLayout.TextCaptions)
+        caption(name, MainText(id));
+    for (const auto &[name, text] : FLayout.Captions)
+        caption(name, text);
+    const QString hint = MainText(FLayout.LoadHint);
+    Load_Item->setToolTip(hint);
+    if (QAction *loadAll = findChild<QAction *>(QStringLiteral("TBItem1")))
+        loadAll->setToolTip(hint);
 }
 
 void TMain::ApplyEditionLayout()
@@ -461,14 +478,7 @@ void TMain::ApplyEditionLayout()
                 w->setVisible(false);
         }
     }
-    for (const auto &[name, caption] : FLayout.Captions) {
-        for (QObject *o : findChildren<QObject *>(name)) {
-            if (auto *a = qobject_cast<QAction *>(o))
-                a->setText(caption);
-            else if (auto *l = qobject_cast<QLabel *>(o))
-                l->setText(caption);
-        }
-    }
+    ApplyEditionCaptions();
     Tarvik_Panel->show();
     const bool tarvik = FLayout.PanelPicture == QLatin1String("tarvik");
     Image1->setVisible(tarvik);
@@ -477,7 +487,6 @@ void TMain::ApplyEditionLayout()
         Image1->setPixmap(LoadPicture(QStringLiteral("panel_tarvik")));
     if (Veloran_Image->pixmap().isNull() && !tarvik)
         Veloran_Image->setPixmap(LoadPicture(QStringLiteral("panel_veloran")));
-    Load_Item->setToolTip(FLayout.LoadHint);
 
     // The graph keeps its colours as 0x00BBGGRR.
     auto bgr = [](quint32 rgb) {

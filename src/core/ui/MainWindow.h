@@ -190,6 +190,7 @@ private:
     void BuildMenus(); // MainMenus.cpp
     void ReserveSourceStripWidths();
     void ApplyEditionLayout(); // MainMenus.cpp
+    void ApplyEditionCaptions(); // MainMenus.cpp: the edition's captions and load hint
     void ApplyWideScreenLimits();
     void FirstShow();
     // The graph module, made on first use with `owner` as the parent of its windows (none: top

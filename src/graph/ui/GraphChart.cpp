@@ -10,6 +10,7 @@
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
+#include "platform/MediaModule.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/chart/CursorLayer.h"
@@ -18,13 +19,9 @@
 #include "platform/widgets/Shell.h"
 #include <QMenu>
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -145,8 +142,8 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
 
 TGraphChart::~TGraphChart()
 {
-    if (MediaPlayer1)
-        MediaPlayer1->stop();
+    if (FSoundPlayer)
+        FSoundPlayer->Stop();
 }
 
 void TGraphChart::PlaceCursorLine()
@@ -939,8 +936,8 @@ void TGraphChart::PlaySoundNote(int slot, int noteIndex)
     const TRunData *run = FMenu.Graph().Run(slot);
     if (!run || noteIndex < 0 || noteIndex >= static_cast<int>(run->SoundNotes.size()))
         return;
-    if (MediaPlayer1 && SoundPlaying) {
-        MediaPlayer1->stop();
+    if (FSoundPlayer && SoundPlaying) {
+        FSoundPlayer->Stop();
         SoundPlaying = false;
     }
     const QString name = run->SoundNotes[static_cast<size_t>(noteIndex)].FileName;
@@ -948,21 +945,22 @@ void TGraphChart::PlaySoundNote(int slot, int noteIndex)
         Notifier().ShowError(GraphText("IDS_CANNOTFINDFILE") + name);
         return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!FSoundPlayer) {
+        TMediaModule &module = ProgramMediaModule();
+        FSoundPlayer = module.CreateSoundPlayer();
+        if (!FSoundPlayer) {
+            Notifier().ShowError(module.ErrorText());
+            return;
+        }
+        FSoundPlayer->OnError([this](const QString &text) {
+            SoundPlaying = false;
+            Notifier().ShowError(GraphText("IDS_SOUNDNOTEFAILED") + text);
+        });
+    }
+    if (!FSoundPlayer->OutputAvailable()) {
         Notifier().ShowError(GraphText("IDS_NOAUDIODEVICE"));
         return;
     }
-    if (!MediaPlayer1) {
-        MediaPlayer1 = new QMediaPlayer(this);
-        FAudio = new QAudioOutput(this);
-        MediaPlayer1->setAudioOutput(FAudio);
-        connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString &text) {
-                    SoundPlaying = false;
-                    Notifier().ShowError(GraphText("IDS_SOUNDNOTEFAILED") + text);
-                });
-    }
-    MediaPlayer1->setSource(QUrl::fromLocalFile(name));
     SoundPlaying = true;
-    MediaPlayer1->play();
+    FSoundPlayer->Play(name);
 }

@@ -20,12 +20,11 @@ class QCPGraph;
 class QCPItemRect;
 class QCPItemStraightLine;
 class QCustomPlot;
-class QMediaPlayer;
-class QAudioOutput;
 class TCursorLayer;
 class TGraphMenu;
 class TLodGraph;
 class TLodSeries;
+class TSoundPlayer;
 struct TGateCrossing;
 
 class TGraphChart : public QWidget
@@ -131,8 +130,8 @@ private:
     // may arrive as a release alone (the window system took the press to activate it): that
     // click still moves the cursor.
     bool FPressSeen = false;
-    QMediaPlayer *MediaPlayer1 = nullptr;
-    QAudioOutput *FAudio = nullptr;
+    // Made at the first sound note: it loads the sound module.
+    std::unique_ptr<TSoundPlayer> FSoundPlayer;
     bool SoundPlaying = false;
     bool FStraightLineMode = false;
     bool FStraightLineStartSet = false;

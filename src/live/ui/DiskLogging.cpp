@@ -681,7 +681,10 @@ void TDiskLogging::UpdateVoiceButtons()
         FComms.LogFileOpen && Status_Label->text() == DiskLoggingText("IDS_LOGGING");
     const bool device = FRecorder->Available();
     Record_VoiceTag->setEnabled(device && writing);
-    Record_VoiceTag->setToolTip(device ? QString() : DiskLoggingText("IDS_NOAUDIOINPUT"));
+    const QString unavailable = FRecorder->UnavailableText();
+    Record_VoiceTag->setToolTip(device                  ? QString()
+                                : unavailable.isEmpty() ? DiskLoggingText("IDS_NOAUDIOINPUT")
+                                                        : unavailable);
     adjustSize();
 }
 

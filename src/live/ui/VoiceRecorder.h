@@ -1,23 +1,11 @@
 #pragma once
-// Voice-tag clips: a small recorder interface, so the PC-logging window never depends on there
-// being a microphone. TQtVoiceRecorder records from the system's default audio input through
-// Qt Multimedia; without an input device it says so and records nothing, and logging goes on.
-#include <QString>
+// Voice-tag clips: a small recorder interface (platform/MediaModule.h), so the PC-logging window
+// never depends on there being a microphone. The system's recorder records from the default
+// audio input through the program's sound module; without an input device, or without the
+// module, it says so and records nothing, and logging goes on.
+#include "platform/MediaModule.h"
 
 #include <memory>
-
-class TVoiceRecorder
-{
-public:
-    virtual ~TVoiceRecorder() = default;
-    // An input device is there to record from.
-    virtual bool Available() const = 0;
-    // Starts a clip into `path`; false (with ErrorText) when it cannot.
-    virtual bool Start(const QString &path) = 0;
-    virtual void Stop() = 0;
-    virtual bool Recording() const = 0;
-    virtual QString ErrorText() const = 0;
-};
 
 // The program's recorder on the default audio input.
 std::unique_ptr<TVoiceRecorder> CreateSystemVoiceRecorder();

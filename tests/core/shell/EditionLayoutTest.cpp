@@ -36,9 +36,10 @@ TEST(EditionLayout, DriftAndPerformanceEditionsAreTrimmedAlike)
             EXPECT_FALSE(e.HiddenItems.contains(QLatin1String(kept))) << kept;
         EXPECT_TRUE(
             e.Captions.contains({QStringLiteral("ppKalman_Item"), QStringLiteral("File Repair")}));
-        EXPECT_TRUE(
-            e.Captions.contains({QStringLiteral("Format_Item"), QStringLiteral("Format MMC")}));
-        EXPECT_EQ(e.LoadHint, QStringLiteral("Load 'tkn' file into all modules"));
+        ASSERT_EQ(e.TextCaptions.size(), 2);
+        EXPECT_EQ(e.TextCaptions[1].first, QStringLiteral("Format_Item"));
+        EXPECT_STREQ(e.TextCaptions[1].second, "IDS_FORMATMMC");
+        EXPECT_STREQ(e.LoadHint, "IDS_TKLOAD_HINT");
         EXPECT_TRUE(e.NotepadFilter.startsWith("Tarvik Binary Files (*.tkn)"));
         ASSERT_TRUE(e.HasSectorColours);
         EXPECT_EQ(e.SectorColours[0].first, 0x800000u);  // maroon

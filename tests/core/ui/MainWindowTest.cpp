@@ -626,16 +626,25 @@ TEST(MainWindow, ItemsSpeakTheInterfaceLanguageAndFollowItsChanges)
         const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
     }
-    // The edition's own captions stand, whatever the language.
+    // The edition's own captions stand, whatever the language; those it takes from the
+    // text table speak the language.
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     EXPECT_EQ(ActionNamed(*main, "Tools_Item")->text(), QStringLiteral("Tools"));
+    EXPECT_EQ(Named<QAction>(main, "Load_Item")->toolTip(),
+              QStringLiteral("Charger un fichier 'tkn' dans tous les modules"));
 
+    // The formatter's item comes with a module's install, after the window.
+    auto *format = new QAction(main.get());
+    format->setObjectName(QStringLiteral("Format_Item"));
     SetLanguage(LanguageGerman);
     TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageGerman);
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->text(), QStringLiteral("Grafik"));
     EXPECT_EQ(ActionNamed(*main, "ppKalman_Item")->text(), QStringLiteral("File Repair"));
     EXPECT_EQ(numbered("LoadCompare_Item").value(1), QStringLiteral("Vergleichsdatei 2 laden"));
     EXPECT_EQ(ActionNamed(*main, "Graph_Item")->toolTip(), QStringLiteral("Grafikmodul"));
+    EXPECT_EQ(format->text(), QStringLiteral("MMC formatieren"));
+    EXPECT_EQ(ActionNamed(*main, "TBItem1")->toolTip(),
+              QStringLiteral("'tkn'-Datei in alle Module laden"));
     SetLanguage(LanguageEnglish);
 }
 

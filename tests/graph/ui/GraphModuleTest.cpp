@@ -6,18 +6,18 @@
 
 #include "core/ui/ArrangeWindows.h"
 #include "graph/ui/PositionCursorStyle.h"
+#include "platform/MediaModule.h"
 #include "platform/MessageHub.h"
 #include "platform/NumberFormat.h"
+#include "platform/ProgramModules.h"
 #include "platform/Translations.h"
 #include "seams/Services.h"
 
-#include <QAudioDevice>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
-#include <QMediaDevices>
 
 #include <qcustomplot.h>
 
@@ -680,10 +680,8 @@ TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
     EXPECT_TRUE(Menu().Circuit()->MarkerColours().isEmpty());
 }
 
-TEST_F(GraphUnderTest, ASoundNoteWithoutAnAudioDeviceSaysSo)
+TEST_F(GraphUnderTest, ASoundNoteThatCannotPlaySaysWhyAndTheGraphGoesOn)
 {
-    if (!QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "this machine has an audio output";
     OpenGraph();
     Load(WriteRun("main.kvo", 50, 10.0, 60.0), 1);
     TSoundNote note;
@@ -693,6 +691,32 @@ TEST_F(GraphUnderTest, ASoundNoteWithoutAnAudioDeviceSaysSo)
     file.close();
     note.Exists = true;
     Graph().Run(1)->SoundNotes.push_back(note);
+    struct TRestoreModule {
+        ~TRestoreModule() { UseProgramModuleFolders({}); }
+    } restore;
+
+    // Without the sound module: its message, every time a note is clicked.
+    QTemporaryDir noModule;
+    UseProgramModuleFolders({noModule.path()});
+    for (int click = 0; click < 2; ++click) {
+        FNotices.Notices.clear();
+        Menu().Chart()->PlaySoundNote(1, 0);
+        const QStringList errors = FNotices.Texts(TRecordingNotifier::TKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.first(), ProgramMediaModule().ErrorText());
+        EXPECT_TRUE(errors.first().startsWith("The program's sound module"));
+        EXPECT_TRUE(errors.first().contains(noModule.path()));
+    }
+    EXPECT_TRUE(Menu().Chart()->isVisible());
+
+    // With the module, on a machine without an audio output.
+    UseProgramModuleFolders(ProgramModuleFolders(QStringLiteral(DAXO_MODULE_DIR)));
+    std::unique_ptr<TSoundPlayer> probe = ProgramMediaModule().CreateSoundPlayer();
+    ASSERT_TRUE(probe) << ProgramMediaModule().ErrorText().toStdString();
+    if (probe->OutputAvailable())
+        GTEST_SKIP() << "this machine has an audio output";
+    // The chart kept no player from the failed load: the next click finds the module.
+    FNotices.Notices.clear();
     Menu().Chart()->PlaySoundNote(1, 0);
     const QStringList errors = FNotices.Texts(TRecordingNotifier::TKind::Error);
     ASSERT_EQ(errors.size(), 1);

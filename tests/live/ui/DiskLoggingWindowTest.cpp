@@ -23,8 +23,10 @@
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/ui/DiskLogging.h"
+#include "live/ui/VoiceRecorder.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/ProgramModules.h"
 #include "platform/Translations.h"
 
 #include <QLabel>
@@ -55,10 +57,11 @@ protected:
         DestroyGlobalVariables();
     }
 
-    TDiskLogging *Open(bool device = true)
+    TDiskLogging *Open(bool device = true) { return Open(std::make_unique<TFakeRecorder>(device)); }
+    TDiskLogging *Open(std::unique_ptr<TVoiceRecorder> recorder)
     {
-        window = new TDiskLogging(services, nullptr, comms, &receiver, host,
-                                  std::make_unique<TFakeRecorder>(device), settings);
+        window = new TDiskLogging(services, nullptr, comms, &receiver, host, std::move(recorder),
+                                  settings);
         return window;
     }
 
@@ -109,6 +112,20 @@ TEST_F(DiskLoggingWindowTest, GraphAndRecordSayWhyTheyCannotBeUsed)
     window->FunctionKey(3);
     EXPECT_TRUE(window->Graph_Btn->isEnabled());
     EXPECT_TRUE(window->Graph_Btn->toolTip().isEmpty());
+}
+
+TEST_F(DiskLoggingWindowTest, WithoutTheSoundModuleRecordSaysSoAndLoggingGoesOn)
+{
+    QTemporaryDir noModule;
+    UseProgramModuleFolders({noModule.path()});
+    Open(CreateSystemVoiceRecorder())->show();
+    UseProgramModuleFolders({});
+    window->VoiceTagging_CheckBox->click();
+    EXPECT_FALSE(window->Record_VoiceTag->isEnabled());
+    const QString tip = window->Record_VoiceTag->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("The program's sound module"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(noModule.path())) << tip.toStdString();
+    EXPECT_TRUE(comms.LoggingOn);
 }
 
 TEST_F(DiskLoggingWindowTest, ClosingInLiveModeAsksAndYesClearsTheOption)

@@ -6,6 +6,7 @@
 #include "core/settings/RegistryRoutines.h"
 #include "link/LiveValues.h"
 #include "platform/MessageHub.h"
+#include "platform/ProgramModules.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "report/ResultFiles.h"
@@ -107,8 +108,11 @@ TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
     EXPECT_EQ(Graph.Bands.size(), 1u);
 
     // Saved as a workbook (the extension follows the format) and read back.
-    ASSERT_TRUE(
-        window->SaveResultsTo(Dir.filePath(QStringLiteral("results.txt")), TResultFormat::Xls));
+    UseProgramModuleFolders(ProgramModuleFolders(QStringLiteral(DAXO_MODULE_DIR)));
+    const bool saved =
+        window->SaveResultsTo(Dir.filePath(QStringLiteral("results.txt")), TResultFormat::Xls);
+    UseProgramModuleFolders({});
+    ASSERT_TRUE(saved);
     const QList<QStringList> book = ReadWorkbook(Dir.filePath(QStringLiteral("results.xls")));
     ASSERT_EQ(book.size(), 3);
     EXPECT_EQ(book[0], (QStringList{"Description", "Run", "Time", "Use", "Graph"}));

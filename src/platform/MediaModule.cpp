@@ -1,0 +1,83 @@
+#include "platform/MediaModule.h"
+
+#include "platform/ProgramModules.h"
+#include "platform/Translations.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMediaModule, "platform.media")
+
+namespace
+{
+const TTranslationEntry kMediaModuleTexts[] = {
+    {"IDS_NOMEDIAMODULE",
+     "The program's sound module, which plays sound notes and records voice tags, could not be "
+     "loaded: ",
+     "Le module audio du programme, qui lit les notes sonores et enregistre les annotations "
+     "vocales, n'a pas pu être chargé : ",
+     "Das Audiomodul des Programms, das Sprachnotizen abspielt und aufnimmt, konnte nicht "
+     "geladen werden: ",
+     "Impossibile caricare il modulo audio del programma, che riproduce e registra le note "
+     "vocali: "},
+};
+const TTranslationRegistrar kMediaModuleRegistrar("TMediaModule", kMediaModuleTexts);
+} // namespace
+
+TMediaModule::TMediaModule(QStringList folders) : FFolders(std::move(folders)) {}
+
+bool TMediaModule::Load()
+{
+    if (FTried)
+        return FEntry != nullptr;
+    FTried = true;
+    using TEntryFunction = const TMediaModuleEntry *(*)();
+    const auto entry = reinterpret_cast<TEntryFunction>(
+        ResolveModuleEntry(FFolders, MediaModuleFileName, MediaModuleEntryName, FReason));
+    if (!entry)
+        return false;
+    const TMediaModuleEntry *found = entry();
+    if (!found || found->Version != MediaModuleVersion) {
+        FReason = QStringLiteral("%1 belongs to another build of the program (version %2, this "
+                                 "program needs %3)")
+                      .arg(QLatin1String(MediaModuleFileName))
+                      .arg(found ? found->Version : 0)
+                      .arg(MediaModuleVersion);
+        qCWarning(lcMediaModule) << FReason;
+        return false;
+    }
+    FEntry = found;
+    return true;
+}
+
+std::unique_ptr<TSoundPlayer> TMediaModule::CreateSoundPlayer()
+{
+    if (!Load())
+        return nullptr;
+    return std::unique_ptr<TSoundPlayer>(FEntry->CreateSoundPlayer());
+}
+
+std::unique_ptr<TVoiceRecorder> TMediaModule::CreateVoiceRecorder()
+{
+    if (!Load())
+        return nullptr;
+    return std::unique_ptr<TVoiceRecorder>(FEntry->CreateVoiceRecorder());
+}
+
+QString TMediaModule::ErrorText() const
+{
+    if (FReason.isEmpty())
+        return {};
+    return Tr("TMediaModule", "IDS_NOMEDIAMODULE") + FReason;
+}
+
+TMediaModule &ProgramMediaModule()
+{
+    static std::unique_ptr<TMediaModule> module;
+    static QStringList folders;
+    const QStringList now = ProgramModuleFolders();
+    if (!module || now != folders) {
+        folders = now;
+        module = std::make_unique<TMediaModule>(now);
+    }
+    return *module;
+}
