@@ -80,16 +80,20 @@ QRect DrawBevel(QPainter &painter, QRect r, int bevel, int width)
 
 // The panel's frame along the edge of the plot: a single black line (border style), the outer
 // bevel, a band of the border width in the panel's colour, and the inner bevel.
+//
+// Drawn over everything else: the last thing drawn on the plot's top layer. A layer of its own
+// above a buffered one (the cursor's) would cost a paint buffer of the plot's size, cleared
+// and laid over the widget at every redraw, for a few lines; its pixels are opaque and not
+// smoothed, so drawn last into the top layer's buffer they come out the same.
 class TPanelFrame : public QCPLayerable
 {
 public:
     explicit TPanelFrame(QCustomPlot &plot) : QCPLayerable(&plot)
     {
-        if (!plot.layer(QLatin1String(PanelLayerName)))
-            plot.addLayer(QLatin1String(PanelLayerName), plot.layer(plot.layerCount() - 1),
-                          QCustomPlot::limAbove);
-        setLayer(QLatin1String(PanelLayerName));
         setObjectName(QLatin1String(PanelLayerName));
+        KeepOnTop();
+        // Layers and layerables added later would otherwise come above it.
+        QObject::connect(&plot, &QCustomPlot::beforeReplot, this, [this] { KeepOnTop(); });
     }
     int BorderStyle = 0, BorderWidth = 0, InnerBevel = 0, OuterBevel = 0, BevelWidth = 1;
 
@@ -117,6 +121,18 @@ protected:
         const int band = std::max(0, BorderWidth);
         r.adjust(band, band, -band, -band);
         DrawBevel(*painter, r, InnerBevel, bevel);
+    }
+
+private:
+    // On the topmost layer that is drawn (a hidden one above it would hide the frame too).
+    void KeepOnTop()
+    {
+        QCPLayer *top = nullptr;
+        for (int i = mParentPlot->layerCount() - 1; i >= 0 && !top; --i)
+            if (mParentPlot->layer(i)->visible())
+                top = mParentPlot->layer(i);
+        if (top && (layer() != top || top->children().constLast() != this))
+            setLayer(top); // appended: drawn after the layer's other children
     }
 };
 

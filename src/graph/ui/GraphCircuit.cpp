@@ -12,6 +12,7 @@
 #include "platform/Notifier.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QInputDialog>
 #include <QMenu>
 
@@ -101,6 +102,11 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
                 if (!FRefeeding)
                     FitAxes(false);
             });
+    // What the buffers now hold, for a redraw that would draw the same again.
+    connect(Chart1, &QCustomPlot::afterReplot, this, [this] {
+        FDrawnPicture = PictureKey(false);
+        FDrawnCursors = PictureKey(true);
+    });
     AskText = [this](const QString &caption, const QString &prompt) -> std::optional<QString> {
         bool ok = false;
         const QString text =
@@ -241,7 +247,69 @@ void TGraphCircuit::FitAxes(bool fromTracks)
     if (Chart1->axisRect()->width() > 0 && Chart1->axisRect()->height() > 0)
         Chart1->yAxis->setScaleRatio(Chart1->xAxis, 1.0);
     FRefeeding = false;
-    Chart1->replot();
+    // A zoom reset on a map already showing its whole tracks changes nothing it draws.
+    if (PictureKey(false) != FDrawnPicture || PictureKey(true) != FDrawnCursors ||
+        FDrawnPicture.isEmpty())
+        Chart1->replot();
+}
+
+QByteArray TGraphCircuit::PictureKey(bool cursors) const
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    auto id = [](const void *p) { return quint64(quintptr(p)); };
+    const QCPLayer *cursorLayer = FCursorLayer->Layer();
+    auto plottable = [&](const QCPAbstractPlottable &p) {
+        out << id(&p) << id(p.layer()) << p.realVisibility() << p.pen() << p.brush();
+        const QCPPlottableInterface1D *data = const_cast<QCPAbstractPlottable &>(p).interface1D();
+        const int count = data ? data->dataCount() : -1;
+        out << count;
+        if (const auto *graph = qobject_cast<const QCPGraph *>(&p)) {
+            const QCPScatterStyle &s = graph->scatterStyle();
+            out << int(graph->lineStyle()) << int(s.shape()) << s.size() << s.pen() << s.brush();
+        } else if (const auto *curve = qobject_cast<const QCPCurve *>(&p)) {
+            const QCPScatterStyle &s = curve->scatterStyle();
+            out << int(curve->lineStyle()) << int(s.shape()) << s.size() << s.pen() << s.brush();
+        }
+        // The tracks' points follow from their revisions and the view (below); the other
+        // plottables (markers, cursors, the measure's start) hold a few points each.
+        bool track = false;
+        for (const QCPCurve *t : FTracks)
+            track = track || t == &p;
+        if (!track)
+            for (int i = 0; i < count; ++i)
+                out << data->dataMainKey(i) << data->dataMainValue(i);
+    };
+    if (cursors) {
+        for (int i = 0; i < Chart1->plottableCount(); ++i)
+            if (Chart1->plottable(i)->layer() == cursorLayer)
+                plottable(*Chart1->plottable(i));
+        return key;
+    }
+    const TGraphModel &g = FMenu.Graph();
+    for (int slot = 1; slot <= CircuitOverlaySlot; ++slot) {
+        const TTrack *track = TrackOf(g, slot);
+        // A hand-made track (revision 0) carries no promise of being unchanged.
+        if (track && track->Revision == 0)
+            return {};
+        out << id(track) << quint64(track ? track->Revision : 0);
+    }
+    out << Chart1->viewport() << Chart1->devicePixelRatioF() << Chart1->axisRect()->rect();
+    for (const QCPAxis *axis : {Chart1->xAxis, Chart1->yAxis})
+        out << axis->range().lower << axis->range().upper << axis->label() << axis->visible();
+    out << property("backgroundFile").toString();
+    for (int i = 0; i < Chart1->layerCount(); ++i) {
+        const QCPLayer *layer = Chart1->layer(i);
+        out << id(layer) << layer->name() << layer->visible() << int(layer->mode());
+    }
+    for (int i = 0; i < Chart1->plottableCount(); ++i)
+        if (Chart1->plottable(i)->layer() != cursorLayer)
+            plottable(*Chart1->plottable(i));
+    for (int i = 0; i < Chart1->itemCount(); ++i) {
+        const QCPAbstractItem *item = Chart1->item(i);
+        out << id(item) << id(item->layer()) << item->realVisibility();
+    }
+    return key;
 }
 
 void TGraphCircuit::SetMarkers(const std::vector<std::pair<QPointF, QColor>> &markers)
@@ -411,6 +479,7 @@ int TGraphCircuit::CursorShapeOf(int slot) const
 void TGraphCircuit::ReplotCursors()
 {
     FCursorLayer->Replot();
+    FDrawnCursors = PictureKey(true);
 }
 
 bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -5,6 +5,7 @@
 // both directions.
 #include <QWidget>
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -93,7 +94,12 @@ private:
     };
     std::array<std::optional<TThinned>, 6> FThinned{};
     void StyleTrack(int slot);
-    std::vector<QCPGraph *> FMarkers; // gate or sector markers, one graph per colour
+    // Everything the map's picture is drawn from (the cursors' layer apart, or only that
+    // layer): its size, view, layers, every plottable's style, visibility and points (the
+    // tracks' by their revisions), its items. Empty when a track gives no revision.
+    QByteArray PictureKey(bool cursors) const;
+    QByteArray FDrawnPicture, FDrawnCursors; // as the buffers hold them
+    std::vector<QCPGraph *> FMarkers;        // gate or sector markers, one graph per colour
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};

@@ -38,6 +38,10 @@ const char kLayerName[] = "daxo-lod-traces";
 // cross several columns (sparse data, a zoomed view) are split into their columns' spans the
 // same way, so spikes one column wide and flat stretches show as the line showed them. After
 // the last trace the canvas is turned the right way round once and laid over the layer.
+//
+// The traces only say what they show while the layer is drawn; the work is done when the
+// canvas is laid over it, straight from the graphs' points (no list of line points is made
+// for them), in the traces' drawing order, so where traces cross, the one drawn last shows.
 class TLodCanvas
 {
 public:
@@ -48,19 +52,20 @@ public:
         const QTransform t = painter.deviceTransform();
         if (t.type() > QTransform::TxScale || painter.antialiasing() || !painter.device())
             return false;
-        FTransform = t;
         const int w = painter.device()->width(), h = painter.device()->height();
+        if (w <= 0 || h <= 0)
+            return false;
+        if (!FTraces.empty() && (t != FTransform || w != FWidth || h != FHeight))
+            return false; // one device a replot; anything else takes the kit's way
+        FTransform = t;
         if (w != FWidth || h != FHeight) {
             FWidth = w;
             FHeight = h;
             FPixels.assign(std::size_t(w) * std::size_t(h), 0u);
-            ClearDirty();
         }
         FDpr = painter.device()->devicePixelRatioF();
-        return w > 0 && h > 0;
+        return true;
     }
-
-    QPointF Map(const QPointF &p) const { return FTransform.map(p); }
 
     // The palette entry of a colour for this replot; 0 when the palette is full (the trace is
     // then drawn as the chart kit draws it).
@@ -74,12 +79,184 @@ public:
         FPalette.push_back(argb);
         return quint8(FPalette.size() - 1);
     }
+
+    // A trace to draw at the flush: the graph's visible points as they are then (the plot
+    // holds them through the replot), placed as the chart kit's own line places them.
+    void Add(const QCPGraph &graph, const QRect &clip, quint8 colour)
+    {
+        FTraces.push_back(TTrace{
+            graph.keyAxis(), graph.valueAxis(), graph.data().data(), {}, MapClip(clip), colour});
+    }
+    // A trace given as the chart kit's line points (logical pixels).
+    void Add(const QVector<QPointF> &lines, const QRect &clip, quint8 colour)
+    {
+        FTraces.push_back(TTrace{nullptr, nullptr, nullptr, lines, MapClip(clip), colour});
+    }
+
+    // Lays what was drawn over the painter's layer and clears it for the next replot.
+    void Flush(QCPPainter &painter)
+    {
+        if (FTraces.empty()) {
+            FPalette.resize(1);
+            return;
+        }
+        TBounds all;
+        for (const TTrace &t : FTraces) {
+            Gather(t, FColumns);
+            Fill(t, FColumns.Columns, all);
+        }
+        FTraces.clear();
+        if (all.Left > all.Right) {
+            FPalette.resize(1);
+            return;
+        }
+        const QRect d(QPoint(all.Left, all.Top), QPoint(all.Right, all.Bottom));
+        if (FImage.width() != FWidth || FImage.height() != FHeight)
+            FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+        Turn(d);
+        FImage.setDevicePixelRatio(FDpr);
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setClipping(false);
+        painter.drawImage(QPointF(d.left() / FDpr, d.top() / FDpr), FImage, QRectF(d));
+        painter.restore();
+        FPalette.resize(1);
+    }
+
+private:
+    // The points come from the data between the axes or, without data, from Lines.
+    struct TTrace {
+        const QCPAxis *Key, *Value;
+        const QCPGraphDataContainer *Data;
+        QVector<QPointF> Lines;
+        QRect Clip; // device pixels
+        quint8 Colour;
+    };
+
     QRect MapClip(const QRect &r) const
     {
         return FTransform.mapRect(QRectF(r)).toAlignedRect() & QRect(0, 0, FWidth, FHeight);
     }
 
-    void Span(int x, int top, int bottom, const QRect &clip, quint8 colour)
+    // One pixel column of the line: its extent and where the line enters and leaves it.
+    struct TColumn {
+        int X, Top, Bottom;
+        QPointF FirstAt, LastAt;
+        bool Break; // the line broke (a missing value) before this column
+    };
+    struct TTraceColumns {
+        std::vector<TColumn> Columns; // reused from frame to frame: a few thousand a trace
+        bool Broken = true;           // the next point starts a new piece of line
+    };
+
+    struct TBounds {
+        int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
+    };
+
+    // The trace's points in device pixels, exactly as the chart kit's own line would place
+    // them (its visible data bounds, its axis mapping), gathered into pixel columns.
+    void Gather(const TTrace &t, TTraceColumns &out) const
+    {
+        out.Columns.clear();
+        out.Broken = true;
+        if (!t.Data) {
+            for (const QPointF &p : t.Lines)
+                Put(p, t.Clip, out);
+            return;
+        }
+        const QCPAxis &key = *t.Key, &value = *t.Value;
+        const auto end = t.Data->findEnd(key.range().upper);
+        const TAxisMap x(key), y(value);
+        for (auto it = t.Data->findBegin(key.range().lower); it != end; ++it)
+            Put(QPointF(x(it->key), y(it->value)), t.Clip, out);
+    }
+
+    // An axis's coordToPixel, taken apart once a trace instead of called twice a point: the
+    // same operations in the same order for a linear axis the right way round, so the same
+    // doubles; any other axis is asked point by point.
+    class TAxisMap
+    {
+    public:
+        explicit TAxisMap(const QCPAxis &axis) : FAxis(axis)
+        {
+            const QCPAxisRect &rect = *axis.axisRect();
+            FLinear = axis.scaleType() == QCPAxis::stLinear && !axis.rangeReversed();
+            FHorizontal = axis.orientation() == Qt::Horizontal;
+            FLower = axis.range().lower;
+            FSize = axis.range().size();
+            FOrigin = FHorizontal ? rect.left() : rect.bottom();
+            FLength = FHorizontal ? rect.width() : rect.height();
+        }
+        double operator()(double v) const
+        {
+            if (!FLinear)
+                return FAxis.coordToPixel(v);
+            return FHorizontal ? (v - FLower) / FSize * FLength + FOrigin
+                               : FOrigin - (v - FLower) / FSize * FLength;
+        }
+
+    private:
+        const QCPAxis &FAxis;
+        bool FLinear, FHorizontal;
+        double FLower, FSize;
+        int FOrigin, FLength;
+    };
+
+    // One point of the line (logical pixels) into the trace's columns.
+    void Put(const QPointF &logical, const QRect &clip, TTraceColumns &out) const
+    {
+        std::vector<TColumn> &columns = out.Columns;
+        if (std::isnan(logical.x()) || std::isnan(logical.y())) {
+            out.Broken = true;
+            return;
+        }
+        QPointF p = FTransform.map(logical);
+        // Rows far off the axis add nothing but pixels the clipping throws away.
+        p.setY(std::clamp(p.y(), clip.top() - 2.0, clip.bottom() + 2.0));
+        const double xLimit = 1e6; // far outside any device
+        p.setX(std::clamp(p.x(), -xLimit, xLimit));
+        const int x = int(std::floor(p.x()));
+        const int y = int(std::floor(p.y() + 0.5));
+        if (!out.Broken && !columns.empty() && columns.back().X == x) {
+            TColumn &c = columns.back();
+            c.Top = std::min(c.Top, y);
+            c.Bottom = std::max(c.Bottom, y);
+            c.LastAt = p;
+            return;
+        }
+        columns.push_back(TColumn{x, y, y, p, p, out.Broken});
+        out.Broken = false;
+    }
+
+    // The trace's spans into the canvas.
+    void Fill(const TTrace &trace, const std::vector<TColumn> &c, TBounds &bounds)
+    {
+        const QRect &clip = trace.Clip;
+        const std::size_t n = c.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            int top = c[i].Top, bottom = c[i].Bottom;
+            // The share of a joining segment that lies in this column: up to where it
+            // crosses into the next column (or from where it came in from the previous one).
+            auto reach = [&](const QPointF &from, const QPointF &to, double boundary) {
+                const double dx = to.x() - from.x();
+                const double s = dx > 0 ? std::clamp((boundary - from.x()) / dx, 0.0, 1.0) : 0.5;
+                const int y = int(std::floor(from.y() + s * (to.y() - from.y()) + 0.5));
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            };
+            if (i > 0 && !c[i].Break && c[i - 1].X == c[i].X - 1)
+                reach(c[i - 1].LastAt, c[i].FirstAt, c[i].X);
+            if (i + 1 < n && !c[i + 1].Break) {
+                if (c[i + 1].X == c[i].X + 1)
+                    reach(c[i].LastAt, c[i + 1].FirstAt, c[i].X + 1);
+                else
+                    Segment(c[i].LastAt, c[i + 1].FirstAt, clip, trace.Colour, bounds);
+            }
+            Span(c[i].X, top, bottom, clip, trace.Colour, bounds);
+        }
+    }
+
+    void Span(int x, int top, int bottom, const QRect &clip, quint8 colour, TBounds &bounds)
     {
         if (x < clip.left() || x > clip.right())
             return;
@@ -89,14 +266,14 @@ public:
             return;
         quint8 *column = FPixels.data() + std::size_t(x) * std::size_t(FHeight);
         std::fill(column + top, column + bottom + 1, colour);
-        FLeft = std::min(FLeft, x);
-        FRight = std::max(FRight, x);
-        FTop = std::min(FTop, top);
-        FBottom = std::max(FBottom, bottom);
+        bounds.Left = std::min(bounds.Left, x);
+        bounds.Right = std::max(bounds.Right, x);
+        bounds.Top = std::min(bounds.Top, top);
+        bounds.Bottom = std::max(bounds.Bottom, bottom);
     }
 
     // The segment's share of each column it crosses.
-    void Segment(QPointF a, QPointF b, const QRect &clip, quint8 colour)
+    void Segment(QPointF a, QPointF b, const QRect &clip, quint8 colour, TBounds &bounds)
     {
         if (a.x() > b.x())
             std::swap(a, b);
@@ -106,47 +283,27 @@ public:
             const double from = std::max(a.x(), double(x)), to = std::min(b.x(), double(x + 1));
             const double y0 = a.y() + (from - a.x()) * slope, y1 = a.y() + (to - a.x()) * slope;
             Span(x, int(std::floor(std::min(y0, y1) + 0.5)),
-                 int(std::floor(std::max(y0, y1) + 0.5)), clip, colour);
+                 int(std::floor(std::max(y0, y1) + 0.5)), clip, colour, bounds);
         }
     }
 
-    // Lays what was drawn over the painter's layer and clears it for the next replot.
-    void Flush(QCPPainter &painter)
+    // The drawn rectangle's columns into the image's rows, the canvas cleared behind.
+    void Turn(const QRect &d)
     {
-        if (FLeft > FRight) {
-            FPalette.resize(1);
-            return;
-        }
-        const QRect d(QPoint(FLeft, FTop), QPoint(FRight, FBottom));
+        const int left = d.left(), right = d.right();
         const quint32 *palette = FPalette.data();
-        QImage image(d.size(), QImage::Format_ARGB32_Premultiplied);
         // Blocks of 32 x 32 keep both the columns read and the rows written in the cache.
         constexpr int B = 32;
-        for (int x0 = d.left(); x0 <= d.right(); x0 += B)
+        for (int x0 = left; x0 <= right; x0 += B)
             for (int y0 = d.top(); y0 <= d.bottom(); y0 += B)
                 for (int y = y0; y < std::min(y0 + B, d.bottom() + 1); ++y) {
-                    auto *row = reinterpret_cast<quint32 *>(image.scanLine(y - d.top()));
-                    for (int x = x0; x < std::min(x0 + B, d.right() + 1); ++x) {
+                    auto *row = reinterpret_cast<quint32 *>(FImage.scanLine(y));
+                    for (int x = x0; x < std::min(x0 + B, right + 1); ++x) {
                         quint8 &px = FPixels[std::size_t(x) * std::size_t(FHeight) + y];
-                        row[x - d.left()] = palette[px];
+                        row[x] = palette[px];
                         px = 0u;
                     }
                 }
-        image.setDevicePixelRatio(FDpr);
-        painter.save();
-        painter.setWorldTransform(QTransform());
-        painter.setClipping(false);
-        painter.drawImage(QPointF(d.left() / FDpr, d.top() / FDpr), image);
-        painter.restore();
-        ClearDirty();
-        FPalette.resize(1);
-    }
-
-private:
-    void ClearDirty()
-    {
-        FLeft = FTop = INT_MAX;
-        FRight = FBottom = INT_MIN;
     }
 
     std::vector<quint8> FPixels; // column by column: x * height + y; 0 nothing drawn
@@ -154,7 +311,9 @@ private:
     int FWidth = 0, FHeight = 0;
     qreal FDpr = 1.0;
     QTransform FTransform;
-    int FLeft = INT_MAX, FTop = INT_MAX, FRight = INT_MIN, FBottom = INT_MIN;
+    std::vector<TTrace> FTraces;
+    TTraceColumns FColumns;
+    QImage FImage; // the device's size, kept: an image this size costs its pages every frame
 };
 
 // Last on the traces' layer: lays the canvas over it once every trace has drawn.
@@ -180,8 +339,8 @@ private:
 };
 
 // A trace drawn into the plot's canvas; pens the canvas does not draw (wider than a pixel,
-// styled, translucent, antialiased) and vector output (printing, PDF) take the chart kit's
-// own way, straight onto the layer.
+// styled, translucent, antialiased), fills, scatters, selections and vector output (printing,
+// PDF) take the chart kit's own way, straight onto the layer.
 class TEnvelopeGraph : public QCPGraph
 {
 public:
@@ -191,6 +350,30 @@ public:
     }
 
 protected:
+    void draw(QCPPainter *painter) override
+    {
+        const QCPAxis *key = keyAxis(), *value = valueAxis();
+        if (!key || !value || key->range().size() <= 0 || mDataContainer->isEmpty())
+            return; // the chart kit draws nothing either
+        const QPen &pen = mPen;
+        if (lineStyle() != lsLine || !scatterStyle().isNone() ||
+            (brush().style() != Qt::NoBrush && brush().color().alpha() != 0) || selected() ||
+            key->orientation() != Qt::Horizontal || key->rangeReversed() ||
+            pen.style() != Qt::SolidLine || pen.widthF() > 1.0 || pen.color().alpha() != 255 ||
+            painter->modes().testFlag(QCPPainter::pmVectorized) || !FCanvas.Begin(*painter)) {
+            QCPGraph::draw(painter);
+            return;
+        }
+        const quint8 colour = FCanvas.Colour(pen.color().rgba());
+        if (colour == 0) {
+            QCPGraph::draw(painter);
+            return;
+        }
+        FCanvas.Add(*this, clipRect(), colour);
+    }
+
+    // What the chart kit's own drawing leaves to the line (a selected trace's segments, for
+    // one): still drawn into the canvas when its pen allows.
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
     {
         const QPen pen = painter->pen();
@@ -200,79 +383,16 @@ protected:
             QCPGraph::drawLinePlot(painter, lines);
             return;
         }
-        const quint8 argb = FCanvas.Colour(pen.color().rgba());
-        if (argb == 0) {
+        const quint8 colour = FCanvas.Colour(pen.color().rgba());
+        if (colour == 0) {
             QCPGraph::drawLinePlot(painter, lines);
             return;
         }
-        const QRect clip = FCanvas.MapClip(clipRect());
-        GatherColumns(lines, clip);
-        const std::size_t n = FColumns.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const TColumn &c = FColumns[i];
-            int top = c.Top, bottom = c.Bottom;
-            // The share of a joining segment that lies in this column: up to where it crosses
-            // into the next column (or from where it came in from the previous one).
-            auto reach = [&](const QPointF &from, const QPointF &to, double boundary) {
-                const double dx = to.x() - from.x();
-                const double t = dx > 0 ? std::clamp((boundary - from.x()) / dx, 0.0, 1.0) : 0.5;
-                const int y = int(std::floor(from.y() + t * (to.y() - from.y()) + 0.5));
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            };
-            if (i > 0 && !c.Break && FColumns[i - 1].X == c.X - 1)
-                reach(FColumns[i - 1].LastAt, c.FirstAt, c.X);
-            if (i + 1 < n && !FColumns[i + 1].Break) {
-                const TColumn &next = FColumns[i + 1];
-                if (next.X == c.X + 1)
-                    reach(c.LastAt, next.FirstAt, c.X + 1);
-                else
-                    FCanvas.Segment(c.LastAt, next.FirstAt, clip, argb);
-            }
-            FCanvas.Span(c.X, top, bottom, clip, argb);
-        }
+        FCanvas.Add(lines, clipRect(), colour);
     }
 
 private:
-    // One pixel column of the line: its extent and where the line enters and leaves it.
-    struct TColumn {
-        int X, Top, Bottom;
-        QPointF FirstAt, LastAt;
-        bool Break; // the line broke (a missing value) before this column
-    };
-
-    void GatherColumns(const QVector<QPointF> &lines, const QRect &clip) const
-    {
-        FColumns.clear();
-        // Rows far off the axis add nothing but pixels the clipping throws away.
-        const double yLo = clip.top() - 2.0, yHi = clip.bottom() + 2.0;
-        bool broken = true;
-        for (const QPointF &logical : lines) {
-            if (std::isnan(logical.x()) || std::isnan(logical.y())) {
-                broken = true;
-                continue;
-            }
-            QPointF p = FCanvas.Map(logical);
-            p.setY(std::clamp(p.y(), yLo, yHi));
-            const double xLimit = 1e6; // far outside any device
-            p.setX(std::clamp(p.x(), -xLimit, xLimit));
-            const int x = int(std::floor(p.x()));
-            const int y = int(std::floor(p.y() + 0.5));
-            if (!broken && !FColumns.empty() && FColumns.back().X == x) {
-                TColumn &c = FColumns.back();
-                c.Top = std::min(c.Top, y);
-                c.Bottom = std::max(c.Bottom, y);
-                c.LastAt = p;
-                continue;
-            }
-            FColumns.push_back(TColumn{x, y, y, p, p, broken});
-            broken = false;
-        }
-    }
-
     TLodCanvas &FCanvas;
-    // Reused from frame to frame: a few thousand columns a trace.
-    mutable std::vector<TColumn> FColumns;
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <QTableWidget>
 
+#include <functional>
+
 #include "core/ui/ArrangeWindows.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MediaModule.h"
@@ -253,6 +255,49 @@ TEST_F(GraphUnderTest, ChartKeysStepZoomAndScrollTheCursor)
     Key(target, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_NEAR(chart->CursorX(), plot->xAxis->pixelToCoord(plot->xAxis->coordToPixel(0) + 10),
                 1e-9);
+}
+
+// The zoom-reset key leaves the map's picture as it is when nothing the map shows changed;
+// when something did, what the map shows after the key is what a full redraw shows.
+TEST_F(GraphUnderTest, ZoomResetRedrawsTheMapOnlyWhenWhatItShowsChanged)
+{
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0), 1);
+    OpenGraph();
+    Load(WriteRun("compare.kvo", 200, 10.0, 50.0, 120.0), 2);
+    QWidget *chart = Menu().Chart()->Plot();
+    QCustomPlot *map = Menu().Circuit()->Plot();
+    int redraws = 0;
+    QObject::connect(map, &QCustomPlot::afterReplot, [&redraws] { ++redraws; });
+    Key(chart, Qt::Key_F);
+    const QImage fitted = map->grab().toImage();
+    redraws = 0;
+    Key(chart, Qt::Key_F);
+    EXPECT_EQ(redraws, 0) << "nothing on the map changed";
+    EXPECT_EQ(map->grab().toImage(), fitted);
+
+    struct TCase {
+        const char *What;
+        std::function<void()> Change;
+        bool Fitted; // the key brings back the first picture
+    };
+    const TCase cases[] = {
+        {"the map zoomed in", [&] { Key(map, Qt::Key_Up); }, true},
+        {"the map panned", [&] { Key(map, Qt::Key_Right, Qt::ControlModifier); }, true},
+        {"a run's colour", [&] { Graph().SpeedColours[2] = 0xFF00FF; }, false},
+        {"the compare run's track moved", [&] { Graph().MoveAligned(2, 25.0, -10.0); }, false},
+        {"the runs' speed hidden", [&] { Graph().SpeedVisible = false; }, false},
+        {"the map made smaller", [&] { Menu().Circuit()->resize(QSize(260, 200)); }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Settle();
+        Key(chart, Qt::Key_F);
+        const QImage shown = map->grab().toImage();
+        map->replot();
+        EXPECT_EQ(shown, map->grab().toImage()) << "the key left an out-of-date picture";
+        EXPECT_EQ(shown == fitted, c.Fitted);
+    }
 }
 
 TEST_F(GraphUnderTest, ASoundNoteWhoseRecordingIsMissingIsReported)

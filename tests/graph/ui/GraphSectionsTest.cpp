@@ -243,7 +243,8 @@ TEST_F(GraphSectionsUi, TheChartTakesTheFilesMouseAndTheMapKeepsItsOwnZoom)
     EXPECT_EQ(chart->Settings().ScrollButton, Qt::LeftButton);
     EXPECT_EQ(chart->Settings().AnimationSteps, 4);
     EXPECT_EQ(chart->Settings().MinimumPixels, 40);
-    EXPECT_NE(Menu().Chart()->Plot()->layer(QStringLiteral("daxo-panel")), nullptr)
+    EXPECT_NE(Menu().Chart()->Plot()->findChild<QCPLayerable *>(QStringLiteral("daxo-panel")),
+              nullptr)
         << "the panel's frame is drawn";
 
     const TChartMouse *map = TChartMouse::Of(*Menu().Circuit()->Plot());

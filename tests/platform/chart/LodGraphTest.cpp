@@ -365,3 +365,83 @@ TEST(LodGraphPicture, OneSampleSpikeAndSparseSegmentsAreDrawn)
             << "nothing between the flat line and the top away from the spike";
     }
 }
+
+// A chart redrawn after each change shows what a chart drawn afresh in that state shows: no
+// pixels of an earlier view left behind, the trace drawn last on top where traces cross, and
+// the parts the canvas leaves to the chart kit (a wide pen, a selected stretch) in place.
+TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
+{
+    auto wave = [](double phase) {
+        std::vector<double> x(40000), y(40000);
+        std::mt19937 rng(unsigned(phase * 10));
+        std::normal_distribution<double> noise(0, 0.2);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = double(i) * 0.01;
+            y[i] = i > 15000 && i < 15500 ? std::numeric_limits<double>::quiet_NaN()
+                                          : 2 * std::sin(x[i] / 9 + phase) + noise(rng);
+        }
+        return std::make_shared<const TLodSeries>(TLodSeries::ShareX(std::move(x)), y);
+    };
+    const std::shared_ptr<const TLodSeries> first = wave(0.0), second = wave(1.3);
+    struct TState {
+        const char *What;
+        double From, To;
+        QColor Colour; // the second trace's
+        qreal Width;
+        bool FirstShown, Selected;
+        QSize Size;
+    };
+    const TState states[] = {
+        {"whole range", 0, 400, Qt::red, 1, true, false, {700, 300}},
+        {"zoomed in", 140, 160, Qt::red, 1, true, false, {700, 300}},
+        {"zoomed out again, first trace hidden", 0, 400, Qt::red, 1, false, false, {700, 300}},
+        {"colour changed", 0, 400, Qt::darkGreen, 1, true, false, {700, 300}},
+        {"wide pen", 50, 250, Qt::darkGreen, 3, true, false, {700, 300}},
+        {"part selected", 0, 400, Qt::blue, 1, true, true, {700, 300}},
+        {"smaller", 10, 390, Qt::blue, 1, true, false, {420, 260}},
+    };
+    struct TChart {
+        QCustomPlot Plot;
+        std::unique_ptr<TLodGraph> First, Second;
+        void Show(const TState &s, const std::shared_ptr<const TLodSeries> &a,
+                  const std::shared_ptr<const TLodSeries> &b)
+        {
+            if (!First) {
+                Plot.setNotAntialiasedElements(QCP::aeAll);
+                Plot.show();
+                First = std::make_unique<TLodGraph>(Plot.xAxis, Plot.yAxis);
+                First->SetSeries(a);
+                Second = std::make_unique<TLodGraph>(Plot.xAxis, Plot.yAxis);
+                Second->SetSeries(b);
+                First->Graph()->setPen(QPen(Qt::black, 1));
+                Second->Graph()->setSelectable(QCP::stDataRange);
+            }
+            Plot.resize(s.Size);
+            QCoreApplication::processEvents();
+            First->Graph()->setVisible(s.FirstShown);
+            Second->Graph()->setPen(QPen(s.Colour, s.Width));
+            Plot.xAxis->setRange(s.From, s.To);
+            Plot.yAxis->setRange(-3, 3);
+            Second->Refeed();
+            Second->Graph()->setSelection(s.Selected ? QCPDataSelection(QCPDataRange(100, 400))
+                                                     : QCPDataSelection());
+            Plot.replot();
+        }
+    };
+    TChart kept;
+    for (const TState &s : states) {
+        SCOPED_TRACE(s.What);
+        kept.Show(s, first, second);
+        TChart fresh;
+        fresh.Show(s, first, second);
+        const QImage picture = kept.Plot.grab().toImage();
+        ASSERT_EQ(picture.size(), s.Size);
+        EXPECT_EQ(picture, fresh.Plot.grab().toImage());
+        // Something of the traces is drawn (not two blank charts).
+        int inked = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                inked += picture.pixel(px, py) == s.Colour.rgb();
+        EXPECT_GT(inked, 200);
+    }
+}
