@@ -11,7 +11,7 @@
 
 namespace
 {
-QByteArray Le(uint32_t value, int width)
+QByteArray LeBytes(uint32_t value, int width)
 {
     QByteArray bytes;
     for (int i = 0; i < width; ++i)
@@ -23,7 +23,7 @@ QByteArray F(float value)
 {
     uint32_t raw;
     std::memcpy(&raw, &value, sizeof raw);
-    return Le(raw, 4);
+    return LeBytes(raw, 4);
 }
 
 QByteArray DX3Record(float gain, float offset, uint8_t code)
@@ -33,7 +33,7 @@ QByteArray DX3Record(float gain, float offset, uint8_t code)
 
 QByteArray AnalogueRecord(float gain, float offset, int32_t source)
 {
-    return F(gain) + F(offset) + Le(0, 4) + Le(uint32_t(source), 4);
+    return F(gain) + F(offset) + LeBytes(0, 4) + LeBytes(uint32_t(source), 4);
 }
 
 TUnitsOfMeasurement Units(uint8_t speed, uint8_t distance = DistanceMetres)
@@ -164,8 +164,8 @@ TEST(OutputBlocks, BothRecordsOfABlockReachBothOutputs)
 
     const TLoggerKind zoz{.Family = 9, .UnitType = 30};
     OutputBlocks::LocateOutputBlocks(info, zoz, 1);
-    link.Poke(480, Le(1000, 4) + Le(20, 4) + F(1.5f) + F(250.0f) + Le(0, 4) + Le(2, 4) +
-                       Le(3000, 4) + Le(40, 4) + F(0.0f) + F(99.0f) + Le(0, 4) + Le(7, 4));
+    link.Poke(480, LeBytes(1000, 4) + LeBytes(20, 4) + F(1.5f) + F(250.0f) + LeBytes(0, 4) + LeBytes(2, 4) +
+                       LeBytes(3000, 4) + LeBytes(40, 4) + F(0.0f) + F(99.0f) + LeBytes(0, 4) + LeBytes(7, 4));
     TOutputBlockReader zozReader(info, link, zoz, Units(SpeedKmh));
     ASSERT_TRUE(zozReader.ReadOutputConfig(1));
     const TOP_ConfigFrequency &first = info.FSetupTabInfo.FFrequencyOutput1;
@@ -183,7 +183,7 @@ TEST(OutputBlocks, OlderBlockFieldsOfZeroOrAllOnesTakeTheOutputsDefaults)
 {
     TOP_Config analogue;
     // Divisor 0: only the divisor takes its default.
-    OutputBlocks::DecodeOlderBlock(analogue, 0, Le(0, 4) + Le(500, 4) + Le(1000, 2) + Le(5000, 2));
+    OutputBlocks::DecodeOlderBlock(analogue, 0, LeBytes(0, 4) + LeBytes(500, 4) + LeBytes(1000, 2) + LeBytes(5000, 2));
     EXPECT_EQ(analogue.FDivisor, 198850.0);
     EXPECT_EQ(analogue.FScale, 500.0);
     EXPECT_DOUBLE_EQ(analogue.FMinSpeed, 18.52);
@@ -193,7 +193,7 @@ TEST(OutputBlocks, OlderBlockFieldsOfZeroOrAllOnesTakeTheOutputsDefaults)
 
     TOP_ConfigFrequency pulse;
     OutputBlocks::DecodeOlderBlock(pulse, 1,
-                                   Le(0xFFFFFFFF, 4) + Le(0, 4) + Le(0xFFFF, 2) + Le(0, 2));
+                                   LeBytes(0xFFFFFFFF, 4) + LeBytes(0, 4) + LeBytes(0xFFFF, 2) + LeBytes(0, 2));
     EXPECT_EQ(pulse.FDivisor, 4283891712.0);
     EXPECT_EQ(pulse.FScale, 269.0);
     EXPECT_DOUBLE_EQ(pulse.FMinSpeed, 400.01);
@@ -208,7 +208,7 @@ TEST(OutputBlocks, PulseOutputRateFollowsDivisorScaleAndClock)
     TFakeSetupLink link;
     // count = 5400000 / (100 x 54) = 1000, so 40 MHz / 2000 = 20000 periods a second at
     // 1 km/h: 72000 pulses per metre.
-    link.Poke(132, Le(5400000, 4) + Le(100, 4) + Le(100, 2) + Le(5400, 2));
+    link.Poke(132, LeBytes(5400000, 4) + LeBytes(100, 4) + LeBytes(100, 2) + LeBytes(5400, 2));
     TOutputBlockReader reader(info, link, dx2, Units(SpeedKmh));
     ASSERT_TRUE(reader.ReadOutputSettings(1));
     const TOP_ConfigFrequency &pulse = info.FSetupTabInfo.FFrequencyOutput1;
@@ -217,12 +217,12 @@ TEST(OutputBlocks, PulseOutputRateFollowsDivisorScaleAndClock)
     EXPECT_NEAR(pulse.FMaxFrequency, 72000.0 * 100.01 / 3.6, 1e-6);
 
     // What the output dialogs encode for 400 pulses per metre reads back as 400.
-    link.Poke(132, Le(4286520000u, 4) + Le(441, 4) + Le(15, 2) + Le(10799, 2));
+    link.Poke(132, LeBytes(4286520000u, 4) + LeBytes(441, 4) + LeBytes(15, 2) + LeBytes(10799, 2));
     ASSERT_TRUE(reader.ReadOutputSettings(1));
     EXPECT_DOUBLE_EQ(pulse.FPulsesPerMetre, 400.0);
 
     // A scale too large for one count cannot give a rate.
-    link.Poke(132, Le(100, 4) + Le(100, 4) + Le(100, 2) + Le(5400, 2));
+    link.Poke(132, LeBytes(100, 4) + LeBytes(100, 4) + LeBytes(100, 2) + LeBytes(5400, 2));
     ASSERT_TRUE(reader.ReadOutputSettings(1));
     EXPECT_EQ(pulse.FPulsesPerMetre, 0.0);
 }

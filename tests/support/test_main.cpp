@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <string>
+#include <string_view>
 #include <QtGlobal>
 
 #ifdef DAXO_TEST_GUI
@@ -56,6 +59,89 @@ class TFreshStatePerTest : public ::testing::EmptyTestEventListener
         SetLanguage(LanguageEnglish);
     }
 };
+// GoogleTest's pattern: '*' any run of characters, '?' any one.
+bool GlobMatches(std::string_view pattern, std::string_view name)
+{
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool AnyPatternMatches(std::string_view patterns, std::string_view name)
+{
+    while (!patterns.empty()) {
+        const size_t colon = patterns.find(':');
+        if (GlobMatches(patterns.substr(0, colon), name))
+            return true;
+        if (colon == std::string_view::npos)
+            break;
+        patterns.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+// --gtest_filter's meaning: positive patterns, then after a '-' negative ones.
+bool FilterAccepts(std::string_view filter, std::string_view name)
+{
+    const size_t dash = filter.find('-');
+    std::string_view positive = filter.substr(0, dash);
+    if (positive.empty())
+        positive = "*";
+    return AnyPatternMatches(positive, name) &&
+           (dash == std::string_view::npos || !AnyPatternMatches(filter.substr(dash + 1), name));
+}
+
+// The test folders of several areas share one program, so that their common headers are
+// compiled and their libraries linked once. DAXO_TEST_DIRS (folders below tests/, separated
+// by ':') narrows a run, or a listing, to the tests written in those folders: that is how the
+// test runner sees each area as the program of its own it used to be, with its own entries,
+// labels and whole shuffled runs. The folder is the one of the file that defines the test.
+void KeepOnlyTestsOfTheseFolders()
+{
+    const QByteArray wanted = qgetenv("DAXO_TEST_DIRS");
+    if (wanted.isEmpty())
+        return;
+    const QList<QByteArray> dirs = wanted.split(':');
+    const std::string asked = GTEST_FLAG_GET(filter);
+    std::string kept;
+    const ::testing::UnitTest &all = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < all.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite &suite = *all.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const ::testing::TestInfo &test = *suite.GetTestInfo(j);
+            const std::string_view file = test.file();
+            const std::string_view folder = file.substr(0, file.rfind('/') + 1);
+            bool mine = false;
+            for (const QByteArray &dir : dirs) {
+                // A compiler may be handed the file's path relative to the build folder.
+                const std::string tail = "tests/" + dir.toStdString() + '/';
+                mine = mine || folder == tail ||
+                       (folder.size() > tail.size() && folder.ends_with(tail) &&
+                        folder[folder.size() - tail.size() - 1] == '/');
+            }
+            const std::string name = std::string(suite.name()) + '.' + test.name();
+            if (mine && FilterAccepts(asked, name))
+                kept += name + ':';
+        }
+    }
+    // An empty filter would mean every test; this pattern matches none.
+    GTEST_FLAG_SET(filter, kept.empty() ? std::string("-*") : kept);
+}
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,6 +182,7 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    KeepOnlyTestsOfTheseFolders();
     ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshStatePerTest);
     const int rc = RUN_ALL_TESTS();
     g_home.clear();

@@ -17,7 +17,7 @@
 
 namespace
 {
-class TFakeDevices final : public TUsbDeviceSource
+class TLifecycleDevices final : public TUsbDeviceSource
 {
 public:
     QList<TUsbSerialDevice> Devices;
@@ -92,7 +92,7 @@ TEST_F(LinkLifecycle, ReceiveEventsGoToTheStreamOnlyWhileNoCommandRuns)
 
 TEST_F(LinkLifecycle, UnplugClosesThePortAndReplugReopensIt)
 {
-    TFakeDevices devices;
+    TLifecycleDevices devices;
     const TUsbSerialDevice logger{QStringLiteral("2A20"),    QStringLiteral("0100"),
                                   QStringLiteral("SIM0001"), QStringLiteral("DXII_SX-10_Logger"),
                                   QStringLiteral("Halvern"), LinkPath};
@@ -125,7 +125,7 @@ TEST_F(LinkLifecycle, ReplugReopensAPortChosenByItsShortMenuName)
     // node, and hot-plug detection reports the node's full path.
     TSerialPortFactory::SetDeviceFolder(QFileInfo(LinkPath).absolutePath());
     const QString shortName = QFileInfo(LinkPath).fileName();
-    TFakeDevices devices;
+    TLifecycleDevices devices;
     const TUsbSerialDevice logger{QStringLiteral("2A20"),    QStringLiteral("0100"),
                                   QStringLiteral("SIM0001"), QStringLiteral("DXII_SX-10_Logger"),
                                   QStringLiteral("Halvern"), LinkPath};

@@ -37,7 +37,7 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-void AccelerationTest(TReportRig &rig)
+void RunAccelerationTest(TReportRig &rig)
 {
     rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 27});
     TTestConditions &c = rig.Conditions;
@@ -82,7 +82,7 @@ TEST(LiveStream, RowsFromTheSimulatedLoggerMatchAFileScanOfTheSameSamples)
     receiver.AttachTo(commands);
 
     TReportRig live;
-    AccelerationTest(live);
+    RunAccelerationTest(live);
     live.Feed.Reset();
     live.Feed.Start();
     std::vector<TReportSample> arrived;
@@ -125,7 +125,7 @@ TEST(LiveStream, RowsFromTheSimulatedLoggerMatchAFileScanOfTheSameSamples)
             << i;
     }
     TReportRig file;
-    AccelerationTest(file);
+    RunAccelerationTest(file);
     file.Scan(arrived, 100);
     const QStringList rows = file.Rows();
     EXPECT_EQ(file.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 2)

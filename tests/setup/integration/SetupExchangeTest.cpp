@@ -25,7 +25,7 @@ namespace
 #define TXWRITES "W177/1 W89/4 W93/4 W97/4 W101/4 W158/4 W195/4 W199/4 "
 #define GUARD "W241/1 W242/1 W243/1 W244/1 "
 
-struct TFamilyCase {
+struct TExchangeCase {
     const char *Name;
     TSimPersonality Personality;
     uint8_t Family;
@@ -34,7 +34,7 @@ struct TFamilyCase {
     const char *Write;
 };
 
-const TFamilyCase kFamilies[] = {
+const TExchangeCase kExchangeFamilies[] = {
     {"DX II", TSimPersonality::ForFamily(0), 0, true,
      OPENING "W82/1 W83/1 W84/1 " FIRMWARE SUPPLIES "R66/16 R131/1 R176/1 " TXIDS
              "R105/2 R85/2 R240/1 G$PASHQ,DAP R256/208 R1536/23 C10 R256/208 M*26 " SLOTS,
@@ -75,7 +75,7 @@ const TFamilyCase kFamilies[] = {
 
 TEST_F(ExchangeFixture, EveryFamilyReadsAndWritesItsSetUpInTheLoggersOrder)
 {
-    for (const TFamilyCase &c : kFamilies) {
+    for (const TExchangeCase &c : kExchangeFamilies) {
         SCOPED_TRACE(c.Name);
         Sim.ApplyPersonality(c.Personality);
         Sim.Setup().Modules = {TSimModule::Make(17, 1002)};

@@ -40,7 +40,7 @@
 
 namespace
 {
-class TNoDevices final : public TUsbDeviceSource
+class TNoUsbDevices final : public TUsbDeviceSource
 {
 public:
     QList<TUsbSerialDevice> SerialDevices() override { return {}; }
@@ -143,7 +143,7 @@ protected:
     QLabel Source2;
     QLabel TESource;
     QList<QMenu *> Linked;
-    TNoDevices Devices;
+    TNoUsbDevices Devices;
     TRecordingNotifier Notes;
     TStreamFormat Format;
     QString SimPort;

@@ -47,7 +47,7 @@ double Seconds(const QString &text)
            QString(parts[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
-void PressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void PressKeyIn(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(window, &press);
@@ -110,11 +110,11 @@ TEST(LapTimingDriving, ThreeLapsOfTheCircuitGiveItsTimes)
         const double until = timer.SampleTime + seconds;
         ASSERT_TRUE(WaitUntil([&] { return timer.SampleTime >= until; }, 20000));
     };
-    PressKey(circuitWindow, Qt::Key_Space);
+    PressKeyIn(circuitWindow, Qt::Key_Space);
     drive(lap / 4);
-    PressKey(circuitWindow, Qt::Key_S);
+    PressKeyIn(circuitWindow, Qt::Key_S);
     drive(lap * (2.0 / 3 - 1.0 / 4));
-    PressKey(circuitWindow, Qt::Key_S);
+    PressKeyIn(circuitWindow, Qt::Key_S);
 
     const TSplitInfo &gates = GlobalVariables->SplitInfo;
     ASSERT_TRUE(gates.StartFinish.IsSet());

@@ -12,11 +12,11 @@ using namespace SpeedSensorOutputs;
 
 namespace
 {
-constexpr uint32_t Clock = 40000000;
+constexpr uint32_t OutputClock = 40000000;
 
 // Speed at 400 pulses per metre up to 200 km/h and slip angle; analogue speed 0..100 km/h
 // (-100 at -5 V) and pitch angle +-30 degrees.
-TOutputImage Sample()
+TOutputImage OutputImageSample()
 {
     TOutputImage image;
     image.Frequency[0] = {400, 0, 4294800000.0, 23860, 200, 0.50004, 0};
@@ -28,7 +28,7 @@ TOutputImage Sample()
 
 QByteArray SampleBytes()
 {
-    return *EncodeImage(Sample());
+    return *EncodeImage(OutputImageSample());
 }
 
 class DeviceOutputsOverSim : public SimFixture
@@ -56,7 +56,7 @@ protected:
 TEST_F(DeviceOutputsOverSim, UnitWritesOnlyItsOutputRecordsAndReadsThemBack)
 {
     TSpeedSensorDeviceOutputs outputs(Info, Link, Kind, Units);
-    ASSERT_TRUE(outputs.Write(Sample()));
+    ASSERT_TRUE(outputs.Write(OutputImageSample()));
     EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
     EXPECT_EQ(Sim.Memory(448, ImageSize), SampleBytes());
     // The set-up model holds what the unit now has.
@@ -73,7 +73,7 @@ TEST_F(DeviceOutputsOverSim, AFailedWriteStopsTheSequence)
 {
     Sim.Faults().Silent = true;
     TSpeedSensorDeviceOutputs outputs(Info, Link, Kind, Units);
-    EXPECT_FALSE(outputs.Write(Sample()));
+    EXPECT_FALSE(outputs.Write(OutputImageSample()));
     Sim.Faults().Silent = false;
     // The command layer tried the first record again; nothing after it was sent.
     for (const QString &write : Trace())
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ModuleOutputsOverSim, ModuleImageIsReadAndWrittenOneBytePerMessage)
 {
-    const auto image = Memory.ReadImage(Clock);
+    const auto image = Memory.ReadImage(OutputClock);
     ASSERT_TRUE(image.has_value());
     EXPECT_NEAR(image->Frequency[0].PulsesPerMetre, 400.0, 1e-9);
     EXPECT_EQ(image->Frequency[1].Source, 3);
@@ -163,8 +163,8 @@ TEST_F(ModuleOutputsOverSim, ForcedValuesInModuleMemoryLeaveTheCalibrationAlone)
 TEST_F(ModuleOutputsOverSim, AModuleThatDoesNotAnswerFailsAtTheFirstMessage)
 {
     SimModule().Answers = false;
-    EXPECT_FALSE(Memory.ReadImage(Clock).has_value());
-    EXPECT_FALSE(Memory.WriteImage(Sample()));
+    EXPECT_FALSE(Memory.ReadImage(OutputClock).has_value());
+    EXPECT_FALSE(Memory.WriteImage(OutputImageSample()));
     // One message each (the relay reports each of its two tries), not one per byte.
     const QStringList errors = Texts(TRecordingNotifier::TKind::Error);
     EXPECT_EQ(errors.size(), 4) << errors.join(QLatin1Char('|')).toStdString();
