@@ -6,7 +6,9 @@
 // main() only calls RunApplication.
 //
 // DAXO_QUIT_WHEN_SHOWN=1 in the environment makes the program print "shown" and quit as soon
-// as its main window has been painted; only the start-up benchmark sets it.
+// as its main window has been painted; DAXO_QUIT_WHEN_SHOWN=desktop prints "shown" there, then
+// "desktop" and quits once every window the start opened has been painted as well. Only the
+// start-up benchmark sets it.
 #include <QString>
 
 #include <functional>
