@@ -103,8 +103,10 @@ protected:
         if (watched == &FMain && event->type() == QEvent::WindowActivate && CommandLinePending) {
             CommandLinePending = false;
             const QString joined = JoinArguments(FArguments);
-            // Opened from the event loop, not from inside the activation.
-            QTimer::singleShot(0, &FMain, [this, joined] { FMain.OpenHandedOverFile(joined); });
+            // Opened from the event loop, not from inside the activation, and after the
+            // desktop the start restores once the main window is drawn: that load would
+            // close the graph windows the file opens.
+            StartupWork::Defer(&FMain, [this, joined] { FMain.OpenHandedOverFile(joined); });
         }
         return QObject::eventFilter(watched, event);
     }
