@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -26,7 +27,8 @@ int Columns(const QCPAxis &keyAxis)
 
 // Runs work(0) .. work(count - 1), on this thread and on those of the global pool that are
 // idle right now (tryStart): waiting for a pool busy with other work would stall the chart, and
-// this thread works too, so the items are all done either way when it returns.
+// this thread works too, so the items are all done either way when it returns. The items are
+// taken in order, so an item may wait for earlier ones to finish: they are all under way.
 void Share(std::size_t count, const std::function<void(std::size_t)> &work)
 {
     if (count <= 1) {
@@ -151,7 +153,6 @@ public:
         }
         if (FGathered.size() < FTraces.size())
             FGathered.resize(FTraces.size());
-        Share(FTraces.size(), [this](std::size_t i) { Gather(FTraces[i], FGathered[i]); });
         QImage *target = Writable(painter);
         // Taken here, once: reaching an image's pixels for writing counts a detach.
         quint32 *bits = target ? reinterpret_cast<quint32 *>(target->bits()) : nullptr;
@@ -160,11 +161,23 @@ public:
         const int strips =
             Plain.load(std::memory_order_relaxed) ? 1 : std::clamp(FWidth / 256, 1, 8);
         std::vector<TBounds> bounds(std::size_t(strips), TBounds{});
-        Share(std::size_t(strips), [&](std::size_t k) {
+        // One batch for both steps (each helper woken costs): the strips come after every
+        // trace, and a strip taken while the last traces are still placed waits for them.
+        const std::size_t traces = FTraces.size();
+        std::atomic<std::size_t> placed{0};
+        Share(traces + std::size_t(strips), [&](std::size_t i) {
+            if (i < traces) {
+                Gather(FTraces[i], FGathered[i]);
+                placed.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (placed.load(std::memory_order_acquire) < traces)
+                std::this_thread::yield();
+            const std::size_t k = i - traces;
             const int left = int(qint64(FWidth) * qint64(k) / strips);
             const int right = int(qint64(FWidth) * qint64(k + 1) / strips) - 1;
-            for (std::size_t i = 0; i < FTraces.size(); ++i)
-                Fill(FTraces[i], FGathered[i], left, right, bounds[k]);
+            for (std::size_t t = 0; t < traces; ++t)
+                Fill(FTraces[t], FGathered[t], left, right, bounds[k]);
             if (target && bounds[k].Left <= bounds[k].Right)
                 Lay(Rect(bounds[k]), bits, stride);
         });
