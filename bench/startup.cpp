@@ -107,7 +107,8 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
 }
 
 // One start of `program` up to each of `lines` in turn ("shown", then maybe "desktop"), in ms
-// from the launch; empty when it did not print them all and quit.
+// from the launch (less the delay a line reports after its name); empty when it did not print
+// them all and quit.
 std::vector<double> StartOnceTo(const QString &program, const QProcessEnvironment &env,
                                 const std::vector<QByteArray> &lines)
 {
@@ -119,8 +120,15 @@ std::vector<double> StartOnceTo(const QString &program, const QProcessEnvironmen
     QByteArray out;
     std::vector<double> at;
     while (at.size() < lines.size()) {
-        while (at.size() < lines.size() && out.contains(lines[at.size()] + '\n'))
-            at.push_back(double(t.nsecsElapsed()) / 1e6);
+        // "desktop MS": the last window was drawn MS before the line.
+        while (at.size() < lines.size() && out.contains(lines[at.size()])) {
+            const qsizetype from = out.indexOf(lines[at.size()]) + lines[at.size()].size();
+            const qsizetype end = out.indexOf('\n', from);
+            if (end < 0)
+                break;
+            const double before = out.mid(from, end - from).trimmed().toDouble();
+            at.push_back(double(t.nsecsElapsed()) / 1e6 - before);
+        }
         if (at.size() == lines.size() || !process.waitForReadyRead(20000))
             break;
         out += process.readAllStandardOutput();

@@ -44,6 +44,7 @@
 
 #include <QStandardPaths>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -161,8 +162,10 @@ protected:
         if (event->type() != QEvent::Paint)
             return QObject::eventFilter(watched, event);
         if (FQuit == TQuit::WhenDesktopShown && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow())
+            static_cast<QWidget *>(watched)->isWindow()) {
             FPainted.insert(watched);
+            FLastPaint.start();
+        }
         if (watched == &FMain && !FSeen) {
             FSeen = true;
             // The backing store is flushed in the same pass as the paint event.
@@ -198,7 +201,9 @@ private:
             });
             if (!allDrawn)
                 return;
-            std::fputs("desktop\n", stdout);
+            // With how long ago the last of them was drawn: work that ran since (this look
+            // waits its turn behind it) is not the desktop's.
+            std::printf("desktop %.3f\n", double(FLastPaint.nsecsElapsed()) / 1e6);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -209,6 +214,7 @@ private:
     TQuit FQuit;
     bool FSeen = false;
     QSet<QObject *> FPainted;
+    QElapsedTimer FLastPaint;
 };
 
 class TApplicationStartup : public TStartupHost
