@@ -312,9 +312,8 @@ bool TInstanceChannel::Listen()
     // Bound under a name of its own, closed to others, then renamed into place: the socket
     // is never reachable by its final name with the permissions the system gave it.
     static int serial = 0;
-    const QString staging = QFileInfo(path).absolutePath() + QStringLiteral("/.instance-%1-%2")
-                                                                 .arg(::getpid())
-                                                                 .arg(++serial);
+    const QString staging = QFileInfo(path).absolutePath() +
+                            QStringLiteral("/.instance-%1-%2").arg(::getpid()).arg(++serial);
     sockaddr_un finalAddr;
     sockaddr_un stagingAddr;
     if (!AddressOf(path, finalAddr) || !AddressOf(staging, stagingAddr)) {

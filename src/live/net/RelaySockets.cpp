@@ -91,9 +91,8 @@ public:
     void OnNewConnection(std::function<void()> handler) override { FHandler = std::move(handler); }
     bool Listen(const QString &address, quint16 port) override
     {
-        return FServer.listen(address.isEmpty() ? QHostAddress(QHostAddress::Any)
-                                                : QHostAddress(address),
-                              port);
+        return FServer.listen(
+            address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address), port);
     }
     quint16 Port() const override { return FServer.serverPort(); }
     QString ErrorText() const override { return FServer.errorString(); }
@@ -126,8 +125,7 @@ bool AddressValid(const QString &address)
     return !QHostAddress(address).isNull();
 }
 
-const TRelayNetworkEntry kEntry{RelayNetworkVersion, &CreateSocket, &CreateListener,
-                                &AddressValid};
+const TRelayNetworkEntry kEntry{RelayNetworkVersion, &CreateSocket, &CreateListener, &AddressValid};
 
 } // namespace
 

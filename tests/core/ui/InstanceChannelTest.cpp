@@ -219,7 +219,8 @@ TEST(InstanceChannel, ItsWireFormIsThatOfQtLocalSocketsBothWays)
     QByteArray heard;
     QObject::connect(&older, &QLocalServer::newConnection, [&] {
         QLocalSocket *peer = older.nextPendingConnection();
-        QObject::connect(peer, &QLocalSocket::readyRead, [&heard, peer] { heard += peer->readAll(); });
+        QObject::connect(peer, &QLocalSocket::readyRead,
+                         [&heard, peer] { heard += peer->readAll(); });
     });
     first.BroadcastClosing();
     const QByteArray want = framed({ClosingName, Title});
