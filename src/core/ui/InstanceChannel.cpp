@@ -15,7 +15,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,6 +90,43 @@ bool WaitFor(int fd, short events, const QDeadlineTimer &deadline)
         if (r == 0 || errno != EINTR)
             return false;
     }
+}
+
+enum class TLockResult { Held, TakenByAnother, Unusable };
+
+// Takes the instance lock at `path`: an flock() on the file, which only a live process holds,
+// so a crashed instance never blocks the next start and nothing about the lock needs syncing
+// to disk (a lock file that is synced costs every start a disk flush where the runtime folder
+// is not in memory). The file is removed by its holder at the end; a start that opened it just
+// before then locks a name that is gone, so it checks that what it locked is still the file
+// of that name and tries again otherwise.
+TLockResult TakeLock(const QString &path, int &fd)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int f = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (f < 0)
+            return TLockResult::Unusable;
+        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(f);
+            errno = error;
+            return error == EWOULDBLOCK ? TLockResult::TakenByAnother : TLockResult::Unusable;
+        }
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(f, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            // Who holds it, for a person looking at the folder; nobody reads it back.
+            const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n';
+            if (::ftruncate(f, 0) == 0)
+                (void)!::write(f, owner.constData(), size_t(owner.size()));
+            fd = f;
+            return TLockResult::Held;
+        }
+        ::close(f);
+    }
+    return TLockResult::Unusable;
 }
 
 // Sends one framed message; waits for the receipt when asked. False when nobody listens.
@@ -240,6 +279,11 @@ TInstanceChannel::~TInstanceChannel()
         ::close(FListenFd);
         ::unlink(QFile::encodeName(FListeningPath).constData());
     }
+    if (FLockFd >= 0) {
+        // Removed while still locked: a start that opened it meanwhile finds its name gone.
+        ::unlink(QFile::encodeName(LockPath()).constData());
+        ::close(FLockFd);
+    }
 }
 
 QString TInstanceChannel::SocketPathFor(const QString &windowTitle)
@@ -271,17 +315,18 @@ TInstanceChannel::TCheck TInstanceChannel::CheckPreviousInstance(const QStringLi
     const QString lockPath = LockPath();
     if (lockPath.isEmpty())
         return TCheck::FirstInstance;
-    FLock = std::make_unique<QLockFile>(lockPath);
-    FLock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    if (FLock->tryLock(0))
+    if (FLockFd >= 0)
+        return TCheck::FirstInstance; // asked again: still ours
+    switch (TakeLock(lockPath, FLockFd)) {
+    case TLockResult::Held:
         return TCheck::FirstInstance;
-    if (FLock->error() != QLockFile::LockFailedError) {
+    case TLockResult::Unusable:
         // The folder is unusable; start as a first instance rather than not at all.
-        qCWarning(lcInstance) << "instance lock unavailable:" << lockPath << FLock->error();
-        FLock.reset();
+        qCWarning(lcInstance) << "instance lock unavailable:" << lockPath << strerror(errno);
         return TCheck::FirstInstance;
+    case TLockResult::TakenByAnother:
+        break;
     }
-    FLock.reset();
 
     // Relative to this process's folder, which the running instance does not share.
     QString joined = JoinArguments(arguments);
@@ -306,7 +351,7 @@ bool TInstanceChannel::Listen()
 {
     if (FListenFd >= 0)
         return true;
-    if (!FLock)
+    if (FLockFd < 0)
         return false; // no lock, no folder of our own: nobody is to find us
     const QString path = SocketPath();
     // Bound under a name of its own, closed to others, then renamed into place: the socket

@@ -15,12 +15,9 @@
 // "OK".
 //
 // Owned by the start-up code for the life of the process; signals arrive on the UI thread.
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class QSocketNotifier;
 
@@ -67,7 +64,9 @@ private:
 
     QString FApplicationTitle;
     QString FWindowTitle;
-    std::unique_ptr<QLockFile> FLock;
+    // The lock file held with flock(): the kernel drops the lock when the process ends, however
+    // it ends. -1 while not held.
+    int FLockFd = -1;
     int FListenFd = -1;
     QString FListeningPath;
     QSocketNotifier *FNotifier = nullptr;

@@ -133,6 +133,33 @@ TEST(InstanceChannel, StaleSocketAndLockOfACrashedInstanceDoNotBlockTheNextStart
     ASSERT_TRUE(WaitFor(handOvers));
 }
 
+TEST(InstanceChannel, ALockHeldByAnotherProcessHoldsUntilThatProcessDies)
+{
+    const QString lockPath = TInstanceChannel(Title).LockPath();
+    ASSERT_FALSE(lockPath.isEmpty());
+    // Another process holds the lock (and never listens), then is killed as a crash would.
+    QProcess holder;
+    // The shell itself keeps the locked file open and becomes the sleep, so killing the one
+    // process started here is what ends the lock.
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec 9>>\"$0\" && flock -x 9 && echo held && exec sleep 60"),
+                  lockPath});
+    QByteArray said;
+    while (!said.contains("held") && holder.waitForReadyRead(5000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("held")) << "the holder never took the lock";
+
+    TInstanceChannel second(Title);
+    EXPECT_EQ(second.CheckPreviousInstance({}, 100), TInstanceChannel::TCheck::NotAnswered);
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished());
+
+    TInstanceChannel next(Title);
+    EXPECT_EQ(next.CheckPreviousInstance({}, 100), TInstanceChannel::TCheck::FirstInstance);
+    EXPECT_TRUE(next.Listen());
+}
+
 TEST(InstanceChannel, SocketIsReachableByItsUserOnly)
 {
     TInstanceChannel first(Title);
@@ -236,15 +263,18 @@ TEST(InstanceChannel, ItsWireFormIsThatOfQtLocalSocketsBothWays)
 TEST(InstanceChannel, TheSocketGoesWithTheInstanceAndNothingElseIsLeftBehind)
 {
     QString folder;
-    const QStringList ours = {QStringLiteral("*.instance"), QStringLiteral(".instance-*")};
+    const QStringList ours = {QStringLiteral("*.instance"), QStringLiteral(".instance-*"),
+                              QStringLiteral("*.lock")};
     {
         TInstanceChannel first(Title);
         ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
         ASSERT_TRUE(first.Listen());
         ASSERT_TRUE(first.Listen()) << "listening twice is listening";
         folder = QFileInfo(first.SocketPath()).absolutePath();
-        EXPECT_EQ(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden),
-                  QStringList({QFileInfo(first.SocketPath()).fileName()}));
+        EXPECT_EQ(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden,
+                                         QDir::Name),
+                  QStringList({QFileInfo(first.SocketPath()).fileName(),
+                               QFileInfo(first.LockPath()).fileName()}));
     }
     EXPECT_TRUE(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden).isEmpty());
     // The next start finds no instance and listens at once.
