@@ -3,10 +3,6 @@
 #include "platform/ProgramModules.h"
 #include "platform/Translations.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcRelayNetwork, "live.relay.network")
-
 namespace
 {
 const TTranslationEntry kRelayNetworkTexts[] = {
@@ -29,23 +25,9 @@ bool TRelayNetwork::Load()
     if (FTried)
         return FEntry != nullptr;
     FTried = true;
-    using TEntryFunction = const TRelayNetworkEntry *(*)();
-    const auto entry = reinterpret_cast<TEntryFunction>(
-        ResolveModuleEntry(FFolders, RelayNetworkFileName, RelayNetworkEntryName, FReason));
-    if (!entry)
-        return false;
-    const TRelayNetworkEntry *found = entry();
-    if (!found || found->Version != RelayNetworkVersion) {
-        FReason = QStringLiteral("%1 belongs to another build of the program (version %2, this "
-                                 "program needs %3)")
-                      .arg(QLatin1String(RelayNetworkFileName))
-                      .arg(found ? found->Version : 0)
-                      .arg(RelayNetworkVersion);
-        qCWarning(lcRelayNetwork) << FReason;
-        return false;
-    }
-    FEntry = found;
-    return true;
+    FEntry = LoadModuleTable<TRelayNetworkEntry>(
+        FFolders, RelayNetworkFileName, RelayNetworkEntryName, RelayNetworkVersion, FReason);
+    return FEntry != nullptr;
 }
 
 std::unique_ptr<TRelaySocket> TRelayNetwork::CreateSocket()

@@ -3,10 +3,6 @@
 #include "platform/ProgramModules.h"
 #include "platform/Translations.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMediaModule, "platform.media")
-
 namespace
 {
 const TTranslationEntry kMediaModuleTexts[] = {
@@ -30,23 +26,9 @@ bool TMediaModule::Load()
     if (FTried)
         return FEntry != nullptr;
     FTried = true;
-    using TEntryFunction = const TMediaModuleEntry *(*)();
-    const auto entry = reinterpret_cast<TEntryFunction>(
-        ResolveModuleEntry(FFolders, MediaModuleFileName, MediaModuleEntryName, FReason));
-    if (!entry)
-        return false;
-    const TMediaModuleEntry *found = entry();
-    if (!found || found->Version != MediaModuleVersion) {
-        FReason = QStringLiteral("%1 belongs to another build of the program (version %2, this "
-                                 "program needs %3)")
-                      .arg(QLatin1String(MediaModuleFileName))
-                      .arg(found ? found->Version : 0)
-                      .arg(MediaModuleVersion);
-        qCWarning(lcMediaModule) << FReason;
-        return false;
-    }
-    FEntry = found;
-    return true;
+    FEntry = LoadModuleTable<TMediaModuleEntry>(FFolders, MediaModuleFileName, MediaModuleEntryName,
+                                                MediaModuleVersion, FReason);
+    return FEntry != nullptr;
 }
 
 std::unique_ptr<TSoundPlayer> TMediaModule::CreateSoundPlayer()

@@ -60,3 +60,24 @@ QFunctionPointer ResolveModuleEntry(const QStringList &folders, const char *file
     }
     return function;
 }
+
+const void *LoadModuleTable(const QStringList &folders, const char *fileName, const char *entry,
+                            int version, QString &reason)
+{
+    using TEntryFunction = const int *(*)();
+    const auto function =
+        reinterpret_cast<TEntryFunction>(ResolveModuleEntry(folders, fileName, entry, reason));
+    if (!function)
+        return nullptr;
+    const int *table = function();
+    if (!table || *table != version) {
+        reason = QStringLiteral("%1 belongs to another build of the program (version %2, this "
+                                "program needs %3)")
+                     .arg(QLatin1String(fileName))
+                     .arg(table ? *table : 0)
+                     .arg(version);
+        qCWarning(lcModules) << reason;
+        return nullptr;
+    }
+    return table;
+}

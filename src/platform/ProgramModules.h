@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <type_traits>
+
 // Where a module is looked for, in order: beside the executable (the build's bin/ folder,
 // scripts/run) and the private library folder of an installed program.
 QStringList ProgramModuleFolders(const QString &executableFolder);
@@ -22,3 +25,17 @@ void UseProgramModuleFolders(const QStringList &folders);
 // made may live until the program ends.
 QFunctionPointer ResolveModuleEntry(const QStringList &folders, const char *fileName,
                                     const char *entry, QString &reason);
+
+// A module's entry table: ResolveModuleEntry(), then the entry function called and the table's
+// version checked against `version`, so that a module of another build is refused with the
+// reason rather than called through the wrong layout. nullptr, with `reason`, when it cannot.
+const void *LoadModuleTable(const QStringList &folders, const char *fileName, const char *entry,
+                            int version, QString &reason);
+template <typename TEntry>
+const TEntry *LoadModuleTable(const QStringList &folders, const char *fileName, const char *entry,
+                              int version, QString &reason)
+{
+    // The version is read before anything else of the table: it must come first.
+    static_assert(std::is_standard_layout_v<TEntry> && offsetof(TEntry, Version) == 0);
+    return static_cast<const TEntry *>(LoadModuleTable(folders, fileName, entry, version, reason));
+}

@@ -113,8 +113,10 @@ TLockResult TakeLock(const QString &path, int &fd)
             errno = error;
             return error == EWOULDBLOCK ? TLockResult::TakenByAnother : TLockResult::Unusable;
         }
-        struct stat held{};
-        struct stat named{};
+        struct stat held {
+        };
+        struct stat named {
+        };
         if (::fstat(f, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             // Who holds it, for a person looking at the folder; nobody reads it back.

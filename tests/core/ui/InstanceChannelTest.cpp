@@ -271,10 +271,10 @@ TEST(InstanceChannel, TheSocketGoesWithTheInstanceAndNothingElseIsLeftBehind)
         ASSERT_TRUE(first.Listen());
         ASSERT_TRUE(first.Listen()) << "listening twice is listening";
         folder = QFileInfo(first.SocketPath()).absolutePath();
-        EXPECT_EQ(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden,
-                                         QDir::Name),
-                  QStringList({QFileInfo(first.SocketPath()).fileName(),
-                               QFileInfo(first.LockPath()).fileName()}));
+        EXPECT_EQ(
+            QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({QFileInfo(first.SocketPath()).fileName(),
+                         QFileInfo(first.LockPath()).fileName()}));
     }
     EXPECT_TRUE(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden).isEmpty());
     // The next start finds no instance and listens at once.
