@@ -30,9 +30,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <utility>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -103,7 +103,10 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
         p->setTypeY(QCPItemPosition::ptAxisRectRatio);
     }
 
-    FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
+    // Zooms, resizes and new traces redraw the chart whole far more often than the cursor
+    // moves alone, each time clearing and blending a plot-sized buffer for one dashed line.
+    FCursorLayer = std::make_unique<TCursorLayer>(*Chart1, QStringLiteral("cursor"),
+                                                  TCursorLayer::TBuffer::WhileStepping);
     CursorTool = new QCPItemStraightLine(Chart1);
     QPen pen(ChartCursorColour);
     pen.setStyle(Qt::DashDotLine);
@@ -818,8 +821,8 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
             const bool onCursor =
                 std::abs(e->position().x() - Chart1->xAxis->coordToPixel(FCursorX)) <= 3;
             if (e->button() == Qt::LeftButton && FMenu.Commands() &&
-                FMenu.Commands()->ChartMousePress(
-                    PixelToX(e->position().x()), e->modifiers() & Qt::ShiftModifier, onCursor))
+                FMenu.Commands()->ChartMousePress(PixelToX(e->position().x()),
+                                                  e->modifiers() & Qt::ShiftModifier, onCursor))
                 return true;
             break;
         }
@@ -828,9 +831,9 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
             const QPoint at = e->position().toPoint();
             const bool pressed = std::exchange(FPressSeen, false);
             if (e->button() == Qt::LeftButton && FMenu.Commands() &&
-                FMenu.Commands()->ChartMouseRelease(ChartNavigation::Clamp(
-                    PixelToX(at.x()),
-                    {Chart1->xAxis->range().lower, Chart1->xAxis->range().upper})))
+                FMenu.Commands()->ChartMouseRelease(
+                    ChartNavigation::Clamp(PixelToX(at.x()), {Chart1->xAxis->range().lower,
+                                                              Chart1->xAxis->range().upper})))
                 break;
             // A click, not a zoom drag, moves the cursor.
             if (e->button() == Qt::LeftButton &&

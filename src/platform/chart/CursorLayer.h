@@ -10,9 +10,18 @@
 class TCursorLayer
 {
 public:
-    // Creates the buffered layer on top of the plot's layers (or takes the existing one of
-    // that name).
-    explicit TCursorLayer(QCustomPlot &plot, const QString &name = QStringLiteral("cursor"));
+    // Always: the layer keeps a buffer of its own. WhileStepping: a whole replot draws the layer
+    // into the buffer below, with the traces, so a plot redrawn whole (a zoom, a resize) clears
+    // and blends one plot-sized buffer fewer; the first cursor move after it takes one whole
+    // replot to give the layer its buffer back, and the moves after that redraw this layer only.
+    enum class TBuffer { Always, WhileStepping };
+
+    // Creates the layer on top of the plot's layers (or takes the existing one of that name).
+    explicit TCursorLayer(QCustomPlot &plot, const QString &name = QStringLiteral("cursor"),
+                          TBuffer buffer = TBuffer::Always);
+    ~TCursorLayer();
+    TCursorLayer(const TCursorLayer &) = delete;
+    TCursorLayer &operator=(const TCursorLayer &) = delete;
 
     QCPLayer *Layer() const { return FLayer.data(); }
 
@@ -28,4 +37,6 @@ public:
 private:
     QPointer<QCustomPlot> FPlot;
     QPointer<QCPLayer> FLayer;
+    QMetaObject::Connection FShare;
+    bool FKeepBuffer = false; // the replot that gives the layer its buffer back
 };

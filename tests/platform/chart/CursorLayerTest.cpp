@@ -2,6 +2,10 @@
 
 #include "platform/chart/CursorLayer.h"
 
+#include <QCoreApplication>
+
+#include <vector>
+
 namespace
 {
 // A vertical line item that counts how often it is drawn.
@@ -76,4 +80,64 @@ TEST(CursorLayer, TopmostAndCreatedOnce)
     EXPECT_EQ(first.Layer(), second.Layer());
     EXPECT_EQ(first.Layer()->index(), plot.layerCount() - 1);
     EXPECT_EQ(first.Layer()->mode(), QCPLayer::lmBuffered);
+}
+
+// A cursor drawn into the buffer below with the traces must look as it does from a buffer of
+// its own, at a whole replot and after steps; and only the first step after a whole replot may
+// redraw what lies below.
+TEST(CursorLayer, SharingTheBufferBelowShowsWhatABufferOfItsOwnShows)
+{
+    struct TPlot {
+        QCustomPlot plot;
+        TCursorLayer layer;
+        TCountingLine *trace;
+        TCountingLine *cursor;
+        explicit TPlot(TCursorLayer::TBuffer buffer)
+            : layer((plot.resize(600, 300), plot), QStringLiteral("cursor"), buffer)
+        {
+            plot.xAxis->setRange(0, 100);
+            trace = new TCountingLine(&plot);
+            trace->setPen(QPen(Qt::blue));
+            PlaceAt(*trace, 20.4);
+            cursor = new TCountingLine(&plot);
+            QPen pen(QColor(220, 30, 30, 200), 1.5);
+            pen.setStyle(Qt::DashDotLine);
+            cursor->setPen(pen);
+            cursor->setAntialiased(true);
+            layer.Adopt(*cursor);
+            PlaceAt(*cursor, 50.3);
+            // Shown, as the chart is: a hidden widget's grab lays it out and replots it whole.
+            plot.show();
+            QCoreApplication::processEvents();
+            plot.replot();
+        }
+        QImage Shown() { return plot.grab().toImage(); }
+    };
+    TPlot own(TCursorLayer::TBuffer::Always);
+    TPlot shared(TCursorLayer::TBuffer::WhileStepping);
+    EXPECT_EQ(shared.layer.Layer()->mode(), QCPLayer::lmLogical) << "shares after a whole replot";
+    EXPECT_EQ(shared.Shown(), own.Shown());
+
+    std::vector<int> traceDraws;
+    for (double x : {70.7, 71.2, 30.05}) {
+        const int before = shared.trace->draws;
+        for (TPlot *p : {&own, &shared}) {
+            PlaceAt(*p->cursor, x);
+            p->layer.Replot();
+        }
+        traceDraws.push_back(shared.trace->draws - before);
+
+        EXPECT_EQ(shared.layer.Layer()->mode(), QCPLayer::lmBuffered) << x;
+        EXPECT_EQ(shared.Shown(), own.Shown()) << x;
+    }
+    EXPECT_EQ(traceDraws, std::vector<int>({1, 0, 0}))
+        << "one whole replot gives the cursor its buffer back, then it moves alone";
+
+    // A zoom redraws whole: the cursor shares again, and the picture still matches.
+    for (TPlot *p : {&own, &shared}) {
+        p->plot.xAxis->setRange(10, 90);
+        p->plot.replot();
+    }
+    EXPECT_EQ(shared.layer.Layer()->mode(), QCPLayer::lmLogical);
+    EXPECT_EQ(shared.Shown(), own.Shown());
 }
