@@ -1,6 +1,7 @@
 #include "platform/chart/LodGraph.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QThread>
 #include <QThreadPool>
 
@@ -9,7 +10,10 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -19,6 +23,47 @@ int Columns(const QCPAxis &keyAxis)
 {
     const QCPAxisRect *rect = keyAxis.axisRect();
     return keyAxis.orientation() == Qt::Horizontal ? rect->width() : rect->height();
+}
+
+// Runs work(0) .. work(count - 1), on this thread and on those of the global pool that are
+// idle right now (tryStart): waiting for a pool busy with other work would stall the chart, and
+// this thread works too, so the items are all done either way when it returns. The items are
+// taken in order, so an item may wait for earlier ones to finish: they are all under way.
+void Share(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    if (count <= 1) {
+        if (count == 1)
+            work(0);
+        return;
+    }
+    // Shared with the helpers, which may start after the work is all done.
+    struct TBatch {
+        std::function<void(std::size_t)> work;
+        std::size_t count;
+        std::atomic<std::size_t> next{0};
+        std::size_t done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+        void Work()
+        {
+            for (std::size_t i; (i = next++) < count;) {
+                work(i);
+                std::lock_guard lock(mutex);
+                if (++done == count)
+                    finished.notify_all();
+            }
+        }
+    };
+    auto batch = std::make_shared<TBatch>();
+    batch->work = work;
+    batch->count = count;
+    const int helpers = std::min<int>(int(count) - 1, QThread::idealThreadCount() - 1);
+    for (int h = 0; h < helpers; ++h)
+        if (!QThreadPool::globalInstance()->tryStart([batch] { batch->Work(); }))
+            break;
+    batch->Work();
+    std::unique_lock lock(batch->mutex);
+    batch->finished.wait(lock, [&] { return batch->done == batch->count; });
 }
 
 const char kFeederName[] = "daxo-lod-feeder";
@@ -58,6 +103,7 @@ public:
         if (!FTraces.empty() && (t != FTransform || w != FWidth || h != FHeight))
             return false; // one device a replot; anything else takes the kit's way
         FTransform = t;
+        FIdentity = t.type() == QTransform::TxNone;
         if (w != FWidth || h != FHeight) {
             FWidth = w;
             FHeight = h;
@@ -94,34 +140,73 @@ public:
     }
 
     // Lays what was drawn over the painter's layer and clears it for the next replot.
+    //
+    // The traces' points are placed side by side (each trace on its own), then the canvas is
+    // filled in vertical strips side by side, each strip taking every trace in drawing order
+    // but only its own columns: every column ends up as one pass over the traces would leave
+    // it, whoever fills it.
     void Flush(QCPPainter &painter)
     {
         if (FTraces.empty()) {
             FPalette.resize(1);
             return;
         }
-        TBounds all;
-        for (const TTrace &t : FTraces) {
-            Gather(t, FColumns);
-            Fill(t, FColumns.Columns, all);
-        }
+        if (FGathered.size() < FTraces.size())
+            FGathered.resize(FTraces.size());
+        QImage *target = Writable(painter);
+        // Taken here, once: reaching an image's pixels for writing counts a detach.
+        quint32 *bits = target ? reinterpret_cast<quint32 *>(target->bits()) : nullptr;
+        const qsizetype stride = target ? target->bytesPerLine() / 4 : 0;
+        // Strips a few hundred columns wide: enough to share, each still long runs of work.
+        const int strips =
+            Plain.load(std::memory_order_relaxed) ? 1 : std::clamp(FWidth / 256, 1, 8);
+        std::vector<TBounds> bounds(std::size_t(strips), TBounds{});
+        // One batch for both steps (each helper woken costs): the strips come after every
+        // trace, and a strip taken while the last traces are still placed waits for them.
+        const std::size_t traces = FTraces.size();
+        std::atomic<std::size_t> placed{0};
+        Share(traces + std::size_t(strips), [&](std::size_t i) {
+            if (i < traces) {
+                Gather(FTraces[i], FGathered[i]);
+                placed.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (placed.load(std::memory_order_acquire) < traces)
+                std::this_thread::yield();
+            const std::size_t k = i - traces;
+            const int left = int(qint64(FWidth) * qint64(k) / strips);
+            const int right = int(qint64(FWidth) * qint64(k + 1) / strips) - 1;
+            for (std::size_t t = 0; t < traces; ++t)
+                Fill(FTraces[t], FGathered[t], left, right, bounds[k]);
+            if (target && bounds[k].Left <= bounds[k].Right)
+                Lay(Rect(bounds[k]), bits, stride);
+        });
         FTraces.clear();
-        if (all.Left > all.Right) {
-            FPalette.resize(1);
-            return;
+        TBounds all;
+        for (const TBounds &b : bounds) {
+            all.Left = std::min(all.Left, b.Left);
+            all.Right = std::max(all.Right, b.Right);
+            all.Top = std::min(all.Top, b.Top);
+            all.Bottom = std::max(all.Bottom, b.Bottom);
         }
-        const QRect d(QPoint(all.Left, all.Top), QPoint(all.Right, all.Bottom));
-        if (FImage.width() != FWidth || FImage.height() != FHeight)
-            FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
-        Turn(d);
-        FImage.setDevicePixelRatio(FDpr);
-        painter.save();
-        painter.setWorldTransform(QTransform());
-        painter.setClipping(false);
-        painter.drawImage(QPointF(d.left() / FDpr, d.top() / FDpr), FImage, QRectF(d));
-        painter.restore();
+        if (!target && all.Left <= all.Right) {
+            const QRect d = Rect(all);
+            if (FImage.width() != FWidth || FImage.height() != FHeight)
+                FImage = QImage(FWidth, FHeight, QImage::Format_ARGB32_Premultiplied);
+            Turn(d);
+            FImage.setDevicePixelRatio(FDpr);
+            painter.save();
+            painter.setWorldTransform(QTransform());
+            painter.setClipping(false);
+            painter.drawImage(QPointF(d.left() / FDpr, d.top() / FDpr), FImage, QRectF(d));
+            painter.restore();
+        }
         FPalette.resize(1);
     }
+
+    // On, the canvas is filled in one strip and laid over the layer as an image whatever the
+    // device.
+    static inline std::atomic<bool> Plain{false};
 
 private:
     // The points come from the data between the axes or, without data, from Lines.
@@ -147,6 +232,7 @@ private:
     struct TTraceColumns {
         std::vector<TColumn> Columns; // reused from frame to frame: a few thousand a trace
         bool Broken = true;           // the next point starts a new piece of line
+        bool Ordered = true;          // every column is right of or at the one before
     };
 
     struct TBounds {
@@ -159,6 +245,7 @@ private:
     {
         out.Columns.clear();
         out.Broken = true;
+        out.Ordered = true;
         if (!t.Data) {
             for (const QPointF &p : t.Lines)
                 Put(p, t.Clip, out);
@@ -210,7 +297,8 @@ private:
             out.Broken = true;
             return;
         }
-        QPointF p = FTransform.map(logical);
+        // An untransformed device (the plot's own buffers) spares an out-of-line call a point.
+        QPointF p = FIdentity ? logical : FTransform.map(logical);
         // Rows far off the axis add nothing but pixels the clipping throws away.
         p.setY(std::clamp(p.y(), clip.top() - 2.0, clip.bottom() + 2.0));
         const double xLimit = 1e6; // far outside any device
@@ -224,16 +312,34 @@ private:
             c.LastAt = p;
             return;
         }
+        if (!columns.empty() && x < columns.back().X)
+            out.Ordered = false;
         columns.push_back(TColumn{x, y, y, p, p, out.Broken});
         out.Broken = false;
     }
 
-    // The trace's spans into the canvas.
-    void Fill(const TTrace &trace, const std::vector<TColumn> &c, TBounds &bounds)
+    // The trace's spans into the canvas, in the columns left to right only.
+    void Fill(const TTrace &trace, const TTraceColumns &columns, int left, int right,
+              TBounds &bounds)
     {
-        const QRect &clip = trace.Clip;
+        const std::vector<TColumn> &c = columns.Columns;
+        const bool ordered = columns.Ordered;
+        QRect clip = trace.Clip;
+        clip.setLeft(std::max(clip.left(), left));
+        clip.setRight(std::min(clip.right(), right));
+        if (clip.left() > clip.right())
+            return;
         const std::size_t n = c.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        // Columns in order of X (a horizontal key axis) are looked up: the strip's own, and
+        // the one before it, which may join into it. Others are all gone through.
+        std::size_t i = 0;
+        if (ordered) {
+            i = std::size_t(std::lower_bound(c.begin(), c.end(), clip.left(),
+                                             [](const TColumn &col, int x) { return col.X < x; }) -
+                            c.begin());
+            i = i > 0 ? i - 1 : 0;
+        }
+        for (; i < n && !(ordered && c[i].X > clip.right()); ++i) {
             int top = c[i].Top, bottom = c[i].Bottom;
             // The share of a joining segment that lies in this column: up to where it
             // crosses into the next column (or from where it came in from the previous one).
@@ -254,6 +360,11 @@ private:
             }
             Span(c[i].X, top, bottom, clip, trace.Colour, bounds);
         }
+    }
+
+    static QRect Rect(const TBounds &b)
+    {
+        return QRect(QPoint(b.Left, b.Top), QPoint(b.Right, b.Bottom));
     }
 
     void Span(int x, int top, int bottom, const QRect &clip, quint8 colour, TBounds &bounds)
@@ -287,6 +398,78 @@ private:
         }
     }
 
+    // The raster image the painter writes into, when the canvas can be laid straight onto
+    // it: every palette colour is opaque, so laying an inked pixel over the layer is writing
+    // it, and a blank one leaves the layer as it is. That spares an image of the chart's size
+    // written and then blended pixel by pixel. Anything else (a printer, a vector device, a
+    // translucent or combining painter, a scaled device) takes the image and its blend.
+    QImage *Writable(QCPPainter &painter) const
+    {
+        if (Plain.load(std::memory_order_relaxed) || FDpr != 1.0 || painter.opacity() != 1.0 ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            return nullptr;
+        // A widget's painter writes into a window's backing store, at an offset and within
+        // the region being repainted: only images and pixmaps of their own.
+        const int type = painter.device() ? painter.device()->devType() : 0;
+        if (type != QInternal::Image && type != QInternal::Pixmap)
+            return nullptr;
+        QPaintEngine *engine = painter.paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+            engine->paintDevice()->devType() != QInternal::Image || !engine->systemClip().isEmpty())
+            return nullptr;
+        auto *image = static_cast<QImage *>(engine->paintDevice());
+        // Shared pixels would be copied by the first write, away from where the painter
+        // draws; the painter holds them unshared, so this is only a guard.
+        if (image->width() != FWidth || image->height() != FHeight || !image->isDetached())
+            return nullptr;
+        switch (image->format()) {
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:
+            return image; // an opaque colour is the same four bytes in each
+        default:
+            return nullptr;
+        }
+    }
+
+    // The drawn rectangle's inked pixels straight into the image, the canvas cleared behind.
+    // Bands of rows keep the rows written in the cache while every column is read through
+    // them; a column's share of a band is skipped whole when blank, as most are away from
+    // the traces.
+    void Lay(const QRect &d, quint32 *bits, qsizetype stride)
+    {
+        const quint32 *palette = FPalette.data();
+        constexpr int B = 32;
+        for (int y0 = d.top(); y0 <= d.bottom(); y0 += B) {
+            const int n = std::min(B, d.bottom() + 1 - y0);
+            quint32 *band = bits + qsizetype(y0) * stride;
+            for (int x = d.left(); x <= d.right(); ++x) {
+                quint8 *column = FPixels.data() + std::size_t(x) * std::size_t(FHeight) + y0;
+                if (Blank(column, n))
+                    continue;
+                for (int y = 0; y < n; ++y)
+                    if (const quint8 c = column[y])
+                        band[y * stride + x] = palette[c];
+                std::memset(column, 0, std::size_t(n));
+            }
+        }
+    }
+
+    static bool Blank(const quint8 *p, int n)
+    {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word)
+                return false;
+        }
+        for (; i < n; ++i)
+            if (p[i])
+                return false;
+        return true;
+    }
+
     // The drawn rectangle's columns into the image's rows, the canvas cleared behind.
     void Turn(const QRect &d)
     {
@@ -311,8 +494,9 @@ private:
     int FWidth = 0, FHeight = 0;
     qreal FDpr = 1.0;
     QTransform FTransform;
+    bool FIdentity = true;
     std::vector<TTrace> FTraces;
-    TTraceColumns FColumns;
+    std::vector<TTraceColumns> FGathered; // a trace's each, reused from frame to frame
     QImage FImage; // the device's size, kept: an image this size costs its pages every frame
 };
 
@@ -429,26 +613,28 @@ private:
         // After the layout step the axes know their pixel lengths for this frame, and nothing
         // has been drawn yet: the one moment a resize and a range change can both be honoured.
         connect(&plot, &QCustomPlot::afterLayout, this, &TLodFeeder::FeedDue);
+        connect(&plot, &QCustomPlot::beforeReplot, this, [&plot] { PlaceOverlay(plot); });
     }
 
-    // Shared with the helper threads, which may start after the work is all done.
-    struct TBatch {
-        std::vector<TLodGraph::TJob> jobs;
-        std::atomic<std::size_t> next{0};
-        std::size_t done = 0;
-        std::mutex mutex;
-        std::condition_variable finished;
-
-        void Work()
-        {
-            for (std::size_t i; (i = next++) < jobs.size();) {
-                jobs[i].Envelope();
-                std::lock_guard lock(mutex);
-                if (++done == jobs.size())
-                    finished.notify_all();
-            }
-        }
-    };
+    // The chart kit's overlay layer holds the zoom rectangle, drawn only while it is dragged,
+    // yet as a buffered layer it costs a clear and a blend of a whole plot-sized buffer at
+    // every replot. While nothing on it can draw it shares the layers' buffer below; a drag
+    // replots the whole plot as it starts (the layer is not buffered yet), and from then on
+    // only its own buffer.
+    static void PlaceOverlay(QCustomPlot &plot)
+    {
+        QCPLayer *overlay = plot.layer(QStringLiteral("overlay"));
+        if (!overlay)
+            return;
+        const QCPSelectionRect *rect = plot.selectionRect();
+        const auto &children = overlay->children();
+        const bool blank = std::all_of(children.begin(), children.end(), [&](QCPLayerable *l) {
+            return !l->realVisibility() || (l == rect && !rect->isActive());
+        });
+        const QCPLayer::LayerMode mode = blank ? QCPLayer::lmLogical : QCPLayer::lmBuffered;
+        if (overlay->mode() != mode)
+            overlay->setMode(mode);
+    }
 
     void FeedDue()
     {
@@ -459,22 +645,11 @@ private:
                 due.push_back(g);
         if (due.empty())
             return;
-        auto batch = std::make_shared<TBatch>();
+        std::vector<TLodGraph::TJob> jobs;
         for (TLodGraph *g : due)
             if (TLodGraph::TJob job = g->BeginFeed(); job.series)
-                batch->jobs.push_back(job);
-        // Only threads idle right now help (tryStart): waiting for a pool busy with other work
-        // would stall the chart. This thread works too, so the batch finishes either way.
-        const int helpers =
-            std::min<int>(int(batch->jobs.size()) - 1, QThread::idealThreadCount() - 1);
-        for (int h = 0; h < helpers; ++h)
-            if (!QThreadPool::globalInstance()->tryStart([batch] { batch->Work(); }))
-                break;
-        batch->Work();
-        {
-            std::unique_lock lock(batch->mutex);
-            batch->finished.wait(lock, [&] { return batch->done == batch->jobs.size(); });
-        }
+                jobs.push_back(job);
+        Share(jobs.size(), [&](std::size_t i) { jobs[i].Envelope(); });
         for (TLodGraph *g : due)
             g->EndFeed();
     }
@@ -563,4 +738,9 @@ void TLodGraph::EndFeed()
 {
     if (FGraph)
         FGraph->data()->set(FBuffer, true);
+}
+
+void TLodGraph::SetPlainCanvas(bool plain)
+{
+    TLodCanvas::Plain.store(plain);
 }

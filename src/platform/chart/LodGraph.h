@@ -39,6 +39,13 @@ public:
     // instance to rescale the value axis on the visible points).
     void Refeed();
 
+    // A plot's traces are drawn into a canvas filled in vertical strips side by side, and
+    // written straight into the pixels where the plot paints into a raster image (its own
+    // buffers, an image export). Plain, the canvas is filled in one pass and laid over the
+    // plot as an image of its own, as on any other device. The pixels are the same either way:
+    // the switch is there to compare the two.
+    static void SetPlainCanvas(bool plain);
+
 private:
     friend class TLodFeeder;
 

@@ -445,3 +445,137 @@ TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
         EXPECT_GT(inked, 200);
     }
 }
+
+// The traces filled in strips and written straight into the plot's buffer show exactly what the
+// same traces filled in one pass and laid over it as an image show, whatever the view: traces
+// crossing (the last drawn on top), one hidden, lines leaving the axes and joining across the
+// strips, a wide pen and a selected stretch the chart kit draws, and a trace on a vertical key
+// axis, whose columns come in no order.
+TEST(LodGraphPicture, StripsWrittenStraightShowWhatOnePassLaidOverShows)
+{
+    auto wave = [](double phase, double amplitude) {
+        std::vector<double> x(40000), y(40000);
+        std::mt19937 rng(unsigned(phase * 10));
+        std::normal_distribution<double> noise(0, 0.3);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = double(i) * 0.01;
+            y[i] = i > 15000 && i < 15500 ? std::numeric_limits<double>::quiet_NaN()
+                                          : amplitude * std::sin(x[i] / 9 + phase) + noise(rng);
+        }
+        return std::make_shared<const TLodSeries>(TLodSeries::ShareX(std::move(x)), y);
+    };
+    QCustomPlot plot;
+    plot.setNotAntialiasedElements(QCP::aePlottables);
+    plot.resize(900, 400);
+    plot.show();
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    std::vector<std::unique_ptr<TLodGraph>> traces;
+    for (int i = 0; i < 3; ++i) {
+        traces.push_back(std::make_unique<TLodGraph>(plot.xAxis, plot.yAxis));
+        traces.back()->SetSeries(wave(i * 0.7, 2.0 + i));
+        traces.back()->Graph()->setPen(QPen(colours[i], 1));
+        traces.back()->Graph()->setSelectable(QCP::stDataRange);
+    }
+    TLodGraph sideways(plot.yAxis, plot.xAxis);
+    sideways.SetSeries(wave(2.0, 100.0));
+    sideways.Graph()->setPen(QPen(Qt::magenta, 1));
+    sideways.Graph()->setSelectable(QCP::stDataRange);
+
+    struct TState {
+        const char *What;
+        double From, To, Low, High;
+        bool FirstShown = true;
+        qreal SecondWidth = 1;
+        bool Selected = false, Sideways = false;
+    };
+    const TState states[] = {
+        {"whole range, crossing", 0, 400, -6, 6},
+        {"part of the range", 140, 175, -6, 6},
+        {"samples columns apart", 160, 162.5, -6, 6},
+        {"first trace hidden", 0, 400, -6, 6, false},
+        {"lines leaving the axes", -60, 330, -2, 2.5},
+        {"wide pen beside thin ones", 0, 400, -6, 6, true, 3},
+        {"a stretch selected", 0, 400, -6, 6, true, 1, true},
+        {"a vertical key axis", -200, 200, 0, 400, true, 1, true, true},
+    };
+    struct TRestore {
+        ~TRestore() { TLodGraph::SetPlainCanvas(false); }
+    } restore;
+    for (const TState &s : states) {
+        SCOPED_TRACE(s.What);
+        traces[0]->Graph()->setVisible(s.FirstShown);
+        traces[1]->Graph()->setPen(QPen(colours[1], s.SecondWidth));
+        traces[2]->Graph()->setSelection(s.Selected ? QCPDataSelection(QCPDataRange(300, 900))
+                                                    : QCPDataSelection());
+        sideways.Graph()->setVisible(s.Sideways);
+        sideways.Graph()->setSelection(s.Selected ? QCPDataSelection(QCPDataRange(100, 500))
+                                                  : QCPDataSelection());
+        plot.xAxis->setRange(s.From, s.To);
+        plot.yAxis->setRange(s.Low, s.High);
+        auto pictures = [&](bool plain) {
+            TLodGraph::SetPlainCanvas(plain);
+            plot.replot();
+            return std::pair(plot.grab().toImage(), plot.toPixmap(700, 300).toImage());
+        };
+        const auto [laid, laidExport] = pictures(true);
+        const auto [written, writtenExport] = pictures(false);
+        EXPECT_EQ(written, laid);
+        EXPECT_EQ(writtenExport, laidExport);
+        const QColor last = s.Sideways ? QColor(Qt::magenta) : colours[2];
+        int inked = 0;
+        for (int py = 0; py < written.height(); ++py)
+            for (int px = 0; px < written.width(); ++px)
+                inked += written.pixel(px, py) == last.rgb();
+        EXPECT_GT(inked, 200) << "the last trace drawn shows";
+    }
+}
+
+// The zoom rectangle shows while it is dragged, its moves redraw only its own layer, and it
+// leaves nothing behind once let go.
+TEST(LodGraphPicture, TheZoomRectangleShowsWhileDraggedAndLeavesNothing)
+{
+    QCustomPlot plot;
+    plot.setNotAntialiasedElements(QCP::aeAll);
+    plot.setSelectionRectMode(QCP::srmCustom);
+    plot.selectionRect()->setPen(QPen(Qt::magenta));
+    plot.resize(700, 300);
+    plot.show();
+    TLodGraph trace(plot.xAxis, plot.yAxis);
+    trace.SetSeries(HourSeries());
+    plot.xAxis->setRange(0, 3600);
+    plot.yAxis->setRange(-1.5, 1.5);
+    plot.replot();
+    const QImage before = plot.grab().toImage();
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { ++replots; });
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), plot.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&plot, &e);
+    };
+    auto magenta = [&] {
+        const QImage now = plot.grab().toImage();
+        int n = 0;
+        for (int py = 0; py < now.height(); ++py)
+            for (int px = 0; px < now.width(); ++px)
+                n += now.pixel(px, py) == QColor(Qt::magenta).rgb();
+        return n;
+    };
+    mouse(QEvent::MouseButtonPress, {200, 100});
+    mouse(QEvent::MouseMove, {300, 150});
+    const int firstMove = replots;
+    EXPECT_GT(magenta(), 100);
+    mouse(QEvent::MouseMove, {400, 200});
+    mouse(QEvent::MouseMove, {450, 220});
+    EXPECT_EQ(replots, firstMove) << "a move redraws the rectangle's layer alone";
+    EXPECT_GT(magenta(), 300);
+    mouse(QEvent::MouseButtonRelease, {450, 220});
+    plot.replot();
+    EXPECT_EQ(plot.grab().toImage(), before);
+    // And a second drag draws again.
+    mouse(QEvent::MouseButtonPress, {100, 100});
+    mouse(QEvent::MouseMove, {300, 250});
+    EXPECT_GT(magenta(), 300);
+    mouse(QEvent::MouseButtonRelease, {300, 250});
+}
