@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <future>
-#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -58,26 +57,6 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
     SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
                   static_cast<long long>(raw.size()) - 1, out.data());
     return out;
-}
-
-// Calls f on every item, the items spread over the cores (each on one thread); the futures
-// returned are done once every item is. Each future waits for its thread when it goes, so the
-// items may be the caller's own locals.
-template <typename T, typename F>
-std::vector<std::future<void>> StartEach(const std::vector<T> &items, F f)
-{
-    std::vector<std::future<void>> running;
-    if (items.empty())
-        return running;
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
-    const std::size_t threads =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), items.size());
-    for (std::size_t t = 0; t < threads; ++t)
-        running.push_back(std::async(std::launch::async, [&items, f, next] {
-            for (std::size_t k; (k = (*next)++) < items.size();)
-                f(items[k]);
-        }));
-    return running;
 }
 } // namespace
 
@@ -444,33 +423,23 @@ TRunData &TGraphModel::AddRun(int slot)
         SetUnits(i, slot);
     for (int r = 1; r <= GraphRunCount; ++r)
         AppliedSpeedSmoothing[static_cast<size_t>(r)] = SpeedSmoothing + 1;
-    TRunData &added = *RunSlots[static_cast<size_t>(slot)];
-    std::vector<const TChannels *> shown;
+    {
+        // The map's track reads the slot and the run's offsets only, the speed trace writes
+        // other parts of the run: made side by side, as each is mostly first touches of
+        // new memory.
+        auto track = std::async(std::launch::async, [this, slot] { return ProjectTrack(slot); });
+        BuildSpeedTrace(slot);
+        RunSlots[static_cast<size_t>(slot)]->MapTrack = track.get();
+    }
     for (int i = 0; i < GraphChannelCount; ++i) {
         SmoothChannel(i, slot);
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         ci.SetAppliedSmoothing(ci.Smoothing);
-        TChannels &ch = added.Channels[static_cast<size_t>(i)];
-        ch.Plotted = WantsSeries(i, slot);
-        if (ch.Plotted)
-            shown.push_back(&ch);
-    }
-    {
-        // The map's track, the speed trace and the shown channels' samples and ranges each read
-        // the slot and write their own part of the run, and are mostly first touches of new
-        // memory: made side by side, before the chart and the axes ask for them.
-        auto track = std::async(std::launch::async, [this, slot] { return ProjectTrack(slot); });
-        std::vector<std::future<void>> channels = StartEach(shown, [](const TChannels *ch) {
-            ch->PlotSamples();
-            ch->PlotRange();
-        });
-        BuildSpeedTrace(slot);
-        added.MapTrack = track.get();
-        for (std::future<void> &f : channels)
-            f.get();
+        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted =
+            WantsSeries(i, slot);
     }
     FitAllAxes();
-    return added;
+    return *RunSlots[static_cast<size_t>(slot)];
 }
 
 void TGraphModel::RemoveRun(int slot)
@@ -866,37 +835,29 @@ TTrack TGraphModel::ProjectTrack(int slot) const
             offX = run->AlignOffsetX;
             offY = run->AlignOffsetY;
         }
-    const size_t count = static_cast<size_t>(std::max(n, 0));
-    // Each axis carries its own last position over a dropout, so x and y do not depend on each
-    // other; on a long run each is mostly first touches of new memory, and they are made side
-    // by side.
-    auto axis = [&](bool east, std::vector<double> &out) {
-        first_touch::Reserve(out, count);
-        double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prev = 0.0;
-        for (size_t i = 0; i < count; ++i) {
-            double la = lat[i], lo = lon[i];
-            if (la == 0.0 || lo == 0.0) {
-                // A dropout is drawn at the last position; the loaded run keeps its own values.
-                la = prevLat;
-                lo = prevLon;
-            }
-            double d = east ? (s.RefLongitude - lo) * s.LongitudeScale : s.RefLatitude - la;
-            if (!(std::fabs(d) <= 100.0))
-                d = prev;
-            out.push_back(east ? d * k + offX : -d * k + offY);
-            prev = d;
-            prevLat = la;
-            prevLon = lo;
-        }
-    };
     TTrack track;
-    if (count >= 65536) {
-        auto x = std::async(std::launch::async, [&] { axis(true, track.X); });
-        axis(false, track.Y);
-        x.get();
-    } else {
-        axis(true, track.X);
-        axis(false, track.Y);
+    first_touch::Reserve(track.X, static_cast<size_t>(std::max(n, 0)));
+    first_touch::Reserve(track.Y, static_cast<size_t>(std::max(n, 0)));
+    double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prevX = 0.0, prevY = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double la = lat[static_cast<size_t>(i)], lo = lon[static_cast<size_t>(i)];
+        if (la == 0.0 || lo == 0.0) {
+            // A dropout is drawn at the last position; the loaded run keeps its own values.
+            la = prevLat;
+            lo = prevLon;
+        }
+        double x = (s.RefLongitude - lo) * s.LongitudeScale;
+        if (!(std::fabs(x) <= 100.0))
+            x = prevX;
+        double y = s.RefLatitude - la;
+        if (!(std::fabs(y) <= 100.0))
+            y = prevY;
+        track.X.push_back(x * k + offX);
+        track.Y.push_back(-y * k + offY);
+        prevX = x;
+        prevY = y;
+        prevLat = la;
+        prevLon = lo;
     }
     track.Changed();
     return track;

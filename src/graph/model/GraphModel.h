@@ -303,8 +303,7 @@ public:
     void StoreAllChannelStates();
 
     // ---- Runs ----
-    // Replaces the run of slot 1..4 with a fresh one built from the file slot; the samples and
-    // ranges of the channels it shows are made with it, for the chart and the axes to come.
+    // Replaces the run of slot 1..4 with a fresh one built from the file slot.
     TRunData &AddRun(int slot);
     void RemoveRun(int slot);
     void BuildSpeedTrace(int slot);

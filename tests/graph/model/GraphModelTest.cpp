@@ -387,10 +387,11 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
     }
 }
 
-// A run compared beside runs already shown has its shown channels, their ranges, its speed
-// trace and its map track made side by side when it is added. Each must be exactly what making
-// it on its own gives: what a model that makes the channels one at a time, on first use, holds,
-// and a track whose points are those of the same positions projected as a short run.
+// A run compared into a slot beside runs already shown is made while those runs' channels,
+// traces and track are in use, and in part on other threads. What it holds must be exactly what
+// the same run gives in a model that shows nothing else and makes each channel only when asked:
+// the chart's samples and ranges of every shown channel, the speed trace, and a track whose
+// points are those of the same positions projected as a short run.
 TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAloneGives)
 {
     TSplitInfo &s = Model->SplitInfo;
@@ -402,7 +403,7 @@ TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAlon
         int Id;
         int Smoothing;
     } shown[] = {{ChLatAcc, 0}, {ChLongAcc, 3}, {ChYawRate, 0}, {ChSatellites, 0}, {ChHeading, 2}};
-    // Long enough for the track's axes to be made on threads of their own.
+    // Long; its first positions are projected again below as a short run.
     const int n = 66000;
     // The same samples for the same k whatever the run's length; gaps, dropouts and jumps
     // spread over the run.
@@ -452,8 +453,7 @@ TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAlon
         const TChannels &made = compare.Channels[channel];
         const TChannels &one = reference.Channels[channel];
         ASSERT_TRUE(made.Plotted);
-        ASSERT_TRUE(made.PlotSamplesMade()); // made when the run was added
-        ASSERT_FALSE(one.PlotSamplesMade());
+        ASSERT_FALSE(one.Plotted);
         const std::vector<float> &want = *one.PlotSamples();
         const std::vector<float> &got = *made.PlotSamples();
         ASSERT_EQ(got.size(), want.size());
@@ -464,7 +464,7 @@ TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAlon
     EXPECT_EQ(*compare.TraceY, *reference.TraceY);
     EXPECT_EQ(*compare.TraceX, *reference.TraceX);
 
-    // The same positions as a short run, whose track is made on one thread.
+    // The same positions as a short run.
     PutRun(4, runOf(1200, 2.0));
     const TTrack shortTrack = Graph->ProjectTrack(4);
     ASSERT_EQ(compare.MapTrack.X.size(), static_cast<size_t>(n));
