@@ -9,5 +9,5 @@ function(daxo_add_edition target title)
   daxo_use_pch(${target} gui)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   # Loaded at their first use, from beside the executable (platform/ProgramModules.h).
-  add_dependencies(${target} daxo_media daxo_xls)
+  add_dependencies(${target} daxo_media daxo_xls daxo_net)
 endfunction()

@@ -151,44 +151,53 @@ void ApplyRelaySample(TComms &c, const TRelaySample &s)
 
 // ---- Sender ----------------------------------------------------------------------------------
 
-TRelaySender::TRelaySender(TComms &comms, QObject *parent) : QObject(parent), FComms(comms)
-{
-    connect(&FSocket, &QTcpSocket::connected, this, [this] {
-        FActive = true;
-        FSkipCountdown = 0;
-        FQueue.clear();
-        FDropped = 0;
-        FLagging = false;
-        emit Connected();
-    });
-    connect(&FSocket, &QTcpSocket::bytesWritten, this, &TRelaySender::Feed);
-    connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
-        FActive = false;
-        emit Disconnected();
-    });
-    connect(&FSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        const bool wasUp = FActive || FSocket.state() != QAbstractSocket::UnconnectedState;
-        FActive = false;
-        qCWarning(lcRelay) << "relay connection:" << FSocket.errorString();
-        FSocket.abort();
-        if (wasUp)
-            emit Failed(FSocket.errorString());
-    });
-}
+TRelaySender::TRelaySender(TComms &comms, QObject *parent) : QObject(parent), FComms(comms) {}
 
-void TRelaySender::ConnectTo(const QHostAddress &address, quint16 port)
+TRelaySender::~TRelaySender() = default;
+
+bool TRelaySender::ConnectTo(const QString &address, quint16 port)
 {
-    FSocket.abort();
+    if (!FSocket) {
+        FSocket = ProgramRelayNetwork().CreateSocket();
+        if (!FSocket)
+            return false;
+        TRelaySocket::THandlers handlers;
+        handlers.Connected = [this] {
+            FActive = true;
+            FSkipCountdown = 0;
+            FQueue.clear();
+            FDropped = 0;
+            FLagging = false;
+            emit Connected();
+        };
+        handlers.BytesWritten = [this] { Feed(); };
+        handlers.Disconnected = [this] {
+            FActive = false;
+            emit Disconnected();
+        };
+        handlers.Error = [this](const QString &reason) {
+            const bool wasUp = FActive || !FSocket->Unconnected();
+            FActive = false;
+            qCWarning(lcRelay) << "relay connection:" << reason;
+            FSocket->Abort();
+            if (wasUp)
+                emit Failed(reason);
+        };
+        FSocket->SetHandlers(std::move(handlers));
+    }
+    FSocket->Abort();
     FActive = false;
     FQueue.clear();
-    FSocket.connectToHost(address, port);
+    FSocket->ConnectTo(address, port);
+    return true;
 }
 
 void TRelaySender::Disconnect()
 {
     FActive = false;
     FQueue.clear();
-    FSocket.abort();
+    if (FSocket)
+        FSocket->Abort();
 }
 
 void TRelaySender::SetSkipCount(int count)
@@ -225,10 +234,10 @@ void TRelaySender::Feed()
         return;
     // The socket buffers without limit, so it only ever gets a little more than the line
     // takes; whole packets, so the queue's front is always a packet's start.
-    const qsizetype room = RelaySocketChunk - FSocket.bytesToWrite();
+    const qsizetype room = RelaySocketChunk - FSocket->BytesToWrite();
     const qsizetype take = std::min(FQueue.size(), room / RelayPacketSize * RelayPacketSize);
     if (take > 0) {
-        FSocket.write(FQueue.constData(), take);
+        FSocket->Write(FQueue.constData(), take);
         FQueue.remove(0, take);
     }
     if (FLagging && FQueue.isEmpty()) {
@@ -239,26 +248,29 @@ void TRelaySender::Feed()
 
 qsizetype TRelaySender::QueuedBytes() const
 {
-    return FQueue.size() + FSocket.bytesToWrite();
+    return FQueue.size() + (FSocket ? FSocket->BytesToWrite() : 0);
 }
 
 // ---- Receiver --------------------------------------------------------------------------------
 
-TRelayReceiver::TRelayReceiver(TComms &comms, QObject *parent) : QObject(parent), FComms(comms)
-{
-    connect(&FServer, &QTcpServer::newConnection, this, &TRelayReceiver::Accept);
-}
+TRelayReceiver::TRelayReceiver(TComms &comms, QObject *parent) : QObject(parent), FComms(comms) {}
 
 TRelayReceiver::~TRelayReceiver()
 {
     Close();
 }
 
-bool TRelayReceiver::Listen(const QHostAddress &address, quint16 port)
+bool TRelayReceiver::Listen(const QString &address, quint16 port)
 {
     Close();
-    if (!FServer.listen(address, port)) {
-        qCWarning(lcRelay) << "relay server:" << FServer.errorString();
+    if (!FListener) {
+        FListener = ProgramRelayNetwork().CreateListener();
+        if (!FListener)
+            return false;
+        FListener->OnNewConnection([this] { Accept(); });
+    }
+    if (!FListener->Listen(address, port)) {
+        qCWarning(lcRelay) << "relay server:" << FListener->ErrorText();
         return false;
     }
     return true;
@@ -266,46 +278,45 @@ bool TRelayReceiver::Listen(const QHostAddress &address, quint16 port)
 
 void TRelayReceiver::Close()
 {
-    FServer.close();
+    if (FListener)
+        FListener->Close();
+    // Each peer's socket aborts without calling back as it goes.
     std::vector<TPeer> peers;
     peers.swap(FPeers);
-    for (TPeer &p : peers)
-        if (p.Socket) {
-            p.Socket->disconnect(this);
-            p.Socket->abort();
-            p.Socket->deleteLater();
-        }
 }
 
 void TRelayReceiver::Accept()
 {
-    while (QTcpSocket *socket = FServer.nextPendingConnection()) {
+    while (std::unique_ptr<TRelaySocket> socket{FListener->NextPendingConnection()}) {
         if (int(FPeers.size()) >= RelayMaxConnections) {
             // Closed at once: its descriptor is back before the next one comes.
-            const QString detail = socket->peerAddress().toString();
+            const QString detail = socket->PeerAddress();
             if (FRefused++ % 100 == 0)
                 qCWarning(lcRelay)
                     << "relay connection refused, already serving" << RelayMaxConnections << "("
                     << FRefused << "refused):" << detail;
-            socket->abort();
-            socket->deleteLater();
+            socket.reset();
             emit PeerRefused(detail);
             continue;
         }
-        // Qt's own buffer stays as small as ours, so a flood waits in the kernel, not here.
-        socket->setReadBufferSize(RelayPendingCap);
-        FPeers.push_back({socket, {}});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Forget(socket); });
-        if (socket->bytesAvailable() > 0)
-            Read(socket);
+        // The socket's own buffer stays as small as ours, so a flood waits in the kernel, not
+        // here.
+        socket->SetReadBufferSize(RelayPendingCap);
+        TRelaySocket *raw = socket.get();
+        TRelaySocket::THandlers handlers;
+        handlers.ReadyRead = [this, raw] { Read(raw); };
+        handlers.Disconnected = [this, raw] { Forget(raw); };
+        raw->SetHandlers(std::move(handlers));
+        FPeers.push_back({std::move(socket), {}});
+        if (raw->BytesAvailable() > 0)
+            Read(raw);
     }
 }
 
-void TRelayReceiver::Read(QTcpSocket *socket)
+void TRelayReceiver::Read(TRelaySocket *socket)
 {
     auto it = std::find_if(FPeers.begin(), FPeers.end(),
-                           [socket](const TPeer &p) { return p.Socket == socket; });
+                           [socket](const TPeer &p) { return p.Socket.get() == socket; });
     if (it == FPeers.end())
         return;
     struct TReadingGuard {
@@ -321,13 +332,13 @@ void TRelayReceiver::Read(QTcpSocket *socket)
                 Hook(false);
         }
     } guard(Reading);
-    while (socket->bytesAvailable() > 0) {
+    while (socket->BytesAvailable() > 0) {
         // A few kilobytes at a time: a peer that sends nothing a logger could is dropped
         // before much of its flood has been decoded.
         const qsizetype room = std::min(RelayPendingCap - it->Pending.size(), RelayGarbageLimit);
         if (room <= 0)
             break;
-        it->Pending.append(socket->read(room));
+        it->Pending.append(socket->Read(room));
         qsizetype skipped = 0;
         const std::vector<TRelaySample> samples = DecodeNetworkPacket(it->Pending, &skipped);
         qsizetype garbage = skipped;
@@ -347,29 +358,26 @@ void TRelayReceiver::Read(QTcpSocket *socket)
                 SampleDecoded();
             // A handler may have closed the receiver meanwhile.
             it = std::find_if(FPeers.begin(), FPeers.end(),
-                              [socket](const TPeer &p) { return p.Socket == socket; });
+                              [socket](const TPeer &p) { return p.Socket.get() == socket; });
             if (it == FPeers.end())
                 return;
         }
         it->Garbage = good ? garbage : it->Garbage + garbage;
         if (it->Pending.size() >= RelayPendingCap || it->Garbage > RelayGarbageLimit) {
-            const QString detail = socket->peerAddress().toString();
+            const QString detail = socket->PeerAddress();
             qCWarning(lcRelay) << "relay peer dropped, no packets in what it sent:" << detail;
-            Forget(socket);
-            socket->abort();
+            Forget(socket); // aborts the connection; `socket` is gone after this
             emit PeerDropped(detail);
             return;
         }
     }
 }
 
-void TRelayReceiver::Forget(QTcpSocket *socket)
+void TRelayReceiver::Forget(TRelaySocket *socket)
 {
     auto it = std::find_if(FPeers.begin(), FPeers.end(),
-                           [socket](const TPeer &p) { return p.Socket == socket; });
+                           [socket](const TPeer &p) { return p.Socket.get() == socket; });
     if (it == FPeers.end())
         return;
     FPeers.erase(it);
-    socket->disconnect(this);
-    socket->deleteLater();
 }

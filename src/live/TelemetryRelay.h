@@ -16,19 +16,22 @@
 // notices. Connections beyond a handful are refused, so a flood of them never takes the file
 // descriptors the program needs for its logs and settings.
 //
+// The sockets come from the program's network module (live/RelayNetwork.h), loaded at the first
+// ConnectTo or Listen; without it neither starts and NetworkErrorText() says why.
+//
 // The sender never lets a slow peer grow its memory: packets wait in a queue of their own that
 // keeps only the newest (a live position is worth nothing once it is seconds old), and only a
 // little at a time is handed to the socket.
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "live/RelayNetwork.h"
 
 class TComms;
 
@@ -81,8 +84,11 @@ class TRelaySender : public QObject
     Q_OBJECT
 public:
     explicit TRelaySender(TComms &comms, QObject *parent = nullptr);
+    ~TRelaySender() override;
 
-    void ConnectTo(const QHostAddress &address, quint16 port);
+    // `address`: a numeric IPv4 or IPv6 address. False, with nothing started, when the network
+    // module cannot be loaded (ProgramRelayNetwork().ErrorText() says why).
+    bool ConnectTo(const QString &address, quint16 port);
     void Disconnect();
     bool Active() const { return FActive; }
 
@@ -108,7 +114,7 @@ private:
     void Feed();
 
     TComms &FComms;
-    QTcpSocket FSocket;
+    std::unique_ptr<TRelaySocket> FSocket;
     bool FActive = false;
     int FSkipCount = 0;
     int FSkipCountdown = 0;
@@ -125,8 +131,10 @@ public:
     explicit TRelayReceiver(TComms &comms, QObject *parent = nullptr);
     ~TRelayReceiver() override;
 
-    bool Listen(const QHostAddress &address, quint16 port);
-    quint16 Port() const { return FServer.serverPort(); }
+    // `address`: a numeric IPv4 or IPv6 address, empty for every interface. False when the
+    // port cannot be taken or the network module cannot be loaded.
+    bool Listen(const QString &address, quint16 port);
+    quint16 Port() const { return FListener ? FListener->Port() : 0; }
     void Close();
     int ConnectionCount() const { return int(FPeers.size()); }
     // Packets dropped as impossible and connections refused over the cap, since creation.
@@ -150,16 +158,16 @@ signals:
 
 private:
     struct TPeer {
-        QPointer<QTcpSocket> Socket;
+        std::unique_ptr<TRelaySocket> Socket;
         QByteArray Pending;
         qsizetype Garbage = 0; // bytes skipped or rejected since its last good packet
     };
     void Accept();
-    void Read(QTcpSocket *socket);
-    void Forget(QTcpSocket *socket);
+    void Read(TRelaySocket *socket);
+    void Forget(TRelaySocket *socket);
 
     TComms &FComms;
-    QTcpServer FServer;
+    std::unique_ptr<TRelayListener> FListener;
     std::vector<TPeer> FPeers;
     qint64 FRejected = 0;
     qint64 FRefused = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "BuildNetworkModule.h"
 #include "link/LiveValues.h"
 #include "live/TelemetryRelay.h"
 
@@ -37,6 +38,7 @@ struct TStalledPeerRun {
 inline TStalledPeerRun RunStalledPeer(int packets)
 {
     TStalledPeerRun run;
+    const TBuildNetworkModule module;
     QTcpServer stalled;
     if (!stalled.listen(QHostAddress::LocalHost, 0))
         return run;
@@ -49,7 +51,8 @@ inline TStalledPeerRun RunStalledPeer(int packets)
     TComms sending;
     sending.ChannelMask = 0x1F;
     TRelaySender sender(sending);
-    sender.ConnectTo(QHostAddress::LocalHost, stalled.serverPort());
+    if (!sender.ConnectTo(QStringLiteral("127.0.0.1"), stalled.serverPort()))
+        return run;
     QElapsedTimer waited;
     waited.start();
     while (!(sender.Active() && peer) && waited.elapsed() < 5000)

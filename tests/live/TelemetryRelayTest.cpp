@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../link/LiveModel.h"
+#include "BuildNetworkModule.h"
 #include "StalledPeer.h"
 #include "StreamGenerator.h"
 #include "link/LiveValues.h"
@@ -173,7 +174,7 @@ protected:
     void SetUp() override
     {
         CreateLiveModel(&sending);
-        ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, 0));
+        ASSERT_TRUE(receiver.Listen(QStringLiteral("127.0.0.1"), 0));
         relay.Receivers.RelayMainPacket = [this] {
             relaySeen.push_back(RelaySampleOf(sending));
             sender.RelayMainPacket();
@@ -182,6 +183,7 @@ protected:
     }
     void TearDown() override { DestroyGlobalVariables(); }
 
+    TBuildNetworkModule module;
     TComms sending;
     TComms receiving;
     TGlobalVariables &Model = CreateLiveModel(&sending);
@@ -196,7 +198,7 @@ TEST_F(RelayLoopback, OnePacketInEverySkipCountPlusOneArrives)
 {
     receiving.ChannelMask = 0x1F; // so RelaySampleOf reads back every field
     sender.SetSkipCount(2);
-    sender.ConnectTo(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(sender.ConnectTo(QStringLiteral("127.0.0.1"), receiver.Port()));
     ASSERT_TRUE(SpinUntil([&] { return sender.Active() && receiver.ConnectionCount() == 1; }));
 
     TStreamFormat format;

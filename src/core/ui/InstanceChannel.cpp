@@ -6,14 +6,19 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "core.instance", QtInfoMsg)
@@ -22,6 +27,7 @@ namespace
 {
 constexpr char Receipt[] = "OK";
 constexpr int IdleConnectionMs = 3000;
+constexpr int ListenBacklog = 50;
 
 // A window title names a file: keep it to one path component.
 QString FileNameFor(const QString &windowTitle)
@@ -38,41 +44,187 @@ QByteArray Frame(const QByteArray &message)
     return out + message;
 }
 
-bool SameUser(const QLocalSocket *socket)
+// False when the path does not fit a socket address; a cut path would name another file.
+bool AddressOf(const QString &path, sockaddr_un &addr)
+{
+    const QByteArray p = QFile::encodeName(path);
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (p.isEmpty() || size_t(p.size()) >= sizeof addr.sun_path)
+        return false;
+    memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    return true;
+}
+
+bool SameUser(int fd)
 {
     ucred cred{};
     socklen_t len = sizeof cred;
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
     return cred.uid == getuid();
+}
+
+struct TDescriptor {
+    int Fd;
+    explicit TDescriptor(int fd) : Fd(fd) {}
+    ~TDescriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+};
+
+// Waits for `events` on `fd` until the deadline; false on time-out or error.
+bool WaitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
 }
 
 // Sends one framed message; waits for the receipt when asked. False when nobody listens.
 bool Send(const QString &socketPath, const QByteArray &message, int timeoutMs, bool waitReceipt)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    sockaddr_un addr;
+    if (!AddressOf(socketPath, addr))
         return false;
-    socket.write(Frame(message));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    const TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.Fd < 0)
         return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    // A listener whose backlog is full answers EAGAIN: it is busy, not gone.
+    while (::connect(socket.Fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        if ((errno != EAGAIN && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    const QByteArray frame = Frame(message);
+    qsizetype sent = 0;
+    while (sent < frame.size()) {
+        // MSG_NOSIGNAL: a peer that went away is a failed send, not the end of this process.
+        const ssize_t n =
+            ::send(socket.Fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && WaitFor(socket.Fd, POLLOUT, deadline))
+            continue;
+        else
+            return false;
+    }
     if (waitReceipt) {
         QByteArray answer;
-        QDeadlineTimer deadline(timeoutMs);
-        while (answer.size() < qsizetype(sizeof Receipt - 1) && !deadline.hasExpired()) {
-            if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+        while (answer.size() < qsizetype(sizeof Receipt - 1)) {
+            char buffer[16];
+            const ssize_t n = ::recv(socket.Fd, buffer, sizeof buffer, 0);
+            if (n > 0)
+                answer.append(buffer, n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0 && errno == EAGAIN && WaitFor(socket.Fd, POLLIN, deadline))
+                continue;
+            else
                 break;
-            answer += socket.readAll();
         }
         if (!answer.startsWith(Receipt))
             return false;
     }
-    socket.disconnectFromServer();
     return true;
 }
 } // namespace
+
+// One accepted connection: its bytes until a whole message is there, then the receipt. A peer
+// that never finishes its message is dropped after a while, one that sends something too long
+// or foreign at once.
+class TInstanceChannel::TPeer : public QObject
+{
+public:
+    TPeer(int fd, TInstanceChannel *channel) : QObject(channel), FFd(fd), FChannel(channel)
+    {
+        FNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(IdleConnectionMs, this, [this] { Close(); });
+    }
+    ~TPeer() override
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+
+    void Answer()
+    {
+        if (FFd >= 0)
+            ::send(FFd, Receipt, sizeof Receipt - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    void Close()
+    {
+        if (FFd < 0)
+            return;
+        FNotifier->setEnabled(false);
+        ::close(FFd);
+        FFd = -1;
+        deleteLater();
+    }
+
+    void Read()
+    {
+        // What one message can be, and a little: a larger backlog is refused below anyway.
+        char buffer[4096];
+        for (;;) {
+            if (FFd < 0)
+                return;
+            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                Close(); // the peer is done (or gone)
+                return;
+            }
+            FPending.append(buffer, n);
+            if (!TakeMessages())
+                return;
+        }
+    }
+
+private:
+    // False when the connection was closed for what it sent.
+    bool TakeMessages()
+    {
+        while (FPending.size() >= 4) {
+            quint32 length = 0;
+            QDataStream(FPending.left(4)) >> length;
+            if (length > quint32(MaxInstanceMessageBytes)) {
+                Close();
+                return false;
+            }
+            if (FPending.size() < qsizetype(4 + length))
+                return true;
+            const QByteArray bytes = FPending.mid(4, length);
+            FPending.remove(0, 4 + length);
+            FChannel->OnMessage(bytes, this);
+            if (FFd < 0)
+                return false;
+        }
+        return true;
+    }
+
+    int FFd;
+    TInstanceChannel *FChannel;
+    QSocketNotifier *FNotifier = nullptr;
+    QByteArray FPending;
+};
 
 TInstanceChannel::TInstanceChannel(const QString &applicationTitle, QObject *parent)
     : QObject(parent), FApplicationTitle(applicationTitle),
@@ -82,8 +234,12 @@ TInstanceChannel::TInstanceChannel(const QString &applicationTitle, QObject *par
 
 TInstanceChannel::~TInstanceChannel()
 {
-    if (FServer)
-        FServer->close(); // removes the socket file before the lock goes
+    if (FListenFd >= 0) {
+        // The socket file goes before the lock does, so the next start never finds it.
+        delete FNotifier;
+        ::close(FListenFd);
+        ::unlink(QFile::encodeName(FListeningPath).constData());
+    }
 }
 
 QString TInstanceChannel::SocketPathFor(const QString &windowTitle)
@@ -148,65 +304,76 @@ TInstanceChannel::TCheck TInstanceChannel::CheckPreviousInstance(const QStringLi
 
 bool TInstanceChannel::Listen()
 {
-    if (FServer)
-        return FServer->isListening();
+    if (FListenFd >= 0)
+        return true;
     if (!FLock)
         return false; // no lock, no folder of our own: nobody is to find us
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file here was left by an instance that died.
-    QLocalServer::removeServer(SocketPath());
-    if (!FServer->listen(SocketPath())) {
-        qCWarning(lcInstance) << "cannot listen on" << SocketPath() << FServer->errorString();
+    const QString path = SocketPath();
+    // Bound under a name of its own, closed to others, then renamed into place: the socket
+    // is never reachable by its final name with the permissions the system gave it.
+    static int serial = 0;
+    const QString staging = QFileInfo(path).absolutePath() +
+                            QStringLiteral("/.instance-%1-%2").arg(::getpid()).arg(++serial);
+    sockaddr_un finalAddr;
+    sockaddr_un stagingAddr;
+    if (!AddressOf(path, finalAddr) || !AddressOf(staging, stagingAddr)) {
+        qCWarning(lcInstance) << "socket path too long:" << path;
         return false;
     }
-    connect(FServer, &QLocalServer::newConnection, this, &TInstanceChannel::OnNewConnection);
-    qCDebug(lcInstance) << "listening on" << SocketPath();
+    const QByteArray stagingName = QFile::encodeName(staging);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(stagingName.constData());
+    const bool ok =
+        fd >= 0 &&
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&stagingAddr), sizeof stagingAddr) == 0 &&
+        ::chmod(stagingName.constData(), S_IRUSR | S_IWUSR) == 0 &&
+        ::listen(fd, ListenBacklog) == 0 &&
+        // We hold the lock, so a socket file here was left by an instance that died; the
+        // rename replaces it.
+        ::rename(stagingName.constData(), finalAddr.sun_path) == 0;
+    if (!ok) {
+        qCWarning(lcInstance) << "cannot listen on" << path << strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(stagingName.constData());
+        return false;
+    }
+    FListenFd = fd;
+    FListeningPath = path;
+    FNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TInstanceChannel::OnNewConnection);
+    qCDebug(lcInstance) << "listening on" << path;
     return true;
 }
 
 void TInstanceChannel::OnNewConnection()
 {
-    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!SameUser(socket)) {
+    for (;;) {
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: all taken; anything else: tried again at the next wake-up
+        }
+        if (!SameUser(fd)) {
             qCWarning(lcInstance) << "refused a connection from another user";
-            socket->abort();
+            ::close(fd);
             continue;
         }
-        // A peer that never finishes its message is dropped.
-        QTimer::singleShot(IdleConnectionMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        if (socket->bytesAvailable() > 0)
-            OnReadyRead(socket);
+        auto *peer = new TPeer(fd, this);
+        peer->Read(); // what arrived with the connection
     }
 }
 
-void TInstanceChannel::OnReadyRead(QLocalSocket *socket)
+void TInstanceChannel::OnMessage(const QByteArray &bytes, TPeer *peer)
 {
-    if (socket->bytesAvailable() < 4)
-        return;
-    quint32 length = 0;
-    {
-        const QByteArray head = socket->peek(4);
-        QDataStream(head) >> length;
-    }
-    if (length > quint32(MaxInstanceMessageBytes)) {
-        socket->abort();
-        return;
-    }
-    if (socket->bytesAvailable() < qint64(4 + length))
-        return;
-    socket->read(4);
-    const QByteArray bytes = socket->read(length);
     const auto message = DecodeInstanceMessage(bytes, FWindowTitle);
     if (!message) {
         qCWarning(lcInstance) << "ignored a message that is not ours";
-        socket->abort();
+        peer->Close();
         return;
     }
-    socket->write(Receipt);
-    socket->flush();
+    peer->Answer();
 
     // Acted on after the receipt, so the sender never waits on a dialog of ours.
     const TInstanceMessage m = *message;

@@ -9,6 +9,11 @@
 // message, waits for the receipt and ends. Presence queries, replies and closing notices go to
 // every family socket in the folder.
 //
+// The sockets are plain AF_UNIX stream sockets watched by the event loop rather than Qt's local
+// sockets, so a start does not map Qt's network library and the nine libraries behind it. On
+// the wire each message is a 4-byte big-endian length and the message; the receiver answers
+// "OK".
+//
 // Owned by the start-up code for the life of the process; signals arrive on the UI thread.
 #include <QLockFile>
 #include <QObject>
@@ -17,8 +22,7 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class TInstanceChannel : public QObject
 {
@@ -56,12 +60,15 @@ signals:
     void FamilyClosingReceived(const QString &applicationTitle);
 
 private:
+    class TPeer;
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket *socket);
+    void OnMessage(const QByteArray &bytes, TPeer *peer);
     void Broadcast(const QString &name, const QString &payload);
 
     QString FApplicationTitle;
     QString FWindowTitle;
     std::unique_ptr<QLockFile> FLock;
-    QLocalServer *FServer = nullptr;
+    int FListenFd = -1;
+    QString FListeningPath;
+    QSocketNotifier *FNotifier = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
+#include "live/RelayNetwork.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -109,16 +110,25 @@ bool TTelemetryLink::Apply()
     d.SkipCountdown = 0;
     FSender.SetSkipCount(d.SkipCount);
     const bool portOk = d.Port > 0 && d.Port <= 65535;
+    if (d.ConnectionType == 1 || d.ConnectionType == 2) {
+        // Without the network module neither side can start: said as it is, rather than as a
+        // peer that did not answer.
+        TRelayNetwork &network = ProgramRelayNetwork();
+        if (!network.Load()) {
+            Fail(d.ConnectionType == 2, QStringLiteral("no network module"), network.ErrorText());
+            return false;
+        }
+    }
     switch (d.ConnectionType) {
     case 1:
-        if (!portOk || !FReceiver.Listen(QHostAddress::Any, quint16(d.Port))) {
+        if (!portOk || !FReceiver.Listen(QString(), quint16(d.Port))) {
             Fail(false, QStringLiteral("cannot listen on port %1").arg(d.Port));
             return false;
         }
         return true;
     case 2: {
-        const QHostAddress address(d.Address.trimmed());
-        if (address.isNull()) {
+        const QString address = d.Address.trimmed();
+        if (!ProgramRelayNetwork().AddressValid(address)) {
             // Said as it is: no server was ever asked.
             Fail(true, QStringLiteral("bad address"),
                  d.Address + QLatin1Char(' ') + TelemetryText("IDS_BADADDRESS"));
@@ -128,7 +138,10 @@ bool TTelemetryLink::Apply()
             Fail(true, QStringLiteral("bad port %1").arg(d.Port));
             return false;
         }
-        FSender.ConnectTo(address, quint16(d.Port));
+        if (!FSender.ConnectTo(address, quint16(d.Port))) {
+            Fail(true, QStringLiteral("no network module"), ProgramRelayNetwork().ErrorText());
+            return false;
+        }
         return true;
     }
     default:

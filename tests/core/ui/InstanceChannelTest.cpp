@@ -5,11 +5,13 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -175,6 +177,80 @@ TEST(InstanceChannel, ForeignBytesOnTheSocketAreIgnored)
         QCoreApplication::processEvents();
     EXPECT_TRUE(sent.get());
     EXPECT_FALSE(WaitFor(handOvers, 1, 200));
+}
+
+TEST(InstanceChannel, ItsWireFormIsThatOfQtLocalSocketsBothWays)
+{
+    // Family programs of earlier releases talk through Qt's local sockets: the same frames, the
+    // same receipt, so a hand-over or a notice between releases still arrives.
+    const auto framed = [](const TInstanceMessage &message) {
+        const QByteArray m = EncodeInstanceMessage(message);
+        QByteArray frame;
+        QDataStream(&frame, QIODevice::WriteOnly) << quint32(m.size());
+        return frame + m;
+    };
+    TInstanceChannel first(Title);
+    ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+    ASSERT_TRUE(first.Listen());
+    Received handOvers(first, &TInstanceChannel::HandOverReceived);
+    auto receipt = std::async(std::launch::async, [&] {
+        QLocalSocket s;
+        s.connectToServer(first.SocketPath());
+        if (!s.waitForConnected(2000))
+            return QByteArray("not connected");
+        s.write(framed({RestoreMessageName(WindowTitleFor(Title)), "/data/a b.kvo"}));
+        s.waitForBytesWritten(1000);
+        QByteArray got;
+        while (got.size() < 2 && s.waitForReadyRead(2000))
+            got += s.readAll();
+        return got;
+    });
+    while (receipt.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(receipt.get(), QByteArray("OK"));
+    ASSERT_TRUE(WaitFor(handOvers));
+    EXPECT_EQ(handOvers.Values.value(0), QStringLiteral("/data/a b.kvo"));
+
+    // An instance of an earlier release, listening through QLocalServer, hears our notice.
+    const QString tarvik = WindowTitleFor(QStringLiteral("Tarvik Tools"));
+    QLocalServer older;
+    older.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(older.listen(TInstanceChannel::SocketPathFor(tarvik)));
+    QByteArray heard;
+    QObject::connect(&older, &QLocalServer::newConnection, [&] {
+        QLocalSocket *peer = older.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead,
+                         [&heard, peer] { heard += peer->readAll(); });
+    });
+    first.BroadcastClosing();
+    const QByteArray want = framed({ClosingName, Title});
+    QDeadlineTimer deadline(3000);
+    while (heard.size() < want.size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(heard, want);
+    const auto decoded = DecodeInstanceMessage(heard.mid(4), tarvik);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->Payload, Title);
+}
+
+TEST(InstanceChannel, TheSocketGoesWithTheInstanceAndNothingElseIsLeftBehind)
+{
+    QString folder;
+    const QStringList ours = {QStringLiteral("*.instance"), QStringLiteral(".instance-*")};
+    {
+        TInstanceChannel first(Title);
+        ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+        ASSERT_TRUE(first.Listen());
+        ASSERT_TRUE(first.Listen()) << "listening twice is listening";
+        folder = QFileInfo(first.SocketPath()).absolutePath();
+        EXPECT_EQ(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden),
+                  QStringList({QFileInfo(first.SocketPath()).fileName()}));
+    }
+    EXPECT_TRUE(QDir(folder).entryList(ours, QDir::System | QDir::Files | QDir::Hidden).isEmpty());
+    // The next start finds no instance and listens at once.
+    TInstanceChannel next(Title);
+    EXPECT_EQ(next.CheckPreviousInstance({}, 300), TInstanceChannel::TCheck::FirstInstance);
+    EXPECT_TRUE(next.Listen());
 }
 
 TEST(InstanceChannel, PresenceQueryIsAnsweredWithTheApplicationTitle)

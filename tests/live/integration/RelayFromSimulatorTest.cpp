@@ -9,6 +9,7 @@
 
 #include "../../link/LinkTestSupport.h"
 #include "../../link/LiveModel.h"
+#include "../BuildNetworkModule.h"
 #include "LoggerSim.h"
 #include "StreamGenerator.h"
 #include "link/CommandLayer.h"
@@ -22,6 +23,7 @@ namespace
 
 TEST(RelayFromSimulator, ReceiverHoldsWhatTheLoggerSent)
 {
+    const TBuildNetworkModule module;
     TComms sending, receiving;
     CreateLiveModel(&sending);
     Comms = &sending;
@@ -31,10 +33,10 @@ TEST(RelayFromSimulator, ReceiverHoldsWhatTheLoggerSent)
     stream.AttachTo(commands);
 
     TRelayReceiver relayIn(receiving);
-    ASSERT_TRUE(relayIn.Listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(relayIn.Listen(QStringLiteral("127.0.0.1"), 0));
     TRelaySender relayOut(sending);
     relayOut.SetSkipCount(1);
-    relayOut.ConnectTo(QHostAddress::LocalHost, relayIn.Port());
+    ASSERT_TRUE(relayOut.ConnectTo(QStringLiteral("127.0.0.1"), relayIn.Port()));
     ASSERT_TRUE(WaitUntil([&] { return relayOut.Active() && relayIn.ConnectionCount() == 1; }));
 
     std::vector<double> relayedTimes; // every main packet the sending side decoded

@@ -9,11 +9,14 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../../link/LinkTestSupport.h"
 #include "../../link/LiveModel.h"
+#include "../BuildNetworkModule.h"
 #include "LiveUiSupport.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
@@ -24,6 +27,7 @@
 #include "live/ui/TelemetryLink.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
+#include "platform/Translations.h"
 
 namespace
 {
@@ -59,6 +63,7 @@ protected:
         return probe.serverPort();
     }
 
+    TBuildNetworkModule module;
     TComms comms;
     TTelemetryHost host;
     std::vector<bool> caption;
@@ -220,7 +225,7 @@ TEST_F(TelemetrySettingsTest, OpeningTheSettingsDropsTheConnection)
     Details().Port = FreePort();
     ASSERT_TRUE(server.Apply());
     TRelaySender other(comms);
-    other.ConnectTo(QHostAddress::LocalHost, quint16(Details().Port));
+    ASSERT_TRUE(other.ConnectTo(QStringLiteral("127.0.0.1"), quint16(Details().Port)));
     ASSERT_TRUE(WaitUntil([&] { return server.Receiver().ConnectionCount() == 1; }));
     TInternetForm form(&server);
     EXPECT_EQ(server.Receiver().ConnectionCount(), 0);
@@ -241,6 +246,77 @@ TEST_F(TelemetrySettingsTest, AClientAddressThatIsNoAddressIsRefusedAsSuch)
     EXPECT_EQ(Details().ConnectionType, 0);
     EXPECT_FALSE(tick);
     EXPECT_FALSE(client.Sender().Active());
+}
+
+TEST_F(TelemetrySettingsTest, WithoutTheNetworkModuleTheRelaySaysWhyAndNothingIsLeftStarted)
+{
+    struct TCase {
+        const char *name;
+        QRadioButton *TInternetForm::*side;
+        int language;
+        const char *message;
+    };
+    const char *const english =
+        "The program's network module, which relays the live data over TCP, could not be "
+        "loaded: ";
+    const TCase cases[] = {
+        {"server", &TInternetForm::Server_Radio, LanguageEnglish, english},
+        {"client", &TInternetForm::Client_Radio, LanguageEnglish, english},
+        {"client, in French", &TInternetForm::Client_Radio, LanguageFrench,
+         "Le module réseau du programme, qui relaie les données en direct par TCP, n'a pas pu "
+         "être chargé : "},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.Notices.clear();
+        caption.clear();
+        tick = true;
+        const quint16 port = FreePort();
+        TTelemetryLink link(comms, nullptr, host);
+        QTemporaryDir noModule;
+        UseProgramModuleFolders({noModule.path()});
+        SetLanguage(c.language);
+        {
+            TInternetForm form(&link);
+            form.SetInternetTick = host.SetInternetTick;
+            (form.*c.side)->click();
+            form.Address_Edit->setText(QStringLiteral("127.0.0.1"));
+            form.ServerPort_Edit->setText(QString::number(port));
+            form.clientPort_Edit->setText(QString::number(port));
+            form.BitBtn1Click();
+        }
+        SetLanguage(LanguageEnglish);
+
+        const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
+        ASSERT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.message))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String("libdaxo_net.so")));
+        EXPECT_TRUE(errors[0].contains(noModule.path())) << "where it was looked for";
+        // Off, as after any relay that could not start.
+        EXPECT_EQ(Details().ConnectionType, 0);
+        EXPECT_EQ(Details().Active, 0);
+        EXPECT_FALSE(tick);
+        EXPECT_TRUE(std::find(caption.begin(), caption.end(), true) == caption.end());
+        EXPECT_FALSE(link.Sender().Active());
+        EXPECT_EQ(link.Receiver().Port(), 0);
+        QTcpServer sameport;
+        EXPECT_TRUE(sameport.listen(QHostAddress::Any, port)) << "nobody holds the port";
+        sameport.close();
+
+        // Once the module is there, the same link starts as it would have.
+        UseProgramModuleFolders(ProgramModuleFolders(QStringLiteral(DAXO_MODULE_DIR)));
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        Details().ConnectionType = c.side == &TInternetForm::Server_Radio ? 1 : 2;
+        Details().Address = QStringLiteral("127.0.0.1");
+        Details().Port = c.side == &TInternetForm::Server_Radio ? port : peer.serverPort();
+        ASSERT_TRUE(link.Apply());
+        if (c.side == &TInternetForm::Server_Radio)
+            EXPECT_EQ(link.Receiver().Port(), port);
+        else
+            EXPECT_TRUE(WaitUntil([&] { return link.Sender().Active(); }));
+        link.Deactivate();
+    }
 }
 
 } // namespace
