@@ -8,6 +8,11 @@
 // StartUpVsHello alternates the program's start with a Qt widgets hello-world's
 // (bench/hello/HelloWindow.cpp, which prints "shown" at the same point) and reports the median
 // of each, the first start of each and "ratio" = program / hello-world (target at most 1.5).
+//
+// StartUpToWholeDesktop times the same start (DAXO_QUIT_WHEN_SHOWN=desktop) to the main window's
+// first paint ("shown_ms") and on to the paint of the last window the start opens, the restored
+// desktop's among them ("desktop_ms"): the whole desktop, not only the main window, is what the
+// user waits for before working.
 #include <benchmark/benchmark.h>
 
 #include "BenchApp.h"
@@ -101,8 +106,11 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
     }
 }
 
-// One start of `program` up to its "shown" line, in ms; negative when it did not show and quit.
-double StartOnce(const QString &program, const QProcessEnvironment &env)
+// One start of `program` up to each of `lines` in turn ("shown", then maybe "desktop"), in ms
+// from the launch (less the delay a line reports after its name); empty when it did not print
+// them all and quit.
+std::vector<double> StartOnceTo(const QString &program, const QProcessEnvironment &env,
+                                const std::vector<QByteArray> &lines)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -110,16 +118,34 @@ double StartOnce(const QString &program, const QProcessEnvironment &env)
     t.start();
     process.start(program, {});
     QByteArray out;
-    while (!out.contains("shown\n") && process.waitForReadyRead(20000))
+    std::vector<double> at;
+    while (at.size() < lines.size()) {
+        // "desktop MS": the last window was drawn MS before the line.
+        while (at.size() < lines.size() && out.contains(lines[at.size()])) {
+            const qsizetype from = out.indexOf(lines[at.size()]) + lines[at.size()].size();
+            const qsizetype end = out.indexOf('\n', from);
+            if (end < 0)
+                break;
+            const double before = out.mid(from, end - from).trimmed().toDouble();
+            at.push_back(double(t.nsecsElapsed()) / 1e6 - before);
+        }
+        if (at.size() == lines.size() || !process.waitForReadyRead(20000))
+            break;
         out += process.readAllStandardOutput();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    const bool shown = out.contains("shown\n");
-    if (!process.waitForFinished(20000) || process.exitCode() != 0 || !shown) {
+    }
+    if (!process.waitForFinished(20000) || process.exitCode() != 0 || at.size() < lines.size()) {
         process.kill();
         process.waitForFinished();
-        return -1.0;
+        return {};
     }
-    return ms;
+    return at;
+}
+
+// One start of `program` up to its "shown" line, in ms; negative when it did not show and quit.
+double StartOnce(const QString &program, const QProcessEnvironment &env)
+{
+    const std::vector<double> at = StartOnceTo(program, env, {"shown"});
+    return at.empty() ? -1.0 : at.front();
 }
 
 double Median(std::vector<double> v)
@@ -163,9 +189,40 @@ void StartUpVsHello(benchmark::State &state)
     state.counters["hello_ms"] = Median(anchor);
     state.counters["ratio"] = Median(own) / Median(anchor);
 }
+
+void StartUpToWholeDesktop(benchmark::State &state)
+{
+    App();
+    const QString program = ProgramPath("daxo-tools");
+    if (!QFileInfo::exists(program)) {
+        state.SkipWithError("program not built");
+        return;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), QStringLiteral("desktop"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    StartOnceTo(program, env, {"shown", "desktop"});
+    std::vector<double> shown, desktop;
+    for (auto _ : state) {
+        const std::vector<double> at = StartOnceTo(program, env, {"shown", "desktop"});
+        if (at.empty()) {
+            state.SkipWithError("the program did not show its windows and quit");
+            return;
+        }
+        shown.push_back(at[0]);
+        desktop.push_back(at[1]);
+    }
+    state.counters["shown_ms"] = Median(shown);
+    state.counters["desktop_ms"] = Median(desktop);
+}
 } // namespace
 
 BENCHMARK(StartUpVsHello)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(StartUpToWholeDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(StartUp, daxo_tools, "daxo-tools", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -44,12 +44,16 @@
 
 #include <QStandardPaths>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcStartup, "app.startup")
@@ -100,8 +104,10 @@ protected:
         if (watched == &FMain && event->type() == QEvent::WindowActivate && CommandLinePending) {
             CommandLinePending = false;
             const QString joined = JoinArguments(FArguments);
-            // Opened from the event loop, not from inside the activation.
-            QTimer::singleShot(0, &FMain, [this, joined] { FMain.OpenHandedOverFile(joined); });
+            // Opened from the event loop, not from inside the activation, and after the
+            // desktop the start restores once the main window is drawn: that load would
+            // close the graph windows the file opens.
+            StartupWork::Defer(&FMain, [this, joined] { FMain.OpenHandedOverFile(joined); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -128,35 +134,87 @@ private:
 class TFirstPaintWatch : public QObject
 {
 public:
-    TFirstPaintWatch(TMain &main, bool quitWhenShown)
-        : QObject(&main), FQuitWhenShown(quitWhenShown)
+    // What the start-up benchmark waits for before the program quits.
+    enum class TQuit {
+        Never,
+        // The main window drawn: "shown".
+        WhenShown,
+        // Then every window the start opened drawn too, the restored desktop's among them:
+        // "shown", later "desktop".
+        WhenDesktopShown,
+    };
+
+    TFirstPaintWatch(TMain &main, TQuit quit) : QObject(&main), FMain(main), FQuit(quit)
     {
         main.installEventFilter(this);
+        if (FQuit == TQuit::WhenDesktopShown) {
+            qApp->installEventFilter(this);
+            // The splash has been drawn before the main window is made.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    FPainted.insert(w);
+        }
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !FSeen) {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        if (FQuit == TQuit::WhenDesktopShown && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            FPainted.insert(watched);
+            FLastPaint.start();
+        }
+        if (watched == &FMain && !FSeen) {
             FSeen = true;
             // The backing store is flushed in the same pass as the paint event.
             QTimer::singleShot(0, this, [this] {
-                if (FQuitWhenShown) {
+                if (FQuit != TQuit::Never) {
                     // The benchmark times the start-up to this line, not the exit.
                     std::fputs("shown\n", stdout);
                     std::fflush(stdout);
+                }
+                if (FQuit == TQuit::WhenShown) {
                     // exit, not quit: quit would first ask every window, the splash among them.
                     QCoreApplication::exit(0);
                 }
                 StartupWork::Release();
+                if (FQuit == TQuit::WhenDesktopShown)
+                    WaitForEveryWindow();
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool FQuitWhenShown;
+    // The released work runs from zero timers, before the first look; a window it opens is
+    // drawn at some later turn.
+    void WaitForEveryWindow()
+    {
+        auto *look = new QTimer(this);
+        look->setInterval(1);
+        QObject::connect(look, &QTimer::timeout, this, [this] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool allDrawn = std::all_of(windows.begin(), windows.end(), [this](QWidget *w) {
+                return !w->isVisible() || FPainted.contains(w);
+            });
+            if (!allDrawn)
+                return;
+            // With how long ago the last of them was drawn: work that ran since (this look
+            // waits its turn behind it) is not the desktop's.
+            std::printf("desktop %.3f\n", double(FLastPaint.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+        look->start();
+    }
+
+    TMain &FMain;
+    TQuit FQuit;
     bool FSeen = false;
+    QSet<QObject *> FPainted;
+    QElapsedTimer FLastPaint;
 };
 
 class TApplicationStartup : public TStartupHost
@@ -306,8 +364,11 @@ public:
 
     void ShowMainWindow() override
     {
-        new TFirstPaintWatch(*FMain,
-                             qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN") == QLatin1String("1"));
+        const QString quit = qEnvironmentVariable("DAXO_QUIT_WHEN_SHOWN");
+        new TFirstPaintWatch(*FMain, quit == QLatin1String("1") ? TFirstPaintWatch::TQuit::WhenShown
+                                     : quit == QLatin1String("desktop")
+                                         ? TFirstPaintWatch::TQuit::WhenDesktopShown
+                                         : TFirstPaintWatch::TQuit::Never);
         // A window that is never drawn (started minimized, no display) holds nothing for long.
         QTimer::singleShot(2000, qApp, [] {
             if (StartupWork::Held())

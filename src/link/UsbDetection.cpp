@@ -12,6 +12,13 @@
 
 #include <libudev.h>
 
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcUsb, "link.usb")
 
 // Our own identifiers for the loggers' USB devices.
@@ -111,18 +118,35 @@ void TUdevDeviceSource::OnMonitorReadable()
         emit DevicesChanged();
 }
 
+QList<QByteArray> UsbTtyPaths(const QByteArray &classFolder)
+{
+    QList<QByteArray> paths;
+    DIR *folder = opendir(classFolder.constData());
+    if (!folder)
+        return paths;
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char resolved[PATH_MAX];
+        if (!realpath((classFolder + entry->d_name).constData(), resolved))
+            continue;
+        if (std::strstr(resolved, "/usb"))
+            paths.append(QByteArray(resolved));
+    }
+    closedir(folder);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 QList<TUsbSerialDevice> TUdevDeviceSource::SerialDevices()
 {
     QList<TUsbSerialDevice> devices;
     if (!FUdev)
         return devices;
-    udev_enumerate *enumerate = udev_enumerate_new(FUdev);
-    udev_enumerate_add_match_subsystem(enumerate, "tty");
-    udev_enumerate_scan_devices(enumerate);
-    udev_list_entry *entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate))
-    {
-        udev_device *device = udev_device_new_from_syspath(FUdev, udev_list_entry_get_name(entry));
+    // Asking udev about every tty of the machine made this first listing, which runs while the
+    // start's windows are still being drawn, many times slower than reading the links first.
+    for (const QByteArray &path : UsbTtyPaths("/sys/class/tty/")) {
+        udev_device *device = udev_device_new_from_syspath(FUdev, path.constData());
         if (!device)
             continue;
         if (udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
@@ -141,7 +165,6 @@ QList<TUsbSerialDevice> TUdevDeviceSource::SerialDevices()
         }
         udev_device_unref(device);
     }
-    udev_enumerate_unref(enumerate);
     return devices;
 }
 

@@ -43,6 +43,12 @@ signals:
     void DevicesChanged();
 };
 
+// The sysfs paths of the serial devices in `classFolder` (the system's "/sys/class/tty/") that
+// can sit on a USB bus, sorted: every device below a bus has the bus's root hub ("usbN") in its
+// path. Only these are handed to udev; a machine has dozens of virtual consoles and board ports
+// besides.
+QList<QByteArray> UsbTtyPaths(const QByteArray &classFolder);
+
 // The system's USB serial devices through libudev, watched by a monitor on the event loop.
 class TUdevDeviceSource final : public TUsbDeviceSource
 {

@@ -11,8 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,6 +346,40 @@ TEST_F(UsbDetectionTest, UsbLogFileHoldsTheStepsOfEachSearch)
     // The device is named by its instance path without the leading "USB\".
     EXPECT_TRUE(lines.contains(QStringLiteral("Device found is VID_2A20&PID_0105\\DX2SX1-0042")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Port is already active")));
+}
+
+// A class folder as sysfs lays it out: links to the devices wherever they sit. Only those below a
+// USB bus go to udev; a link whose device has gone is passed over.
+TEST(UdevDeviceSource, OnlyTheTtysBelowAUsbBusAreLookedAt)
+{
+    QTemporaryDir root;
+    const QString devices = root.path() + QStringLiteral("/devices/");
+    const QString classFolder = root.path() + QStringLiteral("/class/tty/");
+    ASSERT_TRUE(QDir().mkpath(classFolder));
+    const struct {
+        const char *Name;
+        const char *Device;
+        bool Usb;
+    } ttys[] = {
+        {"tty0", "virtual/tty/tty0", false},
+        {"ttyS0", "platform/serial8250/tty/ttyS0", false},
+        {"ttyACM0", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/tty/ttyACM0", true},
+        {"ttyUSB0", "pci0000:00/0000:00:14.0/usb3/3-1/3-1:1.0/ttyUSB0/tty/ttyUSB0", true},
+    };
+    QList<QByteArray> want;
+    for (const auto &t : ttys) {
+        const QString device = devices + QLatin1String(t.Device);
+        ASSERT_TRUE(QDir().mkpath(device));
+        ASSERT_TRUE(QFile::link(device, classFolder + QLatin1String(t.Name)));
+        if (t.Usb)
+            want << QFileInfo(device).canonicalFilePath().toUtf8();
+    }
+    ASSERT_TRUE(QFile::link(devices + QStringLiteral("pci0000:00/usb2/gone"),
+                            classFolder + QStringLiteral("ttyACM1")));
+    std::sort(want.begin(), want.end());
+
+    EXPECT_EQ(UsbTtyPaths(QFile::encodeName(classFolder)), want);
+    EXPECT_TRUE(UsbTtyPaths(QFile::encodeName(root.path() + QStringLiteral("/none/"))).isEmpty());
 }
 
 TEST(UdevDeviceSource, ListsOnlyUsbSerialDevicesWithTheirNodes)

@@ -350,6 +350,31 @@ void TDesktop::LoadDefault()
     }
 }
 
+bool TDesktop::PlaceMainFromDefault()
+{
+    const bool live = FWindows.LiveSource();
+    const std::optional<QStringList> lines = ReadFile(DefaultFile(live));
+    if (!lines || DesktopVersionOf(*lines) >= DesktopRefusedFrom)
+        return false;
+    const std::optional<QStringList> list = DesktopList(*lines);
+    const std::optional<QStringList> block = list ? SourceBlock(*list, live) : std::nullopt;
+    if (!block)
+        return false;
+    for (qsizetype i = 1; i < block->size(); ++i) {
+        const QString &line = (*block)[i];
+        if (!line.trimmed().toLower().startsWith(QLatin1String("main - {")))
+            continue;
+        // A record that does not read is reported by the whole load.
+        QList<int> v;
+        QString message;
+        if (!ReadInts(line, QStringLiteral("main - {"), 3, v, message))
+            return false;
+        FWindows.PlaceMain(v[0], v[1], v[2]);
+        return true;
+    }
+    return false;
+}
+
 void TDesktop::LoadFromFile(const QString &fileName)
 {
     const std::optional<QStringList> lines = ReadFile(fileName);

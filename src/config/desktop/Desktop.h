@@ -126,6 +126,10 @@ public:
     // Reads the current source's default file, or opens the source's first windows when there
     // is none yet.
     void LoadDefault();
+    // Only the main window's record of the current source's default file, so that the main
+    // window can be drawn where it belongs before the other windows are opened by LoadDefault;
+    // false when the file places no main window.
+    bool PlaceMainFromDefault();
     // Applies the desktop of a test file, keeping the report generator open.
     void LoadFromFile(const QString &fileName);
 

@@ -479,6 +479,10 @@ void TMain::ApplyEditionLayout()
         }
     }
     ApplyEditionCaptions();
+    // Styled only where it shows: the first style sheet makes the start build the style-sheet
+    // machinery, which the other editions' first frame does without.
+    if (Tarvik_Panel->styleSheet().isEmpty())
+        Tarvik_Panel->setStyleSheet(QStringLiteral("#Tarvik_Panel { background: white; }"));
     Tarvik_Panel->show();
     const bool tarvik = FLayout.PanelPicture == QLatin1String("tarvik");
     Image1->setVisible(tarvik);

@@ -221,7 +221,6 @@ void TMain::BuildLayout()
     Tarvik_Panel->setFixedWidth(193);
     Tarvik_Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Tarvik_Panel->setAutoFillBackground(true);
-    Tarvik_Panel->setStyleSheet(QStringLiteral("#Tarvik_Panel { background: white; }"));
     auto *pictures = new QVBoxLayout(Tarvik_Panel);
     pictures->setContentsMargins(2, 2, 2, 2);
     Image1 = new QLabel(Tarvik_Panel);

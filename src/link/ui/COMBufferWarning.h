@@ -5,8 +5,8 @@
 // when it is not already showing and the user has not ticked "Dont Show this warning again
 // this session".
 //
-// One instance (global `COMBufferWarning`), created at start-up after the main window and
-// living until exit. Modeless and always on top, centred on the screen: the stream goes on
+// One instance (global `COMBufferWarning`), created with the device link once the main window
+// has drawn itself, and living until exit. Modeless and always on top, centred on the screen: the stream goes on
 // while it shows.
 //
 // Its controls are laid out in COMBufferWarning.ui (Qt Designer); the object names there are
@@ -42,5 +42,5 @@ private:
     std::unique_ptr<Ui::COMBufferWarning> FForm;
 };
 
-// The program's warning window; null until created at start-up.
+// The program's warning window; null until the device link has made it.
 extern TCOMBufferWarning *COMBufferWarning;

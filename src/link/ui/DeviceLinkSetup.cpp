@@ -9,6 +9,7 @@
 #include "link/ui/COMBufferWarning.h"
 #include "link/ui/COMPortForm.h"
 #include "link/ui/CommsProgress.h"
+#include "platform/StartupWork.h"
 #include "platform/Translations.h"
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/ProgressToolbar.h"
@@ -86,9 +87,13 @@ TDeviceLink::TDeviceLink(TServices &services, TShell *shell, const TDeviceLinkHo
             };
     }
     const TDeviceLinkHost &lent = FHost;
-    // 1. The COM-buffer warning, owned by the main window like its other windows.
-    FWarning = new TCOMBufferWarning(lent.Parent);
-    COMBufferWarning = FWarning;
+    // 1. The COM-buffer warning, owned by the main window like its other windows. Made once
+    //    the main window has drawn itself: no stream can fill the buffer before then, and its
+    //    red caption is the start's only style sheet.
+    StartupWork::Defer(this, [this, parent = QPointer<QWidget>(lent.Parent)] {
+        FWarning = new TCOMBufferWarning(parent);
+        COMBufferWarning = FWarning;
+    });
 
     // The link serves the program's one data model, which exists before any link is made.
     TGlobalVariables &model = *GlobalVariables;

@@ -350,6 +350,48 @@ TEST_F(DesktopTest, ARecordThatDoesNotReadStopsTheLoadThere)
     }
 }
 
+// The main window is drawn in its desktop place before the desktop's other windows open: only
+// the current source's Main record is applied, nothing is opened, closed or read for them.
+TEST_F(DesktopTest, TheMainWindowAloneTakesItsPlaceFromTheDefaultDesktop)
+{
+    struct TCase {
+        const char *Name;
+        bool LiveDefaultOnly;
+        QStringList Block;
+        int Version;
+        bool Placed;
+    };
+    const QStringList good{"File Source", "Main - {30 40 900}",
+                           "Report Generator - {300 5 400 640}", "Disk Logging - {40 50}"};
+    const TCase cases[] = {
+        {"the file source's desktop", false, good, 4, true},
+        {"only the logger's desktop", true, {"DAXO Source", "Main - {30 40 900}"}, 4, false},
+        {"no default desktop", false, {}, 4, false},
+        {"a Main record that does not read", false, {"File Source", "Main - {30 40}"}, 4, false},
+        {"a desktop from a newer program", false, good, DesktopRefusedFrom, false},
+    };
+    for (const TCase &c : cases) {
+        QDir(Folder()).removeRecursively();
+        TFakeWindows w;
+        TDesktop desktop(w, Folder());
+        if (!c.Block.isEmpty()) {
+            QStringList lines = DefaultDesktopFileLines(c.Block);
+            lines[0] = ConfigHeaderLine().replace(QStringLiteral("hcf 4."),
+                                                  QStringLiteral("hcf %1.").arg(c.Version));
+            QDir().mkpath(Folder());
+            ASSERT_TRUE(WriteConfigLines(desktop.DefaultFile(c.LiveDefaultOnly), lines));
+        }
+        const QRect before = w.Main;
+        EXPECT_EQ(desktop.PlaceMainFromDefault(), c.Placed) << c.Name;
+        EXPECT_EQ(w.Main, c.Placed ? QRect(40, 30, 900, before.height()) : before) << c.Name;
+        EXPECT_TRUE(w.Opened.isEmpty()) << c.Name;
+        EXPECT_TRUE(w.Open_.empty()) << c.Name;
+        EXPECT_EQ(w.Clears, 0) << c.Name;
+        EXPECT_TRUE(w.Reading.isEmpty()) << c.Name;
+        EXPECT_EQ(w.DefaultsRead, 0) << c.Name;
+    }
+}
+
 // A default desktop file that is a FIFO (or a device) is not waited on: the source gets its
 // first windows, as without a file, at once.
 TEST_F(DesktopTest, ADefaultDesktopThatIsNoFileIsNotWaitedOn)

@@ -4,6 +4,7 @@
 #include "config/desktop/Desktop.h"
 #include "core/model/GlobalVariables.h"
 #include "platform/Notifier.h"
+#include "platform/StartupWork.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
@@ -251,9 +252,31 @@ public:
         return s;
     }
 
-    void LoadDefaultDesktop() override { FDesktop.LoadDefault(); }
+    void LoadDefaultDesktop() override
+    {
+        if (!StartupWork::Held()) {
+            FDesktop.LoadDefault();
+            return;
+        }
+        // At start the main window is drawn first, in the place its desktop gives it, and the
+        // desktop's other windows open right after: the user sees the program a frame earlier
+        // and the whole desktop no later.
+        FDesktop.PlaceMainFromDefault();
+        if (FLoadHeld)
+            return;
+        FLoadHeld = true;
+        StartupWork::Defer(this, [this] {
+            FLoadHeld = false;
+            FDesktop.LoadDefault();
+        });
+    }
     void SaveDefaultDesktop() override
     {
+        // Until the held load has run the screen is not yet the desktop the file holds: a
+        // close or a source switch in the start's first moments would save it without its
+        // windows.
+        if (FLoadHeld)
+            return;
         QString error;
         if (!FDesktop.SaveDefault(error))
             Notifier().ShowError(error);
@@ -264,6 +287,7 @@ private:
     TServices &FServices;
     TProgramWindows FWindows;
     TDesktop FDesktop;
+    bool FLoadHeld = false;
 };
 } // namespace
 

@@ -1,0 +1,146 @@
+// The default desktop as the program restores it when its main window first shows. During the
+// start the main window is drawn first, already in its desktop place, and the desktop's other
+// windows open once the start lets its held work go (after the first paint, or after the
+// fallback when the window is never drawn); outside a start all of it comes at once.
+#include <gtest/gtest.h>
+
+#include "../../core/ui/MainUnderTest.h"
+#include "config/ConfigFormat.h"
+#include "config/desktop/Desktop.h"
+#include "config/desktop/ui/DesktopInstall.h"
+#include "config/ui/ConfigInstall.h"
+#include "core/model/GlobalVariables.h"
+#include "platform/StartupWork.h"
+#include "report/ui/ReportInstall.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace
+{
+QWidget *Shown(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class DesktopAtStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir(data).removeRecursively();
+        const QString folder = data + QStringLiteral("/Default Settings");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(WriteConfigLines(
+            folder + QStringLiteral("/File Source.hcf"),
+            DefaultDesktopFileLines({QStringLiteral("File Source"), QStringLiteral("Main - {60 70 900}"),
+                                     QStringLiteral("Report Generator - {320 90 420 660}")})));
+        Main = TMainUnderTest(QStringLiteral("DAXO Tools"));
+        TServices &s = Main.Services();
+        InstallConfigFiles(s, *Main);
+        InstallDesktop(s, *Main);
+        InstallReportGenerator(s, *Main, *GlobalVariables);
+    }
+    void TearDown() override
+    {
+        if (StartupWork::Held())
+            StartupWork::Release();
+        if (TRepGenService *repGen = Main.Services().Report.RepGen)
+            repGen->Close();
+        Settle();
+        Main.reset();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .removeRecursively();
+    }
+
+    void ExpectMainInItsPlace(const char *when)
+    {
+        EXPECT_EQ(Main->geometry().topLeft(), QPoint(70, 60)) << when;
+        EXPECT_EQ(Main->width(), 900) << when;
+    }
+    void ExpectReportGeneratorInItsPlace(const char *when)
+    {
+        QWidget *repGen = Shown("RepGen");
+        ASSERT_NE(repGen, nullptr) << when;
+        EXPECT_EQ(repGen->geometry(), QRect(90, 320, 660, 420)) << when;
+    }
+
+    TMainUnderTest Main;
+};
+
+TEST_F(DesktopAtStart, TheMainWindowComesFirstInItsPlaceAndTheRestWhenTheStartLetsGo)
+{
+    StartupWork::Hold();
+    Main->show();
+    // Turns of the event loop before the main window is drawn: nothing else opens yet.
+    Settle();
+    ExpectMainInItsPlace("before the first paint");
+    EXPECT_EQ(Shown("RepGen"), nullptr);
+
+    StartupWork::Release();
+    Settle();
+    ExpectReportGeneratorInItsPlace("after the start let go");
+    ExpectMainInItsPlace("after the start let go");
+}
+
+TEST_F(DesktopAtStart, OutsideAStartTheWholeDesktopComesWithTheMainWindow)
+{
+    Main->show();
+    ExpectMainInItsPlace("at once");
+    ExpectReportGeneratorInItsPlace("at once");
+}
+
+// A program closed, or switched to the other source, before its desktop is back leaves the
+// default desktop file as it was, rather than saving the screen without the desktop's windows.
+TEST_F(DesktopAtStart, SavingBeforeTheDesktopIsBackKeepsTheDefaultDesktop)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                         QStringLiteral("/Default Settings/File Source.hcf");
+    const std::optional<QStringList> before = ReadConfigLines(file);
+    ASSERT_TRUE(before);
+    StartupWork::Hold();
+    Main->show();
+    Settle();
+    Main.Services().Config.SaveDefaultDesktop();
+    EXPECT_EQ(ReadConfigLines(file), before);
+
+    StartupWork::Release();
+    Settle();
+    ExpectReportGeneratorInItsPlace("after the start let go");
+    Main.Services().Config.SaveDefaultDesktop();
+    const std::optional<QStringList> after = ReadConfigLines(file);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->contains(QStringLiteral("Report Generator - {320 90 420 660}")));
+}
+
+// The desktop's load and a file named on the command line both wait for the start; the file
+// comes after the desktop, whose load would otherwise close the graph the file opened.
+TEST_F(DesktopAtStart, HeldWorkRunsInTheOrderItWasHeld)
+{
+    QStringList order;
+    StartupWork::Hold();
+    Main->show();
+    StartupWork::Defer(Main.get(), [&order] {
+        order << (Shown("RepGen") ? QStringLiteral("file after desktop")
+                                  : QStringLiteral("file before desktop"));
+    });
+    Settle();
+    EXPECT_TRUE(order.isEmpty());
+    StartupWork::Release();
+    Settle();
+    EXPECT_EQ(order, QStringList{QStringLiteral("file after desktop")});
+}
+} // namespace
