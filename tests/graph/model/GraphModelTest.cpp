@@ -387,6 +387,95 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
     }
 }
 
+// A run compared into a slot beside runs already shown is made while those runs' channels,
+// traces and track are in use, and in part on other threads. What it holds must be exactly what
+// the same run gives in a model that shows nothing else and makes each channel only when asked:
+// the chart's samples and ranges of every shown channel, the speed trace, and a track whose
+// points are those of the same positions projected as a short run.
+TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAloneGives)
+{
+    TSplitInfo &s = Model->SplitInfo;
+    s.RefLatitude = 3000.0;
+    s.RefLongitude = 60.0;
+    s.LongitudeScale = 0.5;
+    s.ReferenceSet = 1;
+    const struct {
+        int Id;
+        int Smoothing;
+    } shown[] = {{ChLatAcc, 0}, {ChLongAcc, 3}, {ChYawRate, 0}, {ChSatellites, 0}, {ChHeading, 2}};
+    // Long; its first positions are projected again below as a short run.
+    const int n = 66000;
+    // The same samples for the same k whatever the run's length; gaps, dropouts and jumps
+    // spread over the run.
+    auto runOf = [&](int count, double phase) {
+        THandRun r;
+        r.Time = Times(count, 10.0);
+        r.Speed = Seq(count, 0.0, 0.001);
+        r.Distance = Seq(count, 0.0, 0.01);
+        std::vector<double> lat(static_cast<size_t>(count)), lon(lat.size());
+        for (const auto &c : shown)
+            r.Channels[c.Id].resize(lat.size());
+        for (size_t k = 0; k < lat.size(); ++k) {
+            const double a = std::sin(0.001 * static_cast<double>(k) + phase);
+            for (const auto &c : shown)
+                r.Channels[c.Id][k] = c.Id == ChSatellites ? static_cast<double>(k % 13)
+                                      : k % 997 == 996      ? NaN
+                                                            : a * (c.Id + 1);
+            lat[k] = k % 501 == 500 ? 0.0 : 3000.0 + 0.3 * a;
+            lon[k] = k % 1009 == 1008 ? 360.0 : 60.0 - 0.2 * a;
+        }
+        r.Channels[ChLatitude] = lat;
+        r.Channels[ChLongitude] = lon;
+        return r;
+    };
+    auto configure = [&](TGraphModel &g, bool visible) {
+        g.BuildChannelInfos(1);
+        for (const auto &c : shown) {
+            TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(GraphIndexOfChannel(c.Id))];
+            ci.SetSmoothing(c.Smoothing);
+            ci.Visible = visible;
+        }
+    };
+    PutRun(1, runOf(n, 0.0));
+    configure(*Graph, true);
+    Graph->AddRun(1);
+    Add(2, runOf(n, 1.0));
+    const TRunData &compare = Add(3, runOf(n, 2.0));
+
+    // The same run in a model that shows none of its channels: nothing is made when it is
+    // added, each part when it is first asked for.
+    TGraphModel alone(*Model);
+    configure(alone, false);
+    const TRunData &reference = alone.AddRun(3);
+    for (const auto &c : shown) {
+        SCOPED_TRACE(c.Id);
+        const size_t channel = static_cast<size_t>(GraphIndexOfChannel(c.Id));
+        const TChannels &made = compare.Channels[channel];
+        const TChannels &one = reference.Channels[channel];
+        ASSERT_TRUE(made.Plotted);
+        ASSERT_FALSE(one.Plotted);
+        const std::vector<float> &want = *one.PlotSamples();
+        const std::vector<float> &got = *made.PlotSamples();
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
+        EXPECT_EQ(made.PlotRange(), one.PlotRange());
+    }
+    ASSERT_TRUE(compare.TraceY && reference.TraceY);
+    EXPECT_EQ(*compare.TraceY, *reference.TraceY);
+    EXPECT_EQ(*compare.TraceX, *reference.TraceX);
+
+    // The same positions as a short run.
+    PutRun(4, runOf(1200, 2.0));
+    const TTrack shortTrack = Graph->ProjectTrack(4);
+    ASSERT_EQ(compare.MapTrack.X.size(), static_cast<size_t>(n));
+    ASSERT_EQ(compare.MapTrack.Y.size(), static_cast<size_t>(n));
+    ASSERT_EQ(shortTrack.X.size(), 1200u);
+    for (size_t k = 0; k < 1200; ++k) {
+        ASSERT_EQ(compare.MapTrack.X[k], shortTrack.X[k]) << k;
+        ASSERT_EQ(compare.MapTrack.Y[k], shortTrack.Y[k]) << k;
+    }
+}
+
 TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)
 {
     THandRun input;
