@@ -120,6 +120,7 @@ endfunction()
 # discovery both have to be set up in the folder that defines the target.
 function(daxo_test_programs_finish)
   get_property(_programs GLOBAL PROPERTY DAXO_TEST_PROGRAMS)
+  get_property(_alone GLOBAL PROPERTY DAXO_TESTS_RUN_ALONE)
   foreach(_program ${_programs})
     get_target_property(_sources ${_program} SOURCES)
     daxo_autogen_follows_glob(${_program} "${_sources}")
@@ -135,11 +136,15 @@ function(daxo_test_programs_finish)
       # when the discovery is set up: each part gets its own, which names its folders.
       set_property(TARGET ${_program} PROPERTY CROSSCOMPILING_EMULATOR
                    env DAXO_TEST_DIRS=${_dirs})
+      set(_serial FALSE)
+      if(_part IN_LIST _alone)
+        set(_serial TRUE)
+      endif()
       gtest_discover_tests(${_program}
         WORKING_DIRECTORY ${_workdir}
         TEST_LIST ${_part}_TESTS
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${_kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS ${_kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ${_serial})
       # The whole part once more in one process, shuffled, in two orders: a test that passes
       # only in a process of its own leaks state into the next. The seeds are fixed (two that
       # a sweep of every part over many seeds passed), so CI fails when a change brings an
@@ -151,7 +156,7 @@ function(daxo_test_programs_finish)
                  COMMAND ${_program} --gtest_shuffle --gtest_random_seed=${_seed}
                  WORKING_DIRECTORY ${_workdir})
         set_tests_properties(${_part}.WholeShuffled${_seed} PROPERTIES
-          LABELS "${_kind};whole" TIMEOUT 1200
+          LABELS "${_kind};whole" TIMEOUT 1200 RUN_SERIAL ${_serial}
           ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DAXO_TEST_DIRS=${_dirs}")
       endforeach()
     endforeach()
