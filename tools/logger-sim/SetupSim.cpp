@@ -374,10 +374,12 @@ void TLoggerSim::AfterCardReopen()
         return;
     FSetup.RebootPending = false;
     ++FSetup.Reboots;
+    FSetup.Rebooting = true;
     FFaults.Silent = true;
     FStreaming = false;
     QTimer::singleShot(FSetup.RebootMs, this, [this] {
         FFaults.Silent = false;
+        FSetup.Rebooting = false;
         SetStreaming(true);
     });
 }

@@ -112,6 +112,8 @@ public:
     bool RebootPending = false;
     int RebootMs = 1000;
     int Reboots = 0;
+    // True from the card reopen that starts a restart until the logger streams again.
+    bool Rebooting = false;
 
     // The module's answer to a command 33 message; nothing for no module answer.
     std::optional<TSimBlock> ModuleAnswer(uint32_t identifier, int length, const QByteArray &data);

@@ -42,8 +42,15 @@ protected:
         ::Comms = nullptr;
     }
 
+    // The user starts a set-up once the logger is back from the restart the last one announced
+    // (a bus change). Started inside the restart, the quiet command reaches a deaf logger, which
+    // comes back streaming beside the whole exchange, and now and then a packet is read as a
+    // reply.
     void MakeSetup()
     {
+        EXPECT_TRUE(WaitUntil([this] { return !Sim.Setup().Rebooting; },
+                              Sim.Setup().RebootMs + 10000))
+            << "the logger never came back from its restart";
         Seams.LoggerSetup = nullptr;
         Setup = std::make_unique<TLoggerSetup>(Comms, &Live, Type, Host);
         Seams.LoggerSetup = Setup.get();
