@@ -99,6 +99,21 @@ std::optional<QStringList> ReadFile(const QString &path)
     return ReadConfigLines(path);
 }
 
+enum class TMainRecord { Other, Placed, Unreadable };
+
+// Places the main window when `line` (`lower` its trimmed lower-case form) is its record.
+TMainRecord ApplyMainRecord(const QString &line, const QString &lower, TDesktopWindows &windows,
+                            QString &message)
+{
+    if (!lower.startsWith(QLatin1String("main - {")))
+        return TMainRecord::Other;
+    QList<int> v;
+    if (!ReadInts(line, QStringLiteral("main - {"), 3, v, message))
+        return TMainRecord::Unreadable;
+    windows.PlaceMain(v[0], v[1], v[2]);
+    return TMainRecord::Placed;
+}
+
 // The file's desktop version: a header that does not read leaves the versions as this
 // program writes them, as the default files are this program's own.
 int DesktopVersionOf(const QStringList &lines)
@@ -229,6 +244,7 @@ QString TDesktop::ReadSection(const QStringList &fileLines, int version, bool sp
     // writing it back with no block would lose it.
     if (splitOther) {
         if (const std::optional<QStringList> other = SourceBlock(*list, !live)) {
+            FPlacedFrom.reset();
             QString error;
             if (!QDir().mkpath(FFolder) ||
                 !WriteConfigLines(DefaultFile(!live), DefaultDesktopFileLines(*other), &error))
@@ -262,10 +278,10 @@ bool TDesktop::ApplyBlock(const QStringList &block, int version, QString &messag
         // Records open with their key; matching only there keeps a live window whose caption
         // quotes another record's key from being taken for that record.
         const QString lower = line.trimmed().toLower();
-        if (lower.startsWith(QLatin1String("main - {"))) {
-            if (!ReadInts(line, QStringLiteral("main - {"), 3, v, message))
+        if (const TMainRecord main = ApplyMainRecord(line, lower, FWindows, message);
+            main != TMainRecord::Other) {
+            if (main == TMainRecord::Unreadable)
                 return false;
-            FWindows.PlaceMain(v[0], v[1], v[2]);
             continue;
         }
         if (lower.startsWith(QLatin1String("live data - {"))) {
@@ -311,6 +327,7 @@ bool TDesktop::ApplyBlock(const QStringList &block, int version, QString &messag
 
 bool TDesktop::SaveDefault(QString &error) const
 {
+    FPlacedFrom.reset();
     if (!QDir().mkpath(FFolder)) {
         error = ConfigText("IDS_CANTCREATEDIR");
         return false;
@@ -328,7 +345,15 @@ bool TDesktop::SaveDefault(QString &error) const
 void TDesktop::LoadDefault()
 {
     const bool live = FWindows.LiveSource();
-    if (const std::optional<QStringList> lines = ReadFile(DefaultFile(live))) {
+    std::optional<QStringList> lines;
+    // The file read to place the main window is the one to load when it is still this
+    // source's: nothing writes the default desktop until this load has run.
+    if (FPlacedFrom && FPlacedFrom->File == DefaultFile(live))
+        lines = std::move(FPlacedFrom->Lines);
+    else
+        lines = ReadFile(DefaultFile(live));
+    FPlacedFrom.reset();
+    if (lines) {
         const QString message = ReadSection(*lines, DesktopVersionOf(*lines), false, false);
         if (!message.isEmpty())
             qCWarning(lcDesktop) << "default desktop stopped:" << message;
@@ -353,7 +378,8 @@ void TDesktop::LoadDefault()
 bool TDesktop::PlaceMainFromDefault()
 {
     const bool live = FWindows.LiveSource();
-    const std::optional<QStringList> lines = ReadFile(DefaultFile(live));
+    FPlacedFrom = TDefaultRead{DefaultFile(live), ReadFile(DefaultFile(live))};
+    const std::optional<QStringList> &lines = FPlacedFrom->Lines;
     if (!lines || DesktopVersionOf(*lines) >= DesktopRefusedFrom)
         return false;
     const std::optional<QStringList> list = DesktopList(*lines);
@@ -361,16 +387,12 @@ bool TDesktop::PlaceMainFromDefault()
     if (!block)
         return false;
     for (qsizetype i = 1; i < block->size(); ++i) {
-        const QString &line = (*block)[i];
-        if (!line.trimmed().toLower().startsWith(QLatin1String("main - {")))
-            continue;
         // A record that does not read is reported by the whole load.
-        QList<int> v;
         QString message;
-        if (!ReadInts(line, QStringLiteral("main - {"), 3, v, message))
-            return false;
-        FWindows.PlaceMain(v[0], v[1], v[2]);
-        return true;
+        const TMainRecord main =
+            ApplyMainRecord((*block)[i], (*block)[i].trimmed().toLower(), FWindows, message);
+        if (main != TMainRecord::Other)
+            return main == TMainRecord::Placed;
     }
     return false;
 }

@@ -128,7 +128,7 @@ public:
     void LoadDefault();
     // Only the main window's record of the current source's default file, so that the main
     // window can be drawn where it belongs before the other windows are opened by LoadDefault;
-    // false when the file places no main window.
+    // false when the file places no main window. The next LoadDefault loads what was read here.
     bool PlaceMainFromDefault();
     // Applies the desktop of a test file, keeping the report generator open.
     void LoadFromFile(const QString &fileName);
@@ -138,4 +138,10 @@ private:
 
     TDesktopWindows &FWindows;
     QString FFolder;
+    struct TDefaultRead {
+        QString File;
+        std::optional<QStringList> Lines;
+    };
+    // Dropped by every write of a default file, so that a load never applies an older copy.
+    mutable std::optional<TDefaultRead> FPlacedFrom;
 };

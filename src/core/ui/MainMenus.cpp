@@ -101,7 +101,7 @@ void TMain::BuildMenus()
 
     // ---- Source ----
     Source_Item = Item(this, "Source_Item", MainText("IDS_FILE"));
-    Source_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DirOpenIcon), SourceIconSize));
+    Source_Item->setIcon(StandardToolbarIcon(*s, QStyle::SP_DirOpenIcon, SourceIconSize));
     Source_Item->setEnabled(FLayout.SourceSwitch && HasLiveLink());
     connect(Source_Item, &QAction::triggered, this, [this] { Source_ItemClick(Source_Item); });
     TBToolbar1->addAction(Source_Item);
@@ -223,7 +223,7 @@ void TMain::BuildMenus()
     // ---- Main toolbar ----
     QMenu *load = Submenu(this, "Load_Menu", "Load_Item");
     Load_Item = load->menuAction();
-    Load_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogOpenButton), MainIconSize));
+    Load_Item->setIcon(StandardToolbarIcon(*s, QStyle::SP_DialogOpenButton, MainIconSize));
     Load_Item->setToolTip(MainText(FLayout.LoadHint));
     connect(Load_Item, &QAction::triggered, this, [this] { Load_ItemClick(1); });
     QAction *loadAll = Item(this, "TBItem1");
@@ -256,7 +256,7 @@ void TMain::BuildMenus()
 
     QMenu *save = Submenu(this, "Save_Menu", "Save_Item");
     Save_Item = save->menuAction();
-    Save_Item->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_DialogSaveButton), MainIconSize));
+    Save_Item->setIcon(StandardToolbarIcon(*s, QStyle::SP_DialogSaveButton, MainIconSize));
     connect(Save_Item, &QAction::triggered, this, [this] { ppSave_Item2Click(1); });
     QAction *saveMain = Item(this, "ppSave_Item2");
     connect(saveMain, &QAction::triggered, this, [this] {
@@ -278,20 +278,20 @@ void TMain::BuildMenus()
         if (FServices.Live.Windows)
             FServices.Live.Windows->NewSpeedWindow();
     });
-    newWindow->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder), MainIconSize));
+    newWindow->setIcon(StandardToolbarIcon(*s, QStyle::SP_FileDialogNewFolder, MainIconSize));
     TBToolbar2->addAction(newWindow);
     QAction *graph = Later(this, "Graph_Item");
     connect(graph, &QAction::triggered, this, &TMain::Graph_ItemClick);
-    graph->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogContentsView), MainIconSize));
+    graph->setIcon(StandardToolbarIcon(*s, QStyle::SP_FileDialogContentsView, MainIconSize));
     TBToolbar2->addAction(graph);
     QAction *repGen = Later(this, "ppRepGen_Item");
     connect(repGen, &QAction::triggered, this, &TMain::ppRepGen_ItemClick);
-    repGen->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView), MainIconSize));
+    repGen->setIcon(StandardToolbarIcon(*s, QStyle::SP_FileDialogDetailedView, MainIconSize));
     TBToolbar2->addAction(repGen);
 
     Tools_Menu = Submenu(this, "Tools_Item");
     Tools_Menu->menuAction()->setIcon(
-        ToolbarIcon(s->standardIcon(QStyle::SP_DesktopIcon), MainIconSize));
+        StandardToolbarIcon(*s, QStyle::SP_DesktopIcon, MainIconSize));
     QAction *arrange = Item(this, "ArrangeWindows_Item");
     connect(arrange, &QAction::triggered, this, [this] { TArrangeWindows::Open(*this); });
     Tools_Menu->addAction(arrange);
@@ -368,11 +368,11 @@ void TMain::BuildMenus()
     TBToolbar2->addAction(spacer);
     QAction *setup = Later(this, "DAXOSetup_Item", MainText(FLayout.SetupCaption));
     connect(setup, &QAction::triggered, this, &TMain::DAXOSetup_ItemClick);
-    setup->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_ComputerIcon), MainIconSize));
+    setup->setIcon(StandardToolbarIcon(*s, QStyle::SP_ComputerIcon, MainIconSize));
     TBToolbar2->addAction(setup);
     QAction *terminal = Later(this, "Terminal_Item");
     connect(terminal, &QAction::triggered, this, &TMain::Terminal_ItemClick);
-    terminal->setIcon(ToolbarIcon(s->standardIcon(QStyle::SP_MessageBoxInformation), MainIconSize));
+    terminal->setIcon(StandardToolbarIcon(*s, QStyle::SP_MessageBoxInformation, MainIconSize));
     TBToolbar2->addAction(terminal);
 
     // Standard shortcuts where a command has one (no function key of the program among them),

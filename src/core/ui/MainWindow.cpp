@@ -613,8 +613,8 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
             Source_Item->setText(!change.Live           ? MainText("IDS_FILE")
                                  : FLayout.Edition == 3 ? QStringLiteral("QBox")
                                                         : QStringLiteral("DAxo"));
-        Source_Item->setIcon(ToolbarIcon(
-            style()->standardIcon(change.Live ? QStyle::SP_DriveNetIcon : QStyle::SP_DirOpenIcon),
+        Source_Item->setIcon(StandardToolbarIcon(
+            *style(), change.Live ? QStyle::SP_DriveNetIcon : QStyle::SP_DirOpenIcon,
             TBToolbar1->iconSize().width()));
         break;
     case TDataSource::OrderFileStatus:

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 
 // name: "splash_standard", "splash_tarvik", "splash_veloran", "splash_nesk", "panel_tarvik",
 // "panel_veloran".
@@ -14,3 +15,9 @@ QPixmap LoadPicture(const QString &name);
 // every caption under the images of a toolbar sits on the same line; the disabled state is a
 // faint grey copy, so that a disabled item reads as disabled whatever colours its image has.
 QIcon ToolbarIcon(const QIcon &source, int size);
+
+// ToolbarIcon() of the style's standard picture. The style makes some of its standard icons of
+// files at 16, 32 and 128 pixels and decodes every one of them when the icon is made, a cost
+// the main window paid at start-up for each toolbar item. Where the icon is the common style's
+// own (no desktop icon theme in use), only the file of the size the toolbar draws is read.
+QIcon StandardToolbarIcon(const QStyle &style, QStyle::StandardPixmap picture, int size);

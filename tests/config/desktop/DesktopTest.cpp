@@ -392,6 +392,43 @@ TEST_F(DesktopTest, TheMainWindowAloneTakesItsPlaceFromTheDefaultDesktop)
     }
 }
 
+// The load after the main window was placed applies the file that placement read, not a
+// second read of it, unless a default desktop was written in between: then the one written.
+TEST_F(DesktopTest, TheLoadAfterPlacingTheMainWindowAppliesTheNewestDefault)
+{
+    struct TCase {
+        const char *Name;
+        bool RemoveFile;
+        bool SaveBetween;
+        QRect Loaded;
+    };
+    const TCase cases[] = {
+        {"the file gone after placing", true, false, QRect(40, 30, 900, 120)},
+        {"a default saved after placing", false, true, QRect(6, 5, 700, 120)},
+    };
+    for (const TCase &c : cases) {
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        TFakeWindows w;
+        TDesktop desktop(w, Folder());
+        ASSERT_TRUE(
+            WriteConfigLines(desktop.DefaultFile(false),
+                             DefaultDesktopFileLines({"File Source", "Main - {30 40 900}"})));
+        ASSERT_TRUE(desktop.PlaceMainFromDefault()) << c.Name;
+        if (c.RemoveFile)
+            ASSERT_TRUE(QFile::remove(desktop.DefaultFile(false)));
+        if (c.SaveBetween) {
+            w.Main = QRect(6, 5, 700, 120);
+            QString error;
+            ASSERT_TRUE(desktop.SaveDefault(error)) << error.toStdString();
+        }
+        w.Main = QRect(0, 0, 1, 120);
+        desktop.LoadDefault();
+        EXPECT_EQ(w.Main, c.Loaded) << c.Name;
+        EXPECT_EQ(w.DefaultsRead, 1) << c.Name;
+    }
+}
+
 // A default desktop file that is a FIFO (or a device) is not waited on: the source gets its
 // first windows, as without a file, at once.
 TEST_F(DesktopTest, ADefaultDesktopThatIsNoFileIsNotWaitedOn)

@@ -3,10 +3,14 @@
 #include "core/ui/Pictures.h"
 #include "core/ui/SplashScreen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QIcon>
 #include <QLabel>
+#include <QStyle>
 
 TEST(Pictures, AreOurJpegsDecodedThroughQtsImageReader)
 {
@@ -24,6 +28,34 @@ TEST(Pictures, AreOurJpegsDecodedThroughQtsImageReader)
         EXPECT_EQ(pixmap.size(), p.size) << p.name;
     }
     EXPECT_TRUE(LoadPicture(QStringLiteral("no_such_picture")).isNull());
+}
+
+// The toolbar's standard pictures read from the one file of the size drawn look exactly as the
+// style's whole icon drawn at that size, in both states, at every size a toolbar uses.
+TEST(Pictures, StandardToolbarIconsDrawAsTheStylesOwnIcons)
+{
+    QStyle *style = QApplication::style();
+    // The conditions under which only one file is read; without them the test compares the
+    // style's icon with itself.
+    ASSERT_EQ(style->name().toLower(), QStringLiteral("fusion"));
+    ASSERT_TRUE(QIcon::themeName().isEmpty());
+    ASSERT_TRUE(QFile::exists(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-open-32.png")));
+    for (QStyle::StandardPixmap picture :
+         {QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_FileDialogNewFolder,
+          QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView,
+          QStyle::SP_DirOpenIcon, QStyle::SP_ComputerIcon}) {
+        for (int size : {12, 16, 24, 34, 64}) {
+            SCOPED_TRACE(testing::Message() << "picture " << int(picture) << " at " << size);
+            const QIcon expected = ToolbarIcon(style->standardIcon(picture), size);
+            const QIcon made = StandardToolbarIcon(*style, picture, size);
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                const QImage want = expected.pixmap(size, mode).toImage();
+                ASSERT_FALSE(want.isNull());
+                EXPECT_EQ(made.pixmap(size, mode).toImage(), want) << "mode " << int(mode);
+            }
+        }
+    }
 }
 
 TEST(SplashScreen, ShowsTheEditionsPictureOnly)
