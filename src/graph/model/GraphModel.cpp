@@ -5,8 +5,9 @@
 #include "core/model/SeriesView.h"
 #include "core/numeric/MathsFunctions.h"
 #include "core/numeric/SampleSteps.h"
-#include "platform/NumberFormat.h"
 #include "platform/FirstTouch.h"
+#include "platform/NumberFormat.h"
+#include "platform/PoolWork.h"
 
 #include <QFileInfo>
 
@@ -96,7 +97,8 @@ const TValues &TChannels::Values() const
         return FValues;
     // Unsmoothed doubles that cover the run are read where they are.
     if (FWidth <= 0)
-        if (TValues own = FSamples.KeptDoubles(); own && own->size() >= static_cast<size_t>(FCount)) {
+        if (TValues own = FSamples.KeptDoubles();
+            own && own->size() >= static_cast<size_t>(FCount)) {
             FValues = std::move(own);
             return FValues;
         }
@@ -427,7 +429,7 @@ TRunData &TGraphModel::AddRun(int slot)
         // The map's track reads the slot and the run's offsets only, the speed trace writes
         // other parts of the run: made side by side, as each is mostly first touches of
         // new memory.
-        auto track = std::async(std::launch::async, [this, slot] { return ProjectTrack(slot); });
+        auto track = pool_work::Beside([this, slot] { return ProjectTrack(slot); });
         BuildSpeedTrace(slot);
         RunSlots[static_cast<size_t>(slot)]->MapTrack = track.get();
     }
@@ -474,9 +476,8 @@ void TGraphModel::BuildSpeedTrace(int slot)
     std::vector<double> speed, distance, time;
     if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
         // Three independent copies of an hour each, side by side.
-        auto d =
-            std::async(std::launch::async, [&] { return full(Smoothed(ChDistance, slot, 0)); });
-        auto t = std::async(std::launch::async, [&] { return full(Smoothed(ChRunTime, slot, 0)); });
+        auto d = pool_work::Beside([&] { return full(Smoothed(ChDistance, slot, 0)); });
+        auto t = pool_work::Beside([&] { return full(Smoothed(ChRunTime, slot, 0)); });
         speed = full(Smoothed(ChSpeed, slot, SpeedSmoothing));
         distance = d.get();
         time = t.get();
@@ -579,9 +580,8 @@ std::optional<TRange> TGraphModel::AxisDataRange(int axisIndex) const
 TRange AutomaticAxisRange(const TRange &values)
 {
     const double span = values.Span();
-    const double room =
-        span > 0.0 ? span * AxisMargin
-                   : (values.Max != 0.0 ? std::fabs(values.Max) * AxisMargin : 1.0);
+    const double room = span > 0.0 ? span * AxisMargin
+                                   : (values.Max != 0.0 ? std::fabs(values.Max) * AxisMargin : 1.0);
     return {values.Min == 0.0 ? 0.0 : values.Min - room,
             values.Max == 0.0 && span > 0.0 ? 0.0 : values.Max + room};
 }

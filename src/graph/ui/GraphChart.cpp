@@ -13,6 +13,7 @@
 #include "platform/MediaModule.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/PoolWork.h"
 #include "platform/chart/CursorLayer.h"
 #include "platform/chart/LodGraph.h"
 #include "platform/chart/LodSeries.h"
@@ -28,10 +29,8 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <future>
-#include <thread>
 #include <utility>
 
 namespace
@@ -294,18 +293,10 @@ void TGraphChart::PrepareSeries()
                 jobs.push_back({x, &ch, nullptr, nullptr});
         }
     }
-    std::vector<std::future<void>> running;
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    std::atomic<std::size_t> next{0};
-    for (std::size_t t = 0; t < std::min(threads, jobs.size()); ++t)
-        running.push_back(std::async(std::launch::async, [&] {
-            for (std::size_t j; (j = next++) < jobs.size();) {
-                jobs[j].Y = jobs[j].Channel->PlotSamples();
-                jobs[j].Series = std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y);
-            }
-        }));
-    for (std::future<void> &f : running)
-        f.get();
+    pool_work::Share(jobs.size(), [&](std::size_t j) {
+        jobs[j].Y = jobs[j].Channel->PlotSamples();
+        jobs[j].Series = std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y);
+    });
     for (TJob &j : jobs)
         FSeriesCache.try_emplace({j.X.get(), j.Y.get()}, TCachedSeries{j.Y, std::move(j.Series)});
 }
@@ -328,7 +319,7 @@ void TGraphChart::RebuildRun(int slot)
     // The speed trace's pyramid and the shown channels' ones built side by side first (each
     // reads only its own samples); the traces below then find them built instead of building
     // them one by one.
-    auto speed = std::async(std::launch::async, [&x, y = run->TraceY] {
+    auto speed = pool_work::Beside([&x, y = run->TraceY] {
         return std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
     });
     PrepareSeries();

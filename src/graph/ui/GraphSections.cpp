@@ -9,6 +9,7 @@
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
 #include "platform/Notifier.h"
+#include "platform/PoolWork.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
@@ -148,7 +149,7 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     for (int r = 1; r <= GraphRunCount; ++r) {
         if (!g.HasRun(r))
             continue;
-        smoothing.push_back(std::async(std::launch::async, [&g, &resmooth, r] {
+        smoothing.push_back(pool_work::Beside([&g, &resmooth, r] {
             for (int c : resmooth) {
                 g.SmoothChannel(c, r);
                 // A run's channels are made when first needed; those the chart will draw

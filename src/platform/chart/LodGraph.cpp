@@ -1,18 +1,16 @@
 #include "platform/chart/LodGraph.h"
 
+#include "platform/PoolWork.h"
+
 #include <QImage>
 #include <QPaintEngine>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,47 +21,6 @@ int Columns(const QCPAxis &keyAxis)
 {
     const QCPAxisRect *rect = keyAxis.axisRect();
     return keyAxis.orientation() == Qt::Horizontal ? rect->width() : rect->height();
-}
-
-// Runs work(0) .. work(count - 1), on this thread and on those of the global pool that are
-// idle right now (tryStart): waiting for a pool busy with other work would stall the chart, and
-// this thread works too, so the items are all done either way when it returns. The items are
-// taken in order, so an item may wait for earlier ones to finish: they are all under way.
-void Share(std::size_t count, const std::function<void(std::size_t)> &work)
-{
-    if (count <= 1) {
-        if (count == 1)
-            work(0);
-        return;
-    }
-    // Shared with the helpers, which may start after the work is all done.
-    struct TBatch {
-        std::function<void(std::size_t)> work;
-        std::size_t count;
-        std::atomic<std::size_t> next{0};
-        std::size_t done = 0;
-        std::mutex mutex;
-        std::condition_variable finished;
-        void Work()
-        {
-            for (std::size_t i; (i = next++) < count;) {
-                work(i);
-                std::lock_guard lock(mutex);
-                if (++done == count)
-                    finished.notify_all();
-            }
-        }
-    };
-    auto batch = std::make_shared<TBatch>();
-    batch->work = work;
-    batch->count = count;
-    const int helpers = std::min<int>(int(count) - 1, QThread::idealThreadCount() - 1);
-    for (int h = 0; h < helpers; ++h)
-        if (!QThreadPool::globalInstance()->tryStart([batch] { batch->Work(); }))
-            break;
-    batch->Work();
-    std::unique_lock lock(batch->mutex);
-    batch->finished.wait(lock, [&] { return batch->done == batch->count; });
 }
 
 const char kFeederName[] = "daxo-lod-feeder";
@@ -165,7 +122,7 @@ public:
         // trace, and a strip taken while the last traces are still placed waits for them.
         const std::size_t traces = FTraces.size();
         std::atomic<std::size_t> placed{0};
-        Share(traces + std::size_t(strips), [&](std::size_t i) {
+        pool_work::Share(traces + std::size_t(strips), [&](std::size_t i) {
             if (i < traces) {
                 Gather(FTraces[i], FGathered[i]);
                 placed.fetch_add(1, std::memory_order_release);
@@ -649,7 +606,7 @@ private:
         for (TLodGraph *g : due)
             if (TLodGraph::TJob job = g->BeginFeed(); job.series)
                 jobs.push_back(job);
-        Share(jobs.size(), [&](std::size_t i) { jobs[i].Envelope(); });
+        pool_work::Share(jobs.size(), [&](std::size_t i) { jobs[i].Envelope(); });
         for (TLodGraph *g : due)
             g->EndFeed();
     }
