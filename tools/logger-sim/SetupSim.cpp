@@ -357,10 +357,11 @@ void TLoggerSim::ApplyPersonality(const TSimPersonality &personality)
 
 void TLoggerSim::NoteSetupWrite(uint32_t address, const QByteArray &data)
 {
-    // A new bus timing takes a restart of the CAN controller, which the logger does by
-    // restarting altogether.
+    // On the DX3 and the DX3SS (unit type 22) a new bus timing takes a restart of the CAN
+    // controller, which the logger does by restarting altogether; the others take it as it
+    // is written.
     const uint32_t last = address + uint32_t(data.size()) - 1;
-    if (address <= 106 && last >= 105) {
+    if (uint8_t(FIdentity[0]) == 22 && address <= 106 && last >= 105) {
         for (uint32_t a = qMax<uint32_t>(address, 105); a <= qMin<uint32_t>(last, 106); ++a) {
             if (Memory(a, 1)[0] != data[int(a - address)])
                 FSetup.RebootPending = true;

@@ -485,9 +485,14 @@ TEST_F(SetupWindowTest, OtherBitRateComesFromTheCalculatorAndIsWrittenOnClose)
     EXPECT_EQ(baud->itemText(4), QStringLiteral("Other - 83.333 KBit"));
 
     Sim.ClearWriteTrace();
+    Notes.Notices.clear();
     CloseWith(window);
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.Memory(105, 2), QByteArray("\x05\x2B", 2));
+    // This logger takes the new timing without a restart: the stream resumes as always.
+    for (const auto kind : {TRecordingNotifier::TKind::Error, TRecordingNotifier::TKind::Info})
+        EXPECT_TRUE(Notes.Texts(kind).isEmpty()) << Notes.Texts(kind).join('\n').toStdString();
+    EXPECT_EQ(Sim.Setup().Reboots, 0);
 }
 
 // Delete Settings clears the 32 CAN log slots and the CAN masks at once, unticks the modules'
