@@ -14,7 +14,8 @@
 namespace pool_work
 {
 // Runs work(0) .. work(count - 1), on this thread and on the idle pool threads; returns when
-// all are done. The items are taken in order, so an item may wait for earlier ones.
+// all are done, throwing the first exception an item threw. The items are taken in order, so
+// an item may wait for earlier ones.
 void Share(std::size_t count, const std::function<void(std::size_t)> &work);
 
 // Whether an idle pool thread took `task`; when not, the caller runs it.
