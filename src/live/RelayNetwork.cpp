@@ -18,52 +18,42 @@ const TTranslationEntry kRelayNetworkTexts[] = {
 const TTranslationRegistrar kRelayNetworkRegistrar("TRelayNetwork", kRelayNetworkTexts);
 } // namespace
 
-TRelayNetwork::TRelayNetwork(QStringList folders) : FFolders(std::move(folders)) {}
+TRelayNetwork::TRelayNetwork(QStringList folders)
+    : FTable(std::move(folders), RelayNetworkFileName, RelayNetworkEntryName, RelayNetworkVersion)
+{
+}
 
 bool TRelayNetwork::Load()
 {
-    if (FTried)
-        return FEntry != nullptr;
-    FTried = true;
-    FEntry = LoadModuleTable<TRelayNetworkEntry>(
-        FFolders, RelayNetworkFileName, RelayNetworkEntryName, RelayNetworkVersion, FReason);
-    return FEntry != nullptr;
+    return FTable.Load() != nullptr;
 }
 
 std::unique_ptr<TRelaySocket> TRelayNetwork::CreateSocket()
 {
-    if (!Load())
-        return nullptr;
-    return std::unique_ptr<TRelaySocket>(FEntry->CreateSocket());
+    const auto *entry = FTable.Load();
+    return entry ? std::unique_ptr<TRelaySocket>(entry->CreateSocket()) : nullptr;
 }
 
 std::unique_ptr<TRelayListener> TRelayNetwork::CreateListener()
 {
-    if (!Load())
-        return nullptr;
-    return std::unique_ptr<TRelayListener>(FEntry->CreateListener());
+    const auto *entry = FTable.Load();
+    return entry ? std::unique_ptr<TRelayListener>(entry->CreateListener()) : nullptr;
 }
 
 bool TRelayNetwork::AddressValid(const QString &address)
 {
-    return Load() && FEntry->AddressValid(address);
+    const auto *entry = FTable.Load();
+    return entry && entry->AddressValid(address);
 }
 
 QString TRelayNetwork::ErrorText() const
 {
-    if (FReason.isEmpty())
+    if (FTable.Reason().isEmpty())
         return {};
-    return Tr("TRelayNetwork", "IDS_NONETMODULE") + FReason;
+    return Tr("TRelayNetwork", "IDS_NONETMODULE") + FTable.Reason();
 }
 
 TRelayNetwork &ProgramRelayNetwork()
 {
-    static std::unique_ptr<TRelayNetwork> module;
-    static QStringList folders;
-    const QStringList now = ProgramModuleFolders();
-    if (!module || now != folders) {
-        folders = now;
-        module = std::make_unique<TRelayNetwork>(now);
-    }
-    return *module;
+    return ProgramModule<TRelayNetwork>();
 }

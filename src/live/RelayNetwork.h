@@ -9,6 +9,8 @@
 // inline members in Qt Core terms, so the module needs nothing from the executable but Qt.
 // Handlers are called from the event loop. An accepted connection may be destroyed from its own
 // handlers; a socket from CreateSocket() may not (the sender keeps its one for its lifetime).
+#include "platform/ProgramModules.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -94,10 +96,7 @@ public:
     QString ErrorText() const;
 
 private:
-    QStringList FFolders;
-    bool FTried = false;
-    const TRelayNetworkEntry *FEntry = nullptr;
-    QString FReason;
+    TModuleTable<TRelayNetworkEntry> FTable;
 };
 
 // The program's module, looked for in ProgramModuleFolders(); made anew when a test changes

@@ -19,47 +19,36 @@ const TTranslationEntry kMediaModuleTexts[] = {
 const TTranslationRegistrar kMediaModuleRegistrar("TMediaModule", kMediaModuleTexts);
 } // namespace
 
-TMediaModule::TMediaModule(QStringList folders) : FFolders(std::move(folders)) {}
+TMediaModule::TMediaModule(QStringList folders)
+    : FTable(std::move(folders), MediaModuleFileName, MediaModuleEntryName, MediaModuleVersion)
+{
+}
 
 bool TMediaModule::Load()
 {
-    if (FTried)
-        return FEntry != nullptr;
-    FTried = true;
-    FEntry = LoadModuleTable<TMediaModuleEntry>(FFolders, MediaModuleFileName, MediaModuleEntryName,
-                                                MediaModuleVersion, FReason);
-    return FEntry != nullptr;
+    return FTable.Load() != nullptr;
 }
 
 std::unique_ptr<TSoundPlayer> TMediaModule::CreateSoundPlayer()
 {
-    if (!Load())
-        return nullptr;
-    return std::unique_ptr<TSoundPlayer>(FEntry->CreateSoundPlayer());
+    const auto *entry = FTable.Load();
+    return entry ? std::unique_ptr<TSoundPlayer>(entry->CreateSoundPlayer()) : nullptr;
 }
 
 std::unique_ptr<TVoiceRecorder> TMediaModule::CreateVoiceRecorder()
 {
-    if (!Load())
-        return nullptr;
-    return std::unique_ptr<TVoiceRecorder>(FEntry->CreateVoiceRecorder());
+    const auto *entry = FTable.Load();
+    return entry ? std::unique_ptr<TVoiceRecorder>(entry->CreateVoiceRecorder()) : nullptr;
 }
 
 QString TMediaModule::ErrorText() const
 {
-    if (FReason.isEmpty())
+    if (FTable.Reason().isEmpty())
         return {};
-    return Tr("TMediaModule", "IDS_NOMEDIAMODULE") + FReason;
+    return Tr("TMediaModule", "IDS_NOMEDIAMODULE") + FTable.Reason();
 }
 
 TMediaModule &ProgramMediaModule()
 {
-    static std::unique_ptr<TMediaModule> module;
-    static QStringList folders;
-    const QStringList now = ProgramModuleFolders();
-    if (!module || now != folders) {
-        folders = now;
-        module = std::make_unique<TMediaModule>(now);
-    }
-    return *module;
+    return ProgramModule<TMediaModule>();
 }

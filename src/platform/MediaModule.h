@@ -8,6 +8,8 @@
 //
 // The interfaces below are all the module shares with the program: plain abstract classes with
 // inline members, so the module needs nothing from the executable but Qt.
+#include "platform/ProgramModules.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -71,10 +73,7 @@ public:
     QString ErrorText() const;
 
 private:
-    QStringList FFolders;
-    bool FTried = false;
-    const TMediaModuleEntry *FEntry = nullptr;
-    QString FReason;
+    TModuleTable<TMediaModuleEntry> FTable;
 };
 
 // The program's module, looked for in ProgramModuleFolders(); made anew when a test changes

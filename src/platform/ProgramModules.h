@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 // Where a module is looked for, in order: beside the executable (the build's bin/ folder,
 // scripts/run) and the private library folder of an installed program.
@@ -38,4 +40,49 @@ const TEntry *LoadModuleTable(const QStringList &folders, const char *fileName, 
     // The version is read before anything else of the table: it must come first.
     static_assert(std::is_standard_layout_v<TEntry> && offsetof(TEntry, Version) == 0);
     return static_cast<const TEntry *>(LoadModuleTable(folders, fileName, entry, version, reason));
+}
+
+// One module's entry table, loaded at the first Load(); later calls give the first call's
+// answer. `fileName` and `entry` must outlive it (string literals).
+template <typename TEntry> class TModuleTable
+{
+public:
+    TModuleTable(QStringList folders, const char *fileName, const char *entry, int version)
+        : FFolders(std::move(folders)), FFileName(fileName), FEntryName(entry), FVersion(version)
+    {
+    }
+    // nullptr when the module cannot be loaded; Reason() then says why.
+    const TEntry *Load()
+    {
+        if (!FTried) {
+            FTried = true;
+            FEntry = LoadModuleTable<TEntry>(FFolders, FFileName, FEntryName, FVersion, FReason);
+        }
+        return FEntry;
+    }
+    // The system's reason once Load() failed; empty before and after a successful load.
+    const QString &Reason() const { return FReason; }
+
+private:
+    QStringList FFolders;
+    const char *FFileName;
+    const char *FEntryName;
+    int FVersion;
+    bool FTried = false;
+    const TEntry *FEntry = nullptr;
+    QString FReason;
+};
+
+// The program's one TModule, made with ProgramModuleFolders(); made anew when a test changes
+// those folders.
+template <typename TModule> TModule &ProgramModule()
+{
+    static std::unique_ptr<TModule> module;
+    static QStringList folders;
+    const QStringList now = ProgramModuleFolders();
+    if (!module || now != folders) {
+        folders = now;
+        module = std::make_unique<TModule>(now);
+    }
+    return *module;
 }
