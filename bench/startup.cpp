@@ -1,9 +1,9 @@
 // Start-up to a shown main window: starts the Release program offscreen with
 // DAXO_QUIT_WHEN_SHOWN=1, which makes it print "shown" and quit at the first event-loop turn
-// after the main window's first paint, and times the launch up to that line. Target: under 0.5 s. The same start with a large
-// settings file (20,000 sections of ten values, 10 MB: years of live-window and maths-channel
-// settings) runs beside the ordinary start, its anchor: the file's size may cost its one read,
-// not a cost per setting looked up.
+// after the main window's first paint, and times the launch up to that line. Target: under 0.5 s.
+// The same start with a large settings file (20,000 sections of ten values, 10 MB: years of
+// live-window and maths-channel settings) runs beside the ordinary start, its anchor: the file's
+// size may cost its one read, not a cost per setting looked up.
 //
 // StartUpVsHello alternates the program's start with a Qt widgets hello-world's
 // (bench/hello/HelloWindow.cpp, which prints "shown" at the same point) and reports the median
@@ -19,10 +19,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,6 +33,18 @@ namespace
 QCoreApplication &App()
 {
     return bench::App();
+}
+
+// A start offscreen, in its own home folder, quitting at `quitWhen` (DAXO_QUIT_WHEN_SHOWN).
+QProcessEnvironment StartEnvironment(const QTemporaryDir &home, const QString &quitWhen)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), quitWhen);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    return env;
 }
 
 QString ProgramPath(const char *edition)
@@ -50,15 +62,6 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
         return;
     }
     QTemporaryDir home;
-    auto environment = [&] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        return env;
-    };
     if (largeSections > 0) {
         const QString folder = home.path() + QStringLiteral("/config/Halvern");
         QDir().mkpath(folder);
@@ -81,6 +84,7 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
         file.close();
         state.counters["settings_MB"] = double(text.size()) / 1e6;
     }
+    const QProcessEnvironment env = StartEnvironment(home, QStringLiteral("1"));
     for (auto _ : state) {
         if (firstStart) {
             // Every start sees an empty settings folder and writes all the defaults.
@@ -89,7 +93,7 @@ void StartUp(benchmark::State &state, const char *edition, bool firstStart, int 
             state.ResumeTiming();
         }
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env);
         process.start(program, {});
         QByteArray out;
         while (!out.contains("shown\n") && process.waitForReadyRead(20000))
@@ -165,12 +169,7 @@ void StartUpVsHello(benchmark::State &state)
         return;
     }
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    const QProcessEnvironment env = StartEnvironment(home, QStringLiteral("1"));
     // One start each first, so the settings the program writes on its first start are there.
     StartOnce(program, env);
     StartOnce(hello, env);
@@ -199,12 +198,7 @@ void StartUpToWholeDesktop(benchmark::State &state)
         return;
     }
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DAXO_QUIT_WHEN_SHOWN"), QStringLiteral("desktop"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    const QProcessEnvironment env = StartEnvironment(home, QStringLiteral("desktop"));
     StartOnceTo(program, env, {"shown", "desktop"});
     std::vector<double> shown, desktop;
     for (auto _ : state) {
