@@ -3,6 +3,8 @@
 // Config dialog, the program reset, the file loaded: the same desktop is back.
 #include <gtest/gtest.h>
 
+#include "ShownWindows.h"
+
 #include "../../core/ui/MainUnderTest.h"
 #include "../../graph/analysis/RunFixture.h"
 #include "config/ConfigFormat.h"
@@ -39,23 +41,6 @@
 
 namespace
 {
-
-QWidget *TopLevel(const char *name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-void SettleConfiguration()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 class ConfigurationFile : public ::testing::Test
 {
 protected:
@@ -75,7 +60,7 @@ protected:
         };
         File = Dir.filePath(QStringLiteral("desktop.hcf"));
         Main->show();
-        SettleConfiguration();
+        SettleShownWindows();
     }
     void TearDown() override
     {
@@ -86,7 +71,7 @@ protected:
             repGen->Close();
         if (KVO_File_Routines)
             KVO_File_Routines->close();
-        SettleConfiguration();
+        SettleShownWindows();
         Main.reset();
     }
 
@@ -104,7 +89,7 @@ protected:
         TFileRoutinesWindow::Ensure(*Main, Main.Services().Graph)
             ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         Main->Load_ItemClick(tag);
-        SettleConfiguration();
+        SettleShownWindows();
     }
 
     // Saves through the Config dialog with every box that can be ticked.
@@ -140,7 +125,7 @@ protected:
             });
         };
         Main.Services().Config.Files->Run(ConfigLoad);
-        SettleConfiguration();
+        SettleShownWindows();
     }
 
     QTemporaryDir Dir;
@@ -157,10 +142,10 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     TServices &s = Main.Services();
     Load(WriteRun("main.kvo", 300, 60.0), 1);
     Main->Graph_ItemClick();
-    SettleConfiguration();
+    SettleShownWindows();
     ASSERT_NE(s.Graph.Menu, nullptr);
     Load(WriteRun("compare.kvo", 200, 50.0), 2);
-    QWidget *chart = TopLevel("GraphChart");
+    QWidget *chart = ShownTopLevel("GraphChart");
     ASSERT_NE(chart, nullptr);
     // Places apart from each other's edges, so no window docks to another meanwhile.
     chart->move(40, 420);
@@ -180,28 +165,28 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     maths->Expression(1)->setText(QStringLiteral("c*2"));
     Notes.Answers = {TAnswer::Ok};
     ASSERT_TRUE(maths->GenerateChannel());
-    SettleConfiguration();
+    SettleShownWindows();
     // Saved with the run, as a user keeps a generated channel: the graph's runs come back
     // from their files.
     Main->ppSave_Item2Click(1);
     ASSERT_NE(KVO_File_Routines, nullptr);
     KVO_File_Routines->ExtraBoxes[size_t(extra)]->setChecked(true);
     KVO_File_Routines->SaveTo(Dir.filePath(QStringLiteral("main with maths.kvo")));
-    SettleConfiguration();
+    SettleShownWindows();
     const int mathsChannel = extra + 23;
     graph->ShowChannel(mathsChannel, true);
-    SettleConfiguration();
+    SettleShownWindows();
     const TGraphChannelInfo mathsBefore = graph->Graph().ChannelInfos[size_t(mathsChannel)];
     ASSERT_TRUE(mathsBefore.Visible);
     ASSERT_GE(mathsBefore.AxisIndex, 0);
     ASSERT_NE(graph->Chart()->CustomAxis(mathsBefore.AxisIndex), graph->Chart()->Plot()->yAxis);
 
     Main->ppRepGen_ItemClick();
-    SettleConfiguration();
+    SettleShownWindows();
     auto *repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
     repGen->findChild<QAction *>(QStringLiteral("Brake_Test"))->trigger();
-    SettleConfiguration();
+    SettleShownWindows();
     const QString title = repGen->windowTitle();
     ASSERT_TRUE(title.endsWith(QLatin1String("Brake Test"))) << title.toStdString();
     const TTestConditions test = State->Conditions;
@@ -229,7 +214,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     Live->Window(1)->move(1320, 620);
     const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
     Main->move(5, 6);
-    SettleConfiguration();
+    SettleShownWindows();
 
     const TFileData &files = GlobalVariables->FileData;
     const QString compareRun = files.FileName[2];
@@ -245,7 +230,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     s.Graph.Menu->Close();
     repGen->close();
     Live->CloseAllLiveWindows();
-    SettleConfiguration();
+    SettleShownWindows();
     State->Conditions = TTestConditions{};
     Main->move(300, 200);
     ASSERT_EQ(s.Report.RepGen, nullptr);
@@ -260,7 +245,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
         << Notes.Texts(TRecordingNotifier::TKind::Error).join('\n').toStdString();
     EXPECT_EQ(Main->pos(), QPoint(5, 6));
     ASSERT_NE(s.Graph.Menu, nullptr);
-    chart = TopLevel("GraphChart");
+    chart = ShownTopLevel("GraphChart");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->geometry().size(), QSize(600, 300));
     EXPECT_EQ(chart->pos(), QPoint(40, 420));
@@ -294,11 +279,10 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
 
 namespace
 {
-
 TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoads)
 {
     Main->ppRepGen_ItemClick();
-    SettleConfiguration();
+    SettleShownWindows();
     ASSERT_NE(Main.Services().Report.RepGen, nullptr);
     State->Conditions.EndSpeed = 77;
     Main->move(5, 6);
@@ -322,7 +306,6 @@ TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoa
 
 namespace
 {
-
 // Where each window stands as the user sees it: its frame.
 struct TPlaced {
     QString Name;
@@ -348,7 +331,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
     Load(WriteRun("main.kvo", 300, 60.0), 1);
     Main->Graph_ItemClick();
     Main->ppRepGen_ItemClick();
-    SettleConfiguration();
+    SettleShownWindows();
     Live->DefaultLayout();
     for (uint8_t type : {DisplayLineGraph, DisplayMeter, DisplayText}) {
         TDAXOLiveData r = NewNumericalRecord();
@@ -359,10 +342,10 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
         QString error;
         ASSERT_TRUE(Live->OpenLayoutLine(WriteLayoutLine(r), LayoutLineVersion, &error));
     }
-    SettleConfiguration();
+    SettleShownWindows();
     QList<QPointer<QWidget>> windows{Main.get()};
     for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"}) {
-        QWidget *w = TopLevel(name);
+        QWidget *w = ShownTopLevel(name);
         ASSERT_NE(w, nullptr) << name;
         windows << w;
     }
@@ -376,7 +359,7 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
         ++step;
     }
     Main->move(11, 13);
-    SettleConfiguration();
+    SettleShownWindows();
     const QList<TPlaced> before = Frames(windows);
     for (const TPlaced &p : before)
         ASSERT_NE(p.Frame, p.Window->geometry()) << p.Name.toStdString() << ": not framed";
@@ -387,10 +370,10 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
             if (w)
                 w->move(w->x() + 200, w->y() + 100);
         s.Config.LoadDefaultDesktop();
-        SettleConfiguration();
+        SettleShownWindows();
         QList<QPointer<QWidget>> now{Main.get()};
         for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit", "RepGen"})
-            now << TopLevel(name);
+            now << ShownTopLevel(name);
         for (int i = 0; i < Live->Count(); ++i)
             now << Live->Window(i);
         const QList<TPlaced> after = Frames(now);
@@ -403,26 +386,26 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
 
     // The window-position settings: the report generator closed and opened again, twice.
     for (int round = 1; round <= 2; ++round) {
-        const QRect frame = TopLevel("RepGen")->frameGeometry();
+        const QRect frame = ShownTopLevel("RepGen")->frameGeometry();
         s.Report.RepGen->Close();
-        SettleConfiguration();
-        ASSERT_EQ(TopLevel("RepGen"), nullptr);
+        SettleShownWindows();
+        ASSERT_EQ(ShownTopLevel("RepGen"), nullptr);
         Main->ppRepGen_ItemClick();
-        SettleConfiguration();
-        ASSERT_NE(TopLevel("RepGen"), nullptr);
-        EXPECT_EQ(TopLevel("RepGen")->frameGeometry(), frame) << "settings round " << round;
+        SettleShownWindows();
+        ASSERT_NE(ShownTopLevel("RepGen"), nullptr);
+        EXPECT_EQ(ShownTopLevel("RepGen")->frameGeometry(), frame) << "settings round " << round;
     }
     // And the graph's three windows with the module.
     for (int round = 1; round <= 2; ++round) {
         std::map<std::string, QRect> frames;
         for (const char *name : {"GraphChart", "GraphGrid", "GraphCircuit"})
-            frames[name] = TopLevel(name)->frameGeometry();
+            frames[name] = ShownTopLevel(name)->frameGeometry();
         s.Graph.Menu->Close();
-        SettleConfiguration();
+        SettleShownWindows();
         Main->Graph_ItemClick();
-        SettleConfiguration();
+        SettleShownWindows();
         for (const auto &[name, frame] : frames) {
-            QWidget *w = TopLevel(name.c_str());
+            QWidget *w = ShownTopLevel(name.c_str());
             ASSERT_NE(w, nullptr) << name;
             EXPECT_EQ(w->frameGeometry(), frame) << name << ", settings round " << round;
         }

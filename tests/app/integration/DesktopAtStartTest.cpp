@@ -4,6 +4,8 @@
 // fallback when the window is never drawn); outside a start all of it comes at once.
 #include <gtest/gtest.h>
 
+#include "ShownWindows.h"
+
 #include "../../core/ui/MainUnderTest.h"
 #include "config/ConfigFormat.h"
 #include "config/desktop/Desktop.h"
@@ -19,22 +21,6 @@
 
 namespace
 {
-QWidget *Shown(const char *name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 class DesktopAtStart : public ::testing::Test
 {
 protected:
@@ -46,7 +32,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(WriteConfigLines(
             folder + QStringLiteral("/File Source.hcf"),
-            DefaultDesktopFileLines({QStringLiteral("File Source"), QStringLiteral("Main - {60 70 900}"),
+            DefaultDesktopFileLines({QStringLiteral("File Source"),
+                                     QStringLiteral("Main - {60 70 900}"),
                                      QStringLiteral("Report Generator - {320 90 420 660}")})));
         Main = TMainUnderTest(QStringLiteral("DAXO Tools"));
         TServices &s = Main.Services();
@@ -60,10 +47,9 @@ protected:
             StartupWork::Release();
         if (TRepGenService *repGen = Main.Services().Report.RepGen)
             repGen->Close();
-        Settle();
+        SettleShownWindows();
         Main.reset();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-            .removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
 
     void ExpectMainInItsPlace(const char *when)
@@ -73,7 +59,7 @@ protected:
     }
     void ExpectReportGeneratorInItsPlace(const char *when)
     {
-        QWidget *repGen = Shown("RepGen");
+        QWidget *repGen = ShownTopLevel("RepGen");
         ASSERT_NE(repGen, nullptr) << when;
         EXPECT_EQ(repGen->geometry(), QRect(90, 320, 660, 420)) << when;
     }
@@ -86,12 +72,12 @@ TEST_F(DesktopAtStart, TheMainWindowComesFirstInItsPlaceAndTheRestWhenTheStartLe
     StartupWork::Hold();
     Main->show();
     // Turns of the event loop before the main window is drawn: nothing else opens yet.
-    Settle();
+    SettleShownWindows();
     ExpectMainInItsPlace("before the first paint");
-    EXPECT_EQ(Shown("RepGen"), nullptr);
+    EXPECT_EQ(ShownTopLevel("RepGen"), nullptr);
 
     StartupWork::Release();
-    Settle();
+    SettleShownWindows();
     ExpectReportGeneratorInItsPlace("after the start let go");
     ExpectMainInItsPlace("after the start let go");
 }
@@ -113,12 +99,12 @@ TEST_F(DesktopAtStart, SavingBeforeTheDesktopIsBackKeepsTheDefaultDesktop)
     ASSERT_TRUE(before);
     StartupWork::Hold();
     Main->show();
-    Settle();
+    SettleShownWindows();
     Main.Services().Config.SaveDefaultDesktop();
     EXPECT_EQ(ReadConfigLines(file), before);
 
     StartupWork::Release();
-    Settle();
+    SettleShownWindows();
     ExpectReportGeneratorInItsPlace("after the start let go");
     Main.Services().Config.SaveDefaultDesktop();
     const std::optional<QStringList> after = ReadConfigLines(file);
@@ -134,13 +120,13 @@ TEST_F(DesktopAtStart, HeldWorkRunsInTheOrderItWasHeld)
     StartupWork::Hold();
     Main->show();
     StartupWork::Defer(Main.get(), [&order] {
-        order << (Shown("RepGen") ? QStringLiteral("file after desktop")
-                                  : QStringLiteral("file before desktop"));
+        order << (ShownTopLevel("RepGen") ? QStringLiteral("file after desktop")
+                                          : QStringLiteral("file before desktop"));
     });
-    Settle();
+    SettleShownWindows();
     EXPECT_TRUE(order.isEmpty());
     StartupWork::Release();
-    Settle();
+    SettleShownWindows();
     EXPECT_EQ(order, QStringList{QStringLiteral("file after desktop")});
 }
 } // namespace
