@@ -7,6 +7,11 @@
 // out positions that would not move a bar (less than 1/256 of the range since the last report)
 // before any virtual call, so the per-line cost is a compare. Cancelled() is a flag read; the
 // implementation sets it (Cancel) from its abort button while DoStep lets events run.
+//
+// A display also passes on at most one step in a short while (ShowAtMostEvery): painting a bar
+// and letting events run costs more than many thousands of samples of most work, and an hour's
+// load that reported several hundred times spent a quarter of its time drawing its progress.
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
 
@@ -24,14 +29,22 @@ public:
         FMaximum = maximum;
         FGrain = std::max<qint64>(1, maximum / 256);
         FNextReport = 0;
+        FShown.invalidate();
         DoBegin(label, maximum);
     }
 
-    // Reports the position; a non-empty `detail` (a second label) is always passed on.
+    // Reports the position; a non-empty `detail` (a second label) is passed on as well, within
+    // a display's interval.
     void Step(qint64 position, QStringView detail = {})
     {
         if (position < FNextReport && detail.isEmpty())
             return;
+        if (FInterval > 0) {
+            // The first step of a piece of work always shows.
+            if (FShown.isValid() && FShown.elapsed() < FInterval)
+                return;
+            FShown.start();
+        }
         FNextReport = position + FGrain;
         DoStep(position, detail);
     }
@@ -44,6 +57,11 @@ public:
     qint64 Maximum() const { return FMaximum; }
 
 protected:
+    // For a display: DoStep at most once in `ms` milliseconds. Often enough for a moving bar
+    // and for an Abort click to be taken.
+    void ShowAtMostEvery(int ms) { FInterval = ms; }
+    static constexpr int DisplayInterval = 40;
+
     virtual void DoBegin(QStringView label, qint64 maximum)
     {
         Q_UNUSED(label);
@@ -61,6 +79,8 @@ private:
     qint64 FMaximum = 0;
     qint64 FGrain = 1;
     qint64 FNextReport = 0;
+    int FInterval = 0;
+    QElapsedTimer FShown;
 };
 
 // Reports nowhere and is never cancelled unless told to.

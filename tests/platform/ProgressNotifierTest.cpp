@@ -3,6 +3,8 @@
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
 
+#include <QThread>
+
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +30,13 @@ protected:
     void DoEnd() override { ++Ended; }
 };
 
+// A display that passes on at most one step in `ms`.
+class DisplayProgress : public RecordingProgress
+{
+public:
+    explicit DisplayProgress(int ms) { ShowAtMostEvery(ms); }
+};
+
 } // namespace
 
 TEST(Progress, PerLineStepsReachTheImplementationOnlyWhenTheBarWouldMove)
@@ -50,6 +59,29 @@ TEST(Progress, PerLineStepsReachTheImplementationOnlyWhenTheBarWouldMove)
     progress.Step(0, u"Speed");
     progress.Step(0, u"Heading");
     EXPECT_EQ(progress.Details, (QStringList{QStringLiteral("Speed"), QStringLiteral("Heading")}));
+}
+
+// A display shows the first step of each piece of work and then at most one step in its
+// interval, second labels included; once the interval has passed the next step shows again.
+TEST(Progress, ADisplayShowsTheFirstStepThenAtMostOneInItsInterval)
+{
+    DisplayProgress hour(3600 * 1000);
+    hour.Begin(u"Loading", 1000);
+    for (qint64 i = 0; i < 1000; ++i)
+        hour.Step(i, i % 100 == 0 ? u"Radius of turn" : u"");
+    EXPECT_EQ(hour.Positions, (std::vector<qint64>{0}));
+    EXPECT_EQ(hour.Details, QStringList{QStringLiteral("Radius of turn")});
+    hour.Begin(u"Centre line", 1000);
+    hour.Step(500);
+    hour.Step(999);
+    EXPECT_EQ(hour.Positions, (std::vector<qint64>{0, 500}));
+
+    DisplayProgress brief(1);
+    brief.Begin(u"Loading", 1000);
+    brief.Step(0);
+    QThread::msleep(5);
+    brief.Step(500);
+    EXPECT_EQ(brief.Positions, (std::vector<qint64>{0, 500}));
 }
 
 TEST(Progress, CancelHoldsUntilTheNextBeginAndTheScopeAlwaysEnds)

@@ -151,7 +151,10 @@ QString QtFilter(const QString &filter)
 class TFileRoutinesWindow::TMainProgress : public TProgress
 {
 public:
-    explicit TMainProgress(TFileRoutinesWindow &window) : FWindow(window) {}
+    explicit TMainProgress(TFileRoutinesWindow &window) : FWindow(window)
+    {
+        ShowAtMostEvery(DisplayInterval);
+    }
 
 protected:
     void DoBegin(QStringView label, qint64 maximum) override

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -182,7 +183,9 @@ TEST_F(FileRoutinesWindow, LoadingBorrowsTheMainWindowsProgressAndNavigator)
     EXPECT_EQ(Named<QProgressBar>(FMain, "ProgressBar")->value(), 2048);
     EXPECT_EQ(Named<QLabel>(FMain, "Progress_Label2")->text(),
               QStringLiteral("Lines Loaded : 2048 / 4096"));
-    // The loader's own second caption (its derived-channel steps) stands in the same place.
+    // The loader's own second caption (its derived-channel steps) stands in the same place;
+    // a display shows one step in a short while, so this one comes after that while.
+    QThread::msleep(100);
     progress.Step(3000, u"Calculating Radius of Turn");
     EXPECT_EQ(Named<QLabel>(FMain, "Progress_Label2")->text(),
               QStringLiteral("Calculating Radius of Turn"));

@@ -11,6 +11,7 @@
 TExportProgress::TExportProgress(TProgressToolbarView &view, QAction *abort)
     : FView(view), FAbort(abort)
 {
+    ShowAtMostEvery(DisplayInterval);
     if (FAbort)
         QObject::connect(FAbort, &QAction::triggered, FAbort, [this] { Cancel(); });
 }

@@ -10,7 +10,10 @@ class TProgressToolbarView;
 class TExportProgress final : public TProgress
 {
 public:
-    explicit TExportProgress(TProgressToolbarView &view) : FView(view) {}
+    explicit TExportProgress(TProgressToolbarView &view) : FView(view)
+    {
+        ShowAtMostEvery(DisplayInterval);
+    }
     // With an Abort command on the toolbar: triggering it cancels the work. The event loop
     // then takes the user's input as well, so the command can be clicked; the caller blocks
     // what must not run meanwhile.

@@ -13,7 +13,7 @@ class TShell;
 class TShellProgress final : public TProgress
 {
 public:
-    explicit TShellProgress(TShell &shell) : FShell(shell) {}
+    explicit TShellProgress(TShell &shell) : FShell(shell) { ShowAtMostEvery(DisplayInterval); }
 
     std::function<bool()> Stop;
 
