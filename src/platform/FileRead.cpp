@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +177,52 @@ void TBoundedFile::Close()
     FFd = -1;
 }
 
+namespace
+{
+// Smaller files are read into memory of their own: their blocks are few pages.
+constexpr qint64 kRecycledFrom = qint64(16) << 20;
+
+std::mutex &SpareMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QByteArray &Spare()
+{
+    static QByteArray spare;
+    return spare;
+}
+
+// The handed-back block when it holds `size` bytes without keeping far more than them.
+QByteArray TakeSpare(qint64 size)
+{
+    const std::lock_guard lock(SpareMutex());
+    QByteArray &spare = Spare();
+    if (size < kRecycledFrom || spare.capacity() < size || spare.capacity() / 2 > size)
+        return {};
+    return std::exchange(spare, QByteArray());
+}
+} // namespace
+
+void RecycleFileBytes(QByteArray &&bytes)
+{
+    QByteArray kept = std::move(bytes);
+    if (kept.capacity() < kRecycledFrom || !kept.isDetached())
+        return;
+#if defined(MADV_FREE)
+    // Until it is read into again the memory is the system's to take back: what it takes, the
+    // next read maps in anew, and what it leaves, that read finds mapped.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(kept.constData());
+    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + static_cast<std::uintptr_t>(kept.capacity())) & ~(page - 1);
+    if (end > start)
+        (void)::madvise(reinterpret_cast<void *>(start), end - start, MADV_FREE);
+#endif
+    const std::lock_guard lock(SpareMutex());
+    std::swap(Spare(), kept); // a block handed back before is freed below, outside the lock
+}
+
 TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
 {
     TFileBytes result;
@@ -193,6 +243,7 @@ TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
     try {
         if (options.StopAtOpenedSize) {
             const qint64 size = file.Size();
+            result.Bytes = TakeSpare(size);
             result.Bytes.resize(size);
             // The read would otherwise fault the buffer in page by page from inside the
             // kernel's copy, and the first scan of the text again page by page: for an
@@ -232,8 +283,8 @@ TFileBytes ReadFileBounded(const QString &path, const TFileReadOptions &options)
     static_cast<TFileReadStatus &>(result) = file.Status();
     if (!result.Ok())
         result.Bytes = QByteArray();
-    else
-        result.Bytes.squeeze();
+    else if (!options.StopAtOpenedSize)
+        result.Bytes.squeeze(); // read in growing steps; one read to the size has no room over
     return result;
 }
 

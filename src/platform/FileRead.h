@@ -67,6 +67,14 @@ inline TFileBytes ReadFileBounded(const QString &path, qint64 limit)
     return ReadFileBounded(path, TFileReadOptions{limit, false});
 }
 
+// Hands back the bytes of a whole-file read (made with StopAtOpenedSize) once they are read:
+// the next such read of a file of about their size reads into the same memory. Logged data is
+// loaded file after file (a run, then the runs compared with it), and on a virtual machine
+// mapping in a new block for an hour-long log costs as much as a fifth of its load. Kept lazily
+// freed: the system takes the pages back whenever it runs short of memory. Bytes shared with
+// another QByteArray, or of a small file, are simply freed.
+void RecycleFileBytes(QByteArray &&bytes);
+
 // An open regular file within its limit, read piece by piece.
 class TBoundedFile
 {

@@ -118,6 +118,38 @@ TEST(FileRead, ALargeFileReadsByteForByte)
     }
 }
 
+// A log read after another one's bytes were handed back is read into their memory and holds
+// its own bytes, not any of the other's. Bytes another array still shares are not taken: that
+// array keeps reading what it held.
+TEST(FileRead, ALogReadsIntoTheMemoryTheLastOneHandedBack)
+{
+    const qsizetype size = (qsizetype(16) << 20) + 4567;
+    const QByteArray first(size, 'a');
+    QByteArray second(size - 1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < second.size(); ++i)
+        second[i] = char((i * 31) & 0xFF);
+    const QString a = WriteFile(QStringLiteral("a.kvo"), first);
+    const QString b = WriteFile(QStringLiteral("b.kvo"), second);
+    const TFileReadOptions whole{qint64(64) << 20, true};
+
+    TFileBytes read = ReadFileBounded(a, whole);
+    ASSERT_TRUE(read.Ok()) << read.Reason().toStdString();
+    const char *memory = read.Bytes.constData();
+    RecycleFileBytes(std::move(read.Bytes));
+    TFileBytes next = ReadFileBounded(b, whole);
+    ASSERT_TRUE(next.Ok()) << next.Reason().toStdString();
+    EXPECT_EQ(next.Bytes.constData(), memory);
+    EXPECT_TRUE(next.Bytes == second);
+
+    const QByteArray held = next.Bytes;
+    RecycleFileBytes(std::move(next.Bytes));
+    const TFileBytes last = ReadFileBounded(a, whole);
+    ASSERT_TRUE(last.Ok());
+    EXPECT_NE(last.Bytes.constData(), held.constData());
+    EXPECT_TRUE(last.Bytes == first);
+    EXPECT_TRUE(held == second);
+}
+
 // A disk that fails part-way gives an error, never the first part as if it were the file.
 TEST(FileRead, AReadErrorPartWayIsAnError)
 {

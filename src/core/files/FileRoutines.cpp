@@ -423,7 +423,9 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         Tag = 0;
         return false;
     }
-    contents = QByteArray(); // the run is built; the file's bytes are not needed any more
+    // The run is built; the file's bytes are not needed any more, their memory is for the
+    // next file loaded.
+    RecycleFileBytes(std::move(contents));
 
     if (result.Status != TReadStatus::Ok) {
         // A failed append gives the slot its run back as it was (the reader hands it back).
