@@ -433,13 +433,19 @@ TRunData &TGraphModel::AddRun(int slot)
         BuildSpeedTrace(slot);
         RunSlots[static_cast<size_t>(slot)]->MapTrack = track.get();
     }
+    std::vector<const TChannels *> plotted;
     for (int i = 0; i < GraphChannelCount; ++i) {
         SmoothChannel(i, slot);
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         ci.SetAppliedSmoothing(ci.Smoothing);
-        RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)].Plotted =
-            WantsSeries(i, slot);
+        TChannels &channel = RunSlots[static_cast<size_t>(slot)]->Channels[static_cast<size_t>(i)];
+        channel.Plotted = WantsSeries(i, slot);
+        if (channel.Plotted)
+            plotted.push_back(&channel);
     }
+    // The axes are fitted to the ranges of the channels shown: each a pass over an hour of
+    // samples, made side by side (each reads and keeps only its own channel's).
+    pool_work::Share(plotted.size(), [&plotted](std::size_t k) { plotted[k]->PlotRange(); });
     FitAllAxes();
     return *RunSlots[static_cast<size_t>(slot)];
 }

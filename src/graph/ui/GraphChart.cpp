@@ -473,7 +473,7 @@ void TGraphChart::KeepCursorInside()
     }
 }
 
-void TGraphChart::UndoZoom()
+void TGraphChart::UndoZoom(std::optional<double> cursorAt)
 {
     TGraphModel &g = FMenu.Graph();
     double maxX = 0.0;
@@ -482,10 +482,20 @@ void TGraphChart::UndoZoom()
             maxX = std::max(maxX, run->MaxTraceX());
     Chart1->xAxis->setRange(0.0, maxX);
     Chart1->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
-    KeepCursorInside();
+    if (cursorAt) {
+        // Drawn with the traces: moved after them, the cursor's layer would take a buffer of
+        // its own and the traces' buffer be drawn a second time.
+        const QCPRange r = Chart1->xAxis->range();
+        FCursorX = ChartNavigation::Clamp(*cursorAt, {r.lower, r.upper});
+        PlaceCursorLine();
+    } else {
+        KeepCursorInside();
+    }
     Chart1->replot();
     if (TGraphCircuit *map = GraphCircuitOf(FMenu))
         map->DrawTracks();
+    if (cursorAt)
+        FMenu.ShowCursorValues();
 }
 
 void TGraphChart::MoveCursor(double x)

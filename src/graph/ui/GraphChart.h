@@ -46,7 +46,10 @@ public:
     // least 30) and takes in the channels put on it.
     void FitLeftAxis();
     void SetAxisTitles();
-    void UndoZoom();
+    // The whole of every run shown. With `cursorAt` the cursor moves there (kept inside) in
+    // the same redraw and the grid and map follow it, as MoveCursor() after it would, without
+    // a second redraw of the chart.
+    void UndoZoom(std::optional<double> cursorAt = std::nullopt);
     // Builds the level-of-detail series of every trace the runs show that has none yet, side
     // by side, for the RebuildRun calls that follow.
     void PrepareSeries();

@@ -486,9 +486,8 @@ void TGraphCommands::RunsChanged(int cursorSample)
         if (g.HasRun(r))
             FMenu.AddRunToWindows(r);
     if (TGraphChart *chart = FMenu.Chart(); chart && g.HasRun(1)) {
-        chart->UndoZoom();
         const int count = g.Run(1)->SampleCount;
-        chart->MoveCursor(g.TraceXAt(1, std::clamp(cursorSample, 0, std::max(count - 1, 0))));
+        chart->UndoZoom(g.TraceXAt(1, std::clamp(cursorSample, 0, std::max(count - 1, 0))));
     }
     ShowSelected(false);
     FMenu.ShowCursorValues();

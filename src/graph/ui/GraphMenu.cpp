@@ -512,10 +512,8 @@ void TGraphMenu::AddRunToWindows(int slot)
         else
             FChart->Replot();
     }
-    if (resetFollows) {
-        FChart->UndoZoom();
-        FChart->MoveCursor(std::trunc(FGraph->Run(1)->MaxTraceX() / 2));
-    }
+    if (resetFollows)
+        FChart->UndoZoom(std::trunc(FGraph->Run(1)->MaxTraceX() / 2));
     if (slot == 1 && FCircuit) {
         FCircuit->DrawGates();
         const bool tarvik = model->Constants.Edition == 1 || model->Constants.Edition == 2;
