@@ -16,9 +16,10 @@
 //                        antialiasing as the chart draws, each channel on a value axis of its
 //                        own as the chart places them), the same view change and redraw:
 //                        "anchor_median_ms" and "anchor_ratio" = anchor / redraw
-//   BM_CompareRunLoad    the three compare-run loads (the graph menu's Load Compare Run on the
-//                        same file, graph open) against the Load command of the same process:
-//                        "load_ms", "compare_max_ms", "ratio" = slowest compare / load
+//   BM_CompareRunLoad    the three compare-run loads (Load Compare File 1 to 3 of the Load
+//                        menu on the same file, graph open) against the Load command of the
+//                        same process, each timed from the command with its file chosen to the
+//                        run shown: "load_ms", "compare_max_ms", "ratio" = slowest compare / load
 //   BM_CursorStep        one Alt+Right on the chart with four runs: cursor layer, data grid and
 //                        map cursors, painted ("median_ms")
 //
@@ -120,18 +121,19 @@ struct TProgram {
         Settle();
     }
 
-    // The Load command with the file chosen; its time in ms, negative when it loaded nothing.
-    double Load()
+    // The Load command (slot 1) or the graph menu's Load Compare File (slots 2 to 4) with the
+    // file chosen; its time in ms, negative when it loaded nothing.
+    double Load(int slot = 1)
     {
         const QFileInfo info(File);
         TFileRoutinesWindow::Ensure(*Main, Services.Graph)
             ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         QElapsedTimer t;
         t.start();
-        Main->Load_ItemClick(1);
+        Main->Load_ItemClick(slot);
         Settle();
         const double ms = Ms(t);
-        return GlobalVariables->FileData.GetSampleCount(1) > 0 ? ms : -1.0;
+        return GlobalVariables->FileData.GetSampleCount(slot) > 0 ? ms : -1.0;
     }
 
     // Speed and the first eight graph channels that hold samples (run time and distance
@@ -194,12 +196,8 @@ const bench::TChild RedrawChild("graph-redraw", [] {
     p.OpenGraph();
     double compare[3] = {};
     for (int slot = 2; slot <= 4; ++slot) {
-        QElapsedTimer t;
-        t.start();
-        p.Menu().LoadRunFile(p.File, slot);
-        Settle();
-        compare[slot - 2] = Ms(t);
-        if (!p.Menu().Graph().HasRun(slot))
+        compare[slot - 2] = p.Load(slot);
+        if (compare[slot - 2] < 0 || !p.Menu().Graph().HasRun(slot))
             return 1;
     }
     TGraphChart *chart = p.Menu().Chart();
