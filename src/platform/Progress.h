@@ -39,13 +39,14 @@ public:
     {
         if (position < FNextReport && detail.isEmpty())
             return;
+        // Also a step not shown moves the next report on: a line's cost stays a compare.
+        FNextReport = position + FGrain;
         if (FInterval > 0) {
             // The first step of a piece of work always shows.
             if (FShown.isValid() && FShown.elapsed() < FInterval)
                 return;
             FShown.start();
         }
-        FNextReport = position + FGrain;
         DoStep(position, detail);
     }
 
