@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,16 +207,9 @@ void RecycleFileBytes(QByteArray &&bytes)
     QByteArray kept = std::move(bytes);
     if (kept.capacity() < kRecycledFrom || !kept.isDetached())
         return;
-#if defined(MADV_FREE)
     // Until it is read into again the memory is the system's to take back: what it takes, the
     // next read maps in anew, and what it leaves, that read finds mapped.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto at = reinterpret_cast<std::uintptr_t>(kept.constData());
-    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (at + static_cast<std::uintptr_t>(kept.capacity())) & ~(page - 1);
-    if (end > start)
-        (void)::madvise(reinterpret_cast<void *>(start), end - start, MADV_FREE);
-#endif
+    first_touch::LendBack(kept.constData(), static_cast<std::size_t>(kept.capacity()));
     const std::lock_guard lock(SpareMutex());
     std::swap(Spare(), kept); // a block handed back before is freed below, outside the lock
 }

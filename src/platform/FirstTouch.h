@@ -16,6 +16,18 @@
 
 namespace first_touch
 {
+#if defined(__linux__)
+// madvise() over the whole `align`-sized stretches of [p, p + bytes): never a page the block
+// shares with its neighbours.
+inline void AdviseWhole(const void *p, std::size_t bytes, std::uintptr_t align, int advice)
+{
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + align - 1) & ~(align - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(align - 1);
+    if (p && end > start)
+        (void)madvise(reinterpret_cast<void *>(start), end - start, advice);
+}
+#endif
+
 // Maps in the whole pages of [p, p + bytes) for writing; small blocks are left alone (their
 // pages are few, or shared with other blocks already touched).
 inline void Prepare(const void *p, std::size_t bytes)
@@ -24,14 +36,22 @@ inline void Prepare(const void *p, std::size_t bytes)
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
-    constexpr std::size_t kPage = 4096;
     constexpr std::size_t kWorthIt = 256 * 1024;
-    if (!p || bytes < kWorthIt)
-        return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
-    if (end > start)
-        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    if (bytes >= kWorthIt)
+        AdviseWhole(p, bytes, 4096, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// The whole pages of [p, p + bytes), whose contents are not needed any more, lent back to the
+// system: it takes them only when it runs short of memory, and until then a write to them finds
+// them mapped (what it took reads as zeros). For a block kept to be written whole again.
+inline void LendBack(const void *p, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_FREE)
+    AdviseWhole(p, bytes, 4096, MADV_FREE);
 #else
     (void)p;
     (void)bytes;
@@ -48,11 +68,7 @@ inline void Prepare(const void *p, std::size_t bytes)
 inline void PrepareHuge(const void *p, std::size_t bytes)
 {
 #if defined(__linux__)
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
-    if (p && end > start)
-        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    AdviseWhole(p, bytes, 2u << 20, MADV_HUGEPAGE);
 #endif
     Prepare(p, bytes);
 }
