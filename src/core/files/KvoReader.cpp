@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/files/TknFile.h"
+#include "platform/PoolWork.h"
 #include "platform/Progress.h"
 
 Q_LOGGING_CATEGORY(lcKvoReader, "core.kvoreader", QtInfoMsg)
@@ -772,6 +773,9 @@ QStringList TReadResult::ErrorList() const
 
 void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool keep, bool shrink)
 {
+    // Sizing an hour's arrays is mostly the first touch of their pages, which costs as much as
+    // the parse on a virtual machine; the arrays are sized side by side, each by one thread.
+    std::vector<std::function<void()>> sizing;
     const std::vector<int> provided = ProvidedChannels(map);
     for (int id : StandardIds()) {
         const bool isProvided = std::binary_search(provided.begin(), provided.end(), id);
@@ -779,9 +783,11 @@ void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool kee
             continue;
         // An emptied run gives its memory back.
         if ((isProvided || (keep && run.Has(id))) && size > 0) {
-            run.Resize(id, size);
-            if (shrink)
-                run.ShrinkToFit(id);
+            sizing.push_back([&run, id, size, shrink] {
+                run.Resize(id, size);
+                if (shrink)
+                    run.ShrinkToFit(id);
+            });
         } else {
             run.Clear(id);
         }
@@ -790,13 +796,16 @@ void SizeRunArrays(TRunData &run, const TVar_To_Load &map, size_t size, bool kee
         auto &v = run.Extra[static_cast<size_t>(e)];
         const bool isProvided = map.ExtraColumn[static_cast<size_t>(e)] >= 0;
         if ((isProvided || (keep && !v.empty())) && size > 0) {
-            v.resize(size);
-            if (shrink)
-                v.shrink_to_fit();
+            sizing.push_back([&v, size, shrink] {
+                v.resize(size);
+                if (shrink)
+                    v.shrink_to_fit();
+            });
         } else if (!keep || size == 0) {
             v.clear();
         }
     }
+    pool_work::Share(sizing.size(), [&sizing](size_t k) { sizing[k](); });
 }
 
 double HHMMSSToSecondsOfDay(double hhmmss)

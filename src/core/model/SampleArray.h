@@ -10,7 +10,9 @@
 // The first change of a shared array moves this object to a buffer of its own: references,
 // spans and pointers taken before then still read the samples the other sharers keep.
 //
-// Everything runs on the user-interface thread; the sharing is not meant to cross threads.
+// An array is used by one thread at a time (a load sizes a run's arrays side by side, each on a
+// thread of its own); arrays that share a buffer are otherwise all used on the user-interface
+// thread.
 #include "platform/FirstTouch.h"
 
 #include <algorithm>
