@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -827,10 +828,40 @@ std::pair<double, double> TGraphModel::Project(double latitude, double longitude
     return {(s.RefLongitude - longitude) * s.LongitudeScale * k, -(s.RefLatitude - latitude) * k};
 }
 
+namespace
+{
+// One coordinate of the map's track, n points: (ref - sample) * scale in minutes, times k, plus
+// the alignment offset. A fix with either coordinate 0 is a dropout, drawn at the last position
+// (the reference point before the first fix), and a coordinate more than 100 scaled minutes
+// from the reference is drawn at the last one that was not: each coordinate needs only its own
+// last values, so x and y are made side by side.
+template <typename TOwn, typename TOther>
+void ProjectCoordinate(std::span<const TOwn> own, std::span<const TOther> other, size_t n,
+                       double ref, double scale, double k, double offset, std::vector<double> &out)
+{
+    first_touch::Reserve(out, n);
+    // Beyond a channel's array its samples read 0, which is a dropout.
+    const size_t read = std::min({n, own.size(), other.size()});
+    double last = ref, lastScaled = 0.0;
+    for (size_t i = 0; i < read; ++i) {
+        double v = static_cast<double>(own[i]);
+        if (v == 0.0 || static_cast<double>(other[i]) == 0.0)
+            v = last;
+        double scaled = (ref - v) * scale;
+        if (!(std::fabs(scaled) <= 100.0))
+            scaled = lastScaled;
+        out.push_back(scaled * k + offset);
+        lastScaled = scaled;
+        last = v;
+    }
+    out.resize(n, lastScaled * k + offset);
+}
+} // namespace
+
 TTrack TGraphModel::ProjectTrack(int slot) const
 {
     const int fileSlot = slot == CircuitOverlaySlot ? 4 : slot;
-    const int n = Model.FileData.GetSampleCount(fileSlot);
+    const size_t n = static_cast<size_t>(std::max(Model.FileData.GetSampleCount(fileSlot), 0));
     const TSeriesView lat = TSeriesView::Of(Model, ChLatitude, fileSlot);
     const TSeriesView lon = TSeriesView::Of(Model, ChLongitude, fileSlot);
     const TSplitInfo &s = Model.SplitInfo;
@@ -842,29 +873,27 @@ TTrack TGraphModel::ProjectTrack(int slot) const
             offY = run->AlignOffsetY;
         }
     TTrack track;
-    first_touch::Reserve(track.X, static_cast<size_t>(std::max(n, 0)));
-    first_touch::Reserve(track.Y, static_cast<size_t>(std::max(n, 0)));
-    double prevLat = s.RefLatitude, prevLon = s.RefLongitude, prevX = 0.0, prevY = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double la = lat[static_cast<size_t>(i)], lo = lon[static_cast<size_t>(i)];
-        if (la == 0.0 || lo == 0.0) {
-            // A dropout is drawn at the last position; the loaded run keeps its own values.
-            la = prevLat;
-            lo = prevLon;
-        }
-        double x = (s.RefLongitude - lo) * s.LongitudeScale;
-        if (!(std::fabs(x) <= 100.0))
-            x = prevX;
-        double y = s.RefLatitude - la;
-        if (!(std::fabs(y) <= 100.0))
-            y = prevY;
-        track.X.push_back(x * k + offX);
-        track.Y.push_back(-y * k + offY);
-        prevX = x;
-        prevY = y;
-        prevLat = la;
-        prevLon = lo;
+    // North is up: y grows as the latitude does, so its factor is -k (the same product with
+    // its sign turned, exactly).
+    auto y = pool_work::Beside([&] {
+        lat.Visit([&](auto la) {
+            lon.Visit([&](auto lo) {
+                ProjectCoordinate(la, lo, n, s.RefLatitude, 1.0, -k, offY, track.Y);
+            });
+        });
+    });
+    try {
+        lon.Visit([&](auto lo) {
+            lat.Visit([&](auto la) {
+                ProjectCoordinate(lo, la, n, s.RefLongitude, s.LongitudeScale, k, offX, track.X);
+            });
+        });
+    } catch (...) {
+        // y is written into this frame's track: it must be done before the frame goes.
+        y.wait();
+        throw;
     }
+    y.get();
     track.Changed();
     return track;
 }

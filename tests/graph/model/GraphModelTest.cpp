@@ -678,14 +678,15 @@ TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
     s.LongitudeScale = 0.5;
     s.ReferenceSet = 1;
     THandRun input;
-    input.Time = Times(5, 10.0);
-    input.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0};
-    input.Channels[ChLongitude] = {0.0, 59.0, 59.5, 360.0, 58.0};
+    input.Time = Times(7, 10.0);
+    input.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0, 3300.0, 0.0};
+    input.Channels[ChLongitude] = {0.0, 59.0, 59.5, 360.0, 58.0, 58.5, 0.0};
     Model->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
     TRunData &run = Add(1, input);
 
     const TTrack &t = run.MapTrack;
-    ASSERT_EQ(t.X.size(), 5u);
+    ASSERT_EQ(t.X.size(), 7u);
+    ASSERT_EQ(t.Y.size(), 7u);
     EXPECT_DOUBLE_EQ(t.X[0], 0.0); // dropout before any fix: the reference point
     EXPECT_DOUBLE_EQ(t.Y[0], 0.0);
     EXPECT_DOUBLE_EQ(t.Y[1], 6079.0); // one minute north, in feet
@@ -694,6 +695,15 @@ TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
     EXPECT_DOUBLE_EQ(t.Y[2], t.Y[1]);
     EXPECT_DOUBLE_EQ(t.X[3], t.X[2]); // 150 scaled minutes away: drawn at the previous x
     EXPECT_DOUBLE_EQ(t.X[4], 1.0 * 6079.0);
+    EXPECT_DOUBLE_EQ(t.Y[3], 6079.0);
+    // 300 minutes south: drawn at the previous y, while its x moves on.
+    EXPECT_DOUBLE_EQ(t.Y[5], t.Y[4]);
+    EXPECT_DOUBLE_EQ(t.X[5], 0.75 * 6079.0);
+    // A dropout after a jump stays at the last position drawn.
+    EXPECT_DOUBLE_EQ(t.X[6], t.X[5]);
+    EXPECT_DOUBLE_EQ(t.Y[6], t.Y[5]);
+    EXPECT_EQ(t.XRange.Min, 0.0);
+    EXPECT_EQ(t.XRange.Max, 6079.0);
     // The loaded run keeps its own values for a later save.
     EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChLatitude, 1, 0), 0.0);
     EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChLatitude, 1, 2), 0.0);
