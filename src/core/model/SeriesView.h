@@ -32,6 +32,9 @@ public:
 
     // The samples' own block when the view keeps an array of doubles (Kept()); null otherwise.
     std::shared_ptr<const std::vector<double>> KeptDoubles() const;
+    // What keeps the samples of a Kept() view alive; null for a view made by Of().
+    const std::shared_ptr<const void> &Owner() const { return FOwner; }
+    const TSamples &Samples() const { return FSamples; }
 
     int ChannelId() const { return FChannelId; }
     int Slot() const { return FSlot; }

@@ -86,6 +86,7 @@ void TChannels::Reset(TSeriesView samples, int count, int width)
     FValues.reset();
     FSeries.reset();
     FPlot.reset();
+    FView = {};
     FRange.reset();
 }
 
@@ -153,6 +154,38 @@ const std::shared_ptr<const std::vector<float>> &TChannels::PlotSamples() const
     y.resize(count, 0.0f);
     FPlot = std::make_shared<const std::vector<float>>(std::move(y));
     return FPlot;
+}
+
+const TChannels::TPlotView &TChannels::PlotView() const
+{
+    if (FView.Owner || FCount <= 0)
+        return FView;
+    const size_t count = static_cast<size_t>(FCount);
+    // A missing sample is drawn as 0, which only a copy can hold.
+    if (FWidth <= 0 && FSamples.Owner() && FSamples.Size() >= count &&
+        FSamples.Visit([count](auto span) {
+            if constexpr (std::is_floating_point_v<typename decltype(span)::value_type>)
+                return std::none_of(span.begin(), span.begin() + static_cast<std::ptrdiff_t>(count),
+                                    [](auto v) { return std::isnan(v); });
+            else
+                return true;
+        })) {
+        FView.Samples =
+            FSamples.Visit([count](auto span) -> TSeriesView::TSamples { return span.first(count); });
+        FView.Owner = FSamples.Owner();
+        return FView;
+    }
+    const std::shared_ptr<const std::vector<float>> &plot = PlotSamples();
+    FView.Samples = std::span<const float>(*plot);
+    FView.Owner = plot;
+    return FView;
+}
+
+const void *TChannels::PlotViewMade() const
+{
+    if (!FView.Owner)
+        return nullptr;
+    return std::visit([](auto span) -> const void * { return span.data(); }, FView.Samples);
 }
 
 std::optional<TRange> TChannels::PlotRange() const

@@ -100,8 +100,17 @@ struct TChannels {
     // array of doubles in between cost the graph's opening more than the conversion itself.
     // Made on first use; each call on one channel must come from one thread at a time.
     const std::shared_ptr<const std::vector<float>> &PlotSamples() const;
-    // The array PlotSamples() made; null when it was not made yet.
-    const std::vector<float> *PlotSamplesMade() const { return FPlot.get(); }
+    // The samples the chart draws, Count() long: the slot's own, where they lie, when the
+    // channel is unsmoothed and misses none (an hour of samples not copied per run shown),
+    // else PlotSamples(). Owner keeps them alive. Made on first use; each call on one channel
+    // must come from one thread at a time.
+    struct TPlotView {
+        std::shared_ptr<const void> Owner;
+        TSeriesView::TSamples Samples;
+    };
+    const TPlotView &PlotView() const;
+    // The first sample of the view PlotView() made; null when it was not made yet.
+    const void *PlotViewMade() const;
     // The smallest and largest value as the chart draws them (NaN as 0); none for an empty
     // channel. Kept: axes are fitted again on every show, hide and run change, and scanning
     // an hour of samples each time would cost more than the redraw.
@@ -129,6 +138,7 @@ private:
     mutable TValues FValues;
     mutable TValues FSeries;
     mutable std::shared_ptr<const std::vector<float>> FPlot;
+    mutable TPlotView FView;
     mutable std::optional<std::optional<TRange>> FRange;
 };
 

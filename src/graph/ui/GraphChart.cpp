@@ -246,20 +246,34 @@ void TGraphChart::RemoveRun(int slot)
     rg = TRunGraphs{};
 }
 
-std::shared_ptr<const TLodSeries>
-TGraphChart::SeriesOf(const TLodSeries::TSharedX &x,
-                      const std::shared_ptr<const std::vector<float>> &y)
+namespace
+{
+const void *FirstSample(const TSeriesView::TSamples &y)
+{
+    return std::visit([](auto span) -> const void * { return span.data(); }, y);
+}
+} // namespace
+
+TGraphChart::TCachedSeries::TCachedSeries(std::shared_ptr<const void> y,
+                                          std::shared_ptr<const TLodSeries> series)
+    : Y(std::move(y)), Series(std::move(series)),
+      SeriesHoldsY(Series && !Series->SamplesOwner().owner_before(Y) &&
+                   !Y.owner_before(Series->SamplesOwner()))
+{
+}
+
+std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TSharedX &x,
+                                                        const TChannels::TPlotView &y)
 {
     // A trace rebuilt on the same samples (a restyle, another channel changed, shown again)
     // keeps its pyramid: only new samples cost a build.
-    const auto key =
-        std::make_pair(static_cast<const void *>(x.get()), static_cast<const void *>(y.get()));
+    const auto key = std::make_pair(static_cast<const void *>(x.get()), FirstSample(y.Samples));
     DropUnusedSeries();
     auto it = FSeriesCache.find(key);
     if (it != FSeriesCache.end())
         return it->second.Series;
-    auto series = std::make_shared<const TLodSeries>(x, y);
-    FSeriesCache[key] = TCachedSeries{y, series};
+    auto series = std::make_shared<const TLodSeries>(x, y.Owner, y.Samples);
+    FSeriesCache.insert_or_assign(key, TCachedSeries(y.Owner, series));
     return series;
 }
 
@@ -271,7 +285,7 @@ void TGraphChart::PrepareSeries()
     struct TJob {
         TLodSeries::TSharedX X;
         const TChannels *Channel;
-        std::shared_ptr<const std::vector<float>> Y;
+        TChannels::TPlotView Y;
         std::shared_ptr<const TLodSeries> Series;
     };
     std::vector<TJob> jobs;
@@ -287,25 +301,29 @@ void TGraphChart::PrepareSeries()
             // A channel whose samples are made already is found in the cache or built here;
             // one not made yet is made in its job (each job touches its own channel only).
             const TChannels &ch = run->Channels[static_cast<size_t>(i)];
-            const auto key = std::make_pair(static_cast<const void *>(x.get()),
-                                            static_cast<const void *>(ch.PlotSamplesMade()));
+            const auto key = std::make_pair(static_cast<const void *>(x.get()), ch.PlotViewMade());
             if (!key.second || !FSeriesCache.contains(key))
-                jobs.push_back({x, &ch, nullptr, nullptr});
+                jobs.push_back({x, &ch, {}, nullptr});
         }
     }
     pool_work::Share(jobs.size(), [&](std::size_t j) {
-        jobs[j].Y = jobs[j].Channel->PlotSamples();
-        jobs[j].Series = std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y);
+        jobs[j].Y = jobs[j].Channel->PlotView();
+        jobs[j].Series =
+            std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y.Owner, jobs[j].Y.Samples);
     });
     for (TJob &j : jobs)
-        FSeriesCache.try_emplace({j.X.get(), j.Y.get()}, TCachedSeries{j.Y, std::move(j.Series)});
+        FSeriesCache.try_emplace({j.X.get(), FirstSample(j.Y.Samples)}, j.Y.Owner,
+                                 std::move(j.Series));
 }
 
 void TGraphChart::DropUnusedSeries()
 {
     // A series stays while its run still holds the samples it was built from, so a channel
-    // hidden and shown again, or restyled, costs no second build.
-    std::erase_if(FSeriesCache, [](const auto &e) { return e.second.Y.use_count() <= 1; });
+    // hidden and shown again, or restyled, costs no second build. The entry holds them, and so
+    // does its series when it reads them where they lie: only a holder beyond those keeps it.
+    std::erase_if(FSeriesCache, [](const auto &e) {
+        return e.second.Y.use_count() <= (e.second.SeriesHoldsY ? 2 : 1);
+    });
 }
 
 void TGraphChart::RebuildRun(int slot)
@@ -354,7 +372,7 @@ void TGraphChart::RebuildRun(int slot)
         if (g.WantsSeries(i, slot)) {
             const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(i)];
             auto *lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
-            lod->SetSeries(SeriesOf(x, run->Channels[static_cast<size_t>(i)].PlotSamples()));
+            lod->SetSeries(SeriesOf(x, run->Channels[static_cast<size_t>(i)].PlotView()));
             lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(slot))));
             lod->Graph()->setSelectable(QCP::stNone);
             rg.Channels[static_cast<size_t>(i)] = lod;
@@ -376,8 +394,8 @@ void TGraphChart::RefreshChannel(int channel)
             continue;
         const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(channel)];
         lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
-        lod->SetSeries(std::make_shared<const TLodSeries>(
-            MonotonicX(run->TraceX), run->Channels[static_cast<size_t>(channel)].PlotSamples()));
+        const TChannels::TPlotView &y = run->Channels[static_cast<size_t>(channel)].PlotView();
+        lod->SetSeries(std::make_shared<const TLodSeries>(MonotonicX(run->TraceX), y.Owner, y.Samples));
         lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
         lod->Graph()->setSelectable(QCP::stNone);
     }

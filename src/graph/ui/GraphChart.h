@@ -111,11 +111,13 @@ private:
 
     // The level-of-detail series of a channel's samples, shared while any trace shows it.
     std::shared_ptr<const TLodSeries> SeriesOf(const std::shared_ptr<const std::vector<double>> &x,
-                                               const std::shared_ptr<const std::vector<float>> &y);
+                                               const TChannels::TPlotView &y);
     void DropUnusedSeries();
     struct TCachedSeries {
-        std::shared_ptr<const std::vector<float>> Y; // keeps the key's address taken
+        std::shared_ptr<const void> Y; // the samples' owner: keeps the key's address taken
         std::shared_ptr<const TLodSeries> Series;
+        bool SeriesHoldsY = false; // the series reads the samples where they lie
+        TCachedSeries(std::shared_ptr<const void> y, std::shared_ptr<const TLodSeries> series);
     };
     std::map<std::pair<const void *, const void *>, TCachedSeries> FSeriesCache;
 

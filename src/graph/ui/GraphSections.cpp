@@ -155,7 +155,7 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
                 // A run's channels are made when first needed; those the chart will draw
                 // are made here, side by side, rather than one after the other when drawn.
                 if (g.WantsSeries(c, r))
-                    g.Run(r)->Channels[static_cast<size_t>(c)].PlotSamples();
+                    g.Run(r)->Channels[static_cast<size_t>(c)].PlotView();
             }
         }));
         if (g.SpeedSmoothing != speedSmoothing)

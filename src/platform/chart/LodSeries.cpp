@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcLod, "chart.lod")
 
@@ -68,14 +69,14 @@ TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
     Adopt(Floats(y, n), n);
-    Build();
+    Build(std::get<std::span<const float>>(FY));
 }
 
 TLodSeries::TLodSeries(TSharedX x, std::span<const float> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
     Adopt(Floats(y, n), n);
-    Build();
+    Build(std::get<std::span<const float>>(FY));
 }
 
 TLodSeries::TLodSeries(TSharedX x, std::vector<float> &&y) : FX(std::move(x))
@@ -84,14 +85,43 @@ TLodSeries::TLodSeries(TSharedX x, std::vector<float> &&y) : FX(std::move(x))
     y.shrink_to_fit();
     const std::size_t n = y.size();
     Adopt(std::make_shared<const std::vector<float>>(std::move(y)), n);
-    Build();
+    Build(std::get<std::span<const float>>(FY));
 }
 
 TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y) : FX(std::move(x))
 {
     const std::size_t n = FX && y ? std::min(FX->size(), y->size()) : 0;
     Adopt(std::move(y), n);
-    Build();
+    Build(std::get<std::span<const float>>(FY));
+}
+
+TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const void> owner, TSamples y)
+    : FX(std::move(x))
+{
+    const std::size_t room = FX ? FX->size() : 0;
+    std::visit(
+        [&](auto samples) {
+            using T = std::remove_const_t<typename decltype(samples)::element_type>;
+            const std::size_t n = std::min(room, samples.size());
+            const std::span<const T> head = samples.first(n);
+            if constexpr (std::is_floating_point_v<T>) {
+                // Every later test for a missing sample is isnan, and the pyramid compares
+                // floats: what a float cannot hold is stored as the other constructors do.
+                const bool fits = std::all_of(head.begin(), head.end(), [](T v) {
+                    return std::isnan(v) ||
+                           std::fabs(double(v)) <= double(std::numeric_limits<float>::max());
+                });
+                if (!fits) {
+                    Adopt(Floats(head, n), n);
+                    return;
+                }
+            }
+            FOwner = std::move(owner);
+            FY = head;
+            FN = n;
+        },
+        y);
+    std::visit([this](auto samples) { Build(samples); }, FY);
 }
 
 void TLodSeries::Adopt(std::shared_ptr<const std::vector<float>> y, std::size_t n)
@@ -107,36 +137,52 @@ void TLodSeries::Adopt(std::shared_ptr<const std::vector<float>> y, std::size_t 
                 v = std::numeric_limits<float>::quiet_NaN();
         y = std::make_shared<const std::vector<float>>(std::move(own));
     }
-    FYBlock = std::move(y);
-    FY = FYBlock ? std::span<const float>(FYBlock->data(), n) : std::span<const float>();
+    FOwnYBytes = y ? y->capacity() * sizeof(float) : 0;
+    FY = y ? std::span<const float>(y->data(), n) : std::span<const float>();
+    FN = n;
+    FOwner = std::move(y);
 }
 
-void TLodSeries::Build()
+namespace
 {
-    Q_ASSERT(FY.size() < kNone);
-    const std::size_t n = FY.size();
+// Whether a sample is missing: bytes never are.
+template <typename T> bool Missing(T v)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isnan(v);
+    else
+        return false;
+}
+} // namespace
 
-    // Stretches of missing samples (NaN since Adopt).
-    for (std::size_t i = 0; i < n;) {
-        if (!std::isnan(FY[i])) {
-            ++i;
-            continue;
+template <typename T> void TLodSeries::Build(std::span<const T> samples)
+{
+    Q_ASSERT(samples.size() < kNone);
+    const std::size_t n = samples.size();
+
+    // Stretches of missing samples (NaN: the constructors leave no other non-finite value).
+    if constexpr (std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < n;) {
+            if (!std::isnan(samples[i])) {
+                ++i;
+                continue;
+            }
+            const std::size_t first = i;
+            while (i < n && std::isnan(samples[i]))
+                ++i;
+            FGaps.push_back({std::uint32_t(first), std::uint32_t(i)});
         }
-        const std::size_t first = i;
-        while (i < n && std::isnan(FY[i]))
-            ++i;
-        FGaps.push_back({std::uint32_t(first), std::uint32_t(i)});
+        FGaps.shrink_to_fit();
     }
-    FGaps.shrink_to_fit();
 
-    const float *y = FY.data();
+    const T *y = samples.data();
     // Each node written once (a zero-filled level written again cost the first touch twice).
     std::vector<TNode> level;
     first_touch::Reserve(level, n / kBlock);
     for (std::size_t b = 0; b < n / kBlock; ++b) {
         TExtremes e;
         for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
-            e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i));
+            e.Take(float(y[i]), float(y[i]), std::uint32_t(i), std::uint32_t(i));
         level.push_back(e.Node());
     }
     while (level.size() >= kFan) {
@@ -155,11 +201,15 @@ void TLodSeries::Build()
         FLevels.push_back(std::move(level));
 }
 
-TLodSeries::TNode TLodSeries::MinMax(std::size_t lo, std::size_t hi) const
+template <typename T>
+TLodSeries::TNode TLodSeries::MinMax(std::span<const T> samples, std::size_t lo,
+                                     std::size_t hi) const
 {
-    const float *y = FY.data();
+    const T *y = samples.data();
     TExtremes e;
-    auto sample = [&](std::size_t i) { e.Take(y[i], y[i], std::uint32_t(i), std::uint32_t(i)); };
+    auto sample = [&](std::size_t i) {
+        e.Take(float(y[i]), float(y[i]), std::uint32_t(i), std::uint32_t(i));
+    };
     auto node = [&](const TNode &c) { e.Take(c.vMin, c.vMax, c.iMin, c.iMax); };
 
     // The ends up to a block boundary sample by sample, then whole nodes, climbing a level
@@ -185,45 +235,56 @@ TLodSeries::TNode TLodSeries::MinMax(std::size_t lo, std::size_t hi) const
 
 QCPRange TLodSeries::XRange() const
 {
-    if (FY.empty())
+    if (FN == 0)
         return QCPRange();
-    return QCPRange((*FX)[0], (*FX)[FY.size() - 1]);
+    return QCPRange((*FX)[0], (*FX)[FN - 1]);
 }
 
 QCPRange TLodSeries::YRange(double xLo, double xHi, bool &found) const
 {
     found = false;
-    if (FY.empty() || std::isnan(xLo) || std::isnan(xHi))
+    if (FN == 0 || std::isnan(xLo) || std::isnan(xHi))
         return QCPRange();
     if (xLo > xHi)
         std::swap(xLo, xHi);
     const double *x = FX->data();
-    const std::size_t n = FY.size();
+    const std::size_t n = FN;
     const std::size_t a = std::size_t(std::lower_bound(x, x + n, xLo) - x);
     const std::size_t b = std::size_t(std::upper_bound(x + a, x + n, xHi) - x);
-    const TNode m = MinMax(a, b);
-    if (m.iMin == kNone)
-        return QCPRange();
-    found = true;
-    return QCPRange(FY[m.iMin], FY[m.iMax]);
+    return std::visit(
+        [&](auto y) {
+            const TNode m = MinMax(y, a, b);
+            if (m.iMin == kNone)
+                return QCPRange();
+            found = true;
+            return QCPRange(double(y[m.iMin]), double(y[m.iMax]));
+        },
+        FY);
 }
 
 void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphData> &out) const
 {
-    if (columns <= 0 || FY.empty() || std::isnan(xLo) || std::isnan(xHi))
+    if (columns <= 0 || FN == 0 || std::isnan(xLo) || std::isnan(xHi))
         return;
     if (xLo > xHi)
         std::swap(xLo, xHi);
+    std::visit([&](auto y) { Envelope(y, xLo, xHi, columns, out); }, FY);
+}
+
+template <typename T>
+void TLodSeries::Envelope(std::span<const T> samples, double xLo, double xHi, int columns,
+                          QVector<QCPGraphData> &out) const
+{
     const double *x = FX->data();
-    const float *y = FY.data();
-    const std::size_t n = FY.size();
+    const T *y = samples.data();
+    const std::size_t n = samples.size();
     const std::size_t a = std::size_t(std::lower_bound(x, x + n, xLo) - x);
     const std::size_t b = std::size_t(std::upper_bound(x + a, x + n, xHi) - x);
     const qsizetype start = out.size();
 
     // One NaN point per stretch of missing samples is all a line needs to break.
     auto push = [&](std::size_t i) {
-        if (!std::isnan(y[i]))
+        if (!Missing(y[i]))
             out.append(QCPGraphData(x[i], double(y[i])));
         else if (out.size() == start || !std::isnan(out.constLast().value))
             out.append(QCPGraphData(x[i], kNaN));
@@ -241,7 +302,7 @@ void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphD
     auto run = [&](std::size_t lo, std::size_t hi) {
         if (lo >= hi)
             return;
-        const TNode m = MinMax(lo, hi);
+        const TNode m = MinMax(samples, lo, hi);
         if (m.iMin == kNone)
             return;
         push(std::min(m.iMin, m.iMax));
@@ -298,8 +359,7 @@ void TLodSeries::Envelope(double xLo, double xHi, int columns, QVector<QCPGraphD
 
 std::size_t TLodSeries::OwnBytes() const
 {
-    std::size_t bytes =
-        (FYBlock ? FYBlock->capacity() * sizeof(float) : 0) + FGaps.capacity() * sizeof(TGap);
+    std::size_t bytes = FOwnYBytes + FGaps.capacity() * sizeof(TGap);
     for (const auto &level : FLevels)
         bytes += level.capacity() * sizeof(TNode);
     return bytes;

@@ -5,12 +5,14 @@
 // of graphs (chart, report band, live graph) without copying.
 //
 // Memory: the x array (time or distance, non-decreasing, double) is shared by every trace of a
-// run; y is stored as float, whose 24-bit mantissa resolves one part in 16 million of a value:
-// below a pixel of any channel's axis in practice (only a latitude or longitude drawn against
-// time on an axis spanning less than about 0.35 m per pixel would show the steps; the map
-// draws positions through TPathDecimator, in double). The min/max pyramid adds 1.33 bytes per
-// sample and the list of gaps 8 bytes per gap: about 5.4 bytes per sample per trace, plus
-// 8 / (traces of the run) for the shared x.
+// run; y is either read where it lies (a run's samples, in their own type: nothing held) or
+// copied as float, whose 24-bit mantissa resolves one part in 16 million of a value: below a
+// pixel of any channel's axis in practice (only a latitude or longitude drawn against time on
+// an axis spanning less than about 0.35 m per pixel would show the steps; the map draws
+// positions through TPathDecimator, in double). The pyramid compares its nodes as floats
+// either way. The min/max pyramid adds 1.33 bytes per sample and the list of gaps 8 bytes per
+// gap: about 1.4 bytes per sample per trace, 5.4 with a copy of y, plus 8 / (traces of the run)
+// for the shared x.
 
 #include <qcustomplot.h>
 
@@ -19,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <variant>
 #include <vector>
 
 class TLodSeries
@@ -39,11 +42,23 @@ public:
     // change while the series lives.
     TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y);
 
-    int Size() const { return int(FY.size()); }
-    bool Empty() const { return FY.empty(); }
+    // Samples read where they lie, in their own type: a run's channel as it was loaded.
+    using TSamples =
+        std::variant<std::span<const double>, std::span<const float>, std::span<const std::uint8_t>>;
+    // Reads y where it lies, kept alive by owner, without a copy (the common length of x and y
+    // is used); y must not change while the series lives. Samples a float cannot hold (an
+    // infinity, or a double beyond a float's range) make it copy them as floats instead, as
+    // the other constructors store them.
+    TLodSeries(TSharedX x, std::shared_ptr<const void> owner, TSamples y);
+
+    int Size() const { return int(FN); }
+    bool Empty() const { return FN == 0; }
     const TSharedX &SharedX() const { return FX; }
     double X(int i) const { return (*FX)[std::size_t(i)]; }
-    double Y(int i) const { return double(FY[std::size_t(i)]); }
+    double Y(int i) const
+    {
+        return std::visit([i](auto y) { return double(y[std::size_t(i)]); }, FY);
+    }
 
     // x extent of the samples; an empty QCPRange() when the series is empty.
     QCPRange XRange() const;
@@ -63,7 +78,11 @@ public:
     // appends nothing.
     void Envelope(double xLo, double xHi, int columns, QVector<QCPGraphData> &out) const;
 
-    // Bytes this series holds beyond its shared x array (y, pyramid, gaps).
+    // What keeps the samples alive: the owner or array given, or the series' own copy.
+    const std::shared_ptr<const void> &SamplesOwner() const { return FOwner; }
+
+    // Bytes this series holds beyond its shared x array (y when it is its own copy, pyramid,
+    // gaps).
     std::size_t OwnBytes() const;
 
 private:
@@ -111,13 +130,18 @@ private:
     // Takes y as the samples (the first n of it), a copy only when a non-finite value other
     // than NaN must become NaN.
     void Adopt(std::shared_ptr<const std::vector<float>> y, std::size_t n);
-    void Build();
+    template <typename T> void Build(std::span<const T> y);
     // The min and max finite sample in [lo, hi).
-    TNode MinMax(std::size_t lo, std::size_t hi) const;
+    template <typename T> TNode MinMax(std::span<const T> y, std::size_t lo, std::size_t hi) const;
+    template <typename T>
+    void Envelope(std::span<const T> y, double xLo, double xHi, int columns,
+                  QVector<QCPGraphData> &out) const;
 
     TSharedX FX;
-    std::shared_ptr<const std::vector<float>> FYBlock;
-    std::span<const float> FY; // the samples: the first Size() of FYBlock
+    std::shared_ptr<const void> FOwner; // what keeps the samples alive
+    std::size_t FOwnYBytes = 0;         // their size when they are this series' own copy
+    TSamples FY;                        // the samples, Size() long
+    std::size_t FN = 0;
     // FLevels[0] has one node per kBlock samples, each next level one per kFan nodes below;
     // only full blocks get a node (the rest is scanned sample by sample).
     std::vector<std::vector<TNode>> FLevels;

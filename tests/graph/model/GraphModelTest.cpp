@@ -384,6 +384,25 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
         EXPECT_EQ(range->Min, lo);
         EXPECT_EQ(range->Max, hi);
         EXPECT_EQ(Graph->ChannelRange(channel, 1), range);
+
+        // What the chart reads: the slot's own samples where they lie when nothing is
+        // smoothed or missing, else the array above; the same numbers either way.
+        const bool complete =
+            c.Smoothing == 0 && c.Values.size() == 8 &&
+            std::none_of(c.Values.begin(), c.Values.end(), [](double v) { return std::isnan(v); });
+        const TChannels::TPlotView &view = ch.PlotView();
+        ASSERT_TRUE(view.Owner);
+        std::visit(
+            [&](auto samples) {
+                ASSERT_EQ(samples.size(), 8u);
+                EXPECT_EQ(static_cast<const void *>(samples.data()) != plot->data(), complete);
+                for (size_t k = 0; k < 8; ++k)
+                    EXPECT_EQ(static_cast<float>(samples[k]), (*plot)[k]) << k;
+                if (complete)
+                    for (size_t k = 0; k < 8; ++k)
+                        EXPECT_EQ(static_cast<double>(samples[k]), (*drawn)[k]) << k;
+            },
+            view.Samples);
     }
 }
 

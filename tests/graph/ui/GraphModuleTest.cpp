@@ -161,6 +161,39 @@ TEST_F(GraphUnderTest, ANewMainRunClearsTheCompareRunsAndALoadIntoAnOccupiedSlot
     EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(3), 0);
 }
 
+// The chart keeps a trace's level-of-detail series only while a run still holds its samples:
+// series read in place and series of smoothed (copied) samples both go with the runs that
+// showed them, so loading run after run does not pile up hours of samples.
+TEST_F(GraphUnderTest, ReplacedRunsTakeTheirTracesSeriesWithThem)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c1.kvo", 100, 10.0, 40.0), 2);
+    QTableWidget *grid = Menu().Grid()->Grid();
+    grid->item(4 + 3, 0)->setCheckState(Qt::Checked); // graph channel 3, height
+    auto watch = [&] {
+        std::vector<std::weak_ptr<const TLodSeries>> series;
+        for (TLodGraph *g : Menu().Chart()->findChildren<TLodGraph *>())
+            if (g->Series())
+                series.push_back(g->Series());
+        return series;
+    };
+    // A change of graph type builds every run's traces again, through the chart's store.
+    Menu().SetGraphType(1);
+    const auto inPlace = watch();
+    ASSERT_GE(inPlace.size(), 4u); // speed and height of two runs
+    Graph().ChannelInfos[3].SetSmoothing(2);
+    Menu().SetGraphType(0);
+    const auto smoothed = watch();
+
+    Load(WriteRun("c1b.kvo", 90, 10.0, 41.0), 2);
+    Load(WriteRun("main2.kvo", 250, 10.0, 70.0), 1);
+    ASSERT_TRUE(Graph().HasRun(1));
+    for (const auto *list : {&inPlace, &smoothed})
+        for (const std::weak_ptr<const TLodSeries> &s : *list)
+            EXPECT_TRUE(s.expired());
+}
+
 TEST_F(GraphUnderTest, GraphTypeRebuildsTheRunsAndTheTickedTypeDoesNothing)
 {
     OpenGraph();

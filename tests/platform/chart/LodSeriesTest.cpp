@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -284,6 +285,38 @@ TEST(LodSeries, DegenerateInputs)
 
 // Samples handed over shared are the samples: the same series as from a copy of them, with
 // an infinity a gap as there, and the shared array itself left as it was.
+// The same samples, points, gaps and ranges from both series, over the whole run, a short
+// stretch and a middle one.
+void ExpectSameSeries(const TLodSeries &a, const TLodSeries &b, const TTrace &t)
+{
+    ASSERT_EQ(a.Size(), b.Size());
+    for (int i = 0; i < b.Size(); ++i) {
+        if (std::isnan(b.Y(i)))
+            ASSERT_TRUE(std::isnan(a.Y(i))) << i;
+        else
+            ASSERT_EQ(a.Y(i), b.Y(i)) << i;
+    }
+    const std::size_t n = t.x.size();
+    for (const auto &[lo, hi, columns] :
+         {std::tuple{t.x.front(), t.x.back(), 900}, std::tuple{t.x[n / 50], t.x[n / 30], 700},
+          std::tuple{t.x[n / 2 - 100], t.x[n / 2 + 100], 50}}) {
+        const QVector<QCPGraphData> pa = Envelope(a, lo, hi, columns);
+        const QVector<QCPGraphData> pb = Envelope(b, lo, hi, columns);
+        ASSERT_EQ(pa.size(), pb.size());
+        for (qsizetype i = 0; i < pa.size(); ++i) {
+            ASSERT_EQ(pa[i].key, pb[i].key) << i;
+            ASSERT_EQ(std::isnan(pa[i].value), std::isnan(pb[i].value)) << i;
+            if (!std::isnan(pb[i].value))
+                ASSERT_EQ(pa[i].value, pb[i].value) << i;
+        }
+        bool found = false, foundB = false;
+        const QCPRange r = a.YRange(lo, hi, found);
+        const QCPRange rb = b.YRange(lo, hi, foundB);
+        EXPECT_EQ(found, foundB);
+        EXPECT_EQ(r, rb);
+    }
+}
+
 TEST(LodSeries, SharedSamplesGiveTheSameSeriesAsCopiedOnes)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -298,36 +331,87 @@ TEST(LodSeries, SharedSamplesGiveTheSameSeriesAsCopiedOnes)
         const auto shared = std::make_shared<const std::vector<float>>(y);
         const TLodSeries fromShared(x, shared);
         const TLodSeries fromCopy(x, std::span<const float>(y));
-        ASSERT_EQ(fromShared.Size(), fromCopy.Size());
-        for (int i = 0; i < fromCopy.Size(); ++i) {
-            if (std::isnan(fromCopy.Y(i)))
-                ASSERT_TRUE(std::isnan(fromShared.Y(i))) << i;
-            else
-                ASSERT_EQ(fromShared.Y(i), fromCopy.Y(i)) << i;
-        }
+        ExpectSameSeries(fromShared, fromCopy, t);
         // Bit for bit: the gaps are NaN, which no comparison of values finds equal.
         ASSERT_EQ(shared->size(), y.size());
         EXPECT_EQ(std::memcmp(shared->data(), y.data(), y.size() * sizeof(float)), 0)
             << "the shared samples were changed";
-        for (const auto &[lo, hi, columns] :
-             {std::tuple{t.x.front(), t.x.back(), 900}, std::tuple{t.x[100], t.x[160], 700},
-              std::tuple{t.x[2400], t.x[2600], 50}}) {
-            const QVector<QCPGraphData> a = Envelope(fromShared, lo, hi, columns);
-            const QVector<QCPGraphData> b = Envelope(fromCopy, lo, hi, columns);
-            ASSERT_EQ(a.size(), b.size());
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                ASSERT_EQ(a[i].key, b[i].key) << i;
-                ASSERT_EQ(std::isnan(a[i].value), std::isnan(b[i].value)) << i;
-                if (!std::isnan(b[i].value))
-                    ASSERT_EQ(a[i].value, b[i].value) << i;
-            }
-            bool found = false, foundCopy = false;
-            const QCPRange r = fromShared.YRange(lo, hi, found);
-            const QCPRange rc = fromCopy.YRange(lo, hi, foundCopy);
-            EXPECT_EQ(found, foundCopy);
-            EXPECT_EQ(r, rc);
-        }
     }
+}
+
+// Samples read where they lie, as doubles, floats or bytes, give the series that a copy as
+// floats gives; what a float cannot hold makes the series copy, as the copy always did.
+TEST(LodSeries, BorrowedSamplesGiveTheSameSeriesAsCopiedOnes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const TTrace t = RandomTrace(5000, 23, 6, 40);
+    const TLodSeries::TSharedX x = TLodSeries::ShareX(t.x);
+    // Values a float holds exactly, so that both series hand out the same numbers.
+    std::vector<double> exact;
+    for (double v : t.y)
+        exact.push_back(double(float(v)));
+    std::vector<double> bytesAsDoubles;
+    for (std::size_t i = 0; i < t.y.size(); ++i)
+        bytesAsDoubles.push_back(double((i * 37 + i / 90) % 256));
+
+    struct TCase {
+        const char *Name;
+        std::vector<std::size_t> Odd; // samples made infinite or too large for a float
+        bool Copies;                  // the series must hold a copy of its own
+    };
+    const TCase cases[] = {
+        {"plain", {}, false},
+        {"infinities", {0, 17, 18, 2500}, true},
+        {"beyond a float", {4999}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> y = exact;
+        for (std::size_t i : c.Odd)
+            y[i] = c.Name[0] == 'i' ? (i % 2 ? -inf : inf) : 1e300;
+        // A few samples more than x: the series holds the common length.
+        y.push_back(1.0);
+        const auto block = std::make_shared<const std::vector<double>>(y);
+        const TLodSeries borrowed(x, block, std::span<const double>(*block));
+        const TLodSeries copied(x, std::span<const double>(y));
+        ExpectSameSeries(borrowed, copied, t);
+        EXPECT_EQ(borrowed.OwnBytes() + (c.Copies ? 0 : copied.Size() * sizeof(float)),
+                  copied.OwnBytes())
+            << "the samples are read where they lie unless they must be copied";
+        ASSERT_EQ(block->size(), y.size());
+        EXPECT_EQ(std::memcmp(block->data(), y.data(), y.size() * sizeof(double)), 0)
+            << "the borrowed samples were changed";
+
+        std::vector<float> floats(exact.begin(), exact.end());
+        for (std::size_t i : c.Odd)
+            floats[i] = float(y[i]);
+        const auto floatBlock = std::make_shared<const std::vector<float>>(floats);
+        ExpectSameSeries(TLodSeries(x, floatBlock, std::span<const float>(*floatBlock)),
+                         TLodSeries(x, std::span<const float>(floats)), t);
+    }
+
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(bytesAsDoubles.begin(),
+                                                                         bytesAsDoubles.end());
+    ExpectSameSeries(TLodSeries(x, bytes, std::span<const std::uint8_t>(*bytes)),
+                     TLodSeries(x, std::span<const double>(bytesAsDoubles)), t);
+}
+
+// A double is handed out as it is: a float copy would round it.
+TEST(LodSeries, BorrowedDoublesKeepTheirPrecision)
+{
+    const std::vector<double> xs{0.0, 1.0, 2.0};
+    const auto y = std::make_shared<const std::vector<double>>(
+        std::vector<double>{0.1, 1234567.891, -0.3});
+    const TLodSeries s(TLodSeries::ShareX(xs), y, std::span<const double>(*y));
+    const QVector<QCPGraphData> points = Envelope(s, 0.0, 2.0, 100);
+    ASSERT_EQ(points.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(points[i].value, (*y)[std::size_t(i)]) << i;
+    bool found = false;
+    const QCPRange r = s.YRange(0.0, 2.0, found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(r.lower, -0.3);
+    EXPECT_EQ(r.upper, 1234567.891);
 }
 
 // A one-hour run at 100 Hz must stay a few bytes per sample beyond its shared x.
