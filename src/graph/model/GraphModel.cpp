@@ -170,8 +170,8 @@ const TChannels::TPlotView &TChannels::PlotView() const
             else
                 return true;
         })) {
-        FView.Samples =
-            FSamples.Visit([count](auto span) -> TSeriesView::TSamples { return span.first(count); });
+        FView.Samples = FSamples.Visit(
+            [count](auto span) -> TSeriesView::TSamples { return span.first(count); });
         FView.Owner = FSamples.Owner();
         return FView;
     }

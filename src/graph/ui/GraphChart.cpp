@@ -395,7 +395,8 @@ void TGraphChart::RefreshChannel(int channel)
         const TGraphChannelInfo &ci = g.ChannelInfos[static_cast<size_t>(channel)];
         lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
         const TChannels::TPlotView &y = run->Channels[static_cast<size_t>(channel)].PlotView();
-        lod->SetSeries(std::make_shared<const TLodSeries>(MonotonicX(run->TraceX), y.Owner, y.Samples));
+        lod->SetSeries(
+            std::make_shared<const TLodSeries>(MonotonicX(run->TraceX), y.Owner, y.Samples));
         lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
         lod->Graph()->setSelectable(QCP::stNone);
     }

@@ -95,8 +95,7 @@ TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y) 
     Build(std::get<std::span<const float>>(FY));
 }
 
-TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const void> owner, TSamples y)
-    : FX(std::move(x))
+TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const void> owner, TSamples y) : FX(std::move(x))
 {
     const std::size_t room = FX ? FX->size() : 0;
     std::visit(

@@ -43,8 +43,8 @@ public:
     TLodSeries(TSharedX x, std::shared_ptr<const std::vector<float>> y);
 
     // Samples read where they lie, in their own type: a run's channel as it was loaded.
-    using TSamples =
-        std::variant<std::span<const double>, std::span<const float>, std::span<const std::uint8_t>>;
+    using TSamples = std::variant<std::span<const double>, std::span<const float>,
+                                  std::span<const std::uint8_t>>;
     // Reads y where it lies, kept alive by owner, without a copy (the common length of x and y
     // is used); y must not change while the series lives. Samples a float cannot hold (an
     // infinity, or a double beyond a float's range) make it copy them as floats instead, as

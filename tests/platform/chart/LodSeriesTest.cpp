@@ -400,8 +400,8 @@ TEST(LodSeries, BorrowedSamplesGiveTheSameSeriesAsCopiedOnes)
 TEST(LodSeries, BorrowedDoublesKeepTheirPrecision)
 {
     const std::vector<double> xs{0.0, 1.0, 2.0};
-    const auto y = std::make_shared<const std::vector<double>>(
-        std::vector<double>{0.1, 1234567.891, -0.3});
+    const auto y =
+        std::make_shared<const std::vector<double>>(std::vector<double>{0.1, 1234567.891, -0.3});
     const TLodSeries s(TLodSeries::ShareX(xs), y, std::span<const double>(*y));
     const QVector<QCPGraphData> points = Envelope(s, 0.0, 2.0, 100);
     ASSERT_EQ(points.size(), 3);
