@@ -181,13 +181,6 @@ const TChannels::TPlotView &TChannels::PlotView() const
     return FView;
 }
 
-const void *TChannels::PlotViewMade() const
-{
-    if (!FView.Owner)
-        return nullptr;
-    return std::visit([](auto span) -> const void * { return span.data(); }, FView.Samples);
-}
-
 std::optional<TRange> TChannels::PlotRange() const
 {
     if (FRange)

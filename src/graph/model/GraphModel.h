@@ -107,10 +107,15 @@ struct TChannels {
     struct TPlotView {
         std::shared_ptr<const void> Owner;
         TSeriesView::TSamples Samples;
+        // Where the samples start: the same for every view of the same samples.
+        const void *First() const
+        {
+            return std::visit([](auto span) -> const void * { return span.data(); }, Samples);
+        }
     };
     const TPlotView &PlotView() const;
     // The first sample of the view PlotView() made; null when it was not made yet.
-    const void *PlotViewMade() const;
+    const void *PlotViewMade() const { return FView.Owner ? FView.First() : nullptr; }
     // The smallest and largest value as the chart draws them (NaN as 0); none for an empty
     // channel. Kept: axes are fitted again on every show, hide and run change, and scanning
     // an hour of samples each time would cost more than the redraw.

@@ -246,14 +246,6 @@ void TGraphChart::RemoveRun(int slot)
     rg = TRunGraphs{};
 }
 
-namespace
-{
-const void *FirstSample(const TSeriesView::TSamples &y)
-{
-    return std::visit([](auto span) -> const void * { return span.data(); }, y);
-}
-} // namespace
-
 TGraphChart::TCachedSeries::TCachedSeries(std::shared_ptr<const void> y,
                                           std::shared_ptr<const TLodSeries> series)
     : Y(std::move(y)), Series(std::move(series)),
@@ -267,7 +259,7 @@ std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TShare
 {
     // A trace rebuilt on the same samples (a restyle, another channel changed, shown again)
     // keeps its pyramid: only new samples cost a build.
-    const auto key = std::make_pair(static_cast<const void *>(x.get()), FirstSample(y.Samples));
+    const auto key = std::make_pair(static_cast<const void *>(x.get()), y.First());
     DropUnusedSeries();
     auto it = FSeriesCache.find(key);
     if (it != FSeriesCache.end())
@@ -312,8 +304,7 @@ void TGraphChart::PrepareSeries()
             std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y.Owner, jobs[j].Y.Samples);
     });
     for (TJob &j : jobs)
-        FSeriesCache.try_emplace({j.X.get(), FirstSample(j.Y.Samples)}, j.Y.Owner,
-                                 std::move(j.Series));
+        FSeriesCache.try_emplace({j.X.get(), j.Y.First()}, j.Y.Owner, std::move(j.Series));
 }
 
 void TGraphChart::DropUnusedSeries()
