@@ -97,7 +97,7 @@ struct TStats {
     double Average() const { return Count > 0 ? Sum / Count : NaN; }
 };
 
-TStats Between(const TValues &values, int lower, int upper)
+TStats Between(const TTraceValues &values, int lower, int upper)
 {
     TStats s;
     if (!values)
@@ -107,7 +107,7 @@ TStats Between(const TValues &values, int lower, int upper)
     return s;
 }
 
-double At(const TValues &values, int i)
+double At(const TTraceValues &values, int i)
 {
     return values && i >= 0 && i < static_cast<int>(values->size())
                ? (*values)[static_cast<size_t>(i)]
@@ -197,7 +197,7 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
     const int type = graph.GraphType;
 
     // A speed the grid did not show comes from the samples (distance for type 2).
-    const TValues &speedSource = type == 2 ? r->DistanceValues : r->SpeedValues;
+    const TTraceValues &speedSource = type == 2 ? r->DistanceValues : r->SpeedValues;
     if (std::isnan(m.SpeedAtStart))
         m.SpeedAtStart = At(speedSource, m.SampleAtStart);
     if (std::isnan(m.SpeedAtEnd))

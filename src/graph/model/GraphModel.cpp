@@ -21,14 +21,12 @@
 
 namespace
 {
-// Made writable, so that an array nobody else holds any more can be taken back (a speed trace
-// rebuilt for another graph type) instead of copied.
 TValues Share(std::vector<double> &&v)
 {
     return std::make_shared<std::vector<double>>(std::move(v));
 }
 
-bool IsDistanceMonotonic(const std::vector<double> &d)
+bool IsDistanceMonotonic(std::span<const double> d)
 {
     for (size_t i = 1; i < d.size(); ++i)
         if (!(d[i] >= d[i - 1]))
@@ -253,17 +251,21 @@ uint32_t TGraphChannelInfo::GetRunColour(int run) const
     return run >= 1 && run <= GraphRunCount ? RunColours[static_cast<size_t>(run - 1)] : 0;
 }
 
-double TRunData::TLargest::Of(const TValues &v) const
+double TRunData::TLargest::Of(const TTraceValues &v) const
 {
     if (!v || v->empty())
         return 0.0;
-    const bool known = !Of_.expired() && !Of_.owner_before(v) && !v.owner_before(Of_);
+    // The same samples while their owner lives: they never change.
+    const bool known = !Of_.expired() && !Of_.owner_before(v.Owner()) &&
+                       !v.Owner().owner_before(Of_) && Samples.data() == v->data() &&
+                       Samples.size() == v->size();
     if (!known) {
         double m = 0.0;
         for (double d : *v)
             if (d > m)
                 m = d;
-        Of_ = v;
+        Of_ = v.Owner();
+        Samples = *v;
         Value = m;
     }
     return Value;
@@ -490,51 +492,57 @@ void TGraphModel::BuildSpeedTrace(int slot)
         return;
     const int n = Model.FileData.GetSampleCount(slot);
     run->SampleCount = n;
-    // Each array the trace's own, n long (NaN where the slot holds nothing): built afresh when
-    // the smoothing changed, else taken from the run's (copied only when something else
-    // still reads them).
-    auto full = [n](std::vector<double> v) {
-        v.resize(static_cast<size_t>(std::max(n, 0)), NaN);
-        return v;
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    // The trace plots a missing speed or distance as 0; the arrays keep that 0 too.
+    auto zeroed = [](TTraceValues v, bool zeroNaN) {
+        if (!zeroNaN || std::none_of(v->begin(), v->end(), [](double d) { return std::isnan(d); }))
+            return v;
+        std::vector<double> own = v.Take();
+        for (double &d : own)
+            if (std::isnan(d))
+                d = 0.0;
+        return TTraceValues::Own(std::move(own));
     };
-    auto own = [&](TValues &v) {
-        std::vector<double> out;
-        if (v && v.use_count() == 1)
-            out = std::move(const_cast<std::vector<double> &>(*v));
-        else if (v)
-            out = *v;
-        v.reset();
-        return full(std::move(out));
+    // The slot's own doubles, read where they lie, when the trace draws them as they are
+    // (unsmoothed, and without a NaN where the trace reads 0): an hour of samples each, which
+    // a copy would write afresh for every run shown. Otherwise an array of the trace's own, n
+    // long (NaN where the slot holds nothing).
+    auto fromSlot = [&](int channelId, int width, bool zeroNaN) -> TTraceValues {
+        if (width <= 0) {
+            const TSeriesView view = TSeriesView::Kept(Model, channelId, slot);
+            if (const auto *d = std::get_if<std::span<const double>>(&view.Samples());
+                d && view.Owner() && d->size() >= count) {
+                const std::span<const double> first = d->first(count);
+                if (!zeroNaN || std::none_of(first.begin(), first.end(),
+                                             [](double v) { return std::isnan(v); }))
+                    return TTraceValues(view.Owner(), first);
+            }
+        }
+        std::vector<double> v = Smoothed(channelId, slot, width);
+        v.resize(count, NaN);
+        return zeroed(TTraceValues::Own(std::move(v)), zeroNaN);
     };
-    std::vector<double> speed, distance, time;
-    if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing || !run->SpeedValues) {
-        // Three independent copies of an hour each, side by side.
-        auto d = pool_work::Beside([&] { return full(Smoothed(ChDistance, slot, 0)); });
-        auto t = pool_work::Beside([&] { return full(Smoothed(ChRunTime, slot, 0)); });
-        speed = full(Smoothed(ChSpeed, slot, SpeedSmoothing));
-        distance = d.get();
-        time = t.get();
+    const bool zeroSpeed = GraphType != 2;
+    const bool zeroDistance = GraphType != 0;
+    run->TraceX.reset();
+    run->TraceY.reset();
+    const auto sized = [count](const TTraceValues &v) { return v && v->size() == count; };
+    if (AppliedSpeedSmoothing[static_cast<size_t>(slot)] != SpeedSmoothing ||
+        !sized(run->SpeedValues) || !sized(run->DistanceValues) || !sized(run->TimeValues)) {
+        // Three independent arrays of an hour each, side by side.
+        auto d = pool_work::Beside([&] { return fromSlot(ChDistance, 0, zeroDistance); });
+        auto t = pool_work::Beside([&] { return fromSlot(ChRunTime, 0, false); });
+        run->SpeedValues = fromSlot(ChSpeed, SpeedSmoothing, zeroSpeed);
+        run->DistanceValues = d.get();
+        run->TimeValues = t.get();
         AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing;
     } else {
-        run->TraceX.reset();
-        run->TraceY.reset();
-        speed = own(run->SpeedValues);
-        distance = own(run->DistanceValues);
-        time = own(run->TimeValues);
+        // Another graph type: the same arrays, with the new type's zeros (an own array nobody
+        // else holds any more is taken back rather than copied).
+        run->SpeedValues = zeroed(std::exchange(run->SpeedValues, {}), zeroSpeed);
+        run->DistanceValues = zeroed(std::exchange(run->DistanceValues, {}), zeroDistance);
     }
-    // The trace plots a missing speed or distance as 0; the arrays keep that 0 too.
-    if (GraphType != 2)
-        for (double &v : speed)
-            if (std::isnan(v))
-                v = 0.0;
-    if (GraphType != 0)
-        for (double &v : distance)
-            if (std::isnan(v))
-                v = 0.0;
-    run->DistanceMonotonic = IsDistanceMonotonic(distance);
-    run->SpeedValues = Share(std::move(speed));
-    run->DistanceValues = Share(std::move(distance));
-    run->TimeValues = Share(std::move(time));
+    run->DistanceMonotonic = IsDistanceMonotonic(*run->DistanceValues);
     run->TraceX = GraphType == 1 ? run->DistanceValues : run->TimeValues;
     run->TraceY = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
 
@@ -728,7 +736,7 @@ void TGraphModel::ShowSpeed(bool visible)
 
 int TGraphModel::SampleIndexAtDistance(const TRunData &run, double x) const
 {
-    const std::vector<double> &d = *run.DistanceValues;
+    const std::span<const double> d = *run.DistanceValues;
     const int n = std::min(run.SampleCount, static_cast<int>(d.size()));
     if (n <= 0)
         return 0;
@@ -799,7 +807,7 @@ TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
         const double t = Round4(run->Time(b));
         p = (x - t) * rate * 100.0;
         // Distance against time interpolates distance as speed against time does speed.
-        const TValues &ys = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
+        const TTraceValues &ys = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
         auto at = [&ys](int k) {
             return ys && k < static_cast<int>(ys->size()) ? (*ys)[static_cast<size_t>(k)] : NaN;
         };

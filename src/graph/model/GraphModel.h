@@ -13,6 +13,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/model/SeriesView.h"
 #include "graph/model/GraphChannels.h"
+#include "platform/SharedSamples.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 using TValues = std::shared_ptr<const std::vector<double>>;
+// A trace's samples: the slot's array read where it lies when the trace draws it as loaded,
+// else the trace's own.
+using TTraceValues = TSharedSamples<double>;
 
 inline constexpr int GraphRunCount = 4;
 inline constexpr int CircuitOverlaySlot = 5; // drawn from file slot 4
@@ -185,12 +190,13 @@ class TRunData
 public:
     int32_t SampleCount = 0;
     std::array<TChannels, GraphChannelCount> Channels;
-    TValues SpeedValues;    // smoothed speed, NaN read as 0 for the trace
-    TValues DistanceValues; // distance, NaN read as 0 where the graph type plots it
-    TValues TimeValues;     // run time
+    // Each SampleCount long.
+    TTraceValues SpeedValues;    // smoothed speed, NaN read as 0 for the trace
+    TTraceValues DistanceValues; // distance, NaN read as 0 where the graph type plots it
+    TTraceValues TimeValues;     // run time
     // The speed trace: x time (graph types 0, 2) or distance (1); y speed or distance (2).
-    TValues TraceX;
-    TValues TraceY;
+    TTraceValues TraceX;
+    TTraceValues TraceY;
     TTrack MapTrack;
     double AlignOffsetX = 0.0;
     double AlignOffsetY = 0.0;
@@ -209,13 +215,14 @@ private:
     // The largest value of a trace array, kept for the array it was found in: the zoom reset
     // asks for it on every key press, and an hour of samples is scanned once, not each time.
     struct TLargest {
-        mutable std::weak_ptr<const std::vector<double>> Of_;
+        mutable std::weak_ptr<const void> Of_;
+        mutable std::span<const double> Samples;
         mutable double Value = 0.0;
-        double Of(const TValues &v) const;
+        double Of(const TTraceValues &v) const;
     };
     TLargest FLargestX, FLargestY;
 
-    static double At(const TValues &v, long long k)
+    static double At(const TTraceValues &v, long long k)
     {
         return v && k >= 0 && k < static_cast<long long>(v->size()) ? (*v)[static_cast<size_t>(k)]
                                                                     : NaN;

@@ -37,7 +37,7 @@ namespace
 {
 // An x array the level-of-detail series can take: never decreasing, no NaN. A distance that
 // goes back (a repaired file) is held at its furthest point for drawing.
-TLodSeries::TSharedX MonotonicX(const TValues &x)
+TLodSeries::TSharedX MonotonicX(const TTraceValues &x)
 {
     if (!x)
         return TLodSeries::ShareX({});
@@ -46,7 +46,7 @@ TLodSeries::TSharedX MonotonicX(const TValues &x)
         ok = !std::isnan((*x)[i]) && (i == 0 || (*x)[i] >= (*x)[i - 1]);
     if (ok)
         return x;
-    std::vector<double> m(*x);
+    std::vector<double> m(x->begin(), x->end());
     double last = 0.0;
     for (double &v : m) {
         if (std::isnan(v) || v < last)
@@ -259,7 +259,7 @@ std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TShare
 {
     // A trace rebuilt on the same samples (a restyle, another channel changed, shown again)
     // keeps its pyramid: only new samples cost a build.
-    const auto key = std::make_pair(static_cast<const void *>(x.get()), y.First());
+    const TSeriesKey key = KeyOf(x, y.First());
     DropUnusedSeries();
     auto it = FSeriesCache.find(key);
     if (it != FSeriesCache.end())
@@ -293,8 +293,8 @@ void TGraphChart::PrepareSeries()
             // A channel whose samples are made already is found in the cache or built here;
             // one not made yet is made in its job (each job touches its own channel only).
             const TChannels &ch = run->Channels[static_cast<size_t>(i)];
-            const auto key = std::make_pair(static_cast<const void *>(x.get()), ch.PlotViewMade());
-            if (!key.second || !FSeriesCache.contains(key))
+            const void *made = ch.PlotViewMade();
+            if (!made || !FSeriesCache.contains(KeyOf(x, made)))
                 jobs.push_back({x, &ch, {}, nullptr});
         }
     }
@@ -304,7 +304,7 @@ void TGraphChart::PrepareSeries()
             std::make_shared<const TLodSeries>(jobs[j].X, jobs[j].Y.Owner, jobs[j].Y.Samples);
     });
     for (TJob &j : jobs)
-        FSeriesCache.try_emplace({j.X.get(), j.Y.First()}, j.Y.Owner, std::move(j.Series));
+        FSeriesCache.try_emplace(KeyOf(j.X, j.Y.First()), j.Y.Owner, std::move(j.Series));
 }
 
 void TGraphChart::DropUnusedSeries()
@@ -329,7 +329,8 @@ void TGraphChart::RebuildRun(int slot)
     // reads only its own samples); the traces below then find them built instead of building
     // them one by one.
     auto speed = pool_work::Beside([&x, y = run->TraceY] {
-        return std::make_shared<const TLodSeries>(x, std::span<const double>(y->data(), y->size()));
+        // Read where they lie: the trace's samples never change while it is held.
+        return std::make_shared<const TLodSeries>(x, y.Owner(), TLodSeries::TSamples(*y));
     });
     PrepareSeries();
     TRunGraphs &rg = FRuns[static_cast<size_t>(slot)];

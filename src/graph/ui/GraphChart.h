@@ -4,6 +4,8 @@
 // buffered layer so a cursor step repaints only that layer. Keys and the mouse zoom, scroll and
 // step the cursor; the controller hears of every cursor move. Sound-note markers play their
 // recordings.
+#include "platform/SharedSamples.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QCPAxis;
@@ -110,7 +113,7 @@ private:
     double PixelToX(double px) const;
 
     // The level-of-detail series of a channel's samples, shared while any trace shows it.
-    std::shared_ptr<const TLodSeries> SeriesOf(const std::shared_ptr<const std::vector<double>> &x,
+    std::shared_ptr<const TLodSeries> SeriesOf(const TSharedSamples<double> &x,
                                                const TChannels::TPlotView &y);
     void DropUnusedSeries();
     struct TCachedSeries {
@@ -119,7 +122,13 @@ private:
         bool SeriesHoldsY = false; // the series reads the samples where they lie
         TCachedSeries(std::shared_ptr<const void> y, std::shared_ptr<const TLodSeries> series);
     };
-    std::map<std::pair<const void *, const void *>, TCachedSeries> FSeriesCache;
+    // By the x samples (where they start and how many) and where the y samples start.
+    using TSeriesKey = std::tuple<const double *, std::size_t, const void *>;
+    static TSeriesKey KeyOf(const TSharedSamples<double> &x, const void *y)
+    {
+        return {x->data(), x->size(), y};
+    }
+    std::map<TSeriesKey, TCachedSeries> FSeriesCache;
 
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;

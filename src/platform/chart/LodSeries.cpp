@@ -49,7 +49,7 @@ TLodSeries::TSharedX TLodSeries::ShareX(std::vector<double> x)
             break;
         }
     }
-    return std::make_shared<const std::vector<double>>(std::move(x));
+    return TSharedX::Own(std::move(x));
 }
 
 namespace

@@ -14,6 +14,8 @@
 // gap: about 1.4 bytes per sample per trace, 5.4 with a copy of y, plus 8 / (traces of the run)
 // for the shared x.
 
+#include "platform/SharedSamples.h"
+
 #include <qcustomplot.h>
 
 #include <cstddef>
@@ -27,9 +29,10 @@
 class TLodSeries
 {
 public:
-    // The x values of a run, shared between its traces. Must be non-decreasing (equal values
-    // are fine: distance stays put while the car stands) and free of NaN.
-    using TSharedX = std::shared_ptr<const std::vector<double>>;
+    // The x values of a run, shared between its traces (read where they lie, as a run's time
+    // or distance is). Must be non-decreasing (equal values are fine: distance stays put while
+    // the car stands) and free of NaN.
+    using TSharedX = TSharedSamples<double>;
     static TSharedX ShareX(std::vector<double> x);
 
     // A NaN (or any non-finite) y is a missing sample: the line breaks there. y shorter or

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -480,8 +481,8 @@ TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAlon
         EXPECT_EQ(made.PlotRange(), one.PlotRange());
     }
     ASSERT_TRUE(compare.TraceY && reference.TraceY);
-    EXPECT_EQ(*compare.TraceY, *reference.TraceY);
-    EXPECT_EQ(*compare.TraceX, *reference.TraceX);
+    EXPECT_TRUE(std::ranges::equal(*compare.TraceY, *reference.TraceY));
+    EXPECT_TRUE(std::ranges::equal(*compare.TraceX, *reference.TraceX));
 
     // The same positions as a short run.
     PutRun(4, runOf(1200, 2.0));
@@ -493,6 +494,61 @@ TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAlon
         ASSERT_EQ(compare.MapTrack.X[k], shortTrack.X[k]) << k;
         ASSERT_EQ(compare.MapTrack.Y[k], shortTrack.Y[k]) << k;
     }
+}
+
+// The speed trace's arrays are the slot's own doubles, read where they lie, wherever the trace
+// draws them as loaded: SampleCount long though a load sizes the slot's arrays longer, and what
+// the slot held when they were made even after the slot changes. Where the trace must differ
+// (smoothed, or a NaN it draws as 0) it holds an array of its own and the slot keeps its values.
+TEST_F(GraphModelFixture, TracesReadTheSlotWhereItCanAndNeverChangeIt)
+{
+    THandRun input;
+    input.Time = Times(6, 10.0);
+    input.Speed = {10, 20, 30, 40, 50, 60};
+    input.Distance = {0, 1, NaN, 3, 4, 5};
+    PutRun(1, input);
+    for (int id : {ChRunTime, ChSpeed, ChDistance})
+        ASSERT_TRUE(Model->SetChannelSampleCount(id, 1, 11));
+    Model->StandardChannel.Speed.SetSmoothing(0);
+    Graph->BuildChannelInfos(1);
+    Graph->GraphType = 0;
+    TRunData &run = Graph->AddRun(1);
+    auto slotStart = [&](int id) {
+        return std::get<std::span<const double>>(TSeriesView::Of(*Model, id, 1).Samples()).data();
+    };
+    auto values = [](const TTraceValues &v) { return std::vector<double>(v->begin(), v->end()); };
+    EXPECT_EQ(run.TimeValues->data(), slotStart(ChRunTime));
+    EXPECT_EQ(run.SpeedValues->data(), slotStart(ChSpeed));
+    EXPECT_EQ(values(run.TimeValues), input.Time);
+    EXPECT_EQ(values(run.SpeedValues), input.Speed);
+    // Speed against time leaves distance's NaN as it is.
+    EXPECT_EQ(run.DistanceValues->data(), slotStart(ChDistance));
+    EXPECT_EQ(run.DistanceValues->size(), 6u);
+    EXPECT_DOUBLE_EQ(run.MaxTraceX(), 0.5);
+
+    // Speed against distance draws it as 0: an array of the trace's own; the slot keeps NaN.
+    Graph->GraphType = 1;
+    Graph->AppliedSpeedSmoothing[1] = 255;
+    Graph->BuildSpeedTrace(1);
+    ASSERT_FALSE(run.DistanceValues.Borrowed());
+    EXPECT_EQ(values(run.DistanceValues), (std::vector<double>{0, 1, 0, 3, 4, 5}));
+    EXPECT_TRUE(std::isnan(Model->GetChannelValue(ChDistance, 1, 2)));
+    EXPECT_EQ(run.TraceX->data(), run.DistanceValues->data());
+    EXPECT_DOUBLE_EQ(run.MaxTraceX(), 5.0);
+    EXPECT_TRUE(run.SpeedValues.Borrowed());
+
+    // A slot changed after the trace was made gets an array of its own first.
+    Model->SetChannelValue(ChSpeed, 1, 0, 99.0);
+    EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChSpeed, 1, 0), 99.0);
+    EXPECT_DOUBLE_EQ((*run.SpeedValues)[0], 10.0);
+
+    // Smoothed speed is the trace's own, the slot's as it was.
+    Model->StandardChannel.Speed.SetSmoothing(1);
+    Graph->SpeedSmoothing = 1;
+    Graph->BuildSpeedTrace(1);
+    EXPECT_FALSE(run.SpeedValues.Borrowed());
+    EXPECT_DOUBLE_EQ((*run.SpeedValues)[2], 30.0);
+    EXPECT_DOUBLE_EQ(Model->GetChannelValue(ChSpeed, 1, 2), 30.0);
 }
 
 TEST_F(GraphModelFixture, SpeedSmoothingAndMissingValuesOnTheTrace)

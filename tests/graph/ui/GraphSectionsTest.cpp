@@ -129,7 +129,7 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheR
     Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
     OpenGraph();
     const TRunData *run = Graph().Run(1);
-    const TValues time = run->TimeValues;
+    const TTraceValues time = run->TimeValues;
     const int graphs = Menu().Chart()->Plot()->graphCount();
     ASSERT_FALSE(Graph().ChannelInfos[2].Visible);
     const Qt::Orientations zoom = Menu().Chart()->Plot()->axisRect()->rangeZoom();
@@ -152,7 +152,7 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheR
     });
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Graph().Run(1), run);
-    EXPECT_EQ(Graph().Run(1)->TimeValues, time);
+    EXPECT_EQ(Graph().Run(1)->TimeValues.Owner(), time.Owner());
     EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
     EXPECT_GT(Menu().Chart()->Plot()->graphCount(), graphs);
     ASSERT_NE(Title(Menu()), nullptr);
