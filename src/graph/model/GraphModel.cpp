@@ -551,9 +551,14 @@ void TGraphModel::BuildSpeedTrace(int slot)
     Model.FileData.GetFilePath(slot, path);
     const TSeriesView notes = TSeriesView::Of(Model, ChSoundNote, slot);
     const size_t m = std::min(notes.Size(), static_cast<size_t>(std::max(n, 0)));
-    for (size_t k = 0; k < m; ++k) {
-        if (notes[k] == 0.0)
-            continue;
+    // Notes are few in an hour of samples: found in the channel's own type first.
+    std::vector<size_t> marked;
+    notes.Visit([&](auto samples) {
+        for (size_t k = 0; k < m; ++k)
+            if (static_cast<double>(samples[k]) != 0.0)
+                marked.push_back(k);
+    });
+    for (size_t k : marked) {
         TSoundNote note;
         note.Sample = static_cast<int>(k);
         note.X = (*run->TraceX)[k];
