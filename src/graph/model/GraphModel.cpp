@@ -511,12 +511,8 @@ void TGraphModel::BuildSpeedTrace(int slot)
         if (width <= 0) {
             const TSeriesView view = TSeriesView::Kept(Model, channelId, slot);
             if (const auto *d = std::get_if<std::span<const double>>(&view.Samples());
-                d && view.Owner() && d->size() >= count) {
-                const std::span<const double> first = d->first(count);
-                if (!zeroNaN || std::none_of(first.begin(), first.end(),
-                                             [](double v) { return std::isnan(v); }))
-                    return TTraceValues(view.Owner(), first);
-            }
+                d && view.Owner() && d->size() >= count)
+                return zeroed(TTraceValues(view.Owner(), d->first(count)), zeroNaN);
         }
         std::vector<double> v = Smoothed(channelId, slot, width);
         v.resize(count, NaN);
