@@ -31,6 +31,7 @@
 #include "modules/outputs/ui/OutputDialogs.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
 #include "modules/outputs/ui/SpeedSensorOutputDialog.h"
+#include "platform/PoolWork.h"
 #include "platform/SettingsStore.h"
 #include "platform/StartupWork.h"
 #include "platform/Translations.h"
@@ -46,6 +47,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -55,6 +57,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcStartup, "app.startup")
 
@@ -215,6 +218,32 @@ private:
     bool FSeen = false;
     QSet<QObject *> FPainted;
     QElapsedTimer FLastPaint;
+};
+
+// The system's font list (fontconfig's set-up and a scan of every installed font) built on
+// another thread while the splash is made: the main window's first text would wait for it
+// otherwise, and it is the slowest single step of the start. The font database locks itself
+// for every use; the platform's font object, which some platforms make at its first use and
+// not under that lock, is made here first. Made after the application object and gone before
+// it, as the list is the application's.
+class TFontListAhead
+{
+public:
+    TFontListAhead()
+    {
+        (void)QFontDatabase::standardSizes();
+        FList = pool_work::Beside([] { (void)QFontDatabase::families(); });
+    }
+    ~TFontListAhead()
+    {
+        if (FList.valid())
+            FList.wait();
+    }
+    TFontListAhead(const TFontListAhead &) = delete;
+    TFontListAhead &operator=(const TFontListAhead &) = delete;
+
+private:
+    std::future<void> FList;
 };
 
 class TApplicationStartup : public TStartupHost
@@ -449,6 +478,7 @@ int RunApplication(int argc, char **argv, const QString &applicationTitle,
     }
 
     QApplication app(argc, argv);
+    const TFontListAhead fontList;
     // The version the data model's version record and the saved files' comments show.
     QCoreApplication::setApplicationVersion(QStringLiteral(DAXO_PROGRAM_VERSION));
     TMessageBoxNotifier notifier;
