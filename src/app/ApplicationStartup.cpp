@@ -43,7 +43,6 @@
 #include "setup/SetupTexts.h"
 #include "setup/ui/SetupWindows.h"
 
-#include <QStandardPaths>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -52,6 +51,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
