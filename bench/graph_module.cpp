@@ -325,12 +325,14 @@ struct TRedrawRuns {
 };
 
 // Alternating processes of the graph and of the anchor, shared by the three benchmarks below.
+// Five of each: a load's parse alone swings by a third from one process to the next, and the
+// compare-run figure sets the slowest of three loads against one.
 const TRedrawRuns &RedrawRuns()
 {
     static TRedrawRuns runs = [] {
         TRedrawRuns r;
         r.Ok = true;
-        for (int k = 0; k < 3 && r.Ok; ++k) {
+        for (int k = 0; k < 5 && r.Ok; ++k) {
             r.Program.push_back(bench::RunChild("graph-redraw", FileEnvironment()));
             r.Anchor.push_back(bench::RunChild("graph-every-point", FileEnvironment()));
             r.Ok = r.Program.back().size() == 7 && r.Anchor.back().size() == 2;
