@@ -222,10 +222,10 @@ private:
 
 // The system's font list (fontconfig's set-up and a scan of every installed font) built on
 // another thread while the splash is made: the main window's first text would wait for it
-// otherwise, and it is the slowest single step of the start. The font database locks itself
-// for every use; the platform's font object, which some platforms make at its first use and
-// not under that lock, is made here first. Made after the application object and gone before
-// it, as the list is the application's.
+// otherwise, and it is the longest single step from main to the first paint. The font
+// database locks itself for every use; the platform's font object, which some platforms make
+// at its first use and not under that lock, is made here first. Made after the application
+// object and gone before it, as the list is the application's.
 class TFontListAhead
 {
 public:
