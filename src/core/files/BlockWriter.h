@@ -4,13 +4,18 @@
 // instead of one per value or line.
 #include <QIODevice>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class TBlockWriter
 {
 public:
     // `slack`: the most a caller appends at Cursor() between two calls of Advance().
     TBlockWriter(QIODevice &device, qint64 slack, qint64 blockBytes = 1 << 20);
+    ~TBlockWriter();
+    TBlockWriter(const TBlockWriter &) = delete;
+    TBlockWriter &operator=(const TBlockWriter &) = delete;
 
     char *Cursor() const { return FCursor; }
     // The caller appended up to `end`; a full block goes to the device. False once a write
@@ -27,10 +32,14 @@ public:
     // Writes what is left; false when any write failed.
     bool Finish() { return HandOver(); }
 
+    // Syncs made beside the writing so far (for tests).
+    int EarlySyncs() const { return FEarlySyncs; }
+
 private:
     bool HandOver();
     bool WriteAll(const char *data, qint64 size);
-    void StartWriteBack();
+    void SyncAhead();
+    void EndEarlySync();
 
     static constexpr qint64 SyncStartBytes = 8 << 20;
     static constexpr qint64 DirectBytes = 64 << 10;
@@ -41,5 +50,12 @@ private:
     char *FBegin = nullptr;
     char *FCursor = nullptr;
     bool FFailed = false;
-    qint64 FUnsynced = 0; // handed over since the disk was last asked to start writing
+    qint64 FUnsynced = 0; // handed over since the disk was last asked to write
+
+    // The early syncs: on a descriptor of their own, on a thread of their own.
+    int FSyncHandle = -1;
+    bool FSyncAhead = true; // false once it cannot be done here
+    std::thread FSyncThread;
+    std::atomic<bool> FSyncRunning{false};
+    int FEarlySyncs = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -467,7 +468,12 @@ TEST(KvoWriter, PiecesWrittenOnSeveralThreadsMakeTheSameFile)
 
 TEST(BlockWriter, LongFileThroughTheSafeSaveKeepsEveryByte)
 {
-    // Long enough for the disk to be asked to start writing several times before the end.
+    // Long enough for the disk to be asked to sync several times before the end, on a thread
+    // and a descriptor of the writer's own; none of them may stay open after it.
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const bool countable = descriptors.exists();
+    const auto openDescriptors = [&] { return descriptors.entryList(QDir::Files).size(); };
+    const qsizetype openBefore = countable ? openDescriptors() : 0;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("long.kvo"));
@@ -475,19 +481,27 @@ TEST(BlockWriter, LongFileThroughTheSafeSaveKeepsEveryByte)
     {
         QSaveFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        TBlockWriter out(file, 64);
-        QByteArray block(3 << 20, '\0');
-        for (int round = 0; round < 9; ++round) {
-            for (qsizetype k = 0; k < block.size(); ++k)
-                block[k] = static_cast<char>('a' + (k * 7 + round) % 26);
-            // Both ways in: copied into the writer's blocks, and handed over as they are.
-            const qsizetype half = block.size() / 2 + round;
-            ASSERT_TRUE(out.Append(block.constData(), half));
-            ASSERT_TRUE(out.Write(block.constData() + half, block.size() - half));
-            expected += block;
+        {
+            TBlockWriter out(file, 64);
+            QByteArray block(3 << 20, '\0');
+            for (int round = 0; round < 9; ++round) {
+                for (qsizetype k = 0; k < block.size(); ++k)
+                    block[k] = static_cast<char>('a' + (k * 7 + round) % 26);
+                // Both ways in: copied into the writer's blocks, and handed over as they are.
+                const qsizetype half = block.size() / 2 + round;
+                ASSERT_TRUE(out.Append(block.constData(), half));
+                ASSERT_TRUE(out.Write(block.constData() + half, block.size() - half));
+                expected += block;
+            }
+            ASSERT_TRUE(out.Finish());
+            if (countable) {
+                EXPECT_GT(out.EarlySyncs(), 0);
+            }
         }
-        ASSERT_TRUE(out.Finish());
         ASSERT_TRUE(file.commit());
+    }
+    if (countable) {
+        EXPECT_EQ(openDescriptors(), openBefore);
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
