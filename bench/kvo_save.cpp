@@ -15,6 +15,11 @@
 // time / save time (1.0 would be a save as fast as copying its bytes; the goal is at least
 // 0.6). Beside it the fastest of each over the run: "save_ms", "copy_ms", "save_MBps",
 // "copy_MBps" and "ratio".
+//
+// BM_Save/default_loaded and BM_Save/all_loaded are the same on a loaded machine: every core
+// kept busy by a thread of this process spinning while both processes run. The goal is the
+// same there: the save spreads its formatting over threads where the copy is one thread of
+// system calls, so a busy machine is where the two part.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -26,11 +31,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/files/FileRoutines.h"
@@ -153,9 +162,39 @@ TChildResult RunChild(const QString &mode, const QString &from, const QString &t
     return r;
 }
 
-void BM_Save(benchmark::State &state, const char *mode)
+// One thread spinning on every core for as long as it lives: other programs' work.
+class TBusyCores
+{
+public:
+    TBusyCores()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned c = 0; c < cores; ++c)
+            FThreads.emplace_back([this] {
+                while (!FStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~TBusyCores()
+    {
+        FStop = true;
+        for (std::thread &t : FThreads)
+            t.join();
+    }
+    TBusyCores(const TBusyCores &) = delete;
+    TBusyCores &operator=(const TBusyCores &) = delete;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
+void BM_Save(benchmark::State &state, const char *mode, bool loaded)
 {
     TFixture &fx = Fixture();
+    std::optional<TBusyCores> busy;
+    if (loaded)
+        busy.emplace();
     const QString saved = fx.Dir->filePath(QStringLiteral("saved.kvo"));
     const QString copied = fx.Dir->filePath(QStringLiteral("copied.kvo"));
     double save = 1e30, copy = 1e30, firstSave = -1, firstCopy = -1;
@@ -186,11 +225,19 @@ void BM_Save(benchmark::State &state, const char *mode)
     state.counters["copy_MBps"] = static_cast<double>(bytes) / 1e6 / copy;
     state.counters["ratio"] = copy / save;
 }
-BENCHMARK_CAPTURE(BM_Save, default, "default")
+BENCHMARK_CAPTURE(BM_Save, default, "default", false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_Save, all, "all")
+BENCHMARK_CAPTURE(BM_Save, all, "all", false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Save, default_loaded, "default", true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Save, all_loaded, "all", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
