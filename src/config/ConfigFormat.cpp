@@ -3,10 +3,10 @@
 #include "platform/FileRead.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/SaveFile.h"
 #include "platform/Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 QString ConfigHeaderLine()
 {
@@ -255,7 +255,7 @@ bool WriteConfigLines(const QString &path, const QStringList &lines, QString *er
         bytes += ToWin1252(line);
         bytes += "\r\n";
     }
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();

@@ -1,9 +1,9 @@
 #include "live/LapTimesExport.h"
 
 #include "live/LapTimes.h"
+#include "platform/SaveFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString LapTimesFileName(const QString &chosen, int filterIndex)
 {
@@ -31,7 +31,7 @@ QByteArray CsvField(const QString &text)
 
 QString Write(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (file.write(bytes) != bytes.size()) {

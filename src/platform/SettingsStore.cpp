@@ -2,6 +2,7 @@
 
 #include "platform/FileRead.h"
 #include "platform/Notifier.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -700,7 +700,7 @@ private:
     bool Write(QString &reason)
     {
         QDir().mkpath(QFileInfo(FPath).absolutePath());
-        QSaveFile file(FPath);
+        TSaveFile file(FPath);
         // Unbuffered, so that a short write (a full disk, a file-size limit) shows in what
         // write() answers: a buffered flush has been seen to take one for success.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

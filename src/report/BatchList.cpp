@@ -1,11 +1,11 @@
 #include "report/BatchList.h"
 
 #include "platform/FileRead.h"
+#include "platform/SaveFile.h"
 #include "report/ReportTexts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -72,7 +72,7 @@ QByteArray BatchListText(const TBatchList &list, bool withName)
 
 bool WriteBatchList(const QString &fileName, const TBatchList &list, bool withName, QString &error)
 {
-    QSaveFile file(fileName);
+    TSaveFile file(fileName);
     const QByteArray bytes = BatchListText(list, withName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName;

@@ -1,11 +1,11 @@
 #include "report/ResultFiles.h"
 
+#include "platform/SaveFile.h"
 #include "report/ReportEngine.h"
 #include "report/ReportTexts.h"
 #include "report/ResultGrid.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -303,7 +303,7 @@ bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QStr
         bytes = ResultRtf(sheet);
         break;
     }
-    QSaveFile file(fileName);
+    TSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName + QStringLiteral(": ") +
                 file.errorString();

@@ -7,6 +7,7 @@
 #include "link/LiveValues.h"
 #include "link/SafeText.h"
 #include "link/SerialPort.h"
+#include "platform/SaveFile.h"
 #include "setup/NumberedCommands.h"
 #include "setup/OutputBlocks.h"
 #include "setup/SetupTexts.h"
@@ -18,7 +19,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -87,7 +87,7 @@ bool TSetupLogFile::Open(const QString &dataFolder, uint8_t mode)
 {
     Close();
     FPath = FolderFor(dataFolder) + QLatin1Char('/') + FileName(mode);
-    auto file = std::make_unique<QSaveFile>(FPath);
+    auto file = std::make_unique<TSaveFile>(FPath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Text)) {
         qCWarning(lcLoggerSetup) << "set-up log not opened:" << FPath << file->errorString();
         return false;

@@ -27,7 +27,7 @@
 class TComms;
 class TDAXO_Comms;
 class TDAXOType;
-class QSaveFile;
+class TSaveFile;
 
 // The set-up log: one file per mode in the "Setup Log Files" folder of the user's data folder
 // (the data folder itself when that folder cannot be made), rewritten at every read.
@@ -47,7 +47,7 @@ public:
     QString FilePath() const { return FPath; }
 
 private:
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TSaveFile> FFile;
     QString FPath;
 };
 

@@ -5,13 +5,13 @@
 #include "core/numeric/MathsFunctions.h"
 #include "platform/FileRead.h"
 #include "platform/Progress.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUrl>
 #include <QXmlStreamWriter>
 
@@ -221,7 +221,7 @@ private:
     {
         const QString path = QDir(Request.IconFolder).filePath(icon);
         if (!QFileInfo::exists(path) && QDir().mkpath(Request.IconFolder)) {
-            QSaveFile file(path);
+            TSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(KmlIconFile(icon)) < 0 ||
                 !file.commit())
                 qCWarning(lcKml) << "icon not saved" << path << file.errorString();
@@ -919,7 +919,7 @@ bool WriteKml(const TGlobalVariables &model, const TKmlExport &request, QIODevic
 TKmlResult ExportKml(const TGlobalVariables &model, const TKmlExport &request, TProgress &progress)
 {
     TKmlResult result;
-    QSaveFile file(request.FileName);
+    TSaveFile file(request.FileName);
     if (!file.open(QIODevice::WriteOnly)) {
         result.Error = file.errorString();
         return result;

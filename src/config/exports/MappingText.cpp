@@ -4,9 +4,8 @@
 #include "core/model/GlobalVariables.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
-
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -195,7 +194,7 @@ TMappingResult ExportMappingText(const TGlobalVariables &model, int rate, const 
                                  TProgress &progress)
 {
     TMappingResult result;
-    QSaveFile file(fileName);
+    TSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         result.Error = file.errorString();
         return result;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Progress.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 #include "seams/GraphSeams.h"
 
@@ -751,7 +751,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
                                     const tkn::TTarvikWriteInput *tarvik,
                                     const TSaveSelection *selection, bool videoExport)
 {
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         Notifier().ShowError(FileError("IDS_CANTCREATE", path, file.errorString()));
         return false;

@@ -5,13 +5,13 @@
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "platform/FileRead.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 #include "platform/Win1252.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -738,7 +738,7 @@ bool AppendToFormulaLibrary(const QString &path, const QString &line)
     bytes += ToWin1252(line);
     bytes += "\r\n";
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcMathsChannel).noquote()
             << "formula library not written:" << path << file.errorString();

@@ -4,12 +4,12 @@
 #include "graph/drift/DriftTexts.h"
 #include "platform/FileRead.h"
 #include "platform/NumberFormat.h"
+#include "platform/SaveFile.h"
 #include "report/testfile/ReportTestFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -246,7 +246,7 @@ bool SaveCustomTest(bool accel, const TCustomQuickTest &test, QString &message)
         message = QStringLiteral("SetTKCustomAccelDecelSettings: cannot create directory");
         return false;
     }
-    QSaveFile file(CustomTestFile(accel));
+    TSaveFile file(CustomTestFile(accel));
     if (!file.open(QIODevice::WriteOnly) || file.write(FormatCustomTest(test, accel)) < 0 ||
         !file.commit()) {
         message = DriftText("IDS_CANTCREATE") + QLatin1Char(' ') + file.fileName() +

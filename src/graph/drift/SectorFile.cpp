@@ -2,11 +2,11 @@
 
 #include "graph/drift/DriftTexts.h"
 #include "platform/FileRead.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -166,7 +166,7 @@ bool SaveSectorFile(const QString &fileName, const std::array<TSector, SectorCou
 {
     message.clear();
     const QString name = SectorFileName(fileName);
-    QSaveFile file(name);
+    TSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(WriteSectorFile(GatesOf(table))) < 0 ||
         !file.commit()) {
         message = DriftText("IDS_CANTCREATE") + QLatin1Char(' ') + name + QStringLiteral(": ") +

@@ -2,6 +2,7 @@
 
 #include "graph/ui/TablePrint.h"
 #include "platform/Notifier.h"
+#include "platform/SaveFile.h"
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -137,7 +137,7 @@ bool TGraphMeasure::SaveTo(const QString &fileName, QString *error) const
 {
     const bool txt =
         QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
-    QSaveFile file(fileName);
+    TSaveFile file(fileName);
     const QByteArray bytes = txt ? MeasureTxt(FMainTable) : MeasureCsv(FMainTable);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)

@@ -6,6 +6,7 @@
 #include "platform/FileRead.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -15,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcSplitFiles, "graph.splitfiles")
@@ -213,7 +213,7 @@ void SaveSplitFileClick(TShell &shell)
     const TSplitInfo &info = model->SplitInfo;
     const QByteArray bytes = WriteSplitFile(info, *format, int(info.Splits.size()) - 1,
                                             DecimalSeparator(), QDateTime::currentDateTime());
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcSplitFiles).noquote()
             << "split file not written:" << path << file.errorString();

@@ -5,6 +5,7 @@
 #include "live/LapTimingTexts.h"
 #include "platform/FileRead.h"
 #include "platform/Notifier.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 
 #include <QCloseEvent>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -308,7 +308,7 @@ QString TCircuitTrackWindow::ExportTrack(const QString &path)
                          : suffix == QLatin1String("bmp")                                  ? "BMP"
                                                                                            : "PNG";
     const QPixmap picture = FChart->toPixmap();
-    QSaveFile file(path);
+    TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     if (!picture.save(&file, format)) {

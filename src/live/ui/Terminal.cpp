@@ -2,6 +2,7 @@
 
 #include "platform/FileRead.h"
 #include "platform/Notifier.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
 
@@ -233,7 +234,7 @@ void TTerminalSession::LoadList(const QString &path)
 bool TTerminalSession::SaveList(const QString &path, QString *error) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
+    TSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = f.errorString();
@@ -252,7 +253,7 @@ bool TTerminalSession::SaveList(const QString &path, QString *error) const
 
 bool TTerminalSession::StartLog(const QString &path, const QString &startLabel, QString *error)
 {
-    auto file = std::make_unique<QSaveFile>(path);
+    auto file = std::make_unique<TSaveFile>(path);
     const QByteArray first = TerminalLogStart(startLabel, Clock()).toLocal8Bit();
     if (!file->open(QIODevice::WriteOnly) || file->write(first) != first.size()) {
         if (error)

@@ -9,7 +9,6 @@
 // when it closes.
 #include <QByteArray>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include <memory>
 
 #include "live/TerminalFormat.h"
+#include "platform/SaveFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -84,7 +84,7 @@ public:
 
 private:
     TMiniDebugView FDebug;
-    std::unique_ptr<QSaveFile> FLog;
+    std::unique_ptr<TSaveFile> FLog;
     QString FLogError;
 };
 

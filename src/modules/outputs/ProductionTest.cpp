@@ -2,10 +2,10 @@
 
 #include "platform/FileRead.h"
 #include "platform/NumberFormat.h"
+#include "platform/SaveFile.h"
 #include "platform/Translations.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -311,7 +311,7 @@ QString ProductionTest::SheetFileName(const QString &unitType, const QString &se
 QString ProductionTest::WriteSheet(const QString &path, const TSheet &sheet)
 {
     const QByteArray bytes = SheetLines(sheet).join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
-    QSaveFile file(path);
+    TSaveFile file(path);
     QString error;
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();

@@ -1,5 +1,7 @@
 #include "platform/chart/ChartExport.h"
 
+#include "platform/SaveFile.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <qcustomplot.h>
 
@@ -74,7 +75,7 @@ bool ExportChart(QCustomPlot &plot, const QString &fileName, TChartImageFormat f
         height = plot.height();
     width = std::max(width, 1);
     height = std::max(height, 1);
-    QSaveFile file(fileName);
+    TSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();

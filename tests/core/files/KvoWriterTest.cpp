@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "core/files/KvoReader.h"
 #include "core/files/KvoWriter.h"
 #include "core/files/TknFile.h"
+#include "platform/SaveFile.h"
 
 using namespace kvo;
 
@@ -479,7 +479,7 @@ TEST(BlockWriter, LongFileThroughTheSafeSaveKeepsEveryByte)
     const QString path = dir.filePath(QStringLiteral("long.kvo"));
     QByteArray expected;
     {
-        QSaveFile file(path);
+        TSaveFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         {
             TBlockWriter out(file, 64);

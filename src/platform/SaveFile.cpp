@@ -1,0 +1,53 @@
+#include "platform/SaveFile.h"
+
+#include <atomic>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace
+{
+std::atomic<TSaveFile::TSync> SyncOverride{nullptr};
+
+// 0 when the bytes are on the disk or the file cannot be synced at all (a device or file system
+// without syncing, where the system's own commit goes on as well); otherwise the errno.
+int SyncHandle(int handle)
+{
+#ifdef Q_OS_UNIX
+    const TSaveFile::TSync sync = SyncOverride.load();
+    int result = 0;
+    do {
+        errno = 0;
+        result = sync ? sync(handle) : ::fdatasync(handle);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP)
+        return 0;
+    return errno != 0 ? errno : EIO;
+#else
+    (void)handle;
+    return 0;
+#endif
+}
+} // namespace
+
+void TSaveFile::SetSync(TSync sync)
+{
+    SyncOverride.store(sync);
+}
+
+bool TSaveFile::commit()
+{
+    // A device already failed or never opened is QSaveFile's to report.
+    if (!isOpen() || error() != QFileDevice::NoError || !flush())
+        return QSaveFile::commit();
+    const int handle = this->handle();
+    const int failure = handle >= 0 ? SyncHandle(handle) : 0;
+    if (failure == 0)
+        return QSaveFile::commit();
+    cancelWriting();
+    QSaveFile::commit(); // drops the new file; the old one stays
+    setErrorString(qt_error_string(failure));
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A file written whole and put in place at once: QSaveFile, whose commit also answers for the
+// disk.
+//
+// QSaveFile syncs the new file before it puts it in place of the old one, but ignores what the
+// sync reports. A write the disk could not make (an I/O error, a thin-provisioned or network
+// volume that filled up) is often known only at that sync, and the old file was then replaced
+// by one whose bytes never reached the disk, with the save reported as done. Here the commit
+// syncs first and goes on only when the sync succeeded; otherwise the new file is dropped, the
+// old one stays, and errorString() gives the system's reason.
+#include <QSaveFile>
+
+class TSaveFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+
+    // Hides QSaveFile::commit: every file is committed through this one.
+    bool commit();
+
+    // The sync the commit makes (the system's fdatasync when null). For tests, which need a
+    // disk that fails; they put the system's back when done.
+    using TSync = int (*)(int handle);
+    static void SetSync(TSync sync);
+};
