@@ -39,8 +39,9 @@ void TSaveFile::SetSync(TSync sync)
 
 bool TSaveFile::commit()
 {
-    // A device already failed or never opened is QSaveFile's to report.
-    if (!isOpen() || error() != QFileDevice::NoError || !flush())
+    // A file never opened, or whose last bytes could not be handed over, is QSaveFile's to
+    // report.
+    if (!isOpen() || !flush())
         return QSaveFile::commit();
     const int handle = this->handle();
     const int failure = handle >= 0 ? SyncHandle(handle) : 0;

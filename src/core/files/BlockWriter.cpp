@@ -77,10 +77,9 @@ void TBlockWriter::SyncAhead()
     FUnsynced = 0;
 #ifdef Q_OS_LINUX
     // The sync of the safe save at its end takes about as long as the disk takes to write the
-    // whole file, and much of that work (on a virtual disk, the host making the data safe)
-    // starts only at a sync, however long ago the data were written. So what is handed over
-    // already is synced on another thread while the rest is still being made, and the sync at
-    // the end waits for the last few blocks only.
+    // whole file, and much of that work starts only at a sync, however long ago the data were
+    // written. So what is handed over already is synced on another thread while the rest is
+    // still being made, and the sync at the end waits for the last few blocks only.
     //
     // Those syncs go through a descriptor of their own. The system reports a failed write to
     // the next sync through every descriptor open at the time, once through each: the save's
