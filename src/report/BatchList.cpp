@@ -75,7 +75,8 @@ bool WriteBatchList(const QString &fileName, const TBatchList &list, bool withNa
     TSaveFile file(fileName);
     const QByteArray bytes = BatchListText(list, withName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName;
+        error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName + QStringLiteral(": ") +
+                file.errorString();
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 TEST(BatchList, ReadingRules)
 {
     struct Case {
@@ -72,6 +74,13 @@ TEST(BatchList, WrittenListsReadBack)
     EXPECT_EQ(back->Files, list.Files);
     EXPECT_EQ(BatchListText(list, false),
               QByteArray("[Report Generator Batch Test Settings]\r\n/t/a.hcf\r\n/t/b c.hcf\r\n"));
+
+    // A list that cannot be written says why, not only which file.
+    const QString nowhere = dir.filePath("missing/list.btf");
+    EXPECT_FALSE(WriteBatchList(nowhere, list, true, error));
+    EXPECT_TRUE(error.contains(nowhere)) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": ") + qt_error_string(ENOENT)))
+        << error.toStdString();
 }
 
 TEST(BatchList, TestFilesNameTheirReportSection)

@@ -217,7 +217,8 @@ void SaveSplitFileClick(TShell &shell)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcSplitFiles).noquote()
             << "split file not written:" << path << file.errorString();
-        Notifier().ShowError(SplitText("IDS_UNABLETOCREATE") + QLatin1Char(' ') + path);
+        Notifier().ShowError(SplitText("IDS_UNABLETOCREATE") + QLatin1Char(' ') + path +
+                             QStringLiteral(": ") + file.errorString());
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "graph/ui/SplitFileCommands.h"
 
+#include <cerrno>
+
 namespace
 {
 
@@ -119,4 +121,16 @@ TEST_F(SplitFileCommands, ExistingFileIsReplacedOnlyWhenAsked)
     Click("SaveSplits_Item");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("Start finish line and splits datafile"));
+}
+
+TEST_F(SplitFileCommands, AFileThatCannotBeWrittenSaysWhy)
+{
+    const QString path = FDir.filePath(QStringLiteral("missing/lines.spl"));
+    Answer(path, 1);
+    Click("SaveSplits_Item");
+    ASSERT_EQ(FNotices.Notices.size(), 1);
+    const QString text = FNotices.Notices[0].Text;
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + qt_error_string(ENOENT)))
+        << text.toStdString();
 }
