@@ -1,7 +1,7 @@
 #pragma once
 // Saving the times table: as comma-separated values (plain headers, one line per row) or as the
 // text report (per lap its split lines, the last sector and the lap time with its end). Both go
-// through QSaveFile, so a failed write leaves an existing file as it was.
+// through TSaveFile, so a failed write leaves an existing file as it was.
 #include <QDateTime>
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Batch test lists (".btf"): a header line, an optional "[name]" line and one test file per
 // line. Read through a bounded parser: a file too large, with too many lines or without its
-// header is refused with a message and changes nothing. Written through QSaveFile.
+// header is refused with a message and changes nothing. Written through TSaveFile.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // or a Word-readable RTF document. A file holds the comment rows first, then the header row, then
 // the result rows, over the columns up to the last one with a type; use boxes keep their state.
 //
-// Every writer goes through QSaveFile: a failed write leaves what was there. The caller decides
+// Every writer goes through TSaveFile: a failed write leaves what was there. The caller decides
 // about replacing an existing file (ask, or take the next free autosave index).
 #include "report/ResultTable.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Buffers the bytes of a file writer and hands them to the device in large blocks: the writer
-// formats straight into the buffer, and the device (a QSaveFile) sees one call per block
+// formats straight into the buffer, and the device (a TSaveFile) sees one call per block
 // instead of one per value or line.
 #include <QIODevice>
 

@@ -2,7 +2,7 @@
 // The logged-data text writer: one run as a ".kvo", ".cir" or ".csv" file with the channels
 // the user ticked, in the fixed column order, number formats and header names of the format.
 //
-// Pure: it writes into any QIODevice (the file routines hand it a QSaveFile, so a failed or
+// Pure: it writes into any QIODevice (the file routines hand it a TSaveFile, so a failed or
 // cancelled save never leaves a truncated file). The value formats are shared with the PC
 // logging of the live stream. Long runs are formatted on a few threads that only read the
 // run; the device is written from the calling thread alone.
