@@ -482,6 +482,8 @@ void TChartMouse::Step()
         const double hi = FStep == FSteps ? m.ToUpper : m.FromUpper + (m.ToUpper - m.FromUpper) * f;
         m.Axis->setRange(lo, hi);
     }
+    if (ViewMoved)
+        ViewMoved();
     // What the steps left, after the plot's own reactions to the new ranges.
     for (TAxisMove &m : FMoves) {
         m.SetLower = m.Axis->range().lower;
@@ -536,6 +538,8 @@ bool TChartMouse::eventFilter(QObject *watched, QEvent *event)
             const double shift = span * pixels / length * (horizontal ? -1.0 : 1.0);
             axis->setRange(range.first + shift, range.second + shift);
         }
+        if (ViewMoved)
+            ViewMoved();
         FPlot.replot(QCustomPlot::rpQueuedReplot);
         return true;
     }

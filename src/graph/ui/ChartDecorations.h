@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QCPAxis;
@@ -50,6 +51,10 @@ public:
     // Zooms the plot to `rect` (pixels) as a finished zoom drag would.
     void ZoomTo(const QRect &rect);
     bool Animating() const { return FTimer.isActive(); }
+    // Called once a zoom step or a drag has set every axis it moves, before the redraw: a
+    // plot whose axes depend on each other fixes them up there (not on each axis's change,
+    // when the other still has its old range).
+    std::function<void()> ViewMoved;
     // Pixel interval of the animation steps.
     static constexpr int StepMilliseconds = 16;
 

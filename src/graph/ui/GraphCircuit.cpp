@@ -82,26 +82,33 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     // The map zooms and pans both ways, the zoom animated in 5 steps.
     TChartMouseSettings mouse;
     mouse.ZoomDirections = mouse.Panning = Qt::Horizontal | Qt::Vertical;
-    TChartMouse::Install(*Chart1).SetSettings(mouse);
+    TChartMouse &chartMouse = TChartMouse::Install(*Chart1);
+    chartMouse.SetSettings(mouse);
+    // A zoom drag's rectangle has the shape the user drew: what it took in is shown whole at
+    // one scale, once both axes have their new ranges.
+    chartMouse.ViewMoved = [this] { FitRanges(false); };
     connect(Chart1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FMenu.PopupMenu()->popup(Chart1->mapToGlobal(at)); });
     Series2 = Chart1->addGraph();
     Series2->setLineStyle(QCPGraph::lsNone);
     Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssStar, Qt::green, Qt::green, 12));
     FCursorLayer = std::make_unique<TCursorLayer>(*Chart1);
+    FMinimumMargins = Chart1->axisRect()->minimumMargins();
     // The tracks are thinned to the pixels of the view they are shown in.
     connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
-        // As many labels as the map's size has room for: a narrow map ran its distances into
-        // each other ("750 10001250").
-        Chart1->xAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->width() / 90));
-        Chart1->yAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->height() / 45));
+        // A map of another size: one showing its whole tracks goes on showing them whole, one
+        // zoomed or moved keeps its centre and scale (refitting what it showed would zoom out
+        // a little at every resize).
+        if (Chart1->viewport() != FView.Viewport) {
+            if (FView.WholeTracks)
+                FitRanges(true);
+            else if (FView.Scale > 0)
+                SetView(Chart1->xAxis->range().center(), Chart1->yAxis->range().center(),
+                        [scale = FView.Scale](const QRect &) { return scale; });
+        }
+        SetTickCounts();
         Refeed();
     });
-    connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
-            [this](const QCPRange &) {
-                if (!FRefeeding)
-                    FitAxes(false);
-            });
     // What the buffers now hold, for a redraw that would draw the same again.
     connect(Chart1, &QCustomPlot::afterReplot, this, [this] {
         FDrawnPicture = PictureKey(false);
@@ -211,12 +218,22 @@ void TGraphCircuit::RemoveTrack(int slot)
 
 void TGraphCircuit::FitAxes(bool fromTracks)
 {
+    if (!FitRanges(fromTracks))
+        return;
+    // A zoom reset on a map already showing its whole tracks changes nothing it draws.
+    if (PictureKey(false) != FDrawnPicture || PictureKey(true) != FDrawnCursors ||
+        FDrawnPicture.isEmpty())
+        Chart1->replot();
+}
+
+bool TGraphCircuit::FitRanges(bool fromTracks)
+{
     const TGraphModel &g = FMenu.Graph();
     TRange x{Chart1->xAxis->range().lower, Chart1->xAxis->range().upper};
     TRange y{Chart1->yAxis->range().lower, Chart1->yAxis->range().upper};
     if (fromTracks) {
         if (!g.HasRun(1))
-            return;
+            return false;
         bool any = false;
         for (int r = 1; r <= GraphRunCount; ++r) {
             const TRunData *run = g.Run(r);
@@ -233,24 +250,86 @@ void TGraphCircuit::FitAxes(bool fromTracks)
             }
         }
         if (!any)
+            return false;
+    }
+    ShowWhole(x, y);
+    FView.WholeTracks = fromTracks;
+    return true;
+}
+
+void TGraphCircuit::ShowWhole(TRange x, TRange y)
+{
+    // Not laid out yet: equal spans, refitted at the first redraw in its real size.
+    const QRect room = LayOut();
+    if (room.width() <= 0 || room.height() <= 0) {
+        FitSquare(x, y);
+        if (!(x.Span() > 0)) {
+            x = {x.Min - 1, x.Max + 1};
+            y = {y.Min - 1, y.Max + 1};
+        }
+        Chart1->xAxis->setRange(x.Min, x.Max);
+        Chart1->yAxis->setRange(y.Min, y.Max);
+        FView = {};
+        return;
+    }
+    // The scale at which the wider of the two spans fills its side of the room; a single
+    // point gets a view two units across.
+    SetView((x.Min + x.Max) / 2, (y.Min + y.Max) / 2, [x, y](const QRect &room) {
+        const double scale = std::max(x.Span() / room.width(), y.Span() / room.height());
+        return scale > 0 ? scale : 2.0 / std::min(room.width(), room.height());
+    });
+}
+
+void TGraphCircuit::SetView(double centreX, double centreY,
+                            const std::function<double(const QRect &room)> &scaleIn)
+{
+    // One scale in both directions, whatever the window's shape, for the room the tracks get
+    // beside the new ranges' labels: "-1000" is wider than "-971", and a scale made one for
+    // the old room left the map a few per cent wider than high. New ranges bring new labels
+    // in their turn, and two sets of labels can take turns for ever; the room is then kept
+    // where the wider of them leaves it.
+    QCPAxisRect *rect = Chart1->axisRect();
+    rect->setMinimumMargins(FMinimumMargins);
+    double scale = 0.0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const QRect room = LayOut();
+        if (room.width() <= 0 || room.height() <= 0)
             return;
+        const QMargins margins = rect->margins();
+        scale = scaleIn(room);
+        const double halfX = scale * room.width() / 2, halfY = scale * room.height() / 2;
+        Chart1->xAxis->setRange(centreX - halfX, centreX + halfX);
+        Chart1->yAxis->setRange(centreY - halfY, centreY + halfY);
+        if (LayOut() == room)
+            break;
+        const QMargins now = rect->margins();
+        rect->setMinimumMargins(QMargins(
+            std::max(margins.left(), now.left()), std::max(margins.top(), now.top()),
+            std::max(margins.right(), now.right()), std::max(margins.bottom(), now.bottom())));
     }
-    FitSquare(x, y);
-    if (!(x.Span() > 0)) {
-        x = {x.Min - 1, x.Max + 1};
-        y = {y.Min - 1, y.Max + 1};
-    }
-    FRefeeding = true;
-    Chart1->xAxis->setRange(x.Min, x.Max);
-    Chart1->yAxis->setRange(y.Min, y.Max);
-    // One scale in both directions, whatever the window's shape.
-    if (Chart1->axisRect()->width() > 0 && Chart1->axisRect()->height() > 0)
-        Chart1->yAxis->setScaleRatio(Chart1->xAxis, 1.0);
-    FRefeeding = false;
-    // A zoom reset on a map already showing its whole tracks changes nothing it draws.
-    if (PictureKey(false) != FDrawnPicture || PictureKey(true) != FDrawnCursors ||
-        FDrawnPicture.isEmpty())
-        Chart1->replot();
+    FView.Scale = scale;
+    FView.Viewport = Chart1->viewport();
+    FView.WholeTracks = false;
+}
+
+void TGraphCircuit::SetTickCounts()
+{
+    // As many labels as the map's size has room for: a narrow map ran its distances into each
+    // other ("750 10001250").
+    Chart1->xAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->width() / 90));
+    Chart1->yAxis->ticker()->setTickCount(std::max(2, Chart1->axisRect()->height() / 45));
+}
+
+QRect TGraphCircuit::LayOut()
+{
+    // What a redraw lays out before it draws, so that the axis rectangle is the one the next
+    // redraw will draw in.
+    SetTickCounts();
+    QCPLayout *layout = Chart1->plotLayout();
+    layout->update(QCPLayoutElement::upPreparation);
+    layout->update(QCPLayoutElement::upMargins);
+    layout->update(QCPLayoutElement::upLayout);
+    return Chart1->axisRect()->rect();
 }
 
 QByteArray TGraphCircuit::PictureKey(bool cursors) const
@@ -541,10 +620,12 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
             ChartNavigation::Scroll({xr.lower, xr.upper}, key == Qt::Key_Left ? -1 : 1, shift);
         const double d = s.Min - xr.lower;
         Chart1->xAxis->setRange(xr.lower + d, xr.upper + d);
+        FView.WholeTracks = false;
         Chart1->replot();
     } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && ctrl) {
         const double d = yr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Up ? 1 : -1);
         Chart1->yAxis->setRange(yr.lower + d, yr.upper + d);
+        FView.WholeTracks = false;
         Chart1->replot();
     } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
         // The current sample is the first track point at the cross-hair.
@@ -561,7 +642,6 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         const double cx = std::isnan(FCrossHair.x()) ? xr.center() : FCrossHair.x();
         const double cy = std::isnan(FCrossHair.y()) ? yr.center() : FCrossHair.y();
         const double d = xr.size() / (shift ? 20.0 : 100.0);
-        FRefeeding = true;
         if (key == Qt::Key_Up) {
             const double h = xr.size() / 2 - d;
             Chart1->xAxis->setRange(cx - h, cx + h);
@@ -570,7 +650,6 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
             Chart1->xAxis->setRange(xr.lower - d, xr.upper + d);
             Chart1->yAxis->setRange(yr.lower - d, yr.upper + d);
         }
-        FRefeeding = false;
         FitAxes(false);
     } else if (key == Qt::Key_F) {
         DrawTracks();

@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QPointF>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -25,6 +27,7 @@ class QCPItemTracer;
 class QCustomPlot;
 class TCursorLayer;
 class TGraphMenu;
+struct TRange;
 
 class TGraphCircuit : public QWidget
 {
@@ -76,6 +79,18 @@ protected:
 
 private:
     void Refeed();
+    void SetTickCounts();
+    // Lays the plot out as its next redraw will; the room the tracks get.
+    QRect LayOut();
+    // The ranges fitted: to the loaded runs' tracks, or to the view's own ranges; false when
+    // there is nothing to fit to.
+    bool FitRanges(bool fromTracks);
+    // x and y shown whole, at one scale both ways.
+    void ShowWhole(TRange x, TRange y);
+    // The view around a centre at one scale both ways, so many units a pixel as `scaleIn`
+    // gives for the room the tracks get.
+    void SetView(double centreX, double centreY,
+                 const std::function<double(const QRect &room)> &scaleIn);
     void SetMarkers(const std::vector<std::pair<QPointF, QColor>> &markers);
     void StyleCursor(int slot);
 
@@ -103,7 +118,14 @@ private:
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};
-    bool FRefeeding = false;
+    QMargins FMinimumMargins; // the axis rectangle's own, which a fit may widen for a while
+    // What the view was last set to: its scale (0: none yet), in which size of the plot (none
+    // when it had no room yet), and whether it showed the whole tracks.
+    struct TView {
+        double Scale = 0.0;
+        QRect Viewport;
+        bool WholeTracks = false;
+    } FView;
     bool FAlignMode = false;
     int FAlignRun = 0;
 };

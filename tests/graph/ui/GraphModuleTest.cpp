@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/ui/ArrangeWindows.h"
+#include "graph/ui/ChartDecorations.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MediaModule.h"
 #include "platform/MessageHub.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -338,6 +340,158 @@ TEST_F(GraphUnderTest, ZoomResetRedrawsTheMapOnlyWhenWhatItShowsChanged)
         map->replot();
         EXPECT_EQ(shown, map->grab().toImage()) << "the key left an out-of-date picture";
         EXPECT_EQ(shown == fitted, c.Fitted);
+    }
+}
+
+namespace
+{
+// One pixel of the map is as many metres across as up, for the room its labels leave.
+void ExpectOneScale(const QCustomPlot &map)
+{
+    const QRect room = map.axisRect()->rect();
+    ASSERT_GT(room.width(), 0);
+    ASSERT_GT(room.height(), 0);
+    const double across = map.xAxis->range().size() / room.width();
+    const double up = map.yAxis->range().size() / room.height();
+    EXPECT_NEAR(across / up, 1.0, 1e-3) << across << " a pixel across, " << up << " up";
+}
+
+void ExpectShows(const QCustomPlot &map, const TRange &x, const TRange &y)
+{
+    const QCPRange across = map.xAxis->range(), up = map.yAxis->range();
+    const double slack = 1e-9 * std::max(across.size(), up.size());
+    EXPECT_LE(across.lower, x.Min + slack);
+    EXPECT_GE(across.upper, x.Max - slack);
+    EXPECT_LE(up.lower, y.Min + slack);
+    EXPECT_GE(up.upper, y.Max - slack);
+}
+} // namespace
+
+// A fit shows every run's track whole at one scale. It can change the width of the tick labels
+// ("-971" becomes "-1000"), and with it the room left for the tracks: the scale is made one
+// for the room the new labels leave, not the old. A map resized while it shows the whole
+// tracks goes on showing them whole.
+TEST_F(GraphUnderTest, TheMapShowsTheWholeTracksAtOneScale)
+{
+    struct TCase {
+        const char *What;
+        int Samples;
+        double Heading;
+        QSize Size, Resized;
+        bool LoadedFirst = false; // the runs loaded before the graph opens
+    };
+    const TCase cases[] = {
+        {"north-east, small map", 300, 45.0, QSize(220, 180), QSize(400, 180)},
+        {"south-west, small map", 300, 225.0, QSize(220, 180), QSize(220, 400)},
+        {"north-west, long run, small map", 3000, 315.0, QSize(200, 200), QSize(300, 260)},
+        {"north, wide map", 1200, 0.0, QSize(500, 200), QSize(200, 500)},
+        {"east, tall map", 1200, 90.0, QSize(200, 420), QSize(420, 200)},
+        {"north, opened on the loaded runs", 1200, 0.0, QSize(), QSize(520, 240), true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        Start(QStringLiteral("DAXO Tools"));
+        const auto loadRuns = [&] {
+            Load(WriteRun("main.kvo", c.Samples, 10.0, 60.0, c.Heading), 1);
+            Load(WriteRun("compare.kvo", c.Samples / 3, 10.0, 90.0, c.Heading + 90.0), 2);
+        };
+        if (c.LoadedFirst) {
+            Load(WriteRun("main.kvo", c.Samples, 10.0, 60.0, c.Heading), 1);
+            OpenGraph();
+        } else {
+            OpenGraph();
+            Menu().Circuit()->resize(c.Size);
+            Settle();
+            loadRuns();
+        }
+        Key(Menu().Chart()->Plot(), Qt::Key_F);
+        QCustomPlot *map = Menu().Circuit()->Plot();
+        const auto whole = [&] {
+            ASSERT_NE(Graph().Run(1), nullptr);
+            for (int slot : {1, 2})
+                if (const TRunData *run = Graph().Run(slot))
+                    ExpectShows(*map, run->MapTrack.XRange, run->MapTrack.YRange);
+        };
+        map->replot();
+        ExpectOneScale(*map);
+        whole();
+        Menu().Circuit()->resize(c.Resized);
+        Settle();
+        map->replot();
+        ExpectOneScale(*map);
+        whole();
+    }
+}
+
+// Moving the map's view, by the keys or by dragging it, keeps its scale, in a map of any shape;
+// a zoom drag shows what it took in whole, at one scale; a resize of a zoomed map keeps its
+// scale and centre.
+TEST_F(GraphUnderTest, TheMapsViewMovesAndZoomsAtOneScale)
+{
+    for (const QSize size : {QSize(200, 420), QSize(420, 200), QSize(300, 300)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        TearDown();
+        Start(QStringLiteral("DAXO Tools"));
+        OpenGraph();
+        Menu().Circuit()->resize(size);
+        Settle();
+        Load(WriteRun("main.kvo", 600, 10.0, 60.0), 1);
+        QCustomPlot *map = Menu().Circuit()->Plot();
+        Key(map, Qt::Key_F);
+        const double across = map->xAxis->range().size(), up = map->yAxis->range().size();
+        const double centre = map->xAxis->range().center();
+        for (int i = 0; i < 3; ++i)
+            Key(map, Qt::Key_Right, Qt::ControlModifier);
+        Key(map, Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_GT(map->xAxis->range().center(), centre);
+        EXPECT_NEAR(map->xAxis->range().size(), across, across * 1e-9);
+        EXPECT_NEAR(map->yAxis->range().size(), up, up * 1e-9);
+
+        // A drag from the room's centre, up and to the right.
+        const double panned = map->xAxis->range().center();
+        const QPoint from = map->axisRect()->center();
+        const QPoint to = from + QPoint(40, -15);
+        QMouseEvent press(QEvent::MouseButtonPress, from, map->mapToGlobal(from), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &press);
+        QMouseEvent move(QEvent::MouseMove, to, map->mapToGlobal(to), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, map->mapToGlobal(to), Qt::RightButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &release);
+        EXPECT_LT(map->xAxis->range().center(), panned) << "the view follows the mouse";
+        EXPECT_NEAR(map->xAxis->range().size(), across, across * 1e-9);
+        EXPECT_NEAR(map->yAxis->range().size(), up, up * 1e-9);
+        ExpectOneScale(*map);
+
+        // A zoom on a rectangle far from the room's shape: 60 pixels wide, 20 high.
+        const QRect drawn(map->axisRect()->center() - QPoint(30, 10), QSize(60, 20));
+        const TRange x{map->xAxis->pixelToCoord(drawn.left()),
+                       map->xAxis->pixelToCoord(drawn.right())};
+        const TRange y{map->yAxis->pixelToCoord(drawn.bottom()),
+                       map->yAxis->pixelToCoord(drawn.top())};
+        TChartMouse *mouse = TChartMouse::Of(*map);
+        ASSERT_NE(mouse, nullptr);
+        mouse->ZoomTo(drawn);
+        while (mouse->Animating())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Settle();
+        map->replot();
+        EXPECT_LT(map->xAxis->range().size(), across / 2) << "zoomed in";
+        ExpectOneScale(*map);
+        ExpectShows(*map, x, y);
+
+        const double scale = map->xAxis->range().size() / map->axisRect()->width();
+        const QPointF middle(map->xAxis->range().center(), map->yAxis->range().center());
+        Menu().Circuit()->resize(size + QSize(80, 40));
+        Settle();
+        map->replot();
+        ExpectOneScale(*map);
+        EXPECT_NEAR(map->xAxis->range().size() / map->axisRect()->width(), scale, scale * 1e-9);
+        EXPECT_NEAR(map->xAxis->range().center(), middle.x(), scale * 1e-6);
+        EXPECT_NEAR(map->yAxis->range().center(), middle.y(), scale * 1e-6);
     }
 }
 
