@@ -340,7 +340,8 @@ void TDeviationSetupWindow::NewSample()
         return;
     TDeviationAverager &averager = Averager();
     const bool wasSampling = averager.Sampling();
-    averager.Feed(Comms->BrakeTrigger != 0, Comms->Velocity, Comms->Heading);
+    // The moving threshold is in knots, whatever unit the speed is shown in.
+    averager.Feed(Comms->BrakeTrigger != 0, Comms->SpeedKnots, Comms->Heading);
     if (averager.Sampling() != wasSampling)
         ShowSampling(averager.Sampling());
     if (averager.Sampling()) {

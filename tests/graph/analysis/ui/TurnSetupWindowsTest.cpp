@@ -40,10 +40,12 @@ protected:
         Settle();
         return dynamic_cast<TDeviationSetupWindow *>(FMain.Services().Graph.DeviationSetup);
     }
-    void Feed(TDeviationSetupWindow *w, bool trigger, double speed, double heading)
+    // `knots` is shown in km/h.
+    void Feed(TDeviationSetupWindow *w, bool trigger, double knots, double heading)
     {
         Live.BrakeTrigger = trigger ? 1 : 0;
-        Live.Velocity = speed;
+        Live.SpeedKnots = knots;
+        Live.Velocity = knots * 1.852;
         Live.Heading = heading;
         w->NewSample();
     }
@@ -68,6 +70,7 @@ TEST_F(TurnSetupWindows, TheBrakeTriggerAveragesTheLiveHeadingAcrossNorth)
     EXPECT_TRUE(w->HeadingEdit()->isReadOnly());
     Feed(w, true, 30.0, 1.0);  // still held: no second toggle
     Feed(w, false, 0.1, 90.0); // below the moving threshold: not averaged
+    Feed(w, false, 0.2, 90.0); // 0.37 km/h, but below the threshold's 0.27 knots
     Feed(w, false, 30.0, 359.0);
     Feed(w, false, 30.0, 1.0);
     EXPECT_EQ(w->InfoLabel()->text(), QStringLiteral("Press brake trigger to stop sampling"));
