@@ -43,7 +43,7 @@ QString WithResultExtension(const QString &name, TResultFormat format)
     return base + ResultFileExtension(format);
 }
 
-TResultSheet ResultSheetOf(const TResultGrid &grid)
+TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows)
 {
     const TResultTable &t = grid.Table;
     const int columns = grid.TypedColumnCount();
@@ -54,7 +54,8 @@ TResultSheet ResultSheetOf(const TResultGrid &grid)
         for (int c = 0; c <= columns && c < ResultColumnCount; ++c)
             if (!t.Text(c, r).isEmpty() || t.Cell(c, r).Kind == TCellKind::UseBox)
                 lastText = r;
-    const int lastRow = std::min(lastText, std::max(t.Row - 1, comments));
+    const int lastRow =
+        rows == TSheetRows::WithText ? lastText : std::min(lastText, std::max(t.Row - 1, comments));
 
     std::vector<int> order;
     for (int r = 1; r <= comments; ++r)

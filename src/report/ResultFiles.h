@@ -49,8 +49,13 @@ struct TResultSheet {
     }
 };
 
+// Which rows a result file takes: a save by hand the rows written so far, an autosave every
+// row holding text. An autosave runs while the test's own row is still the current one (a
+// test with speed columns writes into it, and its average rows below it).
+enum class TSheetRows { Written, WithText };
+
 // What a result file of the grid holds, in file order.
-TResultSheet ResultSheetOf(const TResultGrid &grid);
+TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows = TSheetRows::Written);
 
 QByteArray ResultText(const TResultSheet &sheet);
 QByteArray ResultCsv(const TResultSheet &sheet);

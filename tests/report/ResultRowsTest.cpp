@@ -3,6 +3,8 @@
 
 #include "platform/SettingsStore.h"
 #include "report/ReportTexts.h"
+#include "report/ResultFiles.h"
+#include "report/ResultGrid.h"
 
 #include <QTemporaryDir>
 
@@ -317,6 +319,48 @@ TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)
     const QStringList rows = rig.Rows();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows[0].section('|', 2, 2), QStringLiteral("2.40")) << "only the last test remains";
+}
+
+// The autosave runs while a test with speed columns still writes into its own row: the file
+// holds that test, and the average rows below it, as well as the tests before it.
+TEST(AutoSave, TheFileHoldsTheTestJustEndedAndItsAverageRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *Name;
+        bool Averages;
+        QStringList Expected; // column 2 of the second autosave, below the header
+    };
+    const Case cases[] = {
+        {"no average rows", false, {"4.90", "2.40"}},
+        {"average and deviation rows", true, {"4.90", "2.40", "Avg=3.65", "StDv=1.768"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        ZeroToHundred(rig);
+        rig.Engine.Table.Columns[2].ColAvg = k.Averages;
+        rig.Engine.Table.Columns[2].StdDev = k.Averages;
+        TAutoSave &save = rig.Conditions.AutoSave;
+        save.Enabled = true;
+        save.BaseName = dir.path() + QStringLiteral("/Brake");
+        QList<QStringList> saved;
+        rig.Engine.OnAutoSave = [&](const QString &, int, bool) {
+            const TResultGrid grid{rig.Engine};
+            const TResultSheet sheet = ResultSheetOf(grid, TSheetRows::WithText);
+            QStringList column;
+            for (int r = 1; r < sheet.Rows; ++r)
+                if (!sheet.At(r, 2).Text.isEmpty())
+                    column << sheet.At(r, 2).Text;
+            saved << column;
+            return true;
+        };
+        rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
+        ASSERT_EQ(saved.size(), 2);
+        EXPECT_TRUE(saved[0].contains(QStringLiteral("4.90"))) << saved[0].join(' ').toStdString();
+        EXPECT_EQ(saved[1], k.Expected);
+    }
 }
 
 TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)

@@ -1027,7 +1027,8 @@ bool TRepGen::AutoSave(const QString &fileName, int format, bool replace)
         save.FileIndex = index;
     }
     QString error;
-    if (!WriteResultFile(ResultSheetOf(FGrid), ResultFormatFromAutoSave(format), target, error)) {
+    if (!WriteResultFile(ResultSheetOf(FGrid, TSheetRows::WithText),
+                         ResultFormatFromAutoSave(format), target, error)) {
         qCWarning(lcRepGen) << error;
         return false;
     }
