@@ -431,14 +431,24 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             return;
         const double s = LineSpeedFor(label);
         double value = ColumnStatistic(col, rrVelocity, s, LabelContainsStart(label));
+        // The row's own speed, not a column's statistic of it: a Delta column on the next row
+        // subtracts it, whichever speed column was written last.
         if (visible)
-            row.RowSpeed = value;
+            row.RowSpeed = s;
         if (col.Delta && Table.Row > 0)
             value -= Table.Rows[static_cast<size_t>(Table.Row - 1)].RowSpeed;
         MathsVariables[2] = value;
         value = value * col.Multiplier + col.Offset;
-        numeric(value, 2);
-        Data.LastLineSpeed = value;
+        // The stores and the next lines take the speed as the cell shows it, as the other
+        // channel cells give it.
+        const QString text = WriterFixed(value, 2);
+        if (visible) {
+            Table.SetText(column, Table.Row, text);
+            col.LastValue = value;
+        }
+        const double written = text.toDouble();
+        CaptureMemoryStores(column, cls, lineCounted, written);
+        Data.LastLineSpeed = written;
         return;
     }
     case 5: {

@@ -21,6 +21,30 @@ TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
     EXPECT_NEAR(rig.Engine.Data.TestStartTime, 0.5 - (1.0 / 3.0) / 10.0, 1e-12);
 }
 
+// A Delta speed column takes the step from the previous row's speed, not from the maximum
+// another speed column of that row showed.
+TEST(SpeedColumns, DeltaStepsFromTheRowsSpeedWhateverTheOtherColumnsShow)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColSpeed, ColSpeed, 0, 0});
+    rig.Engine.Table.Columns[1].Delta = true;
+    rig.Engine.Table.Columns[2].Max = true;
+    TTestConditions &c = rig.Conditions;
+    SpeedToSpeed(c, 0, 100);
+    c.LineSpeedOn = true;
+    c.LineSpeedStep = 20;
+    // +3.5 km/h a sample: each line's sample lies above the line's speed.
+    rig.ScanSpeeds(Ramp(0, 120, 3.5, 5, 5), 10);
+    const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+    ASSERT_EQ(lines.size(), 4u) << rig.Rows().join("\n").toStdString();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(rig.Cell(lines[i], 2).toDouble(), 20.0 * double(i + 1)) << "the maximum so far";
+        if (i > 0)
+            EXPECT_EQ(rig.Cell(lines[i], 1), QStringLiteral("20.00"));
+    }
+}
+
 TEST(AverageBetweenLines, AConstantShowsItselfOnTheFirstLine)
 {
     auto samples = SpeedRun(std::vector<double>(40, 30.0), 10);
