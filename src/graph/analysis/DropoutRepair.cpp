@@ -220,12 +220,18 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
             c.Longitude = (p.Longitude + nx.Longitude) / 2.0;
         if (hasNextNow && c.Latitude == 0.0 && p.Latitude != 0.0 && nx.Latitude != 0.0)
             c.Latitude = (p.Latitude + nx.Latitude) / 2.0;
+        // A position is continued along the last two fixes. With one fix only (the sample before
+        // it a dropout too, or before the run, both read as 0) there is no slope: taking 0 for a
+        // fix would double the coordinate, so the fix is held.
+        auto continued = [](double last, double before) {
+            return before != 0.0 ? last + (last - before) : last;
+        };
         if (c.Longitude == 0.0 && p.Longitude != 0.0) {
-            c.Longitude = p.Longitude + (p.Longitude - at(prev - 1).Longitude);
+            c.Longitude = continued(p.Longitude, at(prev - 1).Longitude);
             c.Speed = p.Speed;
         }
         if (c.Latitude == 0.0 && p.Latitude != 0.0) {
-            c.Latitude = p.Latitude + (p.Latitude - at(prev - 1).Latitude);
+            c.Latitude = continued(p.Latitude, at(prev - 1).Latitude);
             c.Speed = p.Speed;
         }
         // A heading that crossed north can be repaired to exactly 0; it must not then be taken

@@ -83,6 +83,46 @@ TEST_F(DropoutRepair, ZeroPositionsAreInterpolatedOrContinued)
                 1e-9);
 }
 
+TEST_F(DropoutRepair, ZeroPositionsAfterOneFixHoldItAndAfterTwoContinueThem)
+{
+    // Minutes of arc. With one fix behind a zero there is no slope to continue: a zero (or a
+    // sample before the run) taken for the fix before would double the coordinate.
+    struct TCase {
+        const char *Name;
+        int Id;
+        std::vector<double> Logged, Repaired;
+    } const cases[] = {
+        {"longitude zeros after the first sample",
+         ChLongitude,
+         {60.5, 0, 0, 0},
+         {60.5, 60.5, 60.5, 60.5}},
+        {"latitude zeros after the first sample", ChLatitude, {3100, 0, 0}, {3100, 3100, 3100}},
+        {"longitude fix alone between zeros",
+         ChLongitude,
+         {0, 0, 60.5, 0, 0},
+         {0, 0, 60.5, 60.5, 60.5}},
+        {"latitude fix alone between zeros", ChLatitude, {0, 3100, 0, 0}, {0, 3100, 3100, 3100}},
+        {"longitude zeros after two fixes",
+         ChLongitude,
+         {60.5, 60.6, 0, 0},
+         {60.5, 60.6, 60.7, 60.8}},
+        {"latitude zeros after two fixes", ChLatitude, {3100, 3100.2, 0}, {3100, 3100.2, 3100.4}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(static_cast<int>(c.Logged.size()), 10);
+        for (size_t i = 0; i < lines.size(); ++i)
+            (c.Id == ChLatitude ? lines[i].Latitude : lines[i].Longitude) = c.Logged[i];
+        Load(lines, 10);
+        Repair();
+        for (int slot : {0, 1}) {
+            for (size_t i = 0; i < c.Repaired.size(); ++i)
+                EXPECT_NEAR(Value(c.Id, static_cast<int>(i), slot), c.Repaired[i], 1e-9)
+                    << "slot " << slot << " at " << i;
+        }
+    }
+}
+
 TEST_F(DropoutRepair, AZeroHeadingAcrossNorthBecomesNorth)
 {
     std::vector<TLine> lines = SteadyLines(100, 10, 50, 355);
