@@ -308,9 +308,12 @@ void TReportEngine::ProcessSample(uint8_t index)
             }
             return;
         }
-        if (!c.SpeedColumnsInUse)
-            CheckLineConditions(index);
-        FlushPendingLines();
+        // A test the end check withdrew ("Test Reset") has no lines on the sample that did it.
+        if (Data.TestInProgress) {
+            if (!c.SpeedColumnsInUse)
+                CheckLineConditions(index);
+            FlushPendingLines();
+        }
     }
     if (Table.RowCount() - 1 <= Table.Row && !Table.GridFull) {
         Table.GridFull = true;

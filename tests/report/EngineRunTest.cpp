@@ -99,20 +99,48 @@ TEST(EndSpeed, SixtyEitherDirectionNeedsHalfASecond)
     }
 }
 
+// The withdrawn test's last sample writes no line of its own: a line due on it (the end speed
+// is a speed line too, and a time line may fall due) would follow the reset, or stand alone
+// under the previous test's run number once hidden resets took the test's rows away.
 TEST(AndSpeed, ATestThatNeverReachedItIsWithdrawnAtItsEnd)
 {
-    TReportRig rig;
-    TTestConditions &c = rig.Conditions;
-    OneTestToEndSpeed(c, 50);
-    c.StartAndSpeedOn = true;
-    c.StartAndSpeed = 100;
-    c.EndDecreasing = true;
-    std::vector<double> speeds = Ramp(30, 98, 2, 3, 5);
-    const auto down = Ramp(98, 40, 2, 0, 5);
-    speeds.insert(speeds.end(), down.begin(), down.end());
-    rig.ScanSpeeds(speeds, 10);
-    EXPECT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), 1u) << rig.Rows().join('\n').toStdString();
-    EXPECT_TRUE(RowsWith(rig, T("IDS_SPEED_END")).empty());
+    struct Case {
+        const char *Name;
+        double SpeedStep, TimeStep;
+    };
+    const Case cases[] = {{"no lines", 0, 0}, {"speed lines", 10, 0}, {"time lines", 0, 0.1}};
+    for (const Case &k : cases) {
+        for (bool hide : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.Name << (hide ? ", resets hidden" : ""));
+            TReportRig rig;
+            TTestConditions &c = rig.Conditions;
+            OneTestToEndSpeed(c, 50);
+            c.StartAndSpeedOn = true;
+            c.StartAndSpeed = 100;
+            c.EndDecreasing = true;
+            c.HideResets = hide;
+            c.LineSpeedOn = k.SpeedStep > 0;
+            c.LineSpeedStep = k.SpeedStep;
+            c.LineTimeOn = k.TimeStep > 0;
+            c.LineTimeStep = k.TimeStep;
+            std::vector<double> speeds = Ramp(30, 98, 2, 3, 5);
+            const auto down = Ramp(98, 40, 2, 0, 5);
+            speeds.insert(speeds.end(), down.begin(), down.end());
+            rig.ScanSpeeds(speeds, 10);
+            const QStringList rows = rig.Rows();
+            const auto resets = RowsWith(rig, T("IDS_TEST_RESET"));
+            EXPECT_TRUE(RowsWith(rig, T("IDS_SPEED_END")).empty());
+            // After the reset (or, once the withdrawn test's rows went, from the top) the next
+            // row written is the start of the test that follows.
+            ASSERT_EQ(resets.size(), hide ? 0u : 1u) << rows.join('\n').toStdString();
+            int next = hide ? 0 : resets[0] - rig.FirstResultRow() + 1;
+            while (next < rows.size() && rows[next].isEmpty())
+                ++next;
+            ASSERT_LT(next, rows.size());
+            EXPECT_EQ(rows[next].section('|', 0, 0), T("IDS_START"))
+                << rows.join('\n').toStdString();
+        }
+    }
 }
 
 TEST(StoppedAcceleration, WithdrawnAndHiddenResetsReuseTheRunNumber)
