@@ -203,21 +203,24 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
     if (s.Trigger)
         ring.At(rrStatus, p) += 64;
 
-    // Centre-line deviation, accumulated here and never written back into the loaded data.
+    // Centre-line deviation, accumulated here and never written back into the loaded data. It
+    // goes on from the previous sample's value in the ring, which a deviation column zeroes
+    // where a test starts.
     double deviation = 0.0;
+    const uint8_t pp = static_cast<uint8_t>(p - 1);
     if (s.Trigger && !FPrevTrigger && i > 0) {
-        deviation =
-            FEngine.Data.TestInProgress && FEngine.Conditions.EndTriggerOn ? FDeviation : 0.0;
+        deviation = FEngine.Data.TestInProgress && FEngine.Conditions.EndTriggerOn
+                        ? ring.At(rrDeviation, pp)
+                        : 0.0;
     } else if (i == 0) {
         deviation = 0.0;
         FEngine.Data.DeviationRestart = false;
     } else {
-        double previous = FDeviation;
+        double previous = ring.At(rrDeviation, pp);
         if (FEngine.Data.DeviationRestart) {
             previous = 0.0;
             FEngine.Data.DeviationRestart = false;
         }
-        const uint8_t pp = static_cast<uint8_t>(p - 1);
         const TUnitsOfMeasurement *units = FEngine.Env.Units;
         const double v = ring.At(rrVelocity, pp);
         deviation = previous + std::sin((DeviationHeading - ring.At(rrHeading, pp)) *

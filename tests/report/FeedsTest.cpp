@@ -327,3 +327,32 @@ TEST(ReplayMirror, AFileSampleBecomesTheLiveValues)
     EXPECT_EQ(comms.Satellites, 0);
     EXPECT_EQ(comms.StatusBit5, 0);
 }
+
+// The file feed's centre-line deviation restarts with a test that does not start on a trigger,
+// when a deviation column shows it: the line a second after the start shows the second's drift,
+// not the drift since the file began.
+TEST(FileFeed, TheDeviationRestartsWithATestStartedAtASpeed)
+{
+    // Level at 36 km/h, then +2 km/h a sample; heading 90 against a deviation heading of 0,
+    // so the deviation drifts by the distance driven.
+    auto samples = SpeedRun(Ramp(36, 120, 2, 30, 5), 10);
+    for (TReportSample &s : samples)
+        s.Heading = 90.0;
+    TReportRig rig;
+    rig.SetColumns({ColLabel, 28, ColDistance, 0, 0});
+    TTestConditions &c = rig.Conditions;
+    SpeedToSpeed(c, 50, 100);
+    c.LineTimeOn = true;
+    c.LineTimeStep = 1;
+    rig.Scan(samples, 10);
+    const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
+    const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+    ASSERT_EQ(starts.size(), 1u) << rig.Rows().join('\n').toStdString();
+    ASSERT_FALSE(lines.empty()) << rig.Rows().join('\n').toStdString();
+    EXPECT_EQ(rig.Cell(starts[0], 1), QStringLiteral("0.00"));
+    const double drift = -rig.Cell(lines[0], 1).toDouble();
+    const double driven = rig.Cell(lines[0], 2).toDouble();
+    // The deviation steps by the previous sample's speed and the line is placed between
+    // samples: near the distance, far from the metres before the start.
+    EXPECT_NEAR(drift, driven, driven * 0.2) << "deviation " << -drift << ", distance " << driven;
+}
