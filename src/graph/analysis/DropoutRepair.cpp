@@ -175,6 +175,16 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
                     Kmh(at(prev - 20).Speed) > 10.0 && Kmh(at(prev - 40).Speed) > 10.0) {
                     const TSample a = at(prev), b = at(cur);
                     const double d = static_cast<double>(missing + 1);
+                    // A zero position at an end of the gap is a dropout, not a fix: a line
+                    // towards it runs the inserted positions off to the equator or the meridian.
+                    // The fix the gap has is held; with none they stay dropouts.
+                    auto across = [](double from, double to, double f) {
+                        if (from == 0.0)
+                            return to;
+                        if (to == 0.0)
+                            return from;
+                        return from + (to - from) * f;
+                    };
                     std::vector<TSample> added(static_cast<size_t>(missing));
                     for (long long k = 1; k <= missing; ++k) {
                         TSample &n = added[static_cast<size_t>(k - 1)];
@@ -182,8 +192,8 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
                         n.Speed = a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
                         n.Heading = Wrap360(a.Heading + static_cast<double>(k) *
                                                             (b.Cumulative - a.Cumulative) / d);
-                        n.Latitude = a.Latitude + (b.Latitude - a.Latitude) * f;
-                        n.Longitude = a.Longitude + (b.Longitude - a.Longitude) * f;
+                        n.Latitude = across(a.Latitude, b.Latitude, f);
+                        n.Longitude = across(a.Longitude, b.Longitude, f);
                         // The cumulative heading follows too, so a later zero-heading repair
                         // between inserted samples interpolates from real values.
                         n.Cumulative = a.Cumulative + (b.Cumulative - a.Cumulative) * f;

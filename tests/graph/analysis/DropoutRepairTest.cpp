@@ -183,6 +183,58 @@ TEST_F(DropoutRepair, ASecondMissingAt10HzIsFilledWithNineMarkedSamples)
     EXPECT_EQ(CountDropouts(), 0);
 }
 
+TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
+{
+    // A zero at an end of the gap is no fix: a line towards it put the inserted latitudes at
+    // 2700 ... 300 and the zero after the gap, repaired between them, at 1650. Before the gap a
+    // zero survives to the gap only while the run has had no fix yet (a fix before it would
+    // have continued it), hence the zeros from the start.
+    enum TExpected { Line, HoldBefore, HoldAfter, NoFix };
+    struct TCase {
+        const char *Name;
+        int ZeroFrom, ZeroTo; // loaded samples whose coordinate is 0; the gap is after 60
+        TExpected Inserted;
+        bool AfterIsMean; // the zero after the gap: the mean of the fix before the gap and the next
+    } const cases[] = {
+        {"fixes at both ends", -1, -1, Line, false},
+        {"zero after the gap", 61, 61, HoldBefore, true},
+        {"zero before the gap", 0, 60, HoldAfter, false},
+        {"zeros at both ends", 0, 61, NoFix, false},
+    };
+    for (int id : {ChLatitude, ChLongitude}) {
+        const int other = id == ChLatitude ? ChLongitude : ChLatitude;
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (id == ChLatitude ? ", latitude" : ", longitude"));
+            std::vector<TLine> lines = SteadyLines(110, 10, 50, 45);
+            CutSecond(lines, 60);
+            for (int i = c.ZeroFrom; i >= 0 && i <= c.ZeroTo; ++i)
+                (id == ChLatitude ? lines[i].Latitude : lines[i].Longitude) = 0;
+            Load(lines, 10);
+            const kvo::TRunData before = Snapshot(0);
+            ASSERT_EQ(Repair(), 9);
+            ASSERT_EQ(Count(), 110);
+            const double a = before.D[id][60], b = before.D[id][61];
+            for (int slot : {0, 1}) {
+                for (int k = 1; k <= 9; ++k) {
+                    const double f = k / 10.0;
+                    const double expected[] = {a + (b - a) * f, a, b, 0.0};
+                    EXPECT_NEAR(Value(id, 60 + k, slot), expected[c.Inserted], 1e-9)
+                        << "slot " << slot << " at " << k;
+                    // The other coordinate has its fixes and is still a line.
+                    EXPECT_NEAR(
+                        Value(other, 60 + k, slot),
+                        before.D[other][60] + (before.D[other][61] - before.D[other][60]) * f, 1e-9)
+                        << "slot " << slot << " at " << k;
+                }
+                EXPECT_NEAR(Value(id, 70, slot), c.AfterIsMean ? (a + before.D[id][62]) / 2 : b,
+                            1e-9)
+                    << "slot " << slot;
+                EXPECT_EQ(Value(id, 71, slot), before.D[id][62]) << "slot " << slot;
+            }
+        }
+    }
+}
+
 TEST_F(DropoutRepair, AGapWithinTheFirst40SamplesIsCountedNotFilled)
 {
     std::vector<TLine> lines = SteadyLines(110, 10);
