@@ -207,12 +207,12 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
                                         Data.EndSpeedSeenAbove, KmhToSpeed(0.8))) {
         if (AndSpeedReset(index))
             return false;
+        // A test started at once measured its crossings at the reference speeds taken from
+        // the speed it started at; the MFDD is worked out from those same speeds (the start
+        // speed of the definition is not what such a test starts at, and is 0 when unset).
         if (Data.MFDDSpeed1 == 0.0) {
-            const auto [r1, r2] =
-                MFDDReferenceSpeeds(c, SpeedToKmh(c.StartSpeed), SpeedToKmh(c.MFDDStartSpeed),
-                                    SpeedToKmh(c.MFDDEndSpeed));
-            Data.MFDDSpeed1 = r1;
-            Data.MFDDSpeed2 = r2;
+            Data.MFDDSpeed1 = Data.MFDDRefSpeed1;
+            Data.MFDDSpeed2 = Data.MFDDRefSpeed2;
         }
         lineMFDD();
         const double f = CrossingFraction(V(index), V(prev), c.EndSpeed);

@@ -31,21 +31,30 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
 {
     // 100 -> 0 km/h at a constant 12.1528 m/s² (0.4375 km/h per sample at 100 Hz): the 80 and
     // 10 km/h crossings lie 20 m apart, so MFDD = (6400 - 100) / (25.92 x 20) = 12.15 m/s².
-    TReportRig rig;
-    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
-    TTestConditions &c = rig.Conditions;
-    SpeedToSpeed(c, 100, 0);
-    c.MFDDStartPercent = 80;
-    c.MFDDEndPercent = 10;
-    rig.ScanSpeeds(Ramp(101, 0, 0.4375, 60, 300), 100);
+    // A test started at once takes its reference speeds from the speed it starts at, as one
+    // started at a speed does; the MFDD is worked out from the same speeds.
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "started at once" : "started at 100 km/h");
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
+        TTestConditions &c = rig.Conditions;
+        if (immediate)
+            OneTestToEndSpeed(c, 0);
+        else
+            SpeedToSpeed(c, 100, 0);
+        c.MFDDStartPercent = 80;
+        c.MFDDEndPercent = 10;
+        rig.ScanSpeeds(immediate ? Ramp(100, 0, 0.4375, 1, 300) : Ramp(101, 0, 0.4375, 60, 300),
+                       100);
 
-    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
-    ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
-    EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), 12.15, 0.011);
-    const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("100.00"));
-    EXPECT_EQ(rig.Cell(starts[0], kTime), QStringLiteral("0"));
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), 12.15, 0.011);
+        const auto starts = RowsWith(rig, T(immediate ? "IDS_START" : "IDS_SPEED_START"));
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("100.00"));
+        EXPECT_EQ(rig.Cell(starts[0], kTime), QStringLiteral("0"));
+    }
 }
 
 TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
