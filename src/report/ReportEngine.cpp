@@ -2,6 +2,7 @@
 
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
+#include "link/LiveValues.h"
 #include "report/Conditions.h"
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
@@ -102,6 +103,14 @@ bool TReportEngine::GateCrossed(int gate, uint8_t index)
     segment.Time = Ring.At(rrTime, index);
     segment.Speed = V(index);
     return Env.GateCrossed(gate, segment);
+}
+
+TComms *TReportEngine::LiveComms() const
+{
+    // A file fed while the logger is connected keeps its own deviation and channel layout.
+    if (FileFed || !Env.LiveValues)
+        return nullptr;
+    return Env.LiveValues();
 }
 
 void TReportEngine::ResetRunState()
@@ -261,6 +270,10 @@ void TReportEngine::ProcessSample(uint8_t index)
         TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
         run.Used = true;
         run.StartTime = Ring.At(rrTime, index);
+        // The stream restarts its deviation only at a trigger edge; a test started any other
+        // way must measure from its own start too, so the live value starts again from 0.
+        if (TComms *live = LiveComms())
+            live->SetCentreLineDeviation(0.0);
         Data.DeviationRestart = true;
         // A listed time inside the first interval fires in every test, not only the first.
         Data.PrevElapsed = 0.0;

@@ -30,6 +30,7 @@
 #include "report/TestConditions.h"
 
 class TCalcExpress;
+class TComms;
 class TUnitsOfMeasurement;
 
 inline constexpr int ReportMathsCount = 5;
@@ -67,6 +68,9 @@ struct TReportEnvironment {
     std::function<bool(int gate, const TGateSegment &segment)> GateCrossed;
     int NumberOfSplits = 0;
     std::function<QString(int split)> SplitName;
+    // The live values of the connected logger, answered while the samples come from its stream
+    // (real-time mode). Null, or answering null: no live logger behind the samples.
+    std::function<TComms *()> LiveValues;
     std::array<TReportMathsFormula, ReportMathsCount> Maths;
     QStringList FormulaIdentifiers; // 71 names (61 without M1..M10)
     QString DataFileName;           // full name of the file being scanned or logged
@@ -261,6 +265,8 @@ private:
     double Now() const { return Data.SamplesFed / ReportLogRate; }
     TRunTime &RunTimeSlot(int fileIndex, int runNumber);
     bool GateCrossed(int gate, uint8_t index);
+    // The connected logger's live values while it feeds the samples; null for files.
+    TComms *LiveComms() const;
 
     void UpdateSpeedTrend(uint8_t index);
     void IntegrateMotion(uint8_t index);

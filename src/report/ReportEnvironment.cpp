@@ -2,6 +2,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
 
 TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths)
 {
@@ -48,6 +49,9 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
         info.GateTestSpeed = segment.Speed;
         return maths.IsGateSet(gate, false);
     };
+    // Asked at every use: real-time mode may be switched and the comms window may go while
+    // the environment is held.
+    env.LiveValues = [&model]() -> TComms * { return model.RealTimeMode ? Comms : nullptr; };
     const TMathsData &formulas = model.MathsData;
     for (int m = 0; m < ReportMathsCount; ++m) {
         TReportMathsFormula &f = env.Maths[static_cast<size_t>(m)];

@@ -164,6 +164,94 @@ TEST(Feeds, LiveWarmUpProcessesFromTheTwelfthPositionAtTenHertz)
     EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).StartTime, SecondsToHhmmss(samples[11].Time));
 }
 
+namespace
+{
+// A speed start at 20 km/h, lines every second, 3 s long, with the centre-line deviation shown.
+void DeviationTest(TReportRig &rig)
+{
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, 28});
+    TTestConditions &c = rig.Conditions;
+    c.StartSpeedOn = true;
+    c.StartSpeed = 20;
+    c.StartIncreasing = true;
+    c.LineTimeOn = true;
+    c.LineTimeStep = 1;
+    c.EndTimeOn = true;
+    c.EndTime = 3;
+}
+} // namespace
+
+// A test started on a speed (the stream only restarts the deviation at a trigger edge) measures
+// the centre-line deviation from its own start: the engine zeroes the live value there. Here
+// the car stands 12 m off the line until the test starts (sample 26 at 21 km/h) and then drifts
+// 0.05 m per sample from sample 29 on, at 30 km/h.
+TEST(Feeds, ALiveTestStartZeroesTheLiveCentreLineDeviation)
+{
+    const auto samples = SpeedRun(Ramp(0, 30, 3, 20, 60), 10);
+    TComms comms;
+    comms.CentreLineDeviation = 12.0;
+    TReportRig rig;
+    DeviationTest(rig);
+    rig.Engine.Env.LiveValues = [&comms] { return &comms; };
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    for (const TReportSample &s : samples) {
+        comms.Satellites = s.Satellites;
+        comms.Time = s.Time;
+        comms.Velocity = s.Velocity;
+        if (s.Velocity >= 30.0)
+            comms.CentreLineDeviation += 0.05; // the stream decoder's step
+        rig.Feed.LiveSample(TReportFeed::FromLiveValues(comms), 10);
+    }
+    const QString rows = rig.Rows().join('\n');
+    const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
+    const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(starts.size(), 1u) << rows.toStdString();
+    ASSERT_EQ(lines.size(), 2u) << rows.toStdString();
+    ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
+    EXPECT_EQ(rig.Cell(starts[0], 4), QStringLiteral("0.00"));
+    EXPECT_EQ(rig.Cell(lines[0], 4), QStringLiteral("0.40")) << "8 steps by 1 s";
+    EXPECT_EQ(rig.Cell(lines[1], 4), QStringLiteral("0.90"));
+    EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("1.40"));
+}
+
+// A scanned file accumulates its own deviation; the live value belongs to the stream and stays.
+TEST(Feeds, AScannedTestStartLeavesTheLiveCentreLineDeviationAlone)
+{
+    TComms comms;
+    comms.CentreLineDeviation = 12.0;
+    TReportRig rig;
+    DeviationTest(rig);
+    rig.Engine.Env.LiveValues = [&comms] { return &comms; };
+    rig.ScanSpeeds(Ramp(0, 30, 3, 20, 60), 10);
+    ASSERT_EQ(RowsWith(rig, T("IDS_SPEED_START")).size(), 1u);
+    EXPECT_EQ(comms.CentreLineDeviation, 12.0);
+}
+
+// The environment hands the engine the live values only in real-time mode.
+TEST(ReportEnvironment, LiveValuesOnlyInRealTimeMode)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    TComms comms;
+    struct TRestore {
+        TComms *Saved = Comms;
+        ~TRestore() { Comms = Saved; }
+    } restore;
+    Comms = &comms;
+    const TReportEnvironment env = ReportEnvironmentFor(model, maths);
+    ASSERT_TRUE(env.LiveValues);
+    model.RealTimeMode = 0;
+    EXPECT_EQ(env.LiveValues(), nullptr);
+    model.RealTimeMode = 1;
+    EXPECT_EQ(env.LiveValues(), &comms);
+    Comms = nullptr;
+    EXPECT_EQ(env.LiveValues(), nullptr) << "the comms window has gone";
+}
+
 TEST(Feeds, APickedTestPutsItsNameAboveTheScanWithoutARunNumber)
 {
     TReportRig rig;
