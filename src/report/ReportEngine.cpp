@@ -425,6 +425,16 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
     vars[28] = ring(rrSpeedQuality);
     for (int k = 0; k < 32; ++k)
         vars[29 + k] = ring(rrChannel1 + k);
+    // A family-1 logger streams its four analogue inputs after its extra channels, and formulas
+    // find them in the variables that follow those channels. The memory stores are set after
+    // them, so inputs pushed past the last channel variable never hide a store.
+    if (Env.LoggerFamily == 1) {
+        if (const TComms *live = LiveComms()) {
+            const int n = std::clamp<int32_t>(live->CANValueCount, 0, 32);
+            for (int k = 0; k < 4; ++k)
+                vars[29 + n + k] = ring(rrAnalog1 + k);
+        }
+    }
     for (int n = 1; n <= MemoryStoreCount; ++n)
         vars[60 + n] = Stores.Store(n).Value;
     const uint8_t prev = Prev(index);

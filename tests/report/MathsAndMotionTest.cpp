@@ -2,6 +2,7 @@
 // channels as the engine evaluates them.
 #include "ReportFixture.h"
 
+#include "link/LiveValues.h"
 #include "report/ReportTexts.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,62 @@ TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
         rig.Engine.Env.Maths[1] = {QStringLiteral("RA + 1"), false, false, 0};
         rig.ScanSpeeds({40, 40, 40}, 10);
         EXPECT_EQ(rig.Engine.Maths[1].History[1], column ? 41.0 : 1.0) << column;
+    }
+}
+
+// A logger of family 1 streams its four analogue inputs after its extra channels, and the
+// formulas find them in the variables that follow the stream's extra channels (YA on). Other
+// loggers and scanned files keep the extra channels in every Y and Z variable, and the memory
+// stores keep their variables however many channels the stream carries.
+TEST(MathsChannels, LiveAnalogueInputsOfFamilyOneFollowTheExtraChannels)
+{
+    struct TCase {
+        const char *Formula;
+        uint8_t Family;
+        int32_t ExtraChannels;
+        bool Live;
+        double Expected;
+    } cases[] = {
+        {"YA * 2", 1, 0, true, 5.0}, {"YD", 1, 0, true, 5.5},    {"YE", 1, 0, true, 105.0},
+        {"YB", 1, 2, true, 102.0},   {"YC", 1, 2, true, 2.5},    {"YF", 1, 2, true, 5.5},
+        {"YG", 1, 2, true, 107.0},   {"ZF", 1, 29, true, 4.5},   {"M1", 1, 29, true, 7.5},
+        {"YA", 0, 0, true, 101.0},   {"YA", 1, 0, false, 101.0},
+    };
+    // Extra channel k reads 100 + k, analogue input k reads 1.5 + k.
+    auto samples = SpeedRun(std::vector<double>(20, 30.0), 10);
+    for (TReportSample &s : samples) {
+        for (size_t k = 0; k < s.Channels.size(); ++k)
+            s.Channels[k] = 101.0 + static_cast<double>(k);
+        for (size_t k = 0; k < s.Analog.size(); ++k)
+            s.Analog[k] = 2.5 + static_cast<double>(k);
+    }
+    QStringList identifiers = TReportRig::Identifiers();
+    if (identifiers.size() == 61) {
+        for (int n = 1; n <= 10; ++n)
+            identifiers << QStringLiteral("M%1").arg(n);
+    }
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Formula << ", family " << int(c.Family) << ", "
+                                        << c.ExtraChannels << " channels, live " << c.Live);
+        TComms comms;
+        comms.CANValueCount = c.ExtraChannels;
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Stores.Store(1).Value = 7.5;
+        rig.Engine.Env.FormulaIdentifiers = identifiers;
+        rig.Engine.Env.LoggerFamily = c.Family;
+        rig.Engine.Env.LiveValues = [&comms] { return &comms; };
+        rig.Engine.Env.Maths[0] = {QString::fromLatin1(c.Formula), false, false, 0};
+        if (c.Live) {
+            rig.Feed.Reset();
+            rig.Feed.Start();
+            for (const TReportSample &s : samples)
+                rig.Feed.LiveSample(s, 10);
+        } else {
+            rig.Scan(samples, 10);
+        }
+        ASSERT_GT(rig.Engine.Data.SamplesFed, 0);
+        EXPECT_DOUBLE_EQ(rig.Engine.Maths[0].Latest, c.Expected);
     }
 }
 
