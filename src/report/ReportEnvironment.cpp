@@ -4,7 +4,8 @@
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
 
-TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths)
+TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths,
+                                        std::function<TComms *()> liveValues)
 {
     TReportEnvironment env;
     env.Units = &model.UnitsOfMeasurement;
@@ -51,7 +52,10 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
     };
     // Asked at every use: real-time mode may be switched and the comms window may go while
     // the environment is held.
-    env.LiveValues = [&model]() -> TComms * { return model.RealTimeMode ? Comms : nullptr; };
+    if (liveValues)
+        env.LiveValues = [&model, liveValues = std::move(liveValues)]() -> TComms * {
+            return model.RealTimeMode ? liveValues() : nullptr;
+        };
     const TMathsData &formulas = model.MathsData;
     for (int m = 0; m < ReportMathsCount; ++m) {
         TReportMathsFormula &f = env.Maths[static_cast<size_t>(m)];

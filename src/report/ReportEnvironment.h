@@ -9,4 +9,7 @@ class TGlobalVariables;
 class TMathsFunctions;
 
 // The model and the helpers must outlive the environment (the gate test holds them).
-TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths);
+// `liveValues` answers the connected logger's live values (or null); the environment offers
+// them only while the model is in real-time mode.
+TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths,
+                                        std::function<TComms *()> liveValues = {});

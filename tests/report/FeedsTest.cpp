@@ -237,19 +237,16 @@ TEST(ReportEnvironment, LiveValuesOnlyInRealTimeMode)
     TGlobalVariables model(setup);
     TMathsFunctions maths(model);
     TComms comms;
-    struct TRestore {
-        TComms *Saved = Comms;
-        ~TRestore() { Comms = Saved; }
-    } restore;
-    Comms = &comms;
-    const TReportEnvironment env = ReportEnvironmentFor(model, maths);
+    TComms *connected = &comms;
+    const TReportEnvironment env = ReportEnvironmentFor(model, maths, [&] { return connected; });
     ASSERT_TRUE(env.LiveValues);
     model.RealTimeMode = 0;
     EXPECT_EQ(env.LiveValues(), nullptr);
     model.RealTimeMode = 1;
     EXPECT_EQ(env.LiveValues(), &comms);
-    Comms = nullptr;
+    connected = nullptr;
     EXPECT_EQ(env.LiveValues(), nullptr) << "the comms window has gone";
+    EXPECT_FALSE(ReportEnvironmentFor(model, maths).LiveValues) << "nothing to offer";
 }
 
 TEST(Feeds, APickedTestPutsItsNameAboveTheScanWithoutARunNumber)

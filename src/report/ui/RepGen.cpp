@@ -923,7 +923,7 @@ void TRepGen::StartTest(int value)
         FModel->ShowAllRows();
 
     const QString testFile = FEngine.Env.TestFileName;
-    FEngine.Env = ReportEnvironmentFor(FState.Model, FState.Maths);
+    FEngine.Env = ReportEnvironmentFor(FState.Model, FState.Maths, [] { return Comms; });
     FEngine.Env.TestFileName = testFile;
     FEngine.Env.DataFileName = live ? FEngine.Env.DataFileName : Slot0FileName();
     SetRunningLook(true);
