@@ -270,11 +270,12 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
 }
 
 double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
-                                  bool &lineCounted)
+                                  bool &lineCounted, double unit)
 {
     TColumnData &col = Table.Columns[static_cast<size_t>(column)];
     const bool startLabel = LabelContainsStart(PutLine.Label);
-    double value = ColumnStatistic(col, ringRow, sample, startLabel);
+    double value = ColumnStatistic(col, ringRow, sample, startLabel) * unit;
+    sample *= unit;
     if (col.Delta) {
         value -= col.DeltaBase;
         col.DeltaBase = sample;
@@ -458,11 +459,10 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         PutText(column, text);
         return;
     }
-    case 7: { // height, kept in metres in the ring
-        double h = Ring.At(rrHeight, l);
-        if (Env.Units && Env.Units->DistanceUnit == DistanceFeet)
-            h /= 0.3048;
-        ChannelCell(column, rrHeight, h, 1, false, lineCounted);
+    case 7: { // height, kept in metres in the ring, its statistics too
+        const bool feet = Env.Units && Env.Units->DistanceUnit == DistanceFeet;
+        ChannelCell(column, rrHeight, Ring.At(rrHeight, l), 1, false, lineCounted,
+                    feet ? 1.0 / 0.3048 : 1.0);
         return;
     }
     case 10:

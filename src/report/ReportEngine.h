@@ -310,8 +310,10 @@ private:
     void CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted, double value,
                              bool columnAverage = false);
     double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
+    // `unit` turns the ring's value (the sample's and the statistic's alike) into the unit
+    // the column shows.
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
-                       bool &lineCounted);
+                       bool &lineCounted, double unit = 1.0);
     std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;

@@ -235,11 +235,22 @@ TEST(Units, MilesPerHourAndFeetThroughout)
     rig.Engine.Env.TimingConstant = 0.1;
     TimedTests(rig.Conditions, 10);
     rig.Conditions.ContinuousTesting = false;
-    rig.ScanSpeeds(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
+    // Heights (feet, as the file gives them) climb from 10 to 20 and fall back to 15 by the
+    // end: each height column in feet, its maximum and minimum too.
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 7, 7, 7});
+    rig.Engine.Table.Columns[6].Max = true;
+    rig.Engine.Table.Columns[7].Min = true;
+    auto samples = SpeedRun(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Height = i <= 50 ? 10.0 + 0.2 * double(i) : std::max(15.0, 30.0 - 0.2 * double(i));
+    rig.Scan(samples, 10);
     const auto ends = RowsWith(rig, T("IDS_TIME_END"));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(rig.Cell(ends[0], 3), QStringLiteral("22.37"));
     EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("328.08"));
+    EXPECT_EQ(rig.Cell(ends[0], 5), QStringLiteral("15.0"));
+    EXPECT_EQ(rig.Cell(ends[0], 6), QStringLiteral("20.0")) << "at most";
+    EXPECT_EQ(rig.Cell(ends[0], 7), QStringLiteral("10.0")) << "at least";
 }
 
 TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
