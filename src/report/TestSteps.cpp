@@ -376,11 +376,14 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
             if (SpeedStartCrossed(c, step, sc.StartValue, Data.SeenAboveStart,
                                   index == 0 && prev == 0, Standstill())) {
                 sc.Running = true;
-                sc.StartDistance = Data.TestDistance;
                 const double f = (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
                                      ? 0.0
                                      : CrossingFraction(V(index), V(prev), sc.StartValue);
                 sc.StartTime = Now() - f / ReportLogRate;
+                // Measured from the crossing, as the time is: from the sample after it, a
+                // distance column ran up to a step long.
+                sc.StartDistance =
+                    Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f;
             }
             break;
         case TSpeedColumn::TrigToSpeed:

@@ -380,6 +380,25 @@ TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
     EXPECT_EQ(rig.Cell(ends[0], 6), QStringLiteral("41.65"));
 }
 
+// A speed-to-distance column measures its distance from where the speed was crossed, as it
+// does its time. At a steady 5.556 m/s² (+2 km/h a sample at 10 Hz) 51 km/h is crossed half a
+// step before the sample at 52, and 100 m further on takes
+// (sqrt(v² + 2 a 100) - v) / a = 3.969 s.
+TEST(SpeedColumns, SpeedToDistanceFromTheCrossing)
+{
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, 201, 0, 0});
+    TTestConditions &c = rig.Conditions;
+    SpeedToSpeed(c, 0, 150);
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist, 51,   100,  -1, 0,
+                         QStringLiteral("51-100 m"), true, false};
+    rig.ScanSpeeds(Ramp(0, 160, 2, 5, 5), 10);
+    const double v = 51 / 3.6, a = 20 / 3.6;
+    const double expected = (std::sqrt(v * v + 2 * a * 100) - v) / a;
+    EXPECT_NEAR(rig.Cell(rig.FirstResultRow(), 2).toDouble(), expected, 0.006)
+        << rig.Rows().join('\n').toStdString();
+}
+
 TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
 {
     for (bool hideEnd : {false, true}) {
