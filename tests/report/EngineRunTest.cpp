@@ -390,7 +390,7 @@ TEST(SpeedColumns, SpeedToDistanceFromTheCrossing)
     rig.SetColumns({ColLabel, ColRun, 201, 0, 0});
     TTestConditions &c = rig.Conditions;
     SpeedToSpeed(c, 0, 150);
-    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist, 51,   100,  -1, 0,
+    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist,  51,   100,  -1, 0,
                          QStringLiteral("51-100 m"), true, false};
     rig.ScanSpeeds(Ramp(0, 160, 2, 5, 5), 10);
     const double v = 51 / 3.6, a = 20 / 3.6;

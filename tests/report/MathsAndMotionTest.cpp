@@ -242,7 +242,8 @@ TEST(Units, MilesPerHourAndFeetThroughout)
     rig.Engine.Table.Columns[7].Min = true;
     auto samples = SpeedRun(std::vector<double>(120, units.KmhToSpeed(36.0)), 10);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i].Height = i <= 50 ? 10.0 + 0.2 * double(i) : std::max(15.0, 30.0 - 0.2 * double(i));
+        samples[i].Height =
+            i <= 50 ? 10.0 + 0.2 * double(i) : std::max(15.0, 30.0 - 0.2 * double(i));
     rig.Scan(samples, 10);
     const auto ends = RowsWith(rig, T("IDS_TIME_END"));
     ASSERT_EQ(ends.size(), 1u);
