@@ -144,11 +144,19 @@ bool TLapTimer::Crossed(TGlobalVariables &model, TMathsFunctions &maths, int ind
     return maths.IsGateSet(index, false);
 }
 
+double TLapTimer::SinceLapStart() const
+{
+    // Times are of the day (UTC): a lap may run over midnight, which is mid-morning in the Far
+    // East. A clock more than half a day behind the lap's start has passed it.
+    const double since = SampleTime - LapStartTime;
+    return since < -43200.0 ? since + 86400.0 : since;
+}
+
 QString TLapTimer::LastSectorText() const
 {
     if (Accumulative)
         return QStringLiteral("N/A");
-    return FormatLapTime(SampleTime - LapStartTime - LastSplitTime);
+    return FormatLapTime(SinceLapStart() - LastSplitTime);
 }
 
 void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLapTimesTable &table,
@@ -156,7 +164,7 @@ void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLa
 {
     const int splits = model.Constants.NumberOfSplits;
 
-    const double elapsed = SampleTime - LapStartTime;
+    const double elapsed = SinceLapStart();
     if (!WaitingForStart && elapsed > 0)
         table.SetCell(LapCount, 1, FormatLapTime(elapsed));
 
@@ -190,7 +198,7 @@ void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLa
         if (!Crossed(model, maths, i))
             continue;
         const double previous = LastSplitTime;
-        LastSplitTime = SampleTime - LapStartTime;
+        LastSplitTime = SinceLapStart();
         double shown;
         if (Accumulative)
             shown = LastSplitTime - (logRate > 0 ? 1.0 / logRate : 0.0);

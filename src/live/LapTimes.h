@@ -114,4 +114,6 @@ public:
 private:
     bool Crossed(TGlobalVariables &model, TMathsFunctions &maths, int index);
     QString LastSectorText() const;
+    // Seconds from the lap's start to the sample.
+    double SinceLapStart() const;
 };

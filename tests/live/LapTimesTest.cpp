@@ -35,13 +35,18 @@ TEST_F(LapTimes, OneLapWithOneSplit)
         bool accumulative;
         const char *split;
         const char *lastSector;
+        double startOfDay;
     } cases[] = {
-        {false, "00:30.50", "00:52.75"},
+        {false, "00:30.50", "00:52.75", Start},
         // From start / finish: the elapsed time less one sample period; no last sector.
-        {true, "00:30.45", "N/A"},
+        {true, "00:30.45", "N/A", Start},
+        // The clock passes midnight (UTC, mid-morning in the Far East) before the split.
+        {false, "00:30.50", "00:52.75", 86400 - 20},
+        {true, "00:30.45", "N/A", 86400 - 20},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.accumulative);
+        SCOPED_TRACE(testing::Message() << c.accumulative << " from " << c.startOfDay);
+        StartOfDay = c.startOfDay;
         tick = 0;
         timer = TLapTimer();
         timer.Accumulative = c.accumulative;

@@ -19,6 +19,7 @@ protected:
     static constexpr double RefLat = 3090.0; // 51.5 N
     static constexpr double RefLong = 60.0;
     static constexpr double Start = 10 * 3600.0; // 10:00:00
+    double StartOfDay = Start; // the time of day of the first tick; the clock wraps at midnight
 
     void SetUp() override
     {
@@ -69,7 +70,7 @@ protected:
     void Sample(double x, double y)
     {
         TLapSample s;
-        s.Time = Start + double(tick) / rate;
+        s.Time = std::fmod(StartOfDay + double(tick) / rate, 86400.0);
         s.TimeHms = Hms(s.Time);
         s.Latitude = LatOf(y);
         s.Longitude = LongOf(x);
