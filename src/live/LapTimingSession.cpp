@@ -166,7 +166,9 @@ void TLapTimingSession::Process(const TLapSample &sample, bool live)
                  Timer.SampleSpeed < FModel.Constants.MovingSpeedThreshold)) {
         TTrackGovernor &g = Track.Governor;
         const int waiting = live && PortBacklog ? PortBacklog() : 0;
-        const int sampleBytes = live && SampleBytes ? SampleBytes() : 0;
+        // A replay has no port to fall behind: its samples, of no packets' length, always let
+        // the track grow.
+        const int sampleBytes = live ? (SampleBytes ? SampleBytes() : 0) : 14;
         g.BacklogStep(waiting, sampleBytes);
         Track.PlotSample(FModel, sample.Latitude, sample.Longitude, sample.Satellites);
         if (live || FLastTickTime == 0) {

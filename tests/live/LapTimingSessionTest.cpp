@@ -153,6 +153,8 @@ TEST_F(LapTimingSession, ReplayAtEachSpeedGivesTheLiveTimes)
             EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
         }
         ExpectRouteTimes(speed ? "timed replay" : "quick scan");
+        // The map's track grew with the replay, as it does while the port keeps up.
+        EXPECT_GT(session->Track.Governor.TrackPointCap, TTrackGovernor::MinimumCap);
         // The end: back to the start, no lap counted, the table as it was.
         EXPECT_FALSE(session->Replaying());
         EXPECT_EQ(session->ReplayIndex, 0);
