@@ -16,6 +16,7 @@
 #include "core/files/KvoWriter.h"
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
+#include "platform/Win1252.h"
 
 Q_LOGGING_CATEGORY(lcPcLog, "live.pclog")
 
@@ -198,6 +199,20 @@ template <typename F> void ForCANColumns(const TComms &c, F f)
 }
 
 } // namespace
+
+void TakeModelFacts(TPcLogSettings &settings, const TGlobalVariables &model)
+{
+    settings.SpeedUnit = model.UnitsOfMeasurement.SpeedUnit;
+    settings.HeightInFeet = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
+    const TDAXOType &type = model.DAXOType;
+    settings.LoggerFamily = type.LoggerFamily;
+    settings.UnitType = type.UnitType;
+    settings.UnitNameText = type.FirmwareVersion;
+    settings.FirmwareRevision = type.FirmwareRevision;
+    settings.GPSEngine = type.GPSEngine;
+    settings.GPSFirmware = type.GPSFirmware;
+    settings.SerialNumber = type.SerialNumber;
+}
 
 TPcLogWriter::TPcLogWriter(TComms &comms, TPcLogSettings settings)
     : FComms(comms), FSettings(std::move(settings))
@@ -655,7 +670,8 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
     lines << QString() << QStringLiteral("[channel units]") << units;
     lines << QString() << QStringLiteral("[comments]") << CommentLines(created);
     lines << QString() << QStringLiteral("[column names]") << columns << QStringLiteral("[data]");
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString();
+    // Single-byte text, as every logged-data file is read: a unit of "°C" is one byte.
+    return ToWin1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString();
 }
 
 int TPcLogWriter::NextNumber(const QString &dayFolder) const
@@ -723,6 +739,8 @@ bool TPcLogWriter::CreateFile()
             Hooks.FileChanged(QString());
         return false;
     }
+    if (const TGlobalVariables *model = c.Model())
+        TakeModelFacts(FSettings, *model);
     const std::string header = HeaderText(now);
     FFile = std::move(file);
     QString reason;

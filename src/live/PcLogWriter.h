@@ -25,6 +25,7 @@
 #include <string>
 
 class TComms;
+class TGlobalVariables;
 
 struct TPcLogSettings {
     QString LogFolder;           // the "Log Files" folder; day folders "yyyy_mm_dd" go below it
@@ -46,6 +47,10 @@ struct TPcLogSettings {
     uint8_t StampIdentification = 0;
     uint16_t StampPolynomial = 0x1021;
 };
+
+// The program's units and the connected logger's facts as they stand now. A log file takes
+// them when it is made: the units may change and the logger is read after the window opens.
+void TakeModelFacts(TPcLogSettings &settings, const TGlobalVariables &model);
 
 struct TPcLogHooks {
     enum class TStatus { Logging, WaitingForMovement, Stopped };

@@ -16,6 +16,8 @@
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/PcLogWriter.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/UnitsOfMeasurement.h"
 
 namespace
 {
@@ -358,6 +360,51 @@ TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
         writer->AppendDataLine(line, false, c.voice);
         EXPECT_EQ(line, c.line);
     }
+}
+
+// Each file takes the units and the logger as the program has them when the file is made: the
+// window that logs may have opened before the logger was read, and the units may change
+// between two logs. The header is single-byte text, as the reader takes it.
+TEST_F(PcLogWriterTest, EachFileTakesTheUnitsAndTheLoggerOfItsTime)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    comms.SetModel(&model);
+    comms.ChannelMask = (1u << 1) | (1u << 4) | (1u << 6);
+    comms.CANMask = 0x1;
+    comms.AvailableCAN = {{QStringLiteral("oil"), QStringLiteral("\u00B0C"), {}, 32}};
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+
+    struct Case {
+        uint8_t Speed, Distance, Family;
+        QByteArray SpeedHeader, Height; // the header's speed line; 100 m as logged
+    };
+    const Case cases[] = {
+        {SpeedKmh, DistanceMetres, 0, "velocity kmh", "+00100.00"},
+        {SpeedMph, DistanceFeet, 1, "velocity mph", "+00100.00"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.SpeedHeader.toStdString());
+        model.UnitsOfMeasurement.SetSpeedUnit(k.Speed);
+        model.UnitsOfMeasurement.SetDistanceUnit(k.Distance);
+        model.DAXOType.LoggerFamily = k.Family;
+        // The live height is in the unit chosen, as the receiver decodes it.
+        comms.Height = k.Distance == DistanceFeet ? 100 / 0.3048 : 100.0;
+        writer->Start();
+        Feed(10, 5);
+        Feed(11, 5);
+        writer->Stop();
+        const QByteArray text = ReadPcLog(comms.LogFilePath);
+        EXPECT_TRUE(text.contains("\r\n" + k.SpeedHeader + "\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("[channel units]\r\n\xB0" "C\r\n")) << "one byte";
+        EXPECT_EQ(writer->Settings().LoggerFamily, k.Family);
+        const QList<QByteArray> lines = DataLines(comms.LogFilePath);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.back().contains(k.Height)) << lines.back().toStdString();
+    }
+    comms.SetModel(nullptr);
 }
 
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)

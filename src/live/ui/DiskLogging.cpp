@@ -391,16 +391,7 @@ TPcLogSettings PcLogSettingsFromModel()
     s.SoftwareVersion = QCoreApplication::applicationVersion();
     if (TGlobalVariables *model = GlobalVariables) {
         s.MoveThreshold = model->Constants.MovingSpeedThreshold;
-        s.SpeedUnit = model->UnitsOfMeasurement.SpeedUnit;
-        s.HeightInFeet = model->UnitsOfMeasurement.DistanceUnit == DistanceFeet;
-        const TDAXOType &type = model->DAXOType;
-        s.LoggerFamily = type.LoggerFamily;
-        s.UnitType = type.UnitType;
-        s.UnitNameText = type.FirmwareVersion;
-        s.FirmwareRevision = type.FirmwareRevision;
-        s.GPSEngine = type.GPSEngine;
-        s.GPSFirmware = type.GPSFirmware;
-        s.SerialNumber = type.SerialNumber;
+        TakeModelFacts(s, *model);
         if (!model->VersionInfo.ProgramVersion.isEmpty())
             s.SoftwareVersion = model->VersionInfo.ProgramVersion;
         s.DiskLoggingVersion = model->VersionInfo.DiskLoggingVersion;
