@@ -13,11 +13,11 @@
 #include "../link/LiveModel.h"
 #include "StreamGenerator.h"
 #include "core/files/KvoReader.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/UnitsOfMeasurement.h"
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/PcLogWriter.h"
-#include "core/model/GlobalVariables.h"
-#include "core/model/UnitsOfMeasurement.h"
 
 namespace
 {
@@ -398,7 +398,8 @@ TEST_F(PcLogWriterTest, EachFileTakesTheUnitsAndTheLoggerOfItsTime)
         writer->Stop();
         const QByteArray text = ReadPcLog(comms.LogFilePath);
         EXPECT_TRUE(text.contains("\r\n" + k.SpeedHeader + "\r\n")) << text.toStdString();
-        EXPECT_TRUE(text.contains("[channel units]\r\n\xB0" "C\r\n")) << "one byte";
+        const QByteArray degrees = QByteArray("[channel units]\r\n") + char(0xB0) + "C\r\n";
+        EXPECT_TRUE(text.contains(degrees)) << "one byte";
         EXPECT_EQ(writer->Settings().LoggerFamily, k.Family);
         const QList<QByteArray> lines = DataLines(comms.LogFilePath);
         ASSERT_FALSE(lines.isEmpty());
