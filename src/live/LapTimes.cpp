@@ -131,6 +131,12 @@ bool TLapTimer::Crossed(TGlobalVariables &model, TMathsFunctions &maths, int ind
         gate = &info.Splits[size_t(index)];
     if (!gate || !gate->IsSet())
         return false;
+    // An entry of the history still empty (the first sample after opening or a replay) or a
+    // sample without a position is no position: from it the car would cross every line between
+    // the equator and where it stands.
+    for (int k : {0, 1})
+        if (LatHistory[size_t(k)] == 0 && LongHistory[size_t(k)] == 0)
+            return false;
     info.GateLong1 = gate->Long1 - info.RefLongitude;
     info.GateLat1 = gate->Lat1 - info.RefLatitude;
     info.GateLong2 = gate->Long2 - info.RefLongitude;

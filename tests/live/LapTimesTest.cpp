@@ -230,6 +230,26 @@ TEST_F(LapTimes, GateCasesThroughTheTimingStep)
         timer.UpdateTimes(*model, *maths, table, rate, lapEnd);
         EXPECT_EQ(timer.LapCount, c.crossed ? 1 : 0) << c.name;
     }
+    // The first sample after opening (or after a sample without a position) has no previous
+    // position: from the empty entry of the history the car would come from the equator, across
+    // the line to a car parked just past it.
+    for (const bool emptyEntry : {true, false}) {
+        timer = TLapTimer();
+        TLapSample s;
+        s.Satellites = 9;
+        if (!emptyEntry) {
+            s.Longitude = RefLong + 3 * u;
+            s.Latitude = RefLat + 3 * u;
+            timer.PushSample(s);
+            s.Longitude = s.Latitude = 0;
+            timer.PushSample(s);
+        }
+        s.Longitude = RefLong + 1.5 * u;
+        s.Latitude = RefLat + 1.5 * u;
+        timer.PushSample(s);
+        timer.UpdateTimes(*model, *maths, table, rate, lapEnd);
+        EXPECT_EQ(timer.LapCount, 0) << (emptyEntry ? "first sample" : "after a lost position");
+    }
 }
 
 TEST_F(LapTimes, GateWidthLimitsHowFarBesidePointOneACrossingCounts)
