@@ -169,6 +169,10 @@ void TLapTimer::UpdateTimes(TGlobalVariables &model, TMathsFunctions &maths, TLa
                             double logRate, const std::function<QDateTime()> &now)
 {
     const int splits = model.Constants.NumberOfSplits;
+    // A table rebuilt during a lap (a gate set or moved) gets the running lap's column back,
+    // so that the lap's times are not dropped as writes outside the table.
+    if (LapCount > 0 && table.ColumnCount() <= LapCount)
+        table.SetColumnCount(LapCount + 1);
 
     const double elapsed = SinceLapStart();
     if (!WaitingForStart && elapsed > 0)

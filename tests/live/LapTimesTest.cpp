@@ -175,6 +175,21 @@ TEST_F(LapTimes, ManyLapsGrowTheTableBeyondAByteOfLaps)
     EXPECT_TRUE(table.Cell(1, 99).isEmpty());
 }
 
+// Setting or moving a gate rebuilds the table while a lap runs: that lap's times still reach it.
+TEST_F(LapTimes, ATableRebuiltDuringALapKeepsThatLapsTimes)
+{
+    SetGate(model->SplitInfo.StartFinish, 0);
+    PassAt(10, 0);
+    PassAt(100, 0);
+    ASSERT_EQ(timer.LapCount, 2);
+    table.Reset(model->Constants.NumberOfSplits);
+    PassAt(190, 0);
+    EXPECT_EQ(timer.LapCount, 3);
+    EXPECT_EQ(table.Cell(2, 0), TLapTimesTable::LapHeader(2));
+    EXPECT_EQ(table.Cell(2, 1), QStringLiteral("01:30.00"));
+    EXPECT_EQ(table.Cell(2, table.LastSectorRow()), QStringLiteral("01:30.00"));
+}
+
 TEST_F(LapTimes, ResetDataWaitsForTheNextStartAgain)
 {
     SetGate(model->SplitInfo.StartFinish, 0);
