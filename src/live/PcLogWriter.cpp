@@ -475,6 +475,15 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
         kvo::AppendFormatFixed(out, i, d, value, s, false, sep, ' ');
     };
     auto expo = [&](double value) { kvo::AppendFormatExponent(out, value, false, sep, ' '); };
+    // The live values come in the units chosen now; the file keeps the speed unit its header
+    // names and heights in metres, also when the units change while it is written.
+    const TUnitsOfMeasurement *units = c.Model() ? &c.Model()->UnitsOfMeasurement : nullptr;
+    auto fileSpeed = [&](double shown) {
+        return units && units->SpeedUnit != FSettings.SpeedUnit
+                   ? FromKmh(units->SpeedToKmh(shown), FSettings.SpeedUnit)
+                   : shown;
+    };
+    const bool heightInFeet = units ? units->DistanceUnit == DistanceFeet : FSettings.HeightInFeet;
     const uint32_t mask = c.ChannelMask;
     for (int bit = 0; bit < 32; ++bit) {
         if (!(mask & (1u << bit)))
@@ -505,13 +514,13 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
                   true);
             break;
         case 4:
-            fixed(3, 3, v.Velocity, false);
+            fixed(3, 3, fileSpeed(v.Velocity), false);
             break;
         case 5:
             fixed(3, 2, v.Heading, false);
             break;
         case 6:
-            fixed(5, 2, FSettings.HeightInFeet ? v.Height * 0.3048 : v.Height, true);
+            fixed(5, 2, heightInFeet ? v.Height * 0.3048 : v.Height, true);
             break;
         case 7:
             fixed(3, 3, FromKmh(v.VerticalVelocity * 3.6, FSettings.SpeedUnit), true);

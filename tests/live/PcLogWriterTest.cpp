@@ -408,6 +408,38 @@ TEST_F(PcLogWriterTest, EachFileTakesTheUnitsAndTheLoggerOfItsTime)
     comms.SetModel(nullptr);
 }
 
+// A change of units while a file is written leaves the file in the units it began with: its
+// header names the speed unit and heights are metres, whatever the live values come in.
+TEST_F(PcLogWriterTest, AChangeOfUnitsDuringAFileKeepsItsUnits)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    comms.SetModel(&model);
+    comms.ChannelMask = (1u << 1) | (1u << 4) | (1u << 6);
+    settings.MoveThreshold = 0;
+    writer->SetSettings(settings);
+    model.UnitsOfMeasurement.SetSpeedUnit(SpeedKmh);
+    model.UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
+    writer->Start();
+    comms.Velocity = 100.0;
+    comms.Height = 30.0;
+    Feed(10, 54);
+    // The same 100 km/h and 30 m, now shown in mph and feet.
+    model.UnitsOfMeasurement.SetSpeedUnit(SpeedMph);
+    model.UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    comms.Velocity = model.UnitsOfMeasurement.KmhToSpeed(100.0);
+    comms.Height = 30.0 / 0.3048;
+    Feed(11, 54);
+    writer->Stop();
+    EXPECT_TRUE(ReadPcLog(comms.LogFilePath).contains("\r\nvelocity kmh\r\n"));
+    const QList<QByteArray> lines = DataLines(comms.LogFilePath);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QByteArray &line : lines)
+        EXPECT_TRUE(line.trimmed().endsWith(" 100.000 +00030.00")) << line.toStdString();
+    comms.SetModel(nullptr);
+}
+
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
 {
     struct Case {
