@@ -94,7 +94,23 @@ protected:
         return times;
     }
 
+    // Continuous logging of time, speed and height, with the program's data model behind the
+    // live values: what a file takes of the units and the logger comes from it.
+    TGlobalVariables &LogWithModel()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        loggerModel = std::make_unique<TGlobalVariables>(setup);
+        comms.SetModel(loggerModel.get());
+        comms.ChannelMask = (1u << 1) | (1u << 4) | (1u << 6);
+        settings.MoveThreshold = 0;
+        writer->SetSettings(settings);
+        return *loggerModel;
+    }
+
     QTemporaryDir dir;
+    std::unique_ptr<TGlobalVariables>
+        loggerModel; // outlives the writer, which may still close a file
     TComms comms;
     TPcLogSettings settings;
     std::unique_ptr<TPcLogWriter> writer;
@@ -367,15 +383,9 @@ TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
 // between two logs. The header is single-byte text, as the reader takes it.
 TEST_F(PcLogWriterTest, EachFileTakesTheUnitsAndTheLoggerOfItsTime)
 {
-    TGlobalVariablesSetup setup;
-    setup.CPUMeasureMilliseconds = 0;
-    TGlobalVariables model(setup);
-    comms.SetModel(&model);
-    comms.ChannelMask = (1u << 1) | (1u << 4) | (1u << 6);
+    TGlobalVariables &model = LogWithModel();
     comms.CANMask = 0x1;
     comms.AvailableCAN = {{QStringLiteral("oil"), QStringLiteral("\u00B0C"), {}, 32}};
-    settings.MoveThreshold = 0;
-    writer->SetSettings(settings);
 
     struct Case {
         uint8_t Speed, Distance, Family;
@@ -405,20 +415,13 @@ TEST_F(PcLogWriterTest, EachFileTakesTheUnitsAndTheLoggerOfItsTime)
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.back().contains(k.Height)) << lines.back().toStdString();
     }
-    comms.SetModel(nullptr);
 }
 
 // A change of units while a file is written leaves the file in the units it began with: its
 // header names the speed unit and heights are metres, whatever the live values come in.
 TEST_F(PcLogWriterTest, AChangeOfUnitsDuringAFileKeepsItsUnits)
 {
-    TGlobalVariablesSetup setup;
-    setup.CPUMeasureMilliseconds = 0;
-    TGlobalVariables model(setup);
-    comms.SetModel(&model);
-    comms.ChannelMask = (1u << 1) | (1u << 4) | (1u << 6);
-    settings.MoveThreshold = 0;
-    writer->SetSettings(settings);
+    TGlobalVariables &model = LogWithModel();
     model.UnitsOfMeasurement.SetSpeedUnit(SpeedKmh);
     model.UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
     writer->Start();
@@ -437,7 +440,6 @@ TEST_F(PcLogWriterTest, AChangeOfUnitsDuringAFileKeepsItsUnits)
     ASSERT_EQ(lines.size(), 2);
     for (const QByteArray &line : lines)
         EXPECT_TRUE(line.trimmed().endsWith(" 100.000 +00030.00")) << line.toStdString();
-    comms.SetModel(nullptr);
 }
 
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
