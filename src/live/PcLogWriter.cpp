@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files/KvoFormat.h"
 #include "core/files/KvoWriter.h"
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
@@ -650,13 +651,24 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
                  created.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" at ") +
                  created.time().toString(QStringLiteral("hh:mm:ss"))
           << QString() << QStringLiteral("[header]");
+    // One entry per header line: its name and the unit its column carries (empty for the
+    // fixed names, which the reader either maps to a standard channel or leaves unitless).
+    QStringList header, headerUnits;
     QString columns;
     for (int bit = 0; bit < 32; ++bit) {
         if (!(c.ChannelMask & (1u << bit)))
             continue;
         if (LoggerNamedBit(bit)) {
             ForEntriesOfBit(c, bit, [&](const TAvailableCAN &e) {
-                lines << e.Name;
+                // The yaw sensor's values are written in degrees per second and g. The
+                // logger's own name ("Yaw Rate" in English) would read back as raw sensor
+                // counts, and as a plain extra channel in other languages, so the header
+                // names the columns as the file writer does; the column names keep the
+                // logger's.
+                header << (bit == 18   ? QStringLiteral("yaw rate deg/s")
+                           : bit == 19 ? QStringLiteral("lateral accel (yaw sensor)")
+                                       : e.Name);
+                headerUnits << (bit == 18 || bit == 19 ? QString() : e.Units);
                 columns += e.Name + QLatin1Char(' ');
             });
             continue;
@@ -667,20 +679,53 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
         QString name = QLatin1String(n.Header);
         if (bit == 4 || bit == 7)
             name += QLatin1Char(' ') + QLatin1String(SpeedWord(FSettings.SpeedUnit));
-        lines << name;
+        header << name;
+        headerUnits << QString();
         columns += QLatin1String(n.Column) + QLatin1Char(' ');
     }
-    QStringList units;
     ForCANColumns(c, [&](int, const TAvailableCAN &e) {
-        lines << e.Name;
-        units << e.Units;
+        header << e.Name;
+        headerUnits << e.Units;
         columns += e.Name + QLatin1Char(' ');
     });
-    lines << QString() << QStringLiteral("[channel units]") << units;
+    lines << header;
+    lines << QString() << QStringLiteral("[channel units]") << UnitLines(header, headerUnits);
     lines << QString() << QStringLiteral("[comments]") << CommentLines(created);
     lines << QString() << QStringLiteral("[column names]") << columns << QStringLiteral("[data]");
     // Single-byte text, as every logged-data file is read: a unit of "°C" is one byte.
     return ToWin1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString();
+}
+
+// The reader gives the unit lines to the extra channels in their order, and many fixed
+// names (bits 10 and 20 to 31, say) become extra channels too. So the lines follow the
+// header's extra channels as the reader's own rules make them, an empty line for each one
+// without a unit; otherwise the units of the CAN channels would land on the channels before.
+QStringList TPcLogWriter::UnitLines(const QStringList &header, const QStringList &units)
+{
+    std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(header.size()));
+    for (const QString &name : header)
+        bytes.push_back(ToWin1252(name));
+    std::vector<std::string_view> views;
+    for (const QByteArray &b : bytes)
+        views.emplace_back(b.constData(), size_t(b.size()));
+    kvo::THeaderInfo info;
+    kvo::MapHeaderLines(views, 0, info);
+
+    QStringList lines;
+    const int count = std::min(info.ExtraCount, kvo::ExtraChannels);
+    for (int extra = 1; extra <= count; ++extra)
+        lines << units.value(info.Map.ExtraColumn[size_t(extra)]);
+    // A channel named like a slip angle becomes the slip angle; its unit line stands where
+    // the reader looks for it.
+    const int slip = info.Map.Column[size_t(ChSlipAngle)];
+    if (slip >= 0 && info.Map.SlipUnitsPosition > 0)
+        lines.insert(std::min<qsizetype>(info.Map.SlipUnitsPosition - 1, lines.size()),
+                     units.value(slip));
+    // Trailing empty lines carry nothing.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 int TPcLogWriter::NextNumber(const QString &dayFolder) const

@@ -120,6 +120,8 @@ public:
     QStringList CommentLines(const QDateTime &created) const;
 
 private:
+    // The "[channel units]" lines for the header lines and the unit of each.
+    static QStringList UnitLines(const QStringList &header, const QStringList &units);
     bool CreateFile();
     void WritePreviousSampleLine();
     void WriteSampleLine();

@@ -29,6 +29,7 @@ struct TLogged {
     float SpeedQuality;
     std::array<float, 33> Channels;
     float Analogue2;
+    double YawRate, YawLatAcc;
 };
 
 // The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
@@ -77,9 +78,15 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     for (int k = 0, b = 0; b < 32; ++b)
         if (format.CANMask & (1u << b)) {
             comms.AvailableCAN.push_back(
-                {QStringLiteral("CAN %1").arg(b + 1), QStringLiteral("u"), {}, uint8_t(32 + k++)});
+                {QStringLiteral("CAN %1").arg(b + 1), QStringLiteral("u%1").arg(b + 1), {},
+                 uint8_t(32 + k++)});
         }
     comms.AvailableCAN.push_back({QStringLiteral("Analogue 2"), QStringLiteral("V"), {}, 13});
+    // The yaw sensor's entries carry the logger's names, which must not decide how the
+    // columns read back.
+    comms.AvailableCAN.push_back({QStringLiteral("Yaw Rate"), QStringLiteral("deg/s"), {}, 18});
+    comms.AvailableCAN.push_back(
+        {QStringLiteral("LatAcc from Yaw Sensor"), QStringLiteral("g"), {}, 19});
     comms.CANMask = format.CANMask;
 
     TPcLogSettings settings;
@@ -109,7 +116,7 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
                             c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
                             c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues,
-                            c.AnalogInputs[2]});
+                            c.AnalogInputs[2], c.YawSensor[1], c.YawSensor[3]});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -148,6 +155,15 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     ASSERT_GE(r.Run.Extra[size_t(analogue)].size(), logged.size());
     EXPECT_EQ(r.Scan.Header.ExtraNames[size_t(extraOf[32]) + 1], QString())
         << "no column after the last CAN channel";
+    // Each unit stands with its own channel, whatever fixed columns come before.
+    for (int e = 1; e <= kvo::ExtraChannels; ++e) {
+        const QString name = r.Scan.Header.ExtraNames[size_t(e)];
+        const QString want = name == QStringLiteral("Analogue 2") ? QStringLiteral("V")
+                             : name.startsWith(QStringLiteral("CAN "))
+                                 ? QStringLiteral("u") + name.mid(4)
+                                 : QString();
+        EXPECT_EQ(r.Scan.Header.ExtraUnits[size_t(e)], want) << name.toStdString();
+    }
     for (size_t i = 0; i < logged.size(); ++i) {
         SCOPED_TRACE(i);
         const TLogged &s = logged[i];
@@ -168,6 +184,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_EQ(run.Get(ChGlonassSats, row), s.GlonassSats);
         EXPECT_EQ(run.Get(ChGPSSats, row), s.GPSSats);
         EXPECT_NEAR(run.Get(ChSpeedQuality, row), s.SpeedQuality, 0.0006);
+        EXPECT_NEAR(run.Get(ChYawRate, row), s.YawRate, 0.051);
+        EXPECT_NEAR(run.Get(ChLatAccYaw, row), s.YawLatAcc, 0.00051);
         for (int ch = 1; ch <= 32; ++ch) {
             if (!(format.CANMask & (1u << (ch - 1))))
                 continue;
