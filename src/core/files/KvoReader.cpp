@@ -838,9 +838,14 @@ double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Loa
         double time = 0.0;
         if (static_cast<size_t>(timeCol) < fields.size()) {
             const std::string_view f = fields[static_cast<size_t>(timeCol)];
+            // The other separator stays in force only when it reads the time: a time that
+            // reads in neither says nothing about the file, and would leave every later
+            // number unreadable when it is the last line looked at.
+            const char other = separator == '.' ? ',' : '.';
             if (!ParseNumber(f, separator, time)) {
-                separator = separator == '.' ? ',' : '.';
-                if (!ParseNumber(f, separator, time))
+                if (ParseNumber(f, other, time))
+                    separator = other;
+                else
                     time = 0.0;
             }
         }

@@ -413,6 +413,18 @@ TEST(KvoReader, LogRateDetection)
              }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(abandoned.Status, TReadStatus::Abandoned);
+    // A time that reads in neither separator says nothing about the file's separator: a
+    // short file whose last examined time is junk still reads its numbers.
+    std::vector<std::string> junk = lines({0.1}, 8);
+    for (auto &row : junk)
+        row += " 12.5";
+    junk[6] = "9 --.-- 12.5";
+    const TReadResult short_ = Read(MakeKvo({"satellites", "time", "velocity kmh"}, junk));
+    ASSERT_EQ(short_.Status, TReadStatus::Ok);
+    EXPECT_EQ(short_.DecimalSeparator, '.');
+    ASSERT_EQ(short_.Run.SampleCount, 7) << "the junk line alone is left out";
+    EXPECT_DOUBLE_EQ(short_.Run.Get(ChSpeed, 0), 12.5);
+    EXPECT_DOUBLE_EQ(short_.Run.Get(ChSpeed, 6), 12.5);
 }
 
 TEST(KvoReader, InvalidFilesAreRefused)
