@@ -76,7 +76,8 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
     out.Trigger = FTrigger[at] != 0.0;
     out.DGPS = false;
     out.StatusBit5 = FStatusBit5[at] == 1.0;
-    out.Time = FTime[at];
+    // The run holds the logger's clock as the number hhmmss.ss; the feeds work in seconds.
+    out.Time = TMathsFunctions::HHMMSSToSeconds(FTime[at]);
     out.Latitude = FLatitude[at];
     out.Longitude = FLongitude[at];
     out.Velocity = FSpeed[at];

@@ -441,3 +441,47 @@ TEST(FileFeed, TheDeviationRestartsWithATestStartedAtASpeed)
     // samples: near the distance, far from the metres before the start.
     EXPECT_NEAR(drift, driven, driven * 0.2) << "deviation " << -drift << ", distance " << driven;
 }
+
+// Loaded runs hold the time of day as the logger writes it, hhmmss.ss. A file scan shows
+// the time of day and the seconds of the day from it, across a minute and an hour boundary.
+TEST(FileFeed, TimesOfDayComeFromTheLoggedClock)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    const int n = 40;
+    TStandardChannel &ch = model.StandardChannel;
+    for (int id : {int(ChSpeed), int(ChTime), int(ChSatellites)})
+        ch.SetSampleCount(id, 0, n);
+    model.FileData.SetLogRate(0, 10);
+    for (int i = 0; i < n; ++i) {
+        // 11:59:58.50 onwards
+        const double hhmmss = i < 15 ? 115958.5 + i / 10.0 : 120000.0 + (i - 15) / 10.0;
+        ch.SetValue(ChSpeed, 0, i, 40.0);
+        ch.SetValue(ChTime, 0, i, hhmmss);
+        ch.SetValue(ChSatellites, 0, i, 8);
+    }
+    TReportRig rig;
+    rig.Engine.Env = ReportEnvironmentFor(model, maths);
+    rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    rig.SetColumns({ColLabel, ColRun, 9, 36});
+    TimedTests(rig.Conditions, 1);
+    rig.Conditions.ContinuousTesting = false;
+    TModelSampleSource source(model);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.ScanFile(source);
+
+    const auto starts = RowsWith(rig, T("IDS_START"));
+    ASSERT_FALSE(starts.empty()) << rig.Rows().join('\n').toStdString();
+    for (int row : starts) {
+        const double seconds = rig.Cell(row, 3).toDouble();
+        EXPECT_GE(seconds, 12 * 3600 - 1.5) << rig.Cell(row, 3).toStdString();
+        EXPECT_LE(seconds, 12 * 3600 + 2.5) << rig.Cell(row, 3).toStdString();
+        const double hhmmss = seconds < 12 * 3600 ? 115900.0 + (seconds - 11 * 3600 - 59 * 60)
+                                                  : 120000.0 + (seconds - 12 * 3600);
+        EXPECT_NEAR(rig.Cell(row, 2).toDouble(), hhmmss, 0.006)
+            << rig.Cell(row, 2).toStdString() << " at " << seconds;
+    }
+}

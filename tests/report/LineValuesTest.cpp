@@ -128,7 +128,7 @@ TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
     model.FileData.SetLogRate(0, 10);
     for (int i = 0; i < n; ++i) {
         ch.Speed.SetValue(0, i, 40.0);
-        ch.Time.SetValue(0, i, 36000.0 + i / 10.0);
+        ch.Time.SetValue(0, i, 100000.0 + i / 10.0); // hhmmss.ss, as loaded
         ch.Satellites.SetValue(0, i, 8);
         ch.YawRate.SetValue(0, i, 5.0f);   // deg/s
         ch.SlipAngle.SetValue(0, i, -2.0); // deg

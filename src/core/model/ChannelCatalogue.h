@@ -19,7 +19,7 @@ enum class TUnitKind : uint8_t {
     Unitless,         // a code or a raw count
     Count,            // satellites
     Flag,             // 0 or 1
-    TimeOfDay,        // seconds since midnight
+    TimeOfDay,        // UTC time of day as the number hhmmss.ss
     Seconds,          // a duration
     ArcMinutes,       // latitude and longitude
     Degrees,          // headings and angles

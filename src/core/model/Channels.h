@@ -137,7 +137,7 @@ public:
     TStandardChannelInfo_Byte Bit7Flag{ChBit7Flag};       // bit 7 when bit 5 is clear
     TStandardChannelInfo_Byte Bit5Flag{ChBit5Flag};       // bit 5
     TStandardChannelInfo_Byte SoundNote{ChSoundNote};     // bits 7 and 5 both set
-    TStandardChannelInfo_Double Time{ChTime};             // seconds since midnight
+    TStandardChannelInfo_Double Time{ChTime};             // UTC time of day, hhmmss.ss
     TStandardChannelInfo_Double Longitude{ChLongitude};   // minutes, positive west
     TStandardChannelInfo_Double Latitude{ChLatitude};     // minutes, positive north
     TStandardChannelInfo_Double Speed{ChSpeed};           // chosen speed unit
