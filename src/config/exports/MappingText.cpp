@@ -71,15 +71,6 @@ void AppendPadded(QByteArray &out, double value, int width, int decimals, char s
     out.append(fd, decimals);
 }
 
-// The time channel holds seconds since midnight; the file wants hhmmss.ss.
-double TimeOfDayNumber(double seconds)
-{
-    const double hundredths = std::round(seconds * 100.0);
-    const auto total = static_cast<long long>(hundredths);
-    const long long h = total / 360000, m = total / 6000 % 60;
-    const double s = static_cast<double>(total % 6000) / 100.0;
-    return static_cast<double>(h * 10000 + m * 100) + s;
-}
 } // namespace
 
 int MappingRateCount(double logRate)
@@ -150,7 +141,8 @@ bool WriteMappingText(const TGlobalVariables &model, int rate, QIODevice &device
     QByteArray out("time;latitude;longitude;velocity(knots);heading\r\n");
     out.reserve(1 << 20);
     auto line = [&](size_t i) {
-        AppendPadded(out, TimeOfDayNumber(at(time, i)), 6, 2, separator, false);
+        // The run holds the clock as the file wants it, hhmmss.ss.
+        AppendPadded(out, at(time, i), 6, 2, separator, false);
         out.append(';');
         AppendPadded(out, at(lat, i) / 60.0, 2, 5, separator, true);
         out.append(';');

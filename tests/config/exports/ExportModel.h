@@ -29,7 +29,7 @@ struct TExportModel {
             c.Latitude.SetValue(slot, i, lat);
             c.Longitude.SetValue(slot, i, lon);
             c.Height.SetValue(slot, i, h);
-            c.Time.SetValue(slot, i, 36000.0 + i / rate);
+            c.Time.SetValue(slot, i, 100000.0 + i / rate); // hhmmss.ss, as loaded
         }
         Model.FileData.SetSampleCount(slot, count);
         Model.FileData.SetLogRate(slot, rate);

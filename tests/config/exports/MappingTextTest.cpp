@@ -92,7 +92,8 @@ TEST(MappingText, FieldsAreFormattedAsMappingSoftwareReadsThem)
         h = 0;
     });
     TStandardChannel &c = m.Model.StandardChannel;
-    c.Time.SetValue(0, 0, 12 * 3600 + 34 * 60 + 56.5);
+    // The clock as loaded: hhmmss.ss.
+    c.Time.SetValue(0, 0, 123456.5);
     c.Time.SetValue(0, 1, 5.0);
     c.Speed.SetValue(0, 0, 18.52);
     c.Heading.SetValue(0, 0, 7.5);
