@@ -106,8 +106,10 @@ template <typename V> void Fields(V &v, TReportTestDefinition &d, bool beep[3])
     v.Real(c.StartMaths1Below, 1);
     v.Real(c.MFDDStartSpeed, 1);
     v.Real(c.MFDDEndSpeed, 1);
-    v.Real(c.StartTriggerSpeedBelow, 4);
+    // Both trigger windows are written lower bound first, as other programs' test files
+    // have them.
     v.Real(c.StartTriggerSpeedFrom, 4);
+    v.Real(c.StartTriggerSpeedBelow, 4);
     v.Real(c.EndTriggerSpeedFrom, 4);
     v.Real(c.EndTriggerSpeedBelow, 4);
     v.Bool(beep[0], 5);

@@ -202,6 +202,36 @@ TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
     EXPECT_EQ(d.Columns[1].UserTextFlags, 9) << "a file without the user-text flags keeps them";
 }
 
+// The brake-trigger speed windows stand where other programs' test files have them, each
+// lower bound first. A swapped pair reads a window no speed is ever inside, and no trigger
+// starts a test.
+TEST(ReportSectionTest, TriggerWindowBoundsStandAtTheirPositions)
+{
+    TReportTestDefinition d; // no texts, so that every value is one token
+    TTestConditions &c = d.Conditions;
+    c.StartTriggerSpeedFrom = 30;
+    c.StartTriggerSpeedBelow = 80;
+    c.EndTriggerSpeedFrom = 5;
+    c.EndTriggerSpeedBelow = 60;
+    QStringList values;
+    ASSERT_TRUE(SplitRecord("test conditions - {", Written(d)[0], values));
+    ASSERT_EQ(values.size(), 108);
+    const double at86 = values[85].toDouble(), at87 = values[86].toDouble();
+    const double at88 = values[87].toDouble(), at89 = values[88].toDouble();
+    EXPECT_EQ(at86, 30.0) << "start: lower bound";
+    EXPECT_EQ(at87, 80.0) << "start: upper bound";
+    EXPECT_EQ(at88, 5.0) << "end: lower bound";
+    EXPECT_EQ(at89, 60.0) << "end: upper bound";
+
+    values[85] = QStringLiteral("20");
+    values[86] = QStringLiteral("70");
+    TReportTestDefinition read;
+    ASSERT_EQ(Read({QStringLiteral("Test Conditions - {") + values.join(' ') + '}'}, read),
+              TReportReadResult::Read);
+    EXPECT_EQ(read.Conditions.StartTriggerSpeedFrom, 20.0);
+    EXPECT_EQ(read.Conditions.StartTriggerSpeedBelow, 70.0);
+}
+
 TEST(ReportSectionTest, RecordsThatEndEarlyOrHoldUnknownColumns)
 {
     // A conditions record cut after the comment rows keeps what it had read.
