@@ -259,7 +259,8 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
         const double e = m.ValuesAtEnd[static_cast<size_t>(j)];
         Ends(row, s, e, inOrder);
         if (ci.ChannelId == ChTime) {
-            row[4] = row[5] = row[6] = Dashes;
+            // The clock is hhmmss.ss, whose difference is no time: the ends only.
+            row[3] = row[4] = row[5] = row[6] = Dashes;
         } else {
             const TChannels &ch = r->Channels[static_cast<size_t>(j)];
             TStats stats = Between(ch.Values(), lower, std::min(upper, ch.Count() - 1));

@@ -150,6 +150,22 @@ TEST_F(GraphMeasureTest, HiddenChannelsHaveNoRowAndAMissingSpeedComesFromTheSamp
     EXPECT_EQ(t.Rows.size(), 3u);
 }
 
+// The clock is hhmmss.ss: a difference of two such numbers is no time at all (4040.2 for
+// 0.2 s across noon), so its row shows the two ends only.
+TEST_F(GraphMeasureTest, TheUtcTimeRowShowsOnlyItsEnds)
+{
+    THandRun run = Run(4);
+    run.Channels[ChTime] = {115959.9, 120000.0, 120000.1, 120000.2};
+    Add(1, run);
+    Show(15);
+    const TMeasureTable t = Measure(1, 0, 2);
+    const auto &row = Row(t, "UTC Time");
+    EXPECT_EQ(row[1], "115959.900");
+    EXPECT_EQ(row[2], "120000.100");
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ(row[size_t(c)], "------") << "column " << c;
+}
+
 TEST_F(GraphMeasureTest, SavedFilesCarryTheNameHeadingsAndCells)
 {
     TMeasureTable t;
