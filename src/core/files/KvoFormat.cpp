@@ -717,7 +717,16 @@ QStringList DefaultComments(double logRate, const QString &versionText,
             s.replace(QLatin1Char('.'), QLatin1Char(separator));
         return s;
     };
-    return {QStringLiteral("Log Rate (Hz) : ") + QString::number(std::trunc(logRate), 'f', 0),
+    // Whole rates as whole Hz; a fractional one keeps its hundredths (as the reader rounds
+    // them), since a file without a time column has no other source for its rate.
+    QString rate = QString::number(std::round(logRate * 100.0) / 100.0, 'f', 2);
+    while (rate.endsWith(QLatin1Char('0')))
+        rate.chop(1);
+    if (rate.endsWith(QLatin1Char('.')))
+        rate.chop(1);
+    else if (separator != '.')
+        rate.replace(QLatin1Char('.'), QLatin1Char(separator));
+    return {QStringLiteral("Log Rate (Hz) : ") + rate,
             QStringLiteral("Software Version : ") + versionText,
             QStringLiteral("UnitType: DAXO Mini / Tarvik"),
             QStringLiteral("Track Offset (") + distanceUnitName + QStringLiteral("):") +
