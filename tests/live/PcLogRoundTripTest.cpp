@@ -77,9 +77,10 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     // The set-up read's list: CAN entries first, one per set bit, then the analogue inputs.
     for (int k = 0, b = 0; b < 32; ++b)
         if (format.CANMask & (1u << b)) {
-            comms.AvailableCAN.push_back(
-                {QStringLiteral("CAN %1").arg(b + 1), QStringLiteral("u%1").arg(b + 1), {},
-                 uint8_t(32 + k++)});
+            comms.AvailableCAN.push_back({QStringLiteral("CAN %1").arg(b + 1),
+                                          QStringLiteral("u%1").arg(b + 1),
+                                          {},
+                                          uint8_t(32 + k++)});
         }
     comms.AvailableCAN.push_back({QStringLiteral("Analogue 2"), QStringLiteral("V"), {}, 13});
     // The yaw sensor's entries carry the logger's names, which must not decide how the

@@ -371,18 +371,18 @@ TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
 
     // A file without a time column takes its rate from that line alone, so a fractional rate
     // must survive it: a saved run would reload at 12 Hz, 4 % off in every time and distance.
-    const TReadResult fractional =
-        Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true), TFileKind::Kvo,
-             ReaderAskingRate([] { return 12.5; }));
+    const TReadResult fractional = Read(MakeKvo({"velocity kmh"}, {"1", "2"}, "", true),
+                                        TFileKind::Kvo, ReaderAskingRate([] { return 12.5; }));
     ASSERT_EQ(fractional.Comments.size(), 4);
     EXPECT_EQ(fractional.Comments[0], QStringLiteral("Log Rate (Hz) : 12.5"));
     int asked = 0;
-    const TReadResult again = Read(
-        MakeKvo({"velocity kmh"}, {"1", "2"}, fractional.Comments.join(QStringLiteral("\r\n")).toStdString()),
-        TFileKind::Kvo, ReaderAskingRate([&] {
-            ++asked;
-            return 1.0;
-        }));
+    const TReadResult again =
+        Read(MakeKvo({"velocity kmh"}, {"1", "2"},
+                     fractional.Comments.join(QStringLiteral("\r\n")).toStdString()),
+             TFileKind::Kvo, ReaderAskingRate([&] {
+                 ++asked;
+                 return 1.0;
+             }));
     EXPECT_EQ(asked, 0);
     EXPECT_DOUBLE_EQ(again.LogRate, 12.5);
 }
