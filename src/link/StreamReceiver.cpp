@@ -469,9 +469,18 @@ void TStreamReceiver::ComputeDerivedValues()
     const TConstants &k = g.Constants;
     const bool feet = g.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
     const double r = g.DAXOType.LogRate;
-    if (r == 0) {
-        c.Distance = 0;
+    // Only a reset zeroes the distance, and it is honoured whatever the time step.
+    if (c.DistanceResetRequest) {
+        c.DistanceResetRequest = 0;
+        c.DistanceMetres = 0;
         c.PreviousDistanceMetres = 0;
+        c.Distance = 0;
+    }
+    if (r == 0) {
+        // A gap of over a second, a step back in time or midnight gives no rate: nothing is
+        // known of the way covered meanwhile, so the distance holds and the packets after the
+        // gap add to it. The speed and heading of this packet still become the next packet's
+        // previous values, so its step is counted in full.
         c.PreviousAcceleration = 0;
         c.PreviousHeading = 0;
         c.PreviousSpeedKnots = 0;
@@ -483,11 +492,6 @@ void TStreamReceiver::ComputeDerivedValues()
     const double u = c.PreviousSpeedKnots;
     const double knotToMps = k.KmhPerKnot / k.KmhPerMps;
 
-    if (c.DistanceResetRequest) {
-        c.DistanceResetRequest = 0;
-        c.DistanceMetres = 0;
-        c.PreviousDistanceMetres = 0;
-    }
     if (v >= k.MovingSpeedThreshold) {
         c.Acceleration = (v - u) * knotToMps * r;
         c.DistanceMetres =

@@ -280,13 +280,62 @@ TEST_F(StreamReceiverTest, LogRateFollowsTheTimeStep)
     // 10 -> 10 Hz, 200 -> 0, backwards -> 0.
     const Step steps[] = {{4500000, 0},  {4500005, 20}, {4500005, 20},
                           {4500015, 10}, {4500215, 0},  {4500210, 0}};
+    double counted = 0;
     for (const Step &s : steps) {
         Feed(Basic(s.hundredths, 1000));
         EXPECT_EQ(GlobalVariables->DAXOType.LogRate, s.rate) << s.hundredths;
+        if (s.rate != 0)
+            counted = comms.Distance;
     }
-    // With no rate the derived values are not computed, and the distance is 0.
-    EXPECT_EQ(comms.Distance, 0.0);
+    // With no rate the derived values are not computed: the distance keeps what was counted.
+    EXPECT_GT(counted, 0.0);
+    EXPECT_EQ(comms.Distance, counted);
     EXPECT_EQ(comms.PreviousSpeedKnots, 0.0);
+}
+
+TEST_F(StreamReceiverTest, DistanceHoldsAcrossAStreamGapUntilItIsReset)
+{
+    auto packet = [](uint32_t t) {
+        return TPacketBuilder::Main("$DAXOII", (1u << 1) | (1u << 4)).Put(t, 3).Put(3600, 2).Done();
+    };
+    const double perPacket = 1.852; // 36 knots at 10 Hz
+    struct Case {
+        const char *name;
+        uint32_t start;
+        uint32_t afterGap; // the time of the packet that follows the eleventh
+    };
+    const Case cases[] = {
+        {"dropout of 1.5 s", 4500000, 4500250},
+        {"step back in time", 4500000, 4500095},
+        {"UTC midnight", 8639890, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // Already running at 36 knots when the distance is reset.
+        comms.RequestDistanceReset(1);
+        comms.SpeedKnots = 36;
+        comms.PreviousRawTime = static_cast<int32_t>(k.start) - 10;
+        std::vector<uint32_t> times;
+        for (int i = 0; i < 11; ++i)
+            times.push_back(k.start + 10 * i);
+        times.insert(times.end(), {k.afterGap, k.afterGap + 10, k.afterGap + 20});
+        double shown = 0;
+        for (uint32_t t : times) {
+            Feed(packet(t));
+            EXPECT_GE(comms.Distance, shown) << "at " << t;
+            shown = comms.Distance;
+        }
+        // Nothing is counted for the packet after the gap; the packets after it count in full.
+        EXPECT_NEAR(comms.Distance, 13 * perPacket, 1e-9);
+        EXPECT_NEAR(comms.DistanceMetres, 13 * perPacket, 1e-9);
+    }
+
+    // A reset still zeroes it, even when asked for while the stream has a gap.
+    comms.RequestDistanceReset(1);
+    Feed(packet(200));
+    EXPECT_EQ(comms.Distance, 0.0);
+    Feed(packet(210));
+    EXPECT_NEAR(comms.Distance, perPacket, 1e-9);
 }
 
 TEST_F(StreamReceiverTest, DerivedValuesOfAStraightRunAtConstantSpeed)
