@@ -21,6 +21,11 @@ inline bool IsCANCode(int code)
 {
     return code >= 32 && code <= 64;
 }
+// Channels in degrees on the compass, which are smoothed on the circle: the heading.
+inline bool IsAngleCode(int code)
+{
+    return code == 5;
+}
 
 // The value of `code` in the latest sample; empty for a code the live values do not carry
 // (and for result columns, which the report generator hands over itself). Memory stores come

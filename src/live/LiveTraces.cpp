@@ -1,5 +1,8 @@
 #include "live/LiveTraces.h"
 
+#include "live/LiveChannels.h"
+#include "live/LiveWindowBehaviour.h"
+
 #include <array>
 #include <cmath>
 
@@ -71,11 +74,7 @@ double TLiveTraces::Plot(int i, double v)
     if (i < 0 || i >= Count())
         return v;
     TTrace &t = Traces[size_t(i)];
-    if (SmoothLevel > 0) {
-        t.Sum += v;
-        v = t.Sum / SmoothLevel;
-        t.Sum -= v;
-    }
+    v = SmoothStep(t.Sum, SmoothLevel, v, IsAngleCode(t.Channel));
     const TPoint p{double(t.Count), v};
     ++t.Count;
     const size_t capacity = size_t(MaxSamples) + 1;

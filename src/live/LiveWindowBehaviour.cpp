@@ -1,6 +1,7 @@
 #include "live/LiveWindowBehaviour.h"
 
 #include <algorithm>
+#include <cmath>
 
 void TLiveWindowBehaviour::LoadAlertSettings(const TDAXOLiveData &r)
 {
@@ -13,13 +14,26 @@ void TLiveWindowBehaviour::LoadAlertSettings(const TDAXOLiveData &r)
     LowValue = r.LowValue;
 }
 
-double TLiveWindowBehaviour::Smooth(double x)
+double SmoothStep(double &sum, int level, double x, bool angle)
 {
-    if (SmoothLevel <= 0)
+    if (level <= 0)
         return x;
-    SmoothSum += x;
-    const double y = SmoothSum / SmoothLevel;
-    SmoothSum -= y;
+    if (angle && level > 1) {
+        // The sum is (level - 1) times the value last shown (0 after a reset), and stays so
+        // within [0, 360) by the wrap below.
+        const double last = sum / (level - 1);
+        x = last + std::remainder(x - last, 360.0);
+    }
+    sum += x;
+    double y = sum / level;
+    sum -= y;
+    if (angle && level > 1) {
+        double wrapped = y - 360.0 * std::floor(y / 360.0);
+        if (wrapped >= 360.0) // a hair below 0 rounds up to 360 on the way
+            wrapped = 0;
+        sum += (wrapped - y) * (level - 1);
+        y = wrapped;
+    }
     return y;
 }
 

@@ -16,6 +16,13 @@ public:
     virtual void Flash(bool on) = 0;
 };
 
+// One step of the live windows' running average: weight 1/level on x, the rest in `sum`
+// (which holds (level - 1) times the value last shown); a level of 0 or below shows x as it is.
+// An angle in degrees is taken the short way round from the value last shown and the result
+// wrapped into [0, 360), so a heading just west and then just east of north stays north rather
+// than sweeping back through south.
+double SmoothStep(double &sum, int level, double x, bool angle);
+
 class TLiveWindowBehaviour
 {
 public:
@@ -27,8 +34,12 @@ public:
     {
         return OnlyWhenMoving && speedKnots < movingThreshold;
     }
-    // A running average with weight 1/N on the new value, starting from 0.
-    double Smooth(double x);
+    // A running average with weight 1/N on the new value, starting from 0; an angle is
+    // averaged on the circle (SmoothStep).
+    double Smooth(double x, bool angle = false)
+    {
+        return SmoothStep(SmoothSum, SmoothLevel, x, angle);
+    }
     // Whether the value shown raises the alert, by the beep flags.
     bool AlertTest(double y) const;
     // Once per handled sample. `logRate` in Hz.

@@ -118,7 +118,7 @@ void TLiveWindow::RunAlert(double alertValue)
 void TLiveWindow::HandleValue(double x)
 {
     x = PrepareValue(x);
-    const double y = Behaviour.Smooth(x);
+    const double y = Behaviour.Smooth(x, IsAngleCode(FTag));
     RunAlert(ShowValue(y, x));
 }
 

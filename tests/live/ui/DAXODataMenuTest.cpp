@@ -3,12 +3,17 @@
 #include "LiveWindowsFixture.h"
 
 #include "core/model/GlobalVariables.h"
+#include "live/LiveDisplays.h"
 #include "live/LiveRegistryLogic.h"
 #include "platform/Translations.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
 
 #include "platform/widgets/WindowFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -156,6 +161,71 @@ TEST_F(LiveWindowsTest, SamplesReachEveryKindOfWindow)
     EXPECT_EQ(compass->Dial()->Position(), 0);
     EXPECT_EQ(bar->Indicator()->Position(), 0);
     EXPECT_TRUE(graph->Traces().Points(0).empty());
+}
+
+TEST_F(LiveWindowsTest, SmoothedHeadingCrossesNorthTheShortWay)
+{
+    // What each kind of window shows, read back as a number.
+    struct Kind {
+        const char *name;
+        uint8_t type;
+        std::function<double(TLiveWindow *)> shown;
+    };
+    const Kind kinds[] = {
+        {"numerical", DisplayNumerical,
+         [](TLiveWindow *w) {
+             QString t = static_cast<TLiveMatrix *>(w)->Matrix()->Text();
+             t.remove(QChar(DegreeMark)).replace(QLatin1Char(','), QLatin1Char('.'));
+             return t.toDouble();
+         }},
+        {"text", DisplayText,
+         [](TLiveWindow *w) { return static_cast<TLiveText *>(w)->Digits()->Value(); }},
+        {"meter", DisplayMeter,
+         [](TLiveWindow *w) { return static_cast<TLiveMeter *>(w)->Meter()->Position(); }},
+        {"level bar", DisplayLevelBar,
+         [](TLiveWindow *w) {
+             return (static_cast<TLiveLevelBar *>(w)->Indicator()->Position() - 5) / 10.0;
+         }},
+        {"compass", DisplayCompass,
+         [](TLiveWindow *w) { return static_cast<TLiveCompass *>(w)->Dial()->Position(); }},
+        {"line graph", DisplayLineGraph,
+         [](TLiveWindow *w) {
+             return static_cast<TLiveLineGraph *>(w)->Traces().Points(0).back().Y;
+         }},
+    };
+    const auto offNorth = [](double degrees) {
+        const double d = std::fmod(std::fabs(degrees), 360.0);
+        return std::min(d, 360.0 - d);
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        TDAXOLiveData r = Record(k.type, 5);
+        r.SmoothLevel = 4;
+        r.RangeMin = 0;
+        r.RangeMax = 360;
+        TLiveWindow *heading = Registry->CreateFromRecord(r);
+        r.Channel = 6;
+        TLiveWindow *height = Registry->CreateFromRecord(r);
+        ASSERT_TRUE(heading && height);
+
+        // Heading north all along, just west of it and then just east of it.
+        Values.Heading = Values.Height = 359;
+        for (int i = 0; i < 50; ++i)
+            Sample();
+        EXPECT_NEAR(k.shown(heading), 359, 0.1);
+        Values.Heading = Values.Height = 1;
+        for (int i = 0; i < 40; ++i) {
+            Sample();
+            if (i == 0)
+                EXPECT_NEAR(k.shown(height), 269.5, 0.1) << "other channels: the plain average";
+            EXPECT_LE(offNorth(k.shown(heading)), 1.05) << "sample " << i;
+        }
+        EXPECT_NEAR(k.shown(heading), 1, 0.05);
+
+        heading->close();
+        height->close();
+        Settle();
+    }
 }
 
 TEST_F(LiveWindowsTest, StandingStillKeepsTheDisplayAndTheAlert)

@@ -51,17 +51,18 @@ TEST_F(LiveWindowsTest, EveryKindShowsWhatTheLoggerSentAt100Hz)
     sim.SetStreamTiming(5, 20);
 
     int checked = 0;
-    double sum = 0; // the smoothing the text window should apply
+    double average = 0; // the smoothing the text window should apply, unwrapped
     // Connected after the registry, so it sees each sample after every window handled it.
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, Registry.get(), [&] {
         const int index = int(std::lround((Values.Time - 12 * 3600.0) * format.RateHz));
         const TStreamSample sent = gen->SyntheticSample(index);
         SCOPED_TRACE(index);
         EXPECT_EQ(time->Matrix()->Text(), TimeText(sent.Time, QLatin1Char('.')));
-        sum += Hundredths(sent.Heading);
-        const double shown = sum / 4;
-        sum -= shown;
-        EXPECT_NEAR(heading->Digits()->Value(), shown, 1e-9);
+        // A quarter of the way from the average to the heading, the short way round.
+        average += std::remainder(Hundredths(sent.Heading) - average, 360.0) / 4;
+        const double shown = heading->Digits()->Value();
+        EXPECT_NEAR(std::remainder(shown - average, 360.0), 0.0, 1e-9);
+        EXPECT_TRUE(shown >= 0 && shown < 360) << shown;
         EXPECT_EQ(meter->Meter()->Position(), sent.Satellites);
         EXPECT_EQ(bar->Indicator()->Position(), LevelBarPosition(sent.Satellites));
         EXPECT_NEAR(compass->Dial()->Position(), sent.Heading, 0.0051);
