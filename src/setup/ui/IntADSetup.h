@@ -62,6 +62,7 @@ private:
 
     TSetupLink &FLink;
     int FChannel;
+    TIntADChannel FRecord; // as the logger holds it
     QTimer *FTimer;
     TLiveData *FZoom = nullptr;
     bool FApplyRequested = false;

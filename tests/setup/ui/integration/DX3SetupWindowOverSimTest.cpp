@@ -383,6 +383,47 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
 
 namespace
 {
+// A rename writes the whole record: the scale and offset the user did not touch go back bit
+// for bit, and their texts read back to the same singles.
+TEST_F(DX3SetupWindowTest, RenamingAnInputKeepsItsScaleAndOffsetExactly)
+{
+    auto singles = [](float a, float b) {
+        QByteArray bytes(8, '\0');
+        std::memcpy(bytes.data(), &a, 4);
+        std::memcpy(bytes.data() + 4, &b, 4);
+        return bytes;
+    };
+    const QByteArray stored = singles(1234.5678f, -100000.5f);
+    Sim.SetMemory(3940, stored + QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        // 1234.5677 is the nearer of the two shortest texts of 1234.5677490234375.
+        EXPECT_EQ(dialog.Scale_Edit->text(), QStringLiteral("1234.5677"));
+        EXPECT_EQ(dialog.Offset_Edit->text(), QStringLiteral("-100000.5"));
+        TypeInto(dialog.Name_Edit, QStringLiteral("Oil"));
+        dialog.RequestApply();
+        dialog.Tick();
+        EXPECT_EQ(Sim.Memory(3940, 8), stored);
+        EXPECT_EQ(Sim.Memory(3940 + 8, 3), QByteArray("Oil"));
+
+        // An edited value is still what is written, beside the untouched one.
+        TypeInto(dialog.Offset_Edit, QStringLiteral("-2.25"));
+        dialog.RequestApply();
+        dialog.Tick();
+        EXPECT_EQ(Sim.Memory(3940, 8), singles(1234.5678f, -2.25f));
+        dialog.RequestClose();
+        dialog.Tick();
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
+}
+} // namespace
+
+namespace
+{
 // The ZOZ-UD shares the window: no channels or logging of its own, its two antennas' facts on
 // the information page, and the pitch items only on firmware that has them.
 TEST_F(DX3SetupWindowTest, TheDualAntennaLoggerOpensOnItsInfoPage)
