@@ -167,8 +167,10 @@ bool TRamToolbar::Download()
     for (int slot = 1; slot <= 32; ++slot)
         if (facts.CANMask & (1u << (slot - 1)))
             facts.CANNames[size_t(slot - 1)] = transfer.CANSlotName(slot);
+    // The samples were logged at the rate read from the logger; the form's rate is only what
+    // the next write will set.
     for (const TRateItem &item : LogRateItems(FType.UnitType))
-        if (item.Number == info.FSetupTabInfo.FLog.FLogRate)
+        if (item.Number == info.FSetupTabInfo.FLog.FLogRateRead)
             facts.LogRateHz = item.Text.toDouble();
     facts.Comments = {
         FType.FirmwareVersion, QStringLiteral("GPS Revision : ") + FType.GPSFirmware,

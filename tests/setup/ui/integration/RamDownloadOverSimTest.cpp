@@ -8,6 +8,7 @@
 #include "setup/ui/DAXOLiteSetup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -269,6 +270,29 @@ TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteIsSavedBeforeTheExchange
     CloseWith(window);
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.RAMClears(), 1) << "cleared once";
+}
+
+// The run is labelled with the rate its samples were logged at, not with a rate just chosen
+// in the form and not yet written.
+TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheLoggerLoggedAt)
+{
+    Logger(3, 45, 40 * kRecordBytes);
+    Sim.SetMemory(131, QByteArray(1, char(3))); // 5 Hz
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    auto *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+    ASSERT_EQ(rate->itemText(0), QStringLiteral("20"));
+    rate->setCurrentIndex(0);
+    Find<QAction>(window, "Download_Item")->trigger();
+    const TGlobalVariables &model = *GlobalVariables;
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(model.FileData.LogRate[slot], 5.0);
+        EXPECT_EQ(model.FileData.Comments[slot].value(3), QStringLiteral("Log Rate (Hz) : 5.00"));
+    }
+    CloseFileRoutines();
+    Discard(window);
 }
 
 } // namespace
