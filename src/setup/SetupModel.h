@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // One advanced log condition.
@@ -258,6 +259,10 @@ public:
     uint32_t FCANSerialChannels = 0;
     uint32_t FLogChannelsRead = 0;
     uint32_t FCANLogChannelsRead = 0;
+    // The names of the CAN log slots in FCANLogChannelsRead (entry i for bit i) as they stood
+    // before this exchange first rewrote the slots; none while the slots are as read. What
+    // the logger's RAM holds was logged under these names.
+    std::optional<std::array<QString, 32>> FCANLogNamesRead;
     uint32_t FOutputClock = 0; // Hz, 40000000 or 14745600
     uint8_t FCANLogCount = 0;
     uint8_t FLogCount = 0;

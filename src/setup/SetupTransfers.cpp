@@ -1,6 +1,7 @@
 #include "setup/SetupTransfers.h"
 
 #include "setup/NumberedCommands.h"
+#include "setup/RamDownload.h"
 #include "setup/SetupTexts.h"
 
 #include "platform/Notifier.h"
@@ -350,6 +351,7 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         FInfo.FCANSerialChannels = ok ? Le32(bytes, 12) : 0;
         FInfo.FLogChannelsRead = FInfo.FLogChannels;
         FInfo.FCANLogChannelsRead = FInfo.FCANLogChannels;
+        FInfo.FCANLogNamesRead.reset();
         // These standard channels are always in the serial stream.
         FInfo.FSerialChannels |= 0x7Fu | (1u << 27) | (1u << 28);
         Progress(75);
@@ -357,6 +359,18 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
     }
 
     Step("IDS_SETLOGCHANNELS");
+    // The slots are about to be rewritten while the RAM may still hold what was logged under
+    // them, and the download offered next (or later from the window) names its channels after
+    // the slots it was logged with.
+    const bool keepsRAM = FKind.Family == 0 || FKind.Family == 3 || FKind.Family == 4;
+    if (keepsRAM && FInfo.FChannelsChanged && !FInfo.FCANLogNamesRead) {
+        TRamTransfer ram(FLink);
+        std::array<QString, 32> names;
+        for (int slot = 1; slot <= 32 && !FLink.Aborted(); ++slot)
+            if (FInfo.FCANLogChannelsRead & (1u << (slot - 1)))
+                names[size_t(slot - 1)] = ram.CANSlotName(slot);
+        FInfo.FCANLogNamesRead = names;
+    }
     if (WriteCANLogChannels)
         WriteCANLogChannels(checkMemory);
     const auto [logLimit, serialLimit] =

@@ -164,9 +164,12 @@ bool TRamToolbar::Download()
     TRamRunFacts facts;
     facts.LogMask = info.FLogChannelsRead;
     facts.CANMask = info.FCANLogChannelsRead;
+    // Slots rewritten since the set-up read no longer name what the RAM holds.
     for (int slot = 1; slot <= 32; ++slot)
         if (facts.CANMask & (1u << (slot - 1)))
-            facts.CANNames[size_t(slot - 1)] = transfer.CANSlotName(slot);
+            facts.CANNames[size_t(slot - 1)] = info.FCANLogNamesRead
+                                                   ? (*info.FCANLogNamesRead)[size_t(slot - 1)]
+                                                   : transfer.CANSlotName(slot);
     // The samples were logged at the rate read from the logger; the form's rate is only what
     // the next write will set.
     for (const TRateItem &item : LogRateItems(FType.UnitType))

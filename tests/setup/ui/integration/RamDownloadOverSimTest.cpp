@@ -295,4 +295,28 @@ TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheLoggerLoggedAt)
     Discard(window);
 }
 
+// The channel write rewrites the CAN log slots before it offers the download of what was
+// logged: the download still names each extra channel as it was logged.
+TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteKeepsTheLoggedChannelNames)
+{
+    Logger(0, 10, 10 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Notes.Answers = {TAnswer::Yes}; // download first
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->setData(module->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    CloseWith(window);
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    ASSERT_EQ(Sim.Memory(1536, 4), QByteArray("FQ 3")) << "the slots were rewritten";
+    const TGlobalVariables &model = *GlobalVariables;
+    EXPECT_EQ(model.CANChannel(301)->Name, QStringLiteral("FQ 1"));
+    EXPECT_EQ(model.CANChannel(303)->Name, QStringLiteral("FQ 3"));
+    const TSimRamSample first = SimRamSampleAt(0);
+    EXPECT_FLOAT_EQ(model.CANChannel(303)->Values[1][0],
+                    float(first.CANMantissa[2] * std::pow(10.0, first.CANExponent[2] - 4)));
+    CloseFileRoutines();
+    CloseWith(window);
+}
+
 } // namespace
