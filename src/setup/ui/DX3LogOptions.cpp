@@ -188,8 +188,11 @@ TDX3LogOptions::TDX3LogOptions(TDAXO3LogOptions &options, const QStringList &int
         comparison->setObjectName(QStringLiteral("Condition%1_Box").arg(row));
         Grid->setCellWidget(row, 2, comparison);
         Grid->setItem(row, 3, new QTableWidgetItem);
-        connect(channel, &QComboBox::activated, this, [this, row](int index) {
-            FOptions.FSettings[size_t(row - 1)].SetChannel(uint8_t(index));
+        connect(channel, &QComboBox::activated, this, [this, row, channel](int index) {
+            // The entry of a channel no longer logged stands for the channel it was made for.
+            const QVariant kept = channel->itemData(index);
+            FOptions.FSettings[size_t(row - 1)].SetChannel(
+                uint8_t(kept.isValid() ? kept.toInt() : index));
         });
         connect(comparison, &QComboBox::activated, this, [this, row](int index) {
             FOptions.FSettings[size_t(row - 1)].SetCondition(uint8_t(index + 1));
@@ -247,7 +250,8 @@ void TDX3LogOptions::FillRow(int row)
             channel->setCurrentIndex(setting.FChannel);
         } else {
             // A module channel that is no longer logged: shown as what it is, kept as stored.
-            channel->addItem(SetupWindowText("IDS_CHANNELNOTLOGGED").arg(setting.FChannel));
+            channel->addItem(SetupWindowText("IDS_CHANNELNOTLOGGED").arg(setting.FChannel),
+                             int(setting.FChannel));
             channel->setCurrentIndex(channel->count() - 1);
         }
         comparison->setCurrentIndex(std::min<int>(setting.FCondition - 1, 3));

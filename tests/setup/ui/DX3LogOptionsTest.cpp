@@ -116,6 +116,9 @@ TEST_F(DX3LogOptionsWindow, RowsChangeTheModelAsTheyAreEdited)
     // A stored channel the list no longer has is shown as such and kept.
     EXPECT_EQ(window.ChannelBox(2)->currentText(), QStringLiteral("Channel 40 (not logged)"));
     EXPECT_EQ(options.FSettings[1].FChannel, 40);
+    // Choosing that entry again keeps it too.
+    emit window.ChannelBox(2)->activated(window.ChannelBox(2)->count() - 1);
+    EXPECT_EQ(options.FSettings[1].FChannel, 40);
 
     // Choosing stores at once: the channel's index, the comparison's index + 1.
     window.SetUsed(3, true);
