@@ -5,8 +5,6 @@
 
 #include <QStringList>
 
-#include <array>
-
 bool IsKnownDisplayType(int type)
 {
     return type == DisplayNumerical || type == DisplayLineGraph || type == DisplayLevelBar ||
@@ -74,21 +72,6 @@ QString LineText(const char *id)
 
 constexpr int MaxCoordinate = 1000000;
 
-struct TNamedColour {
-    const char *Name;
-    uint32_t Value;
-};
-// The names desktop files have always used for these values (0x00BBGGRR).
-constexpr std::array<TNamedColour, 20> kColourNames{{
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080},     {"clGreen", 0x008000},
-    {"clOlive", 0x008080}, {"clNavy", 0x800000},       {"clPurple", 0x800080},
-    {"clTeal", 0x808000},  {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},   {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-}};
-
 QString Bool(bool on)
 {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
@@ -140,28 +123,6 @@ private:
 };
 
 } // namespace
-
-QString ColourText(uint32_t colour)
-{
-    for (const TNamedColour &c : kColourNames)
-        if (c.Value == colour)
-            return QLatin1String(c.Name);
-    return QStringLiteral("$%1").arg(colour, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-std::optional<uint32_t> ParseColourText(const QString &text)
-{
-    for (const TNamedColour &c : kColourNames)
-        if (text.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0)
-            return c.Value;
-    bool ok = false;
-    if (text.startsWith(QLatin1Char('$'))) {
-        const uint value = text.mid(1).toUInt(&ok, 16);
-        return ok ? std::optional<uint32_t>(value) : std::nullopt;
-    }
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<uint32_t>(uint32_t(value)) : std::nullopt;
-}
 
 QString WriteLayoutLine(const TDAXOLiveData &r)
 {

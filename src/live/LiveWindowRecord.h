@@ -6,6 +6,8 @@
 // The line reader and writer live here as plain functions so the configuration files can
 // save and restore desktops without any window. Colours are 0x00BBGGRR values, as the
 // desktop files hold them.
+#include "platform/ColourNames.h"
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -79,10 +81,6 @@ void CopyRangeAndAlerts(const TDAXOLiveData *from, TDAXOLiveData &to);
 
 // ---- Desktop line ----
 inline constexpr int LayoutLineVersion = 4;
-
-// "clLime" for a named colour, "$00C0FFEE" otherwise.
-QString ColourText(uint32_t colour);
-std::optional<uint32_t> ParseColourText(const QString &text);
 
 // The line as the current version writes it.
 QString WriteLayoutLine(const TDAXOLiveData &record);

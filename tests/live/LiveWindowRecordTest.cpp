@@ -156,6 +156,19 @@ TEST(LayoutLine, ColourNamesAndHexadecimal)
     EXPECT_FALSE(ParseColourText(QStringLiteral("$xyz")));
 }
 
+TEST(LayoutLine, ALineWithSystemColoursLoadsAndKeepsTheirNames)
+{
+    const QString line = QStringLiteral("Live Data - {100 50 120 200 (Speed) 4 0 250 0 100 0 -1 "
+                                        "1025 clWindowText clBtnFace 0 clRed 100 0 clNone 0 0 "
+                                        "0 0 0}");
+    const TLayoutLineResult r = ReadLayoutLine(line, LayoutLineVersion);
+    ASSERT_TRUE(r.Record) << r.Error.toStdString();
+    EXPECT_EQ(r.Record->DisplayColour, 0xFF000008u);
+    EXPECT_EQ(r.Record->BackgroundColour, 0xFF00000Fu);
+    EXPECT_EQ(r.Record->LowColour, 0x1FFFFFFFu);
+    EXPECT_EQ(WriteLayoutLine(*r.Record), line);
+}
+
 TEST(LiveRecord, CopyRangeAndAlertsFromARecordOrTheDefaults)
 {
     TDAXOLiveData from = GraphRecord();

@@ -1,5 +1,8 @@
 #include "graph/ui/ChartDecorations.h"
 
+#include "platform/ColourNames.h"
+#include "platform/widgets/ThemeColours.h"
+
 #include <QContextMenuEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -19,12 +22,10 @@ const char *const TextNames[4] = {"daxo-chart-title", "daxo-chart-subtitle", "da
                                   "daxo-chart-footnote"};
 const char PanelLayerName[] = "daxo-panel";
 const char MouseName[] = "daxo-chart-mouse";
-// The files' "no colour" (a gradient without a middle colour).
-constexpr uint32_t NoColour = 0x1FFFFFFF;
-
-QColor Colour(uint32_t bgr)
+// Fills and the panel take the background roles for "the default"; pens and text the text's.
+QColor Colour(uint32_t bgr, QPalette::ColorRole byDefault = QPalette::Text)
 {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    return DrawnColour(bgr, byDefault);
 }
 
 std::optional<int> DecorationOrdinal(int value, int count, const char *what)
@@ -208,14 +209,14 @@ protected:
             const int style = FText.BrushStyle; // 1: clear
             if (FText.GradientVisible) {
                 QLinearGradient gradient(box.topLeft(), box.bottomLeft());
-                gradient.setColorAt(0, Colour(FText.GradientStart));
-                if (FText.GradientMiddle != NoColour)
-                    gradient.setColorAt(0.5, Colour(FText.GradientMiddle));
-                gradient.setColorAt(1, Colour(FText.GradientEnd));
+                gradient.setColorAt(0, Colour(FText.GradientStart, QPalette::Base));
+                if (FText.GradientMiddle != ColourNone)
+                    gradient.setColorAt(0.5, Colour(FText.GradientMiddle, QPalette::Base));
+                gradient.setColorAt(1, Colour(FText.GradientEnd, QPalette::Base));
                 painter->setBrush(gradient);
                 shape(box);
             } else if (style != 1) {
-                painter->setBrush(Colour(FText.FillColour));
+                painter->setBrush(Colour(FText.FillColour, QPalette::Base));
                 shape(box);
                 if (style != 0) { // a pattern over the fill
                     painter->setBrush(QBrush(Colour(FText.BrushColour), BrushStyles[style]));
@@ -353,7 +354,7 @@ void ApplyTexts(QCustomPlot &plot, const TAdvancedGraph &a)
 
 void ApplyPanel(QCustomPlot &plot, const TAdvancedGraph &a)
 {
-    QBrush background{Colour(a.PanelColour)};
+    QBrush background{Colour(a.PanelColour, QPalette::Window)};
     if (a.PanelGradientVisible) {
         if (const std::optional<int> dir =
                 DecorationOrdinal(a.PanelGradientDirection, TGraphOrdinals::GradientDirectionCount,
@@ -361,8 +362,8 @@ void ApplyPanel(QCustomPlot &plot, const TAdvancedGraph &a)
             const bool vertical = *dir < 2, reversed = *dir % 2 == 1;
             QLinearGradient gradient(0, 0, vertical ? 0 : 1, vertical ? 1 : 0);
             gradient.setCoordinateMode(QGradient::ObjectMode);
-            gradient.setColorAt(reversed ? 1 : 0, Colour(a.PanelGradientStart));
-            gradient.setColorAt(reversed ? 0 : 1, Colour(a.PanelGradientEnd));
+            gradient.setColorAt(reversed ? 1 : 0, Colour(a.PanelGradientStart, QPalette::Window));
+            gradient.setColorAt(reversed ? 0 : 1, Colour(a.PanelGradientEnd, QPalette::Window));
             background = QBrush(gradient);
         }
     }

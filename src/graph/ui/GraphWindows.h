@@ -1,6 +1,8 @@
 #pragma once
 // What the three graph windows share: colours, their default places and the property that
 // lets Arrange Windows count them while they are hidden.
+#include "platform/widgets/ThemeColours.h"
+
 #include <QColor>
 #include <QRect>
 
@@ -14,11 +16,10 @@ class TShell;
 // Arrange Windows hides the tool windows while it works and still lists these.
 inline constexpr const char *ArrangeWhenHiddenProperty = "arrangeWhenHidden";
 
-// 0x00BBGGRR as the settings hold it.
+// 0x00BBGGRR as the settings hold it, or a named theme colour.
 inline QColor ColourOf(uint32_t bgr)
 {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
+    return DrawnColour(bgr);
 }
 
 // Default places: the chart under the main window across the work area, two thirds of the

@@ -1,12 +1,15 @@
 #pragma once
-// Records hold colours as 0x00BBGGRR, as desktop files store them.
+// Records hold colours as 0x00BBGGRR, as desktop files store them, or one of the named special
+// values (theme colours, none, default) that only a window can resolve.
+#include "platform/widgets/ThemeColours.h"
+
 #include <QColor>
 
 #include <cstdint>
 
-inline QColor ToQColor(uint32_t c)
+inline QColor ToQColor(uint32_t c, QPalette::ColorRole byDefault = QPalette::Text)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return DrawnColour(c, byDefault);
 }
 inline uint32_t FromQColor(const QColor &c)
 {

@@ -6,6 +6,7 @@
 #include "live/ui/LiveColours.h"
 #include "live/ui/LiveWindowTexts.h"
 #include "live/ui/LiveWindowTypes.h"
+#include "platform/ColourNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
@@ -184,7 +185,7 @@ void TLiveText::SetFontColour(uint32_t colour)
 
 void TLiveText::SetBackgroundColour(uint32_t colour)
 {
-    const QColor c = ToQColor(colour);
+    const QColor c = ToQColor(colour, QPalette::Window);
     VrDigitGroup1->SetBackground(c);
     VrDigitGroup1->SetPalette(c, VrDigitGroup1->HighColour());
     VrDigitGroup1->SetOutlineColor(c);
@@ -285,8 +286,15 @@ void TLiveLevelBar::LoadAlertSettings()
         VrIndicator1->SetLedCount(leds);
         VrIndicator1->SetRange(int(z.Minimum), int(z.Maximum));
         std::array<TLedIndicator::TZoneStyle, 3> styles;
-        for (int i = 0; i < 3; ++i)
-            styles[size_t(i)] = {ToQColor(z.Zone[i].Lit), ToQColor(z.Zone[i].Unlit)};
+        for (int i = 0; i < 3; ++i) {
+            const QColor lit = ToQColor(z.Zone[i].Lit);
+            // A theme colour is known only here, so here its unlit half is taken too.
+            const QColor unlit =
+                IsPlainColour(z.Zone[i].Lit)
+                    ? ToQColor(z.Zone[i].Unlit)
+                    : QColor(lit.red() / 2, lit.green() / 2, lit.blue() / 2, lit.alpha());
+            styles[size_t(i)] = {lit, unlit};
+        }
         VrIndicator1->SetZones(styles, z.Share1, z.Share2);
     }
     TLiveWindow::LoadAlertSettings();

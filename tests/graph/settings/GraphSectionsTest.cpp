@@ -263,6 +263,39 @@ TEST_F(GraphSectionsTest, AdvancedGraphReadingFollowsTheFileVersion)
     }
 }
 
+// The chart texts' reset state has no gradient middle colour, and that is what a saved section
+// names; the records after it must still be applied.
+TEST_F(GraphSectionsTest, AdvancedGraphReadsNamedNoColourAndSystemColours)
+{
+    const QStringList records = {
+        QStringLiteral("Chart Title - {0 -1 2 0 0 0 clWhite 0 2 0 clBlue 8 clSilver 0 0 0 clWhite "
+                       "clYellow clNone () (Arial)}"),
+        QStringLiteral("Panel - {clBtnFace 0 0 0 2 1 0 0 clWhite clYellow}"),
+        QStringLiteral("Margin - {4 5 6 7}"),
+    };
+    TAdvancedGraph a;
+    QString message;
+    ASSERT_EQ(ReadAdvancedGraphRecords(File(QStringLiteral("[Advanced Graph]"), records, 3), 3, {},
+                                       a, message),
+              TGraphSectionRead::Read)
+        << message.toStdString();
+    EXPECT_EQ(a.Texts[0].GradientMiddle, 0x1FFFFFFFu);
+    EXPECT_EQ(a.PanelColour, 0xFF00000Fu);
+    EXPECT_EQ(a.MarginTop, 4);
+    EXPECT_EQ(a.MarginRight, 7);
+
+    // What the reset state writes comes back whole.
+    QStringList written;
+    WriteAdvancedGraphRecords(TAdvancedGraph{}, written);
+    EXPECT_EQ(written.filter(QStringLiteral(" clNone (")).size(), 4)
+        << written.join(QLatin1Char('\n')).toStdString();
+    TAdvancedGraph b;
+    ASSERT_EQ(ReadAdvancedGraphRecords(File(QStringLiteral("[Advanced Graph]"), written, 3), 3, {},
+                                       b, message),
+              TGraphSectionRead::Read)
+        << message.toStdString();
+}
+
 TEST_F(GraphSectionsTest, GraphRunsKeepTheWholePathAndStillReadOlderCutLines)
 {
     std::array<QString, 5> paths{QStringLiteral("/data/v1.2 tests/main run.kvo"), QString(),

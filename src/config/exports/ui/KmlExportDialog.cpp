@@ -7,6 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/ThemeColours.h"
 #include "seams/Services.h"
 
 #include <QAction>
@@ -180,8 +181,12 @@ bool TKmlExportDialog::Export()
         entry.first = offset("IDS_XOFFSET");
         entry.second = offset("IDS_YOFFSET");
         TKmlRun run{slot, entry.first, entry.second, std::nullopt};
-        if (FIncludeCompareRuns)
-            run.TraceColour = g->StandardChannel.Speed.GetRunColour(slot);
+        if (FIncludeCompareRuns) {
+            // The trace as the chart draws it: a theme colour becomes the palette's.
+            const QColor c = DrawnColour(g->StandardChannel.Speed.GetRunColour(slot));
+            run.TraceColour =
+                uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+        }
         request.Runs.push_back(run);
     }
     request.MainOffsetX = FOffsets[0].first;
