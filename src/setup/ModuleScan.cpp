@@ -304,6 +304,7 @@ void TModuleScan::BuildGrid(int slot)
 void TModuleScan::ReadCANLogChannels()
 {
     Line(QStringLiteral("Read CAN Log Channels"));
+    FSlotRecords.fill(QByteArray());
     for (int i = 0; i < ModuleTable::LogSlotCount && !Aborted(); ++i) {
         const QByteArray record =
             FLink.ReadMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
@@ -316,6 +317,7 @@ void TModuleScan::ReadCANLogChannels()
         const uint32_t serial = ScanLe32(record, 19);
         if (serial == 0)
             continue;
+        FSlotRecords[size_t(i)] = record;
         const bool serialOn = (FInfo.FCANSerialChannels >> i) & 1u;
         int found = 0;
         for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && !found; ++slot) {
@@ -325,13 +327,14 @@ void TModuleScan::ReadCANLogChannels()
         if (found) {
             THalvernModule &module = *FInfo.Module(found);
             if (!module.FPresent) {
-                BuildLoggedModuleGrid(found, serialOn, record);
+                BuildLoggedModuleGrid(found, serialOn, record, i);
                 continue;
             }
             const size_t index = uint8_t(record[23]);
             std::vector<TModuleGridRow> &rows = Grids[size_t(found - 1)];
             if (index < module.FChannelCount && index < rows.size()) {
                 rows[index].Log = true;
+                rows[index].LogSlot = i;
                 ++FInfo.FCANLogCount;
                 ++FInfo.FLogCount;
                 if (ShowChannelLoading)
@@ -357,16 +360,21 @@ void TModuleScan::ReadCANLogChannels()
         module.FChannels.clear();
         Grids[size_t(free - 1)].clear();
         DisplayNames[size_t(free - 1)] = QString::number(serial);
-        BuildLoggedModuleGrid(free, serialOn, record);
+        BuildLoggedModuleGrid(free, serialOn, record, i);
     }
 }
 
-void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord)
+void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord,
+                                        int logSlot)
 {
     THalvernModule &module = *FInfo.Module(slot);
     TModuleChannel channel;
     for (int i = 1; i <= TModuleChannel::NameLength && i <= slotRecord.size(); ++i)
         channel.SetNameChar(i, slotRecord[i - 1]);
+    for (int i = 1;
+         i <= TModuleChannel::UnitsLength && TModuleChannel::NameLength + i <= slotRecord.size();
+         ++i)
+        channel.SetUnitsChar(i, slotRecord[TModuleChannel::NameLength + i - 1]);
     module.FChannels.push_back(channel);
     module.FChannelCount = uint8_t(module.FChannels.size());
     std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
@@ -377,11 +385,22 @@ void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArra
             continue;
         rows[r].Log = true;
         rows[r].Serial = r < saved.size() ? saved[r].Serial : serialOn;
+        rows[r].LogSlot = r < saved.size() ? saved[r].LogSlot : logSlot;
     }
     ++FInfo.FCANLogCount;
     ++FInfo.FLogCount;
     if (ShowChannelLoading)
         ShowChannelLoading();
+}
+
+// A module that is not on the bus has no channel settings of its own: its channels were made
+// from their slots, whose units and channel numbers only the slots hold, so they go back as
+// they were read.
+QByteArray TModuleScan::SlotRecordOf(const THalvernModule &module, size_t row, int logSlot) const
+{
+    if (!module.FPresent && logSlot >= 0 && !FSlotRecords[size_t(logSlot)].isEmpty())
+        return FSlotRecords[size_t(logSlot)];
+    return ModuleTable::LogSlotRecord(module.FChannels[row], module.FSerial, uint8_t(row));
 }
 
 bool TModuleScan::WriteCANLogChannels(bool rescan)
@@ -399,9 +418,17 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
     int k = 0;
     // The logger has 32 log slots: ticks beyond them are not logged (a further slot write
     // would land in the memory behind the slot area).
+    std::array<QByteArray, ModuleTable::LogSlotCount> written;
+    // Rewritten slots take the channels in grid order; a row not written holds no slot.
+    const auto readFrom = Grids;
+    if (FInfo.FChannelsChanged) {
+        for (auto &rows : Grids)
+            for (TModuleGridRow &row : rows)
+                row.LogSlot = -1;
+    }
     for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && k < ModuleTable::LogSlotCount; ++slot) {
         const THalvernModule &module = *FInfo.Module(slot);
-        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
         for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
             if (!rows[j].Log)
                 continue;
@@ -412,11 +439,14 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
             FInfo.FCANLogChannels |= 1u << k;
             if (rows[j].Serial)
                 FInfo.FCANSerialChannels |= 1u << k;
-            if (FInfo.FChannelsChanged &&
-                !FLink.WriteMemory(
-                    ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * k),
-                    ModuleTable::LogSlotRecord(module.FChannels[j], module.FSerial, uint8_t(j))))
-                return failed();
+            if (FInfo.FChannelsChanged) {
+                written[size_t(k)] = SlotRecordOf(module, j, readFrom[size_t(slot - 1)][j].LogSlot);
+                if (!FLink.WriteMemory(ModuleTable::LogSlotAddress +
+                                           uint32_t(ModuleTable::LogSlotSize * k),
+                                       written[size_t(k)]))
+                    return failed();
+                rows[j].LogSlot = k;
+            }
             Progress(k + 1);
             ++k;
         }
@@ -432,6 +462,8 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
             left -= chunk;
         }
     }
+    if (FInfo.FChannelsChanged)
+        FSlotRecords = written;
     if (rescan)
         ScanCANBus(false);
     ReadCANChannelNames();

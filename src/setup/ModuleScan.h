@@ -50,11 +50,13 @@ QByteArray LogSlotRecord(const TModuleChannel &channel, uint32_t serial, uint8_t
 } // namespace ModuleTable
 
 // One row of a module grid: the channel's Log and Serial boxes; Shown is false for rows that
-// have no boxes (the inertial unit's debug rows).
+// have no boxes (the inertial unit's debug rows). LogSlot is the logger's CAN log slot that
+// holds the channel (read from there or last written there), -1 for none.
 struct TModuleGridRow {
     bool Log = false;
     bool Serial = false;
     bool Shown = true;
+    int LogSlot = -1;
 };
 
 // The summary's module rows.
@@ -94,7 +96,8 @@ public:
     void ReadModulesFound();
     void BuildModuleTab(int slot);
     void ReadCANLogChannels();
-    void BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord);
+    void BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord,
+                               int logSlot = -1);
     // False when a slot write failed (after its message).
     bool WriteCANLogChannels(bool rescan);
     void ReadModuleList();
@@ -107,6 +110,10 @@ private:
     bool Aborted() { return FLink.Aborted(); }
     bool SkipsModules() const;
     void BuildGrid(int slot);
+    QByteArray SlotRecordOf(const THalvernModule &module, size_t row, int logSlot) const;
+
+    // The CAN log slots as the logger holds them (read, or as last written; empty when free).
+    std::array<QByteArray, ModuleTable::LogSlotCount> FSlotRecords;
 
     TDAXO_Info &FInfo;
     TSetupLink &FLink;

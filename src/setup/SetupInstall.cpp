@@ -69,8 +69,10 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
         };
         access.SetChannelTicks = [setup](int slot, int channel, bool log, bool serial) {
             auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
-            if (channel >= 0 && size_t(channel) < grid.size())
-                grid[size_t(channel)] = {log, serial, grid[size_t(channel)].Shown};
+            if (channel >= 0 && size_t(channel) < grid.size()) {
+                grid[size_t(channel)].Log = log;
+                grid[size_t(channel)].Serial = serial;
+            }
         };
         return access;
     };

@@ -239,3 +239,21 @@ TEST_F(ModuleScanOverSim, ChannelNamesKeepTheirNumbersWhenASlotIsNotInTheStream)
     EXPECT_TRUE(Live.StreamReady);
     EXPECT_EQ(changed, 1);
 }
+
+TEST_F(ModuleScanOverSim, LogListChannelsKeepTheirSlotRecordsWhenOtherChannelsChange)
+{
+    // Module 5000 is on no bus: the program knows its channels only from the two slots, whose
+    // units and channel numbers it has no other source for.
+    AddModule(TSimModule::Make(17, 301));
+    SetLogSlot(0, "Temp3", 5000, 2);
+    SetLogSlot(1, "Temp5", 5000, 4);
+    Setup->Info.FCANLogChannels = 0b11;
+    ASSERT_TRUE(Scan().ScanCANBus(true));
+    Scan().ReadCANLogChannels();
+    const QByteArray before = Sim.Memory(1536, 2 * 26);
+    Setup->Info.FChannelsChanged = 1; // the user ticked a channel elsewhere
+    ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+    EXPECT_EQ(Sim.Memory(1536, 2 * 26).toHex(' ').toStdString(), before.toHex(' ').toStdString());
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0b11u);
+    EXPECT_EQ(Module(2).FChannels[1].Units(), QStringLiteral("V"));
+}
