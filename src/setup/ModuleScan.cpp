@@ -8,7 +8,9 @@
 
 #include <QLoggingCategory>
 
+#include <bit>
 #include <cmath>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcModuleScan, "setup.modules")
 
@@ -403,18 +405,145 @@ QByteArray TModuleScan::SlotRecordOf(const THalvernModule &module, size_t row, i
     return ModuleTable::LogSlotRecord(module.FChannels[row], module.FSerial, uint8_t(row));
 }
 
+bool TModuleScan::SlotsKeepTheirOrder() const
+{
+    if (FInfo.FChannelsChanged)
+        return false;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *FInfo.Module(slot);
+        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+            if (rows[j].Log && rows[j].LogSlot < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::pair<uint32_t, uint32_t> TModuleScan::MasksBySlot() const
+{
+    uint32_t held = 0;
+    uint32_t log = 0;
+    uint32_t serial = 0;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *FInfo.Module(slot);
+        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+            if (rows[j].LogSlot < 0)
+                continue;
+            const uint32_t bit = 1u << rows[j].LogSlot;
+            held |= bit;
+            if (rows[j].Log)
+                log |= bit;
+            if (rows[j].Log && rows[j].Serial)
+                serial |= bit;
+        }
+    }
+    return {(FInfo.FCANLogChannels & ~held) | log, (FInfo.FCANSerialChannels & ~held) | serial};
+}
+
+namespace
+{
+// The DX3's log conditions number the logged module channels from 17 on.
+constexpr int FirstConditionChannel = 17;
+
+// A slot's place among the logged ones: the logger's channel number minus the first.
+int LoggedPlace(uint32_t logMask, int slot)
+{
+    return std::popcount(logMask & ((1u << slot) - 1u));
+}
+} // namespace
+
+QStringList TModuleScan::LoggedChannelNames() const
+{
+    QStringList names;
+    if (!SlotsKeepTheirOrder()) {
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+            const THalvernModule &module = *FInfo.Module(slot);
+            const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+            for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+                if (rows[j].Log)
+                    names << module.FChannels[j].Name();
+            }
+        }
+        return names;
+    }
+    // A slot no row holds is named from its record.
+    const uint32_t log = MasksBySlot().first;
+    for (int i = 0; i < ModuleTable::LogSlotCount; ++i) {
+        if ((log >> i) & 1u)
+            names << DeviceText(FSlotRecords[size_t(i)].left(TModuleChannel::NameLength));
+    }
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *FInfo.Module(slot);
+        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+            if (rows[j].Log)
+                names[LoggedPlace(log, rows[j].LogSlot)] = module.FChannels[j].Name();
+        }
+    }
+    return names;
+}
+
+int TModuleScan::MoveConditionsToGridOrder()
+{
+    if (!SlotsKeepTheirOrder())
+        return 0;
+    // The number each logged slot's row takes in grid order, by the slot's place.
+    const uint32_t log = MasksBySlot().first;
+    std::array<int, ModuleTable::LogSlotCount> gridNumber{};
+    int next = FirstConditionChannel;
+    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+        const THalvernModule &module = *FInfo.Module(slot);
+        const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+        for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+            if (rows[j].Log)
+                gridNumber[size_t(LoggedPlace(log, rows[j].LogSlot))] = next++;
+        }
+    }
+    const int logged = std::popcount(log);
+    int cleared = 0;
+    for (TDAXO3LogSettings &condition : FInfo.FLogOptions.FSettings) {
+        const int place = condition.FChannel - FirstConditionChannel;
+        if (place < 0 || place >= logged)
+            continue;
+        if (gridNumber[size_t(place)] != 0) {
+            condition.FChannel = uint8_t(gridNumber[size_t(place)]);
+        } else {
+            condition = TDAXO3LogSettings{};
+            ++cleared;
+        }
+    }
+    return cleared;
+}
+
 bool TModuleScan::WriteCANLogChannels(bool rescan)
 {
     if (FKind.Family == 8)
         return true;
-    FInfo.FCANLogChannels = 0;
-    FInfo.FCANSerialChannels = 0;
     Step(SetupText("IDS_SETLOGCHANNELS"));
     auto failed = [this] {
         if (!Aborted())
             Notifier().ShowError(SetupText("IDS_UPDATELOGCHANNELSERROR"));
         return false;
     };
+    if (SlotsKeepTheirOrder()) {
+        // Nothing was ticked or unticked: the slots stay as the logger has them, each channel
+        // keeps the bits of its slot, and a slot no row holds (a module no module slot could
+        // take) keeps its own.
+        std::tie(FInfo.FCANLogChannels, FInfo.FCANSerialChannels) = MasksBySlot();
+        if (rescan)
+            ScanCANBus(false);
+        ReadCANChannelNames();
+        return true;
+    }
+    if (!FInfo.FChannelsChanged) {
+        // A ticked channel no slot holds: only a rewrite gives it one.
+        qCInfo(lcModuleScan) << "a logged module channel has no log slot; the slots are rewritten";
+        FInfo.FChannelsChanged = 1;
+    }
+    FInfo.FCANLogChannels = 0;
+    FInfo.FCANSerialChannels = 0;
     int k = 0;
     // The logger has 32 log slots: ticks beyond them are not logged (a further slot write
     // would land in the memory behind the slot area).

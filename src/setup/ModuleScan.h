@@ -18,10 +18,12 @@
 #include "setup/SetupTransfers.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TComms;
@@ -51,7 +53,8 @@ QByteArray LogSlotRecord(const TModuleChannel &channel, uint32_t serial, uint8_t
 
 // One row of a module grid: the channel's Log and Serial boxes; Shown is false for rows that
 // have no boxes (the inertial unit's debug rows). LogSlot is the logger's CAN log slot that
-// holds the channel (read from there or last written there), -1 for none.
+// holds the channel (read from there or last written there), -1 for none: until the slots
+// are rewritten the logger numbers its CAN channels by slot, not by grid row.
 struct TModuleGridRow {
     bool Log = false;
     bool Serial = false;
@@ -98,8 +101,16 @@ public:
     void ReadCANLogChannels();
     void BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord,
                                int logSlot = -1);
-    // False when a slot write failed (after its message).
+    // False when a slot write failed (after its message). The slots are rewritten in grid
+    // order when the ticks changed; otherwise they stay, and so does each channel's bit.
     bool WriteCANLogChannels(bool rescan);
+    // The logged module channels' names in the order of the DX3 log conditions' channel
+    // numbers (from 17): slot order while the slots stay, grid order once they are rewritten.
+    QStringList LoggedChannelNames() const;
+    // The ticks are about to change, so the slots will be rewritten in grid order: the DX3
+    // log conditions follow their channels there. Returns how many lost their channel (a slot
+    // no row holds, which the rewrite drops).
+    int MoveConditionsToGridOrder();
     void ReadModuleList();
     void ReadCANChannelNames();
 
@@ -111,6 +122,10 @@ private:
     bool SkipsModules() const;
     void BuildGrid(int slot);
     QByteArray SlotRecordOf(const THalvernModule &module, size_t row, int logSlot) const;
+    bool SlotsKeepTheirOrder() const;
+    // The CAN masks with each ticked row's bits at its own slot, and the slots no row holds
+    // as the logger has them.
+    std::pair<uint32_t, uint32_t> MasksBySlot() const;
 
     // The CAN log slots as the logger holds them (read, or as last written; empty when free).
     std::array<QByteArray, ModuleTable::LogSlotCount> FSlotRecords;

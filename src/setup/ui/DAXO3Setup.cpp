@@ -697,18 +697,8 @@ void TDAXO3Setup_Form::OpenLogOptions()
         open->raise();
         return;
     }
-    // The module channels whose Log box is ticked, slot by slot, as the logger numbers them.
-    QStringList modules;
-    for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
-        const THalvernModule *module = FSetup.Info.Module(slot);
-        const std::vector<TModuleGridRow> &grid = FSetup.Modules().Grids[size_t(slot - 1)];
-        for (size_t row = 0; module && row < grid.size() && row < module->FChannels.size(); ++row) {
-            if (grid[row].Log)
-                modules << module->FChannels[row].Name();
-        }
-    }
-    auto *options =
-        new TDX3LogOptions(FSetup.Info.FLogOptions, FIntADNames, modules, units, this);
+    auto *options = new TDX3LogOptions(FSetup.Info.FLogOptions, FIntADNames,
+                                       FSetup.Modules().LoggedChannelNames(), units, this);
     options->setAttribute(Qt::WA_DeleteOnClose);
     options->open();
 }

@@ -591,10 +591,15 @@ TChannelTicks::TResult TChannelTicks::SetModuleLog(int slot, int row, bool ticke
         FInfo.FCANLogCount = uint8_t(std::max(0, FInfo.FCANLogCount - 1));
         FInfo.FLogCount = uint8_t(std::max(0, FInfo.FLogCount - 1));
     }
+    // The first change of the ticks has the slots rewritten in grid order: the DX3's
+    // conditions go there before they are renumbered, while the grid still shows the channel
+    // as it was.
+    const bool dx3 = FModules.Kind().Family == 1;
+    if (dx3 && !FInfo.FChannelsChanged)
+        FClearedConditions = FModules.MoveConditionsToGridOrder();
     FInfo.FChannelsChanged = 1;
-    // Numbered while the grid still shows the channel as it was.
-    if (FModules.Kind().Family == 1)
-        FClearedConditions = RenumberConditions(slot, row, ticked);
+    if (dx3)
+        FClearedConditions += RenumberConditions(slot, row, ticked);
     grid[size_t(row)].Log = ticked;
     grid[size_t(row)].Serial = false;
     if (module->FPresent)

@@ -35,8 +35,9 @@ protected:
         module.FChannelCount = uint8_t(channels);
         module.FChannels[0].SetNameChar(1, 'A');
         Scan().Grids[0].assign(size_t(channels), TModuleGridRow{});
+        // As the logger's slots hold them.
         for (int j = 0; j < ticked; ++j)
-            Scan().Grids[0][size_t(j)] = {true, j % 2 == 0, true};
+            Scan().Grids[0][size_t(j)] = {true, j % 2 == 0, true, j < 32 ? j : -1};
     }
 };
 
@@ -256,4 +257,47 @@ TEST_F(ModuleScanOverSim, LogListChannelsKeepTheirSlotRecordsWhenOtherChannelsCh
     EXPECT_EQ(Sim.Memory(1536, 2 * 26).toHex(' ').toStdString(), before.toHex(' ').toStdString());
     EXPECT_EQ(Setup->Info.FCANLogChannels, 0b11u);
     EXPECT_EQ(Module(2).FChannels[1].Units(), QStringLiteral("V"));
+}
+
+TEST_F(ModuleScanOverSim, UnchangedTicksKeepTheMasksTheLoggerHas)
+{
+    // The grid lists module slot by module slot, the logger slot by slot: with nothing
+    // changed the slots stay, so each tick must keep the bit of the slot it came from.
+    struct TCase {
+        const char *Name;
+        QList<uint32_t> Bus;
+        uint32_t FirstSerial; // slot 0; slot 1 is channel 1 of the last module on the bus
+        uint32_t Log;
+        uint32_t Serial;
+    };
+    const TCase cases[] = {
+        {"a module from the log list before one on the bus", {301}, 5000, 0b11, 0b10},
+        {"a slot naming a seventeenth module",
+         {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216},
+         9999,
+         0b11,
+         0b10},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.Setup().Modules.clear();
+        Scan().Grids = {};
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+            *Setup->Info.Module(slot) = THalvernModule{};
+        for (uint32_t serial : c.Bus)
+            AddModule(TSimModule::Make(17, serial));
+        SetLogSlot(0, "Far", c.FirstSerial, 0);
+        SetLogSlot(1, "FQ 1", c.Bus.last(), 0);
+        Setup->Info.FCANLogChannels = c.Log;
+        Setup->Info.FCANSerialChannels = c.Serial;
+        ASSERT_TRUE(Scan().ScanCANBus(true));
+        Scan().ReadCANLogChannels();
+        Setup->Info.FChannelsChanged = 0;
+        ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+        EXPECT_EQ(Setup->Info.FCANLogChannels, c.Log);
+        EXPECT_EQ(Setup->Info.FCANSerialChannels, c.Serial);
+        ASSERT_EQ(Live.AvailableCAN.size(), 1);
+        EXPECT_EQ(Live.AvailableCAN[0].Name, QStringLiteral("FQ 1"));
+        EXPECT_EQ(Live.AvailableCAN[0].Bit, 33);
+    }
 }

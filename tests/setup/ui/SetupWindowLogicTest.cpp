@@ -343,6 +343,65 @@ TEST_F(TicksTest, LogConditionsKeepNamingTheirChannelWhenTheDX3sLoggedChannelsCh
     EXPECT_EQ(Ticks.ClearedConditions(), 0);
 }
 
+TEST_F(TicksTest, LogConditionsFollowTheirChannelsWhenTheSlotsTakeTheGridOrder)
+{
+    // The logger's slots: "Far" of module 5000 (on no bus), A, a channel module 1002 does not
+    // have, B. The DX3 numbers them 17 to 20 in its conditions, which the grid lists as
+    // A, B (module slot 1), Far (module slot 2).
+    auto slotRecord = [](const char *name, uint32_t serial, uint8_t channel) {
+        QByteArray r = QByteArray(name).leftJustified(10, '\0') + QByteArray(9, '\0');
+        for (int b = 0; b < 4; ++b)
+            r.append(char((serial >> (8 * b)) & 0xFF));
+        return r + char(channel) + '\0' + char(4);
+    };
+    const QByteArray records[] = {slotRecord("Far", 5000, 0), slotRecord("A", 1002, 0),
+                                  slotRecord("Gone", 1002, 7), slotRecord("B", 1002, 1)};
+    for (int i = 0; i < 4; ++i)
+        Link.Image.replace(1536 + 26 * i, 26, records[i]);
+    TLoggerKind dx3;
+    dx3.Family = 1;
+    Modules.SetKind(dx3);
+    Info.SetMaxCANChannels(8);
+    Info.Module(1)->FChannelCount = 4;
+    Info.FCANLogChannels = 0b1111;
+    Modules.ReadCANLogChannels();
+    Info.SetChannelsChanged(0);
+    const std::array<uint8_t, 5> before{18, 17, 19, 20, 4}; // A, Far, Gone, B, speed
+    for (size_t k = 0; k < before.size(); ++k)
+        Info.FLogOptions.FSettings[k] = {before[k], 3, 1.5f};
+    // Until the ticks change, the conditions' window lists the channels as the logger has them.
+    EXPECT_EQ(Modules.LoggedChannelNames(), (QStringList{"Far", "A", "Gone", "B"}));
+
+    // Ticking C rewrites the slots in grid order; a condition on the channel no row holds goes.
+    EXPECT_EQ(Ticks.SetModuleLog(1, 2, true), TChannelTicks::TResult::Changed);
+    EXPECT_EQ(Ticks.ClearedConditions(), 1);
+    const QStringList names = Modules.LoggedChannelNames();
+    EXPECT_EQ(names, (QStringList{"A", "B", "C", "Far"}));
+    ASSERT_TRUE(Modules.WriteCANLogChannels(false));
+    const struct {
+        const char *Name; // empty: cleared
+        uint8_t Channel;
+    } after[] = {{"A", 0}, {"Far", 0}, {"", 0}, {"B", 0}, {"", 4}};
+    for (size_t k = 0; k < std::size(after); ++k) {
+        SCOPED_TRACE(k);
+        const TDAXO3LogSettings &condition = Info.FLogOptions.FSettings[k];
+        if (after[k].Channel != 0) {
+            EXPECT_EQ(condition.FChannel, after[k].Channel);
+            continue;
+        }
+        if (*after[k].Name == '\0') {
+            EXPECT_EQ(condition.FChannel, 0);
+            EXPECT_EQ(condition.FCondition, 0);
+            continue;
+        }
+        ASSERT_GE(condition.FChannel, 17);
+        const int place = condition.FChannel - 17;
+        EXPECT_EQ(names.value(place), QLatin1String(after[k].Name));
+        EXPECT_EQ(Link.Image.mid(1536 + 26 * place, 10),
+                  QByteArray(after[k].Name).leftJustified(10, '\0'));
+    }
+}
+
 TEST_F(TicksTest, ModuleKnownOnlyFromTheLogListLosesChannelsButGainsNone)
 {
     Info.Module(1)->SetPresent(0);
