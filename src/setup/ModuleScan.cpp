@@ -532,6 +532,25 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
         // keeps the bits of its slot, and a slot no row holds (a module no module slot could
         // take) keeps its own.
         std::tie(FInfo.FCANLogChannels, FInfo.FCANSerialChannels) = MasksBySlot();
+        // A channel renamed, or given other units, in its dialog keeps its slot; the slot
+        // takes the new name, or the logger and the stream go on with the old one.
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot) {
+            const THalvernModule &module = *FInfo.Module(slot);
+            const std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
+            for (size_t j = 0; j < rows.size() && j < module.FChannels.size(); ++j) {
+                if (!rows[j].Log)
+                    continue;
+                const size_t at = size_t(rows[j].LogSlot);
+                const QByteArray record = SlotRecordOf(module, j, rows[j].LogSlot);
+                if (record == FSlotRecords[at])
+                    continue;
+                if (!FLink.WriteMemory(ModuleTable::LogSlotAddress +
+                                           uint32_t(ModuleTable::LogSlotSize * rows[j].LogSlot),
+                                       record))
+                    return failed();
+                FSlotRecords[at] = record;
+            }
+        }
         if (rescan)
             ScanCANBus(false);
         ReadCANChannelNames();

@@ -301,3 +301,36 @@ TEST_F(ModuleScanOverSim, UnchangedTicksKeepTheMasksTheLoggerHas)
         EXPECT_EQ(Live.AvailableCAN[0].Bit, 33);
     }
 }
+
+TEST_F(ModuleScanOverSim, ARenamedLoggedChannelReachesItsSlot)
+{
+    // Channel 2 of module 301 is logged in slot 1; the user renames it in its dialog and
+    // changes nothing else, or also ticks another channel.
+    for (bool otherTick : {false, true}) {
+        SCOPED_TRACE(otherTick ? "with another tick" : "nothing else changed");
+        Sim.Setup().Modules.clear();
+        Scan().Grids = {};
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+            *Setup->Info.Module(slot) = THalvernModule{};
+        AddModule(TSimModule::Make(17, 301));
+        SetLogSlot(0, "FQ 1", 301, 0);
+        SetLogSlot(1, "FQ 2", 301, 1);
+        Setup->Info.FCANLogChannels = 0b11;
+        Setup->Info.FCANSerialChannels = 0b11;
+        ASSERT_TRUE(Scan().ScanCANBus(true));
+        Scan().ReadCANLogChannels();
+        Setup->Info.FChannelsChanged = otherTick ? 1 : 0;
+        Setup->Info.FSelectedChannel.SetModuleSlot(1);
+        Setup->Info.FSelectedChannel.SetChannelIndex(1);
+        ASSERT_TRUE(Setup->Relay().WriteModuleChannel(QStringLiteral("Wheel RR"),
+                                                      QStringLiteral("rpm"), 1.0f, 0.0f));
+        Sim.ClearWriteTrace();
+        ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+        EXPECT_EQ(Sim.Memory(1536 + 26, 19), QByteArray("Wheel RR\0\0rpm\0\0\0\0\0\0", 19));
+        if (!otherTick)
+            EXPECT_EQ(Sim.WriteTrace(), (QList<TSimWrite>{{1562, 26}})) << "that slot alone";
+        ASSERT_EQ(Live.AvailableCAN.size(), 2);
+        EXPECT_EQ(Live.AvailableCAN[1].Name, QStringLiteral("Wheel RR"));
+        EXPECT_EQ(Live.AvailableCAN[1].Units, QStringLiteral("rpm"));
+    }
+}
