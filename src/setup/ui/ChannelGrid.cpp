@@ -195,6 +195,17 @@ void TChannelGridModel::Reload()
     endResetModel();
 }
 
+void TChannelGridModel::ChannelDialogClosed(int row)
+{
+    Reload();
+    const THalvernModule *module = FSlot >= 1 ? FInfo.Module(FSlot) : nullptr;
+    if (!module || row < 1 || row > ChannelRows() || size_t(row - 1) >= module->FChannels.size())
+        return;
+    // Through the box's own path: the module, the counts and the DX3's conditions follow.
+    if (module->FChannels[size_t(row - 1)].Name().isEmpty() && Ticked(row, LogColumn))
+        Tick(row, LogColumn, false);
+}
+
 void SetUpChannelGridView(QTableView *view, TChannelGridModel *model)
 {
     view->setModel(model);

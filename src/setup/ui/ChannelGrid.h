@@ -38,6 +38,9 @@ public:
     void SetColumn(int boxColumn, bool ticked);
     // After the model changed underneath (a configuration file's settings).
     void Reload();
+    // After a module channel's dialog closed: the row shows what the dialog wrote, and a
+    // channel left without a name is no longer logged.
+    void ChannelDialogClosed(int row);
 
 signals:
     // The logged channels changed: the log-capacity gauge follows.

@@ -630,7 +630,7 @@ void TSetupPages::InitialiseModuleTab(int slot)
         if (index.column() != 0 || index.row() < 1 || index.row() > model->ChannelRows())
             return;
         if (OpenModuleChannelSetup(FWindow.window(), FSetup, slot, index.row() - 1))
-            model->Reload();
+            model->ChannelDialogClosed(index.row());
     });
     FModuleModels[size_t(slot - 1)] = model;
     pages->addTab(sheet, ModuleTabCaption(module));

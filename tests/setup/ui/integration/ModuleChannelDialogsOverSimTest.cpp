@@ -3,6 +3,7 @@
 // CAN dialog's definition and signal picker.
 #include "SetupWindowFixture.h"
 
+#include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/KYRSetup.h"
 #include "setup/ui/LiveData.h"
@@ -13,6 +14,7 @@
 #include "setup/ui/VCISetup.h"
 #include "setup/ui/VehicleBaudRate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +22,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 namespace
@@ -140,6 +144,54 @@ TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(ran);
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+}
+
+TEST_F(ModuleDialogTest, ClearingALoggedChannelsNameUnticksItsLogBox)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(2001);
+    ASSERT_GT(slot, 0);
+    TChannelGridModel *model = window->ModuleModel(slot);
+    auto *grid = window->findChild<QTableView *>(QStringLiteral("Module%1_Grid").arg(slot));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(grid, nullptr);
+    const QModelIndex logBox = model->index(1, TChannelGridModel::LogColumn);
+    ASSERT_TRUE(model->setData(logBox, Qt::Checked, Qt::CheckStateRole));
+    const THalvernModule &module = *Setup->Info.Module(slot);
+    ASSERT_TRUE(module.FChannels[0].GetFlags() & 0x80);
+    const int logged = Setup->Info.FCANLogCount;
+
+    // The name goes in the dialog, which the grid opens from the channel's button (the
+    // relay's exchanges run events before the dialog is up).
+    bool ran = false;
+    QTimer wait;
+    wait.setInterval(10);
+    QObject::connect(&wait, &QTimer::timeout, window, [&] {
+        auto *qin = qobject_cast<TQIN03Setup *>(QApplication::activeModalWidget());
+        if (!qin)
+            return;
+        wait.stop();
+        ran = true;
+        THalvernChannelFrame *frame = qin->Frame();
+        frame->StopTimer();
+        Type(frame->NameEdit(), QString());
+        frame->ApplyButton()->click();
+        frame->Tick();
+        frame->RequestClose();
+        frame->Tick();
+    });
+    wait.start();
+    emit grid->clicked(model->index(1, 0));
+    ASSERT_TRUE(ran);
+
+    EXPECT_TRUE(module.FChannels[0].Name().isEmpty());
+    EXPECT_EQ(module.FChannels[0].GetFlags() & 0x80, 0);
+    EXPECT_EQ(model->data(logBox, Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_EQ(Setup->Info.FCANLogCount, logged - 1);
+    const QByteArray flags = LastWrite(2001, 1, 5);
+    ASSERT_EQ(flags.size(), 8);
+    EXPECT_EQ(uint8_t(flags[5]) & 0x80, 0) << "the module is told the channel is not logged";
 }
 
 TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
