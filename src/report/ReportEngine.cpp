@@ -198,6 +198,7 @@ void TReportEngine::StartTest()
             continue;
         }
         auto calc = std::make_unique<TCalcExpress>();
+        calc->SetUseDegrees(Env.MathsUseDegrees);
         bool failed = false;
         calc->SetErrorHandler([&failed](const QString &) { failed = true; });
         calc->SetVariables(Env.FormulaIdentifiers);

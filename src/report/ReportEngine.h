@@ -72,6 +72,7 @@ struct TReportEnvironment {
     // (real-time mode). Null, or answering null: no live logger behind the samples.
     std::function<TComms *()> LiveValues;
     std::array<TReportMathsFormula, ReportMathsCount> Maths;
+    bool MathsUseDegrees = true;    // trigonometric mode of the formulas; false: radians
     QStringList FormulaIdentifiers; // 71 names (61 without M1..M10)
     QString DataFileName;           // full name of the file being scanned or logged
     QString FileTimeText;

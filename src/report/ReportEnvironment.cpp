@@ -64,6 +64,7 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
         f.Accumulative = formulas.Accumulative[static_cast<size_t>(m)] != 0;
         f.Smoothing = formulas.Smoothing[static_cast<size_t>(m)];
     }
+    env.MathsUseDegrees = formulas.UseDegrees;
     env.FormulaIdentifiers = formulas.FormulaIdentifiers;
     env.DataFileName = model.FileData.LastFileName;
     model.FileData.GetFileTime(0, env.FileTimeText);

@@ -2,7 +2,9 @@
 // channels as the engine evaluates them.
 #include "ReportFixture.h"
 
+#include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
+#include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,43 @@ TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
         rig.Engine.Env.Maths[1] = {QStringLiteral("RA + 1"), false, false, 0};
         rig.ScanSpeeds({40, 40, 40}, 10);
         EXPECT_EQ(rig.Engine.Maths[1].History[1], column ? 41.0 : 1.0) << column;
+    }
+}
+
+// The trigonometric mode is chosen in the maths-channel window and kept in the data model; the
+// report computes its columns in that mode, as the graph does when it makes a channel.
+TEST(MathsChannels, TrigonometricModeOfTheDataModelRulesTheColumns)
+{
+    const struct {
+        const char *Formula;
+        bool Degrees;
+        double Expected;
+        const char *Cell;
+    } cases[] = {
+        {"ARCTAN(1)", false, 0.785398, "0.79"},
+        {"ARCTAN(1)", true, 45.0, "45.00"},
+        {"SIN(PI/2)", false, 1.0, "1.00"},
+        {"SIN(30)", true, 0.5, "0.50"},
+    };
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Formula << (c.Degrees ? " in degrees" : " in radians"));
+        model.MathsData.UseDegrees = c.Degrees;
+        model.MathsData.Formula[0] = QString::fromLatin1(c.Formula);
+        TReportRig rig;
+        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        rig.SetColumns({ColLabel, 17});
+        TimedTests(rig.Conditions, 1);
+        rig.ScanSpeeds(std::vector<double>(15, 30.0), 10);
+        EXPECT_NEAR(rig.Engine.Maths[0].Latest, c.Expected, 1e-3);
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(rig.Cell(ends[0], 1), QLatin1String(c.Cell));
     }
 }
 

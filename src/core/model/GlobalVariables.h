@@ -147,6 +147,10 @@ struct TMathsData {
     std::array<uint8_t, MathsChannelCount> Accumulative{};
     std::array<int32_t, MathsChannelCount> Smoothing{};
     std::array<uint8_t, MathsChannelCount> RateOfChange{}; // formula contains "ROC"
+    // The trigonometric mode of every formula, chosen in the maths-channel window (or by a
+    // library formula). Kept here rather than in one evaluator so the graph's channels and the
+    // report's columns compute the same formula alike. Not stored: each start is in degrees.
+    bool UseDegrees = true;
     std::array<double, MathsChannelCount> CurrentValue{};  // last evaluated value (live windows)
     std::array<std::vector<double>, MathsChannelCount> Buffer;
     // One value per identifier, same order as FormulaIdentifiers; the callers fill it. Kept in

@@ -120,11 +120,18 @@ bool OnFile()
     return GlobalVariables && !GlobalVariables->RealTimeMode;
 }
 
-// One evaluator for the window's parsing and generation, so the trigonometric mode chosen is
-// the one the formulas are computed with.
+// The trigonometric mode is the data model's, which the report generator reads too: a formula
+// gives the same numbers in a generated channel and in a report column.
+bool DegreesChosen()
+{
+    return !GlobalVariables || GlobalVariables->MathsData.UseDegrees;
+}
+
+// One evaluator for the window's parsing and generation, in the mode chosen.
 TCalcExpress &Evaluator()
 {
     static TCalcExpress evaluator;
+    evaluator.SetUseDegrees(DegreesChosen());
     return evaluator;
 }
 } // namespace
@@ -256,8 +263,11 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     auto *trig = new QGridLayout(FTrigPanel);
     FRadians = new QRadioButton(MathsText("IDS_RADIANS"), FTrigPanel);
     FDegrees = new QRadioButton(MathsText("IDS_DEGREES"), FTrigPanel);
-    (Evaluator().UseDegrees() ? FDegrees : FRadians)->setChecked(true);
-    connect(FDegrees, &QRadioButton::toggled, this, [](bool on) { Evaluator().SetUseDegrees(on); });
+    (DegreesChosen() ? FDegrees : FRadians)->setChecked(true);
+    connect(FDegrees, &QRadioButton::toggled, this, [](bool on) {
+        if (GlobalVariables)
+            GlobalVariables->MathsData.UseDegrees = on;
+    });
     trig->addWidget(FRadians, 0, 0);
     trig->addWidget(FDegrees, 0, 1);
     const char *functions[] = {"Sin", "Cos", "Tan", "ArcSin", "ArcCos", "ArcTan"};

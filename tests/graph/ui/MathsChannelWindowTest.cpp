@@ -3,10 +3,14 @@
 // used and added to.
 #include "GraphUnderTest.h"
 
+#include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "graph/analysis/MathsChannel.h"
 #include "graph/ui/MathsChannelWindow.h"
 #include "platform/Translations.h"
+#include "report/ReportEngine.h"
+#include "report/ReportEnvironment.h"
+#include "report/ReportFeeds.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -113,6 +117,66 @@ TEST_F(MathsChannelWindowTest, LibraryFormulasAreOfferedUsedAndSaved)
     EXPECT_EQ(library->actions().size(), 3);
     w->close();
     Settle();
+}
+
+// The report generator scans the loaded file as its window does, one maths column shown, and
+// answers formula 1's value at the last sample.
+double ReportedFormula1()
+{
+    TTestConditions conditions;
+    conditions.StartImmediately = true;
+    TMemoryStoreSet stores;
+    TReportEngine engine(conditions, stores, 40);
+    engine.Env = ReportEnvironmentFor(*GlobalVariables, *MathsFunctions);
+    engine.Table.Columns[0].ColType = 17;
+    TReportFeed feed(engine);
+    const TModelSampleSource source(*GlobalVariables, 0);
+    EXPECT_GT(source.SampleCount(), 0);
+    feed.Reset();
+    feed.Start();
+    feed.ScanFile(source);
+    return engine.Maths[0].Latest;
+}
+
+// The trigonometric mode chosen in the window, by its buttons or with a library formula, is the
+// one the report generator computes the formulas with, as the graph does.
+TEST_F(MathsChannelWindowTest, TheReportComputesInTheTrigonometricModeChosen)
+{
+    const QString path = FormulaLibraryPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("In radians [][0,0]\r\nIn degrees [][1,0]\r\n");
+    file.close();
+
+    const struct {
+        const char *How;
+        double Expected;
+    } cases[] = {
+        {"Radians", 0.785398},        {"Degrees", 45.0},     {"In radians [][0,0]", 0.785398},
+        {"In degrees [][1,0]", 45.0}, {"Radians", 0.785398},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        TMathsChannelWindow *w = Open(true);
+        ASSERT_TRUE(w);
+        bool chosen = false;
+        for (QRadioButton *b : w->findChildren<QRadioButton *>())
+            if (b->text() == QLatin1String(c.How)) {
+                b->click();
+                chosen = true;
+            }
+        for (QAction *a : w->findChild<QMenu *>(QStringLiteral("UserFormula_Menu"))->actions())
+            if (a->text() == QLatin1String(c.How)) {
+                a->trigger();
+                chosen = true;
+            }
+        ASSERT_TRUE(chosen);
+        w->Expression(1)->setText(QStringLiteral("ARCTAN(1)"));
+        w->Apply();
+        Settle();
+        EXPECT_NEAR(ReportedFormula1(), c.Expected, 1e-3);
+    }
 }
 
 TEST_F(MathsChannelWindowTest, NoFileNoWindow)
