@@ -248,12 +248,12 @@ std::vector<TCustomChannelEntry> TCustomGraphModel::OfferedList() const
     return offered;
 }
 
-bool TCustomGraphModel::Choose(int axis, const QString &entryText)
+bool TCustomGraphModel::Choose(int axis, int channelId)
 {
     if (axis < 0 || axis > CustomYAxisCount)
         return false;
     for (const TCustomChannelEntry &e : ChannelList())
-        if (e.Text == entryText) {
+        if (e.ChannelId == channelId) {
             TCustomAxisData &a = Axes[static_cast<size_t>(axis)];
             a.ChannelId = e.ChannelId;
             a.Title = e.ChannelId < 0 ? QString() : e.Text;

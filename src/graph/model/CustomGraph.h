@@ -59,8 +59,10 @@ public:
     std::vector<TCustomChannelEntry> ChannelList() const;
     // "Clear Data" and the channels that hold samples in the main run.
     std::vector<TCustomChannelEntry> OfferedList() const;
-    // Sets an axis (0 = X, 1..4 = Y) from an entry's text; false when the text is no entry.
-    bool Choose(int axis, const QString &entryText);
+    // Sets an axis (0 = X, 1..4 = Y) to an entry's channel (-1: "Clear Data"), titled with the
+    // entry's text; false when no entry has that channel. By id, not by text: extra channels
+    // are named by the user and two entries may read alike.
+    bool Choose(int axis, int channelId);
     // A whole number 0..999 becomes the axis's smoothing; anything else is refused (false) and
     // the axis keeps its value.
     bool SetSmoothing(int axis, const QString &text);

@@ -213,7 +213,7 @@ void TCustomGraph::FillAxisMenus()
             auto *a = new QAction(e.Text, menu);
             a->setProperty("channelEntry", true);
             connect(a, &QAction::triggered, this,
-                    [this, axis, text = e.Text] { FLogic.Choose(axis, text); });
+                    [this, axis, id = e.ChannelId] { FLogic.Choose(axis, id); });
             menu->addAction(a);
         }
     }
@@ -415,10 +415,8 @@ void TCustomGraph::PresetGCircle(const QRect &chartFrame)
         if (QAction *a = Item(name))
             a->setVisible(false);
     FLogic.ResetAxes();
-    for (const auto &[axis, id] : {std::pair{CustomXAxis, int(ChLatAcc)}, {1, int(ChLongAcc)}})
-        for (const TCustomChannelEntry &e : FLogic.ChannelList())
-            if (e.ChannelId == id)
-                FLogic.Choose(axis, e.Text);
+    FLogic.Choose(CustomXAxis, ChLatAcc);
+    FLogic.Choose(1, ChLongAcc);
     FSquare = true;
     SetPointGraph(true);
     if (chartFrame.isValid())

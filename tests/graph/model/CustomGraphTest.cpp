@@ -31,8 +31,8 @@ protected:
 TEST_F(CustomGraphTest, AThirdAxisWithoutASecondStandsFirstLeftOfThePlot)
 {
     TCustomGraphModel custom(*Model);
-    ASSERT_TRUE(custom.Choose(1, TextOf(ChLatAcc)));
-    ASSERT_TRUE(custom.Choose(3, TextOf(ChHeading)));
+    ASSERT_TRUE(custom.Choose(1, ChLatAcc));
+    ASSERT_TRUE(custom.Choose(3, ChHeading));
     const TCustomPlot plot = custom.Build();
 
     EXPECT_EQ(plot.LeftMarginPercent, 3 + 6);
@@ -55,7 +55,7 @@ TEST_F(CustomGraphTest, AllThreeExtraAxesStepFurtherLeft)
 {
     TCustomGraphModel custom(*Model);
     for (int n = 1; n <= 4; ++n)
-        custom.Choose(n, TextOf(ChHeading));
+        custom.Choose(n, ChHeading);
     const TCustomPlot plot = custom.Build();
     EXPECT_EQ(plot.LeftMarginPercent, 3 + 3 * 6);
     EXPECT_DOUBLE_EQ(plot.Series[1]->PositionPercent, -8.0);
@@ -67,7 +67,7 @@ TEST_F(CustomGraphTest, AllThreeExtraAxesStepFurtherLeft)
 TEST_F(CustomGraphTest, SmoothingAppliesToEachAxisOnItsOwn)
 {
     TCustomGraphModel custom(*Model);
-    custom.Choose(1, TextOf(ChHeading));
+    custom.Choose(1, ChHeading);
     ASSERT_TRUE(custom.SetSmoothing(CustomXAxis, QStringLiteral("1")));
     const TCustomPlot plot = custom.Build();
     // Centred mean of three, edges repeated: speed smoothed, heading not.
@@ -79,8 +79,8 @@ TEST_F(CustomGraphTest, SmoothingAppliesToEachAxisOnItsOwn)
 TEST_F(CustomGraphTest, ClearDataOnXEmptiesEveryTraceAndTitle)
 {
     TCustomGraphModel custom(*Model);
-    custom.Choose(1, TextOf(ChHeading));
-    ASSERT_TRUE(custom.Choose(CustomXAxis, CustomGraphText("IDS_CLEARDATA")));
+    custom.Choose(1, ChHeading);
+    ASSERT_TRUE(custom.Choose(CustomXAxis, -1));
     EXPECT_EQ(custom.Axes[CustomXAxis].ChannelId, -1);
     EXPECT_TRUE(custom.Axes[CustomXAxis].Title.isEmpty());
     const TCustomPlot plot = custom.Build();
@@ -88,7 +88,7 @@ TEST_F(CustomGraphTest, ClearDataOnXEmptiesEveryTraceAndTitle)
         EXPECT_FALSE(s);
     EXPECT_TRUE(plot.BottomTitle.isEmpty());
     EXPECT_TRUE(plot.LeftTitle.isEmpty());
-    EXPECT_FALSE(custom.Choose(1, QStringLiteral("No such channel")));
+    EXPECT_FALSE(custom.Choose(1, 999)) << "no entry has that channel";
 }
 
 TEST_F(CustomGraphTest, SmoothingTakesWholeNumbersUpTo999Only)

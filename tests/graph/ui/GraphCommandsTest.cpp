@@ -67,8 +67,8 @@ TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACurs
     EXPECT_EQ(custom->windowTitle(), "Custom Graph");
 
     // Speed on X; heading on Y1 and Y3, Y2 left empty.
-    ASSERT_TRUE(custom->Logic().Choose(1, EntryOf(*custom, ChHeading)));
-    ASSERT_TRUE(custom->Logic().Choose(3, EntryOf(*custom, ChRunTime)));
+    ASSERT_TRUE(custom->Logic().Choose(1, ChHeading));
+    ASSERT_TRUE(custom->Logic().Choose(3, ChRunTime));
     custom->Item("UpdateGraph_Item")->trigger();
     QCustomPlot *plot = custom->Plot();
     EXPECT_EQ(plot->xAxis->label(), EntryOf(*custom, ChSpeed));
@@ -100,7 +100,7 @@ TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACurs
     EXPECT_EQ(custom->CursorIndex(), 0);
 
     // Clear Data on X empties every trace.
-    custom->Logic().Choose(CustomXAxis, CustomGraphText("IDS_CLEARDATA"));
+    custom->Logic().Choose(CustomXAxis, -1);
     custom->UpdateGraph();
     plot->replot();
     for (int i = 0; i < plot->plottableCount(); ++i)
@@ -112,12 +112,64 @@ TEST_F(GraphCommandsTest, CustomGraphDrawsChosenChannelsOnTheirAxesAndKeepsACurs
     EXPECT_EQ(Commands().CustomGraph(), nullptr);
 }
 
+// Extra channels are named by the user, so two entries of an axis list can read alike; each
+// entry plots its own channel all the same.
+TEST_F(GraphCommandsTest, CustomGraphEntriesThatReadAlikePlotTheirOwnChannels)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    const struct {
+        int Id;
+        const char *Name;
+        const char *Units;
+    } extras[] = {{301, "Temp", "C"}, {302, "Temp", "C"}, {303, "Speed", "km/h"}};
+    for (const auto &e : extras) {
+        TCANChannelData *channel = GlobalVariables->CANChannel(e.Id);
+        ASSERT_NE(channel, nullptr);
+        channel->SetName(QLatin1String(e.Name));
+        channel->SetUnits(QLatin1String(e.Units));
+        ASSERT_TRUE(GlobalVariables->SetChannelSampleCount(e.Id, 1, 300));
+        for (int i = 0; i < 300; ++i)
+            GlobalVariables->SetChannelValue(e.Id, 1, i, e.Id);
+    }
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    ASSERT_EQ(EntryOf(*custom, ChSpeed), QStringLiteral("Speed (km/h)"));
+
+    const struct {
+        const char *Menu;
+        int Axis;
+        const char *Entry;
+        int Channel;
+    } cases[] = {
+        {"YAxis1", 1, "Temp (C)", 302},
+        {"YAxis2", 2, "Speed (km/h)", 303},
+        {"TBSubmenuItem2", CustomXAxis, "Temp (C)", 302},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Menu);
+        QMenu *menu = custom->NavigatorMenu()->findChild<QMenu *>(QLatin1String(c.Menu));
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        QList<QAction *> alike;
+        for (QAction *a : menu->actions())
+            if (a->text() == QLatin1String(c.Entry))
+                alike << a;
+        ASSERT_EQ(alike.size(), 2);
+        alike[1]->trigger();
+        EXPECT_EQ(custom->Logic().Axes[size_t(c.Axis)].ChannelId, c.Channel);
+        EXPECT_EQ(custom->Logic().Axes[size_t(c.Axis)].Title, QLatin1String(c.Entry));
+    }
+    custom->UpdateGraph();
+    ASSERT_TRUE(custom->Logic().Build().Series[0]);
+    EXPECT_EQ(custom->Logic().Build().Series[0]->Y.front(), 302.0);
+}
+
 TEST_F(GraphCommandsTest, RangeDialogAppliesWhatReadsAndAsksBeforeDroppingChanges)
 {
     OpenGraph();
     Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
     TCustomGraph *custom = Commands().OpenCustomGraph();
-    custom->Logic().Choose(1, EntryOf(*custom, ChHeading));
+    custom->Logic().Choose(1, ChHeading);
     custom->UpdateGraph();
 
     TCustomRange dialog(*custom);
