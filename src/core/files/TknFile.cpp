@@ -80,6 +80,19 @@ int64_t ScaledTrunc(double value, double scale)
     return static_cast<int64_t>(std::trunc(v));
 }
 
+// A channel held in single precision cannot hold a hundredth exactly: 0.39 is kept as
+// 0.38999998..., which a plain truncation stores as 38. The sample stands for the whole number
+// nearest its scaled value when that number, scaled back, rounds to the very same float; any
+// other value lies between hundredths and is truncated.
+int64_t SingleScaledTrunc(float sample, double scaled)
+{
+    const double r = std::round(scaled);
+    if (r != 0.0 && std::isfinite(scaled) && std::fabs(r) < 9.0e18 &&
+        static_cast<float>(static_cast<double>(sample) * (r / scaled)) == sample)
+        return static_cast<int64_t>(r);
+    return ScaledTrunc(scaled, 1.0);
+}
+
 } // namespace
 
 int TTarvikLayout::BodyLength() const
@@ -479,17 +492,19 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         PutBigEndian(body, ScaledTrunc(run.Get(ChHeading, s), 100.0), width(FHeading));
         PutBigEndian(body, ScaledTrunc(in.Units.DistanceToMetres(run.Get(ChHeight, s)), 100.0),
                      width(FHeight));
-        if (in.WriteVertSpeed)
-            PutBigEndian(
-                body, ScaledTrunc(in.Units.SpeedToKmh(run.Get(ChVerticalVelocity, s)) / 3.6, 100.0),
-                width(FVertSpeed));
+        if (in.WriteVertSpeed) {
+            const auto x = static_cast<float>(run.Get(ChVerticalVelocity, s));
+            PutBigEndian(body, SingleScaledTrunc(x, in.Units.SpeedToKmh(x) / 3.6 * 100.0),
+                         width(FVertSpeed));
+        }
         auto extraValue = [&](int e) {
             const auto &v = run.Extra[static_cast<size_t>(e)];
-            const double x = s < v.size() ? v[s] : 0.0;
+            const float x = s < v.size() ? v[s] : 0.0f;
             if (extraWidth(e) == 4)
-                PutBigEndian(body, std::bit_cast<uint32_t>(static_cast<float>(x)), 4);
+                PutBigEndian(body, std::bit_cast<uint32_t>(x), 4);
             else
-                PutBigEndian(body, ScaledTrunc(x, 100.0), extraWidth(e));
+                PutBigEndian(body, SingleScaledTrunc(x, static_cast<double>(x) * 100.0),
+                             extraWidth(e));
         };
         for (int e = 1; e <= 2; ++e) {
             if (hasExtra(e))

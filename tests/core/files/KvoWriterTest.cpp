@@ -228,8 +228,122 @@ TEST(TknFile, YawRateRoundTripsThroughTwoBytes)
         std::string_view(withVertical.constData(), static_cast<size_t>(withVertical.size())),
         settings, WriterAskingRate([] { return 10.0; }));
     ASSERT_EQ(descent.Status, TReadStatus::Ok);
-    // The field holds hundredths of m/s, truncated: within 0.01 m/s (0.036 km/h).
-    EXPECT_NEAR(descent.Run.Get(ChVerticalVelocity, 0), -3.6, 0.037);
+    // -3.6 km/h is -1.00 m/s: -100 hundredths, although the single-precision -3.6 is a hair
+    // nearer zero.
+    const qsizetype vertical =
+        withVertical.indexOf("[DATA]\r\n") + 8 + 1 + 1 + 4 + 4 + 4 + 4 + 2 + 4;
+    EXPECT_EQ(withVertical.mid(vertical, 4), QByteArray("\xFF\xFF\xFF\x9C"));
+    EXPECT_FLOAT_EQ(static_cast<float>(descent.Run.Get(ChVerticalVelocity, 0)), -3.6f);
+}
+
+TEST(TknFile, ResavedRecordsKeepEveryStoredHundredth)
+{
+    // Every 16-bit value in each hundredths field, read in each speed unit and written back
+    // with the layout read: the channels held in single precision must give back the digits
+    // they were read from, not the hundredth below.
+    const struct {
+        const char *Name;
+        int Offset; // in the record body
+    } fields[] = {{"VERT_SPEED", 21}, {"EXA", 23}, {"EXB", 25}, {"YAW", 27}, {"SLIP", 29}};
+    QByteArray file = "File created on x at y\r\n\r\n[HEADER]\r\nSATS(1)\r\nTIME(4)\r\n"
+                      "LATITUDE(4)\r\nLONGITUDE(4)\r\nVELOCITY(2)\r\nHEADING(2)\r\nHEIGHT(4)\r\n";
+    for (const auto &f : fields)
+        file += QByteArray(f.Name) + "(2)\r\n";
+    file += "CHKSUM(2)\r\n\r\n[COMMENTS]\r\nresave\r\n\r\n[DATA]\r\n";
+    const qsizetype data = file.size();
+    const int bodyLength = 33; // the checksum included
+    const int count = 65536;
+    for (int i = 0; i < count; ++i) {
+        QByteArray body;
+        auto put = [&body](uint32_t v, int width) {
+            for (int k = width - 1; k >= 0; --k)
+                body.append(static_cast<char>((v >> (8 * k)) & 0xFF));
+        };
+        put(9, 1);
+        put(static_cast<uint32_t>(3600000 + i * 10), 4);
+        put(300000000u, 4);
+        put(static_cast<uint32_t>(-6000000), 4);
+        put(5000, 2);
+        put(9000, 2);
+        put(10000, 4);
+        for (size_t k = 0; k < std::size(fields); ++k)
+            put(static_cast<uint32_t>(i), 2);
+        const uint16_t crc = tkn::RecordCRC(
+            std::string_view(body.constData(), static_cast<size_t>(body.size())), 0x8005);
+        file += '$' + body + static_cast<char>(crc >> 8) + static_cast<char>(crc & 0xFF) + "\r\n";
+    }
+    for (int unit : {0, 1, 2}) {
+        SCOPED_TRACE(unit);
+        TReadSettings settings;
+        settings.Kind = TFileKind::Tkn;
+        settings.Derived.Units.SpeedUnit = unit;
+        const TReadResult read =
+            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                           settings, WriterAskingRate([] { return 10.0; }));
+        ASSERT_EQ(read.Status, TReadStatus::Ok);
+        ASSERT_EQ(read.Run.SampleCount, count);
+        tkn::TTarvikWriteInput in;
+        in.Run = &read.Run;
+        in.Layout = &read.Layout;
+        in.Units.SpeedUnit = unit;
+        in.WriteVertSpeed = true;
+        in.ExtraNames = read.Scan.Header.ExtraNames;
+        in.Comments = read.Comments;
+        const QByteArray again = tkn::BuildTarvikFile(in);
+        const qsizetype againData = again.indexOf("[DATA]\r\n") + 8;
+        ASSERT_EQ(again.size() - againData, file.size() - data);
+        for (const auto &f : fields) {
+            int changed = 0, first = -1;
+            for (int i = 0; i < count; ++i) {
+                const qsizetype at = 1 + qsizetype(i) * (bodyLength + 3) + f.Offset;
+                if (file.mid(data + at, 2) != again.mid(againData + at, 2)) {
+                    ++changed;
+                    first = first < 0 ? i : first;
+                }
+            }
+            EXPECT_EQ(changed, 0) << f.Name << ", first at stored value " << first;
+        }
+    }
+}
+
+TEST(TknFile, ValuesBetweenHundredthsAreTruncated)
+{
+    // Only a sample that is a hundredth's own float is taken for that hundredth; its
+    // neighbour below, and anything between hundredths, is cut towards zero.
+    const float below39 = std::nextafter(0.39f, 0.0f);
+    const struct {
+        float Extra;       // extra channel 1, two bytes
+        float VerticalKmh; // vertical speed, four bytes of hundredths of m/s
+        int32_t Stored;
+    } cases[] = {
+        {0.39f, 1.404f, 39},     {below39, std::nextafter(1.404f, 0.0f), 38},
+        {0.385f, 1.386f, 38},    {-0.39f, -1.404f, -39},
+        {-0.385f, -1.386f, -38}, {0.0f, 0.0f, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Extra);
+        TRunData run;
+        run.SampleCount = 1;
+        run.F[ChVerticalVelocity] = {c.VerticalKmh};
+        run.Extra[1] = {c.Extra};
+        tkn::TTarvikLayout layout;
+        tkn::TTarvikWriteInput in;
+        in.Run = &run;
+        in.Layout = &layout;
+        in.WriteVertSpeed = true;
+        in.ExtraNames[1] = QStringLiteral("EX1");
+        const QByteArray file = tkn::BuildTarvikFile(in);
+        // Body: sats 1, time 4, lat 4, long 4, speed 4, heading 2, height 4, vertical 4, extra 2.
+        const qsizetype vertical = file.indexOf("[DATA]\r\n") + 8 + 1 + 23;
+        auto stored = [&](qsizetype at, int width) {
+            uint32_t v = 0;
+            for (int k = 0; k < width; ++k)
+                v = v << 8 | uint8_t(file[at + k]);
+            return width == 2 ? int32_t(int16_t(v)) : int32_t(v);
+        };
+        EXPECT_EQ(stored(vertical, 4), c.Stored) << "vertical speed";
+        EXPECT_EQ(stored(vertical + 4, 2), c.Stored) << "extra channel";
+    }
 }
 
 TEST(TknFile, LogRateFromRecordSteps)
