@@ -494,6 +494,7 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     fd.SetFileTime(slot, scan.FileTime);
     fd.GetComments(slot) = result.Comments;
     SaveComments = result.Comments;
+    SaveCommentsSlot = slot;
     fd.SetTrackOffsetX(slot, scan.TrackOffsetX.value_or(0.0));
     fd.SetTrackOffsetY(slot, scan.TrackOffsetY.value_or(0.0));
     fd.SetColumnCount(static_cast<uint8_t>(std::clamp(scan.Header.ColumnCount, 0, 255)));
@@ -695,6 +696,7 @@ bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSamp
     SelectFromPresence(slot, presenceSlot, false);
     SaveSlot = slot;
     SaveComments = Model.FileData.GetComments(slot);
+    SaveCommentsSlot = slot;
     Tag = 3;
     return true;
 }
@@ -704,6 +706,7 @@ bool TKVO_File_Routines::SaveAllChannels(int slot, const QString &fileName)
     SelectFromPresence(slot, slot, true);
     // The comments of the run being saved, never those left from an earlier load or panel.
     SaveComments = Model.FileData.GetComments(slot);
+    SaveCommentsSlot = slot;
     return WriteRun(slot, fileName);
 }
 
@@ -728,28 +731,41 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                            TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
             return false;
     }
+    // The export shows no save panel, and a page filled for another run (or never filled) is
+    // not this run's: both write the run's own lines. The export leaves the page alone.
+    TFileData &fd = Model.FileData;
+    QStringList exportComments;
+    if (video) {
+        exportComments = fd.GetComments(slot);
+    } else if (SaveCommentsSlot != slot) {
+        SaveComments = fd.GetComments(slot);
+        SaveCommentsSlot = slot;
+    }
+    QStringList &comments = video ? exportComments : SaveComments;
     // A page the user emptied still holds one empty line.
     QStringList defaults;
-    if (std::all_of(SaveComments.cbegin(), SaveComments.cend(),
+    if (std::all_of(comments.cbegin(), comments.cend(),
                     [](const QString &line) { return line.trimmed().isEmpty(); })) {
-        TFileData &fd = Model.FileData;
         defaults =
             DefaultComments(fd.GetLogRate(slot), Model.VersionInfo.ProgramVersion,
                             Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
                             fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), DecimalSeparator());
-        SaveComments = defaults;
+        comments = defaults;
     }
-    const bool saved = CommitSave(slot, path, nullptr, &Selection, video);
+    const bool saved = CommitSave(slot, path, nullptr, &Selection, video, &comments);
     // The run takes the default lines only once a file holds them: a save that fails or is
-    // cancelled leaves the run as it was.
-    if (saved && !defaults.isEmpty())
-        Model.FileData.GetComments(slot) = defaults;
+    // cancelled leaves the run as it was. An export is a copy for other software and never
+    // changes the run: lines it gave the run would be saved with it and read back later as
+    // the logger's own.
+    if (saved && !video && !defaults.isEmpty())
+        fd.GetComments(slot) = defaults;
     return saved;
 }
 
 bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
                                     const tkn::TTarvikWriteInput *tarvik,
-                                    const TSaveSelection *selection, bool videoExport)
+                                    const TSaveSelection *selection, bool videoExport,
+                                    QStringList *comments)
 {
     TSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -791,10 +807,10 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         const QString stamp =
             SecurityStamp(now, static_cast<uint8_t>(Model.Constants.StampIdentification & 0xFF),
                           static_cast<uint16_t>(Model.Constants.CRCPolynomial));
-        SaveComments = PrepareSaveComments(
-            SaveComments, stamp, Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
+        *comments = PrepareSaveComments(
+            *comments, stamp, Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
             fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), s.DecimalSeparator);
-        s.Comments = SaveComments;
+        s.Comments = *comments;
         for (int e = 1; e <= ExtraChannels; ++e) {
             if (const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
                 s.ExtraNames[static_cast<size_t>(e)] = c->Name;
@@ -894,7 +910,7 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
     in.Polynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
     in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, 0) > 0;
-    const bool saved = CommitSave(slot, path, &in, nullptr, false);
+    const bool saved = CommitSave(slot, path, &in, nullptr, false, nullptr);
     PutRun(Model, slot, std::move(run));
     return saved;
 }

@@ -86,11 +86,14 @@ public:
     std::array<bool, kvo::ExtraChannels + 1> ExtraVisible{};
     bool RelHeightVisible = true;
     QStringList SaveComments; // the "Comments" page
+    int SaveCommentsSlot = -1; // the run whose lines the page was filled with; -1: none yet
     int SaveSlot = 1;         // the Tag of the Save item
 
     // Writes the slot. An empty name asks through the save dialog; "CORVANEEXPORT" asks and
     // exports for video analysis; any other name is written without questions. A save that
     // fails or is cancelled leaves the file that was there and the slot's file name as they were.
+    // The comment lines are the page's when it was filled for this run, else the run's own; the
+    // export always writes the run's own and changes neither the run nor the page.
     bool WriteRun(int slot, const QString &fileName);
     // The last WriteRun ended by the user's Cancel while writing (the window then closes; any
     // other failure leaves the save panel open with its choices).
@@ -144,7 +147,7 @@ private:
     void SetReferenceFromSlot0(bool resetReference, const QString &path);
     void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);
     bool CommitSave(int slot, const QString &path, const kvo::tkn::TTarvikWriteInput *tarvik,
-                    const kvo::TSaveSelection *selection, bool videoExport);
+                    const kvo::TSaveSelection *selection, bool videoExport, QStringList *comments);
     void SelectFromPresence(int slot, int presenceSlot, bool allChannels);
 
     TGlobalVariables &Model;

@@ -493,6 +493,47 @@ TEST_F(FileRoutines, DefaultCommentsReachTheRunOnlyWithTheSavedFile)
     }
 }
 
+TEST_F(FileRoutines, VideoExportWritesAndKeepsTheRunsOwnComments)
+{
+    // The export never shows the save panel: whatever its Comments page holds (nothing in the
+    // routines the command starts with, or another run's lines) is not the run's.
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    ASSERT_TRUE(LoadData("time_gap.kvo", 2));
+    const QStringList own = Model->FileData.GetComments(1);
+    ASSERT_TRUE(own.contains(QStringLiteral("Serial Number : 012345")));
+    TKVO_File_Routines fresh(*Model, Host), another(*Model, Host);
+    ASSERT_TRUE(Routines->ShowSavePanel(2, 2, -1, -1));
+    const struct {
+        const char *Name;
+        TKVO_File_Routines &Exporter;
+        QStringList Comments; // the run's before the export
+        const char *Written;
+    } cases[] = {
+        {"fresh routines", fresh, own, "Serial Number : 012345"},
+        {"page of another run", *Routines, own, "Serial Number : 012345"},
+        {"run without comments", another, {}, "Log Rate (Hz) : 10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model->FileData.GetComments(1) = c.Comments;
+        TSaveSelection selection;
+        selection.Box[BoxSats] = selection.Box[BoxTime] = true;
+        c.Exporter.Selection = selection;
+        const QString path = Temp(QLatin1String(c.Name) + QStringLiteral(".csv"));
+        Host.SaveNames.push_back(path);
+        ASSERT_TRUE(c.Exporter.WriteRun(1, QStringLiteral("CORVANEEXPORT")));
+        EXPECT_EQ(Model->FileData.GetComments(1).join(u'|').toStdString(),
+                  c.Comments.join(u'|').toStdString());
+        const QByteArray text = Contents(path);
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + c.Written + "\r\n"))
+            << text.left(400).toStdString();
+        EXPECT_FALSE(text.contains("Log Rate (Hz) : 20"));
+        if (!c.Comments.isEmpty()) {
+            EXPECT_FALSE(text.contains("UnitType"));
+        }
+    }
+}
+
 TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
