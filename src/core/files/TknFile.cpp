@@ -442,8 +442,12 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
     out += "CHKSUM(2)\r\n\r\n";
     if (in.LoggerFamily == 8) {
         out +=
-            "[CHANNEL UNITS]\r\nSats\r\nUTC\r\nDegrees\r\nDegrees\r\nkmph\r\nDegrees\r\nmetres\r\n"
-            "m/s\r\nDeg/s\r\nDeg/s\r\nDeg/s\r\nDegrees\r\n";
+            "[CHANNEL UNITS]\r\nSats\r\nUTC\r\nDegrees\r\nDegrees\r\nkmph\r\nDegrees\r\nmetres\r\n";
+        // The list is read by position: a vertical speed unit without its field would shift
+        // every extra channel's unit by one.
+        if (in.WriteVertSpeed)
+            out += "m/s\r\n";
+        out += "Deg/s\r\nDeg/s\r\nDeg/s\r\nDegrees\r\n";
         for (int e = 3; e <= ExtraChannels; ++e) {
             if (hasExtra(e))
                 out += latin(in.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
