@@ -40,11 +40,12 @@ void SetOutputTestOpener(TOutputTestOpener opener);
 const TOutputTestOpener &OutputTestOpener();
 
 // The factory's production test. Each output dialog calls CreateProductionTest once its menu is
-// built: on a factory machine (the production department's flag) with a readable
-// "Production Test.ini" the menu gets a "Production Test" item; otherwise nothing is added (an
-// unreadable ini says why once). FreeProductionTest, called when the dialog goes, frees the
-// production-test window and its meter. The window finds the dialog's controls by their
-// object names (listed at the top of ProductionTestWindow.cpp).
+// built (the SX/SL dialog only for a unit's own outputs, never a module's): on a factory machine
+// (the production department's flag) with a readable "Production Test.ini" the menu gets a
+// "Production Test" item; otherwise nothing is added (an unreadable ini says why once).
+// FreeProductionTest, called when the dialog goes, frees the production-test window and its meter.
+// The window finds the dialog's controls by their object names (listed at the top of
+// ProductionTestWindow.cpp).
 void CreateProductionTest(TOutputFamily family, QWidget &dialog, QWidget &menu,
                           TDAXOSetupBase *setupWindow);
 void FreeProductionTest();

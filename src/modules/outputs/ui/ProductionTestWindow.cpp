@@ -27,6 +27,7 @@
 #include "link/ui/HVCOMPortMenus.h"
 #include "modules/outputs/ui/MultimeterDriver.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
+#include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -154,6 +155,15 @@ const TTranslationEntry kWindowTexts[] = {
     {"IDS_SAVED", "Calibration Results saved", "Résultats d'étalonnage enregistrés",
      "Kalibrierergebnisse gespeichert", "Risultati della calibrazione salvati"},
     {"IDS_SLIPANGLE", "Slip Angle", "Angle de dérive", "Schwimmwinkel", "Angolo di deriva"},
+    {"IDS_MODULENOTEST",
+     "The production test calibrates a unit's own outputs: a module's outputs cannot be forced "
+     "from here",
+     "Le test de production étalonne les sorties propres d'une unité : les sorties d'un module "
+     "ne peuvent pas être forcées d'ici",
+     "Der Produktionstest kalibriert die eigenen Ausgänge eines Geräts: die Ausgänge eines "
+     "Moduls können von hier nicht gesetzt werden",
+     "Il test di produzione calibra le uscite proprie di un'unità: le uscite di un modulo non "
+     "possono essere forzate da qui"},
 };
 const TTranslationRegistrar kWindowRegistrar(ProductionTestTextTable, kWindowTexts);
 
@@ -556,6 +566,13 @@ bool TProductionTest::PrepareOutputs()
     QWidget *dialog = FContext.Dialog;
     if (!dialog || !FContext.Setup)
         return false;
+    // The test windows force through the logger's own output blocks; a module's outputs sit
+    // behind the relay, and forcing "them" would write into the logger's calibration instead.
+    if (const auto *sensor = qobject_cast<const TDXS_SLOPConfig *>(dialog);
+        sensor && sensor->ModuleMode()) {
+        Notifier().ShowError(Text("IDS_MODULENOTEST"));
+        return false;
+    }
     TOutputTestRequest request;
     request.Family = FContext.Family;
     request.Dialog = dialog;

@@ -154,12 +154,17 @@ TDXS_SLOPConfig::TDXS_SLOPConfig(TDAXOSetupBase &window, int moduleSlot)
     }
     layout->addLayout(grid);
     FApplyItem->setEnabled(false);
-    CreateProductionTest(TOutputFamily::SpeedSensor, *this, *bar, &FWindow);
+    // Like the Test item, the factory test is the unit's own: a module's outputs have no test
+    // mode the program can drive.
+    if (!ModuleMode())
+        CreateProductionTest(TOutputFamily::SpeedSensor, *this, *bar, &FWindow);
 }
 
 TDXS_SLOPConfig::~TDXS_SLOPConfig()
 {
-    FreeProductionTest();
+    // A module's dialog made no production test, so it has none of another dialog's to free.
+    if (!ModuleMode())
+        FreeProductionTest();
 }
 
 QGroupBox *TDXS_SLOPConfig::BuildFrequencyGroup(int n)

@@ -1,7 +1,8 @@
 // The SX/SL output dialog on a whole set-up exchange with the simulated logger: opened from the
 // set-up window of an SX/SL unit it shows the unit's outputs, writes only the output records,
 // keeps Apply after a failed write; opened from the grid of a module with outputs it reads and
-// writes the module's memory through the relay and hands its test window the module's slot.
+// writes the module's memory through the relay and offers no test of it, nor
+// the factory's production test.
 #include "../../../../setup/ui/integration/SetupWindowFixture.h"
 
 #include "modules/outputs/ProductionTest.h"
@@ -13,12 +14,17 @@
 #include "modules/outputs/ui/ProductionTestWindow.h"
 #include "modules/outputs/ui/SpeedSensorOutputDialog.h"
 
+#include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
 #include "setup/ui/DAXO3Setup.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <cstring>
 #include <optional>
@@ -366,4 +372,72 @@ TEST_F(SpeedSensorDialogTest, ProductionTestSetsTheCalibrationSettingsThroughThe
     }
     EXPECT_FALSE(Find<QAction>(dialog, "Apply_Item")->isEnabled());
     EXPECT_NE(test.findChild<TDXS_SLOPConfigTest *>(), nullptr);
+}
+
+// A module's outputs sit behind the relay, and the module's memory has no forced-value fields
+// the program knows to drive: the factory test is not offered for them, and reached anyway it
+// refuses before anything goes to the logger or the module.
+TEST_F(SpeedSensorDialogTest, ModuleOutputsGetNoProductionTestAndTheLoggerIsNeverForced)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    TSimModule module = TSimModule::Make(58, 5801);
+    module.OutputMemory.replace(448, ImageSize, StoredImage());
+    Sim.Setup().Modules = {module};
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    // A factory machine with an ini that has the logger's row.
+    const bool ownGlobals = GlobalVariables == nullptr;
+    CreateGlobalVariables();
+    GlobalVariables->VersionInfo.ProductionFlag = 1;
+    const QString iniPath = ProductionTest::IniCandidates().first();
+    QDir().mkpath(QFileInfo(iniPath).path());
+    const QByteArray part = HardwareType(window->Type().UnitType).PartCode.toUpper().toUtf8();
+    const QByteArray iniText =
+        "[Analogue meters]\nTTi 1906\n\n[Digital meters]\nRacal 1991\n\n"
+        "[Analogue Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\n" +
+        part + ";V;{1.0};0.05\n\n[Digital Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\n" + part +
+        ";Hz;{1000};10\n";
+    {
+        QFile file(iniPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(iniText);
+    }
+    // The same machine offers the item to any other output dialog.
+    QWidget other;
+    QToolBar otherMenu;
+    EXPECT_NE(
+        CreateProductionTest(
+            {TOutputFamily::SpeedSensor, &other, &window->Setup(), &window->Type()}, otherMenu),
+        nullptr);
+    FreeProductionTest();
+
+    Sim.ClearWriteTrace();
+    window->findChild<QPushButton *>(QStringLiteral("OutputConfigure_Btn"))->click();
+    TDXS_SLOPConfig *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->ModuleMode());
+    EXPECT_EQ(dialog->findChild<QAction *>(QStringLiteral("ProductionTest_Item")), nullptr);
+    EXPECT_EQ(CurrentProductionTest(), nullptr);
+
+    const auto ini = ProductionTest::ParseIni(iniText, QString::fromUtf8(part));
+    ASSERT_TRUE(ini.Ini) << ini.Error.toStdString();
+    TProductionTest test({TOutputFamily::SpeedSensor, dialog, &window->Setup(), &window->Type()},
+                         *ini.Ini);
+    EXPECT_FALSE(test.PrepareOutputs());
+    test.EnterTestMode();
+    EXPECT_FALSE(test.ForceOutput(true, 36.0));
+    EXPECT_FALSE(test.ForceOutput(false, 9.00009));
+    test.EndTest(QString());
+    EXPECT_TRUE(Trace().isEmpty()) << Trace().join(' ').toStdString();
+    EXPECT_TRUE(Sim.Setup().Modules[0].OutputWrites.isEmpty());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{"The production test calibrates a unit's own outputs: a module's "
+                          "outputs cannot be forced from here"});
+
+    QFile::remove(iniPath);
+    if (ownGlobals)
+        DestroyGlobalVariables();
+    else
+        GlobalVariables->VersionInfo.ProductionFlag = 0;
 }
