@@ -272,12 +272,18 @@ std::optional<OutputTest::TDX3Forcing> OutputTest::DX3Forcing(double value, uint
     constexpr uint32_t Velocity = 0;
     constexpr uint32_t Height = 2;
     const double knots = units.SpeedToKmh(value) / KmhPerKnot;
-    const auto velocity = DebugVelocity(knots);
+    const bool showsVelocity = source1 == Velocity || source2 == Velocity;
+    auto velocity = DebugVelocity(knots);
+    // A height or an angle may be negative or large; the debug velocity that comes along with
+    // it then only drives the pulse output, so it stops at its bound rather than refusing a
+    // value the analogue output can show.
+    if (!velocity && !showsVelocity && std::isfinite(knots))
+        velocity = uint16_t(knots < 0.0 ? 0 : DebugVelocityLimit);
     if (!velocity)
         return std::nullopt;
     TDX3Forcing forcing;
     forcing.DebugVelocity = *velocity;
-    if (source1 == Velocity || source2 == Velocity)
+    if (showsVelocity)
         forcing.SourceValue = float(knots);
     else if (source1 == Height || source2 == Height)
         forcing.SourceValue = float(units.DistanceToMetres(value));

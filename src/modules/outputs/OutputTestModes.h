@@ -13,9 +13,10 @@
 // Each test keeps its enter, force and leave routines callable without a window: the test
 // windows are thin views over them, and the production test drives them directly.
 //
-// Mend: the debug velocity is 16 bits of hundredths of a knot. A value that does not fit is
+// Mend: the debug velocity is 16 bits of hundredths of a knot. A velocity that does not fit is
 // refused (the velocity edit turns red, the DX3 value is not sent) instead of wrapping round
-// to a slow speed on the outputs.
+// to a slow speed on the outputs. A DX3 value of another source (a negative acceleration, a
+// great height) is still forced, its debug velocity held at the nearest bound.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,8 @@ bool StopAcknowledged(const QByteArray &reply);
 // What the DX3 test sends for a typed value v (in the user's speed unit, or the source's unit):
 // the debug velocity, and analogue output 1's forced source value: knots when either analogue
 // output shows velocity (source 0), metres when either shows height (2), else v itself.
+// Nothing when an output shows velocity and the debug velocity cannot hold it; for the other
+// sources the debug velocity is held within 0..655.35 knots.
 struct TDX3Forcing {
     uint16_t DebugVelocity = 0;
     float SourceValue = 0.0f;

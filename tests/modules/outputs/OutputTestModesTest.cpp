@@ -145,8 +145,13 @@ TEST(OutputTestArithmetic, DX3ForcedSourceFollowsTheAnalogueSources)
         {"both on heading", 90.0, 1, 1, kmh, 4860, 90.0},
         {"height in feet", 100.0, 2, 5, mphFeet, 8690, 30.48},
         {"velocity in mph", 60.0, 0, 1, mphFeet, 5214, 52.1386},
-        // The debug velocity always goes with the value: one it cannot hold refuses the value.
-        {"1000 read as mph", 1000.0, 2, 5, mphFeet, std::nullopt, 0.0},
+        // A velocity the debug velocity cannot hold is refused while an output shows velocity;
+        // for other sources the debug velocity only comes along, held at its nearest bound.
+        {"1000 mph of velocity", 1000.0, 0, 5, mphFeet, std::nullopt, 0.0},
+        {"-1 km/h of velocity", -1.0, 5, 0, kmh, std::nullopt, 0.0},
+        {"1000 feet of height", 1000.0, 2, 5, mphFeet, 65535, 304.8},
+        {"-1 g of lateral acceleration", -1.0, 5, 5, kmh, 0, -1.0},
+        {"-120 metres of height", -120.0, 2, 2, kmh, 0, -120.0},
     };
     for (const auto &c : cases) {
         const auto forcing = DX3Forcing(c.Value, c.Source1, c.Source2, c.Units);
@@ -282,6 +287,22 @@ TEST_F(OutputTestModes, DX3ForcesTheDebugVelocityAndTheSourceValue)
                                      "The outputs cannot be forced above 655.35 knots (1213.7 "
                                      "km/h, 754.2 mph)",
                                      "Failed to set new value"}));
+}
+
+TEST_F(OutputTestModes, DX3ForcesNegativeAndLargeValuesOfOtherSources)
+{
+    Outputs.FAnalogueOutput1.FSource = 5;
+    Outputs.FAnalogueOutput2.FSource = 6;
+    TDX3OutputTest test(Link, Outputs, Units);
+    EXPECT_TRUE(test.SendValue(QStringLiteral("-1")));
+    EXPECT_TRUE(test.SendValue(QStringLiteral("1300")));
+    EXPECT_EQ(Link.Steps, (QStringList{"C24:0000", "W3906=-1", "C24:ffff", "W3906=1300"}));
+    EXPECT_TRUE(Errors().isEmpty());
+
+    Link.Steps.clear();
+    Outputs.FAnalogueOutput2.FSource = 0; // velocity
+    EXPECT_FALSE(test.SendValue(QStringLiteral("-1")));
+    EXPECT_TRUE(Link.Steps.isEmpty());
 }
 
 TEST_F(OutputTestModes, DX3LeavesStepByStepAndStopsTheEngine)
