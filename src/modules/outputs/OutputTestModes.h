@@ -165,6 +165,8 @@ public:
     void LeaveTestMode();
     // The forced value back to 0.0; false (with its message) when the write failed.
     bool ResetForcedValue();
+    // The units a typed value is read in.
+    const TUnitsOfMeasurement &Units() const { return FUnits; }
 
 private:
     bool EngineCommand(const char *text, int waitMs, bool start);
@@ -188,6 +190,8 @@ public:
     // source converts to km/h); each written to its forced-value field. True when all four
     // writes succeeded.
     bool SendValues(const std::array<double, 4> &values);
+    // The units a speed is read in.
+    const TUnitsOfMeasurement &Units() const { return FUnits; }
 
 private:
     bool IsSpeed(int output) const;

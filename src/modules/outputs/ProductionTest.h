@@ -63,7 +63,8 @@ QStringList SplitEntry(const QString &entry);
 // Which test window forces the values.
 enum class TWindow { Older, DX3, SpeedSensor };
 // The value forced for an ideal reading: volts times 80 (36 on the SX/SL units' slip-angle
-// outputs), hertz times 0.00900009. The older loggers' speed never goes below 0.5.
+// outputs), hertz times 0.00900009 (a speed in km/h, whatever the user's unit). The older
+// loggers' speed never goes below 0.5.
 double ForcedValue(TWindow window, bool analogue, double ideal);
 
 // ideal - tolerance <= reading <= ideal + tolerance, on the numbers.

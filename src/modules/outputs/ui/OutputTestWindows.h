@@ -124,6 +124,8 @@ public:
     void StopMessages() { FTest.StopMessages(); }
     bool SendValue() { return FTest.SendValue(Edit1Text()); }
     void LeaveTestMode() { FTest.LeaveTestMode(); }
+    // The units Edit1 is read in.
+    const TUnitsOfMeasurement &Units() const { return FTest.Units(); }
 
     TNumericalEdit *Edit1 = nullptr;
 
@@ -155,6 +157,8 @@ public:
     bool SendValues();
     // A non-empty text shows "Please wait..." and the text; empty clears both panels.
     void ShowStatus(const QString &text);
+    // The units a speed in the value edits is read in.
+    const TUnitsOfMeasurement &Units() const { return FTest.Units(); }
 
     // Pulse 1, pulse 2, analogue 1, analogue 2.
     std::array<QLabel *, 4> Channel{};

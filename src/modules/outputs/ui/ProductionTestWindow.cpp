@@ -21,6 +21,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
+#include "core/model/UnitsOfMeasurement.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "link/HVCOMPort.h"
@@ -634,8 +635,14 @@ void TProductionTest::EnterTestMode()
 
 bool TProductionTest::ForceOutput(bool analogue, double value)
 {
+    // A frequency point is a speed in km/h (the digital factor is 1 Hz at 400 pulses per
+    // metre); the DX3 and SX/SL windows read speeds in the user's unit. The analogue points are
+    // in the unit the calibration settings were typed in, so they stay as they are.
+    const auto typedSpeed = [&](const TUnitsOfMeasurement &units) {
+        return analogue ? value : value / units.SpeedToKmh(1.0);
+    };
     if (FDX3Test) {
-        FDX3Test->Edit1->setText(FormatGeneral(value));
+        FDX3Test->Edit1->setText(FormatGeneral(typedSpeed(FDX3Test->Units())));
         return FDX3Test->SendValue();
     }
     if (FOlderTest) {
@@ -646,7 +653,8 @@ bool TProductionTest::ForceOutput(bool analogue, double value)
     }
     if (FSensorTest) {
         // The window copies the value to the outputs showing the same quantity.
-        FSensorTest->Val[analogue ? 2 : 0]->setText(FormatGeneral(value));
+        FSensorTest->Val[analogue ? 2 : 0]->setText(
+            FormatGeneral(typedSpeed(FSensorTest->Units())));
         FSensorTest->SendValues();
         return true;
     }

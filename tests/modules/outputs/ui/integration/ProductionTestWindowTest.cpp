@@ -234,6 +234,21 @@ class PrepareOutputs : public ProductionTestWindowTest,
                        public ::testing::WithParamInterface<TPrepareCase>
 {
 };
+
+class FrequencyPoints : public ProductionTestWindowTest,
+                        public ::testing::WithParamInterface<TPrepareCase>
+{
+};
+
+float ForcedSingle(const QByteArray &bytes)
+{
+    uint32_t raw = 0;
+    for (int i = 3; i >= 0; --i)
+        raw = (raw << 8) | uint8_t(bytes[i]);
+    float value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
 } // namespace
 
 TEST_P(PrepareOutputs, SetsOnlyWhatDiffersAppliesAndMakesTheFamilysTestWindow)
@@ -277,6 +292,57 @@ TEST_P(PrepareOutputs, SetsOnlyWhatDiffersAppliesAndMakesTheFamilysTestWindow)
 INSTANTIATE_TEST_SUITE_P(Families, PrepareOutputs,
                          ::testing::Values(TPrepareCase{TOutputFamily::Older, "Older"},
                                            TPrepareCase{TOutputFamily::DX3, "DX3"},
+                                           TPrepareCase{TOutputFamily::SpeedSensor, "Sensor"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The digital factor makes a frequency point a speed in km/h at 400 pulses per metre: a user
+// who reads speeds in mph still gets the frequency the meter is asked to see.
+TEST_P(FrequencyPoints, AreForcedInKmhWhateverTheSpeedUnit)
+{
+    const TOutputFamily family = GetParam().Family;
+    const bool ownGlobals = GlobalVariables == nullptr;
+    CreateGlobalVariables();
+    const uint8_t unit = GlobalVariables->UnitsOfMeasurement.SpeedUnit;
+    GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(SpeedMph);
+    Read(family == TOutputFamily::DX3 ? 1 : 41);
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    tab.FFrequencyOutput1.FSource = tab.FFrequencyOutput2.FSource = 0;
+    tab.FAnalogueOutput1.FSource = tab.FAnalogueOutput2.FSource = 0;
+    TFakeDialog dialog(family);
+    // 400 pulses per metre of speed on the pulse outputs.
+    dialog.OnApply = [this, family] {
+        if (family == TOutputFamily::DX3) {
+            Sim.SetMemory(Sim.Outputs().Layout().Frequency, PulseBlock());
+            return true;
+        }
+        for (uint32_t at : {480u, 504u})
+            Sim.SetMemory(at, Le32(4294800000u) + Le32(23860) + Single(0.50004f) + Single(400.0f) +
+                                  Single(0.0f) + Le32(0));
+        return true;
+    };
+    auto window = Window(family, dialog);
+    ASSERT_TRUE(window->PrepareOutputs());
+    window->EnterTestMode();
+    Sim.Outputs().VelocityCommands.clear();
+    const double kmh = 1000 * 0.00900009;
+    EXPECT_TRUE(window->ForceOutput(false, kmh));
+    if (family == TOutputFamily::DX3) {
+        EXPECT_EQ(Sim.Outputs().VelocityCommands, QList<uint16_t>{486});
+        EXPECT_NEAR(ForcedSingle(Sim.Memory(3906, 4)), kmh / 1.852, 1e-5);
+    } else {
+        EXPECT_NEAR(ForcedSingle(Sim.Memory(496, 4)), kmh, 1e-5);
+        EXPECT_NEAR(ForcedSingle(Sim.Memory(520, 4)), kmh, 1e-5);
+    }
+    EXPECT_NEAR(Sim.Outputs().Hertz(1), 1000.0, 1.0);
+    window->EndTest(QString());
+
+    GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(unit);
+    if (ownGlobals)
+        DestroyGlobalVariables();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FrequencyPoints,
+                         ::testing::Values(TPrepareCase{TOutputFamily::DX3, "DX3"},
                                            TPrepareCase{TOutputFamily::SpeedSensor, "Sensor"}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
