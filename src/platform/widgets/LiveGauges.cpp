@@ -380,6 +380,39 @@ void TLedMatrix::SetText(const QString &text)
     update();
 }
 
+QString TLedMatrix::ShownText() const
+{
+    if (FText.size() <= FChars)
+        return FText;
+    // A number too long for the cells gives up its last decimals (and then its point); the
+    // sign and the figures before the point are what the value is, so they always stay.
+    QString shown = FText;
+    qsizetype point = -1;
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        if ((shown[i] == QLatin1Char('.') || shown[i] == QLatin1Char(',')) &&
+            shown[i - 1].isDigit() && shown[i + 1].isDigit()) {
+            point = i;
+            break;
+        }
+    }
+    if (point >= 0) {
+        qsizetype end = point + 1;
+        while (end < shown.size() && shown[end].isDigit())
+            ++end;
+        const qsizetype drop = std::min(shown.size() - FChars, end - point - 1);
+        shown.remove(end - drop, drop);
+        if (end - drop == point + 1)
+            shown.remove(point, 1);
+    }
+    if (shown.size() <= FChars)
+        return shown;
+    // Figures that cannot all be shown would read as another number: the cells say so instead.
+    // A text that is no number shows its beginning.
+    if (std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); }))
+        return QString(FChars, QLatin1Char('#'));
+    return shown.left(FChars);
+}
+
 void TLedMatrix::Render(QPainter &p, const QRect &area) const
 {
     auto cell = [](int k) {
@@ -400,7 +433,7 @@ void TLedMatrix::Render(QPainter &p, const QRect &area) const
     p.setFont(FFont);
     p.setPen(FLit);
     // Right-justified: the text's last character in the last cell.
-    const QString shown = FText.right(FChars);
+    const QString shown = ShownText();
     const int first = FChars - int(shown.size());
     for (int k = first; k < FChars; ++k) {
         const QRect r = cell(k).translated(area.topLeft());

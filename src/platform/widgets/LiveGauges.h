@@ -126,7 +126,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// A line of text on a matrix of LED characters, right-justified.
+// A line of text on a matrix of LED characters, right-justified. A number longer than the
+// cells loses its last decimals; one whose whole part does not fit shows a row of '#'.
 class TLedMatrix : public QWidget
 {
     Q_OBJECT
@@ -137,6 +138,8 @@ public:
     int Characters() const { return FChars; }
     void SetText(const QString &text);
     QString Text() const { return FText; }
+    // What the cells show of the text.
+    QString ShownText() const;
     // Lit segments, unlit segments and the cells behind them (green on black by default).
     void SetColours(const QColor &lit, const QColor &unlit, const QColor &cell);
     QColor LitColour() const { return FLit; }

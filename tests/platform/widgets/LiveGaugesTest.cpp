@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -188,3 +189,43 @@ TEST(Compass, NeedleAndCaptionLinesAreDrawn)
 }
 
 } // namespace
+
+// The channel dialogs' enlarged value has 12 cells for a 13-figure picture and its sign: what
+// does not fit are the last decimals, never the sign or the leading digits.
+TEST(LedMatrix, TooLongANumberLosesItsLastDecimalsOnly)
+{
+    // As the module channel frame writes a value (its sign, then 13 zero-padded figures) and as
+    // the internal A/D dialog writes one (13 figures with the sign among them).
+    const auto module = [](double v) {
+        return (v < 0 ? QStringLiteral("-") : QString()) +
+               QStringLiteral("%1").arg(std::fabs(v), 13, 'f', 5, QLatin1Char('0'));
+    };
+    const auto intAD = [](double v) {
+        return QStringLiteral("%1").arg(v, 13, 'f', 5, QLatin1Char('0'));
+    };
+    const struct {
+        QString Text;
+        const char *Shown;
+    } cases[] = {
+        {module(-1.5), "-0000001.500"},
+        {module(1.5), "0000001.5000"},
+        {module(1234567.25), "1234567.2500"},
+        {module(-1234567.25), "-1234567.250"},
+        {intAD(-1.5), "-000001.5000"},
+        {intAD(1234567.25), "1234567.2500"},
+        {QStringLiteral("123.4"), "123.4"},
+        // Live windows: a comma as the separator, and a unit after the figures.
+        {QStringLiteral("-12345678,25"), "-12345678,25"},
+        {QStringLiteral("-12345678,255\u00B0"), "-12345678,2\u00B0"},
+        // Figures before the point that cannot all be shown are no number at all.
+        {QStringLiteral("-123456789012.5"), "############"},
+        {QStringLiteral("1234567890123"), "############"},
+    };
+    TLedMatrix matrix;
+    matrix.SetCharacters(12);
+    for (const auto &c : cases) {
+        matrix.SetText(c.Text);
+        EXPECT_EQ(matrix.Text(), c.Text) << "the text itself is kept";
+        EXPECT_EQ(matrix.ShownText().toStdString(), c.Shown) << c.Text.toStdString();
+    }
+}
