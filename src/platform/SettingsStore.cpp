@@ -276,12 +276,19 @@ QString IniUnescapeKey(QStringView key)
     return out;
 }
 
+// The reader trims every Unicode blank around a line and a value, so a text that begins or
+// ends with one (a no-break space, an ideographic space, U+0085) goes in quotes.
+bool BlankAtAnEnd(const QString &text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
 QString IniEscapeValue(const QString &text)
 {
     // Most values ("dword:...", plain words) need nothing.
     const bool plain =
-        !text.startsWith(QLatin1Char('@')) && !text.startsWith(QLatin1Char(' ')) &&
-        !text.endsWith(QLatin1Char(' ')) && std::all_of(text.begin(), text.end(), [](QChar c) {
+        !text.startsWith(QLatin1Char('@')) && !BlankAtAnEnd(text) &&
+        std::all_of(text.begin(), text.end(), [](QChar c) {
             const char16_t u = c.unicode();
             return u > 0x1F && u != ';' && u != ',' && u != '=' && u != '"' && u != '\\';
         });
@@ -344,7 +351,7 @@ QString IniEscapeValue(const QString &text)
             }
         }
     }
-    if (needsQuotes || out.startsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char(' ')))
+    if (needsQuotes || BlankAtAnEnd(out))
         out = QLatin1Char('"') + out + QLatin1Char('"');
     return out;
 }

@@ -254,6 +254,27 @@ TEST_F(SettingsStoreTest, FilesInQtsIniNotationReadTheSameBothWays)
     EXPECT_EQ(qt.value(QStringLiteral("General/Top")).toString(), "dword:00000007");
 }
 
+// Blanks other than the ASCII space at either end of a text (a no-break space typed into a
+// file-name prefix, say) come back after the file is read again, not only from memory.
+TEST_F(SettingsStoreTest, TextsWithUnicodeBlanksAtTheirEndsComeBackFromTheFile)
+{
+    const QStringList texts = {QStringLiteral("Split\u00A0"), QStringLiteral("\u00A0Gate"),
+                               QStringLiteral("Zone\u3000"), QStringLiteral("x\u0085"),
+                               QStringLiteral("\u2003a, b\u2003")};
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(SettingsStore::Write(u"\\Options\\LogFile", QStringLiteral("N%1").arg(i),
+                                         TSettingValue::FromText(texts[i])));
+    const QByteArray bytes = OnDisk();
+    QFile::remove(SettingsStore::FilePath());
+    Put(bytes);
+    const qint64 loads = SettingsStore::Statistics().FileLoads;
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(SettingsStore::Read(u"\\Options\\LogFile", QStringLiteral("N%1").arg(i)).Text,
+                  texts[i])
+            << i;
+    EXPECT_GT(SettingsStore::Statistics().FileLoads, loads) << "read again from the file";
+}
+
 TEST_F(SettingsStoreTest, WritingWhatIsStoredAlreadyLeavesTheFileAlone)
 {
     auto inode = [] {
