@@ -86,15 +86,9 @@ void BM_CustomGraphBuild(benchmark::State &state)
     TGlobalVariables &m = Model();
     Fill(m);
     TCustomGraphModel custom(m);
-    const std::vector<TCustomChannelEntry> list = custom.ChannelList();
-    auto text = [&](int id) {
-        return std::find_if(list.begin(), list.end(),
-                            [&](const auto &e) { return e.ChannelId == id; })
-            ->Text;
-    };
     const int ys[] = {ChLatAcc, ChLongAcc, ChHeading, ChHeight};
     for (int n = 1; n <= 4; ++n) {
-        custom.Choose(n, text(ys[n - 1]));
+        custom.Choose(n, ys[n - 1]);
         custom.SetSmoothing(n, QStringLiteral("25"));
     }
     custom.SetSmoothing(CustomXAxis, QStringLiteral("25"));
