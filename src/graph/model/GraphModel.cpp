@@ -452,8 +452,9 @@ TRunData &TGraphModel::AddRun(int slot)
     RunSlots[static_cast<size_t>(slot)] = std::move(run);
     for (int i = 0; i < GraphChannelCount; ++i)
         SetUnits(i, slot);
-    for (int r = 1; r <= GraphRunCount; ++r)
-        AppliedSpeedSmoothing[static_cast<size_t>(r)] = SpeedSmoothing + 1;
+    // Only the new run needs its speed smoothed: the others keep the width they were last
+    // smoothed with, so that a later change of width reaches each of them.
+    AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing + 1;
     {
         // The map's track reads the slot and the run's offsets only, the speed trace writes
         // other parts of the run: made side by side, as each is mostly first touches of

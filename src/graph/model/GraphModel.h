@@ -301,6 +301,8 @@ public:
     int SpeedGridRow = 3;
     std::array<uint32_t, GraphRunCount + 1> SpeedColours{};
     int SpeedSmoothing = 0;
+    // The width each run's speed arrays were smoothed with (255: none yet); a run is smoothed
+    // again only when SpeedSmoothing differs from its own.
     std::array<int, GraphRunCount + 1> AppliedSpeedSmoothing{255, 255, 255, 255, 255};
     std::array<uint8_t, GraphRunCount + 1> CursorStyles{0, 0, 1, 2, 3};
     std::array<uint32_t, GraphRunCount + 1> CursorColours{0, 0x000080, 0x000080, 0x000080,

@@ -473,10 +473,8 @@ void TChannelSetupWindow::Apply()
     for (int k = 0; k < GraphChannelCount; ++k)
         axisVisible[size_t(k)] = g.ChannelInfos[size_t(k)].AxisVisible;
     for (int r = 1; r <= GraphRunCount; ++r)
-        if (g.HasRun(r) && g.SpeedSmoothing != oldSmoothing) {
-            g.AppliedSpeedSmoothing[size_t(r)] = g.SpeedSmoothing + 1;
+        if (g.HasRun(r) && g.SpeedSmoothing != oldSmoothing)
             g.BuildSpeedTrace(r);
-        }
     if (TGraphChart *chart = FMenu.Chart()) {
         chart->ResetCustomAxes();
         for (int r = 1; r <= GraphRunCount; ++r)

@@ -162,6 +162,30 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheR
     EXPECT_EQ(Graph().CursorStyles[1], 7);
 }
 
+TEST_F(GraphSectionsUi, ASpeedSmoothingFromAFileReachesEveryRun)
+{
+    // Each run was last smoothed with 0; the file asks for 1, which no run has had.
+    Load(WriteZigzagRun("main.kvo", 200, 50.0), 1);
+    OpenGraph();
+    Load(WriteZigzagRun("compare.kvo", 200, 80.0), 2);
+    ASSERT_TRUE(Graph().HasRun(2));
+    ASSERT_EQ(Graph().SpeedSmoothing, 0);
+
+    Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), ChannelAxis, QString(),
+           QStringLiteral("[Channel / Axis]"),
+           QStringLiteral("Velocity - {-1 -1 1 clRed clRed clRed clRed}"), QString()});
+    ASSERT_EQ(Graph().SpeedSmoothing, 1);
+    // Sample 50 and its two neighbours: base, base + 10, base + 10 (the grid cuts to two
+    // decimals).
+    for (const auto &[run, base, cell] :
+         {std::tuple{1, 50.0, "56.66"}, std::tuple{2, 80.0, "86.66"}}) {
+        EXPECT_NEAR(Graph().Run(run)->Speed(50), base + 20.0 / 3, 1e-9) << "run " << run;
+        Menu().Chart()->MoveCursor(Graph().TraceXAt(1, 50));
+        EXPECT_EQ(Menu().Grid()->Cell(run + 1, Graph().SpeedGridRow), QLatin1String(cell))
+            << "run " << run;
+    }
+}
+
 TEST_F(GraphSectionsUi, AMissingRunFileIsNamedAndTheOtherRunsAreRestored)
 {
     const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);

@@ -61,6 +61,20 @@ protected:
         return path;
     }
 
+    // A run whose speed alternates base, base + 10 from sample 0: any smoothing shows on
+    // every sample.
+    QString WriteZigzagRun(const char *name, int count, double base)
+    {
+        std::vector<TLine> lines = SteadyLines(count, 10.0, base, 30.0);
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i].Kmh = base + (i % 2 ? 10.0 : 0.0);
+        const QString path = FDir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(lines, 10.0));
+        return path;
+    }
+
     // Loads a file as the main window's load item of that tag would.
     void Load(const QString &path, int tag)
     {
