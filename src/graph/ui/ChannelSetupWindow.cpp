@@ -2,6 +2,7 @@
 
 #include "core/model/UnitsOfMeasurement.h"
 #include "graph/ui/GraphChart.h"
+#include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
@@ -485,9 +486,13 @@ void TChannelSetupWindow::Apply()
         chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
         chart->Plot()->replot();
     }
-    if (TGraphGrid *grid = FMenu.Grid())
-        grid->BuildLabels();
-    FMenu.ShowCursorValues();
+    // With "Show Selected Channels Only" on, the grid's rows follow the channels just
+    // switched on or off: a channel ticked here needs a row for its values.
+    TGraphCommands *commands = FMenu.Commands();
+    if (commands && FMenu.Grid())
+        commands->ShowSelected(false); // labels the rows and fills them at the cursor
+    else
+        FMenu.ShowCursorValues();
     FMenu.StoreChannelSettings();
     accept();
 }

@@ -1,10 +1,12 @@
 // The channel and axis set-up on a loaded run: the chart stands its custom axes where their
 // positions say whatever order they were made in, the dialog keeps a channel on its axis when
 // the axis is renamed, brings a row back as it was when it is ticked again, caps the speed
-// smoothing where it is stored, and Apply stacks the axes.
+// smoothing where it is stored, and Apply stacks the axes and gives a channel it switches on
+// a data-grid row while only selected channels are shown.
 #include "GraphUnderTest.h"
 
 #include "graph/ui/ChannelSetupWindow.h"
+#include "graph/ui/GraphCommands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,6 +112,30 @@ TEST_F(ChannelSetupWindow, RenamedAxisKeepsItsChannelsAndRowsComeBack)
     EXPECT_EQ(Graph().ChannelInfos[3].AxisIndex, 3);
     EXPECT_EQ(Graph().ChannelInfos[3].AxisTitle, QStringLiteral("Altitude"));
     EXPECT_EQ(AxisOf(3)->label(), QStringLiteral("Altitude"));
+}
+
+TEST_F(ChannelSetupWindow, AChannelTickedWhileOnlySelectedAreShownGetsItsGridRow)
+{
+    QAction *selected =
+        Menu().Commands()->findChild<QAction *>(QStringLiteral("ShowSelected_Item"));
+    ASSERT_TRUE(selected);
+    selected->trigger();
+    ASSERT_TRUE(GlobalVariables->GraphModuleData.ShowSelectedOnly);
+    ASSERT_EQ(Graph().ChannelInfos[2].GridRow, -1);
+
+    TChannelSetupWindow dialog(Menu());
+    dialog.ChannelGrid()
+        ->item(TChannelSetupWindow::RowOf(2), TChannelSetupWindow::ColVisible)
+        ->setCheckState(Qt::Checked);
+    dialog.Apply();
+    Settle();
+    EXPECT_EQ(Graph().SpeedGridRow, 3);
+    ASSERT_EQ(Graph().ChannelInfos[2].GridRow, 4);
+    EXPECT_FALSE(Menu().Grid()->Grid()->isRowHidden(4));
+    EXPECT_EQ(Menu().Grid()->Cell(1, 4), QStringLiteral("Heading (Degrees)"));
+    bool number = false;
+    Menu().Grid()->Cell(2, 4).toDouble(&number);
+    EXPECT_TRUE(number) << Menu().Grid()->Cell(2, 4).toStdString();
 }
 
 TEST_F(ChannelSetupWindow, InvertedRangeIsReportedAndTheDataRangeKept)
