@@ -16,7 +16,6 @@
 #include <vector>
 
 inline constexpr int BaseChartMargin = 3;
-inline constexpr int MaxSpeedSmoothing = 255; // the stored width is one byte
 
 // ---- Rules ----
 

@@ -306,7 +306,7 @@ void TGraphModel::BuildChannelInfos(int slot)
 {
     TStandardChannelInfo_Double &speed = Model.StandardChannel.Speed;
     SpeedVisible = speed.Visible != 0;
-    SpeedSmoothing = std::clamp(speed.Smoothing, 0, 254);
+    SpeedSmoothing = std::clamp(speed.Smoothing, 0, MaxSpeedSmoothing);
     for (int r = 1; r <= GraphRunCount; ++r)
         SpeedColours[static_cast<size_t>(r)] = speed.GetRunColour(r);
     if (slot != 1)
@@ -454,7 +454,7 @@ TRunData &TGraphModel::AddRun(int slot)
         SetUnits(i, slot);
     // Only the new run needs its speed smoothed: the others keep the width they were last
     // smoothed with, so that a later change of width reaches each of them.
-    AppliedSpeedSmoothing[static_cast<size_t>(slot)] = SpeedSmoothing + 1;
+    AppliedSpeedSmoothing[static_cast<size_t>(slot)] = NoSpeedSmoothingApplied;
     {
         // The map's track reads the slot and the run's offsets only, the speed trace writes
         // other parts of the run: made side by side, as each is mostly first touches of

@@ -34,6 +34,9 @@ using TTraceValues = TSharedSamples<double>;
 inline constexpr int GraphRunCount = 4;
 inline constexpr int CircuitOverlaySlot = 5; // drawn from file slot 4
 inline constexpr int MaxSmoothing = 999;
+inline constexpr int MaxSpeedSmoothing = 255; // the stored width is one byte
+// A run's speed not smoothed yet: outside every width, so that any width smooths it.
+inline constexpr int NoSpeedSmoothingApplied = -1;
 inline constexpr uint32_t SilverColour = 0xC0C0C0;
 inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -301,9 +304,11 @@ public:
     int SpeedGridRow = 3;
     std::array<uint32_t, GraphRunCount + 1> SpeedColours{};
     int SpeedSmoothing = 0;
-    // The width each run's speed arrays were smoothed with (255: none yet); a run is smoothed
-    // again only when SpeedSmoothing differs from its own.
-    std::array<int, GraphRunCount + 1> AppliedSpeedSmoothing{255, 255, 255, 255, 255};
+    // The width each run's speed arrays were smoothed with; a run is smoothed again only when
+    // SpeedSmoothing differs from its own.
+    std::array<int, GraphRunCount + 1> AppliedSpeedSmoothing{
+        NoSpeedSmoothingApplied, NoSpeedSmoothingApplied, NoSpeedSmoothingApplied,
+        NoSpeedSmoothingApplied, NoSpeedSmoothingApplied};
     std::array<uint8_t, GraphRunCount + 1> CursorStyles{0, 0, 1, 2, 3};
     std::array<uint32_t, GraphRunCount + 1> CursorColours{0, 0x000080, 0x000080, 0x000080,
                                                           0x000080};

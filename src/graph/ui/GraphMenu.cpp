@@ -395,8 +395,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
         slot = 1;
         append = true;
     }
-    for (int r = 1; r <= GraphRunCount; ++r)
-        FGraph->AppliedSpeedSmoothing[static_cast<size_t>(r)] = 255;
+    FGraph->AppliedSpeedSmoothing.fill(NoSpeedSmoothingApplied);
     const bool mainSlot = slot == 1;
 
     if (slot >= CircuitOverlaySlot) {
@@ -625,7 +624,7 @@ void TGraphMenu::SetGraphType(int type)
     FGraph->Settings.GraphTypeSetting = type;
     for (int r = 1; r <= GraphRunCount; ++r)
         if (FGraph->HasRun(r)) {
-            FGraph->AppliedSpeedSmoothing[static_cast<size_t>(r)] = 255;
+            FGraph->AppliedSpeedSmoothing[static_cast<size_t>(r)] = NoSpeedSmoothingApplied;
             AddRunToWindows(r);
         }
     if (FGrid)

@@ -528,7 +528,7 @@ TEST_F(GraphModelFixture, TracesReadTheSlotWhereItCanAndNeverChangeIt)
 
     // Speed against distance draws it as 0: an array of the trace's own; the slot keeps NaN.
     Graph->GraphType = 1;
-    Graph->AppliedSpeedSmoothing[1] = 255;
+    Graph->AppliedSpeedSmoothing[1] = NoSpeedSmoothingApplied;
     Graph->BuildSpeedTrace(1);
     ASSERT_FALSE(run.DistanceValues.Borrowed());
     EXPECT_EQ(values(run.DistanceValues), (std::vector<double>{0, 1, 0, 3, 4, 5}));

@@ -174,3 +174,27 @@ TEST_F(ChannelSetupWindow, DoubleClickOnTheDataGridOpensIt)
     emit grid->cellDoubleClicked(5, 1);
     EXPECT_TRUE(opened);
 }
+
+TEST_F(GraphUnderTest, TheWidestSpeedSmoothingOutlastsACompareRunsLoad)
+{
+    Load(WriteZigzagRun("main.kvo", 800, 50.0), 1);
+    OpenGraph();
+    {
+        TChannelSetupWindow dialog(Menu());
+        dialog.ChannelGrid()
+            ->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColSmoothing)
+            ->setText(QStringLiteral("255"));
+        dialog.Apply();
+    }
+    Load(WriteZigzagRun("compare.kvo", 800, 80.0), 2);
+    ASSERT_TRUE(Graph().HasRun(2));
+    EXPECT_EQ(Graph().SpeedSmoothing, 255);
+    // Sample 400 (a low one) amid 511 samples, 256 of them high.
+    for (const auto &[run, base] : {std::pair{1, 50.0}, std::pair{2, 80.0}})
+        EXPECT_NEAR(Graph().Run(run)->Speed(400), base + 2560.0 / 511, 1e-9) << "run " << run;
+    TChannelSetupWindow again(Menu());
+    EXPECT_EQ(again.ChannelGrid()
+                  ->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColSmoothing)
+                  ->text(),
+              QStringLiteral("255"));
+}
