@@ -44,8 +44,9 @@ public:
         (void)startSample;
         (void)endSample;
     }
-    // Puts the chart's cursor on a sample of the main run (the report generator's replay);
-    // a sample beyond the run's ends takes the nearest end.
+    // Puts the chart's cursor on the main run's point for a sample of the working copy (the
+    // report generator's replay): a sample beyond the main run's ends takes the nearest end,
+    // but one outside a report section graphed as the main run leaves the cursor where it is.
     virtual void MoveCursorToSample(int sample) { (void)sample; }
 };
 

@@ -785,6 +785,19 @@ double TGraphModel::TraceXAt(int runNumber, int sample) const
     return (*run->TraceX)[static_cast<size_t>(sample)];
 }
 
+std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
+{
+    const TRunData *run = Run(1);
+    if (!run || run->SampleCount <= 0)
+        return std::nullopt;
+    if (!MainRunSectionStart)
+        return std::clamp(workingSample, 0, run->SampleCount - 1);
+    const long long k = static_cast<long long>(workingSample) - *MainRunSectionStart;
+    if (k < 0 || k >= run->SampleCount)
+        return std::nullopt;
+    return static_cast<int>(k);
+}
+
 TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
 {
     TRunCursorCells cells;

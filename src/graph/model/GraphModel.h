@@ -313,6 +313,9 @@ public:
     std::array<uint32_t, GraphRunCount + 1> CursorColours{0, 0x000080, 0x000080, 0x000080,
                                                           0x000080};
     std::optional<TTrack> CircuitOverlay;
+    // The working copy's (file slot 0's) sample that the main run starts at when the main run
+    // is a report section copied from it; nullopt while the main run is the working copy.
+    std::optional<int> MainRunSectionStart;
     TSpeedAxis SpeedAxis;
     int Edition = 0;
 
@@ -366,6 +369,10 @@ public:
     TRunCursorCells CursorCells(int run, double x) const;
     // Bottom-axis x of a sample of run 1's speed trace.
     double TraceXAt(int run, int sample) const;
+    // The main run's sample holding a sample of the working copy (the report generator and the
+    // replays count those): beyond a main run read from a file, its nearest end; outside a
+    // report section graphed as the main run, nullopt.
+    std::optional<int> MainRunSampleOf(int workingSample) const;
 
     // ---- The map ----
     // The track of a run slot (1..4) or of the overlay (5, file slot 4); dropouts drawn at the

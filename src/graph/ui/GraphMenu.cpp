@@ -421,6 +421,9 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
         if (readFile) {
             TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
             loaded = routines->LoadFile(slot, mainSlot, append, false, true);
+            // A file read as the main run is read into the working copy too.
+            if (loaded && mainSlot)
+                FGraph->MainRunSectionStart.reset();
         }
         if (loaded) {
             if (append) {
@@ -695,14 +698,14 @@ void TGraphMenu::ShowCursorValues()
 
 void TGraphMenu::MoveCursorToSample(int sample)
 {
-    if (!FGraph || !FChart || !FGraph->HasRun(1) || FGraph->Run(1)->SampleCount <= 0)
+    if (!FGraph || !FChart)
         return;
-    // The report generator replays the working copy, which can be longer than a main run
-    // graphed from one of its sections.
-    sample = std::clamp(sample, 0, FGraph->Run(1)->SampleCount - 1);
-    FChart->MoveCursor(FGraph->TraceXAt(1, sample));
+    const std::optional<int> own = FGraph->MainRunSampleOf(sample);
+    if (!own)
+        return;
+    FChart->MoveCursor(FGraph->TraceXAt(1, *own));
     if (FExtension)
-        FExtension->CursorMovedToSample(sample);
+        FExtension->CursorMovedToSample(*own);
 }
 
 int TGraphMenu::AskOpenAs()
@@ -757,6 +760,8 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
             QCoreApplication::processEvents();
             LoadRun(choice, false, runNumber, true);
             model->FileData.SetFilePath(choice, path + runText);
+            if (choice == 1)
+                FGraph->MainRunSectionStart = std::max(startSample, 0);
         }
     } else if (routines->Routines().CopyRangeToSlot(startSample, endSample, 1)) {
         choice = 1;
@@ -766,6 +771,8 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         model->FileData.SetFilePath(1, path + runText);
         QCoreApplication::processEvents();
         ShowGraph();
+        if (FGraph)
+            FGraph->MainRunSectionStart = std::max(startSample, 0);
     }
     // The report's rows count samples of the whole working copy, which the main run no
     // longer is.

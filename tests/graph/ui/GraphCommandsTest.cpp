@@ -399,6 +399,35 @@ TEST_F(GraphCommandsTest, TheReportBandClearsAndTheCursorGoesToASample)
     }
 }
 
+TEST_F(GraphCommandsTest, TheReplayFindsItsSampleInAReportSectionGraphedAsTheMainRun)
+{
+    // The replay counts the working copy's samples; the main run holds 1000..1500 of them.
+    Load(WriteRun("main.kvo", 2000, 10.0, 36.0), 1);
+    OpenGraph();
+    Menu().OpenAs = [] { return 1; };
+    FMain->ShowGraphRun(1000, 1500, 1);
+    Settle();
+    ASSERT_EQ(Graph().Run(1)->SampleCount, 501);
+    TGraphMenuService &service = Menu();
+    const struct {
+        int Asked;
+        const char *Time; // the grid's cursor cell after it
+    } cases[] = {
+        // Outside the section (999, 2000, -5) the cursor stays where it was.
+        {1200, "20.00"}, {1000, "0.00"},  {1500, "50.00"}, {999, "50.00"},
+        {1250, "25.00"}, {2000, "25.00"}, {-5, "25.00"},
+    };
+    for (const auto &c : cases) {
+        service.MoveCursorToSample(c.Asked);
+        EXPECT_EQ(Menu().Grid()->Cell(2, 2), QLatin1String(c.Time)) << c.Asked;
+    }
+
+    // A main run read from a file is the working copy again.
+    Load(WriteRun("next.kvo", 400, 10.0, 36.0), 1);
+    service.MoveCursorToSample(123);
+    EXPECT_EQ(CursorSample(), 123);
+}
+
 TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
 {
     OpenGraph();

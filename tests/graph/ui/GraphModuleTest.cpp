@@ -640,6 +640,9 @@ TEST_F(GraphUnderTest, AReportSectionOpensAsTheRunTheUserChooses)
     GlobalVariables->FileData.GetFilePath(1, name);
     EXPECT_TRUE(name.endsWith("main.kvo (Run 3)")) << name.toStdString();
     EXPECT_EQ(report.Forgotten, 1);
+    // The replay's samples of the working copy find theirs in the section.
+    Menu().MoveCursorToSample(150);
+    EXPECT_EQ(Graph().SampleIndexAt(1, Menu().CursorX()), 50);
 
     // With one, the user chooses; cancel loads nothing.
     int choice = 0;
