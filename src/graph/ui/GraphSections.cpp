@@ -182,10 +182,18 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
         // changes (the advanced settings follow this section).
         chart->Plot()->replot(QCustomPlot::rpQueuedReplot);
     }
-    if (TGraphGrid *grid = menu.Grid())
-        grid->BuildLabels();
-    if (g.HasRun(1))
-        menu.ShowCursorValues();
+    // With "Show Selected Channels Only" on, the grid's rows follow the channels the file
+    // switched on or off, as after the channel set-up: the channel information was built
+    // afresh, with a row for every channel.
+    TGraphCommands *commands = menu.Commands();
+    if (commands && menu.Grid() && g.HasRun(1)) {
+        commands->ShowSelected(false); // labels the rows and fills them at the cursor
+    } else {
+        if (TGraphGrid *grid = menu.Grid())
+            grid->BuildLabels();
+        if (g.HasRun(1))
+            menu.ShowCursorValues();
+    }
 }
 
 // ---- [Advanced Graph] ----

@@ -186,6 +186,37 @@ TEST_F(GraphSectionsUi, ASpeedSmoothingFromAFileReachesEveryRun)
     }
 }
 
+// A channel a file switches on while only selected channels are shown gets a grid row of its
+// own, and every row keeps its label over its own values.
+TEST_F(GraphSectionsUi, AChannelAFileShowsGetsItsGridRowWhileOnlySelectedAreShown)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    QAction *selected =
+        Menu().Commands()->findChild<QAction *>(QStringLiteral("ShowSelected_Item"));
+    ASSERT_TRUE(selected);
+    selected->trigger();
+    ASSERT_TRUE(GlobalVariables->GraphModuleData.ShowSelectedOnly);
+    ASSERT_EQ(Graph().ChannelInfos[2].GridRow, -1);
+
+    Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), ChannelAxis, QString(),
+           QStringLiteral("[Channel / Axis]"),
+           QStringLiteral("Heading - {-1 2 0 clRed clRed clRed clRed}"), QString()});
+    ASSERT_TRUE(Graph().ChannelInfos[2].Visible);
+    ASSERT_EQ(Graph().ChannelInfos[2].GridRow, 4);
+    EXPECT_FALSE(Menu().Grid()->Grid()->isRowHidden(4));
+    EXPECT_EQ(Menu().Grid()->Cell(1, 4), QStringLiteral("Heading (Degrees)"));
+    // No row below the shown channels holds a label.
+    for (int row = 5; row < Menu().Grid()->Grid()->rowCount(); ++row)
+        if (Menu().Grid()->Grid()->isRowHidden(row))
+            continue;
+        else
+            EXPECT_TRUE(Graph().ChannelInfos.end() !=
+                        std::find_if(Graph().ChannelInfos.begin(), Graph().ChannelInfos.end(),
+                                     [row](const auto &ci) { return ci.GridRow == row; }))
+                << "row " << row << " shown with no channel";
+}
+
 TEST_F(GraphSectionsUi, AMissingRunFileIsNamedAndTheOtherRunsAreRestored)
 {
     const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
