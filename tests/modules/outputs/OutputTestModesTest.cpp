@@ -3,6 +3,8 @@
 // to enter, force and leave, against a link that records what would go to the logger.
 #include "modules/outputs/OutputTestModes.h"
 
+#include "SingleBytes.h"
+
 #include "core/model/UnitsOfMeasurement.h"
 #include "link/FrameBuilders.h"
 #include "platform/Notifier.h"
@@ -18,16 +20,6 @@
 
 namespace
 {
-float SingleOf(const QByteArray &bytes)
-{
-    uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i)
-        raw = (raw << 8) | uint8_t(bytes[i]);
-    float value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
-
 // Records every step as a token: C<number>:<payload hex>, W<address>=<single>, GPS-ON/OFF,
 // RAW<text>, WAIT<ms>.
 class TRecordingLink : public TOutputTestLink
@@ -47,7 +39,7 @@ public:
     }
     bool WriteMemory(uint32_t address, const QByteArray &data) override
     {
-        Steps << QStringLiteral("W%1=%2").arg(address).arg(double(SingleOf(data)), 0, 'g', 6);
+        Steps << QStringLiteral("W%1=%2").arg(address).arg(double(SingleOfBytes(data)), 0, 'g', 6);
         return !FailingWrites.contains(address);
     }
     bool SetGPSPositionOutput(bool off) override

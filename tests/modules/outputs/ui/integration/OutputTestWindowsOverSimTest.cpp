@@ -3,6 +3,7 @@
 // mode when it closes, with the output dialog hidden meanwhile; what the logger's outputs then
 // give is read from the simulator's physical model, as a meter on the bench would.
 #include "../../../../setup/integration/ExchangeFixture.h"
+#include "../../SingleBytes.h"
 
 #include "OutputWireBytes.h"
 #include "modules/outputs/ui/OutputTestWindows.h"
@@ -20,16 +21,6 @@
 
 namespace
 {
-float SingleAt(const QByteArray &bytes)
-{
-    uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i)
-        raw = (raw << 8) | uint8_t(bytes[i]);
-    float value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
-
 class OutputTestWindowsTest : public ExchangeFixture
 {
 protected:
@@ -175,7 +166,7 @@ TEST_F(OutputTestWindowsTest, DX3ForcesTheSourceValueAndLeavesStepByStep)
     Type(window->Edit1, QStringLiteral("50"));
     apply->trigger();
     EXPECT_EQ(Sim.Outputs().DebugVelocity, 2700);
-    EXPECT_NEAR(SingleAt(Sim.Memory(3906, 4)), 50 / 1.852, 1e-4);
+    EXPECT_NEAR(SingleOfBytes(Sim.Memory(3906, 4)), 50 / 1.852, 1e-4);
     EXPECT_NEAR(Sim.Outputs().Volts(1), 2.5, 1e-4);
     EXPECT_NEAR(Sim.Outputs().Volts(2), 0.0, 1e-6) << "analogue 2 keeps its source";
     EXPECT_NEAR(Sim.Outputs().Hertz(1), 400 * 50 / 3.6, 1.0);
@@ -195,7 +186,7 @@ TEST_F(OutputTestWindowsTest, DX3ForcesTheSourceValueAndLeavesStepByStep)
     EXPECT_EQ(Sim.GpsEngine().Received(), (QList<QByteArray>{"  %Stop!%dm", "  %Stop!%dm"}));
     EXPECT_FALSE(Sim.Outputs().TestMode);
     EXPECT_EQ(Sim.Outputs().DebugVelocity, 0);
-    EXPECT_EQ(SingleAt(Sim.Memory(3906, 4)), 0.0f);
+    EXPECT_EQ(SingleOfBytes(Sim.Memory(3906, 4)), 0.0f);
     EXPECT_EQ(Writes(), (QStringList{"3906/4", "3906/4", "3906/4"}));
     EXPECT_TRUE(Dialog.isVisible());
     EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).size(), 1);
@@ -270,7 +261,7 @@ TEST_F(OutputTestWindowsTest, SpeedSensorForcesOutputsShowingTheSameQuantityToge
     EXPECT_EQ(TDXS_SLOPConfigTest::Current(), nullptr);
     EXPECT_TRUE(Dialog.isVisible());
     for (uint32_t at : {456u, 472u, 496u, 520u})
-        EXPECT_EQ(SingleAt(Sim.Memory(at, 4)), 0.0f) << at;
+        EXPECT_EQ(SingleOfBytes(Sim.Memory(at, 4)), 0.0f) << at;
     EXPECT_NEAR(Sim.Outputs().Volts(1), 0.0, 1e-5) << "back on its source";
     EXPECT_EQ(Sim.Outputs().Hertz(1), 0.0);
     EXPECT_EQ(Writes().size(), 8);

@@ -5,6 +5,7 @@
 // the frequencies typed by the operator, here answered from the simulator), and a passing unit
 // gets its calibration sheet while a failing one gets "Calibration FAILED" and no sheet.
 #include "../../../../setup/integration/ExchangeFixture.h"
+#include "../../SingleBytes.h"
 
 #include "MultimeterSim.h"
 #include "OutputWireBytes.h"
@@ -240,15 +241,6 @@ class FrequencyPoints : public ProductionTestWindowTest,
 {
 };
 
-float ForcedSingle(const QByteArray &bytes)
-{
-    uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i)
-        raw = (raw << 8) | uint8_t(bytes[i]);
-    float value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-}
 } // namespace
 
 TEST_P(PrepareOutputs, SetsOnlyWhatDiffersAppliesAndMakesTheFamilysTestWindow)
@@ -328,10 +320,10 @@ TEST_P(FrequencyPoints, AreForcedInKmhWhateverTheSpeedUnit)
     EXPECT_TRUE(window->ForceOutput(false, kmh));
     if (family == TOutputFamily::DX3) {
         EXPECT_EQ(Sim.Outputs().VelocityCommands, QList<uint16_t>{486});
-        EXPECT_NEAR(ForcedSingle(Sim.Memory(3906, 4)), kmh / 1.852, 1e-5);
+        EXPECT_NEAR(SingleOfBytes(Sim.Memory(3906, 4)), kmh / 1.852, 1e-5);
     } else {
-        EXPECT_NEAR(ForcedSingle(Sim.Memory(496, 4)), kmh, 1e-5);
-        EXPECT_NEAR(ForcedSingle(Sim.Memory(520, 4)), kmh, 1e-5);
+        EXPECT_NEAR(SingleOfBytes(Sim.Memory(496, 4)), kmh, 1e-5);
+        EXPECT_NEAR(SingleOfBytes(Sim.Memory(520, 4)), kmh, 1e-5);
     }
     EXPECT_NEAR(Sim.Outputs().Hertz(1), 1000.0, 1.0);
     window->EndTest(QString());

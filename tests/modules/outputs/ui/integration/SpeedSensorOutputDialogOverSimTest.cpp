@@ -4,6 +4,7 @@
 // writes the module's memory through the relay and offers no test of it, nor
 // the factory's production test.
 #include "../../../../setup/ui/integration/SetupWindowFixture.h"
+#include "../../SingleBytes.h"
 
 #include "modules/outputs/ProductionTest.h"
 #include "modules/outputs/SpeedSensorOutputEditor.h"
@@ -43,16 +44,6 @@ QByteArray StoredImage()
     image.Analogue[0] = {100, -100, 0};
     image.Analogue[1] = {180, -180, 3};
     return *EncodeImage(image);
-}
-
-float F32(const QByteArray &bytes)
-{
-    uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i)
-        raw = (raw << 8) | uint8_t(bytes[i]);
-    float value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
 }
 
 class SpeedSensorDialogTest : public SetupWindowTest
@@ -154,8 +145,8 @@ TEST_F(SpeedSensorDialogTest, UnitOutputsAreShownEditedAndWrittenAlone)
     EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_EQ(Sim.Memory(480, 8), Le32(4294944000u) + Le32(59652));
-    EXPECT_FLOAT_EQ(F32(Sim.Memory(448, 4)), 5.0f / 240.0f);
-    EXPECT_FLOAT_EQ(F32(Sim.Memory(452, 4)), 2.5f);
+    EXPECT_FLOAT_EQ(SingleOfBytes(Sim.Memory(448, 4)), 5.0f / 240.0f);
+    EXPECT_FLOAT_EQ(SingleOfBytes(Sim.Memory(452, 4)), 2.5f);
     // The second pulse output and analogue output went back as they were read.
     EXPECT_EQ(Sim.Memory(464, 16), StoredImage().mid(16, 16));
     EXPECT_EQ(Sim.Memory(504, 24), StoredImage().mid(56, 24));
@@ -171,7 +162,7 @@ TEST_F(SpeedSensorDialogTest, UnitOutputsAreShownEditedAndWrittenAlone)
     EXPECT_TRUE(apply->isEnabled());
     Trigger(dialog, "Apply_Item");
     EXPECT_FALSE(apply->isEnabled());
-    EXPECT_FLOAT_EQ(F32(Sim.Memory(492, 4)), 150.0f);
+    EXPECT_FLOAT_EQ(SingleOfBytes(Sim.Memory(492, 4)), 150.0f);
 
     // Closing hands the set-up window back with the outputs as the dialog left them.
     Trigger(dialog, "Close_Item");
