@@ -73,6 +73,13 @@ void TNumericalEdit::SetAllowDecimalSeparator(bool value)
 
 bool TNumericalEdit::AcceptsCharacter(QChar k) const
 {
+    const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
+    return AcceptsCharacterAt(k, text(), selStart, int(selectedText().size()));
+}
+
+bool TNumericalEdit::AcceptsCharacterAt(QChar k, const QString &text, int selStart,
+                                        int selLength) const
+{
     const QChar separator = QLatin1Char(DecimalSeparator());
     if (k == QLatin1Char('\b'))
         return true;
@@ -88,9 +95,7 @@ bool TNumericalEdit::AcceptsCharacter(QChar k) const
     if (k == QLatin1Char('-') && !FAllowNegative)
         return false;
     if (k == separator || k == QLatin1Char('-') || k == QLatin1Char('$')) {
-        const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
-        const int selLength = int(selectedText().size());
-        const qsizetype at = text().indexOf(k);
+        const qsizetype at = text.indexOf(k);
         if (at >= 0) {
             // A second one only when it replaces a selection from the start that holds the
             // first one.
@@ -103,12 +108,22 @@ bool TNumericalEdit::AcceptsCharacter(QChar k) const
     return true;
 }
 
-void TNumericalEdit::PasteFiltered(const QString &text)
+void TNumericalEdit::PasteFiltered(const QString &pasted)
 {
-    for (const QChar c : text) {
-        if (c != QLatin1Char('\b') && AcceptsCharacter(c))
-            insert(QString(c));
+    // Taken whole or not at all: dropping the refused characters would join the rest into
+    // another number ("1234.5" under a comma separator would become "12345").
+    QString t = text();
+    int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
+    int selLength = int(selectedText().size());
+    for (const QChar c : pasted) {
+        if (c == QLatin1Char('\b') || !AcceptsCharacterAt(c, t, selStart, selLength))
+            return;
+        t.replace(selStart, selLength, c);
+        ++selStart;
+        selLength = 0;
     }
+    if (!pasted.isEmpty())
+        insert(pasted);
 }
 
 void TNumericalEdit::keyPressEvent(QKeyEvent *event)

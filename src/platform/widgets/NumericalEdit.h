@@ -4,7 +4,8 @@
 // that use it read its text and convert it themselves.
 //
 // Every character that reaches the text, typed or pasted (keyboard, context menu, middle
-// button), passes the same filter; dropping text on the box is not offered.
+// button, input method), passes the same filter; a paste with any refused character is refused
+// whole. Dropping text on the box is not offered.
 #include <QLineEdit>
 
 #include <optional>
@@ -29,7 +30,8 @@ public:
 
     // Whether the character would be taken at the current caret and selection.
     bool AcceptsCharacter(QChar c) const;
-    // Inserts text as if its characters were typed one by one.
+    // Inserts the text only when each of its characters would be taken typed one by one;
+    // otherwise the text stays as it was.
     void PasteFiltered(const QString &text);
 
     // An integer as the program's settings and files write it: optional sign, then decimal
@@ -44,6 +46,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    // The filter over a given text and selection (the caret when `selLength` is 0).
+    bool AcceptsCharacterAt(QChar c, const QString &text, int selStart, int selLength) const;
+
     bool FAllowHexadecimal = false;
     bool FAllowDecimalSeparator = true;
     bool FAllowNegative = true;

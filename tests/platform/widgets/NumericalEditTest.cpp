@@ -127,27 +127,58 @@ TEST(NumericalEdit, SwitchingDecimalsOffKeepsOnlyIntegers)
     }
 }
 
-TEST(NumericalEdit, PasteGoesThroughTheKeyFilter)
+// A paste is taken whole or not at all: dropping the characters the filter refuses would join
+// what is left into another number ("1234.5" into "12345" under a comma separator).
+TEST(NumericalEdit, PasteThatTheFilterWouldAlterIsRefused)
 {
-    SetDecimalSeparator('.');
-    QApplication::clipboard()->setText(QStringLiteral("-1x2.3.4 e5"));
-    TNumericalEdit edit;
-    edit.clear();
-    Key(edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit.text(), QStringLiteral("-12.345"));
-
-    edit.setText(QStringLiteral("7"));
-    edit.setCursorPosition(1);
-    Key(edit, Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(edit.text(), QStringLiteral("712.345")) << "no minus after a digit";
-
-    // Text composed by an input method is committed through the filter too.
-    edit.setText(QStringLiteral("5"));
-    edit.setCursorPosition(1);
-    QInputMethodEvent composed;
-    composed.setCommitString(QStringLiteral("x9-"));
-    QApplication::sendEvent(&edit, &composed);
-    EXPECT_EQ(edit.text(), QStringLiteral("59"));
+    struct Case {
+        const char *name;
+        char separator;
+        bool decimals;
+        const char *start;
+        int caret; // -1: select all
+        const char *pasted;
+        const char *want;
+    } cases[] = {
+        {"point under a comma separator", ',', true, "", 0, "1234.5", ""},
+        {"decimals where they are off", '.', false, "7", 1, "12.5", "7"},
+        {"exponent form", '.', true, "", 0, "1e3", ""},
+        {"stray letters and a second separator", '.', true, "", 0, "-1x2.3.4 e5", ""},
+        {"minus after a digit", '.', true, "7", 1, "-12", "7"},
+        {"clean number", '.', true, "", 0, "-12.5", "-12.5"},
+        {"clean digits at the caret", ',', true, "7", 1, "12,5", "712,5"},
+        {"over a selection holding the separator", '.', true, "1.5", -1, "2.25", "2.25"},
+    };
+    QClipboard *clipboard = QApplication::clipboard();
+    const QString savedClipboard = clipboard->text();
+    // Every way text is pasted or committed: Ctrl+V, Shift+Insert, an input method.
+    const auto routes = {0, 1, 2};
+    for (const auto &c : cases) {
+        for (const int route : routes) {
+            const TDecimalSeparatorScope separator(c.separator);
+            TNumericalEdit edit;
+            edit.SetAllowDecimalSeparator(c.decimals);
+            edit.setText(QString::fromLatin1(c.start));
+            if (c.caret < 0)
+                edit.selectAll();
+            else
+                edit.setCursorPosition(c.caret);
+            const QString pasted = QString::fromLatin1(c.pasted);
+            if (route == 2) {
+                QInputMethodEvent composed;
+                composed.setCommitString(pasted);
+                QApplication::sendEvent(&edit, &composed);
+            } else {
+                clipboard->setText(pasted);
+                if (route == 0)
+                    Key(edit, Qt::Key_V, Qt::ControlModifier);
+                else
+                    Key(edit, Qt::Key_Insert, Qt::ShiftModifier);
+            }
+            EXPECT_EQ(edit.text(), QString::fromLatin1(c.want)) << c.name << ", route " << route;
+        }
+    }
+    clipboard->setText(savedClipboard);
 }
 
 TEST(NumericalEdit, ParsesIntegersAsTheSettingsWriteThem)
