@@ -96,14 +96,12 @@ bool TNumericalEdit::AcceptsCharacterAt(QChar k, const QString &text, int selSta
         return false;
     if (k == separator || k == QLatin1Char('-') || k == QLatin1Char('$')) {
         const qsizetype at = text.indexOf(k);
-        if (at >= 0) {
-            // A second one only when it replaces a selection from the start that holds the
-            // first one.
-            if (at + 1 > selLength - selStart)
-                return false;
-        } else if (k == QLatin1Char('-') && selStart != 0) {
+        // A second one only where it replaces the first: over any other selection the text
+        // would end up with two ("-100" with "100" selected and "-" typed gives "--").
+        if (at >= 0 && !(selStart <= at && at < selStart + selLength))
+            return false;
+        if (k == QLatin1Char('-') && selStart != 0)
             return false; // a minus only at the front
-        }
     }
     return true;
 }

@@ -45,6 +45,7 @@ TEST(NumericalEdit, TypedKeysAreFiltered)
         bool hex, decimals, negative;
         const char *typed;
         const char *want;
+        int selectTo = -1; // with caret >= 0: select from caret to here
     } cases[] = {
         {"digits", "", 0, false, true, true, "123", "123"},
         {"minus after the digits refused", "12", 2, false, true, true, "-", "12"},
@@ -52,6 +53,12 @@ TEST(NumericalEdit, TypedKeysAreFiltered)
         {"minus when negatives are off", "12", 0, false, true, false, "-", "12"},
         {"second separator refused", "1.5", 3, false, true, true, ".", "1.5"},
         {"separator over the whole selection", "1.5", -1, false, true, true, ".", "."},
+        // A second one is taken only where it replaces the first.
+        {"minus over a selection after the minus", "-100", 1, false, true, true, "-", "-100", 4},
+        {"separator over a selection after the separator", "1.2345", 2, false, true, true, ".",
+         "1.2345", 6},
+        {"separator over a selection holding it", "1.2345", 1, false, true, true, ".", "1.345", 3},
+        {"minus over a selection holding it", "-100", 0, false, true, true, "-", "-00", 2},
         {"separator when decimals are off", "15", 2, false, false, true, ".", "15"},
         {"letters and dollar without hex", "1", 1, false, true, true, "A$x ", "1"},
         {"hex letters and one dollar", "", 0, true, true, true, "$fF$1a", "$fF1a"},
@@ -67,6 +74,8 @@ TEST(NumericalEdit, TypedKeysAreFiltered)
         edit.setText(QString::fromLatin1(c.start));
         if (c.caret < 0)
             edit.selectAll();
+        else if (c.selectTo >= 0)
+            edit.setSelection(c.caret, c.selectTo - c.caret);
         else
             edit.setCursorPosition(c.caret);
         Type(edit, QString::fromLatin1(c.typed));
