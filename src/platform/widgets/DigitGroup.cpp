@@ -95,6 +95,10 @@ void THvDigitGroup::SetValue(double value)
 void THvDigitGroup::SetDecimals(int decimals)
 {
     if (decimals != FDecimals) {
+        // The value is held ten times larger at 0 decimals; without rescaling, 55.6 would
+        // show as 5 at 0 decimals and a held 556 as 556.0 on leaving 0, until the next value.
+        if ((FDecimals == 0) != (decimals == 0))
+            FValue = decimals == 0 ? FValue * 10 : FValue / 10;
         FDecimals = decimals;
         update();
     }

@@ -43,6 +43,7 @@ public:
     double StoredValue() const { return FValue; }
     void SetValue(double value);
     int Decimals() const { return FDecimals; }
+    // Value() stays: the held value is rescaled when the count goes to or from 0.
     void SetDecimals(int decimals);
     int Digits() const { return FDigits; }
     void SetDigits(int digits);

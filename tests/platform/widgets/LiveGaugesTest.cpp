@@ -111,9 +111,39 @@ TEST(DigitGroup, TheSameValueTwiceChangesOnce)
     g.SetValue(3.5);
     EXPECT_EQ(changed, 1);
     g.SetDecimals(0);
-    g.SetValue(3.5); // held as 35 now
-    EXPECT_EQ(g.StoredValue(), 35);
+    EXPECT_EQ(g.StoredValue(), 35); // held ten times larger now
+    g.SetValue(3.5);
+    EXPECT_EQ(changed, 1);
+    g.SetValue(4.5);
+    EXPECT_EQ(g.StoredValue(), 45);
     EXPECT_EQ(changed, 2);
+}
+
+// The live text window's Decimals menu changes the count under a shown value: the value stays,
+// only its decimals change, also while no new value arrives.
+TEST(DigitGroup, ChangingDecimalsKeepsTheShownValue)
+{
+    struct Case {
+        double Value;
+        int From, To;
+        std::vector<int> Cells;
+    } cases[] = {
+        // 556 written 00556: 0 0 5 5 and the 6 beyond the edge.
+        {55.6, 3, 0, {0x7D, 0x7D, 0x4F, 0x4F, 0x6F}},
+        // 055.6: 0 5 5 with its point, 6.
+        {55.6, 0, 1, {0x7D, 0x4F, 0x4F | 0x80, 0x6F}},
+        {-3.2, 1, 0, {0x02, 0x7D, 0x7D, 0x57, 0x37}},
+        {7.5, 1, 2, {0x7D, 0x51 | 0x80, 0x4F, 0x7D}},
+    };
+    for (const Case &c : cases) {
+        THvDigitGroup g;
+        g.SetDecimals(c.From);
+        g.SetValue(c.Value);
+        g.SetDecimals(c.To);
+        EXPECT_DOUBLE_EQ(g.Value(), c.Value) << c.Value << " " << c.From << "->" << c.To;
+        EXPECT_EQ(DigitCells(g.StoredValue(), c.To, 4, true), c.Cells)
+            << c.Value << " " << c.From << "->" << c.To;
+    }
 }
 
 TEST(DigitGroup, CellsFollowTheDecimalSeparator)
