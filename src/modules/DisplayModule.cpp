@@ -72,6 +72,22 @@ QString PadNumber(const QString &text, int width)
     return t;
 }
 
+QString TargetNumberText(double value)
+{
+    // The module reads the five characters as a plain number, so an exponent form cut to five
+    // ("9.99999974737875E-5" to "9.999") would be read 100,000 times too large. The general
+    // form is kept where it is fixed notation, so those targets go out as they always have.
+    QString text = FormatGeneral(value, 15, '.');
+    if (text.contains(QLatin1Char('E'))) {
+        text = FormatFixed(value, 30, '.');
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return PadNumber(text, 5).left(5);
+}
+
 QByteArray GateCoordinateBytes(double minutes)
 {
     const double scaled = std::round(minutes * 100000.0);
@@ -346,12 +362,12 @@ bool TDisplayModule::WriteTarget()
     }
     if (t.Buzzer != t.BuzzerRead || t.Min != t.MinRead || t.Value != t.ValueRead) {
         QByteArray first(1, char(t.Buzzer));
-        first += Fixed(FormatGeneral(t.Min, 15, '.'), 5);
+        first += TargetNumberText(t.Min).toLatin1();
         if (!FMemory.WriteAt(368, first))
             return false;
         t.BuzzerRead = t.Buzzer;
         t.MinRead = t.Min;
-        if (!FMemory.WriteNext(Fixed(FormatGeneral(t.Value, 15, '.'), 5)))
+        if (!FMemory.WriteNext(TargetNumberText(t.Value).toLatin1()))
             return false;
         t.ValueRead = t.Value;
     }

@@ -105,6 +105,10 @@ public:
 // "-1.5" with 5 gives "-01.5": zeros after any minus sign until the text is `width` long.
 QString PadNumber(const QString &text, int width);
 
+// A target number as the module and the settings file hold it: five characters of fixed
+// notation, zero-padded after any sign and cut, never rounded ("000.5", "12.34", "0.000").
+QString TargetNumberText(double value);
+
 // The gate line bytes: coordinate x 100000 rounded half away from zero, 32-bit, least
 // significant byte first (negative coordinates keep their magnitude through a round trip).
 QByteArray GateCoordinateBytes(double minutes);

@@ -67,8 +67,8 @@ QStringList DisplaySettingsLines(TMFDInfo &info)
 
     v.clear();
     v << QString::number(info.Target.Buzzer);
-    AppendChars(v, Padded(ConfigReal(info.Target.Min), 5));
-    AppendChars(v, Padded(ConfigReal(info.Target.Value), 5));
+    AppendChars(v, TargetNumberText(info.Target.Min));
+    AppendChars(v, TargetNumberText(info.Target.Value));
     lines << Record(QStringLiteral("Target"), v);
 
     v.clear();

@@ -163,6 +163,29 @@ TEST_F(DisplayModuleTest, OnlyChangedGroupsAreWrittenAndTheModuleTakesThemOnComm
     EXPECT_EQ(Info.Main1.Read, Info.Main1.Bytes);
 }
 
+// The module reads its five target characters as a plain number: "9.999" from an exponent
+// form would be 100,000 times the target.
+TEST_F(DisplayModuleTest, TargetNumbersNeverGoOutInExponentForm)
+{
+    ASSERT_TRUE(Read());
+    const struct {
+        float Min, Value;
+        const char *Bytes; // 369..378
+    } cases[] = {
+        {0.0001f, -0.00005f, "0.000-0.00"},
+        {0.00005f, 1e-10f, "0.0000.000"},
+        {0.5f, 12.345f, "000.512.34"},
+        {-1.5f, 0.25f, "-01.500.25"},
+    };
+    for (const auto &c : cases) {
+        Info.Target.Min = c.Min;
+        Info.Target.Value = c.Value;
+        TDisplayModule display(Info, Messenger);
+        ASSERT_TRUE(display.WriteChanges());
+        EXPECT_EQ(Module.Committed(369, 10), QByteArray(c.Bytes)) << c.Min << " " << c.Value;
+    }
+}
+
 TEST_F(DisplayModuleTest, AFailedWriteCommitsNothingAndTheNextWriteSendsWhatIsPending)
 {
     ASSERT_TRUE(Read());

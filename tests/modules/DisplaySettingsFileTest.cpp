@@ -7,6 +7,8 @@
 #include "modules/DisplaySettingsFile.h"
 #include "test_support.h"
 
+#include <tuple>
+
 namespace
 {
 
@@ -95,6 +97,18 @@ TEST(DisplaySettingsFile, EveryRecordComesBackAsWritten)
     EXPECT_TRUE(result.Notice.isEmpty());
     ExpectSameSettings(saved, loaded);
     EXPECT_TRUE(loaded.PresetsChanged);
+}
+
+TEST(DisplaySettingsFile, TargetNumbersNeverGoOutInExponentForm)
+{
+    for (const auto &[min, value, want] :
+         {std::tuple{0.0001f, -0.00005f, "Target - {255 0 . 0 0 0 - 0 . 0 0}"},
+          std::tuple{0.5f, 12.345f, "Target - {255 0 0 0 . 5 1 2 . 3 4}"}}) {
+        TMFDInfo info = Sample();
+        info.Target.Min = min;
+        info.Target.Value = value;
+        EXPECT_EQ(DisplaySettingsLines(info)[4], QString::fromLatin1(want)) << min << " " << value;
+    }
 }
 
 TEST(DisplaySettingsFile, CommaFilesAndTheOlderKeyLoad)
