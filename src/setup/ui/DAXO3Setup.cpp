@@ -488,6 +488,10 @@ void TDAXO3Setup_Form::ShowSerialRate()
 
 void TDAXO3Setup_Form::ShowKalman()
 {
+    // Firmware older than the Kalman group has no filter for its levels to switch on, whatever
+    // its memory or a configuration file holds: the limit stays the one the unit was read with.
+    if (!DX3Firmware(FForm->DAXOVersion_Label->text(), FType.LoggerFamily).KalmanFilter)
+        return;
     const TSetupGPS &gps = FSetup.Info.FSetupTabInfo.FGPS;
     const QSignalBlocker velocity(FForm->Velocity_TrackBar);
     const QSignalBlocker position(FForm->Position_TrackBar);

@@ -748,6 +748,53 @@ TEST_F(DX3SetupWindowTest, FirmwareDecidesTheGroupsBoxesAndOldFirmwareMessage)
     }
 }
 
+// Only firmware that offers the Kalman group lets its levels lower the CAN limit: older
+// firmware keeps the unit's limit, on opening and when a configuration file brings levels.
+TEST_F(DX3SetupWindowTest, FirmwareWithoutKalmanGroupKeepsTheUnitsCANLimit)
+{
+    const struct {
+        const char *Firmware;
+        const char *Levels; // at 448: position, velocity
+        int Limit;          // on opening, and after a file turns the speed level to 1
+        int AfterFile;
+    } cases[] = {
+        {"DAXO3 V01.05 Build0001", "0203", 32, 32},
+        {"DAXO3 V01.09 Build0001", "0203", 16, 16},
+        {"DAXO3 V01.09 Build0001", "0000", 32, 16},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Firmware) + " " + c.Levels);
+        if (TDAXOSetupBase *open = OpenSetupWindow())
+            delete open;
+        TSimPersonality logger = TSimPersonality::ForFamily(1);
+        logger.Firmware = c.Firmware;
+        Sim.ApplyPersonality(logger);
+        Sim.SetMemory(448, QByteArray::fromHex(c.Levels));
+        MakeSetup();
+        TDAXO3Setup_Form *window = OpenDX3();
+        ASSERT_NE(window, nullptr);
+        TDAXO_Info &info = Setup->Info;
+        EXPECT_EQ(info.FMaxCANChannels, c.Limit);
+
+        info.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(1);
+        Host.RefreshSetupWindow();
+        EXPECT_EQ(info.FMaxCANChannels, c.AfterFile);
+
+        info.SetCANLogCount(20);
+        Notes.Notices.clear();
+        CloseWith(window);
+        const bool fits = c.AfterFile == 32;
+        EXPECT_EQ(Setup->Closed(), fits);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).isEmpty(), fits)
+            << Notes.Texts(TRecordingNotifier::TKind::Warning).join('|').toStdString();
+        if (!Setup->Closed()) {
+            info.SetCANLogCount(16);
+            CloseWith(window);
+            EXPECT_TRUE(Setup->Closed());
+        }
+    }
+}
+
 // The ZOZ-UD's identifiers all take 29 bits and it has a seventh, whatever its version.
 TEST_F(DX3SetupWindowTest, TheZOZUDOffersSevenExtendedIdentifiersAndNoSerialOutput)
 {
