@@ -2,6 +2,7 @@
 
 #include "setup/NumberedCommands.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -68,3 +69,58 @@ std::optional<std::array<float, 4>> ReadIntADValues(TSetupLink &link)
         values[size_t(i)] = ChannelSingle(reply, 1 + 4 * i);
     return values;
 }
+
+namespace IntADMasks
+{
+namespace
+{
+uint32_t InputBit(int input)
+{
+    return 1u << Bit(input);
+}
+} // namespace
+
+bool Ticked(const TDAXO_Info &info, int input, bool serial)
+{
+    return ((serial ? info.FSerialChannels : info.FLogChannels) & InputBit(input)) != 0;
+}
+
+bool Editable(const TDAXO_Info &info, int input, bool serial)
+{
+    return input >= 0 && input < 4 && (!serial || Ticked(info, input, false));
+}
+
+TResult Set(TDAXO_Info &info, int input, bool serial, bool ticked)
+{
+    if (!Editable(info, input, serial))
+        return TResult::NotEditable;
+    const uint32_t bit = InputBit(input);
+    if (serial) {
+        info.SetSerialChannels(ticked ? info.FSerialChannels | bit : info.FSerialChannels & ~bit);
+        return TResult::Changed;
+    }
+    if (ticked == Ticked(info, input, false))
+        return TResult::Changed;
+    if (ticked) {
+        if (info.FCANLogCount >= info.FMaxCANChannels)
+            return TResult::TooManyCAN;
+        info.SetLogChannels(info.FLogChannels | bit);
+        info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
+        info.SetLogCount(uint8_t(info.FLogCount + 1));
+    } else {
+        info.SetLogChannels(info.FLogChannels & ~bit);
+        info.SetCANLogCount(uint8_t(std::max(0, int(info.FCANLogCount) - 1)));
+        info.SetLogCount(uint8_t(std::max(0, int(info.FLogCount) - 1)));
+    }
+    info.SetSerialChannels(info.FSerialChannels & ~bit);
+    return TResult::Changed;
+}
+
+void CountLogged(TDAXO_Info &info)
+{
+    for (int input = 0; input < 4; ++input) {
+        if (Ticked(info, input, false))
+            info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
+    }
+}
+} // namespace IntADMasks

@@ -4,6 +4,7 @@
 // singles, least significant byte first), the name (10 characters) and the units (9), padded
 // with zero bytes. Only these 27 bytes of each 43-byte slot are read or written.
 #include "setup/SetupLink.h"
+#include "setup/SetupModel.h"
 
 #include <QString>
 
@@ -27,3 +28,25 @@ std::optional<TIntADChannel> ReadIntADChannel(TSetupLink &link, int channel);
 bool WriteIntADChannel(TSetupLink &link, int channel, const TIntADChannel &record);
 // The four channels' live values (command 31); nothing when the logger does not answer.
 std::optional<std::array<float, 4>> ReadIntADValues(TSetupLink &link);
+
+// The inputs' Log and Serial ticks are bits 12 to 15 of the log and serial masks. A Log tick,
+// from the grid or from a configuration file alike, counts against the CAN-channel limit and is
+// refused at it, so the close never meets more CAN channels than were let in; a Log change
+// clears the input's Serial bit (the box beside it is shown clear, so what is written is what
+// is seen).
+namespace IntADMasks
+{
+constexpr int Bit(int input)
+{
+    return 12 + input;
+}
+
+enum class TResult { Changed, TooManyCAN, NotEditable };
+
+bool Ticked(const TDAXO_Info &info, int input, bool serial);
+// A Serial tick is offered only beside a Log tick.
+bool Editable(const TDAXO_Info &info, int input, bool serial);
+TResult Set(TDAXO_Info &info, int input, bool serial, bool ticked);
+// Inputs found logged in the masks as read add to the logged CAN count.
+void CountLogged(TDAXO_Info &info);
+} // namespace IntADMasks

@@ -4,6 +4,7 @@
 #include "config/ConfigTexts.h"
 #include "core/model/LoggerType.h"
 #include "core/model/UnitsOfMeasurement.h"
+#include "setup/IntADChannels.h"
 #include "setup/SetupLink.h"
 #include "setup/SetupModel.h"
 #include "setup/SetupTransfers.h"
@@ -463,14 +464,13 @@ std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringLi
         const auto log = r.Bool(), serial = r.Bool();
         if (!name || !units || !scale || !offset || !log || !serial)
             return r.Bad;
-        const int bit = 12 + j;
-        if (*log != bool(info.FLogChannels & (1u << bit))) {
-            SetBit(info.FLogChannels, bit, *log);
-            // A count the model never raised does not wrap below zero.
-            info.SetLogCount(*log ? uint8_t(info.FLogCount + 1)
-                                  : uint8_t(info.FLogCount > 0 ? info.FLogCount - 1 : 0));
-        }
-        SetBit(info.FSerialChannels, bit, *serial);
+        // The file ticks the input as the grid would: a logged input is one more CAN channel,
+        // and one the limit has no room for stays off, its Serial flag with it.
+        if (IntADMasks::Set(info, j, false, *log) != IntADMasks::TResult::TooManyCAN)
+            SetBit(info.FSerialChannels, IntADMasks::Bit(j), *serial);
+        else
+            qCInfo(lcLoggerOptions) << "internal input" << j + 1 << "not logged: the"
+                                    << info.FMaxCANChannels << "CAN channels are taken";
         QByteArray block(InternalInputBytes, 0);
         PutSingle(block, 0, float(*scale));
         PutSingle(block, 4, float(*offset));

@@ -24,57 +24,28 @@ const TTranslationEntry kIntADTexts[] = {
     {"IDS_CALCLOSE", "Close", "Fermer", "Schließen", "Chiudi"},
 };
 const TTranslationRegistrar kIntADRegistrar(SetupWindowTextTable, kIntADTexts);
-
-uint32_t Bit(int row)
-{
-    return 1u << IntADGrid::RowBit(row);
-}
 } // namespace
 
 namespace IntADGrid
 {
 bool Ticked(const TDAXO_Info &info, int row, bool serial)
 {
-    return ((serial ? info.FSerialChannels : info.FLogChannels) & Bit(row)) != 0;
+    return IntADMasks::Ticked(info, row - 1, serial);
 }
 
 bool Editable(const TDAXO_Info &info, int row, bool serial)
 {
-    return row >= 1 && row <= 4 && (!serial || Ticked(info, row, false));
+    return IntADMasks::Editable(info, row - 1, serial);
 }
 
 TResult SetChannel(TDAXO_Info &info, int row, bool serial, bool ticked)
 {
-    if (!Editable(info, row, serial))
-        return TResult::NotEditable;
-    const uint32_t bit = Bit(row);
-    if (serial) {
-        info.SetSerialChannels(ticked ? info.FSerialChannels | bit : info.FSerialChannels & ~bit);
-        return TResult::Changed;
-    }
-    if (ticked == Ticked(info, row, false))
-        return TResult::Changed;
-    if (ticked) {
-        if (info.FCANLogCount >= info.FMaxCANChannels)
-            return TResult::TooManyCAN;
-        info.SetLogChannels(info.FLogChannels | bit);
-        info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
-        info.SetLogCount(uint8_t(info.FLogCount + 1));
-    } else {
-        info.SetLogChannels(info.FLogChannels & ~bit);
-        info.SetCANLogCount(uint8_t(std::max(0, int(info.FCANLogCount) - 1)));
-        info.SetLogCount(uint8_t(std::max(0, int(info.FLogCount) - 1)));
-    }
-    info.SetSerialChannels(info.FSerialChannels & ~bit);
-    return TResult::Changed;
+    return IntADMasks::Set(info, row - 1, serial, ticked);
 }
 
 void CountLogged(TDAXO_Info &info)
 {
-    for (int row = 1; row <= 4; ++row) {
-        if (Ticked(info, row, false))
-            info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
-    }
+    IntADMasks::CountLogged(info);
 }
 } // namespace IntADGrid
 

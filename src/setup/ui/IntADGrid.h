@@ -3,6 +3,7 @@
 // (bits 12 to 15 of the log and serial masks), counted against the logger's CAN-channel limit,
 // and the window that shows a calibration's readings against the inputs' limits.
 #include "setup/IntADCalibration.h"
+#include "setup/IntADChannels.h"
 #include "setup/SetupModel.h"
 
 #include <QDialog>
@@ -26,15 +27,12 @@ constexpr int RowBit(int row)
     return 11 + row;
 }
 
-enum class TResult { Changed, TooManyCAN, NotEditable };
+using TResult = IntADMasks::TResult;
 
+// The mask rule of setup/IntADChannels.h, by grid row.
 bool Ticked(const TDAXO_Info &info, int row, bool serial);
-// A Serial box is offered only beside a ticked Log box.
 bool Editable(const TDAXO_Info &info, int row, bool serial);
-// A Log tick counts against the CAN-channel limit and is refused at it; a Log change clears the
-// row's Serial bit (the box beside it is shown clear, so what is written is what is seen).
 TResult SetChannel(TDAXO_Info &info, int row, bool serial, bool ticked);
-// Ticks found set in the masks when the grid is built add to the logged CAN count.
 void CountLogged(TDAXO_Info &info);
 } // namespace IntADGrid
 

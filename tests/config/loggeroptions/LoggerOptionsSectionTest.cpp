@@ -336,6 +336,44 @@ TEST_F(LoggerOptionsTest, UnloggingAnInputNeverWrapsTheLoggedCount)
     EXPECT_EQ(loaded.FLogCount, 0);
 }
 
+// A file's internal-input ticks obey the grid's rule: each logged input is a CAN channel, a
+// tick at the limit is refused (its Serial flag with it), an untick makes room again.
+TEST_F(LoggerOptionsTest, InternalInputsFromAFileCountAgainstTheCANLimit)
+{
+    const struct {
+        const char *Name;
+        uint8_t CANCount, Limit;
+        uint32_t Before;
+        bool Logged; // the file's Log and Serial flags of all four inputs
+        uint32_t After;
+        uint8_t CANAfter, LogCountAfter;
+    } cases[] = {
+        {"at the limit", 16, 16, 0, true, 0, 16, 10},
+        {"two below it", 14, 16, 0, true, 0x3000, 16, 12},
+        {"room for all", 10, 32, 0, true, 0xF000, 14, 14},
+        {"cleared by the file", 14, 16, 0xF000, false, 0, 10, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDAXO_Info loaded;
+        loaded.SetLogChannels(c.Before);
+        loaded.SetSerialChannels(c.Before);
+        loaded.SetCANLogCount(c.CANCount);
+        loaded.SetMaxCANChannels(c.Limit);
+        loaded.SetLogCount(10);
+        const QString flags = c.Logged ? QStringLiteral("-1 -1 ") : QStringLiteral("0 0 ");
+        const QStringList lines = {QStringLiteral("[DAXO Options]"),
+                                   QStringLiteral("Internal AD - {") +
+                                       QStringLiteral("() () 1 0 ").append(flags).repeated(4) +
+                                       QStringLiteral("}")};
+        EXPECT_EQ(Load(loaded, lines), QString());
+        EXPECT_EQ(loaded.FLogChannels, c.After);
+        EXPECT_EQ(loaded.FSerialChannels, c.After);
+        EXPECT_EQ(loaded.FCANLogCount, c.CANAfter);
+        EXPECT_EQ(loaded.FLogCount, c.LogCountAfter);
+    }
+}
+
 TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
 {
     const QStringList lines = Saved();
