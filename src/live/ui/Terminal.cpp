@@ -157,7 +157,9 @@ TTerminalSession::TShown TTerminalSession::Receive(QByteArrayView bytes)
     shown.Screen = TerminalScreenText(bytes, HexOutput);
     shown.Column = TerminalByteColumn(bytes, Column);
     if (FLog && !shown.Screen.isEmpty()) {
-        const QByteArray text = shown.Screen.toLocal8Bit();
+        // The screen text holds one character per received byte (TerminalScreenText), so
+        // Latin-1 gives the line's bytes back as they came; the log's own lines use the same.
+        const QByteArray text = shown.Screen.toLatin1();
         if (FLog->write(text) != text.size())
             FLogError = FLog->errorString();
     }
@@ -254,7 +256,7 @@ bool TTerminalSession::SaveList(const QString &path, QString *error) const
 bool TTerminalSession::StartLog(const QString &path, const QString &startLabel, QString *error)
 {
     auto file = std::make_unique<TSaveFile>(path);
-    const QByteArray first = TerminalLogStart(startLabel, Clock()).toLocal8Bit();
+    const QByteArray first = TerminalLogStart(startLabel, Clock()).toLatin1();
     if (!file->open(QIODevice::WriteOnly) || file->write(first) != first.size()) {
         if (error)
             *error = file->errorString();
@@ -270,7 +272,7 @@ bool TTerminalSession::StopLog(const QString &endLabel, QString *error)
 {
     if (!FLog)
         return true;
-    const QByteArray last = TerminalLogEnd(endLabel, Clock()).toLocal8Bit();
+    const QByteArray last = TerminalLogEnd(endLabel, Clock()).toLatin1();
     if (FLog->write(last) != last.size() && FLogError.isEmpty())
         FLogError = FLog->errorString();
     const bool ok = FLogError.isEmpty() && FLog->commit();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -313,6 +314,42 @@ TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
     const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to create ")));
+}
+
+// The log is a byte-for-byte record of the line: a byte of 0x80 or above is one byte in the
+// file, not its two-byte UTF-8 form, and the start and end lines are in the same encoding.
+TEST(TerminalLog, ReceivedBytesAreLoggedAsTheyCame)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Received;
+        QByteArray Body;
+    } cases[] = {
+        {"high bytes", QByteArray("\xB0\xE9\x80\xFF\x41"), QByteArray("\xB0\xE9\x80\xFF\x41")},
+        {"zero and carriage return as shown", QByteArray("\xE9\0\r", 3), QByteArray("\xE9<0>\r\n")},
+    };
+    const QByteArray rule(38, '-');
+    for (const TCase &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/terminal.txt");
+        TTerminalSession session;
+        session.Clock = [] { return QDateTime(QDate(2026, 3, 2), QTime(14, 5, 59)); };
+        QString error;
+        ASSERT_TRUE(session.StartLog(path, QStringLiteral("Début du journal"), &error)) << c.Name;
+        session.Receive(c.Received.left(2));
+        session.Receive(c.Received.mid(2));
+        ASSERT_TRUE(session.StopLog(QStringLiteral("Fin du journal"), &error)) << c.Name;
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll().toHex(' ').toStdString(),
+                  (QByteArray("D\xE9"
+                              "but du journal 02/03/2026 - 14:05:59\r\n") +
+                   rule + "\r\n" + c.Body + "\r\n" + rule +
+                   "\r\nFin du journal 02/03/2026 - 14:05:59\r\n")
+                      .toHex(' ')
+                      .toStdString())
+            << c.Name;
+    }
 }
 
 TEST_F(TerminalTest, ClosingGivesThePortBackAndKeepsTheList)
