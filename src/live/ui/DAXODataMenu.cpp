@@ -228,14 +228,18 @@ TLiveWindow *TDAXODataMenu::SwitchDisplayType(int index, uint8_t type)
     AppendRecordCopy(index);
     const TDAXOLiveData &old = LiveWindows[index];
     TLiveWindow *w = NewWindowOfType(type);
-    w->SetCaption(old.Caption);
-    w->SetTag(old.Channel);
+    // The new window shows what the old one showed. A CAN window re-bound after the logger's
+    // channel set changed may show another code under another caption than its record names
+    // (the record keeps a lost channel the user chose), and the record's code may by now
+    // belong to another channel.
+    const TLiveWindow *from = Window(index);
+    w->SetCaption(from ? from->Caption() : old.Caption);
+    w->SetTag(from ? from->Tag() : old.Channel);
     // Records hold the client area (TLiveWindow::StoreGeometry).
     w->setGeometry(QRect(old.WindowRect.topLeft(), w->size()));
     TDAXOLiveData &r = LiveWindows.last();
     r.Handle = w;
     r.DisplayType = type;
-    r.Caption = w->Caption();
     // The default layout's numerical windows carry no digit count; a text window needs one.
     if (type == DisplayText && r.Digits() == 0)
         r.DigitFormat = WithDigits(r.DigitFormat, 6);
@@ -454,6 +458,13 @@ void TDAXODataMenu::ResolveCANChannel(TLiveWindow *window)
         ::ResolveCANChannel({window->Tag(), window->Caption()}, Comms ? Comms->AvailableCAN : none,
                             GlobalVariables && GlobalVariables->RealTimeMode,
                             GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0);
+    // Found under its caption at a new code: the record follows, so a desktop saved now names
+    // the channel shown. A channel that went away leaves the record naming what the user
+    // chose.
+    TDAXOLiveData *r = RecordOf(window);
+    if (r && now.Tag != window->Tag() && now.Caption == window->Caption() &&
+        r->Caption == now.Caption)
+        r->Channel = now.Tag;
     window->SetTag(now.Tag);
     if (now.Caption != window->Caption())
         window->SetCaption(now.Caption);

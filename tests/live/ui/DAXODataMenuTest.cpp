@@ -3,6 +3,7 @@
 #include "LiveWindowsFixture.h"
 
 #include "core/model/GlobalVariables.h"
+#include "live/LiveChannels.h"
 #include "live/LiveDisplays.h"
 #include "live/LiveRegistryLogic.h"
 #include "platform/Translations.h"
@@ -328,7 +329,60 @@ TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
     EXPECT_EQ(kept->Tag(), 40);
     EXPECT_EQ(lost->Tag(), 100);
     EXPECT_TRUE(lost->Caption().isEmpty());
-    EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "the record is not changed";
+    EXPECT_EQ(Registry->LiveWindows[0].Channel, 40) << "a saved desktop names the channel shown";
+    EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "a lost channel's record is not changed";
+}
+
+// A window re-bound after the logger's CAN set changed keeps showing its channel through a
+// display-type switch; the desktop saved then names that channel, not the one that took its
+// old code.
+TEST_F(LiveWindowsTest, DisplayTypeSwitchKeepsAReboundCANChannel)
+{
+    const QString water = QStringLiteral("Water (C) - 000121");
+    Values.AvailableCAN = {
+        {QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("000120"), 32},
+        {QStringLiteral("Water"), QStringLiteral("C"), QStringLiteral("000121"), 33},
+        {QStringLiteral("Fuel"), QStringLiteral("l"), QStringLiteral("000122"), 34}};
+    auto *matrix = Open<TLiveMatrix>(Record(DisplayNumerical, 4));
+    matrix->SelectChannel(33, water);
+    // Oil is no longer logged: Water moves to 32, Fuel takes Water's old 33.
+    Values.AvailableCAN.removeFirst();
+    Values.AvailableCAN[0].Bit = 32;
+    Values.AvailableCAN[1].Bit = 33;
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    ASSERT_EQ(matrix->Tag(), 32);
+    Values.ChannelValues[1] = 88.5f; // code 32, Water
+    Values.ChannelValues[2] = 41.0f; // code 33, Fuel
+    auto savedChannel = [&] {
+        const TLayoutLineResult line =
+            ReadLayoutLine(Registry->LayoutLines().value(0), LayoutLineVersion);
+        return line.Record ? line.Record->Channel : -1;
+    };
+    EXPECT_EQ(savedChannel(), 32);
+
+    matrix->SwitchDisplayType(DisplayText);
+    Settle();
+    ASSERT_EQ(Registry->Count(), 1);
+    auto *text = dynamic_cast<TLiveText *>(Registry->Window(0));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Tag(), 32);
+    EXPECT_EQ(text->Caption(), water);
+    Sample();
+    EXPECT_DOUBLE_EQ(text->Digits()->Value(), 88.5);
+    EXPECT_EQ(savedChannel(), 32);
+
+    // Water dropped as well: the window shows the lost-channel code under no caption, and so
+    // does the switched one, while the record still names what the user chose.
+    Values.AvailableCAN.removeFirst();
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    ASSERT_EQ(text->Tag(), ChannelLostCode);
+    text->SwitchDisplayType(DisplayNumerical);
+    Settle();
+    ASSERT_EQ(Registry->Count(), 1);
+    EXPECT_EQ(Registry->Window(0)->Tag(), ChannelLostCode);
+    EXPECT_TRUE(Registry->Window(0)->Caption().isEmpty());
+    EXPECT_EQ(Registry->LiveWindows[0].Channel, 32);
+    EXPECT_EQ(Registry->LiveWindows[0].Caption, water);
 }
 
 TEST_F(LiveWindowsTest, HidingAndShowingKeepsTheLastWindow)
