@@ -21,10 +21,11 @@ inline bool IsCANCode(int code)
 {
     return code >= 32 && code <= 64;
 }
-// Channels in degrees on the compass, which are smoothed on the circle: the heading.
-inline bool IsAngleCode(int code)
+// Channels that go round a circle, and are smoothed on it (SmoothStep): the heading in degrees
+// and the time of day in seconds, which starts again at midnight. 0 for every other channel.
+inline double SmoothingPeriod(int code)
 {
-    return code == 5;
+    return code == 5 ? 360.0 : code == 1 ? 86400.0 : 0.0;
 }
 
 // The value of `code` in the latest sample; empty for a code the live values do not carry

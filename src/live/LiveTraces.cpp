@@ -74,7 +74,7 @@ double TLiveTraces::Plot(int i, double v)
     if (i < 0 || i >= Count())
         return v;
     TTrace &t = Traces[size_t(i)];
-    v = SmoothStep(t.Sum, SmoothLevel, v, IsAngleCode(t.Channel));
+    v = SmoothStep(t.Sum, SmoothLevel, v, SmoothingPeriod(t.Channel));
     const TPoint p{double(t.Count), v};
     ++t.Count;
     const size_t capacity = size_t(MaxSamples) + 1;

@@ -14,22 +14,23 @@ void TLiveWindowBehaviour::LoadAlertSettings(const TDAXOLiveData &r)
     LowValue = r.LowValue;
 }
 
-double SmoothStep(double &sum, int level, double x, bool angle)
+double SmoothStep(double &sum, int level, double x, double period)
 {
     if (level <= 0)
         return x;
-    if (angle && level > 1) {
+    const bool circle = period > 0 && level > 1;
+    if (circle) {
         // The sum is (level - 1) times the value last shown (0 after a reset), and stays so
-        // within [0, 360) by the wrap below.
+        // within [0, period) by the wrap below.
         const double last = sum / (level - 1);
-        x = last + std::remainder(x - last, 360.0);
+        x = last + std::remainder(x - last, period);
     }
     sum += x;
     double y = sum / level;
     sum -= y;
-    if (angle && level > 1) {
-        double wrapped = y - 360.0 * std::floor(y / 360.0);
-        if (wrapped >= 360.0) // a hair below 0 rounds up to 360 on the way
+    if (circle) {
+        double wrapped = y - period * std::floor(y / period);
+        if (wrapped >= period) // a hair below 0 rounds up to the period on the way
             wrapped = 0;
         sum += (wrapped - y) * (level - 1);
         y = wrapped;

@@ -18,10 +18,11 @@ public:
 
 // One step of the live windows' running average: weight 1/level on x, the rest in `sum`
 // (which holds (level - 1) times the value last shown); a level of 0 or below shows x as it is.
-// An angle in degrees is taken the short way round from the value last shown and the result
-// wrapped into [0, 360), so a heading just west and then just east of north stays north rather
-// than sweeping back through south.
-double SmoothStep(double &sum, int level, double x, bool angle);
+// A value on a circle of `period` (above 0: a heading, 360; the time of day, 86400) is taken
+// the short way round from the value last shown and the result wrapped into [0, period), so a
+// heading just west and then just east of north stays north rather than sweeping back through
+// south, and a time just before and then just after midnight does not pass through noon.
+double SmoothStep(double &sum, int level, double x, double period = 0);
 
 class TLiveWindowBehaviour
 {
@@ -34,11 +35,11 @@ public:
     {
         return OnlyWhenMoving && speedKnots < movingThreshold;
     }
-    // A running average with weight 1/N on the new value, starting from 0; an angle is
-    // averaged on the circle (SmoothStep).
-    double Smooth(double x, bool angle = false)
+    // A running average with weight 1/N on the new value, starting from 0; a value with a
+    // period is averaged on its circle (SmoothStep).
+    double Smooth(double x, double period = 0)
     {
-        return SmoothStep(SmoothSum, SmoothLevel, x, angle);
+        return SmoothStep(SmoothSum, SmoothLevel, x, period);
     }
     // Whether the value shown raises the alert, by the beep flags.
     bool AlertTest(double y) const;

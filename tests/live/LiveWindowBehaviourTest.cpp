@@ -35,15 +35,15 @@ TEST(LiveSmoothing, HeadingAveragesOnTheCircle)
     TLiveWindowBehaviour b;
     b.SetSmoothLevel(4);
     // From a reset the average starts at north and takes the short way to 359.
-    EXPECT_DOUBLE_EQ(b.Smooth(359, true), 359.75);
+    EXPECT_DOUBLE_EQ(b.Smooth(359, 360), 359.75);
     for (int i = 0; i < 50; ++i)
-        b.Smooth(359, true);
+        b.Smooth(359, 360);
     // Across north it steps on round the circle, shown within [0, 360).
     const double expected[] = {359.5, 359.875, 0.15625, 0.3671875};
     for (double e : expected)
-        EXPECT_NEAR(b.Smooth(1, true), e, 1e-6);
+        EXPECT_NEAR(b.Smooth(1, 360), e, 1e-6);
     b.SetSmoothLevel(1);
-    EXPECT_DOUBLE_EQ(b.Smooth(359, true), 359) << "level 1 shows the heading as it is";
+    EXPECT_DOUBLE_EQ(b.Smooth(359, 360), 359) << "level 1 shows the heading as it is";
 }
 
 TEST(LiveAlert, TestByBeepFlags)

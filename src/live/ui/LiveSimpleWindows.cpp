@@ -139,14 +139,13 @@ void TLiveText::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
 
 double TLiveText::ShowValue(double y, double)
 {
+    // The time is smoothed as seconds and written as hhmmss.cc only now: an average of the
+    // written numbers would not be a time (59.95 s and 00.00 s of the next minute give 79.98).
+    if (Tag() == 1)
+        y = TimeAsNumber(y);
     if (Tag() != 107)
         VrDigitGroup1->SetValue(y);
     return y;
-}
-
-double TLiveText::PrepareValue(double x)
-{
-    return Tag() == 1 ? TimeAsNumber(x) : x;
 }
 
 void TLiveText::ClearDisplay()

@@ -117,8 +117,7 @@ void TLiveWindow::RunAlert(double alertValue)
 
 void TLiveWindow::HandleValue(double x)
 {
-    x = PrepareValue(x);
-    const double y = Behaviour.Smooth(x, IsAngleCode(FTag));
+    const double y = Behaviour.Smooth(x, SmoothingPeriod(FTag));
     RunAlert(ShowValue(y, x));
 }
 

@@ -93,8 +93,6 @@ public:
 protected:
     // The shown value y (after smoothing) and the raw x; answers the value the alert tests.
     virtual double ShowValue(double y, double raw) = 0;
-    // The value before smoothing, as the window shows it (the text window's clock number).
-    virtual double PrepareValue(double x) { return x; }
     virtual void ClearDisplay() = 0;
     // Codes under "Serial Status": CRC errors, CAN CRC errors, and Rx Count where offered.
     virtual bool OffersRxCount() const { return false; }

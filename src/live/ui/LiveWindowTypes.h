@@ -61,7 +61,6 @@ public:
 
 protected:
     double ShowValue(double y, double raw) override;
-    double PrepareValue(double x) override;
     void ClearDisplay() override;
     int LargeButtonKind() const override { return 10; }
     TMaximise Maximise() const override { return TMaximise::UnderMain; }

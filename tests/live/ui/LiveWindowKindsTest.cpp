@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <qcustomplot.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -115,6 +117,40 @@ TEST_F(LiveWindowsTest, TextWindowShowsTheClockAsANumber)
     Values.Time = 14 * 3600 + 5 * 60 + 3.456;
     Sample();
     EXPECT_NEAR(t->Digits()->Value(), 140503.46, 1e-6);
+}
+
+// Smoothing averages the time itself, going round the day's end like a heading round north,
+// and only then writes it as hhmmss.cc: averaging the written numbers makes clocks that cannot
+// be (14:05:59.95 and 14:06:00.00 averaged to 14:05:79.98).
+TEST_F(LiveWindowsTest, SmoothedTimeInTheTextWindowStaysATime)
+{
+    const auto at = [](int h, int m, double s) { return h * 3600.0 + m * 60.0 + s; };
+    struct TCase {
+        const char *Name;
+        double Steady, Next, Shown;
+    } cases[] = {
+        {"into the next minute", at(14, 5, 59.95), at(14, 6, 0.0), 140559.975},
+        {"across midnight", at(23, 59, 59.9), at(0, 0, 0.3), 0.1},
+        {"back across midnight", at(0, 0, 0.1), at(23, 59, 59.7), 235959.9},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDAXOLiveData r = Record(DisplayText, 1);
+        r.DigitFormat = 0x0902;
+        r.SmoothLevel = 2;
+        auto *t = Open<TLiveText>(r);
+        Values.Time = c.Steady;
+        for (int i = 0; i < 60; ++i)
+            Sample();
+        Values.Time = c.Next;
+        Sample();
+        const double shown = t->Digits()->Value();
+        EXPECT_NEAR(shown, c.Shown, 0.006);
+        EXPECT_LT(std::fmod(shown, 100.0), 60.0) << "seconds";
+        EXPECT_LT(std::fmod(std::floor(shown / 100), 100.0), 60.0) << "minutes";
+        t->close();
+        Settle();
+    }
 }
 
 TEST_F(LiveWindowsTest, LevelBarElementCount)
