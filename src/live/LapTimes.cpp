@@ -228,7 +228,18 @@ void TLapTimer::ResetData()
 
 bool TLapTimer::SetGate(TGlobalVariables &model, int which) const
 {
-    if (LatHistory[0] == 0 && LongHistory[0] == 0)
+    const auto holdsPosition = [this](int k) {
+        return LatHistory[size_t(k)] != 0 || LongHistory[size_t(k)] != 0;
+    };
+    if (!holdsPosition(0))
+        return false;
+    // Point 2 gives the line its direction, so it must be where the car was. Soon after opening
+    // or after a lost position the history's old end is empty, and an empty entry would aim the
+    // line at the equator: along an east-west road rather than across it.
+    int oldest = HistoryLength - 1;
+    while (oldest > 0 && !holdsPosition(oldest))
+        --oldest;
+    if (oldest == 0)
         return false;
     TSplitRecord *gate = nullptr;
     TSplitInfo &info = model.SplitInfo;
@@ -251,8 +262,8 @@ bool TLapTimer::SetGate(TGlobalVariables &model, int which) const
         return false;
     gate->Long1 = LongHistory[0];
     gate->Lat1 = LatHistory[0];
-    gate->Long2 = LongHistory[HistoryLength - 1];
-    gate->Lat2 = LatHistory[HistoryLength - 1];
+    gate->Long2 = LongHistory[size_t(oldest)];
+    gate->Lat2 = LatHistory[size_t(oldest)];
     return true;
 }
 

@@ -90,8 +90,8 @@ public:
     // stay, as they only matter once a new lap starts.
     void ResetData();
 
-    // The gate named by a gate key: point 1 the newest position, point 2 the oldest of the
-    // history. False (nothing changed) while the history holds no position.
+    // The gate named by a gate key: point 1 the newest position, point 2 the oldest position
+    // the history holds. False (nothing changed) while it holds no position but the newest.
     bool SetGate(TGlobalVariables &model, int which) const;
     enum TGate { GateStartFinish = 0, GateFinish = 1, GateSplit = 2 };
     static void ClearAllGates(TGlobalVariables &model);

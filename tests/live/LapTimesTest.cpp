@@ -5,6 +5,9 @@
 
 #include "platform/NumberFormat.h"
 
+#include <optional>
+#include <vector>
+
 TEST(LapTimeText, RoundsToHundredthsBeforeSplittingMinutesFromSeconds)
 {
     const struct {
@@ -310,4 +313,52 @@ TEST_F(LapTimes, GateKeysTakeTheNewestAndTheOldestPositionOfTheHistory)
     EXPECT_FALSE(model->SplitInfo.Finish.IsSet());
     EXPECT_FALSE(model->SplitInfo.Splits[1].IsSet());
     EXPECT_EQ(model->SplitInfo.Splits[1].Name, QStringLiteral("Hairpin"));
+}
+
+// A gate key pressed soon after opening, or soon after a lost position, finds the older end of
+// the history empty; the gate must still lie across the road the car drives.
+TEST_F(LapTimes, GateKeyWithAShortHistoryLiesAcrossTheRoad)
+{
+    const struct {
+        const char *name;
+        std::vector<std::optional<double>> eastMetres; // oldest first; none: no position
+        std::optional<double> pointTwoEast;            // none: the key is refused
+    } cases[] = {
+        {"one position", {0}, std::nullopt},
+        {"two positions", {0, 10}, 0},
+        {"three positions", {0, 10, 20}, 0},
+        {"a lost position at the old end",
+         {std::nullopt, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90},
+         0},
+        {"a lost position amid the history", {0, 10, std::nullopt, 30, 40}, 0},
+    };
+    for (const auto &c : cases) {
+        timer = TLapTimer();
+        tick = 0;
+        TLapTimer::ClearAllGates(*model);
+        // The road runs east, 100 m north of the reference.
+        for (const auto &east : c.eastMetres) {
+            if (east) {
+                Sample(*east, 100);
+            } else {
+                timer.PushSample(TLapSample());
+                ++tick;
+            }
+        }
+        const bool set = timer.SetGate(*model, TLapTimer::GateStartFinish);
+        const TSplitRecord &gate = model->SplitInfo.StartFinish;
+        if (!c.pointTwoEast) {
+            EXPECT_FALSE(set) << c.name;
+            EXPECT_FALSE(gate.IsSet()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(set) << c.name;
+        EXPECT_DOUBLE_EQ(gate.Lat2, LatOf(100)) << c.name;
+        EXPECT_DOUBLE_EQ(gate.Long2, LongOf(*c.pointTwoEast)) << c.name;
+        // On along the road, 5 m north of it: the line runs north-south through point 1.
+        const double pointOneEast = *c.eastMetres.back();
+        Sample(pointOneEast - 1, 105);
+        Sample(pointOneEast + 1, 105);
+        EXPECT_EQ(timer.LapCount, 1) << c.name;
+    }
 }
