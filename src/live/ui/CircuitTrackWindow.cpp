@@ -120,8 +120,46 @@ TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariabl
     FChart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FChart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { FPopup->popup(FChart->mapToGlobal(p)); });
+    // Every replot lays the chart out again (a resize, a maximised window, the scale panel, a
+    // tick label grown wider), and only then is the plot area's shape known.
+    connect(FChart, &QCustomPlot::afterLayout, this, [this] { KeepOneScale(); });
+    // A drag moves the ranges themselves; the view moves with them.
+    for (QCPAxis *axis : {FChart->xAxis, FChart->yAxis})
+        connect(axis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
+            if (!FKeepingScale)
+                FView = QRectF(QPointF(FChart->xAxis->range().lower, FChart->yAxis->range().lower),
+                               QPointF(FChart->xAxis->range().upper, FChart->yAxis->range().upper));
+        });
     UnitsChanged();
     ClearAxes();
+}
+
+void TCircuitTrackWindow::SetView(const QRectF &view)
+{
+    FView = view;
+    KeepOneScale();
+}
+
+void TCircuitTrackWindow::KeepOneScale()
+{
+    if (!FView)
+        return;
+    // The view asked for (the track squared, the manual scale, a drag) is the least to show:
+    // the plot area's longer side gets more ground around the same centre, so a metre east is
+    // as long on screen as a metre north and nothing asked for is cut off.
+    const QRect area = FChart->axisRect()->rect();
+    QSizeF half = FView->size() / 2;
+    if (area.width() > 0 && area.height() > 0) {
+        const double perPixel =
+            std::max(FView->width() / area.width(), FView->height() / area.height());
+        if (perPixel > 0 && std::isfinite(perPixel))
+            half = QSizeF(area.width(), area.height()) * (perPixel / 2);
+    }
+    const QPointF centre = FView->center();
+    FKeepingScale = true;
+    FChart->xAxis->setRange(centre.x() - half.width(), centre.x() + half.width());
+    FChart->yAxis->setRange(centre.y() - half.height(), centre.y() + half.height());
+    FKeepingScale = false;
 }
 
 void TCircuitTrackWindow::Draw()
@@ -140,9 +178,7 @@ void TCircuitTrackWindow::Draw()
     if (FManualScale) {
         ApplyManualScale(false);
     } else if (FTrack.PointCount() > 0) {
-        const QRectF extent = FTrack.SquaredExtent();
-        FChart->xAxis->setRange(extent.left(), extent.right());
-        FChart->yAxis->setRange(extent.top(), extent.bottom());
+        SetView(FTrack.SquaredExtent());
     }
     FChart->replot();
     DrawDirection();
@@ -155,8 +191,7 @@ void TCircuitTrackWindow::ApplyManualScale(bool userMoved)
                          QPointF(FChart->xAxis->range().upper, FChart->yAxis->range().upper));
     if (const auto view =
             ManualScaleView(ScalePosition(), followCar, FTrack.Marker(), current, userMoved)) {
-        FChart->xAxis->setRange(view->left(), view->right());
-        FChart->yAxis->setRange(view->top(), view->bottom());
+        SetView(*view);
     }
     if (userMoved) {
         FChart->replot();
@@ -410,8 +445,8 @@ void TCircuitTrackWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (FResizing || isMaximized())
         return;
-    // The axes are squared to the track, so the window must be square for both to show the
-    // same distance per pixel.
+    // A square window wastes the least room around a view that is square on the ground; the
+    // scale itself is kept equal by KeepOneScale whatever the shape.
     const int side = std::min(width(), height());
     if (side != width() || side != height()) {
         FResizing = true;

@@ -1,12 +1,14 @@
 #pragma once
 // TCircuitTrackWindow: the map of real-time lap timing. It draws the session's track around the
-// local reference point with the position marker and the gate markers, keeps the window and its
-// axes square, and takes the keys that drop the gates while driving (Space start/finish,
-// Shift+Space the separate finish line, S the next split, C clears them all; only once the
-// reference point exists). The lap-timing window owns it and says when to draw.
+// local reference point with the position marker and the gate markers, keeps the window square
+// and its scale equal on both axes, and takes the keys that drop the gates while driving (Space
+// start/finish, Shift+Space the separate finish line, S the next split, C clears them all; only
+// once the reference point exists). The lap-timing window owns it and says when to draw.
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QColor;
@@ -96,6 +98,9 @@ protected:
 
 private:
     void ApplyManualScale(bool userMoved);
+    // At least `view` (plot units) shows, at one scale on both axes.
+    void SetView(const QRectF &view);
+    void KeepOneScale();
     void DrawDirection();
     void BackgroundMenu();
 
@@ -119,4 +124,7 @@ private:
     bool FAutoCentre = false;
     bool FShowDirection = false;
     bool FSettingScale = false;
+    // The view last asked for, before KeepOneScale widened one axis to the plot area's shape.
+    std::optional<QRectF> FView;
+    bool FKeepingScale = false;
 };

@@ -416,7 +416,9 @@ TEST_F(LapTimingWindowTest, ManualScaleFollowsTheCarUntilAutoCentreIsOff)
     EXPECT_EQ(circuit->ScalePosition(), 0);
     circuit->SetScalePosition(8); // 50 m either way
     EXPECT_NEAR(circuit->Chart()->yAxis->range().center(), y, 1e-9);
-    EXPECT_NEAR(circuit->Chart()->yAxis->range().size(), 100, 1e-9);
+    EXPECT_NEAR(
+        std::min(circuit->Chart()->xAxis->range().size(), circuit->Chart()->yAxis->range().size()),
+        100, 1e-9);
 
     // The keypad's + shows less ground while the panel is visible.
     PressKey(circuit, Qt::Key_Plus, Qt::KeypadModifier);
@@ -434,9 +436,79 @@ TEST_F(LapTimingWindowTest, ManualScaleFollowsTheCarUntilAutoCentreIsOff)
     manual->trigger();
     EXPECT_FALSE(circuit->ScalePanel()->isVisible());
     EXPECT_FALSE(autoCentre->isEnabled());
-    // Back to the squared extent of the track.
-    EXPECT_NEAR(circuit->Chart()->xAxis->range().size(), circuit->Chart()->yAxis->range().size(),
-                1e-9);
+    // Back to the track's squared extent, at one scale on both axes of a plot area that is not
+    // square.
+    const QCPAxisRect *area = circuit->Chart()->axisRect();
+    EXPECT_NEAR(circuit->Chart()->xAxis->range().size() / area->width(),
+                circuit->Chart()->yAxis->range().size() / area->height(), 1e-9);
+    EXPECT_NEAR(
+        std::min(circuit->Chart()->xAxis->range().size(), circuit->Chart()->yAxis->range().size()),
+        300, 1e-6);
+}
+
+// The plot area is never the window's shape (axis labels take room on one side only, and a
+// maximised window is wide), yet a circuit drawn on screen must keep its proportions.
+TEST_F(LapTimingWindowTest, TrackIsDrawnAtOneScaleOnBothAxes)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    MathsFunctions->SetLatLongReference(3090, 60);
+    TGlobalVariables &g = *GlobalVariables;
+    TCircuitTrackWindow *circuit = lt->CircuitTrack();
+    TLapTimingSession &session = lt->Session();
+    session.Track.Governor.TrackPointCap = 100;
+    // A 100 m square east and north of the reference, the car back at its corner.
+    const double perMinute = 1853.0;
+    for (const QPointF &p :
+         {QPointF(0, 0), QPointF(100, 0), QPointF(100, 100), QPointF(0, 100), QPointF(0, 0)})
+        session.Track.PlotSample(g, 3090 + p.y() / perMinute,
+                                 60 - p.x() / (perMinute * g.SplitInfo.LongitudeScale), 9);
+    const QPointF car = *session.Track.Marker();
+
+    const struct {
+        const char *name;
+        QSize size; // empty: maximised, the screen's shape
+        bool manualScale;
+    } cases[] = {
+        {"600 x 600", {600, 600}, false},      {"400 x 400", {400, 400}, false},
+        {"manual scale", {600, 600}, true},    {"maximised", {}, false},
+        {"maximised, manual scale", {}, true},
+    };
+    QCPAxis *x = circuit->Chart()->xAxis;
+    QCPAxis *y = circuit->Chart()->yAxis;
+    // Within a rounding error of the plot positions.
+    const auto shows = [](const QCPRange &r, double from, double to) {
+        return r.lower <= from + 1e-6 && r.upper >= to - 1e-6;
+    };
+    for (const auto &c : cases) {
+        if (lt->Item("ManualScale_Item")->isChecked() != c.manualScale)
+            lt->Item("ManualScale_Item")->trigger();
+        if (c.manualScale)
+            circuit->SetScalePosition(9); // 100 m either way
+        if (c.size.isEmpty()) {
+            circuit->setWindowState(Qt::WindowMaximized);
+        } else {
+            circuit->setWindowState(Qt::WindowNoState);
+            circuit->resize(c.size);
+        }
+        QApplication::processEvents();
+        circuit->Draw();
+        const QRect area = circuit->Chart()->axisRect()->rect();
+        const double east = x->coordToPixel(100) - x->coordToPixel(0);
+        const double north = y->coordToPixel(0) - y->coordToPixel(100);
+        EXPECT_NEAR(east, north, 1.0)
+            << c.name << ", plot area " << area.width() << " x " << area.height();
+        if (c.manualScale) {
+            // Still centred on the car, and no less ground than the scale asks either way.
+            EXPECT_NEAR(x->range().center(), car.x(), 1e-9) << c.name;
+            EXPECT_NEAR(y->range().center(), car.y(), 1e-9) << c.name;
+            EXPECT_GE(std::min(x->range().size(), y->range().size()), 200 - 1e-9) << c.name;
+        } else {
+            EXPECT_TRUE(shows(x->range(), 0, 100) && shows(y->range(), 0, 100)) << c.name;
+        }
+    }
+    circuit->setWindowState(Qt::WindowNoState);
 }
 
 TEST_F(LapTimingWindowTest, TrackExportsAsAPictureThatLoadsAsABackground)
