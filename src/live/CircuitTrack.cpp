@@ -69,6 +69,11 @@ QPointF DirectionArrowEnd(const QPointF &from, double length, double headingDegr
             from.y() - std::trunc(length * std::cos(theta))};
 }
 
+double PlotUnitsPerMinuteOfArc(const TGlobalVariables &model)
+{
+    return model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+}
+
 int OverlayStep(double logRate)
 {
     if (!(logRate > 0) || !std::isfinite(logRate))
@@ -82,7 +87,7 @@ std::vector<QPointF> OverlayPoints(const TGlobalVariables &model, int slot)
 {
     std::vector<QPointF> points;
     const TSplitInfo &info = model.SplitInfo;
-    const double k = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+    const double k = PlotUnitsPerMinuteOfArc(model);
     const int count = model.FileData.GetSampleCount(slot);
     const int step = OverlayStep(model.FileData.GetLogRate(slot));
     for (int i = 0; i < count; i += step) {
@@ -106,7 +111,7 @@ std::vector<QPointF> OverlayPoints(const TGlobalVariables &model, int slot)
 QPointF TTrackPlot::ToPlot(const TGlobalVariables &model, double latitude, double longitude)
 {
     const TSplitInfo &info = model.SplitInfo;
-    const double k = model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+    const double k = PlotUnitsPerMinuteOfArc(model);
     return {(info.RefLongitude - longitude) * info.LongitudeScale * k,
             (latitude - info.RefLatitude) * k};
 }

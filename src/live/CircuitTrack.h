@@ -52,6 +52,10 @@ std::optional<QRectF> ManualScaleView(int position, bool followCar,
 // screen y downwards.
 QPointF DirectionArrowEnd(const QPointF &from, double length, double headingDegrees);
 
+// A minute of arc (of latitude, or of longitude times the reference's scale) in the model's
+// distance unit: the plot's scale.
+double PlotUnitsPerMinuteOfArc(const TGlobalVariables &model);
+
 // The circuit-map overlay from the run in `slot`: every step-th sample, the step half the slot's
 // log rate (halves to even, at least 1). A sample without a position is drawn at the reference
 // point; offsets beyond 100 minutes of arc are drawn as 0. The slot is only read.

@@ -278,18 +278,36 @@ void TCircuitTrackWindow::BackgroundMenu()
 
 void TCircuitTrackWindow::SetOverlay(const std::vector<QPointF> &points)
 {
-    QVector<QCPCurveData> data;
-    data.reserve(int(points.size()));
-    int i = 0;
-    for (const QPointF &p : points)
-        data.append(QCPCurveData(i++, p.x(), p.y()));
-    FOverlay->data()->set(data, true);
+    FOverlaySource = points;
+    FOverlayPerMinute = PlotUnitsPerMinuteOfArc(FModel);
+    DrawOverlay();
     FChart->replot();
+}
+
+void TCircuitTrackWindow::DrawOverlay()
+{
+    // The circuit file is released once the overlay is drawn, so a change of distance unit
+    // rescales the points as they were first built rather than reading the file again.
+    const double factor = PlotUnitsPerMinuteOfArc(FModel) / FOverlayPerMinute;
+    QVector<QCPCurveData> data;
+    data.reserve(int(FOverlaySource.size()));
+    int i = 0;
+    for (const QPointF &p : FOverlaySource)
+        data.append(QCPCurveData(i++, p.x() * factor, p.y() * factor));
+    FOverlay->data()->set(data, true);
 }
 
 int TCircuitTrackWindow::OverlayPointCount() const
 {
     return FOverlay->data()->size();
+}
+
+QPointF TCircuitTrackWindow::OverlayPoint(int index) const
+{
+    if (index < 0 || index >= FOverlay->data()->size())
+        return {};
+    const auto point = FOverlay->data()->at(index);
+    return {point->key, point->value};
 }
 
 int TCircuitTrackWindow::OverlayWidth() const
@@ -387,6 +405,8 @@ void TCircuitTrackWindow::UnitsChanged()
     const QString unit = FModel.DistanceUnitName();
     FChart->xAxis->setLabel(unit);
     FChart->yAxis->setLabel(unit);
+    if (!FOverlaySource.empty())
+        DrawOverlay();
 }
 
 bool TCircuitTrackWindow::HandleKey(QKeyEvent *event)

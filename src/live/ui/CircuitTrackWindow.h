@@ -40,7 +40,7 @@ public:
     void DrawGates();
     // Both axes 0 to 0, as when the stream went silent.
     void ClearAxes();
-    // Axis titles in the distance unit.
+    // Axis titles and the overlay in the distance unit.
     void UnitsChanged();
 
     // The gate keys; true when the key was one of them (used or not).
@@ -57,9 +57,12 @@ public:
     int ScalePosition() const;
     QWidget *ScalePanel() const { return FScalePanel; }
 
-    // The circuit-map overlay (plot units); empty clears it.
+    // The circuit-map overlay (plot units in the distance unit of the moment, as OverlayPoints
+    // gives it; redrawn in the new unit when the unit changes); empty clears it.
     void SetOverlay(const std::vector<QPointF> &points);
     int OverlayPointCount() const;
+    // Where the overlay's point `index` is drawn (plot units).
+    QPointF OverlayPoint(int index) const;
     int OverlayWidth() const;
     void SetOverlayWidth(int width);
     QColor OverlayColour() const;
@@ -101,6 +104,7 @@ private:
     // At least `view` (plot units) shows, at one scale on both axes.
     void SetView(const QRectF &view);
     void KeepOneScale();
+    void DrawOverlay();
     void DrawDirection();
     void BackgroundMenu();
 
@@ -127,4 +131,6 @@ private:
     // The view last asked for, before KeepOneScale widened one axis to the plot area's shape.
     std::optional<QRectF> FView;
     bool FKeepingScale = false;
+    std::vector<QPointF> FOverlaySource;
+    double FOverlayPerMinute = 1; // the plot's scale the overlay source was built at
 };

@@ -7,6 +7,7 @@
 #include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "live/CircuitTrack.h"
 #include "live/LapTimingSession.h"
 #include "live/ui/CircuitTrackWindow.h"
 #include "live/ui/SplitNamesDialog.h"
@@ -563,6 +564,31 @@ TEST_F(LapTimingWindowTest, LanguageChangeRetranslatesAndKeepsTheTimes)
     SetLanguage(previous);
 }
 
+namespace
+{
+// A circuit file of 40 samples at 20 Hz heading north, loaded into the overlay's slot.
+double CircuitLatitude(int sample)
+{
+    return 3090 + sample / 1000.0;
+}
+constexpr double CircuitLongitude = 60.01;
+
+bool LoadCircuitSlot()
+{
+    TGlobalVariables &g = *GlobalVariables;
+    for (int id : {ChLatitude, ChLongitude})
+        g.SetChannelSampleCount(id, 4, 40);
+    for (int i = 0; i < 40; ++i) {
+        g.SetChannelValue(ChLatitude, 4, i, CircuitLatitude(i));
+        g.SetChannelValue(ChLongitude, 4, i, CircuitLongitude);
+    }
+    g.FileData.SetFileName(4, QStringLiteral("circuit.cir"));
+    g.FileData.SetSampleCount(4, 40);
+    g.FileData.SetLogRate(4, 20);
+    return true;
+}
+} // namespace
+
 TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
 {
     TRecordingNotifier notes;
@@ -570,19 +596,7 @@ TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
     TMainUnderTest main(QStringLiteral("DAXO Tools"));
     int released = 0;
     TLapTimingHost host;
-    host.LoadCircuitFile = [] {
-        TGlobalVariables &g = *GlobalVariables;
-        for (int id : {ChLatitude, ChLongitude})
-            g.SetChannelSampleCount(id, 4, 40);
-        for (int i = 0; i < 40; ++i) {
-            g.SetChannelValue(ChLatitude, 4, i, 3090 + i / 1000.0);
-            g.SetChannelValue(ChLongitude, 4, i, 60.01);
-        }
-        g.FileData.SetFileName(4, QStringLiteral("circuit.cir"));
-        g.FileData.SetSampleCount(4, 40);
-        g.FileData.SetLogRate(4, 20);
-        return true;
-    };
+    host.LoadCircuitFile = LoadCircuitSlot;
     host.ReleaseCircuitFile = [&released] {
         ++released;
         GlobalVariables->FileData.SetFileName(4, QString());
@@ -613,6 +627,41 @@ TEST(LapTimingOverlay, LoadCircuitMapDrawsTheOverlayOnceTheReferenceExists)
 
     lt->Close();
     EXPECT_FALSE(circuitMap->isVisible());
+    QCoreApplication::processEvents();
+}
+
+// The overlay's file is released once drawn, yet a change of distance unit must still bring
+// the overlay to the unit the car's track is drawn in.
+TEST(LapTimingOverlay, OverlayFollowsTheDistanceUnit)
+{
+    TMainUnderTest main(QStringLiteral("DAXO Tools"));
+    TLapTimingHost host;
+    host.LoadCircuitFile = LoadCircuitSlot;
+    host.ReleaseCircuitFile = [] { GlobalVariables->FileData.SetFileName(4, QString()); };
+    InstallLapTiming(main.Services(), *main, host);
+    main->findChild<QAction *>(QStringLiteral("LapTiming_Item"))->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    TGlobalVariables &g = *GlobalVariables;
+    const uint8_t unit = g.UnitsOfMeasurement.DistanceUnit;
+    g.UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
+    MathsFunctions->SetLatLongReference(3090, 60);
+    main->findChild<QAction *>(QStringLiteral("LoadCircuitMap_Item"))->trigger();
+    TCircuitTrackWindow *circuit = lt->CircuitTrack();
+    ASSERT_EQ(circuit->OverlayPointCount(), 4);
+
+    for (uint8_t to : {DistanceFeet, DistanceMetres}) {
+        g.UnitsOfMeasurement.SetDistanceUnit(to);
+        TMessageHub::Instance().Send(WM_UNITSCHANGED);
+        for (int k = 0; k < 4; ++k) {
+            const QPointF expected =
+                TTrackPlot::ToPlot(g, CircuitLatitude(10 * k), CircuitLongitude);
+            EXPECT_NEAR(circuit->OverlayPoint(k).x(), expected.x(), 1e-9) << int(to) << " " << k;
+            EXPECT_NEAR(circuit->OverlayPoint(k).y(), expected.y(), 1e-9) << int(to) << " " << k;
+        }
+    }
+    g.UnitsOfMeasurement.SetDistanceUnit(unit);
+    lt->Close();
     QCoreApplication::processEvents();
 }
 
