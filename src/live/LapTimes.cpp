@@ -101,6 +101,27 @@ void TLapTimesTable::SetCell(int column, int row, const QString &text)
     }
 }
 
+std::vector<TTimesPage> LayOutLapTimes(const TLapTimesTable &table, const QSize &page,
+                                       int headerWidth, int columnWidth, int rowHeight)
+{
+    std::vector<TTimesPage> pages;
+    const int lapsPerPage = std::max(1, (page.width() - headerWidth) / std::max(1, columnWidth));
+    // The lap headers head every page, so they take one row of each.
+    const int rowsPerPage = std::max(1, page.height() / std::max(1, rowHeight) - 1);
+    const int rows = table.RowCount() - 1;
+    for (int first = 1; first < table.ColumnCount(); first += lapsPerPage) {
+        for (int row = 1; row <= rows; row += rowsPerPage) {
+            TTimesPage p;
+            p.FirstLap = first;
+            p.Laps = std::min(lapsPerPage, table.ColumnCount() - first);
+            p.FirstRow = row;
+            p.Rows = std::min(rowsPerPage, rows - row + 1);
+            pages.push_back(p);
+        }
+    }
+    return pages;
+}
+
 // ---- Timing ----
 
 void TLapTimer::PushSample(const TLapSample &sample)

@@ -7,6 +7,7 @@
 // TLapTimesTable. The lap-timing window owns one of each; tests and the benchmark drive them
 // directly. Everything runs on the user-interface thread.
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -53,6 +54,22 @@ private:
     std::vector<std::vector<QString>> FColumns;
     uint64_t FRevision = 0;
 };
+
+// One printed page of the times table: the row headers down its left, the lap headers across
+// its top, and the block of laps (table columns) and rows below the lap headers it holds.
+struct TTimesPage {
+    int FirstLap = 1;
+    int Laps = 0;
+    int FirstRow = 1;
+    int Rows = 0;
+};
+
+// The pages that carry every cell of `table` on pages of `page` size, with the row headers
+// `headerWidth` wide, a lap `columnWidth` wide and a row `rowHeight` high: a lap's rows on
+// consecutive pages, then the next laps. At least one lap and one row go on a page however
+// small. No page without a lap.
+std::vector<TTimesPage> LayOutLapTimes(const TLapTimesTable &table, const QSize &page,
+                                       int headerWidth, int columnWidth, int rowHeight);
 
 // What one sample gives lap timing, whichever source it comes from.
 struct TLapSample {

@@ -32,6 +32,53 @@ TEST(LapTimeText, UsesTheProgramsDecimalSeparator)
 
 using LapTimes = LapTimingFixture;
 
+// A table of up to 255 splits and any number of laps must reach paper whole: every cell on
+// one page, inside it, under its own row and lap headers.
+TEST(LapTimesPrint, TimesPrintoutCarriesEveryRow)
+{
+    const struct {
+        const char *name;
+        int splits;
+        int laps;
+        QSize page;
+        size_t pages;
+    } cases[] = {
+        // About A4 portrait at 96 dpi: 52 rows of 21 px, the lap headers and 51 more; five
+        // laps across.
+        {"60 splits", 60, 1, {718, 1100}, 2},
+        {"no split", 0, 1, {718, 1100}, 1},
+        {"255 splits, laps across", 255, 12, {718, 1100}, 6 * 3},
+        {"a page smaller than a row", 2, 2, {10, 10}, 2 * 4},
+    };
+    const int headerWidth = 130, columnWidth = 100, rowHeight = 21;
+    for (const auto &c : cases) {
+        TLapTimesTable table;
+        table.Reset(c.splits);
+        table.SetColumnCount(c.laps + 1);
+        const auto pages = LayOutLapTimes(table, c.page, headerWidth, columnWidth, rowHeight);
+        EXPECT_EQ(pages.size(), c.pages) << c.name;
+        std::vector<int> placed(size_t(table.ColumnCount() * table.RowCount()));
+        for (const TTimesPage &p : pages) {
+            ASSERT_GE(p.Laps, 1) << c.name;
+            ASSERT_GE(p.Rows, 1) << c.name;
+            if (c.page.height() >= 2 * rowHeight)
+                EXPECT_LE((p.Rows + 1) * rowHeight, c.page.height()) << c.name;
+            if (c.page.width() >= headerWidth + columnWidth)
+                EXPECT_LE(headerWidth + p.Laps * columnWidth, c.page.width()) << c.name;
+            for (int lap = p.FirstLap; lap < p.FirstLap + p.Laps; ++lap)
+                for (int row = p.FirstRow; row < p.FirstRow + p.Rows; ++row)
+                    if (lap >= 1 && lap < table.ColumnCount() && row >= 1 && row < table.RowCount())
+                        ++placed[size_t(lap * table.RowCount() + row)];
+                    else
+                        ADD_FAILURE() << c.name << ": lap " << lap << " row " << row;
+        }
+        for (int lap = 1; lap < table.ColumnCount(); ++lap)
+            for (int row = 1; row < table.RowCount(); ++row)
+                EXPECT_EQ(placed[size_t(lap * table.RowCount() + row)], 1)
+                    << c.name << ": lap " << lap << " row " << row;
+    }
+}
+
 TEST_F(LapTimes, OneLapWithOneSplit)
 {
     const struct {

@@ -708,18 +708,21 @@ void TLapTiming::PrintTimes(QPrinter &printer)
     const int rowHeight = metrics.height() * 3 / 2;
     const int headerWidth = metrics.horizontalAdvance(QStringLiteral("Last Sector  ")) * 3 / 2;
     const int columnWidth = metrics.horizontalAdvance(QStringLiteral("00:00.00")) * 3 / 2;
-    const int perPage = std::max(1, (page.width() - headerWidth) / columnWidth);
-    // Laps that do not fit across go on further pages, each with the row headers again.
-    for (int first = 1; first < table.ColumnCount(); first += perPage) {
-        if (first > 1)
+    bool firstPage = true;
+    for (const TTimesPage &p :
+         LayOutLapTimes(table, page.size(), headerWidth, columnWidth, rowHeight)) {
+        if (!firstPage)
             printer.newPage();
-        for (int row = 0; row < table.RowCount(); ++row) {
-            const int y = row * rowHeight;
+        firstPage = false;
+        // Each page repeats the row headers on its left and the lap headers on its top.
+        for (int line = 0; line <= p.Rows; ++line) {
+            const int row = line == 0 ? 0 : p.FirstRow + line - 1;
+            const int y = line * rowHeight;
             painter.drawText(QRect(0, y, headerWidth, rowHeight), Qt::AlignVCenter,
                              table.Cell(0, row));
-            for (int k = 0; k < perPage && first + k < table.ColumnCount(); ++k)
+            for (int k = 0; k < p.Laps; ++k)
                 painter.drawText(QRect(headerWidth + k * columnWidth, y, columnWidth, rowHeight),
-                                 Qt::AlignCenter, table.Cell(first + k, row));
+                                 Qt::AlignCenter, table.Cell(p.FirstLap + k, row));
         }
     }
     painter.end();

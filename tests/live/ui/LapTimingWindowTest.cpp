@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -545,6 +546,29 @@ TEST_F(LapTimingWindowTest, PrintsTheMapAndTheTimes)
         EXPECT_EQ(printer.pageLayout().orientation(),
                   map ? QPageLayout::Landscape : QPageLayout::Portrait);
         EXPECT_GT(QFileInfo(path).size(), 0) << map;
+    }
+}
+
+TEST_F(LapTimingWindowTest, TimesPrintoutPagesDownALongTable)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    // Pages of the writer's own output, not its page tree.
+    const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?!s)"));
+    for (const auto &[splits, pages] : {std::pair{1, 1}, {60, 2}}) {
+        GlobalVariables->SetNumberOfSplits(QString::number(splits));
+        lt->ResetLapTiming();
+        ASSERT_EQ(lt->Session().Table.RowCount(), splits + 3);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QString path = daxoTestHome() + QStringLiteral("/times-%1.pdf").arg(splits);
+        printer.setOutputFileName(path);
+        lt->PrintTimes(printer);
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(pageObject), pages) << splits;
     }
 }
 
