@@ -404,9 +404,11 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
         routines->LoadRun(4, false);
         QString name;
         model->FileData.GetFileName(4, name);
+        // The slot now holds the new map, or the shown one again when the load was cancelled:
+        // the overlay is redrawn from it, and the slot must stay filled.
         if (!name.isEmpty() && model->FileData.GetSampleCount(4) > 0) {
             if (FGraph->CircuitOverlay)
-                RemoveCircuit();
+                RemoveCircuitOverlay();
             FGraph->BuildMapTrack(CircuitOverlaySlot);
             if (FCircuit)
                 FCircuit->DrawTrack(CircuitOverlaySlot);
@@ -445,7 +447,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
                             if (FGraph->HasRun(s))
                                 RemoveCompareRun(s);
                             if (s == 4 && FGraph->CircuitOverlay)
-                                RemoveCircuit();
+                                RemoveCircuitOverlay();
                             EmptyFileSlot(s);
                         }
                     }
@@ -587,15 +589,20 @@ void TGraphMenu::RemoveCircuit()
 {
     if (!FGraph)
         return;
+    RemoveCircuitOverlay();
+    // Compare run 3 and the overlay share file slot 4.
+    if (!FGraph->HasRun(4) && GlobalVariables)
+        EmptyFileSlot(4);
+}
+
+void TGraphMenu::RemoveCircuitOverlay()
+{
     FGraph->CircuitOverlay.reset();
     if (FCircuit)
         FCircuit->RemoveTrack(CircuitOverlaySlot);
     Item("RemoveCircuit1")->setEnabled(false);
     UpdateRemoveItems();
-    // Compare run 3 and the overlay share file slot 4.
     SetMainItemVisible("LoadCompare_Item", 3, FGraph->HasRun(1), true);
-    if (!FGraph->HasRun(4) && GlobalVariables)
-        EmptyFileSlot(4);
     if (FChart)
         FChart->Replot();
 }

@@ -71,6 +71,7 @@ public:
     void RemoveCompareRun(int slot);
     // The remove items: the run goes and its file slot is emptied.
     void RemoveComp(int slot);
+    // The remove item: the overlay goes and its file slot is emptied.
     void RemoveCircuit();
     // 0 speed against time, 1 speed against distance, 2 distance against time.
     void SetGraphType(int type);
@@ -127,6 +128,8 @@ private:
     void SetMainItemVisible(const char *name, int index, bool visible, bool enabled = true);
     void UpdateRemoveItems();
     void EmptyFileSlot(int slot);
+    // Takes the overlay off the map and leaves its file slot alone.
+    void RemoveCircuitOverlay();
 
     TServices &FServices;
     TShell &FShell;

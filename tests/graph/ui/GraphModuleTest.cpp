@@ -141,6 +141,67 @@ TEST_F(GraphUnderTest, CompareRunThreeAndTheCircuitMapShareTheirSlot)
     EXPECT_TRUE(MainItem("LoadCompare_Item", 3)->isEnabled());
 }
 
+// A circuit map loaded over another replaces it, and a cancelled load leaves the shown one:
+// either way the overlay keeps its file in the fourth slot (a configuration file names it from
+// there) until the user removes the map.
+TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
+{
+    struct TCase {
+        const char *Name;
+        bool Cancel;
+        size_t Points;
+        const char *FileName;
+    } const cases[] = {
+        {"second map", false, 250, "circuitB.kvo"},
+        {"cancelled", true, 300, "circuitA.kvo"},
+    };
+    const QString circuitA = WriteRun("circuitA.kvo", 300, 10.0, 80.0, 120.0);
+    const QString circuitB = WriteRun("circuitB.kvo", 250, 10.0, 80.0, 200.0);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+        Load(circuitA, 5);
+        ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+        if (c.Cancel) {
+            QTimer cancel;
+            QPointer<QFileDialog> shown;
+            QObject::connect(&cancel, &QTimer::timeout, [&shown] {
+                // Rejected until its loop ends, as a reject before the loop runs only hides it.
+                QFileDialog *dialog =
+                    shown ? shown.data()
+                          : qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = dialog;
+                static_cast<QDialog *>(dialog)->reject();
+            });
+            cancel.start(20);
+            FMain->Load_ItemClick(5);
+            cancel.stop();
+            Settle();
+        } else {
+            Load(circuitB, 5);
+        }
+
+        ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+        EXPECT_EQ(Graph().CircuitOverlay->X.size(), c.Points);
+        QString name;
+        GlobalVariables->FileData.GetFileName(4, name);
+        EXPECT_EQ(name, QLatin1String(c.FileName));
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(4), int(c.Points));
+        EXPECT_TRUE(Menu().Item("RemoveCircuit1")->isEnabled());
+
+        // Only the user's remove lets the map's file go.
+        Menu().RemoveCircuit();
+        EXPECT_FALSE(Graph().CircuitOverlay.has_value());
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(4), 0);
+        EXPECT_FALSE(Menu().Item("RemoveCircuit1")->isEnabled());
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphUnderTest, ANewMainRunClearsTheCompareRunsAndALoadIntoAnOccupiedSlotReplacesOnlyIt)
 {
     OpenGraph();
