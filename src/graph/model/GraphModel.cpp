@@ -404,7 +404,9 @@ void TGraphModel::SetUnits(int channel, int slot)
 
 void TGraphModel::StoreChannelState(int channel)
 {
-    if (channel < 0 || channel >= GraphChannelCount)
+    // Without a main run every channel info is hidden for want of samples, not by the user:
+    // the channel objects keep what the user chose for the next run.
+    if (channel < 0 || channel >= GraphChannelCount || !HasRun(1))
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
     WithChannelObject(Model, GraphChannelDef(channel).ChannelId, [&](auto &c) {
@@ -427,6 +429,8 @@ void TGraphModel::StoreChannelState(int channel)
 
 void TGraphModel::StoreAllChannelStates()
 {
+    if (!HasRun(1))
+        return;
     for (int i = 0; i < GraphChannelCount; ++i)
         StoreChannelState(i);
     TStandardChannelInfo_Double &speed = Model.StandardChannel.Speed;

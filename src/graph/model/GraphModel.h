@@ -330,7 +330,8 @@ public:
     // Units, decimals, interpolation and id of a channel from the table; a user channel's name
     // from its extra channel. Only for slot 1.
     void SetUnits(int channel, int slot);
-    // Copies a channel's display state back into its backing channel object.
+    // Copies a channel's display state back into its backing channel object; nothing without
+    // a main run.
     void StoreChannelState(int channel);
     void StoreAllChannelStates();
 

@@ -4,6 +4,7 @@
 #include "config/ConfigFiles.h"
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "graph/model/ChannelSetup.h"
 #include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
@@ -13,6 +14,8 @@
 #include <QImage>
 
 #include <qcustomplot.h>
+
+#include <functional>
 
 namespace
 {
@@ -122,6 +125,45 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     // The map's picture came back with the chart's settings.
     EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), picture);
     EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+}
+
+// Without a main run every channel info is hidden, as no channel has samples: writing that
+// back would hide the user's channels for the next run, and the settings file would keep it.
+TEST_F(GraphSectionsUi, ClosingOrSavingWithoutAMainRunKeepsTheShownChannels)
+{
+    const QString path = FDir.filePath(QStringLiteral("desk.hcf"));
+    struct TCase {
+        const char *Name;
+        std::function<void()> Act;
+    } const cases[] = {
+        {"close", [this] { Menu().Close(); }},
+        {"configuration save",
+         [this, &path] {
+             QString message;
+             EXPECT_TRUE(Files().Save(path, {ChannelAxis}, message));
+         }},
+        {"channel set-up",
+         [this] {
+             ApplyChannelSetup(Graph(), ReadChannelSetup(Graph(), {0, 30}), '.');
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GlobalVariables->StandardChannel.Heading.SetVisible(1);
+        OpenGraph();
+        ASSERT_FALSE(Graph().HasRun(1));
+        c.Act();
+        Settle();
+        EXPECT_EQ(GlobalVariables->StandardChannel.Heading.Visible, 1);
+        if (FMain.Services().Graph.Menu)
+            Menu().Close();
+        Settle();
+    }
+
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    ASSERT_TRUE(Graph().HasRun(1));
+    EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
 }
 
 TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheRunAgain)
