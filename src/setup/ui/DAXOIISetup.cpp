@@ -82,12 +82,14 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
         f.DXSXSL_SerialOP_GroupBox->setVisible(FType.UnitType != 36 && FType.UnitType != 50);
     }
 
+    // While the pages are filled the serial box may still show another rate than the model's:
+    // the fill checks the warning itself once both boxes show the model.
     connect(FPages, &TSetupPages::LogRateChanged, this, [this] {
-        if (!FForm->DXSXSL_SerialOP_GroupBox->isHidden())
-            ShowSerialRateWarning();
+        if (!FFilling && !FForm->DXSXSL_SerialOP_GroupBox->isHidden())
+            SerialRateChanged();
     });
     connect(f.DXSXSLSerialRate_ComboBox, &QComboBox::currentIndexChanged, this,
-            [this] { ShowSerialRateWarning(); });
+            [this] { SerialRateChanged(); });
     for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
         connect(findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1)),
                 &QCheckBox::clicked, this,
@@ -296,12 +298,11 @@ void TDAXOIISetup_Form::ReloadFromModel()
     if (IsSXSL()) {
         f.Velocity_TrackBar->setValue(tab.FGPS.FKalmanVelocityLevel);
         f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
+        ShowModelSerialRate();
     }
     FPages->Reload();
-    if (IsSXSL())
-        f.DXSXSLSerialRate_ComboBox->setCurrentIndex(
-            std::min(RateItemIndex(tab.FLog.FSerialRate, FType.UnitType),
-                     f.DXSXSLSerialRate_ComboBox->count() - 1));
+    if (IsSXSL() && !f.DXSXSL_SerialOP_GroupBox->isHidden())
+        ShowSerialRateWarning();
     if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(tab.FGPS.FOptimisation))
         item->setChecked(true);
     FFilling = false;
@@ -341,6 +342,7 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
         f.Health_Item->hide();
         f.Synchronise_Item->hide();
         f.TimeDate_Frame1->hide();
+        ShowModelSerialRate();
     } else {
         bool unknownFamily = false;
         if (DXIIFirmwareOld(FType.FirmwareVersion, FType.LoggerFamily, unknownFamily))
@@ -370,9 +372,8 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
         for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
             findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
                 ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
-        const int serial = RateItemIndex(tab.FLog.FSerialRate, unit);
-        f.DXSXSLSerialRate_ComboBox->setCurrentIndex(
-            std::min(serial, f.DXSXSLSerialRate_ComboBox->count() - 1));
+        if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
+            ShowSerialRateWarning();
     }
 }
 
@@ -394,7 +395,16 @@ bool TDAXOIISetup_Form::IsSXSL() const
     return IsSXSLUnitType(FType.UnitType);
 }
 
-void TDAXOIISetup_Form::ShowSerialRateWarning()
+void TDAXOIISetup_Form::ShowModelSerialRate()
+{
+    QComboBox *serial = FForm->DXSXSLSerialRate_ComboBox;
+    const QSignalBlocker blocker(serial);
+    serial->setCurrentIndex(
+        std::min(RateItemIndex(FSetup.Info.FSetupTabInfo.FLog.FSerialRate, FType.UnitType),
+                 serial->count() - 1));
+}
+
+bool TDAXOIISetup_Form::ShowSerialRateWarning()
 {
     Ui::DAXOIISetup_Form &f = *FForm;
     bool serialOk = false;
@@ -402,10 +412,17 @@ void TDAXOIISetup_Form::ShowSerialRateWarning()
     const int serial = f.DXSXSLSerialRate_ComboBox->currentText().toInt(&serialOk);
     const int log = f.LogRate_ComboBox->currentText().toInt(&logOk);
     if (!serialOk || !logOk)
-        return;
+        return false;
     f.DXSXSLSerialRateWarning_Label->setVisible(log < serial);
-    FSetup.Info.FSetupTabInfo.FLog.SetSerialRate(
-        uint8_t(f.DXSXSLSerialRate_ComboBox->currentData().toInt()));
+    return true;
+}
+
+void TDAXOIISetup_Form::SerialRateChanged()
+{
+    Ui::DAXOIISetup_Form &f = *FForm;
+    if (ShowSerialRateWarning() && !FFilling)
+        FSetup.Info.FSetupTabInfo.FLog.SetSerialRate(
+            uint8_t(f.DXSXSLSerialRate_ComboBox->currentData().toInt()));
 }
 
 bool TDAXOIISetup_Form::CloseQueryExtra()

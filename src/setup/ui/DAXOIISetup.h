@@ -37,7 +37,12 @@ private:
     bool IsSXSL() const;
     void InitialisePages();
     void InitialiseSetupTab();
-    void ShowSerialRateWarning();
+    // The serial box shows the model's rate; nothing is stored.
+    void ShowModelSerialRate();
+    // False (and the warning left as it is) while either rate is not a whole number.
+    bool ShowSerialRateWarning();
+    // The user's choice of serial or log rate: the warning, and the serial rate stored.
+    void SerialRateChanged();
     // The engines of the dual-antenna units: offsets, separation, smoothing and versions.
     void ShowDualAntennaInfo();
     // The GPS engine's four smoothing bytes at 178 (the last two are the accelerations').

@@ -1,0 +1,109 @@
+// What the DX II window takes from the logger or from a configuration file is what it shows
+// and, when the user changes nothing, what the close writes back: the SX/SL units' serial
+// rate beside their log rate.
+#include "SetupWindowFixture.h"
+
+#include "setup/ui/DAXOIISetup.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace
+{
+
+class DXIIReadBackTest : public SetupWindowTest
+{
+protected:
+    // An SX/SL unit (type 39) whose engine answers the identity query.
+    void UseSXSLUnit()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+        Sim.GpsEngine().Script("$JI", "$>JI,311,1,7,04,01/01/2010\r\n");
+    }
+    void CloseUntouched(TDAXOIISetup_Form *window)
+    {
+        Notes.Notices.clear();
+        QCoreApplication::processEvents();
+        CloseWith(window);
+        for (const auto &notice : Notes.Notices)
+            ADD_FAILURE() << notice.Text.toStdString();
+        ASSERT_TRUE(Setup->Closed());
+    }
+};
+
+struct TSerialRateCase {
+    uint8_t LogRate;    // 0 = 20 Hz ... 4 = 1 Hz
+    uint8_t SerialRate; // the same numbering
+    const char *Shown;
+};
+
+// Memory 246 holds the log rate, 240 the serial rate.
+TEST_F(DXIIReadBackTest, SXSLSerialRateReadIsShownAndWrittenBackUnchanged)
+{
+    for (const TSerialRateCase c :
+         {TSerialRateCase{0, 2, "5"}, TSerialRateCase{3, 4, "1"}, TSerialRateCase{1, 2, "5"}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "log " << int(c.LogRate) << ", serial " << int(c.SerialRate));
+        UseSXSLUnit();
+        Sim.SetMemory(246, QByteArray(1, char(c.LogRate)));
+        Sim.SetMemory(240, QByteArray(1, char(c.SerialRate)));
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const TSetupLog &log = Setup->Info.FSetupTabInfo.FLog;
+        EXPECT_EQ(log.FLogRate, c.LogRate);
+        EXPECT_EQ(log.FSerialRate, c.SerialRate);
+        EXPECT_EQ(Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox")->currentText(),
+                  QLatin1String(c.Shown));
+        EXPECT_TRUE(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden());
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(c.SerialRate)));
+        delete OpenSetupWindow();
+    }
+}
+
+TEST_F(DXIIReadBackTest, ALogRateBelowTheShownSerialRateRaisesTheWarning)
+{
+    UseSXSLUnit();
+    Sim.SetMemory(246, QByteArray(1, char(0))); // 20 Hz log
+    Sim.SetMemory(240, QByteArray(1, char(2))); // 5 Hz serial
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *logRate = Find<QComboBox>(window, "LogRate_ComboBox");
+    QLabel *warning = Find<QLabel>(window, "DXSXSLSerialRateWarning_Label");
+    logRate->setCurrentIndex(logRate->findText(QStringLiteral("1")));
+    EXPECT_FALSE(warning->isHidden());
+    logRate->setCurrentIndex(logRate->findText(QStringLiteral("10")));
+    EXPECT_TRUE(warning->isHidden());
+    EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FSerialRate, 2);
+    ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+    EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(2)));
+}
+
+// A configuration file's logger options replace the model under the open window.
+TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
+{
+    UseSXSLUnit();
+    Sim.SetMemory(246, QByteArray(1, char(4))); // 1 Hz log
+    Sim.SetMemory(240, QByteArray(1, char(4))); // 1 Hz serial
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+    tab.FLog.SetLogRate(1);    // 10 Hz
+    tab.FLog.SetSerialRate(3); // 2 Hz
+    window->Reload();
+    EXPECT_EQ(tab.FLog.FLogRate, 1);
+    EXPECT_EQ(tab.FLog.FSerialRate, 3);
+    EXPECT_EQ(Find<QComboBox>(window, "LogRate_ComboBox")->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox")->currentText(),
+              QStringLiteral("2"));
+    EXPECT_TRUE(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden());
+    ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+    EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(3)));
+    EXPECT_EQ(Sim.Memory(246, 1), QByteArray(1, char(1)));
+}
+
+} // namespace
