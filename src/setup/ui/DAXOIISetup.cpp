@@ -99,8 +99,16 @@ TDAXOIISetup_Form::TDAXOIISetup_Form(TLoggerSetup &setup, TDAXOType &type, QWidg
     optimisation->addButton(f.GPSHighDynamics_Radio, 1);
     optimisation->addButton(f.GPSLowDynamics_Radio, 2);
     connect(optimisation, &QButtonGroup::idClicked, this, &TDAXOIISetup_Form::OptimisationClicked);
-    connect(f.Velocity_TrackBar, &QSlider::valueChanged, this, [this] { KalmanChanged(); });
-    connect(f.Position_TrackBar, &QSlider::valueChanged, this, [this] { KalmanChanged(); });
+    // Each bar stores its own level only: the fill sets the bars one at a time, and the bar
+    // not yet set would put its stale level over the model's.
+    connect(f.Velocity_TrackBar, &QSlider::valueChanged, this, [this](int value) {
+        FSetup.Info.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(uint8_t(value));
+        KalmanChanged();
+    });
+    connect(f.Position_TrackBar, &QSlider::valueChanged, this, [this](int value) {
+        FSetup.Info.FSetupTabInfo.FGPS.SetKalmanPositionLevel(uint8_t(value));
+        KalmanChanged();
+    });
 }
 
 TDAXOIISetup_Form::~TDAXOIISetup_Form() = default;
@@ -461,9 +469,7 @@ void TDAXOIISetup_Form::OptimisationClicked(int index)
 void TDAXOIISetup_Form::KalmanChanged()
 {
     TDAXO_Info &info = FSetup.Info;
-    TSetupGPS &gps = info.FSetupTabInfo.FGPS;
-    gps.SetKalmanVelocityLevel(uint8_t(FForm->Velocity_TrackBar->value()));
-    gps.SetKalmanPositionLevel(uint8_t(FForm->Position_TrackBar->value()));
+    const TSetupGPS &gps = info.FSetupTabInfo.FGPS;
     const uint8_t before = info.FMaxCANChannels;
     const TKalmanLimits limits =
         KalmanLimits(FType.UnitType, gps.FKalmanVelocityLevel, gps.FKalmanPositionLevel);

@@ -49,6 +49,7 @@ private:
     void TransferSmoothing(bool read);
     void TxCheckBoxClicked(int index, bool ticked);
     void OptimisationClicked(int index);
+    // The CAN channel limit and the gauge after a Kalman level changed.
     void KalmanChanged();
 
     std::unique_ptr<Ui::DAXOIISetup_Form> FForm;

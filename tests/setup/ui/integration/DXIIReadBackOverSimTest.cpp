@@ -1,6 +1,6 @@
 // What the DX II window takes from the logger or from a configuration file is what it shows
 // and, when the user changes nothing, what the close writes back: the SX/SL units' serial
-// rate beside their log rate.
+// rate beside their log rate and both Kalman levels.
 #include "SetupWindowFixture.h"
 
 #include "setup/ui/DAXOIISetup.h"
@@ -8,9 +8,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSlider>
+
+#include <initializer_list>
 
 namespace
 {
+
+QByteArray ReadBackBytes(std::initializer_list<uint8_t> bytes)
+{
+    QByteArray out;
+    for (uint8_t b : bytes)
+        out.append(char(b));
+    return out;
+}
 
 class DXIIReadBackTest : public SetupWindowTest
 {
@@ -82,6 +93,34 @@ TEST_F(DXIIReadBackTest, ALogRateBelowTheShownSerialRateRaisesTheWarning)
     EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(2)));
 }
 
+struct TKalmanCase {
+    uint8_t Velocity;
+    uint8_t Position;
+};
+
+// Memory 1359 holds the position level, 1360 the velocity level.
+TEST_F(DXIIReadBackTest, KalmanLevelsReadAreShownAndWrittenBackUnchanged)
+{
+    for (const TKalmanCase c : {TKalmanCase{2, 3}, TKalmanCase{4, 1}, TKalmanCase{0, 3}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "velocity " << int(c.Velocity) << ", position " << int(c.Position));
+        UseSXSLUnit();
+        const QByteArray levels = ReadBackBytes({c.Position, c.Velocity});
+        Sim.SetMemory(1359, levels);
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const TSetupGPS &gps = Setup->Info.FSetupTabInfo.FGPS;
+        EXPECT_EQ(gps.FKalmanVelocityLevel, c.Velocity);
+        EXPECT_EQ(gps.FKalmanPositionLevel, c.Position);
+        EXPECT_EQ(Find<QSlider>(window, "Velocity_TrackBar")->value(), c.Velocity);
+        EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), c.Position);
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        EXPECT_EQ(Sim.Memory(1359, 2), levels);
+        delete OpenSetupWindow();
+    }
+}
+
 // A configuration file's logger options replace the model under the open window.
 TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
 {
@@ -94,6 +133,8 @@ TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
     TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
     tab.FLog.SetLogRate(1);    // 10 Hz
     tab.FLog.SetSerialRate(3); // 2 Hz
+    tab.FGPS.SetKalmanVelocityLevel(2);
+    tab.FGPS.SetKalmanPositionLevel(3);
     window->Reload();
     EXPECT_EQ(tab.FLog.FLogRate, 1);
     EXPECT_EQ(tab.FLog.FSerialRate, 3);
@@ -101,9 +142,14 @@ TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
     EXPECT_EQ(Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox")->currentText(),
               QStringLiteral("2"));
     EXPECT_TRUE(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden());
+    EXPECT_EQ(tab.FGPS.FKalmanVelocityLevel, 2);
+    EXPECT_EQ(tab.FGPS.FKalmanPositionLevel, 3);
+    EXPECT_EQ(Find<QSlider>(window, "Velocity_TrackBar")->value(), 2);
+    EXPECT_EQ(Find<QSlider>(window, "Position_TrackBar")->value(), 3);
     ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
     EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(3)));
     EXPECT_EQ(Sim.Memory(246, 1), QByteArray(1, char(1)));
+    EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x03\x02", 2));
 }
 
 } // namespace
