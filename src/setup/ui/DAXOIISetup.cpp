@@ -167,6 +167,10 @@ void TDAXOIISetup_Form::TransferSmoothing(bool read)
         const QSignalBlocker longitudinal(FForm->LongAccSmooth);
         FForm->LatAccSmooth->setValue(levels[2]);
         FForm->LongAccSmooth->setValue(levels[3]);
+        // A 0 the engine holds shows as the spin boxes' lowest level, 1: the close writes
+        // what is shown.
+        levels[2] = uint8_t(FForm->LatAccSmooth->value());
+        levels[3] = uint8_t(FForm->LongAccSmooth->value());
         return;
     }
     const QByteArray bytes(reinterpret_cast<const char *>(levels.data()), 4);

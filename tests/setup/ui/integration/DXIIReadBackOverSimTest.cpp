@@ -1,6 +1,6 @@
 // What the DX II window takes from the logger or from a configuration file is what it shows
 // and, when the user changes nothing, what the close writes back: the SX/SL units' serial
-// rate beside their log rate and both Kalman levels.
+// rate beside their log rate, both Kalman levels and the acceleration smoothing bytes.
 #include "SetupWindowFixture.h"
 
 #include "setup/ui/DAXOIISetup.h"
@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 
+#include <array>
 #include <initializer_list>
 
 namespace
@@ -150,6 +152,48 @@ TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
     EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(3)));
     EXPECT_EQ(Sim.Memory(246, 1), QByteArray(1, char(1)));
     EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x03\x02", 2));
+}
+
+// A family 0 logger whose engine takes the smoothing bytes at 178 (lateral and longitudinal
+// acceleration are the last two of the four).
+class DXIISmoothingTest : public DXIIReadBackTest
+{
+protected:
+    DXIISmoothingTest()
+    {
+        TSimPersonality logger = TSimPersonality::ForFamily(0);
+        logger.GPSFirmware = "SX20";
+        Sim.ApplyPersonality(logger);
+    }
+};
+
+struct TSmoothingCase {
+    uint8_t Lateral;
+    uint8_t Longitudinal;
+    uint8_t ShownLateral;
+    uint8_t ShownLongitudinal;
+};
+
+TEST_F(DXIISmoothingTest, SmoothingShownIsTheSmoothingWrittenBack)
+{
+    for (const TSmoothingCase c : {TSmoothingCase{0, 7, 1, 7}, TSmoothingCase{1, 0, 1, 1},
+                                   TSmoothingCase{255, 255, 255, 255}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "read " << int(c.Lateral) << ", " << int(c.Longitudinal));
+        Sim.SetMemory(178, ReadBackBytes({9, 8, c.Lateral, c.Longitudinal}));
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_FALSE(Find<QWidget>(window, "AccelSmoothGroupBox")->isHidden());
+        const std::array<uint8_t, 4> &levels = Setup->Info.FSetupTabInfo.FGPS.FSmoothLevels;
+        EXPECT_EQ(Find<QSpinBox>(window, "LatAccSmooth")->value(), c.ShownLateral);
+        EXPECT_EQ(Find<QSpinBox>(window, "LongAccSmooth")->value(), c.ShownLongitudinal);
+        EXPECT_EQ(levels[2], c.ShownLateral);
+        EXPECT_EQ(levels[3], c.ShownLongitudinal);
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        EXPECT_EQ(Sim.Memory(178, 4), ReadBackBytes({9, 8, c.ShownLateral, c.ShownLongitudinal}));
+        delete OpenSetupWindow();
+    }
 }
 
 } // namespace
