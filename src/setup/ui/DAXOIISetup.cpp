@@ -159,7 +159,11 @@ void TDAXOIISetup_Form::TransferSmoothing(bool read)
     FSetup.WriteSetupLogLine(QStringLiteral("Get GPS Smooth Levels"));
     if (read) {
         const QByteArray bytes = FSetup.Link().ReadMemory(SmoothingAddress, 4);
-        if (bytes.size() != 4)
+        FSmoothingRead = bytes.size() == 4;
+        // Without the engine's first two bytes nothing can be written back, so nothing the
+        // user sets here would reach the engine.
+        FForm->AccelSmoothGroupBox->setEnabled(FSmoothingRead);
+        if (!FSmoothingRead)
             return;
         for (int i = 0; i < 4; ++i)
             levels[size_t(i)] = uint8_t(bytes[i]);
@@ -181,7 +185,7 @@ void TDAXOIISetup_Form::TransferSmoothing(bool read)
 void TDAXOIISetup_Form::BeforeWrite()
 {
     // A failed write is reported and the set-up write goes on.
-    if (!FForm->AccelSmoothGroupBox->isHidden())
+    if (!FForm->AccelSmoothGroupBox->isHidden() && FSmoothingRead)
         TransferSmoothing(false);
 }
 

@@ -56,4 +56,6 @@ private:
     TSetupPages *FPages;
     TGPS_Frame *FGPS = nullptr;
     bool FFilling = false;
+    // The smoothing bytes are written back only after they were read.
+    bool FSmoothingRead = false;
 };

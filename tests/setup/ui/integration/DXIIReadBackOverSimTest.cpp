@@ -196,4 +196,26 @@ TEST_F(DXIISmoothingTest, SmoothingShownIsTheSmoothingWrittenBack)
     }
 }
 
+// The first two bytes are the engine's own and the window never shows them: without a reply
+// there is nothing known to write back.
+TEST_F(DXIISmoothingTest, SmoothingThatDidNotReadIsNotWritten)
+{
+    const QByteArray stored("\x09\x08\x05\x07", 4);
+    Sim.SetMemory(178, stored);
+    QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [this](const QByteArray &frame) {
+        const bool smoothingRead = uint8_t(frame[0]) == TDAXOCommands.BlockRead &&
+                                   frame.mid(2, 4) == QByteArray("\x00\x00\xB2\x04", 4);
+        if (smoothingRead)
+            Sim.Faults().MissingReplies = 1;
+    });
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Find<QWidget>(window, "AccelSmoothGroupBox")->isEnabled());
+    Sim.ClearWriteTrace();
+    ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+    EXPECT_EQ(Sim.Memory(178, 4), stored);
+    EXPECT_FALSE(Trace().contains(QStringLiteral("178/4")));
+}
+
 } // namespace
