@@ -121,6 +121,7 @@ TLoggerSetup::TLoggerSetup(TDAXO_Comms &comms, TComms *live, TDAXOType &type, TL
       FRelay(Info, FLink, FHost.WriteGuard), FModules(Info, FLink, FRelay, Kind(), Feedback())
 {
     FModules.Live = live;
+    FModules.SetModuleList(FType.Modules);
     FModules.IMUDebug = FHost.IMUDebug;
     FModules.ChannelsChanged = [this] {
         // Live windows re-read their channel lists, but not while a set-up still runs.

@@ -623,7 +623,7 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
 void TModuleScan::ReadModuleList()
 {
     if (SkipsModules()) {
-        for (TModuleListRow &row : ModuleList)
+        for (TModuleListRow &row : *FModuleList)
             row.Serial.clear();
         return;
     }
@@ -633,7 +633,7 @@ void TModuleScan::ReadModuleList()
         return;
     for (int k = 0; k < TDAXO_Info::ModuleSlots; ++k) {
         const QByteArray record = table.mid(k * ModuleTable::RecordSize, ModuleTable::RecordSize);
-        TModuleListRow &row = ModuleList[size_t(k)];
+        TModuleListRow &row = (*FModuleList)[size_t(k)];
         row.Serial.clear();
         const uint32_t serial = ScanLe32(record, 0);
         const uint8_t type = uint8_t(record[4]);

@@ -12,6 +12,7 @@
 // channels through the module relay, and ticks the channels the logger logs in the module
 // grids; the write goes the other way. The grids' ticks live here as plain data: the set-up
 // windows show and change them.
+#include "core/model/LoggerType.h"
 #include "setup/ModuleRelay.h"
 #include "setup/SetupLink.h"
 #include "setup/SetupModel.h"
@@ -62,23 +63,24 @@ struct TModuleGridRow {
     int LogSlot = -1;
 };
 
-// The summary's module rows.
-struct TModuleListRow {
-    QString Name;
-    QString Serial;
-    QString Revision;
-};
+using TModuleListRow = TLoggerModuleRow;
+using TModuleList = std::array<TModuleListRow, TDAXO_Info::ModuleSlots>;
 
 class TModuleScan
 {
 public:
     TModuleScan(TDAXO_Info &info, TSetupLink &link, TModuleRelay &relay, const TLoggerKind &kind,
                 TSetupFeedback feedback = {});
+    TModuleScan(const TModuleScan &) = delete;
+    TModuleScan &operator=(const TModuleScan &) = delete;
 
     // The grid of each slot (index 0 = slot 1); empty until the slot's page is built.
     std::array<std::vector<TModuleGridRow>, TDAXO_Info::ModuleSlots> Grids;
     std::array<QString, TDAXO_Info::ModuleSlots> DisplayNames;
-    std::array<TModuleListRow, TDAXO_Info::ModuleSlots> ModuleList;
+    // The module list of the bus table (the summary's module rows). Written into the logger
+    // facts when given, so it outlives this scan; otherwise into a list of its own.
+    void SetModuleList(TModuleList &rows) { FModuleList = &rows; }
+    const TModuleList &ModuleList() const { return *FModuleList; }
     // The logger's serial text (to know the DX3's own CAN interface), and whether the inertial
     // unit's debug rows are shown.
     QString LoggerSerial;
@@ -129,6 +131,8 @@ private:
 
     // The CAN log slots as the logger holds them (read, or as last written; empty when free).
     std::array<QByteArray, ModuleTable::LogSlotCount> FSlotRecords;
+    TModuleList FOwnModuleList;
+    TModuleList *FModuleList = &FOwnModuleList;
 
     TDAXO_Info &FInfo;
     TSetupLink &FLink;

@@ -136,7 +136,7 @@ int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code)
 }
 
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 const std::array<TSummaryModule, 16> &modules, double memoryUsed)
+                                 double memoryUsed)
 {
     const TSetupLog &log = info.FSetupTabInfo.FLog;
     const TSetupGPS &gps = info.FSetupTabInfo.FGPS;
@@ -156,7 +156,7 @@ TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info
     f.KalmanVelocityLevel = gps.FKalmanVelocityLevel;
     f.Optimisation = gps.FOptimisation;
     f.MemoryUsed = memoryUsed;
-    f.Modules = modules;
+    f.Modules = t.Modules;
     f.Edition = model.Constants.Edition;
     const TVersionInfo &v = model.VersionInfo;
     f.Versions = {
@@ -195,15 +195,8 @@ std::optional<TSummaryFacts> ReadLoggerSummaryFacts(TSetupSeams &seams,
         return std::nullopt;
     const bool aborted = setup->Comms().Abort != 0;
     std::optional<TSummaryFacts> facts;
-    if (!aborted) {
-        std::array<TSummaryModule, 16> modules;
-        for (size_t k = 0; k < modules.size(); ++k) {
-            const TModuleListRow &row = setup->Modules().ModuleList[k];
-            modules[k] = {row.Name, row.Serial, row.Revision};
-        }
-        facts =
-            GatherSummaryFacts(model, setup->Info, modules, live ? live->MemoryPosition : 0.0);
-    }
+    if (!aborted)
+        facts = GatherSummaryFacts(model, setup->Info, live ? live->MemoryPosition : 0.0);
     setup->Close();
     return facts;
 }

@@ -3,6 +3,8 @@
 // its bus, the program's module versions and the PC, in up to four sections; or, with files as
 // the source, the comment lines of the working file. The window (ui/) shows, prints and mails
 // what is composed here.
+#include "core/model/LoggerType.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +28,7 @@ struct TSummarySection {
     std::vector<TSummaryLine> Lines;
 };
 
-struct TSummaryModule {
-    QString Name;
-    QString Serial; // empty: no module in this row
-    QString Revision;
-};
+using TSummaryModule = TLoggerModuleRow;
 
 // Everything the summary shows, gathered from the model after the set-up read.
 struct TSummaryFacts {
@@ -59,10 +57,10 @@ struct TSummaryFacts {
     qint64 TotalKiB = 0;
 };
 
-// The facts of the model after a summary read (logger, set-up, the module list of the bus
-// table) and of this PC.
+// The facts of the model after a summary read (logger with the module list of the bus table,
+// set-up) and of this PC.
 TSummaryFacts GatherSummaryFacts(const TGlobalVariables &model, const TDAXO_Info &info,
-                                 const std::array<TSummaryModule, 16> &modules, double memoryUsed);
+                                 double memoryUsed);
 
 double SummaryLogRate(uint8_t family, uint8_t code);
 int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code);

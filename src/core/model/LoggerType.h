@@ -4,7 +4,15 @@
 // setters that can change it runs; callers never set it directly.
 #include <QString>
 
+#include <array>
 #include <cstdint>
+
+// One row of the module table on the logger's bus, as the last read of that table left it.
+struct TLoggerModuleRow {
+    QString Name;
+    QString Serial; // empty: no module in this row
+    QString Revision;
+};
 
 class TDAXOType
 {
@@ -20,6 +28,9 @@ public:
     uint8_t StatusFlag = 0;
     double TimingConstant = 0.025;
     QString FirmwareVersion;
+    // Kept here rather than in the set-up model, which is let go after every read, so the
+    // summary and the support mail name the modules of the last read.
+    std::array<TLoggerModuleRow, 16> Modules;
 
     void SetLoggerFamily(uint8_t value);
     void SetGPSEngine(uint8_t value);

@@ -173,10 +173,10 @@ TEST(LoggerSummary, FactsComeFromTheLoggerTheSetUpAndThisPc)
     info.FSetupTabInfo.FLog.SetLogRate(3);
     info.FSetupTabInfo.FLog.SetLogMode(1);
     info.FSetupTabInfo.FGPS.SetKalmanPositionLevel(4);
-    std::array<TSummaryModule, 16> modules;
-    modules[4] = {QStringLiteral("QIN02"), QStringLiteral("001234"), QStringLiteral("1.50")};
+    model.DAXOType.Modules[4] = {QStringLiteral("QIN02"), QStringLiteral("001234"),
+                                 QStringLiteral("1.50")};
 
-    const TSummaryFacts facts = GatherSummaryFacts(model, info, modules, 980991.0 / 4);
+    const TSummaryFacts facts = GatherSummaryFacts(model, info, 980991.0 / 4);
     const auto s = BuildLoggerSummary(facts);
     EXPECT_EQ(Value(s, QStringLiteral("Serial number")), QStringLiteral("DX3-0042"));
     EXPECT_EQ(Value(s, QStringLiteral("Revision")), QStringLiteral("57"));

@@ -223,6 +223,7 @@ void TAboutForm::MailLinkClick()
         facts.FirmwareRevision = t.FirmwareRevision;
         facts.HardwareRevision = t.HardwareRevision;
         facts.GPSFirmware = t.GPSFirmware;
+        facts.Modules = t.Modules;
         facts.ProgramVersion = g->VersionInfo.ProgramVersion;
         facts.OSText = g->VersionInfo.WinVer.OSText;
         facts.CPUSpeed = g->VersionInfo.CPUSpeed;

@@ -1,9 +1,11 @@
 // The summary of a connected logger, read from the simulated logger by the set-up engine,
-// shown, printed and mailed.
+// shown, printed and mailed; and the About window's support mail, which names the modules of
+// the last read of the bus.
 #include "../../../../setup/integration/ExchangeFixture.h"
 #include "../FakeShell.h"
 
 #include "config/exports/LoggerSummary.h"
+#include "config/exports/ui/AboutForm.h"
 #include "config/exports/ui/SummaryForm.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
@@ -26,6 +28,13 @@ protected:
         Model->VersionInfo.ProgramVersion = QStringLiteral("3.2.1");
         // The engine and the command layer work on the program's logger facts.
         Comms.SetLoggerType(&Model->DAXOType);
+        MakeModelSetup();
+    }
+    // A fresh set-up model on the program's logger facts, as each automatic read makes one.
+    void MakeModelSetup()
+    {
+        ASSERT_TRUE(
+            WaitUntil([this] { return !Sim.Setup().Rebooting; }, Sim.Setup().RebootMs + 10000));
         Seams.LoggerSetup = nullptr;
         Setup = std::make_unique<TLoggerSetup>(Comms, &Live, Model->DAXOType, Host);
         Seams.LoggerSetup = Setup.get();
@@ -94,6 +103,41 @@ TEST_F(LoggerSummaryOverSim, ReadsTheLoggerShowsItsSectionsAndPrintsThem)
         QUrlQuery(Shell.Opened[0]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
     EXPECT_TRUE(body.contains(QStringLiteral("DAXO3 V02.40 B0412")));
     form->close();
+}
+
+// The names read that follows the first stream packets lets its set-up model go at once; the
+// module list it read must stay with the logger facts for the About mail.
+TEST_F(LoggerSummaryOverSim, AboutMailListsTheModulesOfTheLastBusRead)
+{
+    AddModule({1234, 17, 1, 50});
+    const QString moduleLine =
+        HardwareType(17).Name + QStringLiteral(" Serial Number - 001234 Firmware Revision - 01.50");
+    const struct {
+        int Family;
+        QString Modules;
+    } cases[] = {
+        {1, QStringLiteral("\r\nModules -\r\n") + moduleLine + QStringLiteral("\r\n\r\n")},
+        // A speed sensor has no bus: the modules of the logger read before are not its own.
+        {5, QStringLiteral("\r\nModules -\r\n\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Family);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(c.Family));
+        MakeModelSetup();
+        Sim.SetStreaming(true);
+        Setup->ReadSetup(ReadSetupCANNames);
+        ASSERT_TRUE(Setup->Closed());
+        ASSERT_EQ(Model->DAXOType.LoggerFamily, c.Family);
+
+        Shell.Opened.clear();
+        auto *about = new TAboutForm(Shell);
+        about->MailLinkClick();
+        about->close();
+        ASSERT_EQ(Shell.Opened.size(), 1);
+        const QString body =
+            QUrlQuery(Shell.Opened[0]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        EXPECT_TRUE(body.contains(c.Modules)) << body.toStdString();
+    }
 }
 
 TEST_F(LoggerSummaryOverSim, NoSummaryWhenTheLoggerDoesNotAnswer)
