@@ -59,6 +59,14 @@ QPoint MapToScreen(const TArrangeBounds &b, QSize tool, QPoint mapped)
     return QPoint(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
 }
 
+std::optional<QPoint> AppliedPosition(const TArrangeBounds &b, QSize tool, QPoint placed,
+                                      QPoint now)
+{
+    if (now == placed)
+        return std::nullopt;
+    return MapToScreen(b, tool, now);
+}
+
 QSize FitToBounds(const TArrangeBounds &b, QSize tool)
 {
     const double width = double(b.MaxRight) - b.MinLeft, height = double(b.MaxBottom) - b.MinTop;

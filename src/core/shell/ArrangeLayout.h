@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
 #include <vector>
 
 struct TArrangeBounds {
@@ -31,6 +32,12 @@ QRect MapToTool(const TArrangeBounds &bounds, QSize tool, const QRect &screen);
 
 // Screen position of a thumbnail whose top-left corner sits at `mapped` in the tool window.
 QPoint MapToScreen(const TArrangeBounds &bounds, QSize tool, QPoint mapped);
+
+// Where Apply moves the window whose thumbnail the map put at `placed` and which now sits at
+// `now`: nowhere while the thumbnail was not moved. The map and the way back each truncate, so
+// an untouched window sent through both would creep up and left by a pixel or two per Apply.
+std::optional<QPoint> AppliedPosition(const TArrangeBounds &bounds, QSize tool, QPoint placed,
+                                      QPoint now);
 
 // Shrinks the tool window (width or height) to the aspect of the bounds.
 QSize FitToBounds(const TArrangeBounds &bounds, QSize tool);

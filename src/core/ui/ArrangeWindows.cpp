@@ -161,6 +161,7 @@ void TArrangeWindows::AddThumbnail(const QRect &screen, QWidget *window)
 {
     auto *thumb = new TNewImage(this);
     thumb->setGeometry(MapToTool(FBounds, size(), screen));
+    thumb->Placed = thumb->pos();
     thumb->setScaledContents(true);
     thumb->setFrameStyle(QFrame::Box);
     thumb->Caption = window->windowTitle();
@@ -236,8 +237,11 @@ void TArrangeWindows::Apply()
 {
     if (TWindowSnapper::PlacementAllowed()) {
         for (const TNewImage *t : FThumbnails) {
-            if (t->Tag)
-                t->Tag->move(MapToScreen(FBounds, size(), t->pos()));
+            if (!t->Tag)
+                continue;
+            if (const std::optional<QPoint> to =
+                    AppliedPosition(FBounds, size(), t->Placed, t->pos()))
+                t->Tag->move(*to);
         }
     }
     close();

@@ -27,6 +27,7 @@ public:
     QString Caption;
     bool Sizeable = false;
     QPointer<QWidget> Tag; // the window it stands for; null for a monitor entry
+    QPoint Placed;         // where the map put it
 };
 
 class TArrangeWindows : public QWidget

@@ -58,6 +58,20 @@ TEST(ArrangeLayout, MapToScreenInvertsTheMapToTheTruncatedPixel)
     EXPECT_EQ(MapToScreen(b, tool, QPoint(50, 50)), QPoint(0, 0));
 }
 
+TEST(ArrangeLayout, ApplyMovesOnlyWindowsWhoseThumbnailMoved)
+{
+    TArrangeBounds b;
+    b.Extend(QRect(0, 0, 1920, 195));  // the main window at the top
+    b.Extend(QRect(0, 0, 1920, 1040)); // the work area
+    const QSize tool(1560, 845);
+    const QPoint placed = MapToTool(b, tool, QRect(700, 500, 300, 200)).topLeft();
+    ASSERT_EQ(placed, QPoint(582, 408));
+    // The way back misses the window's own pixel, so an untouched thumbnail must not be used.
+    ASSERT_EQ(MapToScreen(b, tool, placed), QPoint(699, 499));
+    EXPECT_EQ(AppliedPosition(b, tool, placed, placed), std::nullopt);
+    EXPECT_EQ(AppliedPosition(b, tool, placed, QPoint(682, 408)), QPoint(831, 499));
+}
+
 TEST(ArrangeLayout, DropIsAClickWithinOnePixel)
 {
     const QRect picked(200, 200, 80, 60);

@@ -101,6 +101,35 @@ TEST_F(ArrangeWindowsTool, DraggedThumbnailMovesTheWindowOnApply)
     EXPECT_TRUE(Named<QToolBar>(FMain, "TBToolbar2")->isEnabled());
 }
 
+// Mapping a window onto the tool and back truncates twice, so Apply must not send an untouched
+// window through the map: it would creep up and left by a pixel or two on every Apply.
+TEST_F(ArrangeWindowsTool, ApplyLeavesUndraggedWindowsWhereTheyWere)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(200, 100);
+    other.show();
+    other.move(700, 500);
+    Settle();
+    ASSERT_EQ(other.frameGeometry().topLeft(), QPoint(700, 500));
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TArrangeWindows *tool = TArrangeWindows::Open(*FMain);
+        TNewImage *main = MainThumbnail(*tool);
+        ASSERT_NE(main, nullptr);
+        const QPoint grab = main->geometry().center();
+        Mouse(*tool, QEvent::MouseButtonPress, grab);
+        Mouse(*tool, QEvent::MouseMove, grab + QPoint(30, 20));
+        Mouse(*tool, QEvent::MouseButtonRelease, grab + QPoint(30, 20));
+        const QPoint expected = MapToScreen(tool->Bounds(), tool->size(), main->pos());
+        tool->Apply();
+        Settle();
+        EXPECT_EQ(other.frameGeometry().topLeft(), QPoint(700, 500));
+        EXPECT_EQ(FMain->frameGeometry().topLeft(), expected);
+    }
+}
+
 TEST_F(ArrangeWindowsTool, AClickMovesNothingAndCancelLeavesTheWindows)
 {
     const QPoint before = FMain->frameGeometry().topLeft();
