@@ -61,10 +61,12 @@ TEST(LapTimesPrint, TimesPrintoutCarriesEveryRow)
         for (const TTimesPage &p : pages) {
             ASSERT_GE(p.Laps, 1) << c.name;
             ASSERT_GE(p.Rows, 1) << c.name;
-            if (c.page.height() >= 2 * rowHeight)
+            if (c.page.height() >= 2 * rowHeight) {
                 EXPECT_LE((p.Rows + 1) * rowHeight, c.page.height()) << c.name;
-            if (c.page.width() >= headerWidth + columnWidth)
+            }
+            if (c.page.width() >= headerWidth + columnWidth) {
                 EXPECT_LE(headerWidth + p.Laps * columnWidth, c.page.width()) << c.name;
+            }
             for (int lap = p.FirstLap; lap < p.FirstLap + p.Laps; ++lap)
                 for (int row = p.FirstRow; row < p.FirstRow + p.Rows; ++row)
                     if (lap >= 1 && lap < table.ColumnCount() && row >= 1 && row < table.RowCount())
