@@ -682,7 +682,9 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
     const TTestConditions &c = Conditions;
     ResetRunStatistics();
     Data.RunNumber += 1;
-    Data.TestDistance = MetresToDistance(TriggerOffsetMetres(index));
+    // Only a trigger edge lies inside the step before its sample; a test started at once
+    // begins on the sample itself and has driven nothing yet.
+    Data.TestDistance = immediate ? 0.0 : MetresToDistance(TriggerOffsetMetres(index));
     Data.PrevTestDistance = Data.TestDistance;
     Data.TriggerSpeed = V(index);
     Data.CorrectedSpeedInUse =

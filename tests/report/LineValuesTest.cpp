@@ -21,6 +21,41 @@ TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
     EXPECT_NEAR(rig.Engine.Data.TestStartTime, 0.5 - (1.0 / 3.0) / 10.0, 1e-12);
 }
 
+// A test started at once has no trigger edge before its first sample, so its distance counts
+// from that sample. A trigger start still counts the part of the step after its edge, less the
+// logger's delay: with event time 0 at 10 Hz that is one step at 36 km/h (1.00 m) less 0.25 m.
+TEST(ImmediateStart, DistanceStartsAtZero)
+{
+    const struct {
+        const char *Name;
+        bool Trigger;
+        std::vector<double> Speeds;
+        const char *Distance;
+    } cases[] = {
+        {"steady 36 km/h", false, std::vector<double>(30, 36.0), "10.00"},
+        {"30 to 40 km/h in a second", false, Ramp(30, 40, 1, 1, 20), "9.72"},
+        {"trigger start", true, std::vector<double>(30, 36.0), "10.75"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TimedTests(rig.Conditions, 1);
+        rig.Conditions.ContinuousTesting = false;
+        auto samples = SpeedRun(k.Speeds, 10);
+        if (k.Trigger) {
+            rig.Conditions.StartImmediately = false;
+            rig.Conditions.StartTriggerOn = true;
+            for (size_t i = 5; i < samples.size(); ++i)
+                samples[i].Trigger = true;
+        }
+        rig.Scan(samples, 10);
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 2), QStringLiteral("1.00"));
+        EXPECT_EQ(rig.Cell(ends[0], 4), QLatin1String(k.Distance));
+    }
+}
+
 // A Delta speed column takes the step from the previous row's speed, not from the maximum
 // another speed column of that row showed.
 TEST(SpeedColumns, DeltaStepsFromTheRowsSpeedWhateverTheOtherColumnsShow)
