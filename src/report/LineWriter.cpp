@@ -184,8 +184,13 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
     const double r = ReportLogRate;
     const TTestConditions &c = Conditions;
     auto is = [&](const char *id) { return label == ReportText(id); };
-    if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_LINE_END") || is("IDS_ACCEL_END"))
-        return n - Data.TestStartSampleTime;
+    // A time line falls between samples and carries the time its speed and distance were
+    // taken at. The ends below lie on their sample, timed from the test's start as interpolated,
+    // the origin the row's distance is counted from (a speed start's crossing, not its sample).
+    if (is("IDS_TIME_LINE"))
+        return PutLine.LineTime;
+    if (is("IDS_TIME_END") || is("IDS_LINE_END") || is("IDS_ACCEL_END"))
+        return n - Data.TestStartTime;
     if (is("IDS_SPEED_LINE"))
         return n - Data.TestStartTime - CrossingFraction(V(l), V(lp), PutLine.LineValue) / r;
     if (is("IDS_SPEED_END"))

@@ -126,6 +126,79 @@ TEST(ListedTimes, TwoSecondsAtTenHertzFiresOnTheTwentiethSample)
     EXPECT_EQ(rig.Cell(lines[0], 2), QStringLiteral("2.00"));
 }
 
+// A time line falls between samples; its speed and distance are taken where it falls, and so
+// is its time. At +1 km/h a sample (10 Hz) from 30 km/h, 0.15 s in is 31.50 km/h.
+TEST(TimeLines, ShowTheTimeTheirSpeedAndDistanceAreAt)
+{
+    const struct {
+        const char *Name;
+        double Step;
+        double Listed;
+        double End;
+        const char *Lines; // time@speed
+    } cases[] = {
+        {"every 0.15 s", 0.15, 0, 1,
+         "0.15@31.50 0.30@33.00 0.45@34.50 0.60@36.00 0.75@37.50 0.90@39.00"},
+        {"listed 2.05 s", 0, 2.05, 3, "2.05@50.50"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TimedTests(rig.Conditions, k.End);
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.LineTimeOn = k.Step != 0.0;
+        rig.Conditions.LineTimeStep = k.Step;
+        rig.Conditions.LineTimes = {k.Listed, 0, 0, 0};
+        rig.ScanSpeeds(Ramp(30, 70, 1, 1, 20), 10);
+        QStringList lines;
+        for (int r : RowsWith(rig, T("IDS_TIME_LINE")))
+            lines << rig.Cell(r, 2) + QLatin1Char('@') + rig.Cell(r, 3);
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(), k.Lines);
+    }
+}
+
+// A speed start begins where the speed was crossed, between two samples; an end on a sample
+// counts its time from there, as its distance does. 30.5 km/h is crossed halfway between the
+// samples at 30 and 31 km/h (2.95 s into the file), speeds rising 1 km/h a sample at 10 Hz.
+TEST(TimeEnd, AfterASpeedStartCountsFromTheCrossing)
+{
+    const struct {
+        const char *Name;
+        bool Gate;
+        const char *Time;
+        const char *Speed;
+    } cases[] = {
+        {"time end of 1 s, first reached 1.05 s after the crossing", false, "1.05", "41.00"},
+        {"gate crossed at 6.00 s", true, "3.05", "61.00"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> speeds(20, 20.0);
+        for (int i = 0; i < 60; ++i)
+            speeds.push_back(21.0 + i);
+        auto samples = SpeedRun(speeds, 10);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Latitude = i < 60 ? -1 : 1;
+        TReportRig rig;
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+            return gate == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+        };
+        TTestConditions &c = rig.Conditions;
+        c.ContinuousTesting = false;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 30.5;
+        c.StartIncreasing = true;
+        c.EndTimeOn = !k.Gate;
+        c.EndTime = 1.0;
+        c.EndCrossStartFinish = k.Gate;
+        rig.Scan(samples, 10);
+        const auto ends = RowsWith(rig, T(k.Gate ? "IDS_LINE_END" : "IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), k.Time);
+        EXPECT_EQ(rig.Cell(ends[0], 3).toStdString(), k.Speed);
+    }
+}
+
 TEST(SplitLines, EachSplitCrossedInOneSampleShowsItsOwnName)
 {
     auto samples = SpeedRun(std::vector<double>(40, 50.0), 10);
