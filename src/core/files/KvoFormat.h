@@ -55,6 +55,23 @@ struct TRunData {
     void Clear(int id);
 };
 
+// The logged satellites value: the count in the low five bits and the logger's flags above it,
+// which the reader splits off into channels 100, 101, 113 and 114. Every writer puts them back
+// this way, so that a saved run keeps its brake triggers and repair marks.
+constexpr int LoggedSatellites(int count, bool soundNote, bool bit7, bool trigger, bool bit5)
+{
+    int v = count;
+    if (soundNote)
+        v += 160;
+    if (bit7 && !(v & 128))
+        v += 128;
+    if (trigger)
+        v += 64;
+    if (bit5 && !(v & 32))
+        v += 32;
+    return v;
+}
+
 // ---- Column map ------------------------------------------------------------------------
 
 struct TVar_To_Load {

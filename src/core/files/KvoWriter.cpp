@@ -838,16 +838,8 @@ void TRowPlan::AddDerived(TDerived which, int intDigits, int decimals, bool isSi
 void TRowPlan::ComputeRow(size_t k, TRowState &state, TDerivedRow &row) const
 {
     if (FSats) {
-        int v = static_cast<int>(FSatellites[k]);
-        if (FSoundNote[k] == 1)
-            v += 160;
-        if (FBit7[k] == 1 && !(v & 128))
-            v += 128;
-        if (FTrigger[k] == 1)
-            v += 64;
-        if (FBit5[k] == 1 && !(v & 32))
-            v += 32;
-        row[DSats] = v;
+        row[DSats] = LoggedSatellites(static_cast<int>(FSatellites[k]), FSoundNote[k] == 1,
+                                      FBit7[k] == 1, FTrigger[k] == 1, FBit5[k] == 1);
     }
     if (FAbsHead) {
         // A running total of heading changes from the run's first sample, each brought into

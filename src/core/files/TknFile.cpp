@@ -485,7 +485,11 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         }
         const auto s = static_cast<size_t>(i);
         body.clear();
-        PutBigEndian(body, static_cast<int64_t>(run.Get(ChSatellites, s)), width(FSats));
+        auto flag = [&](int id) { return run.Get(id, s) == 1.0; };
+        PutBigEndian(body,
+                     LoggedSatellites(static_cast<int>(run.Get(ChSatellites, s)), flag(ChSoundNote),
+                                      flag(ChBit7Flag), flag(ChTriggerFlag), flag(ChBit5Flag)),
+                     width(FSats));
         const long long n = std::llround(run.Get(ChTime, s) * 100.0);
         PutBigEndian(body, (n / 1000000) * 360000 + ((n / 10000) % 100) * 6000 + n % 10000,
                      width(FTime));

@@ -411,6 +411,65 @@ TEST(TknFile, LogRateFromRecordSteps)
     EXPECT_DOUBLE_EQ(rate(bodies(5, 40)), 10.0);  // 20 Hz is not a drift-logger rate
 }
 
+TEST(TknFile, SatelliteFlagsSurviveResave)
+{
+    // The loader splits the logged satellites byte into the count and four flag channels; a
+    // saved record must carry them again, or brake triggers and repair marks are lost.
+    struct {
+        const char *Name;
+        uint8_t Sats, Trigger, Bit7, Bit5, SoundNote; // the channels as held in memory
+        uint8_t Byte;                                 // the satellites byte of the record
+        uint8_t Bit5Back; // a repair mark without a count is spent once read
+    } const cases[] = {
+        {"plain count", 9, 0, 0, 0, 0, 0x09, 0},
+        {"brake trigger", 9, 1, 0, 0, 0, 0x49, 0},
+        {"bit 7", 9, 0, 1, 0, 0, 0x89, 0},
+        {"bit 5 with a count", 9, 0, 0, 1, 0, 0x29, 1},
+        {"inserted by the repair", 0, 0, 0, 1, 0, 0x20, 0},
+        {"bits 7 and 5", 9, 0, 0, 0, 1, 0xA9, 0},
+        {"trigger, bits 7 and 5", 9, 1, 0, 0, 1, 0xE9, 0},
+    };
+    const size_t n = std::size(cases);
+    TRunData run;
+    run.SampleCount = static_cast<int>(n);
+    for (int id : {ChSatellites, ChTriggerFlag, ChBit7Flag, ChBit5Flag, ChSoundNote, ChTime})
+        run.Resize(id, n);
+    for (size_t i = 0; i < n; ++i) {
+        run.Set(ChSatellites, i, cases[i].Sats);
+        run.Set(ChTriggerFlag, i, cases[i].Trigger);
+        run.Set(ChBit7Flag, i, cases[i].Bit7);
+        run.Set(ChBit5Flag, i, cases[i].Bit5);
+        run.Set(ChSoundNote, i, cases[i].SoundNote);
+        run.Set(ChTime, i, 100000.0 + 0.1 * static_cast<double>(i));
+    }
+    tkn::TTarvikLayout layout;
+    tkn::TTarvikWriteInput in;
+    in.Run = &run;
+    in.Layout = &layout;
+    const QByteArray file = tkn::BuildTarvikFile(in);
+    const qsizetype data = file.indexOf("[DATA]\r\n") + 8;
+    const qsizetype record = 1 + 1 + 4 + 4 + 4 + 4 + 2 + 4 + 2 + 2 + 2 + 2; // "$" .. CR LF
+
+    TReadSettings settings;
+    settings.Kind = TFileKind::Tkn;
+    const TReadResult back =
+        ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                       settings, WriterAskingRate([] { return 10.0; }));
+    ASSERT_EQ(back.Status, TReadStatus::Ok);
+    ASSERT_EQ(back.Run.SampleCount, static_cast<int>(n));
+    EXPECT_EQ(back.Dropouts, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(static_cast<uint8_t>(file[data + qsizetype(i) * record + 1]), c.Byte);
+        EXPECT_EQ(back.Run.Get(ChSatellites, i), c.Sats);
+        EXPECT_EQ(back.Run.Get(ChTriggerFlag, i), c.Trigger);
+        EXPECT_EQ(back.Run.Get(ChBit7Flag, i), c.Bit7);
+        EXPECT_EQ(back.Run.Get(ChBit5Flag, i), c.Bit5Back);
+        EXPECT_EQ(back.Run.Get(ChSoundNote, i), c.SoundNote);
+    }
+}
+
 TEST(KvoWriter, PositionColumnsFromTheFirstSampleWithAPosition)
 {
     // Sample 0 has no position; sample 1 is the origin; sample 2 lies north-east of it
