@@ -971,8 +971,12 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         }
         first = static_cast<size_t>(std::max(append->SampleCount, 0));
         result.Run = std::move(*append);
-        rate = result.Run.LogRate > 0.0 ? result.Run.LogRate : rate;
     }
+    // The file's samples are as far apart as its own rate says, whatever rate the run they are
+    // appended to keeps.
+    const double period = 1.0 / rate;
+    if (append && result.Run.LogRate > 0.0)
+        rate = result.Run.LogRate;
     // Memory that runs out part-way leaves by an exception: the appended run goes back to the
     // caller on that way out too, as it does on a Cancel.
     struct TGiveBackOnThrow {
@@ -990,7 +994,6 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     } giveBackOnThrow{result, append, first};
     result.LogRate = rate;
     result.Run.LogRate = rate;
-    const double period = 1.0 / rate;
     // Hands an appended run back as it came when nothing is added.
     auto giveBack = [&] {
         if (append) {

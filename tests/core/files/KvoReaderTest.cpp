@@ -631,6 +631,60 @@ TEST(KvoReader, CancelDuringTheDerivedChannelStepsAbandonsTheLoad)
     }
 }
 
+TEST(KvoReader, AppendedFileOfAnotherRateUsesItsOwnPeriod)
+{
+    // A 20 Hz run, then a 10 Hz file that carries on in time, speeding up and turning: once
+    // the rate question is answered, its samples must get the values the file gets alone.
+    auto lines = [](int count, double start, double step, double kmh, double dKmh, int dHeading) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < count; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "9 %.2f %.2f %d", start + i * step, kmh + i * dKmh,
+                          i * dHeading % 360);
+            rows.push_back(line);
+        }
+        return rows;
+    };
+    const std::vector<std::string> header = {"satellites", "time", "velocity kmh", "heading"};
+    const std::string run20 =
+        MakeKvo(header, lines(40, 100000.00, 0.05, 36.0, 0.0, 0), "Log Rate (Hz) : 20");
+    const std::string file10 = MakeKvo(header, lines(40, 100002.05, 0.10, 36.0, 0.36, 2));
+    TReadResult alone = Read(file10);
+    ASSERT_EQ(alone.Status, TReadStatus::Ok);
+    ASSERT_EQ(alone.LogRate, 10.0);
+
+    TReadResult first = Read(run20);
+    ASSERT_EQ(first.LogRate, 20.0);
+    TRunData run = std::move(first.Run);
+    TReadCallbacks callbacks;
+    int asked = 0;
+    callbacks.ConfirmAppendRate = [&](double, double) {
+        ++asked;
+        return true;
+    };
+    TReadSettings settings;
+    settings.Slot = 1;
+    const TReadResult r = ReadLoggedData(file10, settings, callbacks, &run);
+    ASSERT_EQ(r.Status, TReadStatus::Ok);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(r.Run.SampleCount, 80);
+    EXPECT_EQ(r.Run.LogRate, 20.0); // the run keeps the rate it was recorded at
+    EXPECT_EQ(r.TimeErrors, 0);
+    EXPECT_TRUE(r.ErrorList().isEmpty()) << r.ErrorList().value(0).toStdString();
+    // From the third appended sample on, nothing of the join is left in the values.
+    for (size_t k = 2; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const size_t i = 40 + k;
+        for (int id : {ChLongAccFromSpeed, ChLongAcc, ChLatAcc})
+            EXPECT_NEAR(r.Run.Get(id, i), alone.Run.Get(id, k), 1e-6) << "channel " << id;
+        EXPECT_NEAR(r.Run.Get(ChDistance, i) - r.Run.Get(ChDistance, 41),
+                    alone.Run.Get(ChDistance, k) - alone.Run.Get(ChDistance, 1), 1e-9);
+        EXPECT_NEAR(r.Run.Get(ChRunTime, i) - r.Run.Get(ChRunTime, 41),
+                    alone.Run.Get(ChRunTime, k) - alone.Run.Get(ChRunTime, 1), 1e-9);
+    }
+    EXPECT_NEAR(r.Run.Get(ChRunTime, 40) - r.Run.Get(ChRunTime, 39), 0.1, 1e-9);
+}
+
 TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
 {
     // Records the positions each pass reports, by caption.
