@@ -1135,10 +1135,21 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;
+    // The whole-run passes smooth across the join, so they rewrite the last values of the run
+    // appended to as well; a Cancel gives that run back as it came. The copies share their
+    // samples until a pass writes, so only the channels a pass changes cost memory.
+    std::optional<decltype(result.Run.D)> keptD;
+    std::optional<decltype(result.Run.F)> keptF;
+    if (append) {
+        keptD = result.Run.D;
+        keptF = result.Run.F;
+    }
     RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
     if (progress.Cancelled()) {
         result.Status = TReadStatus::Cancelled;
         if (append) {
+            result.Run.D = std::move(*keptD);
+            result.Run.F = std::move(*keptF);
             result.Run.SampleCount = static_cast<int>(first);
             *append = std::move(result.Run);
         }

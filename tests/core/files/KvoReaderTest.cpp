@@ -606,9 +606,15 @@ TEST(KvoReader, CancelDuringTheDerivedChannelStepsAbandonsTheLoad)
     for (int i = 0; i < 2000; ++i)
         rows.push_back("50 " + std::to_string(i % 360) + " 0.36");
     const std::string bytes = MakeKvo({"velocity kmh", "heading", "vertical velocity kmh"}, rows);
+    rows.clear();
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back("50 " + std::to_string(i * 7 % 360) + " 0.36");
+    const std::string turning = MakeKvo({"velocity kmh", "heading", "vertical velocity kmh"}, rows);
     TReadSettings settings;
     settings.Kind = TFileKind::Kvo;
     settings.Slot = 1;
+    settings.Derived.TurnRadiusSmoothBy = 3;
+    settings.Derived.MaxTurnRadius = 1e9;
 
     for (const char *pass : {"Calculating Centre Line Deviation", "Calculating Radius of Turn",
                              "no pass: never cancelled"}) {
@@ -620,13 +626,24 @@ TEST(KvoReader, CancelDuringTheDerivedChannelStepsAbandonsTheLoad)
         const TReadResult fresh = ReadLoggedData(bytes, settings, callbacks);
         EXPECT_EQ(fresh.Status, clicked ? TReadStatus::Cancelled : TReadStatus::Ok);
 
-        // An append that is cancelled hands the run back at its old length.
-        TRunData existing = Read(bytes).Run;
+        // An append that is cancelled hands the run back as it was: the passes smooth across
+        // the join, so a file that turns faster must not reach the run's last values.
+        TRunData existing = ReadLoggedData(bytes, settings, {}).Run;
         ASSERT_EQ(existing.SampleCount, 2000);
-        const TReadResult appended = ReadLoggedData(bytes, settings, callbacks, &existing);
+        const TRunData before = existing;
+        const TReadResult appended = ReadLoggedData(turning, settings, callbacks, &existing);
         EXPECT_EQ(appended.Status, clicked ? TReadStatus::Cancelled : TReadStatus::Ok);
         if (clicked) {
             EXPECT_EQ(existing.SampleCount, 2000);
+            for (int id : {ChAbsoluteHeading, ChRadiusOfTurn, ChCentreLineDeviation,
+                           ChRelativeHeight, ChDistance, ChLongAcc, ChLatAcc}) {
+                size_t changed = 0, firstChanged = 0;
+                for (size_t i = 0; i < 2000; ++i) {
+                    if (existing.Get(id, i) != before.Get(id, i) && changed++ == 0)
+                        firstChanged = i;
+                }
+                EXPECT_EQ(changed, 0u) << "channel " << id << ", first at " << firstChanged;
+            }
         }
     }
 }
