@@ -173,6 +173,8 @@ void TComms::SavePreviousSample()
     PrevRawAnalogInputs = RawAnalogInputs;
     PrevYawRate = YawSensor[1];
     PrevYawLatAcc = YawSensor[3];
+    PrevYawRate2 = YawSensor[2];
+    PrevYawLatAcc2 = YawSensor[4];
     PrevEventTime = ChannelValues[0];
     for (size_t i = 1; i < ChannelValues.size(); ++i)
         PrevChannelValues[i] = ChannelValues[i];

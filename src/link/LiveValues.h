@@ -193,6 +193,8 @@ public:
     std::array<uint32_t, 5> PrevRawAnalogInputs{};
     double PrevYawRate = 0;
     double PrevYawLatAcc = 0;
+    double PrevYawRate2 = 0;   // YawSensor index 2
+    double PrevYawLatAcc2 = 0; // YawSensor index 4
     double PrevEventTime = 0;
     std::array<float, 33> PrevChannelValues{}; // 1..32
 

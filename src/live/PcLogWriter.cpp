@@ -28,7 +28,7 @@ namespace
 struct TSampleValues {
     uint8_t Satellites, DGPS, BrakeTrigger, StatusBit5, GlonassSats, GPSSats;
     double Time, Latitude, Longitude, Velocity, Heading, Height, VerticalVelocity, LongAcc, LatAcc,
-        Distance, Spare1, MemoryPosition, EventTime, YawRate, YawLatAcc;
+        Distance, Spare1, MemoryPosition, EventTime, YawRate, YawLatAcc, YawRate2, YawLatAcc2;
     float SpeedQuality, PositionQuality;
     const std::array<uint32_t, 5> *RawAnalog;
     const std::array<float, 33> *Channels;
@@ -58,6 +58,8 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
                 c.ChannelValues[0],
                 c.YawSensor[1],
                 c.YawSensor[3],
+                c.YawSensor[2],
+                c.YawSensor[4],
                 c.SpeedQuality,
                 c.PositionQuality,
                 &c.RawAnalogInputs,
@@ -83,6 +85,8 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
             c.PrevEventTime,
             c.PrevYawRate,
             c.PrevYawLatAcc,
+            c.PrevYawRate2,
+            c.PrevYawLatAcc2,
             c.PrevSpeedQuality,
             c.PrevPositionQuality,
             &c.PrevRawAnalogInputs,
@@ -166,6 +170,18 @@ constexpr TBitNames kBitNames[32] = {
     {"Battery 1 voltage", "batt1"},
     {"Battery 2 voltage", "batt2"},
 };
+
+// The header name of a spare field that carries the second yaw sensor on this family of
+// logger, or null: bit 21 is the family-8 logger's spare value, and bit 22 the family-1
+// logger's position quality and the family-8 logger's yaw count of sensor 1.
+const char *SecondYawSensorHeader(int bit, uint8_t family)
+{
+    if (bit == 21 && family != 8)
+        return "yaw rate2 deg/s";
+    if (bit == 22 && family != 1 && family != 8)
+        return "lateral accel (yaw sensor 2)";
+    return nullptr;
+}
 
 bool LoggerNamedBit(int bit)
 {
@@ -563,13 +579,15 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
             fixed(4, 0, 0, false);
             break;
         case 21:
-            expo(v.Spare1);
+            expo(family == 8 ? v.Spare1 : v.YawRate2);
             break;
         case 22:
             if (family == 1)
                 fixed(3, 3, v.PositionQuality, false);
+            else if (family == 8)
+                expo(v.YawRate); // the count that stands in for bit 18's
             else
-                expo(v.YawRate);
+                expo(v.YawLatAcc2);
             break;
         case 23:
             fixed(3, 0, 0, false);
@@ -679,6 +697,10 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
         QString name = QLatin1String(n.Header);
         if (bit == 4 || bit == 7)
             name += QLatin1Char(' ') + QLatin1String(SpeedWord(FSettings.SpeedUnit));
+        // Where the spare fields carry the second yaw sensor, in degrees per second and g,
+        // the header names them as the reader's channels of that sensor.
+        if (const char *second = SecondYawSensorHeader(bit, FSettings.LoggerFamily))
+            name = QLatin1String(second);
         header << name;
         headerUnits << QString();
         columns += QLatin1String(n.Column) + QLatin1Char(' ');

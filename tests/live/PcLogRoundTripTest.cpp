@@ -29,7 +29,7 @@ struct TLogged {
     float SpeedQuality;
     std::array<float, 33> Channels;
     float Analogue2;
-    double YawRate, YawLatAcc;
+    double YawRate, YawLatAcc, YawRate2, YawLatAcc2;
 };
 
 // The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
@@ -117,7 +117,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
                             c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
                             c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues,
-                            c.AnalogInputs[2], c.YawSensor[1], c.YawSensor[3]});
+                            c.AnalogInputs[2], c.YawSensor[1], c.YawSensor[3], c.YawSensor[2],
+                            c.YawSensor[4]});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -141,6 +142,12 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
     EXPECT_EQ(r.BadLines, 0);
     ASSERT_EQ(size_t(r.Run.SampleCount), logged.size());
 
+    // The second yaw sensor streams in bits 21 and 22, but for the family-8 logger's spare
+    // fields and the family-1 logger's position quality in bit 22.
+    const bool yaw2 = gen.LoggerFamily() != 8;
+    const bool latAcc2 = yaw2 && gen.LoggerFamily() != 1;
+    EXPECT_EQ(r.Run.Has(ChYawRate2), yaw2);
+    EXPECT_EQ(r.Run.Has(ChLatAccYaw2), latAcc2);
     const bool wide = gen.LoggerFamily() == 1 || IsWideFieldUnitType(gen.UnitType());
     const double latTol = wide ? 0.6e-6 : 0.6e-5;
     int extraOf[33] = {};
@@ -187,6 +194,10 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_NEAR(run.Get(ChSpeedQuality, row), s.SpeedQuality, 0.0006);
         EXPECT_NEAR(run.Get(ChYawRate, row), s.YawRate, 0.051);
         EXPECT_NEAR(run.Get(ChLatAccYaw, row), s.YawLatAcc, 0.00051);
+        if (yaw2)
+            EXPECT_NEAR(run.Get(ChYawRate2, row), s.YawRate2, std::fabs(s.YawRate2) * 1e-5);
+        if (latAcc2)
+            EXPECT_NEAR(run.Get(ChLatAccYaw2, row), s.YawLatAcc2, std::fabs(s.YawLatAcc2) * 1e-5);
         for (int ch = 1; ch <= 32; ++ch) {
             if (!(format.CANMask & (1u << (ch - 1))))
                 continue;

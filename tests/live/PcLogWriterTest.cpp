@@ -442,6 +442,47 @@ TEST_F(PcLogWriterTest, AChangeOfUnitsDuringAFileKeepsItsUnits)
         EXPECT_TRUE(line.trimmed().endsWith(" 100.000 +00030.00")) << line.toStdString();
 }
 
+// Bits 21 and 22 carry the second yaw sensor on every logger but the family-8 one, which puts
+// its spare value and sensor 1's yaw count there; the family-1 logger has its position quality
+// in bit 22. The header names the sensor's columns so that they load back as its channels.
+TEST_F(PcLogWriterTest, SecondYawSensorReachesTheLog)
+{
+    comms.ChannelMask = (1u << 0) | (1u << 1) | (1u << 18) | (1u << 21) | (1u << 22);
+    comms.AvailableCAN = {{QStringLiteral("Yaw Rate"), QStringLiteral("deg/s"), {}, 18}};
+    comms.Time = 3600;
+    comms.Satellites = 7;
+    comms.YawSensor = {0, 50, 25, -0.2, 0.4}; // sensor 1 at 50 deg/s, sensor 2 at 25 and 0.4 g
+    comms.Spare1Value = -1;                   // left from an earlier family-8 logger
+    comms.PositionQuality = 1.25f;
+    struct Case {
+        uint8_t family;
+        const char *header; // the lines of bits 18, 21 and 22
+        const char *line;
+    };
+    const Case cases[] = {
+        {0, "yaw rate deg/s\r\nyaw rate2 deg/s\r\nlateral accel (yaw sensor 2)\r\n",
+         "007 010000.00 +050.0 +2.50000E+01 +4.00000E-01 \r\n"},
+        {1, "yaw rate deg/s\r\nyaw rate2 deg/s\r\nSpare 2\r\n",
+         "007 010000.00 +050.0 +2.50000E+01 001.250 \r\n"},
+        {8, "yaw rate deg/s\r\nSpare 1\r\nSpare 2\r\n",
+         "007 010000.00 +050.0 -1.00000E+00 +5.00000E+01 \r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(int(k.family));
+        settings.LoggerFamily = k.family;
+        writer->SetSettings(settings);
+        const std::string header = writer->HeaderText(kMorning);
+        EXPECT_NE(header.find(std::string("time\r\n") + k.header + "\r\n[channel units]"),
+                  std::string::npos)
+            << header;
+        // Column names are the logger's, whatever the header says.
+        EXPECT_NE(header.find("sats time Yaw Rate Spare_1 Spare_2 \r\n"), std::string::npos);
+        std::string line;
+        writer->AppendDataLine(line, false, false);
+        EXPECT_EQ(line, k.line);
+    }
+}
+
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
 {
     struct Case {
