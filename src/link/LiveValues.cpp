@@ -168,6 +168,7 @@ void TComms::SavePreviousSample()
     PrevSpeedQuality = SpeedQuality;
     PrevPositionQuality = PositionQuality;
     PrevMemoryPosition = MemoryPosition;
+    PrevCFBufferSize = CFBufferSize;
     PrevHeadingSum = HeadingSum;
     PrevSmoothedHeading = SmoothedHeading;
     PrevRawAnalogInputs = RawAnalogInputs;

@@ -188,6 +188,7 @@ public:
     float PrevSpeedQuality = 0;
     float PrevPositionQuality = 0;
     double PrevMemoryPosition = 0;
+    int32_t PrevCFBufferSize = 0;
     double PrevHeadingSum = 0;
     double PrevSmoothedHeading = 0;
     std::array<uint32_t, 5> PrevRawAnalogInputs{};

@@ -28,7 +28,7 @@ namespace
 struct TSampleValues {
     uint8_t Satellites, DGPS, BrakeTrigger, StatusBit5, GlonassSats, GPSSats;
     double Time, Latitude, Longitude, Velocity, Heading, Height, VerticalVelocity, LongAcc, LatAcc,
-        Distance, Spare1, MemoryPosition, EventTime, YawRate, YawLatAcc, YawRate2, YawLatAcc2;
+        Distance, Spare1, CFBufferSize, EventTime, YawRate, YawLatAcc, YawRate2, YawLatAcc2;
     float SpeedQuality, PositionQuality;
     const std::array<uint32_t, 5> *RawAnalog;
     const std::array<float, 33> *Channels;
@@ -54,7 +54,7 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
                 c.StreamLatAcc,
                 c.Distance,
                 c.Spare1Value,
-                c.MemoryPosition,
+                double(c.CFBufferSize),
                 c.ChannelValues[0],
                 c.YawSensor[1],
                 c.YawSensor[3],
@@ -81,7 +81,7 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
             c.PrevStreamLatAcc,
             c.PrevDistance,
             c.PrevSpare1Value,
-            c.PrevMemoryPosition,
+            double(c.PrevCFBufferSize),
             c.PrevEventTime,
             c.PrevYawRate,
             c.PrevYawLatAcc,
@@ -599,7 +599,7 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
             fixed(3, 3, 0, false);
             break;
         case 26:
-            fixed(3, 2, v.MemoryPosition, false);
+            fixed(3, 2, v.CFBufferSize, false);
             break;
         case 27:
             break;

@@ -30,6 +30,7 @@ struct TLogged {
     std::array<float, 33> Channels;
     float Analogue2;
     double YawRate, YawLatAcc, YawRate2, YawLatAcc2;
+    int32_t CFBufferSize;
 };
 
 // The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
@@ -114,11 +115,11 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         receiver.ReceiveData(gen.EncodeMain(s));
         receiver.ReceiveData(gen.EncodeCAN(s));
         const TComms &c = comms;
-        streamed.push_back({c.Satellites, c.Time, c.Latitude, c.Longitude, c.Velocity, c.Heading,
-                            c.Height, c.StreamLongAcc, c.StreamLatAcc, c.VerticalVelocity,
-                            c.GlonassSats, c.GPSSats, c.SpeedQuality, c.ChannelValues,
-                            c.AnalogInputs[2], c.YawSensor[1], c.YawSensor[3], c.YawSensor[2],
-                            c.YawSensor[4]});
+        streamed.push_back(
+            {c.Satellites,   c.Time,         c.Latitude,      c.Longitude,     c.Velocity,
+             c.Heading,      c.Height,       c.StreamLongAcc, c.StreamLatAcc,  c.VerticalVelocity,
+             c.GlonassSats,  c.GPSSats,      c.SpeedQuality,  c.ChannelValues, c.AnalogInputs[2],
+             c.YawSensor[1], c.YawSensor[3], c.YawSensor[2],  c.YawSensor[4],  c.CFBufferSize});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -160,6 +161,12 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         if (r.Scan.Header.ExtraNames[size_t(e)] == QStringLiteral("Analogue 2"))
             analogue = e;
     ASSERT_GT(analogue, 0);
+    int buffer = 0;
+    for (int e = 1; e <= kvo::ExtraChannels; ++e)
+        if (r.Scan.Header.ExtraNames[size_t(e)] == QStringLiteral("CF_BufferSize"))
+            buffer = e;
+    ASSERT_GT(buffer, 0);
+    ASSERT_GE(r.Run.Extra[size_t(buffer)].size(), logged.size());
     ASSERT_GE(r.Run.Extra[size_t(analogue)].size(), logged.size());
     EXPECT_EQ(r.Scan.Header.ExtraNames[size_t(extraOf[32]) + 1], QString())
         << "no column after the last CAN channel";
@@ -211,6 +218,7 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         // Volts, as the live values hold the input, not the raw field read as a number.
         EXPECT_NEAR(run.Extra[size_t(analogue)][row], s.Analogue2,
                     std::fabs(s.Analogue2) * 1e-5);
+        EXPECT_EQ(run.Extra[size_t(buffer)][row], s.CFBufferSize);
         if (HasFailure())
             return;
     }

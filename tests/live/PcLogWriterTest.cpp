@@ -483,6 +483,30 @@ TEST_F(PcLogWriterTest, SecondYawSensorReachesTheLog)
     }
 }
 
+// The card buffer's column holds the card buffer, never the RAM address streamed beside it.
+TEST_F(PcLogWriterTest, BufferSizeColumnHoldsTheCardBuffer)
+{
+    struct Case {
+        const char *name;
+        uint32_t mask;
+    };
+    const Case cases[] = {{"buffer only", 1u << 26}, {"with the RAM address", 3u << 26}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        comms.ChannelMask = k.mask;
+        comms.CFBufferSize = 512;
+        comms.MemoryPosition = 0x012345;
+        comms.SavePreviousSample();
+        comms.CFBufferSize = 600;
+        comms.MemoryPosition = 0x012400;
+        std::string previous, current;
+        writer->AppendDataLine(previous, true, false);
+        writer->AppendDataLine(current, false, false);
+        EXPECT_EQ(previous, "512.00 \r\n");
+        EXPECT_EQ(current, "600.00 \r\n");
+    }
+}
+
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
 {
     struct Case {
