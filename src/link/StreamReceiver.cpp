@@ -370,15 +370,22 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     c.Satellites = status & 0x1F;
 
     // Log rate from the time step. A step back in time (a repeated or reordered packet) gives
-    // no rate, like a step of more than a second, rather than a negative one.
+    // no rate, like a step of more than a second, rather than a negative one. The logger's
+    // rate is a whole number of hertz; the derived values take the step as the time it is,
+    // so a step of 0.15 s (20 Hz with two packets lost) counts 0.15 s, not 1/6 s.
     const int32_t rawTime = static_cast<int32_t>(field[1]);
     const int32_t step = rawTime - c.PreviousRawTime;
-    if (step > 0)
+    double stepsPerSecond = 0;
+    if (step > 0) {
         type.SetLogRate(100 / step);
-    else if (step == 0)
+        if (step <= 100)
+            stepsPerSecond = 100.0 / step;
+    } else if (step == 0) {
         type.SetLogRate(20);
-    else
+        stepsPerSecond = 20;
+    } else {
         type.SetLogRate(0);
+    }
     c.PreviousRawTime = rawTime;
     c.Time = rawTime / 100.0;
 
@@ -456,19 +463,18 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     if (!g.SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0)
         TMathsFunctions(g).SetLatLongReference(c.Latitude, c.Longitude);
 
-    ComputeDerivedValues();
+    ComputeDerivedValues(stepsPerSecond);
     FMainDecoded = true;
     if (Receivers.RelayMainPacket)
         Receivers.RelayMainPacket();
 }
 
-void TStreamReceiver::ComputeDerivedValues()
+void TStreamReceiver::ComputeDerivedValues(double r)
 {
     TComms &c = FComms;
     const TGlobalVariables &g = FModel;
     const TConstants &k = g.Constants;
     const bool feet = g.UnitsOfMeasurement.DistanceUnit == DistanceFeet;
-    const double r = g.DAXOType.LogRate;
     // Only a reset zeroes the distance, and it is honoured whatever the time step.
     if (c.DistanceResetRequest) {
         c.DistanceResetRequest = 0;

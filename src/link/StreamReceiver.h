@@ -103,7 +103,8 @@ private:
     void DecodeChannelPacket(const TStreamPacket &packet);
     void DecodeCANPacket(const TStreamPacket &packet);
     void DecodePositionPacket(const TStreamPacket &packet);
-    void ComputeDerivedValues();
+    // r: packets per second over the step to this packet, 0 when the step says nothing.
+    void ComputeDerivedValues(double r);
     void AnnounceSample();
     void ReadLoggerChannels();
     void SilenceTimeout();

@@ -369,6 +369,43 @@ TEST_F(StreamReceiverTest, DerivedValuesOfAStraightRunAtConstantSpeed)
     }
 }
 
+// A time step that does not divide a second (a lost packet, an uneven rate) is counted as the
+// time it is, while the logger's recorded rate stays a whole number.
+TEST_F(StreamReceiverTest, DerivedValuesUseTheExactTimeStep)
+{
+    auto packet = [](uint32_t t, uint32_t knots100, uint32_t heading100) {
+        return TPacketBuilder::Main("$DAXOII", (1u << 1) | (1u << 4) | (1u << 5))
+            .Put(t, 3)
+            .Put(knots100, 2)
+            .Put(heading100, 2)
+            .Done();
+    };
+    struct Case {
+        int step; // hundredths of a second to the third packet
+        double recordedRate;
+    };
+    // 20 Hz; 20 Hz with two packets lost; 10 Hz with five lost.
+    const Case cases[] = {{5, 20}, {15, 6}, {60, 1}};
+    const double knotToMps = 1.852 / 3.6;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.step);
+        comms.RequestDistanceReset(1);
+        comms.PreviousRawTime = 0;
+        Feed(packet(4500000, 3600, 9000));
+        Feed(packet(4500010, 3600, 9000));
+        const double before = comms.DistanceMetres;
+        // From 36 to 39 knots and one degree to the right over the step.
+        Feed(packet(4500010 + uint32_t(k.step), 3900, 9100));
+        const double seconds = k.step / 100.0;
+        EXPECT_EQ(GlobalVariables->DAXOType.LogRate, k.recordedRate);
+        EXPECT_NEAR(comms.DistanceMetres - before, 37.5 * knotToMps * seconds, 1e-9);
+        EXPECT_NEAR(comms.Acceleration, 3 * knotToMps / seconds, 1e-9);
+        EXPECT_NEAR(comms.LongAcc, 3 * knotToMps / seconds / 9.8065, 1e-9);
+        EXPECT_NEAR(comms.LatAcc, -(39 * knotToMps) * (std::numbers::pi / 180 / seconds) / 9.8065,
+                    1e-9);
+    }
+}
+
 TEST_F(StreamReceiverTest, HeadingThroughNorthTurnsByTwoDegreesNotMinus358)
 {
     auto packet = [](uint32_t t, uint32_t heading100) {
