@@ -493,14 +493,15 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
     };
     auto expo = [&](double value) { kvo::AppendFormatExponent(out, value, false, sep, ' '); };
     // The live values come in the units chosen now; the file keeps the speed unit its header
-    // names and heights in metres, also when the units change while it is written.
+    // names and heights and distances in metres, also when the units change while it is
+    // written.
     const TUnitsOfMeasurement *units = c.Model() ? &c.Model()->UnitsOfMeasurement : nullptr;
     auto fileSpeed = [&](double shown) {
         return units && units->SpeedUnit != FSettings.SpeedUnit
                    ? FromKmh(units->SpeedToKmh(shown), FSettings.SpeedUnit)
                    : shown;
     };
-    const bool heightInFeet = units ? units->DistanceUnit == DistanceFeet : FSettings.HeightInFeet;
+    const bool liveInFeet = units ? units->DistanceUnit == DistanceFeet : FSettings.HeightInFeet;
     const uint32_t mask = c.ChannelMask;
     for (int bit = 0; bit < 32; ++bit) {
         if (!(mask & (1u << bit)))
@@ -537,7 +538,7 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
             fixed(3, 2, v.Heading, false);
             break;
         case 6:
-            fixed(5, 2, heightInFeet ? v.Height * 0.3048 : v.Height, true);
+            fixed(5, 2, liveInFeet ? v.Height * 0.3048 : v.Height, true);
             break;
         case 7:
             fixed(3, 3, FromKmh(v.VerticalVelocity * 3.6, FSettings.SpeedUnit), true);
@@ -552,7 +553,7 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
             fixed(12, 2, 0, false);
             break;
         case 11:
-            fixed(12, 2, v.Distance, false);
+            fixed(12, 2, liveInFeet ? v.Distance * 0.3048 : v.Distance, false);
             break;
         case 12:
         case 13:

@@ -507,6 +507,25 @@ TEST_F(PcLogWriterTest, BufferSizeColumnHoldsTheCardBuffer)
     }
 }
 
+// "Distance m" holds metres, as the height column does, whatever unit the live values show.
+TEST_F(PcLogWriterTest, DistanceIsLoggedInMetres)
+{
+    TGlobalVariables &model = LogWithModel();
+    comms.ChannelMask = (1u << 1) | (1u << 11);
+    for (const uint8_t unit : {DistanceMetres, DistanceFeet}) {
+        SCOPED_TRACE(int(unit));
+        model.UnitsOfMeasurement.SetDistanceUnit(unit);
+        // 100 m travelled, as the receiver shows it in the unit chosen.
+        comms.Distance = unit == DistanceFeet ? 100 / 0.3048 : 100.0;
+        comms.SavePreviousSample();
+        std::string previous, current;
+        writer->AppendDataLine(previous, true, false);
+        writer->AppendDataLine(current, false, false);
+        EXPECT_EQ(previous, "000000.00 000000000100.00 \r\n");
+        EXPECT_EQ(current, "000000.00 000000000100.00 \r\n");
+    }
+}
+
 TEST(PcLogFormats, PrefixThatWouldLeaveTheFolderIsRefused)
 {
     struct Case {
