@@ -127,8 +127,18 @@ void TReportEngine::WriteReportLine()
         return;
     FLabelClass = ClassifyLabel(PutLine.Label);
     bool lineCounted = false;
+    // The maths columns come after every other column, so a formula reading the line's time,
+    // distance or speed sees this line's, wherever its column stands.
+    auto isMaths = [this](int column) {
+        const int type = Table.Columns[static_cast<size_t>(column)].ColType;
+        return type >= 17 && type <= 21;
+    };
     for (int column = 0; column < ResultColumnCount; ++column)
-        WriteColumn(column, lineCounted);
+        if (!isMaths(column))
+            WriteColumn(column, lineCounted);
+    for (int column = 0; column < ResultColumnCount; ++column)
+        if (isMaths(column))
+            WriteColumn(column, lineCounted);
     for (int column = 0; column < ResultColumnCount; ++column) {
         const int type = Table.Columns[static_cast<size_t>(column)].ColType;
         if (type >= 1001 && type <= 1010)

@@ -317,3 +317,43 @@ TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
     EXPECT_GE(endAt, brakingAt + 1.0) << "twenty samples below -0.1 g, after the smoothing";
     EXPECT_LT(endAt, brakingAt + 1.5);
 }
+
+// A formula reading the line's time, distance or speed sees this line's value, whether its
+// column stands before or after the column that gives it.
+TEST(MathsColumns, SeeTheLinesTimeWhereverTheyStand)
+{
+    const struct {
+        const char *Formula;
+        int Source;
+    } formulas[] = {{"L", ColTime}, {"M", ColDistance}, {"C", ColSpeed}};
+    // Two tests, each starting and ending between two samples.
+    std::vector<double> speeds = Ramp(10, 70, 1.5, 5, 5);
+    speeds.insert(speeds.end(), speeds.begin(), speeds.end());
+    for (const auto &f : formulas) {
+        for (bool mathsFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << f.Formula << (mathsFirst ? " before" : " after"));
+            TReportRig rig;
+            SpeedToSpeed(rig.Conditions, 20.5, 60.5);
+            if (mathsFirst)
+                rig.SetColumns({17, ColLabel, f.Source});
+            else
+                rig.SetColumns({ColLabel, f.Source, 17});
+            const int maths = mathsFirst ? 0 : 2;
+            const int source = mathsFirst ? 2 : 1;
+            const int label = mathsFirst ? 1 : 0;
+            rig.Engine.Env.Maths[0] = {QString::fromLatin1(f.Formula), false, false, 0};
+            rig.ScanSpeeds(speeds, 10);
+            int checked = 0;
+            for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r) {
+                const QString l = rig.Cell(r, label);
+                if (l != T("IDS_SPEED_START") && l != T("IDS_SPEED_END"))
+                    continue;
+                ++checked;
+                EXPECT_EQ(rig.Cell(r, maths).toDouble(), rig.Cell(r, source).toDouble())
+                    << "row " << r << "\n"
+                    << rig.Rows().join('\n').toStdString();
+            }
+            EXPECT_EQ(checked, 4) << "two tests, each a start and an end";
+        }
+    }
+}
