@@ -388,6 +388,9 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
                 col.LastValue = 0.0;
                 row.RowTime = 0.0;
             }
+            // A Delta column measures the test's first line from its start, not from the
+            // previous test's last line.
+            col.DeltaBase = 0.0;
             MathsVariables[10] = 0.0;
             Data.LastLineTime = 0.0;
             CaptureMemoryStores(column, cls, lineCounted, 0.0);

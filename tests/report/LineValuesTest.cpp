@@ -278,3 +278,31 @@ TEST(BetweenLineStatistics, NoCellEverShowsARestartMarker)
     EXPECT_EQ(rig.Cell(lines[1], 3), QStringLiteral("9.00"));
     EXPECT_EQ(rig.Cell(lines[1], 4), QStringLiteral("9.00"));
 }
+
+// A Delta time column measures each test's first line from that test's start, not from the
+// previous test's last line.
+TEST(TimeColumn, DeltaRestartsAtEachTestStart)
+{
+    const struct {
+        bool Lines;
+        const char *Label;
+        const char *Step;
+    } cases[] = {{false, "IDS_TIME_END", "1.00"},
+                 {true, "IDS_TIME_LINE", "0.50"},
+                 {true, "IDS_TIME_END", "0.50"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.Label << (k.Lines ? " with lines" : ""));
+        TReportRig rig;
+        TimedTests(rig.Conditions, 1.0);
+        rig.Conditions.LineTimeOn = k.Lines;
+        rig.Conditions.LineTimeStep = 0.5;
+        rig.SetColumns({ColLabel, ColTime, ColTime});
+        rig.Engine.Table.Columns[2].Delta = true;
+        rig.ScanSpeeds(std::vector<double>(40, 50.0), 10);
+        const auto rows = RowsWith(rig, T(k.Label));
+        ASSERT_GE(rows.size(), 3u) << rig.Rows().join('\n').toStdString();
+        for (int r : rows)
+            EXPECT_EQ(rig.Cell(r, 2), QString::fromLatin1(k.Step))
+                << rig.Rows().join('\n').toStdString();
+    }
+}
