@@ -472,6 +472,9 @@ void TReportEngine::ResetRunStatistics()
     }
     Data.StatSamplesFromStart = 1;
     Data.StatSamplesBetween = 0;
+    // The guard against adding one sample twice compares sample counts, which restart here: a
+    // count left from a test withdrawn right after its start would skip the next start sample.
+    Data.StatLastCount = 0;
 }
 
 void TReportEngine::UpdateRunStatistics(uint8_t index)

@@ -306,3 +306,35 @@ TEST(TimeColumn, DeltaRestartsAtEachTestStart)
                 << rig.Rows().join('\n').toStdString();
     }
 }
+
+// A test withdrawn on the sample after its start leaves nothing behind: the next test's start
+// sample counts in its statistics as it would after a clean start.
+TEST(RunStatistics, StartSampleCountsAfterAWithdrawnTest)
+{
+    for (bool withdrawn : {false, true}) {
+        SCOPED_TRACE(withdrawn ? "after a withdrawn test" : "first test");
+        TReportRig rig;
+        SpeedToSpeed(rig.Conditions, 20.0, 60.0);
+        rig.SetColumns({ColLabel, ColSpeed, ColSpeed, ColSpeed});
+        rig.Engine.Table.Columns[2].Min = true;
+        rig.Engine.Table.Columns[3].AvgFromStart = true;
+        std::vector<double> v(6, 10.0);
+        if (withdrawn) {
+            // Crosses 20 km/h rising, then falls away on the next sample.
+            for (double s : {21.0, 18.0, 17.0, 16.0, 15.0, 14.0, 13.0, 12.0, 11.0, 10.0})
+                v.push_back(s);
+        }
+        for (double s = 12; s <= 70; s += 2)
+            v.push_back(s);
+        v.insert(v.end(), 10, 70.0);
+        rig.ScanSpeeds(v, 10);
+        const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_FALSE(starts.empty());
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        const QString all = rig.Rows().join('\n');
+        EXPECT_EQ(rig.Cell(starts.back(), 3), QStringLiteral("22.00")) << all.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 2), QStringLiteral("22.00")) << all.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 3), QStringLiteral("41.00")) << all.toStdString();
+    }
+}
