@@ -126,6 +126,11 @@ void TReportEngine::WriteReportLine()
     if (!(Table.Row < Table.RowCount() - 1) || PutLine.Label.isEmpty())
         return;
     FLabelClass = ClassifyLabel(PutLine.Label);
+    // Without blank rows between speed-column tests the summary rows stay right below the test
+    // just ended, and the next test's row is the first of them: a cell this test leaves empty
+    // (a speed column it never finishes) must not go on showing the summary.
+    if (Conditions.SpeedColumnsInUse && RowHoldsSummary(Table.Row))
+        Table.ClearRow(Table.Row);
     bool lineCounted = false;
     // The maths columns come after every other column, so a formula reading the line's time,
     // distance or speed sees this line's, wherever its column stands.
@@ -817,6 +822,21 @@ void TReportEngine::WriteSummaryRows()
     Table.Rows[static_cast<size_t>(Table.Row + q)].FileRunIndex = lastFile;
     Table.Row += q;
     Table.RowsWritten += q;
+}
+
+bool TReportEngine::RowHoldsSummary(int row) const
+{
+    const QString avg = ReportText("IDS_AVG") + QLatin1Char('=');
+    const QString sd = ReportText("IDS_STDDEV") + QLatin1Char('=');
+    for (int column = 0; column < ResultColumnCount; ++column) {
+        const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
+        if (!col.ColAvg && !col.StdDev)
+            continue;
+        const QString text = Table.Text(column, row);
+        if (text.startsWith(avg) || text.startsWith(sd))
+            return true;
+    }
+    return false;
 }
 
 void TReportEngine::RemoveSummaryRows()

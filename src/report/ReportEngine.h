@@ -304,6 +304,7 @@ private:
     void QueuePendingLine();
     void FlushPendingLines();
     void RemoveSummaryRows();
+    bool RowHoldsSummary(int row) const;
     void ClearResultsIfPending();
     void DeleteLastResultRow();
     void PutSaveGraphCells();

@@ -54,8 +54,20 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows)
         for (int c = 0; c <= columns && c < ResultColumnCount; ++c)
             if (!t.Text(c, r).isEmpty() || t.Cell(c, r).Kind == TCellKind::UseBox)
                 lastText = r;
-    const int lastRow =
+    int lastRow =
         rows == TSheetRows::WithText ? lastText : std::min(lastText, std::max(t.Row - 1, comments));
+    const QString avg = ReportText("IDS_AVG") + QLatin1Char('=');
+    const QString sd = ReportText("IDS_STDDEV") + QLatin1Char('=');
+    // Speed-column tests without blank rows keep their summary rows below the next test's row;
+    // the file holds them as the grid shows them.
+    const auto summaryRow = [&](int r) {
+        for (int c = 0; c < columns && c < ResultColumnCount; ++c)
+            if (t.Text(c, r).startsWith(avg) || t.Text(c, r).startsWith(sd))
+                return true;
+        return false;
+    };
+    while (lastRow < lastText && lastRow >= t.Row - 1 && summaryRow(lastRow + 1))
+        ++lastRow;
 
     std::vector<int> order;
     for (int r = 1; r <= comments; ++r)
@@ -68,8 +80,6 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows)
     sheet.Columns = columns;
     sheet.Rows = columns > 0 ? static_cast<int>(order.size()) : 0;
     sheet.Cells.resize(static_cast<size_t>(sheet.Rows) * static_cast<size_t>(columns));
-    const QString avg = ReportText("IDS_AVG") + QLatin1Char('=');
-    const QString sd = ReportText("IDS_STDDEV") + QLatin1Char('=');
     for (int i = 0; i < sheet.Rows; ++i) {
         const int r = order[static_cast<size_t>(i)];
         for (int c = 0; c < columns; ++c) {

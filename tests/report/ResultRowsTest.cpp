@@ -89,6 +89,56 @@ TEST(SummaryRows, MinutesAndSecondsAverageInTheSameFormat)
     EXPECT_EQ(rows[2].section('|', 2, 2), QStringLiteral("Avg=00:01.50"));
 }
 
+// Tests from standstill to standstill with a 0-40 km/h column, with or without a blank row
+// between them: the third never reaches 40 km/h, so its cell stays empty, and the summary rows
+// below the last test are saved with it.
+TEST(SpeedColumns, NoBlankLineSummaryNeverLeaksIntoATestRow)
+{
+    std::vector<double> speeds;
+    for (double top : {50.0, 50.0, 30.0, 50.0}) {
+        const auto up = Ramp(0, top, 2, 5, 20);
+        const auto down = Ramp(top, 0, 4, 0, 20);
+        speeds.insert(speeds.end(), up.begin(), up.end());
+        speeds.insert(speeds.end(), down.begin(), down.end());
+    }
+    for (bool noBlank : {true, false}) {
+        SCOPED_TRACE(noBlank ? "no blank line" : "blank lines");
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201, ColSpeed});
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, 0, 0);
+        c.StartIncreasing = true;
+        c.StartDecreasing = false;
+        c.NoBlankLine = noBlank;
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    40,   -1, 0,
+                             QStringLiteral("0-40"),     true, false};
+        rig.Engine.Table.Columns[2].ColAvg = true;
+        rig.Engine.Table.Columns[2].StdDev = true;
+        rig.ScanSpeeds(speeds, 10);
+        const QString all = rig.Rows().join('\n');
+
+        const TResultGrid grid{rig.Engine};
+        const TResultSheet sheet = ResultSheetOf(grid);
+        int lastTest = -1;
+        std::vector<int> tests;
+        for (int r = 0; r < sheet.Rows; ++r) {
+            if (sheet.At(r, 1).Text.toInt() > 0) {
+                tests.push_back(r);
+                lastTest = r;
+            }
+        }
+        ASSERT_EQ(tests.size(), 4u) << all.toStdString();
+        EXPECT_EQ(sheet.At(tests[2], 2).Text, QString()) << all.toStdString();
+        for (int r : {tests[0], tests[1], tests[3]})
+            EXPECT_FALSE(sheet.At(r, 2).Text.isEmpty()) << r << "\n" << all.toStdString();
+        QStringList below;
+        for (int r = lastTest + 1; r < sheet.Rows; ++r)
+            below << sheet.At(r, 2).Text.section('=', 0, 0);
+        below.removeAll(QString());
+        EXPECT_EQ(below, QStringList({"Avg", "StDv"})) << all.toStdString();
+    }
+}
+
 TEST(SummaryRows, AButtonFaceCellClosesAGroupAndOnlyTheLastGroupIsSummarised)
 {
     // Rows of column 2 from the first result row on; the summary goes below them.
