@@ -201,10 +201,12 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_NEAR(run.Get(ChSpeedQuality, row), s.SpeedQuality, 0.0006);
         EXPECT_NEAR(run.Get(ChYawRate, row), s.YawRate, 0.051);
         EXPECT_NEAR(run.Get(ChLatAccYaw, row), s.YawLatAcc, 0.00051);
-        if (yaw2)
+        if (yaw2) {
             EXPECT_NEAR(run.Get(ChYawRate2, row), s.YawRate2, std::fabs(s.YawRate2) * 1e-5);
-        if (latAcc2)
+        }
+        if (latAcc2) {
             EXPECT_NEAR(run.Get(ChLatAccYaw2, row), s.YawLatAcc2, std::fabs(s.YawLatAcc2) * 1e-5);
+        }
         for (int ch = 1; ch <= 32; ++ch) {
             if (!(format.CANMask & (1u << (ch - 1))))
                 continue;
