@@ -4,6 +4,7 @@
 #include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
+#include "link/LiveValues.h"
 #include "platform/FileRead.h"
 #include "platform/SaveFile.h"
 #include "platform/Translations.h"
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -34,6 +36,8 @@ const TTranslationEntry kVariableTexts[] = {
     {"I", "Relative Height", "Altitude relative", "Relative Höhe", "Altitudine relativa"},
     {"J", "LongAcc Calc", "AccLong calc", "LängsBeschl ber.", "AccLong calc"},
     {"K", "LatAcc Calc", "AccLat calc", "QuerBeschl ber.", "AccLat calc"},
+    {"JLive", "GPS LongAcc", "Acc. long. GPS", "GPS-Längsbeschl.", "Acc. long. GPS"},
+    {"KLive", "GPS LatAcc", "Acc. lat. GPS", "GPS-Querbeschl.", "Acc. lat. GPS"},
     {"L", "Elapsed Times (seconds)", "Temps écoulé (secondes)", "Verstrichene Zeit (Sekunden)",
      "Tempo trascorso (secondi)"},
     {"M", "Distance", "Distance", "Distanz", "Distanza"},
@@ -423,6 +427,59 @@ std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model
                                    channel->Units + QLatin1Char(')')});
     }
     return lines;
+}
+
+std::vector<TMathsVariableLine> LiveMathsVariableLines(const TComms &comms)
+{
+    std::vector<TMathsVariableLine> lines;
+    auto line = [&lines](const QString &name, const char *textId) {
+        lines.push_back({name, name + QStringLiteral(" - ") + Tr("TMathsVariables", textId)});
+    };
+    // The stream's main mask: bit 8 the GPS longitudinal, bit 9 the lateral acceleration.
+    const auto streamed = [&comms](int bit) { return (comms.ChannelMask >> bit) & 1u; };
+    // Relative height and slip angle are worked out from a file only.
+    const struct {
+        const char *Name;
+        const char *TextId;
+        int Bit; // -1: every stream has it
+    } fixed[] = {
+        {"A", "A", -1},   {"B", "B", -1}, {"C", "C", -1},    {"D", "D", -1},    {"E", "E", -1},
+        {"F", "F", -1},   {"G", "G", -1}, {"J", "JLive", 8}, {"K", "KLive", 9}, {"L", "L", -1},
+        {"M", "M", -1},   {"N", "N", -1}, {"O", "O", -1},    {"Q", "Q", -1},    {"R", "R", -1},
+        {"RX", "RX", -1}, {"T", "T", -1}, {"U", "U", -1},    {"V", "V", -1},    {"W", "W", -1},
+        {"X", "X", -1},   {"Y", "Y", -1},
+    };
+    for (const auto &f : fixed) {
+        if (f.Bit >= 0 && !streamed(f.Bit))
+            continue;
+        if (QByteArray(f.Name) == "RX") {
+            for (int m = 1; m <= MathsChannelCount; ++m)
+                lines.push_back({QStringLiteral("R") + QChar(u'A' + (m - 1)),
+                                 QStringLiteral("R") + QChar(u'A' + (m - 1)) +
+                                     QStringLiteral(" - ") + Tr("TMathsVariables", "RX") +
+                                     QLatin1Char(' ') + QString::number(m)});
+            continue;
+        }
+        line(QString::fromLatin1(f.Name), f.TextId);
+    }
+    const int count = std::min<int>(int(comms.AvailableCAN.size()), MaxExtraChannels);
+    for (int k = 1; k <= count; ++k) {
+        const TAvailableCAN &channel = comms.AvailableCAN[k - 1];
+        const QString name = ExtraChannelVariable(k);
+        lines.push_back({name, name + QStringLiteral(" - ") + channel.Name + QStringLiteral(" (") +
+                                   channel.Units + QLatin1Char(')')});
+    }
+    return lines;
+}
+
+std::vector<TMathsVariableLine> MathsPickList(const TGlobalVariables &model, const TComms *comms)
+{
+    if (!model.RealTimeMode)
+        return MathsVariableLines(model);
+    if (comms)
+        return LiveMathsVariableLines(*comms);
+    const TComms none;
+    return LiveMathsVariableLines(none);
 }
 
 // ---- Generation ----

@@ -22,6 +22,7 @@
 #include <vector>
 
 class TCalcExpress;
+class TComms;
 
 // The value array handed to the evaluator holds this many variables at most.
 inline constexpr int MaxMathsVariables = 101;
@@ -81,6 +82,13 @@ struct TMathsVariableLine {
 // The pick list of a file in slot 0: quantities with samples there, the report's quantities
 // always, and every extra channel with samples (YA.. for 1..26, ZA..ZF for 27..32).
 std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model);
+// The pick list of the live logger: its stream's quantities (the GPS accelerations only when
+// the stream carries them) and its extra channels in the order the stream sends them, which is
+// the order the report reads them in.
+std::vector<TMathsVariableLine> LiveMathsVariableLines(const TComms &comms);
+// The pick list for where the program works now: the live logger's when it works live (with
+// no live values yet, only the quantities every stream has), else the file's.
+std::vector<TMathsVariableLine> MathsPickList(const TGlobalVariables &model, const TComms *comms);
 // The variable name of extra channel k (1..32): YA..YZ, then ZA..ZF.
 QString ExtraChannelVariable(int k);
 

@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/CalcExpress.h"
 #include "graph/analysis/MathsChannel.h"
+#include "link/LiveValues.h"
 #include "platform/FileRead.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
@@ -247,8 +248,9 @@ TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget 
     auto *middle = new QHBoxLayout;
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("ListBox1"));
+    // Live, a formula reads the live stream's channels whatever file is still loaded.
     if (GlobalVariables)
-        for (const TMathsVariableLine &line : MathsVariableLines(*GlobalVariables)) {
+        for (const TMathsVariableLine &line : MathsPickList(*GlobalVariables, Comms)) {
             auto *item = new QListWidgetItem(line.Text, FList);
             item->setData(Qt::UserRole, line.Name);
         }

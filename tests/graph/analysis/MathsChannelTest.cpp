@@ -5,6 +5,7 @@
 
 #include "core/numeric/CalcExpress.h"
 #include "graph/analysis/MathsChannel.h"
+#include "link/LiveValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,76 @@ TEST_F(MathsChannel, ExtraChannelsAreOfferedAndRead)
     const std::vector<float> values = Generate(QStringLiteral("za/c"));
     EXPECT_EQ(values, (std::vector<float>{4, 4}));
     EXPECT_EQ(Model->FileData.ExtraChannelCount, 28);
+}
+
+TEST_F(MathsChannel, LiveListNamesTheLiveChannels)
+{
+    // A file whose first extra channel is Oil is still loaded when the program goes live; the
+    // live stream sends Brake first. A formula typed as YA reads the live channel 1.
+    LoadSpeed({1, 2});
+    Model->FileData.SetExtraChannelCount(1);
+    TCANChannelData *oil = Model->CANChannel(301);
+    oil->Values[0] = std::vector<float>{4, 8};
+    oil->SetName(QStringLiteral("Oil"));
+    oil->SetUnits(QStringLiteral("bar"));
+    Model->RealTimeMode = 1;
+    TComms comms;
+    comms.AvailableCAN.append({QStringLiteral("Brake"), QStringLiteral("bar"), {}, 32});
+    for (int k = 2; k <= 27; ++k)
+        comms.AvailableCAN.append(
+            {QStringLiteral("C%1").arg(k), QStringLiteral("V"), {}, uint8_t(31 + k)});
+    auto texts = [](const std::vector<TMathsVariableLine> &lines) {
+        QStringList out;
+        for (const TMathsVariableLine &line : lines)
+            out << line.Text;
+        return out;
+    };
+    auto names = [](const std::vector<TMathsVariableLine> &lines) {
+        QStringList out;
+        for (const TMathsVariableLine &line : lines)
+            out << line.Name;
+        return out.join(u' ');
+    };
+
+    // The GPS accelerations are offered only when the stream carries them (bits 8 and 9).
+    struct TCase {
+        uint32_t Mask;
+        const char *Fixed;
+    } const cases[] = {
+        {0, "A B C D E F G L M N O Q R RA RB RC RD RE T U V W X Y"},
+        {1u << 8, "A B C D E F G J L M N O Q R RA RB RC RD RE T U V W X Y"},
+        {1u << 9, "A B C D E F G K L M N O Q R RA RB RC RD RE T U V W X Y"},
+        {(1u << 8) | (1u << 9), "A B C D E F G J K L M N O Q R RA RB RC RD RE T U V W X Y"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Mask);
+        comms.ChannelMask = c.Mask;
+        const std::vector<TMathsVariableLine> lines = MathsPickList(*Model, &comms);
+        const QString all = names(lines);
+        EXPECT_EQ(all.left(all.indexOf(QStringLiteral(" YA"))).toStdString(), c.Fixed);
+        EXPECT_TRUE(all.endsWith(QStringLiteral(" Y YA YB YC YD YE YF YG YH YI YJ YK YL YM YN YO "
+                                                "YP YQ YR YS YT YU YV YW YX YY YZ ZA")))
+            << all.toStdString();
+        const QStringList shown = texts(lines);
+        EXPECT_TRUE(shown.contains(QStringLiteral("YA - Brake (bar)")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("ZA - C27 (V)")));
+        if (c.Mask & (1u << 8)) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("J - GPS LongAcc")));
+        }
+        if (c.Mask & (1u << 9)) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("K - GPS LatAcc")));
+        }
+    }
+
+    // Before the live values exist only the quantities every stream has are offered.
+    EXPECT_EQ(names(MathsPickList(*Model, nullptr)).toStdString(),
+              "A B C D E F G L M N O Q R RA RB RC RD RE T U V W X Y");
+
+    // Back on the file, the file's channels again.
+    Model->RealTimeMode = 0;
+    const QStringList onFile = texts(MathsPickList(*Model, &comms));
+    EXPECT_TRUE(onFile.contains(QStringLiteral("YA - Oil (bar)")));
+    EXPECT_TRUE(onFile.contains(QStringLiteral("J - LongAcc Calc")));
 }
 
 TEST(FormulaLibrary, ReadsCurrentAndOlderLines)
