@@ -48,6 +48,13 @@ bool TSpeedSensorOutputEditor::Load(const TOutputImage &image)
     return differs;
 }
 
+// A speed-only unit is loaded as speed whatever it stored, but what the user then picks from
+// its list (the accelerations on newer firmware) is written as picked.
+int TSpeedSensorOutputEditor::Offered(int index) const
+{
+    return index < 0 || index >= int(FSources.size()) ? 0 : index;
+}
+
 // ---- Pulse outputs ----
 
 TSpeedSensorOutputEditor::TFrequencyTexts TSpeedSensorOutputEditor::FrequencyTexts(int n) const
@@ -62,7 +69,7 @@ TSpeedSensorOutputEditor::TFrequencyTexts TSpeedSensorOutputEditor::FrequencyTex
 void TSpeedSensorOutputEditor::SetFrequencySource(int n, int index)
 {
     TFrequencyWork &f = Frequency(n);
-    const int source = FSpeedOnly || index < 0 || index >= int(FSources.size()) ? 0 : index;
+    const int source = Offered(index);
     const bool wasSpeed = IsSpeed(f.Source), speed = IsSpeed(source);
     // The fields keep the numbers they show; what those numbers mean changes with the source.
     if (wasSpeed != speed) {
@@ -185,7 +192,7 @@ QString TSpeedSensorOutputEditor::ChangeAnalogueSource(int n, int index,
                                                        const TAnalogueTexts &texts)
 {
     int &last = FLastAnalogueSource[Index(n)];
-    const int source = FSpeedOnly || index < 0 || index >= int(FSources.size()) ? 0 : index;
+    const int source = Offered(index);
     const bool wasSpeed = IsSpeed(last), speed = IsSpeed(source);
     last = source;
     const auto high = ShownNumber(texts.AtPlus5V);

@@ -39,6 +39,8 @@ public:
         QString Second;
     };
 
+    // `speedOnly`: every source the unit stored is loaded as speed (a choice made afterwards
+    // from `sources` stays).
     TSpeedSensorOutputEditor(uint32_t clock, const TUnitsOfMeasurement &units,
                              std::vector<SpeedSensorOutputs::TSource> sources, bool speedOnly);
 
@@ -89,6 +91,8 @@ private:
         return FImage.Frequency[size_t(n == 2)];
     }
     std::array<bool, 3> &Invalid(int n) { return FInvalid[size_t(n == 2)]; }
+    // A chosen list index as a source: one outside the list is speed.
+    int Offered(int index) const;
     // The pulse rate changed: divisor, scale and minimum follow; false when it cannot be made.
     bool EncodeRate(int n, double pulsesPerMetre);
     void Recalculate(int n);

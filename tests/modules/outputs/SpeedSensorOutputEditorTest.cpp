@@ -236,6 +236,37 @@ TEST(SpeedSensorOutputEditor, SpeedOnlyUnitsShowEveryStoredSourceAsSpeed)
     EXPECT_EQ(full.FrequencySource(1), 2);
 }
 
+TEST(SpeedSensorOutputEditor, SpeedOnlyUnitKeepsAChosenAcceleration)
+{
+    // On newer firmware a speed-only unit offers speed and the two accelerations; a stored
+    // source still loads as speed, but what the user picks from the list is what is written.
+    struct TCase {
+        int Index;
+        int Source;
+    } const cases[] = {{1, 1}, {2, 2}, {3, 0}, {-1, 0}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Index);
+        TSpeedSensorOutputEditor editor(Clock, EditorTestUnits(SpeedMph),
+                                        Sources(QStringLiteral("V01.02 Bld.0001"), false, 48),
+                                        SpeedOnlyUnit(false, 48));
+        ASSERT_EQ(editor.Sources().size(), 3u);
+        editor.Load(Stored());
+        editor.SetFrequencySource(1, c.Index);
+        EXPECT_EQ(editor.FrequencySource(1), c.Source);
+        ASSERT_TRUE(editor.SetMaxValue(1, QStringLiteral("1.5")));
+        ASSERT_TRUE(editor.SetMaxFrequency(1, QStringLiteral("2")));
+        TSpeedSensorOutputEditor::TAnalogueTexts analogue = editor.AnalogueTexts(2);
+        analogue.Second = editor.ChangeAnalogueSource(2, c.Index, analogue);
+        EXPECT_EQ(editor.AnalogueSource(2), c.Source);
+        ASSERT_EQ(editor.CheckApply({{editor.AnalogueTexts(1), analogue}}), TCheck::Ok);
+        const TFrequencyWork &f = editor.Image().Frequency[0];
+        EXPECT_EQ(f.Source, c.Source);
+        // 1.5 G stays 1.5; only on speed is the typed 1.5 mph held as km/h.
+        EXPECT_DOUBLE_EQ(f.MaxValue, c.Source == 0 ? 1.5 * 1.609344 : 1.5);
+        EXPECT_EQ(editor.Image().Analogue[1].Source, c.Source);
+    }
+}
+
 TEST(SpeedSensorOutputEditor, SourceChangeKeepsWhatTheFieldsShow)
 {
     // In mph the maximum shows 124.2742; on slip angle the same number means degrees.
