@@ -12,7 +12,14 @@ TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &m
                                        const QString &smoothText)
 {
     TRadiusOfTurnOutcome outcome;
-    const double maxRadius = ParseDouble(QStringView(maxRadiusText)).value_or(0.0);
+    // An emptied field is no radius: taken as 0 it would be stored and clamp every radius of
+    // turn, on every later load and live, to 0.
+    const std::optional<double> parsed = ParseDouble(QStringView(maxRadiusText));
+    if (!parsed || !std::isfinite(*parsed)) {
+        outcome.RadiusUnreadable = true;
+        return outcome;
+    }
+    const double maxRadius = *parsed;
     const int smooth = ParseInt(QStringView(smoothText)).value_or(0);
     if (smooth <= 0)
         return outcome;

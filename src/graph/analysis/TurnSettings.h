@@ -12,14 +12,16 @@ class TGlobalVariables;
 // ---- Radius of turn ----
 
 struct TRadiusOfTurnOutcome {
-    bool Accepted = false;      // false: smooth level 0, nothing stored, the dialog stays open
+    bool Accepted = false;         // false: nothing stored, the dialog stays open
+    bool RadiusUnreadable = false; // refused for the largest radius, not the smooth level
     bool SmoothChanged = false; // the live heading smoothing must restart
     bool ReloadNeeded = false;  // a file is loaded: its radius channel follows on a reload
 };
 
-// Numbers are read with the program's decimal separator; a field that does not parse counts as
-// 0. Both values are stored and written to the settings when accepted, so a changed largest
-// radius outlives the session as well.
+// Numbers are read with the program's decimal separator; a largest radius that does not read
+// as a number is refused, a smooth level that does not counts as 0 (refused too). Both values
+// are stored and written to the settings when accepted, so a changed largest radius outlives
+// the session as well.
 TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &maxRadiusText,
                                        const QString &smoothText);
 

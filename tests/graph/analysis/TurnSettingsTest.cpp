@@ -118,3 +118,22 @@ TEST_F(TurnSettings, RadiusOfTurnLimitsAreKeptAcrossSessions)
                                                   RegRead, -1),
               4);
 }
+
+TEST_F(TurnSettings, AnUnreadableLargestRadiusIsRefused)
+{
+    for (const char *text : {"", "."}) {
+        SCOPED_TRACE(text);
+        Model->MaxTurnRadius = 1000;
+        Model->TurnRadiusSmoothBy = 1;
+        const TRadiusOfTurnOutcome outcome =
+            ApplyRadiusOfTurn(*Model, QString::fromLatin1(text), QStringLiteral("2"));
+        EXPECT_FALSE(outcome.Accepted);
+        EXPECT_TRUE(outcome.RadiusUnreadable);
+        EXPECT_EQ(Model->MaxTurnRadius, 1000);
+        EXPECT_EQ(Model->TurnRadiusSmoothBy, 1);
+        EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), 1000.0);
+    }
+    // A smooth level of 0 is refused for its own reason.
+    EXPECT_FALSE(
+        ApplyRadiusOfTurn(*Model, QStringLiteral("500"), QStringLiteral("0")).RadiusUnreadable);
+}

@@ -46,6 +46,8 @@ const TTranslationEntry RadiusTexts[] = {
      "Veuillez saisir un niveau de lissage de 1 ou plus",
      "Bitte eine Glättungsstufe von 1 oder mehr eingeben",
      "Inserire un livello di livellamento di 1 o più"},
+    {"IDS_MAX_RADIUS_WARNING", "Please enter a maximum radius", "Veuillez saisir un rayon maximal",
+     "Bitte einen maximalen Radius eingeben", "Inserire un raggio massimo"},
     {"IDS_RELOAD_FILE", "Please reload file in order for changes to take effect",
      "Veuillez recharger le fichier pour appliquer les modifications",
      "Bitte die Datei neu laden, damit die Änderungen wirksam werden",
@@ -151,7 +153,8 @@ void TRadiusOfTurnDialog::OkClick()
     const TRadiusOfTurnOutcome outcome =
         ApplyRadiusOfTurn(*GlobalVariables, FMaxRadius->text(), FSmooth->text());
     if (!outcome.Accepted) {
-        Notifier().ShowInfo(Tr(RadiusForm, "IDS_SMOOTH_LEVEL_WARNING"));
+        Notifier().ShowInfo(Tr(RadiusForm, outcome.RadiusUnreadable ? "IDS_MAX_RADIUS_WARNING"
+                                                                    : "IDS_SMOOTH_LEVEL_WARNING"));
         return;
     }
     // The live radius of turn starts its heading smoothing again at the new level.
