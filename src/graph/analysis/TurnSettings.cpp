@@ -90,6 +90,7 @@ double TDeviationAverager::Average() const
     double h = std::atan2(FSumSin, FSumCos) * 180.0 / std::numbers::pi;
     if (h < 0.0)
         h += 360.0;
-    // Headings either side of north cancel to a mean a rounding error west of it.
-    return h >= 360.0 - 1e-9 ? 0.0 : h;
+    // The dialog shows two decimals and its Apply refuses 360: a mean within half a hundredth
+    // west of north (359.99, 0, 0 average to 359.9967) is north.
+    return h >= 359.995 ? 0.0 : h;
 }

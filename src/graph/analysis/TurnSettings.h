@@ -52,7 +52,7 @@ public:
 
     bool Sampling() const { return FSampling; }
     int Count() const { return FCount; }
-    // In [0, 360); 0 while no sample was taken.
+    // In [0, 359.995), so that it never shows as 360.00; 0 while no sample was taken.
     double Average() const;
 
 private:

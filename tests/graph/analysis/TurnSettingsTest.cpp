@@ -6,6 +6,7 @@
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "graph/analysis/TurnSettings.h"
+#include "platform/NumberFormat.h"
 
 namespace
 {
@@ -45,6 +46,31 @@ TEST(DeviationAverage, HeadingsAreAveragedOnTheCircle)
             average.Feed(false, 10, h);
         EXPECT_EQ(average.Count(), static_cast<int>(c.Headings.size()));
         EXPECT_NEAR(average.Average(), c.Mean, 1e-3) << c.Headings.front();
+    }
+}
+
+TEST(DeviationAverage, AnAverageJustWestOfNorthShowsAsNorth)
+{
+    // What the dialog shows must be a heading its Apply takes: never "360.00".
+    struct TCase {
+        std::vector<double> Headings;
+        const char *Shown;
+    } const cases[] = {
+        {{359.99, 0, 0}, "0.00"},
+        {{359.99, 359.99, 0.0}, "359.99"},
+        {{359.98, 0.0}, "359.99"},
+        {{0.01, 0, 0}, "0.00"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TDeviationAverager average(0.27);
+        average.Toggle();
+        for (double h : c.Headings)
+            average.Feed(false, 10, h);
+        std::string shown;
+        AppendFixed(shown, average.Average(), 2);
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_EQ(CheckDeviationHeading(QString::fromStdString(shown)), THeadingEntry::Valid);
     }
 }
 
