@@ -26,6 +26,7 @@ const TTranslationEntry DropoutTexts[] = {
 const TTranslationRegistrar DropoutRegistrar(DropoutForm, DropoutTexts);
 
 constexpr int DropoutProgressEvery = 512;
+constexpr double SecondsPerDay = 86400.0;
 
 double WrapStep(double d)
 {
@@ -145,6 +146,12 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
     auto at = [&](long long i) -> const TSample & {
         return i >= 0 && i < static_cast<long long>(s.size()) ? s[static_cast<size_t>(i)] : None;
     };
+    // A time of 000000.00 is also what a line without a time reads; one period after the
+    // sample before, it is the clock passing midnight, a real sample.
+    auto midnightTick = [&](long long i) {
+        return at(i).Time == 0.0 && at(i - 1).Time != 0.0 && rate > 0.0 &&
+               TimeToSeconds(at(i - 1).Time) + 1.0 / rate >= SecondsPerDay - 0.005;
+    };
     // The last sample is the last cur: there is no sample after it to repair towards.
     for (long long cur = 1; cur <= static_cast<long long>(s.size()) - 1; ++cur) {
         if (cur % DropoutProgressEvery == 0) {
@@ -156,7 +163,7 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
         mean.Add(Kmh(s[static_cast<size_t>(cur)].Speed));
 
         if (repair && s[static_cast<size_t>(cur)].Time == 0.0 && at(prev).Time != 0.0 &&
-            mean.Mean > 10.0) {
+            mean.Mean > 10.0 && !midnightTick(cur)) {
             s.erase(s.begin() + cur);
             if (cur > static_cast<long long>(s.size()) - 1)
                 break;
@@ -165,11 +172,15 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
 
         if (!s[static_cast<size_t>(cur)].Inserted && mean.Mean > 5.0 && hasNext && rate > 0.0) {
             const double t1 = TimeToSeconds(at(prev).Time);
-            const double t2 = TimeToSeconds(at(cur).Time);
-            const long long g = std::llround((t2 - t1) * 10000.0);
+            double step = TimeToSeconds(at(cur).Time) - t1;
+            // Across midnight the time of day starts again: 23:59:59.50 to 00:00:00.50 is one
+            // second. A line without a time stays a step back, never a gap.
+            if (step < 0.0 && (at(cur).Time != 0.0 || midnightTick(cur)))
+                step += SecondsPerDay;
+            const long long g = std::llround(step * 10000.0);
             if (g > 10000.0 / rate && g < rate * 10.0 * 10000.0 && Kmh(at(prev).Speed) > 10.0 &&
                 Kmh(at(cur + 1).Speed) > 10.0) {
-                const long long missing = std::llround(rate * (t2 - t1)) - 1;
+                const long long missing = std::llround(rate * step) - 1;
                 count += static_cast<int>(missing);
                 if (repair && missing > 0 && Kmh(at(prev).Speed) > 10.0 &&
                     Kmh(at(prev - 20).Speed) > 10.0 && Kmh(at(prev - 40).Speed) > 10.0) {

@@ -262,6 +262,36 @@ TEST_F(DropoutRepair, AGapJustAfterMidnightGetsTheRightTimes)
     EXPECT_DOUBLE_EQ(TDropoutRepair::SecondsToTime(86400.05), 0.05);
 }
 
+TEST_F(DropoutRepair, MidnightIsNotADropout)
+{
+    // From 23:59:50.0 at 10 Hz and 60 km/h: sample 100 is the midnight tick, 000000.00, which
+    // reads like a line without a time.
+    const std::vector<TLine> complete = SteadyLines(200, 10, 60, 45, 86390.0);
+    Load(complete, 10);
+    ASSERT_EQ(Value(ChTime, 100), 0.0);
+    EXPECT_EQ(CountDropouts(), 0);
+    EXPECT_EQ(Repair(), 0);
+    ASSERT_EQ(Count(), 200);
+    for (int i : {99, 100, 101})
+        EXPECT_EQ(Value(ChTime, i), complete[size_t(i)].Time) << i;
+
+    // A second lost from 23:59:59.5: the step back across midnight is a gap of one second.
+    std::vector<TLine> cut = complete;
+    CutSecond(cut, 95);
+    Load(cut, 10);
+    ASSERT_EQ(Value(ChTime, 96), 0.5);
+    EXPECT_EQ(CountDropouts(), 9);
+    EXPECT_EQ(Repair(), 9);
+    ASSERT_EQ(Count(), 200);
+    const double expected[] = {235959.6, 235959.7, 235959.8, 235959.9, 0.0, 0.1, 0.2, 0.3, 0.4};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_NEAR(Value(ChTime, 96 + k), expected[k], 1e-6) << k;
+        EXPECT_EQ(Value(ChBit5Flag, 96 + k), 1) << k;
+    }
+    EXPECT_EQ(Value(ChTime, 105), 0.5);
+    EXPECT_EQ(CountDropouts(), 0);
+}
+
 TEST_F(DropoutRepair, ARunEndingAtSpeedKeepsItsLastSample)
 {
     Load(SteadyLines(100, 10, 60), 10);

@@ -28,7 +28,8 @@ struct TLine {
     double Extra = 20.0; // the one extra channel, when the file has it
 };
 
-// Lines of a run moving at a constant speed and heading, from 10:20:30.00 unless told.
+// Lines of a run moving at a constant speed and heading, from 10:20:30.00 unless told; the
+// time of day starts again at midnight.
 inline std::vector<TLine> SteadyLines(int count, double rate, double kmh = 50.0,
                                       double heading = 45.0, double startSeconds = 37230.0)
 {
@@ -36,7 +37,7 @@ inline std::vector<TLine> SteadyLines(int count, double rate, double kmh = 50.0,
     const double metresPerSample = kmh / 3.6 / rate;
     for (int i = 0; i < count; ++i) {
         TLine &l = lines[static_cast<size_t>(i)];
-        const double seconds = startSeconds + i / rate;
+        const double seconds = std::fmod(startSeconds + i / rate, 86400.0);
         const int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60) % 60;
         l.Time = h * 10000 + m * 100 + (seconds - h * 3600 - m * 60);
         l.Time = std::round(l.Time * 100) / 100;
