@@ -164,6 +164,14 @@ QString MathsSection(int n)
 {
     return Sections::MathsChannel.toString() + QStringLiteral("\\") + QString::number(n);
 }
+// RA.. for the maths channels, which every source offers.
+void AddMathsChannelLines(std::vector<TMathsVariableLine> &lines)
+{
+    for (int m = 1; m <= MathsChannelCount; ++m)
+        lines.push_back({QStringLiteral("R") + QChar(u'A' + (m - 1)),
+                         QStringLiteral("R") + QChar(u'A' + (m - 1)) + QStringLiteral(" - ") +
+                             Tr("TMathsVariables", "RX") + QLatin1Char(' ') + QString::number(m)});
+}
 } // namespace
 
 int MathsVariableCode(const QString &name)
@@ -409,11 +417,7 @@ std::vector<TMathsVariableLine> MathsVariableLines(const TGlobalVariables &model
         if (f.Id >= 0 && !present(f.Id))
             continue;
         if (QByteArray(f.Name) == "RX") {
-            for (int m = 1; m <= MathsChannelCount; ++m)
-                lines.push_back({QStringLiteral("R") + QChar(u'A' + (m - 1)),
-                                 QStringLiteral("R") + QChar(u'A' + (m - 1)) +
-                                     QStringLiteral(" - ") + Tr("TMathsVariables", "RX") +
-                                     QLatin1Char(' ') + QString::number(m)});
+            AddMathsChannelLines(lines);
             continue;
         }
         line(QString::fromLatin1(f.Name), f.Name);
@@ -453,11 +457,7 @@ std::vector<TMathsVariableLine> LiveMathsVariableLines(const TComms &comms)
         if (f.Bit >= 0 && !streamed(f.Bit))
             continue;
         if (QByteArray(f.Name) == "RX") {
-            for (int m = 1; m <= MathsChannelCount; ++m)
-                lines.push_back({QStringLiteral("R") + QChar(u'A' + (m - 1)),
-                                 QStringLiteral("R") + QChar(u'A' + (m - 1)) +
-                                     QStringLiteral(" - ") + Tr("TMathsVariables", "RX") +
-                                     QLatin1Char(' ') + QString::number(m)});
+            AddMathsChannelLines(lines);
             continue;
         }
         line(QString::fromLatin1(f.Name), f.TextId);
