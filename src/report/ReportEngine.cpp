@@ -603,7 +603,6 @@ void TReportEngine::CheckStartConditions(uint8_t index)
             const double f =
                 c.StartSpeed != 0.0 ? CrossingFraction(V(index), V(prev), c.StartSpeed) : 0.0;
             Data.TestStartTime = Now() - f / ReportLogRate;
-            Data.TestStartSampleTime = Now();
             ResetRunStatistics();
             UpdateRunStatistics(index);
             ClearResultsIfPending();
@@ -698,7 +697,7 @@ void TReportEngine::CommonTriggerStart(uint8_t index, bool immediate)
         Data.MFDDSpeed1 = r1;
         Data.MFDDSpeed2 = r2;
     }
-    Data.TestStartTime = Data.TestStartSampleTime = Now();
+    Data.TestStartTime = Now();
     UpdateRunStatistics(index);
     OpenTestRows(index);
 }
@@ -709,7 +708,7 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
     SetTestInProgress(true);
     ResetRunStatistics();
     Data.RunNumber += 1;
-    Data.TestStartTime = Data.TestStartSampleTime = Now();
+    Data.TestStartTime = Now();
     UpdateRunStatistics(index);
     Data.TestDistance = Data.PrevTestDistance = 0.0;
     OpenTestRows(index);

@@ -108,7 +108,6 @@ struct TTestData {
     double MFDDSpeed2 = 0.0;
     double TestStartTime = 0.0;
     double PrevElapsed = 0.0;
-    double TestStartSampleTime = 0.0;
     double NextSpeedLineUp = 0.0;
     double NextSpeedLineDown = 0.0;
     double NextDistanceLine = 0.0;
