@@ -153,16 +153,18 @@ void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
         AutoRange_Item->setChecked(FTraces.AutoRange);
     FTraces.RemoveAdded();
     FTraces.SetOwn(Tag(), Caption());
+    // Without automatic scaling the record holds the range the user fixed, whether the window
+    // comes back from a desktop or from another display type.
+    if (!FTraces.AutoRange) {
+        FTraces.YMin = record.RangeMin;
+        FTraces.YMax = record.RangeMax;
+    }
     if (!fromStored) {
         // A window switched to a graph starts with its own channel alone, whatever traces an
         // earlier graph of the same record had.
         if (TDAXOLiveData *own = Record())
             own->ExtraTraces.clear();
     } else {
-        if (!FTraces.AutoRange) {
-            FTraces.YMin = record.RangeMin;
-            FTraces.YMax = record.RangeMax;
-        }
         for (const TExtraData &t : record.ExtraTraces)
             FTraces.Add(t.Channel, t.Name);
     }
@@ -178,9 +180,10 @@ void TLiveLineGraph::showEvent(QShowEvent *event)
         Chart1->graph(0)->data()->clear();
     FTraces.XMin = 0;
     FTraces.XMax = FTraces.MaxSamples;
-    // A range the user fixed (automatic scaling off) is kept; only automatic scaling starts
-    // again from the first value.
-    if (FTraces.AutoRange) {
+    // A range the user fixed (automatic scaling off) is kept. Automatic scaling starts again
+    // from the first value, and so does a fixed range with no span (a record whose range was
+    // never set), which would otherwise leave every value off the chart.
+    if (FTraces.AutoRange || !(FTraces.YMin < FTraces.YMax)) {
         FTraces.YMin = FTraces.YMax = 0;
         FTraces.FirstValue = true;
     } else

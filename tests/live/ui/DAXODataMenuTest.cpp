@@ -12,6 +12,8 @@
 
 #include "platform/widgets/WindowFrame.h"
 
+#include <qcustomplot.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -71,6 +73,38 @@ TEST_F(LiveWindowsTest, DisplayTypeSwitchKeepsRangeAndAlerts)
     EXPECT_EQ(meter->Meter()->Share1(), 25);
     EXPECT_EQ(meter->Meter()->Share2(), 50);
     EXPECT_EQ(GlobalVariables->LastLiveWindow, meter);
+}
+
+// A graph without automatic scaling, switched to another kind and back, draws its values under
+// the range the user chose; where none was chosen, the first value sets it.
+TEST_F(LiveWindowsTest, SwitchedGraphWithoutAutoScalingShowsItsValues)
+{
+    struct TCase {
+        const char *Name;
+        double RangeMin, RangeMax;
+        double AxisMin, AxisMax;
+    };
+    const TCase cases[] = {{"a chosen range", 0, 50, 0, 50}, {"no range chosen", 0, 0, 9, 11}};
+    for (const TCase &c : cases) {
+        TDAXOLiveData r = Record(DisplayLineGraph, 6, QStringLiteral("Height"));
+        r.AutoRange = 0;
+        r.RangeMin = c.RangeMin;
+        r.RangeMax = c.RangeMax;
+        Open<TLiveLineGraph>(r)->SwitchDisplayType(DisplayNumerical);
+        Settle();
+        Registry->Window(0)->SwitchDisplayType(DisplayLineGraph);
+        Settle();
+        auto *g = dynamic_cast<TLiveLineGraph *>(Registry->Window(0));
+        ASSERT_TRUE(g) << c.Name;
+        EXPECT_EQ(Registry->LiveWindows[0].AutoRange, 0) << c.Name;
+        Values.Height = 10;
+        for (int i = 0; i < 5; ++i)
+            Sample();
+        const QCPRange y = g->Chart()->yAxis->range();
+        EXPECT_NEAR(y.lower, c.AxisMin, 1e-9) << c.Name;
+        EXPECT_NEAR(y.upper, c.AxisMax, 1e-9) << c.Name;
+        Registry->CloseAllLiveWindows();
+    }
 }
 
 TEST_F(LiveWindowsTest, DefaultLayoutAndItsTimeWindowAsText)
