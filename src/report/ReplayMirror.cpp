@@ -26,8 +26,11 @@ void MirrorSampleIntoLiveValues(const TGlobalVariables &model, int slot, int ind
     comms.SetLatitude(value(ChLatitude));
     comms.SetLongitude(value(ChLongitude));
     comms.SetHeading(value(ChHeading));
-    comms.SetHeight(units.DistanceToMetres(value(ChHeight)));
-    comms.SetVerticalVelocity(value(ChVerticalVelocity));
+    // The file holds both in the chosen units; the stream decoder keeps the height in the
+    // chosen distance unit but the vertical velocity in metres per second.
+    comms.SetHeight(value(ChHeight));
+    comms.SetVerticalVelocity(units.SpeedToKmh(value(ChVerticalVelocity)) /
+                              model.Constants.KmhPerMps);
     comms.SetYawRate(1, value(ChYawRate));
     comms.SetYawLatAcc(1, value(ChLatAccYaw));
     comms.SetEventTime(static_cast<float>(value(ChEventTime)));

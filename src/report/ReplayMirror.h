@@ -6,8 +6,8 @@ class TComms;
 class TGlobalVariables;
 
 // Sample `index` of file slot `slot` into `comms`. `deviation` is the centre-line deviation the
-// replay accumulated for that sample. Heights are stored in metres and speeds also in knots, as
-// the stream decoder stores them; the status flag reaches the logger's facts through
-// TComms::SetSatsStatusBit5.
+// replay accumulated for that sample. Values are stored in the units the stream decoder stores
+// them in (height in the chosen distance unit, vertical velocity in metres per second, speed
+// also in knots); the status flag reaches the logger's facts through TComms::SetSatsStatusBit5.
 void MirrorSampleIntoLiveValues(const TGlobalVariables &model, int slot, int index,
                                 double deviation, TComms &comms);

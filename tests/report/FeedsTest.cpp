@@ -3,6 +3,7 @@
 
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
+#include "live/LiveChannels.h"
 #include "platform/Translations.h"
 #include "report/ReplayMirror.h"
 #include "report/ReportEnvironment.h"
@@ -343,8 +344,9 @@ TEST(Feeds, StatusFlagOfEachFileSampleSetsTheTimingOfUnitTypes41And58)
 }
 
 // A replayed sample reaches the live values as the stream decoder would have put it: time in
-// seconds of the day, height in metres, speed also in knots, flags from their channels, and the
-// deviation the replay accumulated.
+// seconds of the day, height in the chosen distance unit, vertical velocity in metres per
+// second, speed also in knots, flags from their channels, and the deviation the replay
+// accumulated.
 TEST(ReplayMirror, AFileSampleBecomesTheLiveValues)
 {
     TGlobalVariablesSetup setup;
@@ -393,8 +395,8 @@ TEST(ReplayMirror, AFileSampleBecomesTheLiveValues)
     EXPECT_DOUBLE_EQ(comms.Latitude, 3000.5);
     EXPECT_DOUBLE_EQ(comms.Longitude, 60.25);
     EXPECT_DOUBLE_EQ(comms.Heading, 270.0);
-    EXPECT_NEAR(comms.Height, 30.48, 1e-9) << "100 ft";
-    EXPECT_DOUBLE_EQ(comms.VerticalVelocity, -1.5);
+    EXPECT_DOUBLE_EQ(comms.Height, 100.0) << "feet, as the stream holds them";
+    EXPECT_NEAR(comms.VerticalVelocity, -1.5 / 3.6, 1e-12) << "-1.5 km/h";
     EXPECT_DOUBLE_EQ(comms.GetYawRate(1), 12.5);
     EXPECT_DOUBLE_EQ(comms.GetYawLatAcc(1), 0.25);
     EXPECT_FLOAT_EQ(comms.ChannelValues[0], 3.5f);
@@ -411,6 +413,40 @@ TEST(ReplayMirror, AFileSampleBecomesTheLiveValues)
     MirrorSampleIntoLiveValues(model, 0, 7, 0.0, comms);
     EXPECT_EQ(comms.Satellites, 0);
     EXPECT_EQ(comms.StatusBit5, 0);
+}
+
+// The live windows show a replayed height and vertical velocity as the file holds them, in the
+// chosen units, as they show the stream's.
+TEST(ReplayMirror, ReplayedSampleReadsInLiveUnits)
+{
+    struct TCase {
+        uint8_t Distance, Speed;
+        double Height, VerticalVelocity;
+    };
+    // 3.6 km/h and 2.2369... mph are both 1 m/s.
+    const TCase cases[] = {{DistanceFeet, SpeedKmh, 100.0, 3.6},
+                           {DistanceMetres, SpeedMph, 250.0, 3.6 / 1.609344},
+                           {DistanceMetres, SpeedKnots, -12.5, -3.6 / 1.852}};
+    for (const TCase &c : cases) {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        TGlobalVariables model(setup);
+        model.UnitsOfMeasurement.SetDistanceUnit(c.Distance);
+        model.UnitsOfMeasurement.SetSpeedUnit(c.Speed);
+        TStandardChannel &ch = model.StandardChannel;
+        for (const auto &[id, v] :
+             {std::pair{ChHeight, c.Height}, std::pair{ChVerticalVelocity, c.VerticalVelocity}}) {
+            ch.SetSampleCount(id, 0, 1);
+            ch.SetValue(id, 0, 0, v);
+        }
+        TComms comms;
+        MirrorSampleIntoLiveValues(model, 0, 0, 0.0, comms);
+        const std::string units = "distance unit " + std::to_string(c.Distance) + ", speed unit " +
+                                  std::to_string(c.Speed);
+        EXPECT_NEAR(LiveChannelValue(6, comms, model).value_or(NAN), c.Height, 1e-9) << units;
+        EXPECT_NEAR(LiveChannelValue(7, comms, model).value_or(NAN), c.VerticalVelocity, 1e-6)
+            << units;
+    }
 }
 
 // The file feed's centre-line deviation restarts with a test that does not start on a trigger,
