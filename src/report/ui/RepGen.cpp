@@ -486,9 +486,10 @@ void TRepGen::InitSettings()
 }
 
 void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
-                         const QString &fileName)
+                         const QString &fileName, int commentRowsBefore)
 {
-    if (rowCount > 0 && rowCount != FEngine.Table.RowCount()) {
+    const bool sizeChanged = rowCount > 0 && rowCount != FEngine.Table.RowCount();
+    if (sizeChanged) {
         TResultTable resized(rowCount);
         resized.Columns = FEngine.Table.Columns;
         FEngine.Table = std::move(resized);
@@ -519,7 +520,14 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         FEngine.Env.TestFileName = fileName;
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
-    Reset();
+    // Rows written under another layout cannot stay: a new grid is empty, and other comment
+    // rows move where the results start. Only the report's own Reset ends a batch, so a
+    // batch goes on into the new grid.
+    if (sizeChanged || FState.Conditions.CommentRows != commentRowsBefore) {
+        const bool batch = FState.Conditions.BatchTest.Active;
+        Reset();
+        FState.Conditions.BatchTest.Active = batch;
+    }
     QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
 }
 

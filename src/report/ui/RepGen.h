@@ -129,8 +129,12 @@ public:
     void SetupColumn(int column);
     std::function<void(class TColumnSetupForm &)> ColumnDialogHook;
     // A test definition was read into the program: the loaded columns and row count take the
-    // grid's place (each when the file held it) and the caption names the file.
-    void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName);
+    // grid's place (each when the file held it) and the caption names the file. The results
+    // written so far stay below which the next test writes (a batch runs test after test into
+    // one report), unless the grid's size or its comment rows (`commentRowsBefore` were
+    // there before the load) changed.
+    void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName,
+                    int commentRowsBefore);
     // "Assign current test settings" of preset n: saves the test to a file and binds it.
     void AssignTestSettings(int n);
     // Asks to save a test whose set-up was changed since it was loaded or saved.

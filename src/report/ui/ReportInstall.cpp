@@ -96,6 +96,7 @@ void ApplyDefinition(TReportGeneratorState &state, const TReportTestDefinition &
 {
     if (!state.Services.Report.RepGen && state.Services.Report.CreateRepGen)
         state.Services.Report.CreateRepGen(nullptr);
+    const int commentRowsBefore = state.Conditions.CommentRows;
     if (d.HasConditions) {
         state.Conditions = d.Conditions;
         TMathsData &maths = state.Model.MathsData;
@@ -131,7 +132,7 @@ void ApplyDefinition(TReportGeneratorState &state, const TReportTestDefinition &
     }
     if (TRepGen *window = OpenWindow(state))
         window->TestLoaded(d.HasColumns ? &d.Columns : nullptr, d.HasRowCount ? d.RowCount : 0,
-                           fileName);
+                           fileName, commentRowsBefore);
     ++state.TestLoads;
 }
 

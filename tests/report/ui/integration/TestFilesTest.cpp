@@ -273,3 +273,68 @@ TEST_F(TestFilesFixture, ATestIsNeitherReplacedWhileItRunsNorForgottenOnceSaved)
     Services().Config.Files->Run(ConfigLoadReportGenerator);
     EXPECT_EQ(State->Conditions.EndSpeed, 100.0);
 }
+
+TEST_F(TestFilesFixture, ABatchOfTwoRealTestFilesRunsBothBelowEarlierResults)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    QAction *accel = window->findChild<QAction *>(QStringLiteral("Accel_Test"));
+    ASSERT_NE(accel, nullptr);
+    accel->trigger();
+    const QStringList earlier = Scan();
+    const QString path = SavedTestsFolder() + QStringLiteral("/Accel Test.hcf");
+
+    // Choosing the test again, by its preset or picked from its file, keeps what was written.
+    accel->trigger();
+    ASSERT_TRUE(Services().Report.LoadTestFile(path, false));
+    EXPECT_EQ(Rows().join('\n').toStdString(), earlier.join('\n').toStdString());
+
+    State->Conditions.BatchTest.Files = QStringList{path, path};
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F6);
+    ASSERT_TRUE(
+        WaitFor([&] { return !State->Conditions.BatchTest.Active && !window->FileScanRunning(); }));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - (2/2)")))
+        << window->windowTitle().toStdString();
+    // Each test of the batch: its name row, then the results the scan by hand gave.
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 3 * earlier.size() + 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.mid(0, earlier.size()).join('\n').toStdString(),
+              earlier.join('\n').toStdString());
+    for (int test : {0, 1}) {
+        const int nameRow = int(earlier.size()) * (test + 1) + test;
+        EXPECT_TRUE(rows[nameRow].endsWith(QStringLiteral("|Accel Test")))
+            << rows[nameRow].toStdString();
+        EXPECT_EQ(rows.mid(nameRow + 1, earlier.size()).join('\n').toStdString(),
+                  earlier.join('\n').toStdString())
+            << "test " << test;
+    }
+}
+
+TEST_F(TestFilesFixture, ATestOfAnotherGridSizeStartsAFreshGridWithoutEndingTheBatch)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    window->findChild<QAction *>(QStringLiteral("Accel_Test"))->trigger();
+    const QStringList earlier = Scan();
+    // The same test, saved with a grid of another size.
+    const int rowsBefore = window->Engine().Table.RowCount();
+    QStringList lines = *ReadConfigLines(SavedTestsFolder() + QStringLiteral("/Accel Test.hcf"));
+    lines << QStringLiteral("Extra Info - {%1}").arg(rowsBefore + 100);
+    const QString bigger = Dir.filePath(QStringLiteral("bigger.hcf"));
+    ASSERT_TRUE(WriteConfigLines(bigger, lines));
+
+    State->Conditions.BatchTest.Files = QStringList{bigger, bigger};
+    QLineEdit elsewhere;
+    Press(elsewhere, Qt::Key_F6);
+    ASSERT_TRUE(
+        WaitFor([&] { return !State->Conditions.BatchTest.Active && !window->FileScanRunning(); }));
+    EXPECT_EQ(window->Engine().Table.RowCount(), rowsBefore + 100);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - (2/2)")))
+        << window->windowTitle().toStdString();
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2 * earlier.size() + 2) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|bigger")));
+    EXPECT_EQ(rows.mid(1, earlier.size()).join('\n').toStdString(),
+              earlier.join('\n').toStdString());
+}
