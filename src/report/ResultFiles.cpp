@@ -43,7 +43,8 @@ QString WithResultExtension(const QString &name, TResultFormat format)
     return base + ResultFileExtension(format);
 }
 
-TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows)
+TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
+                           const std::vector<int> &hiddenRows)
 {
     const TResultTable &t = grid.Table;
     const int columns = grid.TypedColumnCount();
@@ -74,7 +75,8 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows)
         order.push_back(r);
     order.push_back(0);
     for (int r = comments + 1; r <= lastRow; ++r)
-        order.push_back(r);
+        if (std::find(hiddenRows.begin(), hiddenRows.end(), r) == hiddenRows.end())
+            order.push_back(r);
 
     TResultSheet sheet;
     sheet.Columns = columns;

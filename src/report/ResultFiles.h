@@ -54,8 +54,10 @@ struct TResultSheet {
 // test with speed columns writes into it, and its average rows below it).
 enum class TSheetRows { Written, WithText };
 
-// What a result file of the grid holds, in file order.
-TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows = TSheetRows::Written);
+// What a result file of the grid holds, in file order. Rows the view hides (`hiddenRows`, table
+// rows: the un-ticked runs the user took out of sight) stay out of the file, as out of print.
+TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows = TSheetRows::Written,
+                           const std::vector<int> &hiddenRows = {});
 
 QByteArray ResultText(const TResultSheet &sheet);
 QByteArray ResultCsv(const TResultSheet &sheet);

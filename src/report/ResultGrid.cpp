@@ -376,10 +376,13 @@ std::vector<int> TResultGrid::UntickedRows() const
     return rows;
 }
 
-QString TResultGrid::CopyText(int top, int left, int bottom, int right) const
+QString TResultGrid::CopyText(int top, int left, int bottom, int right,
+                              const std::vector<int> &hiddenRows) const
 {
     QStringList lines;
     for (int r = std::max(top, 0); r <= bottom && r < Table.RowCount(); ++r) {
+        if (std::find(hiddenRows.begin(), hiddenRows.end(), r) != hiddenRows.end())
+            continue;
         QStringList cells;
         for (int c = std::max(left, 0); c <= right && c < ResultColumnCount; ++c) {
             const TGridCell &cell = Table.Cell(c, r);

@@ -96,8 +96,10 @@ public:
     void ClearGrid();
     // Table rows of the written data rows whose run is unticked (the view hides them).
     std::vector<int> UntickedRows() const;
-    // The cells of rows top..bottom and columns left..right as lines of tab-separated texts.
-    QString CopyText(int top, int left, int bottom, int right) const;
+    // The cells of rows top..bottom and columns left..right as lines of tab-separated texts;
+    // rows the view hides (`hiddenRows`) are not copied with the shown ones around them.
+    QString CopyText(int top, int left, int bottom, int right,
+                     const std::vector<int> &hiddenRows = {}) const;
 
     // ---- Results ----
     // Highlights the fastest "Line End" minutes-and-seconds time; returns its row or -1.

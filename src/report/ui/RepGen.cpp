@@ -772,7 +772,8 @@ bool TRepGen::eventFilter(QObject *watched, QEvent *event)
                     left = std::min(left, i.column());
                     right = std::max(right, i.column());
                 }
-                QApplication::clipboard()->setText(FGrid.CopyText(top, left, bottom, right));
+                QApplication::clipboard()->setText(
+                    FGrid.CopyText(top, left, bottom, right, FModel->HiddenRows()));
             }
             return true;
         }
@@ -1077,11 +1078,16 @@ bool TRepGen::SaveResultsTo(const QString &fileName, TResultFormat format)
                        TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes)
         return false;
     QString error;
-    if (!WriteResultFile(ResultSheetOf(FGrid), format, name, error)) {
+    if (!WriteResultFile(ShownSheet(), format, name, error)) {
         Notifier().ShowError(error);
         return false;
     }
     return true;
+}
+
+TResultSheet TRepGen::ShownSheet() const
+{
+    return ResultSheetOf(FGrid, TSheetRows::Written, FModel->HiddenRows());
 }
 
 void TRepGen::Print_ItemClick()
@@ -1097,7 +1103,7 @@ void TRepGen::Print_ItemClick()
 
 void TRepGen::PrintTo(QPrinter &printer)
 {
-    TResultSheet sheet = ResultSheetOf(FGrid);
+    const TResultSheet sheet = ShownSheet();
     QTextDocument document;
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(7);
@@ -1251,7 +1257,8 @@ void TRepGen::RowCommand(const QString &item, int tableRow, int column)
             left = std::min(left, i.column());
             right = std::max(right, i.column());
         }
-        QApplication::clipboard()->setText(FGrid.CopyText(top, left, bottom, right));
+        QApplication::clipboard()->setText(
+            FGrid.CopyText(top, left, bottom, right, FModel->HiddenRows()));
     } else if (item == QLatin1String("DeleteRow_Item")) {
         FGrid.DeleteRow(tableRow);
         FModel->Rebuild();

@@ -177,6 +177,8 @@ private:
     void FollowReplayOnGraph(int sample, bool last);
     void FlushReplayCursor();
     bool AutoSave(const QString &fileName, int format, bool replace);
+    // The rows a saved or printed result file holds: those the grid shows.
+    TResultSheet ShownSheet() const;
     void CellAction(int tableRow, int column, bool graph);
     void RefreshView();
     void ApplyColumnWidths();

@@ -209,6 +209,21 @@ void TResultGridModel::HideRows(const std::vector<int> &tableRows)
     endResetModel();
 }
 
+std::vector<int> TResultGridModel::HiddenRows() const
+{
+    std::vector<int> hidden;
+    if (!FHidden)
+        return hidden;
+    size_t shown = 0;
+    for (int r = 1; r < FGrid.Table.RowCount(); ++r) {
+        if (shown < FRows.size() && FRows[shown] == r)
+            ++shown;
+        else
+            hidden.push_back(r);
+    }
+    return hidden;
+}
+
 void TResultGridModel::ShowAllRows()
 {
     FHidden = false;

@@ -42,6 +42,8 @@ public:
     void HideRows(const std::vector<int> &tableRows);
     void ShowAllRows();
     bool RowsHidden() const { return FHidden; }
+    // The table rows out of sight, in order (none while all rows are shown).
+    std::vector<int> HiddenRows() const;
 
 private:
     TResultGrid &FGrid;

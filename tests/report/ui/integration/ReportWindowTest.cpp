@@ -18,6 +18,7 @@
 #include "platform/widgets/NumericalEdit.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <algorithm>
@@ -268,6 +269,56 @@ TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
     EXPECT_EQ(model.rowCount(), rowsBefore);
     EXPECT_EQ(model.index(model.ModelRow(first), 3).data(Qt::CheckStateRole).toInt(),
               Qt::Unchecked);
+}
+
+TEST_F(ReportWindowFixture, HiddenRowsStayOutOfTheSavedFileAndTheCopy)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TResultGridModel &model = window->Model();
+    const TResultTable &t = window->Engine().Table;
+    // Run 2 unticked: the copy below spans it, from run 1 down to the empty rows.
+    int second = -1;
+    for (int r = 1, boxes = 0; r < t.RowCount() && second < 0; ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox && ++boxes == 2)
+            second = r;
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(
+        model.setData(model.index(model.ModelRow(second), 3), Qt::Unchecked, Qt::CheckStateRole));
+
+    const auto saved = [&](const QString &name) {
+        const QString path = Dir.filePath(name);
+        EXPECT_TRUE(window->SaveResultsTo(path, TResultFormat::Csv));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    // The whole grid selected and copied with Ctrl+C, as lines of its first three columns.
+    const auto copied = [&] {
+        QTableView *view = window->GridView();
+        view->selectionModel()->select(
+            QItemSelection(model.index(0, 0), model.index(model.rowCount() - 1, 2)),
+            QItemSelectionModel::ClearAndSelect);
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(view, &copy);
+        QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        lines.removeAll(QStringLiteral("\t\t"));
+        return lines;
+    };
+    const QString header = QStringLiteral("Description,Run,Time,Use,Graph");
+    const QString run1 = QStringLiteral("Speed End,1,4.90,[x],GRAPH");
+    const QString run2 = QStringLiteral("Speed End,2,2.40,[ ],GRAPH");
+    EXPECT_EQ(saved(QStringLiteral("all.csv")).join('\n').toStdString(),
+              QStringList({header, run1, run2}).join('\n').toStdString());
+    EXPECT_EQ(copied().join('\n').toStdString(), "Speed End\t1\t4.90\nSpeed End\t2\t2.40");
+
+    window->HideRows_ItemClick();
+    EXPECT_EQ(saved(QStringLiteral("shown.csv")).join('\n').toStdString(),
+              QStringList({header, run1}).join('\n').toStdString());
+    EXPECT_EQ(copied().join('\n').toStdString(), "Speed End\t1\t4.90");
 }
 
 TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
