@@ -74,33 +74,71 @@ TAxisStack StackAxes(const std::vector<bool> &otherSide)
     return stack;
 }
 
+namespace
+{
+std::optional<double> AxisEntry(const QString &text, char separator)
+{
+    return ParseDouble(QStringView(text).trimmed(), separator);
+}
+
+// What a Min or Max cell stands for: the value the dialog opened on while the cell still
+// shows the text it was given, else what is typed in it.
+std::optional<double> AxisEnd(const TAxisRowEdit &row, bool max, char separator)
+{
+    const QString &text = max ? row.Max : row.Min;
+    if (row.Shown && text == (max ? row.ShownMax : row.ShownMin))
+        return max ? row.Shown->Max : row.Shown->Min;
+    return AxisEntry(text, separator);
+}
+
+// The texts a range is shown with, kept beside it so Apply can tell an untouched cell.
+void ShowAxisRange(TAxisRowEdit &row, const TRange &range)
+{
+    row.Min = row.ShownMin = FormatFixed(range.Min, 1);
+    row.Max = row.ShownMax = FormatFixed(range.Max, 1);
+    row.Shown = range;
+}
+} // namespace
+
 TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
-                           const QString &minText, const QString &maxText, char separator)
+                           std::optional<double> min, std::optional<double> max)
 {
     TAxisRange result{data, false};
     if (automatic) {
         result.Range = symmetric ? SymmetricAxisRange(data) : AutomaticAxisRange(data);
         return result;
     }
-    const double lo = ParseDouble(QStringView(minText).trimmed(), separator).value_or(data.Min);
-    const double hi = ParseDouble(QStringView(maxText).trimmed(), separator).value_or(data.Max);
-    if (hi >= lo)
+    const double lo = min.value_or(data.Min);
+    const double hi = max.value_or(data.Max);
+    if (hi > lo)
         result.Range = {lo, hi};
     else
         result.Error = true;
     return result;
 }
 
-std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
-                                    const QString &maxText, char separator)
+TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
+                           const QString &minText, const QString &maxText, char separator)
+{
+    return CustomAxisRange(data, automatic, symmetric, AxisEntry(minText, separator),
+                           AxisEntry(maxText, separator));
+}
+
+std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, std::optional<double> min,
+                                    std::optional<double> max)
 {
     if (automatic)
         return AutomaticAxisRange({0.0, largestSpeed});
-    const std::optional<double> lo = ParseDouble(QStringView(minText).trimmed(), separator);
-    const std::optional<double> hi = ParseDouble(QStringView(maxText).trimmed(), separator);
-    if (lo && hi && *hi > *lo)
-        return TRange{*lo, *hi};
+    if (min && max && *max > *min)
+        return TRange{*min, *max};
     return std::nullopt;
+}
+
+std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
+                                    const QString &maxText, char separator)
+{
+    return LeftAxisRange(automatic, largestSpeed, AxisEntry(minText, separator),
+                         AxisEntry(maxText, separator));
 }
 
 bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed)
@@ -161,12 +199,10 @@ TChannelSetupEdits ReadChannelSetup(const TGraphModel &graph, const TRange &left
         TRange range{ci.AxisMinimum, ci.AxisMaximum};
         if (ci.AxisAutomatic)
             range = GatheredRange(graph, i).value_or(TRange{});
-        axis.Min = FormatFixed(range.Min, 1);
-        axis.Max = FormatFixed(range.Max, 1);
+        ShowAxisRange(axis, range);
     }
     e.LeftAxis.Visible = true;
-    e.LeftAxis.Min = FormatFixed(leftAxis.Min, 1);
-    e.LeftAxis.Max = FormatFixed(leftAxis.Max, 1);
+    ShowAxisRange(e.LeftAxis, leftAxis);
     e.LeftAxis.Automatic = LeftAxisLooksAutomatic(leftAxis, LargestSpeed(graph));
     return e;
 }
@@ -218,9 +254,9 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
     // The axes.
     TGraphModuleData &settings = graph.Settings;
     graph.SpeedAxis.Automatic = edits.LeftAxis.Automatic;
-    if (const std::optional<TRange> left =
-            LeftAxisRange(edits.LeftAxis.Automatic, LargestSpeed(graph), edits.LeftAxis.Min,
-                          edits.LeftAxis.Max, separator)) {
+    if (const std::optional<TRange> left = LeftAxisRange(
+            edits.LeftAxis.Automatic, LargestSpeed(graph),
+            AxisEnd(edits.LeftAxis, false, separator), AxisEnd(edits.LeftAxis, true, separator))) {
         graph.SpeedAxis.Minimum = left->Min;
         graph.SpeedAxis.Maximum = left->Max;
         result.LeftAxis = left;
@@ -244,7 +280,8 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
         }
         if (data) {
             const TAxisRange range =
-                CustomAxisRange(*data, row.Automatic, row.Symmetric, row.Min, row.Max, separator);
+                CustomAxisRange(*data, row.Automatic, row.Symmetric, AxisEnd(row, false, separator),
+                                AxisEnd(row, true, separator));
             if (range.Error)
                 result.RangeErrors.push_back(row.Title);
             ci.AxisMinimum = range.Range.Min;

@@ -29,15 +29,19 @@ TAxisStack StackAxes(const std::vector<bool> &otherSide);
 
 struct TAxisRange {
     TRange Range;
-    bool Error = false; // Max below Min: the data range stays and the user is told
+    bool Error = false; // Max not above Min: the data range stays and the user is told
 };
 // A custom axis used by series whose values span `data`. Automatic and symmetric: -m..m;
-// automatic: the data; otherwise the typed Min and Max, an unreadable one taking that end of
-// the data.
+// automatic: the data; otherwise the typed Min and Max, an unreadable one (nullopt) taking
+// that end of the data.
+TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
+                           std::optional<double> min, std::optional<double> max);
 TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
                            const QString &minText, const QString &maxText, char separator);
 // The speed (left) axis: automatic 0 .. the largest speed; otherwise typed Min .. Max when
 // both read and Max > Min; nullopt leaves the axis as it is.
+std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, std::optional<double> min,
+                                    std::optional<double> max);
 std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
                                     const QString &maxText, char separator);
 // Whether the left axis counts as automatic: the automatic range (AutomaticAxisRange) of 0 to
@@ -66,6 +70,11 @@ struct TAxisRowEdit {
     bool Visible = false;
     QString Title;
     QString Min, Max;
+    // The range the dialog opened on and the texts it showed for it. The grid shows one
+    // decimal, so a cell still holding its shown text stands for this value, not for the
+    // rounded text (0.02 .. 0.04 shows as 0.0 .. 0.0).
+    std::optional<TRange> Shown;
+    QString ShownMin, ShownMax;
     bool Automatic = false;
     bool Symmetric = false;
     bool OtherSide = false;

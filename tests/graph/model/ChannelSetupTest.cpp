@@ -42,7 +42,8 @@ TEST(ChannelSetupRules, AxisRangeFollowsAutomaticAndSymmetric)
         {"typed", false, false, "-1", "10", {-1, 10}, false},
         {"min unreadable", false, false, "x", "10", {-2, 10}, false},
         {"max unreadable", false, false, "1", "", {1, 5}, false},
-        {"equal ends", false, false, "3", "3", {3, 3}, false},
+        // A zero span draws nothing: refused as the error says, Max must exceed Min.
+        {"equal ends", false, false, "3", "3", {-2, 5}, true},
         {"inverted", false, false, "10", "1", {-2, 5}, true},
     };
     for (const TCase &c : cases) {
@@ -171,6 +172,38 @@ TEST_F(ChannelSetupApply, ChannelsKeepTheirAxisWhenItIsRenamedAndShareIt)
     EXPECT_DOUBLE_EQ(ci[2].AxisMinimum, AutomaticAxisRange({10, 104}).Min);
     EXPECT_DOUBLE_EQ(ci[2].AxisMaximum, AutomaticAxisRange({10, 104}).Max);
     EXPECT_EQ(Model->GraphModuleData.ChartMarginRight, 11);
+}
+
+TEST_F(ChannelSetupApply, ReopenedDialogKeepsATypedAxisRange)
+{
+    // The grid shows one decimal; a cell left as shown must not round what it stands for.
+    const TRange cases[] = {{-0.25, 0.25}, {0.02, 0.04}, {3012.345, 3012.389}};
+    for (const TRange &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Min << ".." << c.Max);
+        Edits.Axes[3].Automatic = false;
+        Edits.Axes[3].Min = QString::number(c.Min, 'f', 3);
+        Edits.Axes[3].Max = QString::number(c.Max, 'f', 3);
+        ApplyChannelSetup(*Graph, Edits, '.');
+        const TChannelSetupEdits again = ReadChannelSetup(*Graph, {0, 152.35});
+        const TChannelSetupResult r = ApplyChannelSetup(*Graph, again, '.');
+        EXPECT_TRUE(r.RangeErrors.empty());
+        EXPECT_DOUBLE_EQ(Graph->ChannelInfos[3].AxisMinimum, c.Min);
+        EXPECT_DOUBLE_EQ(Graph->ChannelInfos[3].AxisMaximum, c.Max);
+        EXPECT_EQ(Model->GraphModuleData.ExtraAxes[3].Maximum, c.Max) << "what is saved";
+        ASSERT_TRUE(r.LeftAxis);
+        EXPECT_DOUBLE_EQ(r.LeftAxis->Max, 152.35) << "the speed axis left as shown";
+    }
+
+    // A typed cell is read as typed; equal ends are refused and the data's range stands.
+    TChannelSetupEdits edited = ReadChannelSetup(*Graph, {0, 30});
+    edited.Axes[3].Min = QStringLiteral("0.5");
+    edited.Axes[3].Max = QStringLiteral("0.5");
+    edited.Axes[3].Title = QStringLiteral("Height (m)");
+    const TChannelSetupResult r = ApplyChannelSetup(*Graph, edited, '.');
+    ASSERT_EQ(r.RangeErrors.size(), 1u);
+    EXPECT_EQ(r.RangeErrors[0], QStringLiteral("Height (m)"));
+    EXPECT_EQ(Graph->ChannelInfos[3].AxisMinimum, 100);
+    EXPECT_EQ(Graph->ChannelInfos[3].AxisMaximum, 104);
 }
 
 TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
