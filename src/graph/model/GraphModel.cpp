@@ -451,8 +451,16 @@ TRunData &TGraphModel::AddRun(int slot)
 {
     auto run = std::make_unique<TRunData>();
     run->SampleCount = Model.FileData.GetSampleCount(slot);
-    run->AlignOffsetX = Model.FileData.GetTrackOffsetX(slot);
-    run->AlignOffsetY = Model.FileData.GetTrackOffsetY(slot);
+    // A run added again over itself (a new graph type, a cut) keeps the alignment moved since
+    // it was loaded: the slot's offsets are the file's and take the run's only when it is
+    // saved. A load removes the run first, so a new file starts from its own offsets.
+    if (const TRunData *previous = Run(slot)) {
+        run->AlignOffsetX = previous->AlignOffsetX;
+        run->AlignOffsetY = previous->AlignOffsetY;
+    } else {
+        run->AlignOffsetX = Model.FileData.GetTrackOffsetX(slot);
+        run->AlignOffsetY = Model.FileData.GetTrackOffsetY(slot);
+    }
     RunSlots[static_cast<size_t>(slot)] = std::move(run);
     for (int i = 0; i < GraphChannelCount; ++i)
         SetUnits(i, slot);

@@ -920,6 +920,16 @@ TEST_F(GraphModelFixture, MovingAnAlignedRunKeepsTheShiftInItsOffsets)
     // Drawn again from the slot, the track keeps the shift.
     Graph->BuildMapTrack(2);
     EXPECT_DOUBLE_EQ(compare.MapTrack.X[1], x0 + 40.0);
+    // So does the run added again over itself, as a new graph type or a cut does.
+    const TRunData &again = Graph->AddRun(2);
+    EXPECT_DOUBLE_EQ(again.AlignOffsetX, 40.0);
+    EXPECT_DOUBLE_EQ(again.AlignOffsetY, -5.0);
+    EXPECT_DOUBLE_EQ(again.MapTrack.X[1], x0 + 40.0);
+    // A run loaded into the emptied slot starts from its file's offsets.
+    Graph->RemoveRun(2);
+    Model->FileData.SetTrackOffsetX(2, 7.0);
+    Model->FileData.SetTrackOffsetY(2, 0.0);
+    EXPECT_DOUBLE_EQ(Graph->AddRun(2).MapTrack.X[1], x0 + 7.0);
 }
 
 TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)

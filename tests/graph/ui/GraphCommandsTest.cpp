@@ -208,6 +208,40 @@ TEST_F(GraphCommandsTest, GraphTypeSwitchesKeepTheCursorOnItsSample)
     }
 }
 
+TEST_F(GraphCommandsTest, MapAlignmentSurvivesGraphTypeChangeAndCut)
+{
+    OpenGraph();
+    // The same track twice: any gap between them on the map is the alignment.
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Load(WriteRun("compare.kvo", 400, 10.0, 36.0), 2);
+    Graph().MoveAligned(2, 50.0, 0.0);
+    const struct {
+        const char *What;
+        std::function<void()> Change;
+    } cases[] = {
+        {"speed against distance", [&] { Menu().SetGraphType(1); }},
+        {"a cut before the cursor",
+         [&] {
+             CursorToSample(100);
+             FNotices.Answers = {TAnswer::Yes};
+             Key(Menu().Chart()->Plot(), Qt::Key_X, Qt::ShiftModifier);
+             ASSERT_EQ(Graph().Run(2)->SampleCount, 300);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        const TRunData &compare = *Graph().Run(2);
+        EXPECT_DOUBLE_EQ(compare.AlignOffsetX, 50.0);
+        EXPECT_DOUBLE_EQ(compare.AlignOffsetY, 0.0);
+        EXPECT_NEAR(compare.MapTrack.X[0] - Graph().Run(1)->MapTrack.X[0], 50.0, 1e-6);
+        EXPECT_NEAR(compare.MapTrack.Y[0] - Graph().Run(1)->MapTrack.Y[0], 0.0, 1e-6);
+    }
+    // What "Save Compare Run" puts into the file.
+    Menu().StoreTrackOffsets(2);
+    EXPECT_DOUBLE_EQ(GlobalVariables->FileData.GetTrackOffsetX(2), 50.0);
+}
+
 TEST_F(GraphCommandsTest, ShowSelectedClosesUpTheTickedRowsAndOffRestoresThem)
 {
     OpenGraph();
