@@ -625,7 +625,7 @@ void TGraphChart::UpdateStraightLineDistance()
     TGraphCircuit *map = GraphCircuitOf(FMenu);
     if (!FStraightLineMode || !FStraightLineStartSet || !map)
         return;
-    const QPointF at = map->CrossHair();
+    const QPointF at = map->CrossHairTrackPoint();
     const double d = std::hypot(at.x() - FStraightLineStart.x(), at.y() - FStraightLineStart.y());
     const QString unit = FMenu.Graph().Model.DistanceUnitName();
     map->setWindowTitle(GraphText("IDS_CIRCUITCAPTION") + QStringLiteral(" - ") +
@@ -681,7 +681,7 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
         return false;
     if (key == Qt::Key_Space && !shift && FStraightLineMode) {
         if (TGraphCircuit *map = GraphCircuitOf(FMenu)) {
-            FStraightLineStart = map->CrossHair();
+            FStraightLineStart = map->CrossHairTrackPoint();
             FStraightLineStartSet = true;
             map->ShowStraightLineStart(FStraightLineStart);
             UpdateStraightLineDistance();

@@ -512,14 +512,16 @@ void TGraphCircuit::SetRunCursor(int slot, int sample)
     if (!FCursors[static_cast<size_t>(slot)])
         StyleCursor(slot);
     const QCPRange xr = Chart1->xAxis->range(), yr = Chart1->yAxis->range();
-    const double x =
-        ChartNavigation::Clamp(run->MapTrack.X[static_cast<size_t>(sample)], {xr.lower, xr.upper});
-    const double y =
-        ChartNavigation::Clamp(run->MapTrack.Y[static_cast<size_t>(sample)], {yr.lower, yr.upper});
+    const QPointF point(run->MapTrack.X[static_cast<size_t>(sample)],
+                        run->MapTrack.Y[static_cast<size_t>(sample)]);
+    const double x = ChartNavigation::Clamp(point.x(), {xr.lower, xr.upper});
+    const double y = ChartNavigation::Clamp(point.y(), {yr.lower, yr.upper});
     QCPGraph *cursor = FCursors[static_cast<size_t>(slot)];
     cursor->setData(QVector<double>{x}, QVector<double>{y}, true);
-    if (slot == 1)
+    if (slot == 1) {
         FCrossHair = QPointF(x, y);
+        FCrossHairTrackPoint = point;
+    }
 }
 
 QPointF TGraphCircuit::RunCursor(int slot) const

@@ -59,6 +59,9 @@ public:
     // The cursor point of a run as placed last; NaN when it has none.
     QPointF RunCursor(int slot) const;
     QPointF CrossHair() const { return FCrossHair; }
+    // The main run's track point the cross-hair stands for, where the cross-hair itself is
+    // kept inside the view: what distances on the map are measured from.
+    QPointF CrossHairTrackPoint() const { return FCrossHairTrackPoint; }
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Align mode: arrow keys move a compare run's track or the overlay. The handler of the
@@ -118,6 +121,7 @@ private:
     std::array<QCPGraph *, 5> FCursors{};
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};
+    QPointF FCrossHairTrackPoint{qQNaN(), qQNaN()};
     QMargins FMinimumMargins; // the axis rectangle's own, which a fit may widen for a while
     // What the view was last set to: its scale (0: none yet), in which size of the plot (none
     // when it had no room yet), and whether it showed the whole tracks.

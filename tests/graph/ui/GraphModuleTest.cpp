@@ -940,6 +940,38 @@ TEST_F(GraphUnderTest, StraightLineDistanceFromASetStartToTheMapsCrossHair)
     EXPECT_EQ(map->windowTitle(), "Graph : Map");
 }
 
+TEST_F(GraphUnderTest, StraightLineDistanceIgnoresTheMapZoom)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1); // 1 m per sample, due east
+    Menu().Item("StraightLineMeasure_Item")->trigger();
+    TGraphChart *chart = Menu().Chart();
+    TGraphCircuit *map = Menu().Circuit();
+    const TTrack &track = Graph().Run(1)->MapTrack;
+    auto between = [&](int a, int b) {
+        return std::hypot(track.X[size_t(b)] - track.X[size_t(a)],
+                          track.Y[size_t(b)] - track.Y[size_t(a)]);
+    };
+    // The map zoomed in on sample 50: the cross-hair is drawn at the view's edge for points
+    // beyond it, but the distance is the track's.
+    QCustomPlot *plot = map->Plot();
+    plot->xAxis->setRange(track.X[50] - 20, track.X[50] + 20);
+    plot->yAxis->setRange(track.Y[50] - 20, track.Y[50] + 20);
+    const QString caption = "Graph : Map - %1 " + Graph().Model.DistanceUnitName();
+    chart->MoveCursor(Graph().TraceXAt(1, 250));
+    Key(chart->Plot(), Qt::Key_Space); // the start beyond the view
+    const struct {
+        int Sample;
+        const char *What;
+    } cases[] = {{50, "the end in view"}, {270, "the end beyond the view too"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        chart->MoveCursor(Graph().TraceXAt(1, c.Sample));
+        EXPECT_EQ(map->windowTitle(), caption.arg(FormatFixed(between(250, c.Sample), 3)));
+    }
+    EXPECT_NEAR(between(250, 50), 200.0, 2.0);
+}
+
 class TarvikGraphUnderTest : public GraphUnderTest
 {
 protected:
