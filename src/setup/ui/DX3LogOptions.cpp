@@ -127,7 +127,12 @@ int StoreRows(const std::array<TRow, 8> &rows, TDAXO3LogOptions &options,
             setting.SetValue(0);
             continue;
         }
-        const std::optional<float> value = StoredValue(setting.FChannel, row.Value, units);
+        // The shown text is rounded: read back, it would be another single (a small
+        // threshold would become 0). A value still showing as its stored single is that
+        // single; the same text under another channel reads in that channel's units.
+        const std::optional<float> value = row.Value == ValueText(setting, units)
+                                               ? std::optional<float>(setting.FValue)
+                                               : StoredValue(setting.FChannel, row.Value, units);
         if (!value)
             return int(i) + 1;
         if (row.Comparison == QStringLiteral("="))

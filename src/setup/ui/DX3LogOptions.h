@@ -44,7 +44,8 @@ struct TRow {
     QString Value;
 };
 // Stores the rows' values in order; 0 when every row was stored, else the number (1..8) of
-// the first used row whose value does not read (the rows before it are stored).
+// the first used row whose value does not read (the rows before it are stored). A value whose
+// text is still what its stored single shows keeps that single.
 int StoreRows(const std::array<TRow, 8> &rows, TDAXO3LogOptions &options,
               const TUnitsOfMeasurement &units);
 } // namespace LogConditions

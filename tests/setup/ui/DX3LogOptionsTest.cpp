@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTableWidget>
 
+#include <bit>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -105,6 +107,45 @@ TEST_F(DX3LogOptionsWindow, ClosingStoresRowByRowAndStopsAtAValueThatDoesNotRead
     EXPECT_TRUE(Owner.isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TDX3LogOptions::Current(), nullptr);
+}
+
+// A value is shown rounded to three decimals; a window only looked at must still give the
+// logger back the very single it read, or thresholds drift and small ones vanish.
+TEST_F(DX3LogOptionsWindow, OpeningAndClosingKeepsEveryStoredValue)
+{
+    struct TCase {
+        uint8_t Channel;
+        float Value;
+        bool Feet;
+    };
+    const TCase cases[] = {
+        {4, 0.27f, false},       // speed: knots shown as "0.500" km/h
+        {20, 0.0004f, false},    // a module channel: shown "0.000"
+        {2, 3012.34567f, false}, // latitude in minutes: shown "3012.346"
+        {6, 100.0f, true},       // height: metres shown as "328.084" feet
+        {6, 0.1f, false},
+    };
+    for (const TCase &c : cases) {
+        TUnitsOfMeasurement units;
+        if (c.Feet)
+            units.SetDistanceUnit(DistanceFeet);
+        TDAXO3LogOptions options = Options({Row(c.Channel, 2, c.Value)});
+        auto *window = new TDX3LogOptions(options, {}, {QStringLiteral("TC 1")}, units, nullptr);
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(std::bit_cast<uint32_t>(options.FSettings[0].FValue),
+                  std::bit_cast<uint32_t>(c.Value))
+            << int(c.Channel) << " " << c.Value;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The same text under another channel means another value: it is read in that channel's
+    // units.
+    TDAXO3LogOptions options = Options({Row(4, 2, 0.27f)});
+    auto *window = new TDX3LogOptions(options, {}, {}, Units, nullptr);
+    emit window->ChannelBox(1)->activated(LogConditions::HeightChannel);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(options.FSettings[0].FValue, 0.5f);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DX3LogOptionsWindow, RowsChangeTheModelAsTheyAreEdited)
