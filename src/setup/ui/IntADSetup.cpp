@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <charconv>
-
 namespace
 {
 const TTranslationEntry kIntADSetupTexts[] = {
@@ -39,17 +37,6 @@ const TTranslationEntry kIntADSetupTexts[] = {
 const TTranslationRegistrar kIntADSetupRegistrar(SetupWindowTextTable, kIntADSetupTexts);
 
 const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
-
-// The shortest plain decimal that reads back to the same single: a rounded text would be
-// written back as another number by an Apply that only meant to rename.
-QString IntADSingleText(float value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return QString::number(double(value));
-    return QString::fromLatin1(text, result.ptr - text);
-}
 } // namespace
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
@@ -98,8 +85,8 @@ TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &rec
 
     Name_Edit->setText(record.Name);
     Units_Edit->setText(record.Units);
-    Scale_Edit->setText(IntADSingleText(record.Scale));
-    Offset_Edit->setText(IntADSingleText(record.Offset));
+    Scale_Edit->setText(ChannelSingleText(record.Scale));
+    Offset_Edit->setText(ChannelSingleText(record.Offset));
     for (QLineEdit *field : {Name_Edit, Units_Edit}) {
         // A blank would end the name where the logger's displays split their texts.
         connect(field, &QLineEdit::textEdited, this, [this, field](const QString &text) {
@@ -195,8 +182,8 @@ void TIntADSetup::WriteChannel()
     setEnabled(false);
     // A number whose text is as shown goes back as the single it was read as.
     auto single = [](const QLineEdit *field, float stored) {
-        return field->text() == IntADSingleText(stored) ? stored
-                                                        : float(*ChannelNumber(field->text()));
+        return field->text() == ChannelSingleText(stored) ? stored
+                                                          : float(*ChannelNumber(field->text()));
     };
     TIntADChannel record;
     record.Scale = single(Scale_Edit, FRecord.Scale);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -68,6 +69,17 @@ std::optional<double> ChannelNumber(const QString &text)
     if (!ok || !std::isfinite(value) || !std::isfinite(float(value)))
         return std::nullopt;
     return value;
+}
+
+// Rounded text would be written back as another number by an Apply that only meant to
+// rename.
+QString ChannelSingleText(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(double(value));
+    return QString::fromLatin1(text, result.ptr - text);
 }
 
 THalvernChannelFrame::THalvernChannelFrame(TLoggerSetup &setup, QWidget *parent)
@@ -149,8 +161,12 @@ void THalvernChannelFrame::ShowSelectedModuleChannel()
         const TModuleChannel &channel = module->FChannels[selected.GetChannelIndex()];
         FName->setText(channel.Name());
         FUnits->setText(channel.Units());
-        FScale->setText(QString::number(channel.GetScale(), 'g', 7));
-        FOffset->setText(QString::number(channel.GetOffset(), 'g', 7));
+        FShownScale = channel.GetScale();
+        FShownOffset = channel.GetOffset();
+        FShownScaleText = ChannelSingleText(FShownScale);
+        FShownOffsetText = ChannelSingleText(FShownOffset);
+        FScale->setText(FShownScaleText);
+        FOffset->setText(FShownOffsetText);
     }
     FLoading = false;
     FChanged = false;
@@ -282,9 +298,12 @@ void THalvernChannelFrame::Apply()
     dialog->setEnabled(false);
     if (EncodeChannel)
         EncodeChannel();
-    const double written = ScaleToWrite ? ScaleToWrite(*scale) : *scale;
+    // A field still as shown goes back as the single it was read as.
+    const double fieldScale = FScale->text() == FShownScaleText ? double(FShownScale) : *scale;
+    const float fieldOffset = FOffset->text() == FShownOffsetText ? FShownOffset : float(*offset);
+    const double written = ScaleToWrite ? ScaleToWrite(fieldScale) : fieldScale;
     const bool ok = FSetup.Relay().WriteModuleChannel(FName->text(), FUnits->text(), float(written),
-                                                      float(*offset));
+                                                      fieldOffset);
     if (ok && AfterWrite)
         AfterWrite();
     dialog->setEnabled(true);

@@ -84,6 +84,12 @@ private:
     class TLiveData *FZoom = nullptr;
     QTimer *FTimer;
     class QHBoxLayout *FTools;
+    // The singles shown by ShowSelectedModuleChannel and their texts: a field still showing
+    // its text goes back as its single.
+    float FShownScale = 0;
+    float FShownOffset = 0;
+    QString FShownScaleText;
+    QString FShownOffsetText;
     bool FChanged = false;
     bool FApplyRequested = false;
     bool FCloseRequested = false;
@@ -93,5 +99,7 @@ private:
 // The number in a scale or offset field ("." or "," as the decimal separator); nothing for a
 // text that is not a finite number.
 std::optional<double> ChannelNumber(const QString &text);
+// The shortest plain decimal that reads back as the same single.
+QString ChannelSingleText(float value);
 // The texts of the module channel dialogs in the interface language.
 QString ModuleChannelText(const char *id);

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <bit>
+#include <cstring>
+
 namespace
 {
 class ModuleDialogTest : public SetupWindowTest
@@ -144,6 +147,49 @@ TEST_F(ModuleDialogTest, ChannelDialogShowsTheLiveValueAndAppliesOnlyWhatReads)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(ran);
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+}
+
+// A single needs up to nine digits; a rename must not send the module a rounded scale or
+// offset it never asked for.
+TEST_F(ModuleDialogTest, ApplyingANameChangeKeepsScaleAndOffsetBits)
+{
+    struct TCase {
+        QByteArray Block; // scale then offset, as the module keeps them
+        QString Scale, Offset;
+    };
+    const TCase cases[] = {
+        {QByteArray::fromHex("db0f49402c529a44"), QStringLiteral("3.1415927"),
+         QStringLiteral("1234.5679")},
+        {QByteArray::fromHex("0000803fffff7f4b"), QStringLiteral("1"), QStringLiteral("16777215")},
+        {QByteArray::fromHex("17b7d139000000c0"), QStringLiteral("0.0004"), QStringLiteral("-2")},
+    };
+    for (int c = 0; c < int(std::size(cases)); ++c)
+        for (int i = 0; i < 8; ++i)
+            SimModule(2001).Blocks[{c + 1, 1}][size_t(i)] = uint8_t(cases[c].Block[i]);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(2001);
+    ASSERT_GT(slot, 0);
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        OpenModuleChannelSetup(window, *Setup, slot, c, [&](QDialog &dialog) {
+            dialog.show();
+            THalvernChannelFrame *frame = qobject_cast<TQIN03Setup *>(&dialog)->Frame();
+            frame->StopTimer();
+            EXPECT_EQ(frame->ScaleEdit()->text(), cases[c].Scale);
+            EXPECT_EQ(frame->OffsetEdit()->text(), cases[c].Offset);
+            Type(frame->NameEdit(), QStringLiteral("renamed"));
+            frame->ApplyButton()->click();
+            frame->Tick();
+            dialog.hide();
+        });
+        EXPECT_EQ(LastWrite(2001, c + 1, 1).toHex(), cases[c].Block.toHex()) << c;
+        const TModuleChannel &channel = Setup->Info.Module(slot)->FChannels[size_t(c)];
+        EXPECT_EQ(channel.Name(), QStringLiteral("renamed"));
+        float stored[2];
+        std::memcpy(stored, cases[c].Block.constData(), sizeof stored);
+        EXPECT_EQ(std::bit_cast<uint32_t>(channel.GetScale()), std::bit_cast<uint32_t>(stored[0]));
+        EXPECT_EQ(std::bit_cast<uint32_t>(channel.GetOffset()), std::bit_cast<uint32_t>(stored[1]));
+    }
 }
 
 TEST_F(ModuleDialogTest, ClearingALoggedChannelsNameUnticksItsLogBox)
