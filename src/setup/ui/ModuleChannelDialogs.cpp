@@ -78,6 +78,10 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
     if (!module || module->FFromLogList || channel < 0 ||
         size_t(channel) >= module->FChannels.size() || !HasModuleChannelDialog(module->FModuleType))
         return false;
+    // The type-32 counter's channels 5 and 6 are the flow rates its fuel channel writes: they
+    // have no set-up of their own, and the counter dialog would overwrite their parameters.
+    if (module->FModuleType == 32 && channel > 3)
+        return false;
     setup.Info.FSelectedChannel.SetModuleSlot(uint8_t(slot));
     setup.Info.FSelectedChannel.SetChannelIndex(uint8_t(channel));
     setup.Relay().ArmChannelPoll();

@@ -610,6 +610,35 @@ TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
     });
 }
 
+// The six-channel module's last two channels are the flow rates the fuel channel fills: they
+// have no counter set-up, and a dialog's Apply would overwrite their parameter words.
+TEST_F(KYRDialogTest, OnlyTheFourCounterChannelsOpenADialog)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    ASSERT_EQ(Setup->Info.Module(slot)->FChannels.size(), 6u);
+    const struct {
+        int Channel;
+        bool Opens;
+    } cases[] = {{3, true}, {4, false}, {5, false}};
+    for (const auto &c : cases) {
+        Setup->Info.FSelectedChannel.SetChannelIndex(0);
+        constexpr uint32_t kUntouched = 0xFFFFFFFF;
+        Sim.Setup().ListenIdentifier = kUntouched;
+        bool ran = false;
+        const bool opened =
+            OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &) { ran = true; });
+        EXPECT_EQ(opened, c.Opens) << c.Channel;
+        EXPECT_EQ(ran, c.Opens) << c.Channel;
+        EXPECT_EQ(Setup->Info.FSelectedChannel.GetChannelIndex(), c.Opens ? c.Channel : 0)
+            << c.Channel;
+        EXPECT_EQ(Sim.Setup().ListenIdentifier != kUntouched, c.Opens)
+            << c.Channel << ": the module is only told of a channel whose dialog opens";
+    }
+}
+
 TEST_F(KYRDialogTest, SpeedModeTakesItsWheelFromTheTyreWall)
 {
     TDAXOIISetup_Form *window = Open();
