@@ -32,11 +32,17 @@ bool Rebased(int id)
            id == ChRunTime;
 }
 
-// The slots a cut of these runs touches: the runs, and slot 0 with the main run.
-std::vector<int> SlotsOf(const std::vector<int> &runSlots)
+bool HasMainRun(const std::vector<int> &runSlots)
+{
+    return std::find(runSlots.begin(), runSlots.end(), 1) != runSlots.end();
+}
+
+// The slots a cut of these runs touches at the same samples: the runs, and slot 0 with a main
+// run that is the working copy. A section's working copy is cut on its own (CutWorkingCopy).
+std::vector<int> SlotsOf(const std::vector<int> &runSlots, std::optional<int> section)
 {
     std::vector<int> touched(runSlots);
-    if (std::find(runSlots.begin(), runSlots.end(), 1) != runSlots.end())
+    if (!section && HasMainRun(runSlots))
         touched.push_back(0);
     return touched;
 }
@@ -121,32 +127,74 @@ void RecomputeFromSpeed(TGlobalVariables &model, int slot)
         previous = v;
     }
 }
+
+void CutSlotBefore(TGlobalVariables &model, int slot, int e)
+{
+    const int n = model.FileData.GetSampleCount(slot);
+    if (n <= 0)
+        return;
+    const int at = std::min(e, n);
+    // Acceleration is a rate, not a running total: it keeps its values.
+    ShiftDown(model, slot, at, 0, n - at, [&](int id) {
+        return id == ChLongAccFromSpeed ? 0.0 : model.GetChannelValue(id, slot, at);
+    });
+    SetCount(model, slot, n - at);
+}
+
+void CutSlotBetween(TGlobalVariables &model, int slot, int s, int t)
+{
+    const int n = model.FileData.GetSampleCount(slot);
+    if (n <= t)
+        return; // a working copy shorter than the cut is left as it is
+    // What follows the seam continues from sample s: each rebased channel loses what it
+    // gained between s and t.
+    ShiftDown(model, slot, t + 1, s + 1, n - t - 1, [&](int id) {
+        return model.GetChannelValue(id, slot, t) - model.GetChannelValue(id, slot, s);
+    });
+    SetCount(model, slot, n + s - t);
+    RecomputeFromSpeed(model, slot);
+}
+
+// Takes samples first..last out of the working copy and keeps the rest of the file: the main
+// run is a section of it, so what lies outside the section was never on the chart to be cut.
+void CutWorkingCopy(TGlobalVariables &model, int first, int last)
+{
+    const int n = model.FileData.GetSampleCount(0);
+    last = std::min(last, n - 1);
+    if (first < 0 || first > last)
+        return;
+    if (last == n - 1) {
+        if (first > 0)
+            SetCount(model, 0, first);
+    } else if (first == 0) {
+        CutSlotBefore(model, 0, last + 1);
+    } else {
+        CutSlotBetween(model, 0, first - 1, last);
+    }
+}
 } // namespace
 
-TCutOutcome CutBefore(TGlobalVariables &model, const std::vector<int> &runSlots, int e)
+TCutOutcome CutBefore(TGlobalVariables &model, const std::vector<int> &runSlots, int e,
+                      std::optional<int> section)
 {
     if (e < 0 || !Fits(model, runSlots, e))
         return TCutOutcome::OutsideRun;
-    for (int slot : SlotsOf(runSlots)) {
-        const int n = model.FileData.GetSampleCount(slot);
-        if (n <= 0)
-            continue;
-        const int at = std::min(e, n);
-        // Acceleration is a rate, not a running total: it keeps its values.
-        ShiftDown(model, slot, at, 0, n - at, [&](int id) {
-            return id == ChLongAccFromSpeed ? 0.0 : model.GetChannelValue(id, slot, at);
-        });
-        SetCount(model, slot, n - at);
-    }
+    for (int slot : SlotsOf(runSlots, section))
+        CutSlotBefore(model, slot, e);
+    if (section && HasMainRun(runSlots))
+        CutWorkingCopy(model, *section, *section + e - 1);
     return TCutOutcome::Done;
 }
 
-TCutOutcome CutAfter(TGlobalVariables &model, const std::vector<int> &runSlots, int a)
+TCutOutcome CutAfter(TGlobalVariables &model, const std::vector<int> &runSlots, int a,
+                     std::optional<int> section)
 {
     // Cutting at the first sample would leave runs without any.
     if (a <= 0 || !Fits(model, runSlots, a))
         return TCutOutcome::OutsideRun;
-    for (int slot : SlotsOf(runSlots)) {
+    if (section && HasMainRun(runSlots))
+        CutWorkingCopy(model, *section + a, *section + model.FileData.GetSampleCount(1) - 1);
+    for (int slot : SlotsOf(runSlots, section)) {
         const int n = model.FileData.GetSampleCount(slot);
         if (n > 0)
             SetCount(model, slot, std::min(a, n));
@@ -154,21 +202,14 @@ TCutOutcome CutAfter(TGlobalVariables &model, const std::vector<int> &runSlots, 
     return TCutOutcome::Done;
 }
 
-TCutOutcome CutBetween(TGlobalVariables &model, const std::vector<int> &runSlots, int s, int t)
+TCutOutcome CutBetween(TGlobalVariables &model, const std::vector<int> &runSlots, int s, int t,
+                       std::optional<int> section)
 {
     if (s < 0 || s >= t || !Fits(model, runSlots, t))
         return TCutOutcome::OutsideRun;
-    for (int slot : SlotsOf(runSlots)) {
-        const int n = model.FileData.GetSampleCount(slot);
-        if (n <= t)
-            continue; // a working copy shorter than the cut is left as it is
-        // What follows the seam continues from sample s: each rebased channel loses what it
-        // gained between s and t.
-        ShiftDown(model, slot, t + 1, s + 1, n - t - 1, [&](int id) {
-            return model.GetChannelValue(id, slot, t) - model.GetChannelValue(id, slot, s);
-        });
-        SetCount(model, slot, n + s - t);
-        RecomputeFromSpeed(model, slot);
-    }
+    for (int slot : SlotsOf(runSlots, section))
+        CutSlotBetween(model, slot, s, t);
+    if (section && HasMainRun(runSlots))
+        CutWorkingCopy(model, *section + s + 1, *section + t);
     return TCutOutcome::Done;
 }

@@ -519,7 +519,7 @@ void TGraphCommands::CutBefore()
         }
     if (!ConfirmCut())
         return;
-    if (::CutBefore(g.Model, runs, e) == TCutOutcome::OutsideRun) {
+    if (::CutBefore(g.Model, runs, e, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
         return;
     }
@@ -543,7 +543,7 @@ void TGraphCommands::CutAfter()
     }
     if (!ConfirmCut())
         return;
-    if (::CutAfter(g.Model, runs, a) == TCutOutcome::OutsideRun) {
+    if (::CutAfter(g.Model, runs, a, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
         return;
     }
@@ -596,7 +596,7 @@ void TGraphCommands::CutBetweenPoints()
     }
     if (!ConfirmCut())
         return;
-    if (::CutBetween(g.Model, runs, s, t) == TCutOutcome::OutsideRun) {
+    if (::CutBetween(g.Model, runs, s, t, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowInfo(CommandText("IDS_INVALIDPOINT"));
         return;
     }

@@ -32,6 +32,16 @@ protected:
         if (compareCount > 0)
             PutRun(2, Run(compareCount));
     }
+    // A report section graphed as the main run: slot 1 holds samples start .. start + count - 1
+    // of the working copy; the heading numbers the working copy's samples in both.
+    void LoadSection(int total, int start, int count)
+    {
+        PutRun(0, Run(total));
+        THandRun section = Run(count);
+        for (int k = 0; k < count; ++k)
+            section.Channels[ChHeading][static_cast<size_t>(k)] = start + k;
+        PutRun(1, section);
+    }
     int Count(int slot) const { return Model->FileData.GetSampleCount(slot); }
     double Value(int id, int slot, int k) const { return Model->GetChannelValue(id, slot, k); }
     // Every channel that holds samples in the slot holds exactly the slot's count.
@@ -172,6 +182,52 @@ TEST_F(GraphCutsTest, CutBetweenRecomputesDistanceInTheChosenUnits)
         ASSERT_EQ(CutBetween(*Model, {1}, 10, 20), TCutOutcome::Done);
         EXPECT_NEAR(Value(ChDistance, 1, 89), 89 * c.PerSample, 1e-6)
             << int(c.Speed) << "/" << int(c.Distance);
+    }
+}
+
+// The working copy is the whole file the report generator scans; a cut of a section graphed from
+// it takes out only what the main run lost.
+TEST_F(GraphCutsTest, ACutOfASectionMainRunTakesTheSameSamplesOutOfTheWorkingCopy)
+{
+    const struct {
+        const char *Name;
+        int Start, Count; // the section, in working-copy samples
+        std::function<TCutOutcome(TGlobalVariables &, int)> Cut;
+        int First, Last; // the working-copy samples that go
+    } cases[] = {
+        {"before", 300, 200, [](TGlobalVariables &m, int at) { return CutBefore(m, {1}, 50, at); },
+         300, 349},
+        {"before, the section opening the file", 0, 200,
+         [](TGlobalVariables &m, int at) { return CutBefore(m, {1}, 50, at); }, 0, 49},
+        {"after", 300, 200, [](TGlobalVariables &m, int at) { return CutAfter(m, {1}, 150, at); },
+         450, 499},
+        {"after, the section closing the file", 800, 200,
+         [](TGlobalVariables &m, int at) { return CutAfter(m, {1}, 150, at); }, 950, 999},
+        {"between", 300, 200,
+         [](TGlobalVariables &m, int at) { return CutBetween(m, {1}, 20, 60, at); }, 321, 360},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoadSection(1000, c.Start, c.Count);
+        ASSERT_EQ(c.Cut(*Model, c.Start), TCutOutcome::Done);
+        const int removed = c.Last - c.First + 1;
+        ASSERT_EQ(Count(0), 1000 - removed);
+        for (int k = 0; k < Count(0); ++k)
+            if (Value(ChHeading, 0, k) != (k < c.First ? k : k + removed)) {
+                ADD_FAILURE() << "working copy sample " << k << " is " << Value(ChHeading, 0, k);
+                break;
+            }
+        for (int k = 0; k < Count(1); ++k)
+            if (Value(ChHeading, 1, k) != Value(ChHeading, 0, c.Start + k)) {
+                ADD_FAILURE() << "main run sample " << k << " is not working copy sample "
+                              << c.Start + k;
+                break;
+            }
+        // Run time goes on across the seam as after any cut between.
+        if (c.First > 0 && c.First < Count(0)) {
+            EXPECT_NEAR(Value(ChRunTime, 0, c.First) - Value(ChRunTime, 0, c.First - 1), 0.1, 1e-9);
+        }
+        ExpectEvenLengths(0);
     }
 }
 } // namespace

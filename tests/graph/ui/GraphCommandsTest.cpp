@@ -462,6 +462,67 @@ TEST_F(GraphCommandsTest, TheReplayFindsItsSampleInAReportSectionGraphedAsTheMai
     EXPECT_EQ(CursorSample(), 123);
 }
 
+// The working copy stays the whole file the report generator scans: a cut of a section graphed
+// from it takes out the samples the main run lost and nothing else.
+TEST_F(GraphCommandsTest, ACutOfASectionMainRunCutsTheSameSamplesFromTheWorkingCopy)
+{
+    enum TCut { Before, After, Between };
+    const struct {
+        const char *Name;
+        TCut Cut;
+        int From, To;    // main-run samples at the cursor (To for a cut between)
+        int First, Last; // the working-copy samples that go
+    } cases[] = {
+        {"before", Before, 100, 0, 1000, 1099},
+        {"after", After, 300, 0, 1300, 1500},
+        {"between", Between, 100, 200, 1101, 1200},
+    };
+    Load(WriteRun("main.kvo", 2000, 10.0, 36.0), 1);
+    OpenGraph();
+    Menu().OpenAs = [] { return 1; };
+    const TGlobalVariables &model = *GlobalVariables;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(WriteRun("main.kvo", 2000, 10.0, 36.0), 1);
+        FMain->ShowGraphRun(1000, 1500, 1);
+        Settle();
+        ASSERT_EQ(Graph().Run(1)->SampleCount, 501);
+        std::vector<double> times;
+        for (int k = 0; k < 2000; ++k)
+            times.push_back(model.GetChannelValue(ChTime, 0, k));
+
+        QWidget *keys = Menu().Chart()->Plot();
+        CursorToSample(c.From);
+        FNotices.Answers = {TAnswer::Yes};
+        if (c.Cut == Before)
+            Key(keys, Qt::Key_X, Qt::ShiftModifier);
+        else if (c.Cut == After)
+            Key(keys, Qt::Key_X, Qt::ControlModifier);
+        else {
+            Key(keys, Qt::Key_X);
+            Key(keys, Qt::Key_C);
+            CursorToSample(c.To);
+            FNotices.Answers = {TAnswer::Yes};
+            Key(keys, Qt::Key_C);
+        }
+
+        const int removed = c.Last - c.First + 1;
+        ASSERT_EQ(model.FileData.GetSampleCount(1), 501 - removed);
+        ASSERT_EQ(model.FileData.GetSampleCount(0), 2000 - removed);
+        for (int k = 0; k < 2000 - removed; ++k)
+            if (model.GetChannelValue(ChTime, 0, k) !=
+                times[size_t(k < c.First ? k : k + removed)]) {
+                ADD_FAILURE() << "working copy sample " << k;
+                break;
+            }
+        // The report generator's sample numbers still find their own time on the chart.
+        Menu().MoveCursorToSample(1150);
+        EXPECT_EQ(CursorSample(), 150);
+        EXPECT_EQ(model.GetChannelValue(ChTime, 1, CursorSample()),
+                  model.GetChannelValue(ChTime, 0, 1150));
+    }
+}
+
 TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
 {
     OpenGraph();
