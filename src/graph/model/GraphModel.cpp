@@ -804,7 +804,15 @@ std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
         return std::nullopt;
     if (!MainRunSectionStart)
         return std::clamp(workingSample, 0, run->SampleCount - 1);
-    const long long k = static_cast<long long>(workingSample) - *MainRunSectionStart;
+    return MainRunSampleHolding(workingSample);
+}
+
+std::optional<int> TGraphModel::MainRunSampleHolding(int workingSample) const
+{
+    const TRunData *run = Run(1);
+    if (!run)
+        return std::nullopt;
+    const long long k = static_cast<long long>(workingSample) - MainRunSectionStart.value_or(0);
     if (k < 0 || k >= run->SampleCount)
         return std::nullopt;
     return static_cast<int>(k);

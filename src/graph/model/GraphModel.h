@@ -374,6 +374,8 @@ public:
     // replays count those): beyond a main run read from a file, its nearest end; outside a
     // report section graphed as the main run, nullopt.
     std::optional<int> MainRunSampleOf(int workingSample) const;
+    // The main run's sample holding a sample of the working copy; nullopt when it holds none.
+    std::optional<int> MainRunSampleHolding(int workingSample) const;
 
     // ---- The map ----
     // The track of a run slot (1..4) or of the overlay (5, file slot 4); dropouts drawn at the

@@ -898,6 +898,11 @@ bool TGraphChart::RunBandVisible() const
     return RepGenRun_Tool->visible();
 }
 
+std::pair<double, double> TGraphChart::RunBandSpan() const
+{
+    return {RepGenRun_Tool->topLeft->coords().x(), RepGenRun_Tool->bottomRight->coords().x()};
+}
+
 void TGraphChart::DrawGateLines(const std::vector<TGateCrossing> &crossings)
 {
     const TGraphModel &g = FMenu.Graph();

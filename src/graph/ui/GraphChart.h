@@ -84,6 +84,8 @@ public:
     // The report generator's current test as a band between two x values; hidden with NaN.
     void SetRunBand(double fromX, double toX);
     bool RunBandVisible() const;
+    // Where the band lies (low x, high x) while it is visible.
+    std::pair<double, double> RunBandSpan() const;
     // Asks for a text (caption, prompt); nullopt when cancelled. An input box unless replaced.
     std::function<std::optional<QString>(const QString &, const QString &)> AskText;
     // Keys as the window handles them (also for the plot).

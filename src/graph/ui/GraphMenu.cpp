@@ -819,7 +819,15 @@ void TGraphMenu::SetRepGenRunBand(int startSample, int endSample)
         FChart->SetRunBand(qQNaN(), qQNaN());
         return;
     }
-    FChart->SetRunBand(FGraph->TraceXAt(1, startSample), FGraph->TraceXAt(1, endSample));
+    // The report's samples count the working copy, of which the main run may be a section; a
+    // test reaching outside the main run shows no band rather than a piece of one.
+    const std::optional<int> from = FGraph->MainRunSampleHolding(startSample);
+    const std::optional<int> to = FGraph->MainRunSampleHolding(endSample);
+    if (!from || !to) {
+        FChart->SetRunBand(qQNaN(), qQNaN());
+        return;
+    }
+    FChart->SetRunBand(FGraph->TraceXAt(1, *from), FGraph->TraceXAt(1, *to));
 }
 
 void TGraphMenu::RedrawGates()

@@ -462,6 +462,36 @@ TEST_F(GraphCommandsTest, TheReplayFindsItsSampleInAReportSectionGraphedAsTheMai
     EXPECT_EQ(CursorSample(), 123);
 }
 
+// The report generator's rows count the working copy's samples; the main run holds 1000..1500
+// of them.
+TEST_F(GraphCommandsTest, TheReportBandFindsItsSamplesInASectionGraphedAsTheMainRun)
+{
+    Load(WriteRun("main.kvo", 2000, 10.0, 36.0), 1);
+    OpenGraph();
+    Menu().OpenAs = [] { return 1; };
+    FMain->ShowGraphRun(1000, 1500, 1);
+    Settle();
+    ASSERT_EQ(Graph().Run(1)->SampleCount, 501);
+    const struct {
+        int From, To;
+        bool Shown;
+        double FromX, ToX;
+    } cases[] = {
+        {1100, 1200, true, 10.0, 20.0}, {1000, 1500, true, 0.0, 50.0},
+        {200, 300, false, 0, 0},   // before the section
+        {900, 1100, false, 0, 0},  // begins before it
+        {1400, 1600, false, 0, 0}, // ends after it
+    };
+    for (const auto &c : cases) {
+        Menu().SetRepGenRunBand(c.From, c.To);
+        EXPECT_EQ(Menu().Chart()->RunBandVisible(), c.Shown) << c.From << ".." << c.To;
+        if (c.Shown) {
+            EXPECT_NEAR(Menu().Chart()->RunBandSpan().first, c.FromX, 1e-9) << c.From;
+            EXPECT_NEAR(Menu().Chart()->RunBandSpan().second, c.ToX, 1e-9) << c.To;
+        }
+    }
+}
+
 // The working copy stays the whole file the report generator scans: a cut of a section graphed
 // from it takes out the samples the main run lost and nothing else.
 TEST_F(GraphCommandsTest, ACutOfASectionMainRunCutsTheSameSamplesFromTheWorkingCopy)
