@@ -48,6 +48,10 @@ public:
     // report generator's replay): a sample beyond the main run's ends takes the nearest end,
     // but one outside a report section graphed as the main run leaves the cursor where it is.
     virtual void MoveCursorToSample(int sample) { (void)sample; }
+    // A sample of the same replay that the cursor passes without stopping (it follows at
+    // screen pace): found in the main run as above, and told to what scores sample by sample,
+    // without a redraw. Each replayed sample comes once, by one call or the other, in order.
+    virtual void PassReplayedSample(int sample) { (void)sample; }
 };
 
 // The graph's data grid window.

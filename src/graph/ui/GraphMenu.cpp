@@ -715,6 +715,14 @@ void TGraphMenu::MoveCursorToSample(int sample)
         FExtension->CursorMovedToSample(*own);
 }
 
+void TGraphMenu::PassReplayedSample(int sample)
+{
+    if (!FGraph || !FExtension)
+        return;
+    if (const std::optional<int> own = FGraph->MainRunSampleOf(sample))
+        FExtension->SamplePassedByCursor(*own);
+}
+
 int TGraphMenu::AskOpenAs()
 {
     if (OpenAs)

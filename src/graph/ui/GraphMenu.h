@@ -34,6 +34,8 @@ public:
     virtual ~TGraphMenuExtension() = default;
     // A replay put the cursor on this main-run sample.
     virtual void CursorMovedToSample(int sample) = 0;
+    // A replay passed this main-run sample without drawing the cursor there.
+    virtual void SamplePassedByCursor(int sample) = 0;
     // A run is about to be loaded: a running replay ends.
     virtual void StopReplay() = 0;
     // Shift+C on the chart.
@@ -90,6 +92,7 @@ public:
     // Puts the cursor on a main-run sample (the replays), the nearest end for one outside the
     // run; sample 0 also restarts the drift scoring's lateral filter.
     void MoveCursorToSample(int sample) override;
+    void PassReplayedSample(int sample) override;
     void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
     TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;

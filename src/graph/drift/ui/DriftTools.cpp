@@ -578,17 +578,19 @@ void TDriftTools::ReplayTick()
         return;
     }
     // The samples the time passed leaves behind are scored without being drawn; the cursor
-    // goes to the last one due.
+    // goes to the last one due. Both walk the working copy, and both find their main-run
+    // sample through the controller, which knows where a section graphed as the main run
+    // starts.
     const int due = std::min(FPace.SampleDue(Clock()), count - 1);
     if (due < FReplaySample)
         return; // a tick early for the next sample
     for (int skipped = FReplaySample; skipped < due; ++skipped)
-        ScoreSampleOnly(skipped);
+        FMenu.PassReplayedSample(skipped);
     FReplaySample = due + 1;
     FMenu.MoveCursorToSample(due);
 }
 
-void TDriftTools::ScoreSampleOnly(int sample)
+void TDriftTools::SamplePassedByCursor(int sample)
 {
     if (sample == 0)
         FState.Scoring.LateralGFilter = 0.0;

@@ -51,6 +51,8 @@ public:
 
     // TGraphMenuExtension
     void CursorMovedToSample(int sample) override;
+    // What the cursor's move would score at a sample a replay passes without drawing it.
+    void SamplePassedByCursor(int sample) override;
     void StopReplay() override;
     void ClearSectors() override;
 
@@ -94,8 +96,6 @@ private:
     void Retranslate();
     void ShowEvents(const TSectorEvents &events);
     void SetReplayRate();
-    // What the cursor's move would score at a sample the replay passes without drawing it.
-    void ScoreSampleOnly(int sample);
     // The report generator window, opened as the main window's item does when it is not.
     TRepGen *OpenReport();
     void RunQuickTest(const TQuickTestRun &run, bool accel);

@@ -521,3 +521,61 @@ TEST_F(DriftUnderTest, TheReplayKeepsItsPaceByTheTimePassed)
     tools.ReplayTick();
     EXPECT_FALSE(tools.Replaying());
 }
+
+namespace
+{
+// Sector 1's cells as the results window shows them: peak angle, G, speed, score.
+std::string SectorOneCells(const TDriftResults &results)
+{
+    QStringList cells;
+    for (int row : {1, 2, 3, 5})
+        cells << results.Cell(1, row);
+    return cells.join(QStringLiteral(" / ")).toStdString();
+}
+} // namespace
+
+// A report section graphed as the main run numbers its samples from the section's start, while
+// the replay walks the whole working copy: the samples a fast replay passes without drawing
+// must be scored at the same main-run samples as those it draws, or the sector scores what
+// lies a section's start further on (at 5x: "0 @ 60km/h", G 0.00, score 0.00).
+TEST_F(DriftUnderTest, ReplayOfASectionMainRunScoresAsDriftModeDoes)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(400, 1000)));
+    Menu().OpenAs = [] { return 1; };
+    FMain->ShowGraphRun(100, 300, 1);
+    QCoreApplication::processEvents();
+    CloseFileRoutines();
+    ASSERT_EQ(Menu().Graph().Run(1)->SampleCount, 201);
+    // Sector 1 over main-run samples 60..80, working-copy samples 160..180.
+    CursorTo(160);
+    Key(Qt::Key_1);
+    CursorTo(180);
+    Key(Qt::Key_1, Qt::ShiftModifier);
+    ASSERT_TRUE(GlobalVariables->SectorTable[0].EndGate.IsSet());
+    Item("DriftMode_Item")->trigger();
+    ASSERT_NE(Tools().Results(), nullptr);
+    const std::string driftMode = SectorOneCells(*Tools().Results());
+    ASSERT_EQ(driftMode, "30 @ 60km/h / 0.80 / 60.00 / 7.90");
+
+    TDriftTools &tools = Tools();
+    int64_t now = 1000;
+    tools.Clock = [&now] { return now; };
+    const struct {
+        const char *Speed;
+        int TickMs; // 10 Hz: a sample a tick at 1x, ten at 5x
+    } replays[] = {{"Replay1x", 100}, {"Replay5x", 200}};
+    for (const auto &replay : replays) {
+        SCOPED_TRACE(replay.Speed);
+        tools.Results()->ClearResults();
+        Item(replay.Speed)->trigger();
+        Item("Replay_Item")->trigger();
+        ASSERT_TRUE(tools.Replaying());
+        for (int i = 0; i < 1000 && tools.Replaying(); ++i) {
+            now += replay.TickMs;
+            tools.ReplayTick();
+        }
+        ASSERT_FALSE(tools.Replaying());
+        EXPECT_EQ(SectorOneCells(*tools.Results()), driftMode);
+    }
+}
