@@ -48,6 +48,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcRepGen, "report.window")
 
 void RegisterRepGenWindowTexts();
@@ -974,13 +976,25 @@ void TRepGen::FollowReplayOnGraph(int sample, bool last)
 {
     // The graph's cursor step redraws the cursor, the data grid and the map; a fast replay
     // would spend its time there, so the cursor follows at screen pace and always lands on
-    // the last sample replayed.
+    // the last sample replayed. The drift results score every sample, though, so the graph
+    // has each one once and in order: the newest sample the cursor skips is held back, so
+    // that the cursor can still land on it, and handed over without a redraw when the next
+    // one comes. One held from a replay that did not end here (a later replay starts over)
+    // is dropped rather than scored out of order.
     constexpr qint64 stepMs = 40;
     TGraphMenuService *graph = FState.Services.Graph.Menu;
+    const int held = std::exchange(FGraphHeld, -1);
     if (!graph)
         return;
-    if (!last && FGraphFollow.isValid() && FGraphFollow.elapsed() < stepMs)
+    if (held >= 0 && held < sample)
+        graph->PassReplayedSample(held);
+    if (last) {
+        if (held != sample)
+            return; // the cursor is on it already
+    } else if (FGraphFollow.isValid() && FGraphFollow.elapsed() < stepMs) {
+        FGraphHeld = sample;
         return;
+    }
     FGraphFollow.start();
     graph->MoveCursorToSample(sample);
 }

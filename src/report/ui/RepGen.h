@@ -214,6 +214,7 @@ private:
     bool FInitDone = false;
     bool FCellActionBusy = false;
     QElapsedTimer FGraphFollow;
+    int FGraphHeld = -1; // a replayed sample the cursor skipped and the graph has not had yet
     int FLastReplayed = -1;
     bool FUserPause = false;
     int FReplayFactor = 0;

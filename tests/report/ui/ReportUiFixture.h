@@ -38,7 +38,14 @@ struct TRecordingGraph : TNullGraphMenu {
     std::vector<std::pair<int, int>> Bands;
     void SetRepGenRunBand(int start, int end) override { Bands.emplace_back(start, end); }
     std::vector<int> Cursor;
-    void MoveCursorToSample(int sample) override { Cursor.push_back(sample); }
+    // Every sample the graph heard of, with the cursor or without.
+    std::vector<int> Replayed;
+    void MoveCursorToSample(int sample) override
+    {
+        Cursor.push_back(sample);
+        Replayed.push_back(sample);
+    }
+    void PassReplayedSample(int sample) override { Replayed.push_back(sample); }
 };
 
 // Speeds at 10 Hz: rest, 0-110 km/h at 2 km/h a sample, brake stop, rest, 0-110 at 4 km/h a

@@ -579,3 +579,33 @@ TEST_F(DriftUnderTest, ReplayOfASectionMainRunScoresAsDriftModeDoes)
         EXPECT_EQ(SectorOneCells(*tools.Results()), driftMode);
     }
 }
+
+// The report generator's replay moves the chart's cursor only at screen pace, but with the
+// drift results open each replayed sample must still be scored, in order: a sector fed only the
+// samples the cursor stopped at misses its gates or averages a filtered G that lags behind.
+TEST_F(DriftUnderTest, ReportReplayScoresEverySample)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 1000)));
+    CursorTo(60);
+    Key(Qt::Key_1);
+    CursorTo(80);
+    Key(Qt::Key_1, Qt::ShiftModifier);
+    Item("DriftMode_Item")->trigger();
+    ASSERT_NE(Tools().Results(), nullptr);
+    const std::string driftMode = SectorOneCells(*Tools().Results());
+    ASSERT_EQ(driftMode, "30 @ 60km/h / 0.80 / 60.00 / 7.90");
+    Tools().Results()->ClearResults();
+
+    FMain->ppRepGen_ItemClick();
+    QCoreApplication::processEvents();
+    TRepGen *report = Report();
+    ASSERT_NE(report, nullptr);
+    report->StartTest(5);
+    ASSERT_TRUE(report->Feed().Running());
+    // The ticks by hand, far faster than the screen: the cursor skips most samples.
+    for (int i = 0; i < 1000 && report->Feed().Running(); ++i)
+        report->Feed().ReplayTick();
+    ASSERT_FALSE(report->Feed().Running());
+    EXPECT_EQ(SectorOneCells(*Tools().Results()), driftMode);
+}

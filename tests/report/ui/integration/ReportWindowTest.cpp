@@ -158,18 +158,21 @@ TEST_F(ReportWindowFixture, TheGraphCursorFollowsAReplayToItsLastSample)
     window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1x
     ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
     // The ticks by hand, faster than the screen: the cursor keeps up at screen pace only.
-    int last = -1; // the last sample a tick fed
+    std::vector<int> fed; // the samples the ticks fed
     while (window->Feed().Running()) {
         const int at = window->Feed().FilePosition();
         window->Feed().ReplayTick();
         if (window->Feed().FilePosition() > at)
-            last = at;
+            fed.push_back(at);
     }
-    ASSERT_GT(last, 100);
+    ASSERT_GT(fed.size(), 100u);
+    const int last = fed.back();
     ASSERT_FALSE(Graph.Cursor.empty());
     EXPECT_EQ(Graph.Cursor.back(), last) << "the replay's end leaves the cursor on its last sample";
     EXPECT_TRUE(std::is_sorted(Graph.Cursor.begin(), Graph.Cursor.end()));
     EXPECT_LE(Graph.Cursor.size(), size_t(last) + 2);
+    // What scores sample by sample on the graph's side hears of each one once, in order.
+    EXPECT_EQ(Graph.Replayed, fed);
 }
 
 TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
