@@ -4,9 +4,11 @@
 
 namespace GateCommands
 {
-TSplitRecord LineAt(const TGlobalVariables &model, int sample)
+std::optional<TSplitRecord> LineAt(const TGlobalVariables &model, int sample)
 {
     const int i = std::max(sample, 10);
+    if (i >= model.FileData.GetSampleCount(1))
+        return std::nullopt;
     TSplitRecord line;
     line.Long1 = model.GetChannelValue(ChLongitude, 1, i);
     line.Lat1 = model.GetChannelValue(ChLatitude, 1, i);

@@ -691,7 +691,12 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
     // Lines need the reference point the positions are measured from.
     if (!s.ReferenceSet)
         return true;
-    const TSplitRecord line = LineAt(m, cursorSample);
+    // Beyond the main run there is no position to set a line from: the keys that set one
+    // leave the lines as they are.
+    const std::optional<TSplitRecord> at = LineAt(m, cursorSample);
+    if (!at && key != Qt::Key_D && key != Qt::Key_C)
+        return true;
+    const TSplitRecord line = at.value_or(TSplitRecord{});
     if (sector != 0) {
         if (!tarvik)
             return true;

@@ -1,5 +1,7 @@
 #include "GraphModelFixture.h"
 
+#include "graph/model/GateCommands.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -961,4 +963,53 @@ TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
     EXPECT_EQ(crossings[0].Kind, TGateCrossing::StartFinish);
     EXPECT_EQ(crossings[0].Sample, 10); // 3000.050 -> 3000.055
     EXPECT_DOUBLE_EQ(crossings[0].X, Graph->TraceXAt(1, 10));
+}
+
+// ---- Gate lines at the cursor ----
+
+class GateLineTest : public GraphModelFixture
+{
+protected:
+    // n samples north along longitude 60.001 from the reference point 3000/60.
+    void PutNorthbound(int n)
+    {
+        Model->SplitInfo.RefLatitude = 3000.0;
+        Model->SplitInfo.RefLongitude = 60.0;
+        Model->SplitInfo.ReferenceSet = 1;
+        THandRun input;
+        input.Time = Times(n, 10.0);
+        std::vector<double> lat(static_cast<size_t>(n)), lon(static_cast<size_t>(n), 60.001);
+        for (int i = 0; i < n; ++i)
+            lat[static_cast<size_t>(i)] = 3000.0 + 0.005 * (i + 1);
+        input.Channels[ChLatitude] = lat;
+        input.Channels[ChLongitude] = lon;
+        PutRun(1, input);
+    }
+};
+
+TEST_F(GateLineTest, BothPointsOfTheLineLieInTheMainRun)
+{
+    const struct {
+        int Count;
+        int Sample;
+        bool Line;
+    } cases[] = {
+        {40, 39, true},
+        {40, 40, false},
+        {40, 55, false},
+        // Raised to 10, the sample lies beyond a short run.
+        {5, 2, false},
+        // Before the first distance of a speed-against-distance graph.
+        {11, -1, true},
+    };
+    for (const auto &c : cases) {
+        PutNorthbound(c.Count);
+        const std::optional<TSplitRecord> line = GateCommands::LineAt(*Model, c.Sample);
+        ASSERT_EQ(line.has_value(), c.Line) << c.Count << " samples, at " << c.Sample;
+        if (line) {
+            const int i = std::max(c.Sample, 10);
+            EXPECT_DOUBLE_EQ(line->Lat1, Model->GetChannelValue(ChLatitude, 1, i));
+            EXPECT_DOUBLE_EQ(line->Lat2, Model->GetChannelValue(ChLatitude, 1, i - 10));
+        }
+    }
 }

@@ -1016,6 +1016,59 @@ TEST_F(TarvikGraphUnderTest, TheDriftEditionSetsSectorsFromTheChart)
     EXPECT_TRUE(Menu().Circuit()->MarkerColours().isEmpty());
 }
 
+// Past the main run's last sample there is no position to take a line from: the keys leave
+// the lines as they were instead of storing zeros.
+TEST_F(TarvikGraphUnderTest, GateKeysBeyondTheMainRunLeaveTheLinesAlone)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 40, 10.0, 60.0, 30.0), 1);
+    // A longer compare run stretches the axis beyond the main run.
+    Load(WriteRun("compare.kvo", 100, 10.0, 60.0, 30.0), 2);
+    TGlobalVariables &m = *GlobalVariables;
+    ASSERT_TRUE(m.SplitInfo.ReferenceSet);
+    m.SetNumberOfSplits(QStringLiteral("3"));
+    TSplitInfo &s = m.SplitInfo;
+    TGraphChart *chart = Menu().Chart();
+    QWidget *keys = chart->Plot();
+    const TSplitRecord earlier{60.001, 3000.05, 60.001, 3000.04, QString()};
+    const TSectorGate earlierGate{60.002, 3000.06, 60.002, 3000.05};
+
+    struct {
+        const char *Name;
+        int GraphType;
+        std::function<double()> X;
+    } places[] = {
+        {"time beyond the main run", 0, [] { return 5.5; }},
+        // Speed against distance: the last distance reads as the sample count.
+        {"the main run's last distance", 1, [&] { return Graph().TraceXAt(1, 39); }},
+    };
+    for (const auto &place : places) {
+        Menu().SetGraphType(place.GraphType);
+        chart->MoveCursor(place.X());
+        ASSERT_GE(Graph().SampleIndexAt(1, chart->CursorX()), 40) << place.Name;
+        for (int key : {int(Qt::Key_Space), int(Qt::Key_S), int(Qt::Key_1)}) {
+            s.StartFinish = earlier;
+            m.SectorTable[0].StartGate = earlierGate;
+            FNotices.Notices.clear();
+            Key(keys, key);
+            EXPECT_DOUBLE_EQ(s.StartFinish.Lat1, earlier.Lat1) << place.Name << " " << key;
+            EXPECT_DOUBLE_EQ(s.StartFinish.Long2, earlier.Long2) << place.Name << " " << key;
+            EXPECT_FALSE(s.Splits[1].IsSet()) << place.Name << " " << key;
+            EXPECT_DOUBLE_EQ(m.SectorTable[0].StartGate.Lat1, earlierGate.Lat1)
+                << place.Name << " " << key;
+            EXPECT_TRUE(FNotices.Notices.isEmpty()) << place.Name << " " << key;
+        }
+    }
+
+    // On the main run's last sample the line is set.
+    Menu().SetGraphType(0);
+    chart->MoveCursor(Graph().TraceXAt(1, 39));
+    Key(keys, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(s.StartFinish.Lat1, m.GetChannelValue(ChLatitude, 1, 39));
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
+              "Start Finish line has been set");
+}
+
 TEST_F(GraphUnderTest, ASoundNoteThatCannotPlaySaysWhyAndTheGraphGoesOn)
 {
     OpenGraph();

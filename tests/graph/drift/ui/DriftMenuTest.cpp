@@ -137,7 +137,7 @@ TEST_F(DriftUnderTest, NumberKeysSetSectorStartsAndShiftedOnesTheirEnds)
         Key(c.Key, c.Mods);
         const TSector &s = GlobalVariables->SectorTable[size_t(c.Sector - 1)];
         const TSectorGate &gate = c.End ? s.EndGate : s.StartGate;
-        const TSplitRecord line = GateCommands::LineAt(*GlobalVariables, sample);
+        const TSplitRecord line = *GateCommands::LineAt(*GlobalVariables, sample);
         EXPECT_DOUBLE_EQ(gate.Lat1, line.Lat1) << c.Key;
         EXPECT_DOUBLE_EQ(gate.Long2, line.Long2) << c.Key;
         EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).last(),
