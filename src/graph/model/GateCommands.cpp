@@ -1,5 +1,7 @@
 #include "graph/model/GateCommands.h"
 
+#include "graph/model/GatePositions.h"
+
 #include <algorithm>
 
 namespace GateCommands
@@ -9,11 +11,14 @@ std::optional<TSplitRecord> LineAt(const TGlobalVariables &model, int sample)
     const int i = std::max(sample, 10);
     if (i >= model.FileData.GetSampleCount(1))
         return std::nullopt;
+    // A lost fix gives the line the position the map shows there, not 0.
+    const TGatePositions positions(model, 1);
+    const TGatePosition at = positions.At(i), behind = positions.At(i - 10);
     TSplitRecord line;
-    line.Long1 = model.GetChannelValue(ChLongitude, 1, i);
-    line.Lat1 = model.GetChannelValue(ChLatitude, 1, i);
-    line.Long2 = model.GetChannelValue(ChLongitude, 1, i - 10);
-    line.Lat2 = model.GetChannelValue(ChLatitude, 1, i - 10);
+    line.Long1 = at.Longitude;
+    line.Lat1 = at.Latitude;
+    line.Long2 = behind.Longitude;
+    line.Lat2 = behind.Latitude;
     return line;
 }
 

@@ -10,9 +10,9 @@
 namespace GateCommands
 {
 // The line the keys set at a main-run sample: its position there, and ten samples behind it
-// (the sample is raised to 10 so that both exist). Nullopt at or beyond the main run's last
-// sample, where the cursor can stand when a longer compare run stretches the axis: there is
-// no position there to take.
+// (the sample is raised to 10 so that both exist), a lost fix at the last good position before
+// it. Nullopt past the main run's last sample, where the cursor can stand when a longer compare
+// run stretches the axis: there is no position there to take.
 std::optional<TSplitRecord> LineAt(const TGlobalVariables &model, int sample);
 // First split 1..number of splits whose point 1 is unset; 0 when none is free.
 int FirstFreeSplit(const TGlobalVariables &model);

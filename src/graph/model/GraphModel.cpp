@@ -1,6 +1,7 @@
 #include "graph/model/GraphModel.h"
 
 #include "graph/model/ChannelObject.h"
+#include "graph/model/GatePositions.h"
 
 #include "core/model/SeriesView.h"
 #include "core/numeric/MathsFunctions.h"
@@ -999,17 +1000,22 @@ std::vector<TGateCrossing> TGraphModel::ScanGateCrossings() const
     std::erase_if(gates, [](const TGate &g) { return !g.Line->IsSet(); });
     if (gates.empty())
         return crossings;
-    const TSeriesView lat = TSeriesView::Of(Model, ChLatitude, 1);
-    const TSeriesView lon = TSeriesView::Of(Model, ChLongitude, 1);
+    // Lost fixes are tested where the map draws them, not at 0 (the slot keeps them); the
+    // position before the first sample reads 0.
+    const TGatePositions positions(Model, 1);
     const TSeriesView utc = TSeriesView::Of(Model, ChTime, 1);
     const int n = run->SampleCount;
+    TGatePosition last = positions.Reference();
     for (int i = 0; i < n; ++i) {
+        const TGatePosition prev = i > 0 ? last : TGatePosition{};
+        const TGatePosition cur = positions.Next(i, last);
+        last = cur;
         for (const TGate &g : gates) {
             // The gate test works in place on these fields, so each test sets them afresh.
-            s.CurLat = lat[static_cast<size_t>(i)] - s.RefLatitude;
-            s.CurLong = lon[static_cast<size_t>(i)] - s.RefLongitude;
-            s.PrevLat = (i > 0 ? lat[static_cast<size_t>(i - 1)] : 0.0) - s.RefLatitude;
-            s.PrevLong = (i > 0 ? lon[static_cast<size_t>(i - 1)] : 0.0) - s.RefLongitude;
+            s.CurLat = cur.Latitude - s.RefLatitude;
+            s.CurLong = cur.Longitude - s.RefLongitude;
+            s.PrevLat = prev.Latitude - s.RefLatitude;
+            s.PrevLong = prev.Longitude - s.RefLongitude;
             s.GateTestTime = utc[static_cast<size_t>(i)];
             s.GateLat1 = g.Line->Lat1 - s.RefLatitude;
             s.GateLong1 = g.Line->Long1 - s.RefLongitude;

@@ -386,7 +386,8 @@ public:
     std::pair<double, double> Project(double latitude, double longitude) const;
     void BuildMapTrack(int slot);
 
-    // Where the main run crosses the gates, scanned as the gate test sees each step.
+    // Where the main run crosses the gates, scanned as the gate test sees each step; a lost
+    // fix stands where the map draws it.
     std::vector<TGateCrossing> ScanGateCrossings() const;
 
     // ---- Align mode ----

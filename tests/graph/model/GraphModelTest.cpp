@@ -970,21 +970,26 @@ TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
 class GateLineTest : public GraphModelFixture
 {
 protected:
-    // n samples north along longitude 60.001 from the reference point 3000/60.
-    void PutNorthbound(int n)
+    // n samples along longitude 60.001 from firstLat, step minutes of latitude a sample, with
+    // the reference point at 3000/60; the samples in `dropouts` lost (both coordinates 0).
+    THandRun Track(int n, double firstLat, double step, std::initializer_list<int> dropouts = {})
     {
         Model->SplitInfo.RefLatitude = 3000.0;
         Model->SplitInfo.RefLongitude = 60.0;
+        Model->SplitInfo.LongitudeScale = 0.6427876;
         Model->SplitInfo.ReferenceSet = 1;
         THandRun input;
         input.Time = Times(n, 10.0);
         std::vector<double> lat(static_cast<size_t>(n)), lon(static_cast<size_t>(n), 60.001);
         for (int i = 0; i < n; ++i)
-            lat[static_cast<size_t>(i)] = 3000.0 + 0.005 * (i + 1);
+            lat[static_cast<size_t>(i)] = firstLat + step * i;
+        for (int i : dropouts)
+            lat[static_cast<size_t>(i)] = lon[static_cast<size_t>(i)] = 0.0;
         input.Channels[ChLatitude] = lat;
         input.Channels[ChLongitude] = lon;
-        PutRun(1, input);
+        return input;
     }
+    void PutNorthbound(int n) { PutRun(1, Track(n, 3000.005, 0.005)); }
 };
 
 TEST_F(GateLineTest, BothPointsOfTheLineLieInTheMainRun)
@@ -1012,4 +1017,63 @@ TEST_F(GateLineTest, BothPointsOfTheLineLieInTheMainRun)
             EXPECT_DOUBLE_EQ(line->Lat2, Model->GetChannelValue(ChLatitude, 1, i - 10));
         }
     }
+}
+
+// A lost fix is where the map draws it, at the last good position; the file keeps the dropout.
+TEST_F(GateLineTest, GateCrossingsSeeDropoutsAtThePreviousPosition)
+{
+    const struct {
+        const char *Name;
+        double FirstLat, Step;
+        int Dropout;
+        TSplitRecord Gate; // its point, and a point behind it on the track
+        int Crossing;
+    } cases[] = {
+        // Crossed between samples 9 and 10; the lost fix after it is no second crossing.
+        {"north, lost after the crossing",
+         3000.005,
+         0.005,
+         11,
+         {60.001, 3000.0525, 60.001, 3000.0475, QString()},
+         10},
+        // Crossed between samples 19 and 20 with sample 19 lost: still crossed at 20.
+        {"south, lost before the crossing",
+         3000.2,
+         -0.005,
+         19,
+         {60.001, 3000.1025, 60.001, 3000.1075, QString()},
+         20},
+    };
+    for (const auto &c : cases) {
+        Add(1, Track(40, c.FirstLat, c.Step, {c.Dropout}));
+        Model->SplitInfo.StartFinish = c.Gate;
+        std::vector<int> samples;
+        for (const TGateCrossing &crossing : Graph->ScanGateCrossings())
+            samples.push_back(crossing.Sample);
+        EXPECT_EQ(samples, std::vector<int>{c.Crossing}) << c.Name;
+        EXPECT_EQ(Model->GetChannelValue(ChLatitude, 1, c.Dropout), 0.0) << c.Name;
+    }
+}
+
+TEST_F(GateLineTest, TheGateLineTakesALostFixAtThePreviousPosition)
+{
+    THandRun input = Track(40, 3000.005, 0.005, {15});
+    // A fix with only one coordinate lost is lost too.
+    input.Channels[ChLongitude][5] = 0.0;
+    PutRun(1, input);
+    auto lat = [&](int i) { return Model->GetChannelValue(ChLatitude, 1, i); };
+    const std::optional<TSplitRecord> line = GateCommands::LineAt(*Model, 15);
+    ASSERT_TRUE(line);
+    EXPECT_DOUBLE_EQ(line->Lat1, lat(14));
+    EXPECT_DOUBLE_EQ(line->Long1, 60.001);
+    EXPECT_DOUBLE_EQ(line->Lat2, lat(4));
+    EXPECT_DOUBLE_EQ(line->Long2, 60.001);
+    EXPECT_EQ(Model->GetChannelValue(ChLatitude, 1, 15), 0.0);
+
+    // Lost from the start: the reference point.
+    PutRun(1, Track(40, 3000.005, 0.005, {0, 1, 2}));
+    const std::optional<TSplitRecord> early = GateCommands::LineAt(*Model, 12);
+    ASSERT_TRUE(early);
+    EXPECT_DOUBLE_EQ(early->Lat2, 3000.0);
+    EXPECT_DOUBLE_EQ(early->Long2, 60.0);
 }
