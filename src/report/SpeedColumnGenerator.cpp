@@ -1,13 +1,16 @@
 #include "report/SpeedColumnGenerator.h"
 
+#include "platform/NumberFormat.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+// In the user's decimal separator: the rows are read back through it when the dialog is applied.
 QString Two(double v)
 {
-    return QString::number(v, 'f', 2);
+    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
 }
 
 // Whole numbers as the set-up shows them, halves away from zero.

@@ -2,6 +2,7 @@
 // follows conditions only, and the speed-column generator fills the rows.
 #include "report/ui/RepGenSetup.h"
 #include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
 #include "report/SetupForm.h"
 
 #include <QLineEdit>
@@ -112,4 +113,20 @@ TEST(RepGenSetup, AutoGenerateFillsTheSpeedColumnRows)
     EXPECT_EQ(c.SpeedColumns[4].Name, QStringLiteral("20-0"));
     EXPECT_EQ(c.SpeedColumns[4].EndValue, 0.0);
     EXPECT_FALSE(c.SpeedColumns[15].Use);
+}
+
+TEST(RepGenSetup, AutoGenerateStoresTheValuesUnderEitherSeparator)
+{
+    for (const char separator : {'.', ','}) {
+        const TDecimalSeparatorScope scope(separator);
+        TTestConditions c;
+        TRepGenSetup dialog(c, 1500);
+        ASSERT_TRUE(dialog.AutoGenerate(1, "0", "95", "10"));
+        EXPECT_EQ(dialog.ControlText("scEnd10"),
+                  QStringLiteral("95") + QLatin1Char(separator) + QStringLiteral("00"));
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        EXPECT_EQ(c.SpeedColumns[0].EndValue, 10.0) << separator;
+        EXPECT_EQ(c.SpeedColumns[9].StartValue, 90.0) << separator;
+        EXPECT_EQ(c.SpeedColumns[9].EndValue, 95.0) << separator;
+    }
 }
