@@ -268,16 +268,7 @@ void TReportFeed::ScanFile(const TReportSampleSource &source)
 {
     FEngine.FileFed = true;
     FEngine.ReportLogRate = source.LogRate();
-    if (TestNameLinePending) {
-        TPutLine &line = FEngine.PutLine;
-        line.LineRingIndex = 0;
-        line.SampleCount = 0;
-        line.LineTime = -1.0; // no run number on this line
-        line.LineValue = 0.0;
-        line.LineDistance = 0.0;
-        line.Label = QFileInfo(FEngine.Env.TestFileName).completeBaseName();
-        FEngine.WriteReportLine();
-    }
+    WriteTestNameLine();
     PrefillRingAtFileStart(source);
     const int count = source.SampleCount();
     int sinceYield = 0;
@@ -302,6 +293,22 @@ void TReportFeed::ScanFile(const TReportSampleSource &source)
     Stopped();
 }
 
+// A picked test heads the rows of every file run with its name, whether the file is scanned
+// or replayed.
+void TReportFeed::WriteTestNameLine()
+{
+    if (!TestNameLinePending)
+        return;
+    TPutLine &line = FEngine.PutLine;
+    line.LineRingIndex = 0;
+    line.SampleCount = 0;
+    line.LineTime = -1.0; // no run number on this line
+    line.LineValue = 0.0;
+    line.LineDistance = 0.0;
+    line.Label = QFileInfo(FEngine.Env.TestFileName).completeBaseName();
+    FEngine.WriteReportLine();
+}
+
 // A file scan and a replay that begin at the first sample fill the ring with the opening
 // samples, unprocessed, the same way; one that resumes finds the ring as it was left.
 void TReportFeed::PrefillRingAtFileStart(const TReportSampleSource &source)
@@ -323,6 +330,7 @@ void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
     FReplaySource = &source;
     FEngine.FileFed = true;
     FEngine.ReportLogRate = source.LogRate();
+    WriteTestNameLine();
     PrefillRingAtFileStart(source);
     const double hz = source.LogRate() * (factor > 0.0 ? factor : 1.0);
     FReplayTimer.start(std::max(1, static_cast<int>(std::lround(1000.0 / hz))));

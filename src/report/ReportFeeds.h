@@ -101,8 +101,8 @@ public:
     // data has no such values to show).
     double LastDeviation() const { return FDeviation; }
 
-    // Set when a test was picked: every scan start then writes a line with the test's name
-    // (Env.TestFileName without folder and extension) until the caller clears it.
+    // Set when a test was picked: every scan or replay start then writes a line with the test's
+    // name (Env.TestFileName without folder and extension) until the caller clears it.
     bool TestNameLinePending = false;
 
     bool Running() const { return FRunning; }
@@ -130,6 +130,7 @@ public:
 private:
     void WriteSample(uint8_t position, const TReportSample &sample);
     void FeedFileSample(const TReportSampleSource &source, int index, bool process);
+    void WriteTestNameLine();
     void PrefillRingAtFileStart(const TReportSampleSource &source);
     void Process(uint8_t index);
     void AdvanceFile();

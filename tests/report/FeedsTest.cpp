@@ -250,18 +250,30 @@ TEST(ReportEnvironment, LiveValuesOnlyInRealTimeMode)
     EXPECT_FALSE(ReportEnvironmentFor(model, maths).LiveValues) << "nothing to offer";
 }
 
-TEST(Feeds, APickedTestPutsItsNameAboveTheScanWithoutARunNumber)
+TEST(Feeds, APickedTestPutsItsNameAboveAScanOrAReplayWithoutARunNumber)
 {
-    TReportRig rig;
-    AccelerationTest(rig);
-    rig.Engine.Env.TestFileName = QStringLiteral("/tests/Brake 100-0.cfg");
-    rig.Feed.TestNameLinePending = true;
-    rig.Scan(TwoAccelerations(), 100);
-    const int first = rig.FirstResultRow();
-    EXPECT_EQ(rig.Cell(first, 0), QStringLiteral("Brake 100-0"));
-    for (int column : {1, 2, 3, 4})
-        EXPECT_TRUE(rig.Cell(first, column).isEmpty()) << "run, time, speed, distance";
-    EXPECT_EQ(rig.Cell(first + 1, 0), ReportText("IDS_SPEED_START"));
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "scan");
+        TReportRig rig;
+        AccelerationTest(rig);
+        rig.Engine.Env.TestFileName = QStringLiteral("/tests/Brake 100-0.cfg");
+        rig.Feed.TestNameLinePending = true;
+        if (replay) {
+            TVectorSource source(TwoAccelerations(), 100);
+            rig.Feed.Reset();
+            rig.Feed.Start();
+            rig.Feed.StartReplay(source, 1.0);
+            while (rig.Feed.Running())
+                rig.Feed.ReplayTick();
+        } else {
+            rig.Scan(TwoAccelerations(), 100);
+        }
+        const int first = rig.FirstResultRow();
+        EXPECT_EQ(rig.Cell(first, 0), QStringLiteral("Brake 100-0"));
+        for (int column : {1, 2, 3, 4})
+            EXPECT_TRUE(rig.Cell(first, column).isEmpty()) << "run, time, speed, distance";
+        EXPECT_EQ(rig.Cell(first + 1, 0), ReportText("IDS_SPEED_START"));
+    }
 }
 
 TEST(Feeds, AFormulaErrorIsToldOncePerRunNotAtEveryResume)
