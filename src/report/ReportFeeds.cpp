@@ -179,6 +179,8 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
     const uint8_t p = FRingIndex;
     const int count = source.SampleCount();
     TReportSample s;
+    // Past the last sample the next position reads as nothing: no satellites, trigger off, so
+    // a trigger held to the end of the data is let go there.
     TReportSample next;
     const bool inside = i < count;
     // The sample read ahead for the status of the next position is this call's sample next
@@ -195,8 +197,6 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
         FCache = next;
         FCacheIndex = j;
         FCacheSource = &source;
-    } else if (inside) {
-        next = s;
     }
     ring.At(rrStatus, p) = s.Satellites;
     ring.At(rrStatus, static_cast<uint8_t>(p + 1)) = next.Satellites + (next.Trigger ? 64 : 0);

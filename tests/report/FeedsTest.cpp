@@ -533,3 +533,28 @@ TEST(FileFeed, TimesOfDayComeFromTheLoggedClock)
             << rig.Cell(row, 2).toStdString() << " at " << seconds;
     }
 }
+
+// A test that lasts while the trigger is held ends where it is let go; a trigger still held at
+// the last sample is let go there, as nothing follows.
+TEST(FileFeed, ATriggerHeldToTheLastSampleEndsTheTest)
+{
+    struct TCase {
+        int LastOn;
+        const char *Time;
+    } cases[] = {{14, "0.90"}, {19, "1.40"}};
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.LastOn);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartImmediately = true;
+        c.EndTriggerOn = true;
+        c.LinesOnlyDuringTrigger = true;
+        auto samples = SpeedRun(std::vector<double>(20, 30.0), 10);
+        for (int i = 5; i <= k.LastOn; ++i)
+            samples[static_cast<size_t>(i)].Trigger = true;
+        rig.Scan(samples, 10);
+        const QStringList ends = rig.RowsLabelled(ReportText("IDS_TRIGGER_END"));
+        ASSERT_EQ(ends.size(), 1) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(ends[0].section(QLatin1Char('|'), 1, 2), QStringLiteral("1|") + k.Time);
+    }
+}
