@@ -77,7 +77,8 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
     out.DGPS = false;
     out.StatusBit5 = FStatusBit5[at] == 1.0;
     // The run holds the logger's clock as the number hhmmss.ss; the feeds work in seconds.
-    out.Time = TMathsFunctions::HHMMSSToSeconds(FTime[at]);
+    out.Clock = FTime[at];
+    out.Time = TMathsFunctions::HHMMSSToSeconds(*out.Clock);
     out.Latitude = FLatitude[at];
     out.Longitude = FLongitude[at];
     out.Velocity = FSpeed[at];
@@ -154,7 +155,7 @@ void TReportFeed::WriteSample(uint8_t p, const TReportSample &s)
 {
     TSampleRing &ring = FEngine.Ring;
     const TUnitsOfMeasurement *units = FEngine.Env.Units;
-    ring.At(rrTime, p) = SecondsToHhmmss(s.Time);
+    ring.At(rrTime, p) = s.Clock.value_or(SecondsToHhmmss(s.Time));
     ring.At(rrSeconds, p) = s.Time;
     ring.At(rrLatitude, p) = s.Latitude;
     ring.At(rrLongitude, p) = s.Longitude;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TReportEngine;
 class TComms;
@@ -31,6 +32,10 @@ struct TReportSample {
     bool DGPS = false;
     bool StatusBit5 = false; // file only: the logger's status flag, standard channel 113
     double Time = 0.0;
+    // The logger's own clock reading, hhmmss.ss, where the source has one (a loaded run): the
+    // report's times of day show it as written, since a trip through seconds can leave
+    // 235959.67 as 235959.66999999998. Without it the time of day is made from Time.
+    std::optional<double> Clock;
     double Latitude = 0.0;
     double Longitude = 0.0;
     double Velocity = 0.0;

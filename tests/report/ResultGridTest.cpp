@@ -383,6 +383,53 @@ TEST(GridSections, ATestMissingFromTheLoadedFileIsNamedInTheMessage)
     }
 }
 
+// A loaded run's times of day reach the message as the logger wrote them, not as a round trip
+// through seconds leaves them (235959.67 must not read 235959.66999999998).
+TEST(GridSections, AMissingTestIsNamedByTheLoggedTimesOfDay)
+{
+    const std::vector<double> speeds = GridAccelerations({3});
+    const int n = static_cast<int>(speeds.size());
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TStandardChannel &ch = model.StandardChannel;
+    for (int id : {int(ChSpeed), int(ChTime), int(ChSatellites)})
+        ch.SetSampleCount(id, 0, n);
+    model.FileData.SetLogRate(0, 10);
+    std::vector<double> clock(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        clock[static_cast<size_t>(i)] = (23595117 + 10 * i) / 100.0; // 23:59:51.17 onwards
+        ch.SetValue(ChSpeed, 0, i, speeds[static_cast<size_t>(i)]);
+        ch.SetValue(ChTime, 0, i, clock[static_cast<size_t>(i)]);
+        ch.SetValue(ChSatellites, 0, i, 8);
+    }
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    rig.SetColumns({ColLabel, ColRun, ColGraph});
+    SpeedToSpeed(rig.Conditions, 0, 100);
+    TModelSampleSource source(model);
+    rig.Feed.Reset();
+    rig.Feed.Start();
+    rig.Feed.ScanFile(source);
+    int row = -1;
+    for (int r = 1; r < rig.Engine.Table.RowCount() && row < 0; ++r)
+        if (rig.Engine.Table.Cell(2, r).Kind == TCellKind::Graph)
+            row = r;
+    ASSERT_GT(row, 0) << rig.Rows().join('\n').toStdString();
+    const TGridCell cell = rig.Engine.Table.Cell(2, row);
+    ASSERT_TRUE(grid.FindSection(2, row, source, "run.kvo").Found());
+
+    const QString message = grid.FindSection(2, row, TVectorSource({}, 10), "other.kvo").Error;
+    auto logged = [&](int sample) {
+        return QString::number(clock[static_cast<size_t>(sample)], 'g',
+                               QLocale::FloatingPointShortest);
+    };
+    const QString expected =
+        "Start and end of test not found - FileName = other.kvo Start time = " +
+        logged(cell.SectionStartSample) + " End time = " + logged(cell.SectionEndSample);
+    EXPECT_EQ(message.toStdString(), expected.toStdString());
+}
+
 TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
 {
     TReportRig rig;
