@@ -9,6 +9,7 @@ TMemoryStoreForm MemoryStoreFormOf(const TMemoryStore &store)
     f.Name = store.Name;
     f.Value = QString::number(store.Value, 'f', 3)
                   .replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
+    f.ShownValue = f.Value;
     f.Column = store.CapturedColumn;
     f.Start = store.CaptureFlags & TMemoryStore::AtStart;
     f.End = store.CaptureFlags & TMemoryStore::AtEnd;
@@ -23,10 +24,12 @@ int ApplyMemoryStoreForms(TMemoryStoreSet &stores, const TMemoryStoreForms &form
         const TMemoryStoreForm &f = forms[static_cast<size_t>(n - 1)];
         TMemoryStore &store = stores.Store(n);
         store.Name = f.Name.isEmpty() ? QStringLiteral("M%1").arg(n) : f.Name;
-        const std::optional<double> value = ParseDouble(QStringView(f.Value).trimmed());
-        if (!value)
-            return n;
-        store.Value = *value;
+        if (f.ShownValue.isEmpty() || f.Value != f.ShownValue) {
+            const std::optional<double> value = ParseDouble(QStringView(f.Value).trimmed());
+            if (!value)
+                return n;
+            store.Value = *value;
+        }
         store.CapturedColumn = f.Column;
         if (f.ColumnAverage)
             store.CaptureFlags = TMemoryStore::ColumnAverage;

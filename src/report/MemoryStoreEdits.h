@@ -13,6 +13,9 @@ class TResultTable;
 struct TMemoryStoreForm {
     QString Name;
     QString Value;
+    // The value text the window showed. The text is rounded to three decimals, so a value left
+    // as shown keeps the store's own value; only a retyped one is read.
+    QString ShownValue;
     int Column = -1;
     bool Start = false;
     bool End = false;
@@ -24,7 +27,7 @@ using TMemoryStoreForms = std::array<TMemoryStoreForm, MemoryStoreCount>;
 TMemoryStoreForm MemoryStoreFormOf(const TMemoryStore &store);
 // Applies the forms to stores 1..10 in order. 0 when all were applied; otherwise the number of
 // the store whose value is not a number: the stores before it are applied, that one only by its
-// name, the later ones not at all.
+// name, the later ones not at all. A value text equal to the one shown leaves the value alone.
 int ApplyMemoryStoreForms(TMemoryStoreSet &stores, const TMemoryStoreForms &forms);
 
 // The assign dialog ("Assign value to memory store" / "Assign column to memory store").

@@ -30,6 +30,26 @@ TEST(MemoryStoreEdits, TheWindowAppliesStoresInOrderAndStopsAtABadValue)
     EXPECT_EQ(stores.Store(6).Name, QStringLiteral("M6")) << "later stores wait";
 }
 
+TEST(MemoryStoreEdits, ApplyKeepsTheValuesOfUntouchedStoresExact)
+{
+    // The window shows three decimals; a store the user did not retype keeps all of its own.
+    TMemoryStoreSet stores;
+    stores.Store(1).Value = 0.00012;
+    stores.Store(3).Value = 3000.12345;
+    stores.Store(4).Value = 7.25;
+    TMemoryStoreForms forms;
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        forms[static_cast<size_t>(n - 1)] = MemoryStoreFormOf(stores.Store(n));
+    ASSERT_EQ(forms[0].Value, QStringLiteral("0.000"));
+    forms[1].Name = QStringLiteral("Renamed");
+    forms[3].Value = QStringLiteral("1.5");
+    ASSERT_EQ(ApplyMemoryStoreForms(stores, forms), 0);
+    EXPECT_EQ(stores.Store(1).Value, 0.00012);
+    EXPECT_EQ(stores.Store(2).Name, QStringLiteral("Renamed"));
+    EXPECT_EQ(stores.Store(3).Value, 3000.12345);
+    EXPECT_EQ(stores.Store(4).Value, 1.5) << "a retyped value is taken as typed";
+}
+
 TEST(MemoryStoreEdits, AssigningAColumnOrAValue)
 {
     TMemoryStoreSet stores;

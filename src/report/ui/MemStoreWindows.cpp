@@ -104,7 +104,8 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
             g->addRow(b);
         form->addRow(group);
 
-        const TMemoryStoreForm f = MemoryStoreFormOf(stores.Store(n));
+        const TMemoryStoreForm &f = FShown[static_cast<size_t>(n - 1)] =
+            MemoryStoreFormOf(stores.Store(n));
         p.Name->setText(f.Name);
         p.Value->setText(f.Value);
         p.Column->setCurrentIndex(f.Column >= 0 && f.Column < p.Column->count() ? f.Column : -1);
@@ -122,7 +123,7 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
 
 bool TMemStore::Apply()
 {
-    TMemoryStoreForms forms;
+    TMemoryStoreForms forms = FShown;
     for (int n = 1; n <= MemoryStoreCount; ++n) {
         const TPage &p = Pages[static_cast<size_t>(n - 1)];
         TMemoryStoreForm &f = forms[static_cast<size_t>(n - 1)];

@@ -39,6 +39,7 @@ public:
 private:
     TMemoryStoreSet &FStores;
     QTabWidget *FTabs = nullptr;
+    TMemoryStoreForms FShown; // what the pages were filled with
 };
 
 class TRepGenMemStore : public QDialog

@@ -15,6 +15,7 @@ TEST(MemStoreWindow, ApplyWritesEveryPageOrNamesTheBadValue)
 {
     TMemoryStoreSet stores;
     stores.Store(3).Value = 7.0;
+    stores.Store(5).Value = 3000.12345;
     auto *window = new TMemStore(stores);
     EXPECT_EQ(window->Pages[2].Value->text(), QStringLiteral("7.000"));
     window->Pages[0].Value->setText(QStringLiteral("-1.5"));
@@ -34,6 +35,7 @@ TEST(MemStoreWindow, ApplyWritesEveryPageOrNamesTheBadValue)
     EXPECT_EQ(stores.Store(1).CaptureFlags, TMemoryStore::ColumnAverage);
     EXPECT_EQ(stores.Store(2).Name, QStringLiteral("M2"));
     EXPECT_EQ(stores.Store(4).Value, 2.0);
+    EXPECT_EQ(stores.Store(5).Value, 3000.12345) << "shown as 3000.123, left as it was";
     delete window;
 }
 
