@@ -1,5 +1,6 @@
 #include "live/LiveDisplays.h"
 
+#include "core/model/LoggerGroups.h"
 #include "live/LiveChannels.h"
 #include "platform/NumberFormat.h"
 
@@ -52,13 +53,6 @@ QString Position(double minutes, QChar decimal, const QString &hemisphere)
     const int degrees = int(std::trunc(a / 60));
     return QString::number(degrees) + QChar(DegreeMark) +
            PictureText(a - 60.0 * degrees, 2, 6, decimal) + hemisphere;
-}
-
-bool EventTimeInSeconds(int family, int unitType)
-{
-    static constexpr int kUnits[] = {36, 39, 41, 48, 50, 58, 62};
-    return family == 1 ||
-           std::find(std::begin(kUnits), std::end(kUnits), unitType) != std::end(kUnits);
 }
 } // namespace
 

@@ -2,8 +2,6 @@
 
 #include "report/TestConditions.h"
 
-#include "core/model/LoggerGroups.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -190,9 +188,4 @@ double RoundToTen(double speed)
 bool TriggerBit(double status)
 {
     return (static_cast<long long>(std::trunc(status)) & 0x40) != 0;
-}
-
-bool EventTimeInSeconds(uint8_t loggerFamily, int32_t unitType)
-{
-    return IsSXSLUnitType(unitType) || loggerFamily == 1;
 }

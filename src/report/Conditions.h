@@ -81,5 +81,3 @@ double RoundToTen(double speed);
 
 // The brake trigger is bit 0x40 of the status (satellites byte plus trigger).
 bool TriggerBit(double status);
-// Whether a logger's trigger event time counts in seconds (otherwise in 1/11570 of a sample).
-bool EventTimeInSeconds(uint8_t loggerFamily, int32_t unitType);

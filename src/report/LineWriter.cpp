@@ -1,5 +1,6 @@
 // The report engine's line writer: one result row per report line, the pending-line queue,
 // summary rows, row removal and memory-store capture.
+#include "core/model/LoggerGroups.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
 #include "report/Conditions.h"

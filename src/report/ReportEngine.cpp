@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "core/model/LoggerGroups.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
 #include "link/LiveValues.h"

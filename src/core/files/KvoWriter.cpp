@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/files/BlockWriter.h"
+#include "core/model/LoggerGroups.h"
 #include "core/numeric/Crc16.h"
 #include "platform/Progress.h"
 #include "platform/Win1252.h"
@@ -583,6 +584,20 @@ template <typename T> struct TTyped {
     double operator[](size_t k) const { return k < Size ? static_cast<double>(Data[k]) : 0.0; }
 };
 
+// Whether an event time from `first` to `last` holds a fraction. Clock counts are whole, so a
+// fraction is a time in seconds, whatever logger the program takes the run for now: a run
+// loaded from a file has forgotten its logger's unit type.
+bool HasFractionalEventTime(const TRunData &run, int first, int last)
+{
+    const TTyped<double> events(ArrayOf(run, ChEventTime), TStorage::Double);
+    for (int k = std::max(first, 0); k <= last; ++k) {
+        const double v = events[static_cast<size_t>(k)];
+        if (std::isfinite(v) && v != std::trunc(v))
+            return true;
+    }
+    return false;
+}
+
 // The data lines of one save. Every column's source array, storage type and format are
 // resolved once, so writing a row is one call per column through a pointer that already knows
 // its type, with no look-up of the channel or its storage per value. Columns computed from
@@ -591,7 +606,9 @@ template <typename T> struct TTyped {
 class TRowPlan
 {
 public:
-    TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s);
+    // `first` and `last`: the rows to be written.
+    TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s, int first,
+             int last);
     size_t MaxRowBytes() const { return FColumns.size() * MaxFieldBytes + 2; }
 
     // What carries from row to row: the running absolute heading and the origin of the
@@ -676,7 +693,8 @@ private:
     TTyped<double> FHeading, FLatitude, FLongitude;
 };
 
-TRowPlan::TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s)
+TRowPlan::TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteSettings &s,
+                   int first, int last)
     : FRun(run), FQuote(s.Kind == TFileKind::Csv), FDecimal(s.DecimalSeparator),
       FField(s.Kind == TFileKind::Csv ? ',' : ' '), FVideoExport(s.VideoExport),
       FFeet(s.Units.DistanceUnit == 1), FSatellites(ArrayOf(run, ChSatellites), TStorage::Byte),
@@ -690,8 +708,9 @@ TRowPlan::TRowPlan(const TRunData &run, const TSaveSelection &sel, const TWriteS
 {
     auto on = [&](TSaveBox b) { return sel.Box[static_cast<size_t>(b)]; };
     const bool fineLatLong = s.LoggerFamily == 1;
-    const bool fineEvent = s.LoggerFamily == 1 || s.UnitType == 39 || s.UnitType == 41 ||
-                           s.UnitType == 48 || s.UnitType == 58 || s.UnitType == 62;
+    // Seconds need the decimals; clock counts keep the whole-number form of earlier saves.
+    const bool fineEvent = on(BoxEvent1) && (EventTimeInSeconds(s.LoggerFamily, s.UnitType) ||
+                                             HasFractionalEventTime(run, first, last));
     FSats = on(BoxSats);
     FAbsHead = on(BoxAbsHead);
     FPosition = on(BoxGPSDist) || on(BoxXY);
@@ -1034,7 +1053,7 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     }
     last = std::min(last, run.SampleCount - 1);
 
-    const TRowPlan plan(run, sel, s);
+    const TRowPlan plan(run, sel, s, first, last);
     TBlockWriter out(device, static_cast<qint64>(plan.MaxRowBytes()));
     out.Append(head.constData(), head.size());
     const qint64 total = std::max<qint64>(0, last - first + 1);

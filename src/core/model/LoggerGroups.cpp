@@ -15,3 +15,8 @@ bool IsSXSLUnitType(int32_t unitType)
         return false;
     }
 }
+
+bool EventTimeInSeconds(int loggerFamily, int32_t unitType)
+{
+    return IsSXSLUnitType(unitType) || loggerFamily == 1;
+}

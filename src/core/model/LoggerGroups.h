@@ -5,3 +5,7 @@
 // The SX/SL unit types: one group for the set-up, the GPS-engine commands and the report
 // generator.
 bool IsSXSLUnitType(int32_t unitType);
+
+// Whether a logger times its trigger event in seconds (otherwise in 1/11570 of a sample): one
+// answer for the report generator, the live displays and the saved files.
+bool EventTimeInSeconds(int loggerFamily, int32_t unitType);

@@ -541,12 +541,12 @@ TEST(KvoWriter, UnitsAndLoggerFamiliesChooseNamesAndFormats)
         {"metres", 0, 0, 2,
          "latitude\r\nlongitude\r\nheight\r\ntrigger event time in clock counts\r\ndistance m\r\n"
          "relative height metres",
-         "+03000.12346 -00060.50000 +00100.00 00000 0001000.00 +002.500 "},
+         "+03000.12346 -00060.50000 +00100.00 0.12346 0001000.00 +002.500 "},
         // Heights go back to metres; distance and relative height stay as held, named in feet.
         {"feet", 1, 0, 2,
          "latitude\r\nlongitude\r\nheight\r\ntrigger event time in clock counts\r\n"
          "distance feet\r\nrelative height feet",
-         "+03000.12346 -00060.50000 +00030.48 00000 0001000.00 +002.500 "},
+         "+03000.12346 -00060.50000 +00030.48 0.12346 0001000.00 +002.500 "},
         {"logger family 1", 0, 1, 2, nullptr,
          "+03000.123457 -00060.500000 +00100.00 0.12346 0001000.00 +002.500 "},
         {"unit type 48", 0, 0, 48, nullptr,
@@ -595,6 +595,73 @@ TEST(KvoWriter, UnitsAndLoggerFamiliesChooseNamesAndFormats)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(feet[k].toDouble() * 0.3048, metres[k].toDouble(), 0.005) << k;
     EXPECT_NEAR(metres[2].toDouble(), -1853.3, 0.1); // one minute north
+}
+
+namespace
+{
+TReadResult ReadBack(const QByteArray &text, int slot = 1)
+{
+    TReadSettings settings;
+    settings.Slot = slot;
+    settings.DistanceUnitName = QStringLiteral("metres");
+    return ReadLoggedData(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                          settings, WriterAskingRate([] { return 10.0; }));
+}
+} // namespace
+
+TEST(KvoWriter, EventTimeInSecondsSurvivesSave)
+{
+    // A run loaded from a file no longer knows its logger's unit type, so the logger type
+    // alone cannot decide the form: 0.03125 s written as clock counts came back as 0.
+    TRunData run;
+    run.SampleCount = 2;
+    run.D[ChTime] = {100000.0, 100000.1};
+    run.D[ChEventTime] = {0.0, 0.03125};
+    TSaveSelection sel;
+    sel.Box[BoxTime] = sel.Box[BoxEvent1] = true;
+    const struct {
+        int Family, UnitType;
+    } loggers[] = {{0, 36}, {0, 50}, {8, 2}, {0, 2}};
+    for (const auto &l : loggers) {
+        SCOPED_TRACE(testing::Message() << "family " << l.Family << ", unit type " << l.UnitType);
+        TWriteSettings s;
+        s.LoggerFamily = l.Family;
+        s.UnitType = l.UnitType;
+        const TReadResult back = ReadBack(Write(run, sel, s));
+        ASSERT_EQ(back.Status, TReadStatus::Ok);
+        ASSERT_EQ(back.Run.SampleCount, 2);
+        EXPECT_DOUBLE_EQ(back.Run.Get(ChEventTime, 1), 0.03125);
+    }
+
+    // Whole numbers keep the clock-count form of earlier saves, unless the logger counts in
+    // seconds; a fraction outside the saved range does not count.
+    const struct {
+        int Family, UnitType;
+        std::vector<double> Events;
+        int First, Last;
+        const char *Data;
+    } texts[] = {
+        {0, 2, {0.0, 11570.0}, -1, -1, "00000 \r\n11570 \r\n"},
+        {8, 2, {0.0, 3.0}, -1, -1, "00000 \r\n00003 \r\n"},
+        {0, 36, {0.0, 3.0}, -1, -1, "0.00000 \r\n3.00000 \r\n"},
+        {0, 2, {3.0, 0.5}, -1, -1, "3.00000 \r\n0.50000 \r\n"},
+        {0, 2, {3.0, 0.5}, 0, 0, "00003 \r\n"},
+    };
+    TSaveSelection eventOnly;
+    eventOnly.Box[BoxEvent1] = true;
+    for (const auto &c : texts) {
+        SCOPED_TRACE(c.Data);
+        TRunData events;
+        events.SampleCount = static_cast<int>(c.Events.size());
+        events.D[ChEventTime] = c.Events;
+        TWriteSettings s;
+        s.LoggerFamily = c.Family;
+        s.UnitType = c.UnitType;
+        s.First = c.First;
+        s.Last = c.Last;
+        const QByteArray text = Write(events, eventOnly, s);
+        EXPECT_EQ(text.mid(text.indexOf("[data]\r\n") + 8).toStdString(), c.Data);
+    }
 }
 
 TEST(TknFile, YawAndSlipRoundHalvesToEvenHundredths)
@@ -723,7 +790,9 @@ TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
     // the format. The digests are of the files this writer made before its rows were spread
     // over threads in small pieces; hard values (ties at each column's decimals, values at the
     // edge of a column's width, signed zeros, NaN, infinities, huge and tiny magnitudes) and a
-    // sweep of magnitudes over every column kind, long enough for several pieces.
+    // sweep of magnitudes over every column kind, long enough for several pieces. Only the
+    // event time column of the first file has changed since: its values hold fractions, which
+    // it now keeps instead of rounding them to whole clock counts.
     const double inf = std::numeric_limits<double>::infinity();
     const double hard[] = {0.0,          -0.0,
                            std::nan(""), inf,
@@ -815,7 +884,7 @@ TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
     const struct {
         const TWriteSettings &Settings;
         const char *Digest;
-    } cases[] = {{kvo, "840564086b8c65dca2e671cc329270c8b9c12057d48d10c84e93118372113464"},
+    } cases[] = {{kvo, "b47ec365924812fc13c790c69868a5ea1d99f8ba2658a3f7d9f0d1d99d489cee"},
                  {csv, "b8d4fe6dee5ec6dbd0b5a89cc4abd8fabff8450faac2d1ad04ae2aaea0ba2aa1"}};
     for (const auto &c : cases) {
         for (int threads : {0, 1, 3}) {
