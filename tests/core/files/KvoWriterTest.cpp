@@ -664,6 +664,55 @@ TEST(KvoWriter, EventTimeInSecondsSurvivesSave)
     }
 }
 
+TEST(KvoWriter, BracketTextReadsBack)
+{
+    // A "[" anywhere in a line starts a section when the file is read, so a bracket typed into
+    // a channel's name or unit or into a comment cut its section short: the load failed, the
+    // later units were lost or the track offset line was never reached.
+    const struct {
+        const char *Name, *Unit, *Comment;
+    } cases[] = {{"A[1]", "V", "plain"}, {"A", "[deg]", "plain"}, {"A", "V", "x [y]"}};
+    TRunData run;
+    run.SampleCount = 3;
+    run.D[ChTime] = {100000.0, 100000.1, 100000.2};
+    run.Extra[1] = {1.0f, 2.0f, 3.0f};
+    run.Extra[2] = {4.0f, 5.0f, 6.0f};
+    TSaveSelection sel;
+    sel.Box[BoxTime] = true;
+    sel.Extra[1] = sel.Extra[2] = true;
+    auto braced = [](const char *text) {
+        return QString::fromLatin1(text).replace(u'[', u'{').replace(u']', u'}');
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << " " << c.Unit << " " << c.Comment);
+        TWriteSettings s;
+        s.ExtraNames[1] = QString::fromLatin1(c.Name);
+        s.ExtraUnits[1] = QString::fromLatin1(c.Unit);
+        s.ExtraNames[2] = QStringLiteral("B");
+        s.ExtraUnits[2] = QStringLiteral("U2");
+        s.Comments = PrepareSaveComments(
+            {QStringLiteral("Log Rate (Hz) : 10"), QString::fromLatin1(c.Comment)}, QString(),
+            QStringLiteral("metres"), 1.5, 2.25, '.');
+        const QByteArray text = Write(run, sel, s);
+
+        const TReadResult main = ReadBack(text, 1);
+        EXPECT_EQ(main.Status, TReadStatus::Ok);
+        EXPECT_EQ(main.Run.SampleCount, 3);
+        const auto &header = main.Scan.Header;
+        EXPECT_EQ(header.ExtraNames[1], braced(c.Name));
+        EXPECT_EQ(header.ExtraUnits[1], braced(c.Unit));
+        EXPECT_EQ(header.ExtraUnits[2], QStringLiteral("U2"));
+        EXPECT_TRUE(main.Scan.Comments.contains(braced(c.Comment)))
+            << main.Scan.Comments.join(u'|').toStdString();
+
+        const TReadResult compare = ReadBack(text, 2);
+        EXPECT_EQ(compare.Status, TReadStatus::Ok);
+        EXPECT_EQ(compare.Run.SampleCount, 3);
+        EXPECT_EQ(compare.Scan.TrackOffsetX.value_or(0.0), 1.5);
+        EXPECT_EQ(compare.Scan.TrackOffsetY.value_or(0.0), 2.25);
+    }
+}
+
 TEST(TknFile, YawAndSlipRoundHalvesToEvenHundredths)
 {
     struct {
