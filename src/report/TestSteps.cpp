@@ -195,6 +195,13 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
         return true;
     };
     auto lineMFDD = [&] {
+        // Only trigger and line starts measure the speeds the MFDD is worked out from; a test
+        // started at a speed or at once crossed its reference speeds, taken from the speed it
+        // started at, and those speeds are the MFDD's (its own stay 0).
+        if (Data.MFDDSpeed1 == 0.0) {
+            Data.MFDDSpeed1 = Data.MFDDRefSpeed1;
+            Data.MFDDSpeed2 = Data.MFDDRefSpeed2;
+        }
         double mfdd = 0.0;
         if (ComputeMFDD(Data.MFDDSpeed1, Data.MFDDSpeed2, Data.MFDDRefDistance1,
                         Data.MFDDRefDistance2, mfdd)) {
@@ -207,13 +214,6 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
                                         Data.EndSpeedSeenAbove, KmhToSpeed(0.8))) {
         if (AndSpeedReset(index))
             return false;
-        // A test started at once measured its crossings at the reference speeds taken from
-        // the speed it started at; the MFDD is worked out from those same speeds (the start
-        // speed of the definition is not what such a test starts at, and is 0 when unset).
-        if (Data.MFDDSpeed1 == 0.0) {
-            Data.MFDDSpeed1 = Data.MFDDRefSpeed1;
-            Data.MFDDSpeed2 = Data.MFDDRefSpeed2;
-        }
         lineMFDD();
         const double f = CrossingFraction(V(index), V(prev), c.EndSpeed);
         Data.EndDistanceExact =

@@ -57,6 +57,59 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     }
 }
 
+// The same stop, ended on the start/finish line half a second after standstill: a test started
+// at a speed or at once has crossed both reference speeds by then, and its MFDD comes from them
+// as at a speed end, not from the start speeds only a trigger or line start measures.
+TEST(BrakeTest, MFDDAtALineEndFromTheReferenceCrossings)
+{
+    struct Case {
+        const char *Name;
+        bool Immediate;
+        double FixedStart, FixedEnd; // 0: 80 % and 10 % of the start speed
+    };
+    const Case cases[] = {
+        {"speed start, percentages", false, 0, 0},
+        {"speed start, fixed 80/10 km/h", false, 80, 10},
+        {"started at once", true, 0, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
+        TTestConditions &c = rig.Conditions;
+        if (k.Immediate) {
+            c.StartImmediately = true;
+            c.ContinuousTesting = false;
+        } else {
+            c.StartSpeedOn = true;
+            c.StartSpeed = 100;
+            c.StartDecreasing = true;
+        }
+        c.EndCrossStartFinish = true;
+        c.StartCrossFinish = true; // the end's crossing starts no next test
+        c.MFDDStartPercent = 80;
+        c.MFDDEndPercent = 10;
+        c.MFDDStartSpeed = k.FixedStart;
+        c.MFDDEndSpeed = k.FixedEnd;
+        const auto speeds =
+            k.Immediate ? Ramp(100, 0, 0.4375, 1, 300) : Ramp(101, 0, 0.4375, 60, 300);
+        auto samples = SpeedRun(speeds, 100);
+        const size_t lineAt = speeds.size() - 250;
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Latitude = i == lineAt ? 1 : -1000;
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+            return gate == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+        };
+        rig.Scan(samples, 100);
+
+        const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), 12.15, 0.011);
+        EXPECT_NEAR(rig.Engine.Data.MFDDValue, 12.15, 0.011) << "what formulas read";
+        EXPECT_NEAR(static_cast<double>(rig.Engine.MathsVariables[13]), 12.15, 0.011);
+    }
+}
+
 TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
 {
     struct Case {
