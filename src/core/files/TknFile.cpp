@@ -23,8 +23,9 @@ constexpr int kStandardChannel[FieldCount] = {
     ChSatellites, ChTime,    ChLatitude,  ChLongitude,        ChSpeed, ChHeading,
     ChHeight,     ChYawRate, ChSlipAngle, ChVerticalVelocity, -1};
 
-// Widths used when the run did not come from a drift-logger file. Signed values read back
-// with their sign only from 4-byte fields (yaw and slip are 16-bit signed by definition).
+// Widths used when the run did not come from a drift-logger file. Latitude, longitude and
+// height read back with their sign only from 4-byte fields (yaw and slip are 16-bit signed by
+// definition, vertical speed is signed in any width).
 constexpr int kDefaultWidth[FieldCount] = {1, 4, 4, 4, 4, 2, 4, 2, 2, 4, 2};
 
 int WidthOf(std::string_view line)
@@ -346,6 +347,11 @@ void DecodeTarvikRecord(std::string_view body, const TTarvikLayout &layout, int 
             v = f.Width >= 2 ? Assemble(body, f.Offset + f.Width - 2, 2) : v;
         if ((k == FYaw || k == FSlip) && v > 32767)
             v -= 65536;
+        // Every descent is negative, and the writer stores the low bytes of its two's
+        // complement whatever the width: a narrow field read unsigned turned -0.50 m/s into a
+        // climb of 654.86 m/s.
+        if (k == FVertSpeed && f.Width > 0 && f.Width < 4 && v >= (1 << (8 * f.Width - 1)))
+            v -= 1 << (8 * f.Width);
         switch (k) {
         case FSats:
             *out = std::to_string(v);

@@ -1,0 +1,91 @@
+// The drift-logger record format: signed fields narrower than their 32-bit value.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "core/files/KvoReader.h"
+#include "core/files/TknFile.h"
+
+using namespace kvo;
+
+namespace
+{
+
+TReadCallbacks TknAtTenHertz()
+{
+    TReadCallbacks c;
+    c.AskLogRate = [] { return 10.0; };
+    return c;
+}
+
+// A one-record drift-logger file whose vertical speed field is `width` bytes holding `stored`.
+QByteArray TknWithVerticalSpeed(int width, uint32_t stored)
+{
+    QByteArray file = "File created on x at y\r\n\r\n[HEADER]\r\nSATS(1)\r\nTIME(4)\r\n"
+                      "LATITUDE(4)\r\nLONGITUDE(4)\r\nVELOCITY(2)\r\nHEADING(2)\r\nHEIGHT(4)\r\n"
+                      "VERT_SPEED(" +
+                      QByteArray::number(width) +
+                      ")\r\nYAW(2)\r\nSLIP(2)\r\nCHKSUM(2)\r\n\r\n[COMMENTS]\r\nclimb\r\n\r\n"
+                      "[DATA]\r\n";
+    QByteArray body;
+    auto put = [&body](uint32_t v, int bytes) {
+        for (int k = bytes - 1; k >= 0; --k)
+            body.append(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    put(9, 1);
+    put(3600000, 4);
+    put(300000000u, 4);
+    put(static_cast<uint32_t>(-6000000), 4);
+    put(5000, 2);
+    put(9000, 2);
+    put(10000, 4);
+    put(stored, width);
+    put(0, 2);
+    put(0, 2);
+    const uint16_t crc = tkn::RecordCRC(
+        std::string_view(body.constData(), static_cast<size_t>(body.size())), 0x8005);
+    return file + '$' + body + static_cast<char>(crc >> 8) + static_cast<char>(crc & 0xFF) + "\r\n";
+}
+
+} // namespace
+
+TEST(TknFile, NarrowVerticalSpeedKeepsItsSign)
+{
+    // A descent is stored as the low bytes of its two's complement, however narrow the field:
+    // read unsigned, -0.50 m/s came back as a climb of 654.86 m/s.
+    const struct {
+        int Width;
+        uint32_t Stored;
+        double MetresPerSecond;
+    } cases[] = {
+        {2, 0xFFCE, -0.50}, {2, 0x0032, 0.50},    {2, 0x8000, -327.68},  {2, 0x7FFF, 327.67},
+        {1, 0xCE, -0.50},   {3, 0xFFFFCE, -0.50}, {3, 0x00FFCE, 654.86},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " bytes, " << std::hex << c.Stored);
+        const QByteArray file = TknWithVerticalSpeed(c.Width, c.Stored);
+        TReadSettings settings;
+        settings.Kind = TFileKind::Tkn;
+        settings.Derived.Units.SpeedUnit = SpeedKmh;
+        const TReadResult read =
+            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                           settings, TknAtTenHertz());
+        ASSERT_EQ(read.Status, TReadStatus::Ok);
+        ASSERT_EQ(read.Run.SampleCount, 1);
+        EXPECT_NEAR(read.Run.Get(ChVerticalVelocity, 0), c.MetresPerSecond * 3.6, 1e-3);
+
+        tkn::TTarvikWriteInput in;
+        in.Run = &read.Run;
+        in.Layout = &read.Layout;
+        in.Units.SpeedUnit = SpeedKmh;
+        in.WriteVertSpeed = true;
+        in.Comments = read.Comments;
+        const QByteArray again = tkn::BuildTarvikFile(in);
+        const qsizetype header = file.indexOf("[HEADER]");
+        const qsizetype comments = file.indexOf("[COMMENTS]");
+        EXPECT_EQ(again.mid(again.indexOf("[HEADER]"), comments - header),
+                  file.mid(header, comments - header));
+        EXPECT_EQ(again.mid(again.indexOf("[DATA]")).toHex(' ').toStdString(),
+                  file.mid(file.indexOf("[DATA]")).toHex(' ').toStdString());
+    }
+}
