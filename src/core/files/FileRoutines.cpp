@@ -890,8 +890,11 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     QDateTime now = Now();
     const QTime t = now.time();
     now.setTime(QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
-    TRunData run = TakeRun(Model, slot);
     tkn::TTarvikWriteInput in;
+    // The run being saved decides, as it does for the extra channels: a compare run saved
+    // beside a main run that differs would otherwise lose its vertical speed or gain zeros.
+    in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, slot) > 0;
+    TRunData run = TakeRun(Model, slot);
     in.Run = &run;
     in.Layout = &LastTarvikLayout();
     in.First = firstSample < 0 || lastSample < 0 ? 0 : firstSample;
@@ -909,7 +912,6 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
     in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
     in.Polynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
-    in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, 0) > 0;
     const bool saved = CommitSave(slot, path, &in, nullptr, false, nullptr);
     PutRun(Model, slot, std::move(run));
     return saved;

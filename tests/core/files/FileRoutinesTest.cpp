@@ -21,6 +21,7 @@
 
 #include "core/files/FileRoutines.h"
 #include "core/files/LoadReport.h"
+#include "core/files/TknFile.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
 #include "platform/FileRead.h"
@@ -324,6 +325,46 @@ TEST_F(FileRoutines, DriftLoggerRunSavesBackAsDriftLoggerFile)
                    int(ChHeight), int(ChYawRate), int(ChSlipAngle), 301}) {
         for (int i = 0; i < count; ++i)
             ASSERT_NEAR(Value(id, 2, i), Value(id, 1, i), 1e-6) << id << " @" << i;
+    }
+}
+
+TEST_F(FileRoutines, DriftLoggerSaveWritesVerticalSpeedExactlyWhenTheSavedRunHasIt)
+{
+    // A compare run saved beside a main run that differs: slot 0 holds the main run.
+    auto driftFile = [this](const QString &name, bool vertical) {
+        TRunData run;
+        run.SampleCount = 2;
+        run.B[ChSatellites] = {9, 9};
+        run.D[ChTime] = {100000.0, 100000.1};
+        run.F[ChVerticalVelocity] = {-3.6f, -3.6f}; // -1.00 m/s
+        tkn::TTarvikLayout layout;
+        tkn::TTarvikWriteInput in;
+        in.Run = &run;
+        in.Layout = &layout;
+        in.WriteVertSpeed = vertical;
+        in.Comments = {name};
+        QFile f(Temp(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tkn::BuildTarvikFile(in));
+        return f.fileName();
+    };
+    const struct {
+        bool Main, Compare;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "main " << c.Main << ", compare " << c.Compare);
+        const QString tag = QStringLiteral("%1%2").arg(c.Main).arg(c.Compare);
+        ASSERT_TRUE(Load(driftFile(QStringLiteral("main%1.tkn").arg(tag), c.Main), 1, true));
+        ASSERT_TRUE(Load(driftFile(QStringLiteral("compare%1.tkn").arg(tag), c.Compare), 2));
+        ASSERT_EQ(Model->GetChannelSampleCount(ChVerticalVelocity, 0) > 0, c.Main);
+        const QString saved = Temp(QStringLiteral("saved%1.tkn").arg(tag));
+        Host.SaveNames.push_back(saved);
+        Routines->SaveRun(2);
+        EXPECT_EQ(Contents(saved).contains("\r\nVERT_SPEED("), c.Compare);
+        ASSERT_TRUE(Load(saved, 3));
+        EXPECT_EQ(Model->GetChannelSampleCount(ChVerticalVelocity, 3) > 0, c.Compare);
+        if (c.Compare)
+            EXPECT_NEAR(Value(ChVerticalVelocity, 3, 1), -3.6, 1e-5);
     }
 }
 
