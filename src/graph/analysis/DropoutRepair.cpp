@@ -336,9 +336,11 @@ void TDropoutRepair::Write(const std::vector<TSample> &s, const kvo::TVar_To_Loa
         set(ChHeading, j, x.Heading);
         set(ChHeight, j, x.Height);
         if (x.Origin < 0) {
-            // The logged satellites byte 32: no count, only the inserted mark.
+            // The logged satellites byte 32: no count, only the inserted mark. The flags of the
+            // sample before the gap (a brake trigger above all) happened once, not over the gap.
             set(ChSatellites, j, 0);
             set(ChBit5Flag, j, 1);
+            set(ChTriggerFlag, j, 0);
             set(ChBit7Flag, j, 0);
             set(ChSoundNote, j, 0);
             set(ChEventTime, j, 0);

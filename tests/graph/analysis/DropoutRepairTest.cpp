@@ -1,7 +1,10 @@
 // Dropout counting and repair on small runs read from hand-written lines, and the slot copy.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "RunFixture.h"
+#include "core/files/KvoWriter.h"
 #include "graph/analysis/DropoutRepair.h"
 #include "graph/analysis/SlotCopy.h"
 #include "platform/Progress.h"
@@ -181,6 +184,49 @@ TEST_F(DropoutRepair, ASecondMissingAt10HzIsFilledWithNineMarkedSamples)
     EXPECT_EQ(Value(ChVerticalVelocity, 109), before.F[ChVerticalVelocity][100]);
     EXPECT_GT(Value(ChDistance, 70), Value(ChDistance, 69));
     EXPECT_EQ(CountDropouts(), 0);
+}
+
+// The flags of the sample before a gap belong to that moment only: a brake trigger held over
+// a filled second would fire for a second in every export that looks for its edges.
+TEST_F(DropoutRepair, AnInsertedSampleCarriesOnlyTheInsertedMark)
+{
+    struct TCase {
+        const char *Name;
+        int Before; // the satellites field of the sample before the gap
+    } const cases[] = {
+        {"brake trigger", 9 + 64},
+        {"bit 7", 9 + 128},
+        {"sound note", 9 + 160},
+        {"plain", 9},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(110, 10);
+        lines[60].Sats = c.Before;
+        CutSecond(lines, 60);
+        Load(lines, 10);
+        ASSERT_EQ(Repair(), 9);
+        for (int k = 1; k <= 9; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(Value(ChSatellites, 60 + k), 0);
+            EXPECT_EQ(Value(ChBit5Flag, 60 + k), 1);
+            for (int id : {ChTriggerFlag, ChBit7Flag, ChSoundNote})
+                EXPECT_EQ(Value(id, 60 + k), 0) << "flag " << id;
+        }
+
+        // What a save writes for them, beside the untouched sample before the gap.
+        kvo::TSaveSelection selection;
+        selection.Box[kvo::BoxSats] = true;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_EQ(kvo::WriteRunText(buffer, Snapshot(0), selection, {}, {}), kvo::TWriteStatus::Ok);
+        const QList<QByteArray> data = buffer.data().split('[').last().split('\n').mid(1);
+        ASSERT_GE(data.size(), 110);
+        EXPECT_EQ(data[60].trimmed().toInt(), c.Before);
+        for (int k = 1; k <= 9; ++k)
+            EXPECT_EQ(data[60 + k].trimmed(), "032") << k;
+        EXPECT_EQ(data[70].trimmed().toInt(), 9);
+    }
 }
 
 TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
