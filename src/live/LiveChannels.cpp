@@ -27,6 +27,11 @@ TClock Clock(double t)
     return {h, m, s, cc};
 }
 
+double GateSpeed(const TGlobalVariables &model, double knots)
+{
+    return model.UnitsOfMeasurement.KmhToSpeed(knots * model.Constants.KmhPerKnot);
+}
+
 QString Two(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -88,12 +93,14 @@ std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalV
         return c.DGPS ? 1.0 : 0.0;
     case 31:
         return c.BrakeTrigger ? 1.0 : 0.0;
+    // The gate speeds are held in knots, whoever took them: shown beside Speed, they read in
+    // its unit.
     case 70:
-        return model.SplitInfo.SpeedAtStartFinish;
+        return GateSpeed(model, model.SplitInfo.SpeedAtStartFinish);
     case 71:
-        return model.SplitInfo.SpeedAtFinish;
+        return GateSpeed(model, model.SplitInfo.SpeedAtFinish);
     case 72:
-        return model.SplitInfo.SpeedAtSplit;
+        return GateSpeed(model, model.SplitInfo.SpeedAtSplit);
     case 100:
         return c.MainCRCErrors;
     case 101:

@@ -19,7 +19,8 @@ Q_LOGGING_CATEGORY(lcReportEngine, "report.engine")
 namespace
 {
 constexpr double kGravity = 9.8065;
-constexpr double kStandstillKmh = 0.27 * 1.852;
+constexpr double kEngineKmhPerKnot = 1.852;
+constexpr double kStandstillKmh = 0.27 * kEngineKmhPerKnot;
 constexpr double kFeet = 0.3048;
 
 } // namespace
@@ -102,7 +103,9 @@ bool TReportEngine::GateCrossed(int gate, uint8_t index)
     segment.Latitude = Ring.At(rrLatitude, index);
     segment.Longitude = Ring.At(rrLongitude, index);
     segment.Time = Ring.At(rrTime, index);
-    segment.Speed = V(index);
+    // The ring is in the chosen unit; the data model keeps gate speeds in knots, as lap timing
+    // takes them from the logger.
+    segment.Speed = SpeedToKmh(V(index)) / kEngineKmhPerKnot;
     return Env.GateCrossed(gate, segment);
 }
 

@@ -49,7 +49,7 @@ struct TGateSegment {
     double Latitude = 0.0;
     double Longitude = 0.0;
     double Time = 0.0;
-    double Speed = 0.0;
+    double Speed = 0.0; // knots
 };
 
 struct TReportEnvironment {

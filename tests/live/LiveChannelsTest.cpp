@@ -41,18 +41,40 @@ TEST_F(LiveChannels, CodesReadTheirSources)
     Values.SetChannelValue(32, 7.0f);
     Values.DGPS = 3;
     Values.CentreLineDeviation = 0.3048;
-    GlobalVariables->SplitInfo.SpeedAtSplit = 88;
     GlobalVariables->MathsData.CurrentValue[4] = -2;
     GlobalVariables->MemoryStores[9].Value = 42;
     GlobalVariables->UnitsOfMeasurement.DistanceUnit = DistanceFeet;
     struct TCase {
         int Code;
         double Value;
-    } cases[] = {{27, 100}, {32, 2.5}, {63, 7},   {64, 0},   {30, 1},
-                 {105, 1},  {72, 88},  {125, -2}, {1010, 42}};
+    } cases[] = {{27, 100}, {32, 2.5}, {63, 7}, {64, 0}, {30, 1}, {105, 1}, {125, -2}, {1010, 42}};
     for (const TCase &c : cases) {
         ASSERT_TRUE(Read(c.Code)) << c.Code;
         EXPECT_NEAR(*Read(c.Code), c.Value, 1e-9) << c.Code;
+    }
+}
+
+// The gate speeds are kept in knots whoever crossed the gate (lap timing, the report generator's
+// gate test); they are shown beside the Speed channel and in the same picture, so they must read
+// in the same unit.
+TEST_F(LiveChannels, LapTimingSpeedsFollowTheSpeedUnit)
+{
+    const double knots = 100.0 / 1.852; // 100 km/h
+    TSplitInfo &info = GlobalVariables->SplitInfo;
+    info.SpeedAtStartFinish = info.SpeedAtFinish = info.SpeedAtSplit = knots;
+    struct TCase {
+        uint8_t Unit;
+        double Shown;
+    } cases[] = {{SpeedKmh, 100.0}, {SpeedMph, 100.0 / 1.609344}, {SpeedKnots, knots}};
+    for (const TCase &c : cases) {
+        GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(c.Unit);
+        Values.Satellites = 8;
+        Values.Velocity = c.Shown; // the stream's speed, already in the chosen unit
+        for (int code : {70, 71, 72}) {
+            ASSERT_TRUE(Read(code)) << code;
+            EXPECT_NEAR(*Read(code), c.Shown, 1e-9) << "unit " << int(c.Unit) << " code " << code;
+            EXPECT_NEAR(*Read(code), *Read(4), 1e-9) << "as the Speed channel, code " << code;
+        }
     }
 }
 

@@ -560,6 +560,37 @@ TEST(LapTest, GatesOfTheDataModelStartAndEndLaps)
     EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("10.00"));
 }
 
+// The live windows read the gate speeds in knots, as lap timing stores them; the report
+// generator's samples are in the chosen unit.
+TEST(LapTest, GateCrossingsStoreTheirSpeedInKnots)
+{
+    const double knots = 100.0 / 1.852; // 100 km/h
+    struct TCase {
+        uint8_t Unit;
+        double Speed;
+    } cases[] = {{SpeedKmh, 100.0}, {SpeedMph, 100.0 / 1.609344}, {SpeedKnots, knots}};
+    for (const TCase &c : cases) {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        TGlobalVariables model(setup);
+        TMathsFunctions maths(model);
+        model.UnitsOfMeasurement.SetSpeedUnit(c.Unit);
+        model.SplitInfo.LongitudeScale = 1.0;
+        model.SplitInfo.StartFinish = {60.0, 3000.0, 60.0, 2999.99, QStringLiteral("S/F")};
+        auto samples = SpeedRun(std::vector<double>(100, c.Speed), 10);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].Latitude = 2999.97 + 0.0006 * static_cast<double>(i);
+            samples[i].Longitude = 60.0;
+        }
+        TReportRig rig;
+        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Scan(samples, 10);
+        EXPECT_NEAR(model.SplitInfo.SpeedAtStartFinish, knots, 1e-9) << "unit " << int(c.Unit);
+    }
+}
+
 TEST(GridFull, IsToldOnceAndStopsTheScan)
 {
     TTestConditions conditions;

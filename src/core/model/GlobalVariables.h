@@ -75,6 +75,8 @@ struct TSplitInfo {
     double PrevLat = 0.0;
     double ReportGateValue = 0.0;
     double GateTestTime = 0.0;
+    // Gate speeds in knots, whichever unit is chosen: the live windows convert when they show
+    // them.
     double GateTestSpeed = 0.0;
     double SpeedAtStartFinish = 0.0;
     double SpeedAtSplit = 0.0;
