@@ -118,6 +118,16 @@ public:
     int32_t LinesToKeep = 0;
     QString LogFilePrefix;
     QString LogFilePath;
+    // What PC logging made the file at `Path` with. Appending writes no header, so a later
+    // window appending to it writes on in these: the header names the speed unit, and the
+    // logger sets the latitude's decimals and what the spare fields hold.
+    struct TLogFileFormat {
+        QString Path;
+        uint8_t SpeedUnit = 1;
+        uint8_t LoggerFamily = 0;
+        int32_t UnitType = 0;
+    };
+    TLogFileFormat LogFileFormat;
     int32_t LogIndex = 0;
     uint32_t MainCRCErrors = 0;
     uint32_t CANCRCErrors = 0;

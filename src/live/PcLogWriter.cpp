@@ -305,6 +305,11 @@ void TPcLogWriter::Append()
         Start();
         return;
     }
+    if (c.LogFileFormat.Path == c.LogFilePath) {
+        FSettings.SpeedUnit = c.LogFileFormat.SpeedUnit;
+        FSettings.LoggerFamily = c.LogFileFormat.LoggerFamily;
+        FSettings.UnitType = c.LogFileFormat.UnitType;
+    }
     auto file = std::make_unique<QFile>(c.LogFilePath);
     struct stat st;
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
@@ -843,6 +848,7 @@ bool TPcLogWriter::CreateFile()
         files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));
     }
     c.LogFilePath = path;
+    c.LogFileFormat = {path, FSettings.SpeedUnit, FSettings.LoggerFamily, FSettings.UnitType};
     c.LogFileOpen = 1;
     c.LogFileKept = 0;
     c.LinesToKeep = LinesToKeep;

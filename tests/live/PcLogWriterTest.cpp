@@ -442,6 +442,48 @@ TEST_F(PcLogWriterTest, AChangeOfUnitsDuringAFileKeepsItsUnits)
         EXPECT_TRUE(line.trimmed().endsWith(" 100.000 +00030.00")) << line.toStdString();
 }
 
+// Append writes no header, so its lines follow the header the file already has, though the
+// window that appends (a new writer) took other units and another logger: a Disk Logging window
+// reopened after the speed unit changed, or after another logger was connected.
+TEST_F(PcLogWriterTest, AppendFromANewWriterKeepsTheFileSpeedUnit)
+{
+    TGlobalVariables &model = LogWithModel();
+    model.UnitsOfMeasurement.SetSpeedUnit(SpeedKmh);
+    model.DAXOType.LoggerFamily = 0;
+    model.DAXOType.UnitType = 0;
+    // time, latitude, velocity, vertical velocity, and bit 22 (the second yaw sensor's lateral
+    // acceleration here, the position quality on a family-1 logger).
+    comms.ChannelMask = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 7) | (1u << 22);
+    comms.Latitude = 51.5;
+    comms.VerticalVelocity = 2.0;
+    comms.YawSensor = {0, 0, 0, 0, 0.4};
+    comms.PositionQuality = 1.25f;
+    comms.Velocity = 100.0;
+    writer->Start();
+    Feed(10, 54);
+    writer->Stop();
+    const QString path = comms.LogFilePath;
+
+    model.UnitsOfMeasurement.SetSpeedUnit(SpeedMph);
+    model.DAXOType.LoggerFamily = 1;
+    TPcLogSettings reopened = settings;
+    TakeModelFacts(reopened, model);
+    writer = std::make_unique<TPcLogWriter>(comms, reopened);
+    writer->Clock = [this] { return now; };
+    comms.Velocity = model.UnitsOfMeasurement.KmhToSpeed(100.0);
+    writer->Append();
+    Feed(11, 54);
+    writer->Stop();
+
+    ASSERT_EQ(comms.LogFilePath, path);
+    EXPECT_TRUE(ReadPcLog(path).contains("\r\nvelocity kmh\r\nVertical velocity kmh\r\n"));
+    const QList<QByteArray> lines = DataLines(path);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QByteArray &line : lines)
+        EXPECT_TRUE(line.endsWith(" +00051.50000 100.000 +007.200 +4.00000E-01 \r"))
+            << line.toStdString();
+}
+
 // Bits 21 and 22 carry the second yaw sensor on every logger but the family-8 one, which puts
 // its spare value and sensor 1's yaw count there; the family-1 logger has its position quality
 // in bit 22. The header names the sensor's columns so that they load back as its channels.
