@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 uint8_t DigitSegmentCode(char digit)
 {
@@ -22,8 +23,14 @@ std::vector<int> DigitCells(double stored, int decimals, int digits, bool leadin
     if (digits <= 0)
         return cells;
     const char sep = DecimalSeparator();
+    decimals = std::clamp(decimals, 0, 30);
+    // At 0 decimals the whole part is shown cut, not rounded up: 55.96 is still 55 (and -9.97
+    // is -9). The last bits of arithmetic noise go first, or 70 mph reached from km/h
+    // (69.99999999999999) would show 69. Adding 0 turns a cut -0.5 into 0, never "-0".
+    if (decimals == 0)
+        stored = std::trunc(std::round(stored * 1e6) / 1e6) + 0.0;
     std::string text;
-    AppendFixed(text, stored, std::clamp(decimals, 0, 30), sep);
+    AppendFixed(text, stored, decimals, sep);
     const size_t width = size_t(digits) + 1;
     if (text.size() < width) {
         if (leadingZero) {

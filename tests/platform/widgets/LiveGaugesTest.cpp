@@ -29,6 +29,11 @@ const TDigitCase kDigitCases[] = {
     {-3.2, 1, true, {0x02, 0x7D, 0x57 | 0x80, 0x37}},
     // Held as 556, written 00556: the cells show 0 0 5 5 and the surplus 6 falls beyond.
     {55.6, 0, true, {0x7D, 0x7D, 0x4F, 0x4F, 0x6F}},
+    // At 0 decimals the whole part is cut, not rounded: 55.96 shows 55, -9.97 shows -9.
+    {55.96, 0, true, {0x7D, 0x7D, 0x4F, 0x4F, 0x5F}},
+    {-9.97, 0, true, {0x02, 0x7D, 0x7D, 0x5F, 0x5F}},
+    // 70 mph as the conversion from km/h leaves it, a hair below 70: still 70.
+    {112.65408 / 1.609344, 0, true, {0x7D, 0x7D, 0x51, 0x7D, 0x7D}},
     {-3.2, 1, false, {-1, 0x02, 0x57 | 0x80, 0x37}},
 };
 
