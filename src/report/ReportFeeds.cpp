@@ -16,6 +16,7 @@ Q_LOGGING_CATEGORY(lcReportFeed, "report.feed")
 namespace
 {
 constexpr int kYieldEvery = 512;
+constexpr double kFeedKmhPerMps = 3.6;
 }
 
 double SecondsToHhmmss(double t)
@@ -162,7 +163,8 @@ void TReportFeed::WriteSample(uint8_t p, const TReportSample &s)
     ring.At(rrVelocity, p) = s.Velocity;
     ring.At(rrHeading, p) = s.Heading;
     ring.At(rrHeight, p) = units ? units->DistanceToMetres(s.Height) : s.Height;
-    ring.At(rrVertVelocity, p) = s.VerticalVelocity;
+    // Its column is headed km/h whatever the chosen speed unit.
+    ring.At(rrVertVelocity, p) = units ? units->SpeedToKmh(s.VerticalVelocity) : s.VerticalVelocity;
     ring.At(rrEventTime, p) = s.EventTime;
     ring.At(rrIntegratedDistance, p) = s.IntegratedDistance;
     ring.At(rrYawRate, p) = s.YawRate;
@@ -358,7 +360,7 @@ void TReportFeed::ReplayTick()
     AdvanceFile();
 }
 
-TReportSample TReportFeed::FromLiveValues(const TComms &comms)
+TReportSample TReportFeed::FromLiveValues(const TComms &comms, const TUnitsOfMeasurement *units)
 {
     TReportSample s;
     s.Satellites = comms.Satellites;
@@ -370,7 +372,8 @@ TReportSample TReportFeed::FromLiveValues(const TComms &comms)
     s.Velocity = comms.Velocity;
     s.Heading = comms.Heading;
     s.Height = comms.Height;
-    s.VerticalVelocity = comms.VerticalVelocity;
+    const double verticalKmh = comms.VerticalVelocity * kFeedKmhPerMps;
+    s.VerticalVelocity = units ? units->KmhToSpeed(verticalKmh) : verticalKmh;
     s.EventTime = comms.ChannelValues[0];
     s.Deviation = comms.CentreLineDeviation;
     s.IntegratedDistance = comms.DistanceMetres;

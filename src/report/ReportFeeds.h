@@ -23,9 +23,10 @@
 class TReportEngine;
 class TComms;
 class TGlobalVariables;
+class TUnitsOfMeasurement;
 
 // One logged sample as the feeds need it. Time is seconds since midnight; height in the chosen
-// distance unit; speeds in the chosen speed unit.
+// distance unit; speeds, the vertical velocity among them, in the chosen speed unit.
 struct TReportSample {
     uint8_t Satellites = 0;
     bool Trigger = false;
@@ -130,7 +131,9 @@ public:
 
     // One live sample of the connected logger; `loggerRate` its log rate (0 taken as 20).
     void LiveSample(const TReportSample &sample, double loggerRate);
-    static TReportSample FromLiveValues(const TComms &comms);
+    // The stream's latest values as a sample in `units` (null: km/h and metres), the units the
+    // engine is given: the stream keeps its vertical velocity in m/s.
+    static TReportSample FromLiveValues(const TComms &comms, const TUnitsOfMeasurement *units);
 
 private:
     void WriteSample(uint8_t position, const TReportSample &sample);

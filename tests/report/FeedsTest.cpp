@@ -1,6 +1,7 @@
 // The same test over the same samples gives the same rows whichever feed brings them.
 #include "ReportFixture.h"
 
+#include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
 #include "live/LiveChannels.h"
@@ -202,7 +203,7 @@ TEST(Feeds, ALiveTestStartZeroesTheLiveCentreLineDeviation)
         comms.Velocity = s.Velocity;
         if (s.Velocity >= 30.0)
             comms.CentreLineDeviation += 0.05; // the stream decoder's step
-        rig.Feed.LiveSample(TReportFeed::FromLiveValues(comms), 10);
+        rig.Feed.LiveSample(TReportFeed::FromLiveValues(comms, rig.Engine.Env.Units), 10);
     }
     const QString rows = rig.Rows().join('\n');
     const auto starts = RowsWith(rig, T("IDS_SPEED_START"));
@@ -556,5 +557,71 @@ TEST(FileFeed, ATriggerHeldToTheLastSampleEndsTheTest)
         const QStringList ends = rig.RowsLabelled(ReportText("IDS_TRIGGER_END"));
         ASSERT_EQ(ends.size(), 1) << rig.Rows().join('\n').toStdString();
         EXPECT_EQ(ends[0].section(QLatin1Char('|'), 1, 2), QStringLiteral("1|") + k.Time);
+    }
+}
+
+namespace
+{
+enum class TFeedKind { File, Live };
+
+// The end row's cell of a one-column channel test (column type `type`) over 3 s at 10 Hz, the
+// samples coming from a scanned file or, through the live values, from the stream.
+QString ChannelColumnAtTestEnd(int type, TFeedKind feed, const TUnitsOfMeasurement &units,
+                               const std::function<void(TReportSample &)> &fileSample,
+                               const std::function<void(TComms &, int)> &liveSample)
+{
+    TReportRig rig;
+    rig.Engine.Env.Units = &units;
+    rig.SetColumns({ColLabel, ColRun, ColTime, type});
+    TimedTests(rig.Conditions, 1);
+    rig.Conditions.ContinuousTesting = false;
+    auto samples = SpeedRun(std::vector<double>(30, units.KmhToSpeed(36.0)), 10);
+    if (feed == TFeedKind::File) {
+        for (TReportSample &s : samples)
+            fileSample(s);
+        rig.Scan(samples, 10);
+    } else {
+        TComms comms;
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            comms.Satellites = samples[i].Satellites;
+            comms.Time = samples[i].Time;
+            comms.Velocity = samples[i].Velocity;
+            liveSample(comms, static_cast<int>(i));
+            rig.Feed.LiveSample(TReportFeed::FromLiveValues(comms, rig.Engine.Env.Units), 10);
+        }
+    }
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    if (ends.size() != 1u)
+        return QStringLiteral("no single end row: ") + rig.Rows().join('\n');
+    return rig.Cell(ends[0], 3);
+}
+} // namespace
+
+// A climb of 1 m/s is 3.6 km/h in the column headed km/h, whatever unit the file holds its
+// vertical velocity in and whether it comes from a file or the stream (which gives m/s).
+TEST(VerticalVelocityColumn, ShowsKmhFromEveryFeed)
+{
+    struct TCase {
+        const char *Name;
+        TFeedKind Feed;
+        uint8_t SpeedUnit;
+        double Value; // the file's channel in the chosen speed unit, the stream's m/s
+    } cases[] = {
+        {"file in km/h", TFeedKind::File, SpeedKmh, 3.6},
+        {"file in mph", TFeedKind::File, SpeedMph, 3.6 / 1.609344},
+        {"file in knots", TFeedKind::File, SpeedKnots, 3.6 / 1.852},
+        {"live, km/h chosen", TFeedKind::Live, SpeedKmh, 1.0},
+        {"live, mph chosen", TFeedKind::Live, SpeedMph, 1.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(c.SpeedUnit);
+        const QString cell = ChannelColumnAtTestEnd(
+            8, c.Feed, units, [&](TReportSample &s) { s.VerticalVelocity = c.Value; },
+            [&](TComms &comms, int) { comms.VerticalVelocity = c.Value; });
+        EXPECT_EQ(cell, QStringLiteral("3.6")) << cell.toStdString();
     }
 }

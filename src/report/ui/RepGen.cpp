@@ -158,7 +158,8 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
         if (logging && logging->AutoFilterTicked())
             return;
         if (Comms && FState.Model.RealTimeMode)
-            FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms), FEngine.Env.LoggerLogRate);
+            FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
+                             FEngine.Env.LoggerLogRate);
     });
 
     // The default place: under the main window, across the work area (half of it each way in

@@ -90,7 +90,7 @@ TEST(LiveStream, RowsFromTheSimulatedLoggerMatchAFileScanOfTheSameSamples)
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &context, [&] {
         if (arrived.size() >= kmh.size())
             return;
-        const TReportSample sample = TReportFeed::FromLiveValues(comms);
+        const TReportSample sample = TReportFeed::FromLiveValues(comms, live.Engine.Env.Units);
         arrived.push_back(sample);
         live.Feed.LiveSample(sample, 100);
     });
