@@ -87,7 +87,7 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
     out.Height = FHeight[at];
     out.VerticalVelocity = FVerticalVelocity[at];
     out.EventTime = FEventTime[at];
-    out.IntegratedDistance = FRelativeHeight[at];
+    out.RelativeHeight = FRelativeHeight[at];
     out.YawRate = FYawRate[at];
     out.SlipAngle = FSlipAngle[at];
     out.RadiusOfTurn = FRadiusOfTurn[at];
@@ -166,7 +166,7 @@ void TReportFeed::WriteSample(uint8_t p, const TReportSample &s)
     // Its column is headed km/h whatever the chosen speed unit.
     ring.At(rrVertVelocity, p) = units ? units->SpeedToKmh(s.VerticalVelocity) : s.VerticalVelocity;
     ring.At(rrEventTime, p) = s.EventTime;
-    ring.At(rrIntegratedDistance, p) = s.IntegratedDistance;
+    ring.At(rrIntegratedDistance, p) = s.RelativeHeight;
     ring.At(rrYawRate, p) = s.YawRate;
     ring.At(rrAuxValue, p) = s.SlipAngle;
     ring.At(rrTurnRadius, p) = s.RadiusOfTurn;
@@ -376,7 +376,8 @@ TReportSample TReportFeed::FromLiveValues(const TComms &comms, const TUnitsOfMea
     s.VerticalVelocity = units ? units->KmhToSpeed(verticalKmh) : verticalKmh;
     s.EventTime = comms.ChannelValues[0];
     s.Deviation = comms.CentreLineDeviation;
-    s.IntegratedDistance = comms.DistanceMetres;
+    // The relative height stays 0: the stream carries none, and its integrated distance would
+    // show every metre driven as a metre climbed.
     s.YawRate = comms.GetYawRate(1);
     s.SlipAngle = comms.Spare1Value;
     s.RadiusOfTurn = comms.RadiusOfTurn;

@@ -45,7 +45,7 @@ struct TReportSample {
     double VerticalVelocity = 0.0;
     double EventTime = 0.0;
     double Deviation = 0.0; // live only: the file feed accumulates its own
-    double IntegratedDistance = 0.0;
+    double RelativeHeight = 0.0; // file only: the stream carries none
     double YawRate = 0.0;
     double SlipAngle = 0.0;
     double RadiusOfTurn = 0.0;

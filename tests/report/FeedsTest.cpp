@@ -625,3 +625,34 @@ TEST(VerticalVelocityColumn, ShowsKmhFromEveryFeed)
         EXPECT_EQ(cell, QStringLiteral("3.6")) << cell.toStdString();
     }
 }
+
+// The relative height column shows the file's relative height in the chosen distance unit; the
+// stream carries no relative height, so live it stays at zero however far the car has gone.
+TEST(RelativeHeightColumn, LiveFlatRunStaysNearZero)
+{
+    struct TCase {
+        const char *Name;
+        TFeedKind Feed;
+        uint8_t DistanceUnit;
+        const char *Cell;
+    } cases[] = {
+        {"file in metres", TFeedKind::File, DistanceMetres, "2.50"},
+        {"file in feet", TFeedKind::File, DistanceFeet, "2.50"},
+        {"live, 1 m a sample on the flat", TFeedKind::Live, DistanceMetres, "0.00"},
+        {"live in feet", TFeedKind::Live, DistanceFeet, "0.00"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(SpeedKmh);
+        units.SetDistanceUnit(c.DistanceUnit);
+        const QString cell = ChannelColumnAtTestEnd(
+            32, c.Feed, units, [](TReportSample &s) { s.RelativeHeight = 2.5; },
+            [&](TComms &comms, int i) {
+                // The stream decoder's distance at 36 km/h and 10 Hz.
+                comms.DistanceMetres = i;
+                comms.Distance = c.DistanceUnit == DistanceFeet ? i / 0.3048 : i;
+            });
+        EXPECT_EQ(cell, QLatin1String(c.Cell)) << cell.toStdString();
+    }
+}
