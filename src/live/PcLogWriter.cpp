@@ -691,9 +691,9 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
                 // logger's.
                 header << (bit == 18   ? QStringLiteral("yaw rate deg/s")
                            : bit == 19 ? QStringLiteral("lateral accel (yaw sensor)")
-                                       : e.Name);
-                headerUnits << (bit == 18 || bit == 19 ? QString() : e.Units);
-                columns += e.Name + QLatin1Char(' ');
+                                       : kvo::UserLine(e.Name));
+                headerUnits << (bit == 18 || bit == 19 ? QString() : kvo::UserLine(e.Units));
+                columns += kvo::UserLine(e.Name) + QLatin1Char(' ');
             });
             continue;
         }
@@ -712,13 +712,15 @@ std::string TPcLogWriter::HeaderText(const QDateTime &created) const
         columns += QLatin1String(n.Column) + QLatin1Char(' ');
     }
     ForCANColumns(c, [&](int, const TAvailableCAN &e) {
-        header << e.Name;
-        headerUnits << e.Units;
-        columns += e.Name + QLatin1Char(' ');
+        header << kvo::UserLine(e.Name);
+        headerUnits << kvo::UserLine(e.Units);
+        columns += kvo::UserLine(e.Name) + QLatin1Char(' ');
     });
     lines << header;
     lines << QString() << QStringLiteral("[channel units]") << UnitLines(header, headerUnits);
-    lines << QString() << QStringLiteral("[comments]") << CommentLines(created);
+    lines << QString() << QStringLiteral("[comments]");
+    for (const QString &comment : CommentLines(created))
+        lines << kvo::UserLine(comment);
     lines << QString() << QStringLiteral("[column names]") << columns << QStringLiteral("[data]");
     // Single-byte text, as every logged-data file is read: a unit of "°C" is one byte.
     return ToWin1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString();

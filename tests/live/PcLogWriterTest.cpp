@@ -320,6 +320,58 @@ TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
     EXPECT_FLOAT_EQ(r.Run.Extra[2][1], 1.25f);
 }
 
+// Channel names and units come from the logger's set-up, which the user types, and the logger
+// line from the logger. A "[" in any of them starts a section when the log is loaded, so an
+// analog or CAN channel "Oil [bar]" made the whole log unreadable, a unit "[C]" took the units
+// of the later channels with it and a logger name "20Hz [v2]" lost the serial number after it.
+TEST_F(PcLogWriterTest, BracketsInNamesUnitsAndLoggerLineLoadBack)
+{
+    const struct {
+        const char *Label;
+        uint32_t Mask, CANMask;
+        uint8_t FirstBit; // the first entry's live channel code
+        const char *Name, *Unit, *UnitName;
+    } cases[] = {
+        {"CAN name", 0x2, 0x3, 32, "Oil [bar]", "bar", "20Hz"},
+        {"analog name", 0x2 | (1u << 12), 0x2, 12, "Pot [mm]", "mm", "20Hz"},
+        {"unit", 0x2, 0x3, 32, "oil", "[C]", "20Hz"},
+        {"logger line", 0x2, 0x3, 32, "oil", "C", "20Hz [v2]"},
+    };
+    auto braced = [](const char *text) {
+        return QString::fromLatin1(text).replace(u'[', u'{').replace(u']', u'}');
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        comms.ChannelMask = c.Mask;
+        comms.CANMask = c.CANMask;
+        comms.AvailableCAN = {
+            {QString::fromLatin1(c.Name), QString::fromLatin1(c.Unit), {}, c.FirstBit},
+            {QStringLiteral("boost"), QStringLiteral("kPa"), {}, 33}};
+        comms.ChannelValues[1] = 91.5f;
+        comms.ChannelValues[2] = 1.25f;
+        settings.MoveThreshold = 0;
+        settings.UnitNameText = QString::fromLatin1(c.UnitName);
+        settings.SerialNumber = QStringLiteral("012345");
+        writer->SetSettings(settings);
+        writer->Start();
+        Feed(10, 5);
+        Feed(11, 5);
+        writer->Stop();
+
+        const kvo::TReadResult r = Load(comms.LogFilePath);
+        EXPECT_EQ(r.Status, kvo::TReadStatus::Ok) << ReadPcLog(comms.LogFilePath).toStdString();
+        EXPECT_EQ(r.Run.SampleCount, 2);
+        const auto &header = r.Scan.Header;
+        EXPECT_EQ(header.ExtraNames[1], braced(c.Name));
+        EXPECT_EQ(header.ExtraUnits[1], braced(c.Unit));
+        EXPECT_EQ(header.ExtraNames[2], QStringLiteral("boost"));
+        EXPECT_EQ(header.ExtraUnits[2], QStringLiteral("kPa"));
+        EXPECT_TRUE(r.Scan.Comments.contains(QStringLiteral("DAxoII ") + braced(c.UnitName)))
+            << r.Scan.Comments.join(u'|').toStdString();
+        EXPECT_EQ(r.Scan.Logger.SerialNumber.value_or(QString()), QStringLiteral("012345"));
+    }
+}
+
 TEST_F(PcLogWriterTest, HeaderAndFieldFormats)
 {
     comms.ChannelMask = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 7) | (1u << 10);

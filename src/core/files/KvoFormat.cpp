@@ -707,6 +707,11 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     return scan;
 }
 
+QString UserLine(QString text)
+{
+    return text.replace(u'[', u'{').replace(u']', u'}');
+}
+
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator)

@@ -194,6 +194,12 @@ struct TScanOptions {
 // Text lines before "[data]": sections, header names, units, comments, the file date line.
 TSectionScan ScanSections(std::string_view text, const TScanOptions &options);
 
+// Text that the user or the logger names (channel names and units, comment lines) as a line
+// of the text part. A line with a "[" anywhere starts a section for the scan above, which would
+// end the names, units or comments there, so every writer puts brackets as braces, as maths
+// channel names already are.
+QString UserLine(QString text);
+
 // The four comment lines of a run that has none.
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,

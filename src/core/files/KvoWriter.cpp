@@ -542,16 +542,6 @@ QByteArray Latin(const QString &s)
     return ToWin1252(s);
 }
 
-// Text the user typed (channel names and units, comment lines). A line with a "[" anywhere
-// starts a section for the reader, which would end the names, units or comments there, so
-// brackets are written as braces, as maths channel names already are.
-QByteArray UserLine(const QString &s)
-{
-    QByteArray line = ToWin1252(s);
-    line.replace('[', '{').replace(']', '}');
-    return line;
-}
-
 const char *SpeedWord(int unit)
 {
     return unit == 0 ? "mph" : unit == 2 ? "knots" : "kmh";
@@ -1035,8 +1025,8 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
     col(BoxRelHeight, feet ? "relative height feet" : "relative height metres", "rel-height");
     for (int e = 1; e <= ExtraChannels; ++e) {
         if (sel.Extra[static_cast<size_t>(e)]) {
-            headers.append(UserLine(s.ExtraNames[static_cast<size_t>(e)]));
-            shorts.append(UserLine(s.ExtraNames[static_cast<size_t>(e)]));
+            headers.append(Latin(UserLine(s.ExtraNames[static_cast<size_t>(e)])));
+            shorts.append(Latin(UserLine(s.ExtraNames[static_cast<size_t>(e)])));
         }
     }
     for (const QByteArray &h : headers)
@@ -1046,11 +1036,11 @@ TWriteStatus WriteRunText(QIODevice &device, const TRunData &run, const TSaveSel
         head += Latin(s.DegreesText) + "\r\n";
     for (int e = 1; e <= ExtraChannels; ++e) {
         if (sel.Extra[static_cast<size_t>(e)])
-            head += UserLine(s.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
+            head += Latin(UserLine(s.ExtraUnits[static_cast<size_t>(e)])) + "\r\n";
     }
     head += "\r\n[comments]\r\n";
     for (const QString &c : s.Comments)
-        head += UserLine(c) + "\r\n";
+        head += Latin(UserLine(c)) + "\r\n";
     head += "\r\n[column names]\r\n";
     for (const QByteArray &n : shorts)
         head += n + fs;
