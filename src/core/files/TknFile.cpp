@@ -418,6 +418,8 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
     };
     auto hasExtra = [&](int e) { return !run.Extra[static_cast<size_t>(e)].empty(); };
     auto latin = [](const QString &s) { return ToWin1252(s); };
+    // The text part is scanned for sections as a text file's is.
+    auto userLine = [](const QString &s) { return ToWin1252(UserLine(s)); };
 
     QByteArray out;
     out += "File created on " + latin(in.DateText) + " at " + latin(in.TimeText) + "\r\n\r\n";
@@ -437,13 +439,13 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         field("VERT_SPEED", width(FVertSpeed));
     for (int e = 1; e <= 2; ++e) {
         if (hasExtra(e))
-            field(latin(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
+            field(userLine(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
     }
     field("YAW", width(FYaw));
     field("SLIP", width(FSlip));
     for (int e = 3; e <= ExtraChannels; ++e) {
         if (hasExtra(e))
-            field(latin(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
+            field(userLine(in.ExtraNames[static_cast<size_t>(e)]).constData(), extraWidth(e));
     }
     out += "CHKSUM(2)\r\n\r\n";
     if (in.LoggerFamily == 8) {
@@ -456,13 +458,13 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         out += "Deg/s\r\nDeg/s\r\nDeg/s\r\nDegrees\r\n";
         for (int e = 3; e <= ExtraChannels; ++e) {
             if (hasExtra(e))
-                out += latin(in.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
+                out += userLine(in.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
         }
         out += "\r\n";
     }
     out += "[COMMENTS]\r\n";
     for (const QString &c : in.Comments)
-        out += latin(c) + "\r\n";
+        out += userLine(c) + "\r\n";
     out += "\r\n[DATA]\r\n";
 
     // The records stream into the file as they are made: no copy of the whole file is held.

@@ -382,6 +382,57 @@ TEST(TknFile, ExtraChannelUnitsFollowTheFieldsWritten)
     }
 }
 
+TEST(TknFile, BracketTextReadsBack)
+{
+    // The text part is read with the same section rule as a text file: a "[" in a channel's
+    // name left the header without its yaw, slip and checksum fields and the file would not
+    // load, one in a unit lost the later units and one in a comment lost the comments after
+    // it, the mini logger's name among them.
+    const struct {
+        const char *Name, *Unit, *Comment;
+    } cases[] = {{"A[1]", "V", "plain"}, {"A", "[deg]", "plain"}, {"A", "V", "x [y]"}};
+    TRunData run;
+    run.SampleCount = 3;
+    run.B[ChSatellites].assign(3, 9);
+    run.D[ChTime] = {100000.0, 100000.1, 100000.2};
+    for (size_t e = 1; e <= 4; ++e)
+        run.Extra[e].assign(3, static_cast<float>(e));
+    auto braced = [](const char *text) {
+        return QString::fromLatin1(text).replace(u'[', u'{').replace(u']', u'}');
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << " " << c.Unit << " " << c.Comment);
+        tkn::TTarvikLayout layout;
+        tkn::TTarvikWriteInput in;
+        in.Run = &run;
+        in.Layout = &layout;
+        in.LoggerFamily = 8;
+        in.Comments = {QString::fromLatin1(c.Comment), QStringLiteral("DAXO mini")};
+        for (size_t e = 1; e <= 4; ++e) {
+            in.ExtraNames[e] = QStringLiteral("EX%1").arg(e);
+            in.ExtraUnits[e] = QStringLiteral("U%1").arg(e);
+        }
+        // Extra channel 3 is the first whose unit the file carries.
+        in.ExtraNames[1] = in.ExtraNames[3] = QString::fromLatin1(c.Name);
+        in.ExtraUnits[3] = QString::fromLatin1(c.Unit);
+        const QByteArray file = tkn::BuildTarvikFile(in);
+        TReadSettings settings;
+        settings.Kind = TFileKind::Tkn;
+        const TReadResult back =
+            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                           settings, WriterAskingRate([] { return 10.0; }));
+        EXPECT_EQ(back.Status, TReadStatus::Ok) << file.left(file.indexOf("[DATA]")).toStdString();
+        EXPECT_EQ(back.Run.SampleCount, 3);
+        const auto &header = back.Scan.Header;
+        EXPECT_EQ(header.ExtraNames[1], braced(c.Name));
+        EXPECT_EQ(header.ExtraNames[3], braced(c.Name));
+        EXPECT_EQ(header.ExtraUnits[3], braced(c.Unit));
+        EXPECT_EQ(header.ExtraUnits[4], QStringLiteral("U4"));
+        EXPECT_EQ(back.Scan.Comments.join(u'|'), braced(c.Comment) + QStringLiteral("|DAXO mini"));
+        EXPECT_EQ(back.Scan.Logger.LoggerFamily.value_or(0), 8);
+    }
+}
+
 TEST(TknFile, LogRateFromRecordSteps)
 {
     auto layoutWith = [] {
