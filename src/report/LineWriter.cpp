@@ -283,8 +283,12 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
     if (col.AvgFromStart)
         return Ring.Stat(ringRow, RunAverage);
     if (col.AvgBetween) {
+        // The sum restarts with the sample count, after shown lines only: a hidden line
+        // emptying the sum alone would divide the samples since it by all since the last
+        // shown line.
         const double value = startLabel ? 0.0 : Ring.Stat(ringRow, BetweenAverage);
-        Ring.Stat(ringRow, BetweenSum) = 0.0;
+        if (LineVisible)
+            Ring.Stat(ringRow, BetweenSum) = 0.0;
         return value;
     }
     return sample;
@@ -358,7 +362,8 @@ double TReportEngine::MathsColumnValue(int column, int channel, const QString &l
         value = st.Average;
     else if (col.AvgBetween) {
         value = LabelContainsStart(label) ? 0.0 : st.BetweenAverage;
-        Maths[static_cast<size_t>(channel)].BetweenSum = 0.0;
+        if (LineVisible) // as for the ring rows: with the sample count, never without it
+            Maths[static_cast<size_t>(channel)].BetweenSum = 0.0;
     }
     if (col.Delta) {
         value -= col.DeltaBase;

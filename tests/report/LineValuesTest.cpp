@@ -338,3 +338,31 @@ TEST(RunStatistics, StartSampleCountsAfterAWithdrawnTest)
         EXPECT_EQ(rig.Cell(ends[0], 3), QStringLiteral("41.00")) << all.toStdString();
     }
 }
+
+// Hidden lines are still computed but never shown: the average on the next shown row covers
+// every sample since the last shown row, not the samples since the hidden line spread over
+// that longer count.
+TEST(AverageBetweenLines, HiddenLinesDoNotDiluteTheAverage)
+{
+    for (int type : {43, 17}) {
+        SCOPED_TRACE(type == 43 ? "ring channel" : "maths channel");
+        auto samples = SpeedRun(std::vector<double>(40, 50.0), 10);
+        for (auto &s : samples)
+            s.Channels[0] = 50.0;
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, type});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
+        rig.Engine.Table.Columns[3].AvgBetween = true;
+        TimedTests(rig.Conditions, 3);
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 1;
+        rig.Conditions.HideLineLines = true;
+        rig.Scan(samples, 10);
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_TRUE(RowsWith(rig, T("IDS_TIME_LINE")).empty());
+        EXPECT_EQ(rig.Cell(ends[0], 3).toStdString(), "50.00")
+            << rig.Rows().join('\n').toStdString();
+    }
+}
