@@ -294,6 +294,14 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
     return sample;
 }
 
+// A Delta column shows the change since the row before it on screen, as the distance and speed
+// columns do from that row's own values: a hidden line leaves the base where the last shown row
+// put it. A start always sets it, shown or not, so a test never steps from the previous test.
+bool TReportEngine::MovesDeltaBase() const
+{
+    return LineVisible || FLabelClass == TLabelClass::Start;
+}
+
 double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                                   bool &lineCounted, double unit)
 {
@@ -303,7 +311,8 @@ double TReportEngine::ChannelCell(int column, int ringRow, double sample, int de
     sample *= unit;
     if (col.Delta) {
         value -= col.DeltaBase;
-        col.DeltaBase = sample;
+        if (MovesDeltaBase())
+            col.DeltaBase = sample;
     }
     if (accel) {
         if (Conditions.AccelUnits == 1)
@@ -367,7 +376,8 @@ double TReportEngine::MathsColumnValue(int column, int channel, const QString &l
     }
     if (col.Delta) {
         value -= col.DeltaBase;
-        col.DeltaBase = sample;
+        if (MovesDeltaBase())
+            col.DeltaBase = sample;
     }
     return value * col.Multiplier + col.Offset;
 }
@@ -415,7 +425,8 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             row.RowTime = t;
         if (col.Delta) {
             t -= col.DeltaBase;
-            col.DeltaBase = *raw;
+            if (MovesDeltaBase())
+                col.DeltaBase = *raw;
         }
         MathsVariables[10] = t;
         if (visible) {

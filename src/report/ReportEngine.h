@@ -311,6 +311,7 @@ private:
     void CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted, double value,
                              bool columnAverage = false);
     double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
+    bool MovesDeltaBase() const;
     // `unit` turns the ring's value (the sample's and the statistic's alike) into the unit
     // the column shows.
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,

@@ -366,3 +366,39 @@ TEST(AverageBetweenLines, HiddenLinesDoNotDiluteTheAverage)
             << rig.Rows().join('\n').toStdString();
     }
 }
+
+// A Delta column steps from the last row the user sees. With the time lines hidden, the end row
+// of a 3 s test shows its change since the start row, whichever quantity the column holds.
+TEST(DeltaColumns, HiddenLinesKeepTheLastShownBase)
+{
+    const struct {
+        const char *Name;
+        int Type;
+    } cases[] = {{"time", ColTime}, {"channel", 43}, {"maths", 17}, {"distance", ColDistance}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        // Speed and channel 1 rise one step a sample, so every quantity changes between lines.
+        auto samples = SpeedRun(Ramp(36, 76, 1, 1, 1), 10);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Channels[0] = static_cast<double>(i);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, k.Type, k.Type, 0, 0});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
+        rig.Engine.Table.Columns[2].Delta = true;
+        TimedTests(rig.Conditions, 3);
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 1;
+        rig.Conditions.HideLineLines = true;
+        rig.Scan(samples, 10);
+        const QString all = rig.Rows().join('\n');
+        const auto starts = RowsWith(rig, T("IDS_START"));
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(starts.size(), 1u) << all.toStdString();
+        ASSERT_EQ(ends.size(), 1u) << all.toStdString();
+        const double change = rig.Cell(ends[0], 1).toDouble() - rig.Cell(starts[0], 1).toDouble();
+        EXPECT_GT(change, 1.0) << all.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), QString::number(change, 'f', 2).toStdString())
+            << all.toStdString();
+    }
+}
