@@ -442,6 +442,9 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         if (cls == TLabelClass::Start) {
             MathsVariables[11] = col.Offset;
             numeric(col.Offset, 2);
+            // A Delta column measures the test's first line from the distance its start shows,
+            // shown or hidden: the row above may be the previous test's end.
+            col.DeltaBase = col.Offset;
             if (!col.Delta && !col.Max && !col.Min)
                 Data.LastLineDistance = col.Offset;
             return;
@@ -450,10 +453,12 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         if (!raw)
             return;
         double d = *raw * col.Multiplier + col.Offset;
-        if (visible)
-            row.RowDistance = d;
-        if (col.Delta && Table.Row > 0)
-            d -= Table.Rows[static_cast<size_t>(Table.Row - 1)].RowDistance;
+        if (col.Delta) {
+            const double shown = d;
+            d -= col.DeltaBase;
+            if (visible)
+                col.DeltaBase = shown;
+        }
         MathsVariables[11] = d;
         numeric(d, 2);
         if (!col.Delta && !col.Max && !col.Min)

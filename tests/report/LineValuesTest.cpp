@@ -402,3 +402,37 @@ TEST(DeltaColumns, HiddenLinesKeepTheLastShownBase)
             << all.toStdString();
     }
 }
+
+// A Delta distance column measures each test's first line from that test's start, hidden or
+// not: 0.5 s at 36 km/h is 5 m, whatever row stands above the line and whatever the offset.
+TEST(DistanceColumn, DeltaRestartsAtEachHiddenStart)
+{
+    const struct {
+        const char *Name;
+        bool HideStart;
+        bool NoBlank;
+        double Offset;
+    } cases[] = {{"hidden start, no blank rows", true, true, 0.0},
+                 {"hidden start, blank rows", true, false, 0.0},
+                 {"shown start with an offset", false, true, 2.0}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColTime, ColDistance, ColDistance, 0});
+        rig.Engine.Table.Columns[3].Delta = true;
+        rig.Engine.Table.Columns[3].Offset = k.Offset;
+        TimedTests(rig.Conditions, 1.0);
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 0.5;
+        rig.Conditions.HideStartLine = k.HideStart;
+        rig.Conditions.NoBlankLine = k.NoBlank;
+        rig.ScanSpeeds(std::vector<double>(40, 36.0), 10);
+        const QString all = rig.Rows().join('\n');
+        const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_GE(lines.size(), 3u) << all.toStdString();
+        for (const auto &rows : {lines, ends})
+            for (int r : rows)
+                EXPECT_EQ(rig.Cell(r, 3).toStdString(), "5.00") << r << "\n" << all.toStdString();
+    }
+}
