@@ -16,6 +16,7 @@ namespace
 {
 constexpr double kWriterGravity = 9.8065;
 constexpr double kFtPerS2PerG = 32.17404856;
+constexpr double kSecondsPerDay = 86400.0;
 
 QString WriterFixed(double value, int decimals)
 {
@@ -303,7 +304,7 @@ bool TReportEngine::MovesDeltaBase() const
 }
 
 double TReportEngine::ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
-                                  bool &lineCounted, double unit)
+                                  bool &lineCounted, double unit, bool timeOfDay)
 {
     TColumnData &col = Table.Columns[static_cast<size_t>(column)];
     const bool startLabel = LabelContainsStart(PutLine.Label);
@@ -311,6 +312,8 @@ double TReportEngine::ChannelCell(int column, int ringRow, double sample, int de
     sample *= unit;
     if (col.Delta) {
         value -= col.DeltaBase;
+        if (timeOfDay && value < 0.0)
+            value += kSecondsPerDay;
         if (MovesDeltaBase())
             col.DeltaBase = sample;
     }
@@ -510,6 +513,15 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
                     feet ? 1.0 / 0.3048 : 1.0);
         return;
     }
+    case 9:
+        // The time of day shows as hhmmss.ss, and those numbers do not subtract (10:01:00.50
+        // less 10:00:59.50 would be 41): a Delta column takes the time elapsed from the seconds
+        // of the day, a day later when it passes midnight.
+        if (col.Delta) {
+            ChannelCell(column, rrSeconds, Ring.At(rrSeconds, l), 2, false, lineCounted, 1.0, true);
+            return;
+        }
+        break;
     case 10:
         ChannelCell(
             column, rrStatus,

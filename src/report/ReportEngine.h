@@ -313,9 +313,9 @@ private:
     double ColumnStatistic(TColumnData &col, int ringRow, double sample, bool startLabel);
     bool MovesDeltaBase() const;
     // `unit` turns the ring's value (the sample's and the statistic's alike) into the unit
-    // the column shows.
+    // the column shows; `timeOfDay` counts a Delta that passes midnight from the day before.
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
-                       bool &lineCounted, double unit = 1.0);
+                       bool &lineCounted, double unit = 1.0, bool timeOfDay = false);
     std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
 {
     // 98 -> 101 km/h at 10 Hz crosses 100 one third of the step before the sample.
@@ -434,5 +436,36 @@ TEST(DistanceColumn, DeltaRestartsAtEachHiddenStart)
         for (const auto &rows : {lines, ends})
             for (int r : rows)
                 EXPECT_EQ(rig.Cell(r, 3).toStdString(), "5.00") << r << "\n" << all.toStdString();
+    }
+}
+
+// The UTC column shows the time of day as hhmmss.ss; its Delta is the time elapsed, which
+// those numbers do not give by subtraction (10:01:00.50 less 10:00:59.50 is 41 as numbers).
+TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
+{
+    const struct {
+        const char *Name;
+        double First; // seconds since midnight of the first sample
+    } cases[] = {{"across a minute", 10 * 3600 + 59.5}, {"across midnight", 86400 - 0.5}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(std::vector<double>(40, 36.0), 10);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Time = std::fmod(k.First + static_cast<double>(i) / 10.0, 86400.0);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColTime, 9, 9, 0});
+        rig.Engine.Table.Columns[3].Delta = true;
+        TimedTests(rig.Conditions, 2);
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 1;
+        rig.Scan(samples, 10);
+        const QString all = rig.Rows().join('\n');
+        auto rows = RowsWith(rig, T("IDS_TIME_LINE"));
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        rows.insert(rows.end(), ends.begin(), ends.end());
+        ASSERT_EQ(rows.size(), 2u) << all.toStdString();
+        for (int r : rows)
+            EXPECT_EQ(rig.Cell(r, 3).toStdString(), "1.00") << all.toStdString();
     }
 }
