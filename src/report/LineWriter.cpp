@@ -816,14 +816,20 @@ void TReportEngine::WriteSummaryRows()
             means.push_back(mean);
             if (!col.ColAvg)
                 continue;
+            // Nothing to average leaves the row's figure empty, as the grid's own recompute
+            // does, and no 0 goes to the column's stores as if it were an average. Only the
+            // last group's figures stay, so only they reach the stores.
+            const bool any = !group.Values.empty();
             const int r = Table.Row + o;
             if (r < Table.RowCount()) {
-                setSummaryRow(column, r,
-                              avgText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(mean) : WriterFixed(mean, 2)),
-                              group);
+                QString text = avgText + QLatin1Char('=');
+                if (any)
+                    text += timeColumn ? FormatMinSec(mean) : WriterFixed(mean, 2);
+                setSummaryRow(column, r, text, group);
                 anyAverage = true;
             }
+            if (!any || &group != &groups.back())
+                continue;
             col.LastValue = mean;
             bool lineCounted = true;
             CaptureMemoryStores(column, TLabelClass::None, lineCounted, mean, true);
@@ -832,21 +838,22 @@ void TReportEngine::WriteSummaryRows()
             continue;
         const int sdRow = Table.Row + o + (col.ColAvg ? 1 : 0);
         for (size_t g = 0; g < groups.size(); ++g) {
+            // A sample deviation needs two values; with fewer the row stays without a figure,
+            // as the grid's recompute leaves it.
+            const size_t n = groups[g].Values.size();
             double squares = 0.0;
             for (double v : groups[g].Values)
                 squares += (v - means[g]) * (v - means[g]);
-            size_t n = groups[g].Values.size();
-            if (n > 1)
-                n -= 1;
-            const double sd = n > 0 ? std::sqrt(squares / static_cast<double>(n)) : 0.0;
+            const double sd = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0.0;
             if (sdRow < Table.RowCount()) {
-                setSummaryRow(column, sdRow,
-                              sdText + QLatin1Char('=') +
-                                  (timeColumn ? FormatMinSec(sd) : WriterFixed(sd, 3)),
-                              groups[g]);
+                QString text = sdText + QLatin1Char('=');
+                if (n > 1)
+                    text += timeColumn ? FormatMinSec(sd) : WriterFixed(sd, 3);
+                setSummaryRow(column, sdRow, text, groups[g]);
                 anyStdDev = true;
             }
-            col.LastValue = sd;
+            if (n > 1 && g + 1 == groups.size())
+                col.LastValue = sd;
         }
     }
     const int q = (anyAverage ? 1 : 0) + (anyStdDev ? 1 : 0);

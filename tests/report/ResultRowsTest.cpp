@@ -214,6 +214,45 @@ TEST(SummaryRows, AButtonFaceCellClosesAGroupAndOnlyTheLastGroupIsSummarised)
     }
 }
 
+// Nothing to average gives an empty average, and one value no deviation: what the grid writes
+// when it recomputes the rows, so ticking a use box never turns a figure into a blank. A store
+// bound to the empty average keeps its value.
+TEST(SummaryRows, NoValuesGiveNoAverageAndOneGivesNoDeviation)
+{
+    TReportRig rig;
+    // Corrected distance fills the end row only; a trigger event time no row of a timed test.
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColCorrected, 16});
+    for (int c : {3, 4}) {
+        rig.Engine.Table.Columns[static_cast<size_t>(c)].ColAvg = true;
+        rig.Engine.Table.Columns[static_cast<size_t>(c)].StdDev = true;
+    }
+    rig.Engine.Table.Columns[3].Offset = 5.0; // a figure no empty average could give
+    TMemoryStore &store = rig.Stores.Store(1);
+    store.CapturedColumn = 4;
+    store.CaptureFlags = TMemoryStore::ColumnAverage;
+    store.Value = 7.0;
+    TimedTests(rig.Conditions, 1.0);
+    rig.Conditions.ContinuousTesting = false;
+    rig.ScanSpeeds(std::vector<double>(30, 36.0), 10);
+    const QString all = rig.Rows().join('\n');
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(ends.size(), 1u) << all.toStdString();
+    const int avgRow = ends[0] + 1;
+    ASSERT_EQ(rig.Cell(ends[0], 3), QStringLiteral("5.00")) << all.toStdString();
+    const auto summary = [&] {
+        return QStringList({rig.Cell(avgRow, 3), rig.Cell(avgRow + 1, 3), rig.Cell(avgRow, 4),
+                            rig.Cell(avgRow + 1, 4)})
+            .join(' ')
+            .toStdString();
+    };
+    const std::string engine = summary();
+    EXPECT_EQ(engine, "Avg=5.00 StDv= Avg= StDv=") << all.toStdString();
+    EXPECT_EQ(store.Value, 7.0);
+    TResultGrid grid(rig.Engine);
+    grid.RefreshSummaryRows(false);
+    EXPECT_EQ(summary(), engine) << "the grid's recompute";
+}
+
 TEST(SummaryRows, ASeparatorRowKeepsEarlierResultsOutOfTheNextAverages)
 {
     TReportRig rig;
