@@ -363,8 +363,9 @@ TEST_F(FileRoutines, DriftLoggerSaveWritesVerticalSpeedExactlyWhenTheSavedRunHas
         EXPECT_EQ(Contents(saved).contains("\r\nVERT_SPEED("), c.Compare);
         ASSERT_TRUE(Load(saved, 3));
         EXPECT_EQ(Model->GetChannelSampleCount(ChVerticalVelocity, 3) > 0, c.Compare);
-        if (c.Compare)
+        if (c.Compare) {
             EXPECT_NEAR(Value(ChVerticalVelocity, 3, 1), -3.6, 1e-5);
+        }
     }
 }
 
