@@ -341,6 +341,21 @@ TEST(RunStatistics, StartSampleCountsAfterAWithdrawnTest)
     }
 }
 
+// One 3 s test with a time line every second, the lines computed but hidden; maths channel 1
+// is channel 1 itself ("C").
+namespace
+{
+void OneTestWithHiddenTimeLines(TReportRig &rig)
+{
+    rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
+    TimedTests(rig.Conditions, 3);
+    rig.Conditions.ContinuousTesting = false;
+    rig.Conditions.LineTimeOn = true;
+    rig.Conditions.LineTimeStep = 1;
+    rig.Conditions.HideLineLines = true;
+}
+} // namespace
+
 // Hidden lines are still computed but never shown: the average on the next shown row covers
 // every sample since the last shown row, not the samples since the hidden line spread over
 // that longer count.
@@ -353,13 +368,8 @@ TEST(AverageBetweenLines, HiddenLinesDoNotDiluteTheAverage)
             s.Channels[0] = 50.0;
         TReportRig rig;
         rig.SetColumns({ColLabel, ColRun, ColTime, type});
-        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
         rig.Engine.Table.Columns[3].AvgBetween = true;
-        TimedTests(rig.Conditions, 3);
-        rig.Conditions.ContinuousTesting = false;
-        rig.Conditions.LineTimeOn = true;
-        rig.Conditions.LineTimeStep = 1;
-        rig.Conditions.HideLineLines = true;
+        OneTestWithHiddenTimeLines(rig);
         rig.Scan(samples, 10);
         const auto ends = RowsWith(rig, T("IDS_TIME_END"));
         ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
@@ -385,13 +395,8 @@ TEST(DeltaColumns, HiddenLinesKeepTheLastShownBase)
             samples[i].Channels[0] = static_cast<double>(i);
         TReportRig rig;
         rig.SetColumns({ColLabel, k.Type, k.Type, 0, 0});
-        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
         rig.Engine.Table.Columns[2].Delta = true;
-        TimedTests(rig.Conditions, 3);
-        rig.Conditions.ContinuousTesting = false;
-        rig.Conditions.LineTimeOn = true;
-        rig.Conditions.LineTimeStep = 1;
-        rig.Conditions.HideLineLines = true;
+        OneTestWithHiddenTimeLines(rig);
         rig.Scan(samples, 10);
         const QString all = rig.Rows().join('\n');
         const auto starts = RowsWith(rig, T("IDS_START"));
