@@ -28,9 +28,10 @@ constexpr int kStandardChannel[FieldCount] = {
 // definition, vertical speed is signed in any width).
 constexpr int kDefaultWidth[FieldCount] = {1, 4, 4, 4, 4, 2, 4, 2, 2, 4, 2};
 
+// The width stands in the last parentheses: a name typed with "(" in it keeps them.
 int WidthOf(std::string_view line)
 {
-    const size_t open = line.find('(');
+    const size_t open = line.rfind('(');
     const size_t close = line.find(')', open == std::string_view::npos ? 0 : open);
     if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1)
         return 0;
@@ -193,7 +194,7 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THead
         if (extra <= ExtraChannels) {
             info.Map.ExtraColumn[static_cast<size_t>(extra)] = col;
             if (slot == 0 || slot == 1) {
-                const size_t open = line.find('(');
+                const size_t open = line.rfind('(');
                 const std::string_view name = line.substr(0, open);
                 info.ExtraNames[static_cast<size_t>(extra)] =
                     FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));

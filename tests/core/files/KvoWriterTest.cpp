@@ -387,10 +387,14 @@ TEST(TknFile, BracketTextReadsBack)
     // The text part is read with the same section rule as a text file: a "[" in a channel's
     // name left the header without its yaw, slip and checksum fields and the file would not
     // load, one in a unit lost the later units and one in a comment lost the comments after
-    // it, the mini logger's name among them.
+    // it, the mini logger's name among them. A "(" in a name must not be taken for the width.
     const struct {
         const char *Name, *Unit, *Comment;
-    } cases[] = {{"A[1]", "V", "plain"}, {"A", "[deg]", "plain"}, {"A", "V", "x [y]"}};
+    } cases[] = {{"A[1]", "V", "plain"},
+                 {"A", "[deg]", "plain"},
+                 {"A", "V", "x [y]"},
+                 {"Oil (bar)", "V", "plain"},
+                 {"Gear(", "V", "plain"}};
     TRunData run;
     run.SampleCount = 3;
     run.B[ChSatellites].assign(3, 9);
@@ -428,6 +432,12 @@ TEST(TknFile, BracketTextReadsBack)
         EXPECT_EQ(header.ExtraNames[3], braced(c.Name));
         EXPECT_EQ(header.ExtraUnits[3], braced(c.Unit));
         EXPECT_EQ(header.ExtraUnits[4], QStringLiteral("U4"));
+        // The field's width follows the name; read from a "(" inside the name, every field
+        // after it lost its place in the record.
+        for (size_t e = 1; e <= 4; ++e)
+            EXPECT_EQ(std::vector<float>(back.Run.Extra[e].begin(), back.Run.Extra[e].begin() + 3),
+                      run.Extra[e])
+                << "extra " << e;
         EXPECT_EQ(back.Scan.Comments.join(u'|'), braced(c.Comment) + QStringLiteral("|DAXO mini"));
         EXPECT_EQ(back.Scan.Logger.LoggerFamily.value_or(0), 8);
     }
