@@ -521,6 +521,7 @@ void TGraphCircuit::SetRunCursor(int slot, int sample)
     if (slot == 1) {
         FCrossHair = QPointF(x, y);
         FCrossHairTrackPoint = point;
+        FCrossHairSample = sample;
     }
 }
 
@@ -630,14 +631,16 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         FView.WholeTracks = false;
         Chart1->replot();
     } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
-        // The current sample is the first track point at the cross-hair.
-        int current = last + 1;
-        for (int i = 0; i <= last; ++i)
+        // Step on from the sample the cross-hair was put on: its drawn position may be held
+        // at the view's edge, and a car standing still leaves many samples on one point.
+        // Without one, the first track point at the cross-hair.
+        int current = FCrossHairSample >= 0 && FCrossHairSample <= last ? FCrossHairSample : -1;
+        for (int i = 0; current < 0 && i <= last; ++i)
             if (track.X[static_cast<size_t>(i)] == FCrossHair.x() &&
-                track.Y[static_cast<size_t>(i)] == FCrossHair.y()) {
+                track.Y[static_cast<size_t>(i)] == FCrossHair.y())
                 current = i;
-                break;
-            }
+        if (current < 0)
+            current = last + 1;
         const int step = (shift ? 100 : 10) * (key == Qt::Key_Left ? -1 : 1);
         crossTo(std::clamp(current + step, 0, last));
     } else if (key == Qt::Key_Up || key == Qt::Key_Down) {

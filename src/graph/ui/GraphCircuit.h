@@ -62,6 +62,8 @@ public:
     // The main run's track point the cross-hair stands for, where the cross-hair itself is
     // kept inside the view: what distances on the map are measured from.
     QPointF CrossHairTrackPoint() const { return FCrossHairTrackPoint; }
+    // The main run's sample the cross-hair was last put on; -1 before any.
+    int CrossHairSample() const { return FCrossHairSample; }
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Align mode: arrow keys move a compare run's track or the overlay. The handler of the
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};
     QPointF FCrossHairTrackPoint{qQNaN(), qQNaN()};
+    int FCrossHairSample = -1;
     QMargins FMinimumMargins; // the axis rectangle's own, which a fit may widen for a while
     // What the view was last set to: its scale (0: none yet), in which size of the plot (none
     // when it had no room yet), and whether it showed the whole tracks.

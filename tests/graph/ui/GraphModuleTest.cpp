@@ -972,6 +972,46 @@ TEST_F(GraphUnderTest, StraightLineDistanceIgnoresTheMapZoom)
     EXPECT_NEAR(between(250, 50), 200.0, 2.0);
 }
 
+TEST_F(GraphUnderTest, MapArrowKeysStepOnFromTheCrossHairsSample)
+{
+    // The cross-hair's sample was found again by its position: a cross-hair held at the edge of
+    // a zoomed map matched no track point and jumped to the run's end, and on a stretch where
+    // the car stood still every step found the first sample of the stretch again.
+    const struct {
+        const char *What;
+        double Kmh;
+        int From;
+        bool Zoomed;
+        std::vector<std::pair<int, int>> Steps; // key, sample after it
+    } cases[] = {
+        {"beyond a zoomed view", 36.0, 250, true, {{Qt::Key_Right, 260}, {Qt::Key_Left, 250}}},
+        {"standing still", 0.0, 0, false, {{Qt::Key_Right, 10}, {Qt::Key_Right, 20}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenGraph();
+        Load(WriteRun("main.kvo", 300, 10.0, c.Kmh, 90.0), 1);
+        TGraphChart *chart = Menu().Chart();
+        TGraphCircuit *map = Menu().Circuit();
+        const TTrack &track = Graph().Run(1)->MapTrack;
+        if (c.Zoomed) {
+            QCustomPlot *plot = map->Plot();
+            plot->xAxis->setRange(track.X[50] - 20, track.X[50] + 20);
+            plot->yAxis->setRange(track.Y[50] - 20, track.Y[50] + 20);
+        }
+        chart->MoveCursor(Graph().TraceXAt(1, c.From));
+        ASSERT_EQ(map->CrossHairSample(), c.From);
+        for (const auto &[key, sample] : c.Steps) {
+            Key(map->Plot(), key);
+            EXPECT_EQ(map->CrossHairSample(), sample);
+            EXPECT_EQ(map->CrossHairTrackPoint(),
+                      QPointF(track.X[size_t(sample)], track.Y[size_t(sample)]));
+        }
+        Menu().Close();
+        Settle();
+    }
+}
+
 class TarvikGraphUnderTest : public GraphUnderTest
 {
 protected:
