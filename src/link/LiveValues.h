@@ -119,13 +119,15 @@ public:
     QString LogFilePrefix;
     QString LogFilePath;
     // What PC logging made the file at `Path` with. Appending writes no header, so a later
-    // window appending to it writes on in these: the header names the speed unit, and the
-    // logger sets the latitude's decimals and what the spare fields hold.
+    // window appending to it writes on in these: the header names the speed unit, the logger
+    // sets the latitude's decimals and what the spare fields hold, and the file loads with the
+    // one decimal separator its first lines show.
     struct TLogFileFormat {
         QString Path;
         uint8_t SpeedUnit = 1;
         uint8_t LoggerFamily = 0;
         int32_t UnitType = 0;
+        char DecimalSeparator = '.';
     };
     TLogFileFormat LogFileFormat;
     int32_t LogIndex = 0;

@@ -309,6 +309,10 @@ void TPcLogWriter::Append()
         FSettings.SpeedUnit = c.LogFileFormat.SpeedUnit;
         FSettings.LoggerFamily = c.LogFileFormat.LoggerFamily;
         FSettings.UnitType = c.LogFileFormat.UnitType;
+        // Not into the settings: a new file this window makes later takes the window's own.
+        FAppendSeparator = c.LogFileFormat.DecimalSeparator;
+    } else {
+        FAppendSeparator.reset();
     }
     auto file = std::make_unique<QFile>(c.LogFilePath);
     struct stat st;
@@ -408,7 +412,7 @@ void TPcLogWriter::WriteSampleLine()
             const long long h = std::llround(std::max(0.0, c.Time) * 100.0);
             char buf[32];
             std::snprintf(buf, sizeof buf, "%02lld%02lld%02lld%c%02lld", h / 360000, h / 6000 % 60,
-                          h / 100 % 60, FSettings.DecimalSeparator, h % 100);
+                          h / 100 % 60, LineSeparator(), h % 100);
             timeText = QString::fromLatin1(buf);
         }
         if (Hooks.StartVoiceTag)
@@ -490,7 +494,7 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
 {
     const TComms &c = FComms;
     const TSampleValues v = ValuesOf(c, previous);
-    const char sep = FSettings.DecimalSeparator;
+    const char sep = LineSeparator();
     const uint8_t family = FSettings.LoggerFamily;
     const int32_t unitType = FSettings.UnitType;
     auto fixed = [&](int i, int d, double value, bool s) {
@@ -850,7 +854,9 @@ bool TPcLogWriter::CreateFile()
         files.SetFileTime(0, now.time().toString(QStringLiteral("hh:mm:ss")));
     }
     c.LogFilePath = path;
-    c.LogFileFormat = {path, FSettings.SpeedUnit, FSettings.LoggerFamily, FSettings.UnitType};
+    FAppendSeparator.reset();
+    c.LogFileFormat = {path, FSettings.SpeedUnit, FSettings.LoggerFamily, FSettings.UnitType,
+                       FSettings.DecimalSeparator};
     c.LogFileOpen = 1;
     c.LogFileKept = 0;
     c.LinesToKeep = LinesToKeep;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TComms;
@@ -137,8 +138,12 @@ private:
     void CloseFile();
     void Fail(TPcLogError error, const QString &detail, int step, const QString &reason = {});
 
+    // The data lines' separator: the file's own while appending to a file made with another.
+    char LineSeparator() const { return FAppendSeparator.value_or(FSettings.DecimalSeparator); }
+
     TComms &FComms;
     TPcLogSettings FSettings;
+    std::optional<char> FAppendSeparator;
     std::unique_ptr<QFile> FFile;
     QString FBaseName;
     // A short file this writer created and left; removed before the next new file.

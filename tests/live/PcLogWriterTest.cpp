@@ -536,6 +536,69 @@ TEST_F(PcLogWriterTest, AppendFromANewWriterKeepsTheFileSpeedUnit)
             << line.toStdString();
 }
 
+// The decimal separator is the program's setting, which may change between the window that
+// made a file and the one that appends to it. The loader reads a whole file with one separator,
+// so lines in the other one would not load back.
+TEST_F(PcLogWriterTest, AppendFromANewWriterKeepsTheFileDecimalSeparator)
+{
+    struct Case {
+        char Made, Appending;
+        // 100.25 km/h in the first file's lines, and in a new file the appending window makes
+        const char *Velocity, *NextFileVelocity;
+    };
+    const Case cases[] = {{',', '.', " 100,250 \r", " 100.250 \r"},
+                          {'.', ',', " 100.250 \r", " 100,250 \r"}};
+    comms.ChannelMask = (1u << 1) | (1u << 4);
+    comms.Velocity = 100.25;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string("made with ") + k.Made);
+        TPcLogSettings made = settings;
+        made.MoveThreshold = 0;
+        made.DecimalSeparator = k.Made;
+        writer = std::make_unique<TPcLogWriter>(comms, made);
+        writer->Clock = [this] { return now; };
+        writer->Start();
+        Feed(10.0, 54);
+        Feed(10.05, 54);
+        writer->Stop();
+        const QString path = comms.LogFilePath;
+
+        TPcLogSettings reopened = made;
+        reopened.DecimalSeparator = k.Appending;
+        writer = std::make_unique<TPcLogWriter>(comms, reopened);
+        writer->Clock = [this] { return now; };
+        writer->Append();
+        Feed(10.1, 54);
+        Feed(10.15, 54);
+        writer->Stop();
+
+        ASSERT_EQ(comms.LogFilePath, path);
+        const QList<QByteArray> lines = DataLines(path);
+        ASSERT_EQ(lines.size(), 4);
+        for (const QByteArray &line : lines)
+            EXPECT_TRUE(line.endsWith(k.Velocity)) << line.toStdString();
+
+        const kvo::TReadResult r = Load(path);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+        EXPECT_EQ(r.BadLines, 0);
+        ASSERT_EQ(r.Run.SampleCount, 4);
+        for (size_t row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_NEAR(kvo::HHMMSSToSecondsOfDay(r.Run.Get(ChTime, row)), 10.0 + 0.05 * row,
+                        0.001);
+            EXPECT_NEAR(r.Run.Get(ChSpeed, row), 100.25, 0.0006);
+        }
+
+        writer->Start();
+        Feed(10.2, 54);
+        writer->Stop();
+        ASSERT_NE(comms.LogFilePath, path);
+        const QList<QByteArray> next = DataLines(comms.LogFilePath);
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_TRUE(next.back().endsWith(k.NextFileVelocity)) << next.back().toStdString();
+    }
+}
+
 // Bits 21 and 22 carry the second yaw sensor on every logger but the family-8 one, which puts
 // its spare value and sensor 1's yaw count there; the family-1 logger has its position quality
 // in bit 22. The header names the sensor's columns so that they load back as its channels.
