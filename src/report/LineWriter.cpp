@@ -295,9 +295,9 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
     return sample;
 }
 
-// A Delta column shows the change since the row before it on screen, as the distance and speed
-// columns do from that row's own values: a hidden line leaves the base where the last shown row
-// put it. A start always sets it, shown or not, so a test never steps from the previous test.
+// A Delta column shows the change since the row before it on screen: a hidden line leaves the
+// base where the last shown row put it. A start always sets it, shown or not, so a test never
+// steps from the previous test.
 bool TReportEngine::MovesDeltaBase() const
 {
     return LineVisible || FLabelClass == TLabelClass::Start;
@@ -480,12 +480,15 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             return;
         const double s = LineSpeedFor(label);
         double value = ColumnStatistic(col, rrVelocity, s, LabelContainsStart(label));
-        // The row's own speed, not a column's statistic of it: a Delta column on the next row
-        // subtracts it, whichever speed column was written last.
-        if (visible)
-            row.RowSpeed = s;
-        if (col.Delta && Table.Row > 0)
-            value -= Table.Rows[static_cast<size_t>(Table.Row - 1)].RowSpeed;
+        // A Delta column steps from the line's own speed, not from a column's statistic of it.
+        // A start shows its speed and sets the base, shown or hidden: the row above may be the
+        // previous test's end or a blank row.
+        if (col.Delta) {
+            if (cls != TLabelClass::Start)
+                value -= col.DeltaBase;
+            if (MovesDeltaBase())
+                col.DeltaBase = s;
+        }
         MathsVariables[2] = value;
         value = value * col.Multiplier + col.Offset;
         // The stores and the next lines take the speed as the cell shows it, as the other

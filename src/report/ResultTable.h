@@ -41,7 +41,6 @@ struct TRowData {
     int32_t RunNumber = 0;
     int32_t FileRunIndex = 0;
     double RowTime = 0.0;
-    double RowSpeed = 0.0;
     QString RowFileName;
     int32_t RowRunNumber = 0;
 };

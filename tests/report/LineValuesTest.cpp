@@ -386,7 +386,11 @@ TEST(DeltaColumns, HiddenLinesKeepTheLastShownBase)
     const struct {
         const char *Name;
         int Type;
-    } cases[] = {{"time", ColTime}, {"channel", 43}, {"maths", 17}, {"distance", ColDistance}};
+    } cases[] = {{"time", ColTime},
+                 {"channel", 43},
+                 {"maths", 17},
+                 {"distance", ColDistance},
+                 {"speed", ColSpeed}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
         // Speed and channel 1 rise one step a sample, so every quantity changes between lines.
@@ -472,5 +476,37 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
         ASSERT_EQ(rows.size(), 2u) << all.toStdString();
         for (int r : rows)
             EXPECT_EQ(rig.Cell(r, 3).toStdString(), "1.00") << all.toStdString();
+    }
+}
+
+// A Delta speed column measures each test's first line from that test's start speed, hidden or
+// not: at +1 km/h a sample, 0.5 s at 10 Hz is 5 km/h, whatever row stands above the line.
+TEST(SpeedColumn, DeltaRestartsAtEachHiddenStart)
+{
+    const struct {
+        const char *Name;
+        bool HideStart;
+        bool NoBlank;
+    } cases[] = {{"hidden start, no blank rows", true, true},
+                 {"hidden start, blank rows", true, false},
+                 {"shown start, no blank rows", false, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColTime, ColSpeed, ColSpeed, 0});
+        rig.Engine.Table.Columns[3].Delta = true;
+        TimedTests(rig.Conditions, 1.0);
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 0.5;
+        rig.Conditions.HideStartLine = k.HideStart;
+        rig.Conditions.NoBlankLine = k.NoBlank;
+        rig.ScanSpeeds(Ramp(20, 80, 1, 0, 0), 10);
+        const QString all = rig.Rows().join('\n');
+        const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_GE(lines.size(), 3u) << all.toStdString();
+        for (const auto &rows : {lines, ends})
+            for (int r : rows)
+                EXPECT_EQ(rig.Cell(r, 3).toStdString(), "5.00") << r << "\n" << all.toStdString();
     }
 }
