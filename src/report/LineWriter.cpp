@@ -271,14 +271,18 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
         return seen(Ring.Stat(ringRow, RunMax));
     if (col.Min)
         return seen(Ring.Stat(ringRow, RunMin));
+    // The span restarts after shown lines only: a hidden line restarting it would leave the
+    // next shown row the extreme since that line, not since the row above it.
     if (col.MaxBetween) {
         const double value = seen(Ring.Stat(ringRow, BetweenMax));
-        Ring.Stat(ringRow, BetweenMax) = StatMaxRestart;
+        if (LineVisible)
+            Ring.Stat(ringRow, BetweenMax) = StatMaxRestart;
         return value;
     }
     if (col.MinBetween) {
         const double value = seen(Ring.Stat(ringRow, BetweenMin));
-        Ring.Stat(ringRow, BetweenMin) = StatMinRestart;
+        if (LineVisible)
+            Ring.Stat(ringRow, BetweenMin) = StatMinRestart;
         return value;
     }
     if (col.AvgFromStart)

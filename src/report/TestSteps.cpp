@@ -155,14 +155,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             if (GateCrossed(s, index))
                 queue("IDS_SPLIT_LINE", 0.0, 0.0, 0.0, s);
     // 13.
-    if (queued > 0) {
-        if ((c.Beep & TTestConditions::BeepAtLine) && OnBeep)
-            OnBeep(TTestConditions::BeepAtLine);
-        for (TMathsState &st : Maths) {
-            st.BetweenMax = StatMaxRestart;
-            st.BetweenMin = StatMinRestart;
-        }
-    }
+    if (queued > 0 && (c.Beep & TTestConditions::BeepAtLine) && OnBeep)
+        OnBeep(TTestConditions::BeepAtLine);
 }
 
 // ---- Ends ----
@@ -524,7 +518,12 @@ void TReportEngine::RestartBetweenLines()
         Ring.Stat(row, BetweenSum) = 0.0;
         Ring.Stat(row, BetweenAverage) = 0.0;
     }
-    for (TMathsState &st : Maths)
+    // The maths channels' maximum and minimum restart here too, after the shown line's columns
+    // read them, so a row shows the extremes of every sample since the row above it on screen.
+    for (TMathsState &st : Maths) {
         st.BetweenSum = st.BetweenAverage = 0.0;
+        st.BetweenMax = StatMaxRestart;
+        st.BetweenMin = StatMinRestart;
+    }
     Data.StatSamplesBetween = 0;
 }

@@ -342,7 +342,7 @@ TEST(RunStatistics, StartSampleCountsAfterAWithdrawnTest)
 }
 
 // One 3 s test with a time line every second, the lines computed but hidden; maths channel 1
-// is channel 1 itself ("C").
+// is the speed ("C").
 namespace
 {
 void OneTestWithHiddenTimeLines(TReportRig &rig)
@@ -508,5 +508,44 @@ TEST(SpeedColumn, DeltaRestartsAtEachHiddenStart)
         for (const auto &rows : {lines, ends})
             for (int r : rows)
                 EXPECT_EQ(rig.Cell(r, 3).toStdString(), "5.00") << r << "\n" << all.toStdString();
+    }
+}
+
+// The maximum and minimum between lines span every sample since the last shown row. In a 3 s
+// test with time lines at 1 s and 2 s, a peak before the first line and a dip before the second
+// show on those lines, or on the end row when the lines are hidden.
+TEST(MaxMinBetweenLines, HiddenLinesDoNotCutTheSpan)
+{
+    for (int type : {43, 17}) {
+        for (bool hidden : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (type == 43 ? "ring channel" : "maths channel")
+                                            << (hidden ? ", hidden lines" : ", shown lines"));
+            auto samples = SpeedRun(std::vector<double>(40, 50.0), 10);
+            for (auto &s : samples)
+                s.Channels[0] = 50.0;
+            // Channel 1 and the speed, which the maths channel reads, peak and dip together.
+            for (auto [i, x] : {std::pair{5, 90.0}, std::pair{15, 10.0}})
+                samples[i].Channels[0] = samples[i].Velocity = x;
+            TReportRig rig;
+            rig.SetColumns({ColLabel, ColTime, type, type});
+            rig.Engine.Table.Columns[2].MaxBetween = true;
+            rig.Engine.Table.Columns[3].MinBetween = true;
+            OneTestWithHiddenTimeLines(rig);
+            rig.Conditions.HideLineLines = hidden;
+            rig.Scan(samples, 10);
+            const QString all = rig.Rows().join('\n');
+            const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+            const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+            ASSERT_EQ(lines.size(), hidden ? 0u : 2u) << all.toStdString();
+            ASSERT_EQ(ends.size(), 1u) << all.toStdString();
+            // Max and min of each shown row after the start, as "max/min".
+            QStringList shown;
+            for (int r : lines)
+                shown << rig.Cell(r, 2) + '/' + rig.Cell(r, 3);
+            shown << rig.Cell(ends[0], 2) + '/' + rig.Cell(ends[0], 3);
+            EXPECT_EQ(shown.join(' ').toStdString(),
+                      hidden ? "90.00/10.00" : "90.00/50.00 50.00/10.00 50.00/50.00")
+                << all.toStdString();
+        }
     }
 }
