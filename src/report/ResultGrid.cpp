@@ -343,15 +343,16 @@ void TResultGrid::TypeIntoColumn(int column)
 
 // ---- Rows ----
 
-void TResultGrid::DeleteRow(int row)
+bool TResultGrid::DeleteRow(int row)
 {
     if (row < FirstDataRow() || row >= Table.RowCount())
-        return;
+        return false;
     for (int r = row; r + 1 < Table.RowCount(); ++r) {
         Table.MoveRow(r + 1, r);
         Table.Rows[static_cast<size_t>(r)] = Table.Rows[static_cast<size_t>(r + 1)];
     }
     Table.Rows.back() = TRowData{};
+    return true;
 }
 
 void TResultGrid::ClearGrid()

@@ -90,7 +90,8 @@ public:
     void TypeIntoColumn(int column);
 
     // ---- Rows ----
-    void DeleteRow(int row);
+    // Moves the rows below `row` up one; false when `row` is no data row (nothing moved).
+    bool DeleteRow(int row);
     // Every result row shown again and emptied, headers kept; writing starts after the comment
     // rows.
     void ClearGrid();

@@ -1275,8 +1275,7 @@ void TRepGen::RowCommand(const QString &item, int tableRow, int column)
         QApplication::clipboard()->setText(
             FGrid.CopyText(top, left, bottom, right, FModel->HiddenRows()));
     } else if (item == QLatin1String("DeleteRow_Item")) {
-        FGrid.DeleteRow(tableRow);
-        FModel->Rebuild();
+        FModel->DeleteRow(tableRow);
     } else if (item == QLatin1String("AssignValueToMemStore")) {
         bool ok = false;
         const double value = FEngine.Table.Text(column, tableRow).toDouble(&ok);

@@ -209,6 +209,21 @@ void TResultGridModel::HideRows(const std::vector<int> &tableRows)
     endResetModel();
 }
 
+void TResultGridModel::DeleteRow(int tableRow)
+{
+    beginResetModel();
+    if (FGrid.DeleteRow(tableRow)) {
+        // The shown rows are table rows: those below the deleted one moved up, and the empty row
+        // the table gained at its end is shown, as empty rows are.
+        std::erase(FRows, tableRow);
+        for (int &r : FRows)
+            if (r > tableRow)
+                --r;
+        FRows.push_back(FGrid.Table.RowCount() - 1);
+    }
+    endResetModel();
+}
+
 std::vector<int> TResultGridModel::HiddenRows() const
 {
     std::vector<int> hidden;

@@ -40,6 +40,8 @@ public:
     // The rows, headers and widths were rebuilt (reset, set-up, hiding).
     void Rebuild();
     void HideRows(const std::vector<int> &tableRows);
+    // Deletes a table row through the grid; the rows below move up with what the view hides.
+    void DeleteRow(int tableRow);
     void ShowAllRows();
     bool RowsHidden() const { return FHidden; }
     // The table rows out of sight, in order (none while all rows are shown).

@@ -63,6 +63,15 @@ print(json.dumps([[str(int(c.value)) if c.ctype == xlrd.XL_CELL_BOOLEAN else c.v
     }
     return rows;
 }
+
+// The lines of the window's results saved as CSV to `path`.
+QStringList SavedCsv(TRepGen &window, const QString &path)
+{
+    EXPECT_TRUE(window.SaveResultsTo(path, TResultFormat::Csv));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
 } // namespace
 
 TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
@@ -292,13 +301,7 @@ TEST_F(ReportWindowFixture, HiddenRowsStayOutOfTheSavedFileAndTheCopy)
     ASSERT_TRUE(
         model.setData(model.index(model.ModelRow(second), 3), Qt::Unchecked, Qt::CheckStateRole));
 
-    const auto saved = [&](const QString &name) {
-        const QString path = Dir.filePath(name);
-        EXPECT_TRUE(window->SaveResultsTo(path, TResultFormat::Csv));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    };
+    const auto saved = [&](const QString &name) { return SavedCsv(*window, Dir.filePath(name)); };
     // The whole grid selected and copied with Ctrl+C, as lines of its first three columns.
     const auto copied = [&] {
         QTableView *view = window->GridView();
@@ -322,6 +325,43 @@ TEST_F(ReportWindowFixture, HiddenRowsStayOutOfTheSavedFileAndTheCopy)
     EXPECT_EQ(saved(QStringLiteral("shown.csv")).join('\n').toStdString(),
               QStringList({header, run1}).join('\n').toStdString());
     EXPECT_EQ(copied().join('\n').toStdString(), "Speed End\t1\t4.90");
+}
+
+// Deleting a row moves the rows below it up; the hidden ones stay hidden and the shown ones
+// shown, on screen as in the saved file.
+TEST_F(ReportWindowFixture, DeletingARowWhileRowsAreHiddenKeepsTheShownRows)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TResultGridModel &model = window->Model();
+    const TResultTable &t = window->Engine().Table;
+    std::vector<int> runs; // the table rows of runs 1 and 2
+    for (int r = 1; r < t.RowCount() && runs.size() < 2; ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            runs.push_back(r);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_TRUE(
+        model.setData(model.index(model.ModelRow(runs[1]), 3), Qt::Unchecked, Qt::CheckStateRole));
+    window->HideRows_ItemClick();
+    ASSERT_EQ(model.ModelRow(runs[1]), -1);
+
+    window->RowCommand(QStringLiteral("DeleteRow_Item"), runs[0], 0);
+    // Run 2 now stands in run 1's row, still out of sight; the row below it is shown.
+    EXPECT_EQ(t.Text(1, runs[0]).toStdString(), "2");
+    EXPECT_EQ(model.ModelRow(runs[0]), -1);
+    EXPECT_GE(model.ModelRow(runs[1]), 0);
+    const QString header = QStringLiteral("Description,Run,Time,Use,Graph");
+    EXPECT_EQ(SavedCsv(*window, Dir.filePath(QStringLiteral("shown.csv"))).join('\n').toStdString(),
+              header.toStdString());
+
+    window->UnHideRows_ItemClick();
+    EXPECT_EQ(SavedCsv(*window, Dir.filePath(QStringLiteral("all.csv"))).join('\n').toStdString(),
+              QStringList({header, QStringLiteral("Speed End,2,2.40,[ ],GRAPH")})
+                  .join('\n')
+                  .toStdString());
 }
 
 TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
