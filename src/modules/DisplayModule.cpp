@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -72,20 +73,20 @@ QString PadNumber(const QString &text, int width)
     return t;
 }
 
-QString TargetNumberText(double value)
+QString TargetNumberText(float value)
 {
-    // The module reads the five characters as a plain number, so an exponent form cut to five
-    // ("9.99999974737875E-5" to "9.999") would be read 100,000 times too large. The general
-    // form is kept where it is fixed notation, so those targets go out as they always have.
-    QString text = FormatGeneral(value, 15, '.');
-    if (text.contains(QLatin1Char('E'))) {
-        text = FormatFixed(value, 30, '.');
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return PadNumber(text, 5).left(5);
+    // The digits are the float's shortest round-trip form: 1.9 held as 1.89999997... must go
+    // out as "001.9", not as the first five characters of its long expansion ("1.899"), or a
+    // saved or written target reads back as a different number. Fixed notation throughout,
+    // since the module reads the five characters as a plain number and "9.999" cut from an
+    // exponent form would be 100,000 times the target.
+    if (!std::isfinite(value))
+        return PadNumber(FormatGeneral(value, 15, '.'), 5).left(5);
+    if (value == 0)
+        value = 0; // no "-0000" for a negative zero
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return PadNumber(QString::fromLatin1(buf, int(result.ptr - buf)), 5).left(5);
 }
 
 QByteArray GateCoordinateBytes(double minutes)

@@ -106,8 +106,9 @@ public:
 QString PadNumber(const QString &text, int width);
 
 // A target number as the module and the settings file hold it: five characters of fixed
-// notation, zero-padded after any sign and cut, never rounded ("000.5", "12.34", "0.000").
-QString TargetNumberText(double value);
+// notation, zero-padded after any sign and cut, never rounded ("000.5", "12.34", "0.000");
+// a float that fits reads back from them as the same float (1.9 as "001.9").
+QString TargetNumberText(float value);
 
 // The gate line bytes: coordinate x 100000 rounded half away from zero, 32-bit, least
 // significant byte first (negative coordinates keep their magnitude through a round trip).

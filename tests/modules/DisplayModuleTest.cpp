@@ -186,6 +186,34 @@ TEST_F(DisplayModuleTest, TargetNumbersNeverGoOutInExponentForm)
     }
 }
 
+// A float such as 1.9 sits just below the typed number (1.89999997...), so its digits cut
+// to five would send "1.899"; what goes out must read back as the same float.
+TEST_F(DisplayModuleTest, TargetNumbersGoOutAsTyped)
+{
+    ASSERT_TRUE(Read());
+    const struct {
+        float Min, Value;
+        const char *Bytes; // 369..378
+    } cases[] = {
+        {1.9f, 9.9f, "001.9009.9"},
+        {-0.7f, 5.1f, "-00.7005.1"},
+        {0.7f, 99.99f, "000.799.99"},
+    };
+    for (const auto &c : cases) {
+        Info.Target.Min = c.Min;
+        Info.Target.Value = c.Value;
+        TDisplayModule display(Info, Messenger);
+        ASSERT_TRUE(display.WriteChanges());
+        EXPECT_EQ(Module.Committed(369, 10), QByteArray(c.Bytes)) << c.Min << " " << c.Value;
+
+        TMFDInfo back;
+        back.Slot = Info.Slot;
+        ASSERT_TRUE(TDisplayModule(back, Messenger).ReadModule());
+        EXPECT_EQ(back.Target.Min, c.Min);
+        EXPECT_EQ(back.Target.Value, c.Value);
+    }
+}
+
 TEST_F(DisplayModuleTest, AFailedWriteCommitsNothingAndTheNextWriteSendsWhatIsPending)
 {
     ASSERT_TRUE(Read());

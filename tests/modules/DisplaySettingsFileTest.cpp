@@ -111,6 +111,26 @@ TEST(DisplaySettingsFile, TargetNumbersNeverGoOutInExponentForm)
     }
 }
 
+// A saved 1.9 must load back as the float the module holds, or the next Apply rewrites a
+// target nobody changed (and with "1.899" at that).
+TEST(DisplaySettingsFile, TargetNumbersGoOutAsTyped)
+{
+    for (const auto &[min, value, want] :
+         {std::tuple{1.9f, -0.7f, "Target - {255 0 0 1 . 9 - 0 0 . 7}"},
+          std::tuple{5.1f, 99.99f, "Target - {255 0 0 5 . 1 9 9 . 9 9}"}}) {
+        TMFDInfo info = Sample();
+        info.Target.Min = min;
+        info.Target.Value = value;
+        const QStringList lines = DisplaySettingsLines(info);
+        EXPECT_EQ(lines[4], QString::fromLatin1(want)) << min << " " << value;
+
+        TMFDInfo loaded = FreshWithSameList();
+        ASSERT_TRUE(ReadDisplaySettings(lines, loaded).Loaded);
+        EXPECT_EQ(loaded.Target.Min, min);
+        EXPECT_EQ(loaded.Target.Value, value);
+    }
+}
+
 TEST(DisplaySettingsFile, CommaFilesAndTheOlderKeyLoad)
 {
     const QStringList lines = {
