@@ -231,7 +231,11 @@ TPresetFields TDisplayEditor::PresetFields(int test) const
         return f;
     const char *r = reinterpret_cast<const char *>(FInfo.PresetTests.data()) +
                     TMFDInfo::PresetTestBytes * (test - 1);
-    f.Name = QString::fromLatin1(r, int(qstrnlen(r, 10))).trimmed();
+    // Only the blank padding goes: blanks in front are part of the name as the module shows
+    // it, and the shown test is stored back on every switch, Apply and Save.
+    f.Name = QString::fromLatin1(r, int(qstrnlen(r, 10)));
+    while (f.Name.endsWith(QLatin1Char(' ')))
+        f.Name.chop(1);
     f.Distance = QString::fromLatin1(r + 11, 5);
     f.Start = QString::fromLatin1(r + 16, 3);
     f.End = QString::fromLatin1(r + 19, 3);

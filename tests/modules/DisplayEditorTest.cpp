@@ -4,6 +4,8 @@
 
 #include "modules/DisplayEditor.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -174,6 +176,27 @@ TEST(DisplayEditor, PresetFieldsFillTheirTwentyThreeBytes)
     editor.SetBeepVelocity(QStringLiteral("5"));
     EXPECT_EQ(QByteArray(info.BeepVelocity.data(), 3), QByteArray("005"));
     EXPECT_TRUE(info.BeepVelocityChanged);
+}
+
+// Switching tests, Apply and Save store the shown test back; a record nobody edited must
+// come back byte for byte, blanks in front of its name included.
+TEST(DisplayEditor, PresetNameKeepsLeadingBlanks)
+{
+    for (const char *name : {"  SPRINT  ", "QUARTERMIL", "Half      ", " A B      "}) {
+        TMFDInfo info;
+        const QByteArray record =
+            QByteArray(name) + QByteArray(1, '\0') + "00402" + "010" + "100" + QByteArray(1, '\1');
+        ASSERT_EQ(record.size(), TMFDInfo::PresetTestBytes);
+        std::memcpy(info.PresetTests.data() + TMFDInfo::PresetTestBytes * 4, record.constData(),
+                    size_t(record.size()));
+        TDisplayEditor editor(info);
+        editor.StorePresetFields(5, editor.PresetFields(5));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(info.PresetTests.data()) +
+                                 TMFDInfo::PresetTestBytes * 4,
+                             TMFDInfo::PresetTestBytes),
+                  record)
+            << name;
+    }
 }
 
 } // namespace
