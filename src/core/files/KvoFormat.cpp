@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/model/UnitsOfMeasurement.h"
 #include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
 
@@ -503,7 +504,12 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
                 };
                 number(rest.substr(0, semi), x);
                 number(rest.substr(semi + 1), y);
-                if (unitName != options.DistanceUnitName) {
+                // The name is in the language the file was saved in; only a name of neither
+                // unit falls back to comparing with the chosen unit's name.
+                const std::optional<TDistanceUnit> named = DistanceUnitOfName(unitName);
+                const TDistanceUnit chosen =
+                    options.DistanceUnit == DistanceFeet ? DistanceFeet : DistanceMetres;
+                if (named ? *named != chosen : unitName != options.DistanceUnitName) {
                     const double f = options.DistanceUnit == 1 ? 1.0 / 0.3048 : 0.3048;
                     x *= f;
                     y *= f;

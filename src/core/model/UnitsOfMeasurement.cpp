@@ -51,6 +51,17 @@ QString DistanceUnitText(int distanceUnit, int language)
     return UnitText(DistanceIds[distanceUnit], language);
 }
 
+std::optional<TDistanceUnit> DistanceUnitOfName(QStringView name)
+{
+    for (const TDistanceUnit unit : {DistanceMetres, DistanceFeet}) {
+        for (int language = 0; language <= 3; ++language) {
+            if (name.compare(DistanceUnitText(unit, language), Qt::CaseInsensitive) == 0)
+                return unit;
+        }
+    }
+    return std::nullopt;
+}
+
 void TUnitsOfMeasurement::SetSpeedUnit(uint8_t value)
 {
     PreviousSpeedUnit = SpeedUnit;

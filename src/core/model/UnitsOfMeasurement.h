@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 enum TSpeedUnit : uint8_t { SpeedMph = 0, SpeedKmh = 1, SpeedKnots = 2 };
 enum TDistanceUnit : uint8_t { DistanceMetres = 0, DistanceFeet = 1 };
@@ -39,6 +40,9 @@ public:
 // anything unknown.
 QString SpeedUnitText(int speedUnit, int language);
 QString DistanceUnitText(int distanceUnit, int language);
+// The distance unit a name stands for in any of the languages, letter case aside: a file keeps
+// the name of the language it was saved in, whatever language reads it back.
+std::optional<TDistanceUnit> DistanceUnitOfName(QStringView name);
 
 // Option language 0..3 as translation-table language 1..4; anything else gives 1.
 int TranslationLanguageIndex(int language);

@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/files/KvoReader.h"
+#include "core/files/KvoWriter.h"
+#include "core/model/UnitsOfMeasurement.h"
 #include "platform/Progress.h"
+#include "platform/Win1252.h"
 #include "test_support.h"
 
 using namespace kvo;
@@ -357,6 +361,72 @@ TEST(KvoReader, CommentKeys)
     const TReadResult firmware =
         Read(MakeKvo({"velocity kmh"}, rows, "GPS Firmware : 3.01 build 7"));
     EXPECT_EQ(firmware.Scan.Logger.GPSFirmware.value_or(QString()), QStringLiteral("3.01"));
+}
+
+// The offsets of a compare run read from its comment line, in the interface language and
+// distance unit given, as the loader sets them.
+std::pair<double, double> ReadTrackOffsets(const QString &commentLine, int language, int unit)
+{
+    TReadSettings settings;
+    settings.Slot = 2;
+    settings.DistanceUnitName = DistanceUnitText(unit, language);
+    settings.Derived.Units.DistanceUnit = unit;
+    const QByteArray line = ToWin1252(commentLine);
+    const TReadResult r = ReadLoggedData(
+        MakeKvo({"velocity kmh"}, {"1", "2"}, "Log Rate (Hz) : 10\r\n" + line.toStdString()),
+        settings, {});
+    return {r.Scan.TrackOffsetX.value_or(NAN), r.Scan.TrackOffsetY.value_or(NAN)};
+}
+
+// A run saved under one interface language must keep its offsets when it is loaded under
+// another: "mètres" is the same unit as "metres", and only metres against feet converts.
+TEST(TrackOffsetComment, UnitNamesOfEveryLanguageConvertOnlyBetweenUnits)
+{
+    for (int fileLanguage = 0; fileLanguage < 4; ++fileLanguage) {
+        for (int fileUnit : {DistanceMetres, DistanceFeet}) {
+            // The line exactly as a save in that language writes it.
+            const QString line =
+                PrepareSaveComments({}, QString(), DistanceUnitText(fileUnit, fileLanguage), 12.5,
+                                    -4.0, '.')
+                    .constLast();
+            for (int language = 0; language < 4; ++language) {
+                for (int unit : {DistanceMetres, DistanceFeet}) {
+                    const double f = fileUnit == unit       ? 1.0
+                                     : unit == DistanceFeet ? 1.0 / 0.3048
+                                                            : 0.3048;
+                    const auto [x, y] = ReadTrackOffsets(line, language, unit);
+                    EXPECT_NEAR(x, 12.5 * f, 1e-9) << line.toStdString() << " read in language "
+                                                   << language << ", unit " << unit;
+                    EXPECT_NEAR(y, -4.0 * f, 1e-9) << line.toStdString() << " read in language "
+                                                   << language << ", unit " << unit;
+                }
+            }
+        }
+    }
+}
+
+TEST(TrackOffsetComment, UnitNameIsRecognisedInAnyCaseAndAnOtherNameConvertsAsBefore)
+{
+    const struct {
+        const char *Line; // UTF-8; written to the file in the writer's code page
+        int Language;
+        int Unit;
+        double Factor;
+    } cases[] = {
+        {"Track Offset (METRES):10;20", 0, DistanceMetres, 1.0},
+        {"Track Offset (M\xC3\x88TRES):10;20", 2, DistanceMetres, 1.0},
+        {"Track Offset (Pieds):10;20", 3, DistanceFeet, 1.0},
+        {"Track Offset (FEET):10;20", 1, DistanceMetres, 0.3048},
+        // A name of neither unit converts whenever it is not the chosen unit's own name.
+        {"Track Offset (yards):10;20", 0, DistanceMetres, 0.3048},
+        {"Track Offset (yards):10;20", 0, DistanceFeet, 1.0 / 0.3048},
+        {"Track Offset ():10;20", 7, DistanceMetres, 1.0}, // unknown language: empty name
+    };
+    for (const auto &c : cases) {
+        const auto [x, y] = ReadTrackOffsets(QString::fromUtf8(c.Line), c.Language, c.Unit);
+        EXPECT_NEAR(x, 10.0 * c.Factor, 1e-9) << c.Line;
+        EXPECT_NEAR(y, 20.0 * c.Factor, 1e-9) << c.Line;
+    }
 }
 
 TEST(KvoReader, EmptyCommentsGetTheFourDefaultLines)
