@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 Q_LOGGING_CATEGORY(lcMathsChannel, "graph.maths")
@@ -516,6 +517,17 @@ void FillConstant(long double *out, int count, size_t stride, long double value)
     for (int i = 0; i < count; ++i)
         out[size_t(i) * stride] = value;
 }
+
+// The channel holds floats, so a result that is finite as a double can still be out of reach
+// (90^20 is 1.2e39): it is stored as 0 like any other failed evaluation, and an accumulative
+// sum starts again from there rather than staying infinite to the end of the run. Tested before
+// the conversion, which is undefined for a value out of the float's range.
+float StoredSample(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<float>::max())
+               ? float(value)
+               : 0.0f;
+}
 } // namespace
 
 TMathsGenerationError TMathsChannelGenerator::Begin()
@@ -642,7 +654,7 @@ void TMathsChannelGenerator::StepBlock(int count)
             const int i = from + j;
             const double value = double(x[size_t(j) * variables]);
             const double rate = i == 0 ? 0.0 : (value - FPrevious) * FRate;
-            out[size_t(i)] = std::isfinite(rate) ? float(rate) : 0.0f;
+            out[size_t(i)] = StoredSample(rate);
             FPrevious = value;
         }
     } else {
@@ -655,7 +667,7 @@ void TMathsChannelGenerator::StepBlock(int count)
                 double sum = double(v);
                 if (FAccumulative && i > 0)
                     sum += double(out[size_t(i - 1)]);
-                stored = float(sum);
+                stored = StoredSample(sum);
             }
             out[size_t(i)] = stored;
         }

@@ -158,6 +158,34 @@ TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
     }
 }
 
+TEST_F(MathsChannel, FloatOverflowStoresZero)
+{
+    // The channel holds floats: a result that is finite as a double but beyond the float range
+    // is stored as 0, and an accumulative sum carries on from there.
+    struct TCase {
+        const char *Text;
+        bool Accumulative;
+        std::vector<double> Speed;
+        std::vector<float> Expected;
+    } const cases[] = {
+        // 90^20 = 1.2e39.
+        {"c^20", false, {2, 90, 2}, {1048576, 0, 1048576}},
+        {"c^20", true, {2, 90, 2}, {1048576, 0, 1048576}},
+        // Each term fits, the sum does not.
+        {"c", true, {3e38, 3e38, 1}, {3e38f, 0, 1}},
+        // A step of 1e38 in a tenth of a second.
+        {"ROC C", false, {1, 3, 1e38, 1e38}, {0, 20, 0, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Text << (c.Accumulative ? " accumulative" : ""));
+        LoadSpeed(c.Speed);
+        const std::vector<float> values = Generate(QLatin1String(c.Text), c.Accumulative);
+        ASSERT_EQ(values.size(), c.Expected.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], c.Expected[i]) << i;
+    }
+}
+
 TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
 {
     LoadSpeed({1, 2, 3});
