@@ -234,6 +234,12 @@ void TMathsFunctions::CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgres
     TStandardChannelInfo_Double &deviation = channels.CentreLineDeviation;
     const int32_t n = model.FileData.GetSampleCount(slot);
 
+    // The deviation is worked out from the heading and speed of each sample. A run that lacks
+    // either has nothing to work it from (the missing samples would read as 0, a heading due
+    // north), and its channel is either empty or the column the logger wrote: both are kept.
+    if (channels.Heading.GetSampleCount(slot) < n || channels.Speed.GetSampleCount(slot) < n)
+        return;
+
     // A deviation array shorter than the run would silently drop the tail of the result.
     if (deviation.GetSampleCount(slot) < n)
         deviation.SetSampleCount(slot, n);

@@ -640,6 +640,37 @@ TEST_F(DeviationTest, AlsoSlot0WritesTheWorkingCopy)
     EXPECT_EQ(Deviation(1), (std::vector<double>{0, 1, 2}));
 }
 
+TEST_F(DeviationTest, RefreshWithoutHeadingLeavesTheChannelAsItWas)
+{
+    // A run missing heading or speed has nothing to work the deviation from; what the channel
+    // holds (nothing, or the column the logger wrote) must survive a change of the reference.
+    const std::vector<double> logged{0.4, 0.5, 0.7, 0.6};
+    struct Case {
+        const char *name;
+        size_t headingSamples;
+        size_t speedSamples;
+        std::vector<double> deviation;
+    } const cases[] = {
+        {"time and speed only", 0, 4, {}},
+        {"a logged column, no heading", 0, 4, logged},
+        {"a logged column, no speed", 4, 0, logged},
+        {"a heading shorter than the run", 2, 4, logged},
+    };
+    TStandardChannel &ch = model->StandardChannel;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->DeviationHeading = 90.0;
+        MakeRun(4, 0.0, 36.0);
+        ch.Heading.Values[1].resize(c.headingSamples);
+        ch.Speed.Values[1].resize(c.speedSamples);
+        for (int slot : {0, 1})
+            ch.CentreLineDeviation.Values[size_t(slot)] = c.deviation;
+        maths.CalcCentreLineDeviation(true, 1);
+        EXPECT_EQ(Deviation(1), c.deviation);
+        EXPECT_EQ(Deviation(0), c.deviation);
+    }
+}
+
 TEST_F(DeviationTest, WithoutLogRateTheDeviationIsUnknown)
 {
     model->DeviationHeading = 90.0;
