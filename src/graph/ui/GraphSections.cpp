@@ -134,15 +134,10 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     std::array<TGraphChannelInfo, GraphChannelCount> before = g.ChannelInfos;
     const int speedSmoothing = g.SpeedSmoothing;
     g.BuildChannelInfos(1);
-    std::vector<int> resmooth, rescale;
-    for (int c = 0; c < GraphChannelCount; ++c) {
-        const TGraphChannelInfo &was = before[size_t(c)], &now = g.ChannelInfos[size_t(c)];
-        if (now.Smoothing != was.Smoothing)
+    std::vector<int> resmooth;
+    for (int c = 0; c < GraphChannelCount; ++c)
+        if (g.ChannelInfos[size_t(c)].Smoothing != before[size_t(c)].Smoothing)
             resmooth.push_back(c);
-        if (now.Smoothing != was.Smoothing || now.Visible != was.Visible ||
-            now.AxisIndex != was.AxisIndex)
-            rescale.push_back(c);
-    }
     // Each run's channels are smoothed from the file slot's samples into the run's own
     // arrays: the runs share nothing, so they are done side by side.
     std::vector<std::future<void>> smoothing;
@@ -163,8 +158,9 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     }
     for (std::future<void> &f : smoothing)
         f.get();
-    for (int c : rescale)
-        g.RescaleAxis(c, 1);
+    // The channel infos took the ranges the file was saved with, which belong to the runs shown
+    // then: every automatic axis spans the runs shown now, as when the graph is opened.
+    g.FitAllAxes();
     if (TGraphChart *chart = menu.Chart()) {
         chart->ApplyMargins();
         chart->PrepareSeries();

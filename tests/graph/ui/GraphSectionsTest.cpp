@@ -204,6 +204,39 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphChangesItsDisplayWithoutReadingTheR
     EXPECT_EQ(Graph().CursorStyles[1], 7);
 }
 
+// An open graph rebuilt from a file shows its runs as a fresh open would: the range an
+// automatic axis was saved with belongs to whatever run was shown then.
+TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphFitsItsAutomaticAxesToTheRuns)
+{
+    std::vector<TLine> lines = SteadyLines(200, 10.0, 60.0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i].Height = 300.0 + 50.0 * double(i) / double(lines.size() - 1);
+    const QString main = FDir.filePath(QStringLiteral("hill.kvo"));
+    {
+        QFile file(main);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(lines, 10.0));
+    }
+    Load(main, 1);
+    OpenGraph();
+    Menu().ShowChannel(3, true);
+    ASSERT_EQ(Graph().ChannelInfos[3].AxisIndex, 3);
+    ASSERT_TRUE(Graph().ChannelInfos[3].AxisAutomatic);
+
+    // The height channel as it stands; only its axis's saved range differs.
+    Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), ChannelAxis, QString(),
+           QStringLiteral("[Channel / Axis]"),
+           QStringLiteral("Extra Axis 3 - {120 100 0 0 0 -1 -1 (Height (m))}"),
+           QStringLiteral("Height - {-1 3 0 clRed clRed clRed clRed}"), QString()});
+    const TGraphChannelInfo &axis = Graph().ChannelInfos[3];
+    ASSERT_TRUE(axis.AxisAutomatic);
+    EXPECT_LE(axis.AxisMinimum, 300.0);
+    EXPECT_GE(axis.AxisMaximum, 350.0);
+    const QCPRange shown = Menu().Chart()->CustomAxis(3)->range();
+    EXPECT_LE(shown.lower, 300.0);
+    EXPECT_GE(shown.upper, 350.0);
+}
+
 TEST_F(GraphSectionsUi, ASpeedSmoothingFromAFileReachesEveryRun)
 {
     // Each run was last smoothed with 0; the file asks for 1, which no run has had.
