@@ -5,11 +5,13 @@
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphMenu.h"
+#include "graph/ui/GraphSections.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 #include "platform/chart/ChartExport.h"
 #include "platform/widgets/Shell.h"
+#include "platform/widgets/ThemeColours.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -101,13 +103,32 @@ bool ApplyAxis(QCPAxis &axis, const TAxisProperties &p)
     return true;
 }
 
+QColor ChartBackgroundOf(const TAdvancedGraph &graph)
+{
+    // As the chart draws it: a theme colour is the palette's.
+    return DrawnColour(graph.PanelColour, QPalette::Window);
+}
+
+bool SetChartBackground(TAdvancedGraph &graph, const QColor &chosen)
+{
+    if (!chosen.isValid() || chosen.rgb() == ChartBackgroundOf(graph).rgb())
+        return false;
+    graph.PanelColour =
+        uint32_t(chosen.red()) | (uint32_t(chosen.green()) << 8) | (uint32_t(chosen.blue()) << 16);
+    graph.PanelGradientVisible = false;
+    return true;
+}
+
 void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
 {
     TGraphModuleData &settings = menu.Graph().Settings;
+    // The panel a file loaded and a save writes; without the graph's settings keeper (never
+    // while the graph is installed) the editor works on the defaults.
+    TGraphSettingsKeeper *keeper = TGraphSettingsKeeper::Of(menu.Shell());
+    TAdvancedGraph unkept;
+    TAdvancedGraph &look = keeper ? keeper->Advanced : unkept;
     TChartProperties p;
-    // QCustomPlot keeps its background brush to itself; the editor remembers what it set.
-    const QVariant kept = plot.property("backgroundColour");
-    p.Background = kept.isValid() ? kept.value<QColor>() : QColor(Qt::white);
+    p.Background = ChartBackgroundOf(look);
     p.Grid = plot.xAxis->grid()->visible();
     p.LineWidth = 1;
     for (int i = 0; i < plot.graphCount(); ++i)
@@ -118,7 +139,9 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
     QDialog dialog(menu.Shell().MainWidget());
     dialog.setWindowTitle(EditorText("IDS_CHARTEDITOR"));
     auto *form = new QFormLayout(&dialog);
-    form->addRow(EditorText("IDS_BACKGROUND"), ColourButton(&dialog, p.Background));
+    QPushButton *background = ColourButton(&dialog, p.Background);
+    background->setObjectName(QStringLiteral("Background"));
+    form->addRow(EditorText("IDS_BACKGROUND"), background);
     auto *grid = new QCheckBox(&dialog);
     grid->setChecked(p.Grid);
     form->addRow(EditorText("IDS_GRIDLINES"), grid);
@@ -159,8 +182,8 @@ void RunChartEditor(TGraphMenu &menu, QCustomPlot &plot)
         return;
     QSpinBox *left = margin[0], *right = margin[1], *top = margin[2], *bottom = margin[3];
 
-    plot.setBackground(p.Background);
-    plot.setProperty("backgroundColour", p.Background);
+    if (SetChartBackground(look, p.Background))
+        plot.setBackground(ChartBackgroundOf(look));
     for (QCPAxis *axis : plot.axisRect()->axes())
         if (axis->axisType() == QCPAxis::atBottom || axis == plot.yAxis)
             axis->grid()->setVisible(grid->isChecked());

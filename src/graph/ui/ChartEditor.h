@@ -10,6 +10,7 @@
 class QCPAxis;
 class QCustomPlot;
 class TGraphMenu;
+struct TAdvancedGraph;
 
 struct TAxisProperties {
     QString Title;
@@ -28,6 +29,14 @@ struct TChartProperties {
     int LineWidth = 1;
     QMargins Margins; // percent of the chart's width (left, right) and height (top, bottom)
 };
+// The chart's background is the panel of the advanced graph settings, which a file loads and
+// saves: the editor offers the colour the panel holds, and a colour other than that one
+// replaces it and the panel's gradient (the editor offers a plain colour only). The colour it
+// offered, taken back unchanged, leaves the panel as it was, gradient and theme colour
+// included; false then.
+QColor ChartBackgroundOf(const TAdvancedGraph &graph);
+bool SetChartBackground(TAdvancedGraph &graph, const QColor &chosen);
+
 // The largest margin the chart applies.
 inline constexpr int MaxChartMarginPercent = 45;
 

@@ -11,6 +11,7 @@
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/SplitFileCommands.h"
+#include "platform/ColourNames.h"
 #include "platform/MessageHub.h"
 #include "platform/Translations.h"
 
@@ -586,6 +587,37 @@ TEST(ChartEditor, AnAxisKeepsItsRangeWhenTheMaximumIsNotAboveTheMinimum)
     const TAxisProperties read = ReadAxis(*plot.xAxis);
     EXPECT_FALSE(read.Visible);
     EXPECT_EQ(read.Colour, QColor(Qt::blue));
+}
+
+// The editor offers one plain colour: taking back the one it offered must not lose what the
+// panel holds beyond it, while another colour replaces the panel's gradient too.
+TEST(ChartEditor, OnlyAChangedBackgroundReplacesThePanelsColourAndGradient)
+{
+    const uint32_t themeFace = SystemColourFlag | 15;
+    TAdvancedGraph themed;
+    themed.PanelColour = themeFace;
+    const struct {
+        const char *Name;
+        uint32_t Panel;
+        QColor Chosen;
+        bool Changed;
+        uint32_t PanelAfter;
+        bool GradientAfter;
+    } cases[] = {
+        {"offered colour back", 0xC0FFFF, QColor(255, 255, 192), false, 0xC0FFFF, true},
+        {"theme colour back", themeFace, ChartBackgroundOf(themed), false, themeFace, true},
+        {"another colour", 0xC0FFFF, QColor(Qt::red), true, 0x0000FF, false},
+        {"nothing chosen", 0xC0FFFF, QColor(), false, 0xC0FFFF, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAdvancedGraph a;
+        a.PanelColour = c.Panel;
+        a.PanelGradientVisible = true;
+        EXPECT_EQ(SetChartBackground(a, c.Chosen), c.Changed);
+        EXPECT_EQ(a.PanelColour, c.PanelAfter);
+        EXPECT_EQ(a.PanelGradientVisible, c.GradientAfter);
+    }
 }
 
 TEST_F(GraphCommandsTest, StartFinishItemsActAsTheChartKeysAndSplitInfoFollowsItsItem)

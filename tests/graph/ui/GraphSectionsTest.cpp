@@ -10,8 +10,13 @@
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphSections.h"
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -52,6 +57,47 @@ protected:
         const QStringList messages = files.Apply(offered);
         Settle();
         return messages;
+    }
+
+    // Runs Chart Set-up (modal, as its colour dialog is: their event loops do the clicking).
+    // `choose` sees the colour dialog the Background button opens and sets what it picks;
+    // the colour dialog and the editor are then both accepted.
+    void ChartSetup(const std::function<void(QColorDialog &)> &choose)
+    {
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(editor);
+            QTimer::singleShot(0, [&] {
+                auto *colours = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(colours);
+                choose(*colours);
+                colours->accept();
+            });
+            editor->findChild<QPushButton *>(QStringLiteral("Background"))->click();
+            editor->accept();
+        });
+        Menu().Commands()->findChild<QAction *>(QStringLiteral("ChartSetup_Item"))->trigger();
+        Settle();
+    }
+
+    // The chart's own colour, inside its edge and beside the axes.
+    QColor ChartColour()
+    {
+        QCustomPlot &plot = *Menu().Chart()->Plot();
+        plot.replot();
+        const QImage image = plot.toPixmap().toImage();
+        return image.pixelColor(4, image.height() / 2);
+    }
+
+    QString PanelRecordSaved()
+    {
+        const QString path = FDir.filePath(QStringLiteral("look.hcf"));
+        QString message;
+        EXPECT_TRUE(Files().Save(path, {Advanced}, message)) << message.toStdString();
+        for (const QString &line : ReadConfigLines(path).value_or(QStringList()))
+            if (line.startsWith(QLatin1String("Panel - {")))
+                return line;
+        return QString();
     }
 
     QString RunIn(const char *folder, const char *name, int count, double kmh)
@@ -235,6 +281,43 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphFitsItsAutomaticAxesToTheRuns)
     const QCPRange shown = Menu().Chart()->CustomAxis(3)->range();
     EXPECT_LE(shown.lower, 300.0);
     EXPECT_GE(shown.upper, 350.0);
+}
+
+// The chart's colour chosen in Chart Set-up is the one a saved file keeps, and so the one the
+// graph shows when it opens again.
+TEST_F(GraphSectionsUi, TheChartSetUpsBackgroundIsWrittenInThePanelRecord)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    ChartSetup([](QColorDialog &colours) { colours.setCurrentColor(Qt::red); });
+    EXPECT_EQ(ChartColour(), QColor(Qt::red));
+    EXPECT_TRUE(PanelRecordSaved().startsWith(QLatin1String("Panel - {clRed ")))
+        << PanelRecordSaved().toStdString();
+
+    Menu().Close();
+    Settle();
+    OpenGraph();
+    EXPECT_EQ(ChartColour(), QColor(Qt::red));
+}
+
+// A chart coloured by a file shows that colour in Chart Set-up, and OK without a change keeps
+// it, on the chart and in the next file saved.
+TEST_F(GraphSectionsUi, TheChartSetUpsOkWithoutChangesKeepsAFileLoadedPanelColour)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), Advanced, QString(),
+           QStringLiteral("[Advanced Graph]"),
+           QStringLiteral("Panel - {$00C0FFFF 0 0 0 2 1 0 0 clWhite clYellow}"), QString()});
+    const QColor lightYellow(255, 255, 192);
+    ASSERT_EQ(ChartColour(), lightYellow);
+
+    QColor offered;
+    ChartSetup([&offered](QColorDialog &colours) { offered = colours.currentColor(); });
+    EXPECT_EQ(offered, lightYellow);
+    EXPECT_EQ(ChartColour(), lightYellow);
+    EXPECT_TRUE(PanelRecordSaved().startsWith(QLatin1String("Panel - {$00C0FFFF ")))
+        << PanelRecordSaved().toStdString();
 }
 
 TEST_F(GraphSectionsUi, ASpeedSmoothingFromAFileReachesEveryRun)
