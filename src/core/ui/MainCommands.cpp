@@ -323,8 +323,16 @@ void TMain::RecalcCentreLineDeviation()
 void TMain::SetGateWidth(const QString &text)
 {
     TGlobalVariables *model = GlobalVariables;
-    const auto value = ParseDouble(QStringView(text).trimmed());
+    const QStringView typed = QStringView(text).trimmed();
+    const auto value = ParseDouble(typed);
     if (!model || !value)
+        return;
+    // The editors are filled with the width rounded to two decimals and hand that text back when
+    // the user accepts it untouched. Storing it would move the width nobody changed: 25 m shows
+    // as "82.02" ft, which is 24.9997 m; 10 ft typed earlier is 3.048 m and shows as "3.05".
+    QString shown;
+    GateWidthCaption(&shown);
+    if (typed == shown)
         return;
     double metres = *value;
     if (model->UnitsOfMeasurement.DistanceUnit == DistanceFeet)

@@ -291,6 +291,46 @@ TEST_F(MainCommands, GateWidthIsKeptInMetres)
     EXPECT_EQ(FMain->MaxSplitsCaption(), QStringLiteral("Set maximum number of splits - 20"));
 }
 
+// The editors hand back the text they were filled with; accepting it must not round the width to
+// what two decimals can say.
+TEST_F(MainCommands, GateWidthAcceptedUnchangedKeepsItsMetres)
+{
+    const struct {
+        TDistanceUnit unit;
+        double metres;
+        const char *shown;
+        const char *typed;
+        double typedMetres;
+    } cases[] = {
+        {DistanceFeet, 25.0, "82.02", "82.03", 82.03 * 0.3048},
+        {DistanceMetres, 3.048, "3.05", "3.06", 3.06},
+    };
+    for (const auto &c : cases) {
+        GlobalVariables->UnitsOfMeasurement.SetDistanceUnit(c.unit);
+        GlobalVariables->SplitInfo.GateWidth = c.metres;
+        TRegistryRoutines::ReadWriteFloat(Sections::LapTiming, u"Gate Width", true, RegWrite,
+                                          c.metres);
+        const auto storedForm = [] {
+            return SettingsStore::Read(Sections::LapTiming, u"Gate Width").Encode().toStdString();
+        };
+        const std::string stored = storedForm();
+        QString shown;
+        FMain->GateWidthCaption(&shown);
+        ASSERT_EQ(shown, QLatin1String(c.shown)) << c.metres;
+
+        FMain->SetGateWidth(shown);
+        EXPECT_EQ(GlobalVariables->SplitInfo.GateWidth, c.metres) << c.shown;
+        EXPECT_EQ(storedForm(), stored) << c.shown;
+
+        FMain->SetGateWidth(QLatin1String(c.typed));
+        EXPECT_DOUBLE_EQ(GlobalVariables->SplitInfo.GateWidth, c.typedMetres) << c.typed;
+        EXPECT_DOUBLE_EQ(TRegistryRoutines::ReadWriteFloat(Sections::LapTiming, u"Gate Width",
+                                                           false, RegRead, 0),
+                         c.typedMetres)
+            << c.typed;
+    }
+}
+
 TEST_F(MainCommands, ADraggedWindowSnapsToTheWorkAreaEdgeFrom19PixelsNot20)
 {
     FMain->show();
