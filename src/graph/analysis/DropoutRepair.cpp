@@ -146,11 +146,15 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
     auto at = [&](long long i) -> const TSample & {
         return i >= 0 && i < static_cast<long long>(s.size()) ? s[static_cast<size_t>(i)] : None;
     };
-    // A time of 000000.00 is also what a line without a time reads; one period after the
-    // sample before, it is the clock passing midnight, a real sample.
+    // A time of 000000.00 is also what a line without a time reads. One period after the sample
+    // before, or one period before the sample after (samples lost just before midnight leave
+    // only the second witness), it is the clock passing midnight, a real sample.
     auto midnightTick = [&](long long i) {
-        return at(i).Time == 0.0 && at(i - 1).Time != 0.0 && rate > 0.0 &&
-               TimeToSeconds(at(i - 1).Time) + 1.0 / rate >= SecondsPerDay - 0.005;
+        if (at(i).Time != 0.0 || at(i - 1).Time == 0.0 || rate <= 0.0)
+            return false;
+        const double period = 1.0 / rate;
+        return TimeToSeconds(at(i - 1).Time) + period >= SecondsPerDay - 0.005 ||
+               std::abs(TimeToSeconds(at(i + 1).Time) - period) < 0.005;
     };
     // The last sample is the last cur: there is no sample after it to repair towards.
     for (long long cur = 1; cur <= static_cast<long long>(s.size()) - 1; ++cur) {

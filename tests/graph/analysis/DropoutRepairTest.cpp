@@ -338,6 +338,58 @@ TEST_F(DropoutRepair, MidnightIsNotADropout)
     EXPECT_EQ(CountDropouts(), 0);
 }
 
+// A logged 000000.00 reads like a line without a time; the sample after it tells them apart,
+// also when samples were lost just before midnight.
+TEST_F(DropoutRepair, AGapEndingAtTheMidnightTickKeepsTheLoggedMidnightSample)
+{
+    struct TCase {
+        const char *Name;
+        double Start;  // seconds of day of the first line; line 100 falls 10 s later
+        bool Midnight; // line 100 is the clock passing midnight, else a line that lost its time
+        int Repaired;
+    } const cases[] = {
+        // 23:59:59.5, four lost, 00:00:00.0, 00:00:00.1: the logged midnight sample stays.
+        {"midnight tick", 86390.0, true, 4},
+        // 10:20:39.5, four lost, a line without time, 10:20:40.1: it goes, and five are filled.
+        {"line without time", 37230.0, false, 5},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(200, 10, 60, 45, c.Start);
+        lines[100].Time = 0;
+        lines[100].Extra = 999;
+        lines[100].VerticalKmh = 7.5;
+        lines.erase(lines.begin() + 96, lines.begin() + 100);
+        Load(lines, 10, SpeedKmh, true);
+        const kvo::TRunData before = Snapshot(0);
+        ASSERT_EQ(Value(ChTime, 96), 0.0);
+        if (c.Midnight)
+            EXPECT_EQ(CountDropouts(), 4);
+        EXPECT_EQ(Repair(), c.Repaired);
+        ASSERT_EQ(Count(), 200);
+        for (int k = 1; k <= c.Repaired; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(Value(ChTime, 95 + k), SteadyLines(200, 10, 60, 45, c.Start)[95 + k].Time,
+                        1e-6);
+            EXPECT_EQ(Value(ChBit5Flag, 95 + k), 1);
+        }
+        if (c.Midnight) {
+            EXPECT_EQ(Value(ChTime, 100), 0.0);
+            EXPECT_EQ(Value(ChBit5Flag, 100), 0);
+            EXPECT_EQ(Value(ChSatellites, 100), 9);
+            EXPECT_EQ(Value(ChSpeed, 100), before.D[ChSpeed][96]);
+            EXPECT_EQ(Value(ChLatitude, 100), before.D[ChLatitude][96]);
+            EXPECT_EQ(Value(ChVerticalVelocity, 100), before.F[ChVerticalVelocity][96]);
+            EXPECT_EQ(Snapshot(0).Extra[1][100], 999);
+        } else {
+            for (int i = 0; i < 200; ++i)
+                ASSERT_NE(Snapshot(0).Extra[1][i], 999) << i;
+        }
+        EXPECT_EQ(Value(ChTime, 101), before.D[ChTime][97]);
+        EXPECT_EQ(CountDropouts(), 0);
+    }
+}
+
 TEST_F(DropoutRepair, ARunEndingAtSpeedKeepsItsLastSample)
 {
     Load(SteadyLines(100, 10, 60), 10);
