@@ -327,8 +327,9 @@ TEST_F(ModuleScanOverSim, ARenamedLoggedChannelReachesItsSlot)
         Sim.ClearWriteTrace();
         ASSERT_TRUE(Scan().WriteCANLogChannels(false));
         EXPECT_EQ(Sim.Memory(1536 + 26, 19), QByteArray("Wheel RR\0\0rpm\0\0\0\0\0\0", 19));
-        if (!otherTick)
+        if (!otherTick) {
             EXPECT_EQ(Sim.WriteTrace(), (QList<TSimWrite>{{1562, 26}})) << "that slot alone";
+        }
         ASSERT_EQ(Live.AvailableCAN.size(), 2);
         EXPECT_EQ(Live.AvailableCAN[1].Name, QStringLiteral("Wheel RR"));
         EXPECT_EQ(Live.AvailableCAN[1].Units, QStringLiteral("rpm"));
