@@ -203,7 +203,7 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
         double offset = 0.0, h = 0.0, sum = 0.0;
         bool integrating = false;
         int aligned = 0;
-        long long straight = 0;
+        long long straight = 0, integrated = 0; // samples integrated since the last alignment
         for (size_t i = 0; i < n; ++i) {
             if (i % BodyAngleProgressEvery == 0) {
                 progress.Step(static_cast<qint64>(i));
@@ -217,6 +217,7 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
             const bool lowLateral = lateral[i] > -0.1 && lateral[i] < 0.1;
             if (integrating) {
                 h += (yawRate[i] - offset) / rate;
+                ++integrated;
                 h = std::fmod(h, 360.0);
                 if (h < 0.0)
                     h += 360.0;
@@ -235,7 +236,12 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
                         d += 360.0;
                     h = heading[i];
                     ++aligned;
-                    sum += d / rate;
+                    // The drift since the last alignment is the bias still left after the
+                    // offset, integrated over those samples: back to degrees per second, it
+                    // corrects the offset rather than replacing it.
+                    sum += integrated > 0 ? offset + d * rate / static_cast<double>(integrated)
+                                          : offset;
+                    integrated = 0;
                     if (aligned == 100) {
                         offset = sum / 100.0;
                         sum = 0.0;

@@ -194,7 +194,9 @@ TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)
     // 10 Hz at 40 km/h: a straight of 10 s (re-aligned at every sample once three straight
     // samples have passed), then a curve at 10 deg/s that the GPS heading follows exactly, so
     // the true slip is 0 throughout. Neither the first heading nor a heading that crosses
-    // north on the straight may leave an offset that makes the slip drift in the curve.
+    // north on the straight may leave an offset that makes the slip drift in the curve. The
+    // crossing is a step of 0.01 degrees: a heading change the gyro never saw counts as its bias,
+    // so a larger step would rightly tilt the offset, while the long way round would be 360.
     constexpr double Rate = 10.0;
     constexpr int Straight = 100, Curve = 40;
     const struct {
@@ -203,8 +205,8 @@ TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)
     } cases[] = {
         {"straight at 350 degrees", 350.0, 350.0},
         {"straight at 90 degrees", 90.0, 90.0},
-        {"straight crossing north", 0.1, 359.9},
-        {"straight crossing north the other way", 359.9, 0.1},
+        {"straight crossing north", 0.005, 359.995},
+        {"straight crossing north the other way", 359.995, 0.005},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -222,6 +224,33 @@ TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)
         ASSERT_TRUE(Create().Slip);
         for (int i = 0; i < N; ++i)
             ASSERT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, i), 0.0, 0.01) << "sample " << i;
+    }
+}
+
+TEST_F(BodyAngle, AGyroBiasOnTheStraightIsRemovedFromTheCurvesSlip)
+{
+    // 20 s straight at 40 km/h where the gyro reads only its bias, then a 5 s curve that the GPS
+    // heading follows at exactly 10 deg/s while the gyro reads 10 deg/s plus the same bias: the
+    // true slip is 0, so whatever shows in the curve is bias the straight failed to learn.
+    constexpr int StraightSeconds = 20, CurveSeconds = 5;
+    for (double rate : {10.0, 20.0}) {
+        for (double bias : {0.4, -0.3, 0.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, bias " << bias);
+            const int straight = static_cast<int>(StraightSeconds * rate);
+            MakeRun(static_cast<int>((StraightSeconds + CurveSeconds) * rate), rate,
+                    {"X_Accel", "Y_Accel", "YawRate"});
+            const int yaw = FirstCANChannelId + 2;
+            for (int i = 0; i < N; ++i) {
+                const bool curve = i >= straight;
+                Model->SetChannelValue(ChSpeed, 0, i, 40);
+                Model->SetChannelValue(ChHeading, 0, i,
+                                       curve ? 90.0 + (i - straight + 1) * 10.0 / rate : 90.0);
+                Model->SetChannelValue(yaw, 0, i, (curve ? 10.0 : 0.0) + bias);
+            }
+            ASSERT_TRUE(Create().Slip);
+            for (int i = straight; i < N; ++i)
+                ASSERT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, i), 0.0, 0.05) << "sample " << i;
+        }
     }
 }
 
