@@ -353,16 +353,30 @@ bool AcceptableRangeText(const QString &text, QChar separator)
     return true;
 }
 
+TRangeTexts ShowRange(const TSpan &range)
+{
+    TRangeTexts texts;
+    texts.Max = texts.ShownMax = FormatFixed(range.Max, 4);
+    texts.Min = texts.ShownMin = FormatFixed(range.Min, 4);
+    texts.Shown = range;
+    return texts;
+}
+
 TRangeApplied ApplyRanges(const std::vector<TRangePage> &pages)
 {
     TRangeApplied result;
     auto say = [&](const TRangePage &page, const char *id) {
         result.Messages << page.Caption + QLatin1Char('\n') + CustomGraphText(id);
     };
-    auto parse = [](const QString &text) { return ParseDouble(QStringView(text).trimmed()); };
+    auto read = [](const TRangeTexts &texts, bool max) -> std::optional<double> {
+        const QString &text = max ? texts.Max : texts.Min;
+        if (texts.Shown && text == (max ? texts.ShownMax : texts.ShownMin))
+            return max ? texts.Shown->Max : texts.Shown->Min;
+        return ParseDouble(QStringView(text).trimmed());
+    };
     for (const TRangePage &page : pages) {
         if (page.X) {
-            const std::optional<double> hi = parse(page.X->Max), lo = parse(page.X->Min);
+            const std::optional<double> hi = read(*page.X, true), lo = read(*page.X, false);
             if (!hi)
                 say(page, "IDS_MAXX_INVALID");
             else if (!lo)
@@ -373,7 +387,7 @@ TRangeApplied ApplyRanges(const std::vector<TRangePage> &pages)
                 say(page, "IDS_MAXMINX");
         }
         std::optional<TSpan> y;
-        const std::optional<double> hi = parse(page.Y.Max), lo = parse(page.Y.Min);
+        const std::optional<double> hi = read(page.Y, true), lo = read(page.Y, false);
         if (!hi)
             say(page, "IDS_MAXY_INVALID");
         else if (!lo)

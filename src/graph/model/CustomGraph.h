@@ -97,7 +97,15 @@ int CustomCursorStep(int index, int step, bool coarse, int count);
 // ---- The range dialog ----
 struct TRangeTexts {
     QString Max, Min;
+    // The range the dialog opened on and the texts it showed for it. The edits show four
+    // decimals, so an edit still holding its shown text stands for this value, not for the
+    // rounded text (a latitude axis from 3061.123456 shows as 3061.1235).
+    std::optional<TSpan> Shown = std::nullopt;
+    QString ShownMax = {}, ShownMin = {};
 };
+// The texts a range opens with in the dialog, kept beside it so ApplyRanges can tell an
+// untouched edit.
+TRangeTexts ShowRange(const TSpan &range);
 struct TRangePage {
     QString Caption;              // the page's Y axis title
     std::optional<TRangeTexts> X; // page 1 only

@@ -59,8 +59,8 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
     });
 
     auto *validator = new TRangeValidator(this);
-    auto edit = [&](QFormLayout *form, const char *name, const char *caption, double value) {
-        auto *e = new QLineEdit(FormatFixed(value, 4), this);
+    auto edit = [&](QFormLayout *form, const char *name, const char *caption, const QString &text) {
+        auto *e = new QLineEdit(text, this);
         e->setObjectName(QLatin1String(name));
         e->setValidator(validator);
         connect(e, &QLineEdit::textEdited, this, [this] { Apply_Item->setEnabled(true); });
@@ -76,18 +76,21 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
             x->setProperty("textId", QByteArray("IDS_XAXIS"));
             auto *form = new QFormLayout(x);
             const QCPRange r = graph.Plot()->xAxis->range();
-            edit(form, "MaxX", "IDS_MAXIMUM", r.upper);
-            edit(form, "MinX", "IDS_MINIMUM", r.lower);
+            FShown[0] = ShowRange({r.lower, r.upper});
+            edit(form, "MaxX", "IDS_MAXIMUM", FShown[0].Max);
+            edit(form, "MinX", "IDS_MINIMUM", FShown[0].Min);
             pageLayout->addWidget(x);
         }
         auto *y = new QGroupBox(CustomGraphText("IDS_YAXIS"), page);
         y->setProperty("textId", QByteArray("IDS_YAXIS"));
         auto *form = new QFormLayout(y);
         const QCPRange r = graph.YAxis(n)->range();
+        TRangeTexts &shown = FShown[static_cast<size_t>(n)];
+        shown = ShowRange({r.lower, r.upper});
         const QByteArray maxName = "MaxY" + QByteArray::number(n);
         const QByteArray minName = "MinY" + QByteArray::number(n);
-        edit(form, maxName.constData(), "IDS_MAXIMUM", r.upper);
-        edit(form, minName.constData(), "IDS_MINIMUM", r.lower);
+        edit(form, maxName.constData(), "IDS_MAXIMUM", shown.Max);
+        edit(form, minName.constData(), "IDS_MINIMUM", shown.Min);
         pageLayout->addWidget(y);
         const int index = FPages->addTab(page, graph.Logic().Axes[static_cast<size_t>(n)].Title);
         FPages->setTabVisible(index, n == 1 || graph.YAxisShown(n));
@@ -108,11 +111,16 @@ void TCustomRange::Apply()
             continue;
         TRangePage page;
         page.Caption = FPages->tabText(n - 1);
-        if (n == 1)
-            page.X = TRangeTexts{Edit("MaxX")->text(), Edit("MinX")->text()};
+        if (n == 1) {
+            page.X = FShown[0];
+            page.X->Max = Edit("MaxX")->text();
+            page.X->Min = Edit("MinX")->text();
+        }
         const QByteArray maxName = "MaxY" + QByteArray::number(n);
         const QByteArray minName = "MinY" + QByteArray::number(n);
-        page.Y = {Edit(maxName.constData())->text(), Edit(minName.constData())->text()};
+        page.Y = FShown[static_cast<size_t>(n)];
+        page.Y.Max = Edit(maxName.constData())->text();
+        page.Y.Min = Edit(minName.constData())->text();
         pages.push_back(page);
         axes.push_back(n);
     }

@@ -2,6 +2,8 @@
 // TCustomRange: typed limits for the custom graph's X axis and its visible Y axes, one page per
 // Y axis; "Apply" sets what reads, says what does not (ApplyRanges), and closing with changes
 // not applied asks first.
+#include "graph/model/CustomGraph.h"
+
 #include <QDialog>
 
 #include <array>
@@ -33,4 +35,6 @@ private:
     QTabWidget *FPages = nullptr;
     QAction *Apply_Item = nullptr;
     bool FForceClose = false;
+    // What each axis opened on: 0 the X axis, n the Y axis of page n.
+    std::array<TRangeTexts, CustomYAxisCount + 1> FShown;
 };

@@ -197,6 +197,38 @@ TEST_F(GraphCommandsTest, RangeDialogAppliesWhatReadsAndAsksBeforeDroppingChange
     EXPECT_TRUE(dialog.TryClose());
 }
 
+TEST_F(GraphCommandsTest, RangeDialogApplyLeavesAnUntouchedAxisExact)
+{
+    // The edits show four decimals; an axis range finer than that must survive an Apply that
+    // only changed another edit, else a latitude axis loses the run's extreme point.
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    custom->Logic().Choose(1, ChHeading);
+    custom->UpdateGraph();
+    custom->Plot()->xAxis->setRange(3061.123456, 3061.129871);
+    custom->YAxis(1)->setRange(-0.00004, 12.345678);
+
+    TCustomRange dialog(*custom);
+    ASSERT_EQ(dialog.Edit("MaxX")->text(), QStringLiteral("3061.1299"));
+    dialog.Edit("MaxY1")->setText("20");
+    dialog.Edit("MaxY1")->textEdited("20");
+    dialog.Apply();
+    EXPECT_EQ(custom->Plot()->xAxis->range().lower, 3061.123456);
+    EXPECT_EQ(custom->Plot()->xAxis->range().upper, 3061.129871);
+    EXPECT_EQ(custom->YAxis(1)->range().lower, -0.00004);
+    EXPECT_EQ(custom->YAxis(1)->range().upper, 20.0);
+
+    // Typed back to the text it showed, an edit stands for the value it opened on; typed to
+    // anything else, it is read as typed.
+    dialog.Edit("MaxY1")->setText("12.3457");
+    dialog.Edit("MinX")->setText("3061.1234");
+    dialog.Apply();
+    EXPECT_EQ(custom->YAxis(1)->range().upper, 12.345678);
+    EXPECT_EQ(custom->Plot()->xAxis->range().lower, 3061.1234);
+    EXPECT_EQ(custom->Plot()->xAxis->range().upper, 3061.129871);
+}
+
 TEST_F(GraphCommandsTest, GraphTypeSwitchesKeepTheCursorOnItsSample)
 {
     OpenGraph();
