@@ -363,8 +363,9 @@ TEST_F(DropoutRepair, AGapEndingAtTheMidnightTickKeepsTheLoggedMidnightSample)
         Load(lines, 10, SpeedKmh, true);
         const kvo::TRunData before = Snapshot(0);
         ASSERT_EQ(Value(ChTime, 96), 0.0);
-        if (c.Midnight)
+        if (c.Midnight) {
             EXPECT_EQ(CountDropouts(), 4);
+        }
         EXPECT_EQ(Repair(), c.Repaired);
         ASSERT_EQ(Count(), 200);
         for (int k = 1; k <= c.Repaired; ++k) {
