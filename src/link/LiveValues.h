@@ -128,6 +128,12 @@ public:
         uint8_t LoggerFamily = 0;
         int32_t UnitType = 0;
         char DecimalSeparator = '.';
+        // Which columns its lines hold and what names them: the masks, and the channel-list
+        // entries that head columns in the header's order. The logger's set-up decides them,
+        // and another logger or a set-up changed since makes lines the header does not describe.
+        uint32_t ChannelMask = 0;
+        uint32_t CANMask = 0;
+        QVector<TAvailableCAN> NamedColumns;
     };
     TLogFileFormat LogFileFormat;
     int32_t LogIndex = 0;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -215,6 +216,30 @@ template <typename F> void ForCANColumns(const TComms &c, F f)
         }
 }
 
+// The channel-list entries that head columns, in the header's order.
+QVector<TAvailableCAN> NamedColumns(const TComms &c)
+{
+    QVector<TAvailableCAN> named;
+    for (int bit = 0; bit < 32; ++bit)
+        if ((c.ChannelMask & (1u << bit)) && LoggerNamedBit(bit))
+            ForEntriesOfBit(c, bit, [&](const TAvailableCAN &e) { named.append(e); });
+    ForCANColumns(c, [&](int, const TAvailableCAN &e) { named.append(e); });
+    return named;
+}
+
+// Whether lines written now have the columns, in the order and under the names, of the file's
+// header.
+bool SameColumns(const TComms::TLogFileFormat &file, const TComms &c)
+{
+    if (file.ChannelMask != c.ChannelMask || file.CANMask != c.CANMask)
+        return false;
+    const QVector<TAvailableCAN> now = NamedColumns(c);
+    return std::equal(now.cbegin(), now.cend(), file.NamedColumns.cbegin(),
+                      file.NamedColumns.cend(), [](const TAvailableCAN &a, const TAvailableCAN &b) {
+                          return a.Bit == b.Bit && a.Name == b.Name && a.Units == b.Units;
+                      });
+}
+
 } // namespace
 
 void TakeModelFacts(TPcLogSettings &settings, const TGlobalVariables &model)
@@ -302,6 +327,16 @@ void TPcLogWriter::Append()
     if (c.LoggingOn || c.CommandSession || !c.StreamReady)
         return;
     if (c.LogFilePath.isEmpty()) {
+        Start();
+        return;
+    }
+    if (c.LogFileFormat.Path == c.LogFilePath && !SameColumns(c.LogFileFormat, c)) {
+        // Append writes no header, so these lines would load as bad lines or under other
+        // channels' names: they start a file of their own, and the one asked for stays as it
+        // is, kept even when it is short.
+        if (FShortFile == c.LogFilePath)
+            FShortFile.clear();
+        FAppendSeparator.reset();
         Start();
         return;
     }
@@ -855,8 +890,14 @@ bool TPcLogWriter::CreateFile()
     }
     c.LogFilePath = path;
     FAppendSeparator.reset();
-    c.LogFileFormat = {path, FSettings.SpeedUnit, FSettings.LoggerFamily, FSettings.UnitType,
-                       FSettings.DecimalSeparator};
+    c.LogFileFormat = {path,
+                       FSettings.SpeedUnit,
+                       FSettings.LoggerFamily,
+                       FSettings.UnitType,
+                       FSettings.DecimalSeparator,
+                       c.ChannelMask,
+                       c.CANMask,
+                       NamedColumns(c)};
     c.LogFileOpen = 1;
     c.LogFileKept = 0;
     c.LinesToKeep = LinesToKeep;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -596,6 +597,120 @@ TEST_F(PcLogWriterTest, AppendFromANewWriterKeepsTheFileDecimalSeparator)
         const QList<QByteArray> next = DataLines(comms.LogFilePath);
         ASSERT_FALSE(next.isEmpty());
         EXPECT_TRUE(next.back().endsWith(k.NextFileVelocity)) << next.back().toStdString();
+    }
+}
+
+// Append writes no header, so the lines it adds must have the columns of the header already in
+// the file. Which columns a line holds comes from the logger's channel set as it streams now:
+// another logger connected, or its set-up changed, since the file was made would write lines
+// the header does not describe. The file is left as it is and the logging goes to a new one.
+TEST_F(PcLogWriterTest, AppendWithAnotherChannelSetStartsANewFile)
+{
+    struct TSet {
+        uint32_t Mask, CANMask;
+        QVector<TAvailableCAN> List;
+        std::array<float, 3> CAN; // live CAN channels 1 to 3
+        // The extra channels the file loads with, in order, and the value each holds.
+        std::vector<std::pair<QString, float>> Extras;
+    };
+    const uint32_t timeSpeed = (1u << 1) | (1u << 4);
+    const TAvailableCAN oil{QStringLiteral("oil temp"), QStringLiteral("C"), {}, 32};
+    const TAvailableCAN boost{QStringLiteral("boost"), QStringLiteral("bar"), {}, 33};
+    const TSet plain{timeSpeed, 0, {}, {}, {}};
+    const TSet twoCAN{
+        timeSpeed, 0x3, {oil, boost}, {91.5f, 1.25f, 0}, {{"oil temp", 91.5f}, {"boost", 1.25f}}};
+    const struct {
+        const char *Label;
+        bool Reopened; // the window that made the file was closed; else it appends itself
+        TSet Made, Appending;
+    } cases[] = {
+        // A short file too stays the user's once they asked to go on with it.
+        {"a main channel more", false, plain, {timeSpeed | (1u << 5), 0, {}, {}, {}}},
+        {"another logger's CAN channels",
+         true,
+         twoCAN,
+         {timeSpeed,
+          0x3,
+          {{QStringLiteral("wheel speed"), QStringLiteral("kmh"), {}, 32},
+           {QStringLiteral("brake"), QStringLiteral("bar"), {}, 33}},
+          {33.0f, 12.0f, 0},
+          {{"wheel speed", 33.0f}, {"brake", 12.0f}}}},
+        {"a CAN channel fewer",
+         true,
+         twoCAN,
+         {timeSpeed, 0x1, {oil}, {91.5f, 0, 0}, {{"oil temp", 91.5f}}}},
+        {"an analog input renamed",
+         true,
+         {timeSpeed | (1u << 12),
+          0,
+          {{QStringLiteral("Pot"), QStringLiteral("mm"), {}, 12}},
+          {},
+          {{"Pot", 2.5f}}},
+         {timeSpeed | (1u << 12),
+          0,
+          {{QStringLiteral("Throttle"), QStringLiteral("%"), {}, 12}},
+          {},
+          {{"Throttle", 2.5f}}}},
+    };
+    auto take = [this](const TSet &s) {
+        comms.ChannelMask = s.Mask;
+        comms.CANMask = s.CANMask;
+        comms.AvailableCAN = s.List;
+        for (size_t i = 0; i < s.CAN.size(); ++i)
+            comms.ChannelValues[i + 1] = s.CAN[i];
+    };
+    // The file holds two samples of `s` at 100.25 km/h and heading 45.5, and nothing else.
+    auto expectLoads = [](const QString &path, const TSet &s) {
+        const kvo::TReadResult r = Load(path);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+        EXPECT_EQ(r.BadLines, 0);
+        ASSERT_EQ(r.Run.SampleCount, 2);
+        for (size_t row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_NEAR(r.Run.Get(ChSpeed, row), 100.25, 0.0006);
+            if (s.Mask & (1u << 5)) {
+                EXPECT_NEAR(r.Run.Get(ChHeading, row), 45.5, 0.006);
+            }
+            for (size_t e = 0; e < s.Extras.size(); ++e) {
+                EXPECT_EQ(r.Scan.Header.ExtraNames[e + 1], s.Extras[e].first);
+                ASSERT_GT(r.Run.Extra[e + 1].size(), row);
+                EXPECT_FLOAT_EQ(r.Run.Extra[e + 1][row], s.Extras[e].second);
+            }
+        }
+    };
+    comms.Velocity = 100.25;
+    comms.Heading = 45.5;
+    comms.RawAnalogInputs[1] = std::bit_cast<uint32_t>(2.5f);
+    settings.MoveThreshold = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Label);
+        take(k.Made);
+        writer = std::make_unique<TPcLogWriter>(comms, settings);
+        writer->Clock = [this] { return now; };
+        writer->Start();
+        Feed(10.0, 54);
+        Feed(10.05, 54);
+        writer->Stop();
+        const QString path = comms.LogFilePath;
+        const QByteArray made = ReadPcLog(path);
+
+        take(k.Appending);
+        if (k.Reopened) {
+            writer = std::make_unique<TPcLogWriter>(comms, settings);
+            writer->Clock = [this] { return now; };
+        }
+        writer->Append();
+        Feed(10.1, 54);
+        Feed(10.15, 54);
+        writer->Stop();
+
+        EXPECT_TRUE(ReadPcLog(path) == made) << "the file made first is left as it was";
+        expectLoads(path, k.Made);
+        if (comms.LogFilePath == path) {
+            ADD_FAILURE() << "appended to " << path.toStdString();
+            continue;
+        }
+        expectLoads(comms.LogFilePath, k.Appending);
     }
 }
 
