@@ -38,14 +38,16 @@ TSetupField Check(const char *control, TSetupPage page, bool C::*field)
 
 TSetupField Number(const char *control, TSetupPage page, double C::*field, bool twoDecimals = false)
 {
-    return {control, page, TSetupKind::Number,
-            [field, twoDecimals](const C &c) {
-                return twoDecimals ? TwoDecimals(c.*field) : SetupShortest(c.*field);
-            },
-            [field](C &c, const QString &t) {
-                c.*field = NumberOr0(t);
-                return true;
-            }};
+    TSetupField f{control, page, TSetupKind::Number,
+                  [field, twoDecimals](const C &c) {
+                      return twoDecimals ? TwoDecimals(c.*field) : SetupShortest(c.*field);
+                  },
+                  [field](C &c, const QString &t) {
+                      c.*field = NumberOr0(t);
+                      return true;
+                  }};
+    f.Rounded = twoDecimals;
+    return f;
 }
 
 TSetupField ListNumber(const char *control, TSetupPage page, std::array<double, 4> C::*field, int i)
@@ -279,12 +281,14 @@ std::vector<TSetupField> BuildSetupFields()
                          c.SpeedColumns[i].StartValue = NumberOr0(t);
                          return true;
                      }});
+        f.back().Rounded = true;
         f.push_back({name("scEnd"), page, TSetupKind::Number,
                      [i](const C &c) { return TwoDecimals(c.SpeedColumns[i].EndValue); },
                      [i](C &c, const QString &t) {
                          c.SpeedColumns[i].EndValue = NumberOr0(t);
                          return true;
                      }});
+        f.back().Rounded = true;
         f.push_back({name("scUse"), page, TSetupKind::Check,
                      [i](const C &c) {
                          return c.SpeedColumns[i].Use ? QStringLiteral("1") : QStringLiteral("0");
@@ -322,12 +326,23 @@ TSetupForm RecordToForm(const TTestConditions &conditions)
 
 QString FormToRecord(const TSetupForm &form, TTestConditions &conditions)
 {
+    TSetupForm nothingShown;
+    return FormToRecord(form, conditions, nothingShown);
+}
+
+QString FormToRecord(const TSetupForm &form, TTestConditions &conditions, TSetupForm &shown)
+{
     for (const TSetupField &f : SetupFields()) {
         const QString control = QLatin1String(f.Control);
         if (!form.contains(control))
             continue;
-        if (!f.Set(conditions, form.value(control)))
+        const QString text = form.value(control);
+        const auto was = shown.constFind(control);
+        if (f.Rounded && was != shown.cend() && *was == text)
+            continue;
+        if (!f.Set(conditions, text))
             return control;
+        shown.insert(control, text);
     }
     return {};
 }

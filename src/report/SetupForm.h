@@ -32,6 +32,8 @@ struct TSetupField {
     // False when a Strict text does not parse.
     std::function<bool(TTestConditions &, const QString &)> Set;
     const char *Caption = nullptr; // text id of its label, when it has one of its own
+    // Shown with two decimals, so its text may be shorter than the value it stands for.
+    bool Rounded = false;
 };
 
 // In form-to-record order.
@@ -43,6 +45,11 @@ TSetupForm RecordToForm(const TTestConditions &conditions);
 // Copies the form into the record in order; returns the control whose text did not parse (the
 // fields before it keep their new values), empty when all went in.
 QString FormToRecord(const TSetupForm &form, TTestConditions &conditions);
+// The same for a form filled from the record, `shown` holding the texts it was filled with: a
+// rounded field whose text is still its shown text keeps the record's value (9.995 shows as
+// "10.00" and must not come back as 10). Every text read becomes its field's shown text, since
+// it now stands for what it stored.
+QString FormToRecord(const TSetupForm &form, TTestConditions &conditions, TSetupForm &shown);
 
 // The row-count edit: 100..15000 rows (the report's last row index + 1); empty when not a number.
 std::optional<int> SetupRowCount(const QString &text);

@@ -315,7 +315,8 @@ void TRepGenSetup::SetControlText(const QString &name, const QString &text)
 void TRepGenSetup::RecordToControls()
 {
     FLoading = true;
-    const TSetupForm form = RecordToForm(FConditions);
+    FShown = RecordToForm(FConditions);
+    const TSetupForm &form = FShown;
     for (auto it = form.begin(); it != form.end(); ++it)
         SetControlText(it.key(), it.value());
     FRowCountEdit->setText(QString::number(FRowCount));
@@ -330,7 +331,7 @@ bool TRepGenSetup::ApplyToRecord()
     for (const TSetupField &f : SetupFields())
         form.insert(QLatin1String(f.Control), ControlText(QLatin1String(f.Control)));
     const int comments = FConditions.CommentRows;
-    const QString failed = FormToRecord(form, FConditions);
+    const QString failed = FormToRecord(form, FConditions, FShown);
     FCommentRowsChanged = FConditions.CommentRows != comments;
     if (!failed.isEmpty()) {
         Notifier().ShowError(
@@ -398,10 +399,15 @@ bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &e
         const TGeneratedSpeedColumn &row = (*rows)[static_cast<size_t>(n - 1)];
         if (row.Type)
             SetControlText(QStringLiteral("scType%1").arg(n), QString::number(*row.Type));
-        if (row.Start)
+        // A generated bound is its own value, even where its text reads like the one shown.
+        if (row.Start) {
             SetControlText(QStringLiteral("scStart%1").arg(n), *row.Start);
-        if (row.End)
+            FShown.remove(QStringLiteral("scStart%1").arg(n));
+        }
+        if (row.End) {
             SetControlText(QStringLiteral("scEnd%1").arg(n), *row.End);
+            FShown.remove(QStringLiteral("scEnd%1").arg(n));
+        }
         if (row.Name)
             SetControlText(QStringLiteral("scName%1").arg(n), *row.Name);
         SetControlText(QStringLiteral("scUse%1").arg(n),

@@ -55,6 +55,8 @@ private:
 
     TTestConditions &FConditions;
     QMap<QString, QWidget *> FControls;
+    // The texts standing for the record's values: an untouched rounded field keeps its value.
+    TSetupForm FShown;
     QTabWidget *FPages = nullptr;
     QLineEdit *FRowCountEdit = nullptr;
     int FRowCount;

@@ -130,3 +130,63 @@ TEST(RepGenSetup, AutoGenerateStoresTheValuesUnderEitherSeparator)
         EXPECT_EQ(c.SpeedColumns[9].EndValue, 95.0) << separator;
     }
 }
+
+TEST(RepGenSetup, UntouchedTwoDecimalFieldsKeepTheirStoredValues)
+{
+    // These fields show two decimals; one left as shown must not round what it stands for.
+    struct TRounded {
+        const char *Control;
+        double Value;
+        double &(*At)(TTestConditions &);
+    };
+    const TRounded fields[] = {
+        {"BrakeTriggerStartGreaterThan_Edit", 9.995,
+         [](TTestConditions &c) -> double & { return c.StartTriggerSpeedFrom; }},
+        {"BrakeTriggerStartLessThan_Edit", 12.345,
+         [](TTestConditions &c) -> double & { return c.StartTriggerSpeedBelow; }},
+        {"BrakeTriggerEndGreaterThan_Edit", 0.004,
+         [](TTestConditions &c) -> double & { return c.EndTriggerSpeedFrom; }},
+        {"BrakeTriggerEndLessThan_Edit", 30.125,
+         [](TTestConditions &c) -> double & { return c.EndTriggerSpeedBelow; }},
+        {"HidelastSpeed", 49.995,
+         [](TTestConditions &c) -> double & { return c.HideEndLineSpeed; }},
+        {"scStart1", 0,
+         [](TTestConditions &c) -> double & { return c.SpeedColumns[0].StartValue; }},
+        {"scEnd1", 62.137,
+         [](TTestConditions &c) -> double & { return c.SpeedColumns[0].EndValue; }},
+        {"scEnd10", 94.996,
+         [](TTestConditions &c) -> double & { return c.SpeedColumns[9].EndValue; }},
+    };
+    for (const char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        const TDecimalSeparatorScope scope(separator);
+        const auto local = [separator](const char *text) {
+            return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(separator));
+        };
+        TTestConditions c = Sample();
+        for (const TRounded &f : fields)
+            f.At(c) = f.Value;
+        const QStringList before = WriteTestConditionsSection(c);
+        TRepGenSetup dialog(c, 1500);
+        EXPECT_EQ(dialog.ControlText("scEnd1"), local("62.14"));
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        for (const TRounded &f : fields)
+            EXPECT_EQ(f.At(c), f.Value) << f.Control;
+        EXPECT_EQ(WriteTestConditionsSection(c), before) << "what Save Set-Up writes";
+
+        // A retyped field is read as typed, also when it is typed back to the first text.
+        dialog.SetControlText("scEnd1", local("62.1"));
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        EXPECT_EQ(c.SpeedColumns[0].EndValue, 62.1);
+        dialog.SetControlText("scEnd1", local("62.14"));
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        EXPECT_EQ(c.SpeedColumns[0].EndValue, 62.14);
+        EXPECT_EQ(c.HideEndLineSpeed, 49.995) << "still untouched";
+
+        // The generator's rows are its own values, even where one reads like the shown text.
+        ASSERT_TRUE(dialog.AutoGenerate(1, "0", "95", "10"));
+        ASSERT_EQ(dialog.ControlText("scEnd10"), local("95.00"));
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        EXPECT_EQ(c.SpeedColumns[9].EndValue, 95.0);
+    }
+}
