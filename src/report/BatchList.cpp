@@ -38,8 +38,14 @@ std::optional<TBatchList> ParseBatchList(const QByteArray &bytes, QString *error
         }
         if (text.isEmpty())
             continue;
-        if (text.contains(QLatin1Char('[')))
-            list.Name = text.mid(1, text.size() - 2); // the last name line wins
+        // The name line is written as "[name]"; a path never opens with a bracket (the lists
+        // hold absolute paths) but may hold one further on ("/tests [2026]/a.hcf").
+        qsizetype lead = 0;
+        while (lead < text.size() && text.at(lead).isSpace())
+            ++lead;
+        const QStringView named = QStringView(text).mid(lead);
+        if (named.startsWith(QLatin1Char('[')))
+            list.Name = named.mid(1, named.size() - 2).toString(); // the last name line wins
         else
             list.Files << text;
     }

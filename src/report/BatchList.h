@@ -19,7 +19,8 @@ struct TBatchList {
 // The header every batch list carries.
 QString BatchListHeader();
 
-// Empty with `error` set when the bytes are not a batch list (or too large for one).
+// Empty with `error` set when the bytes are not a batch list (or too large for one). After the
+// header, a line opening with "[" (after blanks) is a name line, any other a test file.
 std::optional<TBatchList> ParseBatchList(const QByteArray &bytes, QString *error = nullptr);
 std::optional<TBatchList> ReadBatchList(const QString &fileName, QString *error = nullptr);
 

@@ -31,7 +31,14 @@ TEST(BatchList, ReadingRules)
          true,
          {},
          {"  ", "c.hcf"}},
-        {"a bracket anywhere makes a name line", h + "x[y]z\r\n", true, "[y]", {}},
+        // Only a line opening with a bracket names the list: a bracket further on is part of
+        // a path.
+        {"a bracket inside a line is a path",
+         h + "x[y]z\r\n/t/[1].hcf\r\n",
+         true,
+         {},
+         {"x[y]z", "/t/[1].hcf"}},
+        {"an indented name line", h + "  [Brakes]\r\na.hcf\r\n", true, "Brakes", {"a.hcf"}},
     };
     for (const Case &k : cases) {
         QString error;
@@ -81,6 +88,26 @@ TEST(BatchList, WrittenListsReadBack)
     EXPECT_TRUE(error.contains(nowhere)) << error.toStdString();
     EXPECT_TRUE(error.endsWith(QStringLiteral(": ") + qt_error_string(ENOENT)))
         << error.toStdString();
+}
+
+TEST(BatchList, EveryWrittenListReadsBack)
+{
+    const TBatchList lists[] = {
+        {QStringLiteral("Brakes"),
+         {QStringLiteral("/data/tests [2026]/brake.hcf"), QStringLiteral("/data/tests/accel.hcf")}},
+        {QStringLiteral("Brakes [2026]"),
+         {QStringLiteral("/data/tests/accel.hcf"), QStringLiteral("/data/]odd[/x.hcf")}},
+        {QString(), {QStringLiteral("/data/[a]/b].hcf")}},
+    };
+    for (const TBatchList &list : lists) {
+        for (const bool withName : {false, true}) {
+            SCOPED_TRACE(testing::Message() << list.Name.toStdString() << " " << withName);
+            const auto back = ParseBatchList(BatchListText(list, withName));
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->Files, list.Files);
+            EXPECT_EQ(back->Name, withName ? list.Name : QString());
+        }
+    }
 }
 
 TEST(BatchList, TestFilesNameTheirReportSection)
