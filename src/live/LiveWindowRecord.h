@@ -90,5 +90,6 @@ struct TLayoutLineResult {
     QString Error;                       // empty when the line was read or merely skipped
 };
 // Reads a line written by a desktop of format `version` (1..4). Versions of 5 and above are
-// refused; a line of an unknown display type is skipped without error.
+// refused; a line of an unknown display type is skipped without error. A caption or trace name
+// whose parentheses do not pair ("Best :-)") ends at the first ")" after which the line reads.
 TLayoutLineResult ReadLayoutLine(const QString &line, int version);

@@ -49,6 +49,34 @@ TEST(LayoutLine, RoundTripKeepsEveryField)
     }
 }
 
+TEST(LayoutLine, RoundTripKeepsCaptionsWithUnpairedBrackets)
+{
+    // Captions are free text: a memory store's name, a CAN channel's name and units.
+    const QString captions[] = {QStringLiteral("M1 - Best :-)"),
+                                QStringLiteral("Temp (oil (C) - 0x123"), QStringLiteral("a) b"),
+                                QStringLiteral(")("), QStringLiteral("((x)")};
+    for (const QString &caption : captions) {
+        TDAXOLiveData numerical;
+        numerical.Caption = caption;
+        numerical.Channel = 1001;
+        TDAXOLiveData graph = GraphRecord();
+        graph.Caption = caption;
+        // The balanced name is kept whole, though "(x" 5 and "y)" 7 would read as well.
+        graph.ExtraTraces = {{QStringLiteral("M2 - x)"), 1002},
+                             {QStringLiteral("Latacc (g)"), 104},
+                             {QStringLiteral("(x) 5 (y)"), 7}};
+        for (const TDAXOLiveData &r : {numerical, graph}) {
+            const QString line = WriteLayoutLine(r);
+            SCOPED_TRACE(line.toStdString());
+            const TLayoutLineResult back = ReadLayoutLine(line, LayoutLineVersion);
+            ASSERT_TRUE(back.Record) << back.Error.toStdString();
+            EXPECT_TRUE(back.Record->SameSettings(r));
+            EXPECT_EQ(back.Record->Caption, r.Caption);
+            EXPECT_EQ(back.Record->ExtraTraces, r.ExtraTraces);
+        }
+    }
+}
+
 TEST(LayoutLine, WritesTheFieldsInTheirOrder)
 {
     TDAXOLiveData r;
@@ -111,9 +139,12 @@ TEST(LayoutLine, RefusesWhatItCannotRead)
         {"a rectangle beyond any screen",
          QString(good).replace(QStringLiteral("{300 120"), QStringLiteral("{2000000000 120")), 4,
          true},
-        {"an unbalanced caption",
-         QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g)")), 4,
+        // "(Longacc (g)" would be the caption "Longacc (g": only a caption no ")" can end is lost.
+        {"a caption nothing closes",
+         QString(good).replace(QStringLiteral("(Longacc (g))"), QStringLiteral("(Longacc (g")), 4,
          true},
+        {"a trace name nothing closes",
+         QString(good).replace(QStringLiteral("two)"), QStringLiteral("two")), 4, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Why);
