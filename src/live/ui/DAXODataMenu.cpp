@@ -240,6 +240,10 @@ TLiveWindow *TDAXODataMenu::SwitchDisplayType(int index, uint8_t type)
     TDAXOLiveData &r = LiveWindows.last();
     r.Handle = w;
     r.DisplayType = type;
+    // The record names what the window shows, so the desktop saved brings it back; only a lost
+    // CAN channel's record keeps the channel the user chose.
+    if (w->Tag() != ChannelLostCode)
+        r.Channel = w->Tag();
     // The default layout's numerical windows carry no digit count; a text window needs one.
     if (type == DisplayText && r.Digits() == 0)
         r.DigitFormat = WithDigits(r.DigitFormat, 6);

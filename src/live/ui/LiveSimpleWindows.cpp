@@ -111,10 +111,14 @@ void TLiveMatrix::RepColumnMoved(qintptr wParam, qintptr lParam)
 {
     if (Tag() != wParam + 200)
         return;
-    if (lParam == -1)
+    if (lParam == -1) {
         close();
-    else
-        SetTag(int(lParam) + 200);
+        return;
+    }
+    SetTag(int(lParam) + 200);
+    // A desktop saved now must bring the window back on the column it shows.
+    if (TDAXOLiveData *r = Record())
+        r->Channel = Tag();
 }
 
 // ---- Text ----------------------------------------------------------------------------------

@@ -313,10 +313,43 @@ TEST_F(LiveWindowsTest, ResultColumnsOnlyThroughTheReportGenerator)
     // The report generator moves column 3 to 5, then removes it.
     TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 3, 5);
     EXPECT_EQ(column->Tag(), 205);
-    EXPECT_EQ(Registry->LiveWindows[0].Channel, 203) << "the record keeps its channel";
+    EXPECT_EQ(Registry->LiveWindows[0].Channel, 205) << "a saved desktop names the column shown";
     TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 5, -1);
     Settle();
     EXPECT_EQ(Registry->Count(), 1);
+}
+
+// "View as Live Data" on column 3; a column inserted before it moves it to 4. The desktop
+// saved then, before or after a display-type switch, must bring back a window on column 4.
+TEST_F(LiveWindowsTest, ResultColumnWindowSavesTheColumnItShows)
+{
+    Registry->NewLiveWindow(203, QStringLiteral("MFDD"));
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 3, 4);
+    ASSERT_EQ(Registry->Window(0)->Tag(), 204);
+    auto savedChannel = [&] {
+        const TLayoutLineResult line =
+            ReadLayoutLine(Registry->LayoutLines().value(0), LayoutLineVersion);
+        return line.Record ? line.Record->Channel : -1;
+    };
+    EXPECT_EQ(savedChannel(), 204);
+
+    const QStringList saved = Registry->LayoutLines();
+    Registry->CloseAllLiveWindows();
+    Settle();
+    ASSERT_TRUE(Registry->OpenLayoutLine(saved.value(0), LayoutLineVersion, nullptr));
+    auto *restored = dynamic_cast<TLiveMatrix *>(Registry->Window(0));
+    ASSERT_TRUE(restored);
+    RepGen.Columns[3] = 1.5;
+    RepGen.Columns[4] = 2.5;
+    TMessageHub::Instance().Send(WM_REPGENVALUES);
+    EXPECT_EQ(restored->Matrix()->Text(), QStringLiteral("2.50000"));
+
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 4, 6);
+    restored->SwitchDisplayType(DisplayMeter);
+    Settle();
+    ASSERT_EQ(Registry->Count(), 1);
+    EXPECT_EQ(Registry->Window(0)->Tag(), 206);
+    EXPECT_EQ(savedChannel(), 206);
 }
 
 TEST_F(LiveWindowsTest, AnUnknownCodeLeavesTheDisplayAlone)
