@@ -256,13 +256,46 @@ bool SaveCustomTest(bool accel, const TCustomQuickTest &test, QString &message)
     return true;
 }
 
+namespace
+{
+QString CustomFieldText(double value)
+{
+    return FormatFixed(value, 2);
+}
+
+// A field left as it was filled keeps the stored value: "402.34" shown for a quarter mile of
+// 402.336 m must not run, nor be saved, as 402.34.
+std::optional<double> ReadCustomField(const QString &text, const double *shown)
+{
+    if (shown && QStringView(text).trimmed() == CustomFieldText(*shown))
+        return *shown;
+    return ReadNumber(text);
+}
+} // namespace
+
+TCustomTestEntry CustomTestEntryOf(const TCustomQuickTest &test, bool accel)
+{
+    TCustomTestEntry entry;
+    entry.StartSpeed = CustomFieldText(test.StartSpeed);
+    entry.EndSpeed = CustomFieldText(test.EndSpeed);
+    if (accel)
+        entry.EndDistance = CustomFieldText(test.EndDistance);
+    entry.UseEndDistance = accel && test.UseEndDistance;
+    entry.Shown = test;
+    return entry;
+}
+
 std::optional<TCustomQuickTest> ValidateCustomTest(const TCustomTestEntry &entry, bool accel,
                                                    QString &message)
 {
     message.clear();
-    const std::optional<double> start = ReadNumber(entry.StartSpeed);
-    const std::optional<double> end = ReadNumber(entry.EndSpeed);
-    const std::optional<double> distance = accel ? ReadNumber(entry.EndDistance) : 0.0;
+    const TCustomQuickTest *was = entry.Shown ? &*entry.Shown : nullptr;
+    const std::optional<double> start =
+        ReadCustomField(entry.StartSpeed, was ? &was->StartSpeed : nullptr);
+    const std::optional<double> end =
+        ReadCustomField(entry.EndSpeed, was ? &was->EndSpeed : nullptr);
+    const std::optional<double> distance =
+        accel ? ReadCustomField(entry.EndDistance, was ? &was->EndDistance : nullptr) : 0.0;
     if (!start)
         message += DriftText("IDS_STARTINVALID") + QStringLiteral("\r\n");
     if (!end)

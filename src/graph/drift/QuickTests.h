@@ -75,7 +75,13 @@ bool SaveCustomTest(bool accel, const TCustomQuickTest &test, QString &message);
 struct TCustomTestEntry {
     QString StartSpeed, EndSpeed, EndDistance;
     bool UseEndDistance = false;
+    // The record the fields were filled from. They show it rounded to two decimals, so a field
+    // still showing its text stands for the record's own value; only a changed one is read.
+    std::optional<TCustomQuickTest> Shown;
 };
+// The fields the dialog opens with for `test`: its numbers to two decimals (the distance only
+// when accelerating).
+TCustomTestEntry CustomTestEntryOf(const TCustomQuickTest &test, bool accel);
 // The record the dialog stores, or nullopt with every message it shows, one per line.
 std::optional<TCustomQuickTest> ValidateCustomTest(const TCustomTestEntry &entry, bool accel,
                                                    QString &message);

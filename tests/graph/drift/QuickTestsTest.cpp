@@ -237,6 +237,44 @@ TEST(CustomQuickTest, TheDialogRefusesWhatMakesNoTest)
               (TCustomQuickTest{50, 10, 400, true}));
 }
 
+// The dialog shows the stored test to two decimals; a field left as shown stands for the stored
+// value, a changed one is read as typed.
+TEST(CustomQuickTest, AFieldLeftAsShownKeepsTheStoredValue)
+{
+    const struct {
+        const char *Name;
+        bool Accel;
+        TCustomQuickTest Stored;
+        QString TypedEnd; // empty: the end speed left as shown
+        TCustomQuickTest Expected;
+    } cases[] = {
+        {"quarter mile", true, {0, 100, 402.336, true}, "", {0, 100, 402.336, true}},
+        {"speeds", true, {0.125, 62.137, 0, false}, "", {0.125, 62.137, 0, false}},
+        // Shown as 0.00-0.00, which alone would be refused as no deceleration.
+        {"decel below the shown digits",
+         false,
+         {0.004, 0.001, 0, false},
+         "",
+         {0.004, 0.001, 0, false}},
+        {"typed end", true, {0.125, 62.137, 0, false}, "70", {0.125, 70, 0, false}},
+        {"retyped as shown", false, {62.137, 0, 0, false}, " 0.00 ", {62.137, 0, 0, false}},
+    };
+    for (const auto &c : cases) {
+        TCustomTestEntry entry = CustomTestEntryOf(c.Stored, c.Accel);
+        if (!c.TypedEnd.isEmpty())
+            entry.EndSpeed = c.TypedEnd;
+        QString message;
+        EXPECT_EQ(ValidateCustomTest(entry, c.Accel, message), c.Expected)
+            << c.Name << ": " << message.toStdString();
+    }
+    // Without the record the fields came from, the texts are all there is.
+    TCustomTestEntry entry = CustomTestEntryOf({0, 62.137, 402.336, true}, true);
+    EXPECT_EQ(entry.EndDistance, "402.34");
+    entry.Shown.reset();
+    QString message;
+    EXPECT_EQ(ValidateCustomTest(entry, true, message), (TCustomQuickTest{0, 62.14, 402.34, true}));
+}
+
 TEST(LapTimingSetUp, SplitNamesTakeColumnFourOnlyWithSplitLines)
 {
     for (const bool splits : {true, false}) {

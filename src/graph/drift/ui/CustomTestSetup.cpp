@@ -2,7 +2,6 @@
 
 #include "graph/drift/DriftTexts.h"
 #include "platform/Notifier.h"
-#include "platform/NumberFormat.h"
 #include "platform/widgets/NumericalEdit.h"
 
 #include <QGridLayout>
@@ -73,16 +72,17 @@ void TTKCustomTestSetup::Setup(int tag, const TCustomQuickTest &record, const QS
 {
     setProperty("Tag", tag);
     FRecord = record;
-    StartSpeedEdit->setText(FormatFixed(record.StartSpeed, 2));
-    EndSpeedEdit->setText(FormatFixed(record.EndSpeed, 2));
+    FShown = CustomTestEntryOf(record, tag == 0);
+    StartSpeedEdit->setText(FShown.StartSpeed);
+    EndSpeedEdit->setText(FShown.EndSpeed);
     StartLabel->setText(U);
     EndLabel->setText(U);
     DistanceLabel->setText(D);
     const bool accel = tag == 0;
     AccelPanel->setVisible(accel);
     if (accel) {
-        endDistanceEdit->setText(FormatFixed(record.EndDistance, 2));
-        (record.UseEndDistance ? UseEndDistance : UseEndSpeed)->setChecked(true);
+        endDistanceEdit->setText(FShown.EndDistance);
+        (FShown.UseEndDistance ? UseEndDistance : UseEndSpeed)->setChecked(true);
     }
 }
 
@@ -92,7 +92,7 @@ void TTKCustomTestSetup::ScanButtonClick()
     QString message;
     const std::optional<TCustomQuickTest> record =
         ValidateCustomTest({StartSpeedEdit->text(), EndSpeedEdit->text(), endDistanceEdit->text(),
-                            UseEndDistance->isChecked()},
+                            UseEndDistance->isChecked(), FShown.Shown},
                            accel, message);
     if (!record) {
         Notifier().ShowInfo(message.trimmed());

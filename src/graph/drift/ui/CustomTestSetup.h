@@ -1,7 +1,8 @@
 #pragma once
 // TTKCustomTestSetup ("Custom Test"): the start and end speed (and, accelerating, an end
 // distance) of the custom quick test. "Scan" checks the entries and closes with Accepted only
-// when they make a test; Record() is then what was typed.
+// when they make a test; Record() is then what was typed, a field left as shown keeping the
+// stored value.
 #include "graph/drift/QuickTests.h"
 
 #include <QDialog>
@@ -35,4 +36,6 @@ private:
     QLabel *EndLabel = nullptr;
     QLabel *DistanceLabel = nullptr;
     TCustomQuickTest FRecord;
+    // What the fields were filled with: a field left as shown keeps the record's value.
+    TCustomTestEntry FShown;
 };

@@ -16,7 +16,9 @@
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ResultGrid.h"
+#include "report/testfile/ReportTestFile.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -281,6 +283,69 @@ TEST_F(DriftUnderTest, TheCustomTestIsKeptBetweenRunsAndRunsAsTyped)
     QString message;
     ASSERT_TRUE(LoadCustomTest(true, read, message));
     EXPECT_EQ(read, (TCustomQuickTest{10, 90, 0, false}));
+}
+
+// The dialog shows the stored test to two decimals; a field left as shown must stand for the
+// stored value, or a quarter mile of 402.336 m runs, and is saved, as 402.34.
+TEST_F(DriftUnderTest, TheCustomTestAcceptedUntouchedKeepsItsValues)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    const struct {
+        const char *Name;
+        bool Accel;
+        QByteArray File;
+        const char *Edit; // the field typed into, if any
+        const char *Typed;
+        QByteArray Saved; // empty: the file as it was
+        double Start, End;
+        bool ByDistance;
+    } cases[] = {
+        {"accel by distance", true,
+         "Start speed:0\r\nEnd speed:100\r\nEnd distance:402.336\r\nUse end distance\r\n", nullptr,
+         nullptr, "", 0, 402.336, true},
+        {"accel by speed", true, "Start speed:0\r\nEnd speed:62.137\r\nEnd distance:0\r\n", nullptr,
+         nullptr, "", 0, 62.137, false},
+        {"decel", false, "Start speed:62.137\r\nEnd speed:0\r\n", nullptr, nullptr, "", 62.137, 0,
+         false},
+        {"typed start, end kept", true,
+         "Start speed:0.125\r\nEnd speed:62.137\r\nEnd distance:0\r\n", "StartSpeedEdit", "10",
+         "Start speed:10\r\nEnd speed:62.137\r\nEnd distance:0\r\n", 10, 62.137, false},
+        {"typed decel end", false, "Start speed:62.137\r\nEnd speed:0\r\n", "EndSpeedEdit", "5.5",
+         "Start speed:62.137\r\nEnd speed:5.5\r\n", 62.137, 5.5, false},
+    };
+    ASSERT_TRUE(QDir().mkpath(SavedTestsFolder()));
+    for (const auto &c : cases) {
+        {
+            QFile file(CustomTestFile(c.Accel));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.Name;
+            file.write(c.File);
+        }
+        FDrift->RunCustomTestDialog = [&](TTKCustomTestSetup &dialog) {
+            if (c.Edit)
+                dialog.findChild<TNumericalEdit *>(QLatin1String(c.Edit))->setText(c.Typed);
+            dialog.ScanButton->click();
+            return dialog.result();
+        };
+        // Opening the menu reads the file, as the user's click does.
+        if (c.Accel)
+            Tools().AccelMenuClick();
+        else
+            Tools().DecelMenuClick();
+        (c.Accel ? Tools().AccelMenu() : Tools().DecelMenu())->actions().last()->trigger();
+
+        TRepGen *report = Report();
+        ASSERT_NE(report, nullptr) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return !report->FileScanRunning(); })) << c.Name;
+        const TTestConditions &conditions = report->Conditions();
+        EXPECT_EQ(conditions.StartSpeed, c.Start) << c.Name;
+        EXPECT_EQ(c.ByDistance ? conditions.EndDistance : conditions.EndSpeed, c.End) << c.Name;
+        QFile file(CustomTestFile(c.Accel));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Name;
+        EXPECT_EQ(file.readAll().toStdString(),
+                  (c.Saved.isEmpty() ? c.File : c.Saved).toStdString())
+            << c.Name;
+    }
 }
 
 TEST_F(DriftUnderTest, SectorFilesSaveAndLoadThroughTheSectorsItems)
