@@ -1,11 +1,11 @@
 #include "report/testfile/ReportTestFile.h"
 
 #include "config/ConfigFormat.h"
+#include "platform/NumberFormat.h"
 #include "report/ReportTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -195,12 +195,13 @@ public:
             Fail();
         }
     }
-    // Displayed formulas are kept with the user's decimal separator.
+    // Formulas are kept with the separator the formula parser reads numbers with: the
+    // program's, which is the locale's only where that is a plain character.
     void MathsTextsDone(int m)
     {
         if (FStopped)
             return;
-        const QChar sep = QLocale().decimalPoint().front();
+        const QChar sep = QLatin1Char(DecimalSeparator());
         for (QString *t : {&FDef.Formula[size_t(m)], &FDef.DisplayFormula[size_t(m)]}) {
             if (sep == QLatin1Char('.'))
                 t->replace(QLatin1Char(','), QLatin1Char('.'));

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "config/ConfigFormat.h"
+#include "platform/NumberFormat.h"
 #include "report/testfile/ReportTestFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 namespace
@@ -200,6 +202,42 @@ TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
     }
     EXPECT_EQ(d.Columns[0].Caption, QStringLiteral("Head 20"));
     EXPECT_EQ(d.Columns[1].UserTextFlags, 9) << "a file without the user-text flags keeps them";
+}
+
+// The formula parser reads numbers with the program's separator, which is the locale's only
+// where that is a plain character. A formula turned to the locale's separator instead (the
+// Arabic decimal point, say) stops parsing at the number and cannot be written back in the
+// file's code page.
+TEST(ReportSectionTest, MathsFormulaFollowsTheProgramsSeparator)
+{
+    TReportTestDefinition written = Busy();
+    written.Formula[0] = QStringLiteral("(speed*1.5)");
+    written.DisplayFormula[0] = QStringLiteral("(Speed*1.5)");
+    written.Formula[4] = QStringLiteral("roc(height)*0,25");
+    written.DisplayFormula[4] = QStringLiteral("ROC(Height)*0,25");
+    const QStringList lines = Written(written);
+
+    struct TCase {
+        char Separator;
+        const char *Locale;
+    };
+    const TCase cases[] = {{'.', "ar_EG"}, {'.', "en_US"}, {',', "de_DE"}};
+    const QLocale savedLocale;
+    for (const TCase &k : cases) {
+        const TDecimalSeparatorScope separator(k.Separator);
+        QLocale::setDefault(QLocale(QLatin1String(k.Locale)));
+        TReportTestDefinition d;
+        const TReportReadResult result = Read(lines, d);
+        QLocale::setDefault(savedLocale);
+        ASSERT_EQ(result, TReportReadResult::Read) << k.Locale;
+        const auto with = [&k](const char *text) {
+            return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(k.Separator));
+        };
+        EXPECT_EQ(d.Formula[0], with("(speed*1.5)")) << k.Locale;
+        EXPECT_EQ(d.DisplayFormula[0], with("(Speed*1.5)")) << k.Locale;
+        EXPECT_EQ(d.Formula[4], with("roc(height)*0.25")) << k.Locale;
+        EXPECT_EQ(d.DisplayFormula[4], with("ROC(Height)*0.25")) << k.Locale;
+    }
 }
 
 // The brake-trigger speed windows stand where other programs' test files have them, each
