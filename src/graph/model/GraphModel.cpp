@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -1179,24 +1180,49 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
         anyColour = anyColour || speed.GetRunColour(r) != 0;
     if (anyColour)
         return;
-    // Blue, red, green and purple runs; each channel its own palette entry.
-    static constexpr std::array<uint32_t, GraphRunCount> runColours = {0xFF0000, 0x0000FF, 0x008000,
-                                                                       0x800080};
-    static constexpr std::array<uint32_t, 8> palette = {0x0000C0, 0x008000, 0xC00000, 0x008080,
-                                                        0x800080, 0x808000, 0x404080, 0x0080FF};
+
+    // The extra axes whose channels have a natural range (accelerations in g, heading,
+    // satellite counts, on/off states, the solution type) start fixed on it; the rest scale to
+    // their data.
+    struct TAxisRange {
+        std::initializer_list<int> Axes;
+        double Maximum, Minimum;
+    };
+    static const TAxisRange fixedRanges[] = {
+        {{0, 1, 10}, 2, -2},   {{2}, 360, 0},     {{6, 7, 8}, 15, 0},
+        {{13, 14}, 1.5, -0.5}, {{22}, 5.5, -0.5},
+    };
+    TGraphModuleData &g = model.GraphModuleData;
+    for (TExtraAxis &a : g.ExtraAxes)
+        a = TExtraAxis{QString(), 0, 0, false, 0, false, true, false};
+    for (const TAxisRange &range : fixedRanges)
+        for (int n : range.Axes)
+            g.ExtraAxes[size_t(n)] =
+                TExtraAxis{QString(), range.Maximum, range.Minimum, false, 0, false, false, false};
+
+    // Every channel hidden in grey; a standard channel the graph does not draw stays on the
+    // left axis, out of every extra axis's range.
+    static constexpr uint32_t hiddenGrey = 0x646464;
+    const auto hide = [](auto &c, int axis) {
+        c.SetVisible(0);
+        c.SetAxisIndex(axis);
+        c.SetSmoothing(0);
+        for (int r = 1; r <= GraphRunCount; ++r)
+            c.SetRunColour(r, hiddenGrey);
+    };
+    for (uint16_t id : TStandardChannel::Ids())
+        WithChannelObject(model, id, [&](auto &c) { hide(c, -1); });
+    // A graph channel's place in the graph's table is the extra axis it has always been saved
+    // with: standard channels on 0 to 23, extra channel n on n + 23.
+    for (int i = 0; i < GraphChannelCount; ++i)
+        WithChannelObject(model, GraphChannelDef(i).ChannelId, [&](auto &c) { hide(c, i); });
+
+    // Velocity alone shown, on the left axis: red, blue, lime and aqua runs.
+    static constexpr std::array<uint32_t, GraphRunCount> runColours = {0x0000FF, 0xFF0000, 0x00FF00,
+                                                                       0xFFFF00};
     speed.SetVisible(1);
+    speed.SetAxisIndex(-1);
     for (int r = 1; r <= GraphRunCount; ++r)
         speed.SetRunColour(r, runColours[static_cast<size_t>(r - 1)]);
-    for (int i = 0; i < GraphChannelCount; ++i) {
-        const uint32_t base = palette[static_cast<size_t>(i) % palette.size()];
-        WithChannelObject(model, GraphChannelDef(i).ChannelId, [&](auto &c) {
-            c.SetAxisIndex(i);
-            for (int r = 1; r <= GraphRunCount; ++r)
-                // Compare runs in lighter shades of the channel's colour.
-                c.SetRunColour(r,
-                               r == 1 ? base : (base | (0x404040u * static_cast<uint32_t>(r - 1))));
-        });
-    }
-    TGraphModuleData &g = model.GraphModuleData;
     g.ChartAxis.Maximum = std::max(g.ChartAxis.Maximum, 30.0);
 }

@@ -429,6 +429,7 @@ struct TMinutesSeconds {
 };
 TMinutesSeconds SplitMinutes(double seconds);
 
-// The built-in display defaults (speed shown in four run colours, channels hidden on their own
-// axes) for a data model whose graph settings were never loaded.
+// The built-in display defaults (velocity shown in four run colours, every other channel hidden
+// in grey on its own axis, the extra axes' fixed ranges) for a data model whose graph settings
+// were never loaded. The module saves them to the graph settings file when it closes.
 void ApplyBuiltInGraphDefaults(TGlobalVariables &model);

@@ -90,7 +90,8 @@ TEST(ChannelSetupRules, SmoothingEntries)
 
 namespace
 {
-// Lateral acceleration (0), heading (2) and height (3) with data; each on its own axis.
+// Lateral acceleration (0), heading (2) and height (3) with data; each on its own axis, scaled
+// to its data (the built-in settings fix some axes' ranges).
 class ChannelSetupApply : public GraphModelFixture
 {
 protected:
@@ -106,8 +107,10 @@ protected:
         Edits = ReadChannelSetup(*Graph, {0, 30});
         for (int i : {0, 2, 3})
             Edits.Channels[size_t(i)].Visible = true;
-        for (int k : {0, 2, 3})
+        for (int k : {0, 2, 3}) {
             Edits.Axes[size_t(k)].Visible = true;
+            Edits.Axes[size_t(k)].Automatic = true;
+        }
     }
     TChannelSetupEdits Edits;
 };

@@ -126,6 +126,7 @@ TEST_F(GraphSectionsTest, VersionOneVelocitySwitchesTheSpeedAxisToAutoscale)
 {
     const QStringList records = {QStringLiteral("Velocity - {-1 -1 0 clRed clBlue clLime clAqua}")};
     TSpeedAxis speed{200, 5, false};
+    Model->StandardChannel.Speed.SetRunColour(2, 0x123456); // not the built-in blue
     QString message;
     ASSERT_EQ(ReadChannelAxisRecords(File(QStringLiteral("[Channel / Axis]"), records, 1), 1,
                                      *Model, &speed, message),

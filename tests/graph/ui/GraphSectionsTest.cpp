@@ -195,8 +195,9 @@ TEST_F(GraphSectionsUi, ClosingOrSavingWithoutAMainRunKeepsTheShownChannels)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        GlobalVariables->StandardChannel.Heading.SetVisible(1);
+        // Shown after opening: a first open without a settings file hides all but velocity.
         OpenGraph();
+        GlobalVariables->StandardChannel.Heading.SetVisible(1);
         ASSERT_FALSE(Graph().HasRun(1));
         c.Act();
         Settle();
