@@ -1202,8 +1202,8 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
 
     // Every channel hidden in grey; a standard channel the graph does not draw stays on the
     // left axis, out of every extra axis's range.
-    static constexpr uint32_t hiddenGrey = 0x646464;
     const auto hide = [](auto &c, int axis) {
+        constexpr uint32_t hiddenGrey = 0x646464;
         c.SetVisible(0);
         c.SetAxisIndex(axis);
         c.SetSmoothing(0);
