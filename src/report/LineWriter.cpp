@@ -892,8 +892,10 @@ void TReportEngine::RemoveSummaryRows()
     const TTestConditions &c = Conditions;
     if (!c.NoBlankLine || (c.BatchTest.Active && Data.RunNumber == 1))
         return;
-    const QString avgText = ReportText("IDS_AVG");
-    const QString sdText = ReportText("IDS_STDDEV");
+    // Only the rows written as summaries: a batch's name row just above a short test repeats
+    // the headers, and one reading "Avg longacc (g)" must stay.
+    const QString avgLead = ReportText("IDS_AVG") + QLatin1Char('=');
+    const QString sdLead = ReportText("IDS_STDDEV") + QLatin1Char('=');
     int avgRow = -1;
     int sdRow = -1;
     for (int column = 0; column < ResultColumnCount; ++column) {
@@ -902,9 +904,9 @@ void TReportEngine::RemoveSummaryRows()
             continue;
         for (int r = std::max(1, Table.Row - 3); r <= Table.Row && r < Table.RowCount(); ++r) {
             const QString text = Table.Text(column, r);
-            if (avgRow < 0 && text.contains(avgText))
+            if (avgRow < 0 && text.startsWith(avgLead))
                 avgRow = r;
-            if (sdRow < 0 && text.contains(sdText))
+            if (sdRow < 0 && text.startsWith(sdLead))
                 sdRow = r;
         }
     }

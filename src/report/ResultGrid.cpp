@@ -87,6 +87,10 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
 {
     const QString avgText = ReportText("IDS_AVG");
     const QString sdText = ReportText("IDS_STDDEV");
+    // Summary rows are known by the texts written into them: a batch's name row repeats the
+    // column headers, and a header such as "Avg longacc (g)" is neither a summary nor a figure.
+    const QString avgLead = avgText + QLatin1Char('=');
+    const QString sdLead = sdText + QLatin1Char('=');
     struct TGroup {
         std::vector<double> Values;
         bool Time = false;
@@ -111,12 +115,13 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
             const bool counted =
                 d.RunNumber == 0 || Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used;
             const QString text = Table.Text(column, r);
+            const bool closing = Table.Colour(column, r) == CellButtonFaceColour;
             TGroup &g = groups.back();
-            if (text.contains(avgText)) {
+            if (text.startsWith(avgLead)) {
                 g.AvgRow = r;
-            } else if (text.contains(sdText)) {
+            } else if (text.startsWith(sdLead)) {
                 g.SdRow = r;
-            } else if (counted && !text.isEmpty()) {
+            } else if (counted && !closing && !text.isEmpty()) {
                 bool ok = false;
                 const double value = text.toDouble(&ok);
                 if (ok) {
@@ -126,7 +131,7 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                     g.Time = true;
                 }
             }
-            if (Table.Colour(column, r) == CellButtonFaceColour)
+            if (closing)
                 groups.emplace_back();
         }
         for (TGroup &g : groups) {

@@ -115,6 +115,40 @@ TEST(GridUseBoxes, AGroupClosedByASeparatorIsComputedOnItsOwn)
     EXPECT_EQ(g.Cell(g.AvgRow() + 2, 2), QStringLiteral("StDv=0.587"));
 }
 
+TEST(GridUseBoxes, ASeparatorRepeatingAnAvgHeaderKeepsItsTextAndTheGroupsOwnAverageRow)
+{
+    // A batch of two tests: the name row above each repeats the column headers on the
+    // button face, so a header that happens to read like a summary or a figure is still a header.
+    const char *headers[] = {"Avg longacc (g)", "Speed (km/h) (Avg-b)", "StDv of lap", "100"};
+    for (const char *header : headers) {
+        TThreeRuns g;
+        TResultTable &t = g.Rig.Engine.Table;
+        t.SetText(2, 0, QString::fromLatin1(header));
+        const int first = g.RunRows[0];
+        const int sdRow = g.AvgRow() + 1;
+        for (int r = sdRow; r >= first; --r) {
+            t.MoveRow(r, r + 1);
+            t.Rows[static_cast<size_t>(r + 1)] = t.Rows[static_cast<size_t>(r)];
+        }
+        const int avgRow = g.AvgRow() + 1;
+        const int secondName = sdRow + 2;
+        for (int nameRow : {first, secondName}) {
+            t.Rows[static_cast<size_t>(nameRow)] = TRowData{};
+            for (int c = 0; c < 5; ++c) {
+                t.SetText(c, nameRow, t.Text(c, 0));
+                t.SetColour(c, nameRow, CellButtonFaceColour);
+            }
+        }
+        t.Row = secondName + 1;
+
+        g.Grid.SetUseBox(g.RunRows[1] + 1, false);
+        EXPECT_EQ(g.Cell(first, 2).toStdString(), header);
+        EXPECT_EQ(g.Cell(secondName, 2).toStdString(), header);
+        EXPECT_EQ(g.Cell(avgRow, 2).toStdString(), "Avg=3.65") << header;
+        EXPECT_EQ(g.Cell(avgRow + 1, 2).toStdString(), "StDv=1.768") << header;
+    }
+}
+
 TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
 {
     TThreeRuns g;

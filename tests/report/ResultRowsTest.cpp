@@ -304,6 +304,44 @@ TEST(SummaryRows, RemovedSummaryRowsTakeTheirGroupBoundaryWithThem)
         << rows.join('\n').toStdString();
 }
 
+// The engine's own removal of the previous run's summary rows, called as a start line does.
+struct TReportEngineAccess {
+    static void RemoveSummaryRows(TReportEngine &engine) { engine.RemoveSummaryRows(); }
+};
+
+TEST(SummaryRows, ANameRowAboveAShortTestIsNotTakenForItsSummaryRow)
+{
+    // The second run of a batch's test whose first run left only its average row: the test's
+    // name row, repeating the headers, lies within reach of the removal.
+    const char *headers[] = {"Avg longacc (g)", "Speed (km/h) (Avg-b)", "StDv of lap"};
+    for (const char *header : headers) {
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime});
+        TResultTable &t = rig.Engine.Table;
+        t.Columns[2].ColAvg = true;
+        t.Columns[2].StdDev = true;
+        rig.Conditions.NoBlankLine = true;
+        rig.Conditions.BatchTest.Active = true;
+        rig.Engine.Data.RunNumber = 2;
+        const char *columnHeaders[] = {"Label", "Run", header};
+        const int name = rig.FirstResultRow();
+        for (int c = 0; c < 3; ++c) {
+            t.SetText(c, 0, QString::fromLatin1(columnHeaders[c]));
+            t.SetText(c, name, QString::fromLatin1(columnHeaders[c]));
+            t.SetColour(c, name, CellButtonFaceColour);
+        }
+        t.SetText(2, name + 1, QStringLiteral("Avg=3.00"));
+        t.SetText(0, name + 2, QStringLiteral("Start"));
+        t.SetText(1, name + 2, QStringLiteral("2"));
+        t.Row = t.RowsWritten = name + 3;
+
+        TReportEngineAccess::RemoveSummaryRows(rig.Engine);
+        EXPECT_EQ(rig.Rows().join(QLatin1Char('\n')).toStdString(),
+                  std::string("Label|Run|") + header + "\nStart|2");
+        EXPECT_EQ(t.Row, name + 2) << header;
+    }
+}
+
 TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
 {
     struct Case {
