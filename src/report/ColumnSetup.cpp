@@ -154,8 +154,10 @@ TColumnSetup::TColumnSetup(std::vector<TColumnTypeEntry> entries, const TColumnD
     FStats = {column.Max,        column.Min,        column.AvgFromStart,
               column.AvgBetween, column.MaxBetween, column.MinBetween,
               column.Delta,      column.ColAvg,     column.StdDev};
-    Multiplier = Local(QString::number(column.Multiplier, 'f', 6));
-    Offset = Local(QString::number(column.Offset, 'f', 6));
+    Multiplier = FShownMultiplier = Local(QString::number(column.Multiplier, 'f', 6));
+    Offset = FShownOffset = Local(QString::number(column.Offset, 'f', 6));
+    FMultiplierShown = column.Multiplier;
+    FOffsetShown = column.Offset;
     UserTextFlags = column.UserTextFlags;
     AutoSaveName = (UserTextFlags & 8) != 0;
 }
@@ -173,8 +175,10 @@ void TColumnSetup::ChooseEntry(int index)
     const TColumnTypeEntry &e = FEntries[static_cast<size_t>(index)];
     Label = e.Code == 0 ? QString() : e.Text;
     FStats.fill(false);
-    Multiplier = Local(QStringLiteral("1.0"));
-    Offset = QStringLiteral("0");
+    Multiplier = FShownMultiplier = Local(QStringLiteral("1.0"));
+    Offset = FShownOffset = QStringLiteral("0");
+    FMultiplierShown = 1.0;
+    FOffsetShown = 0.0;
     if (TextType()) {
         UserTextFlags = 0;
         AutoSaveName = false;
@@ -265,8 +269,14 @@ bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
     column.Delta = stat(Delta);
     column.ColAvg = stat(ColAvg);
     column.StdDev = stat(StdDev);
-    const auto multiplier = ParseDouble(QStringView(Multiplier).trimmed());
-    const auto offset = ParseDouble(QStringView(Offset).trimmed());
+    const auto read = [](const QString &text, const QString &shown,
+                         double shownValue) -> std::optional<double> {
+        if (text == shown)
+            return shownValue;
+        return ParseDouble(QStringView(text).trimmed());
+    };
+    const auto multiplier = read(Multiplier, FShownMultiplier, FMultiplierShown);
+    const auto offset = read(Offset, FShownOffset, FOffsetShown);
     if (!multiplier || !offset)
         return false;
     column.Multiplier = *multiplier;

@@ -82,7 +82,8 @@ public:
 
     // Applies to the column in the order the dialog does: label, type, auto-insert flags and
     // statistics first; false when the multiplier or offset is not a number (the rest then
-    // stays). A user-text column named for autosave renames the autosave base.
+    // stays). A multiplier or offset text still as shown keeps its value to the last digit. A
+    // user-text column named for autosave renames the autosave base.
     bool Apply(TColumnData &column, TTestConditions &conditions) const;
 
     static QString Suffix(TStat stat);
@@ -91,4 +92,10 @@ private:
     std::vector<TColumnTypeEntry> FEntries;
     int FEntry = 0;
     std::array<bool, StatCount> FStats{};
+    // The texts show six decimals: a text left as shown stands for the exact value behind it,
+    // so an OK without editing keeps a scale such as 1/3.6 or an offset of 4e-7 as it was.
+    QString FShownMultiplier = Multiplier;
+    QString FShownOffset = Offset;
+    double FMultiplierShown = 1.0;
+    double FOffsetShown = 0.0;
 };

@@ -168,6 +168,50 @@ TEST(ColumnSetup, ApplyingSetsTheColumnAndStopsAtABadMultiplier)
     EXPECT_EQ(column.Multiplier, 2.0);
 }
 
+TEST(ColumnSetup, OkWithoutEditingKeepsMultiplierAndOffsetExact)
+{
+    // The dialog shows six decimals; a scale or offset finer than that must survive an OK.
+    struct Case {
+        double Multiplier;
+        double Offset;
+    };
+    const Case cases[] = {{1.0 / 3.6, 4e-7}, {-0.1234567, 1.0 / 3.6}, {2.5e-9, -0.1234567}};
+    TSetupRig rig;
+    for (const Case &k : cases) {
+        TColumnData column;
+        column.ColType = 12;
+        column.Multiplier = k.Multiplier;
+        column.Offset = k.Offset;
+        TColumnSetup untouched(rig.List(), column, QStringLiteral("Long acc"));
+        untouched.SetStat(TColumnSetup::ColAvg, true);
+        ASSERT_TRUE(untouched.Apply(column, rig.Conditions));
+        EXPECT_EQ(column.Multiplier, k.Multiplier) << k.Multiplier;
+        EXPECT_EQ(column.Offset, k.Offset) << k.Offset;
+
+        // What is typed is stored, and the other value stays as it was.
+        TColumnSetup typed(rig.List(), column, QStringLiteral("Long acc"));
+        typed.Multiplier = QStringLiteral("2.5");
+        ASSERT_TRUE(typed.Apply(column, rig.Conditions));
+        EXPECT_EQ(column.Multiplier, 2.5);
+        EXPECT_EQ(column.Offset, k.Offset) << k.Offset;
+    }
+
+    // Choosing another type starts from 1 and 0, even when the old text is typed back.
+    TColumnData column;
+    column.ColType = 12;
+    column.Multiplier = 1.0 / 3.6;
+    column.Offset = 4e-7;
+    TColumnSetup setup(rig.List(), column, QString());
+    const QString shownMultiplier = setup.Multiplier;
+    setup.ChooseEntry(4);
+    ASSERT_TRUE(setup.Apply(column, rig.Conditions));
+    EXPECT_EQ(column.Multiplier, 1.0);
+    EXPECT_EQ(column.Offset, 0.0);
+    setup.Multiplier = shownMultiplier;
+    ASSERT_TRUE(setup.Apply(column, rig.Conditions));
+    EXPECT_EQ(column.Multiplier, 0.277778);
+}
+
 TEST(ColumnSetup, AUserTextColumnCanNameTheAutosaveFile)
 {
     TSetupRig rig;
