@@ -1,8 +1,10 @@
 // The Excel result file: a BIFF8 workbook stream with one worksheet, in an OLE2 compound
 // document built by libgsf in the spreadsheet module (report/CompoundDocument.h). Only the records
 // a reader needs are written: the globals (code page, window, fonts, the sixteen style formats and
-// one cell format, the sheet's directory entry) and the sheet (dimensions, one LABEL per text cell,
-// BOOLERR for the use boxes, its window).
+// one cell format, the sheet's directory entry, the shared strings) and the sheet (dimensions, one
+// LABELSST per text cell, BOOLERR for the use boxes, its window). Cell texts go through the
+// shared-string table because a LABEL record holds only 255 characters; a shared string holds
+// what an Excel cell can, as the other result formats keep the whole text.
 #include "report/ResultFiles.h"
 
 #include <QLoggingCategory>
@@ -11,6 +13,10 @@
 #include "report/CompoundDocument.h"
 #include "report/ReportTexts.h"
 
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 #include <cstdint>
 
 Q_LOGGING_CATEGORY(lcResultXls, "report.xls")
@@ -46,6 +52,8 @@ public:
         Bytes[FLengthAt] = static_cast<char>(length & 0xFF);
         Bytes[FLengthAt + 1] = static_cast<char>((length >> 8) & 0xFF);
     }
+    // Bytes of the open record after its header.
+    qsizetype RecordSize() const { return Bytes.size() - FLengthAt - 2; }
     void Raw(std::initializer_list<int> bytes)
     {
         for (int b : bytes)
@@ -54,16 +62,22 @@ public:
     // The characters of a BIFF8 string after its length: compressed when every one fits a byte.
     void Chars(const QString &text)
     {
-        bool wide = false;
-        for (const QChar ch : text)
-            wide = wide || ch.unicode() > 0xFF;
+        const bool wide = Wide(text);
         U8(wide ? 1 : 0);
-        for (const QChar ch : text) {
+        Units(text, 0, text.size(), wide);
+    }
+    void Units(const QString &text, qsizetype from, qsizetype count, bool wide)
+    {
+        for (qsizetype i = from; i < from + count; ++i) {
             if (wide)
-                U16(ch.unicode());
+                U16(text[i].unicode());
             else
-                U8(ch.unicode());
+                U8(text[i].unicode());
         }
+    }
+    static bool Wide(const QString &text)
+    {
+        return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
     }
 
 private:
@@ -73,7 +87,95 @@ private:
 constexpr int kBof = 0x0809;
 constexpr int kEof = 0x000A;
 constexpr int kCellXf = 15;
-constexpr int kMaxLabel = 255; // characters a cell string may hold in this format
+constexpr int kSst = 0x00FC;
+constexpr int kContinue = 0x003C;
+constexpr int kExtSst = 0x00FF;
+constexpr int kLabelSst = 0x00FD;
+constexpr qsizetype kMaxRecordData = 8224;
+constexpr qsizetype kMaxCellText = 32767; // what an Excel cell holds
+
+// A text longer than a cell holds is cut, never between the halves of a surrogate pair.
+QString CellText(const QString &text)
+{
+    if (text.size() <= kMaxCellText)
+        return text;
+    qsizetype keep = kMaxCellText;
+    if (text[keep - 1].isHighSurrogate())
+        --keep;
+    return text.left(keep);
+}
+
+// The sheet's texts, each once, in the order the cells use them.
+struct TSharedStrings {
+    QStringList Strings;
+    QHash<QString, uint32_t> Index;
+    uint32_t References = 0;
+
+    uint32_t Add(const QString &text)
+    {
+        ++References;
+        const auto at = Index.constFind(text);
+        if (at != Index.constEnd())
+            return *at;
+        const auto index = static_cast<uint32_t>(Strings.size());
+        Index.insert(text, index);
+        Strings << text;
+        return index;
+    }
+};
+
+// The SST record, with CONTINUE records where it outgrows one record, and the EXTSST that points
+// into it every few strings. A string's length and flags stay in one record, and so do both
+// halves of a surrogate pair; a string carried on into a CONTINUE starts it with its flags again.
+void SharedStringTable(TRecords &w, const TSharedStrings &table)
+{
+    const auto count = static_cast<qsizetype>(table.Strings.size());
+    const qsizetype perBucket = std::max<qsizetype>(8, (count + 127) / 128);
+    std::vector<std::pair<uint32_t, int>> buckets; // stream position, offset in its record
+    qsizetype recordAt = w.Bytes.size();
+    const auto next = [&] {
+        w.End();
+        recordAt = w.Bytes.size();
+        w.Begin(kContinue);
+    };
+    const auto room = [&] { return kMaxRecordData - w.RecordSize(); };
+    w.Begin(kSst);
+    w.U32(table.References);
+    w.U32(static_cast<uint32_t>(count));
+    for (qsizetype s = 0; s < count; ++s) {
+        const QString &text = table.Strings[s];
+        const bool wide = TRecords::Wide(text);
+        const qsizetype unit = wide ? 2 : 1;
+        if (room() < 3 + 2 * unit)
+            next();
+        if (s % perBucket == 0)
+            buckets.emplace_back(static_cast<uint32_t>(w.Bytes.size()),
+                                 static_cast<int>(w.Bytes.size() - recordAt));
+        w.U16(static_cast<int>(text.size()));
+        w.U8(wide ? 1 : 0);
+        qsizetype done = 0;
+        for (;;) {
+            qsizetype n = std::min(text.size() - done, room() / unit);
+            if (done + n < text.size() && n > 0 && text[done + n - 1].isHighSurrogate())
+                --n;
+            w.Units(text, done, n, wide);
+            done += n;
+            if (done == text.size())
+                break;
+            next();
+            w.U8(wide ? 1 : 0);
+        }
+    }
+    w.End();
+    w.Begin(kExtSst);
+    w.U16(static_cast<int>(perBucket));
+    for (const auto &[position, offset] : buckets) {
+        w.U32(position);
+        w.U16(offset);
+        w.U16(0);
+    }
+    w.End();
+}
 
 void Bof(TRecords &w, int kind)
 {
@@ -117,6 +219,17 @@ void Xf(TRecords &w, bool style)
 
 QByteArray WorkbookStream(const TResultSheet &sheet)
 {
+    const int rows = std::min(sheet.Rows, 65536);
+    TSharedStrings strings;
+    std::vector<uint32_t> cellString(sheet.Cells.size(), 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < sheet.Columns; ++c) {
+            const TSheetCell &cell = sheet.At(r, c);
+            if (!cell.UseBox && !cell.Text.isEmpty())
+                cellString[static_cast<size_t>(r) * static_cast<size_t>(sheet.Columns) +
+                           static_cast<size_t>(c)] = strings.Add(CellText(cell.Text));
+        }
+
     TRecords w;
     Bof(w, 0x0005);
     w.Begin(0x0042); // code page: UTF-16
@@ -154,6 +267,7 @@ QByteArray WorkbookStream(const TResultSheet &sheet)
     w.U8(static_cast<int>(name.size()));
     w.Chars(name);
     w.End();
+    SharedStringTable(w, strings);
     w.Begin(kEof);
     w.End();
 
@@ -168,7 +282,7 @@ QByteArray WorkbookStream(const TResultSheet &sheet)
     w.U16(sheet.Columns);
     w.U16(0);
     w.End();
-    for (int r = 0; r < sheet.Rows && r < 65536; ++r) {
+    for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < sheet.Columns; ++c) {
             const TSheetCell &cell = sheet.At(r, c);
             if (cell.UseBox) {
@@ -183,13 +297,12 @@ QByteArray WorkbookStream(const TResultSheet &sheet)
             }
             if (cell.Text.isEmpty())
                 continue;
-            const QString text = cell.Text.left(kMaxLabel);
-            w.Begin(0x0204);
+            w.Begin(kLabelSst);
             w.U16(r);
             w.U16(c);
             w.U16(kCellXf);
-            w.U16(static_cast<int>(text.size()));
-            w.Chars(text);
+            w.U32(cellString[static_cast<size_t>(r) * static_cast<size_t>(sheet.Columns) +
+                             static_cast<size_t>(c)]);
             w.End();
         }
     }

@@ -164,21 +164,24 @@ TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
     EXPECT_EQ(colours[0], QString());
 }
 
-TEST(ResultFiles, ExcelWorkbookReadsBackWithAnIndependentReader)
+namespace
+{
+// The workbook of `sheet` as xlrd reads it back: booleans as "1" and "0", texts as they are; one
+// list per row. Fails the test when the file could not be written or read.
+QList<QStringList> ExcelReadBack(const TResultSheet &sheet)
 {
     // The system's interpreter, which holds the distribution's reader, before any other.
     QString python =
         QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     if (python.isEmpty())
         python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    ASSERT_FALSE(python.isEmpty());
-    TSmallGrid g;
-    const TResultSheet sheet = g.Sheet();
+    EXPECT_FALSE(python.isEmpty());
+    if (python.isEmpty())
+        return {};
     QTemporaryDir dir;
     UseProgramModuleFolders(ProgramModuleFolders(QStringLiteral(DAXO_MODULE_DIR)));
     const QString name = Write(sheet, TResultFormat::Xls, dir);
     UseProgramModuleFolders({});
-    // Booleans come back as 1 and 0, texts as they are; one list per row.
     const char *script = R"(import json, sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 s = book.sheet_by_index(0)
@@ -196,8 +199,8 @@ print(json.dumps({"sheets": book.nsheets, "rows": rows}))
 )";
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), name});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     EXPECT_EQ(out.value("sheets").toInt(), 1);
     QList<QStringList> rows;
@@ -207,7 +210,43 @@ print(json.dumps({"sheets": book.nsheets, "rows": rows}))
             cells << v.toString();
         rows << cells;
     }
-    EXPECT_EQ(rows, Expected(sheet));
+    return rows;
+}
+} // namespace
+
+TEST(ResultFiles, ExcelWorkbookReadsBackWithAnIndependentReader)
+{
+    TSmallGrid g;
+    const TResultSheet sheet = g.Sheet();
+    EXPECT_EQ(ExcelReadBack(sheet), Expected(sheet));
+}
+
+TEST(ResultFiles, ExcelKeepsALongCommentWhole)
+{
+    // A typed comment as long as the other formats keep it. Past about 8,200 bytes a workbook
+    // string goes on in a further record; the wide one puts a surrogate pair on that seam.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char *What;
+        QString Text;
+    } cases[] = {
+        {"300 characters", QString(300, QLatin1Char('c'))},
+        {"9,000 characters", QStringLiteral("lap ").repeated(2250)},
+        {"Greek and emoji", QString::fromUtf8("\xCE\xA9") + emoji.repeated(3000)},
+        {"Greek, short", QString::fromUtf8("\xCE\xB4\xCF\x81\xCF\x8C\xCE\xBC\xCE\xBF\xCF"
+                                           "\x82 ")
+                             .repeated(40)},
+    };
+    for (const auto &k : cases) {
+        TSmallGrid g;
+        g.Rig.Engine.Table.SetText(0, 1, k.Text);
+        const TResultSheet sheet = g.Sheet();
+        ASSERT_EQ(sheet.At(0, 0).Text, k.Text);
+        const QList<QStringList> rows = ExcelReadBack(sheet);
+        ASSERT_FALSE(rows.isEmpty()) << k.What;
+        EXPECT_EQ(rows.first().first().size(), k.Text.size()) << k.What;
+        EXPECT_TRUE(rows == Expected(sheet)) << k.What;
+    }
 }
 
 TEST(ResultFiles, WithoutTheSpreadsheetModuleAWorkbookIsRefusedWithTheReasonAndNothingWritten)
