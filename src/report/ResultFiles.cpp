@@ -47,12 +47,12 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
                            const std::vector<int> &hiddenRows)
 {
     const TResultTable &t = grid.Table;
-    const int columns = grid.TypedColumnCount();
+    const int typed = grid.TypedColumnCount();
     const int comments = grid.FirstDataRow() - 1;
     // The last row with text in the file's columns (and the one after, as the grid does).
     int lastText = 0;
     for (int r = 0; r < t.RowCount(); ++r)
-        for (int c = 0; c <= columns && c < ResultColumnCount; ++c)
+        for (int c = 0; c <= typed && c < ResultColumnCount; ++c)
             if (!t.Text(c, r).isEmpty() || t.Cell(c, r).Kind == TCellKind::UseBox)
                 lastText = r;
     int lastRow =
@@ -62,7 +62,7 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
     // Speed-column tests without blank rows keep their summary rows below the next test's row;
     // the file holds them as the grid shows them.
     const auto summaryRow = [&](int r) {
-        for (int c = 0; c < columns && c < ResultColumnCount; ++c)
+        for (int c = 0; c < typed && c < ResultColumnCount; ++c)
             if (t.Text(c, r).startsWith(avg) || t.Text(c, r).startsWith(sd))
                 return true;
         return false;
@@ -77,6 +77,15 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
     for (int r = comments + 1; r <= lastRow; ++r)
         if (std::find(hiddenRows.begin(), hiddenRows.end(), r) == hiddenRows.end())
             order.push_back(r);
+
+    // A batch test's separator rows name their test in the first column without a header, the
+    // one after the typed columns. Nothing else writes under that empty header (typing there
+    // gives the column a type), so text in it is a test's name and the file keeps the column.
+    int columns = typed;
+    if (typed < ResultColumnCount && t.Text(typed, 0).isEmpty())
+        for (const int r : order)
+            if (r > comments && !t.Text(typed, r).isEmpty())
+                columns = typed + 1;
 
     TResultSheet sheet;
     sheet.Columns = columns;

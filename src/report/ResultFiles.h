@@ -1,7 +1,8 @@
 #pragma once
 // The result files: the report grid as plain text, CSV, an Excel 97-2003 workbook, an HTML table
 // or a Word-readable RTF document. A file holds the comment rows first, then the header row, then
-// the result rows, over the columns up to the last one with a type; use boxes keep their state.
+// the result rows, over the columns up to the last one with a type and the column after it when a
+// batch test named its tests there; use boxes keep their state.
 //
 // Every writer goes through TSaveFile: a failed write leaves what was there. The caller decides
 // about replacing an existing file (ask, or take the next free autosave index).

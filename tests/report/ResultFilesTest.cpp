@@ -120,14 +120,15 @@ TEST(ResultFiles, CsvQuotesCellsWithCommasQuotesOrLineBreaks)
     EXPECT_EQ(csv.toStdString(), expected.toStdString());
 }
 
-TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
+namespace
 {
-    TSmallGrid g;
-    const TResultSheet sheet = g.Sheet();
-    QXmlStreamReader xml(ResultHtml(sheet));
+// The cells of an HTML result table, check boxes as "1" and "0", with each cell's colour and the
+// number of bold runs.
+QList<QStringList> HtmlRows(const QByteArray &html, QStringList *colours = nullptr,
+                            int *bold = nullptr)
+{
+    QXmlStreamReader xml(html);
     QList<QStringList> rows;
-    QStringList colours;
-    int bold = 0;
     QString cell;
     bool inCell = false;
     while (!xml.atEnd()) {
@@ -141,10 +142,11 @@ TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
             if (name == QLatin1String("td")) {
                 inCell = true;
                 cell.clear();
-                colours << xml.attributes().value("bgcolor").toString();
+                if (colours)
+                    *colours << xml.attributes().value("bgcolor").toString();
             }
-            if (name == QLatin1String("b"))
-                ++bold;
+            if (name == QLatin1String("b") && bold)
+                ++*bold;
             if (name == QLatin1String("br"))
                 cell += QLatin1Char('\n');
             if (name == QLatin1String("input"))
@@ -157,8 +159,18 @@ TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
             rows.last() << cell;
         }
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(rows, Expected(sheet));
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return rows;
+}
+} // namespace
+
+TEST(ResultFiles, HtmlTableKeepsTextsColoursBoldHeaderAndBoxStates)
+{
+    TSmallGrid g;
+    const TResultSheet sheet = g.Sheet();
+    QStringList colours;
+    int bold = 0;
+    EXPECT_EQ(HtmlRows(ResultHtml(sheet), &colours, &bold), Expected(sheet));
     EXPECT_EQ(bold, 4) << "the header row";
     EXPECT_EQ(colours[2 * 4], QStringLiteral("#C0DCC0")) << "the highlighted row";
     EXPECT_EQ(colours[0], QString());
@@ -268,21 +280,21 @@ TEST(ResultFiles, WithoutTheSpreadsheetModuleAWorkbookIsRefusedWithTheReasonAndN
     EXPECT_FALSE(QFileInfo::exists(name));
 }
 
-TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)
+namespace
+{
+// The cells of a Word result document as unrtf reads them, in order.
+QStringList RtfCells(const QString &fileName)
 {
     const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-    ASSERT_FALSE(unrtf.isEmpty());
-    TSmallGrid g;
-    TResultSheet sheet = g.Sheet();
-    sheet.At(3, 3).Text = QStringLiteral("dry {grip} \\ good"); // the RTF control characters
-    QTemporaryDir dir;
-    const QString name = Write(sheet, TResultFormat::Doc, dir);
+    EXPECT_FALSE(unrtf.isEmpty());
+    if (unrtf.isEmpty())
+        return {};
     QProcess p;
-    p.start(unrtf, {QStringLiteral("--html"), name});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(unrtf, {QStringLiteral("--html"), fileName});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    // unrtf gives one <td> per cell; the texts and box marks in order.
+    // unrtf gives one <td> per cell.
     QStringList cells;
     qsizetype at = 0;
     while ((at = html.indexOf(QStringLiteral("<td"), at)) >= 0) {
@@ -296,6 +308,16 @@ TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)
         cells << text.trimmed();
         at = close;
     }
+    return cells;
+}
+} // namespace
+
+TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)
+{
+    TSmallGrid g;
+    TResultSheet sheet = g.Sheet();
+    sheet.At(3, 3).Text = QStringLiteral("dry {grip} \\ good"); // the RTF control characters
+    QTemporaryDir dir;
     QStringList expected;
     for (const QStringList &row : Expected(sheet))
         for (const QString &cell : row)
@@ -304,7 +326,75 @@ TEST(ResultFiles, WordDocumentReadsBackWithAnIndependentReader)
         if (expected[i] == QLatin1String("1") || expected[i] == QLatin1String("0"))
             expected[i] =
                 expected[i] == QLatin1String("1") ? QStringLiteral("[x]") : QStringLiteral("[ ]");
-    EXPECT_EQ(cells, expected) << html.toStdString();
+    EXPECT_EQ(RtfCells(Write(sheet, TResultFormat::Doc, dir)), expected);
+}
+
+namespace
+{
+// Rows as lines of cells between bars, for a readable failure.
+std::string Joined(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << row.join(QLatin1Char('|'));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+} // namespace
+
+TEST(ResultFiles, ABatchNameRowKeepsItsTestName)
+{
+    // Two tests of a batch, each below the row that repeats the headers and names the test in
+    // the column after the last typed one.
+    TReportRig rig;
+    rig.Conditions.CommentRows = 0;
+    rig.SetColumns({ColLabel, ColRun, ColTime, 0, 0});
+    TResultTable &t = rig.Engine.Table;
+    const QStringList headers = {"Description", "Run", "Time"};
+    for (int c = 0; c < headers.size(); ++c)
+        t.SetText(c, 0, headers[c]);
+    int row = 1;
+    for (auto [name, time] : {std::pair{"to 60", "4.90"}, std::pair{"to 100", "11.75"}}) {
+        for (int c = 0; c < 4; ++c) {
+            t.SetText(c, row, c < headers.size() ? headers[c] : QString::fromLatin1(name));
+            t.SetColour(c, row, CellButtonFaceColour);
+        }
+        ++row;
+        t.SetText(0, row, QStringLiteral("Speed End"));
+        t.SetText(1, row, QStringLiteral("1"));
+        t.SetText(2, row, QString::fromLatin1(time));
+        ++row;
+    }
+    t.Row = t.RowsWritten = row;
+    const TResultGrid grid{rig.Engine};
+    const TResultSheet sheet = ResultSheetOf(grid);
+    const QList<QStringList> expected = {
+        {"Description", "Run", "Time", ""}, {"Description", "Run", "Time", "to 60"},
+        {"Speed End", "1", "4.90", ""},     {"Description", "Run", "Time", "to 100"},
+        {"Speed End", "1", "11.75", ""},
+    };
+    EXPECT_EQ(Joined(Expected(sheet)), Joined(expected));
+
+    EXPECT_EQ(QString::fromUtf8(ResultText(sheet)).toStdString(),
+              "Description Run Time         \r\n"
+              "Description Run Time  to 60  \r\n"
+              "Speed End   1   4.90         \r\n"
+              "Description Run Time  to 100 \r\n"
+              "Speed End   1   11.75        \r\n");
+    // The text layout above is checked as it is; the others are read back cell by cell.
+    QList<QStringList> csv;
+    for (const QString &line :
+         QString::fromUtf8(ResultCsv(sheet)).split("\r\n", Qt::SkipEmptyParts))
+        csv << line.split(QLatin1Char(','));
+    EXPECT_EQ(Joined(csv), Joined(expected)) << "CSV";
+    EXPECT_EQ(Joined(HtmlRows(ResultHtml(sheet))), Joined(expected)) << "HTML";
+    EXPECT_EQ(Joined(ExcelReadBack(sheet)), Joined(expected)) << "Excel";
+    QTemporaryDir dir;
+    QStringList cells;
+    for (const QStringList &r : expected)
+        cells << r;
+    EXPECT_EQ(RtfCells(Write(sheet, TResultFormat::Doc, dir)).join('|').toStdString(),
+              cells.join('|').toStdString())
+        << "Word";
 }
 
 TEST(ResultFiles, TheChosenExtensionIsAppendedOrReplaced)
