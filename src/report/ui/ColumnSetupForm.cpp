@@ -55,7 +55,8 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
         connect(box, &QCheckBox::toggled, this, [this, s](bool on) {
             if (FShowing)
                 return;
-            FSetup.Label = ColumnLabel->toPlainText();
+            // The redraw that follows shows what the set-up holds: it takes the typed texts first.
+            Collect();
             FSetup.SetStat(static_cast<TColumnSetup::TStat>(s), on);
             Show();
         });

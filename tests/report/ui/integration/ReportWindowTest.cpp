@@ -453,6 +453,28 @@ TEST_F(ReportWindowFixture, AHeaderClickSetsTheColumnUp)
     EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" (modified)"));
 }
 
+TEST_F(ReportWindowFixture, ATypedScaleSurvivesTickingAStatistic)
+{
+    // Ticking a statistic redraws the form; it redrew the scale fields from what the column
+    // held, and the multiplier and offset just typed were lost.
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    window->ColumnDialogHook = [](TColumnSetupForm &form) {
+        form.ParameterListBox->setCurrentIndex(4); // speed
+        form.MultiplierEdit->setText(QStringLiteral("2"));
+        form.OffsetEdit->setText(QStringLiteral("-3"));
+        form.StatBoxes[TColumnSetup::Max]->setChecked(true);
+        form.StatBoxes[TColumnSetup::ColAvg]->setChecked(true);
+        form.Collect();
+        form.accept();
+    };
+    window->GridView()->horizontalHeader()->sectionClicked(6);
+    const TColumnData &col = window->Engine().Table.Columns[6];
+    EXPECT_TRUE(col.Max);
+    EXPECT_EQ(col.Multiplier, 2.0);
+    EXPECT_EQ(col.Offset, -3.0);
+}
+
 TEST_F(ReportWindowFixture, HeadingWordsAndCellCaptionsAreWholeInEveryLanguage)
 {
     struct TLanguageBack {
