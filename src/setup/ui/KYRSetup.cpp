@@ -419,7 +419,11 @@ void TKYRSetup::LoadExtras()
     }
     FMode->setCurrentIndex(modeCode >= 0 && modeCode < FMode->count() ? modeCode : 0);
     ModeChanged();
-    FReset->setChecked(FResetPanel->isVisibleTo(this) && (uint16_t(c->GetParam(5)) & 0x10) != 0);
+    // The bit is the channel's whatever mode shows it: Apply writes the box back, so a box
+    // loaded blank behind a hidden panel would clear a reset the user never saw. The
+    // two-channel modules have no counter to reset.
+    const bool twoChannel = FType == 17 || FType == 19;
+    FReset->setChecked(!twoChannel && (uint16_t(c->GetParam(5)) & 0x10) != 0);
     FPulsesPerCC->setText(QString::number(ppcc));
     FPPR->setText(QString::number(c->GetParam(1)));
     FWheel->setText(QString::number(c->GetParam(2)));

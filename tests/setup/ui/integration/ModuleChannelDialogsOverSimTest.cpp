@@ -676,3 +676,56 @@ TEST_F(KYRDialogTest, SpeedModeTakesItsWheelFromTheTyreWall)
     EXPECT_EQ(uint16_t(speed.GetParam(4)), (3 << 8) | 1);
     EXPECT_FLOAT_EQ(speed.GetScale(), 1.0f);
 }
+
+// The brake-trigger reset bit belongs to the channel, not to the mode shown: a mode whose
+// reset box is hidden must hand the stored bit back untouched. Only the two-channel modules,
+// which have no counter to reset, always clear it.
+TEST_F(KYRDialogTest, HiddenResetPanelKeepsParameter5Bit4)
+{
+    Sim.Setup().Modules.push_back(TSimModule::Make(19, 6002));
+    const struct {
+        uint32_t Serial;
+        int Channel;
+        uint16_t Param4; // the mode, in its high byte
+        const char *Sent;
+        uint16_t Kept;
+    } cases[] = {
+        {6001, 0, 0x0101, "1000", 0x0010}, // Frequency
+        {6001, 1, 0x0201, "1000", 0x0010}, // RPM
+        {6001, 3, 0x0301, "1000", 0x0010}, // Speed (km/h)
+        {6001, 2, 0x0601, "1000", 0x0010}, // Fuel flow
+        {6002, 0, 0x0101, "0000", 0x0000}, // a two-channel module
+    };
+    for (const auto &c : cases) {
+        TSimBlock &params = SimModule(c.Serial).Blocks[{c.Channel + 1, 2}];
+        params[6] = uint8_t(c.Param4 & 0xFF);
+        params[7] = uint8_t(c.Param4 >> 8);
+        TSimBlock &tail = SimModule(c.Serial).Blocks[{c.Channel + 1, 5}];
+        tail[3] = 0x10;
+        tail[4] = 0x00;
+    }
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const auto &c : cases) {
+        const int slot = SlotOf(c.Serial);
+        ASSERT_GT(slot, 0);
+        const bool opened =
+            OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+                auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+                ASSERT_NE(kyr, nullptr);
+                dialog.show();
+                kyr->Frame()->StopTimer();
+                Type(kyr->Frame()->NameEdit(), QStringLiteral("renamed"));
+                kyr->Frame()->ApplyButton()->click();
+                kyr->Frame()->Tick();
+                dialog.hide();
+            });
+        ASSERT_TRUE(opened) << c.Serial << '/' << c.Channel;
+        const TModuleChannel &channel = Setup->Info.Module(slot)->FChannels[size_t(c.Channel)];
+        EXPECT_EQ(channel.Name(), QStringLiteral("renamed")) << c.Serial << '/' << c.Channel;
+        EXPECT_EQ(LastWrite(c.Serial, c.Channel + 1, 5).mid(3, 2).toHex(), QByteArray(c.Sent))
+            << c.Serial << '/' << c.Channel << " mode " << (c.Param4 >> 8);
+        EXPECT_EQ(uint16_t(channel.GetParam(5)), c.Kept)
+            << c.Serial << '/' << c.Channel << " mode " << (c.Param4 >> 8);
+    }
+}
