@@ -268,6 +268,12 @@ TKYRSetup::TKYRSetup(TLoggerSetup &setup, uint8_t moduleType, QWidget *parent)
     connect(pick, &QPushButton::clicked, this, &TKYRSetup::SelectDefaultWheel);
     PickTyre = [this](int &w, int &h, QString &rim) { return RunTyrePicker(this, w, h, rim); };
     FFrame->EncodeChannel = [this] { Encode(); };
+    // Checked whether shown or not: a hidden field is still written into its word.
+    FFrame->HostFieldsValid = [this] {
+        const bool ppr = MarkParameterWordField(FPPR);
+        const bool wheel = MarkParameterWordField(FWheel);
+        return ppr && wheel;
+    };
     FFrame->ScaleToWrite = [this](double scale) {
         // The module divides its pulses by the stored scale: F / (1000 x pulses per cc).
         const int ppcc = Digits(FPulsesPerCC);

@@ -16,6 +16,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -69,6 +71,19 @@ std::optional<double> ChannelNumber(const QString &text)
     if (!ok || !std::isfinite(value) || !std::isfinite(float(value)))
         return std::nullopt;
     return value;
+}
+
+bool MarkParameterWordField(QLineEdit *edit)
+{
+    const QString text = edit->text().trimmed();
+    bool ok = text.isEmpty();
+    if (!ok) {
+        const int value = text.toInt(&ok);
+        ok = ok && value >= std::numeric_limits<int16_t>::min() &&
+             value <= std::numeric_limits<int16_t>::max();
+    }
+    edit->setStyleSheet(ok ? QString() : QLatin1String(kChannelRed));
+    return ok;
 }
 
 // Rounded text would be written back as another number by an Apply that only meant to

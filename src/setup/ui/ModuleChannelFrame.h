@@ -99,6 +99,10 @@ private:
 // The number in a scale or offset field ("." or "," as the decimal separator); nothing for a
 // text that is not a finite number.
 std::optional<double> ChannelNumber(const QString &text);
+// A host's number field that goes into one of the channel's signed 16-bit parameters (a blank
+// field gives 0): false for a number the word cannot hold, which would reach the module
+// wrapped. The field is marked as an unreadable scale is.
+bool MarkParameterWordField(QLineEdit *edit);
 // The shortest plain decimal that reads back as the same single.
 QString ChannelSingleText(float value);
 // The texts of the module channel dialogs in the interface language.

@@ -238,6 +238,7 @@ TInputModuleSetup::TInputModuleSetup(TLoggerSetup &setup, QWidget *parent)
                 QRegularExpression(QStringLiteral("[0-9]*")), FPPR));
             layout->addRow(ModuleSetupText("IDS_PPR"), FPPR);
             connect(FPPR, &QLineEdit::textEdited, this, [this] { FFrame->Changed(); });
+            FFrame->HostFieldsValid = [this] { return MarkParameterWordField(FPPR); };
             // Channel 12 keeps an edge (not shown) and a mode (not asked).
             FMode->hide();
             FEdge->hide();

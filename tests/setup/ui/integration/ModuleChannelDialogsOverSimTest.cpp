@@ -729,3 +729,77 @@ TEST_F(KYRDialogTest, HiddenResetPanelKeepsParameter5Bit4)
             << c.Serial << '/' << c.Channel << " mode " << (c.Param4 >> 8);
     }
 }
+
+namespace
+{
+class ParameterWordDialogTest : public ModuleDialogTest
+{
+protected:
+    ParameterWordDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(32, 6001), TSimModule::Make(40, 5003)};
+        MakeSetup();
+    }
+};
+} // namespace
+
+// Pulses per revolution and the wheel diameter are kept as signed 16-bit words: a larger
+// number would reach the module wrapped (70000 pulses as 4464), so Apply refuses it as it
+// refuses a scale that does not read.
+TEST_F(ParameterWordDialogTest, NumbersBeyondAParameterWordAreRefused)
+{
+    const struct {
+        uint32_t Serial;
+        int Channel;
+        int Mode; // the KYR output mode that shows the field; -1 for the input module
+        const char *Edit;
+        const char *Text;
+        int Param; // the parameter the field goes into
+    } cases[] = {
+        {6001, 0, 1, "PPR_Edit", "70000", 0},       {6001, 0, 2, "WheelDiam_Edit", "40000", 0},
+        {5003, 12, -1, "PPR_Edit", "40000", 0},     {6001, 0, 1, "PPR_Edit", "32767", 1},
+        {6001, 1, 2, "WheelDiam_Edit", "32767", 2}, {5003, 12, -1, "PPR_Edit", "32767", 3},
+    };
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const auto &c : cases) {
+        const int slot = SlotOf(c.Serial);
+        ASSERT_GT(slot, 0);
+        const bool accepted = c.Param > 0;
+        const qsizetype writes = SimModule(c.Serial).Writes.size();
+        const QString label = QStringLiteral("%1/%2 %3 %4")
+                                  .arg(c.Serial)
+                                  .arg(c.Channel)
+                                  .arg(QLatin1String(c.Edit), QLatin1String(c.Text));
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            auto *host = qobject_cast<TModuleSetupDialog *>(&dialog);
+            ASSERT_NE(host, nullptr);
+            dialog.show();
+            host->Frame()->StopTimer();
+            if (c.Mode >= 0) {
+                auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+                mode->setCurrentIndex(c.Mode);
+                mode->activated(c.Mode);
+            }
+            auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(c.Edit));
+            ASSERT_NE(edit, nullptr);
+            Type(edit, QLatin1String(c.Text));
+            EXPECT_EQ(host->Frame()->ApplyButton()->isEnabled(), accepted) << qPrintable(label);
+            EXPECT_EQ(edit->styleSheet().isEmpty(), accepted)
+                << qPrintable(label) << ": the field that stops Apply is marked";
+            host->Frame()->ApplyButton()->click();
+            host->Frame()->Tick();
+            dialog.hide();
+        });
+        const TModuleChannel &channel = Setup->Info.Module(slot)->FChannels[size_t(c.Channel)];
+        if (!accepted) {
+            EXPECT_EQ(SimModule(c.Serial).Writes.size(), writes)
+                << qPrintable(label) << ": nothing is sent";
+            continue;
+        }
+        EXPECT_EQ(channel.GetParam(c.Param), 32767) << qPrintable(label);
+        EXPECT_EQ(LastWrite(c.Serial, c.Channel + 1, 2).mid(2 * (c.Param - 1), 2).toHex(),
+                  QByteArray("ff7f"))
+            << qPrintable(label);
+    }
+}
