@@ -619,11 +619,15 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     } else if (key == g.Data.CursorEndKey) {
         crossTo(last);
     } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && ctrl) {
-        const TRange s =
-            ChartNavigation::Scroll({xr.lower, xr.upper}, key == Qt::Key_Left ? -1 : 1, shift);
-        const double d = s.Min - xr.lower;
+        // No floor at 0 here, unlike the chart's time or distance: x is negative west of the
+        // reference.
+        const double d = xr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Left ? -1 : 1);
         Chart1->xAxis->setRange(xr.lower + d, xr.upper + d);
         FView.WholeTracks = false;
+        // The cross-hair is drawn held inside the view: placed again from its own sample, it
+        // goes with an edge that passes it and comes back to its point when the view does.
+        if (FCrossHairSample >= 0 && FCrossHairSample <= last)
+            SetRunCursor(1, FCrossHairSample);
         Chart1->replot();
     } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && ctrl) {
         const double d = yr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Up ? 1 : -1);

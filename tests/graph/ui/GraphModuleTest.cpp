@@ -1012,6 +1012,59 @@ TEST_F(GraphUnderTest, MapArrowKeysStepOnFromTheCrossHairsSample)
     }
 }
 
+// West of the reference the map's x is negative: a scroll took the chart's floor at 0 and
+// jumped a view that started below 0 to start at 0, both ways. The cross-hair is held inside
+// the view it scrolls to and comes back to its own point when the view does.
+TEST_F(GraphUnderTest, MapHorizontalScrollMovesByOnePercentEitherSideOfTheReference)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1);
+    QCustomPlot *map = Menu().Circuit()->Plot();
+    map->xAxis->setRange(-600, 400);
+    const QCPRange up = map->yAxis->range();
+    const struct {
+        Qt::KeyboardModifiers Mods;
+        int Key;
+        double Lower, Upper;
+    } steps[] = {
+        {Qt::ControlModifier, Qt::Key_Right, -590, 410},
+        {Qt::ControlModifier, Qt::Key_Left, -600, 400},
+        {Qt::ControlModifier, Qt::Key_Left, -610, 390},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left, -710, 290},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right, -610, 390},
+    };
+    for (const auto &s : steps) {
+        Key(map, s.Key, s.Mods);
+        EXPECT_NEAR(map->xAxis->range().lower, s.Lower, 1e-9);
+        EXPECT_NEAR(map->xAxis->range().upper, s.Upper, 1e-9);
+        EXPECT_EQ(map->yAxis->range(), up);
+    }
+
+    TGraphCircuit *circuit = Menu().Circuit();
+    const TTrack &track = Graph().Run(1)->MapTrack;
+    const QPointF point(track.X[150], track.Y[150]);
+    map->xAxis->setRange(point.x() - 1, point.x() + 99);
+    map->yAxis->setRange(point.y() - 50, point.y() + 50);
+    Menu().Chart()->MoveCursor(Graph().TraceXAt(1, 150));
+    ASSERT_EQ(circuit->RunCursor(1), point);
+    const struct {
+        Qt::KeyboardModifiers Mods;
+        int Key;
+        double DrawnX; // the cross-hair's, from the track point
+    } held[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right, 9.0}, // past it: at the edge
+        {Qt::ControlModifier, Qt::Key_Right, 10.0},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left, 0.0}, // back in view: its own
+    };
+    for (const auto &h : held) {
+        Key(map, h.Key, h.Mods);
+        EXPECT_NEAR(circuit->RunCursor(1).x(), point.x() + h.DrawnX, 1e-9);
+        EXPECT_EQ(circuit->RunCursor(1).y(), point.y());
+        EXPECT_EQ(circuit->CrossHairSample(), 150);
+        EXPECT_EQ(circuit->CrossHairTrackPoint(), point);
+    }
+}
+
 class TarvikGraphUnderTest : public GraphUnderTest
 {
 protected:
