@@ -233,7 +233,10 @@ TInputModuleSetup::TInputModuleSetup(TLoggerSetup &setup, QWidget *parent)
         if (index == 12) {
             FPPR = new QLineEdit(FExtras);
             FPPR->setObjectName(QStringLiteral("PPR_Edit"));
-            FPPR->setMaxLength(5);
+            // Six characters: a word the module holds above 32767 reads back negative
+            // ("-15536") and must show whole to go back unchanged. What is typed is held to the
+            // word's range when the fields are checked.
+            FPPR->setMaxLength(6);
             FPPR->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]*")), FPPR));
             layout->addRow(ModuleSetupText("IDS_PPR"), FPPR);

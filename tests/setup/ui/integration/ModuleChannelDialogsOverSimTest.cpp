@@ -803,3 +803,33 @@ TEST_F(ParameterWordDialogTest, NumbersBeyondAParameterWordAreRefused)
             << qPrintable(label);
     }
 }
+
+// A word the module already holds above 32767 reads back negative; shown cut to five characters
+// ("-1553" for -15536), it went back as another number when only the name was changed.
+TEST_F(ParameterWordDialogTest, AStoredNegativeWordGoesBackUnchanged)
+{
+    SimModule(5003).Blocks[{13, 2}][4] = 0x50; // parameter 3 = -15536 (50000 as typed once)
+    SimModule(5003).Blocks[{13, 2}][5] = 0xC3;
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(5003);
+    ASSERT_GT(slot, 0);
+    OpenModuleChannelSetup(window, *Setup, slot, 12, [&](QDialog &dialog) {
+        auto *host = qobject_cast<TModuleSetupDialog *>(&dialog);
+        ASSERT_NE(host, nullptr);
+        dialog.show();
+        host->Frame()->StopTimer();
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("PPR_Edit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("-15536"));
+        Type(host->Frame()->NameEdit(), QStringLiteral("renamed"));
+        host->Frame()->ApplyButton()->click();
+        host->Frame()->Tick();
+        dialog.hide();
+    });
+    EXPECT_EQ(Setup->Info.Module(slot)->FChannels[12].GetParam(3), -15536);
+    const QByteArray written = LastWrite(5003, 13, 2);
+    if (!written.isEmpty()) {
+        EXPECT_EQ(written.mid(4, 2).toHex(), QByteArray("50c3"));
+    }
+}
