@@ -8,6 +8,13 @@
 #include "core/settings/SettingsSections.h"
 #include "platform/NumberFormat.h"
 
+QString ShownTurnSetting(double value)
+{
+    std::string s;
+    AppendFixed(s, value, 2);
+    return QString::fromStdString(s);
+}
+
 TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &maxRadiusText,
                                        const QString &smoothText)
 {
@@ -52,6 +59,10 @@ THeadingEntry CheckDeviationHeading(const QString &text, double *value)
 
 bool ApplyDeviationHeading(TGlobalVariables &model, const QString &text)
 {
+    // Storing the two-decimal text the window was filled with would turn the reference nobody
+    // changed: 123.456 shows as "123.46", and 359.996 as "360.00", which is no heading at all.
+    if (QStringView(text).trimmed() == ShownTurnSetting(model.DeviationHeading))
+        return true;
     double heading = 0.0;
     if (CheckDeviationHeading(text, &heading) != THeadingEntry::Valid)
         return false;

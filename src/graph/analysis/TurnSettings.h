@@ -9,6 +9,10 @@
 
 class TGlobalVariables;
 
+// The text the dialogs fill their fields with: two decimals. A field handed back with exactly
+// this text for the stored value was not touched, and the stored value is kept as it is.
+QString ShownTurnSetting(double value);
+
 // ---- Radius of turn ----
 
 struct TRadiusOfTurnOutcome {
@@ -33,7 +37,8 @@ enum class THeadingEntry { NotNumber, TooLarge, Valid };
 THeadingEntry CheckDeviationHeading(const QString &text, double *value = nullptr);
 
 // Stores a valid heading in the model and the settings; false (nothing stored) otherwise. The
-// caller then recomputes the centre-line deviation of the loaded runs.
+// text shown for the stored heading keeps it as it is. The caller then recomputes the
+// centre-line deviation of the loaded runs.
 bool ApplyDeviationHeading(TGlobalVariables &model, const QString &text);
 
 // The average heading of the live samples taken while auto sampling is on. Auto sampling

@@ -85,13 +85,6 @@ const TTranslationRegistrar DeviationRegistrar(DeviationForm, DeviationTexts);
 
 QPointer<TRadiusOfTurnDialog> OpenRadiusDialog;
 
-QString Fixed2(double value)
-{
-    std::string s;
-    AppendFixed(s, value, 2);
-    return QString::fromStdString(s);
-}
-
 } // namespace
 
 QString TurnSetupText(const char *form, const char *id)
@@ -133,7 +126,7 @@ TRadiusOfTurnDialog::TRadiusOfTurnDialog(QWidget *parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &TRadiusOfTurnDialog::OkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     if (GlobalVariables) {
-        FMaxRadius->setText(Fixed2(GlobalVariables->MaxTurnRadius));
+        FMaxRadius->setText(ShownTurnSetting(GlobalVariables->MaxTurnRadius));
         FSmooth->setText(QString::number(GlobalVariables->TurnRadiusSmoothBy));
     }
     OpenRadiusDialog = this;
@@ -323,7 +316,7 @@ void TDeviationSetupWindow::SourceChanged()
     Averager().Clear(true);
     ShowSampling(false);
     FCompass->SetPosition(0.0);
-    FHeading->setText(Fixed2(GlobalVariables ? GlobalVariables->DeviationHeading : 0.0));
+    FHeading->setText(ShownTurnSetting(GlobalVariables ? GlobalVariables->DeviationHeading : 0.0));
     const bool live = GlobalVariables && GlobalVariables->RealTimeMode;
     FInfo->setVisible(live);
     FAutoSample->setEnabled(live);
@@ -349,7 +342,7 @@ void TDeviationSetupWindow::NewSample()
         ShowSampling(averager.Sampling());
     if (averager.Sampling()) {
         ShowInfo("IDS_STOPAUTO", Qt::red);
-        FHeading->setText(Fixed2(averager.Average()));
+        FHeading->setText(ShownTurnSetting(averager.Average()));
     } else {
         ShowInfo("IDS_STARTAUTO", Qt::darkGreen);
     }

@@ -117,6 +117,38 @@ TEST_F(TurnSetupWindows, ApplyStoresAHeadingBelow360AndRecomputesTheDeviation)
     EXPECT_EQ(Value(ChCentreLineDeviation, 40, 0), Value(ChCentreLineDeviation, 40, 1));
 }
 
+// The window shows the stored heading to two decimals; applying that text untouched must not
+// move the reference the channel was computed against.
+TEST_F(TurnSetupWindows, UntouchedApplyKeepsTheStoredHeadingExact)
+{
+    for (const double heading : {123.456, 0.004, 359.996}) {
+        SCOPED_TRACE(heading);
+        GlobalVariables->DeviationHeading = heading;
+        TRegistryRoutines::ReadWriteFloat(Sections::Options, u"Deviation Heading", false, RegWrite,
+                                          heading);
+        LoadLines(SteadyLines(50, 10.0, 40.0, heading), 10.0, QStringLiteral("straight.kvo"));
+        const double before = Value(ChCentreLineDeviation, 49);
+        const int recalculated = Recalculated;
+        QPointer<TDeviationSetupWindow> w = OpenDeviation();
+        ASSERT_TRUE(w);
+        Live.CentreLineDeviation = 12.0;
+        w->ApplyClick();
+        Settle();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(GlobalVariables->DeviationHeading, heading);
+        EXPECT_EQ(TRegistryRoutines::ReadWriteFloat(Sections::Options, u"Deviation Heading", false,
+                                                    RegRead, -1.0),
+                  heading);
+        // Apply still restarts the live deviation and recomputes, as with a typed heading.
+        EXPECT_EQ(Live.CentreLineDeviation, 0.0);
+        EXPECT_EQ(Recalculated, recalculated + 1);
+        EXPECT_EQ(Value(ChCentreLineDeviation, 49), before);
+        if (w)
+            w->close();
+        Settle();
+    }
+}
+
 TEST_F(TurnSetupWindows, RadiusOfTurnNeedsASmoothLevelAndRestartsTheLiveSmoothing)
 {
     LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
