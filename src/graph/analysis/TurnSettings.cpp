@@ -26,7 +26,11 @@ TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &m
         outcome.RadiusUnreadable = true;
         return outcome;
     }
-    const double maxRadius = *parsed;
+    // The field is filled with the radius rounded to two decimals: taking that text back would
+    // cap the channel of every later load at 123.46 where 123.456 was set.
+    const bool untouched =
+        QStringView(maxRadiusText).trimmed() == ShownTurnSetting(model.MaxTurnRadius);
+    const double maxRadius = untouched ? model.MaxTurnRadius : *parsed;
     const int smooth = ParseInt(QStringView(smoothText)).value_or(0);
     if (smooth <= 0)
         return outcome;

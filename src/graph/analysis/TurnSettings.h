@@ -25,7 +25,7 @@ struct TRadiusOfTurnOutcome {
 // Numbers are read with the program's decimal separator; a largest radius that does not read
 // as a number is refused, a smooth level that does not counts as 0 (refused too). Both values
 // are stored and written to the settings when accepted, so a changed largest radius outlives
-// the session as well.
+// the session as well. The text shown for the stored largest radius keeps it as it is.
 TRadiusOfTurnOutcome ApplyRadiusOfTurn(TGlobalVariables &model, const QString &maxRadiusText,
                                        const QString &smoothText);
 

@@ -145,6 +145,40 @@ TEST_F(TurnSettings, RadiusOfTurnLimitsAreKeptAcrossSessions)
               4);
 }
 
+// The dialog shows the largest radius to two decimals; OK with that text must keep the radius
+// every later load caps the channel at, whether or not the smooth level changed.
+TEST_F(TurnSettings, AnUntouchedLargestRadiusIsKeptExact)
+{
+    struct TCase {
+        double Radius;
+        const char *Shown;
+    } const cases[] = {{123.456, "123.46"}, {0.004, "0.00"}, {99.995, "100.00"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Model->MaxTurnRadius = c.Radius;
+        Model->TurnRadiusSmoothBy = 1;
+        const double storedBefore = Stored(Sections::RadiusOfTurn, u"Max Turn Radius");
+
+        const TRadiusOfTurnOutcome untouched =
+            ApplyRadiusOfTurn(*Model, QString::fromLatin1(c.Shown), QStringLiteral("1"));
+        EXPECT_TRUE(untouched.Accepted);
+        EXPECT_EQ(Model->MaxTurnRadius, c.Radius);
+        // Nothing changed, so nothing is written.
+        EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), storedBefore);
+
+        const TRadiusOfTurnOutcome smooth =
+            ApplyRadiusOfTurn(*Model, QString::fromLatin1(c.Shown), QStringLiteral("3"));
+        EXPECT_TRUE(smooth.SmoothChanged);
+        EXPECT_EQ(Model->MaxTurnRadius, c.Radius);
+        EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), c.Radius);
+
+        // A typed radius is still taken as typed.
+        ApplyRadiusOfTurn(*Model, QStringLiteral("250.25"), QStringLiteral("3"));
+        EXPECT_EQ(Model->MaxTurnRadius, 250.25);
+        EXPECT_EQ(Stored(Sections::RadiusOfTurn, u"Max Turn Radius"), 250.25);
+    }
+}
+
 TEST_F(TurnSettings, AnUnreadableLargestRadiusIsRefused)
 {
     for (const char *text : {"", "."}) {
