@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <algorithm>
+#include <numeric>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,8 +167,10 @@ TEST_F(ReportWindowFixture, TheGraphCursorFollowsAReplayToItsLastSample)
     AccelerationTest();
     window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1x
     ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
-    // The ticks by hand, faster than the screen: the cursor keeps up at screen pace only.
-    std::vector<int> fed; // the samples the ticks fed
+    // The ticks by hand, faster than the screen: the cursor keeps up at screen pace only. The
+    // replay's own timer may have fed the first samples while the test waited for it to start.
+    std::vector<int> fed(size_t(window->Feed().FilePosition())); // the samples fed so far
+    std::iota(fed.begin(), fed.end(), 0);
     while (window->Feed().Running()) {
         const int at = window->Feed().FilePosition();
         window->Feed().ReplayTick();
