@@ -17,8 +17,8 @@ size_t Index(int n)
 } // namespace
 
 TSpeedSensorOutputEditor::TSpeedSensorOutputEditor(uint32_t clock, const TUnitsOfMeasurement &units,
-                                                   std::vector<TSource> sources, bool speedOnly)
-    : FClock(clock), FUnits(units), FSources(std::move(sources)), FSpeedOnly(speedOnly)
+                                                   std::vector<TSource> sources)
+    : FClock(clock), FUnits(units), FSources(std::move(sources))
 {
     if (FSources.empty())
         FSources.push_back({"IDS_SPEED", TSourceKind::Speed});
@@ -28,28 +28,25 @@ bool TSpeedSensorOutputEditor::Load(const TOutputImage &image)
 {
     FImage = image;
     FInvalid = {};
-    const int count = int(FSources.size());
-    auto source = [&](int stored) {
-        return FSpeedOnly || stored < 0 || stored >= count ? 0 : stored;
-    };
+    // A stored source is kept whenever this unit and firmware offer it, speed-only units
+    // included: the accelerations a newer one offers were written by the user and must survive
+    // an Apply of another output. Only one the list lacks falls back to speed.
     bool differs = false;
     for (size_t k = 0; k < 2; ++k) {
         TFrequencyWork &f = FImage.Frequency[k];
-        f.Source = source(f.Source);
+        f.Source = Offered(f.Source);
         f.PulsesPerMetre = PulsesPerMetre(f.Divisor, f.Scale, FClock);
         const double frequency = FrequencyAt(f.PulsesPerMetre, f.MaxValue);
         if (std::fabs(frequency - f.MaxFrequency) > 1e-6 * std::max(1.0, std::fabs(frequency)))
             differs = true;
         f.MaxFrequency = frequency;
         TAnalogueWork &a = FImage.Analogue[k];
-        a.Source = source(a.Source);
+        a.Source = Offered(a.Source);
         FLastAnalogueSource[k] = a.Source;
     }
     return differs;
 }
 
-// A speed-only unit is loaded as speed whatever it stored, but what the user then picks from
-// its list (the accelerations on newer firmware) is written as picked.
 int TSpeedSensorOutputEditor::Offered(int index) const
 {
     return index < 0 || index >= int(FSources.size()) ? 0 : index;

@@ -39,10 +39,10 @@ public:
         QString Second;
     };
 
-    // `speedOnly`: every source the unit stored is loaded as speed (a choice made afterwards
-    // from `sources` stays).
+    // `sources`: what this unit and firmware offer; a source is its index in that list, stored
+    // or chosen, and one outside it is speed.
     TSpeedSensorOutputEditor(uint32_t clock, const TUnitsOfMeasurement &units,
-                             std::vector<SpeedSensorOutputs::TSource> sources, bool speedOnly);
+                             std::vector<SpeedSensorOutputs::TSource> sources);
 
     const std::vector<SpeedSensorOutputs::TSource> &Sources() const { return FSources; }
     bool IsSpeed(int source) const { return source == 0; }
@@ -91,7 +91,7 @@ private:
         return FImage.Frequency[size_t(n == 2)];
     }
     std::array<bool, 3> &Invalid(int n) { return FInvalid[size_t(n == 2)]; }
-    // A chosen list index as a source: one outside the list is speed.
+    // A stored or chosen list index as a source: one outside the list is speed.
     int Offered(int index) const;
     // The pulse rate changed: divisor, scale and minimum follow; false when it cannot be made.
     bool EncodeRate(int n, double pulsesPerMetre);
@@ -103,7 +103,6 @@ private:
     uint32_t FClock;
     TUnitsOfMeasurement FUnits;
     std::vector<SpeedSensorOutputs::TSource> FSources;
-    bool FSpeedOnly;
     SpeedSensorOutputs::TOutputImage FImage;
     std::array<std::array<bool, 3>, 2> FInvalid{};
     std::array<int, 2> FLastAnalogueSource{};

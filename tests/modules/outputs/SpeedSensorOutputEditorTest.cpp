@@ -20,10 +20,10 @@ TUnitsOfMeasurement EditorTestUnits(uint8_t speed)
     return units;
 }
 
-TSpeedSensorOutputEditor Editor(uint8_t speedUnit = SpeedKmh, bool speedOnly = false)
+TSpeedSensorOutputEditor Editor(uint8_t speedUnit = SpeedKmh)
 {
     return TSpeedSensorOutputEditor(Clock, EditorTestUnits(speedUnit),
-                                    Sources(QStringLiteral("V01.02 B0001"), false, 36), speedOnly);
+                                    Sources(QStringLiteral("V01.02 B0001"), false, 36));
 }
 
 // 400 pulses per metre up to 200 km/h; analogue 1 speed 0..100 km/h, analogue 2 slip angle.
@@ -219,7 +219,7 @@ TEST(SpeedSensorOutputEditor, ApplyChecksRangesThenPulseFieldsThenAnalogueFields
 TEST(SpeedSensorOutputEditor, SpeedOnlyUnitsShowEveryStoredSourceAsSpeed)
 {
     TSpeedSensorOutputEditor editor(Clock, EditorTestUnits(SpeedKmh),
-                                    Sources(QStringLiteral("V01.01 B0001"), false, 48), true);
+                                    Sources(QStringLiteral("V01.01 B0001"), false, 48));
     TOutputImage image = Stored();
     image.Frequency[0].Source = 2;
     image.Analogue[1].Source = 4;
@@ -238,8 +238,8 @@ TEST(SpeedSensorOutputEditor, SpeedOnlyUnitsShowEveryStoredSourceAsSpeed)
 
 TEST(SpeedSensorOutputEditor, SpeedOnlyUnitKeepsAChosenAcceleration)
 {
-    // On newer firmware a speed-only unit offers speed and the two accelerations; a stored
-    // source still loads as speed, but what the user picks from the list is what is written.
+    // On newer firmware a speed-only unit offers speed and the two accelerations; what the user
+    // picks from the list is what is written, and an index beyond it is speed.
     struct TCase {
         int Index;
         int Source;
@@ -247,8 +247,7 @@ TEST(SpeedSensorOutputEditor, SpeedOnlyUnitKeepsAChosenAcceleration)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Index);
         TSpeedSensorOutputEditor editor(Clock, EditorTestUnits(SpeedMph),
-                                        Sources(QStringLiteral("V01.02 Bld.0001"), false, 48),
-                                        SpeedOnlyUnit(false, 48));
+                                        Sources(QStringLiteral("V01.02 Bld.0001"), false, 48));
         ASSERT_EQ(editor.Sources().size(), 3u);
         editor.Load(Stored());
         editor.SetFrequencySource(1, c.Index);
@@ -264,6 +263,39 @@ TEST(SpeedSensorOutputEditor, SpeedOnlyUnitKeepsAChosenAcceleration)
         // 1.5 G stays 1.5; only on speed is the typed 1.5 mph held as km/h.
         EXPECT_DOUBLE_EQ(f.MaxValue, c.Source == 0 ? 1.5 * 1.609344 : 1.5);
         EXPECT_EQ(editor.Image().Analogue[1].Source, c.Source);
+    }
+}
+
+TEST(SpeedSensorOutputEditor, SpeedOnlyUnitOnNewerFirmwareKeepsAStoredAcceleration)
+{
+    // What the user picked and wrote on such a unit comes back as picked, and an Apply that
+    // only touches another output writes it back unchanged: 1.5 G is not 1.5 km/h.
+    struct TCase {
+        int Frequency;
+        int Analogue;
+    } const cases[] = {{1, 1}, {2, 2}, {1, 2}, {2, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Frequency << "/" << c.Analogue);
+        TSpeedSensorOutputEditor editor(Clock, EditorTestUnits(SpeedMph),
+                                        Sources(QStringLiteral("V01.02 Bld.0001"), false, 48));
+        TOutputImage image = Stored();
+        image.Frequency[0].Source = c.Frequency;
+        image.Frequency[0].MaxValue = 1.5;
+        image.Analogue[1] = {2, -2, c.Analogue};
+        editor.Load(image);
+        EXPECT_EQ(editor.FrequencySource(1), c.Frequency);
+        EXPECT_EQ(editor.FrequencyTexts(1).MaxValue, QStringLiteral("1.5000"));
+        EXPECT_EQ(editor.AnalogueSource(2), c.Analogue);
+
+        TSpeedSensorOutputEditor::TAnalogueTexts first = editor.AnalogueTexts(1);
+        first.AtPlus5V = QStringLiteral("80");
+        ASSERT_EQ(editor.CheckApply({{first, editor.AnalogueTexts(2)}}), TCheck::Ok);
+        const TOutputImage &written = editor.Image();
+        EXPECT_EQ(written.Frequency[0].Source, c.Frequency);
+        EXPECT_EQ(written.Frequency[0].MaxValue, 1.5);
+        EXPECT_EQ(written.Analogue[1].Source, c.Analogue);
+        EXPECT_EQ(written.Analogue[1].AtPlus5V, 2.0);
+        EXPECT_EQ(written.Analogue[1].AtMinus5V, -2.0);
     }
 }
 

@@ -285,8 +285,7 @@ void TDXS_SLOPConfig::Initialise()
         version = logger ? logger->FirmwareVersion : QString();
     }
     const std::vector<TSource> sources = Sources(version, ModuleMode(), type);
-    FEditor = std::make_unique<TSpeedSensorOutputEditor>(clock, SensorUnits(), sources,
-                                                         SpeedOnlyUnit(ModuleMode(), type));
+    FEditor = std::make_unique<TSpeedSensorOutputEditor>(clock, SensorUnits(), sources);
     QStringList items;
     for (const TSource &source : sources)
         items << T(source.TextId);
