@@ -35,6 +35,10 @@ const int SingleChannels[] = {ChRelativeHeight, ChVerticalVelocity, ChYawRate};
 
 void PutRun(TGlobalVariables &m, int slot, double phase)
 {
+    // The channels shown are the user's own set-up, not the first start's: the built-in
+    // settings go in first, or opening the graph would put them over this set-up and hide the
+    // channels.
+    ApplyBuiltInGraphDefaults(m);
     auto doubles = [&](TStandardChannelInfo_Double &c, auto f) {
         std::vector<double> v(Samples);
         for (int i = 0; i < Samples; ++i)

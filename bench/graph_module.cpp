@@ -141,6 +141,9 @@ struct TProgram {
     void ShowChannels()
     {
         TGlobalVariables &m = *GlobalVariables;
+        // A user's own set-up, not the first start's: the built-in settings go in first, or
+        // opening the graph would put them over this set-up and hide the channels.
+        ApplyBuiltInGraphDefaults(m);
         m.StandardChannel.Speed.SetVisible(1);
         int shown = 0;
         for (int i = 0; i < GraphChannelCount && shown < ShownChannels; ++i) {
