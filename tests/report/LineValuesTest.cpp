@@ -414,22 +414,27 @@ TEST(DeltaColumns, HiddenLinesKeepTheLastShownBase)
     }
 }
 
-// A Delta distance column measures each test's first line from that test's start, hidden or
-// not: 0.5 s at 36 km/h is 5 m, whatever row stands above the line and whatever the offset.
-TEST(DistanceColumn, DeltaRestartsAtEachHiddenStart)
+// A Delta distance or speed column measures each test's first line from that test's start,
+// hidden or not, whatever row stands above the line: 0.5 s at 10 Hz is 5 m at 36 km/h, and
+// 5 km/h at +1 km/h a sample (an offset on the column makes no difference to a change).
+TEST(DeltaColumns, DistanceAndSpeedRestartAtEachHiddenStart)
 {
     const struct {
         const char *Name;
+        int Column;
         bool HideStart;
         bool NoBlank;
         double Offset;
-    } cases[] = {{"hidden start, no blank rows", true, true, 0.0},
-                 {"hidden start, blank rows", true, false, 0.0},
-                 {"shown start with an offset", false, true, 2.0}};
+    } cases[] = {{"distance, hidden start, no blank rows", ColDistance, true, true, 0.0},
+                 {"distance, hidden start, blank rows", ColDistance, true, false, 0.0},
+                 {"distance, shown start with an offset", ColDistance, false, true, 2.0},
+                 {"speed, hidden start, no blank rows", ColSpeed, true, true, 0.0},
+                 {"speed, hidden start, blank rows", ColSpeed, true, false, 0.0},
+                 {"speed, shown start, no blank rows", ColSpeed, false, true, 0.0}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
         TReportRig rig;
-        rig.SetColumns({ColLabel, ColTime, ColDistance, ColDistance, 0});
+        rig.SetColumns({ColLabel, ColTime, k.Column, k.Column, 0});
         rig.Engine.Table.Columns[3].Delta = true;
         rig.Engine.Table.Columns[3].Offset = k.Offset;
         TimedTests(rig.Conditions, 1.0);
@@ -437,7 +442,8 @@ TEST(DistanceColumn, DeltaRestartsAtEachHiddenStart)
         rig.Conditions.LineTimeStep = 0.5;
         rig.Conditions.HideStartLine = k.HideStart;
         rig.Conditions.NoBlankLine = k.NoBlank;
-        rig.ScanSpeeds(std::vector<double>(40, 36.0), 10);
+        rig.ScanSpeeds(k.Column == ColSpeed ? Ramp(20, 80, 1, 0, 0) : std::vector<double>(40, 36.0),
+                       10);
         const QString all = rig.Rows().join('\n');
         const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
         const auto ends = RowsWith(rig, T("IDS_TIME_END"));
@@ -476,38 +482,6 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
         ASSERT_EQ(rows.size(), 2u) << all.toStdString();
         for (int r : rows)
             EXPECT_EQ(rig.Cell(r, 3).toStdString(), "1.00") << all.toStdString();
-    }
-}
-
-// A Delta speed column measures each test's first line from that test's start speed, hidden or
-// not: at +1 km/h a sample, 0.5 s at 10 Hz is 5 km/h, whatever row stands above the line.
-TEST(SpeedColumn, DeltaRestartsAtEachHiddenStart)
-{
-    const struct {
-        const char *Name;
-        bool HideStart;
-        bool NoBlank;
-    } cases[] = {{"hidden start, no blank rows", true, true},
-                 {"hidden start, blank rows", true, false},
-                 {"shown start, no blank rows", false, true}};
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.Name);
-        TReportRig rig;
-        rig.SetColumns({ColLabel, ColTime, ColSpeed, ColSpeed, 0});
-        rig.Engine.Table.Columns[3].Delta = true;
-        TimedTests(rig.Conditions, 1.0);
-        rig.Conditions.LineTimeOn = true;
-        rig.Conditions.LineTimeStep = 0.5;
-        rig.Conditions.HideStartLine = k.HideStart;
-        rig.Conditions.NoBlankLine = k.NoBlank;
-        rig.ScanSpeeds(Ramp(20, 80, 1, 0, 0), 10);
-        const QString all = rig.Rows().join('\n');
-        const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
-        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
-        ASSERT_GE(lines.size(), 3u) << all.toStdString();
-        for (const auto &rows : {lines, ends})
-            for (int r : rows)
-                EXPECT_EQ(rig.Cell(r, 3).toStdString(), "5.00") << r << "\n" << all.toStdString();
     }
 }
 
