@@ -178,6 +178,19 @@ protected:
     }
     TRepGen *Window() { return dynamic_cast<TRepGen *>(Services().Report.RepGen); }
 
+    // The report window with the acceleration test scanned over the loaded file: two result
+    // rows. Null when the scan did not give them.
+    TRepGen *ScannedAccelerationTest()
+    {
+        LoadIntoReport();
+        TRepGen *window = OpenReport();
+        if (!window)
+            return nullptr;
+        AccelerationTest();
+        window->StartTest(0);
+        return WaitFor([&] { return Rows().size() == 2; }) ? window : nullptr;
+    }
+
     // Result rows whose first cell is not empty, as "cell|cell|...".
     QStringList Rows()
     {

@@ -243,11 +243,8 @@ TEST_F(ReportWindowFixture, ResultFilesNeverReplaceAFileSilently)
 
 TEST_F(ReportWindowFixture, ResultsPrintToPdf)
 {
-    LoadIntoReport();
-    TRepGen *window = OpenReport();
-    AccelerationTest();
-    window->StartTest(0);
-    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TRepGen *window = ScannedAccelerationTest();
+    ASSERT_NE(window, nullptr);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = Dir.filePath(QStringLiteral("results.pdf"));
@@ -260,11 +257,8 @@ TEST_F(ReportWindowFixture, ResultsPrintToPdf)
 
 TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
 {
-    LoadIntoReport();
-    TRepGen *window = OpenReport();
-    AccelerationTest();
-    window->StartTest(0);
-    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TRepGen *window = ScannedAccelerationTest();
+    ASSERT_NE(window, nullptr);
     TResultGridModel &model = window->Model();
     const int rowsBefore = model.rowCount();
     const TResultTable &t = window->Engine().Table;
@@ -288,11 +282,8 @@ TEST_F(ReportWindowFixture, UntickedRowsHideAndShowInTheView)
 
 TEST_F(ReportWindowFixture, HiddenRowsStayOutOfTheSavedFileAndTheCopy)
 {
-    LoadIntoReport();
-    TRepGen *window = OpenReport();
-    AccelerationTest();
-    window->StartTest(0);
-    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TRepGen *window = ScannedAccelerationTest();
+    ASSERT_NE(window, nullptr);
     TResultGridModel &model = window->Model();
     const TResultTable &t = window->Engine().Table;
     // Run 2 unticked: the copy below spans it, from run 1 down to the empty rows.
@@ -334,11 +325,8 @@ TEST_F(ReportWindowFixture, HiddenRowsStayOutOfTheSavedFileAndTheCopy)
 // shown, on screen as in the saved file.
 TEST_F(ReportWindowFixture, DeletingARowWhileRowsAreHiddenKeepsTheShownRows)
 {
-    LoadIntoReport();
-    TRepGen *window = OpenReport();
-    AccelerationTest();
-    window->StartTest(0);
-    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    TRepGen *window = ScannedAccelerationTest();
+    ASSERT_NE(window, nullptr);
     TResultGridModel &model = window->Model();
     const TResultTable &t = window->Engine().Table;
     std::vector<int> runs; // the table rows of runs 1 and 2
