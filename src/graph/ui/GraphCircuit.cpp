@@ -633,6 +633,8 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         const double d = yr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Up ? 1 : -1);
         Chart1->yAxis->setRange(yr.lower + d, yr.upper + d);
         FView.WholeTracks = false;
+        if (FCrossHairSample >= 0 && FCrossHairSample <= last)
+            SetRunCursor(1, FCrossHairSample);
         Chart1->replot();
     } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
         // Step on from the sample the cross-hair was put on: its drawn position may be held

@@ -1015,7 +1015,7 @@ TEST_F(GraphUnderTest, MapArrowKeysStepOnFromTheCrossHairsSample)
 // West of the reference the map's x is negative: a scroll took the chart's floor at 0 and
 // jumped a view that started below 0 to start at 0, both ways. The cross-hair is held inside
 // the view it scrolls to and comes back to its own point when the view does.
-TEST_F(GraphUnderTest, MapHorizontalScrollMovesByOnePercentEitherSideOfTheReference)
+TEST_F(GraphUnderTest, MapScrollKeysMoveByOnePercentAndHoldTheCrossHairInView)
 {
     OpenGraph();
     Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1);
@@ -1062,6 +1062,28 @@ TEST_F(GraphUnderTest, MapHorizontalScrollMovesByOnePercentEitherSideOfTheRefere
         EXPECT_EQ(circuit->RunCursor(1).y(), point.y());
         EXPECT_EQ(circuit->CrossHairSample(), 150);
         EXPECT_EQ(circuit->CrossHairTrackPoint(), point);
+    }
+    // Up and down the same way: the view 100 m high, the cross-hair 50 m above its bottom.
+    const struct {
+        Qt::KeyboardModifiers Mods;
+        int Key;
+        double DrawnY;
+    } vertical[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 0.0}, // 10 m: still in view
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 0.0},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 0.0},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 0.0},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 0.0},  // at the bottom edge
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, 10.0}, // past it: held at the edge
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Down, 0.0},
+    };
+    for (const auto &v : vertical) {
+        Key(map, v.Key, v.Mods);
+        EXPECT_NEAR(circuit->RunCursor(1).y(), point.y() + v.DrawnY, 1e-9);
+        EXPECT_NEAR(circuit->RunCursor(1).y(),
+                    std::clamp(point.y(), map->yAxis->range().lower, map->yAxis->range().upper),
+                    1e-9);
+        EXPECT_EQ(circuit->CrossHairSample(), 150);
     }
 }
 
