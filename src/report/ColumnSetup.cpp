@@ -1,6 +1,7 @@
 #include "report/ColumnSetup.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/ShownNumber.h"
 #include "report/MemoryStores.h"
 #include "report/ReportTexts.h"
 #include "report/TestConditions.h"
@@ -269,14 +270,8 @@ bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
     column.Delta = stat(Delta);
     column.ColAvg = stat(ColAvg);
     column.StdDev = stat(StdDev);
-    const auto read = [](const QString &text, const QString &shown,
-                         double shownValue) -> std::optional<double> {
-        if (text == shown)
-            return shownValue;
-        return ParseDouble(QStringView(text).trimmed());
-    };
-    const auto multiplier = read(Multiplier, FShownMultiplier, FMultiplierShown);
-    const auto offset = read(Offset, FShownOffset, FOffsetShown);
+    const auto multiplier = FieldNumber(Multiplier, FShownMultiplier, FMultiplierShown);
+    const auto offset = FieldNumber(Offset, FShownOffset, FOffsetShown);
     if (!multiplier || !offset)
         return false;
     column.Multiplier = *multiplier;

@@ -5,6 +5,7 @@
 #include "platform/FileRead.h"
 #include "platform/NumberFormat.h"
 #include "platform/SaveFile.h"
+#include "platform/ShownNumber.h"
 #include "report/testfile/ReportTestFile.h"
 
 #include <QDir>
@@ -43,15 +44,6 @@ constexpr double DistanceTests[2][3] = {{1000, 200, 100}, {1320, 60, 330}};
 QString Number(double v)
 {
     return QString::number(v, 'g', 15);
-}
-
-// A typed number, with the user's decimal separator.
-std::optional<double> ReadNumber(const QString &text)
-{
-    const std::optional<double> v = ParseDouble(QStringView(text).trimmed());
-    if (!v || !std::isfinite(*v))
-        return std::nullopt;
-    return v;
 }
 } // namespace
 
@@ -267,9 +259,10 @@ QString CustomFieldText(double value)
 // 402.336 m must not run, nor be saved, as 402.34.
 std::optional<double> ReadCustomField(const QString &text, const double *shown)
 {
-    if (shown && QStringView(text).trimmed() == CustomFieldText(*shown))
-        return *shown;
-    return ReadNumber(text);
+    const std::optional<double> v =
+        FieldNumber(text, shown ? CustomFieldText(*shown) : QString(),
+                    shown ? std::optional<double>(*shown) : std::nullopt);
+    return v && std::isfinite(*v) ? v : std::nullopt;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "graph/model/ChannelSetup.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/ShownNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,10 +86,11 @@ std::optional<double> AxisEntry(const QString &text, char separator)
 // shows the text it was given, else what is typed in it.
 std::optional<double> AxisEnd(const TAxisRowEdit &row, bool max, char separator)
 {
-    const QString &text = max ? row.Max : row.Min;
-    if (row.Shown && text == (max ? row.ShownMax : row.ShownMin))
-        return max ? row.Shown->Max : row.Shown->Min;
-    return AxisEntry(text, separator);
+    std::optional<double> shown;
+    if (row.Shown)
+        shown = max ? row.Shown->Max : row.Shown->Min;
+    return max ? FieldNumber(row.Max, row.ShownMax, shown, separator)
+               : FieldNumber(row.Min, row.ShownMin, shown, separator);
 }
 
 // The texts a range is shown with, kept beside it so Apply can tell an untouched cell.

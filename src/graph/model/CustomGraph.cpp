@@ -6,6 +6,7 @@
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
+#include "platform/ShownNumber.h"
 #include "platform/Translations.h"
 
 #include <algorithm>
@@ -369,10 +370,11 @@ TRangeApplied ApplyRanges(const std::vector<TRangePage> &pages)
         result.Messages << page.Caption + QLatin1Char('\n') + CustomGraphText(id);
     };
     auto read = [](const TRangeTexts &texts, bool max) -> std::optional<double> {
-        const QString &text = max ? texts.Max : texts.Min;
-        if (texts.Shown && text == (max ? texts.ShownMax : texts.ShownMin))
-            return max ? texts.Shown->Max : texts.Shown->Min;
-        return ParseDouble(QStringView(text).trimmed());
+        std::optional<double> shown;
+        if (texts.Shown)
+            shown = max ? texts.Shown->Max : texts.Shown->Min;
+        return max ? FieldNumber(texts.Max, texts.ShownMax, shown)
+                   : FieldNumber(texts.Min, texts.ShownMin, shown);
     };
     for (const TRangePage &page : pages) {
         if (page.X) {
