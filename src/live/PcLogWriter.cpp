@@ -380,6 +380,16 @@ void TPcLogWriter::LogSample()
     TComms &c = FComms;
     if (!c.LoggingOn)
         return;
+    if (c.LogFileOpen && c.LogFileFormat.Path == c.LogFilePath && !SameColumns(c.LogFileFormat, c)) {
+        // The logger's channel set changed under an open file (a set-up written, another
+        // logger): lines under its header would load as bad lines or under other channels'
+        // names. The file keeps what it has, even when short, and logging goes on in a new one.
+        c.LogFileKept = 1;
+        Stop();
+        Start();
+        if (!c.LoggingOn)
+            return;
+    }
     if (c.SpeedKnots >= FSettings.MoveThreshold) {
         c.Moving = 1;
         if (c.WaitingForMove) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "../link/LiveModel.h"
@@ -600,11 +601,11 @@ TEST_F(PcLogWriterTest, AppendFromANewWriterKeepsTheFileDecimalSeparator)
     }
 }
 
-// Append writes no header, so the lines it adds must have the columns of the header already in
-// the file. Which columns a line holds comes from the logger's channel set as it streams now:
-// another logger connected, or its set-up changed, since the file was made would write lines
-// the header does not describe. The file is left as it is and the logging goes to a new one.
-TEST_F(PcLogWriterTest, AppendWithAnotherChannelSetStartsANewFile)
+// A file's lines must have the columns of its header. Which columns a line holds comes from the
+// logger's channel set as it streams now: another logger connected, or its set-up changed,
+// since the file was made (or while it is being written) would write lines the header does not
+// describe. The file is left as it is and the logging goes on in a new one.
+TEST_F(PcLogWriterTest, AnotherChannelSetStartsANewFile)
 {
     struct TSet {
         uint32_t Mask, CANMask;
@@ -682,36 +683,45 @@ TEST_F(PcLogWriterTest, AppendWithAnotherChannelSetStartsANewFile)
     comms.Heading = 45.5;
     comms.RawAnalogInputs[1] = std::bit_cast<uint32_t>(2.5f);
     settings.MoveThreshold = 0;
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.Label);
-        take(k.Made);
-        writer = std::make_unique<TPcLogWriter>(comms, settings);
-        writer->Clock = [this] { return now; };
-        writer->Start();
-        Feed(10.0, 54);
-        Feed(10.05, 54);
-        writer->Stop();
-        const QString path = comms.LogFilePath;
-        const QByteArray made = ReadPcLog(path);
-
-        take(k.Appending);
-        if (k.Reopened) {
+    for (const auto &k : cases)
+        for (const bool whileLogging : {false, true}) {
+            SCOPED_TRACE(k.Label);
+            SCOPED_TRACE(whileLogging ? "changed while logging" : "changed before Append");
+            take(k.Made);
             writer = std::make_unique<TPcLogWriter>(comms, settings);
             writer->Clock = [this] { return now; };
-        }
-        writer->Append();
-        Feed(10.1, 54);
-        Feed(10.15, 54);
-        writer->Stop();
+            writer->Start();
+            Feed(10.0, 54);
+            Feed(10.05, 54);
+            std::optional<QByteArray> made;
+            const QString path = comms.LogFilePath;
+            if (!whileLogging) {
+                writer->Stop();
+                made = ReadPcLog(path);
+            }
 
-        EXPECT_TRUE(ReadPcLog(path) == made) << "the file made first is left as it was";
-        expectLoads(path, k.Made);
-        if (comms.LogFilePath == path) {
-            ADD_FAILURE() << "appended to " << path.toStdString();
-            continue;
+            take(k.Appending);
+            if (whileLogging) {
+                // The stream's next samples carry the new set; the file stays open.
+            } else if (k.Reopened) {
+                writer = std::make_unique<TPcLogWriter>(comms, settings);
+                writer->Clock = [this] { return now; };
+            }
+            if (!whileLogging)
+                writer->Append();
+            Feed(10.1, 54);
+            Feed(10.15, 54);
+            writer->Stop();
+
+            if (made)
+                EXPECT_TRUE(ReadPcLog(path) == *made) << "the file made first is left as it was";
+            expectLoads(path, k.Made);
+            if (comms.LogFilePath == path) {
+                ADD_FAILURE() << "appended to " << path.toStdString();
+                continue;
+            }
+            expectLoads(comms.LogFilePath, k.Appending);
         }
-        expectLoads(comms.LogFilePath, k.Appending);
-    }
 }
 
 // Bits 21 and 22 carry the second yaw sensor on every logger but the family-8 one, which puts
