@@ -157,10 +157,15 @@ void TLiveText::ClearDisplay()
     VrDigitGroup1->SetValue(0);
 }
 
+// The window's record keeps digits and decimals a byte each, and the digit group paints at most
+// 30 decimals: a count outside what both hold would show one way now and another after a
+// restore, so it is refused like any text that is not a count.
+constexpr int kMaxDigitCount = 30;
+
 bool TLiveText::SetDigitsText(const QString &text)
 {
     const std::optional<int> v = ParseInt(QStringView(text));
-    if (!v)
+    if (!v || *v < 1 || *v > kMaxDigitCount)
         return false;
     VrDigitGroup1->SetDigits(*v);
     if (TDAXOLiveData *r = Record())
@@ -171,7 +176,7 @@ bool TLiveText::SetDigitsText(const QString &text)
 bool TLiveText::SetDecimalsText(const QString &text)
 {
     const std::optional<int> v = ParseInt(QStringView(text));
-    if (!v)
+    if (!v || *v < 0 || *v > kMaxDigitCount)
         return false;
     VrDigitGroup1->SetDecimals(*v);
     if (TDAXOLiveData *r = Record())

@@ -31,6 +31,13 @@ std::vector<int> DigitCells(double stored, int decimals, int digits, bool leadin
         stored = std::trunc(std::round(stored * 1e6) / 1e6) + 0.0;
     std::string text;
     AppendFixed(text, stored, decimals, sep);
+    // A whole part wider than the cells would show its leading digits as if they were the
+    // number (12345 as 1234): it shows as a row of dashes instead. Decimals that do not fit
+    // just fall off the right edge. At 0 decimals the last character is the tenths digit of
+    // the value held ten times larger.
+    const size_t whole = decimals == 0 ? text.size() - 1 : text.find(sep);
+    if (whole > size_t(digits))
+        return std::vector<int>(size_t(digits), MinusSegmentCode);
     const size_t width = size_t(digits) + 1;
     if (text.size() < width) {
         if (leadingZero) {

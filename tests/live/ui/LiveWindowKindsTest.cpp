@@ -101,6 +101,14 @@ TEST_F(LiveWindowsTest, TextWindowDigitEdits)
         EXPECT_FALSE(t->SetDecimalsText(QString::fromLatin1(bad)));
         EXPECT_FALSE(t->SetSmoothLevelText(QString::fromLatin1(bad)));
     }
+    // Counts the record's bytes or the digit group cannot hold would show otherwise after a
+    // restore (-1 decimals came back as 255, 256 as 0).
+    for (const char *bad : {"-1", "31", "256"}) {
+        EXPECT_FALSE(t->SetDigitsText(QString::fromLatin1(bad)));
+        EXPECT_FALSE(t->SetDecimalsText(QString::fromLatin1(bad)));
+    }
+    EXPECT_FALSE(t->SetDigitsText(QStringLiteral("0")));
+    EXPECT_EQ(t->Digits()->Decimals(), 2);
     EXPECT_EQ(Registry->LiveWindows[0].DigitFormat, 0x0402u);
     EXPECT_EQ(t->Digits()->Digits(), 4);
     t->SetBackgroundColour(0x00102030);

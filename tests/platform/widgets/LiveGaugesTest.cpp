@@ -35,6 +35,14 @@ const TDigitCase kDigitCases[] = {
     // 70 mph as the conversion from km/h leaves it, a hair below 70: still 70.
     {112.65408 / 1.609344, 0, true, {0x7D, 0x7D, 0x51, 0x7D, 0x7D}},
     {-3.2, 1, false, {-1, 0x02, 0x57 | 0x80, 0x37}},
+    // A whole part wider than the four cells shows dashes, never its first four digits.
+    {12345, 0, true, {0x02, 0x02, 0x02, 0x02}},
+    {10000, 3, true, {0x02, 0x02, 0x02, 0x02}},
+    {9999.96, 1, false, {0x02, 0x02, 0x02, 0x02}},
+    {-1234, 0, false, {0x02, 0x02, 0x02, 0x02}},
+    // What just fits is still shown.
+    {9999, 0, false, {0x5F, 0x5F, 0x5F, 0x5F, 0x7D}},
+    {-999.5, 1, false, {0x02, 0x5F, 0x5F, 0x5F | 0x80, 0x4F}},
 };
 
 TEST(DigitGroup, CellsForTheListedValues)
