@@ -1,5 +1,7 @@
 #include "report/TimeTexts.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 double CrossingFraction(double current, double previous, double threshold)
@@ -25,15 +27,28 @@ QString FormatMinSec(double seconds)
 
 std::optional<double> ParseMinSec(const QString &text)
 {
-    if (text.size() != 8)
+    if (text.size() == 8) {
+        bool okMinutes = false;
+        bool okSeconds = false;
+        const int minutes = text.left(2).toInt(&okMinutes);
+        const double secs = text.mid(3, 5).toDouble(&okSeconds);
+        if (!okMinutes || !okSeconds)
+            return std::nullopt;
+        return 60.0 * minutes + secs;
+    }
+    // FormatMinSec also writes a minus sign and minutes past 99: a time column holding such a
+    // text would otherwise drop out of its averages without a word. Only that shape is read.
+    static const QRegularExpression longer(
+        QStringLiteral("^(-?)([0-9]{2,}):([0-9]{2}\\.[0-9]{2})$"));
+    const QRegularExpressionMatch m = longer.match(text);
+    if (!m.hasMatch())
         return std::nullopt;
     bool okMinutes = false;
-    bool okSeconds = false;
-    const int minutes = text.left(2).toInt(&okMinutes);
-    const double secs = text.mid(3, 5).toDouble(&okSeconds);
-    if (!okMinutes || !okSeconds)
+    const long long minutes = m.capturedView(2).toLongLong(&okMinutes);
+    if (!okMinutes)
         return std::nullopt;
-    return 60.0 * minutes + secs;
+    const double seconds = 60.0 * double(minutes) + m.capturedView(3).toDouble();
+    return m.capturedView(1).isEmpty() ? seconds : -seconds;
 }
 
 QString AutoSaveFileName(const QString &baseName, int fileIndex, const QString &extension)

@@ -27,6 +27,15 @@ TEST(MinSecTexts, FormatRoundsFirstAndParseNeedsEightCharacters)
     EXPECT_EQ(ParseMinSec(QStringLiteral("1:15.50")), std::nullopt);
     EXPECT_EQ(ParseMinSec(QStringLiteral("ab:15.50")), std::nullopt);
     EXPECT_EQ(ParseMinSec(QStringLiteral("01-15.50")), 75.5) << "the separator is not checked";
+
+    // Every text the formatter writes reads back: negative times and times past 99 minutes too.
+    for (const double seconds : {-5.0, -75.5, 6000.5, 6060.25, -6000.0, 123456.78}) {
+        const std::optional<double> read = ParseMinSec(FormatMinSec(seconds));
+        ASSERT_TRUE(read) << seconds;
+        EXPECT_DOUBLE_EQ(*read, seconds);
+    }
+    for (const char *bad : {"100:15.5", "100-15.50", "--00:05.00", "1000:1.500"})
+        EXPECT_EQ(ParseMinSec(QString::fromLatin1(bad)), std::nullopt) << bad;
 }
 
 TEST(AutoSaveFileName, JoinsBaseIndexAndExtension)
