@@ -271,20 +271,12 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
         return seen(Ring.Stat(ringRow, RunMax));
     if (col.Min)
         return seen(Ring.Stat(ringRow, RunMin));
-    // The span restarts after shown lines only: a hidden line restarting it would leave the
-    // next shown row the extreme since that line, not since the row above it.
-    if (col.MaxBetween) {
-        const double value = seen(Ring.Stat(ringRow, BetweenMax));
-        if (LineVisible)
-            Ring.Stat(ringRow, BetweenMax) = StatMaxRestart;
-        return value;
-    }
-    if (col.MinBetween) {
-        const double value = seen(Ring.Stat(ringRow, BetweenMin));
-        if (LineVisible)
-            Ring.Stat(ringRow, BetweenMin) = StatMinRestart;
-        return value;
-    }
+    // The span restarts once the whole shown line is written (RestartBetweenLines), so a second
+    // column on the same quantity reads the same span as the first.
+    if (col.MaxBetween)
+        return seen(Ring.Stat(ringRow, BetweenMax));
+    if (col.MinBetween)
+        return seen(Ring.Stat(ringRow, BetweenMin));
     if (col.AvgFromStart)
         return Ring.Stat(ringRow, RunAverage);
     if (col.AvgBetween) {

@@ -513,10 +513,14 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
 void TReportEngine::RestartBetweenLines()
 {
     // Every row restarts, the accelerations included, so an average between lines never
-    // reaches back to the start of the test.
+    // reaches back to the start of the test. Only after shown lines: a hidden line restarting
+    // the span would leave the next shown row the extreme since that line, not since the row
+    // above it.
     for (int row = 0; row < RingRowCount; ++row) {
         Ring.Stat(row, BetweenSum) = 0.0;
         Ring.Stat(row, BetweenAverage) = 0.0;
+        Ring.Stat(row, BetweenMax) = StatMaxRestart;
+        Ring.Stat(row, BetweenMin) = StatMinRestart;
     }
     // The maths channels' maximum and minimum restart here too, after the shown line's columns
     // read them, so a row shows the extremes of every sample since the row above it on screen.

@@ -501,9 +501,13 @@ TEST(MaxMinBetweenLines, HiddenLinesDoNotCutTheSpan)
             for (auto [i, x] : {std::pair{5, 90.0}, std::pair{15, 10.0}})
                 samples[i].Channels[0] = samples[i].Velocity = x;
             TReportRig rig;
-            rig.SetColumns({ColLabel, ColTime, type, type});
+            // Each statistic twice (as a km/h and an mph column would be): the second column
+            // must see the same span as the first, which restarts nothing for it.
+            rig.SetColumns({ColLabel, ColTime, type, type, type, type});
             rig.Engine.Table.Columns[2].MaxBetween = true;
             rig.Engine.Table.Columns[3].MinBetween = true;
+            rig.Engine.Table.Columns[4].MaxBetween = true;
+            rig.Engine.Table.Columns[5].MinBetween = true;
             OneTestWithHiddenTimeLines(rig);
             rig.Conditions.HideLineLines = hidden;
             rig.Scan(samples, 10);
@@ -513,13 +517,16 @@ TEST(MaxMinBetweenLines, HiddenLinesDoNotCutTheSpan)
             ASSERT_EQ(lines.size(), hidden ? 0u : 2u) << all.toStdString();
             ASSERT_EQ(ends.size(), 1u) << all.toStdString();
             // Max and min of each shown row after the start, as "max/min".
-            QStringList shown;
-            for (int r : lines)
-                shown << rig.Cell(r, 2) + '/' + rig.Cell(r, 3);
-            shown << rig.Cell(ends[0], 2) + '/' + rig.Cell(ends[0], 3);
-            EXPECT_EQ(shown.join(' ').toStdString(),
-                      hidden ? "90.00/10.00" : "90.00/50.00 50.00/10.00 50.00/50.00")
-                << all.toStdString();
+            for (int first : {2, 4}) {
+                QStringList shown;
+                for (int r : lines)
+                    shown << rig.Cell(r, first) + '/' + rig.Cell(r, first + 1);
+                shown << rig.Cell(ends[0], first) + '/' + rig.Cell(ends[0], first + 1);
+                EXPECT_EQ(shown.join(' ').toStdString(),
+                          hidden ? "90.00/10.00" : "90.00/50.00 50.00/10.00 50.00/50.00")
+                    << "columns " << first << " and " << first + 1 << "\n"
+                    << all.toStdString();
+            }
         }
     }
 }
