@@ -45,6 +45,7 @@ constexpr double DigitalFactor = 0.00900009;
 constexpr double LowestOlderSpeed = 0.5;
 constexpr int MeterLineLength = 18;
 constexpr int MeterNumberLength = 11;
+constexpr int MaxFixedDecimals = 30;
 
 enum TSection { AnalogueMeters, DigitalMeters, AnalogueRequirements, DigitalRequirements };
 const std::array<const char *, 4> kSections = {"[Analogue meters]", "[Digital meters]",
@@ -286,6 +287,22 @@ QStringList ProductionTest::SheetLines(const TSheet &sheet)
     results(sheet.Analogue, "CALIBRATED VOLTAGES");
     results(sheet.Digital, "CALIBRATED FREQUENCIES");
     return lines;
+}
+
+QString ProductionTest::IdealText(double ideal, int decimals)
+{
+    for (int d = std::max(decimals, 0); d <= MaxFixedDecimals; ++d) {
+        QString text = FormatFixed(ideal, d);
+        if (ParseDouble(QStringView(text)) == ideal)
+            return text;
+    }
+    // Too small for fixed notation: the shortest exponent form that reads back.
+    for (int precision = 1; precision < 17; ++precision) {
+        QString text = FormatGeneral(ideal, precision);
+        if (ParseDouble(QStringView(text)) == ideal)
+            return text;
+    }
+    return FormatGeneral(ideal, 17);
 }
 
 QString ProductionTest::SafeFileName(const QString &text)

@@ -7,6 +7,7 @@
 // Mends, each guarded by a test:
 // - a reading is judged on its number, not on the grid's rounded text, so a reading just
 //   outside the tolerance never passes by rounding (and one at the limit passes);
+// - the sheet gives that same number as the ideal, not the grid's rounded text;
 // - the requirement row is never the header itself, whatever the unit's part code holds;
 // - the sheet's file name is built from the logger's serial text with path separators, ".."
 //   and control characters replaced, so a serial number cannot place the sheet elsewhere.
@@ -92,6 +93,9 @@ struct TSheet {
     QList<TSheetResults> Digital;  // the visible digital tabs
 };
 QStringList SheetLines(const TSheet &sheet);
+// An ideal reading as the sheet gives it: at least `decimals` decimals, more when the number
+// needs them to read back as itself (0.25 with one decimal is "0.25", 0.5 is "0.5").
+QString IdealText(double ideal, int decimals);
 // The text as one name inside a folder: path separators and control characters become "_", as
 // does each ".." and a dot at the end; an empty text gives "_".
 QString SafeFileName(const QString &text);

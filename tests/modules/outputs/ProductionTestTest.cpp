@@ -267,6 +267,25 @@ TEST(ProductionTestSheet, SheetListsTheUnitTheMetersAndEveryReading)
                     .startsWith(QStringLiteral("Cannot save calibration data: ")));
 }
 
+TEST(ProductionTestSheet, IdealsKeepTheGridsDecimalsAndAddWhatTheNumberNeeds)
+{
+    const struct {
+        double Ideal;
+        int Decimals;
+        const char *Text;
+    } cases[] = {
+        {0.5, 1, "0.5"},     {1.0, 1, "1.0"},       {0.25, 1, "0.25"},
+        {2.25, 1, "2.25"},   {4.75, 1, "4.75"},     {-0.05, 1, "-0.05"},
+        {1000, 0, "1000"},   {1000.4, 0, "1000.4"}, {0.123456789, 1, "0.123456789"},
+        {1e-40, 1, "1E-40"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IdealText(c.Ideal, c.Decimals), QLatin1String(c.Text)) << c.Text;
+    // Written with the user's separator, as the grid is.
+    const TDecimalSeparatorScope comma(',');
+    EXPECT_EQ(IdealText(0.25, 1), QStringLiteral("0,25"));
+}
+
 TEST(ProductionTestSheet, SerialTextCannotMoveTheSheetOutOfItsFolder)
 {
     const QDir folder(daxoTestHome());

@@ -176,6 +176,10 @@ constexpr int SettleMs = 500;
 constexpr int AnalogueSettleMs = 1250;
 constexpr int DigitalSettleMs = 1000;
 constexpr int BetweenTabsMs = 1000;
+// The grids' texts: ideal readings and tolerances.
+constexpr int AnalogueDecimals = 1;
+constexpr int AnalogueToleranceDecimals = 4;
+constexpr int DigitalDecimals = 0;
 
 QPointer<TProductionTest> g_window;
 
@@ -464,10 +468,10 @@ TProductionTest::TProductionTest(const TProductionTestContext &context,
     Digital->addItems(ini.DigitalMeters);
     Analogue->setCurrentIndex(-1);
     Digital->setCurrentIndex(-1);
-    FillGrid(Analogue1, ini.Analogue, 1, 4);
-    FillGrid(Analogue2, ini.Analogue, 1, 4);
-    FillGrid(Digital1, ini.Digital, 0, 0);
-    FillGrid(Digital2, ini.Digital, 0, 0);
+    FillGrid(Analogue1, ini.Analogue, AnalogueDecimals, AnalogueToleranceDecimals);
+    FillGrid(Analogue2, ini.Analogue, AnalogueDecimals, AnalogueToleranceDecimals);
+    FillGrid(Digital1, ini.Digital, DigitalDecimals, DigitalDecimals);
+    FillGrid(Digital2, ini.Digital, DigitalDecimals, DigitalDecimals);
     // The DX3 loggers have one pulse output, the older ones one of each.
     if (FContext.Family == TOutputFamily::DX3) {
         PageControl1->setTabVisible(Digital2, false);
@@ -843,8 +847,10 @@ ProductionTest::TSheet TProductionTest::Sheet() const
             continue;
         ProductionTest::TSheetResults results;
         results.Output = int(g % 2) + 1;
+        // The number forced and judged: the grid's text is rounded (0.25 shows as "0.3").
+        const int decimals = g < Digital1 ? AnalogueDecimals : DigitalDecimals;
         for (int row = 0; row < Grids[g]->rowCount(); ++row) {
-            results.Ideal << Grids[g]->item(row, IdealColumn)->text();
+            results.Ideal << ProductionTest::IdealText(FIdeal[g][row], decimals);
             results.Actual << Grids[g]->item(row, ActualColumn)->text();
         }
         (g < Digital1 ? sheet.Analogue : sheet.Digital).append(results);

@@ -566,6 +566,41 @@ TEST_F(ProductionTestWindowTest, ReadingIsJudgedOnTheNumbersNotTheRoundedTexts)
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info).last(), "Calibration FAILED");
 }
 
+TEST_F(ProductionTestWindowTest, SheetGivesTheIdealThatWasForcedAndJudged)
+{
+    Read(0);
+    TFakeDialog dialog(TOutputFamily::Older);
+    dialog.OnApply = [this] {
+        Sim.SetMemory(Sim.Outputs().Layout().Frequency, PulseBlock());
+        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        return true;
+    };
+    // The grid shows these as 0.3, 2.3, 4.8 and 1000; 0.3 is 0.05 V from what was checked.
+    const QByteArray ini = QByteArray(kProductionIni)
+                               .replace("{0.5,1.0,2.5,4.5};0.05", "{0.25,2.25,4.75};0.02")
+                               .replace("{1000};10", "{1000.4};10");
+    auto window = Window(TOutputFamily::Older, dialog, ini);
+    window->show();
+    Typed = [this] { return QString::number(std::round(Sim.Outputs().Hertz(1))); };
+    Notes.Answers = {TAnswer::Yes, TAnswer::Yes};
+
+    window->Test->click();
+
+    const QTableWidget *analogue = window->Grids[TProductionTest::Analogue1];
+    const QTableWidget *digital = window->Grids[TProductionTest::Digital1];
+    ASSERT_TRUE(window->Passed()) << Column(analogue, 2).join(' ').toStdString();
+    EXPECT_EQ(Column(analogue, TProductionTest::IdealColumn), (QStringList{"0.3", "2.3", "4.8"}));
+    // 20, 180 and 380 km/h: the unrounded ideals were forced.
+    EXPECT_EQ(Sim.Outputs().VelocityCommands.mid(1, 3), (QList<uint16_t>{1080, 9719, 20518}));
+    const QStringList lines = SheetLines(SheetPath());
+    EXPECT_EQ(lines.mid(9, 9), (QStringList{"[CALIBRATED VOLTAGES 1]", "Ideal         Actual",
+                                            "0.25          " + Column(analogue, 2)[0],
+                                            "2.25          " + Column(analogue, 2)[1],
+                                            "4.75          " + Column(analogue, 2)[2], "",
+                                            "[CALIBRATED FREQUENCIES 1]", "Ideal         Actual",
+                                            "1000.4        " + Column(digital, 2)[0]}));
+}
+
 TEST_F(ProductionTestWindowTest, SilentMeterEndsTheTestKeepingTheReadingsTaken)
 {
     Read(0);
