@@ -217,6 +217,12 @@ TProductionTestIniResult ProductionTest::ParseIni(const QByteArray &text, const 
             }
         }
     }
+    // A unit without one kind of output may leave that row's values empty, but with neither the
+    // test would measure nothing and still pass.
+    if (problems.isEmpty() && ini.Analogue.Values.isEmpty() && ini.Digital.Values.isEmpty()) {
+        for (size_t s : {size_t(AnalogueRequirements), size_t(DigitalRequirements)})
+            problems << Text("IDS_SECTIONNOUNIT").arg(QLatin1String(kSections[s]), partCode);
+    }
     if (!problems.isEmpty())
         return {std::nullopt, Text("IDS_INVALIDINI") + QStringLiteral("\r\n") +
                                   problems.join(QStringLiteral("\r\n"))};

@@ -8,6 +8,8 @@
 // - a reading is judged on its number, not on the grid's rounded text, so a reading just
 //   outside the tolerance never passes by rounding (and one at the limit passes);
 // - the sheet gives that same number as the ideal, not the grid's rounded text;
+// - a unit whose rows give no ideal reading in either section is refused: a test that measured
+//   nothing would pass and write a sheet certifying nothing;
 // - the requirement row is never the header itself, whatever the unit's part code holds;
 // - the sheet's file name is built from the logger's serial text with path separators, ".."
 //   and control characters replaced, so a serial number cannot place the sheet elsewhere.

@@ -96,6 +96,14 @@ TEST(ProductionTestIni, EveryProblemIsOneLineOfTheMessage)
          "PART;UNIT;VALUES;TOLERANCE\nABC;Hz;1;1\n",
          "ABC",
          {"[Analogue Test Requirements] has no number as TOLERANCE for ABC"}},
+        // Nothing to measure would make a test that passes untouched.
+        {"no number as values in either row",
+         "[Analogue meters]\nM\n\n[Digital meters]\nM\n\n[Analogue Test Requirements]\n"
+         "PART;UNIT;VALUES;TOLERANCE\nABC;V;{0.5V,1.0V};0.05\n\n[Digital Test Requirements]\n"
+         "PART;UNIT;VALUES;TOLERANCE\nABC;Hz;;10\n",
+         "ABC",
+         {"[Analogue Test Requirements] section contains no data for ABC",
+          "[Digital Test Requirements] section contains no data for ABC"}},
     };
     for (const auto &c : cases) {
         const TProductionTestIniResult result = ParseIni(c.Text, c.PartCode);
@@ -104,6 +112,15 @@ TEST(ProductionTestIni, EveryProblemIsOneLineOfTheMessage)
                                     c.Lines.join(QStringLiteral("\r\n")))
             << c.What;
     }
+}
+
+TEST(ProductionTestIni, AUnitWithOneKindOfOutputOnlyLeavesTheOtherRowEmpty)
+{
+    const QByteArray text = QByteArray(kIni).replace("AB;Hz;{100,1000,x,5000};10", "AB;Hz;;10");
+    const TProductionTestIniResult result = ParseIni(text, QStringLiteral("dx-abc-01"));
+    ASSERT_TRUE(result.Ini) << result.Error.toStdString();
+    EXPECT_EQ(result.Ini->Analogue.Values, (QList<double>{0.5, 1.0, 2.5, 4.5}));
+    EXPECT_TRUE(result.Ini->Digital.Values.isEmpty());
 }
 
 TEST(ProductionTestIni, FieldsSplitAtSemicolonsAndBlanksUnlessQuoted)

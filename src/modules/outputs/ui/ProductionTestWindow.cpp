@@ -62,6 +62,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcProductionTest, "outputs.production")
 
 namespace
@@ -787,6 +789,14 @@ void TProductionTest::TestClick()
             item->setText(QString());
             item->setBackground(QBrush());
         }
+    }
+    // With no reading to take, the run would pass untouched and write a sheet certifying
+    // nothing.
+    if (std::all_of(Grids.begin(), Grids.end(),
+                    [](const QTableWidget *grid) { return grid->rowCount() == 0; })) {
+        FPass = false;
+        Notifier().ShowInfo(Text("IDS_CALFAILED"));
+        return;
     }
     if (!ConfirmMeter(Analogue, "IDS_SELECTANALOGUE", "IDS_ANALOGUEMETERIS") ||
         !ConfirmMeter(Digital, "IDS_SELECTDIGITAL", "IDS_DIGITALMETERIS"))

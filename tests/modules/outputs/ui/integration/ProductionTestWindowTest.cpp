@@ -601,6 +601,29 @@ TEST_F(ProductionTestWindowTest, SheetGivesTheIdealThatWasForcedAndJudged)
                                             "1000.4        " + Column(digital, 2)[0]}));
 }
 
+// Only a window given no ideal readings at all gets here: the requirements file with none is
+// refused before a window is made.
+TEST_F(ProductionTestWindowTest, NothingToMeasureIsNoPassAndWritesNoSheet)
+{
+    Read(0);
+    TFakeDialog dialog(TOutputFamily::Older);
+    auto ini = ProductionTest::ParseIni(kProductionIni, QStringLiteral("DX-2")).Ini;
+    ASSERT_TRUE(ini);
+    ini->Analogue.Values.clear();
+    ini->Digital.Values.clear();
+    TProductionTest window({TOutputFamily::Older, &dialog, Setup.get(), &Type}, *ini);
+    window.Analogue->setCurrentIndex(0);
+    window.Digital->setCurrentIndex(0);
+    Notes.Answers = {TAnswer::Yes, TAnswer::Yes};
+
+    window.Test->click();
+
+    EXPECT_FALSE(window.Passed());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info), QStringList{"Calibration FAILED"});
+    EXPECT_EQ(dialog.Applies, 0) << "nothing is forced";
+    EXPECT_FALSE(QDir(Folder).exists()) << "no sheet";
+}
+
 TEST_F(ProductionTestWindowTest, SilentMeterEndsTheTestKeepingTheReadingsTaken)
 {
     Read(0);
