@@ -5,6 +5,8 @@
 #include "core/shell/CoreServices.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "link/ui/DeviceLinkSetup.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -151,16 +153,11 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
         if (!Running())
             FFeed.Reset();
     });
-    connect(&hub, &TMessageHub::NewSample, this, [this] {
-        // With "Auto Filter and scan" ticked every log is scanned once it has been filtered;
-        // testing the stream as well would give each test twice.
-        const TDiskLoggingService *logging = FState.Services.PcLogging.DiskLogging;
-        if (logging && logging->AutoFilterTicked())
-            return;
-        if (Comms && FState.Model.RealTimeMode)
-            FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
-                             FEngine.Env.LoggerLogRate);
-    });
+    // The stream's samples come from the receiver itself, not from the live windows'
+    // WM_NEWSAMPLE: that one is held back while the input buffer is full, and a sample missed
+    // here is a hole in a timed run. Samples relayed from another PC take the same hook.
+    if (DeviceLink)
+        DeviceLink->Receiver().Receivers.ReportGenerator = [this] { StreamSample(); };
 
     // The default place: under the main window, across the work area (half of it each way in
     // the drift editions).
@@ -183,6 +180,8 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
 
 TRepGen::~TRepGen()
 {
+    if (DeviceLink)
+        DeviceLink->Receiver().Receivers.ReportGenerator = nullptr;
     if (FState.Services.Report.RepGen == this)
         FState.Services.Report.RepGen = nullptr;
     // The view and its model are child widgets, deleted only after the engine member has gone;
@@ -200,6 +199,18 @@ TRepGen::~TRepGen()
     if (FState.Shell.LinkedNavigatorMenu() == FNavigator)
         FState.Shell.LinkNavigatorMenu(nullptr);
     FState.Shell.LinkActiveWindowNavigator();
+}
+
+void TRepGen::StreamSample()
+{
+    // With "Auto Filter and scan" ticked every log is scanned once it has been filtered;
+    // testing the stream as well would give each test twice.
+    const TDiskLoggingService *logging = FState.Services.PcLogging.DiskLogging;
+    if (logging && logging->AutoFilterTicked())
+        return;
+    if (Comms && FState.Model.RealTimeMode)
+        FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
+                         FEngine.Env.LoggerLogRate);
 }
 
 // ---- Layout ----

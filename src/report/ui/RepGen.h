@@ -7,8 +7,9 @@
 // samples; a replay feeds one sample per timer tick at the file's log rate times the factor.
 //
 // Created on demand by the report generator's install (ReportInstall.h); it puts itself into
-// TReportSeams::RepGen while it exists and frees itself when closed. The test definition and the
-// memory stores outlive it (TReportGeneratorState).
+// TReportSeams::RepGen and the stream receiver's report-generator hook while it exists and frees
+// itself when closed. The test definition and the memory stores outlive it
+// (TReportGeneratorState).
 #include "report/ReportEngine.h"
 #include "report/ReportFeeds.h"
 #include "report/ResultFiles.h"
@@ -171,6 +172,8 @@ private:
     void ApplyTexts();
     void SetRunningLook(bool running);
     void SourceChanged();
+    // A sample of the logger's stream (or of the relay) is in the live values.
+    void StreamSample();
     void RunStopped();
     // The graph's cursor follows a replay (at screen pace); the flush puts it on the last
     // sample replayed when the replay stops or pauses.

@@ -3,8 +3,13 @@
 // its section, and the results saved and read back.
 #include "../ReportUiFixture.h"
 
+#include "StreamGenerator.h"
 #include "core/settings/RegistryRoutines.h"
 #include "link/LiveValues.h"
+#include "link/StreamReceiver.h"
+#include "link/UsbDetection.h"
+#include "link/ui/DeviceLinkSetup.h"
+#include "live/ui/TelemetryLink.h"
 #include "platform/MessageHub.h"
 #include "platform/ProgramModules.h"
 #include "platform/SettingsStore.h"
@@ -782,30 +787,131 @@ TEST_F(ReportWindowFixture, AReplayedSampleReachesTheLiveWindows)
     EXPECT_EQ(comms.Satellites, 9);
 }
 
+namespace
+{
+class TNoDevices final : public TUsbDeviceSource
+{
+public:
+    QList<TUsbSerialDevice> SerialDevices() override { return {}; }
+};
+
+// The program's device link on the logger's stream through a USB port, whose input buffer
+// counts as full from 4096 bytes waiting; taken down with the PC-logging seam a test lends,
+// however the test ends.
+struct TLoggerStreamScope {
+    explicit TLoggerStreamScope(TMainUnderTest &main) : Services(main.Services())
+    {
+        Host.UsbDevices = &Devices;
+        Installed = InstallDeviceLink(main.Services(), main.get(), Host) != nullptr;
+        if (!Installed)
+            return;
+        Comms->SetPortKind(2);
+        Comms->StreamReady = 1; // no set-up read on the eleventh packet
+        GlobalVariables->SetRealTimeMode(1);
+    }
+    ~TLoggerStreamScope()
+    {
+        Services.PcLogging.DiskLogging = nullptr;
+        RemoveDeviceLink();
+        if (GlobalVariables)
+            GlobalVariables->SetRealTimeMode(0);
+    }
+    // The speeds at 10 Hz, following the samples sent before, as one receive event brings them
+    // after the program was held up.
+    void ReceiveInOneGo(const std::vector<double> &kmh)
+    {
+        TStreamFormat format;
+        format.RateHz = 10;
+        format.Polynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
+        TStreamGenerator generator(format);
+        TStreamRun run;
+        for (size_t i = 0; i < kmh.size(); ++i) {
+            run.Time << 10 * 3600.0 + double(Sent++) / 10.0;
+            run.Latitude << 3000.12345;
+            run.Longitude << 60.54321;
+            run.SpeedKnots << kmh[i] / 1.852;
+            run.Heading << 90.0;
+        }
+        generator.SetRun(run);
+        QByteArray bytes;
+        for (size_t i = 0; i < kmh.size(); ++i)
+            bytes += generator.NextSample();
+        DeviceLink->Receiver().ReceiveData(bytes);
+    }
+    TServices &Services;
+    TNoDevices Devices;
+    TDeviceLinkHost Host;
+    bool Installed = false;
+    int Sent = 0;
+};
+} // namespace
+
 // While the PC-logging window scans every log itself ("Auto Filter and scan"), the stream's
 // samples do not reach the report's tests; once unticked they do again.
 TEST_F(ReportWindowFixture, LiveSamplesWaitWhileTheLogsAreScannedAutomatically)
 {
+    TLoggerStreamScope stream(Main);
+    ASSERT_TRUE(stream.Installed);
     TRepGen *window = OpenReport();
     ASSERT_NE(window, nullptr);
-    TComms comms;
-    TLiveScope scope(Services(), comms);
     TFlashingDiskLogging logging;
     logging.AutoFilter = true;
     Services().PcLogging.DiskLogging = &logging;
-    GlobalVariables->SetRealTimeMode(1);
     window->StartTest(0);
     ASSERT_TRUE(window->Running());
-    for (int k = 0; k < 5; ++k)
-        TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    const std::vector<double> cruising(5, 50.0);
+    stream.ReceiveInOneGo(cruising);
     EXPECT_EQ(window->Feed().RingIndex(), 0);
     EXPECT_EQ(window->Engine().Data.SamplesFed, 0);
     logging.AutoFilter = false;
-    for (int k = 0; k < 5; ++k)
-        TMessageHub::Instance().Send(WM_NEWSAMPLE);
+    stream.ReceiveInOneGo(cruising);
     EXPECT_EQ(window->Feed().RingIndex(), 5);
     EXPECT_EQ(window->Engine().Data.SamplesFed, 5);
     window->Feed().Pause();
+}
+
+// A stall of the program leaves more in the input buffer than the live windows are updated
+// for; the report's tests still see every sample, each once, and time the runs as a scan of the
+// same samples does.
+TEST_F(ReportWindowFixture, EveryStreamedSampleReachesTheReportOnceWhileTheInputBufferIsFull)
+{
+    TLoggerStreamScope stream(Main);
+    ASSERT_TRUE(stream.Installed);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    stream.ReceiveInOneGo({0.0, 0.0, 0.0}); // the logger's rate is known before the test starts
+    window->StartTest(0);
+    ASSERT_TRUE(window->Running());
+    int liveWindowUpdates = 0;
+    QObject watching;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &watching,
+                     [&liveWindowUpdates] { ++liveWindowUpdates; });
+
+    const std::vector<double> kmh = TwoAccelerationsAndBrakeStops();
+    stream.ReceiveInOneGo(kmh);
+    window->Feed().Pause();
+
+    const int samples = int(kmh.size());
+    ASSERT_LT(liveWindowUpdates, samples / 2) << "the input buffer was full for most samples";
+    EXPECT_EQ(window->Engine().Data.SamplesFed, samples);
+    EXPECT_EQ(Rows().join('\n').toStdString(), "Speed End|1|4.90||GRAPH\nSpeed End|2|2.40||GRAPH");
+}
+
+// Samples relayed from another PC take the same way to the report as the logger's: once each.
+TEST_F(ReportWindowFixture, ARelayedSampleReachesTheReportOnce)
+{
+    TLoggerStreamScope stream(Main);
+    ASSERT_TRUE(stream.Installed);
+    TTelemetryLink relay(*Comms, &DeviceLink->Receiver(), {});
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    window->StartTest(0);
+    ASSERT_TRUE(window->Running());
+    for (int k = 0; k < 5; ++k)
+        relay.Receiver().SampleDecoded();
+    window->Feed().Pause();
+    EXPECT_EQ(window->Engine().Data.SamplesFed, 5);
 }
 
 TEST_F(ReportWindowFixture, TheSplitsMenuClearsTheLinesKeepingTheirNamesOnlyWhenAskedTo)
