@@ -1193,6 +1193,12 @@ void ApplyBuiltInGraphDefaults(TGlobalVariables &model)
         {{13, 14}, 1.5, -0.5}, {{22}, 5.5, -0.5},
     };
     TGraphModuleData &g = model.GraphModuleData;
+    // Speed against time in the chart's margins of 3, without split information drawn over
+    // the traces or the grid narrowed to the shown channels.
+    g.ChartMarginLeft = g.ChartMarginRight = g.ChartMarginTop = g.ChartMarginBottom = 3;
+    g.GraphTypeSetting = 0;
+    g.ShowSelectedOnly = false;
+    g.ShowSplitInfo = false;
     for (TExtraAxis &a : g.ExtraAxes)
         a = TExtraAxis{QString(), 0, 0, false, 0, false, true, false};
     for (const TAxisRange &range : fixedRanges)

@@ -430,6 +430,8 @@ struct TMinutesSeconds {
 TMinutesSeconds SplitMinutes(double seconds);
 
 // The built-in display defaults (velocity shown in four run colours, every other channel hidden
-// in grey on its own axis, the extra axes' fixed ranges) for a data model whose graph settings
-// were never loaded. The module saves them to the graph settings file when it closes.
+// in grey on its own axis, the extra axes' fixed ranges, margins of 3, speed against time, split
+// information and "selected channels only" off) for a data model whose graph settings were
+// never loaded. The chart's look that goes with them is a default-made TAdvancedGraph. The
+// module saves both to the graph settings file when it closes.
 void ApplyBuiltInGraphDefaults(TGlobalVariables &model);

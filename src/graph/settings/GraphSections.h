@@ -77,9 +77,19 @@ struct TChartText {
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
 };
 
+// The title alone of the four texts fits its frame to its text.
+inline TChartText BuiltInChartTitle()
+{
+    TChartText title;
+    title.AdjustFrame = true;
+    return title;
+}
+
+// A default-made one is the chart's built-in look: what a first start without a graph
+// settings file shows and then saves.
 struct TAdvancedGraph {
     bool ZoomAllowed = true;
-    bool ZoomAnimated = true; // the chart zooms in 5 steps unless told otherwise
+    bool ZoomAnimated = false; // the 5 steps apply only once a file turns the animation on
     int AnimationSteps = 5;
     int MinimumPixels = 16;
     int ZoomDirection = 0; // TGraphOrdinals::Direction
@@ -92,7 +102,8 @@ struct TAdvancedGraph {
     uint32_t ZoomBrushColour = 0xFFFFFF;
     int PanningMode = 1;  // TGraphOrdinals::Panning: horizontal
     int ScrollButton = 1; // right
-    std::array<TChartText, 4> Texts;
+    // Title, subtitle, sub-foot, footnote.
+    std::array<TChartText, 4> Texts{BuiltInChartTitle(), TChartText{}, TChartText{}, TChartText{}};
     uint32_t PanelColour = 0xFFFFFF;
     int BorderStyle = 0, BorderWidth = 0, InnerBevel = 0, OuterBevel = 2, PanelBevelWidth = 1;
     bool PanelGradientVisible = false;

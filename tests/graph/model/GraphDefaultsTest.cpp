@@ -1,10 +1,12 @@
 // The graph settings a first start shows (and saves on close) when there is no graph settings
 // file: velocity alone in the four run colours, every other channel hidden in grey on the axis
-// the channel/axis section has always given it, and the extra axes' fixed ranges.
+// the channel/axis section has always given it, the extra axes' fixed ranges, the chart's
+// margins and options, and the chart's own look.
 #include "GraphModelFixture.h"
 
 #include "core/model/ChannelCatalogue.h"
 #include "graph/model/ChannelObject.h"
+#include "graph/settings/GraphSections.h"
 
 #include <array>
 
@@ -96,4 +98,34 @@ TEST_F(GraphDefaults, BuiltInSettingsFollowTheResetTable)
         EXPECT_FALSE(a.OtherSide || a.Symmetric || a.Visible) << "axis " << n;
         EXPECT_EQ(a.PositionPercent, 0.0) << "axis " << n;
     }
+
+    // The chart and look records as the settings file gets them: margins 3, speed against time,
+    // neither option on; the zoom not animated; the texts hidden, the title alone fitting its
+    // frame; a white panel with a raised outer bevel; every run's map cursor a diagonal cross.
+    QStringList written;
+    WriteChannelAxisRecords(*Model, TSpeedAxis{}, written);
+    WriteAdvancedGraphRecords(TAdvancedGraph{}, written);
+    const auto text = [](const char *key, bool adjustFrame) {
+        return QLatin1String(key) +
+               QStringLiteral(" - {0 %1 2 0 0 0 clWhite 0 2 0 clBlue 8 clSilver "
+                              "0 0 0 clWhite clYellow clNone () (Arial)}")
+                   .arg(adjustFrame ? -1 : 0);
+    };
+    const QString records[] = {
+        QStringLiteral("Chart - {3 3 3 3 0 0 0}"),
+        QStringLiteral("Zoom - {-1 0 5 16 0 0 clBlue 0 -1 1 1 clWhite}"),
+        QStringLiteral("Scroll - {1 1}"),
+        text("Chart Title", true),
+        text("Subtitle", false),
+        text("SubFoot", false),
+        text("Footnote", false),
+        QStringLiteral("Panel - {clWhite 0 0 0 2 1 0 0 clWhite clYellow}"),
+        QStringLiteral("Cursor Position Style - {5 5 5 5}"),
+    };
+    for (const QString &record : records)
+        EXPECT_TRUE(written.contains(record))
+            << record.toStdString() << "\nwritten:\n"
+            << written.filter(record.left(record.indexOf(QLatin1String(" - {")) + 4))
+                   .join(QLatin1Char('\n'))
+                   .toStdString();
 }

@@ -173,6 +173,33 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
 }
 
+// Without a graph settings file the graph opens on its built-in settings and closing it writes
+// them: the chart zooms at once, split information is off and every run's map cursor is a
+// diagonal cross.
+TEST_F(GraphSectionsUi, AFirstStartShowsAndSavesTheBuiltInSettings)
+{
+    OpenGraph();
+    const TChartMouse *mouse = TChartMouse::Of(*Menu().Chart()->Plot());
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(mouse->Settings().Animated);
+    EXPECT_EQ(mouse->Settings().AnimationSteps, 5);
+    EXPECT_FALSE(Menu()
+                     .Commands()
+                     ->findChild<QAction *>(QStringLiteral("SplitInfoOnChart_Item"))
+                     ->isChecked());
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(Graph().CursorStyles[size_t(r)], 5) << "run " << r;
+
+    Menu().Close();
+    Settle();
+    const std::optional<QStringList> saved = ReadConfigLines(GraphSettingsFilePath());
+    ASSERT_TRUE(saved.has_value());
+    for (const char *record :
+         {"Chart - {3 3 3 3 0 0 0}", "Zoom - {-1 0 5 16 0 0 clBlue 0 -1 1 1 clWhite}",
+          "Cursor Position Style - {5 5 5 5}"})
+        EXPECT_TRUE(saved->contains(QLatin1String(record))) << record;
+}
+
 // Without a main run every channel info is hidden, as no channel has samples: writing that
 // back would hide the user's channels for the next run, and the settings file would keep it.
 TEST_F(GraphSectionsUi, ClosingOrSavingWithoutAMainRunKeepsTheShownChannels)
