@@ -253,14 +253,20 @@ void TMain::OpenHandedOverFile(const QString &joinedPath)
     switch (HandOverKindOf(file.Name)) {
     case THandOverKind::LoggedData: {
         // A load or save under way would be entered a second time from its own progress
-        // display; the handed-over file waits until it has ended.
-        if (OperationBusy || TFileRoutinesWindow::OperationRunning()) {
+        // display, and a logger exchange keeps the source live; the handed-over file waits
+        // until they have ended. Named to the load only once that load can run: a name left
+        // waiting would be opened, without asking, by whatever load the user starts next.
+        if (OperationBusy || TFileRoutinesWindow::OperationRunning() ||
+            (model && model->RealTimeMode)) {
             QTimer::singleShot(250, this, [this, joinedPath] { OpenHandedOverFile(joinedPath); });
             return;
         }
         TFileRoutinesWindow::Ensure(*this, FServices.Graph)->PresetFile(file.Path, file.Name);
         qCDebug(lcMain).noquote() << "loading handed-over file:" << joinedPath;
         Load_ItemClick(1);
+        // Nor is it left behind by a load that stopped short of reading it.
+        if (KVO_File_Routines)
+            KVO_File_Routines->Routines().FileInfo.NamePreset = false;
         break;
     }
     case THandOverKind::SplitLines:

@@ -151,6 +151,18 @@ TEST_F(MainCommands, HandedOverSplitLineFilesGoToTheirReader)
     EXPECT_EQ(read, (QStringList{"/circuits/home.KSF", "/circuits/home.spl"}));
 }
 
+TEST_F(MainCommands, AHandedOverFileTheLoadDidNotTakeIsNotLeftForTheNextLoad)
+{
+    // The graph turns the load down (as it does while it cannot take a run): the file name
+    // must not wait for the next load, which would open it in place of asking.
+    TNullGraphMenu graph;
+    Services().Graph.Menu = &graph;
+    FMain->OpenHandedOverFile(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
+    Services().Graph.Menu = nullptr;
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    EXPECT_FALSE(KVO_File_Routines->Routines().FileInfo.NamePreset);
+}
+
 TEST_F(MainCommands, DesktopsAreLoadedAtFirstShowAndSavedAtClose)
 {
     struct CountingConfig : TConfigService {

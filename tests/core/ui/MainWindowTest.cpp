@@ -16,9 +16,11 @@
 #include "platform/Translations.h"
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/ElidedLabel.h"
+#include "test_support.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -775,6 +777,40 @@ TEST(MainWindow, ACommandSessionLocksTheToolbarsTheOptionsAndTheMinimiseBox)
     EXPECT_TRUE(Named<QMenu>(main, "Options_Menu")->menuAction()->isEnabled());
     EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(main->isVisible());
+}
+
+TEST(MainWindow, AFileHandedOverDuringACommandSessionWaitsForItToEnd)
+{
+    LiveValues live;
+    FakeLink link;
+    auto main = MakeMain(QStringLiteral("DAXO Tools"));
+    link.Attach(main);
+    main->show();
+    QCoreApplication::processEvents();
+    Press(*main, Qt::Key_F11);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(GlobalVariables->RealTimeMode, 1);
+
+    // The source cannot switch to files while the logger exchange runs: the file waits,
+    // and nothing is left for a later load to pick up without its open dialog.
+    live.Values.SetCommandSession(1);
+    main->OpenHandedOverFile(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
+    QDeadlineTimer during(600);
+    while (!during.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 0);
+    EXPECT_TRUE(!KVO_File_Routines || !KVO_File_Routines->Routines().FileInfo.NamePreset);
+
+    live.Values.SetCommandSession(0);
+    QDeadlineTimer after(3000);
+    while (GlobalVariables->FileData.GetSampleCount(1) == 0 && !after.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+    EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);
+    QString name;
+    GlobalVariables->FileData.GetFileName(1, name);
+    EXPECT_EQ(name, QStringLiteral("plain_10hz.kvo"));
 }
 
 TEST(MainWindow, GoingLiveSmoothsTheHeadingAfresh)
