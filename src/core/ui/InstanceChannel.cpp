@@ -164,16 +164,24 @@ bool Send(const QString &socketPath, const QByteArray &message, int timeoutMs, b
     }
     if (waitReceipt) {
         QByteArray answer;
+        bool gaveUp = false;
         while (answer.size() < qsizetype(sizeof Receipt - 1)) {
             char buffer[16];
             const ssize_t n = ::recv(socket.Fd, buffer, sizeof buffer, 0);
+            const int error = n < 0 ? errno : 0;
             if (n > 0)
                 answer.append(buffer, n);
-            else if (n < 0 && errno == EINTR)
+            else if (error == EINTR)
                 continue;
-            else if (n < 0 && errno == EAGAIN && WaitFor(socket.Fd, POLLIN, deadline))
+            else if (error == EAGAIN && WaitFor(socket.Fd, POLLIN, deadline))
                 continue;
-            else
+            else if (error == EAGAIN && !gaveUp) {
+                // Given up: from here the receiver cannot write its receipt, and a receiver
+                // that cannot does not act on the message. A receipt written before still
+                // counts, so nothing is opened that this side reports as not opened.
+                ::shutdown(socket.Fd, SHUT_RD);
+                gaveUp = true;
+            } else
                 break;
         }
         if (!answer.startsWith(Receipt))
@@ -201,10 +209,16 @@ public:
             ::close(FFd);
     }
 
-    void Answer()
+    // False when the receipt could not be written: the sender has gone or stopped waiting.
+    bool Answer()
     {
-        if (FFd >= 0)
-            ::send(FFd, Receipt, sizeof Receipt - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (FFd >= 0) {
+            const ssize_t n = ::send(FFd, Receipt, sizeof Receipt - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n == ssize_t(sizeof Receipt - 1);
+        }
+        return false;
     }
 
     void Close()
@@ -420,10 +434,18 @@ void TInstanceChannel::OnMessage(const QByteArray &bytes, TPeer *peer)
         peer->Close();
         return;
     }
-    peer->Answer();
+    const bool answered = peer->Answer();
+    const TInstanceMessage m = *message;
+    if (!answered && m.Name == RestoreMessageName(FWindowTitle)) {
+        // Its launch stopped waiting (this process did not take it in time, as when it was
+        // stopped) and has told its user the file was not opened: opening it now would
+        // contradict that. Notices are sent without waiting and are still taken.
+        qCWarning(lcInstance).noquote() << "hand-over dropped, its sender gave up:" << m.Payload;
+        peer->Close();
+        return;
+    }
 
     // Acted on after the receipt, so the sender never waits on a dialog of ours.
-    const TInstanceMessage m = *message;
     QTimer::singleShot(0, this, [this, m] {
         if (m.Name == RestoreMessageName(FWindowTitle)) {
             qCDebug(lcInstance).noquote() << "hand-over received:" << m.Payload;

@@ -6,8 +6,9 @@
 // process, so a crashed instance never blocks the next start) and listens on a socket named
 // the same way; the socket file is reachable by its user only, and a peer of another user is
 // refused. A second launch finds the lock taken, sends its joined arguments as the hand-over
-// message, waits for the receipt and ends. Presence queries, replies and closing notices go to
-// every family socket in the folder.
+// message, waits for the receipt and ends; a hand-over whose receipt can no longer be written
+// (the launch gave up waiting and said so) is not acted on. Presence queries, replies and
+// closing notices go to every family socket in the folder.
 //
 // The sockets are plain AF_UNIX stream sockets watched by the event loop rather than Qt's local
 // sockets, so a start does not map Qt's network library and the nine libraries behind it. On

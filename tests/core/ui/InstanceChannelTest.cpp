@@ -316,6 +316,55 @@ TEST(InstanceChannel, ALockedInstanceThatDoesNotAnswerIsNotAHandOver)
     EXPECT_EQ(SecondLaunch(Title, {"/x/y.kvo"}), TInstanceChannel::TCheck::NotAnswered);
 }
 
+TEST(InstanceChannel, AHandOverWhoseSenderGaveUpWaitingIsNotActedOn)
+{
+    // The first instance takes its messages late, as when it was stopped or hung: by then the
+    // second launch has told its user the file was not opened, so it must not open now. A
+    // notice nobody waits on is still heard.
+    const struct {
+        const char *what;
+        bool handOver;
+        int senderGoes; // SHUT_RD: gave up, process still ending; -1: gone
+        bool acted;
+    } cases[] = {
+        {"hand-over, sender gone", true, -1, false},
+        {"hand-over, sender gave up", true, SHUT_RD, false},
+        {"closing notice, sender gone", false, -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TInstanceChannel first(Title);
+        ASSERT_EQ(first.CheckPreviousInstance({}), TInstanceChannel::TCheck::FirstInstance);
+        ASSERT_TRUE(first.Listen());
+        Received handOvers(first, &TInstanceChannel::HandOverReceived);
+        Received closing(first, &TInstanceChannel::FamilyClosingReceived);
+
+        // Sent while this thread's event loop does not run, so nothing is read until after.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.SocketPath());
+        memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const QByteArray m = EncodeInstanceMessage(
+            c.handOver ? TInstanceMessage{RestoreMessageName(WindowTitleFor(Title)), "/x/y.kvo"}
+                       : TInstanceMessage{ClosingName, QStringLiteral("Tarvik Tools")});
+        QByteArray frame;
+        QDataStream(&frame, QIODevice::WriteOnly) << quint32(m.size());
+        frame += m;
+        ASSERT_EQ(::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL),
+                  ssize_t(frame.size()));
+        if (c.senderGoes < 0)
+            ::close(fd);
+        else
+            ::shutdown(fd, c.senderGoes);
+
+        EXPECT_EQ(WaitFor(c.handOver ? handOvers : closing, 1, 500), c.acted);
+        if (c.senderGoes >= 0)
+            ::close(fd);
+    }
+}
+
 TEST(InstanceChannel, WithoutAFolderOfTheUsersOwnTheProgramRunsAloneAndSharesNothing)
 {
     if (::geteuid() != 0)

@@ -122,11 +122,22 @@ TEST(HandOver, ASecondLaunchTheStoppedInstanceDoesNotAnswerFailsAndSaysSo)
 {
     RunningInstance first("daxo-tools");
     ASSERT_TRUE(first.WaitForLog(QStringLiteral("listening on"))) << first.Log().toStdString();
+    const QString run = daxoTestHome() + QStringLiteral("/not taken.kvo");
+    QFile::remove(run);
+    ASSERT_TRUE(QFile::copy(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")), run));
     first.Stop();
     QString output;
-    const int rc = Launch("daxo-tools", {"/data/run.kvo"}, &output);
+    const int rc = Launch("daxo-tools", {run}, &output);
     first.Continue();
     EXPECT_NE(rc, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("does not answer"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("/data/run.kvo"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(run)) << output.toStdString();
+
+    // Woken up, it finds the message the launch left and does not open the file it was told
+    // would not open.
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("hand-over dropped"), 5000))
+        << first.Log().toStdString();
+    EXPECT_FALSE(first.WaitForLog(QStringLiteral("loaded "), 1000)) << first.Log().toStdString();
+    EXPECT_FALSE(first.Log().contains(QLatin1String("hand-over received")))
+        << first.Log().toStdString();
 }
