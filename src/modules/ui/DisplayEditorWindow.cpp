@@ -61,8 +61,8 @@ void MarkInvalid(QLineEdit *edit, bool invalid)
 TDisplayEditorWindow::TDisplayEditorWindow(TMFDInfo &info, TModuleMessenger &messenger,
                                            const TSavedSections &sections, bool configItems,
                                            TDisplayModule::TFeedback feedback, QWidget *parent)
-    : QDialog(parent), FInfo(info), FEditor(info), FModule(info, messenger, std::move(feedback)),
-      FSections(sections)
+    : TClosingDialog(parent), FInfo(info), FEditor(info),
+      FModule(info, messenger, std::move(feedback)), FSections(sections)
 {
     RegisterDisplayEditorTexts();
     setObjectName(QStringLiteral("MFDSetup"));

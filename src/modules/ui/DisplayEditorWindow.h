@@ -7,9 +7,8 @@
 // module's memory); choosers and pickers are replaceable so tests drive it without dialogs.
 #include "modules/DisplayEditor.h"
 #include "modules/DisplayModule.h"
+#include "platform/widgets/ClosingDialog.h"
 #include "seams/SavedSections.h"
-
-#include <QDialog>
 
 #include <array>
 #include <functional>
@@ -24,7 +23,7 @@ class QSlider;
 class QTableWidget;
 class QRadioButton;
 
-class TDisplayEditorWindow : public QDialog
+class TDisplayEditorWindow : public TClosingDialog
 {
     Q_OBJECT
 public:

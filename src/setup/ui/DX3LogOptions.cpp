@@ -147,7 +147,7 @@ int StoreRows(const std::array<TRow, 8> &rows, TDAXO3LogOptions &options,
 TDX3LogOptions::TDX3LogOptions(TDAXO3LogOptions &options, const QStringList &internalADNames,
                                const QStringList &moduleChannels, const TUnitsOfMeasurement &units,
                                QWidget *owner)
-    : QDialog(nullptr), FOptions(options), FUnits(units), FOwner(owner),
+    : TClosingDialog(nullptr), FOptions(options), FUnits(units), FOwner(owner),
       FChannels(LogConditions::Channels(internalADNames, moduleChannels, units))
 {
     setObjectName(QStringLiteral("DX3LogOptions"));

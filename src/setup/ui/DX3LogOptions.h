@@ -6,9 +6,9 @@
 // Conditions are edited in place in the set-up model; speeds are kept in knots and heights in
 // metres and shown in the user's units. Closing the window stores the typed values row by
 // row and is refused at the first value that does not read, naming its row.
+#include "platform/widgets/ClosingDialog.h"
 #include "setup/SetupModel.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <array>
@@ -50,7 +50,7 @@ int StoreRows(const std::array<TRow, 8> &rows, TDAXO3LogOptions &options,
               const TUnitsOfMeasurement &units);
 } // namespace LogConditions
 
-class TDX3LogOptions : public QDialog
+class TDX3LogOptions : public TClosingDialog
 {
     Q_OBJECT
 public:

@@ -41,7 +41,8 @@ const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
                          QWidget *parent)
-    : QDialog(parent), FLink(link), FChannel(channel), FRecord(record), FTimer(new QTimer(this))
+    : TClosingDialog(parent), FLink(link), FChannel(channel), FRecord(record),
+      FTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("IntADSetup"));
     setWindowTitle(SetupWindowText("IDS_MODULESETUP"));

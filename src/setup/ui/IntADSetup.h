@@ -5,9 +5,8 @@
 //
 // The logger exchange pumps events while it waits, so Apply and Close only raise requests and
 // the poll timer (stopped during its own tick) serves them: no exchange starts inside another.
+#include "platform/widgets/ClosingDialog.h"
 #include "setup/IntADChannels.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <optional>
@@ -18,7 +17,7 @@ class QTimer;
 class QToolButton;
 class TLiveData;
 
-class TIntADSetup : public QDialog
+class TIntADSetup : public TClosingDialog
 {
     Q_OBJECT
 public:

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -115,17 +117,47 @@ TEST_F(DisplayEditorWindowTest, SettingsFileRoundTripThroughTheWindow)
     EXPECT_EQ(Module.Committed(1752 + 3 * 23, 10), QByteArray("Drag      "));
 }
 
+// Escape is a close like the close box: unapplied changes are not dropped without the question.
 TEST_F(DisplayEditorWindowTest, ClosingWithPendingChangesAsksFirst)
 {
-    TDisplayEditorWindow window(Info, Messenger, Sections, true);
-    ASSERT_TRUE(window.ReadModule());
-    EXPECT_TRUE(window.CloseRequested());
-    window.PickParameter = [](int) { return std::optional<uint8_t>(1); };
-    window.Indicator(13)->click();
-    Notes.Answers = {TAnswer::Cancel};
-    EXPECT_FALSE(window.CloseRequested());
-    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question),
-              QStringList{"Data has changed if you continue you will lose changes, proceed?"});
+    const struct {
+        const char *Name;
+        void (*Close)(QDialog &);
+    } ways[] = {
+        {"close box", [](QDialog &w) { w.close(); }},
+        {"Escape",
+         [](QDialog &w) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&w, &escape);
+         }},
+    };
+    const QStringList question{"Data has changed if you continue you will lose changes, proceed?"};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.Name);
+        Notes.Notices.clear();
+        TDisplayEditorWindow window(Info, Messenger, Sections, true);
+        ASSERT_TRUE(window.ReadModule());
+        window.show();
+        window.PickParameter = [](int) { return std::optional<uint8_t>(1); };
+        window.Indicator(13)->click();
+        Notes.Answers = {TAnswer::Cancel};
+        way.Close(window);
+        EXPECT_TRUE(window.isVisible()) << "Cancel keeps the window and its changes";
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question), question);
+
+        Notes.Answers = {TAnswer::Ok};
+        way.Close(window);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question), question + question);
+    }
+
+    Notes.Notices.clear();
+    TDisplayEditorWindow unchanged(Info, Messenger, Sections, true);
+    ASSERT_TRUE(unchanged.ReadModule());
+    unchanged.show();
+    EXPECT_TRUE(unchanged.close());
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Question).isEmpty())
+        << "nothing to lose, nothing asked";
 }
 
 } // namespace

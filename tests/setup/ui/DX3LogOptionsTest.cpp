@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTableWidget>
 
 #include <bit>
@@ -107,6 +109,38 @@ TEST_F(DX3LogOptionsWindow, ClosingStoresRowByRowAndStopsAtAValueThatDoesNotRead
     EXPECT_TRUE(Owner.isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TDX3LogOptions::Current(), nullptr);
+}
+
+// Escape closes as the Close item does: the typed values are stored, or the close is refused at
+// a value that does not read, and the set-up window comes back only with a close that is made.
+TEST_F(DX3LogOptionsWindow, EscapeStoresTheRowsAndShowsTheSetupWindowAgain)
+{
+    const struct {
+        const char *Typed;
+        bool Closes;
+        float Stored;
+    } cases[] = {
+        {"36", true, float(36 / 1.852)},
+        {"abc", false, 0.27f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Notes.Notices.clear();
+        TDAXO3LogOptions options = Options({Row(4, 2, 0.27f)});
+        Owner.show();
+        QPointer<TDX3LogOptions> window =
+            new TDX3LogOptions(options, {QStringLiteral("AD1")}, {}, Units, &Owner);
+        window->open();
+        window->SetValueText(1, QString::fromLatin1(c.Typed));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NEAR(options.FSettings[0].FValue, c.Stored, 1e-4);
+        EXPECT_EQ(Owner.isVisible(), c.Closes);
+        EXPECT_EQ(window.isNull(), c.Closes);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info).size(), c.Closes ? 0 : 1);
+        delete window;
+    }
 }
 
 // A value is shown rounded to three decimals; a window only looked at must still give the

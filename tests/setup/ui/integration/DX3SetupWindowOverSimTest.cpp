@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -378,6 +379,43 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
     EXPECT_TRUE(ran);
     EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil_P"));
     EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
+}
+} // namespace
+
+namespace
+{
+// Escape is the dialog's close box: changes not applied are dropped only after the question.
+TEST_F(DX3SetupWindowTest, EscapeInAnInputsDialogAsksBeforeDroppingChanges)
+{
+    Sim.SetMemory(3940, QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF") +
+                            QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        Notes.Notices.clear();
+        dialog.show();
+        TypeInto(dialog.Units_Edit, QStringLiteral("psi"));
+        auto escape = [&dialog] {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &key);
+            dialog.Tick();
+        };
+        Notes.Answers = {TAnswer::Cancel};
+        escape();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_TRUE(dialog.isVisible()) << "Cancel keeps the dialog and what was typed";
+        EXPECT_EQ(dialog.Units_Edit->text(), QStringLiteral("psi"));
+
+        Notes.Answers = {TAnswer::Ok};
+        escape();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(Sim.Memory(3940 + 18, 3), QByteArray("bar"));
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
 }
 } // namespace
 
