@@ -377,7 +377,7 @@ void FreeProductionTest()
 TProductionTest::TProductionTest(const TProductionTestContext &context,
                                  const TProductionTestIni &ini, std::unique_ptr<TTTi1906> meter,
                                  QWidget *parent)
-    : QDialog(parent), Pause(WaitWithEvents), FContext(context),
+    : TClosingDialog(parent), Pause(WaitWithEvents), FContext(context),
       FMeter(meter ? std::move(meter) : std::make_unique<TTTi1906>())
 {
     setObjectName(QStringLiteral("ProductionTest"));

@@ -11,8 +11,8 @@
 // and answer without a person.
 #include "modules/outputs/ProductionTest.h"
 #include "modules/outputs/ui/OutputWindows.h"
+#include "platform/widgets/ClosingDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 
 #include <array>
@@ -58,7 +58,7 @@ QString CalibrationFolder();
 bool FactoryMachine();
 } // namespace ProductionTest
 
-class TProductionTest : public QDialog
+class TProductionTest : public TClosingDialog
 {
     Q_OBJECT
 public:

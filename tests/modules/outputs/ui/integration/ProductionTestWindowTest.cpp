@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -653,6 +654,49 @@ TEST_F(ProductionTestWindowTest, SilentMeterEndsTheTestKeepingTheReadingsTaken)
     EXPECT_TRUE(window->Toolbar->isEnabled());
     EXPECT_TRUE(Prompts.isEmpty()) << "no frequency asked after the end";
     EXPECT_FALSE(QDir(Folder).exists());
+}
+
+// Escape is the close box: a running test keeps its window until the test has ended.
+TEST_F(ProductionTestWindowTest, EscapeClosesTheWindowOnlyWhenNoTestRuns)
+{
+    Read(0);
+    TFakeDialog dialog(TOutputFamily::Older);
+    dialog.OnApply = [this] {
+        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        return true;
+    };
+    auto window = Window(TOutputFamily::Older, dialog);
+    window->show();
+    auto escape = [&window] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &key);
+    };
+    const auto pause = window->Pause;
+    int pauses = 0;
+    bool shownAfterEscape = false;
+    window->Pause = [&](int milliseconds) {
+        if (++pauses == 1) {
+            escape();
+            shownAfterEscape = window->isVisible();
+        }
+        pause(milliseconds);
+    };
+    // The meter falls silent on its second reading, which ends the test early.
+    int reads = 0;
+    Meter.Probe = [this, &reads] {
+        if (++reads == 2)
+            Meter.ShortReplies = 1;
+        return Sim.Outputs().Volts(1);
+    };
+    Notes.Answers = {TAnswer::Yes, TAnswer::Yes};
+    window->Test->click();
+    ASSERT_GE(pauses, 1);
+    EXPECT_TRUE(shownAfterEscape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Sim.Outputs().TestMode);
+
+    escape();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ProductionTestWindowTest, NoMeterChosenOrDeclinedStopsBeforeAnythingIsSet)
