@@ -343,8 +343,13 @@ void TReportEngine::AutoSaveResults()
                       ReportText("IDS_AUTOSAVEDIR_ERR2"));
         return;
     }
-    if (OnAutoSave && !OnAutoSave(name, save.Format, !Conditions.NewFilePerTest) && OnMessage)
-        OnMessage(ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + name);
+    if (OnAutoSave && !OnAutoSave(name, save.Format, !Conditions.NewFilePerTest)) {
+        if (OnMessage)
+            OnMessage(ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + name);
+        // The rows were saved nowhere: clearing them would lose the test. They stay for a save
+        // by hand, and the next autosave writes them under the same index.
+        return;
+    }
     if (Conditions.NewFilePerTest) {
         save.FileIndex += 1;
         Table.ClearBeforeNextTest = true;

@@ -508,6 +508,40 @@ TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)
     EXPECT_TRUE(rig.Messages[0].startsWith(T("IDS_AUTOSAVEDIR_ERR")));
 }
 
+// A write that fails must not cost the test its results: the rows stay for a manual save and
+// the next autosave, to the same name, holds them too.
+TEST(AutoSave, AFailedWriteKeepsTheRowsAndTheIndex)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TReportRig rig;
+    ZeroToHundred(rig);
+    TAutoSave &save = rig.Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = dir.path() + QStringLiteral("/Brake");
+    save.FileIndex = 3;
+    save.Extension = QStringLiteral(".csv");
+    rig.Conditions.NewFilePerTest = true;
+    QStringList names;
+    QList<QStringList> held; // column 2 of the grid at each attempt
+    rig.Engine.OnAutoSave = [&](const QString &name, int, bool) {
+        names << name;
+        QStringList column;
+        for (const QString &row : rig.Rows())
+            column << row.section('|', 2, 2);
+        held << column;
+        return names.size() > 1;
+    };
+    rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
+    const QString brake3 = dir.path() + QStringLiteral("/Brake-3.csv");
+    EXPECT_EQ(names, QStringList({brake3, brake3}));
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(held[1], QStringList({QStringLiteral("4.90"), QStringLiteral("2.40")}));
+    EXPECT_EQ(save.FileIndex, 4);
+    ASSERT_EQ(rig.Messages.size(), 1);
+    EXPECT_EQ(rig.Messages[0], T("IDS_CANTCREATE") + QLatin1Char(' ') + brake3);
+}
+
 TEST(TestDefinition, RoundTripsThroughItsSection)
 {
     TTestConditions c;
