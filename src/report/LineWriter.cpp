@@ -134,22 +134,29 @@ void TReportEngine::WriteReportLine()
     if (Conditions.SpeedColumnsInUse && RowHoldsSummary(Table.Row))
         Table.ClearRow(Table.Row);
     bool lineCounted = false;
-    // The maths columns come after every other column, so a formula reading the line's time,
-    // distance or speed sees this line's, wherever its column stands.
-    auto isMaths = [this](int column) {
-        const int type = Table.Columns[static_cast<size_t>(column)].ColType;
-        return type >= 17 && type <= 21;
-    };
-    for (int column = 0; column < ResultColumnCount; ++column)
-        if (!isMaths(column))
-            WriteColumn(column, lineCounted);
-    for (int column = 0; column < ResultColumnCount; ++column)
-        if (isMaths(column))
-            WriteColumn(column, lineCounted);
-    for (int column = 0; column < ResultColumnCount; ++column) {
-        const int type = Table.Columns[static_cast<size_t>(column)].ColType;
-        if (type >= 1001 && type <= 1010)
-            Table.SetText(column, Table.Row, WriterFixed(Stores.Store(type - 1000).Value, 2));
+    auto typeOf = [this](int column) { return Table.Columns[static_cast<size_t>(column)].ColType; };
+    if (PutLine.LineTime == -1.0) {
+        // The picked test's name above a file's rows: no sample stands behind it (the ring
+        // holds the reset's zeros, or an old sample on a resume), so it shows its name only,
+        // and a column's average never counts a value from it.
+        for (int column = 0; column < ResultColumnCount; ++column)
+            if (typeOf(column) == 5)
+                WriteColumn(column, lineCounted);
+    } else {
+        // The maths columns come after every other column, so a formula reading the line's
+        // time, distance or speed sees this line's, wherever its column stands.
+        auto isMaths = [&](int column) { return typeOf(column) >= 17 && typeOf(column) <= 21; };
+        for (int column = 0; column < ResultColumnCount; ++column)
+            if (!isMaths(column))
+                WriteColumn(column, lineCounted);
+        for (int column = 0; column < ResultColumnCount; ++column)
+            if (isMaths(column))
+                WriteColumn(column, lineCounted);
+        for (int column = 0; column < ResultColumnCount; ++column) {
+            const int type = typeOf(column);
+            if (type >= 1001 && type <= 1010)
+                Table.SetText(column, Table.Row, WriterFixed(Stores.Store(type - 1000).Value, 2));
+        }
     }
     if (!LineVisible)
         return;
@@ -465,11 +472,9 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         return;
     }
     case 3:
-        if (PutLine.LineTime != -1.0) {
-            if (visible)
-                Table.SetText(column, Table.Row, QString::number(Data.RunNumber));
-            CaptureMemoryStores(column, cls, lineCounted, Data.RunNumber);
-        }
+        if (visible)
+            Table.SetText(column, Table.Row, QString::number(Data.RunNumber));
+        CaptureMemoryStores(column, cls, lineCounted, Data.RunNumber);
         return;
     case 4: { // speed
         if (cls == TLabelClass::None)

@@ -159,7 +159,7 @@ struct TPendingLine {
 struct TPutLine {
     int32_t LineRingIndex = 0;
     int32_t SampleCount = 0;
-    double LineTime = 0.0; // -1: a line without run number
+    double LineTime = 0.0; // -1: the picked test's name line, without run number or values
     double LineValue = 0.0;
     double LineDistance = 0.0;
     QString Label;

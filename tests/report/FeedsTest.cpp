@@ -251,29 +251,42 @@ TEST(ReportEnvironment, LiveValuesOnlyInRealTimeMode)
     EXPECT_FALSE(ReportEnvironmentFor(model, maths).LiveValues) << "nothing to offer";
 }
 
-TEST(Feeds, APickedTestPutsItsNameAboveAScanOrAReplayWithoutARunNumber)
+// No sample stands behind the name row (the ring holds the reset's zeros): it shows no value
+// in any column, and a column's average counts only the test's rows.
+TEST(Feeds, APickedTestPutsItsNameAboveAScanOrAReplayWithoutAnyValue)
 {
+    auto samples = TwoAccelerations();
+    for (TReportSample &s : samples)
+        s.Heading = 90.0;
     for (const bool replay : {false, true}) {
         SCOPED_TRACE(replay ? "replay" : "scan");
         TReportRig rig;
         AccelerationTest(rig);
+        TColumnData &heading = rig.Engine.Table.Columns[8];
+        heading.ColType = 6;
+        heading.ColAvg = true;
         rig.Engine.Env.TestFileName = QStringLiteral("/tests/Brake 100-0.cfg");
         rig.Feed.TestNameLinePending = true;
         if (replay) {
-            TVectorSource source(TwoAccelerations(), 100);
+            TVectorSource source(samples, 100);
             rig.Feed.Reset();
             rig.Feed.Start();
             rig.Feed.StartReplay(source, 1.0);
             while (rig.Feed.Running())
                 rig.Feed.ReplayTick();
         } else {
-            rig.Scan(TwoAccelerations(), 100);
+            rig.Scan(samples, 100);
         }
         const int first = rig.FirstResultRow();
         EXPECT_EQ(rig.Cell(first, 0), QStringLiteral("Brake 100-0"));
-        for (int column : {1, 2, 3, 4})
-            EXPECT_TRUE(rig.Cell(first, column).isEmpty()) << "run, time, speed, distance";
+        for (int column = 1; column <= 8; ++column)
+            EXPECT_EQ(rig.Cell(first, column).toStdString(), "") << "column " << column;
         EXPECT_EQ(rig.Cell(first + 1, 0), ReportText("IDS_SPEED_START"));
+        QStringList averages;
+        for (int r = first; r < rig.Engine.Table.RowCount(); ++r)
+            if (rig.Cell(r, 8).startsWith(QStringLiteral("Avg")))
+                averages << rig.Cell(r, 8);
+        EXPECT_EQ(averages.join(' ').toStdString(), "Avg=90.00 Avg=90.00");
     }
 }
 
