@@ -147,7 +147,7 @@ QString TColumnSetup::Suffix(TStat stat)
 
 TColumnSetup::TColumnSetup(std::vector<TColumnTypeEntry> entries, const TColumnData &column,
                            const QString &header)
-    : Label(header), FEntries(std::move(entries))
+    : Label(header), FEntries(std::move(entries)), FKeptCode(column.ColType)
 {
     for (size_t i = 0; i < FEntries.size(); ++i)
         if (FEntries[i].Code == column.ColType)
@@ -163,9 +163,26 @@ TColumnSetup::TColumnSetup(std::vector<TColumnTypeEntry> entries, const TColumnD
     AutoSaveName = (UserTextFlags & 8) != 0;
 }
 
+int TColumnSetup::Code() const
+{
+    return FEntry >= 0 ? FEntries[static_cast<size_t>(FEntry)].Code : FKeptCode;
+}
+
+TColumnTypeEntry::TKind TColumnSetup::Kind() const
+{
+    using TKind = TColumnTypeEntry::TKind;
+    if (FEntry >= 0)
+        return FEntries[static_cast<size_t>(FEntry)].Kind;
+    if (FKeptCode >= 201 && FKeptCode <= 200 + SpeedColumnCount)
+        return TKind::SpeedColumn;
+    if (FKeptCode > 1000 && FKeptCode <= 1000 + MemoryStoreCount)
+        return TKind::MemoryStore;
+    return FKeptCode >= kFixedCount ? TKind::Channel : TKind::Fixed;
+}
+
 bool TColumnSetup::TextType() const
 {
-    return IsTextColumnType(FEntries[static_cast<size_t>(FEntry)].Code);
+    return IsTextColumnType(Code());
 }
 
 void TColumnSetup::ChooseEntry(int index)
@@ -215,12 +232,12 @@ void TColumnSetup::SetStat(TStat stat, bool on)
 TColumnSetup::TAvailability TColumnSetup::Availability() const
 {
     TAvailability a;
-    const TColumnTypeEntry &e = FEntries[static_cast<size_t>(FEntry)];
-    const int code = e.Code;
-    if (IsTextColumnType(code) || e.Kind == TColumnTypeEntry::TKind::MemoryStore) {
+    const int code = Code();
+    const TColumnTypeEntry::TKind kind = Kind();
+    if (IsTextColumnType(code) || kind == TColumnTypeEntry::TKind::MemoryStore) {
         a.Stat.fill(false);
         a.Scaling = false;
-        if (e.Kind == TColumnTypeEntry::TKind::MemoryStore)
+        if (kind == TColumnTypeEntry::TKind::MemoryStore)
             a.Stat[ColAvg] = a.Stat[StdDev] = true;
         return a;
     }
@@ -230,7 +247,7 @@ TColumnSetup::TAvailability TColumnSetup::Availability() const
         if (FStats[s])
             for (int o = Max; o <= Delta; ++o)
                 a.Stat[o] = o == s;
-    const bool speedColumn = e.Kind == TColumnTypeEntry::TKind::SpeedColumn;
+    const bool speedColumn = kind == TColumnTypeEntry::TKind::SpeedColumn;
     if (speedColumn || In(code, {0, 1, 2, 3, 5, 8, 9, 10, 13, 14, 22, 23})) {
         for (TStat s : {Max, Min, MaxBetween, MinBetween, AvgStart, AvgBetween})
             a.Stat[s] = false;
@@ -239,21 +256,21 @@ TColumnSetup::TAvailability TColumnSetup::Availability() const
         a.Stat[Delta] = false;
     if (In(code, {3, 5, 22, 23}))
         a.Stat[ColAvg] = a.Stat[StdDev] = false;
-    if (e.Kind == TColumnTypeEntry::TKind::Fixed && In(code, {0, 1, 3, 5, 9, 10, 15, 22, 23}))
+    if (kind == TColumnTypeEntry::TKind::Fixed && In(code, {0, 1, 3, 5, 9, 10, 15, 22, 23}))
         a.Scaling = false;
     return a;
 }
 
 bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
 {
-    const TColumnTypeEntry &e = FEntries[static_cast<size_t>(FEntry)];
+    const int code = Code();
     column.Caption = Label;
-    column.ColType = e.Code;
-    if (!IsTextColumnType(e.Code)) {
+    column.ColType = code;
+    if (!IsTextColumnType(code)) {
         column.UserTextFlags = 0;
     } else {
         column.UserTextFlags = static_cast<uint8_t>((UserTextFlags & 7) | (AutoSaveName ? 8 : 0));
-        if (AutoSaveName && e.Code == 31) {
+        if (AutoSaveName && code == 31) {
             const QString folder = QFileInfo(conditions.AutoSave.BaseName).path();
             conditions.AutoSave.BaseName = QDir(folder).filePath(Label);
         }

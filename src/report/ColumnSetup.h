@@ -65,7 +65,12 @@ public:
                  const QString &header);
 
     const std::vector<TColumnTypeEntry> &Entries() const { return FEntries; }
+    // -1 while the column keeps a type the list does not offer (see Code()).
     int Entry() const { return FEntry; }
+    // The type the column gets: the chosen entry's, or the column's own until an entry is
+    // chosen when no entry of the list stands for it (an extra channel the loaded file lacks,
+    // a speed column not in use, a live channel while a file is loaded).
+    int Code() const;
     void ChooseEntry(int index);
     // Ticks or clears one statistic; the seven exclusive ones move their label suffix.
     void SetStat(TStat stat, bool on);
@@ -89,8 +94,11 @@ public:
     static QString Suffix(TStat stat);
 
 private:
+    TColumnTypeEntry::TKind Kind() const;
+
     std::vector<TColumnTypeEntry> FEntries;
-    int FEntry = 0;
+    int FEntry = -1;
+    int FKeptCode = 0;
     std::array<bool, StatCount> FStats{};
     // The texts show six decimals: a text left as shown stands for the exact value behind it,
     // so an OK without editing keeps a scale such as 1/3.6 or an offset of 4e-7 as it was.

@@ -212,6 +212,46 @@ TEST(ColumnSetup, OkWithoutEditingKeepsMultiplierAndOffsetExact)
     EXPECT_EQ(column.Multiplier, 0.277778);
 }
 
+// A column's type may be missing from the list: an extra channel the loaded file has no
+// samples for, a speed column not in use, a live channel while a file is loaded. OK without a
+// choice leaves such a column as it was, instead of blanking it under its old label.
+TEST(ColumnSetup, OkKeepsATypeTheListDoesNotOffer)
+{
+    struct Case {
+        const char *Name;
+        int Code;
+        bool Max, Delta, ColAvg, StdDev;
+    };
+    const Case cases[] = {
+        {"extra channel without samples", 45, true, false, true, false},
+        {"speed column not in use", 202, false, false, true, true},
+        {"live channel in file mode", 112, false, true, false, true},
+    };
+    TSetupRig rig;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TColumnData column;
+        column.ColType = k.Code;
+        column.Max = k.Max;
+        column.Delta = k.Delta;
+        column.ColAvg = k.ColAvg;
+        column.StdDev = k.StdDev;
+        column.Multiplier = 2.0;
+        column.Offset = -1.0;
+        column.Caption = QStringLiteral("YC - Pressure (bar)(Max)");
+        TColumnSetup untouched(rig.List(), column, column.Caption);
+        ASSERT_TRUE(untouched.Apply(column, rig.Conditions));
+        EXPECT_EQ(column.ColType, k.Code);
+        EXPECT_EQ(column.Max, k.Max);
+        EXPECT_EQ(column.Delta, k.Delta);
+        EXPECT_EQ(column.ColAvg, k.ColAvg);
+        EXPECT_EQ(column.StdDev, k.StdDev);
+        EXPECT_EQ(column.Multiplier, 2.0);
+        EXPECT_EQ(column.Offset, -1.0);
+        EXPECT_EQ(column.Caption, QStringLiteral("YC - Pressure (bar)(Max)"));
+    }
+}
+
 TEST(ColumnSetup, AUserTextColumnCanNameTheAutosaveFile)
 {
     TSetupRig rig;

@@ -147,7 +147,7 @@ void TColumnSetupForm::Show()
     const uint8_t bits[] = {1, 4, 2};
     for (int i = 0; i < 3; ++i)
         UserTextBoxes[static_cast<size_t>(i)]->setChecked(FSetup.UserTextFlags & bits[i]);
-    const bool userText = FSetup.Entries()[static_cast<size_t>(FSetup.Entry())].Code == 31;
+    const bool userText = FSetup.Code() == 31;
     AutoSave_CheckBox->setVisible(userText);
     AutoSave_CheckBox->setChecked(userText && FSetup.AutoSaveName);
     FShowing = false;
