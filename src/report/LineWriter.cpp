@@ -526,6 +526,9 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             return;
         }
         break;
+    case 36: // the seconds of the day start again at midnight: a Delta across it is a day later
+        ChannelCell(column, rrSeconds, Ring.At(rrSeconds, l), 2, false, lineCounted, 1.0, true);
+        return;
     case 10:
         ChannelCell(
             column, rrStatus,

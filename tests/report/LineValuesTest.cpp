@@ -456,6 +456,7 @@ TEST(DeltaColumns, DistanceAndSpeedRestartAtEachHiddenStart)
 
 // The UTC column shows the time of day as hhmmss.ss; its Delta is the time elapsed, which
 // those numbers do not give by subtraction (10:01:00.50 less 10:00:59.50 is 41 as numbers).
+// Its Delta, and that of the seconds since midnight, is a second too across midnight.
 TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
 {
     const struct {
@@ -468,8 +469,9 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i].Time = std::fmod(k.First + static_cast<double>(i) / 10.0, 86400.0);
         TReportRig rig;
-        rig.SetColumns({ColLabel, ColTime, 9, 9, 0});
+        rig.SetColumns({ColLabel, ColTime, 9, 9, 36});
         rig.Engine.Table.Columns[3].Delta = true;
+        rig.Engine.Table.Columns[4].Delta = true;
         TimedTests(rig.Conditions, 2);
         rig.Conditions.ContinuousTesting = false;
         rig.Conditions.LineTimeOn = true;
@@ -481,7 +483,8 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
         rows.insert(rows.end(), ends.begin(), ends.end());
         ASSERT_EQ(rows.size(), 2u) << all.toStdString();
         for (int r : rows)
-            EXPECT_EQ(rig.Cell(r, 3).toStdString(), "1.00") << all.toStdString();
+            for (int column : {3, 4})
+                EXPECT_EQ(rig.Cell(r, column).toStdString(), "1.00") << all.toStdString();
     }
 }
 
