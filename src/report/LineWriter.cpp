@@ -731,7 +731,6 @@ void TReportEngine::ClearResultsIfPending()
             col.LastValue = 0.0;
     }
     Table.ClearBeforeNextTest = false;
-    Data.TestVMax = 0.0;
 }
 
 void TReportEngine::DeleteLastResultRow()

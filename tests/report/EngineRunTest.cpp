@@ -433,6 +433,47 @@ TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
     EXPECT_EQ(rig.Cell(ends[0], 6), QStringLiteral("41.65"));
 }
 
+// The sample a test starts on is the test's first, so its speed counts in the test's top speed:
+// braking from a trigger at 100.3 km/h, the top speed is 100.3, not the 99.3 of the sample
+// after. The and-speed rule and the hidden end line go by the same figure.
+TEST(TriggerStart, TheStartSampleCountsInTheTopSpeed)
+{
+    constexpr int kVMax = 5;
+    const struct {
+        const char *Name;
+        bool AndSpeed;
+        bool HideBelow;
+    } cases[] = {
+        {"top speed column", false, false},
+        {"and-speed 100 is reached", true, false},
+        {"end line hidden below 100", false, true},
+    };
+    std::vector<double> speeds(20, 100.3);
+    const auto braking = Ramp(100.3, 0, 1, 0, 30);
+    speeds.insert(speeds.end(), braking.begin(), braking.end());
+    auto samples = SpeedRun(speeds, 10);
+    for (size_t i = 19; i < samples.size(); ++i)
+        samples[i].Trigger = true;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 27});
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.StartAndSpeedOn = k.AndSpeed;
+        c.StartAndSpeed = 100;
+        c.HideEndLine = k.HideBelow;
+        c.HideEndLineSpeed = 100;
+        rig.Scan(samples, 10);
+        EXPECT_TRUE(RowsWith(rig, T("IDS_TEST_RESET")).empty());
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kVMax), QStringLiteral("100.30"));
+    }
+}
+
 // A speed-to-distance column measures its distance from where the speed was crossed, as it
 // does its time. At a steady 5.556 m/s² (+2 km/h a sample at 10 Hz) 51 km/h is crossed half a
 // step before the sample at 52, and 100 m further on takes
