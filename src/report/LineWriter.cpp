@@ -540,7 +540,8 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         ChannelCell(column, ChannelRow(type), Ring.At(ChannelRow(type), l), 2, true, lineCounted);
         return;
     case 13:
-        if (cls == TLabelClass::End)
+        // A test without an MFDD leaves the cell empty: a 0 would read as a measurement.
+        if (cls == TLabelClass::End && Data.MFDDMeasured)
             numeric(Data.MFDDValue * col.Multiplier + col.Offset, 2);
         return;
     case 14:

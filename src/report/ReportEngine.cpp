@@ -274,6 +274,11 @@ void TReportEngine::ProcessSample(uint8_t index)
         // The start sample is the test's first: its speed counts in the test's top speed, which
         // the and-speed rule and the hidden end line go by too.
         Data.TestVMax = V(index);
+        // An MFDD belongs to the test that measured it: a stop that crosses no reference speed
+        // has none, and neither its end line nor a formula may show the previous stop's.
+        Data.MFDDValue = 0.0;
+        Data.MFDDMeasured = false;
+        MathsVariables[13] = 0.0;
         ResetMathsAccumulators();
         TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
         run.Used = true;
@@ -565,6 +570,7 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
     }
     if (kind == TResetKind::DecelerationRestarted || kind == TResetKind::RepeatedTrigger) {
         Data.MFDDValue = 0.0;
+        Data.MFDDMeasured = false;
         MathsVariables[13] = 0.0;
         Data.TestStartSpeedKmh = 0.0;
     }

@@ -99,6 +99,7 @@ struct TTestData {
     double SlowAccSum = 0.0;
     double SlowLongAcc = 0.0;
     double MFDDValue = 0.0;
+    bool MFDDMeasured = false; // the running or last ended test worked its MFDD out
     double TestStartSpeedKmh = 0.0;
     double MFDDRefSpeed1 = 0.0;
     double MFDDRefSpeed2 = 0.0;

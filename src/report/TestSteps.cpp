@@ -200,6 +200,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
         if (ComputeMFDD(Data.MFDDSpeed1, Data.MFDDSpeed2, Data.MFDDRefDistance1,
                         Data.MFDDRefDistance2, mfdd)) {
             Data.MFDDValue = mfdd;
+            Data.MFDDMeasured = true;
             MathsVariables[13] = mfdd;
         }
     };

@@ -57,6 +57,53 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     }
 }
 
+// Trigger brake tests from 75, 100 and 75 km/h at 10 km/h a second, MFDD between fixed 80 and
+// 10 km/h: only the stop from 100 crosses 80 and has an MFDD, (6400 - 100) / (25.92 x 87.5) =
+// 2.78 m/s². The others have none to show, neither as 0 nor as the previous stop's figure, and
+// the average is the one stop's. A formula reading the MFDD sees no earlier test's either.
+TEST(BrakeTest, AStopThatCrossedNoReferenceSpeedHasNoMFDD)
+{
+    constexpr int kMFDD = 5, kFormula = 6;
+    std::vector<TReportSample> samples;
+    for (double from : {75.0, 100.0, 75.0}) {
+        std::vector<double> speeds = Ramp(0, from, 5, 0, 20);
+        const auto braking = Ramp(from, 0, 1, 0, 20);
+        speeds.insert(speeds.end(), braking.begin(), braking.end());
+        const size_t edge = samples.size() + speeds.size() - braking.size() - 1;
+        for (TReportSample &s : SpeedRun(speeds, 10))
+            samples.push_back(s);
+        for (size_t i = edge; i < samples.size() - 20; ++i)
+            samples[i].Trigger = true;
+    }
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Time = 36000.0 + static_cast<double>(i) / 10;
+
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD, 17});
+    rig.Engine.Table.Columns[kMFDD].ColAvg = true;
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("O");
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 0;
+    c.MFDDStartSpeed = 80;
+    c.MFDDEndSpeed = 10;
+    rig.Scan(samples, 10);
+
+    const QString rows = rig.Rows().join('\n');
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 3u) << rows.toStdString();
+    const char *mfdd[] = {"", "2.78", ""};
+    const char *formula[] = {"0.00", "2.78", "0.00"};
+    for (size_t t = 0; t < ends.size(); ++t) {
+        SCOPED_TRACE(testing::Message() << "stop " << t + 1 << '\n' << rows.toStdString());
+        EXPECT_EQ(rig.Cell(ends[t], kMFDD), QLatin1String(mfdd[t]));
+        EXPECT_EQ(rig.Cell(ends[t], kFormula), QLatin1String(formula[t]));
+    }
+    EXPECT_EQ(rig.Cell(ends[2] + 1, kMFDD), T("IDS_AVG") + QStringLiteral("=2.78"))
+        << rows.toStdString();
+}
+
 // The same stop, ended on the start/finish line half a second after standstill: a test started
 // at a speed or at once has crossed both reference speeds by then, and its MFDD comes from them
 // as at a speed end, not from the start speeds only a trigger or line start measures.
