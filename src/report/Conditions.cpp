@@ -136,12 +136,12 @@ bool EndOfAccelerationStep(int &slowDecelCount, double slowLongAcc, double logge
     return slowDecelCount >= static_cast<int>(loggerRate) && slowDecelCount > 0;
 }
 
-bool ComputeMFDD(double speed1Kmh, double speed2Kmh, double distance1, double distance2,
-                 double &mfdd)
+bool ComputeMFDD(double speed1Kmh, double speed2Kmh, std::optional<double> distance1,
+                 std::optional<double> distance2, double &mfdd)
 {
-    if (distance1 == 0.0 || distance2 == 0.0 || distance2 == distance1)
+    if (!distance1 || !distance2 || *distance2 == *distance1)
         return false;
-    mfdd = (speed1Kmh * speed1Kmh - speed2Kmh * speed2Kmh) / (25.92 * (distance2 - distance1));
+    mfdd = (speed1Kmh * speed1Kmh - speed2Kmh * speed2Kmh) / (25.92 * (*distance2 - *distance1));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // speeds of the processed and the previous sample and the trend flags. The engine gathers the
 // inputs from its ring and state; these only decide, so each can be tested on its own.
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 struct TTestConditions;
@@ -63,9 +64,10 @@ bool EndOfAccelerationStep(int &slowDecelCount, double slowLongAcc, double logge
 bool InTriggerWindow(double speed, double from, double below);
 
 // Mean fully developed deceleration, m/s², from two reference speeds (km/h) and the distances
-// (m) at which they were crossed; 0 distances mean "not crossed" and give no value.
-bool ComputeMFDD(double speed1Kmh, double speed2Kmh, double distance1, double distance2,
-                 double &mfdd);
+// (m) at which they were crossed; a speed not crossed yet, or both crossed at one place, gives
+// no value.
+bool ComputeMFDD(double speed1Kmh, double speed2Kmh, std::optional<double> distance1,
+                 std::optional<double> distance2, double &mfdd);
 
 // Reference speeds (km/h) from the definition for a start speed given in km/h, the lower one
 // raised to the standstill speed. `speedToKmh` converts a definition speed.

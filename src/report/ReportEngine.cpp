@@ -565,7 +565,8 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
     Data.PrevTestDistance = 0.0;
     if (kind != TResetKind::StoppedAcceleration) {
         Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
-        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+        Data.MFDDRefDistance1.reset();
+        Data.MFDDRefDistance2.reset();
         Data.MFDDSpeed1 = Data.MFDDSpeed2 = 0.0;
     }
     if (kind == TResetKind::DecelerationRestarted || kind == TResetKind::RepeatedTrigger) {
@@ -625,9 +626,12 @@ void TReportEngine::CheckStartConditions(uint8_t index)
             PutLine.LineValue = c.StartSpeed;
             Data.StartLineSpeed = c.StartSpeed;
             if (c.StartSpeed != 0.0) {
-                // The part of the last step that lies after the crossing.
-                Data.TestDistance = (Data.TestDistance - Data.PrevTestDistance) * f;
-                Data.PrevTestDistance = 0.0;
+                // The part of the last step that lies after the crossing; the sample before
+                // lies the rest of the step behind it, so whatever else this step crosses (an
+                // MFDD speed, a speed column's start) is placed from the crossing too.
+                const double step = Data.TestDistance - Data.PrevTestDistance;
+                Data.TestDistance = step * f;
+                Data.PrevTestDistance = Data.TestDistance - step;
             } else {
                 Data.TestDistance = Data.PrevTestDistance = Data.CorrectedDistance = 0.0;
             }
@@ -734,7 +738,8 @@ void TReportEngine::LineStart(uint8_t index, const char *labelId, bool gate)
             c, Data.TestStartSpeedKmh, SpeedToKmh(c.MFDDStartSpeed), SpeedToKmh(c.MFDDEndSpeed));
         Data.MFDDRefSpeed1 = Data.MFDDSpeed1 = r1;
         Data.MFDDRefSpeed2 = Data.MFDDSpeed2 = r2;
-        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+        Data.MFDDRefDistance1.reset();
+        Data.MFDDRefDistance2.reset();
     }
 }
 

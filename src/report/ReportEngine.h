@@ -103,8 +103,10 @@ struct TTestData {
     double TestStartSpeedKmh = 0.0;
     double MFDDRefSpeed1 = 0.0;
     double MFDDRefSpeed2 = 0.0;
-    double MFDDRefDistance1 = 0.0;
-    double MFDDRefDistance2 = 0.0;
+    // Where the reference speeds were crossed, m; none until they are. A speed start's own
+    // speed can be one, crossed right where the test's distance begins.
+    std::optional<double> MFDDRefDistance1;
+    std::optional<double> MFDDRefDistance2;
     double MFDDSpeed1 = 0.0;
     double MFDDSpeed2 = 0.0;
     double TestStartTime = 0.0;

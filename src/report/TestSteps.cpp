@@ -276,9 +276,8 @@ void TReportEngine::TrackMFDDSpeeds(uint8_t index)
     const uint8_t prev = Prev(index);
     const double now = SpeedToKmh(V(index));
     const double before = SpeedToKmh(V(prev));
-    auto track = [&](double ref, double &distance) {
-        if (Data.TestStartSpeedKmh != 0.0 && ref > 0.0 && distance == 0.0 && now <= ref &&
-            ref < before) {
+    auto track = [&](double ref, std::optional<double> &distance) {
+        if (Data.TestStartSpeedKmh != 0.0 && ref > 0.0 && !distance && now <= ref && ref < before) {
             const double f = CrossingFraction(now, before, ref);
             const double dm = DistanceToMetres(Data.TestDistance);
             distance = dm - (dm - DistanceToMetres(Data.PrevTestDistance)) * f;
@@ -286,8 +285,10 @@ void TReportEngine::TrackMFDDSpeeds(uint8_t index)
     };
     track(Data.MFDDRefSpeed1, Data.MFDDRefDistance1);
     track(Data.MFDDRefSpeed2, Data.MFDDRefDistance2);
-    if (Data.SpeedRising && now > Data.TestStartSpeedKmh)
-        Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+    if (Data.SpeedRising && now > Data.TestStartSpeedKmh) {
+        Data.MFDDRefDistance1.reset();
+        Data.MFDDRefDistance2.reset();
+    }
 }
 
 void TReportEngine::EndTest(uint8_t index)
@@ -317,7 +318,8 @@ void TReportEngine::EndTest(uint8_t index)
         st.Latest = 0.0;
     }
     Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
-    Data.MFDDRefDistance1 = Data.MFDDRefDistance2 = 0.0;
+    Data.MFDDRefDistance1.reset();
+    Data.MFDDRefDistance2.reset();
     Data.MFDDSpeed1 = Data.MFDDSpeed2 = 0.0;
     Data.SeenAboveStart = Data.SeenBelowStart = Data.EndReached = false;
     SetTestInProgress(false);

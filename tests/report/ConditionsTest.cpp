@@ -292,8 +292,13 @@ TEST(ComputeMFDD, NeedsBothReferenceSpeedsCrossed)
     double mfdd = 0.0;
     ASSERT_TRUE(ComputeMFDD(80, 10, 25.0, 45.0, mfdd));
     EXPECT_NEAR(mfdd, 12.15, 0.005);
-    EXPECT_FALSE(ComputeMFDD(80, 10, 25.0, 0.0, mfdd)) << "the lower speed not yet crossed";
-    EXPECT_FALSE(ComputeMFDD(80, 10, 0.0, 0.0, mfdd));
+    EXPECT_FALSE(ComputeMFDD(80, 10, 25.0, std::nullopt, mfdd))
+        << "the lower speed not yet crossed";
+    EXPECT_FALSE(ComputeMFDD(80, 10, std::nullopt, std::nullopt, mfdd));
+    EXPECT_FALSE(ComputeMFDD(80, 10, 25.0, 25.0, mfdd)) << "no distance between the crossings";
+    // A speed start's own speed is crossed where the test's distance begins.
+    ASSERT_TRUE(ComputeMFDD(80, 10, 0.0, 20.0, mfdd)) << "crossed at the start";
+    EXPECT_NEAR(mfdd, 12.15, 0.005);
 }
 
 TEST(MFDDReferenceSpeeds, PercentOfStartOrFixedAndNeverBelowStandstill)

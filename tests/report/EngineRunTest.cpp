@@ -33,24 +33,43 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     // 10 km/h crossings lie 20 m apart, so MFDD = (6400 - 100) / (25.92 x 20) = 12.15 m/s².
     // A test started at once takes its reference speeds from the speed it starts at, as one
     // started at a speed does; the MFDD is worked out from the same speeds.
-    for (bool immediate : {false, true}) {
-        SCOPED_TRACE(immediate ? "started at once" : "started at 100 km/h");
+    // At 10 m/s² (3.6 km/h a sample at 10 Hz) from 101.5 km/h, 100 and 99 km/h are both crossed
+    // in the step that starts the test at 100: a reference speed crossed there lies that far
+    // into the step before the start sample, not at the distance the test started with.
+    const struct {
+        const char *Name;
+        bool Immediate;
+        double Rate;
+        std::vector<double> Speeds;
+        double FixedStart, FixedEnd; // 0: 80 % and 10 % of the start speed
+        double MFDD;
+    } cases[] = {
+        {"started at 100 km/h", false, 100, Ramp(101, 0, 0.4375, 60, 300), 0, 0, 12.15},
+        {"started at once", true, 100, Ramp(100, 0, 0.4375, 1, 300), 0, 0, 12.15},
+        {"100 km/h crossed on the start sample", false, 10, Ramp(101.5, 0, 3.6, 20, 30), 100, 10,
+         10.0},
+        {"99 km/h crossed on the start sample", false, 10, Ramp(101.5, 0, 3.6, 20, 30), 99, 10,
+         10.0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
         TReportRig rig;
         rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColMFDD});
         TTestConditions &c = rig.Conditions;
-        if (immediate)
+        if (k.Immediate)
             OneTestToEndSpeed(c, 0);
         else
             SpeedToSpeed(c, 100, 0);
         c.MFDDStartPercent = 80;
         c.MFDDEndPercent = 10;
-        rig.ScanSpeeds(immediate ? Ramp(100, 0, 0.4375, 1, 300) : Ramp(101, 0, 0.4375, 60, 300),
-                       100);
+        c.MFDDStartSpeed = k.FixedStart;
+        c.MFDDEndSpeed = k.FixedEnd;
+        rig.ScanSpeeds(k.Speeds, k.Rate);
 
         const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
         ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
-        EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), 12.15, 0.011);
-        const auto starts = RowsWith(rig, T(immediate ? "IDS_START" : "IDS_SPEED_START"));
+        EXPECT_NEAR(Number(rig.Cell(ends[0], 5)), k.MFDD, 0.011);
+        const auto starts = RowsWith(rig, T(k.Immediate ? "IDS_START" : "IDS_SPEED_START"));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(rig.Cell(starts[0], kSpeed), QStringLiteral("100.00"));
         EXPECT_EQ(rig.Cell(starts[0], kTime), QStringLiteral("0"));
@@ -524,20 +543,24 @@ TEST(TriggerStart, TheStartSampleCountsInTheTopSpeed)
 // A speed-to-distance column measures its distance from where the speed was crossed, as it
 // does its time. At a steady 5.556 m/s² (+2 km/h a sample at 10 Hz) 51 km/h is crossed half a
 // step before the sample at 52, and 100 m further on takes
-// (sqrt(v² + 2 a 100) - v) / a = 3.969 s.
+// (sqrt(v² + 2 a 100) - v) / a = 3.969 s. A test started at the same 51 km/h starts the column
+// on its own start sample, in the same step.
 TEST(SpeedColumns, SpeedToDistanceFromTheCrossing)
 {
-    TReportRig rig;
-    rig.SetColumns({ColLabel, ColRun, 201, 0, 0});
-    TTestConditions &c = rig.Conditions;
-    SpeedToSpeed(c, 0, 150);
-    c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist,  51,   100,  -1, 0,
-                         QStringLiteral("51-100 m"), true, false};
-    rig.ScanSpeeds(Ramp(0, 160, 2, 5, 5), 10);
-    const double v = 51 / 3.6, a = 20 / 3.6;
-    const double expected = (std::sqrt(v * v + 2 * a * 100) - v) / a;
-    EXPECT_NEAR(rig.Cell(rig.FirstResultRow(), 2).toDouble(), expected, 0.006)
-        << rig.Rows().join('\n').toStdString();
+    for (double testStart : {0.0, 51.0}) {
+        SCOPED_TRACE(testing::Message() << "test started at " << testStart << " km/h");
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201, 0, 0});
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, testStart, 150);
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToDist,  51,   100,  -1, 0,
+                             QStringLiteral("51-100 m"), true, false};
+        rig.ScanSpeeds(Ramp(0, 160, 2, 5, 5), 10);
+        const double v = 51 / 3.6, a = 20 / 3.6;
+        const double expected = (std::sqrt(v * v + 2 * a * 100) - v) / a;
+        EXPECT_NEAR(rig.Cell(rig.FirstResultRow(), 2).toDouble(), expected, 0.006)
+            << rig.Rows().join('\n').toStdString();
+    }
 }
 
 TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
