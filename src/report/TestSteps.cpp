@@ -93,12 +93,24 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     for (double listed : c.LineDistances)
         if (listed != 0.0 && dp < listed && listed <= d)
             queue("IDS_DISTANCE_LINE", tl(CrossingFraction(d, dp, listed)), 0.0, listed);
-    // 6. Time steps: a small margin so that exact multiples count.
+    // 6. Time steps: a small margin so that exact multiples count. A step shorter than the
+    // sample period puts several lines in one step, each taken where it falls; left for later
+    // samples they would lag further behind with every step and take their values from the wrong
+    // one. No more are queued than the grid has rows: the rest of a step far finer than the
+    // samples is skipped, so it can neither hold the scan up nor fall due later.
     const double tn = Now() + 0.00001;
     const double el = tn - Data.TestStartTime;
-    if (c.LineTimeOn && c.LineTimeStep != 0.0 && tn >= Data.NextTimeLine) {
-        const double t = Data.NextTimeLine - Data.TestStartTime;
-        if (!(c.EndTimeOn && NearlyEqual(t, c.EndTime))) {
+    if (c.LineTimeOn && c.LineTimeStep > 0.0) {
+        int room = Table.RowCount();
+        while (tn >= Data.NextTimeLine) {
+            const double t = Data.NextTimeLine - Data.TestStartTime;
+            if (c.EndTimeOn && NearlyEqual(t, c.EndTime))
+                break;
+            if (room-- == 0) {
+                Data.NextTimeLine +=
+                    (std::floor((tn - Data.NextTimeLine) / c.LineTimeStep) + 1.0) * c.LineTimeStep;
+                break;
+            }
             const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
             queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
             Data.NextTimeLine += c.LineTimeStep;

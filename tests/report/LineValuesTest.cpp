@@ -142,6 +142,11 @@ TEST(TimeLines, ShowTheTimeTheirSpeedAndDistanceAreAt)
         {"every 0.15 s", 0.15, 0, 1,
          "0.15@31.50 0.30@33.00 0.45@34.50 0.60@36.00 0.75@37.50 0.90@39.00"},
         {"listed 2.05 s", 0, 2.05, 3, "2.05@50.50"},
+        // Two lines fall in each step: each is taken inside the step it falls in, none waits
+        // for a later sample.
+        {"every 0.05 s, shorter than a step", 0.05, 0, 0.5,
+         "0.05@30.50 0.10@31.00 0.15@31.50 0.20@32.00 0.25@32.50 0.30@33.00 0.35@33.50 "
+         "0.40@34.00"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
