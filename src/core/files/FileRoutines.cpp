@@ -498,9 +498,12 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     fd.SetTrackOffsetX(slot, scan.TrackOffsetX.value_or(0.0));
     fd.SetTrackOffsetY(slot, scan.TrackOffsetY.value_or(0.0));
     fd.SetColumnCount(static_cast<uint8_t>(std::clamp(scan.Header.ColumnCount, 0, 255)));
-    fd.SetExtraChannelCount(
-        static_cast<uint8_t>(std::clamp(scan.Header.ExtraCount, 0, ExtraChannels)));
     if (loggerSlot) {
+        // The count goes with the names: both are the main run's and its working copy's. A
+        // compare run's would cut the main run's extras from its next save and hand a new
+        // maths or body-angle channel one of them to overwrite.
+        fd.SetExtraChannelCount(
+            static_cast<uint8_t>(std::clamp(scan.Header.ExtraCount, 0, ExtraChannels)));
         for (int e = 1; e <= ExtraChannels; ++e) {
             if (TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
                 c->SetName(scan.Header.ExtraNames[static_cast<size_t>(e)]);

@@ -1183,6 +1183,37 @@ TEST_F(FileRoutines, SaveAllChannelsTicksOnlyExtraChannelsThatHoldSamples)
     EXPECT_TRUE(text.contains(Model->CANChannel(302)->Name.toLatin1() + "\r\n\r\n[channel units]"));
 }
 
+// A compare run with fewer extra channels than the main run (none) or more: the main run keeps
+// all of its own on the save panel and in a save of every channel, values and names.
+TEST_F(FileRoutines, ACompareLoadLeavesTheMainRunsExtraChannelsToSave)
+{
+    for (const char *compare : {"midnight.kvo", "many_extras.kvo"}) {
+        SCOPED_TRACE(compare);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+        ASSERT_TRUE(LoadData(compare, 2));
+        ASSERT_TRUE(Routines->ShowSavePanel(1, 1, -1, -1));
+        EXPECT_TRUE(Routines->ExtraVisible[1]);
+        EXPECT_TRUE(Routines->ExtraVisible[2]);
+        EXPECT_FALSE(Routines->ExtraVisible[3]) << "the main run has two";
+        Routines->Selection.Extra[1] = Routines->Selection.Extra[2] = true;
+        const QString panel = Temp(QStringLiteral("panel.kvo"));
+        ASSERT_TRUE(Routines->WriteRun(1, panel));
+        const QString all = Temp(QStringLiteral("all.kvo"));
+        ASSERT_TRUE(Routines->SaveAllChannels(1, all));
+        for (const QString &saved : {panel, all}) {
+            SCOPED_TRACE(saved.toStdString());
+            EXPECT_TRUE(Contents(saved).contains(
+                "\r\nOil Temp\r\nBrake\r\n\r\n[channel units]\r\ndegC\r\nbar\r\n"));
+            ASSERT_TRUE(Load(saved, 3));
+            for (int id : {301, 302}) {
+                ASSERT_EQ(Model->GetChannelSampleCount(id, 3), 35) << id;
+                for (int i = 0; i < 30; ++i)
+                    ASSERT_NEAR(Value(id, 3, i), Value(id, 1, i), 1e-6) << id << " @" << i;
+            }
+        }
+    }
+}
+
 TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
