@@ -56,6 +56,20 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
     return a;
 }
 
+// How many extra channels a save of the slot can offer. The main run and its working copy
+// share the model's count, which maths and body-angle channels add to; a compare run is
+// known only by its own arrays.
+int ExtraCountOf(const TGlobalVariables &model, int slot)
+{
+    if (slot == 0 || slot == 1)
+        return model.FileData.ExtraChannelCount;
+    for (int e = ExtraChannels; e >= 1; --e) {
+        if (model.GetChannelSampleCount(FirstCANChannelId + e - 1, slot) > 0)
+            return e;
+    }
+    return 0;
+}
+
 // "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
 QString FileError(const char *id, const QString &path, const QString &reason)
 {
@@ -668,7 +682,7 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
         Selection.Box[BoxSlip] = unitType == 34 || unitType == 41 || unitType == 58;
         RelHeightVisible = has(ChRelativeHeight, presenceSlot);
     }
-    const int extras = Model.FileData.ExtraChannelCount;
+    const int extras = ExtraCountOf(Model, slot);
     for (int e = 1; e <= ExtraChannels; ++e) {
         ExtraVisible[static_cast<size_t>(e)] = e <= extras;
         Selection.Extra[static_cast<size_t>(e)] =

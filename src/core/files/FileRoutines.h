@@ -81,7 +81,9 @@ public:
     // drift-logger writer. Afterwards Selection, ExtraVisible and SaveComments hold the
     // panel's state for the window to show and change.
     bool ShowSavePanel(int slot, int presenceSlot, int firstSample, int lastSample);
-    bool SaveRun(int slot) { return ShowSavePanel(slot, 1, -1, -1); }
+    // The boxes follow the run being saved: a compare run ticked by the main run's channels
+    // would be written with zeros for a position it never had, or lose channels of its own.
+    bool SaveRun(int slot) { return ShowSavePanel(slot, slot, -1, -1); }
     kvo::TSaveSelection Selection;
     std::array<bool, kvo::ExtraChannels + 1> ExtraVisible{};
     bool RelHeightVisible = true;

@@ -1214,6 +1214,46 @@ TEST_F(FileRoutines, ACompareLoadLeavesTheMainRunsExtraChannelsToSave)
     }
 }
 
+// A compare run saved beside a main run that holds other channels: the panel offers what the
+// saved run holds, so the file comes back with the run's channels, no zeros for the ones it
+// never had and none of its own left out.
+TEST_F(FileRoutines, ACompareRunIsSavedWithTheChannelsItHolds)
+{
+    const struct {
+        const char *Main, *Compare;
+    } cases[] = {{"plain_10hz.kvo", "slip_angle.kvo"},
+                 {"slip_angle.kvo", "plain_10hz.kvo"},
+                 {"plain_10hz.kvo", "midnight.kvo"},
+                 {"plain_10hz.kvo", "many_extras.kvo"}};
+    const int measured[] = {ChSatellites, ChTime,      ChLatitude,    ChLongitude,
+                            ChSpeed,      ChHeading,   ChHeight,      ChVerticalVelocity,
+                            ChGPSLongAcc, ChGPSLatAcc, ChGlonassSats, ChGPSSats,
+                            ChYawRate,    ChLatAccYaw, ChEventTime};
+    auto holds = [this](int id, int slot) { return Model->GetChannelSampleCount(id, slot) > 0; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main << " beside " << c.Compare);
+        ASSERT_TRUE(LoadData(c.Main, 1, true));
+        ASSERT_TRUE(LoadData(c.Compare, 2));
+        ASSERT_TRUE(Routines->SaveRun(2));
+        for (int e = 1; e <= ExtraChannels; ++e)
+            EXPECT_EQ(Routines->ExtraVisible[size_t(e)], holds(FirstCANChannelId + e - 1, 2))
+                << "extra " << e;
+        const QString saved = Temp(QStringLiteral("compare.kvo"));
+        ASSERT_TRUE(Routines->WriteRun(2, saved));
+        ASSERT_TRUE(Load(saved, 3));
+        for (int id : measured) {
+            EXPECT_EQ(holds(id, 3), holds(id, 2)) << "channel " << id;
+            for (int i = 0; holds(id, 3) && i < Model->FileData.SampleCount[2]; ++i)
+                ASSERT_NEAR(Value(id, 3, i), Value(id, 2, i), 0.01) << id << " @" << i;
+        }
+        // Saving every channel offers every extra channel the compare run holds.
+        ASSERT_TRUE(Routines->SaveAllChannels(2, Temp(QStringLiteral("all.kvo"))));
+        for (int e = 1; e <= ExtraChannels; ++e)
+            EXPECT_EQ(Routines->Selection.Extra[size_t(e)], holds(FirstCANChannelId + e - 1, 2))
+                << "extra " << e;
+    }
+}
+
 TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
