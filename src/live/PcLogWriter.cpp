@@ -789,7 +789,7 @@ QStringList TPcLogWriter::UnitLines(const QStringList &header, const QStringList
     for (const QByteArray &b : bytes)
         views.emplace_back(b.constData(), size_t(b.size()));
     kvo::THeaderInfo info;
-    kvo::MapHeaderLines(views, 0, info);
+    kvo::MapHeaderLines(views, info);
 
     QStringList lines;
     const int count = std::min(info.ExtraCount, kvo::ExtraChannels);

@@ -58,16 +58,39 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
 
 // How many extra channels a save of the slot can offer. The main run and its working copy
 // share the model's count, which maths and body-angle channels add to; a compare run is
-// known only by its own arrays.
+// known only by its own arrays, and a channel of it whose name is not known is not offered
+// rather than saved under another run's name.
 int ExtraCountOf(const TGlobalVariables &model, int slot)
 {
+    if (!ValidSlot(slot))
+        return 0;
     if (slot == 0 || slot == 1)
         return model.FileData.ExtraChannelCount;
-    for (int e = ExtraChannels; e >= 1; --e) {
+    const int named =
+        static_cast<int>(model.FileData.CompareExtraNames[static_cast<size_t>(slot)].size());
+    for (int e = std::min(named, ExtraChannels); e >= 1; --e) {
         if (model.GetChannelSampleCount(FirstCANChannelId + e - 1, slot) > 0)
             return e;
     }
     return 0;
+}
+
+using TExtraTexts = std::array<QString, ExtraChannels + 1>;
+
+// The names and units the slot's extra channels are saved under.
+void ExtraLabelsOf(const TGlobalVariables &model, int slot, TExtraTexts &names, TExtraTexts &units)
+{
+    const bool compare = slot >= 2 && slot < SlotCount;
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        const auto i = static_cast<size_t>(e);
+        if (compare) {
+            names[i] = model.FileData.CompareExtraNames[static_cast<size_t>(slot)].value(e - 1);
+            units[i] = model.FileData.CompareExtraUnits[static_cast<size_t>(slot)].value(e - 1);
+        } else if (const TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1)) {
+            names[i] = c->Name;
+            units[i] = c->Units;
+        }
+    }
 }
 
 // "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
@@ -536,6 +559,18 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
             logger.SetSerialNumber(*scan.Logger.SerialNumber);
         if (scan.Logger.GPSFirmware)
             logger.SetGPSFirmware(*scan.Logger.GPSFirmware);
+    } else if (ValidSlot(slot)) {
+        // Cut as the main run's are, so that a file saves alike from either kind of slot.
+        QStringList &names = fd.CompareExtraNames[static_cast<size_t>(slot)];
+        QStringList &units = fd.CompareExtraUnits[static_cast<size_t>(slot)];
+        names.clear();
+        units.clear();
+        for (int e = 1; e <= std::min(scan.Header.ExtraCount, ExtraChannels); ++e) {
+            names << scan.Header.ExtraNames[static_cast<size_t>(e)].left(
+                TCANChannelData::MaxNameLength);
+            units << scan.Header.ExtraUnits[static_cast<size_t>(e)].left(
+                TCANChannelData::MaxUnitsLength);
+        }
     }
     Model.UnitsOfMeasurement.SetVelocityFactor(scan.Header.VelocityFactor);
     Model.UnitsOfMeasurement.SetVerticalVelocityFactor(scan.Header.VerticalVelocityFactor);
@@ -683,6 +718,8 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
         RelHeightVisible = has(ChRelativeHeight, presenceSlot);
     }
     const int extras = ExtraCountOf(Model, slot);
+    TExtraTexts units;
+    ExtraLabelsOf(Model, slot, ExtraNames, units);
     for (int e = 1; e <= ExtraChannels; ++e) {
         ExtraVisible[static_cast<size_t>(e)] = e <= extras;
         Selection.Extra[static_cast<size_t>(e)] =
@@ -828,12 +865,7 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
             *comments, stamp, Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
             fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), s.DecimalSeparator);
         s.Comments = *comments;
-        for (int e = 1; e <= ExtraChannels; ++e) {
-            if (const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
-                s.ExtraNames[static_cast<size_t>(e)] = c->Name;
-                s.ExtraUnits[static_cast<size_t>(e)] = c->Units;
-            }
-        }
+        ExtraLabelsOf(Model, slot, s.ExtraNames, s.ExtraUnits);
         TSaveSelection sel = *selection;
         for (int e = 1; e <= ExtraChannels; ++e)
             sel.Extra[static_cast<size_t>(e)] =
@@ -919,12 +951,7 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.DateText = now.toString(QStringLiteral("dd/MM/yyyy"));
     in.TimeText = now.toString(QStringLiteral("hh:mm:ss"));
     in.Comments = Model.FileData.GetComments(slot);
-    for (int e = 1; e <= ExtraChannels; ++e) {
-        if (const TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
-            in.ExtraNames[static_cast<size_t>(e)] = c->Name;
-            in.ExtraUnits[static_cast<size_t>(e)] = c->Units;
-        }
-    }
+    ExtraLabelsOf(Model, slot, in.ExtraNames, in.ExtraUnits);
     in.LoggerFamily = Model.DAXOType.LoggerFamily;
     in.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
     in.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
@@ -1010,6 +1037,15 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
             out[k] -= base;
     }
     PutRun(Model, slot, std::move(run));
+    if (slot >= 2) {
+        // The copy's extra channels are the working copy's, under their names of now.
+        TExtraTexts names, units;
+        ExtraLabelsOf(Model, 0, names, units);
+        QStringList &copyNames = fd.CompareExtraNames[static_cast<size_t>(slot)];
+        QStringList &copyUnits = fd.CompareExtraUnits[static_cast<size_t>(slot)];
+        copyNames = QStringList(names.cbegin() + 1, names.cend());
+        copyUnits = QStringList(units.cbegin() + 1, units.cend());
+    }
     fd.SetSampleCount(slot, count);
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);

@@ -86,6 +86,7 @@ public:
     bool SaveRun(int slot) { return ShowSavePanel(slot, slot, -1, -1); }
     kvo::TSaveSelection Selection;
     std::array<bool, kvo::ExtraChannels + 1> ExtraVisible{};
+    std::array<QString, kvo::ExtraChannels + 1> ExtraNames; // the captions of the CAN boxes
     bool RelHeightVisible = true;
     QStringList SaveComments; // the "Comments" page
     int SaveCommentsSlot = -1; // the run whose lines the page was filled with; -1: none yet

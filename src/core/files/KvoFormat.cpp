@@ -303,7 +303,7 @@ bool HasWord(const std::string &lower, const char *word)
 
 } // namespace
 
-void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)
+void MapHeaderLines(const std::vector<std::string_view> &lines, THeaderInfo &info)
 {
     TVar_To_Load &map = info.Map;
     map.Reset();
@@ -449,8 +449,7 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeade
         }
         if (extra <= ExtraChannels) {
             map.ExtraColumn[static_cast<size_t>(extra)] = col;
-            if (slot == 0 || slot == 1)
-                info.ExtraNames[static_cast<size_t>(extra)] = FromBytes(line);
+            info.ExtraNames[static_cast<size_t>(extra)] = FromBytes(line);
         }
     }
 }
@@ -605,10 +604,8 @@ void ReadFileDateLine(std::string_view line, TSectionScan &scan)
     scan.FileTime = FromBytes(time);
 }
 
-void ReadUnitLines(const std::vector<std::string_view> &lines, THeaderInfo &info, int slot)
+void ReadUnitLines(const std::vector<std::string_view> &lines, THeaderInfo &info)
 {
-    if (slot != 0 && slot != 1)
-        return;
     const int limit = std::min(info.ExtraCount, ExtraChannels);
     int position = 1;
     bool slipSkipped = false;
@@ -636,7 +633,7 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     size_t index = 0;
     auto finishSection = [&] {
         if (section == TSection::Header && options.Own) {
-            scan.Header.ColumnCount = options.Own->Header(header, options.Slot, scan.Header);
+            scan.Header.ColumnCount = options.Own->Header(header, scan.Header);
             scan.HasHeader = true;
         } else if (section == TSection::Comments && options.Own) {
             options.Own->Comments(commentLines, scan);
@@ -645,7 +642,7 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
             // straight into the next section keeps every name it has.
             if (!header.empty() && header.back().empty())
                 header.pop_back();
-            MapHeaderLines(header, options.Slot, scan.Header);
+            MapHeaderLines(header, scan.Header);
             scan.HasHeader = true;
         }
     };
@@ -705,9 +702,9 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
     if (!scan.HasData)
         finishSection();
     if (unitsSeen && options.Own)
-        options.Own->Units(unitLines, options.Slot, scan.Header);
+        options.Own->Units(unitLines, scan.Header);
     else if (unitsSeen)
-        ReadUnitLines(unitLines, scan.Header, options.Slot);
+        ReadUnitLines(unitLines, scan.Header);
     if (scan.Logger.LoggerFamily == 1)
         scan.Logger.GPSEngine = 1;
     return scan;

@@ -176,10 +176,8 @@ struct TSectionScan {
 // that format's own file, so this one never needs to know it.
 struct TOwnSections {
     // Returns the column count, 0 when the header does not add up.
-    std::function<int(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
-        Header;
-    std::function<void(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)>
-        Units;
+    std::function<int(const std::vector<std::string_view> &lines, THeaderInfo &info)> Header;
+    std::function<void(const std::vector<std::string_view> &lines, THeaderInfo &info)> Units;
     std::function<void(const std::vector<std::string_view> &lines, TSectionScan &scan)> Comments;
 };
 
@@ -207,6 +205,6 @@ QStringList DefaultComments(double logRate, const QString &versionText,
 
 // Header rules applied to the lines of a "[header]" list (the trailing empty line, if any,
 // already removed by the caller or not: see MapHeaderLines).
-void MapHeaderLines(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info);
+void MapHeaderLines(const std::vector<std::string_view> &lines, THeaderInfo &info);
 
 } // namespace kvo

@@ -138,7 +138,7 @@ uint16_t RecordCRC(std::string_view body, uint16_t polynomial)
                  polynomial);
 }
 
-int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info,
+int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &info,
                      TTarvikLayout &layout)
 {
     layout = TTarvikLayout();
@@ -193,12 +193,10 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THead
         layout.Extras.push_back(e);
         if (extra <= ExtraChannels) {
             info.Map.ExtraColumn[static_cast<size_t>(extra)] = col;
-            if (slot == 0 || slot == 1) {
-                const size_t open = line.rfind('(');
-                const std::string_view name = line.substr(0, open);
-                info.ExtraNames[static_cast<size_t>(extra)] =
-                    FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-            }
+            const size_t open = line.rfind('(');
+            const std::string_view name = line.substr(0, open);
+            info.ExtraNames[static_cast<size_t>(extra)] =
+                FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
         }
     }
     layout.ComputeOffsets();
@@ -208,7 +206,7 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THead
     return info.ColumnCount;
 }
 
-void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info)
+void ReadTarvikUnits(const std::vector<std::string_view> &lines, THeaderInfo &info)
 {
     std::vector<std::string_view> units;
     for (const std::string_view l : lines) {
@@ -223,8 +221,6 @@ void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THead
     if (units.size() > 2)
         units.erase(units.begin() + 2,
                     units.begin() + static_cast<long>(std::min<size_t>(4, units.size())));
-    if (slot != 0 && slot != 1)
-        return;
     const size_t limit = static_cast<size_t>(std::min(info.ExtraCount, ExtraChannels));
     for (size_t i = 0; i < units.size() && i < limit; ++i)
         info.ExtraUnits[i + 1] =
@@ -250,9 +246,8 @@ void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan
 TOwnSections TarvikSections(TTarvikLayout &layout)
 {
     TOwnSections own;
-    own.Header = [&layout](const std::vector<std::string_view> &lines, int slot,
-                           THeaderInfo &info) {
-        return ReadTarvikHeader(lines, slot, info, layout);
+    own.Header = [&layout](const std::vector<std::string_view> &lines, THeaderInfo &info) {
+        return ReadTarvikHeader(lines, info, layout);
     };
     own.Units = ReadTarvikUnits;
     own.Comments = ReadTarvikComments;

@@ -59,11 +59,11 @@ struct TTarvikLayout {
     void ComputeOffsets();  // offsets from column order
 };
 
-// Header lines after "[HEADER]"; fills the column map, extra names (slots 0 and 1) and the
-// layout. Returns the column count, or 0 when the standard fields do not add up.
-int ReadTarvikHeader(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info,
+// Header lines after "[HEADER]"; fills the column map, extra names and the layout. Returns
+// the column count, or 0 when the standard fields do not add up.
+int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &info,
                      TTarvikLayout &layout);
-void ReadTarvikUnits(const std::vector<std::string_view> &lines, int slot, THeaderInfo &info);
+void ReadTarvikUnits(const std::vector<std::string_view> &lines, THeaderInfo &info);
 // Comment lines: every non-empty line is a comment; "mini" marks the mini logger.
 void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan);
 

@@ -25,6 +25,10 @@ public:
     std::array<QString, SlotCount> FileDate;
     std::array<QString, SlotCount> FileTime;
     std::array<QStringList, SlotCount> Comments;
+    // A compare run's (slots 2..4) extra-channel names and units, entry e - 1 for channel e.
+    // The main run and the working copy keep theirs in the extra channels themselves, which
+    // the graph and the maths channels rename; a compare run's must not take those.
+    std::array<QStringList, SlotCount> CompareExtraNames, CompareExtraUnits;
     QStringList LoadReport;
 
     // Name is left unchanged for a slot outside 0..4.

@@ -606,9 +606,8 @@ void TFileRoutinesWindow::FillSavePanel()
         QCheckBox *box = ExtraBoxes[size_t(i)];
         box->setVisible(FRoutines->ExtraVisible[size_t(i)]);
         box->setChecked(FRoutines->Selection.Extra[size_t(i)]);
-        if (const TCANChannelData *c = GlobalVariables->CANChannel(300 + i);
-            c && !c->Name.isEmpty())
-            box->setText(c->Name);
+        if (const QString &name = FRoutines->ExtraNames[size_t(i)]; !name.isEmpty())
+            box->setText(name);
     }
     CommentsBox->setPlainText(FRoutines->SaveComments.join(QLatin1Char('\n')));
 }

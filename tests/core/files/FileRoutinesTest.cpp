@@ -1254,6 +1254,65 @@ TEST_F(FileRoutines, ACompareRunIsSavedWithTheChannelsItHolds)
     }
 }
 
+// A compare run's extra channels are saved under the names and units its own file gave them
+// (or, for a range copied from the working copy, the working copy's), never under the main
+// run's; the main run's own save is the same as before the compare run came.
+TEST_F(FileRoutines, ACompareRunsExtraChannelsKeepTheirOwnNames)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const QString mainBefore = Temp(QStringLiteral("main_before.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(1, mainBefore));
+
+    // From the panel, with the run's two extra channels ticked.
+    ASSERT_TRUE(LoadData("slip_angle.kvo", 2));
+    ASSERT_TRUE(Routines->SaveRun(2));
+    EXPECT_EQ(Routines->ExtraNames[1], QStringLiteral("Ch A"));
+    EXPECT_EQ(Routines->ExtraNames[2], QStringLiteral("Ch B"));
+    Routines->Selection.Extra[1] = Routines->Selection.Extra[2] = true;
+    const QString slip = Temp(QStringLiteral("slip.kvo"));
+    ASSERT_TRUE(Routines->WriteRun(2, slip));
+    const QByteArray text = Contents(slip);
+    EXPECT_TRUE(text.contains("\r\nCh A\r\nCh B\r\n\r\n[channel units]\r\nunitA\r\nunitB\r\n"))
+        << text.left(400).toStdString();
+    EXPECT_FALSE(text.contains("Oil Temp"));
+    ASSERT_TRUE(Load(slip, 3));
+    EXPECT_DOUBLE_EQ(Value(301, 3, 0), 1.0);
+    EXPECT_DOUBLE_EQ(Value(302, 3, 0), 2.0);
+
+    // Every channel of a run with more extra channels than the main run, names and values.
+    ASSERT_TRUE(LoadData("many_extras.kvo", 2));
+    const QString many = Temp(QStringLiteral("many.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(2, many));
+    QByteArray names, units;
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        names += QStringLiteral("\r\nch%1").arg(e, 2, 10, QLatin1Char('0')).toLatin1();
+        units += QStringLiteral("u%1\r\n").arg(e, 2, 10, QLatin1Char('0')).toLatin1();
+    }
+    EXPECT_TRUE(Contents(many).contains(names + "\r\n\r\n[channel units]\r\n" + units));
+    ASSERT_TRUE(Load(many, 3));
+    for (int e = 1; e <= ExtraChannels; ++e)
+        EXPECT_DOUBLE_EQ(Value(300 + e, 3, 3), Value(300 + e, 2, 3)) << "extra " << e;
+
+    // A drift-logger compare run saved as one.
+    ASSERT_TRUE(LoadData("drift.tkn", 2));
+    const QString drift = Temp(QStringLiteral("drift_again.tkn"));
+    Host.SaveNames.push_back(drift);
+    EXPECT_FALSE(Routines->SaveRun(2));
+    EXPECT_TRUE(Contents(drift).contains("\r\nTemp("));
+    EXPECT_FALSE(Contents(drift).contains("Oil Temp"));
+
+    // A range of the working copy.
+    ASSERT_TRUE(Routines->CopyRangeToSlot(0, 9, 3));
+    const QString range = Temp(QStringLiteral("range.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(3, range));
+    EXPECT_TRUE(Contents(range).contains(
+        "\r\nOil Temp\r\nBrake\r\n\r\n[channel units]\r\ndegC\r\nbar\r\n"));
+
+    const QString mainAfter = Temp(QStringLiteral("main_after.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(1, mainAfter));
+    EXPECT_EQ(Contents(mainAfter), Contents(mainBefore));
+}
+
 TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));

@@ -275,7 +275,7 @@ TEST(KvoReader, HeaderNameRules)
     };
     for (const auto &c : cases) {
         THeaderInfo info;
-        MapHeaderLines({"satellites", c.Name}, 1, info);
+        MapHeaderLines({"satellites", c.Name}, info);
         if (c.Channel >= 0)
             EXPECT_EQ(info.Map.Column[static_cast<size_t>(c.Channel)], 1) << c.Name;
         else if (c.Channel == -1)
@@ -286,17 +286,17 @@ TEST(KvoReader, HeaderNameRules)
     }
     // A second "time" line is an extra channel named "time".
     THeaderInfo twice;
-    MapHeaderLines({"time", "time"}, 1, twice);
+    MapHeaderLines({"time", "time"}, twice);
     EXPECT_EQ(twice.Map.Column[ChTime], 0);
     EXPECT_EQ(twice.ExtraNames[1], QStringLiteral("time"));
     // Speed quality before the speed column sets the factor; after "velocity kmh" it does not.
     THeaderInfo before, after;
-    MapHeaderLines({"velocity quality mph", "velocity kmh"}, 1, before);
-    MapHeaderLines({"velocity kmh", "velocity quality mph"}, 1, after);
+    MapHeaderLines({"velocity quality mph", "velocity kmh"}, before);
+    MapHeaderLines({"velocity kmh", "velocity quality mph"}, after);
     EXPECT_DOUBLE_EQ(before.VelocityFactor, 1.0); // "velocity kmh" after it sets 1 again
     EXPECT_DOUBLE_EQ(after.VelocityFactor, 1.0);
     THeaderInfo only;
-    MapHeaderLines({"velocity quality mph"}, 1, only);
+    MapHeaderLines({"velocity quality mph"}, only);
     EXPECT_DOUBLE_EQ(only.VelocityFactor, 1.609344);
 }
 

@@ -188,7 +188,7 @@ TEST(TknFile, HeaderCountsAndWidths)
     for (const auto &c : cases) {
         THeaderInfo info;
         tkn::TTarvikLayout layout;
-        EXPECT_EQ(tkn::ReadTarvikHeader(c.Lines, 1, info, layout), c.Columns);
+        EXPECT_EQ(tkn::ReadTarvikHeader(c.Lines, info, layout), c.Columns);
     }
 }
 

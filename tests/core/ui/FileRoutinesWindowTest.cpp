@@ -441,6 +441,30 @@ TEST_F(FileRoutinesWindow, SavePanelWritesTheTickedChannelsToTheChosenFile)
     EXPECT_FALSE(text.contains("\nheight"));
 }
 
+// The CAN boxes of a compare run's save panel carry that run's channel names, not the main
+// run's.
+TEST_F(FileRoutinesWindow, ACompareRunsSavePanelNamesItsOwnExtraChannels)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const QFileInfo info(Sample("slip_angle.kvo"));
+    TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+        ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+    ASSERT_TRUE(TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)->LoadRun(2, false));
+    Settle();
+
+    FMain->ppSave_Item2Click(2);
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
+    EXPECT_EQ(window->ExtraBoxes[1]->text(), QStringLiteral("Ch A"));
+    EXPECT_EQ(window->ExtraBoxes[2]->text(), QStringLiteral("Ch B"));
+    EXPECT_FALSE(window->ExtraBoxes[2]->isHidden());
+    EXPECT_TRUE(window->ExtraBoxes[3]->isHidden());
+    window->close();
+    Settle();
+}
+
 TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
 {
     // The report generator's own load fills the working copy and leaves the main run alone.
