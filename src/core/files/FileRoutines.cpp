@@ -611,6 +611,9 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
         fd.SetSampleCount(0, count);
         fd.SetFileDate(0, scan.FileDate);
         fd.SetFileTime(0, scan.FileTime);
+        // The file summary shows slot 0's comment lines, and a repair or a Kalman run copies
+        // them onto the main run: an earlier file's would be saved with this one.
+        fd.GetComments(0) = fd.GetComments(slot);
     }
 }
 

@@ -163,6 +163,22 @@ TEST_F(FileRoutines, LoadFillsTheSlotAndItsFacts)
     EXPECT_EQ(fd.LoadReport, Routines->Report);
 }
 
+// A main-run load fills slot 0 too, and everything slot 0 tells of its file must then be that
+// file's: the file summary shows slot 0's comment lines, and a dropout repair or a Kalman run
+// copies them onto the main run, which the next save writes.
+TEST_F(FileRoutines, AMainRunLoadGivesSlot0ItsFilesComments)
+{
+    ASSERT_TRUE(LoadData("rate_20hz_says_10.kvo", 0, true));
+    const QStringList first = Model->FileData.GetComments(0);
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const QStringList comments = Model->FileData.GetComments(1);
+    ASSERT_TRUE(comments.join('|').contains(QStringLiteral("Serial Number : 012345")))
+        << comments.join('|').toStdString();
+    ASSERT_NE(comments, first);
+    EXPECT_EQ(Model->FileData.GetComments(0).join('|').toStdString(),
+              comments.join('|').toStdString());
+}
+
 // The progress display lets events through; one of them may point the shared file information
 // at another file (a hand-over presetting the next load). The run loaded is stored, reported
 // and remembered under its own file's name all the same.
