@@ -247,6 +247,12 @@ void TLapTimer::ResetData()
     WaitingForStart = true;
 }
 
+void TLapTimer::ClearHistory()
+{
+    LatHistory.fill(0);
+    LongHistory.fill(0);
+}
+
 bool TLapTimer::SetGate(TGlobalVariables &model, int which) const
 {
     const auto holdsPosition = [this](int k) {

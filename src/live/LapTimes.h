@@ -106,6 +106,9 @@ public:
     // "Reset Data": waiting for a start with no lap counted. The lap start and split times
     // stay, as they only matter once a new lap starts.
     void ResetData();
+    // No position held: the next sample does not follow the last one (another source, or a
+    // replay from the file's start), and a line between the two would be no path of the car.
+    void ClearHistory();
 
     // The gate named by a gate key: point 1 the newest position, point 2 the oldest position
     // the history holds. False (nothing changed) while it holds no position but the newest.

@@ -101,6 +101,11 @@ bool TLapTimingSession::SplitsRefreshed()
 void TLapTimingSession::ResetData()
 {
     Timer.ResetData();
+    // A running replay goes on from the file's first sample, which does not follow the last
+    // one. A live stream does go on from its last sample, and the gate keys aim new gates
+    // along the positions it held.
+    if (FReplaying)
+        Timer.ClearHistory();
     ReplayIndex = 0;
     FModel.SplitInfo.ReportGateValue = 0;
     Track.Clear();
@@ -114,6 +119,16 @@ void TLapTimingSession::SetLiveThrottle()
     // A logger that has not told its rate yet is stepped one sample at a time.
     ReplayStepsPerTick = ReplayStepsLeft = std::max(1, steps);
     UpdateCountdown = LiveCountdown(UpdateRate);
+}
+
+void TLapTimingSession::SourceChanged()
+{
+    const bool live = FModel.RealTimeMode != 0;
+    if (live && FReplaying)
+        StopReplay();
+    Timer.ClearHistory();
+    if (live)
+        SetLiveThrottle();
 }
 
 double TLapTimingSession::LogRate(bool live) const
@@ -195,6 +210,10 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
     const double rate = FModel.FileData.GetLogRate(0);
     if (ReplaySpeed != 0 && !(rate > 0))
         return TReplayStart::NoLogRate;
+    // A replay from the file's start follows no sample before it; one resumed after a stop
+    // goes on from its last sample.
+    if (ReplayIndex == 0)
+        Timer.ClearHistory();
     FReplaying = true;
     emit ReplayStateChanged(true);
     if (ShowProgress)

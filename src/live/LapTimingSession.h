@@ -67,6 +67,9 @@ public:
     void ResetData();
     // Opening and a change of source: live samples throttled to the logger's rate.
     void SetLiveThrottle();
+    // The data source changed between the live logger and a file: no position of the old
+    // source is kept, a replay stops when the source is live, which is then throttled.
+    void SourceChanged();
 
     // One live sample from the live-values object.
     void LiveSample(const TComms &comms);

@@ -66,10 +66,34 @@ protected:
         return places;
     }
 
-    // The route as a loaded file: working copy and main run alike, speeds in km/h.
-    void LoadRoute(double logRate = 100)
+    // The car rolls up to the start/finish line from 10 m short of it, passes it at 0.5 s and
+    // drives on until it is 200 m past it: one start, and a lap running for 3.49 s at the end.
+    std::vector<TPlace> PastTheLine() const
     {
-        const std::vector<TPlace> places = Route();
+        std::vector<TPlace> places(400);
+        for (size_t i = 0; i < places.size(); ++i)
+            places[i] = {0, i < 50 ? 90 + 0.1 * double(i) : 105 + 195 * double(i - 50) / 349};
+        return places;
+    }
+
+    void Drive(const std::vector<TPlace> &places)
+    {
+        TComms comms;
+        model->DAXOType.SetLogRate(rate);
+        for (size_t i = 0; i < places.size(); ++i) {
+            comms.Latitude = LatOf(places[i].y);
+            comms.Longitude = LongOf(places[i].x);
+            comms.Time = Start + double(i) / rate;
+            comms.Satellites = 9;
+            comms.SpeedKnots = 50;
+            session->LiveSample(comms);
+        }
+    }
+
+    // The route as a loaded file: working copy and main run alike, speeds in km/h.
+    void LoadRoute(double logRate = 100) { LoadPlaces(Route(), logRate); }
+    void LoadPlaces(const std::vector<TPlace> &places, double logRate = 100)
+    {
         const int n = int(places.size());
         for (int slot : {0, 1}) {
             for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading})
@@ -332,5 +356,57 @@ TEST_F(LapTimingSession, ChangedGatesRebuildTheTableARestoredReferenceDoesNot)
         EXPECT_TRUE(session->SplitsRefreshed()) << c.name;
         EXPECT_EQ(session->Table.ColumnCount(), 2) << c.name;
         EXPECT_EQ(session->Table.RowCount(), model->Constants.NumberOfSplits + 3) << c.name;
+    }
+}
+
+TEST_F(LapTimingSession, EveryPassStartsFromNoPositionOfAnEarlierOne)
+{
+    // Whatever ran before left the car 200 m past the line; this pass starts 10 m short of it.
+    // Paired with the old position, its first sample would cross the line at once.
+    const auto quickScan = [this] {
+        session->ReplaySpeed = 0;
+        ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    };
+    const auto toSource = [this](bool live) {
+        model->RealTimeMode = live ? 1 : 0;
+        session->SourceChanged();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        std::function<void()> pass;
+    } cases[] = {
+        {"the file replayed again", quickScan, quickScan},
+        {"a replay after the live stream",
+         [&] {
+             toSource(true);
+             Drive(PastTheLine());
+             toSource(false);
+         },
+         quickScan},
+        {"the live stream after a replay",
+         [&] {
+             quickScan();
+             toSource(true);
+         },
+         [&] { Drive(PastTheLine()); }},
+        {"Reset Data during a timed replay",
+         [&] {
+             session->ReplaySpeed = 5;
+             ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+             ASSERT_TRUE(WaitFor([&] { return session->ReplayIndex >= 200; }));
+         },
+         [&] { ASSERT_TRUE(WaitFor([&] { return !session->Replaying(); })); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        model->RealTimeMode = 0;
+        LoadPlaces(PastTheLine());
+        c.before();
+        session->ResetData();
+        c.pass();
+        EXPECT_EQ(session->Table.ColumnCount(), 2);
+        EXPECT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:03.49"));
     }
 }

@@ -541,12 +541,8 @@ void TLapTiming::LoadOverlayTrack()
 
 void TLapTiming::SourceChanged()
 {
-    const bool live = GlobalVariables->RealTimeMode != 0;
-    if (live && FSession->Replaying())
-        FSession->StopReplay();
-    Item("Replay_Item")->setVisible(!live);
-    if (live)
-        FSession->SetLiveThrottle();
+    FSession->SourceChanged();
+    Item("Replay_Item")->setVisible(GlobalVariables->RealTimeMode == 0);
 }
 
 void TLapTiming::ReplayClick()
