@@ -210,10 +210,14 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
     const double rate = FModel.FileData.GetLogRate(0);
     if (ReplaySpeed != 0 && !(rate > 0))
         return TReplayStart::NoLogRate;
-    // A replay from the file's start follows no sample before it; one resumed after a stop
-    // goes on from its last sample.
-    if (ReplayIndex == 0)
+    // A replay from the file's start follows no sample before it and times that file alone,
+    // from an empty table (the file may not be the one replayed before); one resumed after a
+    // stop goes on from its last sample with its laps.
+    if (ReplayIndex == 0) {
         Timer.ClearHistory();
+        Timer.ResetData();
+        ResetTable();
+    }
     FReplaying = true;
     emit ReplayStateChanged(true);
     if (ShowProgress)

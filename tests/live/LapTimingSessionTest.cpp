@@ -5,6 +5,7 @@
 
 #include "core/model/ChannelCatalogue.h"
 #include "link/LiveValues.h"
+#include "live/LapTimesExport.h"
 #include "live/LapTimingSession.h"
 
 #include <QCoreApplication>
@@ -409,4 +410,34 @@ TEST_F(LapTimingSession, EveryPassStartsFromNoPositionOfAnEarlierOne)
         EXPECT_EQ(session->Table.ColumnCount(), 2);
         EXPECT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:03.49"));
     }
+}
+
+TEST_F(LapTimingSession, AReplayFromTheStartTimesItsFileAloneAResumedOneGoesOn)
+{
+    // The route: three laps, the first two ended and split; then a file of one unfinished lap
+    // that passes no split.
+    LoadRoute();
+    session->ReplaySpeed = 0;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    ExpectRouteTimes("the route");
+    LoadPlaces(PastTheLine());
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    const TLapTimesTable &t = session->Table;
+    EXPECT_EQ(t.ColumnCount(), 2);
+    EXPECT_EQ(t.Cell(1, 1), QStringLiteral("00:03.49"));
+    for (int row = 2; row < t.RowCount(); ++row)
+        EXPECT_TRUE(t.Cell(1, row).isEmpty()) << row;
+    // The saved text holds that lap alone.
+    EXPECT_EQ(LapTimesText(t, session->Timer.LapEndTimes),
+              QByteArray("Last sector time = \nLap Time = 00:03.49\n"));
+
+    // A replay stopped and started again goes on with its laps.
+    LoadRoute();
+    session->ReplaySpeed = 5;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+    ASSERT_TRUE(WaitFor([&] { return session->ReplayIndex >= 250; }));
+    session->StopReplay();
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+    ASSERT_TRUE(WaitFor([&] { return !session->Replaying(); }));
+    ExpectRouteTimes("resumed");
 }
