@@ -133,7 +133,7 @@ void TLapTimingSession::SourceChanged()
 
 double TLapTimingSession::LogRate(bool live) const
 {
-    return live ? FModel.DAXOType.LogRate : FModel.FileData.GetLogRate(0);
+    return live ? FModel.DAXOType.LogRate : FModel.FileData.GetLogRate(ReplaySlot);
 }
 
 void TLapTimingSession::Throttle(double logRate)
@@ -204,10 +204,10 @@ void TLapTimingSession::Process(const TLapSample &sample, bool live)
 TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
 {
     QString fileName;
-    FModel.FileData.GetFileName(0, fileName);
+    FModel.FileData.GetFileName(ReplaySlot, fileName);
     if (fileName.isEmpty())
         return TReplayStart::NoFile;
-    const double rate = FModel.FileData.GetLogRate(0);
+    const double rate = FModel.FileData.GetLogRate(ReplaySlot);
     if (ReplaySpeed != 0 && !(rate > 0))
         return TReplayStart::NoLogRate;
     // A replay from the file's start follows no sample before it and times that file alone,
@@ -221,7 +221,7 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
     FReplaying = true;
     emit ReplayStateChanged(true);
     if (ShowProgress)
-        ShowProgress(true, FModel.FileData.GetSampleCount(0));
+        ShowProgress(true, FModel.FileData.GetSampleCount(ReplaySlot));
     if (ReplaySpeed == 0) {
         FLastTickTime = 0;
         QuickScan();
@@ -273,22 +273,27 @@ void TLapTimingSession::EndReplay()
 
 TLapSample FileSample(const TGlobalVariables &model, int index)
 {
+    // The main run (slot 1) matches the working copy sample for sample only until the report
+    // generator loads a file into slot 0 alone or the graph copies a section of slot 0 into
+    // slot 1: its time and speed would then belong to another sample, or another run.
+    constexpr int slot = ReplaySlot;
     TLapSample s;
-    s.Satellites = int(model.GetChannelValue(ChSatellites, 0, index));
-    s.Heading = model.GetChannelValue(ChHeading, 0, index);
-    s.Latitude = model.GetChannelValue(ChLatitude, 0, index);
-    s.Longitude = model.GetChannelValue(ChLongitude, 0, index);
-    s.TimeHms = model.GetChannelValue(ChTime, 0, index);
-    s.Time = HmsToSeconds(model.GetChannelValue(ChTime, 1, index));
-    s.SpeedKnots = model.UnitsOfMeasurement.SpeedToKmh(model.GetChannelValue(ChSpeed, 1, index)) /
-                   model.Constants.KmhPerKnot;
+    s.Satellites = int(model.GetChannelValue(ChSatellites, slot, index));
+    s.Heading = model.GetChannelValue(ChHeading, slot, index);
+    s.Latitude = model.GetChannelValue(ChLatitude, slot, index);
+    s.Longitude = model.GetChannelValue(ChLongitude, slot, index);
+    s.TimeHms = model.GetChannelValue(ChTime, slot, index);
+    s.Time = HmsToSeconds(s.TimeHms);
+    s.SpeedKnots =
+        model.UnitsOfMeasurement.SpeedToKmh(model.GetChannelValue(ChSpeed, slot, index)) /
+        model.Constants.KmhPerKnot;
     return s;
 }
 
 bool TLapTimingSession::ReplayStep()
 {
-    const int count = FModel.FileData.GetSampleCount(1);
-    // Compared with >= so that an empty main run ends the replay instead of running on.
+    const int count = FModel.FileData.GetSampleCount(ReplaySlot);
+    // Compared with >= so that an empty run ends the replay instead of running on.
     if (ReplayIndex >= count) {
         EndReplay();
         return true;
@@ -306,7 +311,7 @@ bool TLapTimingSession::ReplayStep()
 
 void TLapTimingSession::TimerTick()
 {
-    const double rate = FModel.FileData.GetLogRate(0);
+    const double rate = FModel.FileData.GetLogRate(ReplaySlot);
     while (ReplayStepsLeft != 0) {
         FTickTime = NowSeconds();
         Throttle(rate);

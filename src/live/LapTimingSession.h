@@ -21,9 +21,11 @@ class TComms;
 class TGlobalVariables;
 class TMathsFunctions;
 
-// Sample `index` of the loaded file as lap timing reads it: position, satellites, heading and
-// the hhmmss.ss time from the working copy (slot 0), the time in seconds and the speed from the
-// main run (slot 1).
+// The file slot a replay reads: the working copy, which names the file, gives its rate and
+// the number of samples replayed.
+inline constexpr int ReplaySlot = 0;
+
+// Sample `index` of the loaded file as lap timing reads it, every field from the replayed slot.
 TLapSample FileSample(const TGlobalVariables &model, int index);
 
 class TLapTimingSession : public QObject

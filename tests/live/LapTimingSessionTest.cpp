@@ -205,14 +205,15 @@ TEST_F(LapTimingSession, ReplayIsRefusedWithoutAFileOrARate)
     EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("00:01.90"));
 }
 
-TEST_F(LapTimingSession, EmptyMainRunEndsTheReplayAtOnce)
+TEST_F(LapTimingSession, EmptyRunEndsTheReplayAtOnce)
 {
     LoadRoute();
-    model->FileData.SetSampleCount(1, 0);
+    model->FileData.SetSampleCount(0, 0);
     session->ReplaySpeed = 0;
     EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
     EXPECT_FALSE(session->Replaying());
     EXPECT_EQ(session->ReplayIndex, 0);
+    EXPECT_TRUE(session->Table.Cell(1, 1).isEmpty());
 }
 
 TEST_F(LapTimingSession, QuickScanLetsEventsInAndMovesTheBarEvery512Samples)
@@ -440,4 +441,56 @@ TEST_F(LapTimingSession, AReplayFromTheStartTimesItsFileAloneAResumedOneGoesOn)
     ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
     ASSERT_TRUE(WaitFor([&] { return !session->Replaying(); }));
     ExpectRouteTimes("resumed");
+}
+
+TEST_F(LapTimingSession, ReplayTakesEverySampleFromTheWorkingCopy)
+{
+    // The main run beside the replayed working copy need not be the same run.
+    const int channels[] = {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading};
+    const auto mainRun = [&](int count, const std::function<double(int id, int i)> &value) {
+        for (int id : channels) {
+            model->SetChannelSampleCount(id, 1, count);
+            for (int i = 0; i < count; ++i)
+                model->SetChannelValue(id, 1, i, value(id, i));
+        }
+        model->FileData.SetSampleCount(1, count);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a section of the run from its sample 150",
+         [&] {
+             mainRun(250, [&](int id, int i) { return model->GetChannelValue(id, 0, i + 150); });
+         }},
+        {"another, shorter run",
+         [&] {
+             mainRun(100, [&](int id, int i) {
+                 switch (id) {
+                 case ChTime:
+                     return Hms(Start + 7200 + i / rate);
+                 case ChSpeed:
+                     return 30.0;
+                 case ChLatitude:
+                     return LatOf(-500);
+                 case ChLongitude:
+                     return LongOf(500);
+                 default:
+                     return 9.0;
+                 }
+             });
+         }},
+        {"no main run", [&] { mainRun(0, [](int, int) { return 0.0; }); }},
+    };
+    for (const auto &c : cases) {
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        LoadRoute();
+        c.change();
+        model->SplitInfo.SpeedAtStartFinish = 0;
+        session->ReplaySpeed = 0;
+        ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished) << c.name;
+        ExpectRouteTimes(c.name);
+        // 92.6 km/h.
+        EXPECT_NEAR(model->SplitInfo.SpeedAtStartFinish, 50, 1e-9) << c.name;
+    }
 }
