@@ -404,7 +404,17 @@ bool TSetupTransfers::CheckLoggedMemory()
 {
     if (!FInfo.FChannelsChanged && FInfo.FLogChannels == FInfo.FLogChannelsRead)
         return true;
-    FInfo.FChannelsChanged = 0;
+    // Only an emptied RAM settles the change: while the old records stay (the download the
+    // user asked for failed) the next close must check again, or a change of module channels
+    // alone would let the new masks stand over records logged with the old ones.
+    const bool settled = OldRecordsGone();
+    if (settled)
+        FInfo.FChannelsChanged = 0;
+    return settled;
+}
+
+bool TSetupTransfers::OldRecordsGone()
+{
     if (RAMCleared)
         return true;
     auto pointer = LoggedMemoryPointer();

@@ -114,6 +114,7 @@ private:
     bool WriteByte(uint32_t address, uint8_t value);
     std::optional<uint8_t> ReadByte(uint32_t address);
     bool CheckLoggedMemory();
+    bool OldRecordsGone();
     std::optional<uint32_t> LoggedMemoryPointer();
     void ReadLogConditions();
     void WriteLogConditions();

@@ -504,9 +504,11 @@ TEST_F(SetupTransfersTest, ChangedChannelsNeedAnEmptyLoggerMemory)
 
     Link.Poke(pointer, Bytes("000100"));
     EXPECT_FALSE(run(false)); // the user kept the data
+    EXPECT_EQ(Info.FChannelsChanged, 1) << "the next close looks again";
 
     // Channels as read: no look at the memory at all.
     Link.Reads.clear();
+    Info.FChannelsChanged = 0;
     Info.FLogChannels = Info.FLogChannelsRead = 0x3;
     EXPECT_TRUE(Transfers(dx2).TransferLogChannels(false, true));
     EXPECT_FALSE(Link.Reads.contains(TTracedAccess{pointer, 3}));

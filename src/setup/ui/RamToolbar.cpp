@@ -108,8 +108,12 @@ void TRamToolbar::ClearRam(int tag)
     } else if (Notifier().Ask(SetupWindowText("IDS_LOGSETTINGS_CHANGED") + QStringLiteral("\r\n") +
                                   SetupWindowText("IDS_RAMCLEAR") + QStringLiteral("\r\n\r\n") +
                                   SetupWindowText("ISD_DOWNLOADFIRST"),
-                              TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes) {
-        Download();
+                              TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes &&
+               !Download()) {
+        // The RAM is the only copy of the samples the user just asked to keep: a download that
+        // brought nothing back (its failure already said why) must not be followed by an
+        // erase. The caller finds the RAM still in use and keeps the window open.
+        return;
     }
     Step(SetupWindowText("IDS_CLEARRAM"));
     TRamTransfer transfer(FSetup.Link());

@@ -19,7 +19,7 @@ public:
 
     QToolBar *Bar() const { return FBar; }
     // tag 0: the user's click (asks first); tag 1: the channel masks changed while the RAM
-    // holds data (offers a download first).
+    // holds data (offers a download first; when that download fails the RAM is kept).
     void ClearRam(int tag);
     // True when the run was decoded and the save panel opened.
     bool Download();

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -270,6 +271,76 @@ TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteIsSavedBeforeTheExchange
     CloseWith(window);
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.RAMClears(), 1) << "cleared once";
+}
+
+// The RAM is the only copy of what was logged: a download the user asked for that brings
+// nothing back leaves it as it is and keeps the window open, and the next close asks again,
+// whether a standard or a module channel was changed.
+TEST_F(RamToolbarTest, AFailedDownloadOfferedByTheChannelWriteLeavesTheRAMAlone)
+{
+    const struct {
+        const char *What;
+        bool ModuleChannel;   // else a standard channel is unticked
+        int SilentLengthRead; // which read of the logged length gets no reply (0: none)
+        bool SilentBlocks;
+        QString Error;
+        uint32_t NewLogMask, NewCANMask;
+    } cases[] = {
+        {"the length read fails", false, 2, false,
+         QStringLiteral("Bad response to read length of logging memory"), (1u << 4) | (1u << 28),
+         kCANMask},
+        {"a block read fails", true, 0, true, QStringLiteral("Timeout on DAXO download"), kLogMask,
+         1u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(0, 10, 10 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const QPointer<QWidget> alive(window);
+        const int before = Sim.RAMClears();
+        Notes.Notices.clear();
+        Notes.Answers = {TAnswer::Yes}; // download first
+        // The channel write's own length read comes first; the download's is the second.
+        int lengthReads = 0;
+        const auto silence = QObject::connect(
+            &Sim, &TLoggerSim::FrameReceived, &Sim, [this, &c, &lengthReads](const QByteArray &f) {
+                if (uint8_t(f[0]) != 0x04)
+                    return;
+                const bool length =
+                    uint8_t(f[2]) == 0x11 && uint8_t(f[3]) == 0x08 && uint8_t(f[4]) == 0x01;
+                if ((length && ++lengthReads == c.SilentLengthRead) ||
+                    (c.SilentBlocks && uint8_t(f[2]) == 0x02))
+                    Sim.Faults().MissingReplies = 1;
+            });
+        TChannelGridModel *grid =
+            c.ModuleChannel ? window->ModuleModel(1) : window->StandardModel();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->setData(grid->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+        CloseWith(window);
+        QObject::disconnect(silence);
+
+        EXPECT_EQ(Sim.RAMClears(), before);
+        EXPECT_EQ(Sim.RAMLength(), uint32_t(10 * kRecordBytes));
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Error});
+        EXPECT_FALSE(
+            Notes.Texts(TRecordingNotifier::TKind::Info).contains(QStringLiteral("Ram Clear OK")));
+        EXPECT_FALSE(Setup->RAMCleared);
+        EXPECT_EQ(GlobalVariables->FileData.SampleCount[1], 0);
+        EXPECT_FALSE(Setup->Closed());
+        ASSERT_TRUE(alive) << "the window closed";
+        EXPECT_TRUE(window->isVisible());
+
+        // The user gives up on the samples: this close asks again and clears.
+        Notes.Notices.clear();
+        Notes.Answers = {TAnswer::No};
+        CloseWith(window);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_EQ(Sim.RAMClears(), before + 1);
+        EXPECT_EQ(Sim.RAMLength(), 0u);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_EQ(Sim.Memory(66, 8), Le32(c.NewLogMask) + Le32(c.NewCANMask));
+    }
 }
 
 // The run is labelled with the rate its samples were logged at, not with a rate just chosen
