@@ -584,17 +584,19 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
                 qCWarning(lcModuleScan) << "more channels ticked than the logger has log slots";
                 break;
             }
-            FInfo.FCANLogChannels |= 1u << k;
-            if (rows[j].Serial)
-                FInfo.FCANSerialChannels |= 1u << k;
             if (FInfo.FChannelsChanged) {
                 written[size_t(k)] = SlotRecordOf(module, j, readFrom[size_t(slot - 1)][j].LogSlot);
+                // A slot the logger did not take still holds its old record: its bits stay
+                // clear, or the logger would log that record's channel in place of this one.
                 if (!FLink.WriteMemory(ModuleTable::LogSlotAddress +
                                            uint32_t(ModuleTable::LogSlotSize * k),
                                        written[size_t(k)]))
                     return failed();
                 rows[j].LogSlot = k;
             }
+            FInfo.FCANLogChannels |= 1u << k;
+            if (rows[j].Serial)
+                FInfo.FCANSerialChannels |= 1u << k;
             Progress(k + 1);
             ++k;
         }

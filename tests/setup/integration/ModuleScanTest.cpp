@@ -204,7 +204,7 @@ TEST_F(ModuleScanOverSim, AFailedSlotWriteIsReportedAndEndsTheWrite)
     EXPECT_FALSE(Scan().WriteCANLogChannels(false));
     EXPECT_TRUE(
         Texts(TRecordingNotifier::TKind::Error).contains(SetupText("IDS_UPDATELOGCHANNELSERROR")));
-    EXPECT_EQ(Setup->Info.FCANLogChannels, 0x1u); // the channels counted so far
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0u); // no slot was written
 }
 
 TEST_F(ModuleScanOverSim, ChannelNamesKeepTheirNumbersWhenASlotIsNotInTheStream)

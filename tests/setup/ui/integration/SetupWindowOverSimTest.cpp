@@ -4,6 +4,7 @@
 #include "SetupWindowFixture.h"
 
 #include "core/model/HardwareTypes.h"
+#include "link/FrameBuilders.h"
 #include "setup/CanBitTimingModel.h"
 #include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
@@ -132,6 +133,36 @@ TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
     EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
               "66/16 241/1 242/1 243/1 244/1 131/1 176/1 177/1 89/4 93/4 97/4 101/4 158/4 "
               "195/4 199/4 85/2 240/1");
+}
+
+// A log slot write the logger does not confirm may have left the slot's old record: the masks
+// name only the slots confirmed, so nothing is logged under a channel the user did not tick.
+TEST_F(SetupWindowTest, ALogSlotWriteThatFailsLeavesItsSlotOutOfTheMasks)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    for (int row : {2, 3})
+        ASSERT_TRUE(module->setData(module->index(row, TChannelGridModel::LogColumn), Qt::Checked,
+                                    Qt::CheckStateRole));
+    // Slot 0 is written; every try at slot 1 goes unanswered.
+    constexpr uint32_t slot1 = 1536 + 26;
+    const auto refuse = QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim,
+                                         [this, slot1](const QByteArray &f) {
+                                             if (uint8_t(f[0]) == 0x03 && f.size() > 5 &&
+                                                 DaxoFrames::AddressFromBytes(f.mid(2, 3)) == slot1)
+                                                 Sim.Faults().MissingReplies = 1;
+                                         });
+    CloseWith(window);
+    QObject::disconnect(refuse);
+
+    const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last(),
+              QStringLiteral("An error occurred whilst updating the log channel information"));
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 1u);
+    EXPECT_EQ(Sim.Memory(70, 4), Le32(1u));
 }
 
 TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
