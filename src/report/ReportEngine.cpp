@@ -119,9 +119,10 @@ TComms *TReportEngine::LiveComms() const
 
 void TReportEngine::ResetRunState()
 {
-    const int fileRunIndex = Data.FileRunIndex;
     Data = TTestData{};
-    Data.FileRunIndex = fileRunIndex;
+    // The next run numbers its tests from 1 again, under rows that stay: its use flags are
+    // keyed apart, or ticking a box of one run would tick or untick another's.
+    Data.FileRunIndex = static_cast<int>(FRunTimes.size());
     Data.DeviationRestart = !Conditions.HideStartLine;
     Data.RepeatsLeft = Conditions.RepeatCount;
     Ring.Clear();

@@ -85,6 +85,46 @@ TEST(GridUseBoxes, UntickingARunRecomputesItsGroupsSummaryRows)
     }
 }
 
+// A second file scanned below the first, its runs numbered from 1 again: 0-100 in 2.40 s and
+// 4.90 s. Each row's use box is its own run's, whichever scan wrote it; the summary counts the
+// rows of both scans that are ticked.
+TEST(GridUseBoxes, ASecondScansRunsHaveUseBoxesOfTheirOwn)
+{
+    TThreeRuns g;
+    const std::vector<int> first = g.RunRows;
+    g.Grid.SetUseBox(first[1], false); // 3.23 s
+    g.Rig.Feed.Reset();
+    g.Rig.Engine.CloseRunRows();
+    g.Rig.ScanSpeeds(GridAccelerations({4, 2}), 10);
+
+    const TResultTable &t = g.Rig.Engine.Table;
+    std::vector<int> second;
+    for (int r = first.back() + 1; r < t.RowCount(); ++r)
+        if (t.Cell(TThreeRuns::ColUseBoxColumn, r).Kind == TCellKind::UseBox)
+            second.push_back(r);
+    const QString rows = g.Rig.Rows().join('\n');
+    ASSERT_EQ(second.size(), 2u) << rows.toStdString();
+    ASSERT_EQ(g.Cell(second[0], 2), QStringLiteral("2.40")) << rows.toStdString();
+    const int avgRow = second.back() + 1;
+    std::vector<int> runRows = first;
+    runRows.insert(runRows.end(), second.begin(), second.end());
+    const auto ticks = [&] {
+        std::vector<bool> used;
+        for (int r : runRows)
+            used.push_back(g.Grid.UseBoxChecked(r));
+        return used;
+    };
+    // (4.90 + 2.40 + 2.40 + 4.90) / 4: the first scan's unticked run stays out.
+    EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true, true, true})) << rows.toStdString();
+    EXPECT_EQ(g.Cell(avgRow, 2).toStdString(), "Avg=3.65") << rows.toStdString();
+
+    // Unticking the second scan's run 1 leaves the first scan's run 1 counted: (4.90 + 2.40 +
+    // 4.90) / 3.
+    g.Grid.SetUseBox(second[0], false);
+    EXPECT_EQ(ticks(), (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(g.Cell(avgRow, 2).toStdString(), "Avg=4.07");
+}
+
 TEST(GridUseBoxes, UntickedRunsAreTheRowsToHide)
 {
     TThreeRuns g;

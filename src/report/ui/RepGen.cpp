@@ -1325,7 +1325,6 @@ void TRepGen::StepBackOverBlankRow()
 
 void TRepGen::BatchRunFiles(const QStringList &files)
 {
-    int fileIndex = 0;
     // The files are loaded from the last chosen to the first.
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
         const QString &file = *it;
@@ -1342,7 +1341,6 @@ void TRepGen::BatchRunFiles(const QStringList &files)
         QCoreApplication::processEvents();
         if (Slot0FileName().isEmpty())
             break;
-        FEngine.Data.FileRunIndex = fileIndex++;
         StartTest(0);
         // The files' results follow each other without the blank row the run's end left.
         if (!Running())

@@ -557,6 +557,16 @@ TEST_F(ReportWindowFixture, ABatchTestRunsEachTestOfTheListBelowItsNameRow)
     EXPECT_EQ(rows[3].toStdString(), "Description|Run|Time|Use|Graph|to 100");
     EXPECT_EQ(rows[4].section('|', 2, 2), QStringLiteral("4.90"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - (2/2)"));
+    // Both tests number their runs from 1; each run keeps its own use box.
+    const TResultTable &t = window->Engine().Table;
+    std::vector<int> boxRows;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Cell(3, r).Kind == TCellKind::UseBox)
+            boxRows.push_back(r);
+    ASSERT_EQ(boxRows.size(), 4u) << rows.join('\n').toStdString();
+    window->Grid().SetUseBox(boxRows[2], false);
+    for (size_t i = 0; i < boxRows.size(); ++i)
+        EXPECT_EQ(window->Grid().UseBoxChecked(boxRows[i]), i != 2) << i;
 }
 
 TEST_F(ReportWindowFixture, PickTestListsTheFolderAndLoadsTheChosenTest)
