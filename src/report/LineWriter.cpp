@@ -545,7 +545,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             numeric(Data.MFDDValue * col.Multiplier + col.Offset, 2);
         return;
     case 14:
-        if (cls == TLabelClass::End)
+        if (cls == TLabelClass::End && Data.CorrectedDistanceMeasured)
             numeric(Data.CorrectedDistance * col.Multiplier + col.Offset, 2);
         return;
     case 15:

@@ -280,6 +280,11 @@ void TReportEngine::ProcessSample(uint8_t index)
         Data.MFDDValue = 0.0;
         Data.MFDDMeasured = false;
         MathsVariables[13] = 0.0;
+        // So does a corrected distance: a test that ends on time, or was triggered at
+        // standstill, has none to scale.
+        Data.CorrectedDistance = 0.0;
+        Data.CorrectedDistanceMeasured = false;
+        MathsVariables[14] = 0.0;
         ResetMathsAccumulators();
         TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
         run.Used = true;

@@ -91,6 +91,7 @@ struct TTestData {
     double TestDistance = 0.0;
     double PrevTestDistance = 0.0;
     double CorrectedDistance = 0.0;
+    bool CorrectedDistanceMeasured = false; // the running or last ended test worked its own out
     double EndDistanceExact = 0.0;
     double LongAccInstant = 0.0;
     double LongAccSum = 0.0;

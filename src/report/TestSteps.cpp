@@ -230,6 +230,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
             Data.CorrectedDistance = Data.CorrectedSpeedInUse * Data.CorrectedSpeedInUse /
                                      (Data.TriggerSpeed * Data.TriggerSpeed) *
                                      Data.EndDistanceExact;
+            Data.CorrectedDistanceMeasured = true;
             MathsVariables[14] = Data.CorrectedDistance;
         }
         return pending("IDS_SPEED_END", 0.0, c.EndSpeed, 0.0);

@@ -499,6 +499,71 @@ TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
     EXPECT_EQ(rig.Cell(ends[0], 6), QStringLiteral("41.65"));
 }
 
+// Three trigger tests ended at standstill or after 10 s: the stop from 98 km/h in 40.0 m
+// (corrected to 100 km/h, 41.65 m), a run at 100 km/h that is still moving at 10 s, and a
+// trigger pressed at standstill before pulling away and stopping (no speed to correct from).
+// Only the first has a corrected distance; the others show none, neither on their end line nor
+// to a formula, and the average is the first's alone.
+TEST(TriggerStart, ATestThatCorrectedNoDistanceShowsNone)
+{
+    constexpr int kCorrected = 5, kFormula = 6;
+    const double a = (98 / 3.6) * (98 / 3.6) / (2 * 40.0);
+    std::vector<TReportSample> samples;
+    const auto add = [&](std::vector<double> speeds, size_t triggerFrom) {
+        speeds.insert(speeds.end(), 50, 0.0); // standing, trigger released
+        const size_t first = samples.size();
+        for (const TReportSample &s : SpeedRun(speeds, 100))
+            samples.push_back(s);
+        for (size_t i = first + triggerFrom; i < samples.size() - 50; ++i)
+            samples[i].Trigger = true;
+    };
+    std::vector<double> stop(20, 98.0);
+    const auto braking = Ramp(98, 0, a * 3.6 / 100, 0, 10);
+    stop.insert(stop.end(), braking.begin(), braking.end());
+    add(stop, 19);
+    add(std::vector<double>(1100, 100.0), 19);
+    std::vector<double> standing(20, 0.0);
+    const auto away = Ramp(0, 30, 0.2, 0, 0), back = Ramp(30, 0, 0.2, 0, 10);
+    standing.insert(standing.end(), away.begin(), away.end());
+    standing.insert(standing.end(), back.begin(), back.end());
+    add(standing, 19);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Time = 36000.0 + static_cast<double>(i) / 100;
+
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColCorrected, 17});
+    rig.Engine.Table.Columns[kCorrected].ColAvg = true;
+    rig.Engine.Env.Maths[0].Formula = QStringLiteral("Q");
+    rig.Engine.Env.LoggerFamily = 1;
+    rig.Engine.Env.TimingConstant = 0.01; // with an event time of 0 the start offset is 0
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.AutoCorrectedStartSpeed = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 0;
+    c.EndTimeOn = true;
+    c.EndTime = 10;
+    rig.Scan(samples, 100);
+
+    const QString rows = rig.Rows().join('\n');
+    const QString labels[] = {T("IDS_SPEED_END"), T("IDS_TIME_END"), T("IDS_SPEED_END")};
+    const char *corrected[] = {"41.65", "", ""};
+    const char *formula[] = {"41.65", "0.00", "0.00"};
+    std::vector<int> ends;
+    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+        if (rig.Cell(r, 0) == T("IDS_SPEED_END") || rig.Cell(r, 0) == T("IDS_TIME_END"))
+            ends.push_back(r);
+    ASSERT_EQ(ends.size(), 3u) << rows.toStdString();
+    for (size_t t = 0; t < ends.size(); ++t) {
+        SCOPED_TRACE(testing::Message() << "test " << t + 1 << '\n' << rows.toStdString());
+        EXPECT_EQ(rig.Cell(ends[t], 0), labels[t]);
+        EXPECT_EQ(rig.Cell(ends[t], kCorrected).toStdString(), corrected[t]);
+        EXPECT_EQ(rig.Cell(ends[t], kFormula).toStdString(), formula[t]);
+    }
+    EXPECT_EQ(rig.Cell(ends[2] + 1, kCorrected), T("IDS_AVG") + QStringLiteral("=41.65"))
+        << rows.toStdString();
+}
+
 // The sample a test starts on is the test's first, so its speed counts in the test's top speed:
 // braking from a trigger at 100.3 km/h, the top speed is 100.3, not the 99.3 of the sample
 // after. The and-speed rule and the hidden end line go by the same figure.

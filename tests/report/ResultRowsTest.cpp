@@ -220,8 +220,9 @@ TEST(SummaryRows, AButtonFaceCellClosesAGroupAndOnlyTheLastGroupIsSummarised)
 TEST(SummaryRows, NoValuesGiveNoAverageAndOneGivesNoDeviation)
 {
     TReportRig rig;
-    // Corrected distance fills the end row only; a trigger event time no row of a timed test.
-    rig.SetColumns({ColLabel, ColRun, ColTime, ColCorrected, 16});
+    // The acceleration from start to end (26) fills the end row only, 0 at a steady speed; a
+    // trigger event time no row of a timed test.
+    rig.SetColumns({ColLabel, ColRun, ColTime, 26, 16});
     for (int c : {3, 4}) {
         rig.Engine.Table.Columns[static_cast<size_t>(c)].ColAvg = true;
         rig.Engine.Table.Columns[static_cast<size_t>(c)].StdDev = true;
