@@ -122,7 +122,12 @@ bool TDisplayEditor::SetTargetNumber(int which, const QString &text)
     const std::optional<double> v = ParseDouble(QStringView(text));
     if (!v)
         return false;
-    (which == 0 ? FInfo.Target.Value : FInfo.Target.Min) = float(*v);
+    // The module gets the first five characters of the number: a lost fraction digit is the
+    // module's resolution, but a lost whole digit would make 123456 a target of 12345.
+    const float number = float(*v);
+    if (!(number > -10000.0f && number < 100000.0f))
+        return false;
+    (which == 0 ? FInfo.Target.Value : FInfo.Target.Min) = number;
     FChanged = true;
     return true;
 }

@@ -45,7 +45,8 @@ public:
     uint8_t IndicatorCANFlag(int indicator) const;
     QString IndicatorText(int indicator) const;
 
-    // Target value (which 0) or minimum (1) from the user's text; false when not a number.
+    // Target value (which 0) or minimum (1) from the user's text; false when not a number or
+    // when its whole part does not fit the module's five characters.
     bool SetTargetNumber(int which, const QString &text);
     void ToggleBuzzer();
     void ToggleDigitalOutput();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/DisplayEditor.h"
+#include "modules/DisplayModule.h"
 
 #include <cstring>
 
@@ -115,6 +116,37 @@ TEST(DisplayEditor, TogglesAndCycles)
     EXPECT_FLOAT_EQ(info.Target.Value, -1.5f);
     editor.SetBrightness(25);
     EXPECT_EQ(info.Brightness.Value, 19);
+}
+
+TEST(DisplayEditor, ATargetNumberWhoseWholePartOverflowsFiveCharactersIsRefused)
+{
+    // The module takes five characters; only digits after the point may be lost to them.
+    struct TCase {
+        const char *Text;
+        const char *Sent; // nullptr: refused, the number held before stays
+    } const cases[] = {
+        {"99999", "99999"},  {"99999.4", "99999"}, {"100000", nullptr}, {"123456", nullptr},
+        {"-9999", "-9999"},  {"-9999.5", "-9999"}, {"-12345", nullptr}, {"-10000", nullptr},
+        {"12.345", "12.34"}, {"0.00001", "0.000"}, {"-0.5", "-00.5"},   {"1e6", nullptr},
+        {"inf", nullptr},    {"nan", nullptr},
+    };
+    for (int which : {0, 1}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << which << " " << c.Text);
+            TMFDInfo info;
+            info.Target.Value = 7;
+            info.Target.Min = 3;
+            TDisplayEditor editor(info);
+            const float &held = which == 0 ? info.Target.Value : info.Target.Min;
+            const float before = held;
+            EXPECT_EQ(editor.SetTargetNumber(which, QString::fromLatin1(c.Text)),
+                      c.Sent != nullptr);
+            if (c.Sent)
+                EXPECT_EQ(TargetNumberText(held), QLatin1String(c.Sent));
+            else
+                EXPECT_EQ(held, before);
+        }
+    }
 }
 
 TEST(DisplayEditor, TestSpeedsMustRunTheRightWay)
