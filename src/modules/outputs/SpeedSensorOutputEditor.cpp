@@ -68,10 +68,14 @@ void TSpeedSensorOutputEditor::SetFrequencySource(int n, int index)
     TFrequencyWork &f = Frequency(n);
     const int source = Offered(index);
     const bool wasSpeed = IsSpeed(f.Source), speed = IsSpeed(source);
-    // The fields keep the numbers they show; what those numbers mean changes with the source.
+    // The maximum keeps the number it shows; what that number means changes with the source.
+    // The pulse rate stays, so the frequency at the maximum follows it (the record holds rate
+    // and maximum, and a reload shows the frequency they give), and the minimum becomes the new
+    // source's own: the moving-speed floor and the knot factor belong to speed alone.
     if (wasSpeed != speed) {
         f.MaxValue = Stored(Shown(f.MaxValue, wasSpeed, FUnits), speed, FUnits);
-        f.MinValue = Stored(Shown(f.MinValue, wasSpeed, FUnits), speed, FUnits);
+        f.MinValue = MinimumValue(f.PulsesPerMetre, FClock, speed);
+        f.MaxFrequency = FrequencyAt(f.PulsesPerMetre, f.MaxValue);
     }
     f.Source = source;
     // On speed the frequency only follows the other two fields.

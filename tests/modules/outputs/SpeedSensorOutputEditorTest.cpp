@@ -301,14 +301,53 @@ TEST(SpeedSensorOutputEditor, SpeedOnlyUnitOnNewerFirmwareKeepsAStoredAccelerati
 
 TEST(SpeedSensorOutputEditor, SourceChangeKeepsWhatTheFieldsShow)
 {
-    // In mph the maximum shows 124.2742; on slip angle the same number means degrees.
-    TSpeedSensorOutputEditor editor = Editor(SpeedMph);
-    editor.Load(Stored());
-    const QString shown = editor.FrequencyTexts(1).MaxValue;
-    editor.SetFrequencySource(1, 3);
-    EXPECT_EQ(editor.FrequencyTexts(1).MaxValue, shown);
-    EXPECT_NEAR(editor.Image().Frequency[0].MaxValue, 124.2742, 1e-4);
-    editor.SetFrequencySource(1, 0);
-    EXPECT_EQ(editor.FrequencyTexts(1).MaxValue, shown);
-    EXPECT_NEAR(editor.Image().Frequency[0].MaxValue, 200.0, 1e-9);
+    // In mph the maximum shows 124.2742; on slip angle the same number means degrees, so the
+    // 400 pulses per metre now reach 13.8082 kHz at it. Off speed the minimum has neither the
+    // moving-speed floor nor the knot factor, in any speed unit. What the fields show after the
+    // switch is what is written, and a reload of the written outputs shows it again.
+    struct TCase {
+        uint8_t Unit;
+        const char *Max, *SpeedKHz, *OffSpeedKHz, *SpeedMin;
+        double MaxStored;
+    } const cases[] = {
+        {SpeedKmh, "200.0000", "22.2222", "22.2222", "0.50", 200.0},
+        {SpeedMph, "124.2742", "22.2222", "13.8082", "0.31", 124.2742},
+        {SpeedKnots, "107.9914", "22.2222", "11.9990", "0.27", 107.9914},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Unit));
+        TSpeedSensorOutputEditor editor = Editor(c.Unit);
+        editor.Load(Stored());
+        auto writtenShows = [&] {
+            TSpeedSensorOutputEditor reloaded = Editor(c.Unit);
+            const auto bytes = EncodeImage(editor.Image());
+            EXPECT_TRUE(bytes);
+            reloaded.Load(DecodeImage(bytes.value_or(QByteArray()), Clock));
+            return reloaded.FrequencyTexts(1);
+        };
+        auto expectShown = [&](const char *kHz, const char *min) {
+            const auto shown = editor.FrequencyTexts(1);
+            EXPECT_EQ(shown.PulsesPerMetre, QStringLiteral("400.00"));
+            EXPECT_EQ(shown.MaxValue, QLatin1String(c.Max));
+            EXPECT_EQ(shown.MaxFrequency, QLatin1String(kHz));
+            EXPECT_EQ(shown.MinValue, QLatin1String(min));
+            const auto written = writtenShows();
+            EXPECT_EQ(written.PulsesPerMetre, shown.PulsesPerMetre);
+            EXPECT_EQ(written.MaxValue, shown.MaxValue);
+            EXPECT_EQ(written.MaxFrequency, shown.MaxFrequency);
+            EXPECT_EQ(written.MinValue, shown.MinValue);
+        };
+        expectShown(c.SpeedKHz, c.SpeedMin);
+
+        editor.SetFrequencySource(1, 3);
+        const TFrequencyWork &f = editor.Image().Frequency[0];
+        EXPECT_NEAR(f.MaxValue, c.MaxStored, 1e-4);
+        EXPECT_NEAR(f.MinValue, 0.0107, 1e-4);
+        expectShown(c.OffSpeedKHz, "0.01");
+
+        editor.SetFrequencySource(1, 0);
+        EXPECT_NEAR(f.MaxValue, 200.0, 1e-9);
+        EXPECT_NEAR(f.MinValue, 0.50004, 1e-9);
+        expectShown(c.SpeedKHz, c.SpeedMin);
+    }
 }
