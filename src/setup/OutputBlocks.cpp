@@ -124,11 +124,18 @@ void OutputBlocks::DecodeOlderBlock(TOP_Config &output, int kind, const QByteArr
     };
     output.FDivisor = field32(U32(block, 0), defaults.Divisor);
     output.FScale = field32(U32(block, 4), defaults.Scale);
-    output.FMinSpeed = RawToKmh(field16(U16(block, 8), defaults.MinRaw));
-    output.FMaxSpeed = RawToKmh(field16(U16(block, 10), defaults.MaxRaw));
-    // The windows write the block back from the raw speeds, so both must hold what was read.
-    output.FMinSpeedRaw = KmhToRaw(output.FMinSpeed);
-    output.FMaxSpeedRaw = KmhToRaw(output.FMaxSpeed);
+    SetOlderSpeeds(output, RawToKmh(field16(U16(block, 8), defaults.MinRaw)),
+                   RawToKmh(field16(U16(block, 10), defaults.MaxRaw)));
+}
+
+void OutputBlocks::SetOlderSpeeds(TOP_Config &output, double minKmh, double maxKmh)
+{
+    // The windows write the block back from the raw speeds, so both must hold the speeds the
+    // model shows, whether they were read from the logger or loaded from a file.
+    output.FMinSpeed = minKmh;
+    output.FMaxSpeed = maxKmh;
+    output.FMinSpeedRaw = KmhToRaw(minKmh);
+    output.FMaxSpeedRaw = KmhToRaw(maxKmh);
 }
 
 void OutputBlocks::DerivePulseRate(TOP_ConfigFrequency &output, uint32_t outputClock)

@@ -45,6 +45,9 @@ bool HasFrequencyRecords(const TLoggerKind &kind);
 // kind 0 the analogue output, 1 pulse output 1.
 // A field of 0 or all ones takes the default of its output.
 void DecodeOlderBlock(TOP_Config &output, int kind, const QByteArray &block);
+// Minimum and maximum speed in km/h of an older block, with the raw speeds (hundredths of a
+// knot) the output windows write it from.
+void SetOlderSpeeds(TOP_Config &output, double minKmh, double maxKmh);
 // Pulses per metre and the frequency at the maximum speed, from divisor, scale and clock.
 void DerivePulseRate(TOP_ConfigFrequency &output, uint32_t outputClock);
 void DecodeDX3Analogue(TOP_ConfigDX3Analogue &output, const QByteArray &record,

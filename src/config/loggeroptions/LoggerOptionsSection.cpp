@@ -5,6 +5,7 @@
 #include "core/model/LoggerType.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "setup/IntADChannels.h"
+#include "setup/OutputBlocks.h"
 #include "setup/SetupLink.h"
 #include "setup/SetupModel.h"
 #include "setup/SetupTransfers.h"
@@ -430,8 +431,9 @@ std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &val
             return r.Bad;
         o->SetDivisor(*div);
         o->SetScale(*scale);
-        o->SetMinSpeed(*minS * KnotsPerKmh);
-        o->SetMaxSpeed(*maxS * KnotsPerKmh);
+        // The raw speeds go with them: the logger's, left from its last read, would be
+        // written back beside the file's divisor and scale.
+        OutputBlocks::SetOlderSpeeds(*o, *minS * KnotsPerKmh, *maxS * KnotsPerKmh);
     }
     if (!dx3)
         return std::nullopt;

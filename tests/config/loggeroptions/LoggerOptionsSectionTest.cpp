@@ -281,6 +281,49 @@ TEST_F(LoggerOptionsTest, TheOutputLayoutFollowsUnitTypeAndVersion)
     EXPECT_FLOAT_EQ(older.FSetupTabInfo.FAnalogueOutput2.FValueAt0V, 5.0f);
 }
 
+TEST_F(LoggerOptionsTest, LoadedSpeedOutputBlocksCarryTheLoadedSpeedsInTheirRawFields)
+{
+    // The output windows write the older blocks from their raw speeds (hundredths of a knot).
+    // The logger was read at 200 km/h analogue and 250 km/h pulse; the file holds 400 and 300
+    // with their own divisors and scales, so the raw speeds must be the file's too, or Apply
+    // writes a 400 km/h scaling with a 200 km/h maximum.
+    TOP_Config &analogue = Info.FSetupTabInfo.FAnalogueOutput;
+    TOP_ConfigFrequency &pulse = Info.FSetupTabInfo.FFrequencyOutput1;
+    analogue = {144, 198859, 65536, 400, 0.02, 21598, 1};
+    pulse.FDivisor = 4294800000.0;
+    pulse.FScale = 441;
+    pulse.FMinSpeed = 0.5;
+    pulse.FMaxSpeed = 300;
+    const QStringList lines = Saved();
+
+    TDAXO_Info loaded;
+    TSetupTabInfo &tab = loaded.FSetupTabInfo;
+    tab.FAnalogueOutput = {144, 397718, 65536, 200, 1.02, 10799, 55};
+    tab.FFrequencyOutput1.FMinSpeed = 0.27;
+    tab.FFrequencyOutput1.FMaxSpeed = 250;
+    tab.FFrequencyOutput1.FMinSpeedRaw = 15;
+    tab.FFrequencyOutput1.FMaxSpeedRaw = 13499;
+    ASSERT_EQ(Load(loaded, lines), QString());
+
+    struct TCase {
+        const char *Block;
+        const TOP_Config &Output;
+        double MinSpeed, MaxSpeed, Divisor;
+        uint32_t MinRaw, MaxRaw;
+    } const cases[] = {
+        {"analogue", tab.FAnalogueOutput, 0.02, 400, 198859, 1, 21598},
+        {"pulse", tab.FFrequencyOutput1, 0.5, 300, 4294800000.0, 27, 16199},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Block);
+        EXPECT_DOUBLE_EQ(c.Output.FDivisor, c.Divisor);
+        EXPECT_NEAR(c.Output.FMinSpeed, c.MinSpeed, 1e-9);
+        EXPECT_NEAR(c.Output.FMaxSpeed, c.MaxSpeed, 1e-9);
+        EXPECT_EQ(c.Output.FMinSpeedRaw, c.MinRaw);
+        EXPECT_EQ(c.Output.FMaxSpeedRaw, c.MaxRaw);
+    }
+}
+
 TEST_F(LoggerOptionsTest, AnalogueOutputValuesTravelInKnotsAndMetres)
 {
     Units.SetSpeedUnit(SpeedMph);
