@@ -315,7 +315,7 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         if (alsoIntoSlot0 && slot != 0)
             CopyRun(Model, slot, 0);
         Tag = 0;
-        FinishLoad();
+        FinishLoad(slot, alsoIntoSlot0);
         return true;
     }
 
@@ -506,16 +506,20 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
             FileText("IDS_SATSDROPOUTWARNING") + QLatin1Char('\n') +
             FileText(edition == 1 || edition == 2 ? "IDS_USEFILEREPAIR" : "IDS_REPAIRWITHKALMAN"));
     }
-    FinishLoad();
+    FinishLoad(slot, alsoIntoSlot0);
     return true;
 }
 
-void TKVO_File_Routines::FinishLoad()
+void TKVO_File_Routines::FinishLoad(int slot, bool alsoIntoSlot0)
 {
     // An open smoother shows the statistics of the run just loaded or recalculated.
     if (Graph && Graph->KalmanFilter)
         Graph->KalmanFilter->ShowFileStatistics();
-    if (Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
+    // The body angles are made from the working copy into it and the main run: a compare run
+    // or a circuit map loaded beside them has changed neither, and a second pair of angles
+    // would take two more extra channels of the main run.
+    const bool loggerSlots = slot == 0 || slot == 1 || alsoIntoSlot0;
+    if (loggerSlots && Model.Options.AutoGenerateBodyAngle && OnBodyAngleChannels)
         OnBodyAngleChannels();
 }
 

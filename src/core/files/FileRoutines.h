@@ -145,7 +145,7 @@ private:
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,
                    const QString &path);
     // The last step of every load, Recalculate included.
-    void FinishLoad();
+    void FinishLoad(int slot, bool alsoIntoSlot0);
     void ClearSlotFacts(int slot, bool alsoSlot0);
     void SetReferenceFromSlot0(bool resetReference, const QString &path);
     void WriteReport(int slot, const kvo::TReadResult &result, const QString &path);

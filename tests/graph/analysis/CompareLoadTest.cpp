@@ -125,3 +125,23 @@ TEST_F(CompareLoad, BodyAnglesFindTheAccelerometersAndTakeTheNextFreeExtraChanne
     EXPECT_EQ(Model->FileData.ExtraChannelCount, 4);
     ExpectAccelerometersKept();
 }
+
+// "Run on file load": the angles are the main run's, made once when it is loaded. A compare run
+// loaded after it (a logged run, the circuit map) neither adds another pair nor touches its own.
+TEST_F(CompareLoad, BodyAnglesRunOnLoadOnlyForTheMainRun)
+{
+    Model->Options.AutoGenerateBodyAngle = 1;
+    int runs = 0;
+    Routines->OnBodyAngleChannels = [this, &runs] {
+        ++runs;
+        TNullProgress progress;
+        TBodyAngle(*Model).CreateChannels(progress);
+    };
+    LoadMainAndCompare();
+    ASSERT_TRUE(Load(daxoTestData(QStringLiteral("kvo/midnight.kvo")), 3, false));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 4);
+    EXPECT_EQ(Model->CANChannel(303)->Name, QStringLiteral("PitchAngle"));
+    EXPECT_EQ(Model->CANChannel(304)->Name, QStringLiteral("RollAngle"));
+    EXPECT_TRUE(Model->CANChannel(305)->Name.isEmpty());
+}
