@@ -287,6 +287,7 @@ int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &fact
         std::min(RamRecords::CompleteRecords(length, facts.LogMask, facts.CANMask),
                  RamRecords::CompleteRecords(image.size(), facts.LogMask, facts.CANMask));
     routines.FileInfo.ColumnMap = RamRecords::ColumnMap(facts.LogMask, facts.CANMask);
+    routines.SlotColumnMap[0] = routines.SlotColumnMap[1] = routines.FileInfo.ColumnMap;
     routines.AllocateRunChannels(1, true, records);
 
     kvo::TUnitsSetting units;

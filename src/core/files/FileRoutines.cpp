@@ -310,7 +310,7 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         TReadSettings settings = ReadSettingsFor(slot, TFileKind::Kvo);
         TPassProgress passes = PassCaptions();
         passes.Progress = &Host.Progress();
-        RecalculateRun(run, FileInfo.ColumnMap, settings.Derived, passes);
+        RecalculateRun(run, SlotColumnMap[static_cast<size_t>(slot)], settings.Derived, passes);
         PutRun(Model, slot, std::move(run));
         if (alsoIntoSlot0 && slot != 0)
             CopyRun(Model, slot, 0);
@@ -592,6 +592,9 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
         FileInfo.ColumnMap.Column[ChYawRate] = 0;
     if (FileInfo.ColumnMap.RawLatAccColumn >= 0 && !FileInfo.ColumnMap.HasColumn(ChLatAccYaw))
         FileInfo.ColumnMap.Column[ChLatAccYaw] = 0;
+    SlotColumnMap[static_cast<size_t>(slot)] = FileInfo.ColumnMap;
+    if (alsoIntoSlot0)
+        SlotColumnMap[0] = FileInfo.ColumnMap;
 
     const int count = result.Run.SampleCount;
     if (!append) {
@@ -1056,6 +1059,7 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
     fd.SetSampleCount(slot, count);
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);
+    SlotColumnMap[static_cast<size_t>(slot)] = SlotColumnMap[0];
     Tag = 0;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,11 @@ public:
     TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host);
 
     TKVO_File_Info FileInfo;
+    // The column map each slot's run was read with (FileInfo's is the last load's, whichever
+    // slot it filled): a run reworked later has its derived channels recomputed as its own file
+    // asks, not as a compare run's or the circuit map's. Without a speed or a time column: no
+    // run read by these routines.
+    std::array<kvo::TVar_To_Load, 5> SlotColumnMap;
     int Tag = 0; // 0 results, 1 loading, 2 saving, 3 save panel
     bool SkipSourceUpdate = false;
     int OpenFilterIndex = 1; // 2 selects circuit files before a load

@@ -361,8 +361,9 @@ void TKalmanFilterWindow::ShowFileStatistics()
                             missing.join(QLatin1Char('\n')));
         return;
     }
-    FColumns = kvo::TVar_To_Load{};
-    Columns();
+    FColumns = {};
+    Columns(0);
+    Columns(1);
     FStop = false;
     const std::optional<int> dropouts = TDropoutRepair(*model).Count(FProgress);
     if (!dropouts) {
@@ -387,25 +388,29 @@ void TKalmanFilterWindow::ShowFileStatistics()
     FStatus->clear();
 }
 
-kvo::TVar_To_Load TKalmanFilterWindow::Columns()
+kvo::TVar_To_Load TKalmanFilterWindow::Columns(int slot)
 {
-    // The derived channels are recomputed as the loader computed them for this file, which its
-    // column map says; the map lives with the file routines window, so it is kept from the
-    // last load this window heard of. A run loaded before the window opened, with the file
-    // routines closed since, counts its measured channels as read and the others as computed.
+    // The derived channels are recomputed as the loader computed them for the run's own file,
+    // which its column map says; the maps live with the file routines window, one a slot, so
+    // each is kept from the last load of its slot this window heard of. The last file read may
+    // be a compare run or the circuit map: its map says nothing of these runs. A run loaded
+    // before the window opened, with the file routines closed since, counts its measured
+    // channels as read and the others as computed.
+    kvo::TVar_To_Load &kept = FColumns[static_cast<size_t>(slot)];
     if (KVO_File_Routines) {
-        const kvo::TVar_To_Load &map = KVO_File_Routines->Routines().FileInfo.ColumnMap;
+        const kvo::TVar_To_Load &map =
+            KVO_File_Routines->Routines().SlotColumnMap[static_cast<size_t>(slot)];
         if (map.HasColumn(ChSpeed) || map.HasColumn(ChTime))
-            FColumns = map;
+            kept = map;
     }
-    if (!FColumns.HasColumn(ChSpeed) && !FColumns.HasColumn(ChTime) && GlobalVariables) {
-        FColumns = kvo::TVar_To_Load{};
+    if (!kept.HasColumn(ChSpeed) && !kept.HasColumn(ChTime) && GlobalVariables) {
+        kept = kvo::TVar_To_Load{};
         for (int id : {ChSatellites, ChTime, ChLatitude, ChLongitude, ChSpeed, ChHeading, ChHeight,
                        ChVerticalVelocity})
-            if (HasSamples(*GlobalVariables, id, 0))
-                FColumns.Column[static_cast<size_t>(id)] = id;
+            if (HasSamples(*GlobalVariables, id, slot))
+                kept.Column[static_cast<size_t>(id)] = id;
     }
-    return FColumns;
+    return kept;
 }
 
 void TKalmanFilterWindow::Repair()
@@ -413,7 +418,7 @@ void TKalmanFilterWindow::Repair()
     TGlobalVariables *model = GlobalVariables;
     if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
         return;
-    const kvo::TVar_To_Load columns = Columns();
+    const kvo::TVar_To_Load columns = Columns(0); // the repair works on the working copy
     FRunning = true;
     FStop = false;
     const std::optional<int> repaired = TDropoutRepair(*model).Repair(columns, FProgress);
@@ -522,10 +527,10 @@ void TKalmanFilterWindow::OfferResampling()
     }
     // Any other rate, or No to every question, saves the main run as it is.
     if (target != 0 && ResampleMainRun(*model, target)) {
-        const kvo::TVar_To_Load columns = Columns();
+        const kvo::TVar_To_Load columns = Columns(1);
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
         // The derived channels follow the new samples, and the working copy takes them too.
-        routines->Routines().FileInfo.ColumnMap = columns;
+        routines->Routines().SlotColumnMap[0] = routines->Routines().SlotColumnMap[1] = columns;
         routines->LoadFile(1, false, false, true, false);
         CopySlot(*model, false);
         if (FShowRunTime)

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+
 #include "core/files/KvoFormat.h"
 #include "graph/analysis/KalmanSmoother.h"
 #include "graph/analysis/ui/ShellProgress.h"
@@ -62,7 +64,8 @@ private:
     void OfferResampling();
     bool FileRepairOnly() const;
     void BlockMainCommands(bool block);
-    kvo::TVar_To_Load Columns();
+    // The column map of the run in slot 0 (the working copy) or 1 (the main run).
+    kvo::TVar_To_Load Columns(int slot);
 
     TServices &FServices;
     TShell &FShell;
@@ -80,7 +83,7 @@ private:
     QCheckBox *FForwards = nullptr, *FBackwards = nullptr;
 
     QList<QPointer<QAction>> FDisabledCommands;
-    kvo::TVar_To_Load FColumns;
+    std::array<kvo::TVar_To_Load, 2> FColumns;
     bool FUnattended = false;
     bool FRunning = false;
     bool FStop = false;

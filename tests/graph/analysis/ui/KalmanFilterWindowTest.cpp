@@ -213,4 +213,66 @@ TEST_F(KalmanFilterWindow, AFinishedRunShowsItsEndState)
     w->ShowFileStatistics();
     EXPECT_TRUE(status->text().isEmpty());
 }
+// Repair recomputes the derived channels of the run it repairs as that run's own file asks: a
+// main run without a radius column has its radius worked out again from the repaired heading,
+// whatever file was read after it. The compare run's file holds a radius column; its load's
+// report is left open (a file chosen in the open dialog), in a window of its own or in the one
+// that read the main run.
+TEST_F(KalmanFilterWindow, RepairRecomputesTheMainRunByItsOwnColumns)
+{
+    std::vector<TLine> lines = SteadyLines(160, 10.0, 50.0, 45.0);
+    lines[70].Heading = 0.0; // a dropout heading: the loader's radius has a spike there
+    const QString mainPath = daxoTestHome() + QStringLiteral("/glitch.kvo");
+    const QString comparePath = daxoTestHome() + QStringLiteral("/with_radius.kvo");
+    {
+        QByteArray compare = KvoText(SteadyLines(100, 10.0, 40.0, 90.0), 10.0);
+        const qsizetype data = compare.indexOf("[data]\r\n") + 8;
+        compare = compare.left(data).replace("vertical velocity kmh\r\n\r\n",
+                                             "vertical velocity kmh\r\nradius of turn\r\n\r\n") +
+                  compare.mid(data).replace("\r\n", " 25.00\r\n");
+        for (const auto &[path, bytes] :
+             {std::pair{mainPath, KvoText(lines, 10.0)}, std::pair{comparePath, compare}}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    }
+    // The file routines' own load: their window stays open with the load's facts.
+    auto load = [this](const QString &path, int slot) {
+        TKVO_File_Routines &routines =
+            TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)->Routines();
+        routines.FileInfo.NamePreset = true;
+        routines.FileInfo.PresetDirectory = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        routines.FileInfo.PresetName = QFileInfo(path).fileName();
+        return routines.LoadFile(slot, slot == 1, false, false, true);
+    };
+    enum TCompare { NoCompare, OwnWindow, SameWindow };
+    for (const TCompare c : {NoCompare, OwnWindow, SameWindow}) {
+        SCOPED_TRACE(c);
+        ASSERT_TRUE(load(mainPath, 1));
+        if (c != SameWindow) {
+            KVO_File_Routines->close();
+            Settle();
+        }
+        if (c != NoCompare) {
+            ASSERT_TRUE(load(comparePath, 2));
+            ASSERT_DOUBLE_EQ(Value(ChRadiusOfTurn, 50, 2), 25.0);
+        }
+        const double straight = Value(ChRadiusOfTurn, 20);
+        double tightest = straight;
+        for (int i = 60; i <= 80; ++i)
+            tightest = std::min(tightest, Value(ChRadiusOfTurn, i));
+        ASSERT_LT(tightest, straight / 10) << "the spike before the repair";
+        TKalmanFilterWindow *w = Open();
+        ASSERT_TRUE(w);
+        w->findChild<QAction *>(QStringLiteral("Repair_Item2"))->trigger();
+        EXPECT_DOUBLE_EQ(Value(ChHeading, 70), 45.0);
+        for (int i = 60; i <= 80; ++i)
+            ASSERT_DOUBLE_EQ(Value(ChRadiusOfTurn, i), straight) << "@" << i;
+        w->close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+    }
+}
 } // namespace KalmanFilterWindowTests
