@@ -611,7 +611,9 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
     channel->GetData(0).Mutable().assign(size_t(FCount), 0.0f);
     file.SetExtraChannelCount(uint8_t(FChannel));
     FBegun = true;
-    FRate = file.GetLogRate(1) > 0.0 ? file.GetLogRate(1) : file.GetLogRate(0);
+    // Per second of the samples read: the working copy may hold a file of another rate than
+    // the main run's (the report generator's), or the main run may be empty.
+    FRate = file.GetLogRate(0);
     if (!FFormula.RateOfChange) {
         FEvaluator.SetVariables(FFormula.Variables);
         FEvaluator.SetFormula(FFormula.Formula);

@@ -158,6 +158,31 @@ TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
     }
 }
 
+// A rate of change is per second of the samples it reads, the working copy's: the report
+// generator may have read a file of another rate than the main run's, or there is no main run.
+TEST_F(MathsChannel, RateOfChangeIsPerSecondOfTheWorkingCopy)
+{
+    struct TCase {
+        double WorkingRate, MainRate;
+        std::vector<float> Expected;
+    } const cases[] = {
+        {10.0, 10.0, {0, 20, 30, 0, -40}},
+        {20.0, 10.0, {0, 40, 60, 0, -80}},
+        {5.0, 100.0, {0, 10, 15, 0, -20}},
+        {20.0, 0.0, {0, 40, 60, 0, -80}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.WorkingRate << " Hz, main run " << c.MainRate);
+        LoadSpeed({10, 12, 15, 15, 11});
+        Model->FileData.SetLogRate(0, c.WorkingRate);
+        Model->FileData.SetLogRate(1, c.MainRate);
+        const std::vector<float> values = Generate(QStringLiteral("ROC C"));
+        ASSERT_EQ(values.size(), c.Expected.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], c.Expected[i]) << i;
+    }
+}
+
 TEST_F(MathsChannel, FloatOverflowStoresZero)
 {
     // The channel holds floats: a result that is finite as a double but beyond the float range
