@@ -468,7 +468,7 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
                 std::span<const long double>(vars.data(), varCount));
             double raw = std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
             if (def.RateOfChange) {
-                result = st.HavePrevRaw ? (raw - st.PrevRaw) * Env.LoggerLogRate : 0.0;
+                result = st.HavePrevRaw ? (raw - st.PrevRaw) * ReportLogRate : 0.0;
                 st.PrevRaw = raw;
                 st.HavePrevRaw = true;
             } else {
@@ -526,7 +526,7 @@ void TReportEngine::CheckSpeedResets(uint8_t index)
         Data.SeenAboveStart = true;
     if (c.StartSpeedOn && v <= c.StartSpeed)
         Data.SeenBelowStart = true;
-    if (Data.TestInProgress && n > 3 * Env.LoggerLogRate && v > vs && !c.EndTriggerOn &&
+    if (Data.TestInProgress && n > 3 * ReportLogRate && v > vs && !c.EndTriggerOn &&
         c.StartTriggerOn && TriggerOn(index) && !TriggerOn(back(1)) && !c.LinesOnlyDuringTrigger)
         WithdrawTest(index, TResetKind::RepeatedTrigger);
 }

@@ -54,7 +54,9 @@ struct TGateSegment {
 
 struct TReportEnvironment {
     const TUnitsOfMeasurement *Units = nullptr; // null: km/h and metres
-    // The logger that produced the samples.
+    // The logger's own rate: the live stream's samples come at it. A file fed goes by its own
+    // rate (ReportLogRate), which may be another: a batch of files, or one the report
+    // generator read beside a main run of another rate.
     double LoggerLogRate = 20.0;
     uint8_t LoggerFamily = 0;
     int32_t UnitType = 0;

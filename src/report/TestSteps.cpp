@@ -276,7 +276,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
         return pending("IDS_TIME_END", c.EndTime, 0.0, 0.0);
     }
     if (c.EndOfAcceleration &&
-        EndOfAccelerationStep(Data.SlowDecelCount, Data.SlowLongAcc, Env.LoggerLogRate)) {
+        EndOfAccelerationStep(Data.SlowDecelCount, Data.SlowLongAcc, ReportLogRate)) {
         if (AndSpeedReset(index))
             return false;
         return pending("IDS_ACCEL_END", 0.0, 0.0, 0.0);

@@ -318,6 +318,56 @@ TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
     EXPECT_LT(endAt, brakingAt + 1.5);
 }
 
+// A file scanned beside a logger of another rate (a batch of 20 Hz files while a 10 Hz main run
+// is loaded): a rate of change is per second, a second of steady braking and the three
+// seconds before a new trigger edge counts are seconds, all of the file's own samples.
+TEST(ScannedFileRate, SecondsAreTheScannedFilesOwn)
+{
+    for (const double logger : {20.0, 10.0, 50.0}) {
+        SCOPED_TRACE(testing::Message() << "logger at " << logger << " Hz");
+        {
+            TReportRig rig;
+            rig.SetColumns({ColLabel, 17});
+            rig.Engine.Env.Maths[0] = {QStringLiteral("ROC C"), true, false, 0};
+            rig.Scan(SpeedRun({0, 10, 30, 30}, 20), 20, logger);
+            const auto &h = rig.Engine.Maths[0].History;
+            EXPECT_EQ(h[1], 200.0);
+            EXPECT_EQ(h[2], 400.0);
+        }
+        {
+            TReportRig rig;
+            rig.Conditions.StartSpeedOn = true;
+            rig.Conditions.StartSpeed = 0;
+            rig.Conditions.StartIncreasing = true;
+            rig.Conditions.EndOfAcceleration = true;
+            rig.Conditions.ContinuousTesting = false;
+            std::vector<double> speeds = Ramp(0, 80, 1, 5, 10);
+            const size_t braking = speeds.size();
+            const auto down = Ramp(80, 0, 0.5 * 9.8065 * 3.6 / 20, 0, 10);
+            speeds.insert(speeds.end(), down.begin(), down.end());
+            rig.Scan(SpeedRun(speeds, 20), 20, logger);
+            const auto ends = RowsWith(rig, T("IDS_ACCEL_END"));
+            ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+            const double brakingAt = static_cast<double>(braking) / 20.0 - 5 / 20.0;
+            const double endAt = rig.Cell(ends[0], 2).toDouble();
+            EXPECT_GE(endAt, brakingAt + 1.0);
+            EXPECT_LT(endAt, brakingAt + 1.5);
+        }
+        for (const double after : {2.5, 3.5}) {
+            // A second trigger edge this many seconds into the test.
+            auto samples = SpeedRun(std::vector<double>(240, 80.0), 20);
+            samples[20].Trigger = samples[21].Trigger = true;
+            samples[20 + static_cast<size_t>(after * 20)].Trigger = true;
+            TReportRig rig;
+            rig.Conditions.StartTriggerOn = true;
+            rig.Conditions.EndDistanceOn = true;
+            rig.Conditions.EndDistance = 10000;
+            rig.Scan(samples, 20, logger);
+            EXPECT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), after > 3.0 ? 1u : 0u) << after;
+        }
+    }
+}
+
 // A formula reading the line's time, distance or speed sees this line's value, whether its
 // column stands before or after the column that gives it.
 TEST(MathsColumns, SeeTheLinesTimeWhereverTheyStand)

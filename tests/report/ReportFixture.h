@@ -127,10 +127,12 @@ struct TReportRig {
             Engine.Table.Columns[c].ColType = types[c];
     }
 
-    void Scan(const std::vector<TReportSample> &samples, double rate)
+    // `loggerRate`: the logger's own rate when the file scanned has another (a batch of files
+    // beside a main run of another rate); by default the file's.
+    void Scan(const std::vector<TReportSample> &samples, double rate, double loggerRate = 0.0)
     {
         Source = std::make_unique<TVectorSource>(samples, rate);
-        Engine.Env.LoggerLogRate = rate;
+        Engine.Env.LoggerLogRate = loggerRate > 0.0 ? loggerRate : rate;
         Feed.Reset();
         Feed.Start();
         Feed.ScanFile(*Source);
