@@ -380,7 +380,8 @@ void TPcLogWriter::LogSample()
     TComms &c = FComms;
     if (!c.LoggingOn)
         return;
-    if (c.LogFileOpen && c.LogFileFormat.Path == c.LogFilePath && !SameColumns(c.LogFileFormat, c)) {
+    if (c.LogFileOpen && c.LogFileFormat.Path == c.LogFilePath &&
+        !SameColumns(c.LogFileFormat, c)) {
         // The logger's channel set changed under an open file (a set-up written, another
         // logger): lines under its header would load as bad lines or under other channels'
         // names. The file keeps what it has, even when short, and logging goes on in a new one.
