@@ -25,6 +25,14 @@ void TDriftScoring::ClearResults()
     }
 }
 
+void TDriftScoring::StartPass()
+{
+    LateralGFilter = 0.0;
+    CurrentLatitude = CurrentLongitude = 0.0;
+    PreviousLatitude = PreviousLongitude = 0.0;
+    PositionKnown = false;
+}
+
 void TDriftScoring::Accumulate(TSectorResults &r, double speed, double angle, double g)
 {
     ++r.Count;
@@ -90,6 +98,9 @@ TModelSectorGates::TModelSectorGates(TGlobalVariables &model, TMathsFunctions &m
 void TModelSectorGates::SetMovement(const TDriftScoring &scoring, const TDriftSample &to)
 {
     const TSplitInfo &info = FModel.SplitInfo;
+    // The gate test's own guard only knows offsets of 0; the end of a pass over a loop, or
+    // of another file, is a real position and would cross any gate between there and here.
+    FMoved = scoring.PositionKnown;
     FPrevLat = scoring.CurrentLatitude - info.RefLatitude;
     FPrevLong = scoring.CurrentLongitude - info.RefLongitude;
     FCurLat = to.Latitude - info.RefLatitude;
@@ -99,6 +110,8 @@ void TModelSectorGates::SetMovement(const TDriftScoring &scoring, const TDriftSa
 
 bool TModelSectorGates::operator()(int sector, bool endGate)
 {
+    if (!FMoved)
+        return false;
     TSplitInfo &info = FModel.SplitInfo;
     const TSector &s = FModel.SectorTable[static_cast<size_t>(sector - 1)];
     const TSectorGate &gate = endGate ? s.EndGate : s.StartGate;
@@ -145,7 +158,7 @@ TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMath
 void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
               const std::function<void(const TSectorEvents &)> &shown)
 {
-    scoring.LateralGFilter = 0.0;
+    scoring.StartPass();
     const int count = model.FileData.GetSampleCount(0);
     for (int i = 0; i < count; ++i) {
         const TSectorEvents events = ScoreSample(scoring, model, maths, i);

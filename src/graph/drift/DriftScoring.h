@@ -70,10 +70,16 @@ public:
     double LateralGFilter = 0.0;
     double CurrentLatitude = 0.0, CurrentLongitude = 0.0;
     double PreviousLatitude = 0.0, PreviousLongitude = 0.0;
+    // False until this pass has scored a sample: the position above is then another pass's.
+    bool PositionKnown = false;
 
     // "Drift Mode" starts each pass from empty results; the minimum speeds and the best
     // sector stay.
     void ClearResults();
+    // A pass over the run starts here (Drift Mode, and the replay or cursor at sample 0): the
+    // lateral filter from 0, and no position, so that the first sample moves from nowhere
+    // rather than from where the last pass, or another file, ended.
+    void StartPass();
 
     // Scores one sample. `crosses(sector 1..6, endGate)` answers whether the movement from
     // the previous to the current position crossed that gate; `kmhPerUnit` turns the chosen
@@ -85,6 +91,7 @@ public:
         PreviousLongitude = CurrentLongitude;
         CurrentLatitude = sample.Latitude;
         CurrentLongitude = sample.Longitude;
+        PositionKnown = true;
         const double speed = std::round(sample.Speed);
         const double angle = std::round(std::fabs(sample.DriftAngle));
         LateralGFilter += sample.LateralG;
@@ -122,12 +129,14 @@ class TModelSectorGates
 public:
     TModelSectorGates(TGlobalVariables &model, TMathsFunctions &maths);
     bool operator()(int sector, bool endGate);
-    // The movement of the sample about to be scored: from the last position to `to`.
+    // The movement of the sample about to be scored: from the last position to `to`, or
+    // none on a pass's first sample, which then crosses no gate.
     void SetMovement(const TDriftScoring &scoring, const TDriftSample &to);
 
 private:
     TGlobalVariables &FModel;
     TMathsFunctions &FMaths;
+    bool FMoved = false;
     double FPrevLat = 0, FPrevLong = 0, FCurLat = 0, FCurLong = 0, FTime = 0;
 };
 
@@ -138,7 +147,7 @@ TDriftSample DriftSampleAt(const TGlobalVariables &model, int slot, int index);
 TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
                           int index);
 
-// "Drift Mode"'s pass: the lateral filter from 0, then every sample of the main run in order;
+// "Drift Mode"'s pass: a fresh start, then every sample of the main run in order;
 // `shown` hears of each sample that armed or ended a sector.
 void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
               const std::function<void(const TSectorEvents &)> &shown = {});

@@ -1,12 +1,16 @@
-// Drift scoring on synthetic runs through one sector: the gates are scripted by sample, so
-// each case shows what the scoring makes of the samples between them.
+// Drift scoring on synthetic runs through one sector. Mostly the gates are scripted by sample,
+// so each case shows what the scoring makes of the samples between them; where the positions
+// themselves decide, a small data model's gate test does.
 #include <gtest/gtest.h>
 
 #include "core/model/UnitsOfMeasurement.h"
+#include "core/numeric/MathsFunctions.h"
 #include "graph/drift/DriftScoring.h"
 
 #include <cmath>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -196,5 +200,128 @@ TEST(DriftScoring, StartAndEndGateOnOneSampleScoreAnEmptySector)
                          shown.Speed, shown.Angle, shown.G})
             EXPECT_EQ(v, 0.0) << c.Name; // never NaN
         EXPECT_DOUBLE_EQ(scoring.Best.AverageAngle, 12) << c.Name << ": no better sector";
+    }
+}
+
+namespace
+{
+// The main run and sector 1 on a data model, laid out in metres east (x) and along the track
+// (y) of a reference point; the model's own gate test decides the crossings.
+class DriftScoringOnModel : public ::testing::Test
+{
+protected:
+    static constexpr double RefLat = 3090.0, RefLong = 60.0;
+
+    DriftScoringOnModel()
+    {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        Model = CreateGlobalVariables(setup);
+        Maths = std::make_unique<TMathsFunctions>(*Model);
+        Maths->SetLatLongReference(RefLat, RefLong);
+    }
+    ~DriftScoringOnModel() override
+    {
+        Maths.reset();
+        DestroyGlobalVariables();
+    }
+
+    double Lat(double y) const { return RefLat + y / 1853.3404; }
+    double Long(double x) const
+    {
+        return RefLong - x / (1853.3404 * Model->SplitInfo.LongitudeScale);
+    }
+    // A gate across the track at `y`, keyed as the chart keys it: through the position there
+    // and square to the way the run came, from `back`.
+    TSectorGate Gate(double y, double back) const
+    {
+        return {Long(10), Lat(y), Long(10), Lat(back)};
+    }
+
+    void PutMainRun(const std::vector<std::pair<double, double>> &xy)
+    {
+        const int n = int(xy.size());
+        for (int id : {ChLatitude, ChLongitude, ChSpeed, ChSlipAngle, ChLatAcc, ChTime})
+            Model->SetChannelSampleCount(id, 1, n);
+        for (int i = 0; i < n; ++i) {
+            Model->SetChannelValue(ChLatitude, 1, i, Lat(xy[size_t(i)].second));
+            Model->SetChannelValue(ChLongitude, 1, i, Long(xy[size_t(i)].first));
+            Model->SetChannelValue(ChSpeed, 1, i, 60);
+            Model->SetChannelValue(ChSlipAngle, 1, i, 30);
+            Model->SetChannelValue(ChLatAcc, 1, i, 0.8);
+            Model->SetChannelValue(ChTime, 1, i, 102030.0 + i / 10.0);
+        }
+        Model->FileData.SetSampleCount(0, n);
+        Model->FileData.SetSampleCount(1, n);
+    }
+
+    // Drift Mode's pass; how often sector 1 was armed and ended.
+    std::pair<int, int> Pass()
+    {
+        Scoring.ClearResults();
+        int armed = 0, ended = 0;
+        ScoreRun(Scoring, *Model, *Maths, [&](const TSectorEvents &e) {
+            armed += e[0].Armed;
+            ended += e[0].Ended;
+        });
+        return {armed, ended};
+    }
+
+    TGlobalVariables *Model = nullptr;
+    std::unique_ptr<TMathsFunctions> Maths;
+    TDriftScoring Scoring;
+};
+} // namespace
+
+namespace
+{
+// Up the track at x = 10 from just past y = 0 to y = 41, 2 m a sample, then round a loop back
+// to just short of y = 0; `sign` -1 runs it the other way.
+std::vector<std::pair<double, double>> Loop(double sign)
+{
+    std::vector<std::pair<double, double>> xy;
+    for (double y = 1; y <= 41; y += 2)
+        xy.push_back({10, sign * y});
+    for (auto [x, y] :
+         {std::pair{60.0, 41.0}, {60.0, -40.0}, {10.0, -40.0}, {10.0, -3.0}, {10.0, -1.0}})
+        xy.push_back({x, sign * y});
+    return xy;
+}
+} // namespace
+
+// A run that starts just past a sector's start gate and ends just short of it (a loop) never
+// crosses that gate. Its first sample used to move from wherever the last pass ended, or from
+// latitude 0 on the first: one pass armed the sector there and another did not, so the same
+// run gave a different sector 1 and a different best sector each time it was scored.
+TEST_F(DriftScoringOnModel, APassStartsWithoutAMovementIntoItsFirstSample)
+{
+    const struct {
+        const char *Name;
+        double Sign;
+    } cases[] = {
+        {"northward: latitude 0 lies behind the start gate", 1},
+        {"southward: the end of the loop lies behind it", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scoring = {};
+        Model->SectorTable[0].StartGate = Gate(0, -20 * c.Sign);
+        Model->SectorTable[0].EndGate = Gate(30 * c.Sign, 10 * c.Sign);
+        const std::vector<std::pair<double, double>> loop = Loop(c.Sign);
+        PutMainRun(loop);
+        for (int pass = 1; pass <= 2; ++pass) {
+            EXPECT_EQ(Pass(), (std::pair{0, 0})) << "pass " << pass;
+            EXPECT_EQ(Scoring.Results[0].State, 0) << "pass " << pass;
+        }
+
+        // Twice round: the second lap's start is a crossing like any other.
+        std::vector<std::pair<double, double>> laps = loop;
+        laps.insert(laps.end(), loop.begin(), loop.end());
+        PutMainRun(laps);
+        for (int pass = 1; pass <= 2; ++pass) {
+            EXPECT_EQ(Pass(), (std::pair{1, 1})) << "pass " << pass;
+            EXPECT_EQ(Scoring.Results[0].State, TSectorResults::Scored) << "pass " << pass;
+            EXPECT_EQ(Scoring.Results[0].Count, 15u) << "pass " << pass; // y = 3 to 31
+        }
     }
 }

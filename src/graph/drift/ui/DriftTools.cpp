@@ -497,7 +497,7 @@ void TDriftTools::DriftModeClick()
 void TDriftTools::CursorMovedToSample(int sample)
 {
     if (sample == 0)
-        FState.Scoring.LateralGFilter = 0.0;
+        FState.Scoring.StartPass();
     if (Edition() != 1 || !GlobalVariables)
         return;
     if (FResults)
@@ -593,7 +593,7 @@ void TDriftTools::ReplayTick()
 void TDriftTools::SamplePassedByCursor(int sample)
 {
     if (sample == 0)
-        FState.Scoring.LateralGFilter = 0.0;
+        FState.Scoring.StartPass();
     if (Edition() == 1 && FResults && GlobalVariables)
         UpdateDriftSectors(sample);
 }

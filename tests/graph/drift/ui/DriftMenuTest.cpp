@@ -3,6 +3,7 @@
 // commands' refusals.
 #include "DriftUnderTest.h"
 
+#include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "core/ui/MainTexts.h"
@@ -673,4 +674,41 @@ TEST_F(DriftUnderTest, ReportReplayScoresEverySample)
         report->Feed().ReplayTick();
     ASSERT_FALSE(report->Feed().Running());
     EXPECT_EQ(SectorOneCells(*Tools().Results()), driftMode);
+}
+
+// A run round a circle that starts just past sector 1's start gate and ends just short of it
+// never crosses that gate. Its first sample used to move from where the scoring last stood:
+// from latitude 0 Drift Mode armed the sector there, and so did a replay from the end of the
+// pass before it, each scoring a sector the car never entered.
+TEST_F(DriftUnderTest, ALoopThatStartsJustPastTheStartGateNeverArmsIt)
+{
+    OpenGraph();
+    // The 134th sample would stand on the start gate, a third of a sample short of the first.
+    const std::vector<TDriftLine> lap = DriftCircle(134, 1000);
+    LoadMainRun(Write("loop.kvo", std::vector<TDriftLine>(lap.begin(), lap.end() - 1)));
+    // The reference point as an earlier file of the same circle left it (a load from the main
+    // window keeps it): the first sample is then no longer where every offset is 0.
+    TMathsFunctions(*GlobalVariables).SetLatLongReference(lap[50].Latitude, lap[50].Longitude);
+    CursorTo(60);
+    Key(Qt::Key_1, Qt::ShiftModifier);
+    // As the chart keys a gate: through the position, square to the way from 10 samples back.
+    GlobalVariables->SectorTable[0].StartGate = {lap[133].Longitude, lap[133].Latitude,
+                                                 lap[123].Longitude, lap[123].Latitude};
+    Item("DriftMode_Item")->trigger();
+    TDriftResults *results = Tools().Results();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Cell(1, 1).toStdString(), "No crossing");
+
+    TDriftTools &tools = Tools();
+    int64_t now = 1000;
+    tools.Clock = [&now] { return now; };
+    results->ClearResults();
+    Item("Replay1x")->trigger();
+    Item("Replay_Item")->trigger();
+    for (int i = 0; i < 1000 && tools.Replaying(); ++i) {
+        now += 100;
+        tools.ReplayTick();
+    }
+    ASSERT_FALSE(tools.Replaying());
+    EXPECT_EQ(SectorOneCells(*results), " /  /  / ");
 }
