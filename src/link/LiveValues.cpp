@@ -146,6 +146,17 @@ double TComms::GetChannelValue(uint8_t index) const
     return (index >= 1 && index <= 32) ? ChannelValues[index] : 0.0;
 }
 
+void TComms::RestartHeadingSmoothing()
+{
+    // The radius comes from the step of the smoothed turned heading, so all of it starts from 0
+    // together: an empty smoothing sum against a turned heading an earlier stream left at
+    // hundreds of degrees makes the next step a turn of hundreds of degrees in one sample, and
+    // a straight reads as a radius of centimetres for seconds.
+    HeadingSmoothingSum = 0;
+    HeadingSum = PrevHeadingSum = 0;
+    SmoothedHeading = PrevSmoothedHeading = 0;
+}
+
 void TComms::SavePreviousSample()
 {
     PrevSatellites = Satellites;

@@ -103,6 +103,9 @@ public:
     // Fills the previous-sample copy from the current values; the stream decoder calls it at
     // the start of every main packet and the TCP decoder at the start of every relay packet.
     void SavePreviousSample();
+    // The radius of turn's heading smoothing starts again (a new live stream, a new smoothing
+    // level): the turned heading, its smoothed value and the smoothing sum from 0 together.
+    void RestartHeadingSmoothing();
 
     // --- Hook of the main window, empty until it sets it. ---
     std::function<void(bool active)> CommandSessionChanged;

@@ -424,6 +424,45 @@ TEST_F(StreamReceiverTest, HeadingThroughNorthTurnsByTwoDegreesNotMinus358)
     EXPECT_NEAR(comms.HeadingSum - comms.PrevHeadingSum, 2.0, 1e-9);
 }
 
+// Going live again, or a new smoothing level, restarts the radius of turn's heading smoothing.
+// Two laps of an earlier stream leave the turned heading at 720 degrees; a restart that only
+// emptied the smoothing sum read the straight after it as a radius of centimetres, and took
+// seconds to climb back.
+TEST_F(StreamReceiverTest, ARestartedHeadingSmoothingReadsAStraightAsOneAtOnce)
+{
+    auto packet = [](uint32_t t, uint32_t heading100) {
+        return TPacketBuilder::Main("$DAXOII", (1u << 1) | (1u << 4) | (1u << 5))
+            .Put(t, 3)
+            .Put(3888, 2) // 20 m/s
+            .Put(heading100, 2)
+            .Done();
+    };
+    GlobalVariables->TurnRadiusSmoothBy = 10;
+    const struct {
+        const char *Name;
+        uint32_t Gap;     // hundredths of a second from the last packet before the restart
+        int FirstDerived; // a packet after a gap has no rate and derives nothing
+    } cases[] = {{"a new smoothing level mid-stream", 10, 0}, {"live again after a file", 500, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        comms.PreviousRawTime = 0;
+        uint32_t t = 4500000;
+        for (int i = 0; i <= 72; ++i, t += 10)
+            Feed(packet(t, uint32_t(i * 1000 % 36000)));
+        ASSERT_NEAR(comms.HeadingSum - comms.PrevHeadingSum, 10, 1e-9);
+        ASSERT_GE(comms.HeadingSum, 700);
+
+        comms.RestartHeadingSmoothing();
+        t += c.Gap - 10;
+        for (int i = 0; i < 30; ++i, t += 10) {
+            Feed(packet(t, 0));
+            if (i >= c.FirstDerived) {
+                EXPECT_EQ(comms.RadiusOfTurn, GlobalVariables->MaxTurnRadius) << "packet " << i;
+            }
+        }
+    }
+}
+
 TEST_F(StreamReceiverTest, SampleGoesToItsReceiversInOrder)
 {
     const QByteArray sample = Basic(4500000) + EmptyCAN();

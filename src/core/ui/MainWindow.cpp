@@ -603,7 +603,7 @@ void TMain::FollowSourceChange(const TSourceChange &change, int order)
             if (change.Live) {
                 if (TelemetryMode_Item->isChecked())
                     Comms->StreamReady = 1;
-                Comms->HeadingSmoothingSum = 0;
+                Comms->RestartHeadingSmoothing();
             }
         }
         break;

@@ -152,7 +152,7 @@ void TRadiusOfTurnDialog::OkClick()
     }
     // The live radius of turn starts its heading smoothing again at the new level.
     if (outcome.SmoothChanged && Comms)
-        Comms->HeadingSmoothingSum = 0.0;
+        Comms->RestartHeadingSmoothing();
     if (outcome.ReloadNeeded)
         Notifier().ShowInfo(Tr(RadiusForm, "IDS_RELOAD_FILE"));
     close();
