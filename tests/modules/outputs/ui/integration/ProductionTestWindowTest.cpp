@@ -192,6 +192,10 @@ protected:
         return Le32(divisor) + Le32(scale) + Le16(15) + Le16(21598);
     }
 
+    // The older logger's analogue block, 5 V at 400 km/h, as the dialog's fixed calibration
+    // settings write it.
+    static QByteArray AnalogueBlock() { return Le32(198859) + Le32(65536) + Le16(1) + Le16(21598); }
+
     static QStringList Column(const QTableWidget *grid, int column)
     {
         QStringList texts;
@@ -377,7 +381,7 @@ TEST_F(ProductionTestWindowTest, OlderLoggerPassesEndToEndAndGetsItsSheet)
     // The dialog's Apply writes 400 pulses per metre up to 400 km/h and 5 V at 400 km/h.
     dialog.OnApply = [this] {
         Sim.SetMemory(Sim.Outputs().Layout().Frequency, PulseBlock());
-        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        Sim.SetMemory(144, AnalogueBlock());
         return true;
     };
     auto window = Window(TOutputFamily::Older, dialog);
@@ -548,7 +552,7 @@ TEST_F(ProductionTestWindowTest, ReadingIsJudgedOnTheNumbersNotTheRoundedTexts)
     Read(0);
     TFakeDialog dialog(TOutputFamily::Older);
     dialog.OnApply = [this] {
-        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        Sim.SetMemory(144, AnalogueBlock());
         return true;
     };
     // The grid shows the frequency 1000.4 as "1000" and its tolerance 0.6 as "1": 999.5 lies
@@ -573,7 +577,7 @@ TEST_F(ProductionTestWindowTest, SheetGivesTheIdealThatWasForcedAndJudged)
     TFakeDialog dialog(TOutputFamily::Older);
     dialog.OnApply = [this] {
         Sim.SetMemory(Sim.Outputs().Layout().Frequency, PulseBlock());
-        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        Sim.SetMemory(144, AnalogueBlock());
         return true;
     };
     // The grid shows these as 0.3, 2.3, 4.8 and 1000; 0.3 is 0.05 V from what was checked.
@@ -630,7 +634,7 @@ TEST_F(ProductionTestWindowTest, SilentMeterEndsTheTestKeepingTheReadingsTaken)
     Read(0);
     TFakeDialog dialog(TOutputFamily::Older);
     dialog.OnApply = [this] {
-        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        Sim.SetMemory(144, AnalogueBlock());
         return true;
     };
     auto window = Window(TOutputFamily::Older, dialog);
@@ -662,7 +666,7 @@ TEST_F(ProductionTestWindowTest, EscapeClosesTheWindowOnlyWhenNoTestRuns)
     Read(0);
     TFakeDialog dialog(TOutputFamily::Older);
     dialog.OnApply = [this] {
-        Sim.SetMemory(144, Le32(198859) + Le32(65536) + Le16(1) + Le16(21598));
+        Sim.SetMemory(144, AnalogueBlock());
         return true;
     };
     auto window = Window(TOutputFamily::Older, dialog);
