@@ -238,6 +238,7 @@ void TReportEngine::ClearSpeedColumnState()
 {
     for (TSpeedColumn &sc : Conditions.SpeedColumns) {
         sc.Running = false;
+        sc.Ended = false;
         sc.StartTime = -1.0;
     }
 }

@@ -29,6 +29,7 @@ struct TSpeedColumn {
     QString Name;
     bool Use = false;
     bool Running = false;
+    bool Ended = false; // run-time: ended at least once in the running test
 };
 
 struct TAutoSave {

@@ -387,9 +387,14 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
             continue;
         switch (sc.ColumnType) {
         case TSpeedColumn::SpeedToSpeed:
-        case TSpeedColumn::SpeedToDist:
-            if (SpeedStartCrossed(c, step, sc.StartValue, Data.SeenAboveStart,
-                                  index == 0 && prev == 0, Standstill())) {
+        case TSpeedColumn::SpeedToDist: {
+            // The falling start goes by the test having been above its own start speed, which
+            // stays so all test long: once this column has ended, every later sample below its
+            // start value would start it again and overwrite its time. Again it starts only
+            // where its start value is crossed anew.
+            const bool seenAbove = Data.SeenAboveStart && (!sc.Ended || V(prev) >= sc.StartValue);
+            if (SpeedStartCrossed(c, step, sc.StartValue, seenAbove, index == 0 && prev == 0,
+                                  Standstill())) {
                 sc.Running = true;
                 const double f = (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
                                      ? 0.0
@@ -401,6 +406,7 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
                     Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f;
             }
             break;
+        }
         case TSpeedColumn::TrigToSpeed:
         case TSpeedColumn::TrigToDist:
             if (TriggerStartAccepted(c, step, TriggerOn(index) && !TriggerOn(prev),
@@ -467,6 +473,7 @@ void TReportEngine::EndSpeedColumns(uint8_t index)
         if (!ended)
             continue;
         sc.Running = false;
+        sc.Ended = true;
         const double value = (Now() - sc.StartTime - f) * col.Multiplier + col.Offset;
         Table.SetText(column, Table.Row, QString::number(value, 'f', 2));
         col.LastValue = value;

@@ -647,6 +647,52 @@ TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
     }
 }
 
+// An 80-20 km/h column in a stop from 100: 80 is reached on a sample, 20 a third of a step
+// after the one at 22, so 29 steps and two thirds = 2.97 s whichever way the end speed is taken.
+// Once ended, the speed staying below 80 is no new crossing of it: the column must not start
+// again there and overwrite its time with one measured from a start pushed back by
+// extrapolation. Speeding up to 90 within the test, holding it and braking through 80 again is
+// one, and the column then shows that second pass: 80 and 20 crossed half a step early, 1.50 s
+// apart.
+TEST(SpeedColumns, AnEndedColumnStartsAgainOnlyOnANewCrossing)
+{
+    const auto join = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> all;
+        for (const auto &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const auto oneStop = join({Ramp(110, 22, 2, 1, 1), Ramp(19, 0, 1, 1, 20)});
+    const auto twoPasses = join({Ramp(110, 22, 2, 1, 1), Ramp(19, 10, 1, 1, 1),
+                                 Ramp(10, 90, 4, 0, 12), Ramp(90, 0, 4, 0, 20)});
+    const struct {
+        const char *Name;
+        bool EndIncreasing, EndDecreasing;
+        const std::vector<double> &Speeds;
+        const char *Time;
+    } cases[] = {
+        {"end speed either way", false, false, oneStop, "2.97"},
+        {"end speed while decreasing", false, true, oneStop, "2.97"},
+        {"end speed decreasing or increasing", true, true, oneStop, "2.97"},
+        {"80 crossed again, either way", false, false, twoPasses, "1.50"},
+        {"80 crossed again, while decreasing", false, true, twoPasses, "1.50"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201});
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, 100, 0);
+        c.EndIncreasing = k.EndIncreasing;
+        c.EndDecreasing = k.EndDecreasing;
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 80,   20,   -1, 0,
+                             QStringLiteral("80-20"),    true, false};
+        rig.ScanSpeeds(k.Speeds, 10);
+        EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), k.Time)
+            << rig.Rows().join('\n').toStdString();
+    }
+}
+
 TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
 {
     for (bool allowReset : {false, true}) {
