@@ -234,6 +234,26 @@ void TReportEngine::ResetMathsAccumulators()
         m = TMathsState{};
 }
 
+void TReportEngine::RestartMathsForTest(uint8_t index)
+{
+    // The start condition has counted the start sample in the test's statistics already, and
+    // the divisors keep it: the channels' statistics must keep it too. It counts with the value
+    // the start line shows: a channel that sums, rates or smooths starts again from 0 there.
+    const bool startCounted =
+        Data.StatLastCount == (Data.StatSamplesFromStart == 0 ? 1 : Data.StatSamplesFromStart);
+    std::array<double, ReportMathsCount> start{};
+    for (int m = 0; m < ReportMathsCount; ++m) {
+        const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
+        if (!def.Accumulative && !def.RateOfChange && def.Smoothing <= 1)
+            start[static_cast<size_t>(m)] = Maths[static_cast<size_t>(m)].History[index];
+    }
+    ResetMathsAccumulators();
+    if (!startCounted)
+        return;
+    for (int m = 0; m < ReportMathsCount; ++m)
+        AddMathsStatistics(Maths[static_cast<size_t>(m)], start[static_cast<size_t>(m)]);
+}
+
 void TReportEngine::ClearSpeedColumnState()
 {
     for (TSpeedColumn &sc : Conditions.SpeedColumns) {
@@ -286,7 +306,7 @@ void TReportEngine::ProcessSample(uint8_t index)
         Data.CorrectedDistance = 0.0;
         Data.CorrectedDistanceMeasured = false;
         MathsVariables[14] = 0.0;
-        ResetMathsAccumulators();
+        RestartMathsForTest(index);
         TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
         run.Used = true;
         run.StartTime = Ring.At(rrTime, index);

@@ -294,6 +294,7 @@ private:
     void EndSpeedColumns(uint8_t index);
     void SetTestInProgress(bool value) { Data.TestInProgress = value; }
     void ResetMathsAccumulators();
+    void RestartMathsForTest(uint8_t index);
     void ClearSpeedColumnState();
     enum class TResetKind { StoppedAcceleration, DecelerationRestarted, RepeatedTrigger, AndSpeed };
     void WithdrawTest(uint8_t index, TResetKind kind);
@@ -303,6 +304,7 @@ private:
     // Statistics.
     void ResetRunStatistics();
     void UpdateRunStatistics(uint8_t index);
+    void AddMathsStatistics(TMathsState &st, double x) const;
     void RestartBetweenLines();
 
     // Line writer.

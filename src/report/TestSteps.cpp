@@ -525,17 +525,22 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
         Ring.Stat(row, BetweenSum) += x;
         Ring.Stat(row, BetweenAverage) = Ring.Stat(row, BetweenSum) * perBetween;
     }
-    for (TMathsState &st : Maths) {
-        const double x = st.History[index];
-        st.Max = std::max(st.Max, x);
-        st.Min = std::min(st.Min, x);
-        st.BetweenMax = std::max(st.BetweenMax, x);
-        st.BetweenMin = std::min(st.BetweenMin, x);
-        st.Sum += x;
-        st.Average = st.Sum / n;
-        st.BetweenSum += x;
-        st.BetweenAverage = st.BetweenSum / m;
-    }
+    for (TMathsState &st : Maths)
+        AddMathsStatistics(st, st.History[index]);
+}
+
+void TReportEngine::AddMathsStatistics(TMathsState &st, double x) const
+{
+    const int n = Data.StatSamplesFromStart == 0 ? 1 : Data.StatSamplesFromStart;
+    const int m = Data.StatSamplesBetween + 1;
+    st.Max = std::max(st.Max, x);
+    st.Min = std::min(st.Min, x);
+    st.BetweenMax = std::max(st.BetweenMax, x);
+    st.BetweenMin = std::min(st.BetweenMin, x);
+    st.Sum += x;
+    st.Average = st.Sum / n;
+    st.BetweenSum += x;
+    st.BetweenAverage = st.BetweenSum / m;
 }
 
 void TReportEngine::RestartBetweenLines()

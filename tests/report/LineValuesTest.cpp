@@ -346,6 +346,64 @@ TEST(RunStatistics, StartSampleCountsAfterAWithdrawnTest)
     }
 }
 
+// A maths channel that is the speed ("C") has the speed's statistics: the start sample counts
+// once in its maximum, minimum and averages, as it does in the speed column's. A timed test at
+// a steady 50 km/h averages 50 from its start line on; a stop from 100 started on the sample at
+// 95 has 95 for its top speed.
+TEST(RunStatistics, TheStartSampleCountsInAMathsChannelAsInTheSpeed)
+{
+    enum Stat { Max, Min, AvgFromStart, AvgBetween };
+    const struct {
+        const char *Name;
+        bool Timed, HideStartLine;
+        Stat Statistic;
+        const char *EndValue;
+    } cases[] = {
+        {"steady 50, average from start", true, false, AvgFromStart, "50.00"},
+        {"steady 50, minimum", true, false, Min, "50.00"},
+        {"stop from 100, maximum", false, false, Max, "95.00"},
+        {"stop from 100, average from start", false, false, AvgFromStart, nullptr},
+        {"stop from 100, start line hidden, average between", false, true, AvgBetween, nullptr},
+    };
+    constexpr int kSpeed = 1, kMaths = 2;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.Engine.Env.Maths[0] = {QStringLiteral("C"), false, false, 0};
+        rig.SetColumns({ColLabel, ColSpeed, 17});
+        for (int column : {kSpeed, kMaths}) {
+            TColumnData &col = rig.Engine.Table.Columns[static_cast<size_t>(column)];
+            col.Max = k.Statistic == Max;
+            col.Min = k.Statistic == Min;
+            col.AvgFromStart = k.Statistic == AvgFromStart;
+            col.AvgBetween = k.Statistic == AvgBetween;
+        }
+        TTestConditions &c = rig.Conditions;
+        if (k.Timed) {
+            TimedTests(c, 2);
+            c.ContinuousTesting = false;
+        } else {
+            SpeedToSpeed(c, 100, 0);
+        }
+        c.HideStartLine = k.HideStartLine;
+        rig.ScanSpeeds(k.Timed ? std::vector<double>(40, 50.0) : Ramp(100, 0, 5, 10, 10), 10);
+
+        const std::string all = rig.Rows().join('\n').toStdString();
+        const auto starts = RowsWith(rig, T(k.Timed ? "IDS_START" : "IDS_SPEED_START"));
+        const auto ends = RowsWith(rig, T(k.Timed ? "IDS_TIME_END" : "IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << all;
+        ASSERT_EQ(starts.size(), k.HideStartLine ? 0u : 1u) << all;
+        for (int row : {starts.empty() ? -1 : starts[0], ends[0]}) {
+            if (row >= 0)
+                EXPECT_EQ(rig.Cell(row, kMaths).toStdString(), rig.Cell(row, kSpeed).toStdString())
+                    << "row " << row << '\n'
+                    << all;
+        }
+        if (k.EndValue)
+            EXPECT_EQ(rig.Cell(ends[0], kMaths).toStdString(), k.EndValue) << all;
+    }
+}
+
 // One 3 s test with a time line every second, the lines computed but hidden; maths channel 1
 // is the speed ("C").
 namespace
