@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -52,6 +53,9 @@ public:
     // screen pace): found in the main run as above, and told to what scores sample by sample,
     // without a redraw. Each replayed sample comes once, by one call or the other, in order.
     virtual void PassReplayedSample(int sample) { (void)sample; }
+    // The working copy's sample the main run starts at while the main run is a report section
+    // of it; nullopt while the main run is the working copy itself.
+    virtual std::optional<int> MainRunSectionStart() const { return std::nullopt; }
 };
 
 // The graph's data grid window.

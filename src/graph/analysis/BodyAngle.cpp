@@ -121,7 +121,7 @@ std::vector<double> TBodyAngle::Smooth(const std::vector<double> &x, double wind
     return out;
 }
 
-TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
+TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<int> mainRunStart)
 {
     TBodyAngleResult result;
     TFileData &fd = FModel.FileData;
@@ -268,15 +268,26 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
         }
     }
 
-    // Only now does the run change.
+    // Only now does the run change. A main run that is a section of the working copy takes
+    // the section's samples, not the working copy's first ones.
+    size_t mainFrom = 0, mainCount = n;
+    if (mainRunStart) {
+        mainFrom = std::min(static_cast<size_t>(std::max(*mainRunStart, 0)), n);
+        mainCount = std::min(static_cast<size_t>(std::max(fd.GetSampleCount(1), 0)), n - mainFrom);
+    }
+    auto mainPart = [&](const std::vector<double> &values) {
+        const auto first = values.begin() + static_cast<std::ptrdiff_t>(mainFrom);
+        return std::vector<double>(first, first + static_cast<std::ptrdiff_t>(mainCount));
+    };
     auto addChannel = [&](const char *name, const std::vector<double> &values) {
         const uint8_t number = static_cast<uint8_t>(fd.ExtraChannelCount + 1);
         fd.SetExtraChannelCount(number);
         TCANChannelData *c = FModel.CANChannel(FirstCANChannelId + number - 1);
         c->SetName(QLatin1String(name));
         c->SetUnits(QString(QChar(0x00B0)));
-        for (int slot : {0, 1})
-            c->Values[static_cast<size_t>(slot)].assign(values.begin(), values.end());
+        c->Values[0].assign(values.begin(), values.end());
+        const std::vector<double> main = mainPart(values);
+        c->Values[1].assign(main.begin(), main.end());
     };
     if (anglesRan && x) {
         addChannel("PitchAngle", pitch);
@@ -287,8 +298,8 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress)
         result.Roll = true;
     }
     if (!slip.empty()) {
-        for (int slot : {0, 1})
-            FModel.StandardChannel.SlipAngle.Values[static_cast<size_t>(slot)] = slip;
+        FModel.StandardChannel.SlipAngle.Values[1] = mainPart(slip);
+        FModel.StandardChannel.SlipAngle.Values[0] = std::move(slip);
         result.Slip = true;
     }
     if (!notes.isEmpty())

@@ -7,6 +7,7 @@
 // The main window's "Create Channels" command and the loader (when the option asks for it) run
 // CreateChannels. Everything is computed on arrays of its own and written only at the end, so
 // a cancel leaves the run as it was. What cannot be made is told through Notifier().
+#include <optional>
 #include <vector>
 
 class TGlobalVariables;
@@ -24,7 +25,10 @@ class TBodyAngle
 public:
     explicit TBodyAngle(TGlobalVariables &model) : FModel(model) {}
 
-    TBodyAngleResult CreateChannels(TProgress &progress);
+    // `mainRunStart` is the working copy's sample the main run starts at when the main run is
+    // a section of it; the main run then gets its own samples of the new channels from there.
+    TBodyAngleResult CreateChannels(TProgress &progress,
+                                    std::optional<int> mainRunStart = std::nullopt);
 
     // The tilt (degrees) that makes an accelerometer read `inertial` when the GPS gives the
     // acceleration `gps` (both in g); ±90 where no tilt explains the pair, negative when

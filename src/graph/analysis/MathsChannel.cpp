@@ -694,15 +694,27 @@ QString TMathsChannelGenerator::FirstSampleText() const
     return text;
 }
 
-void TMathsChannelGenerator::Finish(const QString &name, const QString &units)
+void TMathsChannelGenerator::Finish(const QString &name, const QString &units,
+                                    std::optional<int> mainRunStart)
 {
     TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
     if (!channel)
         return;
     channel->SetName(MangleChannelName(name));
     channel->SetUnits(units);
-    // The main run shares the working copy's samples until either changes.
-    channel->Values[1] = channel->Values[0];
+    if (!mainRunStart) {
+        // The main run shares the working copy's samples until either changes.
+        channel->Values[1] = channel->Values[0];
+    } else {
+        // Sample 0 of a section is the working copy's sample at its start, and the section
+        // holds no more samples than its own count.
+        const std::vector<float> &all = std::as_const(channel->Values[0]).Vector();
+        const size_t from = std::min(size_t(std::max(*mainRunStart, 0)), all.size());
+        const size_t count =
+            std::min(size_t(std::max(FModel.FileData.GetSampleCount(1), 0)), all.size() - from);
+        channel->Values[1].assign(all.begin() + std::ptrdiff_t(from),
+                                  all.begin() + std::ptrdiff_t(from + count));
+    }
     FBegun = false;
 }
 

@@ -121,8 +121,11 @@ public:
     QString FirstSampleText() const;
     // Computes up to `samples` more; true once every sample is done.
     bool Step(int samples);
-    // Names the finished channel (mangled, cut to what the file holds).
-    void Finish(const QString &name, const QString &units);
+    // Names the finished channel (mangled, cut to what the file holds) and gives it to the main
+    // run: the working copy's samples from `mainRunStart` when the main run is a section of it
+    // that starts there, all of them (shared) when the main run is the working copy.
+    void Finish(const QString &name, const QString &units,
+                std::optional<int> mainRunStart = std::nullopt);
     // Takes the channel out again: the file is as it was before Begin.
     void Remove();
 

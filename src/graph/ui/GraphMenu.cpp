@@ -230,7 +230,7 @@ void TGraphMenu::BuildMenus()
             [this] { ShowWindow(1); });
     connect(NewItem(this, view, "CircuitWindow", "IDS_CIRCUITWINDOW"), &QAction::triggered, this,
             [this] { ShowWindow(2); });
-    AddGenerateChannelItem(*Navigator_Menu, FShell);
+    AddGenerateChannelItem(*Navigator_Menu, FShell, FServices.Graph);
     AddChannelSetupItem(*Navigator_Menu, *this);
     Navigator_Menu->addSeparator();
     connect(NewItem(this, Navigator_Menu, "Close_Item", "IDS_CLOSEGRAPH"), &QAction::triggered,
@@ -721,6 +721,11 @@ void TGraphMenu::PassReplayedSample(int sample)
         return;
     if (const std::optional<int> own = FGraph->MainRunSampleOf(sample))
         FExtension->SamplePassedByCursor(*own);
+}
+
+std::optional<int> TGraphMenu::MainRunSectionStart() const
+{
+    return FGraph ? FGraph->MainRunSectionStart : std::nullopt;
 }
 
 int TGraphMenu::AskOpenAs()

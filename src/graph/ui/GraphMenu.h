@@ -93,6 +93,7 @@ public:
     // run; sample 0 also restarts the drift scoring's lateral filter.
     void MoveCursorToSample(int sample) override;
     void PassReplayedSample(int sample) override;
+    std::optional<int> MainRunSectionStart() const override;
     void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
     TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;

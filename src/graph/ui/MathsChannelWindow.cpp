@@ -159,8 +159,9 @@ void TMathsChannelWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner)
-    : QDialog(owner), FShell(shell), FForReport(forReport)
+TMathsChannelWindow::TMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner,
+                                         const TGraphSeams *graph)
+    : QDialog(owner), FShell(shell), FGraph(graph), FForReport(forReport)
 {
     setObjectName(QStringLiteral("MathsChannel"));
     setWindowTitle(MathsText("IDS_CAPTION"));
@@ -561,7 +562,9 @@ bool TMathsChannelWindow::GenerateChannel()
         generator.Remove();
         return done();
     }
-    generator.Finish(*name, *units);
+    // Asked only now: the main run may have changed while the channel was being generated.
+    const TGraphMenuService *graph = FGraph ? FGraph->Menu : nullptr;
+    generator.Finish(*name, *units, graph ? graph->MainRunSectionStart() : std::nullopt);
     made = true;
     auto *item = new QListWidgetItem(ExtraChannelVariable(generator.Channel()) +
                                          QStringLiteral(" - ") + channel->Name +
@@ -638,7 +641,7 @@ void TMathsChannelWindow::Closing()
     FCancelled = true;
 }
 
-void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner)
+void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner, const TGraphSeams *graph)
 {
     if (TMathsChannelWindow *open = TMathsChannelWindow::Instance()) {
         open->raise();
@@ -652,18 +655,20 @@ void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner)
         Notifier().ShowInfo(MathsText("IDS_NOFILE"));
         return;
     }
-    auto *window = new TMathsChannelWindow(shell, forReport, owner ? owner : shell.MainWidget());
+    auto *window =
+        new TMathsChannelWindow(shell, forReport, owner ? owner : shell.MainWidget(), graph);
     window->show();
 }
 
 void InstallMathsChannelWindow(TServices &services, TShell &shell)
 {
-    services.Graph.ShowMathsChannel = [&shell](QWidget *owner, bool forReport) {
-        ShowMathsChannelWindow(shell, forReport, owner);
+    TGraphSeams *graph = &services.Graph;
+    services.Graph.ShowMathsChannel = [&shell, graph](QWidget *owner, bool forReport) {
+        ShowMathsChannelWindow(shell, forReport, owner, graph);
     };
 }
 
-void AddGenerateChannelItem(QMenu &menu, TShell &shell)
+void AddGenerateChannelItem(QMenu &menu, TShell &shell, const TGraphSeams &graph)
 {
     auto *item = new QAction(MathsText("IDS_GENERATENEW"), &menu);
     item->setObjectName(QStringLiteral("GenerateChannel_Item"));
@@ -672,8 +677,9 @@ void AddGenerateChannelItem(QMenu &menu, TShell &shell)
     item->setVisible(!GlobalVariables || (GlobalVariables->Constants.Edition != 1 &&
                                           GlobalVariables->Constants.Edition != 2));
     menu.addAction(item);
-    QObject::connect(item, &QAction::triggered, item,
-                     [&shell] { ShowMathsChannelWindow(shell, false, shell.MainWidget()); });
+    QObject::connect(item, &QAction::triggered, item, [&shell, &graph] {
+        ShowMathsChannelWindow(shell, false, shell.MainWidget(), &graph);
+    });
     QObject::connect(&TMessageHub::Instance(), &TMessageHub::LanguageChanged, item, [item] {
         item->setText(MathsText("IDS_GENERATENEW"));
         item->setToolTip(MathsText("IDS_CAPTION"));

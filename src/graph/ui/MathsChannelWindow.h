@@ -21,13 +21,16 @@ class QRadioButton;
 class QTabWidget;
 class TShell;
 struct TParsedFormula;
+struct TGraphSeams;
 struct TServices;
 
 class TMathsChannelWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner);
+    // `graph`, when given, tells whether the main run is a section of the working copy.
+    TMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner,
+                        const TGraphSeams *graph = nullptr);
     ~TMathsChannelWindow() override;
 
     // The open window, null while closed.
@@ -76,6 +79,7 @@ private:
     void Closing();
 
     TShell &FShell;
+    const TGraphSeams *FGraph;
     bool FForReport;
     int FCurrent = 1;
     std::array<TTab, 5> FTabs;
@@ -94,7 +98,8 @@ private:
 // Opens the window, or brings the open one forward; the graph's and the report's entry point
 // (TGraphSeams::ShowMathsChannel). Refuses with "No file loaded" when the working copy has no
 // file and the caller works on a file.
-void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner);
+void ShowMathsChannelWindow(TShell &shell, bool forReport, QWidget *owner,
+                            const TGraphSeams *graph = nullptr);
 void InstallMathsChannelWindow(TServices &services, TShell &shell);
 // The graph module's "Generate New Channel" item, added to its menu.
-void AddGenerateChannelItem(QMenu &menu, TShell &shell);
+void AddGenerateChannelItem(QMenu &menu, TShell &shell, const TGraphSeams &graph);

@@ -59,10 +59,10 @@ protected:
                 return FirstCANChannelId + e;
         return -1;
     }
-    TBodyAngleResult Create()
+    TBodyAngleResult Create(std::optional<int> mainRunStart = std::nullopt)
     {
         TNullProgress progress;
-        return TBodyAngle(*Model).CreateChannels(progress);
+        return TBodyAngle(*Model).CreateChannels(progress, mainRunStart);
     }
 
     int N = 0;
@@ -187,6 +187,33 @@ TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
     EXPECT_NEAR(Model->GetChannelValue(ChSlipAngle, 0, 89), 30 * 10.0 / 30, 1e-6);
     EXPECT_EQ(Model->GetChannelValue(ChSlipAngle, 1, 89),
               Model->GetChannelValue(ChSlipAngle, 0, 89));
+}
+
+// A report section graphed as the main run: pitch, roll and slip in the main run are the
+// working copy's samples from the section's start, as many as the section holds.
+TEST_F(BodyAngle, AMainRunThatIsASectionGetsTheSectionsAngles)
+{
+    MakeRun(120, 30, {"X_Accel", "Y_Accel", "YawRate"});
+    const int yaw = FirstCANChannelId + 2;
+    for (int i = 0; i < 120; ++i)
+        Model->SetChannelValue(ChLongAcc, 0, i, 0.002 * i);
+    for (int i = 60; i < 120; ++i)
+        Model->SetChannelValue(yaw, 0, i, 10.0);
+    constexpr int Start = 50, Count = 40;
+    Model->FileData.SetSampleCount(1, Count);
+    const TBodyAngleResult result = Create(Start);
+    ASSERT_TRUE(result.Pitch && result.Roll && result.Slip);
+    for (int id : {ExtraId("PitchAngle"), ExtraId("RollAngle"), int(ChSlipAngle)}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(Model->GetChannelSampleCount(id, 1), Count);
+        for (int k = 0; k < Count; ++k)
+            ASSERT_EQ(Model->GetChannelValue(id, 1, k), Model->GetChannelValue(id, 0, Start + k))
+                << k;
+    }
+    // Not all zeros: the samples compared differ along the run.
+    EXPECT_NE(Model->GetChannelValue(ChSlipAngle, 1, Count - 1), 0.0);
+    EXPECT_NE(Model->GetChannelValue(ExtraId("PitchAngle"), 1, 0),
+              Model->GetChannelValue(ExtraId("PitchAngle"), 1, Count - 1));
 }
 
 TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)

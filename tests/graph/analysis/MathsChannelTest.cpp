@@ -35,13 +35,14 @@ protected:
     }
     TParsedFormula Parse(const QString &text) { return ParseMathsFormula(text, Evaluator, '.'); }
     // Generates to the end; the new channel's slot-0 samples.
-    std::vector<float> Generate(const QString &text, bool accumulative = false)
+    std::vector<float> Generate(const QString &text, bool accumulative = false,
+                                std::optional<int> mainRunStart = std::nullopt)
     {
         TMathsChannelGenerator generator(*Model, Parse(text), accumulative, Evaluator);
         EXPECT_EQ(generator.Begin(), TMathsGenerationError::None);
         while (!generator.Step(3)) {
         }
-        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("sqrt km/h"));
+        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("sqrt km/h"), mainRunStart);
         return Model->CANChannel(300 + generator.Channel())->GetData(0).Vector();
     }
 
@@ -155,6 +156,30 @@ TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
         EXPECT_EQ(channel->GetData(1).Vector(), values) << "the main run gets the same samples";
         EXPECT_EQ(channel->Name, QStringLiteral("a{b}_c"));
         EXPECT_EQ(channel->Units, QStringLiteral("sqrt km/h")) << "units are kept as typed";
+    }
+}
+
+// A report section graphed as the main run holds the working copy's samples from the section's
+// start: the new channel's main-run samples must be those same samples, not the file's first.
+TEST_F(MathsChannel, AMainRunThatIsASectionGetsTheSectionsSamples)
+{
+    std::vector<double> speed(30);
+    for (size_t i = 0; i < speed.size(); ++i)
+        speed[i] = double(i);
+    LoadSpeed(speed);
+    struct TCase {
+        int Start;
+        int Count;
+    } const cases[] = {{10, 10}, {0, 10}, {25, 5}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Start);
+        Model->FileData.SetSampleCount(1, c.Count);
+        const std::vector<float> all = Generate(QStringLiteral("c*2"), false, c.Start);
+        const std::vector<float> &main =
+            Model->CANChannel(300 + Model->FileData.ExtraChannelCount)->GetData(1).Vector();
+        ASSERT_EQ(main.size(), size_t(c.Count));
+        for (int k = 0; k < c.Count; ++k)
+            EXPECT_FLOAT_EQ(main[size_t(k)], all[size_t(c.Start + k)]) << k;
     }
 }
 

@@ -51,7 +51,7 @@ void InstallAnalysisWindows(TServices &services, TShell &shell, const TAnalysisH
         dialog->raise();
     };
 
-    graph.RunBodyAngleChannels = [sh, host](QObject *, QObject *menuItem) {
+    graph.RunBodyAngleChannels = [s, sh, host](QObject *, QObject *menuItem) {
         if (!GlobalVariables)
             return;
         auto *item = qobject_cast<QAction *>(menuItem);
@@ -70,7 +70,10 @@ void InstallAnalysisWindows(TServices &services, TShell &shell, const TAnalysisH
             }
         } scope(item);
         TShellProgress progress(*sh);
-        const TBodyAngleResult result = TBodyAngle(*GlobalVariables).CreateChannels(progress);
+        const TGraphMenuService *menu = s->Graph.Menu;
+        const TBodyAngleResult result =
+            TBodyAngle(*GlobalVariables)
+                .CreateChannels(progress, menu ? menu->MainRunSectionStart() : std::nullopt);
         if ((result.Pitch || result.Roll || result.Slip) && host.ShowRunTime)
             host.ShowRunTime();
     };

@@ -62,6 +62,40 @@ TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
     EXPECT_NEAR(Graph().Run(1)->Channels[size_t(c)].Value(10), 145.0, 1e-3);
 }
 
+TEST_F(GraphUnderTest, MathsChannelOnAReportSectionGraphedAsTheMainRunFollowsTheSection)
+{
+    // The main run holds samples 101..300 of the working copy, whose speed alternates.
+    Load(WriteZigzagRun("main.kvo", 600, 40.0), 1);
+    OpenGraph();
+    Menu().OpenAs = [] { return 1; };
+    FMain->ShowGraphRun(101, 300, 1);
+    Settle();
+    ASSERT_EQ(Graph().Run(1)->SampleCount, 200);
+
+    Menu().NavigatorMenu()->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"))->trigger();
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    QStringList answers{QStringLiteral("Double"), QStringLiteral("km/h")};
+    window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
+        return answers.takeFirst();
+    };
+    window->Expression(1)->setText(QStringLiteral("c*2"));
+    FNotices.Answers = {TAnswer::Ok};
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    ASSERT_TRUE(window->GenerateChannel());
+    Settle();
+
+    const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
+    ASSERT_EQ(channel->GetSampleCount(0), 600);
+    ASSERT_EQ(channel->GetSampleCount(1), 200);
+    for (int k : {0, 1, 2, 199}) {
+        EXPECT_FLOAT_EQ(float(channel->GetValue(1, k)), float(channel->GetValue(0, 101 + k))) << k;
+        EXPECT_FLOAT_EQ(float(channel->GetValue(1, k)),
+                        float(GlobalVariables->StandardChannel.Speed.GetValue(1, k) * 2))
+            << k;
+    }
+}
+
 TEST_F(GraphUnderTest, MathsChannelRefusalsLeaveTheFileAlone)
 {
     Load(WriteRun("main.kvo", 100, 10.0, 36.0), 1);
