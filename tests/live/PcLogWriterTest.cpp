@@ -713,8 +713,9 @@ TEST_F(PcLogWriterTest, AnotherChannelSetStartsANewFile)
             Feed(10.15, 54);
             writer->Stop();
 
-            if (made)
+            if (made) {
                 EXPECT_TRUE(ReadPcLog(path) == *made) << "the file made first is left as it was";
+            }
             expectLoads(path, k.Made);
             if (comms.LogFilePath == path) {
                 ADD_FAILURE() << "appended to " << path.toStdString();

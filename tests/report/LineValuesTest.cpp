@@ -394,13 +394,15 @@ TEST(RunStatistics, TheStartSampleCountsInAMathsChannelAsInTheSpeed)
         ASSERT_EQ(ends.size(), 1u) << all;
         ASSERT_EQ(starts.size(), k.HideStartLine ? 0u : 1u) << all;
         for (int row : {starts.empty() ? -1 : starts[0], ends[0]}) {
-            if (row >= 0)
+            if (row >= 0) {
                 EXPECT_EQ(rig.Cell(row, kMaths).toStdString(), rig.Cell(row, kSpeed).toStdString())
                     << "row " << row << '\n'
                     << all;
+            }
         }
-        if (k.EndValue)
+        if (k.EndValue) {
             EXPECT_EQ(rig.Cell(ends[0], kMaths).toStdString(), k.EndValue) << all;
+        }
     }
 }
 
