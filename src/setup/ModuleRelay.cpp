@@ -263,6 +263,7 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
         channel.SetNameChar(i, char(CharAt(name, i - 1)));
     for (int i = 1; i <= TModuleChannel::UnitsLength; ++i)
         channel.SetUnitsChar(i, char(CharAt(units, i - 1)));
+    channel.FNamesKnown = 1;
 
     PutModuleSingle(data, 0, scale);
     PutModuleSingle(data, 4, offset);

@@ -277,6 +277,8 @@ void TModuleScan::BuildModuleTab(int slot)
             TModuleData8 data{};
             ok = FRelay.SendModuleMessage(slot, j + 1, kind, 0, data, 2);
         }
+        if (ok)
+            module.FChannels[size_t(j)].FNamesKnown = 1;
     }
     BuildGrid(slot);
     if (!ok || Aborted())
@@ -397,10 +399,12 @@ void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArra
 
 // A module that is not on the bus has no channel settings of its own: its channels were made
 // from their slots, whose units and channel numbers only the slots hold, so they go back as
-// they were read.
+// they were read. So does the channel of a module on the bus that stopped answering before
+// its name was read: its blanks would wipe the logger's name and units.
 QByteArray TModuleScan::SlotRecordOf(const THalvernModule &module, size_t row, int logSlot) const
 {
-    if (!module.FPresent && logSlot >= 0 && !FSlotRecords[size_t(logSlot)].isEmpty())
+    const bool ownRecord = module.FPresent && module.FChannels[row].FNamesKnown;
+    if (!ownRecord && logSlot >= 0 && !FSlotRecords[size_t(logSlot)].isEmpty())
         return FSlotRecords[size_t(logSlot)];
     return ModuleTable::LogSlotRecord(module.FChannels[row], module.FSerial, uint8_t(row));
 }

@@ -182,6 +182,9 @@ public:
     std::array<int16_t, 5> FParams{};
     int32_t FParamLong = 0;
     uint16_t FFlags = 0; // bit 7: the channel is logged
+    // 1 once name and units came from the module (read back, or written and echoed): until
+    // then they are blanks, not the channel's.
+    uint8_t FNamesKnown = 0;
 
     // Index 1..10 / 1..9; another index reads 0 and writes nothing.
     char GetNameChar(int index) const;

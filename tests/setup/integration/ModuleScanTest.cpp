@@ -335,3 +335,57 @@ TEST_F(ModuleScanOverSim, ARenamedLoggedChannelReachesItsSlot)
         EXPECT_EQ(Live.AvailableCAN[1].Units, QStringLiteral("rpm"));
     }
 }
+
+TEST_F(ModuleScanOverSim, AChannelTheModuleNeverAnsweredForKeepsItsSlot)
+{
+    // Module 301 is in the bus table but does not answer its channel reads: its channels stay
+    // blank while the logger's slot 0 still ticks channel 1. Whether or not the ticks changed,
+    // the slot keeps the name and units only it holds, until the module, answering again,
+    // takes a name the user gives it.
+    const struct {
+        const char *Name;
+        uint8_t Changed;
+        bool Renamed;
+        QByteArray Slot; // name and units
+    } cases[] = {
+        {"nothing changed", 0, false, QByteArray("FQ 1\0\0\0\0\0\0V\0\0\0\0\0\0\0\0", 19)},
+        {"ticks changed", 1, false, QByteArray("FQ 1\0\0\0\0\0\0V\0\0\0\0\0\0\0\0", 19)},
+        {"renamed once it answers", 0, true, QByteArray("Wheel RR\0\0rpm\0\0\0\0\0\0", 19)},
+        {"renamed, ticks changed", 1, true, QByteArray("Wheel RR\0\0rpm\0\0\0\0\0\0", 19)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.Setup().Modules.clear();
+        Scan().Grids = {};
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+            *Setup->Info.Module(slot) = THalvernModule{};
+        TSimModule deaf = TSimModule::Make(17, 301);
+        deaf.Answers = false;
+        AddModule(deaf);
+        Sim.SetMemory(1536, QByteArray(832, '\0'));
+        SetLogSlot(0, "FQ 1", 301, 0);
+        Setup->Info.FCANLogChannels = 0b1;
+        Setup->Info.FCANSerialChannels = 0;
+        ASSERT_TRUE(Scan().ScanCANBus(true));
+        Scan().ReadCANLogChannels();
+        ASSERT_EQ(Module(1).FPresent, 1);
+        ASSERT_TRUE(Scan().Grids[0][0].Log);
+        if (c.Renamed) {
+            Sim.Setup().ModuleBySerial(301)->Answers = true;
+            Setup->Info.FSelectedChannel.SetModuleSlot(1);
+            Setup->Info.FSelectedChannel.SetChannelIndex(0);
+            ASSERT_TRUE(Setup->Relay().WriteModuleChannel(QStringLiteral("Wheel RR"),
+                                                          QStringLiteral("rpm"), 1.0f, 0.0f));
+        }
+        const QByteArray before = Sim.Memory(1536, 26);
+        Setup->Info.FChannelsChanged = c.Changed;
+        Sim.ClearWriteTrace();
+        ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+        EXPECT_EQ(Sim.Memory(1536, 19).toHex(' ').toStdString(), c.Slot.toHex(' ').toStdString());
+        EXPECT_EQ(Sim.Memory(1555, 7), before.mid(19)) << "module 301, channel 1";
+        EXPECT_EQ(Setup->Info.FCANLogChannels, 0b1u);
+        if (!c.Changed && !c.Renamed) {
+            EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+        }
+    }
+}
