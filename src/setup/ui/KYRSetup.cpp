@@ -321,8 +321,10 @@ void TKYRSetup::ModeChanged()
         FFrame->ScaleEdit()->setText(QStringLiteral("1"));
         FFrame->OffsetEdit()->setText(QStringLiteral("0"));
     } else if (flow) {
-        FFrame->UnitsEdit()->setText(QLatin1String(kFuelFlowUnits[0]));
-        FFrame->ScaleEdit()->setText(QStringLiteral("3600"));
+        // Flow starts in litres per hour; the list goes there too, or it would show other
+        // units than the ones written.
+        FFuelUnits->setCurrentIndex(0);
+        FuelUnitsChanged();
         FFrame->OffsetEdit()->setText(QStringLiteral("0"));
     } else if (fuel) {
         FFrame->ScaleEdit()->setText(QStringLiteral("1"));

@@ -210,6 +210,12 @@ void THalvernChannelFrame::Changed()
     RefreshApply();
 }
 
+void THalvernChannelFrame::ForgetChanges()
+{
+    FChanged = false;
+    RefreshApply();
+}
+
 void THalvernChannelFrame::RefreshApply()
 {
     const bool scale = MarkNumber(FScale);

@@ -39,6 +39,8 @@ public:
     void Changed();
     void RefreshApply();
     bool HasChanges() const { return FChanged; }
+    // The fields as they stand are the stored channel: Apply disabled, Close asks nothing.
+    void ForgetChanges();
 
     void StartTimer();
     void StopTimer();

@@ -86,8 +86,9 @@ void TModuleSetupDialog::showEvent(QShowEvent *event)
 {
     FFrame->ShowSelectedModuleChannel();
     LoadExtras();
-    // Showing is not a change of the user's.
-    FFrame->RefreshApply();
+    // Showing is not a change of the user's, nor is what the dialog's own loading put into
+    // the frame's fields (a fuel channel's scale field shows its units' factor).
+    FFrame->ForgetChanges();
     FFrame->StartTimer();
     QDialog::showEvent(event);
 }

@@ -541,6 +541,21 @@ protected:
         Sim.Setup().Modules = {TSimModule::Make(32, 6001)};
         MakeSetup();
     }
+    // A channel of module 6001 as a fuel mode left it in the module: the scale is the units'
+    // factor over 1000 x pulses per cc.
+    void StoreFuelChannel(int channel, const QByteArray &units, float scale, uint16_t param3)
+    {
+        TSimModule &module = SimModule(6001);
+        module.SetChannelName(channel + 1, "Fuel", units);
+        TSimBlock &scaleOffset = module.Blocks[{channel + 1, 1}];
+        scaleOffset.fill(0);
+        std::memcpy(scaleOffset.data(), &scale, sizeof scale);
+        TSimBlock &params = module.Blocks[{channel + 1, 2}];
+        params[4] = uint8_t(param3 & 0xFF);
+        params[5] = uint8_t(param3 >> 8);
+        params[6] = 0x01;
+        params[7] = 0x06; // the fuel mode
+    }
 };
 } // namespace
 
@@ -608,6 +623,88 @@ TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
                   QStringLiteral("1000"));
         dialog.hide();
     });
+}
+
+// A stored fuel channel shows its units' factor in the scale field, not the stored scale:
+// that is the loading, not a change of the user's, so Close asks nothing and nothing is
+// written back.
+TEST_F(KYRDialogTest, OpeningAStoredFuelChannelChangesNothing)
+{
+    const struct {
+        const char *Name;
+        int Channel;
+        QByteArray Units;
+        float Scale;
+        uint16_t Param3;
+        const char *ScaleField;
+    } cases[] = {
+        {"fuel flow", 2, "Gal(UK)/h", float(791.88767496 / 10000.0), 1000 | (2 << 12),
+         "791.88767496"},
+        {"fuel used", 1, "Gal(US)", float(0.2641720524 / 7000.0), 0, "0.2641720524"},
+    };
+    for (const auto &c : cases)
+        StoreFuelChannel(c.Channel, c.Units, c.Scale, c.Param3);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    SimModule(6001).Writes.clear(); // the scan's own guard
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool closed = false;
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+            ASSERT_NE(kyr, nullptr);
+            dialog.show();
+            kyr->Frame()->StopTimer();
+            EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QLatin1String(c.ScaleField));
+            EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+            kyr->Frame()->RequestClose();
+            kyr->Frame()->Tick();
+            closed = !dialog.isVisible();
+            dialog.hide();
+        });
+        EXPECT_TRUE(closed) << "closed without a question";
+        const TModuleChannel &channel = Setup->Info.Module(slot)->FChannels[size_t(c.Channel)];
+        EXPECT_EQ(std::bit_cast<uint32_t>(channel.GetScale()), std::bit_cast<uint32_t>(c.Scale));
+        EXPECT_EQ(channel.Units(), QString::fromLatin1(c.Units));
+    }
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Question).isEmpty());
+    EXPECT_TRUE(SimModule(6001).Writes.isEmpty());
+}
+
+// Fuel flow chosen again starts in litres per hour: the unit list must show the units and
+// the factor that Apply writes, whatever it showed before.
+TEST_F(KYRDialogTest, FuelFlowChosenAgainShowsTheUnitsItWrites)
+{
+    StoreFuelChannel(2, "Gal(UK)/h", float(791.88767496 / 10000.0), 0);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        kyr->Frame()->StopTimer();
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"));
+        ASSERT_EQ(units->currentText(), QStringLiteral("Gal(UK)/h"));
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        for (int index : {0, 5}) {
+            mode->setCurrentIndex(index);
+            mode->activated(index);
+        }
+        EXPECT_EQ(units->currentText(), QStringLiteral("Litres/hr"));
+        EXPECT_EQ(kyr->Frame()->UnitsEdit()->text(), QStringLiteral("Litres/hr"));
+        EXPECT_EQ(kyr->Frame()->ScaleEdit()->text(), QStringLiteral("3600"));
+        kyr->Frame()->ApplyButton()->click();
+        kyr->Frame()->Tick();
+        dialog.hide();
+    });
+    const THalvernModule *module = Setup->Info.Module(slot);
+    EXPECT_EQ(module->FChannels[2].Units(), QStringLiteral("Litres/hr"));
+    EXPECT_FLOAT_EQ(module->FChannels[2].GetScale(), float(3600.0 / 10000.0));
+    EXPECT_EQ(module->FChannels[4].Units(), QStringLiteral("li/100km"));
 }
 
 // The six-channel module's last two channels are the flow rates the fuel channel fills: they
