@@ -160,6 +160,7 @@ void TStreamReceiver::PortStateChanged()
     FMainDecoded = false;
     FSampleBroken = false;
     FLastValidMs = -1;
+    ForgetSteadyRate(); // another logger may be on the new connection
 }
 
 void TStreamReceiver::Stop()
@@ -169,10 +170,18 @@ void TStreamReceiver::Stop()
     FMainDecoded = false;
     FSampleBroken = false;
     FComms.BytesWaiting = 0;
+    ForgetSteadyRate();
     if (FInside)
         FStopped = true; // the running loop owns the framer's bytes; it drops them and ends
     else
         FFramer.Clear();
+}
+
+void TStreamReceiver::ForgetSteadyRate()
+{
+    FModel.DAXOType.SteadyLogRate = 0.0;
+    FEqualSteps = 0;
+    FSteadyStep = 0;
 }
 
 void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
@@ -385,6 +394,18 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
         stepsPerSecond = 20;
     } else {
         type.SetLogRate(0);
+    }
+    // The logger runs at a fixed rate, which one step does not tell: a lost packet, a repeated
+    // time or midnight would give one the logger is not running at. Five equal steps in a row
+    // settle it within 50 ms at 100 Hz and a quarter of a second at 20 Hz.
+    if (step > 0 && step <= 100) {
+        FEqualSteps = step == FSteadyStep ? std::min(FEqualSteps + 1, kSteadySteps) : 1;
+        FSteadyStep = step;
+        if (FEqualSteps == kSteadySteps)
+            type.SteadyLogRate = 100.0 / step;
+    } else {
+        FEqualSteps = 0;
+        FSteadyStep = 0;
     }
     c.PreviousRawTime = rawTime;
     c.Time = rawTime / 100.0;

@@ -109,6 +109,7 @@ private:
     void ReadLoggerChannels();
     void SilenceTimeout();
     void KeepRawPacket(const TStreamPacket &packet);
+    void ForgetSteadyRate();
 
     // Bytes waiting: the framer's plus, once attached, what the port holds unread.
     int32_t Backlog() const;
@@ -132,4 +133,9 @@ private:
     bool FSampleBroken = false;
     // Speed in km/h of the packet being decoded, 0 below the moving threshold.
     double FMovingKmh = 0;
+    // The logger's steady rate (TDAXOType::SteadyLogRate): the last time step in hundredths
+    // and how many times in a row it came, up to the count that settles the rate.
+    static constexpr int kSteadySteps = 5;
+    int32_t FSteadyStep = 0;
+    int FEqualSteps = 0;
 };

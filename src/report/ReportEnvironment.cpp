@@ -9,7 +9,10 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
 {
     TReportEnvironment env;
     env.Units = &model.UnitsOfMeasurement;
-    env.LoggerLogRate = model.DAXOType.LogRate;
+    // The rate the stream settled on, not the last packet's step; until it has settled, the
+    // step is all there is.
+    const TDAXOType &type = model.DAXOType;
+    env.LoggerLogRate = type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
     env.LoggerFamily = model.DAXOType.LoggerFamily;
     env.UnitType = model.DAXOType.UnitType;
     env.TimingConstant = model.DAXOType.TimingConstant;

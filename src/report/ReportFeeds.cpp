@@ -130,6 +130,7 @@ void TReportFeed::Reset()
     FFilePosition = 0;
     FDeviation = 0.0;
     FPrevTrigger = false;
+    FLiveRate = 0.0;
     FReplaySource = nullptr;
     FCacheSource = nullptr;
     FCacheIndex = -1;
@@ -402,7 +403,13 @@ void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
     ring.At(rrDeviation, p) = sample.Deviation;
     for (int k = 0; k < 4; ++k)
         ring.At(rrAnalog1 + k, p) = sample.Analog[static_cast<size_t>(k)];
-    FEngine.ReportLogRate = loggerRate > 0.0 ? loggerRate : 20.0;
+    // The run's clock counts samples at one rate from its first sample to its reset: the window
+    // takes the logger's rate again at every start, and a resumed run that counted on at another
+    // would move every time measured across the pause.
+    const double rate = loggerRate > 0.0 ? loggerRate : 20.0;
+    if (FRunning && FLiveRate == 0.0)
+        FLiveRate = rate;
+    FEngine.ReportLogRate = FLiveRate > 0.0 ? FLiveRate : rate;
     const int lag = FEngine.ReportLogRate > 20.0 ? 10 : 2;
     const int warmUp = FEngine.ReportLogRate > 20.0 ? 50 : 10;
     if (FEngine.RepeatStopRuleHolds() || FEngine.Table.GridFull) {

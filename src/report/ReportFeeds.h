@@ -129,7 +129,8 @@ public:
     // One replay step (the timer calls it; tests may call it directly).
     void ReplayTick();
 
-    // One live sample of the connected logger; `loggerRate` its log rate (0 taken as 20).
+    // One live sample of the connected logger; `loggerRate` its log rate (0 taken as 20). The
+    // rate given with the run's first sample holds until the run is reset.
     void LiveSample(const TReportSample &sample, double loggerRate);
     // The stream's latest values as a sample in `units` (null: km/h and metres), the units the
     // engine is given: the stream keeps its vertical velocity in m/s.
@@ -151,6 +152,7 @@ private:
     bool FRingWarmUp = true;
     double FDeviation = 0.0;   // deviation of the last fed file sample
     bool FPrevTrigger = false; // trigger of the last fed file sample
+    double FLiveRate = 0.0;    // the live run's rate; 0 until its first sample
     const TReportSampleSource *FReplaySource = nullptr;
     const TReportSampleSource *FCacheSource = nullptr;
     int FCacheIndex = -1;

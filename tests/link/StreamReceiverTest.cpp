@@ -10,6 +10,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeLoggerSetup.h"
@@ -291,6 +292,54 @@ TEST_F(StreamReceiverTest, LogRateFollowsTheTimeStep)
     EXPECT_GT(counted, 0.0);
     EXPECT_EQ(comms.Distance, counted);
     EXPECT_EQ(comms.PreviousSpeedKnots, 0.0);
+}
+
+// The rate the logger runs at, beside the one packet's step above: set by five equal steps in a
+// row, and kept through a lost packet, midnight, a repeated time or a gap. A new connection or
+// leaving the live stream forgets it.
+TEST_F(StreamReceiverTest, SteadyLogRateFollowsOnlyRegularSteps)
+{
+    struct Packet {
+        uint32_t hundredths;
+        double rate;
+        double steady;
+        const char *what;
+    };
+    const Packet packets[] = {
+        {8639990, 0, 0, "first packet"},
+        {8639991, 100, 0, "100 Hz, first step"},
+        {8639992, 100, 0, "second equal step"},
+        {8639993, 100, 0, "third"},
+        {8639994, 100, 0, "fourth"},
+        {8639995, 100, 100, "the fifth equal step settles it"},
+        {8639997, 50, 100, "a packet lost"},
+        {8639998, 100, 100, "back in step"},
+        {0, 0, 100, "midnight"},
+        {0, 20, 100, "the same time again"},
+        {2, 50, 100, "50 Hz, first step"},
+        {4, 50, 100, "second"},
+        {6, 50, 100, "third"},
+        {8, 50, 100, "fourth"},
+        {10, 50, 50, "the logger now runs at 50 Hz"},
+        {160, 0, 50, "a gap of 1.5 s"},
+    };
+    for (const Packet &p : packets) {
+        SCOPED_TRACE(p.what);
+        Feed(Basic(p.hundredths));
+        EXPECT_EQ(GlobalVariables->DAXOType.LogRate, p.rate);
+        EXPECT_EQ(GlobalVariables->DAXOType.SteadyLogRate, p.steady);
+    }
+    const std::pair<const char *, std::function<void()>> forgets[] = {
+        {"port state changed", [this] { receiver.PortStateChanged(); }},
+        {"stopped", [this] { receiver.Stop(); }},
+    };
+    for (const auto &[name, forget] : forgets) {
+        for (uint32_t t = 100; t <= 110; t += 2)
+            Feed(Basic(t));
+        ASSERT_EQ(GlobalVariables->DAXOType.SteadyLogRate, 50) << name;
+        forget();
+        EXPECT_EQ(GlobalVariables->DAXOType.SteadyLogRate, 0) << name;
+    }
 }
 
 TEST_F(StreamReceiverTest, DistanceHoldsAcrossAStreamGapUntilItIsReset)

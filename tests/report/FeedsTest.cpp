@@ -80,6 +80,50 @@ TEST(Feeds, FileReplayAndLiveGiveIdenticalRows)
     EXPECT_EQ(live.Rows(), rows);
 }
 
+// A live run paused mid-test and resumed counts its clock at the rate it started with, even when
+// the logger's rate the window hands over has changed meanwhile (the report takes it again at
+// every start). The rows match those of the same pause with the rate held.
+TEST(Feeds, ALiveRunKeepsTheRateItStartedWithAcrossAPause)
+{
+    const auto samples = TwoAccelerations();
+    constexpr size_t PauseAt = 400; // 30 km/h into the first acceleration
+    constexpr size_t ResumeAt = 420;
+    auto pausedRun = [&](TReportRig &rig, double startRate, double resumeRate) {
+        AccelerationTest(rig);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (i == PauseAt)
+                rig.Feed.Pause();
+            if (i == ResumeAt)
+                rig.Feed.Start();
+            rig.Feed.LiveSample(samples[i], i < PauseAt ? startRate : resumeRate);
+        }
+    };
+    struct Case {
+        const char *name;
+        double startRate;
+        double resumeRate;
+        double heldRate; // the rate the rows must show
+    };
+    const Case cases[] = {
+        {"resumed after a lost packet", 100, 50, 100},
+        {"resumed on the midnight packet", 100, 0, 100},
+        {"started before any rate was known", 0, 100, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportRig held;
+        pausedRun(held, c.heldRate, c.heldRate);
+        const QStringList rows = held.Rows();
+        ASSERT_EQ(held.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 2)
+            << rows.join('\n').toStdString();
+        TReportRig changed;
+        pausedRun(changed, c.startRate, c.resumeRate);
+        EXPECT_EQ(changed.Rows().join('\n').toStdString(), rows.join('\n').toStdString());
+    }
+}
+
 TEST(Feeds, EachScanWritesAndClassifiesItsLabelsInTheLanguageOfTheMoment)
 {
     // Rows are told apart by their labels in the current language; a label text kept from the
@@ -161,7 +205,7 @@ TEST(Feeds, LiveWarmUpProcessesFromTheTwelfthPositionAtTenHertz)
     for (int i = 0; i < 13; ++i)
         rig.Feed.LiveSample(samples[static_cast<size_t>(i)], 10);
     EXPECT_FALSE(rig.Engine.Data.TestInProgress) << "positions 0 to 12 are only written";
-    rig.Feed.LiveSample(samples[13], 0); // a rate of 0 counts as 20 Hz: lag 2
+    rig.Feed.LiveSample(samples[13], 0); // the run keeps the 10 Hz it started with: lag 2
     EXPECT_TRUE(rig.Engine.Data.TestInProgress);
     EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).StartTime, SecondsToHhmmss(samples[11].Time));
 }

@@ -20,6 +20,10 @@ public:
     uint8_t GPSEngine = 0;
     QString GPSFirmware;
     double LogRate = 20.0;
+    // LogRate follows each packet's time step, so a lost packet, a repeated time or midnight
+    // gives a rate the logger is not running at. This one changes only when several equal
+    // steps in a row show another rate; 0 until they have, and again once the stream is left.
+    double SteadyLogRate = 0.0;
     int32_t FirmwareRevision = -1;
     uint8_t HardwareRevision = 0;
     QString SerialNumber;
