@@ -57,14 +57,14 @@ QString TPresetTests::BuiltInFile(int n)
     return QString::fromLatin1(DefaultOf(n).BuiltIn);
 }
 
-void TPresetTests::Load()
+void TPresetTests::Load(bool forgetMissing)
 {
     for (int n = 1; n <= Count; ++n) {
         TPresetTest &p = Preset(n);
         const QString section = Section(n);
         p = TPresetTest{};
         p.FileName = SettingsStore::Read(section, u"Filename").Text;
-        if (!p.FileName.isEmpty() && !QFileInfo::exists(p.FileName)) {
+        if (forgetMissing && !p.FileName.isEmpty() && !QFileInfo::exists(p.FileName)) {
             SettingsStore::DeleteSection(section);
             p.FileName.clear();
         }

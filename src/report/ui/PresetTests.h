@@ -24,8 +24,10 @@ public:
     static int DefaultIcon(int n);
     static QString BuiltInFile(int n);
 
-    // Reads the bindings; a binding whose file is gone is forgotten (its settings deleted).
-    void Load();
+    // Reads the bindings. With `forgetMissing` (the window being made) a binding whose file is
+    // gone is forgotten, its settings deleted; a later read keeps it, so that a click can tell
+    // the user the file went missing rather than run another test in its place.
+    void Load(bool forgetMissing);
     TPresetTest &Preset(int n) { return FPresets[static_cast<size_t>(n - 1)]; }
     void SetIcon(int n, int icon);
     // Binds the test file; the caption becomes its name without folder and extension.

@@ -261,7 +261,7 @@ void TRepGen::BuildMenus()
     add(FNavigator, "PickTest2_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F4, 0); });
     add(FNavigator, "BatchTest_Item", [this] { FState.Shell.PostFunctionKey(Qt::Key_F6, 0); });
     add(FNavigator, "BatchTestSetUp_Item", [this] { BatchTestSetUp_ItemClick(); });
-    FPresets.Load();
+    FPresets.Load(true);
     for (int n = 1; n <= TPresetTests::Count; ++n) {
         QAction *preset = add(FNavigator, TPresetTests::ItemName(n), [this, n] { PresetClick(n); });
         auto *menu = new QMenu(this);
@@ -447,7 +447,7 @@ void TRepGen::PresetClick(int n)
     if (Running() || !load)
         return;
     QuerySaveModifiedTest();
-    FPresets.Load();
+    FPresets.Load(false);
     const TPresetTest &preset = FPresets.Preset(n);
     bool loaded = false;
     if (preset.FileName.isEmpty()) {

@@ -640,6 +640,39 @@ TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
     EXPECT_EQ(circuit->text(), QStringLiteral("Circuit Test"));
 }
 
+TEST_F(ReportWindowFixture, APresetWhoseFileWentAfterTheWindowOpenedSaysSoAndKeepsItsBinding)
+{
+    QStringList loads;
+    Services().Report.LoadTestFile = [&](const QString &f, bool) {
+        loads << QFileInfo(f).fileName();
+        return true;
+    };
+    const QString section = QStringLiteral("\\Report Generator\\Default Tests\\4");
+    QFile bound(Dir.filePath("wet braking.hcf"));
+    ASSERT_TRUE(bound.open(QIODevice::WriteOnly));
+    bound.close();
+    SettingsStore::Write(section, u"Filename", TSettingValue::FromText(bound.fileName()));
+    SettingsStore::Write(section, u"Caption", TSettingValue::FromText("wet braking"));
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString title = window->windowTitle();
+
+    // The file goes missing while the window is open (a network drive, a colleague's tidy-up):
+    // neither the built-in test in its place nor a forgotten binding.
+    ASSERT_TRUE(bound.remove());
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    window->PresetClick(4);
+    EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error).join('\n').toStdString(),
+              ("File not found - " + bound.fileName()).toStdString());
+    EXPECT_TRUE(loads.isEmpty()) << loads.join(", ").toStdString();
+    EXPECT_EQ(window->windowTitle().toStdString(), title.toStdString());
+    EXPECT_EQ(SettingsStore::Read(section, u"Filename").Text.toStdString(),
+              bound.fileName().toStdString());
+    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Accel_Test"))->text().toStdString(),
+              "wet braking");
+}
+
 TEST(ReportWindowEditions, TheDriftEditionKeepsALongGridAndTheMainNavigator)
 {
     for (const char *title : {"DAXO Tools", "Tarvik Tools"}) {
