@@ -6,6 +6,8 @@
 #include "report/ReportTexts.h"
 #include "report/TimeTexts.h"
 
+#include "core/model/UnitsOfMeasurement.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -278,6 +280,27 @@ bool TResultGrid::ApplyColumnSetup(int column, const TColumnSetup &setup,
     return true;
 }
 
+TResultGrid::TUnitChange TResultGrid::UnitChangeFor(const TUnitsOfMeasurement &units,
+                                                    int accelUnits, int language)
+{
+    TUnitChange change;
+    change.Distance = units.DistanceUnitName(language).left(1).toLower();
+    change.OldDistance =
+        units.DistanceUnit == DistanceMetres ? ReportText("IDS_F") : ReportText("IDS_M");
+    // Not only the unit just left: a loaded test or template carries the unit it was saved in.
+    change.Speed = units.SpeedUnitName(language);
+    for (const TSpeedUnit other : {SpeedMph, SpeedKmh, SpeedKnots})
+        if (other != units.SpeedUnit)
+            change.OldSpeeds << SpeedUnitText(other, language);
+    const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};
+    const int chosen = std::clamp(accelUnits, 0, 2);
+    change.Accel = ReportText(accel[chosen]);
+    for (int a = 0; a < 3; ++a)
+        if (a != chosen)
+            change.OldAccel << ReportText(accel[a]);
+    return change;
+}
+
 void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
                                       const std::function<int(const QString &)> &textWidth)
 {
@@ -291,8 +314,9 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
     std::vector<std::pair<QString, QString>> swaps;
     if (!change.OldDistance.isEmpty())
         swaps.emplace_back(paren(change.OldDistance), paren(change.Distance));
-    if (!change.OldSpeed.isEmpty() && change.OldSpeed != change.Speed)
-        swaps.emplace_back(paren(change.OldSpeed), paren(change.Speed));
+    for (const QString &old : change.OldSpeeds)
+        if (!old.isEmpty() && old != change.Speed)
+            swaps.emplace_back(paren(old), paren(change.Speed));
     for (const QString &old : change.OldAccel)
         swaps.emplace_back(paren(old), paren(change.Accel));
     for (int c = 0; c < ResultColumnCount; ++c) {

@@ -64,17 +64,21 @@ public:
     // (what comes before them is applied).
     bool ApplyColumnSetup(int column, const class TColumnSetup &setup, TTestConditions &conditions,
                           int labelWidth);
-    // After a change of units: the unit suffixes "(unit)" of the distance, speed and
-    // acceleration columns follow (old texts replaced where found), and those columns take the
-    // width of their new header.
+    // After a change of units or a test load: the unit suffixes "(unit)" of the distance, speed
+    // and acceleration columns follow (old texts replaced where found), and those columns take
+    // the width of their new header.
     struct TUnitChange {
-        QString Distance;     // the new distance letter, "m" or "f"
-        QString OldDistance;  // the letter the other unit had
-        QString Speed;        // the new speed unit's name
-        QString OldSpeed;     // the previous speed unit's name
-        QString Accel;        // the chosen acceleration unit
-        QStringList OldAccel; // the other two
+        QString Distance;      // the new distance letter, "m" or "f"
+        QString OldDistance;   // the letter the other unit had
+        QString Speed;         // the new speed unit's name
+        QStringList OldSpeeds; // the other two
+        QString Accel;         // the chosen acceleration unit
+        QStringList OldAccel;  // the other two
     };
+    // The change to the chosen units (`accelUnits` as the test definition holds it) in option
+    // language `language`.
+    static TUnitChange UnitChangeFor(const class TUnitsOfMeasurement &units, int accelUnits,
+                                     int language);
     void RewriteUnitSuffixes(const TUnitChange &change,
                              const std::function<int(const QString &)> &textWidth);
     // The logger's channel list changed: channel columns (types 43..199 but the analogue inputs

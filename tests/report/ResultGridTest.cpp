@@ -517,7 +517,7 @@ TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
     change.Distance = "f";
     change.OldDistance = "m";
     change.Speed = "mph";
-    change.OldSpeed = "km/h";
+    change.OldSpeeds = {"km/h", "knots"};
     change.Accel = "m/s²";
     change.OldAccel = {"g", "ft/s²"};
     grid.RewriteUnitSuffixes(change, [](const QString &text) { return 6 * int(text.size()); });
@@ -529,6 +529,37 @@ TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
     EXPECT_EQ(grid.Widths[0], 6 * 10 + 12);
     EXPECT_EQ(grid.Widths[1], 78) << "an averaged column stays wide enough for its summary";
     EXPECT_EQ(grid.Widths[3], 64) << "untouched";
+}
+
+// A loaded test or template carries whatever speed unit it was saved with, and the units may
+// have changed more than once since: the header must name the unit the values are in now.
+TEST(GridUnits, EverySpeedSuffixBecomesTheCurrentUnitWhateverTheUnitBeforeIt)
+{
+    struct TCase {
+        const char *Header;
+        TSpeedUnit Previous;
+        TSpeedUnit Current;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"Speed(knots)", SpeedKnots, SpeedMph, "Speed(mph)"},  // the unit just left
+        {"Speed(km/h)", SpeedMph, SpeedKnots, "Speed(knots)"}, // km/h -> mph -> knots
+        {"Speed (mph)", SpeedKmh, SpeedKmh, "Speed (km/h)"},   // units never changed
+        {"Speed(km/h)", SpeedMph, SpeedKmh, "Speed(km/h)"},    // already right
+        {"Dist(m)", SpeedMph, SpeedKnots, "Dist(m)"},
+    };
+    for (const TCase &k : cases) {
+        TReportRig rig;
+        TResultGrid grid(rig.Engine);
+        rig.Engine.Table.SetText(0, 0, QString::fromLatin1(k.Header));
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(k.Previous);
+        units.SetSpeedUnit(k.Current);
+        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, 0),
+                                 [](const QString &text) { return 6 * int(text.size()); });
+        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+            << k.Header << " from unit " << int(k.Previous) << " to " << int(k.Current);
+    }
 }
 
 TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)

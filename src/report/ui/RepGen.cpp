@@ -1396,23 +1396,10 @@ void TRepGen::TestSetup_ItemClick()
 
 void TRepGen::UnitsChanged()
 {
-    const TUnitsOfMeasurement &units = FState.Model.UnitsOfMeasurement;
-    const int language = Language() - 1;
-    TResultGrid::TUnitChange change;
-    change.Distance = units.DistanceUnitName(language).left(1).toLower();
-    change.OldDistance =
-        units.DistanceUnit == DistanceMetres ? RepGenText("IDS_F") : RepGenText("IDS_M");
-    change.Speed = units.SpeedUnitName(language);
-    change.OldSpeed = SpeedUnitText(units.PreviousSpeedUnit, language);
-    const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};
-    const int chosen = std::clamp<int>(FState.Conditions.AccelUnits, 0, 2);
-    change.Accel = RepGenText(accel[chosen]);
-    for (int a = 0; a < 3; ++a)
-        if (a != chosen)
-            change.OldAccel << RepGenText(accel[a]);
-    FGrid.RewriteUnitSuffixes(change, [this](const QString &text) {
-        return FView->fontMetrics().horizontalAdvance(text);
-    });
+    FGrid.RewriteUnitSuffixes(
+        TResultGrid::UnitChangeFor(FState.Model.UnitsOfMeasurement, FState.Conditions.AccelUnits,
+                                   Language() - 1),
+        [this](const QString &text) { return FView->fontMetrics().horizontalAdvance(text); });
     ApplyColumnWidths();
     FModel->Refresh();
 }
