@@ -37,6 +37,15 @@ const TDefault &DefaultOf(int n)
 }
 } // namespace
 
+QString TestFileCaption(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    constexpr qsizetype extension = 4;
+    if (name.size() > extension && name.at(name.size() - extension) == QLatin1Char('.'))
+        return name.chopped(extension);
+    return name;
+}
+
 const char *TPresetTests::ItemName(int n)
 {
     return DefaultOf(n).Item;
@@ -85,7 +94,7 @@ void TPresetTests::Bind(int n, const QString &fileName)
 {
     TPresetTest &p = Preset(n);
     p.FileName = fileName;
-    p.Caption = QFileInfo(fileName).fileName().chopped(4);
+    p.Caption = TestFileCaption(fileName);
     SettingsStore::Write(Section(n), u"Filename", TSettingValue::FromText(p.FileName));
     SettingsStore::Write(Section(n), u"Caption", TSettingValue::FromText(p.Caption));
 }

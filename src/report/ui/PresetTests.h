@@ -8,6 +8,11 @@
 
 #include <array>
 
+// The name a test file goes by in captions: without its folder, and without its extension when
+// that has a test file's form (a dot and three characters); any other name whole, as batch lists
+// and "Add Test" take files of any name.
+QString TestFileCaption(const QString &fileName);
+
 struct TPresetTest {
     QString Caption;
     int Icon = 0;     // index of the navigator picture; -1 none

@@ -522,7 +522,7 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     if (!fileName.isEmpty()) {
         // The built-in tests' files are named in English: their names read in the interface
         // language.
-        caption = ReportCaptionInLanguage(QFileInfo(fileName).fileName().chopped(4), "");
+        caption = ReportCaptionInLanguage(TestFileCaption(fileName), "");
     } else {
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
     }

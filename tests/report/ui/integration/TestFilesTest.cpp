@@ -338,3 +338,37 @@ TEST_F(TestFilesFixture, ATestOfAnotherGridSizeStartsAFreshGridWithoutEndingTheB
     EXPECT_EQ(rows.mid(1, earlier.size()).join('\n').toStdString(),
               earlier.join('\n').toStdString());
 }
+
+// A batch list or "Add Test" hands over any path: the name shown is the file's, less a test
+// file's extension when it has one.
+TEST_F(TestFilesFixture, ATestFileOfAnyNameLoadsAndBindsUnderItsName)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Services().Report.LoadTestFile(QStringLiteral("Accel Test.hcf"), true));
+    const QString accel = SavedTestsFolder() + QStringLiteral("/Accel Test.hcf");
+    struct TCase {
+        const char *File;
+        const char *Shown;
+    };
+    const TCase cases[] = {
+        {"ab", "ab"},
+        {"Notes", "Notes"},
+        {"wet.run.HCF", "wet.run"},
+        {"to 100.hcf", "to 100"},
+    };
+    for (const TCase &k : cases) {
+        const QString path = Dir.filePath(QLatin1String(k.File));
+        ASSERT_TRUE(QFile::copy(accel, path)) << k.File;
+        ASSERT_TRUE(Services().Report.LoadTestFile(path, false)) << k.File;
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - ") + k.Shown) << k.File;
+    }
+
+    // Saved under a name whose extension is not a test file's, a preset keeps the whole name.
+    TestFile = Dir.filePath(QStringLiteral("a.b"));
+    window->AssignTestSettings(2);
+    ASSERT_TRUE(QFile::exists(TestFile));
+    EXPECT_EQ(window->Presets().Preset(2).Caption, QStringLiteral("a.b"));
+    EXPECT_EQ(window->findChild<QAction *>(QLatin1String(TPresetTests::ItemName(2)))->text(),
+              QStringLiteral("a.b"));
+}
