@@ -542,6 +542,9 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         Reset();
         FState.Conditions.BatchTest.Active = batch;
     }
+    // Every load lands here, so a name row asked for by an earlier picked test ends with it; the
+    // pick-test dialog asks again once its own load is done.
+    FFeed.TestNameLinePending = false;
     QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
 }
 

@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "report/ResultFiles.h"
+#include "report/testfile/ReportTestFile.h"
 #include "report/ui/ColumnSetupForm.h"
 #include "report/ui/PickTest.h"
 #include "report/ui/PresetTests.h"
@@ -594,6 +595,56 @@ TEST_F(ReportWindowFixture, PickTestListsTheFolderAndLoadsTheChosenTest)
     EXPECT_TRUE(WaitFor([&] { return window->PickTestWindow() == nullptr; })) << "it closes";
     EXPECT_EQ(SettingsStore::Read(u"\\Report Generator\\Pick Test", u"Directory").Text,
               Dir.filePath("tests"));
+}
+
+// Only a picked test heads the scans with its name: a test loaded any other way after it must
+// not leave every later scan writing the picked test's (or its own) name row.
+TEST_F(ReportWindowFixture, OnlyAPickedTestGivesTheScansANameRow)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const QString accel = SavedTestsFolder() + QStringLiteral("/Accel Test.hcf");
+    ASSERT_TRUE(Services().Report.LoadTestFile(QStringLiteral("Accel Test.hcf"), true));
+    struct TCase {
+        const char *Load;
+        std::function<void()> Run;
+    };
+    const TCase cases[] = {
+        {"preset", [&] { window->PresetClick(1); }},
+        {"batch",
+         [&] {
+             State->Conditions.BatchTest.Files = QStringList{accel};
+             window->RunBatchTest();
+             ASSERT_TRUE(WaitFor([&] {
+                 return !State->Conditions.BatchTest.Active && !window->FileScanRunning();
+             }));
+         }},
+    };
+    for (const TCase &k : cases) {
+        window->Reset();
+        window->PickTest();
+        ASSERT_TRUE(WaitFor([&] { return window->PickTestWindow() != nullptr; }));
+        TRepGenPickTest *pick = window->PickTestWindow();
+        pick->SetFolder(SavedTestsFolder());
+        const QList<QListWidgetItem *> found =
+            pick->List->findItems(QStringLiteral("Accel Test.hcf"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        pick->List->setCurrentItem(found.first());
+        ASSERT_TRUE(pick->LoadSelected());
+        ASSERT_TRUE(WaitFor([&] { return window->PickTestWindow() == nullptr; }));
+        EXPECT_TRUE(window->Feed().TestNameLinePending) << k.Load;
+
+        k.Run();
+        EXPECT_FALSE(window->Feed().TestNameLinePending) << k.Load;
+        window->Reset();
+        window->StartTest(0);
+        ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+        const QStringList rows = Rows();
+        EXPECT_FALSE(rows.join('\n').contains(QLatin1String(" Test")))
+            << k.Load << "\n"
+            << rows.join('\n').toStdString();
+    }
 }
 
 TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
