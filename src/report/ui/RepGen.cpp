@@ -1393,6 +1393,10 @@ void TRepGen::TestSetup_ItemClick()
         Reset();
     }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
+    // The next values are written in the acceleration unit just chosen: the headers above them
+    // name it before the first one is.
+    if (setup.UnitsChanged())
+        UnitsChanged();
     FModel->Rebuild();
     ApplyColumnWidths();
 }

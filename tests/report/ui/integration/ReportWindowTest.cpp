@@ -392,6 +392,26 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
 }
 
+TEST_F(ReportWindowFixture, AnAccelerationUnitChosenInTheSetUpRetitlesItsColumnsAtOnce)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    TResultTable &t = window->Engine().Table;
+    t.Columns[3].ColType = 12;
+    t.SetText(3, 0, QStringLiteral("Longacc(g)"));
+    t.Columns[4].ColType = 26;
+    t.SetText(4, 0, QStringLiteral("Avg Longacc(g)"));
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText("Accelunitgroup", QStringLiteral("1"));
+        setup.Apply_ItemClick();
+    };
+    window->TestSetup_ItemClick();
+    ASSERT_EQ(State->Conditions.AccelUnits, 1);
+    // The next values are written in m/s²: the headers above them say so before any is.
+    EXPECT_EQ(t.Text(3, 0), QStringLiteral("Longacc(m/s²)"));
+    EXPECT_EQ(t.Text(4, 0), QStringLiteral("Avg Longacc(m/s²)"));
+}
+
 TEST_F(ReportWindowFixture, ABatchOfThreeFilesGivesTheRunsOfEachWithItsFileName)
 {
     TRepGen *window = OpenReport();
