@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---- Lines ----
 
@@ -38,34 +39,66 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         ++queued;
     };
 
+    // A step from a test file that the set-up dialog would refuse: a negative one writes no
+    // lines, and a tiny one no more lines a sample than the grid has rows, then moves past the
+    // sample's speed; either would otherwise hold the loop on one sample for ever.
+    const double step = c.LineSpeedStep;
+    const bool speedStepUsable = step >= 0.0;
+    auto skipUpPast = [&] {
+        Data.NextSpeedLineUp += (std::floor((v - Data.NextSpeedLineUp) / step) + 1.0) * step;
+        if (Data.NextSpeedLineUp <= v)
+            Data.NextSpeedLineUp = std::nextafter(v, std::numeric_limits<double>::infinity());
+        Data.NextSpeedLineDown = std::max(0.0, Data.NextSpeedLineUp - step);
+    };
     // 1. Upward speed steps.
-    if (c.LineSpeedOn && Data.NextSpeedLineUp != 0.0 &&
+    if (c.LineSpeedOn && speedStepUsable && Data.NextSpeedLineUp != 0.0 &&
         (c.EndOfAcceleration || s0 <= e0 || c.EndDistanceOn) &&
         !(c.EndSpeedOn && Data.NextSpeedLineUp == e0)) {
+        int room = Table.RowCount();
         while (v >= Data.NextSpeedLineUp) {
+            if (step > 0.0 && room-- == 0) {
+                skipUpPast();
+                break;
+            }
             const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineUp));
             if (t > 0.0)
                 queue("IDS_SPEED_LINE", t, Data.NextSpeedLineUp, 0.0);
-            if (c.LineSpeedStep == 0.0)
+            if (step == 0.0)
                 break;
-            Data.NextSpeedLineUp += c.LineSpeedStep;
-            Data.NextSpeedLineDown = std::max(0.0, Data.NextSpeedLineUp - c.LineSpeedStep);
+            const double from = Data.NextSpeedLineUp;
+            Data.NextSpeedLineUp += step;
+            Data.NextSpeedLineDown = std::max(0.0, Data.NextSpeedLineUp - step);
+            if (Data.NextSpeedLineUp <= from) {
+                skipUpPast();
+                break;
+            }
         }
     }
     // 2. Downward speed steps.
-    if (c.LineSpeedOn && Data.NextSpeedLineDown != 0.0 &&
+    if (c.LineSpeedOn && speedStepUsable && Data.NextSpeedLineDown != 0.0 &&
         (c.StartTriggerOn || (s0 > e0 && c.StartSpeedOn && c.EndSpeedOn)) &&
         Data.NextSpeedLineUp != e0) {
+        int room = Table.RowCount();
         while (v < Data.NextSpeedLineDown) {
-            const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineDown));
-            if (t > 0.0)
-                queue("IDS_SPEED_LINE", t, Data.NextSpeedLineDown, 0.0);
-            if (c.LineSpeedStep == 0.0)
-                break;
-            Data.NextSpeedLineDown -= c.LineSpeedStep;
-            Data.NextSpeedLineUp = Data.NextSpeedLineDown + 2.0 * c.LineSpeedStep;
+            const double from = Data.NextSpeedLineDown;
+            if (step > 0.0 && room-- == 0) {
+                Data.NextSpeedLineDown -= (std::floor((from - v) / step) + 1.0) * step;
+            } else {
+                const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineDown));
+                if (t > 0.0)
+                    queue("IDS_SPEED_LINE", t, Data.NextSpeedLineDown, 0.0);
+                if (step == 0.0)
+                    break;
+                Data.NextSpeedLineDown -= step;
+            }
+            if (Data.NextSpeedLineDown >= from)
+                Data.NextSpeedLineDown =
+                    std::nextafter(v, -std::numeric_limits<double>::infinity());
+            Data.NextSpeedLineUp = Data.NextSpeedLineDown + 2.0 * step;
             if (Data.NextSpeedLineDown < 0.0)
                 Data.NextSpeedLineDown = 0.0;
+            if (room < 0)
+                break;
         }
     }
     // 3. Listed speeds.
@@ -76,7 +109,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             queue("IDS_SPEED_LINE", tl(CrossingFraction(v, vp, listed)), listed, 0.0);
     }
     // 4. Distance steps.
-    if (c.LineDistanceOn && c.LineDistanceStep != 0 &&
+    if (c.LineDistanceOn && c.LineDistanceStep > 0 &&
         !(c.EndDistanceOn && Data.NextDistanceLine == c.EndDistance)) {
         while (d >= Data.NextDistanceLine) {
             const double next = Data.NextDistanceLine;

@@ -470,6 +470,45 @@ TEST(SpeedLines, MoreLinesInOneSampleThanTheOldQueueHeldAreAllWritten)
     EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_LINE")).size(), 79u);
 }
 
+TEST(SpeedLines, AStepTheSetUpWouldRefuseNeverHoldsTheScanOnOneSample)
+{
+    // Steps a test file from elsewhere can hold: a negative one writes no lines; one too small
+    // to count in writes no more a sample than the grid has rows. Either way the test ends.
+    struct Case {
+        const char *Name;
+        double SpeedStep;
+        int DistanceStep;
+        const char *Line;
+        bool Lines;
+        double From, To;
+    };
+    const Case cases[] = {
+        {"negative speed step", -10.0, 0, "IDS_SPEED_LINE", false, 0, 100},
+        {"speed step below a rounding step", 1e-20, 0, "IDS_SPEED_LINE", true, 0, 100},
+        {"negative distance step", 0.0, -25, "IDS_DISTANCE_LINE", false, 0, 100},
+        {"negative speed step, slowing", -10.0, 0, "IDS_SPEED_LINE", false, 100, 0},
+        {"speed step below a rounding step, slowing", 1e-20, 0, "IDS_SPEED_LINE", true, 100, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, k.From, k.To);
+        c.LineSpeedOn = k.SpeedStep != 0.0;
+        c.LineSpeedStep = k.SpeedStep;
+        c.LineDistanceOn = k.DistanceStep != 0;
+        c.LineDistanceStep = k.DistanceStep;
+        rig.ScanSpeeds(k.To > k.From ? Ramp(0, 120, 3, 5, 5) : Ramp(101, 0, 3, 20, 30), 10);
+        const size_t lines = RowsWith(rig, T(k.Line)).size();
+        if (k.Lines) {
+            EXPECT_GT(lines, 0u);
+        } else {
+            EXPECT_EQ(lines, 0u) << rig.Rows().join('\n').toStdString();
+        }
+        EXPECT_LT(lines, size_t(rig.Engine.Table.RowCount()));
+    }
+}
+
 TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
 {
     // Trigger at 98 km/h, 100 Hz, stopping in 40.0 m: corrected to 100 km/h, 41.65 m.
