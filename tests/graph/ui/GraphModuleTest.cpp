@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/ui/ArrangeWindows.h"
+#include "graph/model/ChannelSetup.h"
 #include "graph/ui/ChartDecorations.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MediaModule.h"
@@ -81,6 +82,36 @@ TEST_F(GraphUnderTest, OpeningAfterALoadShowsTheLoadedRunAndReopeningDropsCompar
     OpenGraph();
     EXPECT_TRUE(Graph().HasRun(1));
     EXPECT_FALSE(Graph().HasRun(2));
+}
+
+// The automatic speed axis is saved as it stood when the graph closed. Read back, that top
+// is no floor for the next fit: it carries the margin, and each reopening grew the axis by it
+// (0..105, 0..110.25, ...) until the set-up dialog no longer took it for automatic and an
+// untouched OK fixed it, cutting off a faster run loaded next.
+TEST_F(GraphUnderTest, TheAutomaticSpeedAxisStaysAsItWasAcrossReopenings)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 100.0), 1);
+    OpenGraph();
+    const QCPAxis *left = Menu().Chart()->Plot()->yAxis;
+    const TRange shown = AutomaticAxisRange({0.0, 100.0});
+    ASSERT_EQ(left->range(), QCPRange(shown.Min, shown.Max));
+    for (int session = 2; session <= 4; ++session) {
+        Menu().Close();
+        Settle();
+        OpenGraph();
+        left = Menu().Chart()->Plot()->yAxis;
+        ASSERT_DOUBLE_EQ(left->range().upper, shown.Max) << "session " << session;
+        ASSERT_EQ(left->range().lower, 0.0) << "session " << session;
+    }
+
+    const TChannelSetupEdits untouched =
+        ReadChannelSetup(Graph(), {left->range().lower, left->range().upper});
+    EXPECT_TRUE(untouched.LeftAxis.Automatic) << "AutoScale ticked";
+    ApplyChannelSetup(Graph(), untouched, '.');
+    EXPECT_TRUE(Graph().SpeedAxis.Automatic);
+    Load(WriteRun("fast.kvo", 200, 10.0, 200.0), 1);
+    EXPECT_DOUBLE_EQ(Menu().Chart()->Plot()->yAxis->range().upper,
+                     AutomaticAxisRange({0.0, 200.0}).Max);
 }
 
 // A file the user picks loads with its report left open. The main window names the new file as
