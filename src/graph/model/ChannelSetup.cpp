@@ -28,15 +28,6 @@ std::optional<int> WholeNumber(const QString &text)
     return int(std::min<qlonglong>(v, std::numeric_limits<int>::max()));
 }
 
-double LargestSpeed(const TGraphModel &graph)
-{
-    double largest = 0.0;
-    for (int r = 1; r <= GraphRunCount; ++r)
-        if (const TRunData *run = graph.Run(r))
-            largest = std::max(largest, run->MaxTraceY());
-    return largest;
-}
-
 // The range of the series of every visible channel on axis k, over the loaded runs.
 std::optional<TRange> GatheredRange(const TGraphModel &graph, int k)
 {
@@ -126,29 +117,21 @@ TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
                            AxisEntry(maxText, separator));
 }
 
-std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, std::optional<double> min,
-                                    std::optional<double> max)
+std::optional<TRange> LeftAxisRange(bool automatic, const TRange &automaticRange,
+                                    std::optional<double> min, std::optional<double> max)
 {
     if (automatic)
-        return AutomaticAxisRange({0.0, largestSpeed});
+        return automaticRange;
     if (min && max && *max > *min)
         return TRange{*min, *max};
     return std::nullopt;
 }
 
-std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
-                                    const QString &maxText, char separator)
+std::optional<TRange> LeftAxisRange(bool automatic, const TRange &automaticRange,
+                                    const QString &minText, const QString &maxText, char separator)
 {
-    return LeftAxisRange(automatic, largestSpeed, AxisEntry(minText, separator),
+    return LeftAxisRange(automatic, automaticRange, AxisEntry(minText, separator),
                          AxisEntry(maxText, separator));
-}
-
-bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed)
-{
-    if (axis.Min != 0.0)
-        return false;
-    return axis == AutomaticAxisRange({0.0, largestSpeed}) ||
-           (largestSpeed < 30.0 && axis == AutomaticAxisRange({0.0, 30.0}));
 }
 
 std::optional<int> SpeedSmoothingEntry(const QString &text, bool *capped)
@@ -205,7 +188,8 @@ TChannelSetupEdits ReadChannelSetup(const TGraphModel &graph, const TRange &left
     }
     e.LeftAxis.Visible = true;
     ShowAxisRange(e.LeftAxis, leftAxis);
-    e.LeftAxis.Automatic = LeftAxisLooksAutomatic(leftAxis, LargestSpeed(graph));
+    // AutoScale reads ticked when the chart shows just what it would fit by itself.
+    e.LeftAxis.Automatic = leftAxis == graph.AutomaticSpeedAxisRange();
     return e;
 }
 
@@ -257,7 +241,7 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
     TGraphModuleData &settings = graph.Settings;
     graph.SpeedAxis.Automatic = edits.LeftAxis.Automatic;
     if (const std::optional<TRange> left = LeftAxisRange(
-            edits.LeftAxis.Automatic, LargestSpeed(graph),
+            edits.LeftAxis.Automatic, graph.AutomaticSpeedAxisRange(),
             AxisEnd(edits.LeftAxis, false, separator), AxisEnd(edits.LeftAxis, true, separator))) {
         graph.SpeedAxis.Minimum = left->Min;
         graph.SpeedAxis.Maximum = left->Max;

@@ -38,15 +38,13 @@ TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
                            std::optional<double> min, std::optional<double> max);
 TAxisRange CustomAxisRange(const TRange &data, bool automatic, bool symmetric,
                            const QString &minText, const QString &maxText, char separator);
-// The speed (left) axis: automatic 0 .. the largest speed; otherwise typed Min .. Max when
-// both read and Max > Min; nullopt leaves the axis as it is.
-std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, std::optional<double> min,
-                                    std::optional<double> max);
-std::optional<TRange> LeftAxisRange(bool automatic, double largestSpeed, const QString &minText,
-                                    const QString &maxText, char separator);
-// Whether the left axis counts as automatic: the automatic range (AutomaticAxisRange) of 0 to
-// the largest speed, or of 0 to 30 while the largest speed is below 30.
-bool LeftAxisLooksAutomatic(const TRange &axis, double largestSpeed);
+// The speed (left) axis: automatic, the chart's automatic range
+// (TGraphModel::AutomaticSpeedAxisRange); otherwise typed Min .. Max when both read and
+// Max > Min; nullopt leaves the axis as it is.
+std::optional<TRange> LeftAxisRange(bool automatic, const TRange &automaticRange,
+                                    std::optional<double> min, std::optional<double> max);
+std::optional<TRange> LeftAxisRange(bool automatic, const TRange &automaticRange,
+                                    const QString &minText, const QString &maxText, char separator);
 
 // A smoothing typed for the speed trace: a whole number, capped at 255 (what the stored byte
 // holds); nullopt for anything else. `capped` says the field should show the cap.

@@ -650,6 +650,21 @@ TRange SymmetricAxisRange(const TRange &values)
     return {-(m + room), m + room};
 }
 
+TRange TGraphModel::AutomaticSpeedAxisRange() const
+{
+    // The speed-axis maximum in the settings is no floor here: for an automatic axis it is
+    // only the top last shown, margin included, and taken as a floor it widened the axis by
+    // its margin at every reopening.
+    double top = 30.0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (const TRunData *run = Run(r))
+            top = std::max(top, run->MaxTraceY());
+    TRange shown{0.0, top};
+    if (const std::optional<TRange> channels = AxisDataRange(-1))
+        shown = {std::min(0.0, channels->Min), std::max(top, channels->Max)};
+    return AutomaticAxisRange(shown);
+}
+
 void TGraphModel::FitAxisToData(int axisIndex)
 {
     if (axisIndex < 0 || axisIndex >= GraphChannelCount)

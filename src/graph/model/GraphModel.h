@@ -354,6 +354,10 @@ public:
     // The smallest and largest y of every visible channel on the axis (-1 the left, speed
     // axis) over the loaded runs that plot it; none when nothing is plotted on it.
     std::optional<TRange> AxisDataRange(int axisIndex) const;
+    // The automatic speed axis, one rule for the chart and the channel set-up: 0 to the fastest
+    // loaded run (at least 30), widened to the channels on that axis, with the room every
+    // automatic axis leaves.
+    TRange AutomaticSpeedAxisRange() const;
     // FitAxisToData for every custom axis (after a run was added).
     void FitAllAxes();
     // The axis that carries the channel, fitted again (its data or its run changed).

@@ -449,18 +449,7 @@ void TGraphChart::FitLeftAxis()
 {
     TGraphModel &g = FMenu.Graph();
     if (g.SpeedAxis.Automatic) {
-        // The speed-axis maximum in the settings is no floor here: for an automatic axis it is
-        // only the top last shown, margin included, and taken as a floor it widened the axis
-        // by its margin at every reopening.
-        double m = 30.0;
-        for (int r = 1; r <= GraphRunCount; ++r)
-            if (const TRunData *run = g.Run(r))
-                m = std::max(m, run->MaxTraceY());
-        TRange shown{0.0, m};
-        // Channels put on the speed axis widen it to their own values.
-        if (const std::optional<TRange> channels = g.AxisDataRange(-1))
-            shown = {std::min(0.0, channels->Min), std::max(m, channels->Max)};
-        const TRange axis = AutomaticAxisRange(shown);
+        const TRange axis = g.AutomaticSpeedAxisRange();
         g.SpeedAxis.Minimum = axis.Min;
         g.SpeedAxis.Maximum = axis.Max;
     }

@@ -54,16 +54,15 @@ TEST(ChannelSetupRules, AxisRangeFollowsAutomaticAndSymmetric)
         EXPECT_EQ(r.Error, c.Error) << c.Name;
     }
 
-    // The speed axis: unreadable or inverted entries leave it alone.
-    EXPECT_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Min, 0);
-    EXPECT_DOUBLE_EQ(LeftAxisRange(true, 25, {}, {}, '.')->Max, 26.25);
-    EXPECT_EQ(LeftAxisRange(false, 25, QStringLiteral("10"), QStringLiteral("80"), '.')->Min, 10);
-    EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("80"), QStringLiteral("10"), '.'));
-    EXPECT_FALSE(LeftAxisRange(false, 25, QStringLiteral("a"), QStringLiteral("10"), '.'));
-    EXPECT_TRUE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 30}), 25));
-    EXPECT_FALSE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 30}), 31));
-    EXPECT_TRUE(LeftAxisLooksAutomatic(AutomaticAxisRange({0, 31}), 31));
-    EXPECT_FALSE(LeftAxisLooksAutomatic({0, 31}, 31)) << "0 to the largest speed is typed";
+    // The speed axis: automatic takes the chart's range whatever is typed; unreadable or
+    // inverted entries leave it alone.
+    const TRange automatic{0, 31.5};
+    EXPECT_EQ(LeftAxisRange(true, automatic, QStringLiteral("10"), QStringLiteral("80"), '.'),
+              automatic);
+    EXPECT_EQ(LeftAxisRange(false, automatic, QStringLiteral("10"), QStringLiteral("80"), '.'),
+              (TRange{10, 80}));
+    EXPECT_FALSE(LeftAxisRange(false, automatic, QStringLiteral("80"), QStringLiteral("10"), '.'));
+    EXPECT_FALSE(LeftAxisRange(false, automatic, QStringLiteral("a"), QStringLiteral("10"), '.'));
 }
 
 TEST(ChannelSetupRules, SmoothingEntries)
@@ -218,6 +217,57 @@ TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
     EXPECT_EQ(Graph->SpeedSmoothing, 255);
     EXPECT_EQ(Graph->ChannelInfos[0].Smoothing, 0);
     EXPECT_EQ(Graph->ChannelInfos[2].Smoothing, 7);
+}
+
+// AutoScale on the speed axis is the chart's automatic range: 0 to the fastest run, at least
+// 30, widened to the channels put on that axis. Fitted to the speeds alone, a 100 m height
+// moved onto it was drawn above the plot, and the dialog took the chart's wider axis for a
+// typed one, so an untouched OK fixed it.
+TEST_F(ChannelSetupApply, TheAutomaticSpeedAxisTakesInTheChannelsOnIt)
+{
+    const struct {
+        const char *Name;
+        int Channel; // moved onto the speed axis; -1 none
+        TRange Shown;
+    } cases[] = {
+        {"speeds up to 30 alone", -1, {0, 30}},
+        {"height 100..104", 3, {0, 104}},
+        {"lateral acceleration -2..5 below 0", 0, {-2, 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChannelSetupEdits edits = Edits;
+        if (c.Channel >= 0)
+            edits.Channels[size_t(c.Channel)].AxisIndex = -1;
+        edits.LeftAxis.Automatic = true;
+        const TChannelSetupResult r = ApplyChannelSetup(*Graph, edits, '.');
+        const TRange axis = AutomaticAxisRange(c.Shown);
+        ASSERT_TRUE(r.LeftAxis);
+        EXPECT_DOUBLE_EQ(r.LeftAxis->Min, axis.Min);
+        EXPECT_DOUBLE_EQ(r.LeftAxis->Max, axis.Max);
+
+        // Opened again on that axis: AutoScale ticked, and an untouched OK keeps it automatic.
+        const TChannelSetupEdits again = ReadChannelSetup(*Graph, axis);
+        EXPECT_TRUE(again.LeftAxis.Automatic);
+        ApplyChannelSetup(*Graph, again, '.');
+        EXPECT_TRUE(Graph->SpeedAxis.Automatic);
+        EXPECT_DOUBLE_EQ(Graph->SpeedAxis.Maximum, axis.Max);
+    }
+}
+
+// Below 30 km/h the automatic speed axis still runs to 30, with its room, as the chart draws
+// it; the slow run's own top is a typed axis.
+TEST_F(GraphModelFixture, TheAutomaticSpeedAxisOfASlowRunRunsTo30)
+{
+    THandRun run;
+    run.Time = Times(5, 10.0);
+    run.Speed = {5, 10, 25, 10, 5};
+    Add(1, run);
+    EXPECT_TRUE(ReadChannelSetup(*Graph, AutomaticAxisRange({0, 30})).LeftAxis.Automatic);
+    TChannelSetupEdits edits = ReadChannelSetup(*Graph, AutomaticAxisRange({0, 25}));
+    EXPECT_FALSE(edits.LeftAxis.Automatic);
+    edits.LeftAxis.Automatic = true;
+    EXPECT_EQ(ApplyChannelSetup(*Graph, edits, '.').LeftAxis, AutomaticAxisRange({0, 30}));
 }
 
 // The rule every automatic axis fits by: what it shows, with room at each end; an end at 0
