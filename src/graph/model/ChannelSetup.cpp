@@ -201,8 +201,14 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
     // The channels.
     graph.SpeedVisible = edits.SpeedVisible;
     if (graph.GraphType != 2)
-        if (const std::optional<int> width = SpeedSmoothingEntry(edits.SpeedSmoothing))
+        if (const std::optional<int> width = SpeedSmoothingEntry(edits.SpeedSmoothing);
+            width && *width != graph.SpeedSmoothing) {
             graph.SpeedSmoothing = *width;
+            // Before the axes below: an automatic speed axis fits the trace as now smoothed.
+            for (int r = 1; r <= GraphRunCount; ++r)
+                if (graph.HasRun(r))
+                    graph.BuildSpeedTrace(r);
+        }
     for (int i = 0; i < GraphChannelCount; ++i) {
         const TChannelRowEdit &row = edits.Channels[size_t(i)];
         TGraphChannelInfo &ci = graph.ChannelInfos[size_t(i)];

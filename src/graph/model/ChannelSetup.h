@@ -94,7 +94,8 @@ struct TChannelSetupResult {
     std::optional<TRange> LeftAxis;   // the speed axis' new range; nullopt: unchanged
     std::vector<QString> RangeErrors; // titles of axes whose Max was below Min
 };
-// Apply: channel visibility, smoothing, axis, colours and names; axis visibility, stacking,
-// titles and ranges; the chart margins in the graph settings.
+// Apply: channel visibility, smoothing (a new speed smoothing rebuilds the speed traces), axis,
+// colours and names; axis visibility, stacking, titles and ranges; the chart margins in the
+// graph settings.
 TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdits &edits,
                                       char separator);

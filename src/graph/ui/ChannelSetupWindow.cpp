@@ -462,7 +462,6 @@ TChannelSetupEdits TChannelSetupWindow::Collect() const
 void TChannelSetupWindow::Apply()
 {
     TGraphModel &g = FMenu.Graph();
-    const int oldSmoothing = g.SpeedSmoothing;
     const TChannelSetupResult result = ApplyChannelSetup(g, Collect(), DecimalSeparator());
     for (const QString &title : result.RangeErrors)
         Notifier().ShowError(SetupText("IDS_RANGEERROR") + QLatin1Char(' ') + title +
@@ -473,9 +472,6 @@ void TChannelSetupWindow::Apply()
     std::array<bool, GraphChannelCount> axisVisible{};
     for (int k = 0; k < GraphChannelCount; ++k)
         axisVisible[size_t(k)] = g.ChannelInfos[size_t(k)].AxisVisible;
-    for (int r = 1; r <= GraphRunCount; ++r)
-        if (g.HasRun(r) && g.SpeedSmoothing != oldSmoothing)
-            g.BuildSpeedTrace(r);
     if (TGraphChart *chart = FMenu.Chart()) {
         chart->ResetCustomAxes();
         for (int r = 1; r <= GraphRunCount; ++r)

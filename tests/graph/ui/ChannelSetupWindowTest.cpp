@@ -198,3 +198,37 @@ TEST_F(GraphUnderTest, TheWidestSpeedSmoothingOutlastsACompareRunsLoad)
                   ->text(),
               QStringLiteral("255"));
 }
+
+// A new speed smoothing refits the automatic speed axis to the trace smoothed anew, not to the
+// trace as it was: a 130 km/h peak smoothed to about 103 kept an axis to 136.5, and unsmoothed
+// again it was cut off at the top.
+TEST_F(GraphUnderTest, ASpeedSmoothingChangeFitsTheSpeedAxisToTheNewTrace)
+{
+    std::vector<TLine> lines = SteadyLines(200, 10.0, 100.0, 30.0);
+    lines[100].Kmh = 130.0;
+    const QString path = FDir.filePath(QStringLiteral("spike.kvo"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(lines, 10.0));
+    }
+    Load(path, 1);
+    OpenGraph();
+    const QCPAxis *left = Menu().Chart()->Plot()->yAxis;
+    ASSERT_DOUBLE_EQ(left->range().upper, AutomaticAxisRange({0.0, 130.0}).Max);
+    const auto smoothSpeed = [this](const char *width) {
+        TChannelSetupWindow dialog(Menu());
+        dialog.ChannelGrid()
+            ->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColSmoothing)
+            ->setText(QLatin1String(width));
+        dialog.Apply();
+    };
+
+    smoothSpeed("10");
+    const double smoothedTop = Graph().Run(1)->MaxTraceY();
+    ASSERT_LT(smoothedTop, 110.0) << "the peak smoothed";
+    EXPECT_DOUBLE_EQ(left->range().upper, AutomaticAxisRange({0.0, smoothedTop}).Max);
+    smoothSpeed("0");
+    EXPECT_DOUBLE_EQ(left->range().upper, AutomaticAxisRange({0.0, 130.0}).Max);
+    EXPECT_TRUE(Graph().SpeedAxis.Automatic);
+}
