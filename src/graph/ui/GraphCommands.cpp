@@ -708,15 +708,16 @@ bool TGraphCommands::EndMeasureAt(double x)
         SetBand(false, 0, 0);
         return false;
     }
-    if (FMeasure) {
-        FMeasure->raise();
-        FMeasure->activateWindow();
-        return true;
-    }
     std::array<QString, GraphRunCount + 1> names;
     for (int r = 1; r <= GraphRunCount; ++r)
         if (TGraphGrid *grid = FMenu.Grid())
             names[static_cast<size_t>(r)] = grid->Cell(r + 1, 0);
+    if (FMeasure) {
+        FMeasure->ShowMeasure(g, FMeasures, names);
+        FMeasure->raise();
+        FMeasure->activateWindow();
+        return true;
+    }
     FMeasure = new TGraphMeasure(FMenu.Shell(), g, FMeasures, names, g.Model.Options.WideScreen);
     FMeasure->Closed = [this] {
         SetBand(false, 0, 0);

@@ -24,6 +24,8 @@
 
 namespace
 {
+constexpr int UsualWidth = 685;
+
 QTableWidgetItem *Heading(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -73,7 +75,7 @@ TGraphMeasure::TGraphMeasure(TShell &shell, const TGraphModel &graph, TRunMeasur
 {
     setObjectName(QStringLiteral("GraphMeasure"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const int width = 685;
+    const int width = UsualWidth;
     setFixedWidth(width);
     setMinimumHeight(wideScreen ? 360 : 300);
     resize(width, wideScreen ? 360 : 300);
@@ -83,30 +85,7 @@ TGraphMeasure::TGraphMeasure(TShell &shell, const TGraphModel &graph, TRunMeasur
     layout->setContentsMargins(0, 0, 0, 0);
     FPages = new QTabWidget(this);
     layout->addWidget(FPages);
-    const char *pageNames[] = {nullptr, "IDS_MAINRUN", "IDS_RUN2", "IDS_RUN3", "IDS_RUN4"};
-    for (int r = 1; r <= GraphRunCount; ++r) {
-        if (!graph.HasRun(r))
-            continue;
-        const TMeasureTable table = BuildMeasureTable(graph, r, measures[static_cast<size_t>(r)],
-                                                      runNames[static_cast<size_t>(r)]);
-        if (r == 1)
-            FMainTable = table;
-        QTableWidget *grid = MakeTable(FPages, table);
-        FTables[static_cast<size_t>(r)] = grid;
-        FPages->addTab(grid, MeasureText(pageNames[r]));
-    }
-    FPages->setCurrentIndex(0);
-    // Wide enough for the widest table, never narrower than the usual 685 pixels.
-    int needed = width;
-    for (QTableWidget *grid : FTables)
-        if (grid) {
-            int w = 2 * grid->frameWidth() +
-                    2 * FPages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
-            for (int c = 0; c < MeasureColumns; ++c)
-                w += grid->columnWidth(c);
-            needed = std::max(needed, w);
-        }
-    setFixedWidth(needed);
+    ShowMeasure(graph, measures, runNames);
 
     Measure_SubMenu = new QMenu(MeasureText("IDS_CAPTION"));
     Measure_SubMenu->setObjectName(QStringLiteral("Measure_SubMenu"));
@@ -126,6 +105,42 @@ TGraphMeasure::~TGraphMeasure()
     if (Closed)
         Closed();
     delete Measure_SubMenu;
+}
+
+void TGraphMeasure::ShowMeasure(const TGraphModel &graph, TRunMeasures &measures,
+                                const std::array<QString, GraphRunCount + 1> &runNames)
+{
+    // A measure taken while the window is open replaces what it shows and what it saves.
+    FPages->clear();
+    for (QTableWidget *&grid : FTables) {
+        delete grid;
+        grid = nullptr;
+    }
+    FMainTable = {};
+    const char *pageNames[] = {nullptr, "IDS_MAINRUN", "IDS_RUN2", "IDS_RUN3", "IDS_RUN4"};
+    for (int r = 1; r <= GraphRunCount; ++r) {
+        if (!graph.HasRun(r))
+            continue;
+        const TMeasureTable table = BuildMeasureTable(graph, r, measures[static_cast<size_t>(r)],
+                                                      runNames[static_cast<size_t>(r)]);
+        if (r == 1)
+            FMainTable = table;
+        QTableWidget *grid = MakeTable(FPages, table);
+        FTables[static_cast<size_t>(r)] = grid;
+        FPages->addTab(grid, MeasureText(pageNames[r]));
+    }
+    FPages->setCurrentIndex(0);
+    // Wide enough for the widest table, never narrower than the usual 685 pixels.
+    int needed = UsualWidth;
+    for (QTableWidget *grid : FTables)
+        if (grid) {
+            int w = 2 * grid->frameWidth() +
+                    2 * FPages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+            for (int c = 0; c < MeasureColumns; ++c)
+                w += grid->columnWidth(c);
+            needed = std::max(needed, w);
+        }
+    setFixedWidth(needed);
 }
 
 QTableWidget *TGraphMeasure::Table(int run) const

@@ -1,6 +1,7 @@
 #pragma once
 // TGraphMeasure: the results of a graph measure, one page per loaded run ("Main Run", "Run 2",
-// ...), computed once when it opens from the measure records the chart filled. Its submenu
+// ...), computed from the measure records the chart filled when it opens and again for every
+// measure completed while it is open; moving the cursors does not change them. Its submenu
 // saves the main run's table (.csv or .txt), prints it, or closes the window; closing also
 // ends the chart's measure band.
 #include "graph/model/GraphMeasure.h"
@@ -22,6 +23,9 @@ public:
                   const std::array<QString, GraphRunCount + 1> &runNames, bool wideScreen);
     ~TGraphMeasure() override;
 
+    // Puts the measure just taken in place of the one shown (and saved).
+    void ShowMeasure(const TGraphModel &graph, TRunMeasures &measures,
+                     const std::array<QString, GraphRunCount + 1> &runNames);
     QMenu *NavigatorMenu() const { return Measure_SubMenu; }
     QTabWidget *Pages() const { return FPages; }
     // The table of a run 1..4; null when that run has no page.

@@ -376,6 +376,45 @@ TEST_F(GraphCommandsTest, MeasureBetweenTwoSpacePressesOpensResultsForEveryRun)
     EXPECT_FALSE(Commands().MeasureBandActive());
 }
 
+TEST_F(GraphCommandsTest, ASecondMeasureWithTheResultsOpenShowsAndSavesTheNewMeasure)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    Load(WriteRun("compare.kvo", 350, 10.0, 54.0), 2);
+    QWidget *keys = Menu().Chart()->Plot();
+    auto measure = [&](int from, int to) {
+        Commands().ArmMeasure();
+        CursorToSample(from);
+        Key(keys, Qt::Key_Space);
+        CursorToSample(to);
+        Key(keys, Qt::Key_Space);
+    };
+    measure(50, 250);
+    TGraphMeasure *results = Commands().Measure();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->Table(1)->item(2, 1)->text(), "5.000");
+
+    measure(100, 300);
+    ASSERT_EQ(Commands().Measure(), results); // the same window, brought to the front
+    for (int run : {1, 2}) {
+        QTableWidget *table = results->Table(run);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->item(2, 1)->text().toStdString(), "10.000") << run;
+        EXPECT_EQ(table->item(2, 2)->text().toStdString(), "30.000") << run;
+        EXPECT_EQ(table->item(2, 3)->text().toStdString(), "20.000") << run;
+    }
+    EXPECT_EQ(results->Pages()->count(), 2);
+    EXPECT_EQ(results->Table(1)->item(0, 0)->text(), Menu().Grid()->Cell(2, 0));
+
+    const QString path = FDir.filePath(QStringLiteral("second.csv"));
+    ASSERT_TRUE(results->SaveTo(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_TRUE(lines[2].startsWith("Time (secs),10.000,30.000,20.000")) << lines[2].constData();
+}
+
 TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
 {
     OpenGraph();
