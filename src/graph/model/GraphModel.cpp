@@ -60,6 +60,19 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
                   static_cast<long long>(raw.size()) - 1, out.data());
     return out;
 }
+
+// A heading between two samples either side of north, `percent` of the way: taken the short
+// way round (358 and 2 are 4 degrees apart, not 356) and kept below 360 as the grid shows it
+// with `decimals`, so that a cursor just short of north reads 0, not 360.
+double HeadingAcrossNorth(double from, double to, double percent, int decimals)
+{
+    to += from > to ? 360.0 : -360.0;
+    double h = std::fmod(from + (to - from) * percent / 100.0, 360.0);
+    if (h < 0.0)
+        h += 360.0;
+    const double scale = std::pow(10.0, decimals);
+    return std::round(h * scale) / scale >= 360.0 ? 0.0 : h;
+}
 } // namespace
 
 void TTrack::Changed()
@@ -893,7 +906,10 @@ TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
         double value = y0raw;
         if (ci.Interpolate) {
             const double y0 = Round4(y0raw), y1 = Round4(y1raw);
-            value = y0 - (y0 - y1) * p / 100.0;
+            if (GraphChannelDef(j).ChannelId == ChHeading && std::fabs(y1 - y0) > 180.0)
+                value = HeadingAcrossNorth(y0, y1, p, ci.GridDecimals);
+            else
+                value = y0 - (y0 - y1) * p / 100.0;
         }
         cell = FormatFixed(value, ci.GridDecimals);
     }

@@ -15,6 +15,7 @@ namespace
 {
 constexpr int LatAccChannel = 0; // graph channel 0, id 104, interpolated, 3 decimals
 constexpr int SatsChannel = 6;   // id 0, not interpolated, 0 decimals
+constexpr int HeadingChannel = 2; // id 5, interpolated, 3 decimals
 } // namespace
 
 // ---- Sample lookup ----
@@ -197,6 +198,29 @@ TEST_F(CursorCellsTest, DistanceAgainstTimeShowsTimeAndInterpolatedDistance)
     EXPECT_EQ(c.Values[LatAccChannel], "4.950");
     EXPECT_EQ(Graph->SpeedLabel().left(8), "Distance");
     EXPECT_TRUE(Graph->CursorLabel().contains("Seconds"));
+}
+
+TEST_F(CursorCellsTest, HeadingIsInterpolatedTheShortWayRoundNorth)
+{
+    const struct {
+        double From, To, Percent;
+        const char *Expected;
+    } cases[] = {
+        {358.0, 2.0, 50.0, "0.000"},   {2.0, 358.0, 25.0, "1.000"},
+        {356.0, 4.0, 75.0, "2.000"},   {350.0, 10.0, 25.0, "355.000"},
+        {358.0, 2.0, 49.995, "0.000"}, // 359.9998: never "360.000"
+        {10.0, 20.0, 50.0, "15.000"},  {170.0, 190.0, 50.0, "180.000"},
+    };
+    for (const auto &c : cases) {
+        THandRun input;
+        input.Time = Times(3, 10.0);
+        input.Channels[ChHeading] = {c.From, c.To, c.To};
+        Add(1, input);
+        const TRunCursorCells cells = Graph->CursorCells(1, 0.1 * c.Percent / 100.0);
+        ASSERT_EQ(cells.Sample, 0);
+        EXPECT_EQ(cells.Values[HeadingChannel].toStdString(), c.Expected)
+            << c.From << " -> " << c.To << " at " << c.Percent << "%";
+    }
 }
 
 TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
