@@ -105,6 +105,7 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
             else if (FView.Scale > 0)
                 SetView(Chart1->xAxis->range().center(), Chart1->yAxis->range().center(),
                         [scale = FView.Scale](const QRect &) { return scale; });
+            HoldCursorsInView();
         }
         SetTickCounts();
         Refeed();
@@ -208,11 +209,13 @@ void TGraphCircuit::RemoveTrack(int slot)
         curve = nullptr;
     }
     FThinned[static_cast<size_t>(slot)].reset();
-    if (slot <= GraphRunCount)
+    if (slot <= GraphRunCount) {
         if (QCPGraph *&cursor = FCursors[static_cast<size_t>(slot)]) {
             Chart1->removeGraph(cursor);
             cursor = nullptr;
         }
+        FCursorSamples[static_cast<size_t>(slot)] = -1;
+    }
     FitAxes(true);
 }
 
@@ -254,6 +257,7 @@ bool TGraphCircuit::FitRanges(bool fromTracks)
     }
     ShowWhole(x, y);
     FView.WholeTracks = fromTracks;
+    HoldCursorsInView();
     return true;
 }
 
@@ -518,11 +522,21 @@ void TGraphCircuit::SetRunCursor(int slot, int sample)
     const double y = ChartNavigation::Clamp(point.y(), {yr.lower, yr.upper});
     QCPGraph *cursor = FCursors[static_cast<size_t>(slot)];
     cursor->setData(QVector<double>{x}, QVector<double>{y}, true);
+    FCursorSamples[static_cast<size_t>(slot)] = sample;
     if (slot == 1) {
         FCrossHair = QPointF(x, y);
         FCrossHairTrackPoint = point;
         FCrossHairSample = sample;
     }
+}
+
+void TGraphCircuit::HoldCursorsInView()
+{
+    // Each cursor is held inside the view it was placed in: a new view places it again from
+    // its own sample, or it stays at the old view's edge, off its track.
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FCursors[static_cast<size_t>(r)] && FCursorSamples[static_cast<size_t>(r)] >= 0)
+            SetRunCursor(r, FCursorSamples[static_cast<size_t>(r)]);
 }
 
 QPointF TGraphCircuit::RunCursor(int slot) const
@@ -624,17 +638,15 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         const double d = xr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Left ? -1 : 1);
         Chart1->xAxis->setRange(xr.lower + d, xr.upper + d);
         FView.WholeTracks = false;
-        // The cross-hair is drawn held inside the view: placed again from its own sample, it
-        // goes with an edge that passes it and comes back to its point when the view does.
-        if (FCrossHairSample >= 0 && FCrossHairSample <= last)
-            SetRunCursor(1, FCrossHairSample);
+        // The cursors are drawn held inside the view: placed again from their own samples, they
+        // go with an edge that passes them and come back to their points when the view does.
+        HoldCursorsInView();
         Chart1->replot();
     } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && ctrl) {
         const double d = yr.size() * (shift ? 0.1 : 0.01) * (key == Qt::Key_Up ? 1 : -1);
         Chart1->yAxis->setRange(yr.lower + d, yr.upper + d);
         FView.WholeTracks = false;
-        if (FCrossHairSample >= 0 && FCrossHairSample <= last)
-            SetRunCursor(1, FCrossHairSample);
+        HoldCursorsInView();
         Chart1->replot();
     } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
         // Step on from the sample the cross-hair was put on: its drawn position may be held

@@ -98,6 +98,8 @@ private:
                  const std::function<double(const QRect &room)> &scaleIn);
     void SetMarkers(const std::vector<std::pair<QPointF, QColor>> &markers);
     void StyleCursor(int slot);
+    // Every run's cursor placed again from its sample, held inside the view as it is now.
+    void HoldCursorsInView();
 
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;
@@ -121,6 +123,7 @@ private:
     QByteArray FDrawnPicture, FDrawnCursors; // as the buffers hold them
     std::vector<QCPGraph *> FMarkers;        // gate or sector markers, one graph per colour
     std::array<QCPGraph *, 5> FCursors{};
+    std::array<int, 5> FCursorSamples{-1, -1, -1, -1, -1}; // the sample each cursor stands for
     std::unique_ptr<TCursorLayer> FCursorLayer;
     QPointF FCrossHair{qQNaN(), qQNaN()};
     QPointF FCrossHairTrackPoint{qQNaN(), qQNaN()};

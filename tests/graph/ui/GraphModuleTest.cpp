@@ -1118,6 +1118,69 @@ TEST_F(GraphUnderTest, MapScrollKeysMoveByOnePercentAndHoldTheCrossHairInView)
     }
 }
 
+// A view set anew (zoom reset, zoom in or out by key or wheel, a zoom drag) places every run's
+// cursor again, each at its track point held inside the new view: a compare run's cursor was
+// left at the old view's edge, off its track.
+TEST_F(GraphUnderTest, EveryRunsMapCursorFollowsANewViewOfTheMap)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1);
+    Load(WriteRun("compare.kvo", 300, 10.0, 36.0, 0.0), 2);
+    TGraphCircuit *circuit = Menu().Circuit();
+    QCustomPlot *map = circuit->Plot();
+    const auto wheelDown = [&] {
+        const QPointF at = map->axisRect()->center();
+        QWheelEvent wheel(at, map->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(map, &wheel);
+    };
+    const auto zoomDrag = [&] {
+        TChartMouse *mouse = TChartMouse::Of(*map);
+        ASSERT_NE(mouse, nullptr);
+        mouse->ZoomTo(QRect(map->axisRect()->center() - QPoint(30, 30), QSize(60, 60)));
+        while (mouse->Animating())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    const struct {
+        const char *What;
+        std::function<void()> Change;
+    } changes[] = {
+        {"F", [&] { Key(map, Qt::Key_F); }},
+        {"Down", [&] { Key(map, Qt::Key_Down); }},
+        {"Up", [&] { Key(map, Qt::Key_Up, Qt::ShiftModifier); }},
+        {"wheel down", wheelDown},
+        {"zoom drag", zoomDrag},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.What);
+        // Zoomed to 20 m around the main run's sample 50, the cursors on sample 250: the
+        // compare run's, 250 m north, held at the view's top edge.
+        const TTrack &main = Graph().Run(1)->MapTrack;
+        map->xAxis->setRange(main.X[50] - 20, main.X[50] + 20);
+        map->yAxis->setRange(main.Y[50] - 20, main.Y[50] + 20);
+        Menu().Chart()->MoveCursor(Graph().TraceXAt(1, 0));
+        Menu().Chart()->MoveCursor(Graph().TraceXAt(1, 250));
+        ASSERT_DOUBLE_EQ(circuit->RunCursor(2).y(), main.Y[50] + 20);
+        c.Change();
+        const QCPRange xr = map->xAxis->range(), yr = map->yAxis->range();
+        for (int r : {1, 2}) {
+            const TTrack &track = Graph().Run(r)->MapTrack;
+            EXPECT_DOUBLE_EQ(circuit->RunCursor(r).x(),
+                             std::clamp(track.X[250], xr.lower, xr.upper))
+                << r;
+            EXPECT_DOUBLE_EQ(circuit->RunCursor(r).y(),
+                             std::clamp(track.Y[250], yr.lower, yr.upper))
+                << r;
+        }
+    }
+    // Shown whole, both cursors stand on their own track points.
+    Key(map, Qt::Key_F);
+    for (int r : {1, 2}) {
+        const TTrack &track = Graph().Run(r)->MapTrack;
+        EXPECT_EQ(circuit->RunCursor(r), QPointF(track.X[250], track.Y[250])) << r;
+    }
+}
+
 class TarvikGraphUnderTest : public GraphUnderTest
 {
 protected:
