@@ -599,9 +599,36 @@ void TGraphModel::SmoothChannel(int channel, int slot)
     if (!run || channel < 0 || channel >= GraphChannelCount)
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    const int id = SourceChannelId(channel, slot);
     run->Channels[static_cast<size_t>(channel)].Reset(
-        TSeriesView::Kept(Model, GraphChannelDef(channel).ChannelId, slot),
+        id >= 0 ? TSeriesView::Kept(Model, id, slot) : TSeriesView{},
         Model.FileData.GetSampleCount(slot), ci.Smoothing);
+}
+
+int TGraphModel::SourceChannelId(int channel, int slot) const
+{
+    const int id = GraphChannelDef(channel).ChannelId;
+    if (slot < 2 || channel < FirstUserGraphChannel)
+        return id;
+    // The extra rows are named after the main run's extras; a compare file may list its own in
+    // another order, or other channels altogether. Its channel of the same name and units is
+    // shown there, or nothing: another channel's values under this name would read as real.
+    const TCANChannelData *own = Model.CANChannel(id);
+    if (!own)
+        return id;
+    const QStringList &names = Model.FileData.CompareExtraNames[static_cast<size_t>(slot)];
+    const QStringList &units = Model.FileData.CompareExtraUnits[static_cast<size_t>(slot)];
+    auto same = [&](qsizetype k) {
+        return names.value(k) == own->Name && units.value(k) == own->Units;
+    };
+    const qsizetype at = id - FirstCANChannelId;
+    if (same(at))
+        return id;
+    if (!own->Name.isEmpty())
+        for (qsizetype k = 0; k < names.size() && k <= LastCANChannelId - FirstCANChannelId; ++k)
+            if (same(k))
+                return FirstCANChannelId + static_cast<int>(k);
+    return -1;
 }
 
 bool TGraphModel::WantsSeries(int channel, int slot) const

@@ -341,6 +341,10 @@ public:
     void RemoveRun(int slot);
     void BuildSpeedTrace(int slot);
     void SmoothChannel(int channel, int slot);
+    // The data model's channel a run's graph channel shows: a compare run's extra channel is
+    // the one of the same name and units as the main run's, wherever its file has it; -1 when
+    // it has none.
+    int SourceChannelId(int channel, int slot) const;
     // Whether the chart should show a series for the channel of the run.
     bool WantsSeries(int channel, int slot) const;
     // The channel's values as the chart plots them (NaN as 0).

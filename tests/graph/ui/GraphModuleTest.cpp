@@ -288,6 +288,87 @@ TEST_F(GraphUnderTest, ReplacedRunsTakeTheirTracesSeriesWithThem)
             EXPECT_TRUE(s.expired());
 }
 
+namespace
+{
+// A run file whose extra channels have these names and units; extra e reads base e + sample.
+QString WriteRunWithExtras(const QTemporaryDir &dir, const char *name, int count,
+                           const QStringList &names, const QStringList &units,
+                           const std::vector<double> &bases)
+{
+    QByteArray text = KvoText(SteadyLines(count, 10.0, 50.0), 10.0);
+    QByteArray header, unitLines;
+    for (const QString &n : names)
+        header += n.toLatin1() + "\r\n";
+    for (const QString &u : units)
+        unitLines += u.toLatin1() + "\r\n";
+    text.replace("vertical velocity kmh\r\n\r\n", "vertical velocity kmh\r\n" + header +
+                                                      "\r\n[channel units]\r\n" + unitLines +
+                                                      "\r\n");
+    QList<QByteArray> lines = text.split('\n');
+    const qsizetype data = lines.indexOf("[data]\r") + 1;
+    for (int i = 0; i < count; ++i) {
+        QByteArray &line = lines[data + i];
+        line.chop(1);
+        for (double base : bases)
+            line += ' ' + QByteArray::number(base + i);
+        line += '\r';
+    }
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines.join('\n'));
+    return path;
+}
+} // namespace
+
+// A compare run's extra channel is shown under the main run's extra of the same name and units,
+// wherever the compare file has it; an extra the compare file lacks shows nothing for it, never
+// another channel's values.
+TEST_F(GraphUnderTest, ACompareRunsExtraChannelsShowUnderTheirOwnNames)
+{
+    const QStringList mainNames{QStringLiteral("Brake"), QStringLiteral("Oil Temp")};
+    const QStringList mainUnits{QStringLiteral("bar"), QStringLiteral("degC")};
+    OpenGraph();
+    Load(WriteRunWithExtras(FDir, "main.kvo", 200, mainNames, mainUnits, {10.0, 90.0}), 1);
+    constexpr int Pressure = FirstUserGraphChannel, Oil = FirstUserGraphChannel + 1;
+    for (int channel : {Pressure, Oil})
+        Menu().Grid()->Grid()->item(4 + channel, 0)->setCheckState(Qt::Checked);
+    const struct {
+        const char *What;
+        QStringList Names, Units;
+        std::vector<double> Bases;
+        const char *Pressure, *Oil; // run 2's cells at sample 100
+    } cases[] = {
+        {"the same set-up", mainNames, mainUnits, {20.0, 300.0}, "120.000", "400.000"},
+        {"oil temperature only", {"Oil Temp"}, {"degC"}, {500.0}, "----", "600.000"},
+        {"the two swapped",
+         {"Oil Temp", "Brake"},
+         {"degC", "bar"},
+         {700.0, 30.0},
+         "130.000",
+         "800.000"},
+        {"oil temperature in other units", {"Oil Temp"}, {"degF"}, {500.0}, "----", "----"},
+        {"other channels", {"Wheel Speed", "Steering"}, {"rpm", "deg"}, {1.0, 2.0}, "----", "----"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Load(WriteRunWithExtras(FDir, "compare.kvo", 150, c.Names, c.Units, c.Bases), 2);
+        ASSERT_TRUE(Graph().HasRun(2));
+        const TRunCursorCells cells = Graph().CursorCells(2, Graph().TraceXAt(2, 100));
+        ASSERT_EQ(cells.Sample, 100);
+        EXPECT_EQ(cells.Values[Pressure].toStdString(), c.Pressure);
+        EXPECT_EQ(cells.Values[Oil].toStdString(), c.Oil);
+        // A trace only where there is a value, on the channel it belongs to.
+        EXPECT_EQ(Graph().WantsSeries(Pressure, 2), QLatin1String(c.Pressure) != "----");
+        EXPECT_EQ(Graph().WantsSeries(Oil, 2), QLatin1String(c.Oil) != "----");
+        // The main run's rows are its own throughout.
+        const TRunCursorCells main = Graph().CursorCells(1, Graph().TraceXAt(1, 100));
+        EXPECT_EQ(main.Values[Pressure].toStdString(), "110.000");
+        EXPECT_EQ(main.Values[Oil].toStdString(), "190.000");
+        EXPECT_EQ(Graph().ChannelInfos[Pressure].Label().toStdString(), "Brake (bar)");
+    }
+}
+
 TEST_F(GraphUnderTest, GraphTypeRebuildsTheRunsAndTheTickedTypeDoesNothing)
 {
     OpenGraph();
