@@ -356,7 +356,7 @@ void TGraphModel::BuildChannelInfos(int slot)
             for (int r = 1; r <= GraphRunCount; ++r)
                 colours[static_cast<size_t>(r - 1)] = c.GetRunColour(r);
         });
-        if (Model.GetChannelSampleCount(def.ChannelId, 1) <= 0)
+        if (!MainRunHolds(i))
             visible = false;
         ci.Visible = visible;
         ci.GridRow = static_cast<int8_t>(i + 4);
@@ -417,15 +417,23 @@ void TGraphModel::SetUnits(int channel, int slot)
     ci.ChannelId = def.ChannelId;
 }
 
+bool TGraphModel::MainRunHolds(int channel) const
+{
+    return Model.GetChannelSampleCount(GraphChannelDef(channel).ChannelId, 1) > 0;
+}
+
 void TGraphModel::StoreChannelState(int channel)
 {
     // Without a main run every channel info is hidden for want of samples, not by the user:
-    // the channel objects keep what the user chose for the next run.
+    // the channel objects keep what the user chose for the next run. So does a channel the
+    // main run does not hold: a file without it must not switch it off for the files with it.
     if (channel < 0 || channel >= GraphChannelCount || !HasRun(1))
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    const bool held = MainRunHolds(channel);
     WithChannelObject(Model, GraphChannelDef(channel).ChannelId, [&](auto &c) {
-        c.SetVisible(ci.Visible ? 1 : 0);
+        if (held)
+            c.SetVisible(ci.Visible ? 1 : 0);
         c.SetAxisIndex(ci.AxisIndex);
         c.SetSmoothing(ci.Smoothing);
         for (int r = 1; r <= GraphRunCount; ++r)

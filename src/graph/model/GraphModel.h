@@ -331,7 +331,7 @@ public:
     // from its extra channel. Only for slot 1.
     void SetUnits(int channel, int slot);
     // Copies a channel's display state back into its backing channel object; nothing without
-    // a main run.
+    // a main run, and not the visible flag of a channel the main run holds no samples of.
     void StoreChannelState(int channel);
     void StoreAllChannelStates();
 
@@ -410,6 +410,8 @@ public:
     QString RunTimeText(int slot) const;
 
 private:
+    // The file slot of the main run holds samples of the graph channel.
+    bool MainRunHolds(int channel) const;
     std::vector<double> Smoothed(int channelId, int slot, int width) const;
     int SampleIndexAtDistance(const TRunData &run, double x) const;
 };

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "config/ConfigFormat.h"
 #include "core/ui/ArrangeWindows.h"
+#include "graph/model/ChannelObject.h"
 #include "graph/model/ChannelSetup.h"
 #include "graph/ui/ChartDecorations.h"
 #include "graph/ui/PositionCursorStyle.h"
@@ -35,6 +37,25 @@ int VisibleGraphs(QCustomPlot *plot)
     for (int i = 0; i < plot->graphCount(); ++i)
         n += plot->graph(i)->visible() && plot->graph(i)->dataCount() > 0 ? 1 : 0;
     return n;
+}
+
+// The run file as a logger writes it when it does not log vertical velocity: no such column.
+QByteArray WithoutVerticalVelocity(const QByteArray &kvo)
+{
+    QList<QByteArray> lines = kvo.split('\n');
+    bool data = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray &line = lines[i];
+        if (line == "vertical velocity kmh\r") {
+            lines.removeAt(i--);
+        } else if (line == "[data]\r") {
+            data = true;
+        } else if (data && !line.isEmpty()) {
+            line.truncate(line.lastIndexOf(' '));
+            line += '\r';
+        }
+    }
+    return lines.join('\n');
 }
 } // namespace
 
@@ -416,6 +437,52 @@ TEST_F(GraphUnderTest, TheGridsCheckBoxesShowAndHideChannelsOnTheChart)
     grid->item(3, 0)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(Graph().SpeedVisible);
     EXPECT_LT(VisibleGraphs(plot), before);
+}
+
+// A channel the main run does not hold has nothing to draw while that run is shown; the user
+// switched it on for the runs that hold it, and it stays on for them, also after a close.
+TEST_F(GraphUnderTest, AChannelTheMainRunLacksIsHiddenOnlyWhileThatRunIsShown)
+{
+    const int vertical = 5;
+    const int16_t id = GraphChannelDef(vertical).ChannelId;
+    const QString with = WriteRun("with.kvo", 200, 10.0, 60.0);
+    const QString without = WriteText(
+        "without.kvo", WithoutVerticalVelocity(KvoText(SteadyLines(200, 10.0, 60.0), 10.0)));
+    auto shown = [&](bool on) {
+        const TGraphChannelInfo &ci = Graph().ChannelInfos[vertical];
+        EXPECT_EQ(ci.Visible, on);
+        EXPECT_EQ(Graph().Run(1)->Channels[vertical].Plotted, on);
+        EXPECT_EQ(Menu().Chart()->CustomAxis(ci.AxisIndex)->visible(), on);
+    };
+    OpenGraph();
+    Load(with, 1);
+    Menu().Grid()->Grid()->item(4 + vertical, 0)->setCheckState(Qt::Checked);
+    shown(true);
+
+    Load(without, 1);
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 200);
+    ASSERT_EQ(GlobalVariables->GetChannelSampleCount(id, 1), 0);
+    shown(false);
+
+    Load(with, 1);
+    shown(true);
+
+    // Closed with the run that lacks it: the settings file keeps it on.
+    Load(without, 1);
+    Menu().Close();
+    Settle();
+    int stored = -1;
+    WithChannelObject(*GlobalVariables, id, [&](auto &c) { stored = c.Visible; });
+    EXPECT_EQ(stored, 1);
+    const QStringList record = ReadConfigLines(GraphSettingsFilePath())
+                                   .value_or(QStringList())
+                                   .filter(QStringLiteral("Vert Velocity - {"));
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_TRUE(record[0].startsWith(QLatin1String("Vert Velocity - {-1 ")))
+        << record[0].toStdString();
+    OpenGraph();
+    Load(with, 1);
+    shown(true);
 }
 
 TEST_F(GraphUnderTest, ChartKeysStepZoomAndScrollTheCursor)

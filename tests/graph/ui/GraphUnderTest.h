@@ -61,6 +61,16 @@ protected:
         return path;
     }
 
+    // A run file holding `text` as it stands.
+    QString WriteText(const char *name, const QByteArray &text)
+    {
+        const QString path = FDir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
     // A run whose speed alternates base, base + 10 from sample 0: any smoothing shows on
     // every sample.
     QString WriteZigzagRun(const char *name, int count, double base)
