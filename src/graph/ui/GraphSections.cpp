@@ -163,6 +163,9 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
     g.FitAllAxes();
     if (TGraphChart *chart = menu.Chart()) {
         chart->ApplyMargins();
+        // An axis takes its side when it is made: one the file moved to the other side is
+        // made again there.
+        chart->ResetCustomAxes();
         chart->PrepareSeries();
         for (int r = 1; r <= GraphRunCount; ++r)
             if (g.HasRun(r))

@@ -311,6 +311,36 @@ TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphFitsItsAutomaticAxesToTheRuns)
     EXPECT_GE(shown.upper, 350.0);
 }
 
+// A file that puts a custom axis on the other side moves it on an open graph, with the trace
+// drawn on it.
+TEST_F(GraphSectionsUi, ApplyingToAnOpenGraphPutsACustomAxisOnItsSide)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    Menu().ShowChannel(3, true); // height, on its own axis
+    ASSERT_EQ(Graph().ChannelInfos[3].AxisIndex, 3);
+    ASSERT_EQ(Menu().Chart()->CustomAxis(3)->axisType(), QCPAxis::atLeft);
+
+    for (const bool otherSide : {true, false}) {
+        SCOPED_TRACE(otherSide ? "to the right" : "back to the left");
+        Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), ChannelAxis, QString(),
+               QStringLiteral("[Channel / Axis]"),
+               QStringLiteral("Extra Axis 3 - {400 0 %1 0 0 -1 -1 (Height (m))}")
+                   .arg(otherSide ? -1 : 0),
+               QStringLiteral("Height - {-1 3 0 clRed clRed clRed clRed}"), QString()});
+        ASSERT_EQ(Graph().ChannelInfos[3].AxisOtherSide, otherSide);
+        QCPAxis *axis = Menu().Chart()->CustomAxis(3);
+        EXPECT_EQ(axis->axisType(), otherSide ? QCPAxis::atRight : QCPAxis::atLeft);
+        EXPECT_TRUE(axis->visible());
+        QCustomPlot *plot = Menu().Chart()->Plot();
+        int traces = 0;
+        for (int i = 0; i < plot->graphCount(); ++i)
+            traces +=
+                plot->graph(i)->valueAxis() == axis && plot->graph(i)->dataCount() > 0 ? 1 : 0;
+        EXPECT_EQ(traces, 1);
+    }
+}
+
 // The chart's colour chosen in Chart Set-up is the one a saved file keeps, and so the one the
 // graph shows when it opens again.
 TEST_F(GraphSectionsUi, TheChartSetUpsBackgroundIsWrittenInThePanelRecord)
