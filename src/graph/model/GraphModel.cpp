@@ -517,8 +517,11 @@ TRunData &TGraphModel::AddRun(int slot)
 
 void TGraphModel::RemoveRun(int slot)
 {
-    if (slot >= 1 && slot <= GraphRunCount)
-        RunSlots[static_cast<size_t>(slot)].reset();
+    if (slot < 1 || slot > GraphRunCount || !RunSlots[static_cast<size_t>(slot)])
+        return;
+    RunSlots[static_cast<size_t>(slot)].reset();
+    // A compare run's peaks would otherwise keep stretching the axes it no longer shows on.
+    FitAllAxes();
 }
 
 void TGraphModel::BuildSpeedTrace(int slot)

@@ -338,6 +338,7 @@ public:
     // ---- Runs ----
     // Replaces the run of slot 1..4 with a fresh one built from the file slot.
     TRunData &AddRun(int slot);
+    // Drops the run of slot 1..4; the automatic axes span the runs left.
     void RemoveRun(int slot);
     void BuildSpeedTrace(int slot);
     void SmoothChannel(int channel, int slot);
@@ -362,7 +363,7 @@ public:
     // loaded run (at least 30), widened to the channels on that axis, with the room every
     // automatic axis leaves.
     TRange AutomaticSpeedAxisRange() const;
-    // FitAxisToData for every custom axis (after a run was added).
+    // FitAxisToData for every custom axis (after a run was added or removed).
     void FitAllAxes();
     // The axis that carries the channel, fitted again (its data or its run changed).
     void RescaleAxis(int channel, int slot);

@@ -485,6 +485,52 @@ TEST_F(GraphUnderTest, AChannelTheMainRunLacksIsHiddenOnlyWhileThatRunIsShown)
     shown(true);
 }
 
+// Each automatic axis spans the runs shown: a compare run removed takes its share of the axis
+// with it. An axis the user fixed keeps its range.
+TEST_F(GraphUnderTest, RemovingACompareRunRefitsTheAutomaticAxesToTheRunsLeft)
+{
+    auto hill = [this](const char *name, double top) {
+        std::vector<TLine> lines = SteadyLines(200, 10.0, 60.0);
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i].Height = 300.0 + (top - 300.0) * double(i) / double(lines.size() - 1);
+        return WriteText(name, KvoText(lines, 10.0));
+    };
+    const QString low = hill("low.kvo", 350.0), high = hill("high.kvo", 500.0);
+    OpenGraph();
+    Load(low, 1);
+    Menu().ShowChannel(3, true); // height, on its own axis
+    TGraphChannelInfo &axis = Graph().ChannelInfos[3];
+    ASSERT_EQ(axis.AxisIndex, 3);
+    ASSERT_TRUE(axis.AxisAutomatic);
+    const double mainAlone = axis.AxisMaximum;
+    ASSERT_GE(mainAlone, 350.0);
+    ASSERT_LT(mainAlone, 400.0);
+
+    struct TCase {
+        const char *Name;
+        bool Automatic;
+        double Maximum; // after the removal
+    } const cases[] = {
+        {"automatic", true, mainAlone},
+        {"fixed", false, 1000.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        axis.AxisAutomatic = c.Automatic;
+        if (!c.Automatic)
+            axis.AxisMaximum = 1000.0;
+        Load(high, 2);
+        ASSERT_TRUE(Graph().HasRun(2));
+        if (c.Automatic) {
+            ASSERT_GE(axis.AxisMaximum, 500.0);
+        }
+        Menu().RemoveComp(2);
+        ASSERT_FALSE(Graph().HasRun(2));
+        EXPECT_DOUBLE_EQ(axis.AxisMaximum, c.Maximum);
+        EXPECT_DOUBLE_EQ(Menu().Chart()->CustomAxis(3)->range().upper, c.Maximum);
+    }
+}
+
 TEST_F(GraphUnderTest, ChartKeysStepZoomAndScrollTheCursor)
 {
     OpenGraph();
