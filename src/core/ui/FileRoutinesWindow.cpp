@@ -234,6 +234,18 @@ TFileRoutinesWindow::TRunning::TRunning(TFileRoutinesWindow &window)
         FShell->SetFileCommandsEnabled(false);
         // The graph's windows would draw runs that are being replaced.
         FShell->BlockToolWindows(true, false);
+        FBlockedToolWindows = true;
+    }
+}
+
+TFileRoutinesWindow::TRunning::TRunning(TShell &shell, bool blockToolWindows)
+    : FShell(&shell), FShellWidget(shell.MainWidget())
+{
+    if (RunningDepth++ == 0 && FShellWidget) {
+        FShell->SetFileCommandsEnabled(false);
+        if (blockToolWindows)
+            FShell->BlockToolWindows(true, false);
+        FBlockedToolWindows = blockToolWindows;
     }
 }
 
@@ -241,7 +253,8 @@ TFileRoutinesWindow::TRunning::~TRunning()
 {
     if (--RunningDepth == 0 && FShellWidget) {
         FShell->SetFileCommandsEnabled(true);
-        FShell->BlockToolWindows(false, false);
+        if (FBlockedToolWindows)
+            FShell->BlockToolWindows(false, false);
     }
 }
 

@@ -47,11 +47,15 @@ public:
     // commands can arrive meanwhile: whatever would load, save or change a run is refused
     // until it has ended, and the main window's load, save and export items are disabled.
     static bool OperationRunning();
-    // Marks a file operation as running for its scope (nests).
+    // Marks a file operation as running for its scope (nests). Another window's command that
+    // rewrites the loaded runs under a progress display of its own (the Kalman filter window's
+    // filter, repair and dropout count) holds it too, through the shell; such a window has the
+    // tool windows blocked already, its own way, so it leaves them as they are.
     class TRunning
     {
     public:
         explicit TRunning(TFileRoutinesWindow &window);
+        TRunning(TShell &shell, bool blockToolWindows);
         ~TRunning();
         TRunning(const TRunning &) = delete;
         TRunning &operator=(const TRunning &) = delete;
@@ -59,6 +63,7 @@ public:
     private:
         TShell *FShell;
         QPointer<QWidget> FShellWidget;
+        bool FBlockedToolWindows = false;
     };
 
     TKVO_File_Routines &Routines() { return *FRoutines; }

@@ -547,7 +547,10 @@ void TMain::FitSourcePanel()
 
 void TMain::Source_ItemClick(QObject *sender)
 {
-    if (!GlobalVariables || OperationBusy || !FServices.Source)
+    // Also while another window's command rewrites the runs under its own progress display:
+    // going live would empty them under it.
+    if (!GlobalVariables || OperationBusy || TFileRoutinesWindow::OperationRunning() ||
+        !FServices.Source)
         return;
     // Editions without a live source stay with files; so does a program without the link.
     if (sender && (!FLayout.SourceSwitch || !HasLiveLink()))
@@ -835,7 +838,7 @@ void TMain::changeEvent(QEvent *event)
 
 void TMain::closeEvent(QCloseEvent *event)
 {
-    if (OperationBusy) {
+    if (OperationBusy || TFileRoutinesWindow::OperationRunning()) {
         // A load or save runs its own event loop; the window stays until it has ended.
         Notifier().ShowInfo(MainText("IDS_BUSYNOCLOSE"));
         event->ignore();

@@ -365,7 +365,13 @@ void TKalmanFilterWindow::ShowFileStatistics()
     Columns(0);
     Columns(1);
     FStop = false;
-    const std::optional<int> dropouts = TDropoutRepair(*model).Count(FProgress);
+    std::optional<int> dropouts;
+    {
+        // A load let in by the count's progress would have the count of one file shown under
+        // the name of the next.
+        const TFileRoutinesWindow::TRunning running(FShell, false);
+        dropouts = TDropoutRepair(*model).Count(FProgress);
+    }
     if (!dropouts) {
         // A close request during the count: the window goes, nothing changed.
         if (FStop)
@@ -419,6 +425,7 @@ void TKalmanFilterWindow::Repair()
     if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
         return;
     const kvo::TVar_To_Load columns = Columns(0); // the repair works on the working copy
+    const TFileRoutinesWindow::TRunning running(FShell, false);
     FRunning = true;
     FStop = false;
     const std::optional<int> repaired = TDropoutRepair(*model).Repair(columns, FProgress);
@@ -445,6 +452,10 @@ void TKalmanFilterWindow::RunFilter()
         FSmoother.Run(options, none);
         return;
     }
+    // The progress display and the dropout question let events through: a load or a save
+    // meanwhile would have this run's result (or the run put back) land on another file. The
+    // tool windows are blocked already, while this window is open.
+    const TFileRoutinesWindow::TRunning running(FShell, false);
     // The preparation is part of the run: a run that does not complete puts the run back.
     const int beforeCount = model->FileData.GetSampleCount(0);
     kvo::TRunData before = TakeRun(*model, 0);

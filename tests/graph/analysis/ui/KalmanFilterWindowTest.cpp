@@ -6,8 +6,10 @@
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 
-#include <QCheckBox>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -129,6 +131,92 @@ TEST_F(KalmanFilterWindow, ClosingDuringARunStopsItAndLeavesBothRunsAsTheyWere)
     EXPECT_EQ(Notices.Texts(Kind::Warning),
               QStringList{QStringLiteral("The Kalman filter was stopped; the file has not been "
                                          "changed.")});
+}
+
+// The filter, the repair and the dropout count let events through their progress display;
+// what arrives meanwhile to replace the runs or end the program (a load or an append from the
+// main window, F11 to go live, closing the main window) is refused until the command has
+// ended, which leaves its result on the file it started on. Each command is run once
+// undisturbed on the same file for the result to expect.
+TEST_F(KalmanFilterWindow, WhatWouldReplaceTheRunsWaitsForACommandToEnd)
+{
+    FMain.Services().Source->SetLink({[] { return QStringLiteral("ttyS0"); }, [] { return true; },
+                                      [] { return true; }, [] {}, [] {}, [] {}});
+    std::vector<TLine> lines = SteadyLines(3000, 10.0, 60.0, 30.0);
+    lines[1500].Kmh = 0.0; // one dropout: the repair has something to do
+    const QString first = LoadLines(lines, 10.0, QStringLiteral("first.kvo"));
+    const QString second =
+        LoadLines(SteadyLines(2000, 10.0, 100.0, 200.0), 10.0, QStringLiteral("second.kvo"));
+    auto load = [&](int tag) {
+        return [this, &second, tag] {
+            const QFileInfo info(second);
+            TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+                ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+            FMain->Load_ItemClick(tag);
+        };
+    };
+    const std::function<void()> goLive = [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
+        QApplication::sendEvent(FMain.get(), &press);
+    };
+    const std::function<void()> closeMain = [this] { FMain->close(); };
+    struct {
+        const char *Name;
+        void (TKalmanFilterWindow::*Command)();
+        std::function<void()> Arriving;
+    } const cases[] = {
+        {"Run Filter, load", &TKalmanFilterWindow::RunFilter, load(1)},
+        {"Repair, load", &TKalmanFilterWindow::Repair, load(1)},
+        {"dropout count, load", &TKalmanFilterWindow::ShowFileStatistics, load(1)},
+        {"Run Filter, append", &TKalmanFilterWindow::RunFilter, load(0)},
+        {"Repair, F11", &TKalmanFilterWindow::Repair, goLive},
+        {"Run Filter, main window closed", &TKalmanFilterWindow::RunFilter, closeMain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoadFile(first);
+        TKalmanFilterWindow *w = Open();
+        ASSERT_TRUE(w);
+        const QList<TAnswer> answers = c.Command == &TKalmanFilterWindow::RunFilter
+                                           ? QList<TAnswer>{TAnswer::Yes} // to the dropouts
+                                           : QList<TAnswer>{};
+        Notices.Answers = answers;
+        (w->*c.Command)();
+        const TRunData expected = Snapshot(1);
+        const QString dropouts = LabelText(w, "Dropouts_Label");
+        w->close();
+        Settle();
+
+        LoadFile(first);
+        w = Open();
+        ASSERT_TRUE(w);
+        Notices.Answers = answers;
+        bool inCommand = true, arrivedInside = false;
+        QTimer::singleShot(0, w, [&] {
+            arrivedInside = inCommand;
+            c.Arriving();
+        });
+        (w->*c.Command)();
+        inCommand = false;
+        Settle();
+        EXPECT_TRUE(arrivedInside);
+        EXPECT_TRUE(FMain->isVisible());
+        EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+        QString name;
+        GlobalVariables->FileData.GetFileName(1, name);
+        EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("first.kvo"));
+        EXPECT_TRUE(SameRun(Snapshot(1), expected));
+        EXPECT_EQ(LabelText(w, "FileName_Label"), QStringLiteral("first.kvo"));
+        EXPECT_EQ(LabelText(w, "Dropouts_Label"), dropouts);
+        // Nothing of a refused load is left to be opened by the next one.
+        if (KVO_File_Routines) {
+            EXPECT_FALSE(KVO_File_Routines->Routines().FileInfo.NamePreset);
+        }
+        w->close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+    }
 }
 
 TEST_F(KalmanFilterWindow, SavingAnUnfilteredRunOffersItsRateChanges)
