@@ -540,10 +540,12 @@ void TKalmanFilterWindow::OfferResampling()
     if (target != 0 && ResampleMainRun(*model, target)) {
         const kvo::TVar_To_Load columns = Columns(1);
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
-        // The derived channels follow the new samples, and the working copy takes them too.
+        // The working copy takes the new samples first: the loader's recalculation ends with
+        // the statistics and the body angles, both read from it. The derived channels are then
+        // recalculated on the main run and copied into the working copy with it.
         routines->Routines().SlotColumnMap[0] = routines->Routines().SlotColumnMap[1] = columns;
-        routines->LoadFile(1, false, false, true, false);
         CopySlot(*model, false);
+        routines->LoadFile(1, true, false, true, false);
         if (FShowRunTime)
             FShowRunTime();
     }

@@ -5,6 +5,8 @@
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
+#include "graph/analysis/DropoutRepair.h"
+#include "platform/Progress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,6 +254,30 @@ TEST_F(KalmanFilterWindow, SavingAnUnfilteredRunOffersItsRateChanges)
         w->close();
         Settle();
     }
+}
+
+// The resampled run is copied into the working copy before the loader recalculates it, so the
+// statistics shown after the save's rate change are those of the run being saved: a one-second
+// gap at 20 Hz is 19 missing samples, at 100 Hz more.
+TEST_F(KalmanFilterWindow, AfterARateChangeTheStatisticsCountTheResampledRun)
+{
+    std::vector<TLine> lines = SteadyLines(200, 20.0, 50.0, 45.0);
+    lines.erase(lines.begin() + 101, lines.begin() + 120);
+    LoadLines(lines, 20.0, QStringLiteral("gap.kvo"));
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(LabelText(w, "Dropouts_Label"), QStringLiteral("19"));
+    Notices.Answers = {TAnswer::Yes}; // up to 100 Hz
+    FMain->ppSave_Item2Click(1);
+    ASSERT_DOUBLE_EQ(GlobalVariables->FileData.GetLogRate(0), 100.0);
+    TNullProgress none;
+    const std::optional<int> resampled = TDropoutRepair(*GlobalVariables).Count(none);
+    ASSERT_TRUE(resampled.has_value());
+    EXPECT_GT(*resampled, 19);
+    EXPECT_EQ(LabelText(w, "Dropouts_Label"), QString::number(*resampled));
+    EXPECT_EQ(LabelText(w, "SampleRate_Label"), QStringLiteral("100.00"));
+    // The working copy holds the recalculated run too, derived channels and all.
+    EXPECT_TRUE(SameRun(Snapshot(0), Snapshot(1)));
 }
 
 TEST_F(KalmanFilterWindow, AnUnattendedRunAsksNothingAndFiltersThePaddedRun)
