@@ -7,6 +7,7 @@
 #include "core/files/FileRoutines.h"
 #include "core/files/KvoReader.h"
 #include "core/model/GlobalVariables.h"
+#include "graph/analysis/RecomputeDerived.h"
 #include "graph/analysis/SlotCopy.h"
 #include "platform/Progress.h"
 #include "platform/Translations.h"
@@ -351,39 +352,16 @@ void TDropoutRepair::Write(const std::vector<TSample> &s, const kvo::TVar_To_Loa
         }
     }
 
-    // The derived channels, as the loader computes them from the repaired samples.
-    kvo::TDerivedSettings settings;
-    settings.Units.SpeedUnit = FModel.UnitsOfMeasurement.SpeedUnit;
-    settings.Units.DistanceUnit = FModel.UnitsOfMeasurement.DistanceUnit;
-    settings.MaxTurnRadius = FModel.MaxTurnRadius;
-    settings.TurnRadiusSmoothBy = FModel.TurnRadiusSmoothBy;
-    settings.DeviationHeading = FModel.DeviationHeading;
+    // The run time restarts at the rate over the inserted samples; the derived channels, as the
+    // loader computes them from the repaired samples.
     const double rate = run.LogRate;
-    if (rate > 0.0 && count > 0) {
+    if (rate > 0.0 && count > 0 && run.D[ChRunTime].size() >= count) {
         const double period = 1.0 / rate;
-        if (run.D[ChRunTime].size() >= count) {
-            run.D[ChRunTime][0] = 0.0;
-            for (size_t j = 1; j < count; ++j)
-                run.D[ChRunTime][j] = run.D[ChRunTime][j - 1] + period;
-        }
-        const bool speedDerived =
-            run.D[ChSpeed].size() >= count && run.F[ChLongAccFromSpeed].size() >= count &&
-            run.D[ChDistance].size() >= count && run.D[ChLongAcc].size() >= count;
-        const bool headingDerived =
-            run.D[ChHeading].size() >= count && run.D[ChLatAcc].size() >= count;
-        // Storing a speed converts it back from km/h; the repaired values stay as they are.
-        const std::vector<double> speeds = run.D[ChSpeed];
-        kvo::TSpeedState state;
-        for (size_t j = 0; j < count; ++j) {
-            const double kmh = Kmh(run.Get(ChSpeed, j));
-            if (speedDerived)
-                kvo::StoreSpeedSample(run, j, kmh, period, settings.Units, state);
-            if (headingDerived)
-                kvo::StoreHeadingSample(run, j, run.D[ChHeading][j], kmh, period, state);
-        }
-        run.D[ChSpeed] = speeds;
-        kvo::RunWholeRunPasses(run, count, kvo::PassesFor(columns), settings);
+        run.D[ChRunTime][0] = 0.0;
+        for (size_t j = 1; j < count; ++j)
+            run.D[ChRunTime][j] = run.D[ChRunTime][j - 1] + period;
     }
+    RecomputeDerivedChannels(FModel, run, count, columns);
     PutRun(FModel, 0, std::move(run));
     fd.SetSampleCount(0, static_cast<int32_t>(count));
 }

@@ -22,6 +22,7 @@
 #include "core/ui/FileRoutinesWindow.h"
 #include "graph/analysis/DropoutRepair.h"
 #include "graph/analysis/KalmanFileSteps.h"
+#include "graph/analysis/RecomputeDerived.h"
 #include "graph/analysis/SlotCopy.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -456,6 +457,7 @@ void TKalmanFilterWindow::RunFilter()
     // meanwhile would have this run's result (or the run put back) land on another file. The
     // tool windows are blocked already, while this window is open.
     const TFileRoutinesWindow::TRunning running(FShell, false);
+    const kvo::TVar_To_Load columns = Columns(0); // which derived channels to work out again
     // The preparation is part of the run: a run that does not complete puts the run back.
     const int beforeCount = model->FileData.GetSampleCount(0);
     kvo::TRunData before = TakeRun(*model, 0);
@@ -489,6 +491,15 @@ void TKalmanFilterWindow::RunFilter()
             close();
         }
         return;
+    }
+    // What the loader worked out from the channels the filter replaced (Long and Lat G,
+    // distance, radius of turn and the like) follows them, as after a load of the filtered run.
+    {
+        kvo::TRunData run = TakeRun(*model, 0);
+        RecomputeDerivedChannels(*model, run, static_cast<size_t>(std::max(run.SampleCount, 0)),
+                                 columns);
+        PutRun(*model, 0, std::move(run));
+        CopySlot(*model, true);
     }
     // The end state: the statistics of the filtered run, and a word that the run finished
     // and how much it filtered; only saving is left to do.

@@ -327,6 +327,66 @@ TEST_F(KalmanFilterWindow, AFinishedRunShowsItsEndState)
     w->ShowFileStatistics();
     EXPECT_TRUE(status->text().isEmpty());
 }
+// The channels the loader works out from speed, heading and vertical velocity follow the
+// smoothed values after "Run Filter", as a recalculation of the filtered run has them: Long G
+// from the smoothed speed, not from the noise the filter took out, and the distance integrated
+// from the speed the file now carries.
+TEST_F(KalmanFilterWindow, AFilterRunRecomputesWhatIsDerivedFromTheSmoothedChannels)
+{
+    std::vector<TLine> lines = SteadyLines(400, 10.0, 60.0, 30.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i].Kmh += (i % 2 == 0) ? 3.0 : -3.0;
+        lines[i].Heading += (i % 3 == 0) ? 2.0 : -1.0;
+        lines[i].VerticalKmh = (i % 2 == 0) ? 1.0 : -1.0;
+    }
+    LoadLines(lines, 10.0, QStringLiteral("noisy.kvo"));
+    const double rawLongG = Value(ChLongAcc, 200);
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    w->RunFilter();
+    ASSERT_TRUE(w->Filtered());
+
+    const QByteArray bytes = KvoText(lines, 10.0);
+    kvo::TReadCallbacks callbacks;
+    callbacks.AskLogRate = [] { return 10.0; };
+    const TVar_To_Load columns =
+        ReadLoggedData(std::string_view(bytes.constData(), bytes.size()), {}, callbacks)
+            .Scan.Header.Map;
+    kvo::TDerivedSettings settings;
+    settings.Units.SpeedUnit = GlobalVariables->UnitsOfMeasurement.SpeedUnit;
+    settings.Units.DistanceUnit = GlobalVariables->UnitsOfMeasurement.DistanceUnit;
+    settings.MaxTurnRadius = GlobalVariables->MaxTurnRadius;
+    settings.TurnRadiusSmoothBy = GlobalVariables->TurnRadiusSmoothBy;
+    settings.DeviationHeading = GlobalVariables->DeviationHeading;
+    const TRunData filtered = Snapshot(1);
+    const size_t count = static_cast<size_t>(GlobalVariables->FileData.GetSampleCount(1));
+    TRunData expected = filtered;
+    RecalculateRun(expected, columns, settings);
+    TSpeedState state; // Lat G as the loader stores it with each heading
+    for (size_t i = 0; i < count; ++i)
+        StoreHeadingSample(expected, i, expected.D[ChHeading][i],
+                           settings.Units.SpeedToKmh(expected.D[ChSpeed][i]), 0.1, state);
+    auto largestDifference = [count](const auto &a, const auto &b) {
+        double most = 0.0;
+        for (size_t i = 0; i < count; ++i)
+            most = std::max(most, std::abs(double(a[i]) - double(b[i])));
+        return most;
+    };
+    for (int id : {ChLongAcc, ChLatAcc, ChDistance, ChRadiusOfTurn, ChCentreLineDeviation}) {
+        SCOPED_TRACE(id);
+        ASSERT_GE(filtered.D[size_t(id)].size(), count);
+        EXPECT_LT(largestDifference(filtered.D[size_t(id)], expected.D[size_t(id)]), 1e-9);
+    }
+    for (int id : {ChLongAccFromSpeed, ChRelativeHeight}) {
+        SCOPED_TRACE(id);
+        ASSERT_GE(filtered.F[size_t(id)].size(), count);
+        EXPECT_LT(largestDifference(filtered.F[size_t(id)], expected.F[size_t(id)]), 1e-6);
+    }
+    EXPECT_LT(std::abs(Value(ChLongAcc, 200)), std::abs(rawLongG) / 10);
+    // The working copy holds the same.
+    EXPECT_TRUE(SameRun(Snapshot(0), filtered));
+}
+
 // Repair recomputes the derived channels of the run it repairs as that run's own file asks: a
 // main run without a radius column has its radius worked out again from the repaired heading,
 // whatever file was read after it. The compare run's file holds a radius column; its load's
