@@ -1,16 +1,23 @@
 // The same test over the same samples gives the same rows whichever feed brings them.
 #include "ReportFixture.h"
 
+#include "core/files/FileRoutines.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/shell/CoreServices.h"
 #include "link/LiveValues.h"
 #include "live/LiveChannels.h"
+#include "platform/Progress.h"
 #include "platform/Translations.h"
 #include "report/ReplayMirror.h"
 #include "report/ReportEnvironment.h"
 #include "report/ReportTexts.h"
+#include "seams/Services.h"
+#include "test_support.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -711,5 +718,103 @@ TEST(RelativeHeightColumn, LiveFlatRunStaysNearZero)
                 comms.Distance = c.DistanceUnit == DistanceFeet ? i / 0.3048 : i;
             });
         EXPECT_EQ(cell, QLatin1String(c.Cell)) << cell.toStdString();
+    }
+}
+
+namespace
+{
+class TNoDialogs : public TFileRoutinesHost
+{
+public:
+    QString ChooseOpenFile(const QString &, int &) override { return {}; }
+    QString ChooseSaveFile(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<QString> InputText(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    TProgress &Progress() override { return Null; }
+    TNullProgress Null;
+};
+
+// A file logged in km/h and metres, read into the working copy under the given units, which
+// are then changed to `after` (the same units: no change).
+struct TLoadedRun {
+    TGlobalVariables Model{[] {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        return setup;
+    }()};
+    TMathsFunctions Maths{Model};
+    TNoDialogs Host;
+    TKVO_File_Routines Routines{Model, Host};
+    TServices Services;
+    TCoreServices Core{Services};
+
+    TLoadedRun(const QString &path, std::pair<int, int> loadedIn, std::pair<int, int> after)
+    {
+        Core.Units.SetModel(&Model);
+        Core.Units.SetSpeedUnit(loadedIn.first);
+        Core.Units.SetDistanceUnit(loadedIn.second);
+        const QFileInfo info(path);
+        Routines.FileInfo.NamePreset = true;
+        Routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+        Routines.FileInfo.PresetName = info.fileName();
+        EXPECT_TRUE(Routines.LoadFile(1, true, false, false, true));
+        Core.Units.SetSpeedUnit(after.first);
+        Core.Units.SetDistanceUnit(after.second);
+    }
+};
+} // namespace
+
+// A scan of the working copy after a change of unit finds what a scan of the file read again
+// under the new unit finds: the speeds it compares with its conditions, the accelerations and
+// distances it works out, the heights it shows.
+TEST(FileFeed, AScanAfterAUnitChangeMatchesAScanOfTheFileReadAgain)
+{
+    std::vector<double> speeds(30, 0.0);
+    for (auto part : {Ramp(0, 110, 0.8, 0, 20), Ramp(110, 0, 1.5, 0, 30)})
+        speeds.insert(speeds.end(), part.begin(), part.end());
+    QByteArray text = "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\n"
+                      "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\n"
+                      "heading\r\nheight\r\nvertical velocity kmh\r\n\r\n"
+                      "[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n";
+    for (size_t i = 0; i < speeds.size(); ++i)
+        text += QStringLiteral("008 %1 +03000.%2 +00060.54321 %3 %4 +%5 +000.720\r\n")
+                    .arg(100000.0 + double(i) / 10.0, 9, 'f', 2) // under a minute
+                    .arg(12345 + i, 5, 10, QLatin1Char('0'))
+                    .arg(speeds[i], 7, 'f', 3, QLatin1Char('0'))
+                    .arg(90.0 + double(i % 90), 6, 'f', 2, QLatin1Char('0'))
+                    .arg(120.0 + double(i) / 10.0, 8, 'f', 2, QLatin1Char('0'))
+                    .toLatin1();
+    const QString path = daxoTestHome() + QStringLiteral("/units.kvo");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    auto scan = [](TLoadedRun &run) {
+        TReportRig rig;
+        AccelerationTest(rig);
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, 12, 43, 27, 9});
+        rig.Engine.Env = ReportEnvironmentFor(run.Model, run.Maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        TModelSampleSource source(run.Model);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        rig.Feed.ScanFile(source);
+        return rig.Rows();
+    };
+    const std::pair<int, int> metric{SpeedKmh, DistanceMetres};
+    for (const std::pair<int, int> &after : {std::pair<int, int>{SpeedMph, DistanceFeet},
+                                             std::pair<int, int>{SpeedKnots, DistanceMetres}}) {
+        SCOPED_TRACE(testing::Message() << after.first << " " << after.second);
+        TLoadedRun changed(path, metric, after);
+        TLoadedRun reloaded(path, after, after);
+        const QStringList rows = scan(reloaded);
+        ASSERT_GE(rows.size(), 3) << rows.join('\n').toStdString();
+        EXPECT_EQ(scan(changed).join('\n').toStdString(), rows.join('\n').toStdString());
     }
 }

@@ -42,8 +42,8 @@ constexpr std::array<TChannelFacts, StandardChannelCount> Catalogue{{
     {ChAbsoluteHeading, Double, "AbsoluteHeading", Degrees, "IDS_CH_ABSOLUTEHEADING"},
     {ChSlipAngleRead, Double, "SlipAngleRead", Degrees, "IDS_CH_SLIPANGLEREAD"},
     {ChSlipAngle, Double, "SlipAngle", Degrees, "IDS_CH_SLIPANGLE"},
-    {ChRadiusOfTurn, Double, "RadiusOfTurn", Metres, "IDS_CH_RADIUSOFTURN"},
-    {ChCentreLineDeviation, Double, "CentreLineDeviation", Metres, "IDS_CH_CENTRELINEDEVIATION"},
+    {ChRadiusOfTurn, Double, "RadiusOfTurn", Distance, "IDS_CH_RADIUSOFTURN"},
+    {ChCentreLineDeviation, Double, "CentreLineDeviation", Distance, "IDS_CH_CENTRELINEDEVIATION"},
     {ChBit5Flag, Byte, "Bit5Flag", Flag, "IDS_CH_BIT5FLAG"},
     {ChSoundNote, Byte, "SoundNote", Flag, "IDS_CH_SOUNDNOTE"},
 }};

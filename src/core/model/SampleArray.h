@@ -74,6 +74,16 @@ public:
             FData = std::make_shared<std::vector<T>>(*FData);
         return *FData;
     }
+    // For a caller that changes every array holding the block at once (a change of unit
+    // converts all the slots that share it): when `holders` are all of them the block is
+    // changed where it lies, so views that borrow it stay valid; when anyone else holds it too
+    // (a reader keeping the samples as they were), as Mutable().
+    std::vector<T> &MutableForAll(long holders)
+    {
+        if (FData && FData.use_count() == holders)
+            return *FData;
+        return Mutable();
+    }
     T &operator[](std::size_t i) { return Mutable()[i]; }
     void assign(std::size_t count, const T &value) { Adopt(std::vector<T>(count, value)); }
     template <typename It> void assign(It first, It last) { Adopt(std::vector<T>(first, last)); }

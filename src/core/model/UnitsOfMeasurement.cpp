@@ -1,6 +1,13 @@
 #include "core/model/UnitsOfMeasurement.h"
 
+#include "core/model/Channels.h"
+#include "core/model/FileData.h"
 #include "platform/Translations.h"
+
+#include <array>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace
 {
@@ -128,4 +135,76 @@ QString TUnitsOfMeasurement::DistanceUnitName(int language) const
 int TranslationLanguageIndex(int language)
 {
     return KnownLanguage(language) ? language + 1 : 1;
+}
+
+double ConvertHeldValue(TUnitKind kind, double value, const TUnitsOfMeasurement &from,
+                        const TUnitsOfMeasurement &to)
+{
+    switch (kind) {
+    case TUnitKind::Speed:
+        return to.KmhToSpeed(from.SpeedToKmh(value));
+    case TUnitKind::Distance: {
+        const double metres = from.DistanceToMetres(value);
+        return to.DistanceUnit == DistanceFeet ? metres / MetresPerFoot : metres;
+    }
+    case TUnitKind::SpeedChange: {
+        const bool fromFeet = from.SpeedUnit == SpeedMph, toFeet = to.SpeedUnit == SpeedMph;
+        return fromFeet == toFeet ? value
+               : fromFeet         ? value * MetresPerFoot
+                                  : value / MetresPerFoot;
+    }
+    default:
+        return value;
+    }
+}
+
+namespace
+{
+
+template <typename T>
+void ConvertSlots(TChannelInfo<T> &channel, TUnitKind kind, const TUnitsOfMeasurement &from,
+                  const TUnitsOfMeasurement &to)
+{
+    // Slots that share a block (the working copy and the main run after a load) are converted
+    // once, as a group, and share the result.
+    std::array<bool, SlotCount> done{};
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        TSampleArray<T> &array = channel.Values[size_t(slot)];
+        if (done[size_t(slot)] || array.empty())
+            continue;
+        std::vector<int> group{slot};
+        for (int other = slot + 1; other < SlotCount; ++other)
+            if (array.SharesWith(channel.Values[size_t(other)]))
+                group.push_back(other);
+        for (T &value : array.MutableForAll(long(group.size())))
+            value = static_cast<T>(ConvertHeldValue(kind, static_cast<double>(value), from, to));
+        for (int member : group) {
+            done[size_t(member)] = true;
+            if (member != slot)
+                channel.Values[size_t(member)] = array;
+        }
+    }
+}
+
+} // namespace
+
+void ConvertLoadedRuns(TStandardChannel &channels, TFileData &files,
+                       const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to)
+{
+    for (const TChannelFacts &facts : StandardChannels()) {
+        if (ConvertHeldValue(facts.Unit, 1.0, from, to) == 1.0)
+            continue; // not governed by the unit that changed
+        std::visit(
+            [&](auto channel) {
+                if constexpr (std::is_pointer_v<decltype(channel)>)
+                    ConvertSlots(*channel, facts.Unit, from, to);
+            },
+            channels.Find(facts.Id));
+    }
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        files.SetTrackOffsetX(
+            slot, ConvertHeldValue(TUnitKind::Distance, files.GetTrackOffsetX(slot), from, to));
+        files.SetTrackOffsetY(
+            slot, ConvertHeldValue(TUnitKind::Distance, files.GetTrackOffsetY(slot), from, to));
+    }
 }

@@ -3,10 +3,19 @@
 // held in the chosen units; calculations convert to km/h and metres at the edges with the free
 // functions below, which read the units of the global data model (km/h and metres while no
 // model exists).
+//
+// The runs already loaded are held in the units of the moment too: whoever changes a unit brings
+// them along with ConvertLoadedRuns, so that writers and calculations never read old values in
+// the new unit.
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+
+#include "core/model/ChannelCatalogue.h"
+
+class TFileData;
+class TStandardChannel;
 
 enum TSpeedUnit : uint8_t { SpeedMph = 0, SpeedKmh = 1, SpeedKnots = 2 };
 enum TDistanceUnit : uint8_t { DistanceMetres = 0, DistanceFeet = 1 };
@@ -46,3 +55,19 @@ std::optional<TDistanceUnit> DistanceUnitOfName(QStringView name);
 
 // Option language 0..3 as translation-table language 1..4; anything else gives 1.
 int TranslationLanguageIndex(int language);
+
+// A value of a channel of the given kind held under the units `from`, as held under `to`
+// (unchanged for a kind no unit setting governs). The speed channels follow the speed unit,
+// the distance channels (heights, distances, radius, deviation) the distance unit, and the
+// acceleration from speed is in ft/s² under mph and in m/s² under any other speed unit. The
+// conversion goes through km/h and metres as a load does, so a converted run holds what the
+// same file read under `to` holds.
+double ConvertHeldValue(TUnitKind kind, double value, const TUnitsOfMeasurement &from,
+                        const TUnitsOfMeasurement &to);
+
+// Brings every file slot's standard channels (the kinds of the channel catalogue) and track
+// offsets from the units `from` to `to`. The extra channels carry units of their own and stay.
+// Slots that share an array (the working copy and the main run after a load) still share it
+// afterwards and each is converted exactly once.
+void ConvertLoadedRuns(TStandardChannel &channels, TFileData &files,
+                       const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to);

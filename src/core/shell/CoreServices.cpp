@@ -53,7 +53,9 @@ bool TUnitsAndOptions::SetSpeedUnit(int unit)
     TGlobalVariables *model = FModel;
     if (!model || model->UnitsOfMeasurement.SpeedUnit == unit)
         return false;
+    const TUnitsOfMeasurement before = model->UnitsOfMeasurement;
     model->UnitsOfMeasurement.SetSpeedUnit(uint8_t(unit));
+    ConvertLoadedRuns(model->StandardChannel, model->FileData, before, model->UnitsOfMeasurement);
     TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite, unit);
     FSubscribers.Notify(TOptionChange::SpeedUnit);
     TMessageHub::Instance().Send(WM_UNITSCHANGED);
@@ -65,7 +67,9 @@ bool TUnitsAndOptions::SetDistanceUnit(int unit)
     TGlobalVariables *model = FModel;
     if (!model || model->UnitsOfMeasurement.DistanceUnit == unit)
         return false;
+    const TUnitsOfMeasurement before = model->UnitsOfMeasurement;
     model->UnitsOfMeasurement.SetDistanceUnit(uint8_t(unit));
+    ConvertLoadedRuns(model->StandardChannel, model->FileData, before, model->UnitsOfMeasurement);
     TRegistryRoutines::ReadWriteBool(Sections::DistanceUnit, u"Metres", true, RegWrite,
                                      unit == DistanceMetres);
     FSubscribers.Notify(TOptionChange::DistanceUnit);

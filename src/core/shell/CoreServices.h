@@ -138,7 +138,9 @@ public:
     }
 
     // A unit already chosen changes nothing: nothing is written, nobody is told. Otherwise the
-    // model and the settings take it, the subscribers run, then WM_UNITSCHANGED goes out.
+    // model takes it and converts the runs it holds to it (a save, an export or a report scan
+    // that followed must not read old values in the new unit), the settings take it, the
+    // subscribers run, then WM_UNITSCHANGED goes out.
     bool SetSpeedUnit(int unit);
     bool SetDistanceUnit(int unit);
     // Stored for the next start.
