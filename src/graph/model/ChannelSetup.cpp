@@ -180,6 +180,7 @@ TChannelSetupEdits ReadChannelSetup(const TGraphModel &graph, const TRange &left
         axis.Automatic = ci.AxisAutomatic;
         axis.Symmetric = ci.AxisSymmetric;
         axis.Title = ci.AxisTitle;
+        axis.AutomaticTitle = graph.AutomaticAxisTitle(i);
         axis.OtherSide = ci.AxisOtherSide;
         TRange range{ci.AxisMinimum, ci.AxisMaximum};
         if (ci.AxisAutomatic)
@@ -260,9 +261,15 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
         TGraphChannelInfo &ci = graph.ChannelInfos[size_t(k)];
         ci.AxisAutomatic = row.Automatic;
         ci.AxisSymmetric = row.Symmetric;
-        ci.AxisTitle = row.Title;
         ci.AxisOtherSide = row.OtherSide;
-        settings.ExtraAxes[size_t(k)].Title = row.Title;
+        // Only a title of the user's own is saved: a saved automatic one would stay in the old
+        // units over values converted to new ones.
+        const QString automaticTitle = graph.AutomaticAxisTitle(k);
+        const QString title = row.Title.trimmed();
+        const bool own =
+            !title.isEmpty() && title != automaticTitle && title != row.AutomaticTitle.trimmed();
+        settings.ExtraAxes[size_t(k)].Title = own ? row.Title : QString();
+        ci.AxisTitle = own ? row.Title : automaticTitle;
         const std::optional<TRange> data = GatheredRange(graph, k);
         // An axis that shows nothing is hidden whatever its box says.
         ci.AxisVisible = data.has_value() && row.Visible;
@@ -275,7 +282,7 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
                 CustomAxisRange(*data, row.Automatic, row.Symmetric, AxisEnd(row, false, separator),
                                 AxisEnd(row, true, separator));
             if (range.Error)
-                result.RangeErrors.push_back(row.Title);
+                result.RangeErrors.push_back(ci.AxisTitle);
             ci.AxisMinimum = range.Range.Min;
             ci.AxisMaximum = range.Range.Max;
         }

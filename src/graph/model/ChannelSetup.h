@@ -73,6 +73,10 @@ struct TAxisRowEdit {
     // rounded text (0.02 .. 0.04 shows as 0.0 .. 0.0).
     std::optional<TRange> Shown;
     QString ShownMin, ShownMax;
+    // The axis' automatic title when the dialog opened. A title left as that, cleared or typed
+    // as the automatic one is no title of the user's: the axis goes on following the channel's
+    // name, units and language.
+    QString AutomaticTitle;
     bool Automatic = false;
     bool Symmetric = false;
     bool OtherSide = false;

@@ -331,12 +331,10 @@ void TGraphModel::BuildChannelInfos(int slot)
     for (int i = 0; i < GraphChannelCount; ++i) {
         TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
         const TGraphChannelDef &def = GraphChannelDef(i);
-        QString name, units;
+        QString name;
         if (i >= FirstUserGraphChannel) {
-            if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
+            if (const TCANChannelData *c = Model.CANChannel(def.ChannelId))
                 name = c->Name;
-                units = c->Units;
-            }
         } else {
             if (i == 19 && (Edition == 1 || Edition == 2))
                 name = GraphText("IDS_DRIFTANGLE");
@@ -345,7 +343,6 @@ void TGraphModel::BuildChannelInfos(int slot)
         }
         ci.Name = name;
         SetUnits(i, 1);
-        units = ci.Units;
         bool visible = false;
         int axis = i, smoothing = 0;
         std::array<uint32_t, GraphRunCount> colours{};
@@ -364,13 +361,7 @@ void TGraphModel::BuildChannelInfos(int slot)
         ci.SetSmoothing(smoothing);
         ci.SetAppliedSmoothing(smoothing);
         const TExtraAxis &ax = Settings.ExtraAxes[static_cast<size_t>(i)];
-        // A user channel without a name is called after its number on its axis only.
-        const QString axisName = name.isEmpty() && i >= FirstUserGraphChannel
-                                     ? QStringLiteral("CAN") + QString::number(i - 23)
-                                     : name;
-        ci.AxisTitle = !ax.Title.isEmpty()
-                           ? ax.Title
-                           : axisName + QStringLiteral(" (") + units + QLatin1Char(')');
+        ci.AxisTitle = !ax.Title.isEmpty() ? ax.Title : AutomaticAxisTitle(i);
         ci.AxisMaximum = ax.Maximum;
         ci.AxisMinimum = ax.Minimum;
         ci.AxisOtherSide = ax.OtherSide;
@@ -379,6 +370,27 @@ void TGraphModel::BuildChannelInfos(int slot)
         ci.AxisSymmetric = ax.Symmetric;
         ci.AxisVisible = ax.Visible;
         ci.RunColours = colours;
+    }
+}
+
+QString TGraphModel::AutomaticAxisTitle(int channel) const
+{
+    if (channel < 0 || channel >= GraphChannelCount)
+        return QString();
+    const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
+    // A user channel without a name is called after its number on its axis only.
+    const QString name = ci.Name.isEmpty() && channel >= FirstUserGraphChannel
+                             ? QStringLiteral("CAN") + QString::number(channel - 23)
+                             : ci.Name;
+    return name + QStringLiteral(" (") + ci.Units + QLatin1Char(')');
+}
+
+void TGraphModel::RefreshAxisTitles()
+{
+    for (int i = 0; i < GraphChannelCount; ++i) {
+        const QString &typed = Settings.ExtraAxes[static_cast<size_t>(i)].Title;
+        ChannelInfos[static_cast<size_t>(i)].AxisTitle =
+            typed.isEmpty() ? AutomaticAxisTitle(i) : typed;
     }
 }
 

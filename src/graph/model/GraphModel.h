@@ -330,6 +330,12 @@ public:
     // Units, decimals, interpolation and id of a channel from the table; a user channel's name
     // from its extra channel. Only for slot 1.
     void SetUnits(int channel, int slot);
+    // A custom axis' title unless the user typed one: the channel's name and units as they
+    // are now; a user channel without a name goes by its number.
+    QString AutomaticAxisTitle(int channel) const;
+    // Every custom axis' title again: the one the user typed (kept in the graph settings),
+    // else the automatic one. After a change of names, units or language.
+    void RefreshAxisTitles();
     // Copies a channel's display state back into its backing channel object; nothing without
     // a main run, and not the visible flag of a channel the main run holds no samples of.
     void StoreChannelState(int channel);

@@ -122,9 +122,11 @@ void TGraphMenu::LanguageChanged()
                                     : QString::fromLatin1(def.FixedName);
         FGraph->SetUnits(i, 1);
     }
+    FGraph->RefreshAxisTitles();
     if (FChart) {
         FChart->setWindowTitle(GraphText("IDS_GRAPHCAPTION"));
         FChart->SetAxisTitles();
+        FChart->ApplyAxes();
         FChart->Plot()->replot();
     }
     if (FGrid) {

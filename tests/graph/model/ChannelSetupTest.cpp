@@ -208,6 +208,71 @@ TEST_F(ChannelSetupApply, ReopenedDialogKeepsATypedAxisRange)
     EXPECT_EQ(Graph->ChannelInfos[3].AxisMaximum, 104);
 }
 
+// An axis title is the user's only when typed as something other than the automatic one;
+// otherwise it follows the channel's units. Saved as shown, an untouched OK left the height
+// axis reading "Height (metres)" over values in feet once the distance unit was switched.
+TEST_F(ChannelSetupApply, OnlyATypedAxisTitleOutlivesAUnitChange)
+{
+    const struct {
+        const char *Name;
+        const char *Saved; // the title in the settings before the dialog opens
+        const char *Typed; // nullptr: left as the dialog showed it
+        const char *InFeet;
+        bool Own;
+    } cases[] = {
+        {"left as shown", "", nullptr, "Height (feet)", false},
+        {"cleared", "", "", "Height (feet)", false},
+        {"blanks only", "", "   ", "Height (feet)", false},
+        {"the automatic title within blanks", "", " Height (metres) ", "Height (feet)", false},
+        {"own title", "", "Altitude", "Altitude", true},
+        {"own title naming a unit", "", "Height (metres) above sea", "Height (metres) above sea",
+         true},
+        {"saved own title left as shown", "Altitude", nullptr, "Altitude", true},
+        {"automatic title saved by an earlier OK", "Height (metres)", nullptr, "Height (feet)",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model->UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
+        Model->GraphModuleData.ExtraAxes[3].Title = QString::fromUtf8(c.Saved);
+        Graph->BuildChannelInfos(1);
+        TChannelSetupEdits edits = ReadChannelSetup(*Graph, {0, 30});
+        if (c.Typed)
+            edits.Axes[3].Title = QString::fromUtf8(c.Typed);
+        ApplyChannelSetup(*Graph, edits, '.');
+        EXPECT_EQ(Model->GraphModuleData.ExtraAxes[3].Title,
+                  c.Own ? QString::fromUtf8(c.InFeet) : QString())
+            << "what is saved";
+
+        Model->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+        Graph->BuildChannelInfos(1);
+        EXPECT_EQ(Graph->ChannelInfos[3].AxisTitle, QString::fromUtf8(c.InFeet));
+        EXPECT_EQ(Graph->ChannelInfos[16].AxisTitle, QStringLiteral("Distance (feet)"))
+            << "an axis nobody edited";
+
+        // Opened again in feet and left alone, the title keeps what it is.
+        ApplyChannelSetup(*Graph, ReadChannelSetup(*Graph, {0, 30}), '.');
+        Model->UnitsOfMeasurement.SetDistanceUnit(DistanceMetres);
+        Graph->BuildChannelInfos(1);
+        EXPECT_EQ(Graph->ChannelInfos[3].AxisTitle,
+                  c.Own ? QString::fromUtf8(c.InFeet) : QStringLiteral("Height (metres)"));
+    }
+}
+
+// A user channel renamed in the dialog takes its new name on an axis whose title was left
+// automatic.
+TEST_F(ChannelSetupApply, AnAutomaticAxisTitleTakesTheChannelsNewName)
+{
+    constexpr int user5 = 28;
+    ASSERT_EQ(Edits.Axes[user5].Title, QStringLiteral("CAN5 ()"));
+    Edits.Channels[user5].Name = QStringLiteral("Brake");
+    Edits.Channels[user5].Units = QStringLiteral("bar");
+    ApplyChannelSetup(*Graph, Edits, '.');
+    EXPECT_EQ(Graph->ChannelInfos[user5].AxisTitle, QStringLiteral("Brake (bar)"));
+    Graph->BuildChannelInfos(1);
+    EXPECT_EQ(Graph->ChannelInfos[user5].AxisTitle, QStringLiteral("Brake (bar)"));
+}
+
 TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
 {
     Edits.SpeedSmoothing = QStringLiteral("400");

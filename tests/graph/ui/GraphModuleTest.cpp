@@ -1089,9 +1089,15 @@ TEST_F(GraphUnderTest, ALanguageChangeRetitlesTheModule)
 {
     OpenGraph();
     Load(WriteRun("main.kvo", 100, 10.0, 60.0), 1);
+    Menu().Grid()->Grid()->item(4 + 3, 0)->setCheckState(Qt::Checked); // height
+    const QCPAxis *height = Menu().Chart()->CustomAxis(3);
+    ASSERT_EQ(height->label(), "Height (metres)");
     SetLanguage(LanguageFrench);
     TMessageHub::Instance().Send(WM_LANGUAGECHANGED, LanguageFrench);
     EXPECT_EQ(Menu().Chart()->windowTitle(), "Graphique");
+    // An axis the user did not title reads as the grid's row does.
+    EXPECT_TRUE(height->label().startsWith("Altitude (")) << height->label().toStdString();
+    EXPECT_EQ(height->label(), Menu().Grid()->Cell(1, 4 + 3));
     EXPECT_EQ(Menu().Item("Close_Item")->text(), "Fermer le graphique");
     EXPECT_EQ(Menu().Grid()->Cell(1, 4), "Accélération latérale (g)");
     EXPECT_TRUE(Menu().Grid()->Cell(2, 1).contains("Secondes"));
