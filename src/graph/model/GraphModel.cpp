@@ -300,6 +300,7 @@ TGraphModel::TGraphModel(TGlobalVariables &model) : Model(model), Settings(model
 {
     Edition = model.Constants.Edition;
     GraphType = std::clamp(Settings.GraphTypeSetting, 0, 2);
+    ShownUnits = model.UnitsOfMeasurement;
 }
 
 TRunData *TGraphModel::Run(int run) const
@@ -1018,7 +1019,8 @@ TTrack TGraphModel::ProjectTrack(int slot) const
     const TSeriesView lon = TSeriesView::Of(Model, ChLongitude, fileSlot);
     const TSplitInfo &s = Model.SplitInfo;
     const double k = MapUnitsPerMinute();
-    double offX = 0.0, offY = 0.0;
+    double offX = slot == CircuitOverlaySlot ? OverlayOffsetX : 0.0;
+    double offY = slot == CircuitOverlaySlot ? OverlayOffsetY : 0.0;
     if (slot != CircuitOverlaySlot)
         if (const TRunData *run = Run(slot)) {
             offX = run->AlignOffsetX;
@@ -1152,8 +1154,11 @@ void TGraphModel::MoveAligned(int run, double dx, double dy)
 {
     TTrack *track = nullptr;
     if (run == CircuitOverlaySlot) {
-        if (CircuitOverlay)
+        if (CircuitOverlay) {
             track = &*CircuitOverlay;
+            OverlayOffsetX += dx;
+            OverlayOffsetY += dy;
+        }
     } else if (TRunData *r = Run(run)) {
         track = &r->MapTrack;
         r->AlignOffsetX += dx;
@@ -1166,6 +1171,38 @@ void TGraphModel::MoveAligned(int run, double dx, double dy)
     for (double &y : track->Y)
         y += dy;
     track->Changed();
+}
+
+// ---- Units ----
+
+std::optional<TUnitsOfMeasurement> TGraphModel::TakeModelUnits()
+{
+    const TUnitsOfMeasurement before = ShownUnits;
+    const TUnitsOfMeasurement &now = Model.UnitsOfMeasurement;
+    if (before.SpeedUnit == now.SpeedUnit && before.DistanceUnit == now.DistanceUnit)
+        return std::nullopt;
+    // The same rule as the slots' offsets: a run saved after the change writes what a file
+    // read under the new unit would hold.
+    auto convert = [&](double &offset) {
+        offset = ConvertHeldValue(TUnitKind::Distance, offset, before, now);
+    };
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (TRunData *run = Run(r)) {
+            convert(run->AlignOffsetX);
+            convert(run->AlignOffsetY);
+        }
+    convert(OverlayOffsetX);
+    convert(OverlayOffsetY);
+    ShownUnits = now;
+    return before;
+}
+
+double TGraphModel::TraceXScale(const TUnitsOfMeasurement &before) const
+{
+    if (GraphType != 1)
+        return 1.0;
+    const TChannelFacts *distance = FindChannel(ChDistance);
+    return distance ? ConvertHeldValue(distance->Unit, 1.0, before, Model.UnitsOfMeasurement) : 1.0;
 }
 
 // ---- Texts ----

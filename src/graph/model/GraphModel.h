@@ -313,11 +313,18 @@ public:
     std::array<uint32_t, GraphRunCount + 1> CursorColours{0, 0x000080, 0x000080, 0x000080,
                                                           0x000080};
     std::optional<TTrack> CircuitOverlay;
+    // How far align mode moved the overlay, in map units: a track projected again (other units)
+    // keeps the shift. Its file slot has no offsets of its own for it.
+    double OverlayOffsetX = 0.0;
+    double OverlayOffsetY = 0.0;
     // The working copy's (file slot 0's) sample that the main run starts at when the main run
     // is a report section copied from it; nullopt while the main run is the working copy.
     std::optional<int> MainRunSectionStart;
     TSpeedAxis SpeedAxis;
     int Edition = 0;
+    // The units the runs shown (their traces, channels, tracks and offsets) are held in: the
+    // model's when they were built. The model's runs change units under the graph's feet.
+    TUnitsOfMeasurement ShownUnits;
 
     TRunData *Run(int run) const;
     bool HasRun(int run) const { return Run(run) != nullptr; }
@@ -377,6 +384,16 @@ public:
     // ---- Show and hide ----
     TAxisHidden ShowChannel(int channel, bool visible);
     void ShowSpeed(bool visible);
+
+    // ---- Units ----
+    // The data model took other units (its runs converted): the runs' and the overlay's
+    // alignment offsets are converted as the slots' own were, and the model's units become
+    // those shown. The units shown before; nullopt when they were the model's already. The runs
+    // themselves are to be added again from their slots.
+    std::optional<TUnitsOfMeasurement> TakeModelUnits();
+    // What the bottom axis's values were multiplied by since the units `before`: distance for
+    // a speed-against-distance graph, 1 for time.
+    double TraceXScale(const TUnitsOfMeasurement &before) const;
 
     // ---- Lookup and the cursor ----
     // The run's sample at x (time or distance by graph type): -1 before the first sample of a

@@ -703,6 +703,7 @@ void TGraphCommands::StartMeasureAt(double x)
 bool TGraphCommands::EndMeasureAt(double x)
 {
     TGraphModel &g = FMenu.Graph();
+    FBandEnd = x;
     SetBand(true, FBandStart, x);
     if (!::EndMeasure(g, x, FMeasures)) {
         SetBand(false, 0, 0);
@@ -733,6 +734,28 @@ void TGraphCommands::CursorMoved(double x)
     // Once the results are up the band stays where the measure ended.
     if (MeasureBandActive() && !FMeasure)
         SetBand(true, FBandStart, x);
+}
+
+void TGraphCommands::UnitsChanged(double xScale)
+{
+    FBandStart *= xScale;
+    FBandEnd *= xScale;
+    if (!MeasureBandActive())
+        return;
+    if (!FMeasure) {
+        SetBand(true, FBandStart, FMenu.CursorX());
+        return;
+    }
+    // The results hold the values of the old units: measured again over the same stretch.
+    TGraphModel &g = FMenu.Graph();
+    SetBand(true, FBandStart, FBandEnd);
+    ::StartMeasure(g, FBandStart, FMeasures);
+    ::EndMeasure(g, FBandEnd, FMeasures);
+    std::array<QString, GraphRunCount + 1> names;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (TGraphGrid *grid = FMenu.Grid())
+            names[static_cast<size_t>(r)] = grid->Cell(r + 1, 0);
+    FMeasure->ShowMeasure(g, FMeasures, names);
 }
 
 void TGraphCommands::RunAdded(int slot)

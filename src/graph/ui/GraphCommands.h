@@ -34,6 +34,9 @@ public:
     void RunAdded(int slot);
     // Every cursor refresh: a measure band under way ends at the cursor.
     void CursorMoved(double x);
+    // The runs were added again in other units, the bottom axis's values multiplied by
+    // `xScale`: the measure band stays on its stretch and open results are measured again.
+    void UnitsChanged(double xScale);
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.
     bool ChartKey(int key, Qt::KeyboardModifiers modifiers);
@@ -108,5 +111,6 @@ private:
     QPointer<TGraphMeasure> FMeasure;
     QPointer<QCPItemRect> FBand;
     double FBandStart = 0.0;
+    double FBandEnd = 0.0;
     TRunMeasures FMeasures{};
 };

@@ -94,6 +94,7 @@ TGraphMenu::TGraphMenu(TServices &services, TShell &shell, QObject *owner)
     TMessageHub &hub = TMessageHub::Instance();
     connect(&hub, &TMessageHub::LanguageChanged, this, [this] { LanguageChanged(); });
     connect(&hub, &TMessageHub::MathsChannelAdded, this, [this] { MathsChannelAdded(); });
+    connect(&hub, &TMessageHub::UnitsChanged, this, [this] { UnitsChanged(); });
 }
 
 void TGraphMenu::LanguageChanged()
@@ -600,6 +601,7 @@ void TGraphMenu::RemoveCircuit()
 void TGraphMenu::RemoveCircuitOverlay()
 {
     FGraph->CircuitOverlay.reset();
+    FGraph->OverlayOffsetX = FGraph->OverlayOffsetY = 0.0;
     if (FCircuit)
         FCircuit->RemoveTrack(CircuitOverlaySlot);
     Item("RemoveCircuit1")->setEnabled(false);
@@ -915,6 +917,56 @@ void TGraphMenu::MathsChannelAdded()
         FGrid->BuildLabels();
         ShowCursorValues();
     }
+}
+
+void TGraphMenu::UnitsChanged()
+{
+    if (!FGraph)
+        return;
+    const std::optional<TUnitsOfMeasurement> before = FGraph->TakeModelUnits();
+    if (!before)
+        return;
+    const bool main = FChart && FGraph->HasRun(1);
+    const int cursorSample = main ? FGraph->SampleIndexAt(1, FChart->CursorX()) : -1;
+    const QCPRange shown = FChart ? FChart->Plot()->xAxis->range() : QCPRange();
+    double widest = 0.0;
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (const TRunData *run = FGraph->Run(r))
+            widest = std::max(widest, run->MaxTraceX());
+    const bool zoomed = shown.lower > 0.0 || shown.upper < widest;
+    // Adding the main run again takes the report generator's band off: it goes back on the
+    // same stretch.
+    const std::optional<std::pair<double, double>> band =
+        FChart && FChart->RunBandVisible() ? std::optional(FChart->RunBandSpan()) : std::nullopt;
+    // Unit names in the channel labels and axis titles, as a load builds them.
+    if (FGraph->HasRun(1))
+        FGraph->StoreAllChannelStates();
+    FGraph->BuildChannelInfos(1);
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FGraph->HasRun(r))
+            AddRunToWindows(r);
+    if (FGraph->CircuitOverlay) {
+        FGraph->BuildMapTrack(CircuitOverlaySlot);
+        if (FCircuit)
+            FCircuit->DrawTrack(CircuitOverlaySlot);
+    }
+    if (FGrid)
+        FGrid->BuildLabels();
+    if (FChart) {
+        FChart->SetAxisTitles();
+        const double k = FGraph->TraceXScale(*before);
+        if (zoomed)
+            FChart->Plot()->xAxis->setRange(shown.lower * k, shown.upper * k);
+        if (band)
+            FChart->SetRunBand(band->first * k, band->second * k);
+        if (FCommands)
+            FCommands->UnitsChanged(k);
+        FChart->Plot()->replot();
+        if (cursorSample >= 0)
+            FChart->MoveCursor(FGraph->TraceXAt(
+                1, std::min(cursorSample, std::max(FGraph->Run(1)->SampleCount - 1, 0))));
+    }
+    ShowCursorValues();
 }
 
 void TGraphMenu::StoreChannelSettings()

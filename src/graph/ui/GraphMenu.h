@@ -82,6 +82,10 @@ public:
     void LanguageChanged();
     // A maths channel was generated into the working copy's next extra channel.
     void MathsChannelAdded();
+    // The speed or distance unit changed and the data model's runs with it: every run and the
+    // overlay are added again from their slots, the cursor on its sample, the zoom on its
+    // stretch of the runs.
+    void UnitsChanged();
     // Where a report section opens: 1 main run, 2..4 a compare run, 0 cancelled. The "Open As"
     // dialog unless replaced.
     std::function<int()> OpenAs;

@@ -415,6 +415,62 @@ TEST_F(GraphCommandsTest, ASecondMeasureWithTheResultsOpenShowsAndSavesTheNewMea
     EXPECT_TRUE(lines[2].startsWith("Time (secs),10.000,30.000,20.000")) << lines[2].constData();
 }
 
+// Open results held the values measured in the old unit and showed them under the new unit's
+// name once redrawn; against distance the band also stood on numbers of the old unit.
+TEST_F(GraphCommandsTest, OpenMeasureResultsAreMeasuredAgainAfterAChangeOfUnit)
+{
+    const struct {
+        const char *Name;
+        int GraphType;
+        bool Speed; // the speed unit changes, else the distance unit
+        int Unit;
+        int Row;
+        const char *Label;
+        double Scale;
+    } cases[] = {
+        {"km/h to mph", 0, true, SpeedMph, 3, "Speed (mph)", 1.0 / 1.609344},
+        {"metres to feet against distance", 1, false, DistanceFeet, 4, "Distance (feet)",
+         1.0 / 0.3048},
+    };
+    const QString path = WriteRun("main.kvo", 400, 10.0, 36.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.GraphType);
+        QWidget *keys = Menu().Chart()->Plot();
+        Commands().ArmMeasure();
+        CursorToSample(50);
+        Key(keys, Qt::Key_Space);
+        CursorToSample(250);
+        Key(keys, Qt::Key_Space);
+        TGraphMeasure *results = Commands().Measure();
+        ASSERT_NE(results, nullptr);
+        const double start = results->Table(1)->item(c.Row, 1)->text().toDouble();
+        const double end = results->Table(1)->item(c.Row, 2)->text().toDouble();
+
+        if (c.Speed)
+            FMain->SetSpeedUnitFromMenu(c.Unit);
+        else
+            FMain->SetDistanceUnitFromMenu(c.Unit);
+
+        ASSERT_EQ(Commands().Measure(), results);
+        QTableWidget *table = results->Table(1);
+        EXPECT_EQ(table->item(c.Row, 0)->text(), c.Label);
+        // Measured from the grid's cells, which cut to hundredths.
+        EXPECT_NEAR(table->item(c.Row, 1)->text().toDouble(), start * c.Scale, 0.01);
+        EXPECT_NEAR(table->item(c.Row, 2)->text().toDouble(), end * c.Scale, 0.01);
+        EXPECT_EQ(Commands().Measures()[1].SampleAtStart, 50);
+        EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, 250);
+
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
+        results->close();
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
 {
     OpenGraph();

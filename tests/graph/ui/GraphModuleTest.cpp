@@ -1535,3 +1535,115 @@ TEST_F(GraphUnderTest, TheReportGeneratorsTestShowsAsABandOnTheChart)
     Load(WriteRun("main2.kvo", 100, 10.0, 60.0), 1);
     EXPECT_FALSE(Menu().Chart()->RunBandVisible());
 }
+
+// A change of unit converts the loaded runs in the data model; the graph showed them on as it
+// had drawn them (100 on an axis titled mph), its grid read the old values under the new unit
+// name, and the zoom and cursor were lost to a rebuild or kept on numbers of the old unit.
+TEST_F(GraphUnderTest, AChangeOfUnitRedrawsTheRunsInTheNewUnit)
+{
+    constexpr int SpeedRow = 3, HeightRow = 7, Height = 3, Sample = 100;
+    const struct {
+        const char *Name;
+        int GraphType;
+        bool Speed; // the speed unit changes, else the distance unit
+        int Unit;
+        int Row;
+        const char *Label, *Before, *After;
+        double Value;
+        double XScale; // of the bottom axis
+    } cases[] = {
+        {"km/h to mph", 0, true, SpeedMph, SpeedRow, "Speed (mph)", "100.00", "62.13",
+         100.0 / 1.609344, 1.0},
+        {"metres to feet", 0, false, DistanceFeet, HeightRow, "Height (feet)", "100.000", "328.084",
+         100.0 / 0.3048, 1.0},
+        {"metres to feet against distance", 1, false, DistanceFeet, HeightRow, "Height (feet)",
+         "100.000", "328.084", 100.0 / 0.3048, 1.0 / 0.3048},
+    };
+    const QString path = WriteRun("main.kvo", 200, 10.0, 100.0); // at 100 m
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.GraphType);
+        TGraphChart *chart = Menu().Chart();
+        Key(chart->Plot(), Qt::Key_Up); // zoomed in
+        chart->MoveCursor(Graph().TraceXAt(1, Sample));
+        const QCPRange zoom = chart->Plot()->xAxis->range();
+        FMain.Services().Graph.Menu->SetRepGenRunBand(50, 80);
+        EXPECT_EQ(Menu().Grid()->Cell(2, c.Row), c.Before);
+
+        if (c.Speed)
+            FMain->SetSpeedUnitFromMenu(c.Unit);
+        else
+            FMain->SetDistanceUnitFromMenu(c.Unit);
+
+        const TRunData &run = *Graph().Run(1);
+        EXPECT_NEAR(c.Speed ? run.Speed(Sample) : run.Channels[Height].Value(Sample), c.Value,
+                    1e-3);
+        EXPECT_EQ(Menu().Grid()->Cell(1, c.Row), c.Label);
+        EXPECT_EQ(Menu().Grid()->Cell(2, c.Row), c.After);
+        if (c.Speed) {
+            EXPECT_EQ(chart->Plot()->yAxis->label(), "mph");
+            // The automatic speed axis fits the converted trace.
+            EXPECT_NEAR(chart->Plot()->yAxis->range().upper,
+                        AutomaticAxisRange({0.0, 100.0 / 1.609344}).Max, 1e-3);
+        }
+        // The cursor on its sample, the zoom and the report's band on their stretch.
+        EXPECT_EQ(Graph().SampleIndexAt(1, chart->CursorX()), Sample);
+        EXPECT_NEAR(chart->Plot()->xAxis->range().lower, zoom.lower * c.XScale, 1e-6);
+        EXPECT_NEAR(chart->Plot()->xAxis->range().upper, zoom.upper * c.XScale, 1e-6);
+        ASSERT_TRUE(chart->RunBandVisible());
+        EXPECT_NEAR(chart->RunBandSpan().first, Graph().TraceXAt(1, 50), 1e-6);
+
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
+        EXPECT_EQ(Menu().Grid()->Cell(2, c.Row), c.Before);
+        Menu().Close();
+        Settle();
+    }
+}
+
+// The graph keeps its own alignment of each track apart from the file slot's offsets, which
+// a save copies in from it: unconverted, a compare run moved by 25 m was written as 25 feet.
+TEST_F(GraphUnderTest, AlignedTracksKeepTheirPlaceAcrossAChangeOfDistanceUnit)
+{
+    OpenGraph();
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    const QString compare = WriteRun("compare.kvo", 150, 10.0, 50.0);
+    Load(main, 1);
+    Load(compare, 2);
+    Load(compare, 3); // the same run left where it was: the measure of the shift
+    Load(WriteRun("circuit.kvo", 200, 10.0, 60.0), 5); // the main run's path as the overlay
+    Graph().MoveAligned(2, 25.0, -10.0);
+    Graph().MoveAligned(CircuitOverlaySlot, 10.0, 5.0);
+
+    FMain->SetDistanceUnitFromMenu(DistanceFeet);
+    const struct {
+        const char *Name;
+        const TTrack &Moved, &Still;
+        double X, Y;
+    } shifts[] = {
+        {"compare run", Graph().Run(2)->MapTrack, Graph().Run(3)->MapTrack, 25.0, -10.0},
+        {"overlay", *Graph().CircuitOverlay, Graph().Run(1)->MapTrack, 10.0, 5.0},
+    };
+    for (const auto &s : shifts) {
+        SCOPED_TRACE(s.Name);
+        for (size_t i : {size_t(0), size_t(120)}) {
+            EXPECT_NEAR(s.Moved.X[i] - s.Still.X[i], s.X / 0.3048, 1e-6);
+            EXPECT_NEAR(s.Moved.Y[i] - s.Still.Y[i], s.Y / 0.3048, 1e-6);
+        }
+    }
+
+    // Saved in feet, read back in the same place.
+    const double x0 = Graph().Run(2)->MapTrack.X[0], y0 = Graph().Run(2)->MapTrack.Y[0];
+    FMain->ppSave_Item2Click(2);
+    ASSERT_TRUE(KVO_File_Routines);
+    const QString saved = FDir.filePath(QStringLiteral("compare moved.kvo"));
+    KVO_File_Routines->SaveTo(saved);
+    Settle();
+    Load(saved, 2);
+    EXPECT_NEAR(Graph().Run(2)->AlignOffsetX, 25.0 / 0.3048, 0.005);
+    EXPECT_NEAR(Graph().Run(2)->AlignOffsetY, -10.0 / 0.3048, 0.005);
+    EXPECT_NEAR(Graph().Run(2)->MapTrack.X[0], x0, 0.005);
+    EXPECT_NEAR(Graph().Run(2)->MapTrack.Y[0], y0, 0.005);
+}
