@@ -31,6 +31,14 @@ std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double star
     const int n = std::clamp(static_cast<int>(std::nearbyint(steps)), 0, SpeedColumnCount);
     TGeneratedSpeedColumns rows{};
     const bool rising = start < end;
+    // Each bound is taken from its row number rather than by adding the step again and again:
+    // 0.1 added fifteen times passes 1.5, and the row that should end there was left without
+    // an end. What still falls within rounding of the end value is the end value.
+    const double tolerance = 1e-12 * std::max(std::abs(start), std::abs(end));
+    const auto bound = [&](int k) {
+        const double at = rising ? start + k * increment : start - k * increment;
+        return std::abs(at - end) <= tolerance ? end : at;
+    };
     double c = start;
     for (int k = 0; k < n - 1; ++k) {
         TGeneratedSpeedColumn &row = rows[static_cast<size_t>(k)];
@@ -38,7 +46,7 @@ std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double star
             row.Type = type;
             row.Start = Two(c);
             const QString prefix = Whole(c) + QLatin1Char('-');
-            c = rising ? c + increment : c - increment;
+            c = bound(k + 1);
             if (rising ? c <= end : c >= end) {
                 row.End = Two(c);
                 row.Name = prefix + Whole(c);
@@ -48,7 +56,6 @@ std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double star
         }
         row.Use = true;
     }
-    const double tolerance = 1e-12 * std::max(std::abs(c), std::abs(end));
     if (n > 0 && std::abs(c - end) > tolerance) {
         TGeneratedSpeedColumn &row = rows[static_cast<size_t>(n - 1)];
         const double from = n == 1 ? start : c;
