@@ -23,12 +23,13 @@ QString Whole(double v)
 std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double start, double end,
                                                            double increment)
 {
-    if (increment == 0.0 || !std::isfinite(start) || !std::isfinite(end) ||
-        !std::isfinite(increment))
+    if (!(increment >= SmallestSpeedColumnIncrement) || !std::isfinite(start) ||
+        !std::isfinite(end) || !std::isfinite(increment))
         return std::nullopt;
     // The rows needed: the next whole number at or above the range over the step, at most 20.
-    const double steps = std::abs(start - end) / increment + 0.5;
-    const int n = std::clamp(static_cast<int>(std::nearbyint(steps)), 0, SpeedColumnCount);
+    // Capped before it becomes an int, since a wide range over a small step overflows one.
+    const double steps = std::nearbyint(std::abs(start - end) / increment + 0.5);
+    const int n = static_cast<int>(std::min(steps, static_cast<double>(SpeedColumnCount)));
     TGeneratedSpeedColumns rows{};
     const bool rising = start < end;
     // Each bound is taken from its row number rather than by adding the step again and again:

@@ -21,6 +21,11 @@ struct TGeneratedSpeedColumn {
 
 using TGeneratedSpeedColumns = std::array<TGeneratedSpeedColumn, SpeedColumnCount>;
 
-// Empty when the increment is 0 (nothing changes then).
+// The smallest increment the rows can take: their bounds are shown, and read back, with two
+// decimals, so a finer step makes rows that start and end on the same value.
+inline constexpr double SmallestSpeedColumnIncrement = 0.01;
+
+// Empty when the increment is not a positive number, or below the smallest one (nothing changes
+// then). A falling run steps down by a positive increment.
 std::optional<TGeneratedSpeedColumns> GenerateSpeedColumns(int type, double start, double end,
                                                            double increment);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // "start-end name" of each ticked row, in order.
@@ -83,7 +85,31 @@ TEST(SpeedColumnGenerator, MoreThanTwentyStepsEndInALongLastRow)
     EXPECT_EQ(ticked[19], QStringLiteral("190.00-250.00 190-250"));
 }
 
-TEST(SpeedColumnGenerator, AZeroIncrementChangesNothing)
+TEST(SpeedColumnGenerator, AnIncrementThatCannotMakeRowsChangesNothing)
 {
-    EXPECT_FALSE(GenerateSpeedColumns(0, 0, 100, 0).has_value());
+    struct Case {
+        double Start, End, Increment;
+        const char *Why;
+    };
+    const Case cases[] = {
+        {0, 100, 0, "no step"},
+        {0, 100, 1e-9, "rows from 0.00 to 0.00"},
+        {0, 100, 0.001, "far more rows than there are, each narrower than the shown decimals"},
+        {0, 0, 1e-9, "no step either where there is no range"},
+        {100, 0, -10, "a falling run steps down by a positive increment"},
+        {0, 100, -10, "a negative count of rows"},
+        {0, 100, std::numeric_limits<double>::quiet_NaN(), "no number"},
+    };
+    for (const Case &k : cases)
+        EXPECT_FALSE(GenerateSpeedColumns(0, k.Start, k.End, k.Increment).has_value()) << k.Why;
+}
+
+TEST(SpeedColumnGenerator, AWideRangeOverASmallStepStillEndsInALongLastRow)
+{
+    const auto rows = GenerateSpeedColumns(0, 0, 1e12, 0.01);
+    ASSERT_TRUE(rows.has_value());
+    const QStringList ticked = Ticked(*rows);
+    ASSERT_EQ(ticked.size(), 20);
+    EXPECT_EQ(ticked[0], QStringLiteral("0.00-0.01 0-0"));
+    EXPECT_EQ(ticked[19], QStringLiteral("0.19-1000000000000.00 0-1000000000000"));
 }

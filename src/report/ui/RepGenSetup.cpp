@@ -391,8 +391,14 @@ bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &e
     }
     const auto rows = GenerateSpeedColumns(type, v[0], v[1], v[2]);
     if (!rows) {
-        Notifier().ShowError(
-            QStringLiteral("'%1' %2").arg(increment, RepGenSetupText("IDS_NOTANUMBER")));
+        if (v[2] > 0 && v[2] < SmallestSpeedColumnIncrement) {
+            Notifier().ShowError(QStringLiteral("'%1' %2 %3")
+                                     .arg(increment, RepGenSetupText("IDS_SC_INCREMENTTOOSMALL"),
+                                          FormatFixed(SmallestSpeedColumnIncrement, 2)));
+        } else {
+            Notifier().ShowError(
+                QStringLiteral("'%1' %2").arg(increment, RepGenSetupText("IDS_NOTANUMBER")));
+        }
         return false;
     }
     for (int n = 1; n <= SpeedColumnCount; ++n) {

@@ -115,6 +115,31 @@ TEST(RepGenSetup, AutoGenerateFillsTheSpeedColumnRows)
     EXPECT_FALSE(c.SpeedColumns[15].Use);
 }
 
+TEST(RepGenSetup, AutoGenerateRefusesAnIncrementThatMakesNoRowsAndChangesNothing)
+{
+    struct Case {
+        const char *Increment;
+        const char *Says;
+    };
+    const Case cases[] = {
+        {"0.000000001", "'0.000000001' is too small an increment; the smallest is 0.01"},
+        {"0.005", "'0.005' is too small an increment; the smallest is 0.01"},
+        {"0", "'0' is not a valid number"},
+        {"-10", "'-10' is not a valid number"},
+    };
+    for (const Case &k : cases) {
+        TRecordingNotifier notices;
+        const TNotifierScope scope(notices);
+        TTestConditions c = Sample();
+        TRepGenSetup dialog(c, 1500);
+        EXPECT_FALSE(dialog.AutoGenerate(1, "0", "100", k.Increment)) << k.Increment;
+        EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error), QStringList{k.Says});
+        EXPECT_EQ(dialog.ControlText("scUse13"), QStringLiteral("1")) << k.Increment;
+        EXPECT_EQ(dialog.ControlText("scName13"), QStringLiteral("0-100")) << k.Increment;
+        EXPECT_EQ(dialog.ControlText("scName1"), QString()) << k.Increment;
+    }
+}
+
 TEST(RepGenSetup, AutoGenerateStoresTheValuesUnderEitherSeparator)
 {
     for (const char separator : {'.', ','}) {
