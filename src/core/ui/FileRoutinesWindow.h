@@ -59,6 +59,9 @@ public:
         ~TRunning();
         TRunning(const TRunning &) = delete;
         TRunning &operator=(const TRunning &) = delete;
+        // For a mark held by a window that outlives the shell's own teardown: it then ends
+        // without calling back into the shell.
+        void ForgetShell() { FShellWidget = nullptr; }
 
     private:
         TShell *FShell;

@@ -192,6 +192,8 @@ TRepGen::~TRepGen()
     delete FModel;
     FModel = nullptr;
     if (FState.ShellGone) {
+        if (FFileRunHold)
+            FFileRunHold->ForgetShell();
         // The main window is going: it must not hear of the menu it linked.
         QObject::disconnect(FNavigator, &QObject::destroyed, nullptr, nullptr);
         return;
@@ -739,6 +741,7 @@ void TRepGen::closeEvent(QCloseEvent *event)
         return;
     }
     FFeed.Pause();
+    FFileRunHold.reset();
     FState.Shell.WriteWindowPlacement(QStringLiteral("RepGen"), geometry());
     const QFileInfo test(FEngine.Env.TestFileName);
     QString name = test.fileName();
@@ -961,6 +964,8 @@ void TRepGen::StartTest(int value)
         value = 0;
     if (value != -1)
         FReplayFactor = value;
+    if (!FFileRunHold)
+        FFileRunHold.emplace(FState.Shell, false);
     FSource = std::make_unique<TModelSampleSource>(FState.Model, 0);
     if (ScansAtOnce(FReplayFactor)) {
         TProgressToolbarView &progress = FState.Shell.Progress();
@@ -1027,6 +1032,7 @@ void TRepGen::RunStopped()
     FStop->setChecked(false);
     SetRunningLook(false);
     FFeed.Reset();
+    FFileRunHold.reset();
     FEngine.CloseRunRows();
     RefreshView();
     TBatchTest &batch = FState.Conditions.BatchTest;
@@ -1044,6 +1050,7 @@ void TRepGen::Reset()
         return;
     FStop->setChecked(false);
     FFeed.Reset();
+    FFileRunHold.reset();
     FGrid.ClearGrid();
     FModel->ShowAllRows();
     ApplyColumnWidths();

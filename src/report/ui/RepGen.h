@@ -10,6 +10,7 @@
 // TReportSeams::RepGen and the stream receiver's report-generator hook while it exists and frees
 // itself when closed. The test definition and the memory stores outlive it
 // (TReportGeneratorState).
+#include "core/ui/FileRoutinesWindow.h"
 #include "report/ReportEngine.h"
 #include "report/ReportFeeds.h"
 #include "report/ResultFiles.h"
@@ -23,6 +24,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 class QAction;
@@ -209,6 +211,10 @@ private:
     QAction *FRtStart = nullptr;
     QAction *FStop = nullptr;
     std::unique_ptr<TReportSampleSource> FSource;
+    // FSource reads the working copy's arrays in place: a file run keeps loads off it from its
+    // start until it has stopped or been reset, across a pause too, since a resumed run goes on
+    // from its position in whatever the working copy holds then.
+    std::optional<TFileRoutinesWindow::TRunning> FFileRunHold;
     QPointer<TRepGenPickTest> FPickTest;
     TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace

@@ -91,10 +91,10 @@ inline void Press(QWidget &target, int key)
     QApplication::sendEvent(&target, &press);
 }
 
-// Runs the event loop until `done` holds or five seconds pass.
-template <typename F> bool WaitFor(F done)
+// Runs the event loop until `done` holds or `ms` milliseconds pass.
+template <typename F> bool WaitFor(F done, int ms = 5000)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <algorithm>
 #include <numeric>
@@ -37,10 +38,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
-#include <QStyle>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 
 namespace
 {
@@ -191,6 +193,92 @@ TEST_F(ReportWindowFixture, TheGraphCursorFollowsAReplayToItsLastSample)
     EXPECT_LE(Graph.Cursor.size(), size_t(last) + 2);
     // What scores sample by sample on the graph's side hears of each one once, in order.
     EXPECT_EQ(Graph.Replayed, fed);
+}
+
+// A file handed over while the report reads the loaded file, in a scan, a replay or a paused
+// replay, waits for the run to end: the rows are those of the file the run started on, and the
+// handed-over file opens once the run has ended (a paused one, once it is reset).
+TEST_F(ReportWindowFixture, AFileHandedOverDuringAFileRunOpensOnceTheRunHasEnded)
+{
+    // Long enough for the scan to let events through before its end.
+    std::vector<double> speeds;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<double> one = TwoAccelerationsAndBrakeStops();
+        speeds.insert(speeds.end(), one.begin(), one.end());
+    }
+    ASSERT_FALSE(WriteKvoFile(DataFile, speeds).isEmpty());
+    const QString other =
+        WriteKvoFile(Dir.filePath(QStringLiteral("short.kvo")), std::vector<double>(30, 50.0));
+    ASSERT_FALSE(other.isEmpty());
+    // No graph module: the hand-over's load goes to the file routines.
+    Services().Graph.Menu = nullptr;
+    auto slot0 = [] {
+        QString name;
+        GlobalVariables->FileData.GetFileName(0, name);
+        return QFileInfo(name).fileName().toStdString();
+    };
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    const QStringList expected = Rows();
+    ASSERT_EQ(expected.size(), 6);
+
+    enum class TWay { Scan, Replay, PausedReplay };
+    for (const TWay way : {TWay::Scan, TWay::Replay, TWay::PausedReplay}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        LoadIntoReport();
+        ASSERT_EQ(slot0(), "runs.kvo");
+        window->Reset();
+        AccelerationTest();
+        bool handedOver = false;
+        auto handOver = [&] {
+            Main->OpenHandedOverFile(other);
+            handedOver = true;
+        };
+        if (way == TWay::Scan) {
+            QTimer::singleShot(0, window, handOver);
+            window->StartTest(0);
+            EXPECT_TRUE(handedOver) << "the scan let the hand-over in";
+        } else {
+            window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1x
+            ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+            QLineEdit elsewhere;
+            if (way == TWay::PausedReplay) {
+                window->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+                ASSERT_TRUE(WaitFor([&] { return !window->Feed().Running(); }));
+            }
+            handOver();
+            // Past a few of the hand-over's retries.
+            WaitFor([] { return false; }, 700);
+            EXPECT_EQ(slot0(), "runs.kvo");
+            if (way == TWay::PausedReplay) {
+                Press(elsewhere, Qt::Key_F2);
+                ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+            }
+            while (window->Feed().Running())
+                window->Feed().ReplayTick();
+        }
+        EXPECT_EQ(Rows(), expected);
+        ASSERT_TRUE(WaitFor([&] { return slot0() == "short.kvo"; }));
+        CloseFileRoutines();
+    }
+
+    // A paused run holds the file it reads until it is reset.
+    LoadIntoReport();
+    window->Reset();
+    AccelerationTest();
+    window->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window->Feed().Running(); }));
+    window->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !window->Feed().Running(); }));
+    Main->OpenHandedOverFile(other);
+    WaitFor([] { return false; }, 700);
+    EXPECT_EQ(slot0(), "runs.kvo");
+    window->Reset();
+    EXPECT_TRUE(WaitFor([&] { return slot0() == "short.kvo"; }));
 }
 
 TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
