@@ -2,6 +2,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/CalcExpress.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "graph/analysis/MathsChannel.h"
 #include "link/LiveValues.h"
 #include "platform/FileRead.h"
@@ -504,6 +505,10 @@ bool TMathsChannelWindow::GenerateChannel()
 
     const QPointer<TMathsChannelWindow> alive(this);
     TShell &shell = FShell;
+    // The generator keeps the run's sample count and columns from Begin to Finish, across the
+    // event loops of its progress and questions: a load meanwhile would have it write past the
+    // new run's end.
+    const TFileRoutinesWindow::TRunning running(shell, false);
     TMathsChannelGenerator generator(*model, parsed, FTabs[0].Accumulative->isChecked(),
                                      Evaluator());
     const TMathsGenerationError error = generator.Begin();

@@ -156,3 +156,46 @@ TEST_F(GraphUnderTest, MathsChannelGenerationShowsProgressAndStopsWhenAborted)
     EXPECT_FALSE(FMain->Progress().ToolbarVisible());
     EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, before);
 }
+
+// A load let in by the generation's progress would replace the run the generator is writing
+// into, at the old run's length: it is refused until the channel is made, which then holds
+// the formula's values of the run it started on.
+TEST_F(GraphUnderTest, MathsChannelGenerationHoldsOffALoadUntilItEnds)
+{
+    Load(WriteRun("long.kvo", 70000, 100.0, 50.0), 1);
+    const QString other = WriteRun("short.kvo", 2000, 10.0, 100.0);
+    OpenGraph();
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    ShowMathsChannelWindow(*FMain, false, nullptr);
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    window->AskText = [](const QString &, const QString &) -> std::optional<QString> {
+        return QStringLiteral("Half");
+    };
+    window->Expression(1)->setText(QStringLiteral("c/2"));
+    FNotices.Answers = {TAnswer::Ok};
+    bool generating = true, loadArrivedInside = false;
+    QTimer::singleShot(0, window, [&] {
+        loadArrivedInside = generating;
+        Load(other, 1);
+    });
+    EXPECT_TRUE(window->GenerateChannel());
+    generating = false;
+    Settle();
+    EXPECT_TRUE(loadArrivedInside);
+    QString name;
+    GlobalVariables->FileData.GetFileName(1, name);
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("long.kvo"));
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(0), 70000);
+    ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, before + 1);
+    const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
+    ASSERT_EQ(channel->GetSampleCount(0), 70000);
+    for (int i : {0, 35000, 69999})
+        EXPECT_FLOAT_EQ(float(channel->GetValue(0, i)),
+                        float(GlobalVariables->StandardChannel.Speed.GetValue(0, i) / 2))
+            << i;
+    // Nothing of the refused load is left to be opened by the next one.
+    if (KVO_File_Routines) {
+        EXPECT_FALSE(KVO_File_Routines->Routines().FileInfo.NamePreset);
+    }
+}
