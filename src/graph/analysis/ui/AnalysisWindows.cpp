@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "graph/analysis/BodyAngle.h"
 #include "graph/analysis/ui/KalmanFilterWindow.h"
 #include "graph/analysis/ui/ShellProgress.h"
@@ -71,9 +72,16 @@ void InstallAnalysisWindows(TServices &services, TShell &shell, const TAnalysisH
         } scope(item);
         TShellProgress progress(*sh);
         const TGraphMenuService *menu = s->Graph.Menu;
-        const TBodyAngleResult result =
-            TBodyAngle(*GlobalVariables)
-                .CreateChannels(progress, menu ? menu->MainRunSectionStart() : std::nullopt);
+        TBodyAngleResult result;
+        {
+            // The angles are worked out from copies while the progress lets events through,
+            // then added to whatever run is loaded: a load meanwhile would get the old run's
+            // angles. Released before the graph reloads the run, which waits for it.
+            const TFileRoutinesWindow::TRunning running(*sh, false);
+            result =
+                TBodyAngle(*GlobalVariables)
+                    .CreateChannels(progress, menu ? menu->MainRunSectionStart() : std::nullopt);
+        }
         if ((result.Pitch || result.Roll || result.Slip) && host.ShowRunTime)
             host.ShowRunTime();
     };

@@ -2,6 +2,7 @@
 // window's items, with live samples fed to the deviation window directly.
 #include "graph/analysis/ui/TurnSetupWindows.h"
 #include "AnalysisWindowsUnderTest.h"
+#include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
@@ -9,9 +10,12 @@
 #include "link/LiveValues.h"
 #include "platform/widgets/NumericalEdit.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 namespace
 {
@@ -48,6 +52,29 @@ protected:
         Live.Velocity = knots * 1.852;
         Live.Heading = heading;
         w->NewSample();
+    }
+    // A file whose one extra channel is an inertial one, the body angles' source.
+    QString WriteInertial(const char *name, int count, double rate) const
+    {
+        const QString path = daxoTestHome() + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(KvoText(SteadyLines(count, rate), rate, true).replace("Oil Temp", "X_Accel"));
+        return path;
+    }
+    static std::string FileName(int slot)
+    {
+        QString name;
+        GlobalVariables->FileData.GetFileName(slot, name);
+        return QFileInfo(name).fileName().toStdString();
+    }
+    static int ExtraId(const char *name)
+    {
+        for (int e = 0; e < GlobalVariables->FileData.ExtraChannelCount; ++e)
+            if (GlobalVariables->CANChannel(FirstCANChannelId + e)->Name == QLatin1String(name))
+                return FirstCANChannelId + e;
+        return -1;
     }
     TComms Live;
     using Kind = TRecordingNotifier::TKind;
@@ -193,6 +220,44 @@ TEST_F(TurnSetupWindows, CreateChannelsTellsWhatIsMissingAndGivesItsItemBack)
         QStringLiteral("No inertial data so aborting body angle channel creation.")));
 }
 
+// The angles are worked out while the progress lets events through, then added to the run
+// loaded by then: a file handed over meanwhile waits until they are made, and opens without
+// the first file's angles.
+TEST_F(TurnSetupWindows, AFileHandedOverDuringCreateChannelsOpensWithoutTheirAngles)
+{
+    LoadFile(WriteInertial("first.kvo", 3000, 100.0));
+    ASSERT_EQ(ExtraId("X_Accel"), FirstCANChannelId);
+    const QString second = daxoTestHome() + QStringLiteral("/second.kvo");
+    {
+        QFile file(second);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KvoText(SteadyLines(200, 10.0), 10.0));
+    }
+    bool creating = true, arrivedInside = false;
+    QTimer::singleShot(0, FMain.get(), [&] {
+        arrivedInside = creating;
+        FMain->OpenHandedOverFile(second);
+    });
+    Item("BodyChannel_Item")->trigger();
+    creating = false;
+    EXPECT_TRUE(arrivedInside);
+    EXPECT_EQ(FileName(1), "first.kvo");
+    const int pitch = ExtraId("PitchAngle");
+    ASSERT_GE(pitch, 0);
+    EXPECT_EQ(GlobalVariables->GetChannelSampleCount(pitch, 1), 3000);
+
+    const QDeadlineTimer deadline(5000);
+    while (FileName(1) != "second.kvo" && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (KVO_File_Routines)
+        KVO_File_Routines->close();
+    Settle();
+    ASSERT_EQ(FileName(1), "second.kvo");
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 200);
+    EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, 0);
+    EXPECT_EQ(ExtraId("PitchAngle"), -1);
+}
+
 TEST_F(TurnSetupWindows, ToolWindowsStillOpenWhenTheMainWindowGoesLeaveQuietly)
 {
     LoadLines(SteadyLines(50, 10.0), 10.0, QStringLiteral("straight.kvo"));
@@ -215,4 +280,13 @@ TEST_F(TurnSetupWindows, RunOnFileLoadClicksCreateChannelsAfterEachLoad)
             .filter(QStringLiteral("No inertial data so aborting body angle channel creation."));
     EXPECT_EQ(told.size(), 1);
     EXPECT_TRUE(Item("BodyChannel_Item")->isEnabled());
+
+    // Not held off by the load that started it: that load has ended by then.
+    LoadFile(WriteInertial("inertial.kvo", 600, 100.0));
+    Settle();
+    const int pitch = ExtraId("PitchAngle");
+    ASSERT_GE(pitch, 0);
+    EXPECT_EQ(GlobalVariables->GetChannelSampleCount(pitch, 1), 600);
+    EXPECT_TRUE(Item("BodyChannel_Item")->isEnabled());
+    EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
 }
