@@ -220,11 +220,17 @@ qint64 TFileRoutinesWindow::SecondsLeft(qint64 elapsed, qint64 line, qint64 maxi
 namespace
 {
 int RunningDepth = 0;
+int ReadingDepth = 0; // of RunningDepth, the operations that only read the runs
 } // namespace
 
 bool TFileRoutinesWindow::OperationRunning()
 {
     return RunningDepth > 0;
+}
+
+bool TFileRoutinesWindow::RunsChanging()
+{
+    return RunningDepth > ReadingDepth;
 }
 
 TFileRoutinesWindow::TRunning::TRunning(TFileRoutinesWindow &window)
@@ -238,9 +244,11 @@ TFileRoutinesWindow::TRunning::TRunning(TFileRoutinesWindow &window)
     }
 }
 
-TFileRoutinesWindow::TRunning::TRunning(TShell &shell, bool blockToolWindows)
-    : FShell(&shell), FShellWidget(shell.MainWidget())
+TFileRoutinesWindow::TRunning::TRunning(TShell &shell, bool blockToolWindows, TRunsUse use)
+    : FShell(&shell), FShellWidget(shell.MainWidget()), FReads(use == TRunsUse::Reads)
 {
+    if (FReads)
+        ++ReadingDepth;
     if (RunningDepth++ == 0 && FShellWidget) {
         FShell->SetFileCommandsEnabled(false);
         if (blockToolWindows)
@@ -251,6 +259,8 @@ TFileRoutinesWindow::TRunning::TRunning(TShell &shell, bool blockToolWindows)
 
 TFileRoutinesWindow::TRunning::~TRunning()
 {
+    if (FReads)
+        --ReadingDepth;
     if (--RunningDepth == 0 && FShellWidget) {
         FShell->SetFileCommandsEnabled(true);
         if (FBlockedToolWindows)
@@ -627,7 +637,7 @@ void TFileRoutinesWindow::FillSavePanel()
 
 void TFileRoutinesWindow::SaveTo(const QString &fileName)
 {
-    if (OperationRunning())
+    if (RunsChanging())
         return;
     const TRunning running(*this);
     for (int b = 0; b < kvo::SaveBoxCount; ++b)

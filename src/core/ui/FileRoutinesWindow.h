@@ -47,6 +47,12 @@ public:
     // commands can arrive meanwhile: whatever would load, save or change a run is refused
     // until it has ended, and the main window's load, save and export items are disabled.
     static bool OperationRunning();
+    // Whether one of the operations running changes the loaded runs. The report generator's
+    // file run only reads the working copy: while it alone runs, what only reads the runs or
+    // shows them (opening the graph, a section on the graph, a section saved) goes ahead.
+    static bool RunsChanging();
+    // What an operation does to the loaded runs.
+    enum class TRunsUse { Changes, Reads };
     // Marks a file operation as running for its scope (nests). Another window's command that
     // rewrites the loaded runs under a progress display of its own (the Kalman filter window's
     // filter, repair and dropout count) holds it too, through the shell; such a window has the
@@ -55,7 +61,7 @@ public:
     {
     public:
         explicit TRunning(TFileRoutinesWindow &window);
-        TRunning(TShell &shell, bool blockToolWindows);
+        TRunning(TShell &shell, bool blockToolWindows, TRunsUse use = TRunsUse::Changes);
         ~TRunning();
         TRunning(const TRunning &) = delete;
         TRunning &operator=(const TRunning &) = delete;
@@ -67,6 +73,7 @@ public:
         TShell *FShell;
         QPointer<QWidget> FShellWidget;
         bool FBlockedToolWindows = false;
+        bool FReads = false;
     };
 
     TKVO_File_Routines &Routines() { return *FRoutines; }

@@ -465,7 +465,8 @@ void TMain::Graph_ItemClick()
 {
     TGlobalVariables *model = GlobalVariables;
     TGraphSeams &graph = FServices.Graph;
-    if (!model || !graph.CreateMenu || TFileRoutinesWindow::OperationRunning())
+    // Opening the graph only reads the runs: a report run reading them too lets it.
+    if (!model || !graph.CreateMenu || TFileRoutinesWindow::RunsChanging())
         return;
     if (model->RealTimeMode)
         Source_ItemClick(Source_Item);

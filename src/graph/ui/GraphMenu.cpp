@@ -386,7 +386,11 @@ void TGraphMenu::LoadRunFile(const QString &fileName, int slot)
 void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompareRuns)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || !FGraph || TFileRoutinesWindow::OperationRunning())
+    // Reading a file waits for every operation; showing what a slot holds, only for those that
+    // change the runs.
+    if (!model || !FGraph ||
+        (readFile ? TFileRoutinesWindow::OperationRunning()
+                  : TFileRoutinesWindow::RunsChanging()))
         return;
     if (FExtension)
         FExtension->StopReplay();
@@ -766,7 +770,8 @@ int TGraphMenu::AskOpenAs()
 void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumber)
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || TFileRoutinesWindow::OperationRunning())
+    // The section is copied out of the working copy, which a report run reading it allows.
+    if (!model || TFileRoutinesWindow::RunsChanging())
         return;
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
     // The working copy's path names the section, the main run's when it has none.

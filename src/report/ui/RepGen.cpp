@@ -965,7 +965,7 @@ void TRepGen::StartTest(int value)
     if (value != -1)
         FReplayFactor = value;
     if (!FFileRunHold)
-        FFileRunHold.emplace(FState.Shell, false);
+        FFileRunHold.emplace(FState.Shell, false, TFileRoutinesWindow::TRunsUse::Reads);
     FSource = std::make_unique<TModelSampleSource>(FState.Model, 0);
     if (ScansAtOnce(FReplayFactor)) {
         TProgressToolbarView &progress = FState.Shell.Progress();

@@ -487,6 +487,37 @@ TEST_F(GraphUnderTest, AChannelTheMainRunLacksIsHiddenOnlyWhileThatRunIsShown)
 
 // Each automatic axis spans the runs shown: a compare run removed takes its share of the axis
 // with it. An axis the user fixed keeps its range.
+// A report run reads the working copy and holds loads off it; opening the graph and showing a
+// section only read it, so they go ahead then. Under an operation that changes the runs they
+// wait, as before.
+TEST_F(GraphUnderTest, AnOperationThatOnlyReadsTheRunsLetsTheGraphOpenAndShowASection)
+{
+    using TUse = TFileRoutinesWindow::TRunsUse;
+    for (const TUse use : {TUse::Reads, TUse::Changes}) {
+        SCOPED_TRACE(use == TUse::Reads ? "reads" : "changes");
+        Load(WriteRun("run.kvo", 600, 10.0, 80.0), 1);
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 600);
+        const bool shown = use == TUse::Reads;
+        {
+            const TFileRoutinesWindow::TRunning running(*FMain, false, use);
+            EXPECT_TRUE(TFileRoutinesWindow::OperationRunning());
+            OpenGraph();
+            ASSERT_EQ(FMain.Services().Graph.Menu != nullptr && Graph().HasRun(1), shown);
+            if (shown) {
+                Menu().OpenAs = [] { return 1; }; // as the main run
+                Menu().GraphReportSection(100, 200, 1);
+                Settle();
+                EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 101);
+                EXPECT_EQ(Graph().Run(1)->SampleCount, 101);
+            }
+        }
+        EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
+        if (FMain.Services().Graph.Menu)
+            Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphUnderTest, RemovingACompareRunRefitsTheAutomaticAxesToTheRunsLeft)
 {
     auto hill = [this](const char *name, double top) {
