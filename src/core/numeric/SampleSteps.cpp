@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 void SmoothSamples(const double *samples, long long count, int width, long long first,
                    long long last, double *out)
@@ -60,6 +61,97 @@ void SmoothSamples(const double *samples, long long count, int width, long long 
         else
             out[i] = sum / static_cast<double>(span);
     }
+}
+
+namespace
+{
+// The turns of 360 degrees a heading `to` lies from `from` when the step is taken the short way
+// round: -1 for 358 to 2, 1 for 2 to 358, 0 for a step of 180 or less.
+double TurnsThroughNorth(double from, double to)
+{
+    if (to - from > 180.0)
+        return -1.0;
+    if (from - to > 180.0)
+        return 1.0;
+    return 0.0;
+}
+
+// A heading from samples carried round north, back within [0, 360). A mean that is north up to
+// its rounding (360 * k less a trace) is north, not a 360 that the grid would show.
+double OnTheCircle(double degrees)
+{
+    double h = std::fmod(degrees, 360.0);
+    if (h < 0.0)
+        h += 360.0;
+    constexpr double Trace = 1e-9;
+    return h >= 360.0 - Trace ? 0.0 : h;
+}
+} // namespace
+
+void SmoothHeadings(const double *samples, long long count, int width, long long first,
+                    long long last, double *out)
+{
+    SmoothSamples(samples, count, width, first, last, out);
+    const long long w = std::max(0, width);
+    if (count <= 0 || first > last || w == 0)
+        return;
+    // crossed[j]: the steps through north among samples 0..j; carried[j]: sample j with 360 for
+    // each of them, so that a window's plain mean is its mean the short way round.
+    std::vector<long long> crossed(static_cast<size_t>(count));
+    std::vector<double> carried(static_cast<size_t>(count));
+    long long steps = 0;
+    double turns = 0.0, previous = std::numeric_limits<double>::quiet_NaN();
+    for (long long j = 0; j < count; ++j) {
+        const double v = samples[j];
+        if (std::isfinite(v)) {
+            if (std::isfinite(previous)) {
+                const double t = TurnsThroughNorth(previous, v);
+                turns += t;
+                steps += t != 0.0 ? 1 : 0;
+            }
+            previous = v;
+        }
+        crossed[static_cast<size_t>(j)] = steps;
+        carried[static_cast<size_t>(j)] = v + 360.0 * turns;
+    }
+    if (steps == 0)
+        return;
+    std::vector<double> around(static_cast<size_t>(count));
+    SmoothSamples(carried.data(), count, width, first, last, around.data());
+    for (long long i = first; i <= last; ++i) {
+        const auto a = static_cast<size_t>(std::clamp(i - w, 0LL, count - 1));
+        const auto b = static_cast<size_t>(std::clamp(i + w, 0LL, count - 1));
+        // Only a window that holds a step through north changes: the others keep their mean.
+        if (crossed[b] != crossed[a] && std::isfinite(around[static_cast<size_t>(i)]))
+            out[i] = OnTheCircle(around[static_cast<size_t>(i)]);
+    }
+}
+
+double MeanHeading(const double *samples, long long count)
+{
+    double sum = 0.0, carriedSum = 0.0, turns = 0.0;
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    long long n = 0;
+    bool crossed = false;
+    for (long long j = 0; j < count; ++j) {
+        const double v = samples[j];
+        if (std::isnan(v))
+            continue;
+        if (std::isfinite(v) && std::isfinite(previous)) {
+            const double t = TurnsThroughNorth(previous, v);
+            turns += t;
+            crossed = crossed || t != 0.0;
+        }
+        previous = v;
+        sum += v;
+        carriedSum += v + 360.0 * turns;
+        ++n;
+    }
+    if (n == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (!crossed || !std::isfinite(carriedSum))
+        return sum / static_cast<double>(n);
+    return OnTheCircle(carriedSum / static_cast<double>(n));
 }
 
 double CentreLineDeviationStep(double previousMetres, double headingDegrees, double speedKmh,

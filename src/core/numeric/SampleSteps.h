@@ -10,6 +10,17 @@
 void SmoothSamples(const double *samples, long long count, int width, long long first,
                    long long last, double *out);
 
+// SmoothSamples for headings in degrees. A step of more than 180 degrees between two finite
+// samples went through north (358 then 2 is 4 degrees on, not 356 back), as the grid
+// interpolates it. A window that holds no such step gets SmoothSamples' mean, bit for bit; one
+// that does gets the mean taken the short way round, in [0, 360).
+void SmoothHeadings(const double *samples, long long count, int width, long long first,
+                    long long last, double *out);
+
+// The mean of the finite headings among `count` samples, the short way round north as above:
+// sum / n, in the order given, when no step goes through north; NaN when none is finite.
+double MeanHeading(const double *samples, long long count);
+
 // One step of the centre-line deviation: the deviation (metres) after one sample period at the
 // previous sample's heading (degrees) and speed (km/h), against the reference heading. A log
 // rate that is not positive gives NaN, as the distance per sample is unknown.

@@ -167,8 +167,10 @@ std::vector<double> Samples(const TGlobalVariables &model, int channelId, int wi
     if (width <= 0 || raw.empty())
         return raw;
     std::vector<double> out(raw.size());
-    SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
-                  static_cast<long long>(raw.size()) - 1, out.data());
+    // A heading is averaged the short way round north, as the graph's chart smooths it.
+    (channelId == ChHeading ? SmoothHeadings
+                            : SmoothSamples)(raw.data(), static_cast<long long>(raw.size()), width,
+                                             0, static_cast<long long>(raw.size()) - 1, out.data());
     return out;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/model/ChannelCatalogue.h"
 #include "core/model/UnitsOfMeasurement.h"
+#include "core/numeric/SampleSteps.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 
@@ -105,6 +106,17 @@ TStats Between(const TTraceValues &values, int lower, int upper)
     for (int i = std::max(lower, 0); i <= upper && i < static_cast<int>(values->size()); ++i)
         s.Add((*values)[static_cast<size_t>(i)]);
     return s;
+}
+
+// The mean heading of samples lower..upper, the short way round north: 358 and 2 average to
+// north, not to south.
+double HeadingAverage(const TTraceValues &values, int lower, int upper)
+{
+    if (!values)
+        return NaN;
+    const int from = std::max(lower, 0);
+    const int to = std::min(upper, static_cast<int>(values->size()) - 1);
+    return from > to ? NaN : MeanHeading(values->data() + from, to - from + 1);
 }
 
 double At(const TTraceValues &values, int i)
@@ -266,7 +278,10 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
             TStats stats = Between(ch.Values(), lower, std::min(upper, ch.Count() - 1));
             stats.Bound(s);
             stats.Bound(e);
-            double average = stats.Average();
+            double average =
+                ci.ChannelId == ChHeading
+                    ? HeadingAverage(ch.Values(), lower, std::min(upper, ch.Count() - 1))
+                    : stats.Average();
             // Satellite counts are whole numbers.
             if ((j == 6 || j == 7 || j == 8) && std::isfinite(average))
                 average = static_cast<double>(RoundHalfEven(average));

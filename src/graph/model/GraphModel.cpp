@@ -38,9 +38,10 @@ bool IsDistanceMonotonic(std::span<const double> d)
 
 const char *const DashText = "----";
 
-// The first `count` samples of a view as doubles, smoothed with `width`; NaN where the view
-// holds no sample.
-std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int width)
+// The first `count` samples of a view as doubles, smoothed with `width` (a heading the short
+// way round north); NaN where the view holds no sample.
+std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int width,
+                                    bool heading = false)
 {
     if (count <= 0 || view.Empty())
         return {};
@@ -56,8 +57,9 @@ std::vector<double> SmoothedSamples(const TSeriesView &view, int count, int widt
     if (width <= 0)
         return raw;
     std::vector<double> out(raw.size());
-    SmoothSamples(raw.data(), static_cast<long long>(raw.size()), width, 0,
-                  static_cast<long long>(raw.size()) - 1, out.data());
+    (heading ? SmoothHeadings : SmoothSamples)(raw.data(), static_cast<long long>(raw.size()),
+                                               width, 0, static_cast<long long>(raw.size()) - 1,
+                                               out.data());
     return out;
 }
 
@@ -90,8 +92,9 @@ void TTrack::Changed()
     YRange = {*yl, *yh};
 }
 
-void TChannels::Reset(TSeriesView samples, int count, int width)
+void TChannels::Reset(TSeriesView samples, int count, int width, bool heading)
 {
+    FHeading = heading;
     FSamples = std::move(samples);
     FCount = FSamples.Empty() ? 0 : std::max(count, 0);
     FWidth = std::max(width, 0);
@@ -117,7 +120,7 @@ const TValues &TChannels::Values() const
             FValues = std::move(own);
             return FValues;
         }
-    FValues = Share(SmoothedSamples(FSamples, FCount, FWidth));
+    FValues = Share(SmoothedSamples(FSamples, FCount, FWidth, FHeading));
     return FValues;
 }
 
@@ -626,7 +629,7 @@ void TGraphModel::SmoothChannel(int channel, int slot)
     const int id = SourceChannelId(channel, slot);
     run->Channels[static_cast<size_t>(channel)].Reset(
         id >= 0 ? TSeriesView::Kept(Model, id, slot) : TSeriesView{},
-        Model.FileData.GetSampleCount(slot), ci.Smoothing);
+        Model.FileData.GetSampleCount(slot), ci.Smoothing, id == ChHeading);
 }
 
 int TGraphModel::SourceChannelId(int channel, int slot) const

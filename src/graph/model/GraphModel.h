@@ -94,8 +94,9 @@ struct TRange {
 struct TChannels {
     bool Plotted = false; // the chart shows a series for it
 
-    // The samples of `samples` up to `count`, smoothed with `width` (0: as they are).
-    void Reset(TSeriesView samples, int count, int width);
+    // The samples of `samples` up to `count`, smoothed with `width` (0: as they are); a
+    // heading is smoothed the short way round north.
+    void Reset(TSeriesView samples, int count, int width, bool heading = false);
     void Clear() { Reset({}, 0, 0); }
     // The whole channel; may hold more than Count() values (a loaded slot keeps spare room):
     // the first Count() are the run's. Made on first use.
@@ -147,6 +148,7 @@ private:
     TSeriesView FSamples;
     int FCount = 0;
     int FWidth = 0;
+    bool FHeading = false;
     mutable bool FBuilt = false;
     mutable TValues FValues;
     mutable TValues FSeries;

@@ -76,6 +76,24 @@ TEST_F(CustomGraphTest, SmoothingAppliesToEachAxisOnItsOwn)
     EXPECT_DOUBLE_EQ(plot.Series[0]->Y[0], 90.0);
 }
 
+TEST_F(CustomGraphTest, HeadingSmoothingGoesTheShortWayRoundNorth)
+{
+    THandRun run;
+    run.Time = Times(5, 10.0);
+    run.Speed = {10, 20, 30, 40, 50};
+    run.Channels[ChHeading] = {356, 358, 0, 2, 4};
+    PutRun(1, run);
+    TCustomGraphModel custom(*Model);
+    custom.Choose(1, ChHeading);
+    ASSERT_TRUE(custom.SetSmoothing(1, QStringLiteral("1")));
+    const TCustomPlot plot = custom.Build();
+    ASSERT_TRUE(plot.Series[0]);
+    ASSERT_EQ(plot.Series[0]->Y.size(), 5u);
+    EXPECT_NEAR(plot.Series[0]->Y[1], 358.0, 1e-9);
+    EXPECT_NEAR(plot.Series[0]->Y[2], 0.0, 1e-9);
+    EXPECT_NEAR(plot.Series[0]->Y[3], 2.0, 1e-9);
+}
+
 TEST_F(CustomGraphTest, ClearDataOnXEmptiesEveryTraceAndTitle)
 {
     TCustomGraphModel custom(*Model);

@@ -119,6 +119,38 @@ TEST_F(GraphMeasureTest, SatelliteAveragesRoundHalfToEven)
     }
 }
 
+// A heading's average goes the short way round north, as the grid interpolates it; a stretch
+// that never crosses north keeps the plain mean, and a step of exactly 180 degrees is taken as
+// it stands.
+TEST_F(GraphMeasureTest, HeadingAverageGoesTheShortWayRoundNorth)
+{
+    const struct {
+        const char *Name;
+        std::vector<double> Headings;
+        const char *Average;
+    } cases[] = {
+        {"driving north", {356, 358, 0, 2, 4}, "0.000"},
+        {"two samples either side", {358, 2}, "0.000"},
+        {"back the other way", {2, 358}, "0.000"},
+        {"north up to rounding", {4.86, 355.14}, "0.000"},
+        {"ending just past north", {358, 359, 1}, "359.333"},
+        {"starting just past north", {1, 359, 359}, "359.667"},
+        {"to and fro", {350, 10, 350}, "356.667"},
+        {"north never crossed", {10, 20, 30}, "20.000"},
+        {"a wide turn, north never crossed", {0, 0, 90}, "30.000"},
+        {"exactly 180 apart", {90, 270}, "180.000"},
+    };
+    for (const auto &c : cases) {
+        const int n = static_cast<int>(c.Headings.size());
+        THandRun run = Run(n);
+        run.Channels[ChHeading] = c.Headings;
+        Add(1, run);
+        Show(2);
+        const TMeasureTable t = Measure(1, 0, n - 1);
+        EXPECT_EQ(Row(t, "Heading")[6].toStdString(), c.Average) << c.Name;
+    }
+}
+
 TEST_F(GraphMeasureTest, RunsOfDifferentLengthsEachMeasureTheirOwnSamples)
 {
     Add(1, Run(100));

@@ -260,6 +260,58 @@ TEST_F(GraphModelFixture, SmoothingAveragesTheRunsCopyAndLeavesTheSlotAlone)
     EXPECT_DOUBLE_EQ((*run.Channels[LatAccChannel].Values())[2], 3.0);
 }
 
+// A heading is smoothed the short way round north, as the grid interpolates it: a step of more
+// than 180 degrees between two samples went through north. A window that holds no such step
+// keeps the plain mean, bit for bit; a step of exactly 180 is taken as it stands.
+TEST_F(GraphModelFixture, HeadingSmoothingAveragesTheShortWayRoundNorth)
+{
+    const size_t channel = HeadingChannel;
+    const struct {
+        const char *Name;
+        std::vector<double> Samples;
+        int Width;
+        std::vector<double> Want;
+        bool Exact; // the plain mean, bit for bit
+    } cases[] = {
+        {"through north", {356, 358, 0, 2, 4}, 2, {357.2, 358.4, 0.0, 1.6, 2.8}, false},
+        {"back through north", {4, 2, 0, 358, 356}, 2, {2.8, 1.6, 0.0, 358.4, 357.2}, false},
+        {"to and fro at a standstill",
+         {359, 1, 359, 1, 359},
+         1,
+         {359.0 + 2.0 / 3.0, 359.0 + 2.0 / 3.0, 1.0 / 3.0, 359.0 + 2.0 / 3.0, 359.0 + 2.0 / 3.0},
+         false},
+        {"north never crossed",
+         {10, 20, 30, 40, 50},
+         1,
+         {40.0 / 3.0, 20.0, 30.0, 40.0, 140.0 / 3.0},
+         true},
+        {"a turn through south, then north",
+         {170, 190, 350, 10, 30},
+         1,
+         {530.0 / 3.0, 710.0 / 3.0, 910.0 / 3.0, 10.0, 70.0 / 3.0},
+         false},
+        {"exactly 180 apart", {90, 270, 270}, 1, {150.0, 210.0, 270.0}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        THandRun input;
+        input.Time = Times(static_cast<int>(c.Samples.size()), 10.0);
+        input.Channels[ChHeading] = c.Samples;
+        PutRun(1, input);
+        Graph->BuildChannelInfos(1);
+        Graph->ChannelInfos[channel].SetSmoothing(c.Width);
+        const std::vector<double> &v = *Graph->AddRun(1).Channels[channel].Values();
+        ASSERT_EQ(v.size(), c.Want.size());
+        for (size_t k = 0; k < v.size(); ++k) {
+            if (c.Exact)
+                EXPECT_EQ(v[k], c.Want[k]) << "sample " << k;
+            else
+                EXPECT_NEAR(v[k], c.Want[k], 1e-9) << "sample " << k;
+            EXPECT_TRUE(v[k] >= 0.0 && v[k] < 360.0) << "sample " << k << ": " << v[k];
+        }
+    }
+}
+
 // Adding a run copies none of its channels: an unsmoothed channel of doubles is the slot's own
 // block, and still reads what the slot held when the slot is changed after (the graph never
 // writes the slot, nor sees a tool's later change of it until it is added again).
