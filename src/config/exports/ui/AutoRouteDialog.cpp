@@ -3,6 +3,7 @@
 #include "config/exports/MappingText.h"
 #include "config/exports/ui/ExportProgress.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
@@ -71,9 +72,14 @@ void TAutoRouteDialog::ExportRateChosen(int index)
         return;
     }
     TExportProgress progress(FShell.Progress());
-    FShell.SetFileCommandsEnabled(false);
-    const TMappingResult result = ExportMappingText(*g, index, file, progress);
-    FShell.SetFileCommandsEnabled(true);
+    TMappingResult result;
+    {
+        // The rows are read from the run while the progress lets events through: a file
+        // handed over meanwhile would put another file's rows after the first ones.
+        const TFileRoutinesWindow::TRunning running(FShell, false,
+                                                    TFileRoutinesWindow::TRunsUse::Reads);
+        result = ExportMappingText(*g, index, file, progress);
+    }
     if (!result.Ok)
         Notifier().ShowError(Tr("TAutoRoute.Dialog", "IDS_EXPORTFAILED") + g->Constants.LineBreak +
                              file + g->Constants.LineBreak + result.Error);

@@ -3,6 +3,7 @@
 #include "config/exports/KmlExport.h"
 #include "config/exports/ui/ExportProgress.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
@@ -201,9 +202,15 @@ bool TKmlExportDialog::Export()
                                             KmlText("IDS_EXCEEDSKMLSIZE") + g->Constants.LineBreak);
     };
     TExportProgress progress(FShell.Progress());
-    FShell.SetFileCommandsEnabled(false);
-    const TKmlResult result = ExportKml(*g, request, progress);
-    FShell.SetFileCommandsEnabled(true);
+    TKmlResult result;
+    {
+        // The writer reads the runs while its progress lets events through: a file handed
+        // over meanwhile would have it write the rest of the track from another file. The
+        // file commands wait with the loads.
+        const TFileRoutinesWindow::TRunning running(FShell, false,
+                                                    TFileRoutinesWindow::TRunsUse::Reads);
+        result = ExportKml(*g, request, progress);
+    }
     if (!result.Ok)
         Notifier().ShowError(KmlText("IDS_EXPORTFAILED") + g->Constants.LineBreak + file +
                              g->Constants.LineBreak + result.Error);

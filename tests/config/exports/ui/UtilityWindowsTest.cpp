@@ -9,6 +9,7 @@
 #include "config/exports/ui/LinkLabel.h"
 #include "config/exports/ui/SummaryForm.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
@@ -28,8 +29,11 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBox>
 #include <QUrlQuery>
+
+#include <optional>
 
 namespace
 {
@@ -256,6 +260,43 @@ TEST_F(UtilityWindowsTest, MappingExportOffersRatesOfTheRunAndWritesOnChoice)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll().count("\r\n"), 1 + 2); // header, samples 0 and 50
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The exports read the runs while their progress lets events through: a file handed over from
+// a second instance meanwhile must wait, or the export writes a track of two files and calls it
+// done. Both hold off loads for their length; they only read, so they let the graph be shown.
+TEST_F(UtilityWindowsTest, AnExportHoldsLoadsOffTheRunsItWrites)
+{
+    AddRun(0, 100, QStringLiteral("r.kvo"));
+    AddRun(1, 100, QStringLiteral("r.kvo"));
+    enum class TExport { Kml, Mapping };
+    for (const TExport kind : {TExport::Kml, TExport::Mapping}) {
+        SCOPED_TRACE(kind == TExport::Kml ? "KML" : "mapping text");
+        std::optional<std::pair<bool, bool>> during;
+        QTimer::singleShot(0, [&] {
+            during = {TFileRoutinesWindow::OperationRunning(),
+                      TFileRoutinesWindow::RunsChanging()};
+        });
+        if (kind == TExport::Kml) {
+            TKmlOffsets offsets{};
+            TKmlExportDialog dialog(Shell, offsets, false);
+            dialog.IconFolder = Scratch(QStringLiteral("icons"));
+            dialog.ChooseFile = [&] { return Scratch(QStringLiteral("held.kml")); };
+            dialog.AskOffset = [](const QString &, const QString &) -> std::optional<QString> {
+                return std::nullopt;
+            };
+            EXPECT_TRUE(dialog.Export());
+        } else {
+            TAutoRouteDialog dialog(Shell);
+            dialog.ChooseFile = [&] { return Scratch(QStringLiteral("held")); };
+            dialog.ExportRateChosen(0);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        ASSERT_TRUE(during.has_value()) << "the export let no event through";
+        EXPECT_TRUE(during->first) << "a load could replace the run being written";
+        EXPECT_FALSE(during->second);
+        EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
+    }
 }
 
 TEST_F(UtilityWindowsTest, FormatterNamesTheCardAndFormatsOnlyWhenConfirmed)
