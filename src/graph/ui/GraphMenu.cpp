@@ -389,8 +389,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     // Reading a file waits for every operation; showing what a slot holds, only for those that
     // change the runs.
     if (!model || !FGraph ||
-        (readFile ? TFileRoutinesWindow::OperationRunning()
-                  : TFileRoutinesWindow::RunsChanging()))
+        (readFile ? TFileRoutinesWindow::OperationRunning() : TFileRoutinesWindow::RunsChanging()))
         return;
     if (FExtension)
         FExtension->StopReplay();

@@ -274,8 +274,7 @@ TEST_F(UtilityWindowsTest, AnExportHoldsLoadsOffTheRunsItWrites)
         SCOPED_TRACE(kind == TExport::Kml ? "KML" : "mapping text");
         std::optional<std::pair<bool, bool>> during;
         QTimer::singleShot(0, [&] {
-            during = {TFileRoutinesWindow::OperationRunning(),
-                      TFileRoutinesWindow::RunsChanging()};
+            during = {TFileRoutinesWindow::OperationRunning(), TFileRoutinesWindow::RunsChanging()};
         });
         if (kind == TExport::Kml) {
             TKmlOffsets offsets{};
