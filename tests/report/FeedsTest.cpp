@@ -1,4 +1,5 @@
 // The same test over the same samples gives the same rows whichever feed brings them.
+#include "../core/files/QuietFileHost.h"
 #include "ReportFixture.h"
 
 #include "core/files/FileRoutines.h"
@@ -723,22 +724,6 @@ TEST(RelativeHeightColumn, LiveFlatRunStaysNearZero)
 
 namespace
 {
-class TNoDialogs : public TFileRoutinesHost
-{
-public:
-    QString ChooseOpenFile(const QString &, int &) override { return {}; }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> InputText(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    TProgress &Progress() override { return Null; }
-    TNullProgress Null;
-};
-
 // A file logged in km/h and metres, read into the working copy under the given units, which
 // are then changed to `after` (the same units: no change).
 struct TLoadedRun {
@@ -748,7 +733,7 @@ struct TLoadedRun {
         return setup;
     }()};
     TMathsFunctions Maths{Model};
-    TNoDialogs Host;
+    TQuietFileHost Host;
     TKVO_File_Routines Routines{Model, Host};
     TServices Services;
     TCoreServices Core{Services};

@@ -1,5 +1,7 @@
 // A change of speed or distance unit while runs are loaded: the runs are brought to the new
 // unit at once, so a save that follows writes the values the file was loaded with.
+#include "QuietFileHost.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,22 +24,6 @@
 
 namespace
 {
-
-class TQuietHost : public TFileRoutinesHost
-{
-public:
-    QString ChooseOpenFile(const QString &, int &) override { return {}; }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> InputText(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    TProgress &Progress() override { return Null; }
-    TNullProgress Null;
-};
 
 // 40 samples at 10 Hz: 100 km/h rising by 0.5 a sample, turning 2 degrees a sample, 120 m
 // high and climbing, so that every channel held in a unit, logged or derived, has values.
@@ -96,7 +82,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TQuietHost Host;
+    TQuietFileHost Host;
     TRecordingNotifier Notices;
     TNotifierScope NotifierScope{Notices};
     std::unique_ptr<TGlobalVariables> Model;

@@ -1,5 +1,7 @@
 // Channels added to the main run after a compare run was loaded through the file routines: they
 // take the next free extra channel, never one of the main run's own.
+#include "../../core/files/QuietFileHost.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -17,22 +19,6 @@
 
 namespace
 {
-
-class TPresetHost : public TFileRoutinesHost
-{
-public:
-    QString ChooseOpenFile(const QString &, int &) override { return {}; }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> InputText(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    TProgress &Progress() override { return Null; }
-    TNullProgress Null;
-};
 
 class CompareLoad : public ::testing::Test
 {
@@ -87,7 +73,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TPresetHost Host;
+    TQuietFileHost Host;
     TRecordingNotifier Notices;
     TNotifierScope NotifierScope{Notices};
     std::unique_ptr<TGlobalVariables> Model;
