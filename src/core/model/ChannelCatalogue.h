@@ -26,7 +26,6 @@ enum class TUnitKind : uint8_t {
     DegreesPerSecond, // yaw rates
     Speed,            // the chosen speed unit
     Distance,         // the chosen distance unit
-    Metres,           // always metres, whatever the distance unit
     G,                // acceleration in g
     SpeedChange,      // m/s² (ft/s² with mph)
 };
