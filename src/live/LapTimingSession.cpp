@@ -212,7 +212,13 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
         return TReplayStart::NoLogRate;
     // A replay from the file's start follows no sample before it and times that file alone,
     // from an empty table (the file may not be the one replayed before); one resumed after a
-    // stop goes on from its last sample with its laps.
+    // stop goes on from its last sample with its laps, unless another file was loaded
+    // meanwhile: its laps would be timed on from the old file's place and mixed with them.
+    const int count = FModel.FileData.GetSampleCount(ReplaySlot);
+    if (ReplayIndex != 0 && (fileName != FReplayFile || count != FReplayCount))
+        ReplayIndex = 0;
+    FReplayFile = fileName;
+    FReplayCount = count;
     if (ReplayIndex == 0) {
         Timer.ClearHistory();
         Timer.ResetData();
@@ -221,7 +227,7 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
     FReplaying = true;
     emit ReplayStateChanged(true);
     if (ShowProgress)
-        ShowProgress(true, FModel.FileData.GetSampleCount(ReplaySlot));
+        ShowProgress(true, count);
     if (ReplaySpeed == 0) {
         FLastTickTime = 0;
         QuickScan();

@@ -111,4 +111,7 @@ private:
     bool FDisplay = false;
     double FLastTickTime = 0; // seconds, 0: none
     double FTickTime = 0;
+    // The file a stopped replay stands in, so that a resume goes on only in that file.
+    QString FReplayFile;
+    int FReplayCount = 0;
 };

@@ -569,6 +569,10 @@ void TLapTiming::ReplayClick()
 
 void TLapTiming::ReplayStateChanged(bool running)
 {
+    if (!running)
+        FReplayHold.reset();
+    else if (!FReplayHold)
+        FReplayHold.emplace(FShell, false, TFileRoutinesWindow::TRunsUse::Reads);
     if (QAction *replay = Item("Replay_Item")) {
         replay->setChecked(running);
         replay->setText(LapTimingText(running ? "IDS_STOPREPLAY" : "IDS_REPLAYFILE"));

@@ -7,11 +7,14 @@
 // The install call (InstallLapTiming) adds the main window's "Real Time Plot" and "Lap Timing"
 // items, which create it and start it; "Close Real Time Plot" (or Ctrl+F4 in its windows) ends
 // it and gives the main window back what it had.
+#include "core/ui/FileRoutinesWindow.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -99,6 +102,9 @@ private:
     bool FCircuitMapItemWas[2] = {false, false}; // visible, enabled
     int FProgressMaximum = 0;
     bool FClosing = false;
+    // A replay reads the loaded file sample by sample, letting events through: loads wait
+    // until it stops.
+    std::optional<TFileRoutinesWindow::TRunning> FReplayHold;
 };
 
 // The open lap timing; null while it is closed.

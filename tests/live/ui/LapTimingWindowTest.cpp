@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -731,4 +733,60 @@ TEST_F(LapTimingWindowTest, ClosingEitherWindowEndsLapTiming)
         EXPECT_FALSE(LapTimingWindow()) << which;
         QCoreApplication::processEvents();
     }
+}
+
+// A replay reads the loaded file at every tick: a file handed over meanwhile waits until it
+// stops, and a replay started on the new file times it from its start, not from where the
+// stopped replay stood in the old one with the old one's laps.
+TEST_F(LapTimingWindowTest, AFileLoadedWhileAReplayRunsWaitsAndIsTimedFromItsStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Straight north, 100 samples at 10 Hz, through no gate.
+    QString text = QStringLiteral("[header]\r\nsatellites\r\ntime\r\nlatitude\r\nlongitude\r\n"
+                                  "velocity kmh\r\n\r\n[comments]\r\nLog Rate (Hz) : 10\r\n\r\n"
+                                  "[data]\r\n");
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("009 %1 +03090.%2 +00060.40000 050.000\r\n")
+                    .arg(110000.0 + i / 10.0, 9, 'f', 2, QLatin1Char('0'))
+                    .arg(10000 + i, 5, 10, QLatin1Char('0'));
+    const QString other = dir.filePath(QStringLiteral("other.kvo"));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toLatin1());
+    file.close();
+    auto mainRun = [] {
+        QString name;
+        GlobalVariables->FileData.GetFileName(1, name);
+        return QFileInfo(name).fileName().toStdString();
+    };
+    auto waitFor = [](auto done, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+
+    LoadFile();
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    TLapTimingSession &session = lt->Session();
+    session.ReplaySpeed = 1;
+    lt->Item("Replay_Item")->trigger();
+    ASSERT_TRUE(session.Replaying());
+    // Past the lap's end at sample 60, without waiting for the replay's timer.
+    while (session.ReplayIndex < 63)
+        ASSERT_FALSE(session.ReplayStep());
+    main->OpenHandedOverFile(other);
+    EXPECT_EQ(mainRun(), "run.kvo");
+    lt->Item("Replay_Item")->trigger(); // stop
+    ASSERT_FALSE(session.Replaying());
+    EXPECT_EQ(session.Table.Cell(1, 1), QStringLiteral("00:02.00"));
+    ASSERT_TRUE(waitFor([&] { return mainRun() == "other.kvo"; }, 3000));
+
+    lt->Item("QuickScan_Item")->trigger();
+    lt->Item("Replay_Item")->trigger();
+    EXPECT_FALSE(session.Replaying());
+    EXPECT_EQ(session.Table.Cell(1, 1), QString()) << "no lap in the new file";
 }
