@@ -469,6 +469,10 @@ void TDriftTools::DriftModeClick()
     }
     FState.Scoring.ClearResults();
     OpenDriftWindows();
+    // The grid starts the pass as empty as the results: a column this pass does not score
+    // would otherwise show another pass's numbers as this one's.
+    if (FResults)
+        FResults->ClearResults();
     if (!MathsFunctions)
         return;
     std::array<bool, SectorCount> scored{};
@@ -482,8 +486,13 @@ void TDriftTools::DriftModeClick()
     // column, as if Drift Mode had not looked at it.
     QStringList missed;
     for (int n = 1; n <= SectorCount; ++n) {
+        if (scored[size_t(n - 1)])
+            continue;
+        // The run is over: a sector it entered and never left will not be scored by it.
+        if (FResults)
+            FResults->SetArmed(n, false);
         const TSector &sector = model->SectorTable[size_t(n - 1)];
-        if (scored[size_t(n - 1)] || !sector.StartGate.IsSet() || !sector.EndGate.IsSet())
+        if (!sector.StartGate.IsSet() || !sector.EndGate.IsSet())
             continue;
         missed << QString::number(n);
         if (FResults)

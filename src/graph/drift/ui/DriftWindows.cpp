@@ -157,6 +157,7 @@ void TDriftResults::ShowSector(int sector, const TSectorResults &r, const QStrin
     const TSectorAverages shown = ShownAverages(r);
     FGrid->item(1, sector)->setText(FormatFixed(r.PeakAngle, 0) + QStringLiteral(" @ ") +
                                     FormatFixed(r.SpeedAtPeak, 0) + speedUnit);
+    FGrid->item(1, sector)->setToolTip(QString());
     FGrid->item(2, sector)->setText(FormatFixed(shown.G, 2));
     FGrid->item(3, sector)->setText(FormatFixed(shown.Speed, 2));
     FGrid->item(5, sector)->setText(FormatFixed(r.Score, 2));
@@ -174,8 +175,10 @@ void TDriftResults::ClearResults()
 {
     ResetHeaders();
     for (int c = 1; c < Columns; ++c)
-        for (int r = 1; r < Rows; ++r)
+        for (int r = 1; r < Rows; ++r) {
             FGrid->item(r, c)->setText(QString());
+            FGrid->item(r, c)->setToolTip(QString());
+        }
 }
 
 QString TDriftResults::Cell(int column, int row) const

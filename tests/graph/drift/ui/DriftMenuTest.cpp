@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -41,6 +42,15 @@ QStringList NavigatorEntries(QMenu *navigator)
             entries << a->objectName();
     }
     return entries;
+}
+
+// A sector's cells as the results window shows them: peak angle, G, speed, score.
+std::string SectorCells(int sector, const TDriftResults &results)
+{
+    QStringList cells;
+    for (int row : {1, 2, 3, 5})
+        cells << results.Cell(sector, row);
+    return cells.join(QStringLiteral(" / ")).toStdString();
 }
 } // namespace
 
@@ -470,6 +480,54 @@ TEST_F(DriftUnderTest, DriftModeSaysWhichSetSectorsTheRunNeverCrossed)
               QStringList{"No crossing of the start and end gates was found for sector 2"});
 }
 
+// Each Drift Mode pass starts its grid as empty as its results. Sector 2 shares sector 1's
+// keyed gates on the first pass; on the second it is out of the run's way, entered and never
+// left, or unset (as a sector file with that sector at zero leaves it). A column the second
+// pass did not score showed the first pass's G, speed and score under "No crossing" (or under
+// no label at all), its header still green from an arming the pass never ended.
+TEST_F(DriftUnderTest, DriftModeShowsNoNumbersOfAnEarlierPassInAColumnItDidNotScore)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    CursorTo(30);
+    Key(Qt::Key_1);
+    CursorTo(60);
+    Key(Qt::Key_1, Qt::ShiftModifier);
+    const TSector keyed = GlobalVariables->SectorTable[0];
+    const TSectorGate away = {10, 10, 10.001, 10};
+    const TSectorGate further = {11, 11, 11.001, 11};
+    const std::string scored = "30 @ 60km/h / 0.80 / 60.00 / 7.90";
+    const struct {
+        const char *Case;
+        TSectorGate FirstStart, FirstEnd, SecondStart, SecondEnd;
+        std::string Cells; // rows 1, 2, 3 and 5 after the second pass
+        const char *Tip;   // row 1's
+    } cases[] = {
+        {"never crossed", keyed.StartGate, keyed.EndGate, away, further, "No crossing /  /  / ",
+         "No crossing"},
+        {"entered, never left", keyed.StartGate, keyed.EndGate, keyed.StartGate, further,
+         "No crossing /  /  / ", "No crossing"},
+        {"unset since", keyed.StartGate, keyed.EndGate, {}, {}, " /  /  / ", ""},
+        {"reached this time", away, further, keyed.StartGate, keyed.EndGate, scored, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TSector &sector = GlobalVariables->SectorTable[1];
+        sector.StartGate = c.FirstStart;
+        sector.EndGate = c.FirstEnd;
+        Item("DriftMode_Item")->trigger();
+        sector.StartGate = c.SecondStart;
+        sector.EndGate = c.SecondEnd;
+        Item("DriftMode_Item")->trigger();
+        TDriftResults *results = Tools().Results();
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(SectorCells(2, *results), c.Cells);
+        EXPECT_FALSE(results->Armed(2)) << "header still green";
+        EXPECT_EQ(results->Grid()->item(1, 2)->toolTip().toStdString(), c.Tip);
+        EXPECT_EQ(SectorCells(1, *results), scored) << "sector 1 scored in both passes";
+    }
+}
+
 // The drift edition's source panel is only its group box wide: "Current File: 1h_100hz.kvo"
 // was shortened beside toolbars that left a third of a 1,024-pixel window empty. A name takes
 // the room the toolbars leave free; one longer than all of it is shortened, and no toolbar
@@ -588,18 +646,6 @@ TEST_F(DriftUnderTest, TheReplayKeepsItsPaceByTheTimePassed)
     EXPECT_FALSE(tools.Replaying());
 }
 
-namespace
-{
-// Sector 1's cells as the results window shows them: peak angle, G, speed, score.
-std::string SectorOneCells(const TDriftResults &results)
-{
-    QStringList cells;
-    for (int row : {1, 2, 3, 5})
-        cells << results.Cell(1, row);
-    return cells.join(QStringLiteral(" / ")).toStdString();
-}
-} // namespace
-
 // A report section graphed as the main run numbers its samples from the section's start, while
 // the replay walks the whole working copy: the samples a fast replay passes without drawing
 // must be scored at the same main-run samples as those it draws, or the sector scores what
@@ -621,7 +667,7 @@ TEST_F(DriftUnderTest, ReplayOfASectionMainRunScoresAsDriftModeDoes)
     ASSERT_TRUE(GlobalVariables->SectorTable[0].EndGate.IsSet());
     Item("DriftMode_Item")->trigger();
     ASSERT_NE(Tools().Results(), nullptr);
-    const std::string driftMode = SectorOneCells(*Tools().Results());
+    const std::string driftMode = SectorCells(1, *Tools().Results());
     ASSERT_EQ(driftMode, "30 @ 60km/h / 0.80 / 60.00 / 7.90");
 
     TDriftTools &tools = Tools();
@@ -642,7 +688,7 @@ TEST_F(DriftUnderTest, ReplayOfASectionMainRunScoresAsDriftModeDoes)
             tools.ReplayTick();
         }
         ASSERT_FALSE(tools.Replaying());
-        EXPECT_EQ(SectorOneCells(*tools.Results()), driftMode);
+        EXPECT_EQ(SectorCells(1, *tools.Results()), driftMode);
     }
 }
 
@@ -659,7 +705,7 @@ TEST_F(DriftUnderTest, ReportReplayScoresEverySample)
     Key(Qt::Key_1, Qt::ShiftModifier);
     Item("DriftMode_Item")->trigger();
     ASSERT_NE(Tools().Results(), nullptr);
-    const std::string driftMode = SectorOneCells(*Tools().Results());
+    const std::string driftMode = SectorCells(1, *Tools().Results());
     ASSERT_EQ(driftMode, "30 @ 60km/h / 0.80 / 60.00 / 7.90");
     Tools().Results()->ClearResults();
 
@@ -673,7 +719,7 @@ TEST_F(DriftUnderTest, ReportReplayScoresEverySample)
     for (int i = 0; i < 1000 && report->Feed().Running(); ++i)
         report->Feed().ReplayTick();
     ASSERT_FALSE(report->Feed().Running());
-    EXPECT_EQ(SectorOneCells(*Tools().Results()), driftMode);
+    EXPECT_EQ(SectorCells(1, *Tools().Results()), driftMode);
 }
 
 // A run round a circle that starts just past sector 1's start gate and ends just short of it
@@ -710,5 +756,5 @@ TEST_F(DriftUnderTest, ALoopThatStartsJustPastTheStartGateNeverArmsIt)
         tools.ReplayTick();
     }
     ASSERT_FALSE(tools.Replaying());
-    EXPECT_EQ(SectorOneCells(*results), " /  /  / ");
+    EXPECT_EQ(SectorCells(1, *results), " /  /  / ");
 }
