@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 QString ConfigHeaderLine()
 {
     QStringList numbers;
@@ -83,7 +85,8 @@ bool IsSeparator(QChar c)
 }
 } // namespace
 
-bool SplitRecord(const QString &key, const QString &line, QStringList &values)
+bool SplitRecord(const QString &key, const QString &line, QStringList &values,
+                 QList<TValueSpan> *spans)
 {
     const qsizetype at = line.toLower().indexOf(key);
     if (at < 0)
@@ -94,6 +97,8 @@ bool SplitRecord(const QString &key, const QString &line, QStringList &values)
         end = line.size();
     const QStringView body = QStringView(line).mid(begin, end - begin);
     values.clear();
+    if (spans)
+        spans->clear();
     qsizetype i = 0;
     while (i < body.size()) {
         if (IsSeparator(body[i])) {
@@ -104,6 +109,8 @@ bool SplitRecord(const QString &key, const QString &line, QStringList &values)
             const qsizetype close = body.indexOf(QLatin1Char('"'), i + 1);
             const qsizetype stop = close < 0 ? body.size() : close;
             values << body.mid(i + 1, stop - i - 1).toString();
+            if (spans)
+                spans->append({begin + i, begin + std::min(stop + 1, body.size())});
             i = stop + 1;
             continue;
         }
@@ -111,6 +118,8 @@ bool SplitRecord(const QString &key, const QString &line, QStringList &values)
         while (j < body.size() && !IsSeparator(body[j]))
             ++j;
         values << body.mid(i, j - i).toString();
+        if (spans)
+            spans->append({begin + i, begin + j});
         i = j;
     }
     return true;
@@ -149,6 +158,33 @@ std::optional<QString> BalancedJoin(const QStringList &values, int &index)
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> BalancedJoinKeepingQuotes(const QString &line, const QStringList &values,
+                                                 const QList<TValueSpan> &spans, int &index)
+{
+    int end = index;
+    if (spans.size() != values.size() || !BalancedJoin(values, end) || end <= index)
+        return std::nullopt;
+    const qsizetype from = spans[index].Begin;
+    const QStringView raw = QStringView(line).mid(from, spans[end - 1].End - from);
+    index = end;
+    QString joined;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        if (IsSeparator(raw[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < raw.size() && !IsSeparator(raw[j]))
+            ++j;
+        if (!joined.isEmpty())
+            joined += QLatin1Char(' ');
+        joined += raw.mid(i, j - i);
+        i = j;
+    }
+    return StripParentheses(joined);
 }
 
 std::optional<QString> ClosingJoin(const QStringList &values, int &index)

@@ -55,17 +55,31 @@ private:
 // very large).
 QString ConfigReal(double value);
 
+// Where SplitRecord found a value in its line: the index of its first character and one past
+// its last, a quoted value's quotes included.
+struct TValueSpan {
+    qsizetype Begin = 0;
+    qsizetype End = 0;
+};
+
 // When the lower-case `line` holds `key` (lower case, with its " - {"), `values` receives what
 // lies between the key and the record's closing "}", split at runs of blanks and control
 // characters (a token opening with a double quote runs to the next one, quotes removed), and
-// the answer is true.
-bool SplitRecord(const QString &key, const QString &line, QStringList &values);
+// the answer is true. `spans`, when given, receives where each value lies in `line`.
+bool SplitRecord(const QString &key, const QString &line, QStringList &values,
+                 QList<TValueSpan> *spans = nullptr);
 
 // Rebuilds a text in parentheses that spread over several tokens, starting at values[index];
 // index moves past the tokens used. Nothing when the values run out first.
 // Balanced: until the parentheses balance. Closing: until a token ends with ")".
 std::optional<QString> BalancedJoin(const QStringList &values, int &index);
 std::optional<QString> ClosingJoin(const QStringList &values, int &index);
+// As BalancedJoin, but the text is taken from the record's `line` (with the spans SplitRecord
+// gave), so a double quote that opened a value is kept where the line has it. Blanks and
+// control characters still become single blanks. For texts whose quotes mean something; every
+// other text keeps the splitter's reading, which older files rely on.
+std::optional<QString> BalancedJoinKeepingQuotes(const QString &line, const QStringList &values,
+                                                 const QList<TValueSpan> &spans, int &index);
 
 // Value conversions; nothing when the token does not convert. Reals accept "." only unless a
 // second separator is named.

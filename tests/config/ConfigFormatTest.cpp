@@ -86,6 +86,37 @@ TEST(ConfigRecords, SplitFindsKeysInAnyCaseAndKeepsQuotedTokensWhole)
     EXPECT_FALSE(ClosingJoin(closing, index).has_value());
 }
 
+// A text whose quotes carry meaning is read from the line itself; the values after it stay in
+// step with the splitter's, which still drops the quotes for every other reader.
+TEST(ConfigRecords, AJoinKeepingQuotesReadsThemFromTheLine)
+{
+    const QString line = TRecordLine(QStringLiteral("Key"))
+                             .Text(QStringLiteral("C  * \"M1\""))
+                             .Text(QStringLiteral("(x) + \"a b\""))
+                             .Int(7)
+                             .Line();
+    QStringList values;
+    QList<TValueSpan> spans;
+    ASSERT_TRUE(SplitRecord(QStringLiteral("key - {"), line, values, &spans));
+    EXPECT_EQ(values, (QStringList{"(C", "*", "M1", ")", "((x)", "+", "a b", ")", "7"}));
+    int index = 0;
+    EXPECT_EQ(BalancedJoinKeepingQuotes(line, values, spans, index), QStringLiteral("C * \"M1\""));
+    EXPECT_EQ(BalancedJoinKeepingQuotes(line, values, spans, index),
+              QStringLiteral("(x) + \"a b\""));
+    ASSERT_EQ(index, 8);
+    EXPECT_EQ(RecordInt(values[index]), 7);
+
+    // A record spread over lines; one that never closes its text leaves the index alone.
+    const QString spread = QStringLiteral("Key - {(C *\r\n\"M1\") (\"M3\" 1}");
+    ASSERT_TRUE(SplitRecord(QStringLiteral("key - {"), spread, values, &spans));
+    index = 0;
+    EXPECT_EQ(BalancedJoinKeepingQuotes(spread, values, spans, index),
+              QStringLiteral("C * \"M1\""));
+    const int open = index;
+    EXPECT_FALSE(BalancedJoinKeepingQuotes(spread, values, spans, index).has_value());
+    EXPECT_EQ(index, open);
+}
+
 TEST(ConfigRecords, ReaderTakesRecordsAcrossLinesAndStopsAtAnOpenOne)
 {
     const QString text = QStringLiteral("A - {1\r\n2}\r\nB - {3}\r\nC - {4");

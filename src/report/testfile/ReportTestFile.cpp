@@ -92,8 +92,8 @@ template <typename V> void Fields(V &v, TReportTestDefinition &d, bool beep[3])
     v.Bool(c.HideStartLine, 1);
     v.Bool(c.NoBlankLine, 1);
     v.Int(c.AccelSmoothing, 1);
-    v.Text(d.DisplayFormula[0], 1);
-    v.Text(d.DisplayFormula[1], 1);
+    v.ShownFormula(d.DisplayFormula[0], 1);
+    v.ShownFormula(d.DisplayFormula[1], 1);
     v.MathsTextsDone(0);
     v.MathsTextsDone(1);
     for (double &t : c.LineTimes)
@@ -121,12 +121,49 @@ template <typename V> void Fields(V &v, TReportTestDefinition &d, bool beep[3])
     v.Tolerant(false);
     for (int m = 2; m < MathsChannelCount; ++m) {
         v.Text(d.Formula[size_t(m)], 8);
-        v.Text(d.DisplayFormula[size_t(m)], 8);
+        v.ShownFormula(d.DisplayFormula[size_t(m)], 8);
         v.Int(d.Smoothing[size_t(m)], 8);
         v.Bool(d.Accumulative[size_t(m)], 8);
         v.MathsTextsDone(m);
     }
     v.Bool(c.HideLineLines, 13);
+}
+
+bool IsNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
+}
+
+// Files saved after a read that had dropped the quotes hold a store bare ("C * M1"). Bare, M
+// and a number is no name a shown formula can use: the maths window would take the distance M
+// and hand the evaluator a name it does not know, worth 0 at every sample. Such a name gets its
+// quotes back; a quoted one, the distance M alone and longer names (YM1) stay as they are.
+QString RequoteMemoryStores(const QString &shown)
+{
+    QString out;
+    bool quoted = false;
+    const qsizetype n = shown.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = shown[i];
+        if (c == u'"')
+            quoted = !quoted;
+        const bool starts = !quoted && (c == u'M' || c == u'm') &&
+                            (i == 0 || (!IsNameCharacter(shown[i - 1]) && shown[i - 1] != u'"'));
+        qsizetype end = i + 1;
+        while (starts && end < n && shown[end].unicode() >= u'0' && shown[end].unicode() <= u'9')
+            ++end;
+        if (starts && end > i + 1 &&
+            (end == n || (!IsNameCharacter(shown[end]) && shown[end] != u'"'))) {
+            out += QLatin1Char('"') + shown.mid(i, end - i) + QLatin1Char('"');
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 class TConditionsWriter
@@ -138,6 +175,9 @@ public:
     template <typename T> void Int(T i, int) { FLine.Int(qint64(i)); }
     void Real(double r, int) { FLine.Real(r); }
     void Text(const QString &t, int) { FLine.Text(t); }
+    // Written as any other text: copies of the program that predate the quote-keeping read
+    // load these files too.
+    void ShownFormula(const QString &t, int) { FLine.Text(t); }
     void MathsTextsDone(int) {}
     void Tolerant(bool) {}
 
@@ -148,8 +188,9 @@ private:
 class TConditionsReader
 {
 public:
-    TConditionsReader(const QStringList &values, int version, TReportTestDefinition &d)
-        : FValues(values), FVersion(version), FDef(d)
+    TConditionsReader(const QString &line, const QStringList &values,
+                      const QList<TValueSpan> &spans, int version, TReportTestDefinition &d)
+        : FLine(line), FValues(values), FSpans(spans), FVersion(version), FDef(d)
     {
     }
     bool Failed() const { return FFailed; }
@@ -190,6 +231,22 @@ public:
         if (const std::optional<QString> t = BalancedJoin(FValues, index)) {
             FIndex = index;
             s = *t;
+        } else {
+            FIndex = int(FValues.size());
+            Fail();
+        }
+    }
+    // The quotes around a memory store are what make it one: the splitter's reading would
+    // drop those that follow a blank.
+    void ShownFormula(QString &s, int since)
+    {
+        if (!Live(since))
+            return;
+        int index = FIndex;
+        if (const std::optional<QString> t =
+                BalancedJoinKeepingQuotes(FLine, FValues, FSpans, index)) {
+            FIndex = index;
+            s = RequoteMemoryStores(*t);
         } else {
             FIndex = int(FValues.size());
             Fail();
@@ -237,7 +294,9 @@ private:
             FFailed = true;
     }
 
+    const QString &FLine;
     const QStringList &FValues;
+    const QList<TValueSpan> &FSpans;
     int FVersion;
     TReportTestDefinition &FDef;
     int FIndex = 0;
@@ -582,7 +641,8 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
         if (lower.trimmed().isEmpty() || lower.trimmed().startsWith(QLatin1Char('[')))
             break;
         QStringList values;
-        if (SplitRecord(QStringLiteral("test conditions - {"), *record, values)) {
+        QList<TValueSpan> spans;
+        if (SplitRecord(QStringLiteral("test conditions - {"), *record, values, &spans)) {
             if (onlyGridAndGates)
                 continue;
             TTestConditions &c = d.Conditions;
@@ -605,7 +665,7 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
             if (version < 12)
                 c.TimeFormat = 0;
             bool beep[3] = {(c.Beep & 1) != 0, (c.Beep & 2) != 0, (c.Beep & 4) != 0};
-            TConditionsReader r(values, version, d);
+            TConditionsReader r(*record, values, spans, version, d);
             Fields(r, d, beep);
             if (r.Failed())
                 return malformed("Test Conditions");

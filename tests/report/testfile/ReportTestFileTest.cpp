@@ -240,6 +240,46 @@ TEST(ReportSectionTest, MathsFormulaFollowsTheProgramsSeparator)
     }
 }
 
+// A memory store is shown in double quotes; without them "M1" is the distance M followed by a
+// name nothing declares, and a generated channel is 0 throughout. The record splitter takes a
+// value opening with a quote as a quoted text, so the quotes of a store that follows a blank
+// were lost on every read, and a save after such a read kept the loss. Both kinds of file must
+// come back meaning the store; the file itself is written as before, for older readers.
+TEST(ReportSectionTest, ShownFormulaKeepsItsMemoryStoreQuotes)
+{
+    struct TCase {
+        const char *Written;
+        const char *Read;
+    } const cases[] = {
+        {R"(C * "M1")", R"(C * "M1")"},
+        {R"(ROC "M1")", R"(ROC "M1")"},
+        {R"(("M1"*2))", R"(("M1"*2))"},
+        {R"("M2" + "M10" / C)", R"("M2" + "M10" / C)"},
+        {"(C * 2) + 1", "(C * 2) + 1"},
+        // Saved after a read that lost the quotes.
+        {"C * M1 ", R"(C * "M1" )"},
+        {"ROC M1 ", R"(ROC "M1" )"},
+        {R"(M2/M10+"M3")", R"("M2"/"M10"+"M3")"},
+        // The distance, an extra channel and a name that only ends in a number stay.
+        {"M*2+YM-SIN(YM1)", "M*2+YM-SIN(YM1)"},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Written);
+        TReportTestDefinition written = Busy();
+        for (QString &t : written.DisplayFormula)
+            t = QLatin1String(k.Written);
+        const QStringList lines = Written(written);
+        EXPECT_TRUE(lines[0].contains(QLatin1Char('(') + QLatin1String(k.Written) + ')'))
+            << "written as it always was";
+        TReportTestDefinition back;
+        ASSERT_EQ(Read(lines, back), TReportReadResult::Read);
+        for (size_t m = 0; m < back.DisplayFormula.size(); ++m)
+            EXPECT_EQ(back.DisplayFormula[m], QLatin1String(k.Read)) << "formula " << m + 1;
+        EXPECT_EQ(back.Conditions.SpeedColumns[0].Name, QStringLiteral("0 - 100"));
+        EXPECT_EQ(back.Smoothing[4], 7) << "the values after the formulas stay in step";
+    }
+}
+
 // The brake-trigger speed windows stand where other programs' test files have them, each
 // lower bound first. A swapped pair reads a window no speed is ever inside, and no trigger
 // starts a test.
