@@ -197,6 +197,9 @@ void TReportEngine::StartTest()
         QString text = def.Formula.trimmed();
         if (def.RateOfChange && text.startsWith(QLatin1String("ROC "), Qt::CaseInsensitive))
             text = text.mid(4);
+        // A rate of change keeps its memory store in the quotes the maths window wrote
+        // ("ROC \"M1\""); the evaluator knows the store by its bare name.
+        text.replace(QLatin1Char('"'), QLatin1Char(' '));
         FFormulaUsable[static_cast<size_t>(m)] = false;
         if (text.isEmpty()) {
             FFormulas[static_cast<size_t>(m)].reset();

@@ -192,6 +192,29 @@ TEST(MathsChannels, LiveAnalogueInputsOfFamilyOneFollowTheExtraChannels)
     }
 }
 
+// The maths window keeps a rate of change's memory store in its quotes ("ROC \"M1\""), as it
+// hands it to the report: the report takes it as the store, not as a formula that fails.
+TEST(MathsChannels, RateOfChangeOfAQuotedMemoryStore)
+{
+    QStringList identifiers = TReportRig::Identifiers();
+    if (identifiers.size() == 61) {
+        for (int n = 1; n <= 10; ++n)
+            identifiers << QStringLiteral("M%1").arg(n);
+    }
+    TReportRig rig;
+    QStringList messages;
+    rig.Engine.OnMessage = [&messages](const QString &m) { messages << m; };
+    rig.SetColumns({ColLabel, 17});
+    rig.Stores.Store(1).Value = 7.5;
+    rig.Engine.Env.FormulaIdentifiers = identifiers;
+    rig.Engine.Env.Maths[0] = {QStringLiteral("ROC \"M1\""), true, false, 0};
+    rig.ScanSpeeds({0, 10, 30, 30}, 10);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const auto &h = rig.Engine.Maths[0].History;
+    EXPECT_EQ(h[0], 0.0);
+    EXPECT_EQ(h[1], 0.0) << "a store that holds still";
+}
+
 TEST(TimeEnd, DecreasingWaitsForAFallingSpeed)
 {
     TReportRig rig;
