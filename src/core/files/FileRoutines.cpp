@@ -93,6 +93,24 @@ void ExtraLabelsOf(const TGlobalVariables &model, int slot, TExtraTexts &names, 
     }
 }
 
+// The slot's extra channels as far as it counts them, for a file appended to it to join.
+TExtraLabels ExtraChannelsOf(const TGlobalVariables &model, int slot)
+{
+    TExtraLabels labels;
+    if (slot >= 2 && slot < SlotCount) {
+        labels.Names = model.FileData.CompareExtraNames[static_cast<size_t>(slot)];
+        labels.Units = model.FileData.CompareExtraUnits[static_cast<size_t>(slot)];
+        return labels;
+    }
+    for (int e = 1; e <= std::min<int>(model.FileData.ExtraChannelCount, ExtraChannels); ++e) {
+        if (const TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1)) {
+            labels.Names << c->Name;
+            labels.Units << c->Units;
+        }
+    }
+    return labels;
+}
+
 // "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
 QString FileError(const char *id, const QString &path, const QString &reason)
 {
@@ -412,6 +430,8 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         Model.DAXOType.SetUnitType(2);
     }
     TReadSettings settings = ReadSettingsFor(slot, kind);
+    if (append)
+        settings.AppendExtras = ExtraChannelsOf(Model, slot);
     TReadCallbacks callbacks;
     callbacks.AskLogRate = [this] { return AskLogRate(); };
     callbacks.ConfirmAppendRate = [](double, double) {
@@ -543,12 +563,13 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
         // The count goes with the names: both are the main run's and its working copy's. A
         // compare run's would cut the main run's extras from its next save and hand a new
         // maths or body-angle channel one of them to overwrite.
+        const TExtraLabels &extras = result.Extras;
         fd.SetExtraChannelCount(
-            static_cast<uint8_t>(std::clamp(scan.Header.ExtraCount, 0, ExtraChannels)));
+            static_cast<uint8_t>(std::min<qsizetype>(extras.Names.size(), ExtraChannels)));
         for (int e = 1; e <= ExtraChannels; ++e) {
             if (TCANChannelData *c = Model.CANChannel(FirstCANChannelId + e - 1)) {
-                c->SetName(scan.Header.ExtraNames[static_cast<size_t>(e)]);
-                c->SetUnits(scan.Header.ExtraUnits[static_cast<size_t>(e)]);
+                c->SetName(extras.Names.value(e - 1));
+                c->SetUnits(extras.Units.value(e - 1));
             }
         }
         TDAXOType &logger = Model.DAXOType;
@@ -565,16 +586,8 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
             logger.SetGPSFirmware(*scan.Logger.GPSFirmware);
     } else if (ValidSlot(slot)) {
         // Cut as the main run's are, so that a file saves alike from either kind of slot.
-        QStringList &names = fd.CompareExtraNames[static_cast<size_t>(slot)];
-        QStringList &units = fd.CompareExtraUnits[static_cast<size_t>(slot)];
-        names.clear();
-        units.clear();
-        for (int e = 1; e <= std::min(scan.Header.ExtraCount, ExtraChannels); ++e) {
-            names << scan.Header.ExtraNames[static_cast<size_t>(e)].left(
-                TCANChannelData::MaxNameLength);
-            units << scan.Header.ExtraUnits[static_cast<size_t>(e)].left(
-                TCANChannelData::MaxUnitsLength);
-        }
+        fd.CompareExtraNames[static_cast<size_t>(slot)] = result.Extras.Names;
+        fd.CompareExtraUnits[static_cast<size_t>(slot)] = result.Extras.Units;
     }
     Model.UnitsOfMeasurement.SetVelocityFactor(scan.Header.VelocityFactor);
     Model.UnitsOfMeasurement.SetVerticalVelocityFactor(scan.Header.VerticalVelocityFactor);
@@ -668,7 +681,7 @@ void TKVO_File_Routines::WriteReport(int slot, const TReadResult &result, const 
     const int count = Model.FileData.GetSampleCount(slot);
     in.RunTime = Model.StandardChannel.RunTime.GetValue(slot, count - 1);
     in.Columns = result.Scan.Header.ColumnCount;
-    in.ExtraChannels = std::min(result.Scan.Header.ExtraCount, ExtraChannels);
+    in.ExtraChannels = result.ExtraColumnsLoaded;
     in.Samples = count;
     in.Dropouts = result.Dropouts;
     in.TimeErrors = result.TimeErrors;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/files/TknFile.h"
+#include "core/model/Channels.h"
 #include "platform/PoolWork.h"
 #include "platform/Progress.h"
 
@@ -760,6 +761,60 @@ char SeparatorFromFirstLine(std::string_view text, size_t dataOffset, char fallb
     return fallback;
 }
 
+// The file's column map with each extra column moved to the run channel it is stored in, and
+// the run's extra channels after the load. A plain load keeps the file's order. An append
+// matches name and units: the k-th column of a label joins the run's k-th channel of it, so a
+// file laid out as the run is goes where it always went. A column named as a run channel but in
+// other units is another quantity (psi beside bar) and gets a channel of its own rather than
+// mixing its numbers into the run's. Columns the run has no channel for take the channels after
+// the run's while there are any; the rest are not loaded, as columns past a file's 32nd are not.
+// `fresh` marks those new channels of an append: whatever an earlier run left in their arrays
+// is not theirs.
+TVar_To_Load StoredExtras(const THeaderInfo &header, const TExtraLabels *run, TReadResult &result,
+                          std::array<bool, ExtraChannels + 1> &fresh)
+{
+    TVar_To_Load map = header.Map;
+    map.ExtraColumn.fill(-1);
+    map.RawYawExtra = map.RawLatAccExtra = 0;
+    TExtraLabels &out = result.Extras;
+    out = TExtraLabels();
+    if (run) {
+        for (qsizetype t = 0; t < std::min<qsizetype>(run->Names.size(), ExtraChannels); ++t) {
+            out.Names << run->Names[t].left(TCANChannelData::MaxNameLength);
+            out.Units << run->Units.value(t).left(TCANChannelData::MaxUnitsLength);
+        }
+    }
+    const qsizetype runCount = out.Names.size();
+    std::array<bool, ExtraChannels + 1> taken{};
+    for (int e = 1; e <= std::min(header.ExtraCount, ExtraChannels); ++e) {
+        const auto i = static_cast<size_t>(e);
+        const QString name = header.ExtraNames[i].left(TCANChannelData::MaxNameLength);
+        const QString units = header.ExtraUnits[i].left(TCANChannelData::MaxUnitsLength);
+        int target = 0;
+        for (qsizetype t = 1; t <= runCount && target == 0; ++t) {
+            if (!taken[static_cast<size_t>(t)] && out.Names[t - 1] == name &&
+                out.Units[t - 1] == units)
+                target = static_cast<int>(t);
+        }
+        if (target == 0 && out.Names.size() < ExtraChannels) {
+            out.Names << name;
+            out.Units << units;
+            target = static_cast<int>(out.Names.size());
+            fresh[static_cast<size_t>(target)] = run != nullptr;
+        }
+        if (target == 0)
+            continue;
+        taken[static_cast<size_t>(target)] = true;
+        map.ExtraColumn[static_cast<size_t>(target)] = header.Map.ExtraColumn[i];
+        if (header.Map.RawYawExtra == e)
+            map.RawYawExtra = target;
+        if (header.Map.RawLatAccExtra == e)
+            map.RawLatAccExtra = target;
+        ++result.ExtraColumnsLoaded;
+    }
+    return map;
+}
+
 } // namespace
 
 QStringList TReadResult::ErrorList() const
@@ -1011,20 +1066,26 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     else if (!scan.NamesSoftwareVersion)
         result.Comments.append(QStringLiteral("Software Version : ") + settings.VersionText);
 
+    // The samples are stored by this map: the file's, with its extra columns in the channels
+    // they join.
+    std::array<bool, ExtraChannels + 1> fresh{};
+    const TVar_To_Load stored =
+        StoredExtras(scan.Header, append ? &settings.AppendExtras : nullptr, result, fresh);
+
     TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
-    TLineLoop loop(result, settings, map, columns, period, first, separator);
+    TLineLoop loop(result, settings, stored, columns, period, first, separator);
 
     // The arrays are sized when the first sample is stored: a file that holds none leaves
     // whatever the caller has untouched. They take every line that can hold a sample, unless
     // that is far more than the file's bytes can fill with good lines (a file of short junk
     // lines); then they start smaller and double as samples arrive.
     size_t bytesPerSample = 0;
-    for (int id : ProvidedChannels(map))
+    for (int id : ProvidedChannels(stored))
         bytesPerSample += StorageOf(id) == TStorage::Double   ? 8
                           : StorageOf(id) == TStorage::Single ? 4
                                                               : 1;
     for (int e = 1; e <= ExtraChannels; ++e)
-        bytesPerSample += map.ExtraColumn[static_cast<size_t>(e)] >= 0 ? 4 : 0;
+        bytesPerSample += stored.ExtraColumn[static_cast<size_t>(e)] >= 0 ? 4 : 0;
     const size_t dataBytes = bytes.size() - std::min(bytes.size(), scan.DataOffset);
     const size_t limit = first + sampleLines + 5;
     const size_t startSize =
@@ -1036,10 +1097,16 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     loop.Grow = [&](size_t index) {
         if (capacity == 0 && !append && callbacks.ReleaseOldRun)
             callbacks.ReleaseOldRun();
+        // A channel new to the run holds zeros before the join, as every channel the file
+        // brings that the run lacks.
+        for (size_t e = 1; capacity == 0 && e <= ExtraChannels; ++e) {
+            if (fresh[e])
+                result.Run.Extra[e].clear();
+        }
         size_t size =
             capacity == 0 ? startSize : std::min(limit, std::max(capacity * 2, limit / 8));
         size = std::max(size, index + 3);
-        SizeRunArrays(result.Run, map, size, append != nullptr || capacity > 0);
+        SizeRunArrays(result.Run, stored, size, append != nullptr || capacity > 0);
         capacity = size;
     };
 
@@ -1131,7 +1198,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.Run.SampleCount = static_cast<int>(count);
     // Arrays sized for far more lines than held samples give the rest back.
     if (capacity > count + 5 + std::max<size_t>(4096, count / 4))
-        SizeRunArrays(result.Run, map, count + 5, true, true);
+        SizeRunArrays(result.Run, stored, count + 5, true, true);
 
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;
@@ -1144,7 +1211,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         keptD = result.Run.D;
         keptF = result.Run.F;
     }
-    RunWholeRunPasses(result.Run, count, PassesFor(map), settings.Derived, passProgress);
+    RunWholeRunPasses(result.Run, count, PassesFor(stored), settings.Derived, passProgress);
     if (progress.Cancelled()) {
         result.Status = TReadStatus::Cancelled;
         if (append) {

@@ -22,6 +22,11 @@ class TProgress;
 namespace kvo
 {
 
+// Names and units of extra channels 1, 2, ... in channel order, cut as the channels keep them.
+struct TExtraLabels {
+    QStringList Names, Units;
+};
+
 struct TReadSettings {
     int Slot = 1;
     TFileKind Kind = TFileKind::Kvo;
@@ -31,6 +36,9 @@ struct TReadSettings {
     QString DistanceUnitName;           // chosen distance unit in the interface language
     QString VersionText;                // the program's version, for the comment lines it adds
     uint16_t RecordPolynomial = 0x8005; // drift-logger record CRC
+    // An append's run's extra channels: a column of the file joins the channel of its name and
+    // units, wherever either stands, not the channel at its own position.
+    TExtraLabels AppendExtras;
 };
 
 struct TReadCallbacks {
@@ -85,6 +93,10 @@ struct TReadResult {
     char DecimalSeparator = '.'; // the one the data were read with
     bool HasTimeColumn = false;
     long long FileSize = 0;
+    // The run's extra channels after the load: the file's; after an append the run's own,
+    // then each column of the file the run had no channel for, while there is room.
+    TExtraLabels Extras;
+    int ExtraColumnsLoaded = 0; // the file's extra columns that went into a channel
 
     int BadLines = 0;
     int TimeErrors = 0;

@@ -940,6 +940,186 @@ TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
     EXPECT_DOUBLE_EQ(Value(ChHeading, 1, 29), heading);
 }
 
+// Appending a file whose extra columns are not the run's, in the run's order: every column
+// joins the run's channel of its name and units, whatever its position, and the run keeps
+// every channel of its own. A channel one side lacks holds zeros on that side of the join; a
+// column of a name the run has in other units is another quantity and gets its own channel.
+// Converted on one thread (a small file) and ahead on others (a large one) alike.
+TEST_F(FileRoutines, AppendPutsExtraColumnsIntoTheChannelsOfTheirNames)
+{
+    // "name:units" per extra column; a column's value at its file's sample i is its base + i,
+    // the base being 100 times its position in the file, plus 5000 in the appended file.
+    struct Case {
+        const char *What;
+        QStringList Run, Made, Appended, Expected;
+        int AppendedSamples = 3;
+    };
+    const QStringList three = {QStringLiteral("RPM:rpm"), QStringLiteral("Throttle:%"),
+                               QStringLiteral("Brake:bar")};
+    const Case cases[] = {
+        {"same columns in the same order", three, {}, three, three},
+        {"swapped, one missing",
+         three,
+         {},
+         {QStringLiteral("Throttle:%"), QStringLiteral("RPM:rpm")},
+         three},
+        {"swapped, on worker threads",
+         three,
+         {},
+         {QStringLiteral("Throttle:%"), QStringLiteral("RPM:rpm")},
+         three,
+         80000},
+        {"missing and new",
+         {QStringLiteral("RPM:rpm"), QStringLiteral("Brake:bar")},
+         {},
+         {QStringLiteral("Gear:"), QStringLiteral("RPM:rpm")},
+         {QStringLiteral("RPM:rpm"), QStringLiteral("Brake:bar"), QStringLiteral("Gear:")}},
+        {"the run had none", {}, {}, three, three},
+        {"same name in other units",
+         {QStringLiteral("Temp:degC")},
+         {},
+         {QStringLiteral("Temp:degF"), QStringLiteral("Temp:degC")},
+         {QStringLiteral("Temp:degC"), QStringLiteral("Temp:degF")}},
+        {"a channel made from the run",
+         {QStringLiteral("X_Accel:g")},
+         {QStringLiteral("PitchAngle:deg")},
+         {QStringLiteral("X_Accel:g")},
+         {QStringLiteral("X_Accel:g"), QStringLiteral("PitchAngle:deg")}},
+    };
+    constexpr int RunSamples = 3;
+    auto write = [this](const QString &name, const QStringList &columns, int samples, int offset) {
+        QByteArray text = "[header]\r\nvelocity kmh\r\n";
+        QByteArray units;
+        for (const QString &c : columns) {
+            text += c.section(QLatin1Char(':'), 0, 0).toLatin1() + "\r\n";
+            units += c.section(QLatin1Char(':'), 1).toLatin1() + "\r\n";
+        }
+        text += "\r\n[channel units]\r\n" + units +
+                "\r\n[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n";
+        for (int i = 0; i < samples; ++i) {
+            text += "50";
+            for (int k = 0; k < columns.size(); ++k)
+                text += ' ' + QByteArray::number(offset + 100 * (k + 1) + i);
+            text += "\r\n";
+        }
+        const QString path = Temp(name);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
+    };
+    // The value a channel of that label holds from a file, or 0 where the file has none.
+    auto fromFile = [](const QStringList &columns, const QString &label, int occurrence, int offset,
+                       int i) {
+        for (int k = 0, seen = 0; k < columns.size(); ++k) {
+            if (columns[k] == label && seen++ == occurrence)
+                return double(offset + 100 * (k + 1) + i);
+        }
+        return 0.0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString run = write(QStringLiteral("run.kvo"), c.Run, RunSamples, 0);
+        const QString appended =
+            write(QStringLiteral("appended.kvo"), c.Appended, c.AppendedSamples, 5000);
+        ASSERT_FALSE(appended.isEmpty());
+        if (c.AppendedSamples > RunSamples) {
+            ASSERT_GT(QFileInfo(appended).size(), 1 << 20);
+        }
+        ASSERT_TRUE(Load(run, 1, true));
+        // As the body-angle and maths channels are added: after the file's, into both runs.
+        QStringList runColumns = c.Run;
+        for (const QString &made : c.Made) {
+            const int number = Model->FileData.ExtraChannelCount + 1;
+            Model->FileData.SetExtraChannelCount(uint8_t(number));
+            TCANChannelData *channel = Model->CANChannel(FirstCANChannelId + number - 1);
+            channel->SetName(made.section(QLatin1Char(':'), 0, 0));
+            channel->SetUnits(made.section(QLatin1Char(':'), 1));
+            std::vector<float> values;
+            for (int i = 0; i < RunSamples; ++i)
+                values.push_back(float(100 * (runColumns.size() + 1) + i));
+            channel->Values[0].assign(values.begin(), values.end());
+            channel->Values[1].assign(values.begin(), values.end());
+            runColumns << made;
+        }
+        ASSERT_TRUE(Load(appended, 1, true, true));
+
+        const int total = RunSamples + c.AppendedSamples;
+        ASSERT_EQ(Model->FileData.SampleCount[1], total);
+        ASSERT_EQ(Model->FileData.ExtraChannelCount, c.Expected.size());
+        for (int e = 1; e <= c.Expected.size(); ++e) {
+            const QString &label = c.Expected[e - 1];
+            SCOPED_TRACE(label.toStdString());
+            const int id = FirstCANChannelId + e - 1;
+            const TCANChannelData *channel = Model->CANChannel(id);
+            EXPECT_EQ(channel->Name, label.section(QLatin1Char(':'), 0, 0));
+            EXPECT_EQ(channel->Units, label.section(QLatin1Char(':'), 1));
+            const int occurrence = int(c.Expected.mid(0, e - 1).count(label));
+            for (int slot : {1, 0}) {
+                ASSERT_EQ(Model->GetChannelSampleCount(id, slot), total + 5) << "slot " << slot;
+                for (int i = 0; i < total; ++i) {
+                    const double expected =
+                        i < RunSamples
+                            ? fromFile(runColumns, label, occurrence, 0, i)
+                            : fromFile(c.Appended, label, occurrence, 5000, i - RunSamples);
+                    ASSERT_EQ(Value(id, slot, i), expected) << "slot " << slot << " @" << i;
+                }
+            }
+        }
+
+        // A save of every channel writes each of them, under its name and units, and they
+        // come back as they were.
+        const QString saved = Temp(QStringLiteral("saved.kvo"));
+        ASSERT_TRUE(Routines->SaveAllChannels(1, saved));
+        ASSERT_TRUE(Load(saved, 2));
+        ASSERT_EQ(Model->FileData.CompareExtraNames[2].size(), c.Expected.size());
+        for (int e = 1; e <= c.Expected.size(); ++e) {
+            const QString &label = c.Expected[e - 1];
+            SCOPED_TRACE(label.toStdString());
+            EXPECT_EQ(Model->FileData.CompareExtraNames[2][e - 1],
+                      label.section(QLatin1Char(':'), 0, 0));
+            EXPECT_EQ(Model->FileData.CompareExtraUnits[2][e - 1],
+                      label.section(QLatin1Char(':'), 1));
+            const int id = FirstCANChannelId + e - 1;
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ(Value(id, 2, i), Value(id, 1, i)) << "@" << i;
+        }
+    }
+}
+
+// A run with room for one more extra channel takes the first column it has none of; the
+// columns after it are left out rather than written over channels the run holds.
+TEST_F(FileRoutines, AppendAddsNewExtraColumnsWhileThereIsRoom)
+{
+    ASSERT_TRUE(LoadData("many_extras.kvo", 1, true));
+    ASSERT_EQ(Model->FileData.ExtraChannelCount, ExtraChannels);
+    // Free the last channel, as a removed maths channel does.
+    Model->FileData.SetExtraChannelCount(ExtraChannels - 1);
+    const float before = float(Value(LastCANChannelId - 1, 1, 2));
+    const QString file = Temp(QStringLiteral("new.kvo"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[header]\r\ntime\r\nvelocity kmh\r\nNew A\r\nch31\r\nNew B\r\n\r\n"
+                "[channel units]\r\nuA\r\nu31\r\nuB\r\n\r\n[comments]\r\nLog Rate (Hz) : "
+                "10\r\n\r\n[data]\r\n102040.00 50 7 31 8\r\n102040.10 50 7 31 8\r\n");
+    }
+    const int count = Model->FileData.SampleCount[1];
+    ASSERT_TRUE(Load(file, 1, true, true));
+    ASSERT_EQ(Model->FileData.SampleCount[1], count + 2);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, ExtraChannels);
+    EXPECT_EQ(Model->CANChannel(LastCANChannelId)->Name, QStringLiteral("New A"));
+    EXPECT_EQ(Model->CANChannel(LastCANChannelId)->Units, QStringLiteral("uA"));
+    EXPECT_EQ(Value(LastCANChannelId, 1, count - 1), 0.0);
+    EXPECT_EQ(Value(LastCANChannelId, 1, count), 7.0);
+    EXPECT_EQ(Model->CANChannel(LastCANChannelId - 1)->Name, QStringLiteral("ch31"));
+    EXPECT_EQ(Value(LastCANChannelId - 1, 1, 2), before);
+    EXPECT_EQ(Value(LastCANChannelId - 1, 1, count + 1), 31.0);
+    for (int id = FirstCANChannelId; id < LastCANChannelId - 1; ++id)
+        EXPECT_EQ(Value(id, 1, count), 0.0) << id;
+    // The report counts the columns that were loaded, not those left out.
+    EXPECT_TRUE(Routines->Report.contains(QStringLiteral("Number of CAN Channels loaded :     2")))
+        << Routines->Report.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FileRoutines, CancelledLoadAndNoLogRate)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 2));
