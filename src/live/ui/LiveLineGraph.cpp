@@ -175,11 +175,11 @@ void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
 void TLiveLineGraph::showEvent(QShowEvent *event)
 {
     FTraces.SetOwn(Tag(), Caption());
-    FTraces.ClearTrace(0);
-    if (Chart1->graphCount() > 0)
-        Chart1->graph(0)->data()->clear();
-    FTraces.XMin = 0;
-    FTraces.XMax = FTraces.MaxSamples;
+    // Every trace starts again, not only the window's own: an added trace carrying on from
+    // before the hiding would draw other moments beside it, or nothing in view at all.
+    FTraces.ClearAll();
+    for (int i = 0; i < Chart1->graphCount(); ++i)
+        Chart1->graph(i)->data()->clear();
     // A range the user fixed (automatic scaling off) is kept. Automatic scaling starts again
     // from the first value, and so does a fixed range with no span (a record whose range was
     // never set), which would otherwise leave every value off the chart.

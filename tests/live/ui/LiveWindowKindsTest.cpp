@@ -39,6 +39,30 @@ TEST_F(LiveWindowsTest, AddingAChannelRestartsEveryTraceTogether)
     EXPECT_FALSE(g->Chart()->legend->visible());
 }
 
+// Lap timing and the main window hide and show every live window at once. Shown again, a
+// graph starts all its traces together: an added trace that carried on from its old x would
+// draw beside the window's own trace at another moment, or outside the view altogether.
+TEST_F(LiveWindowsTest, ShowingAGraphAgainRestartsEveryTraceTogether)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.ElementCount = 50;
+    auto *g = Open<TLiveLineGraph>(r);
+    g->AddChannel(5, QStringLiteral("Heading"));
+    Values.Height = 10;
+    for (int i = 0; i < 120; ++i)
+        Sample();
+    Registry->ShowOrEnableAll(true, 1);
+    Registry->ShowOrEnableAll(false, 1);
+    ASSERT_TRUE(g->isVisible());
+    Sample();
+    const TLiveTraces &t = g->Traces();
+    ASSERT_EQ(t.Points(1).size(), 1u);
+    EXPECT_EQ(t.Points(0).back().X, t.Points(1).back().X);
+    EXPECT_GE(t.Points(1).back().X, t.XMin);
+    EXPECT_LE(t.Points(1).back().X, t.XMax);
+    EXPECT_EQ(g->Chart()->graph(1)->dataCount(), 1) << "nothing left from before the hiding";
+}
+
 TEST_F(LiveWindowsTest, ReportAndLiveTracesEachByTheirOwnMessage)
 {
     auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
