@@ -3,6 +3,7 @@
 #include "live/LiveChannels.h"
 #include "live/LiveWindowBehaviour.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -23,7 +24,6 @@ void TLiveTraces::ClearTrace(int i)
         return;
     TTrace &t = Traces[size_t(i)];
     t.Sum = 0;
-    t.Count = 0;
     t.Ring.clear();
     t.Head = 0;
 }
@@ -32,6 +32,8 @@ void TLiveTraces::ClearAll()
 {
     for (int i = 0; i < Count(); ++i)
         ClearTrace(i);
+    FStep = -1;
+    FFeedStep[FeedLive] = FFeedStep[FeedReport] = -1;
     XMin = 0;
     XMax = MaxSamples;
 }
@@ -69,14 +71,26 @@ void TLiveTraces::SetSmoothLevel(int level)
     ClearAll();
 }
 
+double TLiveTraces::BeginStep(TFeed feed)
+{
+    if (FStep < 0 || FFeedStep[feed] == FStep) {
+        ++FStep;
+        if (FStep > XMax) {
+            XMin += 1;
+            XMax += 1;
+        }
+    }
+    FFeedStep[feed] = FStep;
+    return double(FStep);
+}
+
 double TLiveTraces::Plot(int i, double v)
 {
     if (i < 0 || i >= Count())
         return v;
     TTrace &t = Traces[size_t(i)];
     v = SmoothStep(t.Sum, SmoothLevel, v, SmoothingPeriod(t.Channel));
-    const TPoint p{double(t.Count), v};
-    ++t.Count;
+    const TPoint p{double(std::max<int64_t>(FStep, 0)), v};
     const size_t capacity = size_t(MaxSamples) + 1;
     // MaxSamples only changes through SetMaxSamples, which empties the ring.
     if (t.Ring.size() < capacity)
@@ -84,10 +98,6 @@ double TLiveTraces::Plot(int i, double v)
     else {
         t.Ring[t.Head] = p;
         t.Head = (t.Head + 1) % capacity;
-    }
-    if (i == 0 && p.X > XMax) {
-        XMin += 1;
-        XMax += 1;
     }
     if (FirstValue) {
         FirstValue = false;

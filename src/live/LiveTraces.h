@@ -2,7 +2,13 @@
 // The line graph's traces and axes, apart from the chart that draws them. Trace 0 is the
 // window's own channel, the others were added by the user. Each trace keeps only the points
 // of the visible sample window (a ring of MaxSamples + 1 points), so hours of streaming never
-// grow memory; the x of a point counts the samples since the trace was last cleared.
+// grow memory.
+//
+// All traces share one time axis. Live values and report-generator values come by two
+// messages, each at its own pace, and either may stand idle; x counts the steps since the
+// traces were last cleared. A message opens the next step when its feed already has points at
+// the newest x, and joins the newest step otherwise, so a report column that starts late is
+// drawn where the live trace is, and whichever feed runs keeps the view moving.
 #include <QString>
 
 #include <cstdint>
@@ -22,7 +28,6 @@ public:
         int Channel = 0;
         QString Title;
         double Sum = 0; // running sum of the smoothing
-        int64_t Count = 0;
         std::vector<TPoint> Ring;
         size_t Head = 0; // where the next point goes once the ring is full
     };
@@ -42,8 +47,12 @@ public:
     void SetMaxSamples(int samples);
     void SetSmoothLevel(int level);
 
-    // Plots value v on trace i (smoothing, the sample window's scroll, the vertical axis);
-    // answers the value plotted, which the alert test takes.
+    enum TFeed { FeedLive, FeedReport };
+    // A message of `feed` is about to plot: the step its points go to, scrolling the view when
+    // a new step passes its right edge. Once per message, before its first Plot.
+    double BeginStep(TFeed feed);
+    // Plots value v on trace i at the current step (smoothing, the vertical axis); answers the
+    // value plotted, which the alert test takes.
     double Plot(int i, double v);
 
     // The trace's points, oldest first.
@@ -57,4 +66,8 @@ public:
     bool FirstValue = true;
     double XMin = 0, XMax = 250;
     double YMin = 0, YMax = 0;
+
+private:
+    int64_t FStep = -1;              // the newest step; -1 before the first
+    int64_t FFeedStep[2] = {-1, -1}; // the newest step each feed has points at
 };

@@ -4,6 +4,8 @@
 
 #include "live/LiveTraces.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -38,6 +40,7 @@ TEST(LiveTraces, TheWindowScrollsAndMemoryStaysBounded)
     t.SetMaxSamples(100);
     t.Add(5, QStringLiteral("Heading"));
     for (int i = 0; i < 3600 * 100; ++i) {
+        t.BeginStep(TLiveTraces::FeedLive);
         t.Plot(0, i);
         t.Plot(1, -i);
     }
@@ -56,10 +59,13 @@ TEST(LiveTraces, TheWindowScrollsAndMemoryStaysBounded)
 TEST(LiveTraces, AddingAndClearingRestartsEveryTrace)
 {
     TLiveTraces t;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
+        t.BeginStep(TLiveTraces::FeedLive);
         t.Plot(0, i);
+    }
     t.Add(4, QStringLiteral("Speed"));
     t.ClearAll();
+    t.BeginStep(TLiveTraces::FeedLive);
     t.Plot(0, 1);
     t.Plot(1, 2);
     EXPECT_EQ(t.Points(0).front().X, 0);
@@ -67,6 +73,53 @@ TEST(LiveTraces, AddingAndClearingRestartsEveryTrace)
     t.SetMaxSamples(0);
     EXPECT_EQ(t.MaxSamples, 250) << "0 keeps the width";
     EXPECT_TRUE(t.Points(0).empty()) << "but clears the traces";
+}
+
+// Live values and report values come by two messages that share one time axis: a message
+// joins the newest step unless its own feed already has points there. 'L' is a live message,
+// 'R' a report message; `Steps` the x each of them plots at.
+TEST(LiveTraces, BothFeedsShareOneTimeAxis)
+{
+    struct TCase {
+        const char *Messages;
+        std::vector<double> Steps;
+    } cases[] = {
+        {"LLL", {0, 1, 2}},     {"RRR", {0, 1, 2}},     {"LRLR", {0, 0, 1, 1}},
+        {"RLRL", {0, 0, 1, 1}}, {"LLRR", {0, 1, 1, 2}}, {"LRRL", {0, 0, 1, 1}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Messages);
+        TLiveTraces t;
+        std::vector<double> steps;
+        for (const char *m = c.Messages; *m; ++m)
+            steps.push_back(
+                t.BeginStep(*m == 'L' ? TLiveTraces::FeedLive : TLiveTraces::FeedReport));
+        EXPECT_EQ(steps, c.Steps);
+    }
+}
+
+// Whichever feed runs moves the view; the idle one's next point comes at the newest step.
+TEST(LiveTraces, EitherFeedScrollsTheView)
+{
+    TLiveTraces t;
+    t.SetMaxSamples(10);
+    t.Add(6, QStringLiteral("Height"));
+    for (int i = 0; i < 3; ++i) {
+        t.BeginStep(TLiveTraces::FeedReport);
+        t.Plot(0, 1);
+    }
+    for (int i = 0; i < 20; ++i) {
+        t.BeginStep(TLiveTraces::FeedLive);
+        t.Plot(1, 2);
+    }
+    // The first live message joined the report's last step, 2.
+    EXPECT_EQ(t.XMax, 21);
+    EXPECT_EQ(t.XMin, 11);
+    EXPECT_EQ(t.BeginStep(TLiveTraces::FeedReport), 21);
+    t.Plot(0, 3);
+    EXPECT_EQ(t.Points(0).back().X, 21);
+    t.ClearAll();
+    EXPECT_EQ(t.BeginStep(TLiveTraces::FeedReport), 0) << "a clear starts the steps again";
 }
 
 TEST(LiveTraces, SmoothingPerTrace)

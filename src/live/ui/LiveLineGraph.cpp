@@ -200,7 +200,7 @@ void TLiveLineGraph::PlotTraces(bool reportValues)
     const double rate = GlobalVariables ? GlobalVariables->DAXOType.LogRate : 20.0;
     TAlertOutput &out = FRegistry.AlertOverride ? *FRegistry.AlertOverride : *AlertOutput;
     bool alert = false;
-    bool plotted = false;
+    std::optional<double> step; // opened by the first value this message brings
     for (int i = 0; i < FTraces.Count(); ++i) {
         const int code = FTraces.Traces[size_t(i)].Channel;
         if (IsResultColumnCode(code) != reportValues)
@@ -213,15 +213,16 @@ void TLiveLineGraph::PlotTraces(bool reportValues)
             x = LiveChannelValue(code, *Comms, *GlobalVariables, repGen);
         if (!x)
             continue;
-        const double xPos = double(FTraces.Traces[size_t(i)].Count);
+        if (!step)
+            step =
+                FTraces.BeginStep(reportValues ? TLiveTraces::FeedReport : TLiveTraces::FeedLive);
         const double v = FTraces.Plot(i, *x);
         if (i < Chart1->graphCount())
-            Chart1->graph(i)->addData(xPos, v);
-        plotted = true;
+            Chart1->graph(i)->addData(*step, v);
         alert = alert || Behaviour.AlertTest(v);
         Behaviour.BeepAndFlash(alert, rate, out);
     }
-    if (plotted)
+    if (step)
         SyncChart();
 }
 
@@ -253,7 +254,6 @@ void TLiveLineGraph::NoComms()
 void TLiveLineGraph::ChannelsChanged(int wParam)
 {
     FRegistry.ResolveCANChannel(this);
-    FTraces.ClearTrace(0);
     FTraces.SetOwn(Tag(), Caption());
     if (wParam == 1) {
         FTraces.RemoveAdded();
@@ -262,14 +262,11 @@ void TLiveLineGraph::ChannelsChanged(int wParam)
         FTraces.YMin = FTraces.YMax = 0;
         FTraces.FirstValue = true;
         RebuildGraphs();
-    } else {
-        for (int i = 1; i < FTraces.Count(); ++i)
-            FTraces.ClearTrace(i);
     }
+    // The traces that stay start again together, with the steps they share.
+    FTraces.ClearAll();
     for (int i = 0; i < Chart1->graphCount(); ++i)
         Chart1->graph(i)->data()->clear();
-    FTraces.XMin = 0;
-    FTraces.XMax = FTraces.MaxSamples;
     UpdateCaptionItem();
     SyncChart();
 }

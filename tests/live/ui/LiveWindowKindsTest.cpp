@@ -14,6 +14,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -39,28 +40,46 @@ TEST_F(LiveWindowsTest, AddingAChannelRestartsEveryTraceTogether)
     EXPECT_FALSE(g->Chart()->legend->visible());
 }
 
-// Lap timing and the main window hide and show every live window at once. Shown again, a
-// graph starts all its traces together: an added trace that carried on from its old x would
-// draw beside the window's own trace at another moment, or outside the view altogether.
-TEST_F(LiveWindowsTest, ShowingAGraphAgainRestartsEveryTraceTogether)
+// Lap timing and the main window hide and show every live window at once; the logger's
+// channel list can change under a running graph. Either way a graph starts all its traces
+// together at the view's left edge: an added trace that carried on from its old x would draw
+// beside the window's own trace at another moment, or outside the view altogether.
+TEST_F(LiveWindowsTest, RestartingAGraphRestartsEveryTraceTogether)
 {
-    TDAXOLiveData r = Record(DisplayLineGraph, 6);
-    r.ElementCount = 50;
-    auto *g = Open<TLiveLineGraph>(r);
-    g->AddChannel(5, QStringLiteral("Heading"));
-    Values.Height = 10;
-    for (int i = 0; i < 120; ++i)
+    const struct {
+        const char *Name;
+        std::function<void(TDAXODataMenu &)> Restart;
+    } cases[] = {
+        {"hidden and shown",
+         [](TDAXODataMenu &registry) {
+             registry.ShowOrEnableAll(true, 1);
+             registry.ShowOrEnableAll(false, 1);
+         }},
+        {"channels changed",
+         [](TDAXODataMenu &) { TMessageHub::Instance().Send(WM_CHANNELSCHANGED); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDAXOLiveData r = Record(DisplayLineGraph, 6);
+        r.ElementCount = 50;
+        auto *g = Open<TLiveLineGraph>(r);
+        g->AddChannel(5, QStringLiteral("Heading"));
+        Values.Height = 10;
+        for (int i = 0; i < 120; ++i)
+            Sample();
+        c.Restart(*Registry);
+        ASSERT_TRUE(g->isVisible());
         Sample();
-    Registry->ShowOrEnableAll(true, 1);
-    Registry->ShowOrEnableAll(false, 1);
-    ASSERT_TRUE(g->isVisible());
-    Sample();
-    const TLiveTraces &t = g->Traces();
-    ASSERT_EQ(t.Points(1).size(), 1u);
-    EXPECT_EQ(t.Points(0).back().X, t.Points(1).back().X);
-    EXPECT_GE(t.Points(1).back().X, t.XMin);
-    EXPECT_LE(t.Points(1).back().X, t.XMax);
-    EXPECT_EQ(g->Chart()->graph(1)->dataCount(), 1) << "nothing left from before the hiding";
+        const TLiveTraces &t = g->Traces();
+        EXPECT_EQ(t.XMin, 0);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(t.Points(i).size(), 1u) << i;
+            EXPECT_EQ(t.Points(i).back().X, 0) << i;
+            EXPECT_EQ(g->Chart()->graph(i)->dataCount(), 1) << i << ": nothing from before";
+        }
+        g->close();
+        Settle();
+    }
 }
 
 TEST_F(LiveWindowsTest, ReportAndLiveTracesEachByTheirOwnMessage)
@@ -76,6 +95,60 @@ TEST_F(LiveWindowsTest, ReportAndLiveTracesEachByTheirOwnMessage)
     EXPECT_EQ(g->Traces().Points(0).size(), 1u);
     ASSERT_EQ(g->Traces().Points(1).size(), 1u);
     EXPECT_EQ(g->Traces().Points(1).back().Y, 9);
+}
+
+// Live and report traces share one time axis, whichever message came first: a report column
+// that starts after the live trace has scrolled is drawn at the moment it comes, in view.
+TEST_F(LiveWindowsTest, AReportTraceStartedLateIsDrawnInView)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.ElementCount = 50;
+    auto *g = Open<TLiveLineGraph>(r);
+    g->AddChannel(204, QStringLiteral("Column 4"));
+    Values.Height = 1;
+    RepGen.Columns[4] = 9;
+    for (int i = 0; i < 120; ++i)
+        Sample();
+    for (int i = 0; i < 10; ++i) {
+        Sample();
+        TMessageHub::Instance().Send(WM_REPGENVALUES);
+    }
+    const TLiveTraces &t = g->Traces();
+    EXPECT_EQ(t.XMax, 129);
+    ASSERT_EQ(t.Points(1).size(), 10u);
+    EXPECT_EQ(t.Points(1).front().X, 120);
+    EXPECT_EQ(t.Points(1).back().X, t.Points(0).back().X);
+    const QCPGraph *column = g->Chart()->graph(1);
+    ASSERT_EQ(column->dataCount(), 10);
+    EXPECT_GE(column->data()->constBegin()->key, t.XMin);
+    EXPECT_LE((column->data()->constEnd() - 1)->key, t.XMax);
+}
+
+// The mirror: the window's own channel is a report column and the report stands idle; the
+// live trace added to it keeps the view moving and stays in it, and the column's next value
+// comes at the live trace's moment.
+TEST_F(LiveWindowsTest, LiveTracesScrollAGraphOfAnIdleReportColumn)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 204, QStringLiteral("Column 4"));
+    r.ElementCount = 50;
+    auto *g = Open<TLiveLineGraph>(r);
+    g->AddChannel(6, QStringLiteral("Height"));
+    Values.Height = 1;
+    RepGen.Columns[4] = 9;
+    for (int i = 0; i < 10; ++i) {
+        TMessageHub::Instance().Send(WM_REPGENVALUES);
+        Sample();
+    }
+    for (int i = 0; i < 120; ++i)
+        Sample();
+    const TLiveTraces &t = g->Traces();
+    ASSERT_EQ(t.Points(1).size(), 51u);
+    EXPECT_EQ(t.Points(1).back().X, 129);
+    EXPECT_EQ(t.XMax, 129);
+    EXPECT_EQ(g->Chart()->graph(1)->dataCount(), 52) << "all in view, with one point before it";
+    TMessageHub::Instance().Send(WM_REPGENVALUES);
+    EXPECT_EQ(t.Points(0).back().X, 129);
+    EXPECT_EQ(g->Chart()->graph(0)->dataCount(), 1) << "the idle column's old points left";
 }
 
 TEST_F(LiveWindowsTest, SeventeenTracesReuseTheColourTable)
