@@ -28,6 +28,8 @@ public:
         int Channel = 0;
         QString Title;
         double Sum = 0; // running sum of the smoothing
+        // Its CAN channel left the logger's list: the code it holds names no value of it.
+        bool Lost = false;
         std::vector<TPoint> Ring;
         size_t Head = 0; // where the next point goes once the ring is full
     };

@@ -455,13 +455,17 @@ void TDAXODataMenu::SelectChannel(TLiveWindow *window, int code, const QString &
     window->ChannelsChanged(1);
 }
 
-void TDAXODataMenu::ResolveCANChannel(TLiveWindow *window)
+TChannelBinding TDAXODataMenu::ResolveCANBinding(const TChannelBinding &shown) const
 {
     const QVector<TAvailableCAN> none;
-    const TChannelBinding now =
-        ::ResolveCANChannel({window->Tag(), window->Caption()}, Comms ? Comms->AvailableCAN : none,
-                            GlobalVariables && GlobalVariables->RealTimeMode,
-                            GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0);
+    return ::ResolveCANChannel(shown, Comms ? Comms->AvailableCAN : none,
+                               GlobalVariables && GlobalVariables->RealTimeMode,
+                               GlobalVariables ? GlobalVariables->DAXOType.LoggerFamily : 0);
+}
+
+void TDAXODataMenu::ResolveCANChannel(TLiveWindow *window)
+{
+    const TChannelBinding now = ResolveCANBinding({window->Tag(), window->Caption()});
     // Found under its caption at a new code: the record follows, so a desktop saved now names
     // the channel shown. A channel that went away leaves the record naming what the user
     // chose.

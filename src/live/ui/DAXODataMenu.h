@@ -70,6 +70,10 @@ public:
     // The channel items' own command: the window and its record take the channel.
     void SelectChannel(TLiveWindow *window, int code, const QString &caption);
     void ResolveCANChannel(TLiveWindow *window);
+    // The binding a channel shown as `shown` takes in the logger's channel list as it now
+    // stands: the same for any channel but a CAN or internal one, code 100 with no caption for
+    // one that went away.
+    TChannelBinding ResolveCANBinding(const TChannelBinding &shown) const;
 
     // ---- Other operations ----
     // The set-up dialog for `window`'s record; true when the user confirmed.

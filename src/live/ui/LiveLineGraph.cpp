@@ -203,7 +203,7 @@ void TLiveLineGraph::PlotTraces(bool reportValues)
     std::optional<double> step; // opened by the first value this message brings
     for (int i = 0; i < FTraces.Count(); ++i) {
         const int code = FTraces.Traces[size_t(i)].Channel;
-        if (IsResultColumnCode(code) != reportValues)
+        if (FTraces.Traces[size_t(i)].Lost || IsResultColumnCode(code) != reportValues)
             continue;
         std::optional<double> x;
         if (reportValues) {
@@ -262,13 +262,36 @@ void TLiveLineGraph::ChannelsChanged(int wParam)
         FTraces.YMin = FTraces.YMax = 0;
         FTraces.FirstValue = true;
         RebuildGraphs();
-    }
+    } else
+        ResolveAddedTraces();
     // The traces that stay start again together, with the steps they share.
     FTraces.ClearAll();
     for (int i = 0; i < Chart1->graphCount(); ++i)
         Chart1->graph(i)->data()->clear();
     UpdateCaptionItem();
     SyncChart();
+}
+
+void TLiveLineGraph::ResolveAddedTraces()
+{
+    TDAXOLiveData *r = Record();
+    for (int i = 1; i < FTraces.Count(); ++i) {
+        TLiveTraces::TTrace &t = FTraces.Traces[size_t(i)];
+        if (t.Lost)
+            continue;
+        const TChannelBinding now = FRegistry.ResolveCANBinding({t.Channel, t.Title});
+        // As for the window's own channel: found under its caption at a new code, the record
+        // follows, so a desktop saved now names the channel drawn; a channel that went away
+        // leaves the record naming what the user chose.
+        TExtraData *stored = r && i - 1 < r->ExtraTraces.size() ? &r->ExtraTraces[i - 1] : nullptr;
+        if (stored && now.Tag != t.Channel && now.Caption == t.Title && stored->Name == now.Caption)
+            stored->Channel = now.Tag;
+        // The lost code is also the CRC error count: a lost trace draws nothing rather than
+        // that under the user's channel.
+        t.Lost = now.Tag == ChannelLostCode && now.Caption.isEmpty();
+        t.Channel = now.Tag;
+        t.Title = now.Caption;
+    }
 }
 
 void TLiveLineGraph::AddChannel(int code, const QString &caption)

@@ -164,6 +164,8 @@ protected:
 private:
     // Plot step for every trace that `liveTraces` selects (live or report-generator codes).
     void PlotTraces(bool reportValues);
+    // The added CAN traces re-bound after the logger's channel list changed.
+    void ResolveAddedTraces();
     void SyncChart();
     void RebuildGraphs();
     void ClearTraces();

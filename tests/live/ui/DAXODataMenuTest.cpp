@@ -452,6 +452,49 @@ TEST_F(LiveWindowsTest, DisplayTypeSwitchKeepsAReboundCANChannel)
     EXPECT_EQ(Registry->LiveWindows[0].Caption, water);
 }
 
+// A CAN channel added to a line graph follows the logger's channel list as the window's own
+// channel does: found by its caption at a new code, the trace reads it there and the desktop
+// saved names that code; gone altogether, the trace draws nothing while the record keeps what
+// the user chose. Kept at its old code, it drew the channel that took the code under its name.
+TEST_F(LiveWindowsTest, AddedCANTracesFollowTheLoggersChannels)
+{
+    const QString water = QStringLiteral("Water (C) - 000121");
+    Values.AvailableCAN = {
+        {QStringLiteral("Oil"), QStringLiteral("bar"), QStringLiteral("000120"), 32},
+        {QStringLiteral("Water"), QStringLiteral("C"), QStringLiteral("000121"), 33},
+        {QStringLiteral("Fuel"), QStringLiteral("l"), QStringLiteral("000122"), 34}};
+    auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 4, QStringLiteral("Speed")));
+    g->AddChannel(33, water);
+    // Oil is no longer logged: Water moves to 32, Fuel takes Water's old 33.
+    Values.AvailableCAN.removeFirst();
+    Values.AvailableCAN[0].Bit = 32;
+    Values.AvailableCAN[1].Bit = 33;
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    Values.ChannelValues[1] = 88.5f; // code 32, Water
+    Values.ChannelValues[2] = 41.0f; // code 33, Fuel
+    Sample();
+    const TLiveTraces &t = g->Traces();
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_EQ(t.Traces[1].Title, water);
+    ASSERT_EQ(t.Points(1).size(), 1u);
+    EXPECT_DOUBLE_EQ(t.Points(1).back().Y, 88.5);
+    const QList<TExtraData> chosen{{water, 32}};
+    EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces, chosen);
+    const TLayoutLineResult saved =
+        ReadLayoutLine(Registry->LayoutLines().value(0), LayoutLineVersion);
+    ASSERT_TRUE(saved.Record);
+    EXPECT_EQ(saved.Record->ExtraTraces, chosen);
+
+    // Water dropped as well, and Fuel alone at 33.
+    Values.AvailableCAN.removeFirst();
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    Sample();
+    EXPECT_EQ(t.Points(0).size(), 1u);
+    EXPECT_TRUE(t.Points(1).empty());
+    EXPECT_EQ(g->Chart()->graph(1)->dataCount(), 0);
+    EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces, chosen);
+}
+
 TEST_F(LiveWindowsTest, HidingAndShowingKeepsTheLastWindow)
 {
     Registry->NewSpeedWindow();
