@@ -306,6 +306,62 @@ TEST_F(ConfigurationFile, ADesktopFromANewerProgramIsRefusedWhileTheTestStillLoa
 
 namespace
 {
+// A report generator the file's desktop opens starts with the user's start-up test, as when the
+// user opens it; a report section of the same file then has the last word. Its start-up test
+// dropped, the window showed an empty test, and closing it saved that over the user's.
+TEST_F(ConfigurationFile, AReportGeneratorTheDesktopOpensReadsTheStartUpTestFirst)
+{
+    struct TCase {
+        const char *Name;
+        bool ReportSection;
+        double EndSpeed;
+    };
+    for (const TCase &c :
+         {TCase{"screen layout only", false, 80.0}, TCase{"with the file's test", true, 50.0}}) {
+        SCOPED_TRACE(c.Name);
+        File = Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".hcf"));
+        TServices &s = Main.Services();
+        Main->ppRepGen_ItemClick();
+        SettleShownWindows();
+        ASSERT_NE(s.Report.RepGen, nullptr);
+        State->Conditions.EndSpeed = 50;
+        SaveEverything();
+        QStringList lines = *ReadConfigLines(File);
+        ASSERT_FALSE(lines.filter(QStringLiteral("Report Generator - {")).isEmpty());
+        if (!c.ReportSection) {
+            ASSERT_TRUE(lines.removeOne(QStringLiteral("Report Generator Settings")));
+            ASSERT_TRUE(WriteConfigLines(File, lines));
+        }
+        // The user's start-up test, then the program as at a fresh start.
+        State->Conditions.EndSpeed = 80;
+        s.Report.RepGen->Close();
+        SettleShownWindows();
+        ASSERT_EQ(s.Report.RepGen, nullptr);
+        State->Conditions = TTestConditions{};
+
+        LoadEverything();
+        ASSERT_NE(s.Report.RepGen, nullptr);
+        EXPECT_EQ(State->Conditions.EndSpeed, c.EndSpeed);
+        EXPECT_FALSE(s.Config.RepGenReloadPending);
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+
+        // Closing saves the test on screen as the start-up test: the user's, or the file's.
+        s.Report.RepGen->Close();
+        SettleShownWindows();
+        State->Conditions = TTestConditions{};
+        Main->ppRepGen_ItemClick();
+        SettleShownWindows();
+        ASSERT_NE(s.Report.RepGen, nullptr);
+        EXPECT_EQ(State->Conditions.EndSpeed, c.EndSpeed);
+        s.Report.RepGen->Close();
+        SettleShownWindows();
+    }
+}
+
+} // namespace
+
+namespace
+{
 // Where each window stands as the user sees it: its frame.
 struct TPlaced {
     QString Name;

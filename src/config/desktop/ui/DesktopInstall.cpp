@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -111,7 +112,17 @@ public:
         switch (window) {
         case TDesktopWindow::RepGen: {
             TReportSeams &report = FServices.Report;
-            if (!report.RepGen && report.CreateRepGen)
+            if (report.RepGen) {
+                report.RepGen->ShowRestored();
+                break;
+            }
+            // The window reads its start-up test as it opens, as if no file were being read:
+            // deferred, the load was dropped with a configuration dialog, the window showed
+            // an empty test, and closing it saved that as the start-up test. A report
+            // section in the same file is applied after the desktop and still has the last
+            // word.
+            const QScopedValueRollback<bool> fileClosed(FServices.Config.FileOpen, false);
+            if (report.CreateRepGen)
                 report.CreateRepGen(nullptr);
             if (report.RepGen)
                 report.RepGen->ShowRestored();
