@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-QString ConfigHeaderLine()
+QString ConfigHeaderLine(const TConfigVersions &versions)
 {
     QStringList numbers;
-    for (int v : WrittenConfigVersions)
+    for (int v : versions)
         numbers << QString::number(v);
     return QStringLiteral("hcf ") + numbers.join(QLatin1Char('.'));
 }

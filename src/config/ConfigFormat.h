@@ -20,8 +20,8 @@ inline constexpr TConfigVersions WrittenConfigVersions = {4, 2, 3, 14, 3, 1};
 // kilobytes: a report-generator test with its gate lines).
 inline constexpr qint64 MaxConfigFileBytes = 16 * 1024 * 1024;
 
-// "hcf 4.2.3.14.3.1"
-QString ConfigHeaderLine();
+// "hcf 4.2.3.14.3.1", or the header of other format numbers.
+QString ConfigHeaderLine(const TConfigVersions &versions = WrittenConfigVersions);
 
 // The header's numbers, or nothing when the line is no header ("hcf " missing, fewer than five
 // numbers, a number that is not an integer). Five numbers leave the sixth as `previous` has it.

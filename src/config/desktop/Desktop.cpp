@@ -176,9 +176,11 @@ QStringList DesktopSectionLines(const TDesktopWindows &windows,
     return lines;
 }
 
-QStringList DefaultDesktopFileLines(const QStringList &block)
+QStringList DefaultDesktopFileLines(const QStringList &block, int version)
 {
-    QStringList lines{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+    TConfigVersions versions = WrittenConfigVersions;
+    versions[DesktopVersionPosition - 1] = version;
+    QStringList lines{ConfigHeaderLine(versions), QStringLiteral("[Sections Saved]"),
                       QStringLiteral("Desktop Layout"), QString(), DesktopHead};
     lines << block;
     return lines;
@@ -241,13 +243,17 @@ QString TDesktop::ReadSection(const QStringList &fileLines, int version, bool sp
         return QString();
     const bool live = FWindows.LiveSource();
     // A file without the other source's block leaves that source's default desktop alone:
-    // writing it back with no block would lose it.
+    // writing it back with no block would lose it. The block is copied as it stands, so its
+    // header keeps the file's desktop format: an older block's live windows have fewer values
+    // than this program writes, and read as the current format they stopped that source's
+    // load.
     if (splitOther) {
         if (const std::optional<QStringList> other = SourceBlock(*list, !live)) {
             FPlacedFrom.reset();
             QString error;
             if (!QDir().mkpath(FFolder) ||
-                !WriteConfigLines(DefaultFile(!live), DefaultDesktopFileLines(*other), &error))
+                !WriteConfigLines(DefaultFile(!live), DefaultDesktopFileLines(*other, version),
+                                  &error))
                 qCWarning(lcDesktop) << "other source's desktop not kept:" << error;
         }
     }

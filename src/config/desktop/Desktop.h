@@ -91,8 +91,8 @@ QStringList DesktopBlock(const TDesktopWindows &windows);
 QStringList DesktopSectionLines(const TDesktopWindows &windows,
                                 const std::optional<QStringList> &otherDefaultFile);
 
-// A default desktop file holding `block`.
-QStringList DefaultDesktopFileLines(const QStringList &block);
+// A default desktop file holding `block`, whose lines are of the desktop format `version`.
+QStringList DefaultDesktopFileLines(const QStringList &block, int version = DesktopWrittenVersion);
 
 // The lines of a file's [Desktop] section up to its first empty line; nothing when the file
 // has no such section.

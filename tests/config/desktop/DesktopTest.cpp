@@ -253,6 +253,51 @@ TEST_F(DesktopTest, ASavedFileCarriesTheOtherSourceAndLoadingPutsItBack)
     EXPECT_TRUE(Windows.LiveWindows.isEmpty()); // only the current block is applied
 }
 
+// An older file's other block keeps its lines as they are, fewer values than this program
+// writes; its source's default desktop must still read them as that older format.
+TEST_F(DesktopTest, AnOlderFilesOtherSourceStillLoadsFromItsDefaultDesktop)
+{
+    struct TCase {
+        int Version;
+        const char *Line;
+    };
+    const TCase cases[] = {
+        // no background colour
+        {2, "Live Data - {100 200 90 150 (Speed) 4 0 250 0 100 0 -1 1025 clLime 0 clGreen 100 0 "
+            "clRed 0 0}"},
+        // no beep flags
+        {3, "Live Data - {100 200 90 150 (Speed) 4 0 250 0 100 0 -1 1025 clLime clBlack 0 "
+            "clGreen 100 0 clRed 0 0}"},
+        // the extra traces follow the smoothing
+        {3, "Live Data - {100 200 90 150 (Accel) 8 1 250 0 100 0 -1 1025 clLime clBlack 0 "
+            "clGreen 100 0 clRed 0 0 (Lat acc) 9}"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::optional<TDAXOLiveData> want = ReadLayoutLine(c.Line, c.Version).Record;
+        ASSERT_TRUE(want);
+        const QStringList file = {QStringLiteral("hcf %1.2.3.14.3.1").arg(c.Version),
+                                  "[Sections Saved]",
+                                  "Desktop Layout",
+                                  "",
+                                  "[Desktop]",
+                                  "File Source",
+                                  "Main - {1 2 300}",
+                                  "DAXO Source",
+                                  "Main - {3 4 500}",
+                                  c.Line};
+        TFakeWindows windows;
+        TDesktop desktop(windows, Folder());
+        EXPECT_EQ(desktop.ReadSection(file, c.Version, true, false), QString());
+
+        windows.Live = true;
+        desktop.LoadDefault();
+        ASSERT_EQ(windows.LiveWindows.size(), 1);
+        EXPECT_TRUE(windows.LiveWindows[0].SameSettings(*want));
+        EXPECT_EQ(windows.Main.topLeft(), QPoint(4, 3));
+    }
+}
+
 TEST_F(DesktopTest, AFileWithoutTheOtherSourceLeavesItsDefaultDesktopAlone)
 {
     Windows.Live = true;
