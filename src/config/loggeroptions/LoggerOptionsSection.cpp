@@ -144,6 +144,13 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
         can.Text(tab.FCAN.FTxIdent[size_t(i)]).Bool(tab.FCAN.FTxExtended[size_t(i)] != 0);
     can.Int(tab.FCAN.FBTR[0]).Int(tab.FCAN.FBTR[1]);
     lines << can.Line();
+    // The seventh identifier has a record of its own: readers of the record above take the
+    // BTR values only when exactly two values remain after the sixth identifier, and skip a
+    // record whose key they do not know.
+    lines << TRecordLine(QStringLiteral("CAN Tx 7"))
+                 .Text(tab.FCAN.FTxIdent[6])
+                 .Bool(tab.FCAN.FTxExtended[6] != 0)
+                 .Line();
 
     // The internal inputs' bits travel in their own record, where loading also writes them.
     const uint32_t internalBits = dx3 ? 0xF000u : 0u;
@@ -349,6 +356,19 @@ std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
         can.SetBTR(0, uint8_t(*btr0));
         can.SetBTR(1, uint8_t(*btr1));
     }
+    return std::nullopt;
+}
+
+std::optional<QString> ReadCANTx7(const TSetupAccess &s, const QStringList &values)
+{
+    TReader r(values);
+    const auto ident = r.Closing();
+    const auto extended = r.Bool();
+    if (!ident || !extended)
+        return r.Bad;
+    TSetupCAN &can = s.Info->FSetupTabInfo.FCAN;
+    can.SetTxIdent(6, *ident);
+    can.SetTxExtended(6, *extended ? 1 : 0);
     return std::nullopt;
 }
 
@@ -592,6 +612,8 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
                 return message;
         } else if (SplitRecord(QStringLiteral("can - {"), *record, values)) {
             bad = ReadCAN(s, values);
+        } else if (SplitRecord(QStringLiteral("can tx 7 - {"), *record, values)) {
+            bad = ReadCANTx7(s, values);
         } else if (SplitRecord(QStringLiteral("logging - {"), *record, values)) {
             bad = ReadLogging(s, values, dx3);
         } else if (SplitRecord(QStringLiteral("gps - {"), *record, values)) {

@@ -59,6 +59,8 @@ protected:
                 QStringLiteral("%1").arg(0x700 + i, 8, 16, QLatin1Char('0'));
             t.FCAN.FTxExtended[size_t(i)] = uint8_t(i % 2);
         }
+        t.FCAN.FTxIdent[6] = QStringLiteral("18FF0007");
+        t.FCAN.FTxExtended[6] = 1;
         t.FCAN.FBTR = {0x43, 0x2F};
         t.FLog.FLogRate = 5;
         t.FLog.FSerialRate = 2;
@@ -145,11 +147,16 @@ protected:
 TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
 {
     const QStringList lines = Saved();
-    ASSERT_EQ(lines.size(), 3 + 7);
+    ASSERT_EQ(lines.size(), 3 + 8);
     EXPECT_EQ(lines[3], QStringLiteral("DAXO - {DX3 412 3 (DX3 v4.12) (3.2 (b)) (001234)}"));
+    // Six identifiers and the BTR values, as readers that take the BTR values only when two
+    // values remain expect; the seventh identifier in a record of its own.
+    EXPECT_EQ(lines[4], QStringLiteral("CAN - {4 1 1 (00000700) 0 (00000701) -1 (00000702) 0 "
+                                       "(00000703) -1 (00000704) 0 (00000705) -1 67 47}"));
+    EXPECT_EQ(lines[5], QStringLiteral("CAN Tx 7 - {(18FF0007) -1}"));
     // The internal inputs' bits are left to their own record.
-    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Logging - {65791 3 5 2 40 2 1 -1 0 ")));
-    EXPECT_EQ(lines[8].toStdString(),
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Logging - {65791 3 5 2 40 2 1 -1 0 ")));
+    EXPECT_EQ(lines[9].toStdString(),
               QStringLiteral("Internal AD - {(OILT      ) (degC     ) 2.5 -1 -1 0 "
                              "(          ) (         ) 0 0 -1 0 "
                              "(          ) (         ) 0 0 0 -1 "
@@ -169,7 +176,7 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     EXPECT_EQ(b.FCAN.FBaudRate, 4);
     EXPECT_EQ(b.FCAN.FBusMode, 1);
     EXPECT_EQ(b.FCAN.FBusSwitch, 1);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
         EXPECT_EQ(b.FCAN.FTxIdent[size_t(i)], a.FCAN.FTxIdent[size_t(i)]);
         EXPECT_EQ(b.FCAN.FTxExtended[size_t(i)], a.FCAN.FTxExtended[size_t(i)]);
     }
@@ -364,6 +371,24 @@ TEST_F(LoggerOptionsTest, ShortAndBadRecordsStopWhereTheyAre)
 
     const QStringList cut = {QStringLiteral("[DAXO Options]"), QStringLiteral("GPS - {2 2}")};
     EXPECT_EQ(Load(loaded, cut), QStringLiteral("Invalid value '}' in the GPS record"));
+}
+
+// A file from before the seventh identifier was saved sets the other six and leaves the
+// seventh as the logger has it.
+TEST_F(LoggerOptionsTest, AFileWithoutTheSeventhIdentifierLeavesItAsItWas)
+{
+    QStringList lines = Saved();
+    ASSERT_EQ(lines.removeAll(QStringLiteral("CAN Tx 7 - {(18FF0007) -1}")), 1);
+    TDAXO_Info loaded;
+    TSetupCAN &can = loaded.FSetupTabInfo.FCAN;
+    can.FTxIdent[6] = QStringLiteral("307");
+    can.FTxExtended[6] = 0;
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(can.FTxIdent[5], Info.FSetupTabInfo.FCAN.FTxIdent[5]);
+    EXPECT_EQ(can.FTxExtended[5], 1);
+    EXPECT_EQ(can.FBTR, Info.FSetupTabInfo.FCAN.FBTR);
+    EXPECT_EQ(can.FTxIdent[6], QStringLiteral("307"));
+    EXPECT_EQ(can.FTxExtended[6], 0);
 }
 
 TEST_F(LoggerOptionsTest, UnloggingAnInputNeverWrapsTheLoggedCount)
