@@ -394,13 +394,28 @@ void TResultGrid::ClearGrid()
     }
 }
 
+// Summary and blank rows carry the run of the row above them, but they belong to no run: the
+// summaries are recomputed without the unticked run and stay in sight, and in the file, with it
+// gone. Any column counts, so that a summary left by a column since set up otherwise stays too.
 std::vector<int> TResultGrid::UntickedRows() const
 {
+    const QString avgLead = ReportText("IDS_AVG") + QLatin1Char('=');
+    const QString sdLead = ReportText("IDS_STDDEV") + QLatin1Char('=');
+    const auto ownRow = [&](int r) {
+        bool any = false;
+        for (int c = 0; c < ResultColumnCount; ++c) {
+            const TGridCell &cell = Table.Cell(c, r);
+            if (cell.Text.startsWith(avgLead) || cell.Text.startsWith(sdLead))
+                return false;
+            any = any || !cell.Text.isEmpty() || cell.Kind != TCellKind::Text;
+        }
+        return any;
+    };
     std::vector<int> rows;
     const int last = std::min(Table.RowsWritten, Table.RowCount() - 1);
     for (int r = FirstDataRow(); r <= last; ++r) {
         const TRowData &d = Table.Rows[static_cast<size_t>(r)];
-        if (d.RunNumber != 0 && !Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used)
+        if (d.RunNumber != 0 && !Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used && ownRow(r))
             rows.push_back(r);
     }
     return rows;

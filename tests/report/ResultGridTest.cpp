@@ -2,11 +2,13 @@
 // each row with its use box and GRAPH cell, the time column averaged.
 #include "ReportFixture.h"
 
+#include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
 #include "report/TimeTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -27,19 +29,29 @@ std::vector<double> GridAccelerations(const std::vector<double> &perSample)
     return speeds;
 }
 
+// The speed-column layout keeps one row per run and the summary rows below the last; the line
+// layout writes each run's end row (its start row hidden), then its summary rows and a blank row.
+enum class TGridLayout { SpeedColumn, Lines };
+
 struct TThreeRuns {
     TReportRig Rig;
     TResultGrid Grid{Rig.Engine};
     std::vector<int> RunRows; // the three result rows
 
-    TThreeRuns()
+    explicit TThreeRuns(TGridLayout layout = TGridLayout::SpeedColumn)
     {
-        Rig.SetColumns({ColLabel, ColRun, 201, ColUseBox, ColGraph});
         TTestConditions &c = Rig.Conditions;
-        SpeedToSpeed(c, 0, 110);
-        c.NoBlankLine = true;
-        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
-                             QStringLiteral("0-100"),    true, false};
+        if (layout == TGridLayout::SpeedColumn) {
+            Rig.SetColumns({ColLabel, ColRun, 201, ColUseBox, ColGraph});
+            SpeedToSpeed(c, 0, 110);
+            c.NoBlankLine = true;
+            c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 0,    100,  -1, 0,
+                                 QStringLiteral("0-100"),    true, false};
+        } else {
+            Rig.SetColumns({ColLabel, ColRun, ColTime, ColUseBox, ColGraph});
+            SpeedToSpeed(c, 0, 100);
+            c.HideStartLine = true;
+        }
         TResultTable &t = Rig.Engine.Table;
         t.Columns[2].ColAvg = true;
         t.Columns[2].StdDev = true;
@@ -131,6 +143,48 @@ TEST(GridUseBoxes, UntickedRunsAreTheRowsToHide)
     EXPECT_TRUE(g.Grid.UntickedRows().empty());
     g.Grid.SetUseBox(g.RunRows[1], false);
     EXPECT_EQ(g.Grid.UntickedRows(), std::vector<int>{g.RunRows[1]});
+}
+
+// Unticking the last run recomputes the summary rows without it; hiding the unticked rows then
+// takes the run out of sight and out of the saved file, but never the summary rows with it.
+TEST(GridUseBoxes, HidingTheLastUntickedRunKeepsTheSummaryRows)
+{
+    struct Case {
+        const char *Name;
+        TGridLayout Layout;
+        QStringList Saved; // the averaged column's texts in the file, empty cells left out
+    };
+    const Case cases[] = {
+        {"speed column",
+         TGridLayout::SpeedColumn,
+         {"0-100", "4.90", "3.23", "Avg=4.07", "StDv=1.181"}},
+        // Each test keeps its own summary rows, each recomputed over the ticked runs.
+        {"lines",
+         TGridLayout::Lines,
+         {"0-100", "4.90", "Avg=4.90", "StDv=", "3.23", "Avg=4.07", "StDv=1.181", "Avg=4.07",
+          "StDv=1.181"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TThreeRuns g(k.Layout);
+        ASSERT_EQ(g.RunRows.size(), 3u) << g.Rig.Rows().join('\n').toStdString();
+        g.Grid.SetUseBox(g.RunRows.back(), false);
+        ASSERT_EQ(g.Cell(g.AvgRow(), 2), QStringLiteral("Avg=4.07"))
+            << g.Rig.Rows().join('\n').toStdString();
+        ASSERT_EQ(g.Cell(g.AvgRow() + 1, 2), QStringLiteral("StDv=1.181"));
+
+        const std::vector<int> hidden = g.Grid.UntickedRows();
+        EXPECT_NE(std::find(hidden.begin(), hidden.end(), g.RunRows.back()), hidden.end());
+        for (const int r : {g.AvgRow(), g.AvgRow() + 1})
+            EXPECT_EQ(std::find(hidden.begin(), hidden.end(), r), hidden.end()) << r;
+
+        const TResultSheet sheet = ResultSheetOf(g.Grid, TSheetRows::Written, hidden);
+        QStringList saved;
+        for (int r = 0; r < sheet.Rows; ++r)
+            saved << sheet.At(r, 2).Text;
+        saved.removeAll(QString());
+        EXPECT_EQ(saved, k.Saved) << saved.join('\n').toStdString();
+    }
 }
 
 TEST(GridUseBoxes, AGroupClosedByASeparatorIsComputedOnItsOwn)
