@@ -896,33 +896,48 @@ void TReportEngine::RemoveSummaryRows()
     // the headers, and one reading "Avg longacc (g)" must stay.
     const QString avgLead = ReportText("IDS_AVG") + QLatin1Char('=');
     const QString sdLead = ReportText("IDS_STDDEV") + QLatin1Char('=');
-    int avgRow = -1;
-    int sdRow = -1;
+    // The last test's summary rows are the rows from the first one holding a figure, one per
+    // kind of figure found, as the writer advanced the row by one per kind. Columns that summarise
+    // differently put their figures on different rows of them (a deviation-only column's on the
+    // first, another column's under its average), and an average and a deviation of two columns
+    // can share the first row and leave the second empty; every one of those rows goes whole.
+    bool anyAverage = false;
+    bool anyStdDev = false;
+    int lower = -1;
     for (int column = 0; column < ResultColumnCount; ++column) {
         const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
         if (!col.ColAvg && !col.StdDev)
             continue;
         for (int r = std::max(1, Table.Row - 3); r <= Table.Row && r < Table.RowCount(); ++r) {
             const QString text = Table.Text(column, r);
-            if (avgRow < 0 && text.startsWith(avgLead))
-                avgRow = r;
-            if (sdRow < 0 && text.startsWith(sdLead))
-                sdRow = r;
+            const bool average = text.startsWith(avgLead);
+            const bool deviation = text.startsWith(sdLead);
+            if (!average && !deviation)
+                continue;
+            anyAverage = anyAverage || average;
+            anyStdDev = anyStdDev || deviation;
+            lower = lower < 0 ? r : std::min(lower, r);
         }
     }
-    if (avgRow < 0 && sdRow < 0)
+    if (lower < 0)
         return;
-    const int lower = avgRow < 0 ? sdRow : (sdRow < 0 ? avgRow : std::min(avgRow, sdRow));
-    if (avgRow >= 0)
-        Table.ClearRow(avgRow);
-    if (sdRow >= 0)
-        Table.ClearRow(sdRow);
-    Table.MoveRow(Table.Row - 1, lower);
-    Table.Rows[static_cast<size_t>(lower)] = Table.Rows[static_cast<size_t>(Table.Row - 1)];
-    Table.Rows[static_cast<size_t>(Table.Row - 1)] = TRowData{};
-    const int found = (avgRow >= 0 ? 1 : 0) + (sdRow >= 0 ? 1 : 0);
-    Table.Row -= found;
-    Table.RowsWritten -= found;
+    const int found = (anyAverage ? 1 : 0) + (anyStdDev ? 1 : 0);
+    // A hidden start line wrote no row: the last summary row is then the one above `Row`.
+    const int upper = std::min({lower + found - 1, Table.Row - 1, Table.RowCount() - 1});
+    const int cleared = upper - lower + 1;
+    if (cleared <= 0)
+        return;
+    for (int r = lower; r <= upper; ++r) {
+        Table.ClearRow(r);
+        Table.Rows[static_cast<size_t>(r)] = TRowData{};
+    }
+    if (Table.Row - 1 > upper) {
+        Table.MoveRow(Table.Row - 1, lower);
+        Table.Rows[static_cast<size_t>(lower)] = Table.Rows[static_cast<size_t>(Table.Row - 1)];
+        Table.Rows[static_cast<size_t>(Table.Row - 1)] = TRowData{};
+    }
+    Table.Row -= cleared;
+    Table.RowsWritten -= cleared;
     if (Table.TestFirstRow > lower)
         Table.TestFirstRow = lower;
 }

@@ -305,6 +305,57 @@ TEST(SummaryRows, RemovedSummaryRowsTakeTheirGroupBoundaryWithThem)
         << rows.join('\n').toStdString();
 }
 
+// Columns that summarise differently put their deviations on different rows: a column with a
+// deviation only writes it on the first summary row, one with an average too on the second.
+// The next test's start takes every summary row away, whichever column comes first, or a column
+// the next lines leave empty goes on showing the old figure among them.
+TEST(SummaryRows, EverySummaryRowGoesWhenColumnsSummariseDifferently)
+{
+    constexpr int ColAvgLongAcc = 26; // written on end lines only
+    struct Case {
+        const char *Name;
+        bool SpeedAvg, SpeedStdDev, AccAvg, AccStdDev;
+        int SummaryRows; // below the last test
+    };
+    const Case cases[] = {
+        {"deviation-only column first", false, true, true, true, 2},
+        {"deviation-only column last", true, true, false, true, 2},
+        // The average and the deviation share the first row; the second is left empty.
+        {"average-only and deviation-only columns", true, false, false, true, 1},
+    };
+    std::vector<double> speeds;
+    for (int i = 0; i < 120; ++i)
+        speeds.push_back(30.0 + 0.5 * i);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColSpeed, ColAvgLongAcc, ColDistance});
+        TResultTable &table = rig.Engine.Table;
+        table.Columns[2].ColAvg = k.SpeedAvg;
+        table.Columns[2].StdDev = k.SpeedStdDev;
+        table.Columns[3].ColAvg = k.AccAvg;
+        table.Columns[3].StdDev = k.AccStdDev;
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 3);
+        c.ContinuousTesting = false;
+        c.RepeatCount = 3;
+        c.LineTimeOn = true;
+        c.LineTimeStep = 1;
+        c.NoBlankLine = true;
+        rig.ScanSpeeds(speeds, 10);
+
+        // Three tests of a start, two time lines and an end, then the last test's summary.
+        const QStringList rows = rig.Rows();
+        const std::string all = rows.join('\n').toStdString();
+        ASSERT_EQ(rows.size(), 3 * 4 + k.SummaryRows) << all;
+        for (int r = 0; r < rows.size(); ++r) {
+            const bool summary = rows[r].contains(QStringLiteral("Avg=")) ||
+                                 rows[r].contains(QStringLiteral("StDv="));
+            EXPECT_EQ(summary, r >= 3 * 4) << "row " << r << "\n" << all;
+        }
+    }
+}
+
 // The engine's own removal of the previous run's summary rows, called as a start line does.
 struct TReportEngineAccess {
     static void RemoveSummaryRows(TReportEngine &engine) { engine.RemoveSummaryRows(); }
