@@ -161,7 +161,7 @@ void TReportEngine::CloseRunRows()
 
 void TReportEngine::ClearResults()
 {
-    const int first = std::clamp(Conditions.CommentRows, 0, 10) + 1;
+    const int first = std::clamp(Conditions.CommentRows, 0, MaxCommentRows) + 1;
     Table.ClearRowsFrom(first);
     for (int r = first; r < Table.RowCount(); ++r)
         Table.Rows[static_cast<size_t>(r)] = TRowData{};

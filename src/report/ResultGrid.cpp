@@ -54,7 +54,7 @@ TResultGrid::TResultGrid(TReportEngine &engine) : Engine(engine), Table(engine.T
 
 int TResultGrid::FirstDataRow() const
 {
-    return std::clamp(Engine.Conditions.CommentRows, 0, 10) + 1;
+    return std::clamp(Engine.Conditions.CommentRows, 0, MaxCommentRows) + 1;
 }
 
 // ---- Use boxes and summary rows ----

@@ -225,7 +225,8 @@ std::vector<TSetupField> BuildSetupFields()
     f.push_back({"commentsSize", P::Options, TSetupKind::Whole,
                  [](const C &c) { return QString::number(c.CommentRows); },
                  [](C &c, const QString &t) {
-                     c.CommentRows = std::clamp(ParseInt(QStringView(t)).value_or(0), 0, 10);
+                     c.CommentRows =
+                         std::clamp(ParseInt(QStringView(t)).value_or(0), 0, MaxCommentRows);
                      return true;
                  }});
     f.push_back({"correctedstartedit", P::Options, TSetupKind::Strict,

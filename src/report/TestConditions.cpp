@@ -1,5 +1,6 @@
 #include "report/TestConditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -47,6 +48,21 @@ template <typename T> TField IntField(const char *name, T TTestConditions::*memb
                     return false;
                 c.*member = static_cast<T>(value);
                 return true;
+            }};
+}
+
+// A count the rest of the program takes within bounds: one beyond them is held to them, as the
+// set-up dialog and a test file hold it, so every user of the definition sees the same count.
+TField HeldIntField(const char *name, int32_t TTestConditions::*member, int32_t low, int32_t high)
+{
+    return {QString::fromLatin1(name),
+            [member](const TTestConditions &c) { return QString::number(c.*member); },
+            [member, low, high](TTestConditions &c, const QString &text) {
+                bool ok = false;
+                const long long value = text.toLongLong(&ok);
+                if (ok)
+                    c.*member = static_cast<int32_t>(std::clamp<long long>(value, low, high));
+                return ok;
             }};
 }
 
@@ -150,7 +166,7 @@ std::vector<TField> BuildConditionFields()
         DoubleField("MFDDEndPercent", &C::MFDDEndPercent),
         DoubleField("MFDDStartSpeed", &C::MFDDStartSpeed),
         DoubleField("MFDDEndSpeed", &C::MFDDEndSpeed),
-        IntField("CommentRows", &C::CommentRows),
+        HeldIntField("CommentRows", &C::CommentRows, 0, MaxCommentRows),
         DoubleField("CorrectedStartSpeed", &C::CorrectedStartSpeed),
         IntField("RepeatCount", &C::RepeatCount),
     };

@@ -50,6 +50,9 @@ struct TBatchTest {
 inline constexpr int SpeedColumnCount = 20;
 inline constexpr int ListedLineCount = 4;
 
+// The grid keeps at most this many comment rows above the results.
+inline constexpr int MaxCommentRows = 10;
+
 struct TTestConditions {
     enum BeepBits : uint8_t { BeepAtStart = 1, BeepAtEnd = 2, BeepAtLine = 4 };
 
@@ -125,7 +128,7 @@ struct TTestConditions {
     double MFDDEndPercent = 0.0;
     double MFDDStartSpeed = 0.0;
     double MFDDEndSpeed = 0.0;
-    int32_t CommentRows = 0;
+    int32_t CommentRows = 0; // 0..MaxCommentRows, held there wherever a definition is read
     double CorrectedStartSpeed = 0.0;
     std::array<TSpeedColumn, SpeedColumnCount> SpeedColumns{}; // index 0 is speed column 1
     bool SpeedColumnsInUse = false;

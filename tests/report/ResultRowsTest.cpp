@@ -1,10 +1,12 @@
 // Summary rows, memory-store capture, autosave and the test definition as a section.
 #include "ReportFixture.h"
 
+#include "config/ConfigFormat.h"
 #include "platform/SettingsStore.h"
 #include "report/ReportTexts.h"
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
+#include "report/testfile/ReportTestFile.h"
 
 #include <QTemporaryDir>
 
@@ -635,6 +637,20 @@ TEST(TestDefinition, UnknownAndUnreadableSettingsAreReportedAndSkipped)
     EXPECT_FALSE(c.StartSpeedOn);
 }
 
+TEST(TestDefinition, CommentRowsBeyondTheGridsTenAreHeldToThem)
+{
+    const struct {
+        const char *Line;
+        int Read;
+    } cases[] = {{"CommentRows=-3", 0}, {"CommentRows=25", 10}, {"CommentRows=10", 10}};
+    for (const auto &k : cases) {
+        QStringList warnings;
+        const TTestConditions c = ReadTestConditionsSection({QLatin1String(k.Line)}, &warnings);
+        EXPECT_EQ(c.CommentRows, k.Read) << k.Line;
+        EXPECT_TRUE(warnings.isEmpty()) << k.Line;
+    }
+}
+
 TEST(TestDefinition, SmoothingZeroBecomesTwoAtTheStartAndIsSavedSo)
 {
     TReportRig rig;
@@ -662,4 +678,41 @@ TEST(ResultRows, ClearingStartsAfterTheCommentRowsAndKeepsThem)
     EXPECT_TRUE(rig.Rows().isEmpty());
     EXPECT_EQ(rig.Cell(1, 0), QStringLiteral("Driver: A"));
     EXPECT_EQ(rig.Engine.Table.Row, 3);
+}
+
+// A test file asking for more comment rows than the grid keeps: the results start below the
+// ten, and the summaries are computed over them, with the blank rows between the tests.
+TEST(ResultRows, ATestFilesCommentRowsBeyondTheTenStillGiveAverages)
+{
+    TReportTestDefinition written;
+    TTestConditions &c = written.Conditions;
+    TimedTests(c, 3);
+    c.ContinuousTesting = false;
+    c.RepeatCount = 2;
+    c.CommentRows = 25;
+    QStringList file{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+                     QStringLiteral("Report Generator Settings"), QString(),
+                     QStringLiteral("[Report Generator]")};
+    WriteReportGeneratorRecords(written, file, false);
+    TReportTestDefinition read;
+    QString message;
+    ASSERT_EQ(ReadReportGeneratorRecords(file, WrittenConfigVersions, false, read, message),
+              TReportReadResult::Read)
+        << message.toStdString();
+
+    // Loaded as the window loads a test file: other comment rows empty the grid.
+    TReportRig rig;
+    rig.Conditions = read.Conditions;
+    rig.Engine.ClearResults();
+    rig.SetColumns({ColLabel, ColRun, ColTime});
+    rig.Engine.Table.Columns[2].ColAvg = true;
+    rig.ScanSpeeds(std::vector<double>(80, 30.0), 10);
+    // The grid's rows below the ten comment rows, as the grid shows them.
+    QStringList rows;
+    for (int r = 11; r <= 18; ++r)
+        rows << QStringList({rig.Cell(r, 0), rig.Cell(r, 1), rig.Cell(r, 2)}).join('|');
+    EXPECT_EQ(rows, QStringList({T("IDS_START") + "|1|0", T("IDS_TIME_END") + "|1|3.00",
+                                 "||Avg=1.50", "||", "||", T("IDS_START") + "|2|0",
+                                 T("IDS_TIME_END") + "|2|3.00", "||Avg=1.50"}))
+        << rows.join('\n').toStdString();
 }

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -672,6 +673,13 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
             c.Beep = uint8_t((beep[0] ? 1 : 0) | (beep[1] ? 2 : 0) | (beep[2] ? 4 : 0));
             if (c.AccelUnits > 2 || c.TimeFormat > 1 || c.AutoSave.Format > 4)
                 return malformed("Test Conditions");
+            // The grid keeps at most ten comment rows; every user of the count (the writer, the
+            // summaries, the grid) must see the same one.
+            if (c.CommentRows < 0 || c.CommentRows > MaxCommentRows) {
+                qCWarning(lcReportTestFile).nospace()
+                    << "comment rows " << c.CommentRows << " held to 0.." << MaxCommentRows;
+                c.CommentRows = std::clamp(c.CommentRows, 0, MaxCommentRows);
+            }
             static const char *extensions[] = {".txt", ".csv", ".xls", ".html", ".doc"};
             c.AutoSave.Extension = QLatin1String(extensions[c.AutoSave.Format]);
             d.HasConditions = true;

@@ -357,6 +357,26 @@ TEST(ReportSectionTest, RecordsThatEndEarlyOrHoldUnknownColumns)
     }
 }
 
+// The grid keeps at most ten comment rows above the results; a file holding another count is held
+// to them, so the writer, the summaries and the grid all see the one count.
+TEST(ReportSectionTest, CommentRowsAreHeldToTheTen)
+{
+    QStringList values;
+    ASSERT_TRUE(SplitRecord("test conditions - {", Written(TReportTestDefinition{})[0], values));
+    const struct {
+        const char *InFile;
+        int Read;
+    } cases[] = {{"-3", 0}, {"25", 10}, {"10", 10}, {"0", 0}};
+    for (const auto &k : cases) {
+        values[78] = QLatin1String(k.InFile);
+        TReportTestDefinition d;
+        ASSERT_EQ(Read({QStringLiteral("Test Conditions - {") + values.join(' ') + '}'}, d),
+                  TReportReadResult::Read)
+            << k.InFile;
+        EXPECT_EQ(d.Conditions.CommentRows, k.Read) << k.InFile;
+    }
+}
+
 TEST(ReportSectionTest, OnlyGridAndGatesLeavesTheTestAlone)
 {
     TReportTestDefinition d;
