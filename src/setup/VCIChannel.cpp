@@ -65,7 +65,10 @@ std::optional<uint32_t> ParseVCIIdentifier(const QString &text)
 
 TVCISignalCheck CheckVCISignal(int start, int length, TVCIFormat format)
 {
-    if (length + start > 64)
+    // A signal file can put the start before bit 0 (a Motorola signal of a longer message), and
+    // the fields hold any int: both lie outside the message as surely as a signal past bit 63,
+    // and the words would carry them cut to 8 bits.
+    if (start < 0 || length < 0 || int64_t(start) + length > 64)
         return TVCISignalCheck::TooLarge;
     if (length <= 0)
         return TVCISignalCheck::Nothing;

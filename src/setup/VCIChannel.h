@@ -44,8 +44,9 @@ void EncodeVCIChannel(const TVCIChannel &channel, bool builtIn, std::array<int16
 std::optional<uint32_t> ParseVCIIdentifier(const QString &text);
 
 enum class TVCISignalCheck { Fits, TooLarge, TooLong, Nothing };
-// TooLarge: beyond the 64 data bits; TooLong: more bits than the format takes (32, or 64 as a
-// 64-bit float); Nothing: a length of 0 or less (nothing to draw, nothing wrong).
+// TooLarge: outside the 64 data bits (a negative start or length included); TooLong: more bits
+// than the format takes (32, or 64 as a 64-bit float); Nothing: a length of 0 (nothing to draw,
+// nothing wrong).
 TVCISignalCheck CheckVCISignal(int start, int length, TVCIFormat format);
 
 inline constexpr int VCICellCount = 73;

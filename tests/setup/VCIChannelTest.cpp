@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -61,6 +62,10 @@ TEST(VCIChannel, SignalChecksFollowTheFormat)
         {40, 32, TVCIFormat::Float32, TVCISignalCheck::TooLarge},
         {63, 2, TVCIFormat::Unsigned, TVCISignalCheck::TooLarge},
         {10, 0, TVCIFormat::Signed, TVCISignalCheck::Nothing},
+        // Starts and lengths as a signal file gives them: before bit 0, or far past the end.
+        {-8, 16, TVCIFormat::Unsigned, TVCISignalCheck::TooLarge},
+        {INT_MAX, 16, TVCIFormat::Unsigned, TVCISignalCheck::TooLarge},
+        {0, -8, TVCIFormat::Unsigned, TVCISignalCheck::TooLarge},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CheckVCISignal(c.Start, c.Length, c.Format), c.Expected)

@@ -409,7 +409,8 @@ void TVCISetup::Step(QLineEdit *edit, int delta)
 {
     if (edit->isReadOnly())
         return;
-    const int start = Number(FStart), length = Number(FLength);
+    // Wide: the fields take any number of digits that still reads as an int.
+    const int64_t start = Number(FStart), length = Number(FLength);
     const int longest = Format() == TVCIFormat::Float64 ? 64 : 32;
     if (edit == FStart) {
         if (delta < 0 && start > 0)

@@ -299,6 +299,13 @@ TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
         arrow("Length_UpDown", "Up");
         EXPECT_EQ(start->text(), QStringLiteral("55"));
         EXPECT_EQ(length->text(), QStringLiteral("9"));
+        // A start typed far past the message is refused, and the arrows leave it be.
+        start->setText(QStringLiteral("2147483647"));
+        arrow("Length_UpDown", "Up");
+        EXPECT_EQ(length->text(), QStringLiteral("9"));
+        EXPECT_EQ(vci->findChild<QLabel *>(QStringLiteral("Message_Label"))->text(),
+                  QStringLiteral("Signal is too large for message"));
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
         start->setText(QStringLiteral("12"));
         length->setText(QStringLiteral("8"));
 
@@ -330,6 +337,9 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
                 " SG_ Speed : 7|16@0+ (0.01,0) [0|655.35] \"km/h\" X\n"
                 " SG_ Torque : 16|32@1- (0.5,-100) [0|1] \"Nm\" X\n"
                 "SIG_VALTYPE_ 2566844672 Torque : 1;\n"
+                // A CAN FD message: a Motorola signal in byte 12 lies before bit 0 here.
+                "BO_ 300 FdMsg: 64 ECU\n"
+                " SG_ FdSig : 100|8@0+ (1,0) [0|255] \"\" X\n"
                 " SG_ Broken : 7|\n");
     }
     OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
@@ -358,16 +368,16 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         };
         vci->LoadDatabase();
         EXPECT_EQ(shown, 1);
-        // The bad last line stops the reading; both good signals stay.
+        // The bad last line stops the reading; the good signals stay.
         EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
                   QStringLiteral("Unable to read file"));
-        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 2u);
+        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 3u);
 
-        // The menu is filled when it is about to show: message submenu, then its signals.
+        // The menu is filled when it is about to show: message submenus, then their signals.
         QMenu *menu = vci->DatabaseMenu();
         EXPECT_EQ(menu->actions().size(), 1);
         emit menu->aboutToShow();
-        ASSERT_EQ(menu->actions().size(), 2);
+        ASSERT_EQ(menu->actions().size(), 3);
         QMenu *engine = menu->actions()[1]->menu();
         ASSERT_NE(engine, nullptr);
         ASSERT_EQ(engine->actions().size(), 2);
@@ -388,6 +398,14 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("_32Bit_CheckBox"))->isChecked());
         EXPECT_EQ(vci->Frame()->OffsetEdit()->text(), QStringLiteral("-100"));
         EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
+
+        // A signal outside the 8 data bytes is refused, not sent with its start bit cut to 8 bits.
+        vci->Picker()->Pick(2);
+        auto *start = vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"));
+        EXPECT_EQ(start->text(), QStringLiteral("-27"));
+        EXPECT_EQ(vci->findChild<QLabel *>(QStringLiteral("Message_Label"))->text(),
+                  QStringLiteral("Signal is too large for message"));
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
         dialog.hide();
     });
 }
