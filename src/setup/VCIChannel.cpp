@@ -63,6 +63,22 @@ std::optional<uint32_t> ParseVCIIdentifier(const QString &text)
     return ok ? std::optional<uint32_t>(value) : std::nullopt;
 }
 
+std::optional<uint32_t> ReadSignalFileIdentifier(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const qulonglong value = text.toULongLong();
+    // An identifier has 29 bits and the extended mark bit 31; bits 29 and 30 (set, for one, on
+    // the pseudo-message DBC files keep unattached signals in) cannot be taken off without
+    // naming another message.
+    if (value > 0xFFFFFFFFull || (value & 0x60000000ull) != 0)
+        return std::nullopt;
+    return uint32_t(value);
+}
+
 TVCISignalCheck CheckVCISignal(int start, int length, TVCIFormat format)
 {
     // A signal file can put the start before bit 0 (a Motorola signal of a longer message), and

@@ -43,6 +43,9 @@ void EncodeVCIChannel(const TVCIChannel &channel, bool builtIn, std::array<int16
 // Up to 8 hexadecimal digits; nothing else reads (an empty field included).
 std::optional<uint32_t> ParseVCIIdentifier(const QString &text);
 
+// A signal file's identifier: decimal digits, bit 31 marking an extended identifier.
+std::optional<uint32_t> ReadSignalFileIdentifier(const QString &text);
+
 enum class TVCISignalCheck { Fits, TooLarge, TooLong, Nothing };
 // TooLarge: outside the 64 data bits (a negative start or length included); TooLong: more bits
 // than the format takes (32, or 64 as a 64-bit float); Nothing: a length of 0 (nothing to draw,

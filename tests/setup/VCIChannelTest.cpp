@@ -127,3 +127,27 @@ TEST(VCIChannel, IdentifierFieldReadsOnlyHexadecimal)
     EXPECT_FALSE(ParseVCIIdentifier(QStringLiteral("+12")));
     EXPECT_FALSE(ParseVCIIdentifier(QStringLiteral("12 ")));
 }
+
+TEST(VCIChannel, SignalFileIdentifierReadsOnlyAsADecimalCanIdentifier)
+{
+    struct Case {
+        const char *Text;
+        std::optional<uint32_t> Expected;
+    };
+    const Case cases[] = {
+        {"256", 256u},
+        {"419361024", 0x18FEF100u},
+        {"2566844672", 0x98FEF100u}, // bit 31: an extended identifier
+        {"0x18FEF100", std::nullopt},
+        {"18FEF100", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        // Bits 29 and 30 belong to no identifier: taking them off would name another message.
+        {"3221225472", std::nullopt},
+        {"536870912", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReadSignalFileIdentifier(QLatin1String(c.Text)), c.Expected) << c.Text;
+}

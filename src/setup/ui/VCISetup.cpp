@@ -479,8 +479,14 @@ void TVCISetup::CopySignalToVCISetup(int index)
     if (index < 0 || index >= int(db.Signals.size()))
         return;
     const TDataBaseInfo &s = db.Signals[size_t(index)];
-    bool ok = false;
-    const uint32_t id = uint32_t(s.Identifier.toLongLong(&ok));
+    const std::optional<uint32_t> read = ReadSignalFileIdentifier(s.Identifier);
+    if (!read) {
+        // None of the signal is taken: its layout under the channel's old identifier would
+        // pass for the whole signal.
+        Notifier().ShowError(VCIDatabaseText("IDS_UNABLE_TOREAD"));
+        return;
+    }
+    const uint32_t id = *read;
     const bool wasReady = FReady;
     FReady = false;
     if (FInternal->isVisible() || FBuiltIn) {

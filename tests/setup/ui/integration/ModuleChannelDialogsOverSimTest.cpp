@@ -410,6 +410,46 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
     });
 }
 
+TEST_F(ModuleDialogTest, PickedVciSignalWhoseIdentifierDoesNotReadChangesNothing)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    QTemporaryDir dir;
+    const QString vci = dir.filePath(QStringLiteral("car.vci"));
+    {
+        QFile f(vci);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Hex\n0x18FEF100\nrpm\n8\n16\n0\n0.25\n8000\n0\nunsigned\nintel\n"
+                "Speed\n419361024\nkm/h\n0\n16\n0\n0.01\n655\n0\nunsigned\nintel\n");
+    }
+    OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
+        auto *setup = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(setup, nullptr);
+        dialog.show();
+        setup->Frame()->StopTimer();
+        setup->ChooseFile = [&vci] { return vci; };
+        setup->ShowPicker = [](TVCI_Database &) {};
+        setup->LoadDatabase();
+        ASSERT_EQ(setup->Picker()->Database().Signals.size(), 2u);
+        auto *id = setup->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"));
+        const QString idBefore = id->text(), nameBefore = setup->Frame()->NameEdit()->text();
+
+        setup->Picker()->Pick(0);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral("Unable to read file")});
+        EXPECT_EQ(id->text(), idBefore);
+        EXPECT_EQ(setup->Frame()->NameEdit()->text(), nameBefore);
+        EXPECT_FALSE(setup->Frame()->ApplyButton()->isEnabled());
+
+        setup->Picker()->Pick(1);
+        EXPECT_EQ(id->text(), QStringLiteral("18FEF100"));
+        EXPECT_EQ(setup->Frame()->NameEdit()->text(), QStringLiteral("Speed"));
+        EXPECT_TRUE(setup->Frame()->ApplyButton()->isEnabled());
+        dialog.hide();
+    });
+}
+
 TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfiguration)
 {
     TDAXOIISetup_Form *window = Open();
