@@ -487,6 +487,14 @@ void TVCISetup::CopySignalToVCISetup(int index)
         return;
     }
     const uint32_t id = *read;
+    // The channel reads a float as all 32 or 64 bits; the dialog's own float rule would stretch
+    // the length over bits of other signals, so a float of another width is not taken at all.
+    bool lengthOk = false;
+    const int length = s.Length.toInt(&lengthOk);
+    if ((s.Float64 && (!lengthOk || length != 64)) || (s.Float32 && (!lengthOk || length != 32))) {
+        Notifier().ShowError(VCISetupText("IDS_MESSAGE_TOO_LONG"));
+        return;
+    }
     const bool wasReady = FReady;
     FReady = false;
     if (FInternal->isVisible() || FBuiltIn) {

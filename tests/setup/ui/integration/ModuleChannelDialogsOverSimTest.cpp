@@ -340,6 +340,8 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
                 // A CAN FD message: a Motorola signal in byte 12 lies before bit 0 here.
                 "BO_ 300 FdMsg: 64 ECU\n"
                 " SG_ FdSig : 100|8@0+ (1,0) [0|255] \"\" X\n"
+                " SG_ Half : 8|16@1- (1,0) [0|1] \"\" X\n"
+                "SIG_VALTYPE_ 300 Half : 1;\n"
                 " SG_ Broken : 7|\n");
     }
     OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &dialog) {
@@ -371,7 +373,7 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         // The bad last line stops the reading; the good signals stay.
         EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
                   QStringLiteral("Unable to read file"));
-        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 3u);
+        EXPECT_EQ(vci->Picker()->Database().Signals.size(), 4u);
 
         // The menu is filled when it is about to show: message submenus, then their signals.
         QMenu *menu = vci->DatabaseMenu();
@@ -405,6 +407,14 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         EXPECT_EQ(start->text(), QStringLiteral("-27"));
         EXPECT_EQ(vci->findChild<QLabel *>(QStringLiteral("Message_Label"))->text(),
                   QStringLiteral("Signal is too large for message"));
+        EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
+
+        // A float declared on 16 bits is no float the channel reads: the pick takes nothing.
+        vci->Picker()->Pick(3);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
+                  QStringLiteral("Unable to handle messages bigger than 32 bits"));
+        EXPECT_EQ(start->text(), QStringLiteral("-27"));
+        EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Unsigned_CheckBox"))->isChecked());
         EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
         dialog.hide();
     });
