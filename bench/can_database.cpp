@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "../tests/modules/DbcCorpus.h"
@@ -47,8 +48,21 @@ print(time.perf_counter() - t, n)
     return lines.last().split(' ').first().toDouble();
 }
 
+// The file's signals a channel can take: every SG_ line but the multiplexed ones (" m3 :").
+size_t PickableSignals(const QByteArray &file)
+{
+    static const QRegularExpression multiplexed(QStringLiteral("^ SG_ \\S+ m\\d+M? :"));
+    size_t n = 0;
+    for (const QByteArray &line : file.split('\n'))
+        if (line.startsWith(" SG_ ") && !multiplexed.match(QString::fromLatin1(line)).hasMatch())
+            ++n;
+    return n;
+}
+
 void BM_Read40000SignalDbc(benchmark::State &state)
 {
+    const QByteArray file = TDbcCorpus(2024).Make(5000, 8);
+    const size_t expected = PickableSignals(file);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.dbc"));
     {
@@ -57,7 +71,7 @@ void BM_Read40000SignalDbc(benchmark::State &state)
             state.SkipWithError("no temporary file");
             return;
         }
-        f.write(TDbcCorpus(2024).Make(5000, 8));
+        f.write(file);
     }
     double seconds = 0;
     size_t signalCount = 0;
@@ -74,7 +88,7 @@ void BM_Read40000SignalDbc(benchmark::State &state)
         seconds = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         signalCount = db.Signals.size();
-        if (!db.Complete || signalCount != 40000)
+        if (!db.Complete || signalCount != expected)
             state.SkipWithError("the file was not read whole");
     }
     const double peer = CanmatrixSeconds(path);
@@ -100,6 +114,8 @@ QCoreApplication *EnsureApp()
 void BM_PickerReadyWith40000Signals(benchmark::State &state)
 {
     EnsureApp();
+    const QByteArray file = TDbcCorpus(2024).Make(5000, 8);
+    const size_t expected = PickableSignals(file);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.dbc"));
     {
@@ -108,7 +124,7 @@ void BM_PickerReadyWith40000Signals(benchmark::State &state)
             state.SkipWithError("no temporary file");
             return;
         }
-        f.write(TDbcCorpus(2024).Make(5000, 8));
+        f.write(file);
     }
     TRecordingNotifier notes;
     TNotifierScope scope{notes};
@@ -137,7 +153,7 @@ void BM_PickerReadyWith40000Signals(benchmark::State &state)
         };
         dialog.LoadDatabase();
         state.SetIterationTime(seconds);
-        if (signalCount != 40000 || !notes.Notices.isEmpty())
+        if (signalCount != expected || !notes.Notices.isEmpty())
             state.SkipWithError("the picker does not hold the whole file");
     }
     state.counters["ready_s"] = seconds;

@@ -115,6 +115,17 @@ int Split(sv line, sv *parts, int limit, bool quotes)
     return n;
 }
 
+// "m" and a page number, "M" following when the signal is itself a multiplexor of others.
+bool IsMultiplexedIndicator(sv p)
+{
+    if (!p.empty() && p.back() == ':')
+        p.remove_suffix(1);
+    if (!p.empty() && p.back() == 'M')
+        p.remove_suffix(1);
+    return p.size() > 1 && p.front() == 'm' &&
+           std::all_of(p.begin() + 1, p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool ToInt(sv s, int64_t &value)
 {
     s = Trimmed(s);
@@ -182,6 +193,7 @@ struct TDbcReader {
         TDataBaseInfo s;
         bool bits = false;
         int64_t start = 0, length = 0;
+        const bool multiplexed = n > 2 && IsMultiplexedIndicator(parts[2]);
         for (int i = 2; i < n; ++i) {
             const sv p = parts[i];
             if (p.front() == '"')
@@ -219,6 +231,11 @@ struct TDbcReader {
         }
         if (!bits)
             return false;
+        // A vehicle CAN channel has no multiplexer: a signal present only on some pages of its
+        // message would be read from every message, pages mixed. The line was read, so the
+        // file goes on; the multiplexor itself ("M") is an ordinary signal.
+        if (multiplexed)
+            return true;
         if (s.ByteOrder == QLatin1String("motorola")) {
             // The file counts the most significant bit in its own order; the channels count
             // the least significant bit with bit 0 = least significant bit of byte 7.

@@ -1,7 +1,8 @@
 #pragma once
 // Readers of CAN signal files: the program's own ".vci" signal list (eleven lines per signal)
 // and CAN databases in the DBC text format, of which only messages (BO_), signals (SG_) and
-// value-type declarations (SIG_VALTYPE_) are taken.
+// value-type declarations (SIG_VALTYPE_) are taken; multiplexed signals (m1, m2M...) are read
+// but left out, as no channel can take one.
 //
 // Both are functions from bytes to a database. They never throw and never read past the text:
 // a line that cannot be read ends the reading with Complete false and FailedLine set, keeping

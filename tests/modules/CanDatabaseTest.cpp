@@ -163,6 +163,29 @@ TEST(CanDatabase, DbcLineThatCannotBeReadStopsWithWhatWasRead)
     EXPECT_TRUE(orphan.Signals.empty());
 }
 
+// A channel has no multiplexer: a signal that is there only on some pages of its message would
+// be read from every message as if it always were.
+TEST(CanDatabase, MultiplexedDbcSignalsAreLeftOutAndTheirMultiplexorKept)
+{
+    const TCanDatabase db = ReadDBCFile("BO_ 300 Pages: 8 X\n"
+                                        " SG_ Mux M : 0|8@1+ (1,0) [0|255] \"\" X\n"
+                                        " SG_ Page1 m1 : 8|8@1+ (1,0) [0|255] \"\" X\n"
+                                        " SG_ Sub m2M : 16|8@1+ (1,0) [0|255] \"\" X\n"
+                                        " SG_ Plain : 24|32@1- (1,0) [0|1] \"\" X\n"
+                                        "SIG_VALTYPE_ 300 Page1 : 1;\n"
+                                        "SIG_VALTYPE_ 300 Plain : 1;\n");
+    ASSERT_TRUE(db.Complete) << db.FailedLine;
+    ASSERT_EQ(db.Signals.size(), 2u);
+    EXPECT_EQ(db.Signals[0].Name, QStringLiteral("Mux"));
+    EXPECT_EQ(db.Signals[0].StartBit, QStringLiteral("0"));
+    EXPECT_EQ(db.Signals[1].Name, QStringLiteral("Plain"));
+    EXPECT_EQ(db.Signals[1].Float32, 1);
+    EXPECT_EQ(db.Messages.at(0).Signals, (std::vector<int>{0, 1}));
+
+    // Left out is not unread: a broken multiplexed line still stops the reading.
+    EXPECT_FALSE(ReadDBCFile("BO_ 300 Pages: 8 X\n SG_ Page1 m1 : 8|x@1+\n").Complete);
+}
+
 TEST(CanDatabase, TextsAreUtf8OrElseSingleByte)
 {
     const QByteArray utf8 = "BO_ 1 A: 8 X\n SG_ t : 0|8@1+ (1,0) [0|1] \"\xc2\xb0"
@@ -189,7 +212,7 @@ TEST(CanDatabase, ProgressCanStopAReading)
 }
 
 // Start bit, length, byte order, sign, scale, offset, float type and identifier of every signal
-// of generated files, against what canmatrix reads from the same files.
+// of generated files that is not multiplexed, against what canmatrix reads from the same files.
 TEST(CanDatabase, GeneratedCorpusAgreesWithCanmatrix)
 {
     QTemporaryDir dir;
@@ -217,6 +240,8 @@ for path in sys.argv[1:]:
     sigs = []
     for f in db.frames:
         for s in f.signals:
+            if s.mux_val is not None:
+                continue  # multiplexed: no channel can take it
             sigs.append({'id': f.arbitration_id.id, 'ext': bool(f.arbitration_id.extended),
                          'name': s.name, 'intel': bool(s.is_little_endian),
                          'lsb': s.get_startbit(bit_numbering=1, start_little=True),
