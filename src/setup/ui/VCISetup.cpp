@@ -60,6 +60,8 @@ const TTranslationEntry kVCITexts[] = {
 };
 const TTranslationRegistrar kVCIRegistrar("TVCISetup", kVCITexts);
 
+constexpr uint32_t Max11BitIdentifier = 0x7FF;
+
 const char *const kVCIRed = "color: #ff0000; border: 1px solid #ff0000;";
 const QColor kSeparator(0xA0, 0xA0, 0xA0);
 const QColor kSignal(0x00, 0x00, 0xFF);
@@ -229,7 +231,9 @@ TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent)
 
     FFrame->EncodeChannel = [this] { EncodeVCIChannel(); };
     FFrame->HostFieldsValid = [this] {
-        const bool id = ParseVCIIdentifier(FIdentifier->text()).has_value();
+        const std::optional<uint32_t> read = ParseVCIIdentifier(FIdentifier->text());
+        // The built-in interface would send a longer identifier under the 11-bit width.
+        const bool id = read && !(FBuiltIn && FId11->isChecked() && *read > Max11BitIdentifier);
         FIdentifier->setStyleSheet(id ? QString() : QLatin1String(kVCIRed));
         return id && FSignalFits;
     };
@@ -499,7 +503,9 @@ void TVCISetup::CopySignalToVCISetup(int index)
     FReady = false;
     if (FInternal->isVisible() || FBuiltIn) {
         FDLC->setText(QString::number(s.DataLength));
-        ((id & 0x80000000u) ? FId29 : FId11)->setChecked(true);
+        // A file marks extended identifiers by bit 31, or not at all (".vci").
+        const bool extended = (id & 0x80000000u) || (id & 0x1FFFFFFFu) > Max11BitIdentifier;
+        (extended ? FId29 : FId11)->setChecked(true);
     }
     FIdentifier->setText(
         QStringLiteral("%1").arg(id & 0x1FFFFFFFu, 8, 16, QLatin1Char('0')).toUpper());

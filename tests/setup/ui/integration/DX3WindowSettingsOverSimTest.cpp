@@ -1,14 +1,21 @@
 // What the DX3-family set-up window reads and writes on a whole exchange with the simulated
 // logger: the ZOZ-UD's output records, the preset bit rates of the logger's own controller,
-// the bit-rate button of its own CAN interface, and the log conditions of a module channel
-// that stops being logged.
+// the bit-rate button and identifier width of its own CAN interface, and the log conditions of
+// a module channel that stops being logged.
 #include "SetupWindowFixture.h"
 
 #include "setup/ui/DAXO3Setup.h"
+#include "setup/ui/ModuleChannelDialogs.h"
+#include "setup/ui/ModuleChannelFrame.h"
+#include "setup/ui/VCIDatabase.h"
+#include "setup/ui/VCISetup.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -120,6 +127,67 @@ TEST_F(DX3WindowSettings, TheLoggersOwnCANInterfaceOffersNoVehicleBitRate)
     };
     EXPECT_EQ(button(own), nullptr);
     EXPECT_NE(button(other), nullptr);
+}
+
+// An 11-bit identifier ends at 7FF: anything above it on the logger's own interface is a 29-bit
+// one, whether picked from a signal file or typed.
+TEST_F(DX3WindowSettings, TheLoggersOwnCANInterfaceTakesNoLongIdentifierAs11Bit)
+{
+    Sim.Setup().Modules = {TSimModule::Make(11, 12345, 1, 5)};
+    TDAXO3Setup_Form *window = OpenFamily(1);
+    ASSERT_NE(window, nullptr);
+    const int own = SlotOf(12345);
+    ASSERT_GT(own, 0);
+    QTemporaryDir dir;
+    const QString vci = dir.filePath(QStringLiteral("car.vci"));
+    {
+        QFile f(vci);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Short\n2047\nrpm\n0\n16\n0\n1\n8000\n0\nunsigned\nintel\n"
+                "Long\n419361024\nkm/h\n0\n16\n0\n0.01\n655\n0\nunsigned\nintel\n");
+    }
+    const bool opened = OpenModuleChannelSetup(window, *Setup, own, 0, [&](QDialog &dialog) {
+        auto *setup = qobject_cast<TVCISetup *>(&dialog);
+        ASSERT_NE(setup, nullptr);
+        dialog.show();
+        setup->Frame()->StopTimer();
+        ASSERT_TRUE(setup->findChild<QWidget *>(QStringLiteral("Internal_GroupBox"))->isVisible());
+        auto *id = setup->findChild<QLineEdit *>(QStringLiteral("VehicleID_Edit"));
+        auto *id11 = setup->findChild<QRadioButton *>(QStringLiteral("_11bitId"));
+        auto *id29 = setup->findChild<QRadioButton *>(QStringLiteral("_29bitId"));
+        QPushButton *apply = setup->Frame()->ApplyButton();
+        setup->ChooseFile = [&vci] { return vci; };
+        setup->ShowPicker = [](TVCI_Database &) {};
+        setup->LoadDatabase();
+        ASSERT_EQ(setup->Picker()->Database().Signals.size(), 2u);
+
+        struct Pick {
+            int Index;
+            const char *Identifier;
+            bool Extended;
+        };
+        for (const Pick &p : {Pick{1, "18FEF100", true}, Pick{0, "000007FF", false}}) {
+            setup->Picker()->Pick(p.Index);
+            EXPECT_EQ(id->text(), QLatin1String(p.Identifier));
+            EXPECT_EQ(id29->isChecked(), p.Extended) << p.Identifier;
+            EXPECT_TRUE(apply->isEnabled()) << p.Identifier;
+        }
+
+        // Typed with "11-bit Identifier" ticked: Apply waits until one or the other fits.
+        ASSERT_TRUE(id11->isChecked());
+        TypeInto(id, QStringLiteral("18FEF100"));
+        EXPECT_FALSE(apply->isEnabled());
+        TypeInto(id, QStringLiteral("800"));
+        EXPECT_FALSE(apply->isEnabled());
+        id29->click();
+        EXPECT_TRUE(apply->isEnabled());
+        id11->click();
+        EXPECT_FALSE(apply->isEnabled());
+        TypeInto(id, QStringLiteral("7ff"));
+        EXPECT_TRUE(apply->isEnabled());
+        dialog.hide();
+    });
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(DX3WindowSettings, UntickingALoggedModuleChannelClearsItsLogConditions)
