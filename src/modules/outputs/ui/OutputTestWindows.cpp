@@ -153,6 +153,33 @@ void TOutputTestWindow::RestoreDialog()
         FDialog->show();
 }
 
+bool TOutputTestWindow::Exchange(const std::function<void()> &work)
+{
+    FWaiting = true;
+    work();
+    FWaiting = false;
+    if (!FCloseHeld)
+        return true;
+    FCloseHeld = false;
+    CloseClicked();
+    return false;
+}
+
+void TOutputTestWindow::WayOut(const std::function<void()> &work)
+{
+    FWaiting = true;
+    work();
+    FWaiting = false;
+    FCloseHeld = false;
+}
+
+bool TOutputTestWindow::HoldClose()
+{
+    if (FWaiting)
+        FCloseHeld = true;
+    return FWaiting;
+}
+
 void TOutputTestWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -220,12 +247,13 @@ void TOPConfigTest_Form::ContinueClicked()
     if (!Testing()) {
         // The test panel comes up even when the logger did not take the mode: its own
         // message has told the user.
-        EnterTestMode();
+        if (!Exchange([this] { EnterTestMode(); }))
+            return;
         ShowTestPanel();
         SelectUnit(OutputTest::Kmh);
         Edit1->setText(QStringLiteral("0") + QLatin1Char(DecimalSeparator()) + QLatin1Char('0'));
-    } else {
-        SendVelocity();
+    } else if (!Exchange([this] { SendVelocity(); })) {
+        return;
     }
     Edit1->setFocus();
 }
@@ -251,7 +279,9 @@ void TOPConfigTest_Form::UnitsClick(int unit)
 void TOPConfigTest_Form::CloseClicked()
 {
     setWindowTitle(OutputTestText("IDS_CLOSING"));
-    LeaveTestMode();
+    if (HoldClose())
+        return;
+    WayOut([this] { LeaveTestMode(); });
     FClosing = true;
     close();
 }
@@ -302,10 +332,13 @@ QString TDX3OPConfigTest::Edit1Text() const
 void TDX3OPConfigTest::ContinueClicked()
 {
     if (Testing()) {
-        SendValue();
+        Exchange([this] { SendValue(); });
         return;
     }
-    if (!EnterTestMode()) {
+    bool entered = false;
+    if (!Exchange([this, &entered] { entered = EnterTestMode(); }))
+        return;
+    if (!entered) {
         Notifier().ShowError(
             OutputTestText(FLink.Edition() == 3 ? "IDS_QORNORESPONSE" : "IDS_NORESPONSE"));
         return;
@@ -317,8 +350,12 @@ void TDX3OPConfigTest::ContinueClicked()
 
 void TDX3OPConfigTest::CloseClicked()
 {
-    StopMessages();
-    FTest.ResetForcedValue();
+    if (HoldClose())
+        return;
+    WayOut([this] {
+        StopMessages();
+        FTest.ResetForcedValue();
+    });
     FClosing = true;
     close();
 }
@@ -329,7 +366,7 @@ void TDX3OPConfigTest::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    LeaveTestMode();
+    WayOut([this] { LeaveTestMode(); });
     RestoreDialog();
     event->accept();
 }
@@ -426,10 +463,11 @@ bool TDXS_SLOPConfigTest::SendValues()
 void TDXS_SLOPConfigTest::ContinueClicked()
 {
     if (Testing()) {
-        SendValues();
+        Exchange([this] { SendValues(); });
         return;
     }
-    if (!EnterTestMode())
+    bool entered = false;
+    if (!Exchange([this, &entered] { entered = EnterTestMode(); }) || !entered)
         return;
     ShowTestPanel();
     SetContinueEnabled(false);
@@ -451,7 +489,11 @@ void TDXS_SLOPConfigTest::ValChange(int index)
 
 void TDXS_SLOPConfigTest::closeEvent(QCloseEvent *event)
 {
-    LeaveTestMode();
+    if (HoldClose()) {
+        event->ignore();
+        return;
+    }
+    WayOut([this] { LeaveTestMode(); });
     RestoreDialog();
     event->accept();
 }

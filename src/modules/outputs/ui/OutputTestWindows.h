@@ -5,7 +5,9 @@
 // meanwhile. The windows are views over the test modes of modules/outputs/OutputTestModes.h;
 // the production test calls those routines without showing a window.
 //
-// One window of each kind at a time (Current()); a window frees itself when closed.
+// One window of each kind at a time (Current()); a window frees itself when closed. Its own
+// exchanges with the logger (Continue, Apply, the way out) let window messages run while they
+// wait; a close asked for meanwhile is held and carried out once the exchange is back.
 #include "modules/outputs/OutputTestModes.h"
 #include "modules/outputs/ui/OutputWindows.h"
 
@@ -13,6 +15,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,6 +57,18 @@ protected:
     static void MarkRed(QLineEdit *edit, bool red);
     void RestoreDialog();
 
+    // Runs one of the window's exchanges with the logger. A close asked for while it waits is
+    // held until it is back, then carried out (CloseClicked): freed inside the wait, the window
+    // would be used after it is gone, and its leave commands would be refused while the other
+    // exchange still waits for its reply. False when the window closed: the caller stops.
+    bool Exchange(const std::function<void()> &work);
+    // The way out of the test mode, run as an exchange; a close asked for meanwhile is this one.
+    void WayOut(const std::function<void()> &work);
+    // True (and the close held) while an exchange waits.
+    bool HoldClose();
+    // What the Close item does: leaves the test mode and closes the window.
+    virtual void CloseClicked() = 0;
+
     void showEvent(QShowEvent *event) override;
     // Escape closes like the close box, so the test mode is always left on the way out.
     void reject() override { close(); }
@@ -71,6 +86,8 @@ protected:
 private:
     QWidget *FTestPanel = nullptr;
     bool FTesting = false;
+    bool FWaiting = false;
+    bool FCloseHeld = false;
 };
 
 // Older loggers: the speed that drives both outputs.
@@ -96,11 +113,11 @@ public:
     std::array<QRadioButton *, 3> Units{};
 
 protected:
+    void CloseClicked() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void ContinueClicked();
-    void CloseClicked();
     void Edit1Change();
     void UnitsClick(int unit);
 
@@ -130,12 +147,12 @@ public:
     TNumericalEdit *Edit1 = nullptr;
 
 protected:
+    void CloseClicked() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     QString Edit1Text() const;
     void ContinueClicked();
-    void CloseClicked();
 
     TDX3OutputTest FTest;
     bool FClosing = false;
@@ -167,6 +184,8 @@ public:
     QLabel *StatusText = nullptr;
 
 protected:
+    // The Close item and the title bar's close are one.
+    void CloseClicked() override { close(); }
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -15,9 +15,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -63,6 +66,24 @@ protected:
         return edit->styleSheet().contains(QStringLiteral("ff0000"));
     }
     static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Runs `action` once the next frame of that kind reaches the logger, inside the wait for
+    // its reply (replies are held back meanwhile).
+    void OnNextFrame(char kind, QObject *context, std::function<void()> action)
+    {
+        Sim.Faults().ReplyDelayMs = 100;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, context,
+                             [this, kind, context, connection, action](const QByteArray &frame) {
+                                 if (frame.isEmpty() || frame[0] != kind)
+                                     return;
+                                 QObject::disconnect(*connection);
+                                 QTimer::singleShot(0, context, [this, action] {
+                                     Sim.Faults().ReplyDelayMs = 0;
+                                     action();
+                                 });
+                             });
+    }
     QStringList Writes() const
     {
         QStringList out;
@@ -275,3 +296,120 @@ TEST_F(OutputTestWindowsTest, ModuleOutputsHaveNoTestWindow)
     EXPECT_EQ(OpenOutputTestWindow(request, *Setup), nullptr);
     EXPECT_TRUE(Dialog.isVisible());
 }
+
+namespace
+{
+// A close asked for while Continue or Apply waits on the logger: by the Close item, or by the
+// title bar where the window has one.
+struct TCloseCase {
+    const char *Name;
+    TOutputFamily Family;
+    bool DuringApply;
+    const char *ContinueItem;
+    const char *CloseItem; // null: the title bar's close
+    char CloseOnFrame;     // the close comes once a frame of this kind is out: 0x07 a command,
+                           // 0x06 text for the GPS engine, 0x03 a memory write
+};
+void PrintTo(const TCloseCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class CloseWhileWaiting : public OutputTestWindowsTest,
+                          public ::testing::WithParamInterface<TCloseCase>
+{
+protected:
+    static QWidget *Current(TOutputFamily family)
+    {
+        switch (family) {
+        case TOutputFamily::Older:
+            return TOPConfigTest_Form::Current();
+        case TOutputFamily::DX3:
+            return TDX3OPConfigTest::Current();
+        case TOutputFamily::SpeedSensor:
+            return TDXS_SLOPConfigTest::Current();
+        }
+        return nullptr;
+    }
+};
+} // namespace
+
+// Freed inside the wait, the window was used after it was gone when the exchange came back,
+// and its leave commands were refused while the exchange still waited: the logger stayed in
+// the test mode, its outputs forced.
+TEST_P(CloseWhileWaiting, IsCarriedOutOnceTheExchangeIsBackAndLeavesTheTestMode)
+{
+    const TCloseCase &c = GetParam();
+    switch (c.Family) {
+    case TOutputFamily::Older:
+        Read(TSimPersonality::ForFamily(0));
+        break;
+    case TOutputFamily::DX3:
+        Read(TSimPersonality::ForFamily(1));
+        Setup->Info.FSetupTabInfo.FAnalogueOutput1.FSource = 0;
+        // An engine that never acknowledges: two long waits for it.
+        if (!c.DuringApply)
+            Sim.GpsEngine().Script("  %GO%em,,jps{/NP}:0.05", QByteArray());
+        break;
+    case TOutputFamily::SpeedSensor:
+        Read(TSimPersonality::ForUnitType(41));
+        break;
+    }
+    TOutputTestRequest request = Request(c.Family);
+    request.Captions = {"Speed (km/h)", "Speed (km/h)", "Slip Angle (degrees)",
+                        "Slip Angle (degrees)"};
+    auto *window = qobject_cast<TOutputTestWindow *>(OpenOutputTestWindow(request, *Setup));
+    ASSERT_NE(window, nullptr);
+    QAction *proceed = Find<QAction>(window, c.ContinueItem);
+    ASSERT_NE(proceed, nullptr);
+    if (c.DuringApply) {
+        proceed->trigger();
+        ASSERT_TRUE(window->Testing());
+        for (QLineEdit *edit : window->findChildren<TNumericalEdit *>())
+            Type(edit, QStringLiteral("20"));
+    }
+
+    bool clicking = false;
+    bool closedWhileWaiting = false;
+    OnNextFrame(c.CloseOnFrame, window, [&] {
+        closedWhileWaiting = clicking;
+        if (c.CloseItem)
+            Find<QAction>(window, c.CloseItem)->trigger();
+        else
+            window->close();
+    });
+    clicking = true;
+    proceed->trigger();
+    clicking = false;
+    Settle();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(closedWhileWaiting);
+    EXPECT_EQ(Current(c.Family), nullptr);
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_EQ(Comms.RefusedExchanges(), 0);
+    EXPECT_FALSE(Sim.Outputs().TestMode);
+    const QStringList errors = Texts(TRecordingNotifier::TKind::Error);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    if (c.Family == TOutputFamily::DX3) {
+        EXPECT_EQ(Sim.Outputs().DebugVelocity, 0);
+        EXPECT_EQ(SingleOfBytes(Sim.Memory(3906, 4)), 0.0f);
+    }
+    if (c.Family == TOutputFamily::SpeedSensor) {
+        for (uint32_t at : {456u, 472u, 496u, 520u})
+            EXPECT_EQ(SingleOfBytes(Sim.Memory(at, 4)), 0.0f) << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CloseWhileWaiting,
+    ::testing::Values(
+        TCloseCase{"OlderContinue", TOutputFamily::Older, false, "Apply_Button", "TBItem1", 0x07},
+        TCloseCase{"OlderApply", TOutputFamily::Older, true, "Apply_Button", "TBItem1", 0x07},
+        TCloseCase{"DX3Continue", TOutputFamily::DX3, false, "Apply_Item", "TBItem1", 0x06},
+        TCloseCase{"DX3Apply", TOutputFamily::DX3, true, "Apply_Item", "TBItem1", 0x03},
+        TCloseCase{"SensorContinue", TOutputFamily::SpeedSensor, false, "Continue_Item", nullptr,
+                   0x06},
+        TCloseCase{"SensorApply", TOutputFamily::SpeedSensor, true, "Continue_Item", "Close_Item",
+                   0x03}),
+    [](const auto &info) { return std::string(info.param.Name); });
