@@ -155,6 +155,10 @@ void TOutputTestWindow::RestoreDialog()
 
 bool TOutputTestWindow::Exchange(const std::function<void()> &work)
 {
+    // A second Continue or Apply inside the first one's wait would start an exchange the
+    // command layer refuses, and report the refusal as the logger's failure.
+    if (FWaiting)
+        return false;
     FWaiting = true;
     work();
     FWaiting = false;

@@ -60,7 +60,9 @@ protected:
     // Runs one of the window's exchanges with the logger. A close asked for while it waits is
     // held until it is back, then carried out (CloseClicked): freed inside the wait, the window
     // would be used after it is gone, and its leave commands would be refused while the other
-    // exchange still waits for its reply. False when the window closed: the caller stops.
+    // exchange still waits for its reply. Nothing runs while another exchange waits (a second
+    // Continue or Apply is ignored). False when the caller stops there: nothing ran, or the
+    // window closed.
     bool Exchange(const std::function<void()> &work);
     // The way out of the test mode, run as an exchange; a close asked for meanwhile is this one.
     void WayOut(const std::function<void()> &work);

@@ -413,3 +413,70 @@ INSTANTIATE_TEST_SUITE_P(
         TCloseCase{"SensorApply", TOutputFamily::SpeedSensor, true, "Continue_Item", "Close_Item",
                    0x03}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+namespace
+{
+// A second Continue or Apply while the first still waits on the logger.
+struct TTwiceCase {
+    const char *Name;
+    TOutputFamily Family;
+    int Personality; // a family, or an SX/SL unit type
+    bool DuringApply;
+    const char *ContinueItem;
+};
+void PrintTo(const TTwiceCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class ProceedTwice : public OutputTestWindowsTest, public ::testing::WithParamInterface<TTwiceCase>
+{
+};
+} // namespace
+
+// The second one started its own exchange inside the first's wait: refused, it reported a
+// failure ("No response" on the DX3) while the first went on.
+TEST_P(ProceedTwice, IsIgnoredWhileTheFirstWaits)
+{
+    const TTwiceCase &c = GetParam();
+    Read(c.Personality < 36 ? TSimPersonality::ForFamily(c.Personality)
+                            : TSimPersonality::ForUnitType(c.Personality));
+    auto *window =
+        qobject_cast<TOutputTestWindow *>(OpenOutputTestWindow(Request(c.Family), *Setup));
+    ASSERT_NE(window, nullptr);
+    QAction *proceed = Find<QAction>(window, c.ContinueItem);
+    ASSERT_NE(proceed, nullptr);
+    if (c.DuringApply) {
+        proceed->trigger();
+        ASSERT_TRUE(window->Testing());
+        for (QLineEdit *edit : window->findChildren<TNumericalEdit *>())
+            Type(edit, QStringLiteral("20"));
+    }
+    Sim.Outputs().ModeCommands.clear();
+    Sim.ClearWriteTrace();
+
+    bool again = false;
+    OnNextFrame(c.DuringApply ? 0x03 : 0x07, window, [&] {
+        again = true;
+        proceed->trigger();
+    });
+    proceed->trigger();
+
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(window->Testing());
+    EXPECT_EQ(Comms.RefusedExchanges(), 0);
+    const QStringList errors = Texts(TRecordingNotifier::TKind::Error);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    if (c.DuringApply)
+        EXPECT_EQ(Writes().size(), 4) << "the four forced values once";
+    else
+        EXPECT_EQ(Sim.Outputs().ModeCommands, QList<uint8_t>{255});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ProceedTwice,
+    ::testing::Values(TTwiceCase{"OlderContinue", TOutputFamily::Older, 0, false, "Apply_Button"},
+                      TTwiceCase{"DX3Continue", TOutputFamily::DX3, 1, false, "Apply_Item"},
+                      TTwiceCase{"SensorApply", TOutputFamily::SpeedSensor, 41, true,
+                                 "Continue_Item"}),
+    [](const auto &info) { return std::string(info.param.Name); });
