@@ -239,9 +239,12 @@ void TDAXOSetupBase::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!CloseQuery()) {
+    const bool held = FHeldOpen > 0;
+    if (held || !CloseQuery()) {
         event->ignore();
-        show();
+        // The checks hide the window before the channel masks go; held, it was never hidden.
+        if (!held)
+            show();
         // A refusal that never hid the window gets no show event to enable the item again.
         QTimer::singleShot(0, this, [this] {
             if (FCloseButton && !FClosing)

@@ -46,6 +46,12 @@ public:
         emit ModelReloaded();
     }
 
+    // While held (as often as released), the window refuses to close: something working
+    // through its exchange waits with the event loop running (the factory's production test),
+    // and the close would end the exchange and free the set-up it still drives.
+    void HoldOpen() { ++FHeldOpen; }
+    void ReleaseOpen() { --FHeldOpen; }
+
     // The health check: RAM test, card facts and the report window.
     void HealthCheck();
     // The RAM tool bar's clear (tag 0 the user's, 1 after new channel masks); nothing on a
@@ -97,4 +103,5 @@ private:
     bool FInitialised = false;
     bool FClosing = false;
     bool FWritten = false;
+    int FHeldOpen = 0;
 };

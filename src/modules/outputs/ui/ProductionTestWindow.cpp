@@ -354,6 +354,7 @@ void CreateProductionTest(TOutputFamily family, QWidget &dialog, QWidget &menu,
     context.Dialog = &dialog;
     context.Setup = &setupWindow->Setup();
     context.Type = &setupWindow->Type();
+    context.SetupWindow = setupWindow;
     CreateProductionTest(context, menu);
 }
 
@@ -488,6 +489,8 @@ TProductionTest::TProductionTest(const TProductionTestContext &context,
     connect(Test, &QPushButton::clicked, this, &TProductionTest::TestClick);
     connect(Save, &QPushButton::clicked, this, &TProductionTest::SaveClick);
     connect(CloseItem, &QAction::triggered, this, &QWidget::close);
+    if (FContext.Dialog)
+        FContext.Dialog->installEventFilter(this);
 }
 
 TProductionTest::~TProductionTest()
@@ -550,6 +553,16 @@ void TProductionTest::closeEvent(QCloseEvent *event)
         FContext.Dialog->move(FDialogPosition);
     FDialogMoved = false;
     event->accept();
+}
+
+bool TProductionTest::eventFilter(QObject *watched, QEvent *event)
+{
+    // The dialog stays while a test runs, as this window does: it is what the test works on.
+    if (FRunning && event->type() == QEvent::Close && watched == FContext.Dialog) {
+        event->ignore();
+        return true;
+    }
+    return TClosingDialog::eventFilter(watched, event);
 }
 
 void TProductionTest::ShowBesideDialog()
@@ -824,7 +837,15 @@ void TProductionTest::TestClick()
         EndTest(QString());
         return true;
     };
+    // Every step goes through the set-up window's exchange, and the pauses run the event
+    // loop: closed meanwhile, the window would end the exchange and free the set-up the test
+    // goes on driving.
+    const QPointer<TDAXOSetupBase> setupWindow = FContext.SetupWindow;
+    if (setupWindow)
+        setupWindow->HoldOpen();
     const bool completed = run();
+    if (setupWindow)
+        setupWindow->ReleaseOpen();
     FRunning = false;
     if (FFreeWhenDone) {
         deleteLater();

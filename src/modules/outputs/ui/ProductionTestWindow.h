@@ -28,6 +28,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QToolBar;
+class TDAXOSetupBase;
 class TDAXOType;
 class TDX3OPConfigTest;
 class TDXS_SLOPConfigTest;
@@ -43,6 +44,8 @@ struct TProductionTestContext {
     QPointer<QWidget> Dialog;
     TLoggerSetup *Setup = nullptr;
     const TDAXOType *Type = nullptr;
+    // The set-up window whose exchange Setup is; it and Dialog stay open while a test runs.
+    QPointer<TDAXOSetupBase> SetupWindow = nullptr;
 };
 
 namespace ProductionTest
@@ -121,6 +124,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FillGrid(TGrid grid, const TProductionRequirements &requirements, int decimals,

@@ -24,11 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 using namespace SpeedSensorOutputs;
 
@@ -431,4 +433,60 @@ TEST_F(SpeedSensorDialogTest, ModuleOutputsGetNoProductionTestAndTheLoggerIsNeve
         DestroyGlobalVariables();
     else
         GlobalVariables->VersionInfo.ProductionFlag = 0;
+}
+
+// The production test drives the logger through the set-up window's exchange, and its pauses
+// run the event loop. Closed in a pause, the dialog and then the set-up window went, and the
+// test's next command ran on the set-up that the close had freed.
+TEST_F(SpeedSensorDialogTest, SetupWindowAndDialogStayOpenWhileAProductionTestRuns)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    Sim.SetMemory(448, StoredImage());
+    MakeSetup();
+    QPointer<TDAXOIISetup_Form> window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    QPointer<TDXS_SLOPConfig> dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+
+    const auto ini = ProductionTest::ParseIni(
+        "[Analogue meters]\nTTi 1906\n\n[Digital meters]\nRacal 1991\n\n"
+        "[Analogue Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nSX;V;{1.0};0.05\n\n"
+        "[Digital Test Requirements]\nPART;UNIT;VALUES;TOLERANCE\nSX;Hz;{1000};10\n",
+        QStringLiteral("SX"));
+    ASSERT_TRUE(ini.Ini) << ini.Error.toStdString();
+    TProductionTestContext context{TOutputFamily::SpeedSensor, dialog.data(), &window->Setup(),
+                                   &window->Type(), window.data()};
+    TProductionTest test(context, *ini.Ini);
+    test.Analogue->setCurrentIndex(0);
+    test.Digital->setCurrentIndex(0);
+    // In the first pause the operator closes the dialog, then the set-up window.
+    bool paused = false;
+    bool dialogStayed = false;
+    bool setupStayed = false;
+    test.Pause = [&](int) {
+        if (std::exchange(paused, true))
+            return;
+        Trigger(dialog, "Close_Item");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogStayed = dialog && dialog->isVisible();
+        Find<QAction>(window, "Close_Btn")->trigger();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setupStayed = window && !Setup->Closed();
+    };
+    test.TestClick();
+    ASSERT_TRUE(paused);
+    EXPECT_FALSE(test.Running());
+    EXPECT_TRUE(dialogStayed);
+    EXPECT_TRUE(setupStayed);
+
+    // The test over, both close as before.
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(window, nullptr);
+    Trigger(dialog, "Close_Item");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialog, nullptr);
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
 }
