@@ -309,6 +309,9 @@ void TReportEngine::ProcessSample(uint8_t index)
         Data.CorrectedDistance = 0.0;
         Data.CorrectedDistanceMeasured = false;
         MathsVariables[14] = 0.0;
+        // A store bound to the n-th line takes this test's n-th line. A lap starts on the sample
+        // the last one ended on, a maths start on the next: no idle sample restarts the count.
+        Data.TestLineCount = 0;
         RestartMathsForTest(index);
         TRunTime &run = RunTimeSlot(Data.FileRunIndex, Data.RunNumber);
         run.Used = true;
@@ -685,7 +688,6 @@ void TReportEngine::CheckStartConditions(uint8_t index)
     }
     if (c.StartImmediately && !Data.TestInProgress) {
         SetTestInProgress(true);
-        Data.TestLineCount = 0;
         PutLine.Label = ReportText("IDS_START");
         CommonTriggerStart(index, true);
         return;

@@ -398,34 +398,75 @@ TEST(SummaryRows, ANameRowAboveAShortTestIsNotTakenForItsSummaryRow)
 
 TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
 {
-    struct Case {
-        const char *Name;
-        uint8_t Capture;
-        int LineNumber;
-        double Expected;
-    };
-    // Speed lines every 10 km/h at s / 30 - 0.1 s (see the speed-line cases).
-    const Case cases[] = {
-        {"second line", TMemoryStore::AtLine, 2, 20.0 / 30 - 0.1},
-        {"every line, the last remains", TMemoryStore::AtLine, 0, 90.0 / 30 - 0.1},
-        {"end of test", TMemoryStore::AtEnd, 0, 100.0 / 30 - 0.1},
-        {"start of test", TMemoryStore::AtStart, 0, 0.0},
-    };
-    for (const Case &k : cases) {
-        TReportRig rig;
+    // Standing start, speed lines every 10 km/h at s / 30 - 0.1 s (see the speed-line cases),
+    // the time column bound.
+    const auto acceleration = [](TReportRig &rig) {
         rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, 1001});
-        TMemoryStore &store = rig.Stores.Store(1);
-        store.Value = -1;
-        store.CapturedColumn = 2;
-        store.CaptureFlags = k.Capture;
-        store.LineNumber = k.LineNumber;
         TTestConditions &c = rig.Conditions;
         SpeedToSpeed(c, 0, 100);
         c.ContinuousTesting = false;
         c.LineSpeedOn = true;
         c.LineSpeedStep = 10;
         rig.ScanSpeeds(Ramp(0, 120, 3, 5, 5), 10);
-        EXPECT_NEAR(store.Value, k.Expected, 1e-9) << k.Name;
+    };
+    // Tests that start on the very sample the previous one ended on, lines every 2 s, the run
+    // column bound: the chosen line is counted within each test, so the store ends on the last
+    // test's. Three laps of a start/finish line crossed every 10 s, the third cut short at 5 s;
+    // three 3 s tests of a maths channel that stays above its start value.
+    const auto laps = [](TReportRig &rig) {
+        auto samples = SpeedRun(std::vector<double>(300, 50.0), 10);
+        for (int i = 0; i < 300; ++i)
+            samples[size_t(i)].Latitude = (i == 50 || i == 150 || i == 250) ? 1 : -1000;
+        rig.SetColumns({ColLabel, ColRun, ColTime});
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+            return gate == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+        };
+        TTestConditions &c = rig.Conditions;
+        c.StartCrossStartFinish = true;
+        c.EndCrossStartFinish = true;
+        c.LineTimeOn = true;
+        c.LineTimeStep = 2;
+        rig.Scan(samples, 10);
+    };
+    const auto mathsStarts = [](TReportRig &rig) {
+        rig.SetColumns({ColLabel, ColRun, ColTime});
+        rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
+        TTestConditions &c = rig.Conditions;
+        c.StartMaths1AboveOn = true;
+        c.StartMaths1Above = 40;
+        c.EndTimeOn = true;
+        c.EndTime = 3;
+        c.LineTimeOn = true;
+        c.LineTimeStep = 1;
+        rig.ScanSpeeds(std::vector<double>(100, 50.0), 10);
+    };
+    struct Case {
+        const char *Name;
+        void (*Scan)(TReportRig &);
+        int Column;
+        uint8_t Capture;
+        int LineNumber;
+        double Expected;
+    };
+    const Case cases[] = {
+        {"second line", acceleration, 2, TMemoryStore::AtLine, 2, 20.0 / 30 - 0.1},
+        {"every line, the last remains", acceleration, 2, TMemoryStore::AtLine, 0, 90.0 / 30 - 0.1},
+        {"end of test", acceleration, 2, TMemoryStore::AtEnd, 0, 100.0 / 30 - 0.1},
+        {"start of test", acceleration, 2, TMemoryStore::AtStart, 0, 0.0},
+        {"second line of the last lap", laps, 1, TMemoryStore::AtLine, 2, 3.0},
+        {"second line of the last maths-started test", mathsStarts, 1, TMemoryStore::AtLine, 2,
+         3.0},
+    };
+    for (const Case &k : cases) {
+        TReportRig rig;
+        TMemoryStore &store = rig.Stores.Store(1);
+        store.Value = -1;
+        store.CapturedColumn = k.Column;
+        store.CaptureFlags = k.Capture;
+        store.LineNumber = k.LineNumber;
+        k.Scan(rig);
+        EXPECT_NEAR(store.Value, k.Expected, 1e-9) << k.Name << '\n'
+                                                   << rig.Rows().join('\n').toStdString();
         EXPECT_EQ(static_cast<double>(rig.Engine.MathsVariables[61]), store.Value) << k.Name;
     }
 }
