@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -136,6 +137,10 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
             if (closing)
                 groups.emplace_back();
         }
+        // Only the last group's average reaches the stores, as when the rows were written: an
+        // earlier group's is another test's figure. A last group with nothing left to average
+        // leaves them as they were.
+        std::optional<double> lastAverage;
         for (TGroup &g : groups) {
             const auto n = static_cast<double>(g.Values.size());
             double mean = 0.0;
@@ -152,8 +157,7 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                                   : avgText + QLatin1Char('=') +
                                         (g.Time ? FormatMinSec(mean) : GridFixed(mean, 2)));
                 averageWritten = !g.Values.empty();
-                if (averageWritten)
-                    CaptureColumnAverage(column, mean);
+                lastAverage = averageWritten ? std::optional(mean) : std::nullopt;
             }
             if (!col.StdDev)
                 continue;
@@ -175,6 +179,8 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                           sdText + QLatin1Char('=') +
                               (g.Time ? FormatMinSec(sd) : GridFixed(sd, 3)));
         }
+        if (lastAverage)
+            CaptureColumnAverage(column, *lastAverage);
     }
 }
 

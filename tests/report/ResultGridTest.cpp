@@ -202,11 +202,26 @@ TEST(GridUseBoxes, AGroupClosedByASeparatorIsComputedOnItsOwn)
     t.SetText(2, first + 1, QStringLiteral("Avg="));
     t.SetRowColour(first + 1, CellButtonFaceColour);
     t.Row += 1;
+    // A store bound to the column's average takes the last group's, the test just finished,
+    // never an earlier group's.
+    TMemoryStore &store = g.Rig.Stores.Store(1);
+    store.Value = -1;
+    store.CapturedColumn = 2;
+    store.CaptureFlags = TMemoryStore::ColumnAverage;
     g.Grid.RefreshSummaryRows(false);
     EXPECT_EQ(g.Cell(first + 1, 2), QStringLiteral("Avg=4.90"));
     // From the texts shown: (3.23 + 2.40) / 2.
     EXPECT_EQ(g.Cell(g.AvgRow() + 1, 2).toStdString(), "Avg=2.81");
     EXPECT_EQ(g.Cell(g.AvgRow() + 2, 2), QStringLiteral("StDv=0.587"));
+    EXPECT_NEAR(store.Value, 2.815, 1e-9);
+    g.Grid.SetUseBox(g.RunRows[1] + 1, false);
+    EXPECT_NEAR(store.Value, 2.40, 1e-9);
+    // With nothing left to average in the last group its row has no figure, and the store keeps
+    // what it had.
+    g.Grid.SetUseBox(g.RunRows[2] + 1, false);
+    EXPECT_EQ(g.Cell(g.AvgRow() + 1, 2), QStringLiteral("Avg="));
+    EXPECT_EQ(g.Cell(first + 1, 2), QStringLiteral("Avg=4.90"));
+    EXPECT_NEAR(store.Value, 2.40, 1e-9);
 }
 
 TEST(GridUseBoxes, ASeparatorRepeatingAnAvgHeaderKeepsItsTextAndTheGroupsOwnAverageRow)
