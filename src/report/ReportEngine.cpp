@@ -262,6 +262,7 @@ void TReportEngine::ClearSpeedColumnState()
     for (TSpeedColumn &sc : Conditions.SpeedColumns) {
         sc.Running = false;
         sc.Ended = false;
+        sc.SeenAbove = false;
         sc.StartTime = -1.0;
     }
 }

@@ -30,6 +30,8 @@ struct TSpeedColumn {
     bool Use = false;
     bool Running = false;
     bool Ended = false; // run-time: ended at least once in the running test
+    // run-time: the start value reached in the running test since the column last started
+    bool SeenAbove = false;
 };
 
 struct TAutoSave {

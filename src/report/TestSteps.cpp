@@ -421,14 +421,19 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
         switch (sc.ColumnType) {
         case TSpeedColumn::SpeedToSpeed:
         case TSpeedColumn::SpeedToDist: {
-            // The falling start goes by the test having been above its own start speed, which
-            // stays so all test long: once this column has ended, every later sample below its
-            // start value would start it again and overwrite its time. Again it starts only
-            // where its start value is crossed anew.
-            const bool seenAbove = Data.SeenAboveStart && (!sc.Ended || V(prev) >= sc.StartValue);
+            // A falling start needs the column's own start value reached first: in this test
+            // since the column last started, or on the sample before (a trigger may follow the
+            // crossing). Until the column first ends, a speed start at or above that value
+            // counts too: reaching the test's reached the column's. Speeds passed before a test
+            // of another kind started are no crossing of it, and an ended column must be crossed
+            // anew, or it would start again at once and overwrite its time.
+            const bool seenAbove =
+                sc.SeenAbove || V(prev) >= sc.StartValue ||
+                (!sc.Ended && Data.SeenAboveStart && sc.StartValue <= c.StartSpeed);
             if (SpeedStartCrossed(c, step, sc.StartValue, seenAbove, index == 0 && prev == 0,
                                   Standstill())) {
                 sc.Running = true;
+                sc.SeenAbove = false;
                 const double f = (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
                                      ? 0.0
                                      : CrossingFraction(V(index), V(prev), sc.StartValue);
@@ -437,6 +442,8 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
                 // distance column ran up to a step long.
                 sc.StartDistance =
                     Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f;
+            } else if (V(index) >= sc.StartValue) {
+                sc.SeenAbove = true;
             }
             break;
         }

@@ -732,6 +732,66 @@ TEST(SpeedColumns, AnEndedColumnStartsAgainOnlyOnANewCrossing)
     }
 }
 
+// A trigger stop from 110 km/h at 2 km/h a sample, the column timing 80 to 20 km/h (3.00 s).
+// A column that starts while decreasing goes by its own start speed having been reached in the
+// test, whatever started the test; a test triggered below 80 has no 80 to time from, in either
+// direction, and no time pushed back by extrapolation.
+TEST(SpeedColumns, AColumnStartingWhileDecreasingStartsInATriggeredTest)
+{
+    const auto speeds = Ramp(110, 0, 2, 20, 10); // 104 km/h at sample 22, 68 at sample 40
+    const struct {
+        const char *Name;
+        bool Decreasing;
+        size_t TriggerFrom;
+        const char *Time;
+    } cases[] = {
+        {"either direction", false, 22, "3.00"},
+        {"decreasing", true, 22, "3.00"},
+        {"either direction, triggered below 80", false, 40, ""},
+        {"decreasing, triggered below 80", true, 40, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(speeds, 10);
+        for (size_t i = k.TriggerFrom; i < samples.size(); ++i)
+            samples[i].Trigger = true;
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201});
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.StartDecreasing = k.Decreasing;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 80,   20,   -1, 0,
+                             QStringLiteral("80-20"),    true, false};
+        rig.Scan(samples, 10);
+        ASSERT_EQ(RowsWith(rig, T("IDS_SPEED_END")).size(), 1u)
+            << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), k.Time)
+            << rig.Rows().join('\n').toStdString();
+        EXPECT_TRUE(rig.Messages.isEmpty());
+    }
+}
+
+// A slow fall through 100 km/h (0.1 km/h a sample from 100.25) is seen as falling only a few
+// samples later, and the test started at 100 starts there, with its time placed back at the
+// crossing. A column from the test's own start speed starts with it, 100 and 20 km/h crossed
+// at samples 21.5 and 70.5: 4.90 s.
+TEST(SpeedColumns, AColumnFromTheStartSpeedStartsWithASpeedStartedTest)
+{
+    std::vector<double> speeds = Ramp(100.25, 99, 0.1, 20, 0);
+    const auto braking = Ramp(99, 0, 2, 0, 10);
+    speeds.insert(speeds.end(), braking.begin(), braking.end());
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, 201});
+    SpeedToSpeed(rig.Conditions, 100, 0);
+    rig.Conditions.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 100,  20,   -1, 0,
+                                      QStringLiteral("100-20"),   true, false};
+    rig.ScanSpeeds(speeds, 10);
+    EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), "4.90")
+        << rig.Rows().join('\n').toStdString();
+}
+
 TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
 {
     for (bool allowReset : {false, true}) {
