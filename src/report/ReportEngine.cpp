@@ -510,6 +510,8 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
         }
         st.History[index] = def.Accumulative ? st.History[prev] + result : result;
         st.Latest = st.History[index];
+        if (Env.MathsValue)
+            Env.MathsValue(m, st.Latest);
         if (FMathsColumnShown[static_cast<size_t>(m)])
             vars[16 + m] = st.History[index];
     }

@@ -74,6 +74,9 @@ struct TReportEnvironment {
     // (real-time mode). Null, or answering null: no live logger behind the samples.
     std::function<TComms *()> LiveValues;
     std::array<TReportMathsFormula, ReportMathsCount> Maths;
+    // Hands maths channel m's value of the sample just evaluated to the live windows (their
+    // maths channels read it). Null: nobody to tell.
+    std::function<void(int m, double value)> MathsValue;
     bool MathsUseDegrees = true;    // trigonometric mode of the formulas; false: radians
     QStringList FormulaIdentifiers; // 71 names (61 without M1..M10)
     QString DataFileName;           // full name of the file being scanned or logged

@@ -67,6 +67,10 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
         f.Accumulative = formulas.Accumulative[static_cast<size_t>(m)] != 0;
         f.Smoothing = formulas.Smoothing[static_cast<size_t>(m)];
     }
+    env.MathsValue = [&model](int m, double value) {
+        if (m >= 0 && m < MathsChannelCount)
+            model.MathsData.CurrentValue[static_cast<size_t>(m)] = value;
+    };
     env.MathsUseDegrees = formulas.UseDegrees;
     env.FormulaIdentifiers = formulas.FormulaIdentifiers;
     env.DataFileName = model.FileData.LastFileName;

@@ -358,10 +358,13 @@ void TReportEngine::EndTest(uint8_t index)
     WriteSummaryRows();
     if (c.AutoSave.Enabled)
         AutoSaveResults();
-    for (TMathsState &st : Maths) {
+    for (int m = 0; m < ReportMathsCount; ++m) {
+        TMathsState &st = Maths[static_cast<size_t>(m)];
         st.AboveLatched = st.BelowLatched = false;
         st.History[index] = 0.0;
         st.Latest = 0.0;
+        if (Env.MathsValue)
+            Env.MathsValue(m, 0.0);
     }
     Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
     Data.MFDDRefDistance1.reset();

@@ -136,6 +136,26 @@ TEST(MathsChannels, TrigonometricModeOfTheDataModelRulesTheColumns)
     }
 }
 
+// The live windows' maths channels read the value the report worked out for the sample they
+// show; nothing else writes it.
+TEST(MathsChannels, EachEvaluatedValueReachesTheLiveWindowsMathsChannel)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    model.MathsData.Formula[0] = QStringLiteral("C");
+    model.MathsData.Formula[1] = QStringLiteral("C * 2");
+    TReportRig rig;
+    rig.Engine.Env = ReportEnvironmentFor(model, maths);
+    rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    rig.SetColumns({ColLabel, 17, 18});
+    rig.ScanSpeeds({20, 40, 60}, 10);
+    ASSERT_NE(rig.Engine.Maths[0].Latest, 0.0);
+    EXPECT_DOUBLE_EQ(model.MathsData.CurrentValue[0], rig.Engine.Maths[0].Latest);
+    EXPECT_DOUBLE_EQ(model.MathsData.CurrentValue[1], 2 * rig.Engine.Maths[0].Latest);
+}
+
 // A logger of family 1 streams its four analogue inputs after its extra channels, and the
 // formulas find them in the variables that follow the stream's extra channels (YA on). Other
 // loggers and scanned files keep the extra channels in every Y and Z variable, and the memory
