@@ -52,9 +52,14 @@ QLineEdit *DigitsEdit(QWidget *parent, int digits)
     return e;
 }
 
+const char *const InvalidMark = "invalid";
+
+// The red colour is the record of a refused entry: Apply asks every test edit, so an edit
+// typed in later cannot clear another edit's error.
 void MarkInvalid(QLineEdit *edit, bool invalid)
 {
     edit->setStyleSheet(invalid ? QStringLiteral("background-color: red;") : QString());
+    edit->setProperty(InvalidMark, invalid);
 }
 } // namespace
 
@@ -355,7 +360,6 @@ void TDisplayEditorWindow::ShowSettings(bool reset)
     FDecelEnd->setText(QString::number(FInfo.Decel[0].End));
     for (QLineEdit *e : {FAccelStart, FAccelEnd, FAccelDistance, FDecelStart, FDecelEnd})
         MarkInvalid(e, false);
-    FTestsInvalid = false;
     FBeep->setText(QString::fromLatin1(FInfo.BeepVelocity.data(), 3));
     FPresetShown = FPresetTest->currentIndex() + 1;
     const TPresetFields preset = FEditor.PresetFields(FPresetShown);
@@ -430,7 +434,6 @@ void TDisplayEditorWindow::SpeedsEdited(bool decel)
     const bool taken = FEditor.SetTestSpeeds(decel, start->text(), end->text());
     MarkInvalid(start, !taken);
     MarkInvalid(end, !taken);
-    FTestsInvalid = !taken || FAccelDistance->text().isEmpty();
     if (taken)
         Changed();
 }
@@ -439,7 +442,6 @@ void TDisplayEditorWindow::DistanceEdited()
 {
     const bool taken = FEditor.SetAccelDistance(FAccelDistance->text());
     MarkInvalid(FAccelDistance, !taken);
-    FTestsInvalid = !taken;
     if (taken)
         Changed();
 }
@@ -472,9 +474,17 @@ void TDisplayEditorWindow::PresetEdited()
     Changed();
 }
 
+bool TDisplayEditorWindow::TestsInvalid() const
+{
+    for (const QLineEdit *e : {FAccelStart, FAccelEnd, FAccelDistance, FDecelStart, FDecelEnd})
+        if (e->property(InvalidMark).toBool())
+            return true;
+    return false;
+}
+
 void TDisplayEditorWindow::ApplyClicked()
 {
-    if (FTestsInvalid)
+    if (TestsInvalid())
         Notifier().ShowError(T("IDS_ACCELDECELERR") + CRLF + T("IDS_ACCELDECELERR2"));
     FEditor.StorePresetFields(FPresetShown, PresetFieldsShown());
     FModule.ClearLapTimes = FClearLaps->isChecked();

@@ -55,6 +55,9 @@ public:
     QPushButton *TargetValue() const { return FTargetValue; }
     QLineEdit *AccelStart() const { return FAccelStart; }
     QLineEdit *AccelEnd() const { return FAccelEnd; }
+    QLineEdit *AccelDistance() const { return FAccelDistance; }
+    QLineEdit *DecelStart() const { return FDecelStart; }
+    QLineEdit *DecelEnd() const { return FDecelEnd; }
     QComboBox *PresetTest() const { return FPresetTest; }
     QLineEdit *PresetName() const { return FPresetName; }
     QTableWidget *LapGrid() const { return FLapGrid; }
@@ -73,6 +76,8 @@ private:
     void TargetNumberClicked(int which);
     void SpeedsEdited(bool decel);
     void DistanceEdited();
+    // Any of the five test edits holds a refused entry.
+    bool TestsInvalid() const;
     void PresetSelected(int index);
     void PresetEdited();
     void Changed();
@@ -84,7 +89,6 @@ private:
     TDisplayModule FModule;
     const TSavedSections &FSections;
     bool FFilling = false;
-    bool FTestsInvalid = false;
     int FPresetShown = 1;
 
     QAction *FApply = nullptr;

@@ -87,6 +87,69 @@ TEST_F(DisplayEditorWindowTest, AWrongTestEntryIsRefusedAndApplySaysSo)
     EXPECT_EQ(Module.Committed(381, 6), QByteArray("100000"));
 }
 
+// The error stands while any of the five test edits is red, whichever edit was typed in last;
+// the red pair keeps its previous values in the module.
+TEST_F(DisplayEditorWindowTest, ARedTestEditStaysAnErrorWhenAnotherTestEditFollows)
+{
+    using TEditOf = QLineEdit *(TDisplayEditorWindow::*)() const;
+    struct TEntry {
+        TEditOf Edit;
+        const char *Text;
+    };
+    const struct {
+        const char *Name;
+        QList<TEntry> Entries;
+        int Errors;
+        QByteArray Accel; // end and start at 381
+        QByteArray Decel; // end and start at 387
+    } cases[] = {
+        {"red accel, then a valid decel edit",
+         {{&TDisplayEditorWindow::AccelStart, "100"},
+          {&TDisplayEditorWindow::AccelEnd, "50"},
+          {&TDisplayEditorWindow::DecelStart, "090"}},
+         1,
+         "100000",
+         "060090"},
+        {"red accel, then the distance",
+         {{&TDisplayEditorWindow::AccelStart, "100"},
+          {&TDisplayEditorWindow::AccelDistance, "500"}},
+         1,
+         "100000",
+         "060100"},
+        {"red decel, then a valid accel edit",
+         {{&TDisplayEditorWindow::DecelEnd, "200"}, {&TDisplayEditorWindow::AccelEnd, "120"}},
+         1,
+         "120000",
+         "060100"},
+        {"red accel put right by its other edit",
+         {{&TDisplayEditorWindow::AccelStart, "100"}, {&TDisplayEditorWindow::AccelStart, "010"}},
+         0,
+         "100010",
+         "060100"},
+    };
+    const QString error = QStringLiteral("There is an error in the Accel / Decel Set-up tab\r\n"
+                                         "Please correct this and then apply changes");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryModuleSim module = TMemoryModuleSim::Display(18);
+        TSimModuleMessenger messenger{module};
+        TMFDInfo info;
+        info.Slot = 2;
+        Notes.Notices.clear();
+        TDisplayEditorWindow window(info, messenger, Sections, true);
+        ASSERT_TRUE(window.ReadModule());
+        for (const TEntry &e : c.Entries) {
+            QLineEdit *edit = (window.*e.Edit)();
+            edit->setText(QString::fromLatin1(e.Text));
+            emit edit->textEdited(edit->text());
+        }
+        window.ApplyClicked();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList(c.Errors, error));
+        EXPECT_EQ(module.Committed(381, 6), c.Accel);
+        EXPECT_EQ(module.Committed(387, 6), c.Decel);
+    }
+}
+
 TEST_F(DisplayEditorWindowTest, SettingsFileRoundTripThroughTheWindow)
 {
     TDisplayEditorWindow window(Info, Messenger, Sections, true);
