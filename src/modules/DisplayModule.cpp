@@ -304,7 +304,7 @@ bool TDisplayModule::ReadAccelDecel()
 
 bool TDisplayModule::ReadPresetTests()
 {
-    if (FInfo.Firmware < 17)
+    if (!FInfo.HasPresets())
         return true;
     Step("IDS_PRESETTESTS");
     const QByteArray block = FMemory.ReadBlock(1752, TMFDInfo::PresetBlockBytes);
@@ -491,6 +491,13 @@ bool TDisplayModule::WriteAccelDecel()
 
 bool TDisplayModule::WritePresetTests()
 {
+    // A settings file or an edit may have left presets pending; older firmware keeps other
+    // things (or nothing) at these addresses, so they are never written there.
+    if (!FInfo.HasPresets()) {
+        FInfo.PresetsChanged = false;
+        FInfo.BeepVelocityChanged = false;
+        return true;
+    }
     if (FInfo.PresetsChanged) {
         Step("IDS_PRESETTESTS");
         FInfo.PresetsToBlock();

@@ -63,6 +63,8 @@ public:
     static constexpr int PresetBlockBytes = 190;
     static constexpr int PresetTestBytes = 23;
     static constexpr int PresetTestCount = 8;
+    // Older firmware has neither preset tests nor a beep speed at the preset addresses.
+    static constexpr uint8_t PresetFirmware = 17;
 
     // General first (0), General last, Accel first, Accel last, Brake first, Brake last, Lap
     // first, Lap last.
@@ -97,6 +99,7 @@ public:
     QString IndicatorName(uint8_t code, uint8_t canFlag) const;
     // Every as-read copy takes the current value; the beep-velocity flag is cleared.
     void AcceptSettings();
+    bool HasPresets() const { return Firmware >= PresetFirmware; }
     // Preset working copies out of the block and back.
     void PresetsFromBlock();
     void PresetsToBlock();

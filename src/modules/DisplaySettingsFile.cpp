@@ -148,12 +148,17 @@ TDisplayFileResult ReadDisplaySettings(const QStringList &lines, TMFDInfo &info)
     const QString text = JoinFrom(lines, versionLine + 1);
     TRecordReader reader(text);
     bool listMatches = false;
+    // The preset record is taken only when the file says its display had presets: one
+    // saved from older firmware carries a block that was never read from the display.
+    std::optional<int> fileFirmware;
+    std::optional<QList<int>> presets;
     QStringList values;
     while (std::optional<QString> record = reader.Next()) {
         if (SplitRecord(QStringLiteral("eeprom - {"), *record, values)) {
             const std::optional<QList<int>> v = Bytes(values, 10);
             if (!v)
                 continue;
+            fileFirmware = (*v)[0];
             listMatches = (*v)[1] == info.ParamCount && (*v)[1] >= 0;
             for (int i = 0; i < 8; ++i)
                 listMatches =
@@ -220,15 +225,16 @@ TDisplayFileResult ReadDisplaySettings(const QStringList &lines, TMFDInfo &info)
                         GateCoordinateFromBytes(raw, 16 * r + 4 * c);
             }
         } else if (SplitRecord(QStringLiteral("preset - {"), *record, values)) {
-            const std::optional<QList<int>> v = Bytes(values, TMFDInfo::PresetBlockBytes);
-            if (!v)
-                continue;
-            for (int i = 0; i < TMFDInfo::PresetBlockBytes; ++i)
-                info.PresetBlock[size_t(i)] = uint8_t((*v)[i]);
+            if (const std::optional<QList<int>> v = Bytes(values, TMFDInfo::PresetBlockBytes))
+                presets = v;
         }
     }
-    info.PresetsFromBlock();
-    info.PresetsChanged = true;
+    if (presets && fileFirmware && *fileFirmware >= TMFDInfo::PresetFirmware) {
+        for (int i = 0; i < TMFDInfo::PresetBlockBytes; ++i)
+            info.PresetBlock[size_t(i)] = uint8_t((*presets)[i]);
+        info.PresetsFromBlock();
+        info.PresetsChanged = true;
+    }
     result.Loaded = true;
     return result;
 }

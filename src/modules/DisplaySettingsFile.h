@@ -8,8 +8,9 @@
 //   Config - {9 bytes}   Target - {buzzer, minimum and value one character each}
 //   Accel/Decel - {17 digits}   Splits - {7 lines x 4 coordinates x 4 bytes}   PreSet - {190}
 //
-// Loading changes only the current values of TMFDInfo (and marks the presets changed); the
-// module sees them at the next write.
+// Loading changes only the current values of TMFDInfo (and marks the presets changed when the
+// file's display, firmware 17 or later, had presets); the module sees them at the next write.
+// The preset record is written whatever the firmware, so every file keeps one layout.
 #include "modules/DisplayModule.h"
 #include "seams/SavedSections.h"
 

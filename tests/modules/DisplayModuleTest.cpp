@@ -259,6 +259,23 @@ TEST_F(DisplayModuleTest, PresetsTravelAsOneBlockOfSixByteWrites)
     EXPECT_FALSE(Info.BeepVelocityChanged);
 }
 
+// Firmware 16 has no preset tests or beep speed at those addresses: whatever is pending for
+// them stays off the module.
+TEST_F(DisplayModuleTest, NothingGoesToThePresetAddressesBelowFirmware17)
+{
+    Use(16);
+    ASSERT_TRUE(Read());
+    Info.PresetTests[0] = 'X';
+    Info.PresetsChanged = true;
+    Info.BeepVelocity = {'1', '2', '0'};
+    Info.BeepVelocityChanged = true;
+    Module.ClearMessages();
+    TDisplayModule display(Info, Messenger);
+    ASSERT_TRUE(display.WriteChanges());
+    EXPECT_EQ(Module.Writes(), QList<TWrite>());
+    EXPECT_EQ(Module.Commits(), 1);
+}
+
 TEST_F(DisplayModuleTest, GateLinesKeepNegativeCoordinatesThroughUploadAndDownload)
 {
     EXPECT_EQ(GateCoordinateBytes(-1.5), QByteArray::fromHex("10b6fdff"));

@@ -195,6 +195,30 @@ TEST(DisplaySettingsFile, AnotherParameterListKeepsTheScreensAndShortRecordsAreS
     EXPECT_EQ(other.PresetTests, saved.PresetTests);
 }
 
+// A display below firmware 17 has no preset tests: the record its file still carries is an
+// unread block, and taking it would overwrite a newer display's tests and beep speed.
+TEST(DisplaySettingsFile, PresetsComeOnlyFromAFileOfADisplayThatHasThem)
+{
+    for (const auto &[firmware, taken] : {std::pair{16, false}, std::pair{17, true}}) {
+        SCOPED_TRACE(firmware);
+        TMFDInfo saved = Sample();
+        saved.Firmware = uint8_t(firmware);
+        const QStringList lines = DisplaySettingsLines(saved);
+        ASSERT_TRUE(lines.last().startsWith(QStringLiteral("PreSet - {")));
+
+        TMFDInfo loaded = FreshWithSameList();
+        loaded.PresetTests.fill('T');
+        loaded.BeepVelocity = {'0', '8', '0'};
+        ASSERT_TRUE(ReadDisplaySettings(lines, loaded).Loaded);
+        EXPECT_EQ(loaded.Brightness.Value, 12);
+        EXPECT_EQ(loaded.PresetsChanged, taken);
+        std::array<uint8_t, 184> kept;
+        kept.fill('T');
+        EXPECT_EQ(loaded.PresetTests, taken ? saved.PresetTests : kept);
+        EXPECT_EQ(QByteArray(loaded.BeepVelocity.data(), 3), QByteArray(taken ? "095" : "080"));
+    }
+}
+
 TEST(DisplaySettingsFile, TheWholeFileCarriesTheLoggerOptionsFirst)
 {
     QStringList loggerLoads;

@@ -305,6 +305,7 @@ QWidget *TDisplayEditorWindow::TestsPage()
     connect(FAccelDistance, &QLineEdit::textEdited, this, &TDisplayEditorWindow::DistanceEdited);
 
     auto *presets = new QGroupBox(T("IDS_PRESETTESTSGROUP"), page);
+    FPresetGroup = presets;
     auto *presetForm = new QFormLayout(presets);
     FPresetTest = new QComboBox(presets);
     for (int t = 1; t <= TMFDInfo::PresetTestCount; ++t)
@@ -361,6 +362,9 @@ void TDisplayEditorWindow::ShowSettings(bool reset)
     for (QLineEdit *e : {FAccelStart, FAccelEnd, FAccelDistance, FDecelStart, FDecelEnd})
         MarkInvalid(e, false);
     FBeep->setText(QString::fromLatin1(FInfo.BeepVelocity.data(), 3));
+    // Older firmware has no presets and no beep speed: nothing typed there could reach it.
+    FBeep->setEnabled(FInfo.HasPresets());
+    FPresetGroup->setEnabled(FInfo.HasPresets());
     FPresetShown = FPresetTest->currentIndex() + 1;
     const TPresetFields preset = FEditor.PresetFields(FPresetShown);
     FPresetName->setText(preset.Name);

@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -60,6 +61,7 @@ public:
     QLineEdit *DecelEnd() const { return FDecelEnd; }
     QComboBox *PresetTest() const { return FPresetTest; }
     QLineEdit *PresetName() const { return FPresetName; }
+    QLineEdit *BeepVelocity() const { return FBeep; }
     QTableWidget *LapGrid() const { return FLapGrid; }
     TDisplayModule &Module() { return FModule; }
 
@@ -115,6 +117,7 @@ private:
     QLineEdit *FAccelDistance = nullptr;
     QLineEdit *FDecelStart = nullptr;
     QLineEdit *FDecelEnd = nullptr;
+    QGroupBox *FPresetGroup = nullptr;
     QComboBox *FPresetTest = nullptr;
     QLineEdit *FPresetName = nullptr;
     QLineEdit *FPresetStart = nullptr;

@@ -180,6 +180,36 @@ TEST_F(DisplayEditorWindowTest, SettingsFileRoundTripThroughTheWindow)
     EXPECT_EQ(Module.Committed(1752 + 3 * 23, 10), QByteArray("Drag      "));
 }
 
+// A firmware-16 display has no preset tests: the editor offers none, and its settings file
+// leaves a newer display's tests and beep speed as they are.
+TEST_F(DisplayEditorWindowTest, AFirmware16DisplayNeitherOffersNorSpreadsPresets)
+{
+    TMemoryModuleSim older = TMemoryModuleSim::Display(16);
+    TSimModuleMessenger olderMessenger{older};
+    TMFDInfo olderInfo;
+    olderInfo.Slot = 2;
+    TDisplayEditorWindow first(olderInfo, olderMessenger, Sections, true);
+    ASSERT_TRUE(first.ReadModule());
+    EXPECT_FALSE(first.PresetName()->isEnabled());
+    EXPECT_FALSE(first.BeepVelocity()->isEnabled());
+    const QString path = daxoTestHome() + QStringLiteral("/duv16.hcf");
+    first.ChooseSaveFile = [path] { return path; };
+    first.SaveConfigClicked();
+    ASSERT_TRUE(ReadConfigLines(path).has_value());
+
+    const QByteArray presets = Module.Committed(1752, TMFDInfo::PresetBlockBytes);
+    TDisplayEditorWindow second(Info, Messenger, Sections, true);
+    ASSERT_TRUE(second.ReadModule());
+    EXPECT_TRUE(second.PresetName()->isEnabled());
+    second.ChooseOpenFile = [path] { return path; };
+    second.LoadConfigClicked();
+    EXPECT_TRUE(second.ApplyItem()->isEnabled());
+    EXPECT_EQ(second.PresetName()->text(), QStringLiteral("TEST 1"));
+    second.ApplyClicked();
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Module.Committed(1752, TMFDInfo::PresetBlockBytes), presets);
+}
+
 // Escape is a close like the close box: unapplied changes are not dropped without the question.
 TEST_F(DisplayEditorWindowTest, ClosingWithPendingChangesAsksFirst)
 {
