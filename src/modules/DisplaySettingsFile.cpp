@@ -257,9 +257,13 @@ TDisplayLoadMessages LoadDisplaySettingsFile(const QString &fileName,
                                              const TSavedSections &sections, TMFDInfo &info)
 {
     TDisplayLoadMessages out;
-    const std::optional<QStringList> lines = ReadConfigLines(fileName);
-    if (!lines)
+    QString reason;
+    const std::optional<QStringList> lines = ReadConfigLines(fileName, &reason);
+    if (!lines) {
+        // The user chose this file: a load that does nothing must say why.
+        out.Errors << reason;
         return out;
+    }
     TConfigVersions versions{};
     const std::optional<TConfigVersions> header =
         lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), versions);

@@ -37,7 +37,8 @@ bool SaveDisplaySettingsFile(const QString &fileName, const TSavedSections &sect
                              TMFDInfo &info, QString &message);
 
 // Loads the logger options whatever follows, then the display's lines; the messages to show
-// in order, each with its kind.
+// in order, each with its kind. A file that cannot be read loads nothing and gives the reason
+// as its one error.
 struct TDisplayLoadMessages {
     QStringList Errors;
     QStringList Notices;

@@ -257,4 +257,31 @@ TEST(DisplaySettingsFile, TheWholeFileCarriesTheLoggerOptionsFirst)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Can't create ")));
 }
 
+// A file that cannot be read loads nothing, and says why rather than nothing at all.
+TEST(DisplaySettingsFile, AFileThatCannotBeReadSaysWhy)
+{
+    int loggerLoads = 0;
+    TSavedSections sections;
+    TSavedSection daxo;
+    daxo.ListName = QStringLiteral("DAXO Settings");
+    daxo.HeadLine = QStringLiteral("[DAXO Options]");
+    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &) {
+        ++loggerLoads;
+        return QString();
+    };
+    sections.Add(daxo);
+    for (const auto &[name, reason] :
+         {std::pair{"/gone.hcf", " cannot be opened: "}, std::pair{"", " is not a regular file"}}) {
+        const QString path = daxoTestHome() + QLatin1String(name);
+        SCOPED_TRACE(path.toStdString());
+        TMFDInfo info = FreshWithSameList();
+        const TDisplayLoadMessages result = LoadDisplaySettingsFile(path, sections, info);
+        ASSERT_EQ(result.Errors.size(), 1);
+        EXPECT_TRUE(result.Errors[0].startsWith(path + QLatin1String(reason)))
+            << result.Errors[0].toStdString();
+        EXPECT_FALSE(result.DisplayLoaded);
+        EXPECT_EQ(loggerLoads, 0);
+    }
+}
+
 } // namespace

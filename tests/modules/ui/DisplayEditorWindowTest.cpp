@@ -210,6 +210,21 @@ TEST_F(DisplayEditorWindowTest, AFirmware16DisplayNeitherOffersNorSpreadsPresets
     EXPECT_EQ(Module.Committed(1752, TMFDInfo::PresetBlockBytes), presets);
 }
 
+TEST_F(DisplayEditorWindowTest, LoadingAFileThatCannotBeReadSaysWhy)
+{
+    TDisplayEditorWindow window(Info, Messenger, Sections, true);
+    ASSERT_TRUE(window.ReadModule());
+    const QString path = daxoTestHome() + QStringLiteral("/gone.hcf");
+    window.ChooseOpenFile = [path] { return path; };
+    window.LoadConfigClicked();
+    const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(path + QStringLiteral(" cannot be opened: ")))
+        << errors[0].toStdString();
+    EXPECT_EQ(LoggerLoads, 0);
+    EXPECT_FALSE(window.ApplyItem()->isEnabled());
+}
+
 // Escape is a close like the close box: unapplied changes are not dropped without the question.
 TEST_F(DisplayEditorWindowTest, ClosingWithPendingChangesAsksFirst)
 {
