@@ -26,11 +26,21 @@ std::vector<int> DigitCells(double stored, int decimals, int digits, bool leadin
     decimals = std::clamp(decimals, 0, 30);
     // At 0 decimals the whole part is shown cut, not rounded up: 55.96 is still 55 (and -9.97
     // is -9). The last bits of arithmetic noise go first, or 70 mph reached from km/h
-    // (69.99999999999999) would show 69. Adding 0 turns a cut -0.5 into 0, never "-0".
-    if (decimals == 0)
-        stored = std::trunc(std::round(stored * 1e6) / 1e6) + 0.0;
+    // (69.99999999999999) would show 69.
+    if (decimals == 0) {
+        stored = std::trunc(std::round(stored * 1e6) / 1e6);
+        // Between -1 and 1 the whole part is 0, shown without a minus (-0.3 shows 0, never
+        // "-0"), as at other decimals a minus comes only with a digit that is not 0.
+        if (std::fabs(stored) < 10)
+            stored = std::fabs(stored);
+    }
     std::string text;
     AppendFixed(text, stored, decimals, sep);
+    // Held ten times larger, a value below 1 writes only its tenths digit ("7" for 0.7): its
+    // whole part 0 goes in front, or the padding would push the tenths digit alone into the
+    // cells' place and leave them blank.
+    if (decimals == 0 && text.size() == 1)
+        text.insert(0, 1, '0');
     // A whole part wider than the cells would show its leading digits as if they were the
     // number (12345 as 1234): it shows as a row of dashes instead. Decimals that do not fit
     // just fall off the right edge. At 0 decimals the last character is the tenths digit of

@@ -35,6 +35,13 @@ const TDigitCase kDigitCases[] = {
     // 70 mph as the conversion from km/h leaves it, a hair below 70: still 70.
     {112.65408 / 1.609344, 0, true, {0x7D, 0x7D, 0x51, 0x7D, 0x7D}},
     {-3.2, 1, false, {-1, 0x02, 0x57 | 0x80, 0x37}},
+    // Between -1 and 1 the whole part is 0 and is shown, without a minus: "-0" is no number
+    // (at 1 decimal -0.3 keeps its minus, as the 3 is shown).
+    {0, 0, false, {-1, -1, -1, 0x7D, 0x7D}},
+    {0.7, 0, false, {-1, -1, -1, 0x7D, 0x51}},
+    {-0.3, 0, false, {-1, -1, -1, 0x7D, 0x57}},
+    {-0.3, 0, true, {0x7D, 0x7D, 0x7D, 0x7D, 0x57}},
+    {-0.3, 1, false, {-1, 0x02, 0x7D | 0x80, 0x57}},
     // A whole part wider than the four cells shows dashes, never its first four digits.
     {12345, 0, true, {0x02, 0x02, 0x02, 0x02}},
     {10000, 3, true, {0x02, 0x02, 0x02, 0x02}},
