@@ -306,7 +306,7 @@ void TPcLogWriter::Stop()
         CloseFile();
         c.LogFileOpen = 0;
         if (!c.LogFileKept && FCreatedHere) {
-            // Its number is taken again by the next file, which removes it first.
+            // Its number is given back: the next file, when it takes that number, replaces it.
             FShortFile = c.LogFilePath;
             c.LogIndex = std::max(0, c.LogIndex - 1);
         }
@@ -808,7 +808,7 @@ QStringList TPcLogWriter::UnitLines(const QStringList &header, const QStringList
     return lines;
 }
 
-int TPcLogWriter::NextNumber(const QString &dayFolder) const
+int TPcLogWriter::NextNumber(const QString &dayFolder, const QString &ignoredName) const
 {
     int highest = std::max(0, FComms.LogIndex);
     const QRegularExpression re(
@@ -818,6 +818,8 @@ int TPcLogWriter::NextNumber(const QString &dayFolder) const
     const QStringList names = QDir(dayFolder).entryList(QDir::AllEntries | QDir::System |
                                                         QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
+        if (!ignoredName.isEmpty() && name == ignoredName)
+            continue;
         const auto m = re.match(name);
         if (m.hasMatch())
             highest = std::max(highest, m.captured(1).toInt());
@@ -854,16 +856,24 @@ bool TPcLogWriter::CreateFile()
         }
         c.LogIndex = 0;
     }
-    if (!FShortFile.isEmpty()) {
-        if (QFileInfo(FShortFile).absolutePath() == QFileInfo(day).absoluteFilePath())
-            QFile::remove(FShortFile);
-        FShortFile.clear();
-    }
-    const int number = NextNumber(day);
+    // The short file left by the last stop gives its number back, but it goes only when the
+    // new file takes that number in its series: after a rename the new prefix starts at 001,
+    // and its lines must not vanish with nothing in their place.
+    QString shortName;
+    if (!FShortFile.isEmpty() &&
+        QFileInfo(FShortFile).absolutePath() == QFileInfo(day).absoluteFilePath())
+        shortName = QFileInfo(FShortFile).fileName();
+    FShortFile.clear();
+    const int number = NextNumber(day, shortName);
     c.LogIndex = number;
     const QString name =
         c.LogFilePrefix + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
     const QString path = day + QLatin1Char('/') + name + QStringLiteral(".kvo");
+    // Numbers are counted whatever the case of the prefix, so a short file differing only in
+    // case is replaced too: one number is never held by two files.
+    if (!shortName.isEmpty() &&
+        shortName.compare(name + QStringLiteral(".kvo"), Qt::CaseInsensitive) == 0)
+        QFile::remove(day + QLatin1Char('/') + shortName);
     FBaseName = day + QLatin1Char('/') + name;
     auto file = std::make_unique<QFile>(path);
     // NewOnly: a file that appeared meanwhile is never replaced; it costs this number only.

@@ -134,7 +134,9 @@ private:
     // Writes all of `data` at the end of the file; false with errno's text in `reason`, and
     // how much got there in `written`.
     bool WriteAll(const char *data, size_t size, size_t *written, QString *reason);
-    int NextNumber(const QString &dayFolder) const;
+    // The number after the highest in the day folder; `ignoredName` (a short file that the new
+    // file may replace) does not count.
+    int NextNumber(const QString &dayFolder, const QString &ignoredName = {}) const;
     void CloseFile();
     void Fail(TPcLogError error, const QString &detail, int step, const QString &reason = {});
 
@@ -146,7 +148,8 @@ private:
     std::optional<char> FAppendSeparator;
     std::unique_ptr<QFile> FFile;
     QString FBaseName;
-    // A short file this writer created and left; removed before the next new file.
+    // A short file this writer created and left; the next new file replaces it when it takes
+    // its name.
     QString FShortFile;
     bool FCreatedHere = false;
     // Size of the file up to its last complete line, and the whole lines not yet written:

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "../../link/LiveModel.h"
 #include "LiveUiSupport.h"
@@ -167,6 +169,45 @@ TEST_F(DiskLoggingTest, RenameRestartsNumberingButNeverOverAFileThere)
     QFile first(day + QStringLiteral("/dizad_001.kvo"));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), before);
+}
+
+TEST_F(DiskLoggingTest, AShortFileGoesOnlyForTheNextFileOfItsName)
+{
+    // Too few lines to keep: the file stays on disk until its number is taken again.
+    auto logShort = [&](double from) {
+        commands->NewFile();
+        Feed(from, 0);
+        for (int i = 1; i <= 5; ++i)
+            Feed(from + i, 5);
+        const QString path = comms.LogFilePath;
+        commands->Writer().Stop();
+        return path;
+    };
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+
+    // Under the same prefix the next file takes its number and replaces it.
+    const QString replaced = logShort(1);
+    EXPECT_TRUE(replaced.endsWith(QStringLiteral("dizad_001.kvo")));
+    EXPECT_EQ(LogOneStretch(100), replaced);
+    const std::string longer = read(replaced);
+    EXPECT_GT(std::count(longer.begin(), longer.end(), '\n'), 30);
+
+    // After a rename the next file starts its own numbering: the short one keeps its lines.
+    const QString kept = logShort(200);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("dizad_002.kvo")));
+    const std::string lines = read(kept);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(commands->Rename(QStringLiteral("track_")), TDiskLoggingCommands::TRename::Renamed);
+    EXPECT_TRUE(LogOneStretch(300).endsWith(QStringLiteral("track_001.kvo")));
+    EXPECT_EQ(read(kept), lines);
+
+    // It is no longer waiting to be replaced: back under its prefix, the numbers go past it.
+    ASSERT_EQ(commands->Rename(QStringLiteral("dizad_")), TDiskLoggingCommands::TRename::Renamed);
+    EXPECT_TRUE(LogOneStretch(400).endsWith(QStringLiteral("dizad_003.kvo")));
+    EXPECT_EQ(read(kept), lines);
 }
 
 TEST_F(DiskLoggingTest, RenameIsRefusedWhileLogging)
