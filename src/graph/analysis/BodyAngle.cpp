@@ -127,14 +127,25 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
     TFileData &fd = FModel.FileData;
     const int extraCount = std::clamp<int>(fd.ExtraChannelCount, 0, CANChannelCount);
     int x = 0, y = 0, yaw = 0; // extra-channel numbers 1..32; a later channel of a name wins
+    // Angle channels made by an earlier run (by hand, or on loading a file saved with them) are
+    // refreshed where they are: a second pair would leave the first one stale under the same
+    // name and use up the spare channels. The units tell ours from a logged or maths channel
+    // of the same name, which is left alone.
+    const QString degrees(QChar(0x00B0));
+    std::vector<int> pitchAt, rollAt;
     for (int e = 1; e <= extraCount; ++e) {
-        const QString &name = FModel.CANChannel(FirstCANChannelId + e - 1)->Name;
+        const TCANChannelData *c = FModel.CANChannel(FirstCANChannelId + e - 1);
+        const QString &name = c->Name;
         if (name == QLatin1String("X_Accel"))
             x = e;
         else if (name == QLatin1String("Y_Accel"))
             y = e;
         else if (name == QLatin1String("YawRate"))
             yaw = e;
+        else if (name == QLatin1String("PitchAngle") && c->Units == degrees)
+            pitchAt.push_back(e);
+        else if (name == QLatin1String("RollAngle") && c->Units == degrees)
+            rollAt.push_back(e);
     }
     if (!x && !y && !yaw) {
         Notifier().ShowInfo(Tr(BodyAngleForm, "IDS_NOINERTIALDATA") + QLatin1Char('\n') +
@@ -153,7 +164,7 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
     bool anglesRan = false;
     QStringList notes;
     if (x || y) {
-        const int wanted = (x ? 1 : 0) + (y ? 1 : 0);
+        const int wanted = (x && pitchAt.empty() ? 1 : 0) + (y && rollAt.empty() ? 1 : 0);
         if (extraCount + wanted > CANChannelCount) {
             Notifier().ShowInfo(Tr(BodyAngleForm, "IDS_NOCHANNELSAVAILABLE"));
         } else {
@@ -279,22 +290,27 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
         const auto first = values.begin() + static_cast<std::ptrdiff_t>(mainFrom);
         return std::vector<double>(first, first + static_cast<std::ptrdiff_t>(mainCount));
     };
-    auto addChannel = [&](const char *name, const std::vector<double> &values) {
-        const uint8_t number = static_cast<uint8_t>(fd.ExtraChannelCount + 1);
-        fd.SetExtraChannelCount(number);
-        TCANChannelData *c = FModel.CANChannel(FirstCANChannelId + number - 1);
-        c->SetName(QLatin1String(name));
-        c->SetUnits(QString(QChar(0x00B0)));
-        c->Values[0].assign(values.begin(), values.end());
+    auto putChannel = [&](const char *name, std::vector<int> numbers,
+                          const std::vector<double> &values) {
+        if (numbers.empty()) {
+            numbers.push_back(fd.ExtraChannelCount + 1);
+            fd.SetExtraChannelCount(static_cast<uint8_t>(numbers.back()));
+        }
         const std::vector<double> main = mainPart(values);
-        c->Values[1].assign(main.begin(), main.end());
+        for (int number : numbers) {
+            TCANChannelData *c = FModel.CANChannel(FirstCANChannelId + number - 1);
+            c->SetName(QLatin1String(name));
+            c->SetUnits(degrees);
+            c->Values[0].assign(values.begin(), values.end());
+            c->Values[1].assign(main.begin(), main.end());
+        }
     };
     if (anglesRan && x) {
-        addChannel("PitchAngle", pitch);
+        putChannel("PitchAngle", pitchAt, pitch);
         result.Pitch = true;
     }
     if (anglesRan && y) {
-        addChannel("RollAngle", roll);
+        putChannel("RollAngle", rollAt, roll);
         result.Roll = true;
     }
     if (!slip.empty()) {

@@ -2,7 +2,8 @@
 // TBodyAngle: the body pitch, roll and slip angles of the run in slot 0, from the extra
 // channels "X_Accel", "Y_Accel" (g) and "YawRate" (degrees per second) that an inertial module
 // logs, against the GPS accelerations and heading. Pitch and roll become two new extra
-// channels, the slip fills the slip-angle channel; all of them in slot 0 and the main run.
+// channels (or refresh the ones an earlier run made), the slip fills the slip-angle channel;
+// all of them in slot 0 and the main run.
 //
 // The main window's "Create Channels" command and the loader (when the option asks for it) run
 // CreateChannels. Everything is computed on arrays of its own and written only at the end, so
@@ -14,8 +15,8 @@ class TGlobalVariables;
 class TProgress;
 
 struct TBodyAngleResult {
-    bool Pitch = false; // "PitchAngle" was added
-    bool Roll = false;  // "RollAngle" was added
+    bool Pitch = false; // "PitchAngle" was added or, made before, refreshed
+    bool Roll = false;  // "RollAngle" was added or, made before, refreshed
     bool Slip = false;  // the slip-angle channel was filled
     bool Cancelled = false;
 };

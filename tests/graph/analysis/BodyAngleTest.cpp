@@ -171,6 +171,108 @@ TEST_F(BodyAngle, WhatCannotBeMadeIsToldAndNotCreated)
     }
 }
 
+// Create Channels run again (by hand after a repair, or by "run on file load" on a file saved
+// with its angles) refreshes the pair it made rather than adding another.
+TEST_F(BodyAngle, RunningAgainRefreshesTheAnglesInPlace)
+{
+    MakeRun(100, 20, {"X_Accel", "Y_Accel", "YawRate"});
+    ASSERT_TRUE(Create().Roll);
+    ASSERT_EQ(Model->FileData.ExtraChannelCount, 5);
+    const int roll = ExtraId("RollAngle"), pitch = ExtraId("PitchAngle");
+    EXPECT_NEAR(Model->GetChannelValue(roll, 0, 50), 0.0, 1e-9);
+
+    const double phi = 3.0, r = phi * std::numbers::pi / 180;
+    Fill(ChLatAcc, 0.5);
+    Fill(FirstCANChannelId + 1, 0.5 * std::cos(r) + std::sin(r));
+    const TBodyAngleResult again = Create();
+    EXPECT_TRUE(again.Pitch && again.Roll && again.Slip);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 5);
+    EXPECT_EQ(ExtraId("RollAngle"), roll);
+    EXPECT_EQ(ExtraId("PitchAngle"), pitch);
+    for (int slot : {0, 1})
+        EXPECT_NEAR(Model->GetChannelValue(roll, slot, 50), phi, 1e-5) << slot;
+    EXPECT_TRUE(Notices.Notices.empty());
+}
+
+TEST_F(BodyAngle, OnlyTheAngleChannelsMissingAreAdded)
+{
+    const QString degrees(QChar(0x00B0));
+    constexpr double Stale = 99.0;
+    struct TExtra {
+        const char *Name;
+        QString Units;
+    };
+    struct TCase {
+        const char *Name;
+        int FillerChannels;
+        std::vector<TExtra> Extras; // after the filler, X_Accel and Y_Accel
+        int Count;                  // extra channels afterwards
+        int Pitch, Roll;            // extra-channel numbers holding the new angles
+    } const cases[] = {
+        {"a pair made before", 0, {{"PitchAngle", degrees}, {"RollAngle", degrees}}, 4, 3, 4},
+        {"a pair made before fills the run",
+         28,
+         {{"PitchAngle", degrees}, {"RollAngle", degrees}},
+         32,
+         31,
+         32},
+        {"only the roll made before", 0, {{"RollAngle", degrees}}, 4, 4, 3},
+        {"the pitch made before, one channel spare", 28, {{"PitchAngle", degrees}}, 32, 31, 32},
+        // Not one this program made: a logged or maths channel of that name is left alone.
+        {"a pitch angle in other units", 0, {{"PitchAngle", QStringLiteral("rad")}}, 5, 4, 5},
+    };
+    const double phi = 3.0, r = phi * std::numbers::pi / 180;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model = std::make_unique<TGlobalVariables>(TGlobalVariablesSetup{{}, 0, {}, {}});
+        Notices.Notices.clear();
+        std::initializer_list<const char *> none{};
+        MakeRun(50, 10, none);
+        int e = 0;
+        auto add = [&](const char *name, const QString &units) {
+            TCANChannelData *ch = Model->CANChannel(FirstCANChannelId + e++);
+            ch->SetName(QLatin1String(name));
+            ch->SetUnits(units);
+            for (int slot : {0, 1})
+                ch->Values[slot].assign(50, static_cast<float>(Stale));
+        };
+        for (int k = 0; k < c.FillerChannels; ++k)
+            add("Other", {});
+        add("X_Accel", {});
+        add("Y_Accel", {});
+        for (const TExtra &x : c.Extras)
+            add(x.Name, x.Units);
+        Model->FileData.SetExtraChannelCount(static_cast<uint8_t>(e));
+        const int x = FirstCANChannelId + c.FillerChannels, y = x + 1;
+        Fill(ChLatAcc, 0.5);
+        Fill(y, 0.5 * std::cos(r) + std::sin(r));
+        Fill(x, 0.0);
+
+        const TBodyAngleResult result = Create();
+        EXPECT_TRUE(result.Pitch && result.Roll);
+        EXPECT_TRUE(Notices.Notices.empty());
+        EXPECT_EQ(Model->FileData.ExtraChannelCount, c.Count);
+        const int pitchId = FirstCANChannelId + c.Pitch - 1,
+                  rollId = FirstCANChannelId + c.Roll - 1;
+        const TCANChannelData *pitch = Model->CANChannel(pitchId);
+        const TCANChannelData *roll = Model->CANChannel(rollId);
+        EXPECT_EQ(pitch->Name, QStringLiteral("PitchAngle"));
+        EXPECT_EQ(roll->Name, QStringLiteral("RollAngle"));
+        EXPECT_EQ(pitch->Units, degrees);
+        EXPECT_EQ(roll->Units, degrees);
+        for (int slot : {0, 1}) {
+            EXPECT_NEAR(Model->GetChannelValue(rollId, slot, 25), phi, 1e-5) << slot;
+            EXPECT_NEAR(Model->GetChannelValue(pitchId, slot, 25), 0.0, 1e-9) << slot;
+        }
+        for (const TExtra &x : c.Extras)
+            if (x.Units != degrees) {
+                const int id = FirstCANChannelId + c.FillerChannels + 2;
+                EXPECT_EQ(Model->GetChannelValue(id, 0, 25), Stale);
+                EXPECT_EQ(Model->CANChannel(id)->Units, x.Units);
+            }
+    }
+}
+
 TEST_F(BodyAngle, SlipStaysZeroUntilTheFirstAlignmentThenFollowsTheYawRate)
 {
     // 30 Hz: re-alignment after 10 straight samples. Straight for 2 s, then the gyro turns at

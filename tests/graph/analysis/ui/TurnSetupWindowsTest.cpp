@@ -290,3 +290,39 @@ TEST_F(TurnSetupWindows, RunOnFileLoadClicksCreateChannelsAfterEachLoad)
     EXPECT_TRUE(Item("BodyChannel_Item")->isEnabled());
     EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
 }
+
+// A file saved after Create Channels already holds the pitch angle; loading it again with the
+// option on refreshes that channel rather than adding a second one each time.
+TEST_F(TurnSetupWindows, RunOnFileLoadKeepsOnePitchAngleInAFileSavedWithIt)
+{
+    constexpr int Count = 100;
+    constexpr double Stale = 7.5;
+    QByteArray text = KvoText(SteadyLines(Count, 10.0), 10.0, true)
+                          .replace("Oil Temp\r\n", "X_Accel\r\nPitchAngle\r\n")
+                          .replace("degC\r\n", "g\r\n\xB0\r\n");
+    const qsizetype data = text.indexOf("[data]\r\n") + 8;
+    QByteArray lines = text.mid(data);
+    lines.replace("\r\n", " " + QByteArray::number(Stale) + "\r\n");
+    text = text.left(data) + lines;
+    const QString path = daxoTestHome() + QStringLiteral("/saved-with-angles.kvo");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    GlobalVariables->Options.SetAutoGenerateBodyAngle(1);
+    for (int load = 1; load <= 3; ++load) {
+        SCOPED_TRACE(load);
+        LoadFile(path);
+        Settle();
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), Count);
+        EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, 2);
+        const int pitch = ExtraId("PitchAngle");
+        ASSERT_EQ(pitch, FirstCANChannelId + 1);
+        for (int slot : {0, 1})
+            EXPECT_NE(GlobalVariables->GetChannelValue(pitch, slot, Count / 2), Stale) << slot;
+    }
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Info)
+                    .filter(QStringLiteral("No Spare Channels Available"))
+                    .isEmpty());
+}
