@@ -606,10 +606,23 @@ void TFileRoutinesWindow::ShowReport()
 
 bool TFileRoutinesWindow::SaveRun(int slot)
 {
+    return SaveRange(slot, -1, -1);
+}
+
+bool TFileRoutinesWindow::SaveRange(int slot, int firstSample, int lastSample)
+{
     if (OperationRunning())
         return false;
     FRoutines->SaveSlot = slot;
-    if (!FRoutines->SaveRun(slot)) {
+    bool panel = false;
+    {
+        // A drift-logger run is written from here, without a panel: the run is out of the
+        // model while its progress display lets events through, and a load let in there
+        // would have the old run put back over the new one.
+        const TRunning running(*this);
+        panel = FRoutines->ShowSavePanel(slot, slot, firstSample, lastSample);
+    }
+    if (!panel) {
         close();
         return false;
     }
@@ -768,6 +781,8 @@ void TFileRoutinesWindow::closeEvent(QCloseEvent *event)
 
 void InstallFileRoutines(TServices &services, TShell &shell)
 {
+    // The dialogs' folder is the session's, and a session is its main window's.
+    TFileRoutinesWindow::FLastFolder.clear();
     // The columns the video-analysis software reads, from the file in the working copy.
     TCommandSpec corvane;
     corvane.ObjectName = QStringLiteral("CorvaneExport");

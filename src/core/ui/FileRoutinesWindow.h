@@ -84,8 +84,11 @@ public:
 
     bool LoadFile(int slot, bool alsoIntoSlot0, bool append, bool recalculate, bool resetReference);
     bool LoadRun(int slot, bool alsoIntoSlot0);
-    // Shows the save panel for the slot; the panel's Save writes it.
+    // Shows the save panel for the slot; the panel's Save writes it. A drift-logger run is
+    // written at once instead (false then). Refused while a file operation runs.
     bool SaveRun(int slot);
+    // The same for samples `firstSample` to `lastSample` (-1: the whole run).
+    bool SaveRange(int slot, int firstSample, int lastSample);
     // Writes the slot from the panel's ticks (the panel's Save item: asks for the file).
     void Save_ItemClick() { SaveTo(QString()); }
     // The same into `fileName` without asking; empty asks through the save dialog.
@@ -153,6 +156,7 @@ private:
     bool FHaveSavedNavigator = false;
     bool FKeepSavePanel = false;
     static QString FLastFolder;
+    friend void InstallFileRoutines(TServices &services, TShell &shell);
 };
 
 extern TFileRoutinesWindow *KVO_File_Routines;

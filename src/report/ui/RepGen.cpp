@@ -1234,12 +1234,7 @@ void TRepGen::CellAction(int tableRow, int column, bool graph)
             services.Graph.Menu->GraphReportSection(section.StartSample, section.EndSample, run);
     } else {
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FState.Shell, services.Graph);
-        routines->Routines().SaveSlot = 0;
-        if (routines->Routines().ShowSavePanel(0, 0, std::max(section.StartSample - 1, 0),
-                                               section.EndSample))
-            routines->ArrangeForMode(TFileRoutinesWindow::ModeSavePanel);
-        else
-            routines->close();
+        routines->SaveRange(0, std::max(section.StartSample - 1, 0), section.EndSample);
     }
     FCellActionBusy = false;
 }

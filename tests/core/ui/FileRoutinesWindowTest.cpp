@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
@@ -387,6 +388,80 @@ TEST_F(FileRoutinesWindow, CommandsArrivingDuringALoadAreRefusedAndTheLoadKeepsI
     EXPECT_FALSE(TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
                      ->Routines()
                      .FileInfo.NamePreset);
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+}
+
+TEST_F(FileRoutinesWindow, CommandsArrivingDuringADriftLoggerSaveAreRefusedAndTheRunStaysWhole)
+{
+    // A drift-logger run is written as soon as its file is chosen, with no save panel; the
+    // run is out of the model while it is written, and the write lets events through.
+    LoadPreset(Sample("drift.tkn"));
+    Settle();
+    const int samples = GlobalVariables->FileData.GetSampleCount(1);
+    ASSERT_GT(samples, 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("again.tkn"));
+    OnNextFileDialog([&saved](QFileDialog &dialog) {
+        dialog.selectFile(saved);
+        static_cast<QDialog &>(dialog).accept();
+    });
+
+    // A command let through would open a dialog of its own once the write runs: counted and
+    // closed, so that it shows here and does not hang.
+    bool arrived = false, running = false;
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&dialogs, &arrived] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && arrived) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    bool loadEnabled = true, saveEnabled = true, exportEnabled = true;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!KVO_File_Routines || KVO_File_Routines->Mode() != TFileRoutinesWindow::ModeSaving)
+            return;
+        during.stop();
+        arrived = true;
+        running = TFileRoutinesWindow::OperationRunning();
+        loadEnabled = Named<QAction>(FMain, "Load_Item")->isEnabled();
+        saveEnabled = Named<QAction>(FMain, "Save_Item")->isEnabled();
+        exportEnabled =
+            FMain->findChild<QMenu *>(QStringLiteral("ExportData_Menu"))->menuAction()->isEnabled();
+        const QFileInfo other(Sample("plain_10hz.kvo"));
+        KVO_File_Routines->PresetFile(other.absolutePath() + QLatin1Char('/'), other.fileName());
+        FMain->Load_ItemClick(1);
+        FMain->ppSave_Item2Click(1);
+        RunCommand("CorvaneExport");
+    });
+    during.start(0);
+    FMain->ppSave_Item2Click(1);
+    Settle();
+    during.stop();
+    closer.stop();
+
+    EXPECT_TRUE(arrived);
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(loadEnabled);
+    EXPECT_FALSE(saveEnabled);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_EQ(dialogs, 0);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(GlobalVariables->FileData.FileName[size_t(slot)], QStringLiteral("again.tkn"))
+            << slot;
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot), samples) << slot;
+        // The arrays hold the count and five more.
+        EXPECT_EQ(GlobalVariables->StandardChannel.Speed.Values[size_t(slot)].size(),
+                  size_t(samples) + 5)
+            << slot;
+    }
+    EXPECT_FALSE(TFileRoutinesWindow::OperationRunning());
+    EXPECT_TRUE(Named<QAction>(FMain, "Load_Item")->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
 
