@@ -143,11 +143,32 @@ QString CurrentFilePath(const TFileData &fileData, int slot)
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
-kvo::tkn::TTarvikLayout &LastTarvikLayout()
+kvo::tkn::TTarvikLayout &SlotTarvikLayout(int slot)
 {
-    static kvo::tkn::TTarvikLayout layout;
-    return layout;
+    static std::array<kvo::tkn::TTarvikLayout, SlotCount> layouts;
+    return layouts[static_cast<size_t>(std::clamp(slot, 0, SlotCount - 1))];
 }
+
+namespace
+{
+// A file appended to a run: its extra fields join the run's by name, as its columns join the
+// channels. Where the two differ in width the wider is kept, which holds the values of both
+// (four bytes are the value's own single-precision pattern).
+void JoinTarvikLayout(tkn::TTarvikLayout &run, const tkn::TTarvikLayout &file)
+{
+    for (size_t k = 0; k < run.Fields.size(); ++k)
+        run.Fields[k].Width = std::max(run.Fields[k].Width, file.Fields[k].Width);
+    for (const tkn::TExtraField &field : file.Extras) {
+        const auto same =
+            std::find_if(run.Extras.begin(), run.Extras.end(),
+                         [&](const tkn::TExtraField &e) { return e.Name == field.Name; });
+        if (same == run.Extras.end())
+            run.Extras.push_back(field);
+        else
+            same->Width = std::max(same->Width, field.Width);
+    }
+}
+} // namespace
 
 TRunData TakeRun(TGlobalVariables &model, int slot)
 {
@@ -212,6 +233,7 @@ void CopyRun(TGlobalVariables &model, int from, int to)
         if (TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1))
             c->Values[static_cast<size_t>(to)] = c->Values[static_cast<size_t>(from)];
     }
+    SlotTarvikLayout(to) = SlotTarvikLayout(from);
 }
 
 TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host)
@@ -280,9 +302,11 @@ void TKVO_File_Routines::ClearSlotFacts(int slot, bool alsoSlot0)
     fd.SetSampleCount(slot, 0);
     fd.SetFileDate(slot, QString());
     fd.SetFileTime(slot, QString());
+    SlotTarvikLayout(slot) = tkn::TTarvikLayout();
     if (alsoSlot0) {
         fd.SetFileName(0, QString());
         fd.SetSampleCount(0, 0);
+        SlotTarvikLayout(0) = tkn::TTarvikLayout();
     }
 }
 
@@ -592,8 +616,20 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     Model.UnitsOfMeasurement.SetVelocityFactor(scan.Header.VelocityFactor);
     Model.UnitsOfMeasurement.SetVerticalVelocityFactor(scan.Header.VerticalVelocityFactor);
     Model.UnitsOfMeasurement.SetHeightFactor(scan.Header.HeightFactor);
-    if (FileKindOf(path) == TFileKind::Tkn)
-        LastTarvikLayout() = result.Layout;
+    // The slot's own: a compare run read later must not lend the main run its widths.
+    tkn::TTarvikLayout &layout = SlotTarvikLayout(slot);
+    if (FileKindOf(path) == TFileKind::Tkn) {
+        tkn::TTarvikLayout read = result.Layout;
+        // Named as the channels are, so that the writer finds them.
+        for (tkn::TExtraField &e : read.Extras)
+            e.Name.truncate(TCANChannelData::MaxNameLength);
+        if (append)
+            JoinTarvikLayout(layout, read);
+        else
+            layout = std::move(read);
+    } else if (!append) {
+        layout = tkn::TTarvikLayout();
+    }
 
     FileInfo.BadLines = result.BadLines;
     FileInfo.TimeErrors = result.TimeErrors;
@@ -968,7 +1004,7 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     in.WriteVertSpeed = Model.GetChannelSampleCount(ChVerticalVelocity, slot) > 0;
     TRunData run = TakeRun(Model, slot);
     in.Run = &run;
-    in.Layout = &LastTarvikLayout();
+    in.Layout = &SlotTarvikLayout(slot);
     in.First = firstSample < 0 || lastSample < 0 ? 0 : firstSample;
     in.Last = firstSample < 0 || lastSample < 0 ? -1 : lastSample;
     in.DateText = now.toString(QStringLiteral("dd/MM/yyyy"));
@@ -1073,6 +1109,7 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);
     SlotColumnMap[static_cast<size_t>(slot)] = SlotColumnMap[0];
+    SlotTarvikLayout(slot) = SlotTarvikLayout(0);
     Tag = 0;
     return true;
 }
@@ -1112,6 +1149,12 @@ void TKVO_File_Routines::SizeRunChannels(int slot, bool alsoSlot0, int count, bo
             fd.SetFileName(0, QString());
             fd.SetSampleCount(0, 0);
         }
+    }
+    // A run sized afresh was not read from a drift-logger file (a RAM download, or none).
+    if (!keepExisting) {
+        SlotTarvikLayout(slot) = tkn::TTarvikLayout();
+        if (alsoSlot0)
+            SlotTarvikLayout(0) = tkn::TTarvikLayout();
     }
     const size_t size = count == 0 ? 0 : static_cast<size_t>(count) + 5;
     auto size1 = [&](int s) {

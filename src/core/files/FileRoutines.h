@@ -119,7 +119,8 @@ public:
     // Sizes a slot's channel arrays (slot 0's first with `alsoSlot0`) from the column map:
     // count + 5 entries for each channel the map provides, none for the others; count 0 also
     // clears the slot's file name and sample count. With `keepExisting` a channel that holds
-    // samples counts as provided and one that holds none is left alone.
+    // samples counts as provided and one that holds none is left alone; without it the slot
+    // holds a new run, with no drift-logger layout.
     void SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting);
     void AllocateRunChannels(int slot, bool alsoSlot0, int count)
     {
@@ -173,5 +174,7 @@ void CopyRun(TGlobalVariables &model, int from, int to);
 // was loaded or saved with one, else its name in the folder of the last file loaded.
 QString CurrentFilePath(const TFileData &fileData, int slot);
 
-// The drift-logger layout of the last ".tkn" file read; the writer reuses it.
-kvo::tkn::TTarvikLayout &LastTarvikLayout();
+// The drift-logger record layout a slot's run was read with, which the writer reuses for
+// that run; empty (the writer's own widths) for a run not read from a ".tkn" file. It goes
+// with the run where the run is copied, and is emptied with the slot.
+kvo::tkn::TTarvikLayout &SlotTarvikLayout(int slot);

@@ -45,13 +45,17 @@ struct TExtraField {
     int Column = -1;
     int Offset = 0;
     int Extra = 0; // extra channel number 1..32 (0 beyond 32)
+    // As the header names it. The writer finds a channel's width by its name, as an appended
+    // file's columns find their channels; an entry without a name goes by its number.
+    QString Name;
 };
 
 // Header lines (columns) a drift-logger file can have: the file facts keep the column count in
 // a byte. A longer header is not read further and the file is refused.
 inline constexpr int MaxColumns = 255;
 
-// Widths and offsets of one file's records.
+// Widths and offsets of one file's records. A width of 0 (a field the layout lacks) is
+// written in the writer's own width.
 struct TTarvikLayout {
     std::array<TFieldSlot, FieldCount> Fields;
     std::vector<TExtraField> Extras;

@@ -385,6 +385,85 @@ TEST_F(FileRoutines, DriftLoggerSaveWritesVerticalSpeedExactlyWhenTheSavedRunHas
     }
 }
 
+// Each file's extra fields keep the widths of the run they were read with: a compare run read
+// later, or an appended file laid out otherwise, does not lend the saved run its widths.
+TEST_F(FileRoutines, DriftLoggerSaveWritesEachExtraChannelInItsOwnRunsWidth)
+{
+    struct TExtra {
+        const char *Name;
+        int Width;
+        float Value;
+    };
+    // Two samples from `start` (hhmmss.ss), ten a second.
+    auto driftFile = [this](const QString &name, const std::vector<TExtra> &extras, double start) {
+        TRunData run;
+        run.SampleCount = 2;
+        run.B[ChSatellites] = {9, 9};
+        run.D[ChTime] = {start, start + 0.1};
+        tkn::TTarvikLayout layout;
+        tkn::TTarvikWriteInput in;
+        for (size_t e = 1; e <= extras.size(); ++e) {
+            const TExtra &x = extras[e - 1];
+            run.Extra[e].assign(2, x.Value);
+            in.ExtraNames[e] = QLatin1String(x.Name);
+            tkn::TExtraField field;
+            field.Width = x.Width;
+            field.Extra = int(e);
+            layout.Extras.push_back(field);
+        }
+        in.Run = &run;
+        in.Layout = &layout;
+        in.Comments = {name};
+        QFile f(Temp(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tkn::BuildTarvikFile(in));
+        return f.fileName();
+    };
+    // 650.125 in two bytes of hundredths would come back as -5.24.
+    const std::vector<TExtra> wide = {{"Temp", 4, 650.125f}, {"Oil", 2, 1.5f}};
+    const std::vector<TExtra> swapped = {{"Oil", 2, 2.25f}, {"Temp", 4, -400.5f}};
+    const std::vector<TExtra> narrow = {{"Oil", 2, 2.25f}};
+    const struct {
+        const char *What;
+        const std::vector<TExtra> &Second;
+        int SecondSlot;
+        bool Append;
+        std::vector<std::pair<const char *, std::vector<float>>> Saved; // name: values
+    } cases[] = {
+        {"a compare run read after the main run",
+         narrow,
+         2,
+         false,
+         {{"Temp", {650.125f, 650.125f}}, {"Oil", {1.5f, 1.5f}}}},
+        {"a file appended with its extras in another order",
+         swapped,
+         1,
+         true,
+         {{"Temp", {650.125f, 650.125f, -400.5f, -400.5f}}, {"Oil", {1.5f, 1.5f, 2.25f, 2.25f}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Load(driftFile(QStringLiteral("main.tkn"), wide, 100000.0), 1, true));
+        ASSERT_TRUE(Load(driftFile(QStringLiteral("second.tkn"), c.Second, 100000.2), c.SecondSlot,
+                         false, c.Append));
+        const QString saved = Temp(QStringLiteral("saved%1.tkn").arg(c.SecondSlot));
+        Host.SaveNames.push_back(saved);
+        Routines->SaveRun(1);
+        const QByteArray header = Contents(saved);
+        EXPECT_TRUE(header.contains("\r\nTemp(4)\r\nOil(2)\r\n")) << header.left(200).toStdString();
+        ASSERT_TRUE(Load(saved, 3));
+        ASSERT_EQ(Model->FileData.CompareExtraNames[3].size(), qsizetype(c.Saved.size()));
+        for (size_t e = 1; e <= c.Saved.size(); ++e) {
+            const auto &[name, values] = c.Saved[e - 1];
+            EXPECT_EQ(Model->FileData.CompareExtraNames[3][qsizetype(e) - 1], QLatin1String(name));
+            ASSERT_EQ(Model->FileData.GetSampleCount(3), int(values.size()));
+            for (size_t i = 0; i < values.size(); ++i)
+                EXPECT_EQ(Value(FirstCANChannelId + int(e) - 1, 3, int(i)), values[i])
+                    << name << " @" << i;
+        }
+    }
+}
+
 TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsItsComments)
 {
     ASSERT_TRUE(LoadData("drift.tkn"));
