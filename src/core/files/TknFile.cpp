@@ -413,7 +413,10 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
             if (e.Width > 0 && (e.Name.isEmpty() ? e.Extra == extra : e.Name == name))
                 return e.Width;
         }
-        return extra <= 2 ? 2 : 4;
+        // A channel the file had no field for (one made on the run, or a run from another
+        // file) is read back exactly only from four bytes: two bytes of hundredths would wrap
+        // outside +-327.67, and the reader takes no other width as a floating-point value.
+        return 4;
     };
     auto hasExtra = [&](int e) { return !run.Extra[static_cast<size_t>(e)].empty(); };
     auto latin = [](const QString &s) { return ToWin1252(s); };

@@ -326,7 +326,11 @@ TEST(TknFile, ValuesBetweenHundredthsAreTruncated)
         run.SampleCount = 1;
         run.F[ChVerticalVelocity] = {c.VerticalKmh};
         run.Extra[1] = {c.Extra};
-        tkn::TTarvikLayout layout;
+        tkn::TTarvikLayout layout; // the extra channel read from a two-byte field
+        tkn::TExtraField field;
+        field.Width = 2;
+        field.Name = QStringLiteral("EX1");
+        layout.Extras.push_back(field);
         tkn::TTarvikWriteInput in;
         in.Run = &run;
         in.Layout = &layout;

@@ -89,3 +89,38 @@ TEST(TknFile, NarrowVerticalSpeedKeepsItsSign)
                   file.mid(file.indexOf("[DATA]")).toHex(' ').toStdString());
     }
 }
+
+TEST(TknFile, ExtraChannelsWithoutAFieldOfTheirOwnReadBackAsWritten)
+{
+    // A drift-logger file with no extra fields gives the first maths or body-angle channel
+    // made on its run number 1: written in two bytes of hundredths, 1000 came back as -310.72.
+    const struct {
+        int Extra;
+        float Value;
+    } cases[] = {{1, 1000.0f}, {2, -400.0f}, {1, 327.67f}, {1, 0.39f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "extra " << c.Extra << ": " << c.Value);
+        TRunData run;
+        run.SampleCount = 1;
+        run.B[ChSatellites] = {9};
+        run.D[ChTime] = {100000.0};
+        for (int e = 1; e <= c.Extra; ++e)
+            run.Extra[size_t(e)] = {e == c.Extra ? c.Value : 1.0f};
+        const tkn::TTarvikLayout layout; // the file's own fields only
+        tkn::TTarvikWriteInput in;
+        in.Run = &run;
+        in.Layout = &layout;
+        for (int e = 1; e <= c.Extra; ++e)
+            in.ExtraNames[size_t(e)] = QStringLiteral("Made%1").arg(e);
+        const QByteArray file = tkn::BuildTarvikFile(in);
+        EXPECT_TRUE(file.contains("\r\nMade" + QByteArray::number(c.Extra) + "(4)\r\n"));
+        TReadSettings settings;
+        settings.Kind = TFileKind::Tkn;
+        const TReadResult read =
+            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                           settings, TknAtTenHertz());
+        ASSERT_EQ(read.Status, TReadStatus::Ok);
+        ASSERT_EQ(read.Run.Extra[size_t(c.Extra)].size(), size_t(1 + 5));
+        EXPECT_EQ(read.Run.Extra[size_t(c.Extra)][0], c.Value);
+    }
+}
