@@ -786,6 +786,24 @@ void TKVO_File_Routines::SelectFromPresence(int slot, int presenceSlot, bool all
     }
 }
 
+QString TKVO_File_Routines::SaveExtensionOf(int slot) const
+{
+    QString extension =
+        QFileInfo(Model.FileData.FileName[static_cast<size_t>(std::clamp(slot, 0, 4))])
+            .suffix()
+            .toLower();
+    extension = QLatin1Char('.') + extension;
+    if (extension.contains(QLatin1String(" (")))
+        extension.truncate(4);
+    return extension;
+}
+
+bool TKVO_File_Routines::WritesAtOnce(int slot) const
+{
+    const TFileFormat *format = FileFormatOf(SaveExtensionOf(slot));
+    return format && format->Writer == TFormatCodec::Tarvik;
+}
+
 bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSample, int lastSample)
 {
     FirstSample = firstSample;
@@ -794,16 +812,8 @@ bool TKVO_File_Routines::ShowSavePanel(int slot, int presenceSlot, int firstSamp
         Notifier().ShowInfo(FileText("IDS_NORUNDATA"));
         return false;
     }
-    QString extension =
-        QFileInfo(Model.FileData.FileName[static_cast<size_t>(std::clamp(slot, 0, 4))])
-            .suffix()
-            .toLower();
-    extension = QLatin1Char('.') + extension;
-    if (extension.contains(QLatin1String(" (")))
-        extension.truncate(4);
-    const TFileFormat *format = FileFormatOf(extension);
-    if (format && format->Writer == TFormatCodec::Tarvik) {
-        WriteTarvikFile(slot, presenceSlot, firstSample, extension, lastSample);
+    if (WritesAtOnce(slot)) {
+        WriteTarvikFile(slot, presenceSlot, firstSample, SaveExtensionOf(slot), lastSample);
         return false;
     }
     SelectFromPresence(slot, presenceSlot, false);

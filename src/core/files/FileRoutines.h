@@ -87,6 +87,9 @@ public:
     // drift-logger writer. Afterwards Selection, ExtraVisible and SaveComments hold the
     // panel's state for the window to show and change.
     bool ShowSavePanel(int slot, int presenceSlot, int firstSample, int lastSample);
+    // The slot's run goes to the drift-logger writer, which writes it at once (taking the run
+    // out of the model meanwhile) instead of showing the panel.
+    bool WritesAtOnce(int slot) const;
     // The boxes follow the run being saved: a compare run ticked by the main run's channels
     // would be written with zeros for a position it never had, or lose channels of its own.
     bool SaveRun(int slot) { return ShowSavePanel(slot, slot, -1, -1); }
@@ -145,6 +148,8 @@ public:
     std::function<QDateTime()> Now;
 
 private:
+    // The slot file's extension as the save formats know it (".kvo", ".tkn").
+    QString SaveExtensionOf(int slot) const;
     bool LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
                            bool resetReference);
     kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;

@@ -611,7 +611,10 @@ bool TFileRoutinesWindow::SaveRun(int slot)
 
 bool TFileRoutinesWindow::SaveRange(int slot, int firstSample, int lastSample)
 {
-    if (OperationRunning())
+    // A drift-logger run is written at once, out of the model meanwhile: nothing else may run,
+    // not even what only reads the runs. The panel only reads the run, and its Save waits only
+    // for what changes them (a report replay lets a section be saved).
+    if (FRoutines->WritesAtOnce(slot) ? OperationRunning() : RunsChanging())
         return false;
     FRoutines->SaveSlot = slot;
     bool panel = false;

@@ -465,6 +465,49 @@ TEST_F(FileRoutinesWindow, CommandsArrivingDuringADriftLoggerSaveAreRefusedAndTh
     EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
 }
 
+// While the loaded runs are only read (a report replay holds them so), a section of a run can
+// still go to the save panel, whose Save waits only for what changes the runs; a drift-logger
+// run, written at once and out of the model meanwhile, waits.
+TEST_F(FileRoutinesWindow, WhileTheRunsAreOnlyReadASavePanelOpensButADriftLoggerSaveWaits)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    {
+        const TFileRoutinesWindow::TRunning reading(*FMain, false,
+                                                    TFileRoutinesWindow::TRunsUse::Reads);
+        TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+        EXPECT_TRUE(window->SaveRange(1, 0, 10));
+        EXPECT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
+    }
+    if (KVO_File_Routines)
+        KVO_File_Routines->close();
+    Settle();
+
+    LoadPreset(Sample("drift.tkn"));
+    Settle();
+    // A save that went ahead would ask for its file: answered here, and only while this test
+    // runs.
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                asked = true;
+                dialog->reject();
+            }
+        }
+    });
+    answer.start(10);
+    {
+        const TFileRoutinesWindow::TRunning reading(*FMain, false,
+                                                    TFileRoutinesWindow::TRunsUse::Reads);
+        EXPECT_FALSE(
+            TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)->SaveRange(1, -1, -1));
+    }
+    Settle();
+    EXPECT_FALSE(asked) << "the drift-logger save went ahead under the reader";
+}
+
 TEST_F(FileRoutinesWindow, TimeLeftEstimate)
 {
     EXPECT_EQ(TFileRoutinesWindow::SecondsLeft(10, 500, 1000), 10);
