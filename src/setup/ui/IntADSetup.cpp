@@ -133,6 +133,7 @@ void TIntADSetup::EditChannel(TSetupLink &link, int channel, QWidget *parent,
 
 void TIntADSetup::Changed()
 {
+    FEdited = true;
     // Nothing is written from a scale or offset that does not read.
     bool valid = true;
     for (QLineEdit *field : {Scale_Edit, Offset_Edit}) {
@@ -170,9 +171,10 @@ void TIntADSetup::Tick()
 
 bool TIntADSetup::ConfirmClose()
 {
-    if (Apply_Btn->isEnabled() &&
-        Notifier().Ask(ModuleChannelText("IDS_WARNINGDATACHANGED"), TQuestionButtons::OkCancel,
-                       TAnswer::Cancel) != TAnswer::Ok)
+    // Apply is off while a number does not read, yet a rename typed beside it is still the
+    // user's work.
+    if (FEdited && Notifier().Ask(ModuleChannelText("IDS_WARNINGDATACHANGED"),
+                                  TQuestionButtons::OkCancel, TAnswer::Cancel) != TAnswer::Ok)
         return false;
     SetZoom(false);
     return true;
@@ -193,6 +195,7 @@ void TIntADSetup::WriteChannel()
     record.Units = Units_Edit->text().left(9);
     if (WriteIntADChannel(FLink, FChannel, record)) {
         FRecord = record;
+        FEdited = false;
         Apply_Btn->setEnabled(false);
         emit NameWritten(record.Name);
     } else {

@@ -67,4 +67,5 @@ private:
     bool FApplyRequested = false;
     bool FCloseRequested = false;
     bool FClosing = false;
+    bool FEdited = false; // since the dialog opened or the last write
 };

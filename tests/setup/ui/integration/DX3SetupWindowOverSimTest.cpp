@@ -417,6 +417,69 @@ TEST_F(DX3SetupWindowTest, EscapeInAnInputsDialogAsksBeforeDroppingChanges)
     window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
     EXPECT_TRUE(ran);
 }
+
+// A scale or offset that does not read keeps Apply off, yet the rename typed beside it is
+// still an edit: Close and Escape ask before dropping it. An erased record (all 0xFF, so a
+// scale of "nan") is the case where every rename is in this state.
+TEST_F(DX3SetupWindowTest, ClosingAnInputsDialogAsksWhileANumberDoesNotRead)
+{
+    const QByteArray brake = QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF") +
+                             QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19);
+    struct TCase {
+        const char *What;
+        QByteArray Record;
+        QLineEdit *TIntADSetup::*Number; // retyped after the rename; null: left as read
+        const char *NumberText;
+    };
+    const TCase cases[] = {
+        {"offset cleared", brake, &TIntADSetup::Offset_Edit, ""},
+        {"scale a lone minus", brake, &TIntADSetup::Scale_Edit, "-"},
+        {"erased record", QByteArray(27, char(0xFF)), nullptr, ""},
+    };
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    for (const TCase &c : cases) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(QLatin1String(c.What),
+                                  escape ? QStringLiteral("Escape") : QStringLiteral("Close"))
+                             .toStdString());
+            Sim.SetMemory(3940, c.Record);
+            bool ran = false;
+            window->RunChannelDialog = [&](TIntADSetup &dialog) {
+                ran = true;
+                Notes.Notices.clear();
+                dialog.show();
+                TypeInto(dialog.Name_Edit, QStringLiteral("Oil"));
+                if (c.Number)
+                    TypeInto(dialog.*c.Number, QLatin1String(c.NumberText));
+                EXPECT_FALSE(dialog.Apply_Btn->isEnabled());
+                auto close = [&] {
+                    if (escape) {
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QCoreApplication::sendEvent(&dialog, &key);
+                    } else {
+                        dialog.Cancel_Btn->click();
+                    }
+                    dialog.Tick();
+                };
+                Notes.Answers = {TAnswer::Cancel};
+                close();
+                EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(dialog.Name_Edit->text(), QStringLiteral("Oil"));
+
+                Notes.Answers = {TAnswer::Ok};
+                close();
+                EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+                EXPECT_FALSE(dialog.isVisible());
+            };
+            window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(Sim.Memory(3940, 27), c.Record);
+        }
+    }
+}
 } // namespace
 
 namespace
@@ -452,8 +515,13 @@ TEST_F(DX3SetupWindowTest, RenamingAnInputKeepsItsScaleAndOffsetExactly)
         dialog.RequestApply();
         dialog.Tick();
         EXPECT_EQ(Sim.Memory(3940, 8), singles(1234.5678f, -2.25f));
+        // Everything typed is written, so Close has nothing to ask about.
+        const qsizetype asked = Notes.Texts(TRecordingNotifier::TKind::Question).size();
+        dialog.show();
         dialog.RequestClose();
         dialog.Tick();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), asked);
+        EXPECT_FALSE(dialog.isVisible());
     };
     window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
     EXPECT_TRUE(ran);
