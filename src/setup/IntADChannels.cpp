@@ -28,6 +28,22 @@ QByteArray Padded(const QString &text, int size)
 }
 } // namespace
 
+bool FitsByteField(QChar c)
+{
+    return c.unicode() != 0 && c.unicode() <= 0xFF;
+}
+
+QString ByteFieldText(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text) {
+        if (FitsByteField(c))
+            kept.append(c);
+    }
+    return kept;
+}
+
 std::optional<TIntADChannel> TIntADChannel::FromBytes(const QByteArray &bytes)
 {
     if (bytes.size() != Size)

@@ -24,6 +24,13 @@ struct TIntADChannel {
     QByteArray Bytes() const;
 };
 
+// Name and units are one byte per character, read back as Latin-1, and a zero byte ends them:
+// any other character could only be stored as something else. Module channel names are
+// stored the same way.
+bool FitsByteField(QChar c);
+// `text` without the characters its byte field cannot hold.
+QString ByteFieldText(const QString &text);
+
 std::optional<TIntADChannel> ReadIntADChannel(TSetupLink &link, int channel);
 bool WriteIntADChannel(TSetupLink &link, int channel, const TIntADChannel &record);
 // The four channels' live values (command 31); nothing when the logger does not answer.

@@ -496,7 +496,13 @@ std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringLi
         QByteArray block(InternalInputBytes, 0);
         PutSingle(block, 0, float(*scale));
         PutSingle(block, 4, float(*offset));
-        const QByteArray n = name->left(10).toLatin1(), u = units->left(9).toLatin1();
+        // Characters the logger cannot hold are left out, as the input's dialog refuses them,
+        // rather than stored as "?".
+        const QString keptName = ByteFieldText(*name), keptUnits = ByteFieldText(*units);
+        if (keptName != *name || keptUnits != *units)
+            qCInfo(lcLoggerOptions) << "internal input" << j + 1
+                                    << "name or units: characters the logger cannot hold left out";
+        const QByteArray n = keptName.left(10).toLatin1(), u = keptUnits.left(9).toLatin1();
         block.replace(8, n.size(), n);
         block.replace(18, u.size(), u);
         if (s.Link && !s.Link->WriteMemory(InternalInputAddress + InternalInputStride * j, block))

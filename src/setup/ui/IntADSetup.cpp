@@ -15,6 +15,9 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace
 {
@@ -37,6 +40,18 @@ const TTranslationEntry kIntADSetupTexts[] = {
 const TTranslationRegistrar kIntADSetupRegistrar(SetupWindowTextTable, kIntADSetupTexts);
 
 const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
+
+// Refuses what the logger could only store as another character, so the name and units
+// shown are the ones written.
+class TByteFieldValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &text, int &) const override
+    {
+        return std::all_of(text.cbegin(), text.cend(), FitsByteField) ? Acceptable : Invalid;
+    }
+};
 } // namespace
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
@@ -58,6 +73,8 @@ TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &rec
     edit(Offset_Edit, "Offset_Edit", "IDS_ADOFFSET");
     Name_Edit->setMaxLength(10);
     Units_Edit->setMaxLength(9);
+    for (QLineEdit *field : {Name_Edit, Units_Edit})
+        field->setValidator(new TByteFieldValidator(field));
     // Digits, one separator and a leading minus: what a number can be while it is typed.
     const QRegularExpression number(QStringLiteral("-?[0-9]*[.,]?[0-9]*"));
     for (QLineEdit *field : {Scale_Edit, Offset_Edit})
@@ -194,10 +211,10 @@ void TIntADSetup::WriteChannel()
     record.Name = Name_Edit->text().left(10);
     record.Units = Units_Edit->text().left(9);
     if (WriteIntADChannel(FLink, FChannel, record)) {
-        FRecord = record;
+        FRecord = TIntADChannel::FromBytes(record.Bytes()).value_or(record);
         FEdited = false;
         Apply_Btn->setEnabled(false);
-        emit NameWritten(record.Name);
+        emit NameWritten(FRecord.Name);
     } else {
         Notifier().ShowError(SetupWindowText("IDS_ADWRITEFAILED"));
     }

@@ -442,6 +442,28 @@ TEST_F(LoggerOptionsTest, InternalInputsFromAFileCountAgainstTheCANLimit)
     }
 }
 
+// The file's code page has characters the logger's name and unit bytes cannot hold ("€" and
+// "‰"): they are left out, as the input's dialog refuses them, never written as "?". Its
+// Latin-1 ones, the degree sign among them, are written as they are.
+TEST_F(LoggerOptionsTest, InternalInputTextsKeepOnlyWhatTheLoggerCanStore)
+{
+    const QStringList lines =
+        ConfigLinesFromBytes(QByteArrayLiteral("[DAXO Options]\r\n"
+                                               "Internal AD - {(Cost_\x80) (\x89) 1 0 0 0 (Oil_\xB0"
+                                               "C) (\xB0"
+                                               "C) 1 0 0 0 () () 1 0 0 0 () () 1 0 0 0}\r\n"));
+    TDAXO_Info loaded;
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(Link.Image.mid(InternalInputAddress, InternalInputBytes),
+              InputBlock(1.0f, 0.0f, "Cost_", ""));
+    EXPECT_EQ(Link.Image.mid(InternalInputAddress + InternalInputStride, InternalInputBytes),
+              InputBlock(1.0f, 0.0f,
+                         "Oil_\xB0"
+                         "C",
+                         "\xB0"
+                         "C"));
+}
+
 TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
 {
     const QStringList lines = Saved();

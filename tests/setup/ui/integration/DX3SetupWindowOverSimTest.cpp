@@ -484,6 +484,58 @@ TEST_F(DX3SetupWindowTest, ClosingAnInputsDialogAsksWhileANumberDoesNotRead)
 
 namespace
 {
+// Name and units are bytes in the logger: a character they cannot hold is refused as it is
+// typed, so the dialog, the grid and the logger all show the same text; Latin-1 ones such as
+// the degree sign are kept.
+TEST_F(DX3SetupWindowTest, AnInputsNameAndUnitsTakeOnlyWhatTheLoggerCanStore)
+{
+    const QByteArray numbers = QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF");
+    struct TCase {
+        QLineEdit *TIntADSetup::*Field;
+        const char *Typed; // UTF-8
+        const char *Shown;
+        QByteArray Name, Units; // the bytes written
+    };
+    const TCase cases[] = {
+        {&TIntADSetup::Name_Edit, "Δp", "p", QByteArray("p\0\0\0\0\0\0\0\0\0", 10),
+         QByteArray("bar\0\0\0\0\0\0", 9)},
+        {&TIntADSetup::Units_Edit, "kΩ", "k", QByteArray("Brake\0\0\0\0\0", 10),
+         QByteArray("k\0\0\0\0\0\0\0\0", 9)},
+        {&TIntADSetup::Units_Edit, "°C", "°C", QByteArray("Brake\0\0\0\0\0", 10),
+         QByteArray("\xB0"
+                    "C\0\0\0\0\0\0\0",
+                    9)},
+    };
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Sim.SetMemory(3940, numbers + QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+        window->RunChannelDialog = [&](TIntADSetup &dialog) {
+            QLineEdit *field = dialog.*c.Field;
+            field->selectAll();
+            for (const QChar ch : QString::fromUtf8(c.Typed)) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(field, &key);
+            }
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.Shown));
+            ASSERT_TRUE(dialog.Apply_Btn->isEnabled());
+            dialog.RequestApply();
+            dialog.Tick();
+            EXPECT_EQ(Sim.Memory(3940, 27), numbers + c.Name + c.Units);
+            dialog.RequestClose();
+            dialog.Tick();
+        };
+        window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+        const QString name = QString::fromLatin1(c.Name.constData());
+        EXPECT_EQ(NameButton(window, 1), name);
+        EXPECT_EQ(window->IntADNames().first(), name);
+    }
+}
+} // namespace
+
+namespace
+{
 // A rename writes the whole record: the scale and offset the user did not touch go back bit
 // for bit, and their texts read back to the same singles.
 TEST_F(DX3SetupWindowTest, RenamingAnInputKeepsItsScaleAndOffsetExactly)
