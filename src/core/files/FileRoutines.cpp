@@ -96,17 +96,16 @@ void ExtraLabelsOf(const TGlobalVariables &model, int slot, TExtraTexts &names, 
 // The slot's extra channels as far as it counts them, for a file appended to it to join.
 TExtraLabels ExtraChannelsOf(const TGlobalVariables &model, int slot)
 {
+    TExtraTexts names, units;
+    ExtraLabelsOf(model, slot, names, units);
+    const bool compare = slot >= 2 && slot < SlotCount;
+    const int count =
+        compare ? static_cast<int>(model.FileData.CompareExtraNames[static_cast<size_t>(slot)].size())
+                : model.FileData.ExtraChannelCount;
     TExtraLabels labels;
-    if (slot >= 2 && slot < SlotCount) {
-        labels.Names = model.FileData.CompareExtraNames[static_cast<size_t>(slot)];
-        labels.Units = model.FileData.CompareExtraUnits[static_cast<size_t>(slot)];
-        return labels;
-    }
-    for (int e = 1; e <= std::min<int>(model.FileData.ExtraChannelCount, ExtraChannels); ++e) {
-        if (const TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1)) {
-            labels.Names << c->Name;
-            labels.Units << c->Units;
-        }
+    for (int e = 1; e <= std::min(count, ExtraChannels); ++e) {
+        labels.Names << names[static_cast<size_t>(e)];
+        labels.Units << units[static_cast<size_t>(e)];
     }
     return labels;
 }
