@@ -39,6 +39,11 @@ const TTranslationEntry kKmlTexts[] = {
     {"IDS_NOTRACK", "The file holds no track coordinates.",
      "Le fichier ne contient aucune coordonnée de trace.",
      "Die Datei enthält keine Spurkoordinaten.", "Il file non contiene coordinate di traccia."},
+    {"IDS_OTHERTRACK",
+     "The file's track is not a line of coordinates (LineString) and cannot be read.",
+     "La trace du fichier n'est pas une ligne de coordonnées (LineString) et ne peut pas être lue.",
+     "Die Spur der Datei ist keine Koordinatenlinie (LineString) und kann nicht gelesen werden.",
+     "La traccia del file non è una linea di coordinate (LineString) e non può essere letta."},
     {"IDS_NOTANUMBER", "\"%1\": a coordinate is not a finite number",
      "\"%1\" : une coordonnée n'est pas un nombre fini",
      "\"%1\": eine Koordinate ist keine endliche Zahl",
@@ -47,8 +52,7 @@ const TTranslationEntry kKmlTexts[] = {
      "\"%1\" n'est pas un n-uplet de coordonnées (longitude,latitude[,altitude])",
      "\"%1\" ist kein Koordinatentupel (Länge,Breite[,Höhe])",
      "\"%1\" non è una tupla di coordinate (longitudine,latitudine[,altitudine])"},
-    {"IDS_OUTOFRANGE",
-     "\"%1\": the latitude must lie within ±90° and the longitude within ±180°",
+    {"IDS_OUTOFRANGE", "\"%1\": the latitude must lie within ±90° and the longitude within ±180°",
      "\"%1\" : la latitude doit rester dans ±90° et la longitude dans ±180°",
      "\"%1\": die Breite muss innerhalb ±90° und die Länge innerhalb ±180° liegen",
      "\"%1\": la latitudine deve restare entro ±90° e la longitudine entro ±180°"},
@@ -61,8 +65,7 @@ const TTranslationEntry kKmlTexts[] = {
     {"IDS_CHANGED", "the file changed while it was read", "le fichier a changé pendant sa lecture",
      "die Datei hat sich beim Lesen geändert", "il file è cambiato durante la lettura"},
     {"IDS_NOMEMORY", "The track does not fit in the memory that is free.",
-     "La trace ne tient pas dans la mémoire libre.",
-     "Die Spur passt nicht in den freien Speicher.",
+     "La trace ne tient pas dans la mémoire libre.", "Die Spur passt nicht in den freien Speicher.",
      "La traccia non entra nella memoria libera."},
     {"IDS_IMPORTING", "Importing KML file", "Importation du fichier KML",
      "KML-Datei wird importiert", "Importazione del file KML"},
@@ -423,12 +426,20 @@ constexpr size_t MaxNameChars = 256;
 class TKmlScanner
 {
 public:
+    // Where a coordinates element stands: its number in file order, whether it is a line track's,
+    // and the number of the outermost MultiGeometry holding it (-1: none). The line tracks of one
+    // MultiGeometry are one placemark's track in pieces.
+    struct TPlace {
+        int Element = 0;
+        bool InLineString = false;
+        int MultiGeometry = -1;
+    };
     // Told each tuple of the coordinates element being kept (see Keep): degrees and metres.
     std::function<void(double lon, double lat, double height)> Point;
     // Told at each coordinates start tag: whether its tuples go to Point.
-    std::function<bool(int element, bool inLineString)> Keep;
+    std::function<bool(const TPlace &)> Keep;
     // Told at each coordinates end tag with the number of tuples it held.
-    std::function<void(int element, bool inLineString, size_t tuples)> Ended;
+    std::function<void(const TPlace &, size_t tuples)> Ended;
     double MetresPerUnit = 1.0; // heights must stay finite in the run's distance unit
 
     // False once the document is found wrong; Error() says where and why.
@@ -450,6 +461,9 @@ public:
         return true;
     }
     const QString &Error() const { return FError; }
+    // Whether the document holds a track of a kind whose points are not coordinates elements
+    // (gx:Track, gx:MultiTrack): a file that has one is not a file of placemarks only.
+    bool SawOtherTrack() const { return FSawOtherTrack; }
 
 private:
     enum class TState {
@@ -625,6 +639,8 @@ private:
             return;
         }
         FSeenRoot = true;
+        if (FName == "Track" || FName == "MultiTrack")
+            FSawOtherTrack = true;
         const bool coordinates = FName == "coordinates";
         if (coordinates)
             StartCoordinates();
@@ -639,6 +655,8 @@ private:
         }
         if (FName == "LineString")
             ++FLineStrings;
+        if (FName == "MultiGeometry" && FMultiDepth++ == 0)
+            FMulti = FMultis++;
         FStack.push_back(FName);
     }
 
@@ -652,6 +670,8 @@ private:
         FStack.pop_back();
         if (FName == "LineString")
             --FLineStrings;
+        if (FName == "MultiGeometry" && --FMultiDepth == 0)
+            FMulti = -1;
         if (FName == "coordinates")
             EndCoordinates();
     }
@@ -665,7 +685,7 @@ private:
         FInCoordinates = true;
         FTuples = 0;
         FTuple.clear();
-        FKeep = Keep ? Keep(FElement, FLineStrings > 0) : false;
+        FKeep = Keep ? Keep(Place()) : false;
     }
 
     void EndCoordinates()
@@ -675,9 +695,11 @@ private:
             return;
         FInCoordinates = false;
         if (Ended)
-            Ended(FElement, FLineStrings > 0, FTuples);
+            Ended(Place(), FTuples);
         ++FElement;
     }
+
+    TPlace Place() const { return {FElement, FLineStrings > 0, FMulti}; }
 
     void TupleChar(char c)
     {
@@ -750,8 +772,9 @@ private:
     QString FError;
     qint64 FLine = 1;
     int FTail = 0, FDepth = 0, FLineStrings = 0, FElement = 0;
+    int FMultiDepth = 0, FMultis = 0, FMulti = -1;
     char FQuote = '"';
-    bool FSeenRoot = false, FInCoordinates = false, FKeep = false;
+    bool FSeenRoot = false, FInCoordinates = false, FKeep = false, FSawOtherTrack = false;
     size_t FTuples = 0;
 };
 
@@ -795,10 +818,14 @@ bool ScanKml(TKmlScanner &scanner, TKmlSource &source, TProgress &progress, qint
     return true;
 }
 
-// Two passes: the first checks the whole document and counts the tuples of the element that
-// becomes the track (the first one in a line track, else the first with any tuple, for files
-// of placemarks only); the second fills arrays of exactly that size. So nothing is allocated
-// for a file that is refused, and the run's arrays are the only memory that grows with it.
+// Two passes: the first checks the whole document and counts the tuples of what becomes the
+// track; the second fills arrays of exactly that size. So nothing is allocated for a file that
+// is refused, and the run's arrays are the only memory that grows with it.
+// The track is the first line track with any tuple, joined by the later line tracks of the same
+// MultiGeometry (one placemark's track in pieces; line tracks in other placemarks are other runs,
+// as our own export writes them). Without a line track, a file of placemarks only gives the first
+// element with any tuple; a file with a track of another kind is refused rather than imported as
+// one of its points.
 TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
 {
     TKmlReadResult result;
@@ -807,24 +834,35 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
     const qint64 size = std::max<qint64>(source.Size, 1);
     TProgressScope scope(progress, KmlExportText("IDS_IMPORTING"), 2 * size);
 
-    int chosen = -1, fallback = -1;
+    int chosen = -1, chosenMulti = -1, fallback = -1;
     size_t count = 0, fallbackCount = 0;
+    bool otherTrack = false;
     {
         TKmlScanner check;
         check.MetresPerUnit = options.MetresPerUnit;
-        check.Ended = [&](int element, bool inLineString, size_t tuples) {
+        check.Ended = [&](const TKmlScanner::TPlace &at, size_t tuples) {
             if (tuples == 0)
                 return;
-            if (inLineString && chosen < 0) {
-                chosen = element;
+            if (at.InLineString && chosen < 0) {
+                chosen = at.Element;
+                chosenMulti = at.MultiGeometry;
                 count = tuples;
+            } else if (at.InLineString) {
+                if (chosenMulti >= 0 && at.MultiGeometry == chosenMulti)
+                    count += tuples;
             } else if (fallback < 0) {
-                fallback = element;
+                fallback = at.Element;
                 fallbackCount = tuples;
             }
         };
         if (!ScanKml(check, source, progress, 0, result))
             return result;
+        otherTrack = check.SawOtherTrack();
+    }
+    if (chosen < 0 && otherTrack) {
+        result.Error = KmlExportText("IDS_INCORRECTFILEFORMAT") + QLatin1Char('\n') +
+                       KmlExportText("IDS_OTHERTRACK");
+        return result;
     }
     if (chosen < 0) {
         chosen = fallback;
@@ -863,7 +901,10 @@ TKmlReadResult ReadKmlSource(TKmlSource &source, const TKmlReadOptions &options)
     size_t k = 0;
     TKmlScanner fill;
     fill.MetresPerUnit = options.MetresPerUnit;
-    fill.Keep = [&](int element, bool) { return element == chosen; };
+    fill.Keep = [&](const TKmlScanner::TPlace &at) {
+        return at.Element == chosen ||
+               (at.InLineString && chosenMulti >= 0 && at.MultiGeometry == chosenMulti);
+    };
     fill.Point = [&](double longitude, double latitude, double height) {
         if (k < count) {
             lon[k] = -60.0 * longitude;

@@ -98,10 +98,13 @@ TKmlReadOptions KmlReadOptionsFor(const TGlobalVariables &model, TProgress *prog
 // A KML file is read as it comes: never more than this.
 inline constexpr qint64 KmlFileLimit = qint64(2) << 30;
 
-// The coordinates of the first line track (or, in a file of placemarks only, of the first
-// element with any) become the track. The document is checked whole first: markup that is cut
-// or does not match, a coordinate tuple of other than two or three numbers, a number that is
-// not finite, or a position outside +-90 degrees of latitude or +-180 degrees of longitude
+// The coordinates of the first line track become the track, with those of the later line tracks
+// of the same MultiGeometry after them in order (one placemark's track in pieces); line tracks
+// of other placemarks are other runs and left out. In a file of placemarks only, the first
+// element with any coordinates is the track; a file whose track is of a kind not read here
+// (gx:Track) and that has no line track is refused. The document is checked whole first: markup
+// that is cut or does not match, a coordinate tuple of other than two or three numbers, a number
+// that is not finite, or a position outside +-90 degrees of latitude or +-180 degrees of longitude
 // refuses it, naming the tuple. The device must be able to go back to its start.
 TKmlReadResult ReadKml(QIODevice &device, const TKmlReadOptions &options = {});
 TKmlReadResult ReadKmlFile(const QString &fileName, const TKmlReadOptions &options = {});

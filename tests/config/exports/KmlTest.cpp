@@ -238,17 +238,22 @@ TEST(KmlExport, StoppedWriteKeepsTheFileThatWasThere)
     EXPECT_FALSE(result.Error.isEmpty());
 }
 
-// Our own export, with placemarks after the track, imports as its track.
+// Our own export, with a compare run after the main run and placemarks after both, imports as
+// the main run's track: each run is a placemark of its own, never joined to the next.
 TEST(KmlImport, OwnExportImportsAsItsTrack)
 {
     TExportModel m;
     m.AddRun(1, 300, 10, QStringLiteral("r.kvo"), Track);
+    m.AddRun(2, 200, 10, QStringLiteral("c.kvo"), [](int i, double &lat, double &lon, double &h) {
+        Track(i, lat, lon, h);
+        lat += 5.0;
+    });
     m.Model.StandardChannel.TriggerFlag.SetValue(1, 100, 1);
     m.Model.SplitInfo.StartFinish = {31.0, 3091.0, 32.0, 3092.0, QString()};
     TKmlExport request;
     request.FileName = Scratch(QStringLiteral("own.kml"));
     request.IconFolder = Scratch(QStringLiteral("icons"));
-    request.Runs = {TKmlRun{}};
+    request.Runs = {TKmlRun{}, {2, 0, 0, std::nullopt}};
     request.Splits = request.Brake = true;
     TNullProgress progress;
     ASSERT_TRUE(ExportKml(m.Model, request, progress).Ok);
@@ -288,7 +293,8 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
     struct TCase {
         const char *Name;
         QByteArray Text;
-        int Points; // -1: refused
+        int Points;                          // -1: refused
+        std::vector<double> Longitudes = {}; // when given: the track's, in order
     } cases[] = {
         {"several lines", R"(<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2">
 <Document><Placemark><LineString><coordinates>
@@ -298,6 +304,33 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
          4},
         {"point only",
          R"(<kml><Placemark><Point><coordinates>1,2,3</coordinates></Point></Placemark></kml>)", 1},
+        // A phone's recording: the track is points of its own kind between two placemarks.
+        // Taking the start point alone would be a wrong track, not a short one.
+        {"gx:Track between points", R"(<kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document>
+<Placemark><name>Start</name><Point><coordinates>-1.0,51.0,10</coordinates></Point></Placemark>
+<Placemark><gx:Track><when>2024-05-01T10:00:00Z</when><when>2024-05-01T10:00:01Z</when>
+<when>2024-05-01T10:00:02Z</when><gx:coord>-1.0 51.0 10</gx:coord><gx:coord>-1.1 51.1 11</gx:coord>
+<gx:coord>-1.2 51.2 12</gx:coord></gx:Track></Placemark>
+<Placemark><name>End</name><Point><coordinates>-1.2,51.2,12</coordinates></Point></Placemark>
+</Document></kml>)",
+         -1},
+        // One placemark's track in pieces: every piece, in order.
+        {"multigeometry of line strings",
+         R"(<kml><Placemark><MultiGeometry>
+<LineString><coordinates>1,2,3 4,5,6</coordinates></LineString>
+<Point><coordinates>50,50,0</coordinates></Point>
+<LineString><coordinates>7,8,9 10,11,12 13,14,15</coordinates></LineString>
+</MultiGeometry></Placemark>
+<Placemark><LineString><coordinates>20,21,22</coordinates></LineString></Placemark></kml>)",
+         5,
+         {1, 4, 7, 10, 13}},
+        // Separate placemarks are separate runs: the first is the track.
+        {"line strings in separate placemarks",
+         R"(<kml>
+<Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates></LineString></Placemark>
+<Placemark><LineString><coordinates>7,8,9</coordinates></LineString></Placemark></kml>)",
+         2,
+         {1, 4}},
         {"truncated", R"(<kml><Placemark><LineString><coordinates>1,2,3 4,5,6</coordinates>)", -1},
         {"not a number", R"(<kml><LineString><coordinates>1,2,x</coordinates></LineString></kml>)",
          -1},
@@ -314,6 +347,10 @@ TEST(KmlImport, ReadsEveryLineOfTheCoordinatesAndRefusesBadFiles)
         } else {
             ASSERT_TRUE(r.Ok) << c.Name << r.Error.toStdString();
             EXPECT_EQ(int(r.Track.Size()), c.Points) << c.Name;
+            if (c.Longitudes.empty() || r.Track.Size() != c.Longitudes.size())
+                continue;
+            for (size_t k = 0; k < c.Longitudes.size(); ++k)
+                EXPECT_DOUBLE_EQ(r.Track.Longitude(k), c.Longitudes[k]) << c.Name << " " << k;
         }
     }
     QByteArray multi = cases[0].Text;
