@@ -127,6 +127,14 @@ void TLapTimingSession::SourceChanged()
     if (live && FReplaying)
         StopReplay();
     Timer.ClearHistory();
+    // A lap running in the old source would be closed by the new one's first start with a
+    // time between two clocks, and the new laps written over the old columns would leave the
+    // old times in every cell they miss. The new source starts at Lap 1 over an empty table,
+    // and a replay from the file's start: where a stopped one stood belongs to the laps gone.
+    Timer.ResetData();
+    ReplayIndex = 0;
+    FModel.SplitInfo.ReportGateValue = 0;
+    ResetTable();
     if (live)
         SetLiveThrottle();
 }

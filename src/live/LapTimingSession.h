@@ -69,8 +69,10 @@ public:
     void ResetData();
     // Opening and a change of source: live samples throttled to the logger's rate.
     void SetLiveThrottle();
-    // The data source changed between the live logger and a file: no position of the old
-    // source is kept, a replay stops when the source is live, which is then throttled.
+    // The data source changed between the live logger and a file: no position, lap or time of
+    // the old source is kept (the table is cut back to Lap 1, waiting for the start), a replay
+    // stops when the source is live, which is then throttled, and the next replay starts from
+    // the file's first sample.
     void SourceChanged();
 
     // One live sample from the live-values object.

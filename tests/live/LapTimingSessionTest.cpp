@@ -77,14 +77,14 @@ protected:
         return places;
     }
 
-    void Drive(const std::vector<TPlace> &places)
+    void Drive(const std::vector<TPlace> &places, double from = Start)
     {
         TComms comms;
         model->DAXOType.SetLogRate(rate);
         for (size_t i = 0; i < places.size(); ++i) {
             comms.Latitude = LatOf(places[i].y);
             comms.Longitude = LongOf(places[i].x);
-            comms.Time = Start + double(i) / rate;
+            comms.Time = from + double(i) / rate;
             comms.Satellites = 9;
             comms.SpeedKnots = 50;
             session->LiveSample(comms);
@@ -411,6 +411,42 @@ TEST_F(LapTimingSession, EveryPassStartsFromNoPositionOfAnEarlierOne)
         EXPECT_EQ(session->Table.ColumnCount(), 2);
         EXPECT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:03.49"));
     }
+}
+
+TEST_F(LapTimingSession, AChangeOfSourceMidLapTimesNothingAcrossTheTwoSources)
+{
+    // A replay stopped in the file's second lap, which started at 2.0 s.
+    LoadRoute();
+    session->ReplaySpeed = 1;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+    while (session->ReplayIndex < 250)
+        ASSERT_FALSE(session->ReplayStep());
+    session->StopReplay();
+    ASSERT_EQ(session->Timer.LapCount, 2);
+    ASSERT_FALSE(session->Timer.WaitingForStart);
+
+    // The live source starts its own session at Lap 1, waiting for the line, over an empty
+    // table: live laps written over the file's would leave its times in cells they miss.
+    model->RealTimeMode = 1;
+    session->SourceChanged();
+    EXPECT_EQ(session->Timer.LapCount, 0);
+    EXPECT_TRUE(session->Timer.WaitingForStart);
+    EXPECT_EQ(session->Table.ColumnCount(), 2);
+    EXPECT_TRUE(session->Table.Cell(1, 1).isEmpty());
+
+    // Driven an hour later, the first line crossed starts Lap 1 rather than closing the
+    // file's lap an hour long.
+    Drive(Route(), Start + 3600);
+    ExpectRouteTimes("live after the file");
+    EXPECT_EQ(session->Timer.LapCount, 3);
+    EXPECT_FALSE(LapTimesText(session->Table, session->Timer.LapEndTimes).contains("59:5"));
+
+    // Back on the file, a replay starts from its first sample, not where the old one stopped.
+    model->RealTimeMode = 0;
+    session->SourceChanged();
+    session->ReplaySpeed = 0;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    ExpectRouteTimes("the file again");
 }
 
 TEST_F(LapTimingSession, AReplayFromTheStartTimesItsFileAloneAResumedOneGoesOn)
