@@ -418,11 +418,17 @@ void TLapTiming::StartLapTiming()
     FShell.LinkLargeButtons(FMenu, NavigatorKind);
     const bool live = GlobalVariables->RealTimeMode != 0;
     Item("Replay_Item")->setVisible(!live);
-    GlobalVariables->SplitInfo.ReportGateValue = 0;
-    FSession->Timer.ResetData();
-    ReadChoices();
-    if (live)
-        FSession->SetLiveThrottle();
+    // The main items stay on while lap timing runs, and a click on one again only brings its
+    // windows forward: the running lap, its count and the table are the session's, which
+    // starts waiting for the line once.
+    if (!FStarted) {
+        FStarted = true;
+        GlobalVariables->SplitInfo.ReportGateValue = 0;
+        FSession->Timer.ResetData();
+        ReadChoices();
+        if (live)
+            FSession->SetLiveThrottle();
+    }
 
     QWidget *main = FShell.MainWidget();
     const QRect area = main->screen() ? main->screen()->availableGeometry() : QRect(0, 0, 800, 600);

@@ -51,6 +51,8 @@ public:
     bool ReopenRepGen = false;
     bool ReopenGraph = false;
 
+    // Shows the windows and takes the main items; the session is set up on the first call
+    // only, later ones leave its laps and choices as they are.
     void StartLapTiming();
     // Stops a replay, gives the main window its menu and items back and frees lap timing.
     void Close();
@@ -101,6 +103,7 @@ private:
     QPointer<QAction> FCircuitMapItem;
     bool FCircuitMapItemWas[2] = {false, false}; // visible, enabled
     int FProgressMaximum = 0;
+    bool FStarted = false;
     bool FClosing = false;
     // A replay reads the loaded file sample by sample, letting events through: loads wait
     // until it stops.

@@ -7,6 +7,7 @@
 #include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "link/LiveValues.h"
 #include "live/CircuitTrack.h"
 #include "live/LapTimingSession.h"
 #include "live/ui/CircuitTrackWindow.h"
@@ -166,9 +167,48 @@ TEST_F(LapTimingWindowTest, LapTimingItemOpensItsWindowsAndCloseGivesTheMainWind
     // File source: Replay File is offered.
     EXPECT_TRUE(lt->Item("Replay_Item")->isVisible());
 
-    // A second click keeps the one lap timing.
+    // Live laps of 4 s at 20 Hz over the file's gates: the start line 0.05 s into each lap,
+    // the split 1.2 s after it.
+    LoadFile();
+    GlobalVariables->SetRealTimeMode(1);
+    TMessageHub::Instance().Send(WM_SOURCECHANGED);
+    TComms comms;
+    comms.Satellites = 9;
+    comms.SpeedKnots = 50;
+    int tick = 0;
+    const auto driveTo = [&](int end) {
+        for (; tick < end; ++tick) {
+            const int k = tick % 80;
+            const bool gate = k <= 1 || k == 24 || k == 25;
+            comms.Latitude = 3090 + (gate ? (k % 2 ? 105 : 95) : -500) / 1853.3404;
+            comms.Longitude = !gate ? 60.35 : k <= 1 ? 60.1 : 60.6;
+            comms.Time = 10 * 3600 + tick / 20.0;
+            lt->Session().LiveSample(comms);
+        }
+    };
+    driveTo(3 * 80 + 60);
+    ASSERT_EQ(lt->Session().Timer.LapCount, 4);
+
+    // A second click keeps the one lap timing, and brings its windows forward without
+    // touching the laps: the running lap closes with its own time, the next is Lap 5.
     item->trigger();
     EXPECT_EQ(LapTimingWindow(), lt);
+    EXPECT_TRUE(lt->CircuitTrack()->isVisible());
+    EXPECT_TRUE(lt->SplitTimes()->isVisible());
+    driveTo(4 * 80 + 40);
+    const TLapTimesTable &table = lt->Session().Table;
+    EXPECT_EQ(lt->Session().Timer.LapCount, 5);
+    ASSERT_EQ(table.ColumnCount(), 6);
+    for (int lap = 1; lap <= 4; ++lap) {
+        SCOPED_TRACE(lap);
+        EXPECT_EQ(table.Cell(lap, 1), QStringLiteral("00:04.00"));
+        EXPECT_EQ(table.Cell(lap, 2), QStringLiteral("00:01.20"));
+        EXPECT_EQ(table.Cell(lap, 3), QStringLiteral("00:02.80"));
+        ASSERT_LT(size_t(lap), lt->Session().Timer.LapEndTimes.size());
+        EXPECT_TRUE(lt->Session().Timer.LapEndTimes[size_t(lap)].isValid());
+    }
+    EXPECT_EQ(table.Cell(5, 2), QStringLiteral("00:01.20"));
+    GlobalVariables->SetRealTimeMode(0);
 
     lt->Item("Close_Item")->trigger();
     EXPECT_FALSE(LapTimingWindow());
