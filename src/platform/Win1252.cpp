@@ -53,6 +53,11 @@ char ToWin1252Char(char16_t c)
     return '?';
 }
 
+bool Win1252Holds(QChar c)
+{
+    return c == u'?' || ToWin1252Char(c.unicode()) != '?';
+}
+
 QByteArray ToWin1252(QStringView text)
 {
     QByteArray bytes;

@@ -18,3 +18,7 @@ QByteArray ToWin1252(QStringView text);
 
 // The byte of one character, or '?' when the code page cannot hold it.
 char ToWin1252Char(char16_t c);
+
+// Whether the code page holds `c` as itself (a half of a surrogate pair never is), so that
+// text made only of such characters comes back unchanged from a file.
+bool Win1252Holds(QChar c);

@@ -28,6 +28,7 @@ TEST(Win1252, BytesDecodeToTheirCharacters)
         EXPECT_EQ(FromWin1252(QByteArrayView(&byte, 1)), QString(QChar(c.character)))
             << "byte " << int(c.byte);
         EXPECT_EQ(ToWin1252Char(c.character), byte) << "byte " << int(c.byte);
+        EXPECT_TRUE(Win1252Holds(c.character)) << "byte " << int(c.byte);
     }
 }
 
@@ -37,6 +38,9 @@ TEST(Win1252, CharactersOutsideThePageBecomeQuestionMarks)
     const QString text = QStringLiteral("a\u0080b\u009Fc\u4E2Dd") +
                          QString::fromUcs4(U"\U0001F600") + QStringLiteral("e");
     EXPECT_EQ(ToWin1252(text), QByteArray("a?b?c?d?e"));
+    for (const QChar c : text)
+        EXPECT_EQ(Win1252Holds(c), c.unicode() < 0x80) << int(c.unicode());
+    EXPECT_TRUE(Win1252Holds(u'?'));
 }
 
 TEST(Win1252, DecodesAWholeLine)

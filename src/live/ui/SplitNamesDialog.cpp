@@ -2,6 +2,8 @@
 
 #include "core/model/GlobalVariables.h"
 #include "live/LapTimingTexts.h"
+#include "platform/Win1252.h"
+#include "platform/widgets/CharacterValidator.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,9 @@ TSetSplitNames::TSetSplitNames(TGlobalVariables &model, QWidget *parent)
         label->move(16, 30 * (n - 1) + 19);
         auto *edit = new QLineEdit(model.SplitInfo.Splits[size_t(n)].Name, inner);
         edit->setObjectName(QStringLiteral("SplitName%1").arg(n));
+        // The split-line file holds the name in its code page; anything else would be read back
+        // as "?".
+        edit->setValidator(new TCharacterValidator(Win1252Holds, edit));
         edit->setGeometry(72, 30 * (n - 1) + 16, 180, edit->sizeHint().height());
         FEdits.push_back(edit);
     }

@@ -6,6 +6,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
+#include "platform/widgets/CharacterValidator.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -15,9 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
-
-#include <algorithm>
 
 namespace
 {
@@ -40,18 +38,6 @@ const TTranslationEntry kIntADSetupTexts[] = {
 const TTranslationRegistrar kIntADSetupRegistrar(SetupWindowTextTable, kIntADSetupTexts);
 
 const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
-
-// Refuses what the logger could only store as another character, so the name and units
-// shown are the ones written.
-class TByteFieldValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &text, int &) const override
-    {
-        return std::all_of(text.cbegin(), text.cend(), FitsByteField) ? Acceptable : Invalid;
-    }
-};
 } // namespace
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
@@ -73,8 +59,10 @@ TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &rec
     edit(Offset_Edit, "Offset_Edit", "IDS_ADOFFSET");
     Name_Edit->setMaxLength(10);
     Units_Edit->setMaxLength(9);
+    // What the logger could only store as another character is refused, so the name and units
+    // shown are the ones written.
     for (QLineEdit *field : {Name_Edit, Units_Edit})
-        field->setValidator(new TByteFieldValidator(field));
+        field->setValidator(new TCharacterValidator(FitsByteField, field));
     // Digits, one separator and a leading minus: what a number can be while it is typed.
     const QRegularExpression number(QStringLiteral("-?[0-9]*[.,]?[0-9]*"));
     for (QLineEdit *field : {Scale_Edit, Offset_Edit})

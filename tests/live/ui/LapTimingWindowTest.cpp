@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -403,6 +405,57 @@ TEST(SplitNamesDialog, OkStoresEveryNameAndCancelNone)
     }
     EXPECT_EQ(model.SplitInfo.Splits[1].Name, QStringLiteral("Bridge"));
     EXPECT_TRUE(model.SplitInfo.Splits[2].Name.isEmpty());
+    DestroyGlobalVariables();
+}
+
+// The split-line file holds a name in its code page: a character outside it would come back
+// as "?", so the boxes refuse it as it is typed or pasted. The page's own characters beyond
+// Latin-1 ("Œ", "–", "€") are kept.
+TEST(SplitNamesDialog, NamesTakeOnlyWhatTheSplitFileCanHold)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables &model = *CreateGlobalVariables(setup);
+    const struct {
+        const char *typed; // UTF-8, one key per character
+        const char *shown;
+    } cases[] = {
+        {"Zakręt", "Zakrt"},
+        {"Βόρεια", ""},
+        {"Œuvre – 5 €", "Œuvre – 5 €"},
+        {"Curve 😀", "Curve "},
+    };
+    model.SetNumberOfSplits(QString::number(int(std::size(cases)) + 1));
+    QClipboard *clipboard = QApplication::clipboard();
+    const QString savedClipboard = clipboard->text();
+    {
+        TSetSplitNames dialog(model);
+        for (int n = 1; n <= int(std::size(cases)); ++n) {
+            const auto &c = cases[n - 1];
+            QLineEdit *edit = dialog.NameEdit(n);
+            edit->clear();
+            const QString typed = QString::fromUtf8(c.typed);
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                const qsizetype length = typed.at(i).isHighSurrogate() ? 2 : 1;
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed.mid(i, length));
+                QApplication::sendEvent(edit, &key);
+                i += length - 1;
+            }
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown)) << c.typed;
+        }
+        QLineEdit *pastedInto = dialog.NameEdit(int(std::size(cases)) + 1);
+        pastedInto->setText(QStringLiteral("Hairpin"));
+        pastedInto->selectAll();
+        clipboard->setText(QStringLiteral("Zakręt"));
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(pastedInto, &paste);
+        EXPECT_EQ(pastedInto->text(), QStringLiteral("Hairpin"));
+        dialog.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    }
+    clipboard->setText(savedClipboard);
+    for (int n = 1; n <= int(std::size(cases)); ++n)
+        EXPECT_EQ(model.SplitInfo.Splits[size_t(n)].Name, QString::fromUtf8(cases[n - 1].shown));
+    EXPECT_EQ(model.SplitInfo.Splits[std::size(cases) + 1].Name, QStringLiteral("Hairpin"));
     DestroyGlobalVariables();
 }
 
