@@ -311,6 +311,16 @@ int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &fact
     }
     data.SetExtraChannelCount(extraCount);
     for (int slot : {0, 1}) {
+        // The logger's RAM makes a new run that no file holds yet: a name or path left from
+        // the file loaded before would send its save to that file (a drift-logger one past the
+        // panel, into that logger's writer), and that file's date, time and track alignment
+        // would be saved as this run's.
+        data.SetFileName(slot, QString());
+        data.SetFilePath(slot, QString());
+        data.SetFileDate(slot, QString());
+        data.SetFileTime(slot, QString());
+        data.SetTrackOffsetX(slot, 0.0);
+        data.SetTrackOffsetY(slot, 0.0);
         data.SetSampleCount(slot, records);
         data.SetLogRate(slot, facts.LogRateHz);
         data.GetComments(slot) = facts.Comments;

@@ -5,12 +5,18 @@
 #include "PlacedSetupWindowFixture.h"
 
 #include "RamCardSim.h"
+#include "core/files/FileRoutines.h"
+#include "platform/FileRead.h"
 #include "setup/ui/DAXOLiteSetup.h"
+#include "test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -21,6 +27,34 @@ namespace
 constexpr uint32_t kLogMask = (1u << 0) | (1u << 4) | (1u << 28);
 constexpr uint32_t kCANMask = (1u << 0) | (1u << 2);
 constexpr int kRecordBytes = 1 + 2 + 2 + 4 + 4;
+
+// Turns down every file dialog that shows while it lives, and counts them: a save that has
+// to show its panel first must not ask for a file, and an unanswered dialog would hang the test.
+class TFileDialogRefusal
+{
+public:
+    TFileDialogRefusal()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                    ++Shown;
+                    dialog->reject();
+                }
+            }
+        });
+        FTimer.start(10);
+    }
+    int Shown = 0;
+
+private:
+    QTimer FTimer;
+};
+
+QByteArray Contents(const QString &path)
+{
+    return ReadFileBounded(path, 1 << 20).Bytes;
+}
 
 class RamToolbarTest : public PlacedSetupWindowTest
 {
@@ -144,6 +178,59 @@ TEST_F(RamToolbarTest, DownloadedRunSavesAndLoadsBackLikeALoggedFile)
         for (auto [loaded, downloaded] : {std::pair{301, 301}, std::pair{302, 303}})
             EXPECT_NEAR(model.CANChannel(loaded)->Values[2][size_t(r)],
                         model.CANChannel(downloaded)->Values[1][size_t(r)], 1e-4);
+    }
+}
+
+// The run loaded before the download is another run: its drift-logger file must not take the
+// download through its own writer without the panel, its logged-data file must not be offered
+// to be written over, and its date, time and track alignment must not be saved with the new run.
+TEST_F(RamToolbarTest, ADownloadedRunIsANewRunWhicheverFileWasLoadedBefore)
+{
+    for (const char *previous : {"drift.tkn", "plain_10hz.kvo"}) {
+        SCOPED_TRACE(previous);
+        Logger(0, 30, 30 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        TFileRoutinesWindow *loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
+        ASSERT_TRUE(
+            loader->PresetFile(daxoTestData(QStringLiteral("kvo/")), QLatin1String(previous)));
+        ASSERT_TRUE(loader->LoadRun(1, true));
+        CloseFileRoutines();
+        TFileData &fd = GlobalVariables->FileData;
+        ASSERT_EQ(fd.FileName[1], QLatin1String(previous));
+        // As the graph keeps the main run's alignment when it saves the run.
+        fd.SetTrackOffsetX(1, 12.3);
+        fd.SetTrackOffsetY(1, 4.5);
+
+        {
+            const TFileDialogRefusal dialogs;
+            Find<QAction>(window, "Download_Item")->trigger();
+            EXPECT_EQ(dialogs.Shown, 0) << "the run was written without the save panel";
+        }
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        EXPECT_EQ(KVO_File_Routines->Mode(), TFileRoutinesWindow::ModeSavePanel);
+        for (int slot : {0, 1}) {
+            SCOPED_TRACE(slot);
+            const size_t s = size_t(slot);
+            EXPECT_EQ(fd.FileName[s], QString());
+            EXPECT_EQ(fd.FilePath[s], QString());
+            EXPECT_EQ(fd.FileDate[s], QString());
+            EXPECT_EQ(fd.FileTime[s], QString());
+            EXPECT_EQ(fd.TrackOffsetX[s], 0.0);
+            EXPECT_EQ(fd.TrackOffsetY[s], 0.0);
+            EXPECT_TRUE(SlotTarvikLayout(slot).Extras.empty());
+        }
+        EXPECT_EQ(CurrentFilePath(fd, 1), QString()) << "the save dialog proposes the old file";
+
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("ram.kvo"));
+        KVO_File_Routines->SaveTo(saved);
+        EXPECT_EQ(fd.FileName[1], QStringLiteral("ram.kvo"));
+        const QByteArray text = Contents(saved);
+        EXPECT_TRUE(text.contains("[column names]")) << "not written as a logged-data file";
+        EXPECT_TRUE(text.contains("Track Offset (metres):0.00;0.00"));
+        CloseFileRoutines();
+        Discard(window);
     }
 }
 
