@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <future>
@@ -73,13 +74,15 @@ TGraphMenu *TGraphSettingsKeeper::OpenMenu() const
     return dynamic_cast<TGraphMenu *>(FServices.Graph.Menu);
 }
 
-TGraphMenu &TGraphSettingsKeeper::EnsureOpen()
+TGraphMenu &TGraphSettingsKeeper::EnsureOpen(bool channelAxisRead)
 {
     if (!FServices.Graph.Menu && FServices.Graph.CreateMenu)
         FServices.Graph.CreateMenu(QCoreApplication::instance());
     TGraphMenu *menu = OpenMenu();
-    if (menu && !menu->Chart())
+    if (menu && !menu->Chart()) {
+        const QScopedValueRollback<bool> keep(FChannelAxisRead, channelAxisRead);
         menu->ShowGraph();
+    }
     return *menu;
 }
 
@@ -114,10 +117,12 @@ QString TGraphSettingsKeeper::ReadChannelAxis(const QStringList &fileLines,
     chartAxis.Automatic = speed.Automatic;
     if (FReadingFile)
         return message;
-    // Shown as it now stands, also after a record that stopped the reading.
+    // Shown as it now stands, also after a record that stopped the reading. The graph writes
+    // its settings file as it closes: opened here, it must not read back over what this file
+    // just gave.
     TGraphMenu *menu = OpenMenu();
     if (!menu || !menu->Chart()) {
-        EnsureOpen();
+        EnsureOpen(true);
     } else {
         menu->Graph().SpeedAxis = speed;
         ApplyChannelAxis(*menu);
@@ -217,14 +222,30 @@ QString TGraphSettingsKeeper::ReadAdvanced(const QStringList &fileLines,
                                            const TConfigVersions &versions)
 {
     TGlobalVariables &model = *GlobalVariables;
-    std::array<uint32_t, 4> velocity{};
-    for (int r = 1; r <= 4; ++r)
-        velocity[size_t(r - 1)] = model.StandardChannel.Speed.GetRunColour(r);
-    TAdvancedGraph read = Advanced;
+    TAdvancedGraph read;
     QString message;
-    if (ReadAdvancedGraphRecords(fileLines, versions[AdvancedGraphVersionPosition - 1], velocity,
-                                 read, message) == TGraphSectionRead::NoSection)
+    const auto readSection = [&] {
+        // An older file gives each map cursor the colour of its run's velocity trace.
+        std::array<uint32_t, 4> velocity{};
+        for (int r = 1; r <= 4; ++r)
+            velocity[size_t(r - 1)] = model.StandardChannel.Speed.GetRunColour(r);
+        read = Advanced;
+        message.clear();
+        return ReadAdvancedGraphRecords(fileLines, versions[AdvancedGraphVersionPosition - 1],
+                                        velocity, read, message);
+    };
+    if (readSection() == TGraphSectionRead::NoSection)
         return QString();
+    // The graph reads its settings file as it opens, this section's half too: it is opened
+    // first and the section read again, over what the opening gave and with the velocity
+    // colours it opened with.
+    if (!FReadingFile) {
+        const TGraphMenu *menu = OpenMenu();
+        if (!menu || !menu->Chart()) {
+            EnsureOpen();
+            readSection();
+        }
+    }
     Advanced = read;
     TGraphModuleData &s = model.GraphModuleData;
     s.ChartMarginTop = read.MarginTop;
@@ -312,17 +333,29 @@ bool TGraphSettingsKeeper::LoadSettingsFile(bool alsoAdvanced)
 {
     const std::optional<QStringList> lines = ReadConfigLines(GraphSettingsFilePath());
     if (!lines || lines->isEmpty())
-        return false;
+        return FChannelAxisRead;
     const std::optional<TConfigVersions> versions =
         ParseConfigHeader(lines->first(), WrittenConfigVersions);
     if (!versions)
-        return false;
+        return FChannelAxisRead;
     FReadingFile = true;
     QString message;
-    if ((*versions)[ChannelAxisVersionPosition - 1] < ChannelAxisRefusedFrom)
+    if (!FChannelAxisRead && (*versions)[ChannelAxisVersionPosition - 1] < ChannelAxisRefusedFrom)
         message = ReadChannelAxis(*lines, *versions);
-    if (alsoAdvanced && (*versions)[AdvancedGraphVersionPosition - 1] < AdvancedGraphRefusedFrom)
+    if (alsoAdvanced && (*versions)[AdvancedGraphVersionPosition - 1] < AdvancedGraphRefusedFrom) {
+        // The margins are in the chart record of the channels too: those a configuration file
+        // just gave stay.
+        TGraphModuleData &g = GlobalVariables->GraphModuleData;
+        int32_t *const margins[] = {&g.ChartMarginTop, &g.ChartMarginBottom, &g.ChartMarginLeft,
+                                    &g.ChartMarginRight};
+        std::array<int32_t, 4> kept{};
+        for (size_t i = 0; i < kept.size(); ++i)
+            kept[i] = *margins[i];
         message += ReadAdvanced(*lines, *versions);
+        if (FChannelAxisRead)
+            for (size_t i = 0; i < kept.size(); ++i)
+                *margins[i] = kept[i];
+    }
     FReadingFile = false;
     if (!message.isEmpty())
         qCWarning(lcGraphSettings) << "graph settings file:" << message;

@@ -27,7 +27,8 @@ public:
 
     TAdvancedGraph Advanced;
 
-    // The module opens: the settings file into the data model (false when there is none).
+    // The module opens: the settings file into the data model (false when there is none and a
+    // configuration file has not just given the channels and axes).
     bool LoadSettingsFile(bool alsoAdvanced);
     // The module closes: its settings into the settings file.
     void SaveSettingsFile();
@@ -44,13 +45,16 @@ public:
 
 private:
     TGraphMenu *OpenMenu() const;
-    TGraphMenu &EnsureOpen();
+    // Opens the module when it is closed; `channelAxisRead`: for a configuration file whose
+    // channels and axes were just read into the data model, which the opening keeps.
+    TGraphMenu &EnsureOpen(bool channelAxisRead = false);
     // The data model's channel settings onto the open module's windows.
     void ApplyChannelAxis(TGraphMenu &menu);
 
     TServices &FServices;
     TShell &FShell;
     bool FReadingFile = false;
+    bool FChannelAxisRead = false; // while EnsureOpen(true) opens the module
 };
 
 void InstallGraphSections(TServices &services, TShell &shell);

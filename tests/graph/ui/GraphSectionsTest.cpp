@@ -173,6 +173,95 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
 }
 
+// The graph writes its settings file as it closes. A configuration file loaded while it is
+// closed opens it with what that file holds, not with what the graph showed when it closed.
+TEST_F(GraphSectionsUi, AFileLoadedWhileTheGraphIsClosedOpensItWithWhatTheFileHolds)
+{
+    Load(RunIn("runs", "main.kvo", 200, 60.0), 1);
+    TStandardChannelInfo_Double &velocity = GlobalVariables->StandardChannel.Speed;
+    struct TCase {
+        const char *Name;
+        QStringList Sections;
+        // Sets what the file keeps (true), or what the graph shows when it closes (false).
+        std::function<void(bool saved)> Set;
+        std::function<void()> Expect;
+        TConfigVersions Versions = WrittenConfigVersions;
+    } const cases[] = {
+        {"channels and axes",
+         {ChannelAxis},
+         [this](bool saved) {
+             Menu().ShowChannel(2, saved); // heading
+             Menu().ShowChannel(3, true);  // height, on its own axis
+             TGraphChannelInfo &height = Graph().ChannelInfos[3];
+             height.AxisAutomatic = false;
+             height.AxisMinimum = saved ? 100.0 : 0.0;
+             height.AxisMaximum = saved ? 500.0 : 50.0;
+             Graph().SpeedAxis =
+                 saved ? TSpeedAxis{150.0, 20.0, false} : TSpeedAxis{90.0, 0.0, false};
+             GlobalVariables->GraphModuleData.ChartMarginLeft = saved ? 8 : 3;
+         },
+         [this] {
+             EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
+             const TGraphChannelInfo &height = Graph().ChannelInfos[3];
+             EXPECT_FALSE(height.AxisAutomatic);
+             EXPECT_EQ(height.AxisMinimum, 100.0);
+             EXPECT_EQ(height.AxisMaximum, 500.0);
+             EXPECT_EQ(Menu().Chart()->CustomAxis(3)->range(), QCPRange(100.0, 500.0));
+             EXPECT_EQ(Graph().SpeedAxis.Minimum, 20.0);
+             EXPECT_EQ(Graph().SpeedAxis.Maximum, 150.0);
+             EXPECT_FALSE(Graph().SpeedAxis.Automatic);
+             EXPECT_EQ(Menu().Chart()->Plot()->yAxis->range(), QCPRange(20.0, 150.0));
+             // The chart record holds the margins too: the chart section of the settings file
+             // does not overrule them.
+             EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 8);
+         }},
+        {"chart look",
+         {Advanced},
+         [this](bool saved) {
+             Keeper().Advanced.Texts[0].Visible = true;
+             Keeper().Advanced.Texts[0].Lines = {saved ? QStringLiteral("Wet")
+                                                       : QStringLiteral("Dry")};
+             Graph().CursorStyles[1] = saved ? 7 : 2;
+         },
+         [this] {
+             ASSERT_NE(Title(Menu()), nullptr);
+             EXPECT_EQ(Title(Menu())->text(), QStringLiteral("Wet"));
+             EXPECT_EQ(Graph().CursorStyles[1], 7);
+         }},
+        // An older chart section gives each map cursor its run's velocity colour: the one of
+        // the file's channels, loaded with it.
+        {"map cursors of an older file",
+         {ChannelAxis, Advanced},
+         [&velocity](bool saved) { velocity.SetRunColour(1, saved ? 0x00FF00 : 0x0000FF); },
+         [this, &velocity] {
+             EXPECT_EQ(velocity.GetRunColour(1), 0x00FF00u);
+             EXPECT_EQ(Graph().CursorColours[1], 0x00FF00u);
+         },
+         {4, 2, 2, 14, 3, 1}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        c.Set(true);
+        const QString path = FDir.filePath(QStringLiteral("saved.hcf"));
+        QString message;
+        ASSERT_TRUE(Files().Save(path, c.Sections, message)) << message.toStdString();
+        std::optional<QStringList> saved = ReadConfigLines(path);
+        ASSERT_TRUE(saved.has_value());
+        saved->first() = ConfigHeaderLine(c.Versions);
+        c.Set(false);
+        Menu().Close();
+        Settle();
+        ASSERT_TRUE(QFileInfo::exists(GraphSettingsFilePath()));
+
+        EXPECT_TRUE(Apply(*saved).isEmpty());
+        ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+        c.Expect();
+        Menu().Close();
+        Settle();
+    }
+}
+
 // Without a graph settings file the graph opens on its built-in settings and closing it writes
 // them: the chart zooms at once, split information is off and every run's map cursor is a
 // diagonal cross.
