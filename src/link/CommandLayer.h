@@ -143,6 +143,11 @@ public:
 
     // --- GPS-engine commands ---
 
+    // The engine's answer without its line end; nothing when nothing went out: another
+    // exchange was waiting, the text is longer than a frame holds, or the port is closed or did
+    // not take the frame.
+    std::optional<QString> TrySendEscapedText(const QString &text, uint8_t toDevice);
+    // The same for the queries that read "nothing went out" as "no answer".
     QString SendEscapedText(const QString &text, uint8_t toDevice);
     uint8_t CheckGPSOutputReply(const QByteArray &answer, uint8_t off);
     uint8_t SetGPSPositionOutput(uint8_t off);

@@ -201,18 +201,19 @@ QByteArray TDAXO_Comms::ResolveEscapes(const QString &text)
 
 // --- Free text and position output --------------------------------------------------------
 
-QString TDAXO_Comms::SendEscapedText(const QString &text, uint8_t toDevice)
+std::optional<QString> TDAXO_Comms::TrySendEscapedText(const QString &text, uint8_t toDevice)
 {
     TExchangeGuard guard(this);
     if (guard.Refused())
-        return {};
+        return std::nullopt;
     const uint8_t type = toDevice ? TDAXOCommands.DeviceString : TDAXOCommands.GPSPassThrough;
     const QByteArray frame = DaxoFrames::TextFrame(type, ResolveEscapes(text), FPolynomial);
     if (frame.isEmpty())
-        return {};
+        return std::nullopt;
     // Traced like every other frame, so the set-up log shows the whole exchange.
     TraceFrame(frame);
-    SendString(frame);
+    if (!SendString(frame))
+        return std::nullopt;
     WaitMs(250);
     if (JEngine())
         WaitMs(1250);
@@ -221,6 +222,11 @@ QString TDAXO_Comms::SendEscapedText(const QString &text, uint8_t toDevice)
     Trace(LoggerPrefix() + DaxoFrames::HexDump(answer));
     answer.chop(2);
     return FromWin1252(answer);
+}
+
+QString TDAXO_Comms::SendEscapedText(const QString &text, uint8_t toDevice)
+{
+    return TrySendEscapedText(text, toDevice).value_or(QString());
 }
 
 uint8_t TDAXO_Comms::CheckGPSOutputReply(const QByteArray &answer, uint8_t off)

@@ -104,7 +104,7 @@ private:
             return commands.SendString(bytes);
         };
         host.SendToGPS = [&commands](const QString &text, bool toDevice) {
-            return commands.SendEscapedText(text, toDevice ? 1 : 0);
+            return commands.TrySendEscapedText(text, toDevice ? 1 : 0);
         };
         // The one logger type with two GPS engines asks for each line.
         if (GlobalVariables && GlobalVariables->DAXOType.UnitType == 58)

@@ -187,14 +187,15 @@ TTerminalSession::TSent TTerminalSession::Send(const QString &text, QString *sen
     case K::EscapeError:
         return TSent::EscapeError;
     case K::ToGPS: {
-        QString answer;
         const bool second = AskSecondEngine && AskSecondEngine();
-        if (SendToGPS)
-            answer = SendToGPS(plan.Text, second);
+        const std::optional<QString> answer =
+            SendToGPS ? SendToGPS(plan.Text, second) : std::nullopt;
+        if (!answer)
+            return TSent::PortFailed;
         if (sentLine)
             *sentLine = QStringLiteral("<GPS>") + plan.Text.trimmed();
         if (shown)
-            *shown = QStringLiteral("\r\n<GPS>") + answer;
+            *shown = QStringLiteral("\r\n<GPS>") + *answer;
         return TSent::Sent;
     }
     case K::ToPort:

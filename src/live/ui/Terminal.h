@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "live/TerminalFormat.h"
 #include "platform/SaveFile.h"
@@ -38,10 +39,11 @@ public:
     TTerminalSession();
     ~TTerminalSession();
 
-    // Where sent bytes and GPS lines go; a GPS send answers with the engine's reply. A line goes
-    // to the logger's second engine (as a device string) when `toDevice` is set.
+    // Where sent bytes and GPS lines go; a GPS send answers with the engine's reply, or nothing
+    // when nothing went out. A line goes to the logger's second engine (as a device string)
+    // when `toDevice` is set.
     std::function<bool(const QByteArray &bytes)> SendBytes;
-    std::function<QString(const QString &text, bool toDevice)> SendToGPS;
+    std::function<std::optional<QString>(const QString &text, bool toDevice)> SendToGPS;
     // Loggers with two GPS engines: asks which one a line is for (true: the second); empty for
     // loggers with one.
     std::function<bool()> AskSecondEngine;
@@ -95,7 +97,7 @@ struct TTerminalHost {
     // The port layer: reading what arrives, sending, opening and closing.
     std::function<QByteArray()> ReadAll;
     std::function<bool(const QByteArray &bytes)> SendBytes;
-    std::function<QString(const QString &text, bool toDevice)> SendToGPS;
+    std::function<std::optional<QString>(const QString &text, bool toDevice)> SendToGPS;
     // Set for loggers with two GPS engines (see TTerminalSession).
     std::function<bool()> AskSecondEngine;
     std::function<bool()> PortOpen;

@@ -277,6 +277,49 @@ TEST_F(TerminalTest, GpsLinesGoToTheChosenEngineAndTheAnswerIsShown)
     }
 }
 
+// A line the engine never got is a failed send like any other: the same box, and neither memo
+// shows it as sent or answered.
+TEST_F(TerminalTest, AGpsLineThatDidNotGoOutIsAFailedSend)
+{
+    host.SendToGPS = [this](const QString &text, bool toDevice) {
+        return commands.TrySendEscapedText(text, toDevice ? 1 : 0);
+    };
+    struct TCase {
+        const char *Name;
+        bool PortOpen;
+        QString Text;
+    } cases[] = {
+        {"raw bytes, port closed", false, QStringLiteral("AB")},
+        {"GPS line, port closed", false, QStringLiteral("<GPS>$PASHQ,PRT")},
+        {"built-in GPS item, port closed", false, QStringLiteral("GPS data OFF")},
+        {"GPS line longer than a frame holds", true,
+         QStringLiteral("<GPS>$PASHS,") + QString(300, QLatin1Char('A'))},
+    };
+    Open();
+    form->EndingRadios[1]->click();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.PortOpen) {
+            port->Close();
+        } else if (!port->IsOpen()) {
+            ASSERT_TRUE(port->Open(sim->PortName()));
+        }
+        notifier.Notices.clear();
+        sim->ClearFrames();
+        const QString sentBefore = form->Transmit_Memo->toPlainText();
+        const QString shownBefore = form->Memo1->toPlainText();
+        SetText(c.Text);
+        form->Send_TransmitClick();
+        EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList({"The port did not take the bytes"}));
+        EXPECT_EQ(form->Transmit_Memo->toPlainText(), sentBefore);
+        EXPECT_EQ(form->Memo1->toPlainText(), shownBefore);
+        EXPECT_EQ(form->TxCount->text(), QStringLiteral("0"));
+        Pump(50);
+        EXPECT_TRUE(sim->Frames().isEmpty());
+    }
+}
+
 TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
 {
     const QString path = dir.path() + QStringLiteral("/terminal.txt");
