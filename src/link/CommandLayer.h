@@ -162,7 +162,9 @@ public:
     void EnableRTK(uint8_t mode);
     void DisableKalmanFilter();
     void EnableKalmanFilter();
-    int TransferSMISettings(uint8_t read, int value);
+    // The level written or read; nothing when the engine did not confirm it (after the error
+    // box) or another exchange was waiting. A confirmed read whose value is not a number is 0.
+    std::optional<int> TransferSMISettings(uint8_t read, int value);
     uint8_t SetJCorrectionMode(uint8_t mode);
 
     // Escapes of free text: \" \' \? \\ and \a \b \f \n \r \t \v, up to the last character.

@@ -540,11 +540,11 @@ void TDAXO_Comms::EnableKalmanFilter()
     Notifier().ShowInfo(Text(success ? "IDS_ENABLEKALMANOK" : "IDS_ENABLEKALMANERR"));
 }
 
-int TDAXO_Comms::TransferSMISettings(uint8_t read, int value)
+std::optional<int> TDAXO_Comms::TransferSMISettings(uint8_t read, int value)
 {
     TExchangeGuard guard(this);
     if (guard.Refused())
-        return 0;
+        return std::nullopt;
     const TDAXOType *type = LoggerType();
     const int family = type ? type->LoggerFamily : 0;
     QByteArray text;
@@ -566,7 +566,7 @@ int TDAXO_Comms::TransferSMISettings(uint8_t read, int value)
     Trace(LoggerPrefix() + FromWin1252(answer));
     if (!answer.contains("RE")) {
         Notifier().ShowError(Text(read ? "IDS_SMIREADERR" : "IDS_SMIWRITEERR"));
-        return 0;
+        return std::nullopt;
     }
     if (!read)
         return value;

@@ -43,7 +43,7 @@ QByteArray TCommsSetupLink::Command(uint8_t number, const QByteArray &payload)
     return {};
 }
 
-int TCommsSetupLink::TransferSMISettings(bool read, int value)
+std::optional<int> TCommsSetupLink::TransferSMISettings(bool read, int value)
 {
     return FComms.TransferSMISettings(read ? 1 : 0, value);
 }

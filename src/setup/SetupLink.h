@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TDAXO_Comms;
 
@@ -24,8 +25,9 @@ public:
     // A numbered command sent by its layout in NumberedCommands; the caller's view of the
     // reply (see TReplyForm), empty on failure or when the command has no reply.
     virtual QByteArray Command(uint8_t number, const QByteArray &payload) = 0;
-    // Reads (read) or sets the GPS engine's smoothing level; the level in force.
-    virtual int TransferSMISettings(bool read, int value) = 0;
+    // Reads (read) or sets the GPS engine's smoothing level; the level in force, nothing when
+    // the engine did not confirm it.
+    virtual std::optional<int> TransferSMISettings(bool read, int value) = 0;
     // Text to GPS engine 0 or 1; what came back, empty for none.
     virtual QString SendEscapedText(const QString &text, uint8_t engine) = 0;
     virtual bool ReinitialiseCAN() = 0;
@@ -57,7 +59,7 @@ public:
     QByteArray ReadMemory(uint32_t address, int count) override;
     bool WriteMemory(uint32_t address, const QByteArray &data) override;
     QByteArray Command(uint8_t number, const QByteArray &payload) override;
-    int TransferSMISettings(bool read, int value) override;
+    std::optional<int> TransferSMISettings(bool read, int value) override;
     QString SendEscapedText(const QString &text, uint8_t engine) override;
     bool ReinitialiseCAN() override;
     bool Aborted() override;

@@ -761,12 +761,18 @@ void TSetupTransfers::TransferKalmanLevels(bool read)
 void TSetupTransfers::TransferSMI(bool read)
 {
     TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
-    gps.FOptimisation = uint8_t(FLink.TransferSMISettings(read, gps.FOptimisation));
+    // A level the engine did not confirm (the command layer has said so) is no level: the model
+    // keeps its own and the logger's copy stays as it was, so no later save carries it.
+    const std::optional<int> level = FLink.TransferSMISettings(read, gps.FOptimisation);
+    if (level)
+        gps.FOptimisation = uint8_t(*level);
     if (read)
         return;
-    StepLine(QStringLiteral("Set SMI Settings Setting"));
-    if (!WriteByte(Address::SMI, gps.FOptimisation))
-        Warn("IDS_SETSMIFAIL");
+    if (level) {
+        StepLine(QStringLiteral("Set SMI Settings Setting"));
+        if (!WriteByte(Address::SMI, gps.FOptimisation))
+            Warn("IDS_SETSMIFAIL");
+    }
     Progress(200);
 }
 

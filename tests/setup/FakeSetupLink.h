@@ -55,7 +55,7 @@ public:
         Commands.append({number, payload});
         return Replies.value(number);
     }
-    int TransferSMISettings(bool read, int value) override
+    std::optional<int> TransferSMISettings(bool read, int value) override
     {
         SMICalls.append({read, value});
         if (!read)

@@ -429,6 +429,40 @@ TEST_F(ExchangeFixture, DX3WriteTouchesOnlyItsSettingBlocksAndTheModulesGuard)
     EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
 }
 
+// A smoothing level the engine does not confirm is no level: the model keeps the one it had and
+// the logger's copy stays as it was, so nothing saved later carries a 0.
+TEST_F(ExchangeFixture, ASmoothingLevelTheEngineDoesNotConfirmChangesNeitherModelNorLogger)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+    Setup->ReadSetup(ReadSetupForWindow);
+    ASSERT_FALSE(Setup->Closed());
+    struct TCase {
+        const char *Name;
+        bool Read;
+        QByteArray Command;
+        QString Error;
+    } cases[] = {
+        {"write", false, "%%set,raw/dopp/smi,10",
+         QStringLiteral("An error occurred whilst writing the GPS Optimisation value")},
+        {"read", true, "%%print,raw/dopp/smi",
+         QStringLiteral("An error occurred whilst reading the GPS Optimisation value")},
+    };
+    TSetupGPS &gps = Setup->Info.FSetupTabInfo.FGPS;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.GpsEngine().Script(c.Command, "NAK\r\n");
+        Sim.SetMemory(450, Hex("06"));
+        gps.SetOptimisation(10); // High dynamics
+        Notes.Notices.clear();
+        Setup->Transfers().TransferSMI(c.Read);
+        EXPECT_EQ(gps.FOptimisation, 10);
+        EXPECT_EQ(Sim.Memory(450, 1), Hex("06"));
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error), QStringList{c.Error});
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Warning).isEmpty());
+    }
+    Setup->Close();
+}
+
 TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
 {
     TSimPersonality p = TSimPersonality::ForFamily(0);

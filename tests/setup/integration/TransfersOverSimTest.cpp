@@ -120,11 +120,15 @@ TEST_F(TransfersOverSim, DX3SettingsWriteStaysInsideItsBlocks)
     }
     Sim.ForbidWrites(next, MaxMemoryAddress);
 
+    // A DX3's engine, which confirms the smoothing level, so its copy at 450 is written too.
+    Type.LoggerFamily = 1;
+    Sim.GpsEngine().SetLanguage(TGpsEngineSim::TLanguage::Percent);
     TCommsSetupLink link(Comms);
     const TLoggerKind dx3{.Family = 1, .UnitType = 20};
     TSetupTransfers transfers(Info, link, dx3);
     Info.FLogOptions.FSettings[0] = {4, 2, 0.27f};
     Info.FSetupTabInfo.FGPS.FKalmanVelocityLevel = 2;
+    Info.FSetupTabInfo.FGPS.SetOptimisation(6);
     ASSERT_TRUE(transfers.TransferSettings(false));
     ASSERT_TRUE(transfers.TransferLogChannels(false, true));
 
@@ -133,5 +137,6 @@ TEST_F(TransfersOverSim, DX3SettingsWriteStaysInsideItsBlocks)
         << Sim.ForbiddenWrites().first().Address << "+" << Sim.ForbiddenWrites().first().Length;
     EXPECT_EQ(Sim.Memory(3850, 1), Hex("04"));
     EXPECT_EQ(Sim.Memory(3897, 1), Hex("FF")); // the last condition is empty
-    EXPECT_EQ(Sim.Memory(448, 2), Hex("0002"));
+    EXPECT_EQ(Sim.Memory(448, 3), Hex("000206"));
+    EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
 }
