@@ -700,12 +700,21 @@ void TGraphCommands::StartMeasureAt(double x)
     SetBand(true, x, x);
 }
 
+bool TGraphCommands::MeasureBand()
+{
+    // The runs may have changed since the start was set (another unit, a run loaded, replaced
+    // or cut): the start is read again where the band starts, from the same runs as the end.
+    TGraphModel &g = FMenu.Graph();
+    ::StartMeasure(g, FBandStart, FMeasures);
+    return ::EndMeasure(g, FBandEnd, FMeasures);
+}
+
 bool TGraphCommands::EndMeasureAt(double x)
 {
     TGraphModel &g = FMenu.Graph();
     FBandEnd = x;
     SetBand(true, FBandStart, x);
-    if (!::EndMeasure(g, x, FMeasures)) {
+    if (!MeasureBand()) {
         SetBand(false, 0, 0);
         return false;
     }

@@ -70,8 +70,9 @@ public:
     const TRunMeasures &Measures() const { return FMeasures; }
     // The measure band starts (and, for now, ends) at x.
     void StartMeasureAt(double x);
-    // The band ends at x; the results window opens (or comes to the front). False, with the
-    // band off, when either end lies outside a loaded run.
+    // The band ends at x and both its ends are measured over the runs loaded now; the results
+    // window opens (or comes to the front). False, with the band off, when either end lies
+    // outside a loaded run.
     bool EndMeasureAt(double x);
 
     // ---- Output ----
@@ -105,6 +106,9 @@ private:
     void RememberMapBackground(const QString &fileName);
     QCPItemRect *Band();
     void SetBand(bool on, double from, double to);
+    // Fills the measure records from FBandStart to FBandEnd; false when a loaded run does not
+    // hold both ends.
+    bool MeasureBand();
 
     TGraphMenu &FMenu;
     QPointer<TCustomGraph> FCustomGraph;

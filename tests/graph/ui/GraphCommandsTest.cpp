@@ -376,6 +376,54 @@ TEST_F(GraphCommandsTest, MeasureBetweenTwoSpacePressesOpensResultsForEveryRun)
     EXPECT_FALSE(Commands().MeasureBandActive());
 }
 
+// The start used to be measured only for the runs loaded at the first press: a run loaded (or
+// the main run replaced) before the second press kept a start at sample 0, or the old file's.
+TEST_F(GraphCommandsTest, ARunLoadedBetweenTheTwoPressesIsMeasuredFromTheBandsStart)
+{
+    const struct {
+        const char *Name;
+        int Tag;
+        int Count;
+        double Kmh;
+        int Run; // the page that shows the new file
+        const char *Speed;
+        const char *DistanceStart, *DistanceEnd, *DistanceDifference;
+    } cases[] = {
+        {"a compare run", 2, 300, 54.0, 2, "54.000", "75.000", "375.000", "300.000"},
+        {"a new main run", 1, 400, 72.0, 1, "72.000", "100.000", "500.000", "400.000"},
+    };
+    const QString main = WriteRun("main.kvo", 400, 10.0, 36.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(main, 1);
+        QWidget *keys = Menu().Chart()->Plot();
+        Commands().ArmMeasure();
+        CursorToSample(50);
+        Key(keys, Qt::Key_Space);
+        Load(WriteRun("loaded.kvo", c.Count, 10.0, c.Kmh), c.Tag);
+        keys = Menu().Chart()->Plot();
+        CursorToSample(250);
+        Key(keys, Qt::Key_Space);
+
+        TGraphMeasure *results = Commands().Measure();
+        ASSERT_NE(results, nullptr);
+        QTableWidget *table = results->Table(c.Run);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(Commands().Measures()[static_cast<size_t>(c.Run)].SampleAtStart, 50);
+        EXPECT_EQ(table->item(2, 1)->text().toStdString(), "5.000");
+        EXPECT_EQ(table->item(3, 1)->text().toStdString(), c.Speed);
+        EXPECT_EQ(table->item(3, 3)->text().toStdString(), "0.000");
+        EXPECT_EQ(table->item(4, 1)->text().toStdString(), c.DistanceStart);
+        EXPECT_EQ(table->item(4, 2)->text().toStdString(), c.DistanceEnd);
+        EXPECT_EQ(table->item(4, 3)->text().toStdString(), c.DistanceDifference);
+
+        results->close();
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphCommandsTest, ASecondMeasureWithTheResultsOpenShowsAndSavesTheNewMeasure)
 {
     OpenGraph();
@@ -466,6 +514,62 @@ TEST_F(GraphCommandsTest, OpenMeasureResultsAreMeasuredAgainAfterAChangeOfUnit)
         FMain->SetSpeedUnitFromMenu(SpeedKmh);
         FMain->SetDistanceUnitFromMenu(DistanceMetres);
         results->close();
+        Menu().Close();
+        Settle();
+    }
+}
+
+// A unit change between the two presses left the start in the old unit: 36 km/h at the start
+// and 22.36 mph at the end of a steady run read as a drop of 13.64.
+TEST_F(GraphCommandsTest, AUnitChangeBetweenTheTwoPressesMeasuresBothEndsInTheNewUnit)
+{
+    const struct {
+        const char *Name;
+        int GraphType;
+        bool Speed; // the speed unit changes, else the distance unit
+        int Unit;
+        int Row;
+        const char *Label;
+        double Start, End; // in the new unit
+    } cases[] = {
+        {"km/h to mph", 0, true, SpeedMph, 3, "Speed (mph)", 36.0 / 1.609344, 36.0 / 1.609344},
+        {"metres to feet against distance", 1, false, DistanceFeet, 4, "Distance (feet)",
+         50.0 / 0.3048, 250.0 / 0.3048},
+    };
+    const QString path = WriteRun("main.kvo", 400, 10.0, 36.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.GraphType);
+        QWidget *keys = Menu().Chart()->Plot();
+        Commands().ArmMeasure();
+        CursorToSample(50);
+        Key(keys, Qt::Key_Space);
+        if (c.Speed)
+            FMain->SetSpeedUnitFromMenu(c.Unit);
+        else
+            FMain->SetDistanceUnitFromMenu(c.Unit);
+        keys = Menu().Chart()->Plot();
+        CursorToSample(250);
+        Key(keys, Qt::Key_Space);
+
+        TGraphMeasure *results = Commands().Measure();
+        EXPECT_NE(results, nullptr);
+        if (results) {
+            QTableWidget *table = results->Table(1);
+            EXPECT_EQ(table->item(c.Row, 0)->text(), c.Label);
+            // Measured from the grid's cells, which cut to hundredths.
+            EXPECT_NEAR(table->item(c.Row, 1)->text().toDouble(), c.Start, 0.01);
+            EXPECT_NEAR(table->item(c.Row, 2)->text().toDouble(), c.End, 0.01);
+            EXPECT_NEAR(table->item(c.Row, 3)->text().toDouble(), c.End - c.Start, 0.01);
+            EXPECT_EQ(Commands().Measures()[1].SampleAtStart, 50);
+            EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, 250);
+            results->close();
+        }
+
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
         Menu().Close();
         Settle();
     }
