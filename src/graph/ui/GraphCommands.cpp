@@ -756,10 +756,16 @@ void TGraphCommands::UnitsChanged(double xScale)
         return;
     }
     // The results hold the values of the old units: measured again over the same stretch.
-    TGraphModel &g = FMenu.Graph();
     SetBand(true, FBandStart, FBandEnd);
-    ::StartMeasure(g, FBandStart, FMeasures);
-    ::EndMeasure(g, FBandEnd, FMeasures);
+    if (!MeasureBand()) {
+        // A run loaded since does not hold the whole band: its page would show an end of
+        // "------" and statistics of part of the band. As a measure over it would, the band
+        // goes off, and the results measured over it with it.
+        SetBand(false, 0, 0);
+        FMeasure->close();
+        return;
+    }
+    TGraphModel &g = FMenu.Graph();
     std::array<QString, GraphRunCount + 1> names;
     for (int r = 1; r <= GraphRunCount; ++r)
         if (TGraphGrid *grid = FMenu.Grid())

@@ -35,7 +35,8 @@ public:
     // Every cursor refresh: a measure band under way ends at the cursor.
     void CursorMoved(double x);
     // The runs were added again in other units, the bottom axis's values multiplied by
-    // `xScale`: the measure band stays on its stretch and open results are measured again.
+    // `xScale`: the measure band stays on its stretch and open results are measured again
+    // (closed, with the band off, when a loaded run no longer holds the whole stretch).
     void UnitsChanged(double xScale);
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.

@@ -575,6 +575,32 @@ TEST_F(GraphCommandsTest, AUnitChangeBetweenTheTwoPressesMeasuresBothEndsInTheNe
     }
 }
 
+// Open results measured again in a new unit showed a page for a compare run loaded after the
+// measure that ends inside the band: its end "------" and its maximum, minimum and average
+// taken over part of the band only.
+TEST_F(GraphCommandsTest, AUnitChangeClosesOpenResultsWhoseBandARunNoLongerCovers)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QWidget *keys = Menu().Chart()->Plot();
+    Commands().ArmMeasure();
+    CursorToSample(50);
+    Key(keys, Qt::Key_Space);
+    CursorToSample(250);
+    Key(keys, Qt::Key_Space);
+    ASSERT_NE(Commands().Measure(), nullptr);
+    Load(WriteRun("compare.kvo", 100, 10.0, 54.0), 2);
+    ASSERT_NE(Commands().Measure(), nullptr);
+
+    FMain->SetSpeedUnitFromMenu(SpeedMph);
+    Settle();
+    const bool open = Commands().Measure() != nullptr;
+    const bool band = Commands().MeasureBandActive();
+    FMain->SetSpeedUnitFromMenu(SpeedKmh);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(band);
+}
+
 TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
 {
     OpenGraph();
