@@ -825,7 +825,9 @@ bool TGraphCommands::ChartKey(int key, Qt::KeyboardModifiers modifiers)
 
 bool TGraphCommands::ChartMousePress(double x, bool shift, bool onCursorLine)
 {
-    if (!shift || !onCursorLine || !FMenu.Graph().HasRun(1))
+    // Open results belong to the band they were measured over, which stays as it is until
+    // they close; the press is then an ordinary one.
+    if (!shift || !onCursorLine || !FMenu.Graph().HasRun(1) || FMeasure)
         return false;
     StartMeasureAt(x);
     return true;

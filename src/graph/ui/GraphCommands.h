@@ -41,7 +41,8 @@ public:
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.
     bool ChartKey(int key, Qt::KeyboardModifiers modifiers);
-    // A press with Shift on the cursor line starts a measure; true when it did.
+    // A press with Shift on the cursor line starts a measure while no results are open; true
+    // when it did.
     bool ChartMousePress(double x, bool shift, bool onCursorLine);
     // The release that ends a measure started with the mouse; true when it did.
     bool ChartMouseRelease(double x);

@@ -640,6 +640,52 @@ TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
     EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
 }
 
+// With results open a Shift press on the cursor line moved the band's start and collapsed the
+// band; the next unit change measured from there and the results showed a stretch never marked.
+TEST_F(GraphCommandsTest, AShiftPressWithResultsOpenLeavesTheMeasuredBand)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
+    QCustomPlot *plot = Menu().Chart()->Plot();
+    plot->resize(800, 400);
+    plot->replot();
+    Commands().ArmMeasure();
+    CursorToSample(50);
+    Key(plot, Qt::Key_Space);
+    CursorToSample(250);
+    Key(plot, Qt::Key_Space);
+    TGraphMeasure *results = Commands().Measure();
+    ASSERT_NE(results, nullptr);
+
+    CursorToSample(120);
+    const double at = plot->xAxis->coordToPixel(Menu().CursorX());
+    const double y = plot->axisRect()->center().y();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at, y), plot->mapToGlobal(QPointF(at, y)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at, y),
+                        plot->mapToGlobal(QPointF(at, y)), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QCoreApplication::sendEvent(plot, &release);
+
+    EXPECT_EQ(Commands().Measures()[1].SampleAtStart, 50);
+    QCPItemRect *band = nullptr;
+    for (int i = 0; i < plot->itemCount(); ++i)
+        if (plot->item(i)->objectName() == QLatin1String("MeasureTool"))
+            band = qobject_cast<QCPItemRect *>(plot->item(i));
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->visible());
+    EXPECT_DOUBLE_EQ(band->topLeft->coords().x(), Graph().TraceXAt(1, 50));
+    EXPECT_DOUBLE_EQ(band->bottomRight->coords().x(), Graph().TraceXAt(1, 250));
+
+    FMain->SetSpeedUnitFromMenu(SpeedMph);
+    const QString start = results->Table(1)->item(2, 1)->text();
+    const QString end = results->Table(1)->item(2, 2)->text();
+    FMain->SetSpeedUnitFromMenu(SpeedKmh);
+    EXPECT_EQ(start.toStdString(), "5.000");
+    EXPECT_EQ(end.toStdString(), "25.000");
+}
+
 // A click moves the cursor, also the click that activates the chart, which may reach it as a
 // release alone; a drag (a zoom) does not.
 TEST_F(GraphCommandsTest, AClickMovesTheCursorEvenWhenOnlyItsReleaseArrives)
