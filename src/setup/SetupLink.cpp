@@ -48,9 +48,9 @@ std::optional<int> TCommsSetupLink::TransferSMISettings(bool read, int value)
     return FComms.TransferSMISettings(read ? 1 : 0, value);
 }
 
-QString TCommsSetupLink::SendEscapedText(const QString &text, uint8_t engine)
+std::optional<QString> TCommsSetupLink::TrySendEscapedText(const QString &text, uint8_t engine)
 {
-    return FComms.SendEscapedText(text, engine);
+    return FComms.TrySendEscapedText(text, engine);
 }
 
 bool TCommsSetupLink::ReinitialiseCAN()

@@ -28,8 +28,15 @@ public:
     // Reads (read) or sets the GPS engine's smoothing level; the level in force, nothing when
     // the engine did not confirm it.
     virtual std::optional<int> TransferSMISettings(bool read, int value) = 0;
-    // Text to GPS engine 0 or 1; what came back, empty for none.
-    virtual QString SendEscapedText(const QString &text, uint8_t engine) = 0;
+    // Text to GPS engine 0 or 1; what came back, empty for none. Nothing when the text never
+    // went out (another exchange waiting, too long for a frame, port closed or not taking it):
+    // a caller that reads an empty answer as the engine's must not be handed one then.
+    virtual std::optional<QString> TrySendEscapedText(const QString &text, uint8_t engine) = 0;
+    // The same for the questions where "nothing went out" and "no answer" mean the same.
+    QString SendEscapedText(const QString &text, uint8_t engine)
+    {
+        return TrySendEscapedText(text, engine).value_or(QString());
+    }
     virtual bool ReinitialiseCAN() = 0;
     // True once the user aborted the exchange.
     virtual bool Aborted() = 0;
@@ -60,7 +67,7 @@ public:
     bool WriteMemory(uint32_t address, const QByteArray &data) override;
     QByteArray Command(uint8_t number, const QByteArray &payload) override;
     std::optional<int> TransferSMISettings(bool read, int value) override;
-    QString SendEscapedText(const QString &text, uint8_t engine) override;
+    std::optional<QString> TrySendEscapedText(const QString &text, uint8_t engine) override;
     bool ReinitialiseCAN() override;
     bool Aborted() override;
     QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength, int waitPolls,

@@ -30,7 +30,8 @@ public:
     QList<std::pair<uint8_t, QByteArray>> Commands;
     int SMILevel = 6;
     QList<std::pair<bool, int>> SMICalls;
-    QString EngineReply;
+    // What the engine answers; nothing: the text never went out.
+    std::optional<QString> EngineReply = QString();
     QStringList EngineTexts;
     int Reinitialised = 0;
     bool AbortFlag = false;
@@ -62,7 +63,7 @@ public:
             SMILevel = value;
         return SMILevel;
     }
-    QString SendEscapedText(const QString &text, uint8_t) override
+    std::optional<QString> TrySendEscapedText(const QString &text, uint8_t) override
     {
         EngineTexts.append(text);
         return EngineReply;

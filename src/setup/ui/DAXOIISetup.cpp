@@ -466,10 +466,17 @@ void TDAXOIISetup_Form::OptimisationClicked(int index)
     } else {
         command = QStringLiteral("$PASHS,DAP,") + QLatin1String(pashs[index]);
     }
-    const QString reply = FSetup.Link().SendEscapedText(command, 0);
-    if (reply.contains(command.trimmed()))
+    TSetupGPS &gps = FSetup.Info.FSetupTabInfo.FGPS;
+    const std::optional<QString> reply = FSetup.Link().TrySendEscapedText(command, 0);
+    if (!reply || reply->contains(command.trimmed()))
         Notifier().ShowError(SetupWindowText("IDS_GPSOPTIMISE_ERR"));
-    FSetup.Info.FSetupTabInfo.FGPS.SetOptimisation(uint8_t(index));
+    if (reply) {
+        gps.SetOptimisation(uint8_t(index));
+    } else if (QAbstractButton *item = FForm->GPSNormal_Radio->group()->button(gps.FOptimisation)) {
+        // The engine never got the level: the model and the group stay on the one it has, so
+        // no later write or configuration save records a level it does not run.
+        item->setChecked(true);
+    }
     QApplication::restoreOverrideCursor();
     setEnabled(true);
 }

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -104,6 +105,58 @@ TEST_F(SetupWindowTest, OpensOnTheReadSetUpAndEveryPageShowsTheModel)
     EXPECT_EQ(window->Gauge()->value(), 4);
     EXPECT_EQ(Find<QLabel>(window, "ChannelLoading_Label")->text(),
               ChannelLoadingText(4, window->Gauge()->maximum()));
+}
+
+// A level the engine never got must not reach the model: a later write or configuration save
+// would record it as the engine's. A level that went out is the model's, whatever the engine
+// echoed.
+TEST_F(SetupWindowTest, AnOptimisationThatNeverWentOutIsReportedAndNotTaken)
+{
+    const struct {
+        const char *What;
+        bool PortOpen;
+        QByteArray Echo;
+        const char *Radio;
+        QByteArray Sent;
+        bool Error;
+        uint8_t Optimisation;
+    } cases[] = {
+        {"engine takes it", true, {}, "GPSHighDynamics_Radio", "$PASHS,DAP,0.3", false, 1},
+        {"engine echoes the command", true, "$PASHS,DAP,0.5", "GPSLowDynamics_Radio",
+         "$PASHS,DAP,0.5", true, 2},
+        {"port closed", false, {}, "GPSHighDynamics_Radio", {}, true, 0},
+    };
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TSetupGPS &gps = Setup->Info.FSetupTabInfo.FGPS;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        gps.SetOptimisation(0);
+        Find<QRadioButton>(window, "GPSNormal_Radio")->setChecked(true);
+        Sim.GpsEngine().ClearScript();
+        if (!c.Echo.isEmpty())
+            Sim.GpsEngine().Script(c.Echo, c.Echo + "\r\n");
+        if (!c.PortOpen)
+            Port->Close();
+        Sim.GpsEngine().ClearReceived();
+        Notes.Notices.clear();
+        Find<QRadioButton>(window, c.Radio)->click();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  c.Error ? QStringList{QStringLiteral(
+                                "An error ocurred whilst setting GPS optimisation level")}
+                          : QStringList{});
+        EXPECT_EQ(gps.FOptimisation, c.Optimisation);
+        EXPECT_TRUE(Find<QRadioButton>(window, "GPSNormal_Radio")
+                        ->group()
+                        ->button(c.Optimisation)
+                        ->isChecked())
+            << "the group shows the model's level";
+        EXPECT_EQ(Sim.GpsEngine().Received(),
+                  c.Sent.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{c.Sent});
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    ASSERT_TRUE(Port->Open(LinkPath));
 }
 
 TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
