@@ -40,6 +40,10 @@ const TTranslationEntry kGPSFrameTexts[] = {
     {"IDS_KALMAN_MENU", "Kalman Filter", "Filtre de Kalman", "Kalman-Filter", "Filtro di Kalman"},
     {"IDS_SENDGPSMESSAGE", "Send message to GPS board", "Envoyer le message au module GPS",
      "Nachricht an die GPS-Platine senden", "Invia messaggio alla scheda GPS"},
+    {"IDS_GPSMESSAGE_NOTSENT", "The message could not be sent to the GPS engine",
+     "Le message n'a pas pu être envoyé au moteur GPS",
+     "Die Nachricht konnte nicht an die GPS-Einheit gesendet werden",
+     "Impossibile inviare il messaggio al motore GPS"},
     {"IDS_DISABLEDGPS", "Disabling DGPS", "Désactivation du DGPS", "DGPS wird ausgeschaltet",
      "Disattivazione DGPS"},
     {"IDS_ENABLEDGPS", "Enabling DGPS", "Activation du DGPS", "DGPS wird eingeschaltet",
@@ -278,8 +282,13 @@ void TGPS_Frame::SendMessage()
     int engine = 0;
     if (FType.UnitType == 58 && ChooseEngine)
         engine = ChooseEngine() == 1 ? 1 : 0;
-    const QString reply = FSetup.Comms().SendEscapedText(text, uint8_t(engine));
-    Notifier().ShowInfo(reply);
+    const std::optional<QString> reply = FSetup.Link().TrySendEscapedText(text, uint8_t(engine));
+    // An empty box says the engine had nothing to say: it cannot stand for a message it never
+    // got.
+    if (!reply)
+        Notifier().ShowError(SetupWindowText("IDS_GPSMESSAGE_NOTSENT"));
+    else
+        Notifier().ShowInfo(*reply);
 }
 
 int AskGPSEngine(QWidget *parent)

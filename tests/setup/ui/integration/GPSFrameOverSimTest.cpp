@@ -126,6 +126,34 @@ TEST_F(GPSFrameTest, FreeTextGoesToTheUnitsEngineAndItsReplyIsShown)
     }
 }
 
+// An empty box would read as "the engine had nothing to say" to a message it never got.
+TEST_F(GPSFrameTest, AMessageThatNeverWentOutIsAFailureNotAnEmptyReply)
+{
+    const struct {
+        const char *What;
+        bool PortOpen;
+        QString Text;
+    } cases[] = {
+        {"longer than a frame holds", true, QStringLiteral("$PASHS,") + QString(300, u'A')},
+        {"port closed", false, QStringLiteral("$PASHQ,DAP")},
+    };
+    TDAXOIISetup_Form *window = OpenUnit(std::nullopt);
+    ASSERT_NE(window, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.PortOpen)
+            Port->Close();
+        Notes.Notices.clear();
+        Sim.ClearFrames();
+        Type(window, c.Text);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral("The message could not be sent to the GPS engine")});
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Info).isEmpty());
+        EXPECT_TRUE(Sim.Frames().isEmpty());
+    }
+    ASSERT_TRUE(Port->Open(LinkPath));
+}
+
 TEST_F(GPSFrameTest, JEngineUnitsChooseTheirBaseStationAccuracyAndHaveNoKalmanItems)
 {
     TDAXOIISetup_Form *window = OpenUnit(41);
