@@ -781,20 +781,25 @@ void TSetupTransfers::ReadGPSOptimisation()
     StepLine(QStringLiteral("Get DAP value"));
     TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
     const uint8_t engine = FKind.GPSEngine;
-    if (engine == 2 || engine == 4 || engine == 5 || engine == 6) {
-        QString text = QStringLiteral("$JTAU,SPEED");
-        if (FKind.IsSXSL())
-            text += QStringLiteral("\\r");
-        const QString reply = FLink.SendEscapedText(text, 0);
-        gps.FOptimisation = reply.contains(QStringLiteral("0.07"))   ? 2
-                            : reply.contains(QStringLiteral("0.06")) ? 0
-                                                                     : 1;
+    const bool jEngine = engine == 2 || engine == 4 || engine == 5 || engine == 6;
+    QString text = jEngine ? QStringLiteral("$JTAU,SPEED") : QStringLiteral("$PASHQ,DAP");
+    if (jEngine && FKind.IsSXSL())
+        text += QStringLiteral("\\r");
+    // A question that never went out has no answer to map: the engine's default level would
+    // stand in the model, and a later save would record it, for a level nobody read.
+    const std::optional<QString> reply = FLink.TrySendEscapedText(text, 0);
+    if (!reply) {
+        qCInfo(lcTransfers) << "GPS optimisation not read: the question did not go out";
         return;
     }
-    const QString reply = FLink.SendEscapedText(QStringLiteral("$PASHQ,DAP"), 0);
-    gps.FOptimisation = reply.contains(QStringLiteral("0.5"))   ? 2
-                        : reply.contains(QStringLiteral("0.3")) ? 1
-                                                                : 0;
+    if (jEngine)
+        gps.FOptimisation = reply->contains(QStringLiteral("0.07"))   ? 2
+                            : reply->contains(QStringLiteral("0.06")) ? 0
+                                                                      : 1;
+    else
+        gps.FOptimisation = reply->contains(QStringLiteral("0.5"))   ? 2
+                            : reply->contains(QStringLiteral("0.3")) ? 1
+                                                                     : 0;
 }
 
 void TSetupTransfers::TransferGPSFormat(bool read)

@@ -450,6 +450,34 @@ TEST_F(SetupTransfersTest, GPSOptimisationQuestionDependsOnTheEngine)
     }
 }
 
+// A question that never went out has no answer to map: the level read before stays, where
+// the engine's silence still maps to its default level.
+TEST_F(SetupTransfersTest, GPSOptimisationQuestionThatNeverWentOutKeepsTheLevel)
+{
+    struct Case {
+        const char *What;
+        uint8_t Engine;
+        std::optional<QString> Reply;
+        uint8_t Before;
+        uint8_t After;
+    };
+    const Case cases[] = {
+        {"J engine, nothing went out", 2, std::nullopt, 0, 0},
+        {"other engine, nothing went out", 1, std::nullopt, 2, 2},
+        {"J engine, reply without a level", 2, QStringLiteral("$JTAU,SPEED"), 0, 1},
+        {"other engine, reply without a level", 1, QStringLiteral("$PASHR,DAP"), 2, 0},
+        {"J engine, low dynamics", 2, QStringLiteral("$JTAU,SPEED,0.07"), 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Link.EngineReply = c.Reply;
+        Info.FSetupTabInfo.FGPS.FOptimisation = c.Before;
+        Transfers({.Family = 0, .UnitType = 1, .GPSEngine = c.Engine}).ReadGPSOptimisation();
+        EXPECT_EQ(Info.FSetupTabInfo.FGPS.FOptimisation, c.After);
+        EXPECT_TRUE(Notes.Notices.isEmpty());
+    }
+}
+
 TEST_F(SetupTransfersTest, ChannelMasksReadForceTheStreamChannelsAndWriteWithinTheLimits)
 {
     Link.Poke(66, Bytes("FFFFFFFF 01000000 00000000 02000000"));
