@@ -194,8 +194,14 @@ void OutputBlocks::DecodeFrequencyRecord(TOP_ConfigFrequency &output, const QByt
         return;
     output.FDivisor = U32(record, 0);
     output.FScale = U32(record, 4);
-    output.FMinSpeed = F32(record, 8);
-    output.FMaxSpeed = F32(record, 12);
+    // Erased memory (all ones) is no number a window can show or a file can keep; module
+    // memory of the same hardware reads it as 0 too.
+    auto real = [&record](int at) {
+        const float value = F32(record, at);
+        return std::isfinite(value) ? double(value) : 0.0;
+    };
+    output.FMinSpeed = real(8);
+    output.FMaxSpeed = real(12);
     output.FSource = int32_t(U32(record, 20));
 }
 

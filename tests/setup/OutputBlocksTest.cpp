@@ -179,6 +179,36 @@ TEST(OutputBlocks, BothRecordsOfABlockReachBothOutputs)
     EXPECT_EQ(second.FSource, 7);
 }
 
+TEST(OutputBlocks, ErasedRealsOfAPulseRecordReadAsZero)
+{
+    // Unit memory never written holds all ones, which as a single is not a number: the output
+    // windows would show "nan" for it, and a configuration file would save it. Numbers, even
+    // odd ones, are kept as read, so an untouched Apply writes them back unchanged.
+    struct TCase {
+        const char *What;
+        QByteArray Min, Max;
+        double MinSpeed, MaxSpeed;
+    } const cases[] = {
+        {"erased", LeBytes(0xFFFFFFFF, 4), LeBytes(0xFFFFFFFF, 4), 0.0, 0.0},
+        {"infinite", F(std::numeric_limits<float>::infinity()),
+         F(-std::numeric_limits<float>::infinity()), 0.0, 0.0},
+        {"numbers", F(0.1f), F(-3.0f), double(0.1f), -3.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TOP_ConfigFrequency pulse;
+        OutputBlocks::DecodeFrequencyRecord(pulse, LeBytes(4294800000u, 4) + LeBytes(23860, 4) +
+                                                       c.Min + c.Max + LeBytes(0, 4) +
+                                                       LeBytes(1, 4));
+        EXPECT_EQ(pulse.FMinSpeed, c.MinSpeed);
+        EXPECT_EQ(pulse.FMaxSpeed, c.MaxSpeed);
+        EXPECT_EQ(pulse.FDivisor, 4294800000.0);
+        EXPECT_EQ(pulse.FSource, 1);
+        OutputBlocks::DeriveRecordPulseRate(pulse, OutputBlocks::FastOutputClock);
+        EXPECT_TRUE(std::isfinite(pulse.FMaxFrequency));
+    }
+}
+
 TEST(OutputBlocks, OlderBlockFieldsOfZeroOrAllOnesTakeTheOutputsDefaults)
 {
     TOP_Config analogue;

@@ -134,14 +134,11 @@ bool TSpeedSensorOutputEditor::SetMaxValue(int n, const QString &text)
         Invalid(n)[MaxField] = true;
         return false;
     }
-    const double stored = Stored(*value, speed, FUnits);
-    // Off speed the frequency at the maximum stays, so the pulse rate follows the maximum.
-    if (!speed && !EncodeRate(n, PulsesPerMetreFor(f.MaxFrequency, stored))) {
-        Invalid(n)[MaxField] = true;
-        return false;
-    }
-    f.MaxValue = stored;
+    f.MaxValue = Stored(*value, speed, FUnits);
     Invalid(n)[MaxField] = false;
+    // Off speed the frequency at the maximum stays, so the pulse rate follows the maximum.
+    if (!speed)
+        RateFromMaximum(n);
     Recalculate(n);
     return true;
 }
@@ -150,15 +147,26 @@ bool TSpeedSensorOutputEditor::SetMaxFrequency(int n, const QString &kHzText)
 {
     TFrequencyWork &f = Frequency(n);
     const auto value = ShownNumber(kHzText);
-    if (!value || *value <= 0.0 ||
-        (!IsSpeed(f.Source) && !EncodeRate(n, PulsesPerMetreFor(*value * 1000.0, f.MaxValue)))) {
+    if (!value || *value <= 0.0) {
         Invalid(n)[FrequencyField] = true;
         return false;
     }
     f.MaxFrequency = *value * 1000.0;
     Invalid(n)[FrequencyField] = false;
+    if (!IsSpeed(f.Source))
+        RateFromMaximum(n);
     Recalculate(n);
     return true;
+}
+
+void TSpeedSensorOutputEditor::RateFromMaximum(int n)
+{
+    const TFrequencyWork &f = Frequency(n);
+    // A maximum and a frequency that give no rate (one of them still 0 from an unset output)
+    // are kept as typed, or neither could ever be entered; the refused rate blocks the write
+    // until the other one is typed.
+    if (!EncodeRate(n, PulsesPerMetreFor(f.MaxFrequency, f.MaxValue)))
+        Invalid(n)[RateField] = true;
 }
 
 bool TSpeedSensorOutputEditor::FieldValid(int n, TField field) const

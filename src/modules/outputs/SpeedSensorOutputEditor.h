@@ -59,7 +59,9 @@ public:
     int FrequencySource(int n) const { return Frequency(n).Source; }
     void SetFrequencySource(int n, int index);
     // Each takes the field's text in what it shows and false when the field is refused (the
-    // field turns red; the working copy keeps the last accepted value).
+    // field turns red; the working copy keeps the last accepted value). Off speed a maximum or
+    // frequency that reads is kept even when the pair gives no pulse rate; the pulse rate is
+    // then refused until they give one.
     bool SetPulsesPerMetre(int n, const QString &text);
     bool SetMaxValue(int n, const QString &text);
     bool SetMaxFrequency(int n, const QString &kHzText);
@@ -95,6 +97,8 @@ private:
     int Offered(int index) const;
     // The pulse rate changed: divisor, scale and minimum follow; false when it cannot be made.
     bool EncodeRate(int n, double pulsesPerMetre);
+    // Off speed: the pulse rate the maximum frequency at the maximum value gives.
+    void RateFromMaximum(int n);
     void Recalculate(int n);
     std::optional<double> ShownNumber(const QString &text) const;
     std::optional<SpeedSensorOutputs::TAnalogueWork>

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace SpeedSensorOutputs;
 using TCheck = TSpeedSensorOutputEditor::TApplyCheck;
 using TField = TSpeedSensorOutputEditor::TField;
@@ -151,6 +153,63 @@ TEST(SpeedSensorOutputEditor, RefusedFieldsBlockApplyUntilCorrected)
                                : editor.SetMaxFrequency(c.Output, QStringLiteral("5"));
         EXPECT_TRUE(fixed);
         EXPECT_TRUE(editor.FrequencyValid());
+    }
+}
+
+TEST(SpeedSensorOutputEditor, OffSpeedMaximumAndFrequencyAreKeptUntilTheyGiveARate)
+{
+    // A lateral-acceleration output stored with no maximum (0, or erased memory) has no
+    // frequency either, so whichever of the two is typed first gives no pulse rate. It must be
+    // kept all the same: the other one typed next makes 10 kHz at 2 G, 18000 pulses per metre.
+    struct TCase {
+        const char *What;
+        double StoredMax;
+        bool FrequencyFirst;
+    } const cases[] = {
+        {"maximum 0, maximum typed first", 0.0, false},
+        {"maximum 0, frequency typed first", 0.0, true},
+        {"erased maximum, maximum typed first", std::numeric_limits<double>::quiet_NaN(), false},
+        {"erased maximum, frequency typed first", std::numeric_limits<double>::quiet_NaN(), true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSpeedSensorOutputEditor editor = Editor();
+        TOutputImage image = Stored();
+        image.Frequency[0].Source = 1;
+        image.Frequency[0].MaxValue = c.StoredMax;
+        editor.Load(image);
+        const TFrequencyWork &f = editor.Image().Frequency[0];
+        const double divisorBefore = f.Divisor;
+
+        if (c.FrequencyFirst) {
+            EXPECT_TRUE(editor.SetMaxFrequency(1, QStringLiteral("10")));
+            EXPECT_TRUE(editor.FieldValid(1, TField::MaxFrequency));
+            EXPECT_EQ(editor.FrequencyTexts(1).MaxFrequency, QStringLiteral("10.0000"));
+        } else {
+            EXPECT_TRUE(editor.SetMaxValue(1, QStringLiteral("2")));
+            EXPECT_TRUE(editor.FieldValid(1, TField::MaxValue));
+            EXPECT_EQ(editor.FrequencyTexts(1).MaxValue, QStringLiteral("2.0000"));
+        }
+        // No rate yet: nothing of the old one changes, and nothing can be written.
+        EXPECT_FALSE(editor.FieldValid(1, TField::PulsesPerMetre));
+        EXPECT_EQ(f.Divisor, divisorBefore);
+        EXPECT_EQ(editor.CheckApply(Shown(editor)), TCheck::FrequencyInvalid);
+
+        ASSERT_TRUE(c.FrequencyFirst ? editor.SetMaxValue(1, QStringLiteral("2"))
+                                     : editor.SetMaxFrequency(1, QStringLiteral("10")));
+        EXPECT_DOUBLE_EQ(f.PulsesPerMetre, 18000.0);
+        EXPECT_EQ(f.Divisor, EncodePulseRate(18000.0, Clock)->Divisor);
+        EXPECT_EQ(f.Scale, EncodePulseRate(18000.0, Clock)->Scale);
+        EXPECT_EQ(f.MaxValue, 2.0);
+        EXPECT_EQ(f.MaxFrequency, 10000.0);
+        EXPECT_TRUE(editor.FrequencyValid());
+        ASSERT_EQ(editor.CheckApply(Shown(editor)), TCheck::Ok);
+        // What is written reloads as typed.
+        TSpeedSensorOutputEditor reloaded = Editor();
+        reloaded.Load(DecodeImage(EncodeImage(editor.Image()).value_or(QByteArray()), Clock));
+        EXPECT_EQ(reloaded.FrequencyTexts(1).PulsesPerMetre, QStringLiteral("18000.00"));
+        EXPECT_EQ(reloaded.FrequencyTexts(1).MaxValue, QStringLiteral("2.0000"));
+        EXPECT_EQ(reloaded.FrequencyTexts(1).MaxFrequency, QStringLiteral("10.0000"));
     }
 }
 
