@@ -317,8 +317,14 @@ void TDAXOIISetup_Form::ReloadFromModel()
         ShowModelSerialRate();
     }
     FPages->Reload();
-    if (IsSXSL() && !f.DXSXSL_SerialOP_GroupBox->isHidden())
-        ShowSerialRateWarning();
+    if (IsSXSL()) {
+        // setChecked does not click, so the identifiers the file brought stay as they are.
+        for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+            findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
+                ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
+        if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
+            ShowSerialRateWarning();
+    }
     if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(tab.FGPS.FOptimisation))
         item->setChecked(true);
     FFilling = false;

@@ -5,6 +5,7 @@
 
 #include "setup/ui/DAXOIISetup.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -152,6 +153,39 @@ TEST_F(DXIIReadBackTest, AConfigurationFileReloadKeepsItsSettings)
     EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(3)));
     EXPECT_EQ(Sim.Memory(246, 1), QByteArray(1, char(1)));
     EXPECT_EQ(Sim.Memory(1359, 2), QByteArray("\x03\x02", 2));
+}
+
+struct TXtdIDCase {
+    uint32_t Stored; // identifier 1 as the logger holds it, bit 31 the 29-bit flag
+    const char *FileIdent;
+    bool FileExtended;
+};
+
+// The boxes are what a user goes by before touching an identifier: after a configuration
+// file they show the file's flags, the ones the close writes.
+TEST_F(DXIIReadBackTest, AConfigurationFileReloadShowsItsXtdIDs)
+{
+    for (const TXtdIDCase c :
+         {TXtdIDCase{0x123, "18FF0000", true}, TXtdIDCase{0x98FF0000, "00000123", false}}) {
+        SCOPED_TRACE(testing::Message() << "file " << c.FileIdent << ", 29-bit " << c.FileExtended);
+        UseSXSLUnit();
+        Sim.SetMemory(89, Le32(c.Stored));
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        auto *box = Find<QCheckBox>(window, "CANTxIdent1_CheckBox");
+        ASSERT_EQ(box->isChecked(), !c.FileExtended);
+        TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+        can.SetTxIdent(0, QLatin1String(c.FileIdent));
+        can.SetTxExtended(0, c.FileExtended ? 1 : 0);
+        window->Reload();
+        EXPECT_EQ(box->isChecked(), c.FileExtended);
+        EXPECT_EQ(can.FTxIdent[0], QLatin1String(c.FileIdent));
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        const uint32_t ident = QByteArray(c.FileIdent).toUInt(nullptr, 16);
+        EXPECT_EQ(Sim.Memory(89, 4), Le32(c.FileExtended ? ident | 0x80000000u : ident));
+        delete OpenSetupWindow();
+    }
 }
 
 // A family 0 logger whose engine takes the smoothing bytes at 178 (lateral and longitudinal
