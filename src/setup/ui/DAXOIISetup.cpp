@@ -325,8 +325,16 @@ void TDAXOIISetup_Form::ReloadFromModel()
         if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
             ShowSerialRateWarning();
     }
-    if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(tab.FGPS.FOptimisation))
+    const int shown = f.GPSNormal_Radio->group()->checkedId();
+    const int optimisation = tab.FGPS.FOptimisation;
+    if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(optimisation)) {
         item->setChecked(true);
+        // The close reads the optimisation back from the engine: a file's value the engine
+        // never got would be replaced there. setChecked does not click, so send it as a
+        // click would.
+        if (FType.LoggerFamily == 0 && optimisation != shown)
+            OptimisationClicked(optimisation);
+    }
     FFilling = false;
 }
 

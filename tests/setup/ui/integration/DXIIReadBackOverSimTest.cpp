@@ -5,10 +5,12 @@
 
 #include "setup/ui/DAXOIISetup.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -184,6 +186,53 @@ TEST_F(DXIIReadBackTest, AConfigurationFileReloadShowsItsXtdIDs)
         ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
         const uint32_t ident = QByteArray(c.FileIdent).toUInt(nullptr, 16);
         EXPECT_EQ(Sim.Memory(89, 4), Le32(c.FileExtended ? ident | 0x80000000u : ident));
+        delete OpenSetupWindow();
+    }
+}
+
+struct TOptimisationCase {
+    const char *Name;
+    bool SXSL; // the J engine of the SX/SL units, else the DX II's own engine
+    uint8_t FromFile;
+    QList<QByteArray> Sent;
+};
+
+// The window's optimisation is the engine's: the close reads it back from the engine, so a
+// file's optimisation the engine never got would be lost there without a word.
+TEST_F(DXIIReadBackTest, AConfigurationFileReloadSendsItsGPSOptimisationToTheEngine)
+{
+    const QList<TOptimisationCase> cases{
+        {"DX II engine, high dynamics", false, 1, {"$PASHS,DAP,0.3"}},
+        {"DX II engine, low dynamics", false, 2, {"$PASHS,DAP,0.5"}},
+        {"DX II engine, as shown", false, 0, {}},
+        {"SX/SL engine, high dynamics", true, 1, {"$JTAU,SPEED,0.0"}},
+        {"SX/SL engine, as shown", true, 0, {}},
+    };
+    for (const TOptimisationCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.SXSL) {
+            UseSXSLUnit();
+            Sim.GpsEngine().Script("$JTAU,SPEED", "$>JTAU,SPEED,0.06\r\n");
+        } else {
+            Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+            Sim.GpsEngine().Answer("$PASHS,DAP,0.4");
+        }
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        auto *normal = Find<QRadioButton>(window, "GPSNormal_Radio");
+        ASSERT_TRUE(normal->isChecked());
+        TSetupGPS &gps = Setup->Info.FSetupTabInfo.FGPS;
+        gps.SetOptimisation(c.FromFile);
+        Sim.GpsEngine().ClearReceived();
+        window->Reload();
+        EXPECT_EQ(Sim.GpsEngine().Received(), c.Sent);
+        EXPECT_EQ(normal->group()->checkedId(), c.FromFile);
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        // The J engine here answers from its script, not from what it was sent.
+        if (!c.SXSL) {
+            EXPECT_EQ(gps.FOptimisation, c.FromFile);
+        }
         delete OpenSetupWindow();
     }
 }
