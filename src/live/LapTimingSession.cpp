@@ -98,6 +98,27 @@ bool TLapTimingSession::SplitsRefreshed()
     return true;
 }
 
+bool TLapTimingSession::SetGate(int which)
+{
+    const bool recorded = GateSnapshot() == FGates;
+    if (!Timer.SetGate(FModel, which))
+        return false;
+    // The record follows the key, or the next reference restored after a silence of the stream
+    // would take the key's gate for a change and wipe the laps. A change it had not seen yet
+    // (a splits file, say) still rebuilds the table when it is refreshed.
+    if (recorded)
+        FGates = GateSnapshot();
+    return true;
+}
+
+void TLapTimingSession::ClearAllGates()
+{
+    const bool recorded = GateSnapshot() == FGates;
+    TLapTimer::ClearAllGates(FModel);
+    if (recorded)
+        FGates = GateSnapshot();
+}
+
 void TLapTimingSession::ResetData()
 {
     Timer.ResetData();

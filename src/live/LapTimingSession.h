@@ -65,6 +65,10 @@ public:
     // (true) when one of them did. A reference restored unchanged, as the live source does
     // when the stream comes back after a silence, keeps the times of the session.
     bool SplitsRefreshed();
+    // The gate keys: a line set where the car is, or every gate cleared. They only move the
+    // lines, so the laps timed so far stay.
+    bool SetGate(int which);
+    void ClearAllGates();
     // "Reset Data": no lap, replay from the start, track cleared, table cut back to Lap 1.
     void ResetData();
     // Opening and a change of source: live samples throttled to the logger's rate.

@@ -342,6 +342,45 @@ TEST_F(LapTimingSession, ChangedGatesRebuildTheTableARestoredReferenceDoesNot)
     EXPECT_FALSE(session->SplitsRefreshed());
     EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("01:00.00"));
 
+    // Gates set or cleared by key while driving only move the line: the laps already timed
+    // outlive the stream's next silence. The start / finish is set on the first of four passes
+    // north, where the car crosses y = 100 m.
+    const struct {
+        const char *name;
+        bool clearAfter;
+    } keys[] = {{"start / finish set by key", false}, {"then all cleared by key", true}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        TLapTimer::ClearAllGates(*model);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        session->Now = [this] { return lapEnd; };
+        std::vector<TPlace> north(101);
+        for (size_t i = 0; i < north.size(); ++i)
+            north[i] = {0, 2.0 * double(i)};
+        const std::vector<TPlace> toTheKey(north.begin(), north.begin() + 51);
+        const std::vector<TPlace> afterTheKey(north.begin() + 51, north.end());
+        Drive(toTheKey);
+        ASSERT_TRUE(session->SetGate(TLapTimer::GateStartFinish));
+        Drive(afterTheKey, Start + 0.51);
+        for (int pass = 1; pass < 4; ++pass)
+            Drive(north, Start + 1.01 * pass);
+        ASSERT_EQ(session->Timer.LapCount, 3);
+        ASSERT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:01.01"));
+        if (k.clearAfter) {
+            session->ClearAllGates();
+            ASSERT_FALSE(model->SplitInfo.StartFinish.IsSet());
+        }
+
+        model->SplitInfo.ReferenceSet = 0;
+        maths->SetLatLongReference(RefLat + 1, RefLong + 1);
+        EXPECT_FALSE(session->SplitsRefreshed());
+        EXPECT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:01.01"));
+        EXPECT_EQ(session->Table.Cell(2, 1), QStringLiteral("00:01.01"));
+    }
+    SetGate(model->SplitInfo.StartFinish, 0);
+    SetGate(model->SplitInfo.Splits[1], 1000);
+    session->ResetTable();
+
     // A moved gate or another number of splits starts the table afresh.
     const struct {
         const char *name;

@@ -598,13 +598,13 @@ void TLapTiming::ResetDataClick()
 
 void TLapTiming::SetGate(int gate)
 {
-    if (FSession->Timer.SetGate(*GlobalVariables, gate) && FCircuitTrack)
+    if (FSession->SetGate(gate) && FCircuitTrack)
         FCircuitTrack->DrawGates();
 }
 
 void TLapTiming::ClearAllGates()
 {
-    TLapTimer::ClearAllGates(*GlobalVariables);
+    FSession->ClearAllGates();
     if (FCircuitTrack)
         FCircuitTrack->DrawGates();
 }

@@ -316,6 +316,11 @@ TEST_F(LapTimingWindowTest, GateKeysActOnlyOnceTheReferenceExists)
     EXPECT_FALSE(info.StartFinish.IsSet());
 
     MathsFunctions->SetLatLongReference(3090, 60);
+    // The keys move lines and nothing else: the table keeps its times when the same reference
+    // comes back, as the live stream's does after a silence.
+    TLapTimesTable &table = lt->Session().Table;
+    table.SetColumnCount(3);
+    table.SetCell(2, 1, QStringLiteral("01:00.00"));
     const struct {
         QWidget *target;
         int key;
@@ -332,10 +337,14 @@ TEST_F(LapTimingWindowTest, GateKeysActOnlyOnceTheReferenceExists)
         EXPECT_DOUBLE_EQ(k.gate->Lat1, 3090.010) << k.key;
         EXPECT_DOUBLE_EQ(k.gate->Lat2, 3090.0) << k.key;
     }
+    MathsFunctions->SetLatLongReference(3090, 60);
+    EXPECT_EQ(table.Cell(2, 1), QStringLiteral("01:00.00"));
     PressKey(lt->CircuitTrack(), Qt::Key_C);
     EXPECT_FALSE(info.StartFinish.IsSet());
     EXPECT_FALSE(info.Finish.IsSet());
     EXPECT_FALSE(info.Splits[1].IsSet());
+    MathsFunctions->SetLatLongReference(3090, 60);
+    EXPECT_EQ(table.Cell(2, 1), QStringLiteral("01:00.00"));
 
     // Ctrl+F4 in the table closes lap timing.
     PressKey(lt->SplitTimes()->Grid(), Qt::Key_F4, Qt::ControlModifier);
