@@ -159,6 +159,12 @@ void TTrackPlot::Trim()
         FPoints.pop_front();
 }
 
+void TTrackPlot::Break()
+{
+    FNewSegment = true;
+    FMarker.reset();
+}
+
 void TTrackPlot::Clear()
 {
     FPoints.clear();

@@ -80,6 +80,9 @@ public:
     // Returns false when the sample was not plotted.
     bool PlotSample(const TGlobalVariables &model, double latitude, double longitude,
                     int satellites);
+    // The next point does not follow the last one (a replay from the file's start, another
+    // source): it starts a line of its own, and the car is not where the last one left it.
+    void Break();
     // Keeps the track within the governor's cap, ten oldest points at a time.
     void Trim();
     void Clear();

@@ -63,6 +63,7 @@ TLapTimingSession::TLapTimingSession(TGlobalVariables &model, TMathsFunctions &m
 {
     FReplayTimer.setSingleShot(true);
     connect(&FReplayTimer, &QTimer::timeout, this, &TLapTimingSession::TimerTick);
+    FTrackFrame = TrackFrame();
     ResetTable();
 }
 
@@ -90,8 +91,21 @@ std::vector<double> TLapTimingSession::GateSnapshot() const
     return v;
 }
 
+std::vector<double> TLapTimingSession::TrackFrame() const
+{
+    const TSplitInfo &info = FModel.SplitInfo;
+    return {info.RefLatitude, info.RefLongitude, info.LongitudeScale};
+}
+
 bool TLapTimingSession::SplitsRefreshed()
 {
+    // The track's points are metres from the old reference point: around the new one they
+    // would be drawn in the wrong place, and a new line would join them.
+    if (TrackFrame() != FTrackFrame) {
+        FTrackFrame = TrackFrame();
+        Track.Clear();
+        emit DisplaySample();
+    }
     if (GateSnapshot() == FGates)
         return false;
     ResetTable();
@@ -148,6 +162,7 @@ void TLapTimingSession::SourceChanged()
     if (live && FReplaying)
         StopReplay();
     Timer.ClearHistory();
+    Track.Break();
     // A lap running in the old source would be closed by the new one's first start with a
     // time between two clocks, and the new laps written over the old columns would leave the
     // old times in every cell they miss. The new source starts at Lap 1 over an empty table,
@@ -250,6 +265,7 @@ TLapTimingSession::TReplayStart TLapTimingSession::StartReplay()
     FReplayCount = count;
     if (ReplayIndex == 0) {
         Timer.ClearHistory();
+        Track.Break();
         Timer.ResetData();
         ResetTable();
     }

@@ -62,8 +62,9 @@ public:
     // Table empty with the model's number of splits.
     void ResetTable();
     // The gates, their number or the reference point may have changed: the table is rebuilt
-    // (true) when one of them did. A reference restored unchanged, as the live source does
-    // when the stream comes back after a silence, keeps the times of the session.
+    // (true) when one of them did, and the track is cleared when the reference point moved.
+    // A reference restored unchanged, as the live source does when the stream comes back after
+    // a silence, keeps the times and the track of the session.
     bool SplitsRefreshed();
     // The gate keys: a line set where the car is, or every gate cleared. They only move the
     // lines, so the laps timed so far stay.
@@ -74,7 +75,8 @@ public:
     // Opening and a change of source: live samples throttled to the logger's rate.
     void SetLiveThrottle();
     // The data source changed between the live logger and a file: no position, lap or time of
-    // the old source is kept (the table is cut back to Lap 1, waiting for the start), a replay
+    // the old source is kept (the table is cut back to Lap 1, waiting for the start, and the
+    // track breaks: the old source's points stay, not joined to the new one's), a replay
     // stops when the source is live, which is then throttled, and the next replay starts from
     // the file's first sample.
     void SourceChanged();
@@ -107,10 +109,13 @@ private:
     double LogRate(bool live) const;
 
     std::vector<double> GateSnapshot() const;
+    std::vector<double> TrackFrame() const;
 
     TGlobalVariables &FModel;
     TMathsFunctions &FMaths;
     std::vector<double> FGates;
+    // The reference point the track's points are measured from.
+    std::vector<double> FTrackFrame;
     QTimer FReplayTimer;
     bool FReplaying = false;
     bool FQuickScan = false;

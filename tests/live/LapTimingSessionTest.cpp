@@ -10,8 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineF>
 #include <QTimer>
 
+#include <cmath>
+#include <deque>
 #include <vector>
 
 namespace
@@ -450,6 +453,54 @@ TEST_F(LapTimingSession, EveryPassStartsFromNoPositionOfAnEarlierOne)
         EXPECT_EQ(session->Table.ColumnCount(), 2);
         EXPECT_EQ(session->Table.Cell(1, 1), QStringLiteral("00:03.49"));
     }
+
+    // Nor does the map draw the car from where the earlier pass left it (200 m on) back to
+    // where this one starts: the pass is a line of its own. The car moves at most 10 m between
+    // two samples of either pass.
+    const auto longestStep = [this] {
+        double longest = 0;
+        const std::deque<QPointF> &points = session->Track.Points();
+        for (size_t i = 1; i < points.size(); ++i) {
+            if (!std::isnan(points[i - 1].x()) && !std::isnan(points[i].x()))
+                longest = std::max(longest, QLineF(points[i - 1], points[i]).length());
+        }
+        return longest;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        model->RealTimeMode = 0;
+        LoadPlaces(PastTheLine());
+        c.before();
+        c.pass();
+        EXPECT_LE(longestStep(), 10.5);
+    }
+    // A replay stopped and resumed is one pass, drawn as one line.
+    session = std::make_unique<TLapTimingSession>(*model, *maths);
+    session->ReplaySpeed = 1;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
+    while (session->ReplayIndex < 200)
+        ASSERT_FALSE(session->ReplayStep());
+    session->StopReplay();
+    quickScan();
+    EXPECT_EQ(session->Track.PointCount(), 400);
+    EXPECT_EQ(session->Track.Points().size(), 400u);
+
+    // The points are held in metres from the reference point: a new one leaves the old track in
+    // another frame, and it goes. The live stream's own reference restored after a silence
+    // does not.
+    model->RealTimeMode = 1;
+    maths->SetLatLongReference(RefLat, RefLong);
+    session->SplitsRefreshed();
+    model->SplitInfo.ReferenceSet = 0;
+    maths->SetLatLongReference(RefLat + 1, RefLong + 1);
+    session->SplitsRefreshed();
+    EXPECT_EQ(session->Track.PointCount(), 400);
+    model->RealTimeMode = 0;
+    maths->SetLatLongReference(RefLat + 1, RefLong + 1);
+    session->SplitsRefreshed();
+    EXPECT_EQ(session->Track.PointCount(), 0);
+    EXPECT_TRUE(session->Track.Points().empty());
 }
 
 TEST_F(LapTimingSession, AChangeOfSourceMidLapTimesNothingAcrossTheTwoSources)
