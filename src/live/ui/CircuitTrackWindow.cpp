@@ -136,7 +136,13 @@ TCircuitTrackWindow::TCircuitTrackWindow(const TTrackPlot &track, TGlobalVariabl
 
 void TCircuitTrackWindow::SetView(const QRectF &view)
 {
-    FView = view;
+    // The chart takes no range of no width: a track with no spread yet (its first point, a car
+    // standing still) or the silent stream's empty view would leave the old ranges, and the car
+    // off them. Such a view gets the ground of the manual scale's closest position around its
+    // centre.
+    const double least = 2 * ManualScaleHalfWidth(0);
+    const QSizeF size(std::max(view.width(), least), std::max(view.height(), least));
+    FView = QRectF(view.center() - QPointF(size.width(), size.height()) / 2, size);
     KeepOneScale();
 }
 
@@ -395,8 +401,7 @@ void TCircuitTrackWindow::DrawGates()
 
 void TCircuitTrackWindow::ClearAxes()
 {
-    FChart->xAxis->setRange(0, 0);
-    FChart->yAxis->setRange(0, 0);
+    SetView(QRectF(0, 0, 0, 0));
     FChart->replot();
 }
 

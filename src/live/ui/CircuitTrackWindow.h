@@ -38,7 +38,7 @@ public:
     void Draw();
     // The gate markers again (a gate set, cleared or loaded).
     void DrawGates();
-    // Both axes 0 to 0, as when the stream went silent.
+    // An empty view around the reference point, as when the stream went silent.
     void ClearAxes();
     // Axis titles and the overlay in the distance unit.
     void UnitsChanged();
@@ -101,7 +101,8 @@ protected:
 
 private:
     void ApplyManualScale(bool userMoved);
-    // At least `view` (plot units) shows, at one scale on both axes.
+    // At least `view` (plot units) shows, at one scale on both axes; a view of no width or
+    // height is widened around its centre.
     void SetView(const QRectF &view);
     void KeepOneScale();
     void DrawOverlay();

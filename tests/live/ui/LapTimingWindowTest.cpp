@@ -615,6 +615,38 @@ TEST_F(LapTimingWindowTest, TrackIsDrawnAtOneScaleOnBothAxes)
         }
     }
     circuit->setWindowState(Qt::WindowNoState);
+    lt->Item("ManualScale_Item")->trigger();
+    ASSERT_FALSE(circuit->ManualScale());
+
+    // A track with no spread yet, far outside the square's view: the first sample after the
+    // track was cleared, and a car standing still. The view goes to the car, a little ground
+    // either way of it.
+    const struct {
+        const char *name;
+        QPointF at;
+        int samples;
+    } still[] = {{"one sample", {500, -400}, 1}, {"standing still", {-300, 700}, 5}};
+    for (const auto &c : still) {
+        session.Track.Clear();
+        for (int i = 0; i < c.samples; ++i)
+            session.Track.PlotSample(g, 3090 + c.at.y() / perMinute,
+                                     60 - c.at.x() / (perMinute * g.SplitInfo.LongitudeScale), 9);
+        circuit->Draw();
+        ASSERT_TRUE(session.Track.Marker()) << c.name;
+        const QPointF marker = *session.Track.Marker();
+        EXPECT_TRUE(shows(x->range(), marker.x(), marker.x()) &&
+                    shows(y->range(), marker.y(), marker.y()))
+            << c.name << ": x " << x->range().lower << " to " << x->range().upper << ", y "
+            << y->range().lower << " to " << y->range().upper;
+        EXPECT_NEAR(x->range().center(), marker.x(), 1e-6) << c.name;
+        EXPECT_NEAR(y->range().center(), marker.y(), 1e-6) << c.name;
+        EXPECT_LE(std::min(x->range().size(), y->range().size()), 1) << c.name;
+    }
+    // The stream's silence empties the view around the reference point.
+    circuit->ClearAxes();
+    EXPECT_NEAR(x->range().center(), 0, 1e-9);
+    EXPECT_NEAR(y->range().center(), 0, 1e-9);
+    EXPECT_LE(std::min(x->range().size(), y->range().size()), 1);
 }
 
 TEST_F(LapTimingWindowTest, TrackExportsAsAPictureThatLoadsAsABackground)
