@@ -302,6 +302,14 @@ void TLapTimingSession::QuickScan()
 
 void TLapTimingSession::StopReplay()
 {
+    // The map is drawn on display samples only, up to a second of the file apart, while the
+    // times are up to date: a stop draws the samples since the last one.
+    if (Halt())
+        emit DisplaySample();
+}
+
+bool TLapTimingSession::Halt()
+{
     FReplayTimer.stop();
     const bool was = FReplaying;
     FReplaying = false;
@@ -311,12 +319,13 @@ void TLapTimingSession::StopReplay()
         ShowProgress(false, 0);
     if (was)
         emit ReplayStateChanged(false);
+    return was;
 }
 
 void TLapTimingSession::EndReplay()
 {
     ReplayIndex = 0;
-    StopReplay();
+    Halt();
     Timer.ResetData();
     FModel.SplitInfo.ReportGateValue = 0;
     emit DisplaySample();

@@ -88,6 +88,7 @@ public:
     enum class TReplayStart { Started, Finished, NoFile, NoLogRate };
     // Starts at the chosen speed; a quick scan runs to its end before this returns.
     TReplayStart StartReplay();
+    // Keeps the replay's place for a resume, and draws the track up to it.
     void StopReplay();
     bool Replaying() const { return FReplaying; }
     // One file sample; true when the replay has ended (or was stopped).
@@ -106,6 +107,8 @@ private:
     void QuickScan();
     void TimerTick();
     void EndReplay();
+    // The replay's timer and progress stopped; true when a replay was running.
+    bool Halt();
     double LogRate(bool live) const;
 
     std::vector<double> GateSnapshot() const;

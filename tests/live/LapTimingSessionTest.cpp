@@ -265,11 +265,18 @@ TEST_F(LapTimingSession, QuickScanLetsEventsInAndMovesTheBarEvery512Samples)
 TEST_F(LapTimingSession, StoppingAReplayKeepsItsPlace)
 {
     LoadRoute();
+    // The map is drawn once a second of the file, so the samples since the last drawing are
+    // drawn when the replay stops, where the times already are.
     session->ReplaySpeed = 5;
+    session->UpdateRate = 1;
+    int drawnPoints = -1;
+    QObject::connect(session.get(), &TLapTimingSession::DisplaySample,
+                     [&] { drawnPoints = session->Track.PointCount(); });
     ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Started);
     ASSERT_TRUE(WaitFor([&] { return session->ReplayIndex >= 50; }));
     session->StopReplay();
     const int at = session->ReplayIndex;
+    EXPECT_EQ(drawnPoints, at);
     QCoreApplication::processEvents();
     WaitFor([] { return false; }, 100);
     EXPECT_EQ(session->ReplayIndex, at);
