@@ -38,7 +38,8 @@ public:
             ConfigDialogHook(dialog);
         // A window the loaded file opens reads no file of its own meanwhile; what it would
         // have read is dropped with the dialog, as the file gave it what it holds. The report
-        // generator a desktop opens is the exception: it reads its start-up test at once.
+        // generator the file's desktop or test opens is the exception: it reads its start-up
+        // test at once.
         TConfigSeams &config = FServices.Config;
         const bool wasOpen = config.FileOpen;
         config.FileOpen = mode != ConfigSave;

@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(lcReportInstall, "report.install")
 
 #include <QObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <memory>
@@ -91,11 +92,26 @@ TReportTestDefinition CurrentDefinition(TReportGeneratorState &state)
     return d;
 }
 
+// A test read from outside lands in the window as the user opens it: its start-up work (the
+// start-up test, units and time format) done first, so the file's test goes over it. Created
+// bare and hidden, the window did that work only at the user's first click on its command and
+// put the start-up test back over the file's without a word.
+void OpenWindowForTest(TReportGeneratorState &state)
+{
+    TReportSeams &report = state.Services.Report;
+    if (report.RepGen || !report.CreateRepGen)
+        return;
+    // The configuration file being read must not hold back the start-up test: deferred, it
+    // would be dropped with the dialog.
+    const QScopedValueRollback<bool> fileClosed(state.Services.Config.FileOpen, false);
+    report.CreateRepGen(nullptr);
+    if (report.RepGen)
+        report.RepGen->ShowRestored();
+}
+
 void ApplyDefinition(TReportGeneratorState &state, const TReportTestDefinition &d,
                      const QString &fileName)
 {
-    if (!state.Services.Report.RepGen && state.Services.Report.CreateRepGen)
-        state.Services.Report.CreateRepGen(nullptr);
     const int commentRowsBefore = state.Conditions.CommentRows;
     if (d.HasConditions) {
         state.Conditions = d.Conditions;
@@ -148,6 +164,10 @@ QString LoadReportSection(TReportGeneratorState &state, const QStringList &lines
         window && window->Running() &&
         FindSectionStart(lines, QStringLiteral("[Report Generator]")) >= 0)
         return ReportText("IDS_TESTRUNNINGNOLOAD");
+    // Opened before the definition is taken, so what the file leaves out keeps the start-up
+    // test's values and the window's columns.
+    if (FindSectionStart(lines, QStringLiteral("[Report Generator]")) >= 0)
+        OpenWindowForTest(state);
     TReportTestDefinition d = CurrentDefinition(state);
     QString message;
     switch (ReadReportGeneratorRecords(lines, versions, onlyGridAndGates, d, message)) {

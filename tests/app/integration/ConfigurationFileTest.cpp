@@ -362,6 +362,78 @@ TEST_F(ConfigurationFile, AReportGeneratorTheDesktopOpensReadsTheStartUpTestFirs
 
 namespace
 {
+// A test file loaded while the report generator is closed opens it as the user's command does:
+// its start-up work (start-up test, units, time format) first, then the file's test over it.
+// Created bare, the window did that work at the user's first click instead and silently put
+// the start-up test back in place of the file's.
+TEST_F(ConfigurationFile, ATestFileOpensTheReportGeneratorBeforeItsTestIsApplied)
+{
+    struct TCase {
+        const char *Name;
+        bool FileConditions;
+        double EndSpeed;
+        int AccelUnits;
+        int TimeFormat;
+    };
+    // The file's test: 50, m/s² (1), mm:ss (1). The start-up test: 80, ft/s² (2), s.ss (0).
+    for (const TCase &c : {TCase{"the file's whole test", true, 50.0, 1, 1},
+                           TCase{"the file's columns only", false, 80.0, 2, 0}}) {
+        SCOPED_TRACE(c.Name);
+        File = Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".hcf"));
+        TServices &s = Main.Services();
+        Main->ppRepGen_ItemClick();
+        SettleShownWindows();
+        ASSERT_NE(s.Report.RepGen, nullptr);
+        State->Conditions.EndSpeed = 50;
+        State->Conditions.AccelUnits = 1;
+        State->Conditions.TimeFormat = 1;
+        SaveEverything();
+        // A test file: the report section alone, here and there without its conditions.
+        QStringList lines = *ReadConfigLines(File);
+        lines.removeAll(QStringLiteral("Desktop Layout"));
+        lines.removeAll(QStringLiteral("Graph Runs"));
+        ASSERT_EQ(lines.filter(QStringLiteral("Report Generator Settings")).size(), 1);
+        if (!c.FileConditions) {
+            ASSERT_EQ(lines.removeIf([](const QString &l) {
+                return l.startsWith(QLatin1String("Test Conditions - {"));
+            }),
+                      1);
+        }
+        ASSERT_TRUE(WriteConfigLines(File, lines));
+        // Closing saves the start-up test; then the program as at a fresh start.
+        State->Conditions.EndSpeed = 80;
+        State->Conditions.AccelUnits = 2;
+        State->Conditions.TimeFormat = 0;
+        s.Report.RepGen->Close();
+        SettleShownWindows();
+        ASSERT_EQ(s.Report.RepGen, nullptr);
+        State->Conditions = TTestConditions{};
+
+        LoadEverything();
+        ASSERT_NE(s.Report.RepGen, nullptr);
+        auto *window = dynamic_cast<TRepGen *>(s.Report.RepGen);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(s.Config.RepGenReloadPending);
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        for (const char *step : {"as loaded", "after the user's click"}) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(State->Conditions.EndSpeed, c.EndSpeed);
+            EXPECT_EQ(int(State->Conditions.AccelUnits), c.AccelUnits);
+            EXPECT_EQ(int(State->Conditions.TimeFormat), c.TimeFormat);
+            Main->ppRepGen_ItemClick();
+            SettleShownWindows();
+            ASSERT_EQ(s.Report.RepGen, window);
+        }
+        s.Report.RepGen->Close();
+        SettleShownWindows();
+    }
+}
+
+} // namespace
+
+namespace
+{
 // Where each window stands as the user sees it: its frame.
 struct TPlaced {
     QString Name;
