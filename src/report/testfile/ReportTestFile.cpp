@@ -306,11 +306,14 @@ private:
     bool FFailed = false;
 };
 
+// The column set-up's editor breaks a line with a lone line feed, other programs' files with a
+// carriage return and line feed: each form is one "¬", which every reader takes as one break.
 QString HeaderTextForFile(const QString &caption)
 {
     QString t = caption;
+    t.replace(QStringLiteral("\r\n"), NotSign);
     t.replace(QLatin1Char('\r'), NotSign);
-    t.remove(QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), NotSign);
     QString out;
     for (QChar ch : t)
         if (ch != QLatin1Char(' ') || !out.endsWith(QLatin1Char(' ')))
@@ -408,7 +411,9 @@ bool ReadColumns(const QStringList &values, int version, TReportTestDefinition &
         }
         if (!text)
             return false;
-        c.Caption = StripParentheses(*text).replace(NotSign, QStringLiteral("\r\n"));
+        // A lone line feed: the break the column set-up's editor gives back and the grid's
+        // width measure splits at.
+        c.Caption = StripParentheses(*text).replace(NotSign, QLatin1Char('\n'));
         std::optional<bool> flags[6];
         for (auto &f : flags)
             f = v.Bool();

@@ -130,7 +130,7 @@ TEST(ReportSectionTest, ADefinitionComesBackAsItWasWritten)
     EXPECT_EQ(back.Stores[9].LineNumber, 4);
     // The line break travels as "¬"; runs of blanks become one.
     EXPECT_TRUE(lines[3].contains(QStringLiteral("(Time\u00AC(s) to stop)")));
-    EXPECT_EQ(back.Columns[1].Caption, QStringLiteral("Time\r\n(s) to stop"));
+    EXPECT_EQ(back.Columns[1].Caption, QStringLiteral("Time\n(s) to stop"));
     EXPECT_TRUE(back.Columns[1].ColAvg && back.Columns[1].StdDev && back.Columns[1].MaxBetween);
     EXPECT_EQ(back.Columns[1].UserTextFlags, 9);
     // The length keeps a header whole even where ")" and a blank would end a closing join.
@@ -144,6 +144,37 @@ TEST(ReportSectionTest, ADefinitionComesBackAsItWasWritten)
 
     // The default file leaves the gate lines out.
     EXPECT_EQ(Written(busy, false), lines.mid(0, 5));
+}
+
+// The column set-up's editor makes a break a lone line feed; other programs' files hold "¬" for
+// a carriage return and line feed. Either way the caption comes back with the break the editor
+// shows, and the file keeps the one "¬" others read.
+TEST(ReportSectionTest, AHeaderLineBreakComesBackAsTheEditorShowsIt)
+{
+    const struct {
+        const char *Caption;
+        const char *Written;
+        const char *Read;
+    } cases[] = {
+        {"Time\n(s)", "(Time\u00AC(s))", "Time\n(s)"},
+        {"Time\r\n(s)", "(Time\u00AC(s))", "Time\n(s)"},
+        {"Time\r(s)", "(Time\u00AC(s))", "Time\n(s)"},
+        {"Max\n\nspeed", "(Max\u00AC\u00ACspeed)", "Max\n\nspeed"},
+        {"a \n b\n", "(a \u00AC b\u00AC)", "a \n b\n"},
+    };
+    for (const auto &k : cases) {
+        TReportTestDefinition d;
+        d.Columns[2].ColType = 1;
+        d.Columns[2].Caption = QString::fromUtf8(k.Caption);
+        const QStringList lines = Written(d, false);
+        const QString written = QString::fromUtf8(k.Written);
+        EXPECT_TRUE(lines[3].contains(QStringLiteral(" %1 %2 ").arg(written.size()).arg(written)))
+            << k.Caption << " | " << lines[3].left(60).toStdString();
+        TReportTestDefinition back;
+        ASSERT_EQ(Read(lines, back), TReportReadResult::Read) << k.Caption;
+        EXPECT_EQ(back.Columns[2].Caption, QString::fromUtf8(k.Read)) << k.Caption;
+        EXPECT_EQ(Written(back, false), lines) << k.Caption;
+    }
 }
 
 TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
