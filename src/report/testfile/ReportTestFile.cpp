@@ -19,6 +19,7 @@ namespace
 {
 const QString HeadLine = QStringLiteral("[Report Generator]");
 const QChar NotSign(0x00AC); // stands for a line break inside a header text
+const QChar NoBreakSpace(0x00A0);
 
 // The test-condition values in file order. Each call names the first format version that holds
 // the value; `Fields` drives both the writer and the reader so the two cannot drift apart.
@@ -321,6 +322,38 @@ QString HeaderTextForFile(const QString &caption)
     return out;
 }
 
+bool SplitsValues(QChar c)
+{
+    return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// Speed-column and memory-store names come back through the closing join, which ends a name at
+// the first word ending in ")", after the splitter, which runs a word opening with a double
+// quote to the next one. A blank after ")" or before a double quote is therefore written as a
+// no-break space: it splits nothing, other programs show it as the blank it stands for, and
+// NameFromFile turns it back.
+QString NameForFile(const QString &name)
+{
+    QString t;
+    for (QChar c : name)
+        if (TestFileNameHolds(c))
+            t += c;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (SplitsValues(t[i]) && ((i > 0 && t[i - 1] == QLatin1Char(')')) ||
+                                   (i + 1 < t.size() && t[i + 1] == QLatin1Char('"'))))
+            t[i] = NoBreakSpace;
+    return t;
+}
+
+QString NameFromFile(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == NoBreakSpace && ((i > 0 && text[i - 1] == QLatin1Char(')')) ||
+                                        (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))))
+            text[i] = QLatin1Char(' ');
+    return text;
+}
+
 // The text whose written length (blanks collapsed to one) is `length`, from values[index].
 std::optional<QString> CountedJoin(const QStringList &values, int &index, qint64 length)
 {
@@ -479,7 +512,7 @@ bool ReadSpeedColumns(const QStringList &values, TReportTestDefinition &d)
         const std::optional<bool> use = v.Bool();
         if (!name || !type || *type < 0 || *type > 4 || !start || !end || !use)
             return false;
-        s.Name = StripParentheses(*name);
+        s.Name = NameFromFile(*name); // the join took the parentheses off
         s.ColumnType = uint8_t(*type);
         s.StartValue = *start;
         s.EndValue = *end;
@@ -514,7 +547,7 @@ bool ReadStores(const QStringList &values, int version, TReportTestDefinition &d
         if (!name || !column || *column < -1 || *column >= ResultColumnCount || !line ||
             *line < 0 || *line > INT32_MAX)
             return false;
-        store.Name = StripParentheses(*name);
+        store.Name = NameFromFile(*name);
         store.CapturedColumn = flags ? int32_t(*column) : -1;
         store.CaptureFlags = flags;
         store.LineNumber = int32_t(*line);
@@ -565,6 +598,11 @@ void AppendGate(TRecordLine &line, const TSplitRecord &gate)
 }
 } // namespace
 
+bool TestFileNameHolds(QChar c)
+{
+    return c != QLatin1Char('}');
+}
+
 void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStringList &lines,
                                  bool withGates)
 {
@@ -578,12 +616,16 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
 
     TRecordLine speeds(QStringLiteral("Speed Columns"));
     for (const TSpeedColumn &s : d.Conditions.SpeedColumns)
-        speeds.Text(s.Name).Int(s.ColumnType).Real(s.StartValue).Real(s.EndValue).Bool(s.Use);
+        speeds.Text(NameForFile(s.Name))
+            .Int(s.ColumnType)
+            .Real(s.StartValue)
+            .Real(s.EndValue)
+            .Bool(s.Use);
     lines << speeds.Line();
 
     TRecordLine stores(QStringLiteral("Memory Stores"));
     for (const TMemoryStores &m : d.Stores) {
-        stores.Text(m.Name).Int(m.CapturedColumn);
+        stores.Text(NameForFile(m.Name)).Int(m.CapturedColumn);
         for (uint8_t bit : {1, 2, 4, 8})
             stores.Bool((m.CaptureFlags & bit) != 0);
         stores.Int(m.LineNumber);

@@ -50,6 +50,10 @@ struct TReportTestDefinition {
 void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStringList &lines,
                                  bool withGates);
 
+// Whether a speed-column or memory-store name can hold the character in these records: "}"
+// would end its record wherever it stood (the writer leaves it out of a name that has one).
+bool TestFileNameHolds(QChar c);
+
 enum class TReportReadResult { Read, NoSection, Malformed };
 
 // Reads the section of a whole file's lines into `definition` (which holds the current values

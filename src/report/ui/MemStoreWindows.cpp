@@ -1,9 +1,11 @@
 #include "report/ui/MemStoreWindows.h"
 
 #include "platform/Notifier.h"
+#include "platform/widgets/CharacterValidator.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ReportTexts.h"
 #include "report/ResultTable.h"
+#include "report/testfile/ReportTestFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,8 @@ QStringList ColumnChoices()
 QLineEdit *NameEdit(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
+    // The name goes into test files' records, which a "}" would end.
+    edit->setValidator(new TCharacterValidator(TestFileNameHolds, edit));
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString fixed = MemoryStoreNameText(text);
         if (fixed != text) {

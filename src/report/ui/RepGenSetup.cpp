@@ -2,9 +2,11 @@
 
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/CharacterValidator.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ReportTexts.h"
 #include "report/SpeedColumnGenerator.h"
+#include "report/testfile/ReportTestFile.h"
 #include "report/ui/ResultsFormat.h"
 
 #include <QCheckBox>
@@ -111,7 +113,11 @@ QWidget *TRepGenSetup::MakeControl(const TSetupField &field, QWidget *parent)
     case TSetupKind::Text: {
         auto *edit = new QLineEdit(parent);
         // The autosave name and format are chosen with their buttons.
-        edit->setReadOnly(!name.startsWith(QLatin1String("scName")));
+        const bool speedColumnName = name.startsWith(QLatin1String("scName"));
+        edit->setReadOnly(!speedColumnName);
+        // The name goes into a test-file record, which a "}" would end.
+        if (speedColumnName)
+            edit->setValidator(new TCharacterValidator(TestFileNameHolds, edit));
         connect(edit, &QLineEdit::textChanged, this, changed);
         w = edit;
         break;

@@ -177,6 +177,65 @@ TEST(ReportSectionTest, AHeaderLineBreakComesBackAsTheEditorShowsIt)
     }
 }
 
+// Speed-column and memory-store names are read up to the first word that ends in ")". A name
+// with ")" inside, a brace or a quote opening a word must still leave a file that loads, with
+// every name and every value after it where it was.
+TEST(ReportSectionTest, ANameComesBackFromTheFileItWasWrittenTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("names.hcf"));
+    const struct {
+        const char *Name;
+        const char *Read;
+    } cases[] = {
+        {"Time (s) 0-100", "Time (s) 0-100"},
+        {"(1) 0-100", "(1) 0-100"},
+        {"Brake (dry) 1", "Brake (dry) 1"},
+        {"Brake (dry)", "Brake (dry)"},
+        {"a) (b) c)", "a) (b) c)"},
+        {"Tyre \"soft", "Tyre \"soft"},
+        {"Tyre \"soft\" 2", "Tyre \"soft\" 2"},
+        {"wet}dry", "wetdry"},
+    };
+    for (const auto &k : cases) {
+        const QString name = QString::fromUtf8(k.Name);
+        TReportTestDefinition d = Busy();
+        d.Conditions.SpeedColumns[4] = {TSpeedColumn::TrigToDist, 5, 60, -1, 0, name, true};
+        d.Stores[3] = {name, 0, 7, TMemoryStores::AtLine, 2};
+        ASSERT_TRUE(WriteConfigLines(path, FileOf(Written(d))));
+        const std::optional<QStringList> lines = ReadConfigLines(path);
+        ASSERT_TRUE(lines);
+        TReportTestDefinition back;
+        QString message;
+        if (ReadReportGeneratorRecords(*lines, Versions(14), false, back, message) !=
+            TReportReadResult::Read) {
+            ADD_FAILURE() << k.Name << ": " << message.toStdString();
+            continue;
+        }
+        const QString read = QString::fromUtf8(k.Read);
+        const TSpeedColumn &s = back.Conditions.SpeedColumns[4];
+        EXPECT_EQ(s.Name, read) << k.Name << " | " << s.Name.toStdString();
+        EXPECT_EQ(s.ColumnType, TSpeedColumn::TrigToDist) << k.Name;
+        EXPECT_EQ(s.StartValue, 5.0) << k.Name;
+        EXPECT_EQ(s.EndValue, 60.0) << k.Name;
+        EXPECT_TRUE(s.Use) << k.Name;
+        EXPECT_EQ(back.Conditions.SpeedColumns[19].Name, QStringLiteral("last")) << k.Name;
+        const TMemoryStores &m = back.Stores[3];
+        EXPECT_EQ(m.Name, read) << k.Name << " | " << m.Name.toStdString();
+        EXPECT_EQ(m.CapturedColumn, 7) << k.Name;
+        EXPECT_EQ(m.CaptureFlags, TMemoryStores::AtLine) << k.Name;
+        EXPECT_EQ(m.LineNumber, 2) << k.Name;
+        EXPECT_EQ(back.Stores[9].LineNumber, 4) << k.Name;
+        EXPECT_EQ(back.Columns[1].UserTextFlags, 9) << k.Name;
+    }
+    // Other programs read the blank after ")" as a no-break space, which shows as the blank.
+    TReportTestDefinition d;
+    d.Conditions.SpeedColumns[0].Name = QStringLiteral("Time (s) 0-100");
+    EXPECT_TRUE(
+        Written(d)[1].startsWith(QStringLiteral("Speed Columns - {(Time (s)\u00A00-100) 0 ")));
+}
+
 TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
 {
     // A version-2 record: the values of later versions taken out of a written one.

@@ -61,3 +61,22 @@ TEST(MemStoreWindow, TheAssignDialogBindsAColumnWithItsHeading)
     std::unique_ptr<TRepGenMemStore> graph(TRepGenMemStore::ForColumn(stores, table, 5, nullptr));
     EXPECT_FALSE(graph->ColumnAverage->isEnabled());
 }
+
+// A store's name goes into test files' records, which a "}" would end: both name fields refuse it
+// as typed or pasted.
+TEST(MemStoreWindow, AStoreNameRefusesTheBraceThatWouldEndItsRecord)
+{
+    TMemoryStoreSet stores;
+    auto *window = new TMemStore(stores);
+    TResultTable table(10);
+    std::unique_ptr<TRepGenMemStore> dialog(TRepGenMemStore::ForColumn(stores, table, 4, nullptr));
+    for (QLineEdit *edit : {window->Pages[0].Name, dialog->Name}) {
+        edit->clear();
+        for (const char *typed : {"Brake (dry)", "}", " 1", "a}b"})
+            edit->insert(QLatin1String(typed));
+        EXPECT_EQ(edit->text(), QStringLiteral("Brake (dry) 1"));
+    }
+    EXPECT_TRUE(window->Apply());
+    EXPECT_EQ(stores.Store(1).Name, QStringLiteral("Brake (dry) 1"));
+    delete window;
+}

@@ -66,6 +66,21 @@ TEST(RepGenSetup, OnlyConditionsCountAsAChange)
     EXPECT_TRUE(dialog.UnitsChanged());
 }
 
+// A speed-column name goes into a test file's record, which a "}" would end: the name field
+// refuses it as typed or pasted, and takes ")" and blanks, which the file holds.
+TEST(RepGenSetup, ASpeedColumnNameRefusesTheBraceThatWouldEndItsRecord)
+{
+    TTestConditions c = Sample();
+    TRepGenSetup dialog(c, 1500);
+    auto *edit = qobject_cast<QLineEdit *>(dialog.Control(QStringLiteral("scName2")));
+    ASSERT_TRUE(edit);
+    for (const char *typed : {"Time (s)", "}", " 0-100", "a}b"})
+        edit->insert(QLatin1String(typed));
+    EXPECT_EQ(edit->text(), QStringLiteral("Time (s) 0-100"));
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(c.SpeedColumns[1].Name, QStringLiteral("Time (s) 0-100"));
+}
+
 TEST(RepGenSetup, AStrictNumberThatDoesNotParseKeepsTheDialogOpen)
 {
     TRecordingNotifier notices;
