@@ -289,8 +289,12 @@ double TReportEngine::ColumnStatistic(TColumnData &col, int ringRow, double samp
     if (col.AvgBetween) {
         // The sum restarts with the sample count, after shown lines only: a hidden line
         // emptying the sum alone would divide the samples since it by all since the last
-        // shown line.
-        const double value = startLabel ? 0.0 : Ring.Stat(ringRow, BetweenAverage);
+        // shown line. A second line on the sample the line above it was taken from has no
+        // sample of its own to average, and the restart's 0 is no value: it shows its sample,
+        // as the maximum and minimum do.
+        const double value = startLabel                     ? 0.0
+                             : Data.StatSamplesBetween == 0 ? sample
+                                                            : Ring.Stat(ringRow, BetweenAverage);
         if (LineVisible)
             Ring.Stat(ringRow, BetweenSum) = 0.0;
         return value;
@@ -376,7 +380,9 @@ double TReportEngine::MathsColumnValue(int column, int channel, const QString &l
     else if (col.AvgFromStart)
         value = st.Average;
     else if (col.AvgBetween) {
-        value = LabelContainsStart(label) ? 0.0 : st.BetweenAverage;
+        value = LabelContainsStart(label)      ? 0.0
+                : Data.StatSamplesBetween == 0 ? sample
+                                               : st.BetweenAverage;
         if (LineVisible) // as for the ring rows: with the sample count, never without it
             Maths[static_cast<size_t>(channel)].BetweenSum = 0.0;
     }

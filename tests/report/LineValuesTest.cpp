@@ -264,26 +264,34 @@ TEST(ChannelColumns, YawRateAndSlipAngleShowWhatTheirCaptionsName)
 
 TEST(BetweenLineStatistics, NoCellEverShowsARestartMarker)
 {
-    // Two lines on one sample: the second reads a maximum and minimum that the first restarted.
-    auto samples = SpeedRun({0, 0, 0, 3, 6, 9, 12, 15, 18, 41, 45, 45, 45}, 10);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i].Channels[0] = static_cast<double>(i);
-    TReportRig rig;
-    rig.SetColumns({ColLabel, ColRun, ColTime, 43, 43});
-    rig.Engine.Table.Columns[3].MaxBetween = true;
-    rig.Engine.Table.Columns[4].MinBetween = true;
-    TTestConditions &c = rig.Conditions;
-    SpeedToSpeed(c, 0, 100);
-    c.LineSpeeds = {20, 30, 0, 0};
-    rig.Scan(samples, 10);
-    const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
-    ASSERT_EQ(lines.size(), 2u);
-    // The start line read the first minimum (sample 3); the first line sees samples 4..9.
-    EXPECT_EQ(rig.Cell(lines[0], 3), QStringLiteral("9.00"));
-    EXPECT_EQ(rig.Cell(lines[0], 4), QStringLiteral("4.00"));
-    // Nothing was sampled since: the line's own sample stands for both.
-    EXPECT_EQ(rig.Cell(lines[1], 3), QStringLiteral("9.00"));
-    EXPECT_EQ(rig.Cell(lines[1], 4), QStringLiteral("9.00"));
+    // Two lines on one sample: the second reads a maximum, minimum and average that the first
+    // restarted. Channel 1 counts the samples; maths channel 1 reads it ("YA").
+    for (int type : {43, 17}) {
+        SCOPED_TRACE(type == 43 ? "ring channel" : "maths channel");
+        auto samples = SpeedRun({0, 0, 0, 3, 6, 9, 12, 15, 18, 41, 45, 45, 45}, 10);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Channels[0] = static_cast<double>(i);
+        TReportRig rig;
+        rig.Engine.Env.Maths[0] = {QStringLiteral("YA"), false, false, 0};
+        rig.SetColumns({ColLabel, ColRun, ColTime, type, type, type});
+        rig.Engine.Table.Columns[3].MaxBetween = true;
+        rig.Engine.Table.Columns[4].MinBetween = true;
+        rig.Engine.Table.Columns[5].AvgBetween = true;
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, 0, 100);
+        c.LineSpeeds = {20, 30, 0, 0};
+        rig.Scan(samples, 10);
+        const QString all = rig.Rows().join('\n');
+        const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+        ASSERT_EQ(lines.size(), 2u) << all.toStdString();
+        auto shown = [&](int r) {
+            return (rig.Cell(r, 3) + '/' + rig.Cell(r, 4) + '/' + rig.Cell(r, 5)).toStdString();
+        };
+        // The start line read the first minimum (sample 3); the first line sees samples 4..9.
+        EXPECT_EQ(shown(lines[0]), "9.00/4.00/6.50") << all.toStdString();
+        // Nothing was sampled since: the line's own sample stands for all three.
+        EXPECT_EQ(shown(lines[1]), "9.00/9.00/9.00") << all.toStdString();
+    }
 }
 
 // A Delta time column measures each test's first line from that test's start, not from the
