@@ -102,21 +102,39 @@ void TReportEngine::FlushPendingLines()
 {
     if (PutLine.Pending.empty())
         return;
-    std::stable_sort(PutLine.Pending.begin(), PutLine.Pending.end(),
-                     [](const TPendingLine &a, const TPendingLine &b) {
-                         if (a.Time != b.Time)
-                             return a.Time < b.Time;
-                         return a.Distance < b.Distance;
-                     });
     const std::vector<TPendingLine> lines = std::move(PutLine.Pending);
     PutLine.Pending.clear();
-    for (const TPendingLine &line : lines) {
+    auto load = [this](const TPendingLine &line) {
         PutLine.LineRingIndex = line.RingIndex;
         PutLine.LineTime = line.Time;
         PutLine.LineValue = line.Value;
         PutLine.LineDistance = line.Distance;
         PutLine.Label = line.Label;
         PutLine.SplitIndex = line.SplitIndex;
+    };
+    // The queued times do not compare: a trigger, gate or maths line is queued with 0 for "on
+    // this sample", the latest moment of the step, or for a time its row works out later. The
+    // lines go in the order of the times and distances their rows show; lines at one moment
+    // keep the order they were found in.
+    struct TOrdered {
+        double Time;
+        double Distance;
+        size_t Line;
+    };
+    std::vector<TOrdered> order;
+    order.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        load(lines[i]);
+        order.push_back({LineTimeFor(lines[i].Label).value_or(lines[i].Time),
+                         LineDistanceFor(lines[i].Label).value_or(lines[i].Distance), i});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const TOrdered &a, const TOrdered &b) {
+        if (a.Time != b.Time)
+            return a.Time < b.Time;
+        return a.Distance < b.Distance;
+    });
+    for (const TOrdered &o : order) {
+        load(lines[o.Line]);
         LineVisible = !Conditions.HideLineLines;
         WriteReportLine();
         LineVisible = true;

@@ -459,6 +459,57 @@ TEST(SpeedLines, AJumpAcrossSeveralStepsWritesEachInTimeOrder)
     EXPECT_EQ(speeds.join(' '), QStringLiteral("10.00 20.00 30.00 35.00 40.00"));
 }
 
+// Lines found on one sample are written in the order they fell. Rising 1.3 km/h a sample at
+// 10 Hz from 5 km/h, 20 km/h is crossed at 1.15 s, before the sample at 1.20 s (20.6 km/h) that
+// brings a trigger edge, a split or maths channel 1 (the speed) passing 20.3 km/h (at 1.18 s).
+TEST(SpeedLines, LinesOfOneSampleAreWrittenInTheOrderTheyFell)
+{
+    enum Kind { Trigger, Split, Maths };
+    const struct {
+        const char *Name;
+        Kind What;
+        const char *Lines; // label@time, the start and end rows left out
+    } cases[] = {
+        {"trigger", Trigger, "Speed Line@0.38 Speed Line@1.15 Trigger Line@1.20 Speed Line@1.92"},
+        {"split", Split, "Speed Line@0.38 Speed Line@1.15 Split Line@1.20 Speed Line@1.92"},
+        {"maths channel", Maths,
+         "Speed Line@0.38 Speed Line@1.15 Maths1> Line@1.18 Speed Line@1.92"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(Ramp(5, 40, 1.3, 1, 10), 10);
+        for (size_t i = 12; i < samples.size(); ++i) {
+            samples[i].Trigger = k.What == Trigger;
+            samples[i].Latitude = k.What == Split ? 1 : 0;
+        }
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 2.5);
+        c.ContinuousTesting = false;
+        c.LineSpeedOn = true;
+        c.LineSpeedStep = 10;
+        c.LineTriggerOn = k.What == Trigger;
+        c.LineCrossSplit = k.What == Split;
+        rig.Engine.Env.NumberOfSplits = 1;
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &g) {
+            return gate == 1 && g.PrevLatitude == 0 && g.Latitude == 1;
+        };
+        if (k.What == Maths) {
+            rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
+            c.LineMaths1AboveOn = true;
+            c.LineMaths1Above = 20.3;
+        }
+        rig.Scan(samples, 10);
+        QStringList lines;
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r) {
+            const QString label = rig.Cell(r, kLabel);
+            if (!label.isEmpty() && label != T("IDS_START") && label != T("IDS_TIME_END"))
+                lines << label + '@' + rig.Cell(r, kTime);
+        }
+        EXPECT_EQ(lines.join(' ').toStdString(), k.Lines) << rig.Rows().join('\n').toStdString();
+    }
+}
+
 TEST(SpeedLines, MoreLinesInOneSampleThanTheOldQueueHeldAreAllWritten)
 {
     TReportRig rig;
