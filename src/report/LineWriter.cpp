@@ -98,24 +98,36 @@ void TReportEngine::QueuePendingLine()
                                PutLine.LineDistance, PutLine.Label, PutLine.SplitIndex});
 }
 
+void TReportEngine::LoadPendingLine(const TPendingLine &line)
+{
+    PutLine.LineRingIndex = line.RingIndex;
+    PutLine.LineTime = line.Time;
+    PutLine.LineValue = line.Value;
+    PutLine.LineDistance = line.Distance;
+    PutLine.Label = line.Label;
+    PutLine.SplitIndex = line.SplitIndex;
+}
+
+// The queued times do not compare: a trigger, gate or maths line is queued with 0 for "on this
+// sample", the latest moment of the step, or for a time its row works out later. What compares
+// is the time the line's row shows.
+double TReportEngine::PendingLineTime(const TPendingLine &line)
+{
+    LoadPendingLine(line);
+    return LineTimeFor(line.Label).value_or(line.Time);
+}
+
 void TReportEngine::FlushPendingLines()
 {
     if (PutLine.Pending.empty())
         return;
+    // Here rather than where lines are found: lines found past a test's end are dropped unheard.
+    if ((Conditions.Beep & TTestConditions::BeepAtLine) && OnBeep)
+        OnBeep(TTestConditions::BeepAtLine);
     const std::vector<TPendingLine> lines = std::move(PutLine.Pending);
     PutLine.Pending.clear();
-    auto load = [this](const TPendingLine &line) {
-        PutLine.LineRingIndex = line.RingIndex;
-        PutLine.LineTime = line.Time;
-        PutLine.LineValue = line.Value;
-        PutLine.LineDistance = line.Distance;
-        PutLine.Label = line.Label;
-        PutLine.SplitIndex = line.SplitIndex;
-    };
-    // The queued times do not compare: a trigger, gate or maths line is queued with 0 for "on
-    // this sample", the latest moment of the step, or for a time its row works out later. The
-    // lines go in the order of the times and distances their rows show; lines at one moment
-    // keep the order they were found in.
+    // In the order of the times and distances the rows show; lines at one moment keep the
+    // order they were found in.
     struct TOrdered {
         double Time;
         double Distance;
@@ -124,9 +136,8 @@ void TReportEngine::FlushPendingLines()
     std::vector<TOrdered> order;
     order.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        load(lines[i]);
-        order.push_back({LineTimeFor(lines[i].Label).value_or(lines[i].Time),
-                         LineDistanceFor(lines[i].Label).value_or(lines[i].Distance), i});
+        const double time = PendingLineTime(lines[i]);
+        order.push_back({time, LineDistanceFor(lines[i].Label).value_or(lines[i].Distance), i});
     }
     std::stable_sort(order.begin(), order.end(), [](const TOrdered &a, const TOrdered &b) {
         if (a.Time != b.Time)
@@ -134,7 +145,7 @@ void TReportEngine::FlushPendingLines()
         return a.Distance < b.Distance;
     });
     for (const TOrdered &o : order) {
-        load(lines[o.Line]);
+        LoadPendingLine(lines[o.Line]);
         LineVisible = !Conditions.HideLineLines;
         WriteReportLine();
         LineVisible = true;

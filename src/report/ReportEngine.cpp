@@ -350,9 +350,11 @@ void TReportEngine::ProcessSample(uint8_t index)
         OnValuesChanged();
 
     if (wasRunning) {
+        const double sampleDistance = Data.TestDistance;
         if (CheckEndConditions(index)) {
             PutLine.LineRingIndex = index;
             PutLine.SampleCount = Data.SamplesFed;
+            WriteLinesBeforeEnd(index, sampleDistance);
             if (Table.Row >= 0 && Table.Row < Table.RowCount())
                 Table.Rows[static_cast<size_t>(Table.Row)].RowFileName = Env.DataFileName;
             LineVisible = !(c.HideEndLine &&

@@ -289,6 +289,7 @@ private:
     double TriggerOffsetMetres(uint8_t index) const;
     void CheckLineConditions(uint8_t index);
     bool CheckEndConditions(uint8_t index);
+    void WriteLinesBeforeEnd(uint8_t index, double sampleDistance);
     bool AndSpeedReset(uint8_t index);
     void TrackMFDDSpeeds(uint8_t index);
     void EndTest(uint8_t index);
@@ -312,6 +313,8 @@ private:
 
     // Line writer.
     void QueuePendingLine();
+    void LoadPendingLine(const TPendingLine &line);
+    double PendingLineTime(const TPendingLine &line);
     void FlushPendingLines();
     void RemoveSummaryRows();
     bool RowHoldsSummary(int row) const;

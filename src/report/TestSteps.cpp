@@ -24,7 +24,6 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     const double e0 = c.EndSpeedOn ? c.EndSpeed : 0.0;
     const double d = Data.TestDistance;
     const double dp = Data.PrevTestDistance;
-    int queued = 0;
     auto tl = [&](double fraction) { return Now() - fraction / r - Data.TestStartTime; };
     auto queue = [&](const char *labelId, double time, double speed, double distance,
                      int split = 0) {
@@ -36,7 +35,6 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         PutLine.LineDistance = distance;
         PutLine.SplitIndex = split;
         QueuePendingLine();
-        ++queued;
     };
 
     // A step from a test file that the set-up dialog would refuse: a negative one writes no
@@ -199,9 +197,43 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         for (int s = 1; s <= Env.NumberOfSplits; ++s)
             if (GateCrossed(s, index))
                 queue("IDS_SPLIT_LINE", 0.0, 0.0, 0.0, s);
-    // 13.
-    if (queued > 0 && (c.Beep & TTestConditions::BeepAtLine) && OnBeep)
-        OnBeep(TTestConditions::BeepAtLine);
+}
+
+// The end's sample may also hold lines that fell before the end, in the step up to it: they are
+// written ahead of the end row, each with its own value. Lines at the end or after it belong to
+// no test; the end row stands for one at its own value, as it does for a time line at the set
+// end time, whichever sample the time end was reached on. A trigger end takes its distance back
+// to the trigger's moment, which its time does not show: the lines are found on the sample's own
+// distance, and those past the end's distance are after it.
+void TReportEngine::WriteLinesBeforeEnd(uint8_t index, double sampleDistance)
+{
+    if (Conditions.SpeedColumnsInUse)
+        return;
+    const TPutLine end = PutLine;
+    const double endTime = LineTimeFor(end.Label).value_or(Now() - Data.TestStartTime);
+    const double endDistance = LineDistanceFor(end.Label).value_or(Data.TestDistance);
+    const bool timeEnd = end.Label == ReportText("IDS_TIME_END");
+    auto atOrAfter = [](double value, double limit) {
+        return !(value < limit) || NearlyEqual(value, limit);
+    };
+    const double distanceAtEnd = Data.TestDistance;
+    Data.TestDistance = sampleDistance;
+    CheckLineConditions(index);
+    std::erase_if(PutLine.Pending, [&](const TPendingLine &line) {
+        const double t = PendingLineTime(line);
+        const double d = LineDistanceFor(line.Label).value_or(line.Distance);
+        return atOrAfter(t, endTime) || (timeEnd && NearlyEqual(t, Conditions.EndTime)) ||
+               (d > endDistance && !NearlyEqual(d, endDistance));
+    });
+    FlushPendingLines();
+    Data.TestDistance = distanceAtEnd;
+    PutLine.LineRingIndex = end.LineRingIndex;
+    PutLine.SampleCount = end.SampleCount;
+    PutLine.LineTime = end.LineTime;
+    PutLine.LineValue = end.LineValue;
+    PutLine.LineDistance = end.LineDistance;
+    PutLine.Label = end.Label;
+    PutLine.SplitIndex = end.SplitIndex;
 }
 
 // ---- Ends ----

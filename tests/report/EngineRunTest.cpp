@@ -858,7 +858,9 @@ TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
         for (int i = 0; i < 60; ++i)
             speeds.push_back((i / 10) % 2 ? 60 : 40);
         rig.ScanSpeeds(speeds, 10);
-        EXPECT_EQ(RowsWith(rig, T("IDS_MATHS_GREATER_LINE1")).size(), allowReset ? 2u : 1u)
+        // 50 km/h is passed upwards at 0.95, 2.95 and 4.95 s, the last in the step that ends
+        // the test at 5 s.
+        EXPECT_EQ(RowsWith(rig, T("IDS_MATHS_GREATER_LINE1")).size(), allowReset ? 3u : 1u)
             << rig.Rows().join('\n').toStdString();
     }
 }

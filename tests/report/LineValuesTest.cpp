@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
 {
@@ -143,10 +144,10 @@ TEST(TimeLines, ShowTheTimeTheirSpeedAndDistanceAreAt)
          "0.15@31.50 0.30@33.00 0.45@34.50 0.60@36.00 0.75@37.50 0.90@39.00"},
         {"listed 2.05 s", 0, 2.05, 3, "2.05@50.50"},
         // Two lines fall in each step: each is taken inside the step it falls in, none waits
-        // for a later sample.
+        // for a later sample. The step that ends the test holds 0.45 s, and the end is 0.50 s.
         {"every 0.05 s, shorter than a step", 0.05, 0, 0.5,
          "0.05@30.50 0.10@31.00 0.15@31.50 0.20@32.00 0.25@32.50 0.30@33.00 0.35@33.50 "
-         "0.40@34.00"},
+         "0.40@34.00 0.45@34.50"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
@@ -203,6 +204,108 @@ TEST(TimeEnd, AfterASpeedStartCountsFromTheCrossing)
         ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
         EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), k.Time);
         EXPECT_EQ(rig.Cell(ends[0], 3).toStdString(), k.Speed);
+    }
+}
+
+// A line that falls in the step that ends the test, before the end, is written with its own
+// value ahead of the end row; one at the end or after it is not. At a steady 146.52 km/h
+// (4.07 m a step at 10 Hz) 400 m falls at 9.83 s and 402.34 m at 9.89 s, in the same step; at
+// +7 km/h a step from 30 km/h, 95 and 98 km/h both fall between 93 and 100 km/h. A trigger end
+// at 3.00 s whose event lies a quarter of a step before its sample ends at 121.08 m: 121 m was
+// passed before it, 121.5 m after.
+TEST(LinesBeforeTheEnd, ALineInTheEndsStepIsWrittenAheadOfIt)
+{
+    enum End { Distance, Speed, Time, Trigger };
+    const struct {
+        const char *Name;
+        End Ends;
+        std::function<void(TTestConditions &)> Lines;
+        const char *Rows; // time@value of the lines, then of the end
+    } cases[] = {
+        {"distance steps", Distance,
+         [](TTestConditions &c) {
+             c.LineDistanceOn = true;
+             c.LineDistanceStep = 100;
+         },
+         "2.46@100.00 4.91@200.00 7.37@300.00 9.83@400.00 / 9.89@402.34"},
+        {"listed distance", Distance,
+         [](TTestConditions &c) {
+             c.LineDistances = {400, 0, 0, 0};
+         },
+         "9.83@400.00 / 9.89@402.34"},
+        {"listed distance at the end's", Distance,
+         [](TTestConditions &c) {
+             c.LineDistances = {402.34, 0, 0, 0};
+         },
+         "/ 9.89@402.34"},
+        {"speed steps", Speed,
+         [](TTestConditions &c) {
+             c.LineSpeedOn = true;
+             c.LineSpeedStep = 19;
+         },
+         "0.11@38.00 0.39@57.00 0.66@76.00 0.93@95.00 / 0.97@98.00"},
+        {"listed speed", Speed,
+         [](TTestConditions &c) {
+             c.LineSpeeds = {95, 0, 0, 0};
+         },
+         "0.93@95.00 / 0.97@98.00"},
+        {"time steps", Time,
+         [](TTestConditions &c) {
+             c.LineTimeOn = true;
+             c.LineTimeStep = 0.59;
+         },
+         "0.59 1.18 1.77 2.36 2.95 / 3.00"},
+        {"listed time", Time,
+         [](TTestConditions &c) {
+             c.LineTimes = {2.95, 0, 0, 0};
+         },
+         "2.95 / 3.00"},
+        {"time steps, one at the end's", Time,
+         [](TTestConditions &c) {
+             c.LineTimeOn = true;
+             c.LineTimeStep = 0.75;
+         },
+         "0.75 1.50 2.25 / 3.00"},
+        {"listed distances, trigger end", Trigger,
+         [](TTestConditions &c) {
+             c.LineDistances = {121, 121.5, 0, 0};
+         },
+         "2.97@121.00 / 3.00@121.08"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartImmediately = true;
+        c.ContinuousTesting = false;
+        c.EndDistanceOn = k.Ends == Distance;
+        c.EndDistance = 402.34;
+        c.EndSpeedOn = k.Ends == Speed;
+        c.EndSpeed = 98;
+        c.EndTimeOn = k.Ends == Time;
+        c.EndTime = 3;
+        c.EndTriggerOn = k.Ends == Trigger;
+        k.Lines(c);
+        auto samples = SpeedRun(
+            k.Ends == Speed ? Ramp(30, 120, 7, 1, 5) : std::vector<double>(150, 146.52), 10);
+        if (k.Ends == Trigger) {
+            for (size_t i = 30; i < samples.size(); ++i)
+                samples[i].Trigger = true;
+            samples[30].EventTime = 11570 * 0.75;
+            rig.Engine.Env.TimingConstant = 0;
+        }
+        rig.Scan(samples, 10);
+        const int column = k.Ends == Speed ? 3 : k.Ends == Time ? 2 : 4;
+        const QString all = rig.Rows().join('\n');
+        QStringList shown;
+        for (int r = rig.FirstResultRow() + 1; r < rig.Engine.Table.RowCount(); ++r) {
+            if (rig.Cell(r, 0).isEmpty())
+                break;
+            if (ClassifyLabel(rig.Cell(r, 0)) == TLabelClass::End)
+                shown << QStringLiteral("/");
+            shown << rig.Cell(r, 2) + (column == 2 ? QString() : '@' + rig.Cell(r, column));
+        }
+        EXPECT_EQ(shown.join(' ').toStdString(), k.Rows) << all.toStdString();
     }
 }
 
