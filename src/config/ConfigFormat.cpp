@@ -202,6 +202,41 @@ std::optional<QString> ClosingJoin(const QStringList &values, int &index)
     return std::nullopt;
 }
 
+std::optional<QString> LastTextOfRecord(const QString &line, const QList<TValueSpan> &spans,
+                                        int index)
+{
+    if (index < 0 || index >= spans.size())
+        return std::nullopt;
+    const qsizetype from = spans[index].Begin;
+    QStringView raw = QStringView(line).mid(from, spans.last().End - from);
+    const qsizetype close = raw.lastIndexOf(QLatin1Char(')'));
+    if (close < 0)
+        return std::nullopt;
+    raw = raw.left(close);
+    if (raw.startsWith(QLatin1Char('(')))
+        raw = raw.mid(1);
+    // Older files reached the title through the token join, which made a line end or tab a
+    // blank; only plain blanks are the user's own.
+    QString text;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        if (!IsSeparator(raw[i])) {
+            text += raw[i++];
+            continue;
+        }
+        qsizetype j = i;
+        bool control = false;
+        for (; j < raw.size() && IsSeparator(raw[j]); ++j)
+            control = control || raw[j] != QLatin1Char(' ');
+        if (control)
+            text += QLatin1Char(' ');
+        else
+            text += raw.mid(i, j - i);
+        i = j;
+    }
+    return text;
+}
+
 std::optional<qint64> RecordInt(const QString &token)
 {
     const QByteArray latin = token.toLatin1();

@@ -81,6 +81,13 @@ std::optional<QString> ClosingJoin(const QStringList &values, int &index);
 std::optional<QString> BalancedJoinKeepingQuotes(const QString &line, const QStringList &values,
                                                  const QList<TValueSpan> &spans, int &index);
 
+// A text in parentheses that is its record's last value, from values[index] up to the last
+// ")" before the record's "}": parentheses inside need not balance, blanks and double quotes
+// stand as written, and a run of separators holding a line end or another control character
+// reads as one blank. Nothing when no ")" follows.
+std::optional<QString> LastTextOfRecord(const QString &line, const QList<TValueSpan> &spans,
+                                        int index);
+
 // Value conversions; nothing when the token does not convert. Reals accept "." only unless a
 // second separator is named.
 std::optional<qint64> RecordInt(const QString &token);

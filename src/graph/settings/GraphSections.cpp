@@ -224,6 +224,20 @@ const char *const TextKeys[4][2] = {
     {"Footnote", "Extra Footnote Info"},
 };
 const QChar LineSeparator(0xAC);
+
+// The axis dialog refuses braces, but a title set any other way may hold one: a "}" would end
+// the record inside the title and leave the rest of the section unread, and a "{" could make
+// the title read as another record's key. Parentheses are the nearest the record carries.
+QString TitleForRecord(int axis, const QString &title)
+{
+    if (!title.contains(QLatin1Char('{')) && !title.contains(QLatin1Char('}')))
+        return title;
+    qCWarning(lcGraphSections) << "extra axis" << axis << "title" << title
+                               << "saved with parentheses for its braces";
+    QString saved = title;
+    return saved.replace(QLatin1Char('{'), QLatin1Char('('))
+        .replace(QLatin1Char('}'), QLatin1Char(')'));
+}
 } // namespace
 
 const TTranslationEntry GraphSectionTexts[] = {
@@ -266,7 +280,7 @@ void WriteChannelAxisRecords(const TGlobalVariables &constModel, const TSpeedAxi
                      .Bool(a.Symmetric)
                      .Bool(a.Automatic)
                      .Bool(a.Visible)
-                     .Text(a.Title)
+                     .Text(TitleForRecord(n, a.Title))
                      .Line();
     }
     for (const TChannelKey &k : WriteOrder) {
@@ -321,8 +335,9 @@ TGraphSectionRead ReadChannelAxisRecords(const QStringList &fileLines, int versi
                 qCWarning(lcGraphSections) << "extra axis" << *n << "holds no settings: skipped";
                 continue;
             }
+            QList<TValueSpan> spans;
             SplitRecord(QStringLiteral("extra axis ") + *number + QStringLiteral(" - {"), *record,
-                        values);
+                        values, &spans);
             TExtraAxis a = g.ExtraAxes[size_t(*n)];
             a.Maximum = v.Real();
             a.Minimum = v.Real();
@@ -331,10 +346,13 @@ TGraphSectionRead ReadChannelAxisRecords(const QStringList &fileLines, int versi
             a.Symmetric = v.Bool();
             a.Automatic = v.Bool();
             a.Visible = v.Bool();
-            const QString title = v.Text();
-            ok = v.Ok();
+            // The title is typed free text and the record's last value: it runs to the last
+            // ")", so parentheses of its own need not balance.
+            const std::optional<QString> title =
+                v.Ok() ? LastTextOfRecord(*record, spans, v.Index()) : std::nullopt;
+            ok = title.has_value();
             if (ok) {
-                a.Title = title;
+                a.Title = *title;
                 g.ExtraAxes[size_t(*n)] = a;
             }
         } else if (const std::optional<QString> number =

@@ -10,6 +10,8 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/Win1252.h"
+#include "platform/widgets/CharacterValidator.h"
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
@@ -18,9 +20,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +106,29 @@ QString CellText(const QTableWidget *grid, int row, int column)
     const QTableWidgetItem *item = grid->item(row, column);
     return item ? item->text() : QString();
 }
+
+// An axis title is saved in a record that ends at its first "}" and in the settings file's code
+// page; a brace, a line end or tab, or a character outside the code page would come back as
+// something else, or cut the section short.
+bool FitsAxisTitle(QChar c)
+{
+    return c != QLatin1Char('{') && c != QLatin1Char('}') && c.unicode() >= 0x20 &&
+           c.unicode() != 0x7F && Win1252Holds(c);
+}
+
+class TAxisTitleDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(new TCharacterValidator(FitsAxisTitle, line));
+        return editor;
+    }
+};
 } // namespace
 
 TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
@@ -143,6 +170,7 @@ TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
     Channel_Grid->setObjectName(QStringLiteral("Channel_Grid"));
     Axis_Grid = new QTableWidget(this);
     Axis_Grid->setObjectName(QStringLiteral("Axis_Grid"));
+    Axis_Grid->setItemDelegateForColumn(AxTitle, new TAxisTitleDelegate(Axis_Grid));
     for (QTableWidget *grid : {Channel_Grid, Axis_Grid}) {
         grid->verticalHeader()->hide();
         grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

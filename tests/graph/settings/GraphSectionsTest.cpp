@@ -71,7 +71,7 @@ TEST_F(GraphSectionsTest, ChannelAxisRoundTripCarriesChartAxesChannelsAndTheSpee
     EXPECT_EQ(r.GraphTypeSetting, 2);
     EXPECT_TRUE(r.ShowSelectedOnly);
     EXPECT_FALSE(r.ShowSplitInfo);
-    EXPECT_EQ(r.ExtraAxes[2].Title, QStringLiteral("Heading (deg)")); // blanks come back single
+    EXPECT_EQ(r.ExtraAxes[2].Title, QStringLiteral("Heading  (deg)")); // blanks as typed
     EXPECT_TRUE(r.ExtraAxes[2].OtherSide);
     EXPECT_DOUBLE_EQ(r.ExtraAxes[2].PositionPercent, 40.5);
     EXPECT_FALSE(r.ExtraAxes[2].Automatic);
@@ -86,6 +86,82 @@ TEST_F(GraphSectionsTest, ChannelAxisRoundTripCarriesChartAxesChannelsAndTheSpee
     EXPECT_DOUBLE_EQ(back.Maximum, 250.5);
     EXPECT_DOUBLE_EQ(back.Minimum, 10.0);
     EXPECT_FALSE(back.Automatic);
+}
+
+// An axis title is typed free text and the last value of its record: parentheses in it need
+// not balance, its blanks stand as typed, and a brace (which would end the record or start a
+// key) is saved as a parenthesis so the records after it still load.
+TEST_F(GraphSectionsTest, AnAxisTitleComesBackAsTypedAndNeverCutsTheSectionShort)
+{
+    const struct {
+        const char *Title, *Back;
+    } cases[] = {
+        {"Speed (km/h) GPS", "Speed (km/h) GPS"},
+        {"(a) b", "(a) b"},
+        {"Oil (bar", "Oil (bar"},
+        {"a) b", "a) b"},
+        {"a  b", "a  b"},
+        {" x ", " x "},
+        {"", ""},
+        {"Brake {L}", "Brake (L)"},
+        {"Pie chart - {x", "Pie chart - (x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        Model->GraphModuleData.ExtraAxes[0].Title = QString::fromUtf8(c.Title);
+        Model->GraphModuleData.ExtraAxes[1].Title = QStringLiteral("next");
+        Model->StandardChannel.Heading.SetSmoothing(7);
+        QStringList records;
+        WriteChannelAxisRecords(*Model, TSpeedAxis{}, records);
+        Model->GraphModuleData.ExtraAxes[0].Title.clear();
+        Model->GraphModuleData.ExtraAxes[1].Title.clear();
+        Model->StandardChannel.Heading.SetSmoothing(0);
+        QString message;
+        ASSERT_EQ(ReadChannelAxisRecords(File(QStringLiteral("[Channel / Axis]"), records), 2,
+                                         *Model, nullptr, message),
+                  TGraphSectionRead::Read)
+            << message.toStdString();
+        EXPECT_EQ(Model->GraphModuleData.ExtraAxes[0].Title.toStdString(), c.Back);
+        EXPECT_EQ(Model->GraphModuleData.ExtraAxes[1].Title, QStringLiteral("next"));
+        EXPECT_EQ(Model->StandardChannel.Heading.Smoothing, 7);
+    }
+}
+
+// Titles as files hold them: a closing parenthesis ends the title wherever the record's last
+// one is, a line end or tab inside reads as one blank, and a title never closed fails the
+// record as before.
+TEST_F(GraphSectionsTest, AnAxisTitleReadsToTheRecordsLastParenthesis)
+{
+    const struct {
+        const char *Record, *Title; // nullptr: the record does not read
+    } cases[] = {
+        {"Extra Axis 3 - {120 100 0 0 0 -1 -1 (Height (m))}", "Height (m)"},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0 ()}", ""},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0 Height)}", "Height"},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0 (Lat\tacc) }", "Lat acc"},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0 (say \"hi\" now)}", "say \"hi\" now"},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0 (never closed}", nullptr},
+        {"Extra Axis 3 - {1 0 0 0 0 0 0}", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Record);
+        Model->GraphModuleData.ExtraAxes[3].Title = QStringLiteral("before");
+        QString message;
+        const TGraphSectionRead read = ReadChannelAxisRecords(
+            File(QStringLiteral("[Channel / Axis]"), {QString::fromUtf8(c.Record)}), 2, *Model,
+            nullptr, message);
+        EXPECT_EQ(read, c.Title ? TGraphSectionRead::Read : TGraphSectionRead::Malformed);
+        EXPECT_EQ(Model->GraphModuleData.ExtraAxes[3].Title.toStdString(),
+                  c.Title ? c.Title : "before");
+    }
+    // A record spread over two lines keeps one blank where the line ended.
+    QString message;
+    ASSERT_EQ(ReadChannelAxisRecords(File(QStringLiteral("[Channel / Axis]"),
+                                          {QStringLiteral("Extra Axis 3 - {1 0 0 0 0 0 0 (Lat"),
+                                           QStringLiteral("acc)}")}),
+                                     2, *Model, nullptr, message),
+              TGraphSectionRead::Read);
+    EXPECT_EQ(Model->GraphModuleData.ExtraAxes[3].Title, QStringLiteral("Lat acc"));
 }
 
 // Longer keys are tried first and a matched record is used up: a key that holds a shorter one

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -112,6 +114,50 @@ TEST_F(ChannelSetupWindow, RenamedAxisKeepsItsChannelsAndRowsComeBack)
     EXPECT_EQ(Graph().ChannelInfos[3].AxisIndex, 3);
     EXPECT_EQ(Graph().ChannelInfos[3].AxisTitle, QStringLiteral("Altitude"));
     EXPECT_EQ(AxisOf(3)->label(), QStringLiteral("Altitude"));
+}
+
+// The title is saved as text that the settings file must give back: braces, which the file
+// cannot carry, and characters outside its code page are refused as they are typed, a paste
+// holding one is refused whole, and parentheses and blanks are kept.
+TEST_F(ChannelSetupWindow, AnAxisTitleTakesOnlyWhatTheSettingsFileGivesBack)
+{
+    const struct {
+        const char *Typed; // UTF-8
+        const char *Shown;
+        bool Paste;
+    } cases[] = {
+        {"Brake {L}", "Brake L", false},
+        {"\u0394p (bar", "p (bar", false},
+        {"Oil  P", "Oil  P", false},
+        {"a}b", "", true},
+        {"a\tb", "", true},
+    };
+    Menu().ShowChannel(3, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TChannelSetupWindow dialog(Menu());
+        dialog.ShowAxisView();
+        QTableWidget *grid = dialog.AxisGrid();
+        const QModelIndex title =
+            grid->model()->index(TChannelSetupWindow::RowOf(3), TChannelSetupWindow::AxTitle);
+        grid->openPersistentEditor(grid->itemFromIndex(title));
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(title));
+        ASSERT_TRUE(editor);
+        editor->clear();
+        if (c.Paste) {
+            editor->insert(QString::fromUtf8(c.Typed));
+        } else {
+            for (const QChar ch : QString::fromUtf8(c.Typed)) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(editor, &key);
+            }
+        }
+        EXPECT_EQ(editor->text().toStdString(), c.Shown);
+        grid->itemDelegateForIndex(title)->setModelData(editor, grid->model(), title);
+        grid->closePersistentEditor(grid->itemFromIndex(title));
+        dialog.Apply();
+        EXPECT_EQ(GlobalVariables->GraphModuleData.ExtraAxes[3].Title.toStdString(), c.Shown);
+    }
 }
 
 TEST_F(ChannelSetupWindow, AChannelTickedWhileOnlySelectedAreShownGetsItsGridRow)
