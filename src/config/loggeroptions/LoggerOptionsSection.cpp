@@ -109,6 +109,67 @@ QString TrimEnd(const QString &t)
     return t.left(n);
 }
 
+// Whether a text written in the record as `written` is read back whole by the balanced join:
+// the record ends at its first "}", a "{" can make the text read as another record's key, a
+// double quote opening a word runs past the text, and the join stops where the parentheses
+// first balance.
+bool ReadsBack(const QString &written)
+{
+    if (written.contains(QLatin1Char('{')) || written.contains(QLatin1Char('}')))
+        return false;
+    const QString key = QStringLiteral("t - {");
+    const QString line = key + written + QLatin1Char('}');
+    QStringList values;
+    QList<TValueSpan> spans;
+    SplitRecord(key, line, values, &spans);
+    for (const TValueSpan &span : spans)
+        if (line[span.Begin] == QLatin1Char('"'))
+            return false;
+    int index = 0;
+    return BalancedJoin(values, index) && index == values.size();
+}
+
+// A name or units the logger holds, as its record can carry them (`written` gives the record's
+// form of a text). Such texts come from the logger, set before the dialogs refused these
+// characters or by another program, and one the record could not give back would stop the
+// file's loading at its record. Its parentheses and braces then become square brackets and its
+// double quotes single ones, so the file loads.
+template <typename Form>
+QString Carried(const QString &text, Form written, const char *what, int index)
+{
+    if (ReadsBack(written(text)))
+        return text;
+    qCWarning(lcLoggerOptions) << what << index + 1 << "text" << TrimEnd(text)
+                               << "saved with square brackets and single quotes: the record"
+                                  " could not give it back";
+    QString carried = text;
+    for (QChar &c : carried) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('{'))
+            c = QLatin1Char('[');
+        else if (c == QLatin1Char(')') || c == QLatin1Char('}'))
+            c = QLatin1Char(']');
+        else if (c == QLatin1Char('"'))
+            c = QLatin1Char('\'');
+    }
+    return carried;
+}
+
+QString Parenthesised(const QString &text)
+{
+    return QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+// The vehicle-CAN module's names and units, padded, with their closing parenthesis apart.
+QString PaddedName(const QString &text)
+{
+    return QLatin1Char('(') + text.leftJustified(10) + QStringLiteral(" )");
+}
+
+QString PaddedUnits(const QString &text)
+{
+    return QLatin1Char('(') + text.leftJustified(9) + QStringLiteral(" )");
+}
+
 QString DX3AnalogueValue(const TSetupAccess &s, const TOP_ConfigDX3Analogue &a, float value)
 {
     double v = value;
@@ -210,7 +271,8 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
                                         InternalInputBytes)
                    : QByteArray();
         if (block.size() >= InternalInputBytes) {
-            ad.Text(FixedText(block, 8, 10)).Text(FixedText(block, 18, 9));
+            ad.Text(Carried(FixedText(block, 8, 10), Parenthesised, "internal input", j))
+                .Text(Carried(FixedText(block, 18, 9), Parenthesised, "internal input", j));
             ad.Real(SingleAt(block, 0)).Real(SingleAt(block, 4));
         } else {
             ad.Raw(QStringLiteral("()")).Raw(QStringLiteral("()")).Int(1).Int(0);
@@ -230,13 +292,14 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
         for (uint8_t b : m.FConfigBytes)
             vci.Int(b);
         for (const TModuleChannel &c : m.FChannels) {
-            vci.Raw(QLatin1Char('(') + c.Name().leftJustified(10) + QStringLiteral(" )"));
-            vci.Raw(QLatin1Char('(') + c.Units().leftJustified(9) + QStringLiteral(" )"));
+            const int channel = int(&c - m.FChannels.data());
+            vci.Raw(PaddedName(Carried(c.Name(), PaddedName, "internal module channel", channel)));
+            vci.Raw(
+                PaddedUnits(Carried(c.Units(), PaddedUnits, "internal module channel", channel)));
             vci.Real(c.GetScale()).Real(c.GetOffset()).Int(c.FOption);
             for (int16_t p : c.FParams)
                 vci.Int(p);
             vci.Int(c.FParamLong).Int(c.FFlags);
-            const int channel = int(&c - m.FChannels.data());
             vci.Bool(s.ChannelSerialTicked && s.ChannelSerialTicked(slot, channel));
         }
         lines << vci.Line();

@@ -6,7 +6,6 @@
 
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
-#include "platform/widgets/CharacterValidator.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -16,6 +15,10 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
+
+#include <algorithm>
+#include <array>
 
 namespace
 {
@@ -38,6 +41,40 @@ const TTranslationEntry kIntADSetupTexts[] = {
 const TTranslationRegistrar kIntADSetupRegistrar(SetupWindowTextTable, kIntADSetupTexts);
 
 const char *const kIntADRed = "color: #ff0000; border: 1px solid #ff0000;";
+
+// A saved configuration carries the name and units in parentheses, in a record that ends at
+// its first "}": a parenthesis or brace typed or pasted is refused, as are characters the
+// logger's bytes cannot hold. Those the logger already holds stay until the user removes them,
+// so the rest of such a text can still be edited (the file's writer takes care of them).
+class TNameFieldValidator : public QValidator
+{
+public:
+    TNameFieldValidator(const QString &held, QObject *parent)
+        : QValidator(parent), FHeld(Brackets(held))
+    {
+    }
+
+    State validate(QString &text, int &) const override
+    {
+        if (!std::all_of(text.cbegin(), text.cend(), FitsByteField))
+            return Invalid;
+        const std::array<qsizetype, 4> brackets = Brackets(text);
+        for (size_t i = 0; i < brackets.size(); ++i)
+            if (brackets[i] > FHeld[i])
+                return Invalid;
+        FHeld = brackets;
+        return Acceptable;
+    }
+
+private:
+    static std::array<qsizetype, 4> Brackets(const QString &text)
+    {
+        return {text.count(QLatin1Char('(')), text.count(QLatin1Char(')')),
+                text.count(QLatin1Char('{')), text.count(QLatin1Char('}'))};
+    }
+
+    mutable std::array<qsizetype, 4> FHeld;
+};
 } // namespace
 
 TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &record,
@@ -59,10 +96,6 @@ TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &rec
     edit(Offset_Edit, "Offset_Edit", "IDS_ADOFFSET");
     Name_Edit->setMaxLength(10);
     Units_Edit->setMaxLength(9);
-    // What the logger could only store as another character is refused, so the name and units
-    // shown are the ones written.
-    for (QLineEdit *field : {Name_Edit, Units_Edit})
-        field->setValidator(new TCharacterValidator(FitsByteField, field));
     // Digits, one separator and a leading minus: what a number can be while it is typed.
     const QRegularExpression number(QStringLiteral("-?[0-9]*[.,]?[0-9]*"));
     for (QLineEdit *field : {Scale_Edit, Offset_Edit})
@@ -91,6 +124,10 @@ TIntADSetup::TIntADSetup(TSetupLink &link, int channel, const TIntADChannel &rec
 
     Name_Edit->setText(record.Name);
     Units_Edit->setText(record.Units);
+    // What the logger could only store as another character is refused, so the name and units
+    // shown are the ones written, and so is what a saved configuration could not give back.
+    for (QLineEdit *field : {Name_Edit, Units_Edit})
+        field->setValidator(new TNameFieldValidator(field->text(), field));
     Scale_Edit->setText(ChannelSingleText(record.Scale));
     Offset_Edit->setText(ChannelSingleText(record.Offset));
     for (QLineEdit *field : {Name_Edit, Units_Edit}) {

@@ -464,6 +464,52 @@ TEST_F(LoggerOptionsTest, InternalInputTextsKeepOnlyWhatTheLoggerCanStore)
                          "C"));
 }
 
+// Names and units already in the logger (set before its dialog refused such characters, or by
+// another program) are saved so the file loads back: one whose parentheses would not balance,
+// or that holds a brace or a word opening with a double quote, is saved with square brackets
+// and single quotes in their place; one that comes back as it is keeps its parentheses. The
+// records after it still load.
+TEST_F(LoggerOptionsTest, InputAndChannelNamesTheRecordCannotCarrySaveSoTheFileStillLoads)
+{
+    const struct {
+        const char *Name, *Units;   // in the logger
+        const char *Saved, *Loaded; // the record's name and units; what reaches the logger
+    } inputs[] = {
+        {"Oil P (bar", "bar", "(Oil P [bar) (bar      )", "Oil P [bar|bar"},
+        {"Brk}", "(mm", "(Brk]      ) ([mm      )", "Brk]|[mm"},
+        {"T \"in", "degC)", "(T 'in     ) (degC]    )", "T 'in|degC]"},
+        {"Brake (F)", "bar", "(Brake (F) ) (bar      )", "Brake (F)|bar"},
+    };
+    for (int j = 0; j < 4; ++j)
+        Link.Image.replace(InternalInputAddress + j * InternalInputStride, InternalInputBytes,
+                           InputBlock(1.0f, 0.0f, inputs[j].Name, inputs[j].Units));
+    std::memcpy(Info.Module(2)->FChannels[0].FName.data(), "RPM (x", 6);
+    std::memcpy(Info.Module(2)->FChannels[1].FName.data(), "Gear}", 5);
+
+    const QStringList lines = Saved();
+    for (const auto &c : inputs)
+        EXPECT_TRUE(lines[9].contains(QLatin1String(c.Saved))) << c.Saved << "\n"
+                                                               << lines[9].toStdString();
+    TDAXO_Info loaded;
+    loaded.Module(2)->FModuleType = 11;
+    loaded.Module(2)->FSerial = 1234;
+    loaded.Module(2)->FChannels.resize(2);
+    Link.Image.fill('\0');
+    EXPECT_EQ(Load(loaded, lines).toStdString(), "");
+    for (int j = 0; j < 4; ++j) {
+        const QStringList loadedText = QString::fromLatin1(inputs[j].Loaded).split(u'|');
+        EXPECT_EQ(
+            Link.Image.mid(InternalInputAddress + j * InternalInputStride, InternalInputBytes),
+            InputBlock(1.0f, 0.0f, loadedText[0].toLatin1().constData(),
+                       loadedText[1].toLatin1().constData()))
+            << inputs[j].Name;
+    }
+    // The vehicle-CAN module's record comes after the inputs' and is read whole.
+    EXPECT_EQ(ChannelWrites, (QStringList{"2:0:RPM [x|1/min", "2:1:Gear]|"}));
+    EXPECT_EQ(loaded.Module(2)->FChannels[0].Name(), QStringLiteral("RPM [x"));
+    EXPECT_EQ(loaded.Module(2)->FChannels[0].FParamLong, 0x18FEF100);
+}
+
 TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
 {
     const QStringList lines = Saved();

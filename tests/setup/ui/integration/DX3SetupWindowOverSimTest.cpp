@@ -486,7 +486,8 @@ namespace
 {
 // Name and units are bytes in the logger: a character they cannot hold is refused as it is
 // typed, so the dialog, the grid and the logger all show the same text; Latin-1 ones such as
-// the degree sign are kept.
+// the degree sign are kept. Parentheses and braces are refused too: a saved configuration
+// carries the texts in parentheses and could not give back one holding them.
 TEST_F(DX3SetupWindowTest, AnInputsNameAndUnitsTakeOnlyWhatTheLoggerCanStore)
 {
     const QByteArray numbers = QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF");
@@ -505,6 +506,10 @@ TEST_F(DX3SetupWindowTest, AnInputsNameAndUnitsTakeOnlyWhatTheLoggerCanStore)
          QByteArray("\xB0"
                     "C\0\0\0\0\0\0\0",
                     9)},
+        {&TIntADSetup::Name_Edit, "Oil(P)", "OilP", QByteArray("OilP\0\0\0\0\0\0", 10),
+         QByteArray("bar\0\0\0\0\0\0", 9)},
+        {&TIntADSetup::Units_Edit, "{mm}", "mm", QByteArray("Brake\0\0\0\0\0", 10),
+         QByteArray("mm\0\0\0\0\0\0\0", 9)},
     };
     TDAXO3Setup_Form *window = OpenDX3();
     ASSERT_NE(window, nullptr);
@@ -531,6 +536,37 @@ TEST_F(DX3SetupWindowTest, AnInputsNameAndUnitsTakeOnlyWhatTheLoggerCanStore)
         EXPECT_EQ(NameButton(window, 1), name);
         EXPECT_EQ(window->IntADNames().first(), name);
     }
+}
+
+// A name the logger already holds with parentheses stays editable: only a parenthesis or brace
+// typed anew is refused.
+TEST_F(DX3SetupWindowTest, AnInputsNameHoldingParenthesesCanStillBeEdited)
+{
+    const QByteArray numbers = QByteArray::fromHex("0000803F") + QByteArray(4, '\0');
+    Sim.SetMemory(3940, numbers + QByteArray("Brk(F)\0\0\0\0bar\0\0\0\0\0\0", 19));
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        QLineEdit *field = dialog.Name_Edit;
+        field->setCursorPosition(5);
+        auto press = [field](int key, const QString &text) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(field, &event);
+        };
+        press(Qt::Key_Backspace, QString());
+        for (const QChar ch : QStringLiteral("R{)"))
+            press(0, QString(ch));
+        EXPECT_EQ(field->text(), QStringLiteral("Brk(R)"));
+        dialog.RequestApply();
+        dialog.Tick();
+        EXPECT_EQ(Sim.Memory(3940, 27), numbers + QByteArray("Brk(R)\0\0\0\0bar\0\0\0\0\0\0", 19));
+        dialog.RequestClose();
+        dialog.Tick();
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
 }
 } // namespace
 
