@@ -54,6 +54,15 @@ const TTranslationEntry kReportTexts[] = {
      "Veuillez changer l'emplacement dans la configuration du test",
      "Bitte den Speicherort in der Test-Einrichtung ändern",
      "Cambiare la posizione nella configurazione del test"},
+    {"IDS_AUTOSAVENAME_BAD",
+     "A test file cannot keep this auto save location. Please choose one without \"}\", "
+     "brackets without their pair, tabs or characters outside Western European.",
+     "Un fichier de test ne peut pas garder cet emplacement. Veuillez en choisir un sans \"}\", "
+     "parenthèses sans leur paire, tabulations ni caractères hors de l'Europe de l'Ouest.",
+     "Eine Testdatei kann diesen Speicherort nicht behalten. Bitte einen ohne \"}\", Klammern "
+     "ohne Gegenstück, Tabulatoren oder Zeichen außerhalb Westeuropas wählen.",
+     "Un file di test non può conservare questa posizione. Sceglierne una senza \"}\", "
+     "parentesi senza la loro coppia, tabulazioni o caratteri fuori dall'Europa occidentale."},
     {"IDS_CANTCREATE", "Unable to create", "Impossible de créer", "Kann nicht erstellt werden",
      "Impossibile creare"},
     {"IDS_NOXLSMODULE", "the program's spreadsheet module could not be loaded: ",

@@ -2,6 +2,7 @@
 
 #include "config/ConfigFormat.h"
 #include "platform/NumberFormat.h"
+#include "platform/Win1252.h"
 #include "report/ReportTexts.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ template <typename V> void Fields(V &v, TReportTestDefinition &d, bool beep[3])
     v.Int(c.TimeFormat, 12);
     v.Bool(c.AutoSave.Enabled, 1);
     v.Bool(c.NewFilePerTest, 1);
-    v.Text(c.AutoSave.BaseName, 1);
+    v.Name(c.AutoSave.BaseName, 1);
     v.Int(c.AutoSave.Format, 1);
     v.Bool(c.LineMaths1AboveOn, 1);
     v.Real(c.LineMaths1Above, 1);
@@ -168,6 +169,42 @@ QString RequoteMemoryStores(const QString &shown)
     return out;
 }
 
+bool SplitsValues(QChar c)
+{
+    return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// Speed-column and memory-store names come back through the closing join, which ends a name at
+// the first word ending in ")", after the splitter, which runs a word opening with a double
+// quote to the next one and makes a run of blanks one. A blank after ")" (closing join only),
+// before a double quote or after another blank is therefore written as a no-break space: it
+// splits nothing, other programs show it as the blank it stands for, and NameFromFile turns it
+// back. A balanced join is not ended by ")", and older copies read those texts as they are.
+QString NameForFile(const QString &name, bool closingJoin = true)
+{
+    QString s;
+    for (QChar c : name)
+        if (TestFileNameHolds(c))
+            s += c;
+    QString t = s;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (SplitsValues(s[i]) && ((i > 0 && closingJoin && s[i - 1] == QLatin1Char(')')) ||
+                                   (i > 0 && SplitsValues(s[i - 1])) ||
+                                   (i + 1 < s.size() && s[i + 1] == QLatin1Char('"'))))
+            t[i] = NoBreakSpace;
+    return t;
+}
+
+QString NameFromFile(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == NoBreakSpace &&
+            ((i > 0 && (text[i - 1] == QLatin1Char(')') || text[i - 1] == QLatin1Char(' '))) ||
+             (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))))
+            text[i] = QLatin1Char(' ');
+    return text;
+}
+
 class TConditionsWriter
 {
 public:
@@ -177,6 +214,7 @@ public:
     template <typename T> void Int(T i, int) { FLine.Int(qint64(i)); }
     void Real(double r, int) { FLine.Real(r); }
     void Text(const QString &t, int) { FLine.Text(t); }
+    void Name(const QString &t, int) { FLine.Text(NameForFile(t, false)); }
     // Written as any other text: copies of the program that predate the quote-keeping read
     // load these files too.
     void ShownFormula(const QString &t, int) { FLine.Text(t); }
@@ -237,6 +275,12 @@ public:
             FIndex = int(FValues.size());
             Fail();
         }
+    }
+    void Name(QString &s, int since)
+    {
+        Text(s, since);
+        if (Live(since))
+            s = NameFromFile(s);
     }
     // The quotes around a memory store are what make it one: the splitter's reading would
     // drop those that follow a blank.
@@ -320,38 +364,6 @@ QString HeaderTextForFile(const QString &caption)
         if (ch != QLatin1Char(' ') || !out.endsWith(QLatin1Char(' ')))
             out += ch;
     return out;
-}
-
-bool SplitsValues(QChar c)
-{
-    return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
-}
-
-// Speed-column and memory-store names come back through the closing join, which ends a name at
-// the first word ending in ")", after the splitter, which runs a word opening with a double
-// quote to the next one. A blank after ")" or before a double quote is therefore written as a
-// no-break space: it splits nothing, other programs show it as the blank it stands for, and
-// NameFromFile turns it back.
-QString NameForFile(const QString &name)
-{
-    QString t;
-    for (QChar c : name)
-        if (TestFileNameHolds(c))
-            t += c;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (SplitsValues(t[i]) && ((i > 0 && t[i - 1] == QLatin1Char(')')) ||
-                                   (i + 1 < t.size() && t[i + 1] == QLatin1Char('"'))))
-            t[i] = NoBreakSpace;
-    return t;
-}
-
-QString NameFromFile(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == NoBreakSpace && ((i > 0 && text[i - 1] == QLatin1Char(')')) ||
-                                        (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))))
-            text[i] = QLatin1Char(' ');
-    return text;
 }
 
 // The text whose written length (blanks collapsed to one) is `length`, from values[index].
@@ -601,6 +613,21 @@ void AppendGate(TRecordLine &line, const TSplitRecord &gate)
 bool TestFileNameHolds(QChar c)
 {
     return c != QLatin1Char('}');
+}
+
+bool TestFileAutoSaveNameHolds(const QString &name)
+{
+    if (!std::all_of(name.begin(), name.end(), Win1252Holds))
+        return false;
+    // Written and read as the record does, with a value after it that the join must not take.
+    TRecordLine line(QStringLiteral("AutoSave"));
+    line.Text(NameForFile(name, false)).Int(0);
+    QStringList values;
+    if (!SplitRecord(QStringLiteral("autosave - {"), line.Line(), values))
+        return false;
+    int index = 0;
+    const std::optional<QString> back = BalancedJoin(values, index);
+    return back && index == values.size() - 1 && NameFromFile(*back) == name;
 }
 
 void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStringList &lines,

@@ -53,6 +53,10 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
 // Whether a speed-column or memory-store name can hold the character in these records: "}"
 // would end its record wherever it stood (the writer leaves it out of a name that has one).
 bool TestFileNameHolds(QChar c);
+// Whether a test file gives the autosave base name back exactly: a "}" would end its record,
+// parentheses that do not pair up run it into the values after it, and the file's code page
+// holds no character outside it.
+bool TestFileAutoSaveNameHolds(const QString &name);
 
 enum class TReportReadResult { Read, NoSection, Malformed };
 

@@ -213,11 +213,8 @@ void TRepGenSetup::Build()
     connect(chooseName, &QPushButton::clicked, this, [this] {
         const QString name =
             QFileDialog::getSaveFileName(this, QString(), ControlText("autosavebasename"));
-        if (name.isEmpty())
-            return;
-        const QFileInfo info(name);
-        SetControlText("autosavebasename",
-                       info.absolutePath() + QLatin1Char('/') + info.completeBaseName());
+        if (!name.isEmpty())
+            ChooseAutoSaveName(name);
     });
     auto *resetIndex =
         new QPushButton(RepGenSetupText("IDS_RESETFILEINDEX"), options->parentWidget());
@@ -316,6 +313,20 @@ void TRepGenSetup::SetControlText(const QString &name, const QString &text)
         combo->setCurrentIndex(text.toInt());
     else if (auto *edit = qobject_cast<QLineEdit *>(w))
         edit->setText(text);
+}
+
+bool TRepGenSetup::ChooseAutoSaveName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString name = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    // Refused now rather than found when the test file will not load, or autosaves elsewhere.
+    if (!TestFileAutoSaveNameHolds(name)) {
+        Notifier().ShowError(RepGenSetupText("IDS_AUTOSAVENAME_BAD") + QStringLiteral("\r\n") +
+                             name);
+        return false;
+    }
+    SetControlText("autosavebasename", name);
+    return true;
 }
 
 void TRepGenSetup::RecordToControls()

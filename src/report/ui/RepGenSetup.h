@@ -40,6 +40,9 @@ public:
     // Answers whether a test was loaded, and the report's row count after it.
     std::function<bool(int &rowCount)> OnLoad;
     std::function<void()> OnSave;
+    // The autosave base name from the file the user picked with "...": refused (false) with a
+    // message, the name shown left as it was, when a test file could not give it back.
+    bool ChooseAutoSaveName(const QString &fileName);
     // "Auto Generate" with its four inputs; false when they do not make rows.
     bool AutoGenerate(int type, const QString &start, const QString &end, const QString &increment);
 

@@ -236,6 +236,65 @@ TEST(ReportSectionTest, ANameComesBackFromTheFileItWasWrittenTo)
         Written(d)[1].startsWith(QStringLiteral("Speed Columns - {(Time (s)\u00A00-100) 0 ")));
 }
 
+// The autosave base name is a folder the user picked, which may hold runs of blanks, a double
+// quote opening a word, parentheses or braces. What the file holds comes back exactly, with the
+// values after it in place; what it cannot hold is known before it is written, so that the
+// set-up can refuse it. A "}" that gets in anyway leaves a file that still loads.
+TEST(ReportSectionTest, AnAutoSaveFolderComesBackFromTheFileItWasWrittenTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("autosave.hcf"));
+    const struct {
+        const char *Name;
+        bool Holds;
+        const char *Read; // nullptr: not written
+    } cases[] = {
+        {"/data/Brake  tests/run", true, "/data/Brake  tests/run"},
+        {"/data/Brake   tests /run  ", true, "/data/Brake   tests /run  "},
+        {"  /data/run", true, "  /data/run"},
+        {"/data/Tyre \"soft/run", true, "/data/Tyre \"soft/run"},
+        {"/data/Tyre \"soft\" 2/run", true, "/data/Tyre \"soft\" 2/run"},
+        {"/data/brake runs (wet) 2/Results", true, "/data/brake runs (wet) 2/Results"},
+        {"/data/a)b/run", true, "/data/a)b/run"},
+        {"/home/eng/Results {wet}/brake", false, "/home/eng/Results {wet/brake"},
+        {"/data/run (1/brake", false, nullptr},
+        {"/data/run 1)/brake x", false, nullptr},
+        {"/data/\u03A4\u03B5\u03C3\u03C4/run", false, nullptr},
+        {"/data/a\tb", false, nullptr},
+    };
+    for (const auto &k : cases) {
+        const QString name = QString::fromUtf8(k.Name);
+        EXPECT_EQ(TestFileAutoSaveNameHolds(name), k.Holds) << k.Name;
+        if (!k.Read)
+            continue;
+        TReportTestDefinition d = Busy();
+        d.Conditions.AutoSave.BaseName = name;
+        ASSERT_TRUE(WriteConfigLines(path, FileOf(Written(d))));
+        const std::optional<QStringList> lines = ReadConfigLines(path);
+        ASSERT_TRUE(lines);
+        TReportTestDefinition back;
+        QString message;
+        if (ReadReportGeneratorRecords(*lines, Versions(14), false, back, message) !=
+            TReportReadResult::Read) {
+            ADD_FAILURE() << k.Name << ": " << message.toStdString();
+            continue;
+        }
+        const TAutoSave &a = back.Conditions.AutoSave;
+        EXPECT_EQ(a.BaseName, QString::fromUtf8(k.Read))
+            << k.Name << " | " << a.BaseName.toStdString();
+        EXPECT_EQ(a.Format, 3) << k.Name;
+        EXPECT_EQ(a.Extension, QStringLiteral(".html")) << k.Name;
+        EXPECT_EQ(back.DisplayFormula[4], QStringLiteral("ROC(Height)")) << k.Name;
+        EXPECT_EQ(back.Smoothing[4], 7) << k.Name;
+        EXPECT_TRUE(back.Conditions.HideLineLines) << k.Name;
+    }
+    // Older copies of the program read a folder whose blanks need no help as it is written.
+    TReportTestDefinition d;
+    d.Conditions.AutoSave.BaseName = QStringLiteral("/data/brake runs (wet) 2/Results");
+    EXPECT_TRUE(Written(d)[0].contains(QStringLiteral(" (/data/brake runs (wet) 2/Results) ")));
+}
+
 TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
 {
     // A version-2 record: the values of later versions taken out of a written one.

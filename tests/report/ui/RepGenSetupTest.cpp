@@ -81,6 +81,35 @@ TEST(RepGenSetup, ASpeedColumnNameRefusesTheBraceThatWouldEndItsRecord)
     EXPECT_EQ(c.SpeedColumns[1].Name, QStringLiteral("Time (s) 0-100"));
 }
 
+// The autosave folder picked with "..." goes into the test file: one the file keeps (runs of
+// blanks, paired brackets) is taken as picked; one it cannot keep is refused there and then,
+// with a message, instead of leaving a test file that will not load or a folder that changed.
+TEST(RepGenSetup, AnAutoSaveFolderTheTestFileCannotKeepIsRefusedWhenPicked)
+{
+    const struct {
+        const char *Picked;
+        const char *Shown; // nullptr: refused
+    } cases[] = {
+        {"/data/Brake  tests/run.csv", "/data/Brake  tests/run"},
+        {"/data/runs (wet)/brake.txt", "/data/runs (wet)/brake"},
+        {"/home/eng/Results {wet}/brake.csv", nullptr},
+        {"/data/run (1/brake.csv", nullptr},
+    };
+    for (const auto &k : cases) {
+        TTestConditions c = Sample();
+        TRepGenSetup dialog(c, 1500);
+        TRecordingNotifier notifier;
+        const TNotifierScope scope(notifier);
+        EXPECT_EQ(dialog.ChooseAutoSaveName(QLatin1String(k.Picked)), k.Shown != nullptr)
+            << k.Picked;
+        EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error).size(), k.Shown ? 0 : 1)
+            << k.Picked;
+        ASSERT_TRUE(dialog.ApplyToRecord());
+        EXPECT_EQ(c.AutoSave.BaseName, k.Shown ? QLatin1String(k.Shown) : QLatin1String("/tmp/res"))
+            << k.Picked;
+    }
+}
+
 TEST(RepGenSetup, AStrictNumberThatDoesNotParseKeepsTheDialogOpen)
 {
     TRecordingNotifier notices;
