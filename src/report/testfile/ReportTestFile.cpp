@@ -451,14 +451,16 @@ bool ReadColumns(const QStringList &values, int version, TReportTestDefinition &
             if (!length)
                 return false;
             text = v.Counted(*length);
+            if (text)
+                *text = StripParentheses(*text);
         } else {
-            text = v.Closing();
+            text = v.Closing(); // the join took the parentheses off
         }
         if (!text)
             return false;
         // A lone line feed: the break the column set-up's editor gives back and the grid's
         // width measure splits at.
-        c.Caption = StripParentheses(*text).replace(NotSign, QLatin1Char('\n'));
+        c.Caption = text->replace(NotSign, QLatin1Char('\n'));
         std::optional<bool> flags[6];
         for (auto &f : flags)
             f = v.Bool();

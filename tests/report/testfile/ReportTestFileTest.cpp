@@ -353,6 +353,40 @@ TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
     EXPECT_EQ(d.Columns[1].UserTextFlags, 9) << "a file without the user-text flags keeps them";
 }
 
+// Files before version 9 hold a header without its length, read up to the first word ending
+// in ")". A header ending in ")" or opening with "(" inside one word comes back whole, with its
+// line break.
+TEST(ReportSectionTest, AnOlderHeaderComesBackWhole)
+{
+    const struct {
+        const char *Written; // as the file holds it
+        const char *Read;
+    } cases[] = {
+        {"(Speed (km/h))", "Speed (km/h)"}, {"((1)x)", "(1)x"},       {"(a))", "a)"},
+        {"(Time\u00AC(s))", "Time\n(s)"},   {"(Head 20)", "Head 20"}, {"()", ""},
+    };
+    for (int version : {2, 8}) {
+        for (const auto &k : cases) {
+            // Version 8 adds the user-text flags and maximum and minimum between.
+            const QString later = version >= 8 ? QStringLiteral(" 0 0 0 0 0 0") : QString();
+            QStringList columns{
+                QStringLiteral("4 %1 0 0 0 0 0 -1 0 1.5 0").arg(QString::fromUtf8(k.Written)) +
+                later};
+            for (int i = 1; i < ResultColumnCount; ++i)
+                columns << QStringLiteral("0 () 0 0 0 0 0 0 0 1 0") + later;
+            TReportTestDefinition d;
+            ASSERT_EQ(
+                Read({QStringLiteral("Column Headers - {") + columns.join(' ') + '}'}, d, version),
+                TReportReadResult::Read)
+                << k.Written << " v" << version;
+            EXPECT_EQ(d.Columns[0].Caption, QString::fromUtf8(k.Read))
+                << k.Written << " v" << version;
+            EXPECT_EQ(d.Columns[0].Multiplier, 1.5) << k.Written << " v" << version;
+            EXPECT_EQ(d.Columns[1].Multiplier, 1.0) << k.Written << " v" << version;
+        }
+    }
+}
+
 // The formula parser reads numbers with the program's separator, which is the locale's only
 // where that is a plain character. A formula turned to the locale's separator instead (the
 // Arabic decimal point, say) stops parsing at the number and cannot be written back in the
