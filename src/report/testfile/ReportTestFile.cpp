@@ -175,11 +175,12 @@ bool SplitsValues(QChar c)
 }
 
 // Speed-column and memory-store names come back through the closing join, which ends a name at
-// the first word ending in ")", after the splitter, which runs a word opening with a double
+// the first word ending in ")"; those and the texts of the other joins (column headers, the
+// autosave base name) all pass the splitter first, which runs a word opening with a double
 // quote to the next one and makes a run of blanks one. A blank after ")" (closing join only),
 // before a double quote or after another blank is therefore written as a no-break space: it
 // splits nothing, other programs show it as the blank it stands for, and NameFromFile turns it
-// back. A balanced join is not ended by ")", and older copies read those texts as they are.
+// back. The other joins are not ended by ")", and older copies read those texts as they are.
 QString NameForFile(const QString &name, bool closingJoin = true)
 {
     QString s;
@@ -460,7 +461,7 @@ bool ReadColumns(const QStringList &values, int version, TReportTestDefinition &
             return false;
         // A lone line feed: the break the column set-up's editor gives back and the grid's
         // width measure splits at.
-        c.Caption = text->replace(NotSign, QLatin1Char('\n'));
+        c.Caption = NameFromFile(*text).replace(NotSign, QLatin1Char('\n'));
         std::optional<bool> flags[6];
         for (auto &f : flags)
             f = v.Bool();
@@ -663,7 +664,7 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
 
     TRecordLine headers(QStringLiteral("Column Headers"));
     for (const TColumnData &c : d.Columns) {
-        const QString text = HeaderTextForFile(c.Caption);
+        const QString text = NameForFile(HeaderTextForFile(c.Caption), false);
         headers.Int(c.ColType).Int(text.size() + 2).Text(text);
         for (bool b : {c.Max, c.Min, c.AvgFromStart, c.AvgBetween, c.Delta, c.ColAvg, c.StdDev})
             headers.Bool(b);

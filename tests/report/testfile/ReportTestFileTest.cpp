@@ -353,6 +353,41 @@ TEST(ReportSectionTest, AnOlderFileTakesTheDefaultsOfWhatItLacks)
     EXPECT_EQ(d.Columns[1].UserTextFlags, 9) << "a file without the user-text flags keeps them";
 }
 
+// The record splitter runs a word that opens with a double quote to the next quote, wherever
+// that is. A header with such a word must come back as it was typed, with every column after
+// it in place.
+TEST(ReportSectionTest, AHeaderWithAQuoteComesBackFromTheFileItWasWrittenTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("headers.hcf"));
+    const char *const cases[] = {
+        "Tyre \"soft", "Tyre \"soft\" 2", "Lap \"best\"", "\"Best\" lap", "Time\n\"s\" a \"b",
+    };
+    for (const char *caption : cases) {
+        TReportTestDefinition d = Busy();
+        d.Columns[2].ColType = 31;
+        d.Columns[2].Caption = QString::fromUtf8(caption);
+        ASSERT_TRUE(WriteConfigLines(path, FileOf(Written(d))));
+        const std::optional<QStringList> lines = ReadConfigLines(path);
+        ASSERT_TRUE(lines);
+        TReportTestDefinition back;
+        QString message;
+        if (ReadReportGeneratorRecords(*lines, Versions(14), false, back, message) !=
+            TReportReadResult::Read) {
+            ADD_FAILURE() << caption << ": " << message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(back.Columns[2].Caption, QString::fromUtf8(caption))
+            << caption << " | " << back.Columns[2].Caption.toStdString();
+        EXPECT_EQ(back.Columns[2].ColType, 31) << caption;
+        EXPECT_EQ(back.Columns[1].UserTextFlags, 9) << caption;
+        EXPECT_EQ(back.Columns[36].Caption, QStringLiteral("M5)")) << caption;
+        EXPECT_EQ(back.Columns[36].ColType, 1005) << caption;
+        EXPECT_EQ(Written(back), Written(d)) << caption;
+    }
+}
+
 // Files before version 9 hold a header without its length, read up to the first word ending
 // in ")". A header ending in ")" or opening with "(" inside one word comes back whole, with its
 // line break.
