@@ -317,14 +317,8 @@ void TDAXOIISetup_Form::ReloadFromModel()
         ShowModelSerialRate();
     }
     FPages->Reload();
-    if (IsSXSL()) {
-        // setChecked does not click, so the identifiers the file brought stay as they are.
-        for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
-            findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
-                ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
-        if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
-            ShowSerialRateWarning();
-    }
+    // A configuration file may have brought other identifier flags.
+    ShowSXSLExtendedAndSerialRate();
     const int shown = f.GPSNormal_Radio->group()->checkedId();
     const int optimisation = tab.FGPS.FOptimisation;
     if (QAbstractButton *item = f.GPSNormal_Radio->group()->button(optimisation)) {
@@ -398,13 +392,7 @@ void TDAXOIISetup_Form::InitialiseSetupTab()
         findChild<QAction *>(QStringLiteral("Logging_Item"))->setVisible(false);
         ShowPage(findChild<QAction *>(QStringLiteral("Info_Item")));
     }
-    if (IsSXSL()) {
-        for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
-            findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
-                ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
-        if (!f.DXSXSL_SerialOP_GroupBox->isHidden())
-            ShowSerialRateWarning();
-    }
+    ShowSXSLExtendedAndSerialRate();
 }
 
 void TDAXOIISetup_Form::TxCheckBoxClicked(int index, bool ticked)
@@ -432,6 +420,19 @@ void TDAXOIISetup_Form::ShowModelSerialRate()
     serial->setCurrentIndex(
         std::min(RateItemIndex(FSetup.Info.FSetupTabInfo.FLog.FSerialRate, FType.UnitType),
                  serial->count() - 1));
+}
+
+void TDAXOIISetup_Form::ShowSXSLExtendedAndSerialRate()
+{
+    if (!IsSXSL())
+        return;
+    const TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
+    // setChecked does not click, so the identifiers stay as the model holds them.
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+        findChild<QCheckBox *>(QStringLiteral("CANTxIdent%1_CheckBox").arg(i + 1))
+            ->setChecked(tab.FCAN.GetTxExtended(i) != 0);
+    if (!FForm->DXSXSL_SerialOP_GroupBox->isHidden())
+        ShowSerialRateWarning();
 }
 
 bool TDAXOIISetup_Form::ShowSerialRateWarning()

@@ -41,6 +41,8 @@ private:
     void ShowModelSerialRate();
     // False (and the warning left as it is) while either rate is not a whole number.
     bool ShowSerialRateWarning();
+    // SX/SL units: the seven "Xtd ID" boxes from the model, and the serial-rate warning.
+    void ShowSXSLExtendedAndSerialRate();
     // The user's choice of serial or log rate: the warning, and the serial rate stored.
     void SerialRateChanged();
     // The engines of the dual-antenna units: offsets, separation, smoothing and versions.
