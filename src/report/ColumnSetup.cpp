@@ -270,10 +270,8 @@ bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
         column.UserTextFlags = 0;
     } else {
         column.UserTextFlags = static_cast<uint8_t>((UserTextFlags & 7) | (AutoSaveName ? 8 : 0));
-        if (AutoSaveName && code == 31) {
-            const QString folder = QFileInfo(conditions.AutoSave.BaseName).path();
-            conditions.AutoSave.BaseName = QDir(folder).filePath(Label);
-        }
+        if (const std::optional<QString> name = AutoSaveBaseName(conditions.AutoSave.BaseName))
+            conditions.AutoSave.BaseName = *name;
     }
     const TAvailability a = Availability();
     // A statistic the type does not allow is never kept.
@@ -294,4 +292,11 @@ bool TColumnSetup::Apply(TColumnData &column, TTestConditions &conditions) const
     column.Multiplier = *multiplier;
     column.Offset = *offset;
     return true;
+}
+
+std::optional<QString> TColumnSetup::AutoSaveBaseName(const QString &current) const
+{
+    if (!AutoSaveName || Code() != 31)
+        return std::nullopt;
+    return QDir(QFileInfo(current).path()).filePath(Label);
 }

@@ -90,6 +90,9 @@ public:
     // stays). A multiplier or offset text still as shown keeps its value to the last digit. A
     // user-text column named for autosave renames the autosave base.
     bool Apply(TColumnData &column, TTestConditions &conditions) const;
+    // The autosave base name Apply makes of `current` (the label in its folder); nothing when
+    // the column does not name the autosave file.
+    std::optional<QString> AutoSaveBaseName(const QString &current) const;
 
     static QString Suffix(TStat stat);
 

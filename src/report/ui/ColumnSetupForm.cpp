@@ -1,7 +1,9 @@
 #include "report/ui/ColumnSetupForm.h"
 
+#include "platform/Notifier.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ReportTexts.h"
+#include "report/testfile/ReportTestFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +25,9 @@ const char *const kStatIds[TColumnSetup::StatCount] = {
     "MinBetweenBox", "DeltaBox", "colavgbox",   "StdDevbox"};
 } // namespace
 
-TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
-    : QDialog(parent), FSetup(setup)
+TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, const QString &autoSaveBaseName,
+                                   QWidget *parent)
+    : QDialog(parent), FSetup(setup), FAutoSaveBaseName(autoSaveBaseName)
 {
     setObjectName(QStringLiteral("ColumnSetupForm"));
     setWindowTitle(ColumnText("ColumnSetupForm"));
@@ -93,6 +96,14 @@ TColumnSetupForm::TColumnSetupForm(TColumnSetup &setup, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         Collect();
+        // Refused here, while the label can still be changed: once saved, the test file would
+        // not load, or would autosave under another name.
+        const std::optional<QString> name = FSetup.AutoSaveBaseName(FAutoSaveBaseName);
+        if (name && !TestFileAutoSaveNameHolds(*name)) {
+            Notifier().ShowError(ColumnText("IDS_AUTOSAVELABEL_BAD") + QStringLiteral("\r\n") +
+                                 *name);
+            return;
+        }
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -18,7 +18,10 @@ class TColumnSetupForm : public QDialog
 {
     Q_OBJECT
 public:
-    TColumnSetupForm(TColumnSetup &setup, QWidget *parent = nullptr);
+    // `autoSaveBaseName`: the test's autosave base name, whose folder a label ticked for
+    // autosave is put in.
+    TColumnSetupForm(TColumnSetup &setup, const QString &autoSaveBaseName,
+                     QWidget *parent = nullptr);
 
     QComboBox *ParameterListBox = nullptr;
     QPlainTextEdit *ColumnLabel = nullptr;
@@ -34,6 +37,7 @@ public:
 private:
     void Show();
     TColumnSetup &FSetup;
+    QString FAutoSaveBaseName;
     QGroupBox *FOptions = nullptr;
     QGroupBox *FUserText = nullptr;
     bool FShowing = false;

@@ -1436,7 +1436,7 @@ void TRepGen::SetupColumn(int column)
     TColumnSetup setup(ColumnTypeList(source, FState.Conditions, FState.Stores),
                        FEngine.Table.Columns[static_cast<size_t>(column)],
                        FEngine.Table.Text(column, 0));
-    TColumnSetupForm form(setup, this);
+    TColumnSetupForm form(setup, FState.Conditions.AutoSave.BaseName, this);
     for (;;) {
         if (ColumnDialogHook)
             ColumnDialogHook(form);

@@ -321,6 +321,18 @@ const TTranslationEntry kWindowTexts[] = {
     {"AutoSave_CheckBox", "Use as filename for autosave",
      "Utiliser comme nom de sauvegarde automatique", "Als Dateiname für automatisches Speichern",
      "Usa come nome del salvataggio automatico"},
+    {"IDS_AUTOSAVELABEL_BAD",
+     "A test file cannot keep this label as the auto save filename. Please write it on one line, "
+     "without brackets without their pair, tabs or characters outside Western European.",
+     "Un fichier de test ne peut pas garder ce libellé comme nom de sauvegarde automatique. "
+     "Veuillez l'écrire sur une ligne, sans parenthèses sans leur paire, tabulations ni "
+     "caractères hors de l'Europe de l'Ouest.",
+     "Eine Testdatei kann diese Beschriftung nicht als Dateinamen für automatisches Speichern "
+     "behalten. Bitte in einer Zeile schreiben, ohne Klammern ohne Gegenstück, Tabulatoren oder "
+     "Zeichen außerhalb Westeuropas.",
+     "Un file di test non può conservare questa etichetta come nome del salvataggio automatico. "
+     "Scriverla su una riga, senza parentesi senza la loro coppia, tabulazioni o caratteri fuori "
+     "dall'Europa occidentale."},
     {"PickTest2_Item", "Pick Test F4", "Choisir un test F4", "Test auswählen F4", "Scegli test F4"},
     {"PickTest2_Hint", "Pick from a number of pre-set tests", "Choisir parmi des tests prédéfinis",
      "Aus vordefinierten Tests wählen", "Scegli tra test predefiniti"},
