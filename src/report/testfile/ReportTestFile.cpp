@@ -926,7 +926,16 @@ QStringList TestTemplateLines(int index, const QString &resultsFolder)
     if (index < 0 || index >= int(Templates().size()))
         return lines;
     const TTemplate &t = Templates()[size_t(index)];
-    lines << QLatin1String(t.First) + resultsFolder + QLatin1String(t.Second) << ColumnsLine(t);
+    // The folder lies under the user's home, whatever its name holds: written as a saved test's
+    // autosave name so that it comes back as it is, or left out where no test file could give
+    // it back, so that the built-in test still loads.
+    QString folder;
+    if (TestFileAutoSaveNameHolds(resultsFolder))
+        folder = NameForFile(resultsFolder, false);
+    else
+        qCWarning(lcReportTestFile) << "results folder" << resultsFolder << "left out of" << t.Name
+                                    << "- a test file cannot hold it";
+    lines << QLatin1String(t.First) + folder + QLatin1String(t.Second) << ColumnsLine(t);
     return lines;
 }
 

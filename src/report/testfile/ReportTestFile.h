@@ -73,7 +73,8 @@ inline constexpr int TestTemplateCount = 5;
 // "Brake Trigger Test.hcf", "Circuit Test.hcf", "Zero To Zero Test.hcf", "Accel Test.hcf",
 // "Brake Test.hcf"; -1 for any other name.
 int TestTemplateIndex(const QString &fileName);
-// The whole file of a template, the results folder becoming its autosave base name.
+// The whole file of a template, the results folder becoming its autosave base name (none when a
+// test file cannot give the folder back).
 QStringList TestTemplateLines(int index, const QString &resultsFolder);
 
 // Where the templates and the autosave results live (the user's data folder: the program's

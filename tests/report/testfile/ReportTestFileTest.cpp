@@ -701,6 +701,44 @@ TEST(TestTemplateTest, EachTemplateIsWrittenAndReadBack)
     EXPECT_EQ(brake.Columns[6].Caption, QStringLiteral("Corrtd dist(m)"));
 }
 
+// The results folder lies under the user's home, whose name may hold what the conditions record
+// cannot take as it stands. A template keeps the folder the way a saved test does; one no test
+// file can give back is left out, and the template still loads.
+TEST(TestTemplateTest, AResultsFolderComesBackOrIsLeftOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *Folder;
+        const char *Read;
+    } cases[] = {
+        {"/home/eng/runs (wet)/Results", "/home/eng/runs (wet)/Results"},
+        {"/home/Brake  tests/Results", "/home/Brake  tests/Results"},
+        {"/home/Tyre \"soft/Results", "/home/Tyre \"soft/Results"},
+        {"/home/eng {wet}/Results", ""},
+        {"/home/eng (1/Results", ""},
+        {"/home/eng 1) wet/Results", ""},
+    };
+    for (const auto &k : cases) {
+        for (int t = 0; t < TestTemplateCount; ++t) {
+            const QString path = dir.filePath(QStringLiteral("template.hcf"));
+            ASSERT_TRUE(WriteConfigLines(path, TestTemplateLines(t, QString::fromUtf8(k.Folder))));
+            TReportTestDefinition d;
+            QString message;
+            ASSERT_EQ(
+                ReadReportGeneratorRecords(*ReadConfigLines(path), Versions(14), false, d, message),
+                TReportReadResult::Read)
+                << k.Folder << " template " << t << ": " << message.toStdString();
+            EXPECT_EQ(d.Conditions.AutoSave.BaseName, QString::fromUtf8(k.Read))
+                << k.Folder << " template " << t;
+            EXPECT_EQ(d.Conditions.AutoSave.Extension, QStringLiteral(".txt")) << k.Folder;
+            EXPECT_EQ(d.Conditions.RepeatCount, 1) << k.Folder << " template " << t;
+            EXPECT_EQ(d.Columns[0].ColType, t == 1 || t == 3 ? 3 : 24)
+                << k.Folder << " template " << t;
+        }
+    }
+}
+
 TEST(TestTemplateTest, AnOlderTemplateIsRewrittenOnFirstUseAndACurrentOneKept)
 {
     QTemporaryDir dir;
