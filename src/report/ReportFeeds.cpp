@@ -112,7 +112,11 @@ void TReportFeed::Start()
     FEngine.StartTest();
     FRunning = true;
     FRingWarmUp = true;
-    FEngine.Data.RingWrapped = false;
+    // A file run resumed goes on in the same ring, so the sample before the pause stays the
+    // predecessor of the next: a pause at a yield leaves the ring at position 0, where a cleared
+    // flag would lose a line or trigger crossed across the pause. Reset clears it for a new run.
+    if (FFilePosition == 0)
+        FEngine.Data.RingWrapped = false;
     FEngine.Data.ReprocessSample = false;
 }
 

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,89 @@ TEST(Feeds, ScanYieldsEvery512SamplesAndStopsBetweenSamplesWhenPaused)
     AccelerationTest(whole);
     whole.Scan(samples, 100);
     EXPECT_EQ(rig.Rows(), whole.Rows());
+}
+
+// The scan pauses at a yield, where the ring index is back at 0; the sample before the pause
+// is still the predecessor of the first one after it, so a crossing between the two gives the
+// same row as in an uninterrupted scan.
+TEST(Feeds, ResumedScanKeepsTheCrossingBetweenThePauseAndTheSampleBefore)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<double> Speeds;
+        std::function<void(TTestConditions &)> Configure;
+        const char *Label; // the row the crossing writes
+        QString Speed;     // its speed cell, where it has one
+        bool Trigger;      // trigger on from the first sample after the pause
+        double Rate = 100;
+    };
+    // A standstill of `hold` samples, then 1, 3, 5 ... km/h.
+    auto ramp = [](int hold) {
+        std::vector<double> speeds(static_cast<size_t>(hold), 0.0);
+        for (double v = 1.0; v < 119.0; v += 2.0)
+            speeds.push_back(v);
+        speeds.resize(speeds.size() + 100, 119.0);
+        return speeds;
+    };
+    // Steps count from the start speed, so on an even ramp the start and the step fall at the
+    // same fraction of a sample and a lost interpolation would cancel out: the start here does not.
+    auto unevenStart = ramp(999);
+    unevenStart[1003] = 5;
+    const TCase cases[] = {
+        // Samples 1023 and 1024 at 47 and 49 km/h.
+        {"listed speed", ramp(1000), [](TTestConditions &c) { c.LineSpeeds = {48}; },
+         "IDS_SPEED_LINE", "48.00", false},
+        // 49 and 51 km/h: the 50 km/h step half a sample before the pause, the 10 km/h start a
+        // sixth; at 10 Hz, where the difference shows in the time (the step's time is taken
+        // again from the ring when its row is written).
+        {"speed step", unevenStart,
+         [](TTestConditions &c) {
+             c.LineSpeedOn = true;
+             c.LineSpeedStep = 10;
+         },
+         "IDS_SPEED_LINE", "50.00", false, 10},
+        {"trigger", ramp(1000), [](TTestConditions &c) { c.LineTriggerOn = true; },
+         "IDS_TRIGGER_LINE", QString(), true},
+    };
+    constexpr int pauseAt = 1024; // the second yield
+    for (const TCase &tc : cases) {
+        SCOPED_TRACE(tc.Name);
+        auto samples = SpeedRun(tc.Speeds, tc.Rate);
+        for (size_t i = pauseAt; tc.Trigger && i < pauseAt + 20; ++i)
+            samples[i].Trigger = true;
+        auto configure = [&](TReportRig &rig) {
+            SpeedToSpeed(rig.Conditions, 10, 100);
+            tc.Configure(rig.Conditions);
+        };
+
+        TReportRig whole;
+        configure(whole);
+        whole.Scan(samples, tc.Rate);
+        const QStringList crossing =
+            whole.RowsLabelled(T(tc.Label))
+                .filter(QRegularExpression(QStringLiteral("^([^|]*\\|){3}") +
+                                           QRegularExpression::escape(tc.Speed)));
+        ASSERT_EQ(crossing.size(), 1) << whole.Rows().join('\n').toStdString();
+
+        TReportRig resumed;
+        configure(resumed);
+        TVectorSource source(samples, tc.Rate);
+        resumed.Engine.Env.LoggerLogRate = tc.Rate;
+        int yields = 0;
+        resumed.Feed.Yield = [&](int, int) {
+            if (++yields == 2)
+                resumed.Feed.Pause();
+        };
+        resumed.Feed.Reset();
+        resumed.Feed.Start();
+        resumed.Feed.ScanFile(source);
+        ASSERT_EQ(resumed.Feed.FilePosition(), pauseAt);
+        ASSERT_EQ(resumed.Feed.RingIndex(), 0);
+        resumed.Feed.Yield = nullptr;
+        resumed.Feed.Start();
+        resumed.Feed.ScanFile(source);
+        EXPECT_EQ(resumed.Rows().join('\n').toStdString(), whole.Rows().join('\n').toStdString());
+    }
 }
 
 TEST(Feeds, RepeatStopsAfterTheGivenNumberOfTests)
