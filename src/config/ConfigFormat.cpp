@@ -77,13 +77,10 @@ QString ConfigReal(double value)
     return FormatGeneral(value, 15, '.');
 }
 
-namespace
-{
-bool IsSeparator(QChar c)
+bool IsRecordSeparator(QChar c)
 {
     return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
-} // namespace
 
 bool SplitRecord(const QString &key, const QString &line, QStringList &values,
                  QList<TValueSpan> *spans)
@@ -101,7 +98,7 @@ bool SplitRecord(const QString &key, const QString &line, QStringList &values,
         spans->clear();
     qsizetype i = 0;
     while (i < body.size()) {
-        if (IsSeparator(body[i])) {
+        if (IsRecordSeparator(body[i])) {
             ++i;
             continue;
         }
@@ -115,7 +112,7 @@ bool SplitRecord(const QString &key, const QString &line, QStringList &values,
             continue;
         }
         qsizetype j = i;
-        while (j < body.size() && !IsSeparator(body[j]))
+        while (j < body.size() && !IsRecordSeparator(body[j]))
             ++j;
         values << body.mid(i, j - i).toString();
         if (spans)
@@ -172,12 +169,12 @@ std::optional<QString> BalancedJoinKeepingQuotes(const QString &line, const QStr
     QString joined;
     qsizetype i = 0;
     while (i < raw.size()) {
-        if (IsSeparator(raw[i])) {
+        if (IsRecordSeparator(raw[i])) {
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < raw.size() && !IsSeparator(raw[j]))
+        while (j < raw.size() && !IsRecordSeparator(raw[j]))
             ++j;
         if (!joined.isEmpty())
             joined += QLatin1Char(' ');
@@ -220,13 +217,13 @@ std::optional<QString> LastTextOfRecord(const QString &line, const QList<TValueS
     QString text;
     qsizetype i = 0;
     while (i < raw.size()) {
-        if (!IsSeparator(raw[i])) {
+        if (!IsRecordSeparator(raw[i])) {
             text += raw[i++];
             continue;
         }
         qsizetype j = i;
         bool control = false;
-        for (; j < raw.size() && IsSeparator(raw[j]); ++j)
+        for (; j < raw.size() && IsRecordSeparator(raw[j]); ++j)
             control = control || raw[j] != QLatin1Char(' ');
         if (control)
             text += QLatin1Char(' ');

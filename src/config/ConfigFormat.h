@@ -62,6 +62,9 @@ struct TValueSpan {
     qsizetype End = 0;
 };
 
+// A character that ends a value of a record line: a blank, or a control character.
+bool IsRecordSeparator(QChar c);
+
 // When the lower-case `line` holds `key` (lower case, with its " - {"), `values` receives what
 // lies between the key and the record's closing "}", split at runs of blanks and control
 // characters (a token opening with a double quote runs to the next one, quotes removed), and

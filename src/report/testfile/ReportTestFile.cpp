@@ -169,11 +169,6 @@ QString RequoteMemoryStores(const QString &shown)
     return out;
 }
 
-bool SplitsValues(QChar c)
-{
-    return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
-}
-
 // Speed-column and memory-store names come back through the closing join, which ends a name at
 // the first word ending in ")"; those and the texts of the other joins (column headers, the
 // autosave base name) all pass the splitter first, which runs a word opening with a double
@@ -189,9 +184,9 @@ QString NameForFile(const QString &name, bool closingJoin = true)
             s += c;
     QString t = s;
     for (qsizetype i = 0; i < s.size(); ++i)
-        if (SplitsValues(s[i]) && ((i > 0 && closingJoin && s[i - 1] == QLatin1Char(')')) ||
-                                   (i > 0 && SplitsValues(s[i - 1])) ||
-                                   (i + 1 < s.size() && s[i + 1] == QLatin1Char('"'))))
+        if (IsRecordSeparator(s[i]) && ((i > 0 && closingJoin && s[i - 1] == QLatin1Char(')')) ||
+                                        (i > 0 && IsRecordSeparator(s[i - 1])) ||
+                                        (i + 1 < s.size() && s[i + 1] == QLatin1Char('"'))))
             t[i] = NoBreakSpace;
     return t;
 }
