@@ -123,6 +123,14 @@ TCodeSource SourceOf(int code)
     return {};
 }
 
+// A code that stands for a quantity: a letter or pair of the table, or a store that exists.
+bool NamesAQuantity(int code)
+{
+    const TCodeSource source = SourceOf(code);
+    return source.Source != TSource::Unknown && (source.Source != TSource::MemoryStore ||
+                                                 source.Id <= TGlobalVariables::MemoryStoreCount);
+}
+
 bool IsDelimiter(QChar c, bool inside, QChar separator)
 {
     switch (c.unicode()) {
@@ -289,6 +297,13 @@ TParsedFormula ParseMathsFormula(const QString &text, TCalcExpress &evaluator,
         }
         if (!add(variable))
             return p;
+        // No test parse sees this token, and it is stored as typed: a name that stands for
+        // nothing would give no value, and stray characters after a name ("Y}") would end the
+        // record of a test file the formula is saved into.
+        if (!NamesAQuantity(p.Codes.back())) {
+            p.Error.Kind = TMathsFormulaError::RateOfChange;
+            return p;
+        }
         p.Formula = p.Display;
         return p;
     }
@@ -538,13 +553,9 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
     if (file.ExtraChannelCount >= MaxExtraChannels)
         return TMathsGenerationError::NoSpareChannel;
     // Every variable needs a value before the file is touched.
-    for (const int code : FFormula.Codes) {
-        const TCodeSource source = SourceOf(code);
-        if (source.Source == TSource::Unknown)
+    for (const int code : FFormula.Codes)
+        if (!NamesAQuantity(code))
             return TMathsGenerationError::UnknownVariable;
-        if (source.Source == TSource::MemoryStore && source.Id > TGlobalVariables::MemoryStoreCount)
-            return TMathsGenerationError::UnknownVariable;
-    }
     for (const int code : FFormula.Codes) {
         const TCodeSource source = SourceOf(code);
         auto column = std::make_unique<TColumn>();

@@ -128,6 +128,43 @@ TEST_F(MathsChannel, BadFormulasAreRefusedWithTheReason)
     EXPECT_TRUE(maths.Formula[0].isEmpty()) << "an empty box removes the channel";
 }
 
+// A rate of change took any token of one character or starting with Y or Z as its variable:
+// "ROC Y}" was stored, stood for no quantity, and its "}" ended the record of any test file it
+// was saved into. Only a name that stands for a quantity is taken now.
+TEST_F(MathsChannel, ARateOfChangeTakesOnlyAVariableThatNamesAQuantity)
+{
+    struct TCase {
+        const char *Text;
+        int Code;
+    } const named[] = {
+        {"ROC A", 0},    {"ROC C", 2},    {"roc m", 11},       {"ROC Q", 14},
+        {"ROC R", 28},   {"ROC RA", 15},  {"ROC RE", 19},      {"ROC PI", 21},
+        {"ROC X", 26},   {"ROC Y", 27},   {"ROC YA", 101},     {"roc yz", 126},
+        {"ROC ZA", 127}, {"ROC ZF", 132}, {"ROC \"M1\"", 201}, {"ROC \"M10\"", 210},
+    };
+    for (const TCase &c : named) {
+        const TParsedFormula p = Parse(QLatin1String(c.Text));
+        EXPECT_TRUE(p.Ok()) << c.Text;
+        EXPECT_TRUE(p.RateOfChange) << c.Text;
+        EXPECT_EQ(p.Codes, std::vector<int>{c.Code}) << c.Text;
+    }
+    // Letters and pairs that stand for nothing, and names with something after them.
+    for (const char *text : {"ROC Y}", "ROC YA}", "ROC ZZ9", "ROC ZG", "ROC ZZ", "ROC Z", "ROC H",
+                             "ROC P", "ROC Y1", "ROC YA1", "ROC \"M11\""}) {
+        const TParsedFormula p = Parse(QLatin1String(text));
+        EXPECT_EQ(p.Error.Kind, TMathsFormulaError::RateOfChange) << text;
+    }
+    // A quoted store whose number does not read keeps its own reason.
+    EXPECT_EQ(Parse(QStringLiteral("ROC \"MX\"")).Error.Kind, TMathsFormulaError::MemoryStore);
+
+    // Refused, it leaves the stored rate of change as it was.
+    TMathsData maths;
+    StoreMathsFormula(maths, 2, Parse(QStringLiteral("ROC C")), false, 0);
+    StoreMathsFormula(maths, 2, Parse(QStringLiteral("ROC Y}")), false, 0);
+    EXPECT_EQ(maths.Formula[1], QStringLiteral("ROC C"));
+    EXPECT_EQ(maths.RateOfChange[1], 1);
+}
+
 TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
 {
     LoadSpeed({10, 12, 15, 15, 11});
