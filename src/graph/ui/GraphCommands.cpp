@@ -773,6 +773,17 @@ void TGraphCommands::UnitsChanged(double xScale)
     FMeasure->ShowMeasure(g, FMeasures, names);
 }
 
+void TGraphCommands::XAxisChanged()
+{
+    // No scale carries seconds into metres: the band's ends would stand on numbers of the old
+    // axis, and open results be measured over them at the next unit change. As when a unit
+    // change finds the band no longer held, the band goes off and the results with it.
+    FMenu.Graph().Data.MeasureStartSet = false;
+    SetBand(false, 0, 0);
+    if (FMeasure)
+        FMeasure->close();
+}
+
 void TGraphCommands::RunAdded(int slot)
 {
     UpdateItems();

@@ -38,6 +38,9 @@ public:
     // `xScale`: the measure band stays on its stretch and open results are measured again
     // (closed, with the band off, when a loaded run no longer holds the whole stretch).
     void UnitsChanged(double xScale);
+    // The bottom axis now reads another quantity (time or distance): a measure band started on
+    // it is dropped, the armed measure waiting for its start again, and open results close.
+    void XAxisChanged();
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.
     bool ChartKey(int key, Qt::KeyboardModifiers modifiers);

@@ -637,6 +637,9 @@ void TGraphMenu::SetGraphType(int type)
         FChart && FGraph->HasRun(1) ? FGraph->SampleIndexAt(1, FChart->CursorX()) : -1;
     if (FChart)
         FChart->UndoZoom();
+    // Only speed against distance has distance on the bottom axis; the others have seconds.
+    if (FCommands && (type == 1) != (FGraph->GraphType == 1))
+        FCommands->XAxisChanged();
     FGraph->GraphType = type;
     FGraph->Settings.GraphTypeSetting = type;
     for (int r = 1; r <= GraphRunCount; ++r)

@@ -601,6 +601,96 @@ TEST_F(GraphCommandsTest, AUnitChangeClosesOpenResultsWhoseBandARunNoLongerCover
     EXPECT_FALSE(band);
 }
 
+// The bottom axis changed between seconds and metres between the two presses: the start kept
+// its number, 5 s read as 5 m, and the second press measured from there. Open results stayed up
+// under a band standing on the old axis's numbers, which the next unit change measured over.
+// Distance against time keeps seconds on the axis, and with them the band.
+const struct {
+    const char *Name;
+    int From, To;
+    bool Kept; // the axis still reads what it read
+} kGraphTypeChanges[] = {
+    {"time to distance", 0, 1, false},
+    {"distance to time", 1, 0, false},
+    {"time to distance against time", 0, 2, true},
+};
+
+TEST_F(GraphCommandsTest, AnXAxisChangeBetweenTheTwoPressesDropsTheStart)
+{
+    const QString path = WriteRun("main.kvo", 400, 10.0, 36.0);
+    for (const auto &c : kGraphTypeChanges) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.From);
+        Commands().ArmMeasure();
+        CursorToSample(50);
+        Key(Menu().Chart()->Plot(), Qt::Key_Space);
+        ASSERT_TRUE(Commands().MeasureBandActive());
+
+        Menu().SetGraphType(c.To);
+        EXPECT_EQ(Commands().MeasureBandActive(), c.Kept);
+        EXPECT_EQ(Graph().Data.MeasureStartSet, c.Kept);
+        EXPECT_TRUE(Graph().Data.MeasureArmed) << "the measure still waits for its presses";
+        QWidget *keys = Menu().Chart()->Plot();
+        const int start = c.Kept ? 50 : 100;
+        if (!c.Kept) {
+            CursorToSample(start);
+            Key(keys, Qt::Key_Space);
+            EXPECT_TRUE(Graph().Data.MeasureStartSet);
+        }
+        CursorToSample(250);
+        Key(keys, Qt::Key_Space);
+
+        TGraphMeasure *results = Commands().Measure();
+        EXPECT_NE(results, nullptr);
+        EXPECT_EQ(Commands().Measures()[1].SampleAtStart, start);
+        EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, 250);
+        if (results)
+            results->close();
+        Menu().Close();
+        Settle();
+    }
+}
+
+TEST_F(GraphCommandsTest, AnXAxisChangeClosesResultsMeasuredOverTheOldAxis)
+{
+    const QString path = WriteRun("main.kvo", 400, 10.0, 36.0);
+    for (const auto &c : kGraphTypeChanges) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.From);
+        QWidget *keys = Menu().Chart()->Plot();
+        Commands().ArmMeasure();
+        CursorToSample(50);
+        Key(keys, Qt::Key_Space);
+        CursorToSample(250);
+        Key(keys, Qt::Key_Space);
+        ASSERT_NE(Commands().Measure(), nullptr);
+
+        Menu().SetGraphType(c.To);
+        Settle();
+        EXPECT_EQ(Commands().Measure() != nullptr, c.Kept);
+        EXPECT_EQ(Commands().MeasureBandActive(), c.Kept);
+        // Kept, the results go on belonging to the stretch they were measured over.
+        FMain->SetSpeedUnitFromMenu(SpeedMph);
+        Settle();
+        const bool open = Commands().Measure() != nullptr;
+        const int from = Commands().Measures()[1].SampleAtStart;
+        const int to = Commands().Measures()[1].SampleAtEnd;
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        EXPECT_EQ(open, c.Kept);
+        if (c.Kept) {
+            EXPECT_EQ(from, 50);
+            EXPECT_EQ(to, 250);
+            Commands().Measure()->close();
+        }
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
 {
     OpenGraph();
