@@ -490,9 +490,10 @@ TRunData &TGraphModel::AddRun(int slot)
 {
     auto run = std::make_unique<TRunData>();
     run->SampleCount = Model.FileData.GetSampleCount(slot);
-    // A run added again over itself (a new graph type, a cut) keeps the alignment moved since
-    // it was loaded: the slot's offsets are the file's and take the run's only when it is
-    // saved. A load removes the run first, so a new file starts from its own offsets.
+    // A run added again over itself (a new graph type, a cut, a channel worked out again)
+    // keeps the alignment moved since it was loaded: the slot's offsets are the file's and
+    // take the run's only when it is saved. A load removes the run first, so a new file starts
+    // from its own offsets.
     if (const TRunData *previous = Run(slot)) {
         run->AlignOffsetX = previous->AlignOffsetX;
         run->AlignOffsetY = previous->AlignOffsetY;

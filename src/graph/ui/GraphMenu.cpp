@@ -892,10 +892,24 @@ void TGraphMenu::RecalcCentrelineDeviation()
         return;
     TMathsFunctions maths(*GlobalVariables);
     for (int r = 1; r <= GraphRunCount; ++r)
-        if (FGraph->HasRun(r)) {
+        if (FGraph->HasRun(r))
             maths.CalcCentreLineDeviation(false, r);
-            LoadRun(r, false, 0, false);
+    // The runs still hold the files loaded, with one channel worked out again: each is rebuilt
+    // over itself, as for a new graph type. Removed and shown again, a compare run would jump
+    // back to its file's place on the map, and a save would write that place, not the user's.
+    if (TFileRoutinesWindow::RunsChanging())
+        return;
+    if (FExtension)
+        FExtension->StopReplay();
+    FGraph->StoreAllChannelStates();
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (FGraph->HasRun(r)) {
+            FGraph->BuildChannelInfos(r);
+            AddRunToWindows(r);
         }
+    if (FGrid)
+        FGrid->LayOut();
+    ShowCursorValues();
 }
 
 void TGraphMenu::MathsChannelAdded()

@@ -241,7 +241,7 @@ TEST_F(GraphCommandsTest, GraphTypeSwitchesKeepTheCursorOnItsSample)
     }
 }
 
-TEST_F(GraphCommandsTest, MapAlignmentSurvivesGraphTypeChangeAndCut)
+TEST_F(GraphCommandsTest, MapAlignmentSurvivesTheRunBeingRebuilt)
 {
     OpenGraph();
     // The same track twice: any gap between them on the map is the alignment.
@@ -260,6 +260,11 @@ TEST_F(GraphCommandsTest, MapAlignmentSurvivesGraphTypeChangeAndCut)
              Key(Menu().Chart()->Plot(), Qt::Key_X, Qt::ShiftModifier);
              ASSERT_EQ(Graph().Run(2)->SampleCount, 300);
          }},
+        {"a new deviation heading",
+         [&] {
+             GlobalVariables->DeviationHeading = 90.0;
+             Menu().RecalcCentrelineDeviation();
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -273,6 +278,9 @@ TEST_F(GraphCommandsTest, MapAlignmentSurvivesGraphTypeChangeAndCut)
     // What "Save Compare Run" puts into the file.
     Menu().StoreTrackOffsets(2);
     EXPECT_DOUBLE_EQ(GlobalVariables->FileData.GetTrackOffsetX(2), 50.0);
+    // Another file read into the slot stands where that file says.
+    Load(WriteRun("other.kvo", 400, 10.0, 36.0), 2);
+    EXPECT_DOUBLE_EQ(Graph().Run(2)->AlignOffsetX, 0.0);
 }
 
 TEST_F(GraphCommandsTest, ShowSelectedClosesUpTheTickedRowsAndOffRestoresThem)
