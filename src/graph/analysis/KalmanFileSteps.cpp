@@ -26,6 +26,27 @@ void Follow(const TSampleArray<T> &from, TSampleArray<T> &to, const std::vector<
             to[j] = from[origin[j]];
 }
 
+// A heading `fraction` of the way from `from` to `to`, the short way round north (358 to 2
+// passes 0, not 180). Only a step through north is brought back within [0, 360), so headings
+// that do not cross it stay in the run's own range. A heading of 0 is the logger's "none"
+// (standing, or a dropout not yet repaired): a turn made up towards or away from it would read
+// as a real one, so `from` is held there, as before.
+double HeadingPartWay(double from, double to, double fraction)
+{
+    if (from == 0.0 || to == 0.0 || !std::isfinite(from) || !std::isfinite(to))
+        return from;
+    double step = to - from;
+    const bool throughNorth = std::fabs(step) > 180.0;
+    if (throughNorth)
+        step += step > 0.0 ? -360.0 : 360.0;
+    double h = from + step * fraction;
+    if (throughNorth && h < 0.0)
+        h += 360.0;
+    else if (throughNorth && h >= 360.0)
+        h -= 360.0;
+    return h;
+}
+
 void SetRateComment(QStringList &comments, int rate)
 {
     const QString line = QStringLiteral("Log Rate (Hz) : %1.0").arg(rate);
@@ -241,6 +262,11 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
             out.Set(ChTime, j, TDropoutRepair::SecondsToTime(t + k * 0.01));
             const double a = src.Get(ChSpeed, s), b = src.Get(ChSpeed, s + 1);
             out.Set(ChSpeed, j, a + k * (b - a) / 5.0);
+            // A held heading would put a whole sample's turn into one of the five new samples
+            // and none into the others, and the radius of turn and Lat G worked out from them
+            // would swing between no turn and five times the turn.
+            out.Set(ChHeading, j,
+                    HeadingPartWay(src.Get(ChHeading, s), src.Get(ChHeading, s + 1), k / 5.0));
         }
         out.Set(ChRunTime, j, static_cast<double>(j) * period);
     }

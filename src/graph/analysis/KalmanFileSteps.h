@@ -35,8 +35,10 @@ bool CanResample(double fromRate, int toRate);
 
 // Writes slot 1 from slot 0 at `toRate` (see CanResample; false and nothing changed
 // otherwise): up to 100 Hz each sample becomes five, with the time stepped by 0.01 s and the
-// speed interpolated towards the next sample; down, every fifth or fourth sample is kept from
-// the first one whose time falls on the new period. Every channel slot 0 holds follows its
-// samples; the run time restarts from 0 at the new period, the "Log Rate (Hz)" comment line
-// and the slot's rate say the new rate. The derived channels are left for a recalculation.
+// speed and heading interpolated towards the next sample (the heading the short way round
+// north, and held next to a heading of 0, which is none); down, every fifth or fourth sample
+// is kept from the first one whose time falls on the new period. Every channel slot 0 holds
+// follows its samples; the run time restarts from 0 at the new period, the "Log Rate (Hz)"
+// comment line and the slot's rate say the new rate. The derived channels are left for a
+// recalculation.
 bool ResampleMainRun(TGlobalVariables &model, int toRate);

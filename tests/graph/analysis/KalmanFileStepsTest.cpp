@@ -3,6 +3,7 @@
 #include "graph/analysis/KalmanFileSteps.h"
 #include "RunFixture.h"
 #include "graph/analysis/DropoutRepair.h"
+#include "graph/analysis/RecomputeDerived.h"
 
 // Named: the directive would otherwise reach the other files of a unity batch.
 namespace KalmanFileStepsTests
@@ -103,6 +104,77 @@ TEST_F(KalmanFileSteps, ResamplingWritesTheMainRunAtTheNewRate)
                 << j;
         }
     }
+}
+
+// Up to 100 Hz the heading moves on between the source samples as the speed does, so the radius
+// of turn and the Lat G worked out from the new run are the turn's own on every sample, not a
+// held heading's (no turn) followed by the whole step at once.
+TEST_F(KalmanFileSteps, ResamplingUpKeepsASteadyTurnSteady)
+{
+    struct {
+        const char *Name;
+        double FirstHeading; // of the 20 Hz source
+        double Step;         // degrees a source sample
+    } const cases[] = {
+        {"right", 100.0, 1.0},
+        {"right through north", 350.5, 1.0},
+        {"left through north", 5.5, -1.0},
+        {"358 to 2", 358.0, 4.0},
+    };
+    const double kmh = 36.0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(21, 20.0, kmh);
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i].Heading = std::fmod(c.FirstHeading + c.Step * double(i) + 360.0, 360.0);
+        Load(lines, 20.0);
+        ASSERT_TRUE(ResampleMainRun(*Model, 100));
+        TRunData run = TakeRun(*Model, 1);
+        const auto count = static_cast<size_t>(Count(1));
+        RecomputeDerivedChannels(*Model, run, count, Columns);
+
+        const double yaw = std::fabs(c.Step) * 20.0 * std::numbers::pi / 180.0; // rad/s
+        const double radius = kmh / 3.6 / yaw;
+        const double latG = -std::copysign(kmh / 3.6 * yaw / 9.8065, c.Step);
+        for (size_t j = 0; j < count; ++j) {
+            SCOPED_TRACE(j);
+            const double heading = run.Get(ChHeading, j);
+            ASSERT_GE(heading, 0.0);
+            ASSERT_LT(heading, 360.0);
+            if (j % 5 == 0) {
+                ASSERT_NEAR(heading, lines[j / 5].Heading, 1e-9);
+            }
+            // The first samples and the last lean on the run's ends in the radius' mean.
+            if (j >= 2 && j + 2 < count) {
+                ASSERT_NEAR(run.Get(ChRadiusOfTurn, j), radius, 0.03 * radius);
+            }
+            if (j >= 1) {
+                ASSERT_NEAR(run.Get(ChLatAcc, j), latG, 0.03 * std::fabs(latG));
+            }
+        }
+    }
+}
+
+// A heading of 0 is the logger's "no heading" (standing, or a dropout not yet repaired): no
+// turn is made up towards it or away from it; the heading beside it is held as it was.
+TEST_F(KalmanFileSteps, ResamplingUpHoldsTheHeadingNextToAMissingOne)
+{
+    std::vector<TLine> lines = SteadyLines(5, 20.0, 36.0);
+    const double headings[] = {0.0, 90.0, 92.0, 0.0, 96.0};
+    for (size_t i = 0; i < 5; ++i)
+        lines[i].Heading = headings[i];
+    Load(lines, 20.0);
+    ASSERT_TRUE(ResampleMainRun(*Model, 100));
+    const double expected[] = {
+        0,  0,    0,    0,    0,    // from none
+        90, 90.4, 90.8, 91.2, 91.6, // a turn between two headings
+        92, 92,   92,   92,   92,   // towards none
+        0,  0,    0,    0,    0,    // from none
+        96,                         // the last sample, alone
+    };
+    ASSERT_EQ(Count(1), 21);
+    for (int j = 0; j < 21; ++j)
+        EXPECT_NEAR(Value(ChHeading, j, 1), expected[j], 1e-9) << j;
 }
 
 TEST(KalmanFileStepsRates, OnlyTheOfferedRateChangesAreMade)
