@@ -542,7 +542,8 @@ void TStreamReceiver::ComputeDerivedValues(double r)
     if (h == 0)
         h = 0.00001;
     c.LatAcc = -(v * knotToMps) * (h * r * pi / 180) / k.GravityMps2;
-    if (v < 2.7 || c.LatAcc > 30)
+    // The sign is only the turn direction: a heading glitch is as large either way.
+    if (v < 2.7 || std::fabs(c.LatAcc) > 30)
         c.LatAcc = 0;
 
     if (c.BrakeTrigger == 1 && c.PreviousBrakeTrigger == 0) {

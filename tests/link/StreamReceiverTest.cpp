@@ -473,6 +473,37 @@ TEST_F(StreamReceiverTest, HeadingThroughNorthTurnsByTwoDegreesNotMinus358)
     EXPECT_NEAR(comms.HeadingSum - comms.PrevHeadingSum, 2.0, 1e-9);
 }
 
+// A heading jump beyond 30 g of lateral acceleration is a glitch to either side; a real turn,
+// of either sign, is shown.
+TEST_F(StreamReceiverTest, LateralAccelerationBeyond30gIsDroppedEitherWay)
+{
+    auto packet = [](uint32_t t, uint32_t heading100) {
+        return TPacketBuilder::Main("$DAXOII", (1u << 1) | (1u << 4) | (1u << 5))
+            .Put(t, 3)
+            .Put(6000, 2) // 60 knots
+            .Put(heading100, 2)
+            .Done();
+    };
+    const double perDegree = -(60 * 1.852 / 3.6) * (10 * std::numbers::pi / 180) / 9.8065;
+    const struct {
+        uint32_t From, To; // hundredths of a degree, one 10 Hz packet apart
+        double Expected;
+    } cases[] = {
+        {1000, 10000, 0.0}, // +90 degrees: -49 g
+        {10000, 1000, 0.0}, // -90 degrees: +49 g
+        {1000, 1300, 3 * perDegree},
+        {1300, 1000, -3 * perDegree},
+    };
+    uint32_t t = 4500000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From << " -> " << c.To);
+        Feed(packet(t += 10, c.From));
+        Feed(packet(t += 10, c.From));
+        Feed(packet(t += 10, c.To));
+        EXPECT_NEAR(comms.LatAcc, c.Expected, 1e-9);
+    }
+}
+
 // Going live again, or a new smoothing level, restarts the radius of turn's heading smoothing.
 // Two laps of an earlier stream leave the turned heading at 720 degrees; a restart that only
 // emptied the smoothing sum read the straight after it as a radius of centimetres, and took

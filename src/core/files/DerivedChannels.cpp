@@ -15,7 +15,10 @@ namespace
 constexpr double KmhPerMps = 3.6;
 constexpr double Gravity = 9.8065;
 constexpr double FpsPerMph = 1.466666667;
-constexpr double MaxSpeedStep = 20.0; // km/h between samples still taken as acceleration
+// A rise of more than this many km/h between samples is not taken as acceleration; a fall is
+// left to the g limit, which catches a dropout to 0 at speed.
+constexpr double MaxSpeedStep = 20.0;
+// Beyond this, either way, it is a glitch: braking and the turn direction are negative too.
 constexpr double MaxAccG = 30.0;
 
 // One pass's report: its caption at the start, then the position at fixed intervals.
@@ -109,7 +112,7 @@ void StoreSpeedSample(TRunData &run, size_t i, double kmh, double period,
     run.D[ChDistance][i] = stored;
 
     double g = acc / period;
-    if (g > MaxAccG)
+    if (std::fabs(g) > MaxAccG)
         g = 0.0;
     run.D[ChLongAcc][i] = g;
     if (i == 1)
@@ -126,7 +129,7 @@ void StoreHeadingSample(TRunData &run, size_t i, double heading, double kmh, dou
     }
     const double step = WrapStep(heading - state.PrevHeading, 300.0);
     double g = -(kmh / KmhPerMps) * (step / period * std::numbers::pi / 180.0) / Gravity;
-    if (g > MaxAccG)
+    if (std::fabs(g) > MaxAccG)
         g = 0.0;
     run.D[ChLatAcc][i] = g;
     state.PrevHeading = heading;

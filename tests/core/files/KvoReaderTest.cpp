@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/files/KvoReader.h"
 #include "core/files/KvoWriter.h"
@@ -546,6 +547,58 @@ TEST(KvoReader, SpeedChecksAndHeadingWrap)
     // The measured heading of the first sample stays as read after the radius pass.
     EXPECT_DOUBLE_EQ(run.Get(ChHeading, 0), 359.0);
     EXPECT_DOUBLE_EQ(run.Get(ChAbsoluteHeading, 1), 2.0);
+
+    // Beyond 30 g is a glitch whichever way it points: a dropout to 0 km/h at speed (its fall,
+    // then the rise after it that reuses the fall) and a 90 degree heading jump to either side.
+    // Real braking and cornering, which are negative too, are kept. 10 Hz throughout.
+    const double brakeKmhPerSample = 1.2 * 9.8065 * 3.6 * 0.1;
+    const auto braking = [&](int sample) {
+        return std::to_string(100.0 - sample * brakeKmhPerSample);
+    };
+    const struct {
+        const char *What;
+        std::vector<std::string> Names, Lines;
+        int Channel;
+        std::vector<size_t> Samples;
+        double Expected;
+    } cases[] = {
+        {"dropout at 150 km/h",
+         {"velocity kmh"},
+         {"150", "150", "150", "0", "150", "150"},
+         ChLongAcc,
+         {3, 4},
+         0.0},
+        {"heading jumps +90",
+         {"velocity kmh", "heading"},
+         {"100 10", "100 10", "100 10", "100 100", "100 100"},
+         ChLatAcc,
+         {3},
+         0.0},
+        {"heading jumps -90",
+         {"velocity kmh", "heading"},
+         {"100 100", "100 100", "100 100", "100 10", "100 10"},
+         ChLatAcc,
+         {3},
+         0.0},
+        {"braking at 1.2 g",
+         {"velocity kmh"},
+         {braking(0), braking(1), braking(2), braking(3)},
+         ChLongAcc,
+         {0, 1, 2, 3},
+         -1.2},
+        {"turning 20 degrees a second at 100 km/h",
+         {"velocity kmh", "heading"},
+         {"100 10", "100 12", "100 14", "100 16"},
+         ChLatAcc,
+         {1, 2, 3},
+         -(100.0 / 3.6) * (20.0 * M_PI / 180.0) / 9.8065},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TReadResult loaded = Read(MakeKvo(c.Names, c.Lines));
+        for (size_t i : c.Samples)
+            EXPECT_NEAR(loaded.Run.Get(c.Channel, i), c.Expected, 1e-5) << "sample " << i;
+    }
 }
 
 TEST(KvoReader, CentreLineDeviationColumnIsReadWhenPresent)
