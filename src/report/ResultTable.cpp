@@ -132,3 +132,36 @@ void TResultTable::MoveRow(int from, int to)
     }
     ClearRow(from);
 }
+
+void TResultTable::Resize(int rowCount)
+{
+    const int count = std::max(rowCount, 2);
+    if (count < FRowCount)
+        ClearRowsFrom(count); // the kept block's rows past the end must not come back
+    FRowCount = count;
+    Rows.resize(static_cast<size_t>(count));
+    FBlocks.resize(static_cast<size_t>((count + RowsPerBlock - 1) / RowsPerBlock));
+    Row = std::min(Row, count);
+    RowsWritten = std::min(RowsWritten, count);
+    TestFirstRow = std::min(TestFirstRow, count);
+    // The engine writes at Row before it looks for room again.
+    GridFull = Row >= count - 1;
+}
+
+int TResultTable::LastRowInUse() const
+{
+    for (int r = FRowCount - 1; r > 0; --r) {
+        const TBlock &block = BlockOf(r);
+        if (block.Width == 0) {
+            r = r / RowsPerBlock * RowsPerBlock; // the rest of an unmade block
+            continue;
+        }
+        for (int c = 0; c < block.Width; ++c) {
+            const size_t i = At(block, c, r);
+            if (!block.Cells[i].Text.isEmpty() || block.Cells[i].Kind != TCellKind::Text ||
+                block.Colours[i] != CellWindowColour)
+                return r;
+        }
+    }
+    return 0;
+}

@@ -97,6 +97,12 @@ public:
     void ClearRowsFrom(int firstRow);
     // Moves every cell of `from` into `to` and empties `from`.
     void MoveRow(int from, int to);
+    // The grid takes `rowCount` rows (header included): the rows below it keep their cells and
+    // bookkeeping, the rest go, and a grid grown again shows them empty. GridFull holds after it
+    // exactly when no row is left to write.
+    void Resize(int rowCount);
+    // The last row holding a text, a use box, a button or a colour; 0 when none below the header.
+    int LastRowInUse() const;
 
     std::vector<TColumnData> Columns = std::vector<TColumnData>(ResultColumnCount);
     std::vector<TRowData> Rows;

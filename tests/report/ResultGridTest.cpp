@@ -284,6 +284,71 @@ TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
         EXPECT_EQ(after[i], before[i]) << i;
 }
 
+// A batch's next test may ask for another row count while the report holds earlier results.
+TEST(GridRows, AResizedGridKeepsTheRunsTheirSummariesAndBoxesAndWritesOnBelow)
+{
+    for (const auto &[name, layout] : {std::pair{"speed columns", TGridLayout::SpeedColumn},
+                                       std::pair{"lines", TGridLayout::Lines}}) {
+        TThreeRuns g(layout);
+        TResultTable &t = g.Rig.Engine.Table;
+        g.Grid.SetUseBox(g.RunRows[1], false);
+        const QStringList before = g.Rig.Rows();
+        const int row = t.Row;
+
+        // Down to what is written: the speed-column summary rows below the next row stay too.
+        t.Resize(std::max(t.Row, t.LastRowInUse() + 1));
+        EXPECT_EQ(g.Rig.Rows(), before) << name;
+        EXPECT_EQ(t.GridFull, t.Row >= t.RowCount() - 1) << name;
+
+        t.Resize(1500);
+        EXPECT_EQ(t.RowCount(), 1500);
+        EXPECT_EQ(g.Rig.Rows(), before) << name;
+        EXPECT_EQ(t.Row, row) << name;
+        EXPECT_FALSE(t.GridFull) << name;
+        for (size_t i = 0; i < g.RunRows.size(); ++i) {
+            EXPECT_EQ(t.Cell(TThreeRuns::ColUseBoxColumn, g.RunRows[i]).Kind, TCellKind::UseBox);
+            EXPECT_EQ(g.Grid.UseBoxChecked(g.RunRows[i]), i != 1) << name << " run " << i;
+        }
+
+        g.Rig.Feed.Reset();
+        g.Rig.Feed.Start();
+        TVectorSource more(SpeedRun(GridAccelerations({5}), 10), 10);
+        g.Rig.Feed.ScanFile(more);
+        const QStringList after = g.Rig.Rows();
+        ASSERT_GT(after.size(), before.size()) << name;
+        for (int i = 0; i < int(g.RunRows.size()); ++i)
+            EXPECT_EQ(after[g.RunRows[size_t(i)] - g.Rig.FirstResultRow()],
+                      before[g.RunRows[size_t(i)] - g.Rig.FirstResultRow()])
+                << name << " run " << i;
+    }
+}
+
+TEST(GridRows, RowsCutByAResizeDoNotComeBackWhenTheGridGrowsAgain)
+{
+    TResultTable t(1000);
+    for (int r : {69, 70, 100, 700}) {
+        t.SetText(0, r, QString::number(r));
+        t.SetColour(1, r, CellButtonFaceColour);
+        t.Rows[size_t(r)].RunNumber = r;
+    }
+    t.Row = t.RowsWritten = 71;
+    t.Resize(70);
+    EXPECT_EQ(t.LastRowInUse(), 69);
+    EXPECT_EQ(t.Row, 70);
+    EXPECT_TRUE(t.GridFull) << "no row left to write";
+    t.Resize(1000);
+    EXPECT_EQ(t.LastRowInUse(), 69);
+    EXPECT_EQ(t.Text(0, 69), QStringLiteral("69"));
+    EXPECT_EQ(t.Colour(1, 69), CellButtonFaceColour);
+    EXPECT_EQ(t.Rows[69].RunNumber, 69);
+    for (int r : {70, 100, 700}) {
+        EXPECT_TRUE(t.Text(0, r).isEmpty()) << r;
+        EXPECT_EQ(t.Colour(1, r), CellWindowColour) << r;
+        EXPECT_EQ(t.Rows[size_t(r)].RunNumber, 0) << r;
+    }
+    EXPECT_FALSE(t.GridFull);
+}
+
 TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
 {
     struct Case {

@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
@@ -505,7 +506,20 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
                          const QString &fileName, int commentRowsBefore)
 {
     const bool sizeChanged = rowCount > 0 && rowCount != FEngine.Table.RowCount();
-    if (sizeChanged) {
+    if (FBatchFollowOn) {
+        // The earlier tests of the batch are in the report: they keep their rows, and the
+        // report its comment rows, which say where its results start and where they are read
+        // from, for the summary rows and the result files alike. The test's own row limit
+        // holds as far as the rows written allow.
+        FState.Conditions.CommentRows = commentRowsBefore;
+        if (sizeChanged) {
+            TResultTable &t = FEngine.Table;
+            const std::vector<int> hidden = FModel->HiddenRows();
+            t.Resize(std::max({rowCount, t.Row, t.LastRowInUse() + 1}));
+            if (FModel->RowsHidden())
+                FModel->HideRows(hidden);
+        }
+    } else if (sizeChanged) {
         TResultTable resized(rowCount);
         resized.Columns = FEngine.Table.Columns;
         FEngine.Table = std::move(resized);
@@ -536,10 +550,10 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         FEngine.Env.TestFileName = fileName;
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
-    // Rows written under another layout cannot stay: a new grid is empty, and other comment
-    // rows move where the results start. Only the report's own Reset ends a batch, so a
-    // batch goes on into the new grid.
-    if (sizeChanged || FState.Conditions.CommentRows != commentRowsBefore) {
+    // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
+    // other comment rows move where the results start. Only the report's own Reset ends a
+    // batch, so one whose first test changes the layout goes on into the new grid.
+    if (!FBatchFollowOn && (sizeChanged || FState.Conditions.CommentRows != commentRowsBefore)) {
         const bool batch = FState.Conditions.BatchTest.Active;
         Reset();
         FState.Conditions.BatchTest.Active = batch;
@@ -661,9 +675,12 @@ void TRepGen::LoadBatchTestFile()
         Notifier().ShowError(RepGenText("IDS_FILENOTFOUND") + QStringLiteral(" - ") + file);
         return; // the batch stays active until the report is reset
     }
-    LoadTestDesktop(file);
-    if (!LoadTest(file))
-        return;
+    {
+        const QScopedValueRollback<bool> followOn(FBatchFollowOn, batch.Index > 0);
+        LoadTestDesktop(file);
+        if (!LoadTest(file))
+            return;
+    }
     QCoreApplication::processEvents();
     setWindowTitle(RepGenText("RepGen") +
                    QStringLiteral(" - (%1/%2)").arg(batch.Index + 1).arg(batch.Files.size()));

@@ -135,7 +135,8 @@ public:
     // grid's place (each when the file held it) and the caption names the file. The results
     // written so far stay below which the next test writes (a batch runs test after test into
     // one report), unless the grid's size or its comment rows (`commentRowsBefore` were
-    // there before the load) changed.
+    // there before the load) changed. From a batch's second test on they stay whatever the
+    // test's layout: the report keeps its comment rows and the grid every row written.
     void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName,
                     int commentRowsBefore);
     // "Assign current test settings" of preset n: saves the test to a file and binds it.
@@ -218,6 +219,7 @@ private:
     QPointer<TRepGenPickTest> FPickTest;
     TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
+    bool FBatchFollowOn = false;        // a batch is loading its second or a later test
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
     int FWidenedTo = 1; // result rows whose description cells the column width has seen
     bool FInitDone = false;

@@ -8,6 +8,7 @@
 #include "config/ui/ConfigDialog.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/settings/RegistryRoutines.h"
+#include "report/ResultFiles.h"
 #include "report/testfile/ReportTestFile.h"
 #include "report/ui/PresetTests.h"
 #include "report/ui/RepGenSetup.h"
@@ -371,4 +372,112 @@ TEST_F(TestFilesFixture, ATestFileOfAnyNameLoadsAndBindsUnderItsName)
     EXPECT_EQ(window->Presets().Preset(2).Caption, QStringLiteral("a.b"));
     EXPECT_EQ(window->findChild<QAction *>(QLatin1String(TPresetTests::ItemName(2)))->text(),
               QStringLiteral("a.b"));
+}
+
+namespace
+{
+struct TBatchFile {
+    int RowCount;
+    int CommentRows;
+    double LineStep; // km/h between report lines
+};
+
+// The built-in Accel Test saved with a layout of its own, its time column averaged.
+QString WriteAccelTest(const QString &path, const TBatchFile &f)
+{
+    const std::optional<QStringList> accel =
+        ReadConfigLines(SavedTestsFolder() + QStringLiteral("/Accel Test.hcf"));
+    TReportTestDefinition d;
+    QString message;
+    if (!accel || ReadReportGeneratorRecords(*accel, WrittenConfigVersions, false, d, message) !=
+                      TReportReadResult::Read)
+        return {};
+    d.RowCount = f.RowCount;
+    d.Conditions.CommentRows = f.CommentRows;
+    d.Conditions.LineSpeedStep = f.LineStep;
+    d.Columns[2].ColAvg = true;
+    QStringList lines{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+                      QStringLiteral("Report Generator Settings"), QString(),
+                      QStringLiteral("[Report Generator]")};
+    WriteReportGeneratorRecords(d, lines, false);
+    return WriteConfigLines(path, lines) ? path : QString();
+}
+} // namespace
+
+// The next test of a batch asks for another grid or other comment rows: the earlier tests'
+// results stay where they are and the next one writes below them, as each test alone would.
+TEST_F(TestFilesFixture, ABatchTestOfAnotherLayoutWritesBelowTheEarlierTestsResults)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_TRUE(Services().Report.LoadTestFile(QStringLiteral("Accel Test.hcf"), true));
+    const TResultTable &t = window->Engine().Table;
+    struct TCase {
+        const char *Name;
+        TBatchFile First, Second;
+        int RowCount; // after the batch; 0: the rows the first test wrote
+    };
+    const TCase cases[] = {
+        {"larger grid", {1000, 0, 10}, {1200, 0, 10}, 1200},
+        {"smaller grid", {1000, 0, 10}, {100, 0, 10}, 100},
+        {"grid smaller than the rows written", {1000, 0, 1}, {100, 0, 10}, 0},
+        {"more comment rows", {1000, 0, 10}, {1000, 2, 10}, 1000},
+        {"fewer comment rows", {1000, 3, 10}, {1000, 0, 10}, 1000},
+    };
+    for (const TCase &k : cases) {
+        const QString first = WriteAccelTest(Dir.filePath(QStringLiteral("first.hcf")), k.First);
+        const QString second = WriteAccelTest(Dir.filePath(QStringLiteral("second.hcf")), k.Second);
+        ASSERT_FALSE(first.isEmpty() || second.isEmpty());
+        TRecordingNotifier notices;
+        const TNotifierScope scope(notices);
+        const auto run = [&](const QStringList &files) {
+            window->Reset();
+            State->Conditions.BatchTest.Files = files;
+            window->RunBatchTest();
+            // A full grid holds the batch where it is.
+            EXPECT_TRUE(WaitFor([&] {
+                return (!State->Conditions.BatchTest.Active ||
+                        notices.Texts(TRecordingNotifier::TKind::Info)
+                            .contains(QStringLiteral("Data Grid is full.  Please reset (F7)"))) &&
+                       !window->FileScanRunning();
+            })) << k.Name;
+            return Rows();
+        };
+        const QStringList alone = run({first});
+        const int written = t.LastRowInUse();
+        const QStringList secondAlone = run({second});
+        ASSERT_TRUE(notices.Notices.isEmpty()) << k.Name;
+
+        const QStringList rows = run({first, second});
+        EXPECT_EQ(State->Conditions.CommentRows, k.First.CommentRows) << k.Name;
+        // The results start below the report's comment rows, with the first test's name row.
+        const int nameRow = k.First.CommentRows + 1;
+        EXPECT_EQ(t.Text(0, nameRow).toStdString(), "Run num") << k.Name;
+        EXPECT_TRUE(rows.value(0).endsWith(QStringLiteral("|first"))) << k.Name;
+        // A result file: the comment rows, the header, then the results down to the last average.
+        const TResultSheet sheet = ResultSheetOf(window->Grid());
+        ASSERT_EQ(sheet.Columns, 7) << k.Name;
+        EXPECT_EQ(sheet.At(k.First.CommentRows, 0).Text.toStdString(), "Run num") << k.Name;
+        EXPECT_EQ(sheet.At(k.First.CommentRows + 1, 6).Text.toStdString(), "first") << k.Name;
+        EXPECT_EQ(sheet.At(sheet.Rows - 1, 2).Text, rows.last().section('|', 2, 2)) << k.Name;
+        EXPECT_TRUE(rows.last().contains(QLatin1String("|Avg="))) << k.Name;
+        if (k.RowCount == 0) {
+            EXPECT_EQ(rows.join('\n').toStdString(), alone.join('\n').toStdString()) << k.Name;
+            EXPECT_GE(t.RowCount(), written + 1) << k.Name;
+            EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Info).join('\n').toStdString(),
+                      "Data Grid is full.  Please reset (F7)")
+                << k.Name;
+        } else {
+            EXPECT_EQ(rows.join('\n').toStdString(), (alone + secondAlone).join('\n').toStdString())
+                << k.Name;
+            EXPECT_EQ(t.RowCount(), k.RowCount) << k.Name;
+            EXPECT_TRUE(notices.Notices.isEmpty()) << k.Name;
+        }
+
+        // A test loaded by hand in another layout still starts a fresh report.
+        ASSERT_TRUE(Services().Report.LoadTestFile(first, false));
+        if (k.RowCount != k.First.RowCount) {
+            EXPECT_TRUE(Rows().isEmpty()) << k.Name;
+        }
+    }
 }
