@@ -84,12 +84,16 @@ double TLiveTraces::BeginStep(TFeed feed)
     return double(FStep);
 }
 
-double TLiveTraces::Plot(int i, double v)
+std::optional<double> TLiveTraces::Plot(int i, double v)
 {
     if (i < 0 || i >= Count())
-        return v;
+        return std::nullopt;
     TTrace &t = Traces[size_t(i)];
-    v = SmoothStep(t.Sum, SmoothLevel, v, SmoothingPeriod(t.Channel));
+    const std::optional<double> smoothed =
+        SmoothStep(t.Sum, SmoothLevel, v, SmoothingPeriod(t.Channel));
+    if (!smoothed)
+        return std::nullopt;
+    v = *smoothed;
     const TPoint p{double(std::max<int64_t>(FStep, 0)), v};
     const size_t capacity = size_t(MaxSamples) + 1;
     // MaxSamples only changes through SetMaxSamples, which empties the ring.

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Sixteen trace colours (0x00BBGGRR); trace i takes entry i modulo 16.
@@ -54,8 +55,9 @@ public:
     // a new step passes its right edge. Once per message, before its first Plot.
     double BeginStep(TFeed feed);
     // Plots value v on trace i at the current step (smoothing, the vertical axis); answers the
-    // value plotted, which the alert test takes.
-    double Plot(int i, double v);
+    // value plotted, which the alert test takes. A v without a value (SmoothStep) plots nothing
+    // and leaves the vertical axis alone: the trace has no point at this step.
+    std::optional<double> Plot(int i, double v);
 
     // The trace's points, oldest first.
     std::vector<TPoint> Points(int i) const;

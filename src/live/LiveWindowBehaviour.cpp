@@ -14,8 +14,10 @@ void TLiveWindowBehaviour::LoadAlertSettings(const TDAXOLiveData &r)
     LowValue = r.LowValue;
 }
 
-double SmoothStep(double &sum, int level, double x, double period)
+std::optional<double> SmoothStep(double &sum, int level, double x, double period)
 {
+    if (!std::isfinite(x))
+        return std::nullopt;
     if (level <= 0)
         return x;
     const bool circle = period > 0 && level > 1;

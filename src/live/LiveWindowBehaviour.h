@@ -6,6 +6,7 @@
 #include "live/LiveWindowRecord.h"
 
 #include <cstdint>
+#include <optional>
 
 class TAlertOutput
 {
@@ -22,7 +23,10 @@ public:
 // the short way round from the value last shown and the result wrapped into [0, period), so a
 // heading just west and then just east of north stays north rather than sweeping back through
 // south, and a time just before and then just after midnight does not pass through noon.
-double SmoothStep(double &sum, int level, double x, double period = 0);
+// An x that is not a number or is infinite (a float field of the stream can hold either) is no
+// value: nothing comes back and `sum` is left as it was, so the values after it are averaged as
+// if it had never come rather than all turning into NaN.
+std::optional<double> SmoothStep(double &sum, int level, double x, double period = 0);
 
 class TLiveWindowBehaviour
 {
@@ -36,8 +40,8 @@ public:
         return OnlyWhenMoving && speedKnots < movingThreshold;
     }
     // A running average with weight 1/N on the new value, starting from 0; a value with a
-    // period is averaged on its circle (SmoothStep).
-    double Smooth(double x, double period = 0)
+    // period is averaged on its circle (SmoothStep). Empty for a sample without a value.
+    std::optional<double> Smooth(double x, double period = 0)
     {
         return SmoothStep(SmoothSum, SmoothLevel, x, period);
     }

@@ -4,6 +4,8 @@
 
 #include "live/LiveTraces.h"
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -127,9 +129,38 @@ TEST(LiveTraces, SmoothingPerTrace)
     TLiveTraces t;
     t.Add(1, QString());
     t.SetSmoothLevel(4);
-    EXPECT_DOUBLE_EQ(t.Plot(0, 8), 2);
-    EXPECT_DOUBLE_EQ(t.Plot(1, 4), 1) << "each trace has its own sum";
-    EXPECT_DOUBLE_EQ(t.Plot(0, 8), 3.5);
+    EXPECT_EQ(t.Plot(0, 8), 2.0);
+    EXPECT_EQ(t.Plot(1, 4), 1.0) << "each trace has its own sum";
+    EXPECT_EQ(t.Plot(0, 8), 3.5);
+}
+
+// A float of the stream can be NaN or infinite: such a sample draws no point, moves no axis and
+// stays out of the trace's average, so the trace goes on after it as if it had not come.
+TEST(LiveTraces, ASampleWithoutAValueDrawsNothing)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    TLiveTraces t;
+    t.SetSmoothLevel(4);
+    t.BeginStep(TLiveTraces::FeedLive);
+    EXPECT_FALSE(t.Plot(0, nan)) << "no value to alert on";
+    EXPECT_TRUE(t.FirstValue) << "the first value still sets the axis around it";
+    t.BeginStep(TLiveTraces::FeedLive);
+    EXPECT_EQ(t.Plot(0, 8), 2.0);
+    for (double v : {inf, -inf, nan}) {
+        t.BeginStep(TLiveTraces::FeedLive);
+        EXPECT_FALSE(t.Plot(0, v)) << v;
+    }
+    EXPECT_DOUBLE_EQ(t.YMin, 1.8);
+    EXPECT_DOUBLE_EQ(t.YMax, 2.2);
+    t.BeginStep(TLiveTraces::FeedLive);
+    EXPECT_EQ(t.Plot(0, 8), 3.5);
+    const std::vector<TLiveTraces::TPoint> points = t.Points(0);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].X, 1);
+    EXPECT_EQ(points[0].Y, 2);
+    EXPECT_EQ(points[1].X, 5) << "the time axis kept pace with the samples";
+    EXPECT_EQ(points[1].Y, 3.5);
 }
 
 TEST(LiveTraces, ColoursRepeatAfterSixteen)

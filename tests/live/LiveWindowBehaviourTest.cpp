@@ -4,6 +4,8 @@
 
 #include "live/LiveWindowBehaviour.h"
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -23,11 +25,11 @@ TEST(LiveSmoothing, ClimbsTowardsAConstantInput)
     b.SetSmoothLevel(4);
     const double expected[] = {2, 3.5, 4.625, 5.46875};
     for (double e : expected)
-        EXPECT_DOUBLE_EQ(b.Smooth(8), e);
+        EXPECT_DOUBLE_EQ(b.Smooth(8).value(), e);
     b.SetSmoothLevel(1);
-    EXPECT_DOUBLE_EQ(b.Smooth(8), 8) << "level 1 shows the value as it is";
+    EXPECT_DOUBLE_EQ(b.Smooth(8).value(), 8) << "level 1 shows the value as it is";
     b.SetSmoothLevel(0);
-    EXPECT_DOUBLE_EQ(b.Smooth(-3), -3);
+    EXPECT_DOUBLE_EQ(b.Smooth(-3).value(), -3);
 }
 
 TEST(LiveSmoothing, HeadingAveragesOnTheCircle)
@@ -35,15 +37,51 @@ TEST(LiveSmoothing, HeadingAveragesOnTheCircle)
     TLiveWindowBehaviour b;
     b.SetSmoothLevel(4);
     // From a reset the average starts at north and takes the short way to 359.
-    EXPECT_DOUBLE_EQ(b.Smooth(359, 360), 359.75);
+    EXPECT_DOUBLE_EQ(b.Smooth(359, 360).value(), 359.75);
     for (int i = 0; i < 50; ++i)
         b.Smooth(359, 360);
     // Across north it steps on round the circle, shown within [0, 360).
     const double expected[] = {359.5, 359.875, 0.15625, 0.3671875};
     for (double e : expected)
-        EXPECT_NEAR(b.Smooth(1, 360), e, 1e-6);
+        EXPECT_NEAR(b.Smooth(1, 360).value(), e, 1e-6);
     b.SetSmoothLevel(1);
-    EXPECT_DOUBLE_EQ(b.Smooth(359, 360), 359) << "level 1 shows the heading as it is";
+    EXPECT_DOUBLE_EQ(b.Smooth(359, 360).value(), 359) << "level 1 shows the heading as it is";
+}
+
+// A 4-byte float of the stream can be NaN or infinite. Such a sample shows nothing, and the
+// average of the samples after it is what it would have been had it never come: a NaN or an
+// infinity in the sum would turn every later value into NaN until the level changed.
+TEST(LiveSmoothing, ASampleWithoutAValueLeavesNoTrace)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::optional<double> none;
+    struct TCase {
+        const char *Name;
+        int Level;
+        double Period;
+        std::vector<double> In;
+        std::vector<std::optional<double>> Shown;
+    } cases[] = {
+        {"level 0", 0, 0, {5, nan, 6, inf}, {5, none, 6, none}},
+        {"level 1", 1, 0, {5, nan, 5, inf, 6, -inf, 7}, {5, none, 5, none, 6, none, 7}},
+        {"level 1 heading", 1, 360, {359, nan, 1, inf}, {359, none, 1, none}},
+        {"level 4", 4, 0, {8, nan, 8, inf, 8, -inf}, {2, none, 3.5, none, 4.625, none}},
+        {"level 4 heading",
+         4,
+         360,
+         {359, nan, 359, inf, 1, -inf, 1},
+         {359.75, none, 359.5625, none, 359.921875, none, 0.19140625}},
+        {"level 4 heading, first sample", 4, 360, {nan, inf, 359}, {none, none, 359.75}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLiveWindowBehaviour b;
+        b.SetSmoothLevel(c.Level);
+        ASSERT_EQ(c.In.size(), c.Shown.size());
+        for (size_t i = 0; i < c.In.size(); ++i)
+            EXPECT_EQ(b.Smooth(c.In[i], c.Period), c.Shown[i]) << "sample " << i;
+    }
 }
 
 TEST(LiveAlert, TestByBeepFlags)

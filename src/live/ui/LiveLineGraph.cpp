@@ -216,10 +216,14 @@ void TLiveLineGraph::PlotTraces(bool reportValues)
         if (!step)
             step =
                 FTraces.BeginStep(reportValues ? TLiveTraces::FeedReport : TLiveTraces::FeedLive);
-        const double v = FTraces.Plot(i, *x);
+        // A sample without a value still took its step, so the time axis keeps pace with the
+        // samples; nothing is drawn or alerted on it.
+        const std::optional<double> v = FTraces.Plot(i, *x);
+        if (!v)
+            continue;
         if (i < Chart1->graphCount())
-            Chart1->graph(i)->addData(*step, v);
-        alert = alert || Behaviour.AlertTest(v);
+            Chart1->graph(i)->addData(*step, *v);
+        alert = alert || Behaviour.AlertTest(*v);
         Behaviour.BeepAndFlash(alert, rate, out);
     }
     if (step)

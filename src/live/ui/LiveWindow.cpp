@@ -117,8 +117,10 @@ void TLiveWindow::RunAlert(double alertValue)
 
 void TLiveWindow::HandleValue(double x)
 {
-    const double y = Behaviour.Smooth(x, SmoothingPeriod(FTag));
-    RunAlert(ShowValue(y, x));
+    // A sample without a value changes nothing in the window, as for a channel the stream does
+    // not carry: the last value stays shown and the alert neither starts nor stops on it.
+    if (const std::optional<double> y = Behaviour.Smooth(x, SmoothingPeriod(FTag)))
+        RunAlert(ShowValue(*y, x));
 }
 
 void TLiveWindow::NewSample()

@@ -216,6 +216,9 @@ THvCompass::THvCompass(QWidget *parent) : QWidget(parent)
 
 void THvCompass::SetPosition(double bearing)
 {
+    // NaN would pass the clamp, and the needle's geometry cannot take it.
+    if (!std::isfinite(bearing))
+        return;
     const double clamped = std::clamp(bearing, 0.0, 360.0);
     if (clamped == FPosition)
         return;

@@ -91,7 +91,7 @@ class THvCompass : public QWidget
 public:
     explicit THvCompass(QWidget *parent = nullptr);
 
-    // Clamped to 0..360, not wrapped.
+    // Clamped to 0..360, not wrapped; a bearing that is not a number or is infinite is ignored.
     void SetPosition(double bearing);
     double Position() const { return FPosition; }
     // Lines separated by "|", drawn below the centre.

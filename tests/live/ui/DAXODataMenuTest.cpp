@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -198,41 +199,40 @@ TEST_F(LiveWindowsTest, SamplesReachEveryKindOfWindow)
     EXPECT_TRUE(graph->Traces().Points(0).empty());
 }
 
+// What each kind of window shows, read back as a number.
+struct TShownKind {
+    const char *name;
+    uint8_t type;
+    std::function<double(TLiveWindow *)> shown;
+};
+const TShownKind kShownKinds[] = {
+    {"numerical", DisplayNumerical,
+     [](TLiveWindow *w) {
+         QString t = static_cast<TLiveMatrix *>(w)->Matrix()->Text();
+         t.remove(QChar(DegreeMark)).replace(QLatin1Char(','), QLatin1Char('.'));
+         return t.toDouble();
+     }},
+    {"text", DisplayText,
+     [](TLiveWindow *w) { return static_cast<TLiveText *>(w)->Digits()->Value(); }},
+    {"meter", DisplayMeter,
+     [](TLiveWindow *w) { return static_cast<TLiveMeter *>(w)->Meter()->Position(); }},
+    {"level bar", DisplayLevelBar,
+     [](TLiveWindow *w) {
+         return (static_cast<TLiveLevelBar *>(w)->Indicator()->Position() - 5) / 10.0;
+     }},
+    {"compass", DisplayCompass,
+     [](TLiveWindow *w) { return static_cast<TLiveCompass *>(w)->Dial()->Position(); }},
+    {"line graph", DisplayLineGraph,
+     [](TLiveWindow *w) { return static_cast<TLiveLineGraph *>(w)->Traces().Points(0).back().Y; }},
+};
+
 TEST_F(LiveWindowsTest, SmoothedHeadingCrossesNorthTheShortWay)
 {
-    // What each kind of window shows, read back as a number.
-    struct Kind {
-        const char *name;
-        uint8_t type;
-        std::function<double(TLiveWindow *)> shown;
-    };
-    const Kind kinds[] = {
-        {"numerical", DisplayNumerical,
-         [](TLiveWindow *w) {
-             QString t = static_cast<TLiveMatrix *>(w)->Matrix()->Text();
-             t.remove(QChar(DegreeMark)).replace(QLatin1Char(','), QLatin1Char('.'));
-             return t.toDouble();
-         }},
-        {"text", DisplayText,
-         [](TLiveWindow *w) { return static_cast<TLiveText *>(w)->Digits()->Value(); }},
-        {"meter", DisplayMeter,
-         [](TLiveWindow *w) { return static_cast<TLiveMeter *>(w)->Meter()->Position(); }},
-        {"level bar", DisplayLevelBar,
-         [](TLiveWindow *w) {
-             return (static_cast<TLiveLevelBar *>(w)->Indicator()->Position() - 5) / 10.0;
-         }},
-        {"compass", DisplayCompass,
-         [](TLiveWindow *w) { return static_cast<TLiveCompass *>(w)->Dial()->Position(); }},
-        {"line graph", DisplayLineGraph,
-         [](TLiveWindow *w) {
-             return static_cast<TLiveLineGraph *>(w)->Traces().Points(0).back().Y;
-         }},
-    };
     const auto offNorth = [](double degrees) {
         const double d = std::fmod(std::fabs(degrees), 360.0);
         return std::min(d, 360.0 - d);
     };
-    for (const Kind &k : kinds) {
+    for (const TShownKind &k : kShownKinds) {
         SCOPED_TRACE(k.name);
         TDAXOLiveData r = Record(k.type, 5);
         r.SmoothLevel = 4;
@@ -281,6 +281,52 @@ TEST_F(LiveWindowsTest, StandingStillKeepsTheDisplayAndTheAlert)
     EXPECT_EQ(w->Matrix()->Text(), QStringLiteral("020.0"));
     EXPECT_EQ(Alerts.Beeps, 1);
     EXPECT_TRUE(Alerts.FlashOn) << "the alert neither starts nor stops";
+}
+
+// A CAN channel's float can come as NaN or infinity with a good CRC. Such a sample changes
+// nothing in any window, and the next value shows as it is: a NaN once taken into the smoothing
+// showed "NAN" for good and beeped on every sample below the low level.
+TEST_F(LiveWindowsTest, ASampleWithoutAValueChangesNothing)
+{
+    GlobalVariables->DAXOType.LogRate = 1; // every alerting sample beeps
+    for (const TShownKind &k : kShownKinds) {
+        SCOPED_TRACE(k.name);
+        TDAXOLiveData r = Record(k.type, 32);
+        r.SmoothLevel = 1;
+        r.RangeMin = 0;
+        r.RangeMax = 100;
+        r.BeepFlags = BeepBelow;
+        r.LowValue = 1;
+        TLiveWindow *w = Registry->CreateFromRecord(r);
+        ASSERT_TRUE(w);
+        Alerts = TCountingAlerts();
+        const struct {
+            float Sent;
+            double Shown;
+        } samples[] = {
+            {5, 5},
+            {std::numeric_limits<float>::quiet_NaN(), 5},
+            {6, 6},
+            {std::numeric_limits<float>::infinity(), 6},
+            {-std::numeric_limits<float>::infinity(), 6},
+            {7, 7},
+        };
+        for (const auto &s : samples) {
+            Values.ChannelValues[1] = s.Sent;
+            Sample();
+            EXPECT_EQ(k.shown(w), s.Shown) << "sent " << s.Sent;
+        }
+        EXPECT_EQ(Alerts.Beeps, 0);
+        EXPECT_FALSE(Alerts.FlashOn);
+        if (k.type == DisplayLineGraph) {
+            const TLiveTraces &traces = static_cast<TLiveLineGraph *>(w)->Traces();
+            EXPECT_EQ(traces.Points(0).size(), 3u) << "a point for each value sent";
+            EXPECT_TRUE(std::isfinite(traces.YMin) && std::isfinite(traces.YMax))
+                << traces.YMin << ".." << traces.YMax;
+        }
+        w->close();
+        Settle();
+    }
 }
 
 TEST_F(LiveWindowsTest, BeepCadenceThroughAWindow)

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -188,13 +189,20 @@ TEST(LedIndicator, LitLedsAndZones)
     EXPECT_EQ(bar.LitCount(), 0) << "an empty range lights nothing and divides by nothing";
 }
 
+// Clamped, not wrapped; a bearing that is no number leaves the needle where it was, as the
+// needle's geometry cannot be worked out from it.
 TEST(Compass, PositionIsClampedNotWrapped)
 {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Set, Position;
+    } cases[] = {{-10, 0}, {370, 360}, {90, 90}, {nan, 90}, {inf, 90}, {-inf, 90}};
     THvCompass c;
-    c.SetPosition(-10);
-    EXPECT_EQ(c.Position(), 0);
-    c.SetPosition(370);
-    EXPECT_EQ(c.Position(), 360);
+    for (const auto &k : cases) {
+        c.SetPosition(k.Set);
+        EXPECT_EQ(c.Position(), k.Position) << k.Set;
+    }
 }
 
 TEST(Compass, TicksAndGeometry)
