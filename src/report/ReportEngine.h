@@ -54,6 +54,10 @@ struct TGateSegment {
 
 struct TReportEnvironment {
     const TUnitsOfMeasurement *Units = nullptr; // null: km/h and metres
+    // The reference heading, degrees, a scanned or replayed file's centre-line deviation is
+    // measured against. Asked at every sample, as the stream decoder reads it: a heading applied
+    // in the turn set-up while the report window is open counts from then on. Null: 0.
+    std::function<double()> DeviationHeading;
     // The logger's own rate: the live stream's samples come at it. A file fed goes by its own
     // rate (ReportLogRate), which may be another: a batch of files, or one the report
     // generator read beside a main run of another rate.

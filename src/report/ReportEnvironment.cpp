@@ -9,6 +9,7 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
 {
     TReportEnvironment env;
     env.Units = &model.UnitsOfMeasurement;
+    env.DeviationHeading = [&model] { return model.DeviationHeading; };
     // The rate the stream settled on, not the last packet's step; until it has settled, the
     // step is all there is.
     const TDAXOType &type = model.DAXOType;

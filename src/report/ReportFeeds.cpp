@@ -232,9 +232,11 @@ void TReportFeed::FeedFileSample(const TReportSampleSource &source, int i, bool 
         }
         const TUnitsOfMeasurement *units = FEngine.Env.Units;
         const double v = ring.At(rrVelocity, pp);
-        deviation = previous + std::sin((DeviationHeading - ring.At(rrHeading, pp)) *
-                                        std::numbers::pi / 180.0) *
-                                   (units ? units->SpeedToKmh(v) : v) / 3.6 / source.LogRate();
+        const double reference =
+            FEngine.Env.DeviationHeading ? FEngine.Env.DeviationHeading() : 0.0;
+        deviation =
+            previous + std::sin((reference - ring.At(rrHeading, pp)) * std::numbers::pi / 180.0) *
+                           (units ? units->SpeedToKmh(v) : v) / 3.6 / source.LogRate();
     }
     FDeviation = deviation;
     FPrevTrigger = s.Trigger;

@@ -94,8 +94,6 @@ class TReportFeed : public QObject
 public:
     explicit TReportFeed(TReportEngine &engine, QObject *parent = nullptr);
 
-    // Heading against which the file feed accumulates the centre-line deviation.
-    double DeviationHeading = 0.0;
     // Called every 512 scanned samples with (samples done, samples in all); lets the event loop
     // run. Pause or Reset called from there stop the scan before the next sample.
     std::function<void(int done, int total)> Yield;

@@ -281,6 +281,59 @@ TEST_F(ReportWindowFixture, AFileHandedOverDuringAFileRunOpensOnceTheRunHasEnded
     EXPECT_TRUE(WaitFor([&] { return slot0() == "short.kvo"; }));
 }
 
+// The file's centre-line deviation is measured against the deviation heading the user applied,
+// whenever it was applied: the file is driven due east (heading 90) throughout, so against 90
+// it stays on the line, against 0 it drifts left by the distance driven and against 180 right.
+TEST_F(ReportWindowFixture, AScanMeasuresTheDeviationAgainstTheAppliedHeading)
+{
+    struct TRestoreHeading {
+        double Kept = GlobalVariables->DeviationHeading;
+        ~TRestoreHeading()
+        {
+            if (GlobalVariables)
+                GlobalVariables->DeviationHeading = Kept;
+        }
+    } restore;
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    TResultTable &t = window->Engine().Table;
+    t.Columns[3].ColType = 28; // deviation, m
+    t.Columns[4].ColType = 2;  // the test's distance, m
+
+    struct TCase {
+        double Heading;
+        double Side; // deviation over distance: -1 left of the line, +1 right
+    };
+    // Each heading applied with the window open, after a scan against another.
+    const TCase cases[] = {{0.0, -1.0}, {90.0, 0.0}, {180.0, 1.0}, {90.0, 0.0}};
+    QLineEdit elsewhere;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Heading);
+        Press(elsewhere, Qt::Key_F7);
+        ASSERT_TRUE(Rows().isEmpty());
+        GlobalVariables->DeviationHeading = c.Heading;
+        Press(elsewhere, Qt::Key_F2);
+        ASSERT_TRUE(WaitFor([&] { return Rows().size() >= 2 && !window->FileScanRunning(); }));
+        const QStringList rows = Rows();
+        ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+        for (const QString &row : rows) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            ASSERT_EQ(cells.size(), 5) << row.toStdString();
+            const double distance = cells[4].toDouble();
+            ASSERT_GT(distance, 30.0) << row.toStdString();
+            if (c.Side == 0.0) {
+                EXPECT_EQ(cells[3].toStdString(), "0.00") << row.toStdString();
+            } else {
+                // Each step goes by the previous sample's speed: close to the distance, not it.
+                EXPECT_NEAR(cells[3].toDouble(), c.Side * distance, distance * 0.1)
+                    << row.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
 {
     TRecordingNotifier notices;
