@@ -100,7 +100,7 @@ void TModelSectorGates::SetMovement(const TDriftScoring &scoring, const TDriftSa
     const TSplitInfo &info = FModel.SplitInfo;
     // The gate test's own guard only knows offsets of 0; the end of a pass over a loop, or
     // of another file, is a real position and would cross any gate between there and here.
-    FMoved = scoring.PositionKnown;
+    FMoved = scoring.PositionKnown && IsGoodFix(to.Latitude, to.Longitude);
     FPrevLat = scoring.CurrentLatitude - info.RefLatitude;
     FPrevLong = scoring.CurrentLongitude - info.RefLongitude;
     FCurLat = to.Latitude - info.RefLatitude;

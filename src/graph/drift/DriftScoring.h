@@ -8,6 +8,7 @@
 // and the lateral filter); Step scores one sample. Who calls it: "Drift Mode" once per sample
 // of the main run, and the cursor moves of the replay while the results window is open.
 #include "core/model/GlobalVariables.h"
+#include "graph/model/GatePositions.h"
 
 #include <array>
 #include <cmath>
@@ -68,9 +69,12 @@ public:
     std::array<TSectorResults, SectorCount> Results{};
     TBestSector Best;
     double LateralGFilter = 0.0;
+    // The run's position as the gates see it: a lost fix stands at the last good one, where the
+    // map draws it and the graph's gate scan tests it, so a dropout near a gate neither fakes
+    // nor hides a crossing.
     double CurrentLatitude = 0.0, CurrentLongitude = 0.0;
     double PreviousLatitude = 0.0, PreviousLongitude = 0.0;
-    // False until this pass has scored a sample: the position above is then another pass's.
+    // False until this pass has had a good fix: the position above is then another pass's.
     bool PositionKnown = false;
 
     // "Drift Mode" starts each pass from empty results; the minimum speeds and the best
@@ -89,9 +93,11 @@ public:
     {
         PreviousLatitude = CurrentLatitude;
         PreviousLongitude = CurrentLongitude;
-        CurrentLatitude = sample.Latitude;
-        CurrentLongitude = sample.Longitude;
-        PositionKnown = true;
+        if (IsGoodFix(sample.Latitude, sample.Longitude)) {
+            CurrentLatitude = sample.Latitude;
+            CurrentLongitude = sample.Longitude;
+            PositionKnown = true;
+        }
         const double speed = std::round(sample.Speed);
         const double angle = std::round(std::fabs(sample.DriftAngle));
         LateralGFilter += sample.LateralG;
@@ -130,7 +136,8 @@ public:
     TModelSectorGates(TGlobalVariables &model, TMathsFunctions &maths);
     bool operator()(int sector, bool endGate);
     // The movement of the sample about to be scored: from the last position to `to`, or
-    // none on a pass's first sample, which then crosses no gate.
+    // none before the pass's first good fix or while the fix is lost (the run then stands at
+    // the last good one), which crosses no gate.
     void SetMovement(const TDriftScoring &scoring, const TDriftSample &to);
 
 private:

@@ -14,7 +14,7 @@ TGatePosition TGatePositions::At(int sample) const
     for (int k = sample; k >= 0; --k) {
         const TGatePosition raw{FLatitude[static_cast<size_t>(k)],
                                 FLongitude[static_cast<size_t>(k)]};
-        if (raw.Latitude != 0.0 && raw.Longitude != 0.0)
+        if (IsGoodFix(raw.Latitude, raw.Longitude))
             return raw;
     }
     return FReference;
@@ -24,5 +24,5 @@ TGatePosition TGatePositions::Next(int sample, const TGatePosition &last) const
 {
     const TGatePosition raw{FLatitude[static_cast<size_t>(sample)],
                             FLongitude[static_cast<size_t>(sample)]};
-    return raw.Latitude != 0.0 && raw.Longitude != 0.0 ? raw : last;
+    return IsGoodFix(raw.Latitude, raw.Longitude) ? raw : last;
 }

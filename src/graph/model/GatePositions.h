@@ -7,6 +7,12 @@
 
 class TGlobalVariables;
 
+// False for a dropout: a fix with its latitude or longitude exactly 0.
+inline bool IsGoodFix(double latitude, double longitude)
+{
+    return latitude != 0.0 && longitude != 0.0;
+}
+
 struct TGatePosition {
     double Latitude = 0.0;
     double Longitude = 0.0;

@@ -325,3 +325,53 @@ TEST_F(DriftScoringOnModel, APassStartsWithoutAMovementIntoItsFirstSample)
         }
     }
 }
+
+// A lost fix (latitude or longitude logged as 0) stands at the last good one, where the map
+// draws it and the graph's gate scan tests it. Taken as a position at 0,0 it moved the run
+// thousands of kilometres away and back: a dropout inside the sector ended it early, one on a
+// gate's crossing lost the crossing (a sector never armed, or never scored), and dropouts at
+// the start of the run armed the sector on the way back from 0,0.
+TEST_F(DriftScoringOnModel, ALostFixStandsAtTheLastGoodOne)
+{
+    enum TLost { Both, LatitudeOnly, LongitudeOnly };
+    const struct {
+        const char *Name;
+        std::vector<int> Samples;
+        TLost Lost;
+        uint32_t Count;
+    } cases[] = {
+        {"no dropout", {}, Both, 15},
+        {"two samples before the end gate", {16}, Both, 15},
+        {"just past the start gate", {5}, Both, 15},
+        {"latitude alone, before the end gate", {16}, LatitudeOnly, 15},
+        // A crossing sample lost: the crossing is seen when the fix comes back, one on.
+        {"on the start gate's crossing", {3}, Both, 14},
+        {"on the end gate's crossing", {18}, Both, 16},
+        {"longitude alone, on the end gate's crossing", {18}, LongitudeOnly, 16},
+        // No good fix yet: nothing to stand at, so the first fix moves from nowhere.
+        {"the first two samples", {0, 1}, Both, 15},
+    };
+    Model->SectorTable[0].StartGate = Gate(0, 20);
+    Model->SectorTable[0].EndGate = Gate(-30, -10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Southward at x = 10 from y = 5, 2 m a sample: the start gate is crossed at sample 3
+        // (y = -1), the end gate at sample 18 (y = -31), and the sector sums samples 4 to 18.
+        std::vector<std::pair<double, double>> xy;
+        for (int i = 0; i < 24; ++i)
+            xy.push_back({10, 5 - 2 * i});
+        PutMainRun(xy);
+        for (int i : c.Samples) {
+            if (c.Lost != LongitudeOnly)
+                Model->SetChannelValue(ChLatitude, 1, i, 0);
+            if (c.Lost != LatitudeOnly)
+                Model->SetChannelValue(ChLongitude, 1, i, 0);
+        }
+        Scoring = {};
+        EXPECT_EQ(Pass(), (std::pair{1, 1}));
+        const TSectorResults &r = Scoring.Results[0];
+        EXPECT_EQ(r.State, TSectorResults::Scored);
+        EXPECT_EQ(r.Count, c.Count);
+        EXPECT_DOUBLE_EQ(r.Duration, c.Count * 0.1);
+    }
+}
