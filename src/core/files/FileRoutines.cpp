@@ -446,8 +446,15 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
     FileInfo.FileSize = contents.size();
     const std::string_view bytes(contents.constData(), static_cast<size_t>(contents.size()));
 
+    // A new main run starts from no logger, for its comments to name the one that made it.
+    // A file refused before any sample is stored leaves the old run, which is still that
+    // run's logger's: its decimals when saved and the report's formulas depend on it.
     const bool mainRun = slot == 1 || alsoIntoSlot0;
-    if (mainRun && !append) {
+    const bool loggerReset = mainRun && !append;
+    const uint8_t familyBefore = Model.DAXOType.LoggerFamily;
+    const uint8_t engineBefore = Model.DAXOType.GPSEngine;
+    const int32_t unitTypeBefore = Model.DAXOType.UnitType;
+    if (loggerReset) {
         Model.DAXOType.SetLoggerFamily(0);
         Model.DAXOType.SetGPSEngine(0);
         Model.DAXOType.SetUnitType(2);
@@ -470,6 +477,14 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
     // new arrays are filled, so that a load into an occupied slot needs no more memory than
     // the first; until then a failing file leaves it as it was.
     bool released = false;
+    auto keepLogger = [&] {
+        if (!loggerReset || released)
+            return;
+        // The unit type first: the family and engine setters work out the timing from it.
+        Model.DAXOType.SetUnitType(unitTypeBefore);
+        Model.DAXOType.SetGPSEngine(engineBefore);
+        Model.DAXOType.SetLoggerFamily(familyBefore);
+    };
     callbacks.ReleaseOldRun = [&] {
         released = true;
         PutRun(Model, slot, TRunData());
@@ -499,6 +514,7 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
             AbortLoad(slot, alsoIntoSlot0, false);
             text += QLatin1Char('\n') + FileText("IDS_OLDRUNFREED");
         }
+        keepLogger();
         Notifier().ShowError(text);
         Tag = 0;
         return false;
@@ -518,6 +534,7 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
             if (result.Status == TReadStatus::NoData)
                 text += QLatin1Char('\n') + FileText("IDS_NODATAINFILE");
             // A file that is not a logged-data file leaves the slot as it was.
+            keepLogger();
             Notifier().ShowError(text);
             break;
         }

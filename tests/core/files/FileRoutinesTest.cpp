@@ -702,6 +702,52 @@ TEST_F(FileRoutines, GarbageOrTruncatedFileLeavesTheSlotUntouched)
                              QStringLiteral("\nNo such file or directory"));
 }
 
+// A main-run load clears the logger type before the read, for the new file's comments to set
+// it. A file refused before any sample is stored keeps the old run, and with it the logger
+// that recorded it: the writer's decimals and the report's formulas follow the logger type,
+// so a save of the kept run must still match one made before the refused load.
+TEST_F(FileRoutines, ARefusedMainRunLoadKeepsTheLoggerOfTheRunItLeaves)
+{
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const TDAXOType before = Model->DAXOType;
+    ASSERT_EQ(before.LoggerFamily, 1);
+    const QString first = Temp(QStringLiteral("first.kvo"));
+    ASSERT_TRUE(Routines->SaveAllChannels(1, first));
+    ASSERT_TRUE(Contents(first).contains("+03000.123450 +00060.543210"));
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"not a logged-data file", "not a logged-data file\r\n"},
+        {"data without a header", "[data]\r\n009 102030.00\r\n009 102030.10\r\n"},
+        {"a header without data", "[header]\r\nsatellites\r\ntime\r\n\r\n[comments]\r\n"
+                                  "Log Rate (Hz) : 10\r\nDAXO3 logger\r\n"},
+        {"no line holds a sample", "[header]\r\nsatellites\r\ntime\r\n\r\n[data]\r\n\r\n\r\n\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString refused = Temp(QStringLiteral("refused.kvo"));
+        {
+            QFile f(refused);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Bytes);
+        }
+        Notices.Notices.clear();
+        EXPECT_FALSE(Load(refused, 1, true));
+        ASSERT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+        EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Error)[0].startsWith(
+            QStringLiteral("Invalid file type")));
+        ASSERT_EQ(Model->FileData.SampleCount[1], 30);
+        EXPECT_EQ(Model->DAXOType.LoggerFamily, before.LoggerFamily);
+        EXPECT_EQ(Model->DAXOType.GPSEngine, before.GPSEngine);
+        EXPECT_EQ(Model->DAXOType.UnitType, before.UnitType);
+        EXPECT_DOUBLE_EQ(Model->DAXOType.TimingConstant, before.TimingConstant);
+        const QString again = Temp(QStringLiteral("again.kvo"));
+        ASSERT_TRUE(Routines->SaveAllChannels(1, again));
+        EXPECT_EQ(Contents(again), Contents(first));
+    }
+}
+
 TEST_F(FileRoutines, AFailedWriteNamesTheSystemsReasonAndKeepsTheOldFile)
 {
     // The file size limit makes the system refuse the writes part-way, as a full disk does.
@@ -871,6 +917,7 @@ TEST_F(FileRoutines, RunningOutOfMemoryIsReportedAndKeepsWhatWasNotGivenUp)
         if (c.MainKept) {
             EXPECT_EQ(Model->FileData.SampleCount[1], 30);
             EXPECT_EQ(Model->FileData.FileName[1], QStringLiteral("plain_10hz.kvo"));
+            EXPECT_EQ(Model->DAXOType.LoggerFamily, 1) << "the kept run's logger";
             // An append hands its run back as a Cancel does: its 30 samples, in arrays that
             // may have grown.
             auto kept = SlotValues(*Model, 1), before = main;
