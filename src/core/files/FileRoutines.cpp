@@ -683,6 +683,8 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
         fd.SetSampleCount(0, count);
         fd.SetFileDate(0, scan.FileDate);
         fd.SetFileTime(0, scan.FileTime);
+        fd.SetTrackOffsetX(0, fd.GetTrackOffsetX(slot));
+        fd.SetTrackOffsetY(0, fd.GetTrackOffsetY(slot));
         // The file summary shows slot 0's comment lines, and a repair or a Kalman run copies
         // them onto the main run: an earlier file's would be saved with this one.
         fd.GetComments(0) = fd.GetComments(slot);
@@ -1134,6 +1136,17 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
     fd.SetSampleCount(slot, count);
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);
+    // The copy is a run of the working copy's file, whatever file the slot held before: the
+    // map places a compare run by its offsets, and a save writes its comment lines. The
+    // working copy holds them in every case, also when the report loaded a file into it alone.
+    fd.SetFileDate(slot, fd.FileDate[0]);
+    fd.SetFileTime(slot, fd.FileTime[0]);
+    fd.SetTrackOffsetX(slot, fd.GetTrackOffsetX(0));
+    fd.SetTrackOffsetY(slot, fd.GetTrackOffsetY(0));
+    fd.GetComments(slot) = fd.GetComments(0);
+    // A save page filled for the slot's earlier run follows the run, as after a load.
+    if (SaveCommentsSlot == slot)
+        SaveComments = fd.GetComments(slot);
     SlotColumnMap[static_cast<size_t>(slot)] = SlotColumnMap[0];
     SlotTarvikLayout(slot) = SlotTarvikLayout(0);
     Tag = 0;

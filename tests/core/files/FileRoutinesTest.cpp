@@ -1282,6 +1282,69 @@ TEST_F(FileRoutines, RangeCopyStartsDistanceAndRunTimeAtZero)
     EXPECT_FALSE(Routines->CopyRangeToSlot(30, 20, 3));
 }
 
+// A section copied into a slot that held another file is a run of the working copy's file:
+// its comment lines, date, time and track offsets are that file's, never those left in the
+// slot. The map draws a compare run where its offsets say, and a save writes its comments.
+TEST_F(FileRoutines, RangeCopyIntoAnOccupiedSlotTakesTheFactsOfTheRunItCopies)
+{
+    const QString other = Temp(QStringLiteral("other.kvo"));
+    {
+        QByteArray bytes = Contents(daxoTestData(QStringLiteral("kvo/time_gap.kvo")));
+        bytes.replace("12/12/2026 at 10:20:30", "01/02/2025 at 08:09:10");
+        bytes.replace("Log Rate (Hz) : 20\r\n",
+                      "Log Rate (Hz) : 20\r\nTrack Offset (metres):25.00;-4.00\r\n");
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString plain = daxoTestData(QStringLiteral("kvo/plain_10hz.kvo"));
+    const struct {
+        const char *Name;
+        int Slot; // the copy's
+        std::function<void()> Fill;
+    } cases[] = {
+        {"a compare slot", 3,
+         [&] {
+             ASSERT_TRUE(Load(plain, 1, true));
+             ASSERT_TRUE(Load(other, 3));
+             ASSERT_DOUBLE_EQ(Model->FileData.TrackOffsetX[3], 25.0);
+         }},
+        // The report generator reads its file into the working copy alone.
+        {"the main run, beside the report's file", 1,
+         [&] {
+             ASSERT_TRUE(Load(other, 1, true));
+             ASSERT_TRUE(Load(plain, 0, true));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Fill();
+        if (HasFatalFailure())
+            return;
+        const TFileData &fd = Model->FileData;
+        ASSERT_EQ(fd.FileName[0], QStringLiteral("plain_10hz.kvo"));
+        ASSERT_NE(fd.FileDate[c.Slot], fd.FileDate[0]);
+
+        ASSERT_TRUE(Routines->CopyRangeToSlot(0, 9, c.Slot));
+        EXPECT_DOUBLE_EQ(fd.TrackOffsetX[c.Slot], fd.TrackOffsetX[0]);
+        EXPECT_DOUBLE_EQ(fd.TrackOffsetY[c.Slot], fd.TrackOffsetY[0]);
+        EXPECT_EQ(fd.FileDate[c.Slot], QStringLiteral("12/12/2026"));
+        EXPECT_EQ(fd.FileTime[c.Slot], fd.FileTime[0]);
+        EXPECT_EQ(fd.GetComments(c.Slot).join('|').toStdString(),
+                  fd.GetComments(0).join('|').toStdString());
+
+        // Saved with no page filled since the copy: the lines of the run the slot holds now.
+        const QString saved = Temp(QStringLiteral("section.kvo"));
+        ASSERT_TRUE(Routines->WriteRun(c.Slot, saved));
+        const QByteArray text = Contents(saved);
+        EXPECT_TRUE(text.contains("\r\nLog Rate (Hz) : 10\r\n"));
+        EXPECT_FALSE(text.contains("Log Rate (Hz) : 20"));
+        EXPECT_TRUE(text.contains("\r\nSerial Number : 012345\r\n"));
+        EXPECT_TRUE(text.contains("\r\nDAXO3 logger\r\n"));
+        EXPECT_TRUE(text.contains("):0.00;0.00\r\n"));
+    }
+}
+
 TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
