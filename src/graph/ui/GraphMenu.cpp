@@ -421,6 +421,10 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             Item("RemoveCircuit1")->setEnabled(true);
             Item("AlignCircuits_Item")->setVisible(true);
             SetMainItemVisible("LoadCompare_Item", 3, true, false);
+        } else if (FGraph->CircuitOverlay) {
+            // A load abandoned once the file was read emptied the slot the shown map came
+            // from: the map goes with it.
+            RemoveCircuitOverlay();
         }
     } else {
         if (FGraph->HasRun(1))
@@ -432,6 +436,14 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             // A file read as the main run is read into the working copy too.
             if (loaded && mainSlot)
                 FGraph->MainRunSectionStart.reset();
+            // A load abandoned once the file was read (no log rate, Cancel) empties the slot
+            // it was filling: a compare run shown from it would still be drawn and measured
+            // from samples the program no longer holds, and could not be saved.
+            if (!loaded && slot >= 2 && FGraph->HasRun(slot) &&
+                model->FileData.GetSampleCount(slot) <= 0) {
+                RemoveCompareRun(slot);
+                ShowCursorValues();
+            }
         }
         if (loaded) {
             if (append) {

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -249,6 +250,87 @@ TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
         EXPECT_FALSE(Graph().CircuitOverlay.has_value());
         EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(4), 0);
         EXPECT_FALSE(Menu().Item("RemoveCircuit1")->isEnabled());
+        Menu().Close();
+        Settle();
+    }
+}
+
+// A load into a compare run's slot (or the circuit map's) that is abandoned once the file is
+// read empties the slot; the graph lets the run go with it instead of drawing and measuring a
+// run the program no longer holds. A file refused before any sample is stored leaves both.
+TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
+{
+    // No log rate in the file and none given: the input box is cancelled.
+    const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
+                                                   "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
+    const QString junk = WriteText("junk.kvo", "not a logged-data file\r\n");
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    const QString shown = WriteRun("shown.kvo", 100, 10.0, 40.0, 120.0);
+    auto mapTracks = [this] {
+        int n = 0;
+        QCustomPlot *plot = Menu().Circuit()->Plot();
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto *curve = qobject_cast<QCPCurve *>(plot->plottable(i)))
+                n += curve->visible() && curve->dataCount() > 0 ? 1 : 0;
+        return n;
+    };
+    struct TCase {
+        const char *Name;
+        int Tag; // the load item's: 2..4 compare runs, 5 the circuit map
+        bool Emptied;
+    } const cases[] = {
+        {"compare run 1", 2, true},
+        {"compare run 3, in the circuit map's slot", 4, true},
+        {"circuit map", 5, true},
+        {"a file that is not a logged-data file", 2, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(main, 1);
+        const int mainTraces = VisibleGraphs(Menu().Chart()->Plot());
+        const int mainTracks = mapTracks();
+        Load(shown, c.Tag);
+        auto isShown = [&] {
+            return c.Tag == 5 ? Graph().CircuitOverlay.has_value() : Graph().HasRun(c.Tag);
+        };
+        ASSERT_TRUE(isShown());
+        ASSERT_GT(mapTracks(), mainTracks);
+
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        cancel.start(20);
+        Load(c.Emptied ? noRate : junk, c.Tag);
+        cancel.stop();
+        Settle();
+
+        const int slot = std::min(c.Tag, 4);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot) > 0, !c.Emptied);
+        EXPECT_EQ(isShown(), !c.Emptied);
+        if (c.Tag != 5) {
+            EXPECT_EQ(MainItem("SaveCompare_Item", c.Tag - 1)->isVisible(), !c.Emptied);
+        }
+        const char *remove = c.Tag == 2   ? "RemoveComp1"
+                             : c.Tag == 4 ? "RemoveComp3"
+                                          : "RemoveCircuit1";
+        EXPECT_EQ(Menu().Item(remove)->isEnabled(), !c.Emptied);
+        if (c.Emptied) {
+            EXPECT_EQ(mapTracks(), mainTracks);
+            EXPECT_EQ(VisibleGraphs(Menu().Chart()->Plot()), mainTraces);
+        }
+        // The slot's other use is offered again once it is free.
+        if (c.Tag == 4) {
+            EXPECT_EQ(MainItem("LoadCircuitMap_Item")->isEnabled(), c.Emptied);
+        } else if (c.Tag == 5) {
+            EXPECT_EQ(MainItem("LoadCompare_Item", 3)->isEnabled(), c.Emptied);
+        }
+        // The main run is not touched.
+        ASSERT_TRUE(Graph().HasRun(1));
+        EXPECT_EQ(Graph().Run(1)->SampleCount, 200);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 200);
         Menu().Close();
         Settle();
     }
