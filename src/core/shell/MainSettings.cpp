@@ -62,8 +62,12 @@ TMainStartupSettings ReadMainStartupSettings(TGlobalVariables &model, const TEdi
 
     TRegistryRoutines::ReadWriteInteger(Sections::Options, u"Version", true, RegRead, 1);
 
-    model.UnitsOfMeasurement.SetSpeedUnit(uint8_t(
-        TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegRead, 1)));
+    // The menu ticks knots for any unknown unit while the conversions treat it as km/h and the
+    // labels show none, so a damaged value starts in km/h like a first start.
+    const int speedUnit =
+        TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegRead, 1);
+    const bool knownSpeed = speedUnit >= SpeedMph && speedUnit <= SpeedKnots;
+    model.UnitsOfMeasurement.SetSpeedUnit(uint8_t(knownSpeed ? speedUnit : SpeedKmh));
 
     QString fileType = QStringLiteral(".KVO");
     TRegistryRoutines::ReadWriteString(Sections::Options, u"File Type", true, RegRead, fileType);

@@ -119,6 +119,25 @@ TEST_F(MainSettings, UnknownLanguageAndUnusableSeparatorFallBack)
     EXPECT_EQ(s.DecimalSeparator, '.');
 }
 
+// A damaged speed unit must not leave the menu ticking one unit while the conversions and the
+// unit labels act as another: anything but mph, km/h or knots starts in km/h.
+TEST_F(MainSettings, UnknownSpeedUnitFallsBackToKmh)
+{
+    const struct {
+        int stored;
+        int expected;
+    } cases[] = {
+        {0, SpeedMph}, {2, SpeedKnots}, {3, SpeedKmh}, {-1, SpeedKmh}, {256, SpeedKmh},
+    };
+    for (const auto &c : cases) {
+        TRegistryRoutines::ReadWriteInteger(Sections::VelocityUnit, u"Kmh", true, RegWrite,
+                                            c.stored);
+        auto model = Model();
+        ReadMainStartupSettings(*model, EditionLayoutFor(0), QChar());
+        EXPECT_EQ(int(model->UnitsOfMeasurement.SpeedUnit), c.expected) << "stored " << c.stored;
+    }
+}
+
 TEST_F(MainSettings, TrimmedEditionsLeaveMathsChannelsAndDiskLoggingAlone)
 {
     SettingsStore::SetApplicationTitle(QStringLiteral("Tarvik Tools"));
