@@ -29,6 +29,10 @@ std::optional<int> WholeNumber(const QString &text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// What a TCP port can be; the edits' validator lets any run of digits through as unfinished.
+constexpr int LowestPort = 1;
+constexpr int HighestPort = 65535;
+
 } // namespace
 
 TInternetForm::TInternetForm(TTelemetryLink *link, QWidget *parent)
@@ -49,7 +53,7 @@ TInternetForm::TInternetForm(TTelemetryLink *link, QWidget *parent)
         typesLayout->addWidget(r);
         connect(r, &QRadioButton::clicked, this, &TInternetForm::RadioGroup1Click);
     }
-    auto *digits = new QIntValidator(0, 65535, this);
+    auto *digits = new QIntValidator(LowestPort, HighestPort, this);
     Server_Panel = new QWidget(Panel1);
     Server_Panel->setObjectName(QStringLiteral("Server_Panel"));
     ServerPort_Edit = new QLineEdit(Server_Panel);
@@ -169,6 +173,12 @@ bool TInternetForm::BitBtn1Click()
     if (bad) {
         Notifier().ShowError(QLatin1Char('\'') + bad->text() + QStringLiteral("' ") +
                              TelemetryText("IDS_NOTANUMBER"));
+        return false;
+    }
+    // Refused here, naming the port: the link would only report the other PC as not running.
+    if (port && (*port < LowestPort || *port > HighestPort)) {
+        Notifier().ShowError(QLatin1Char('\'') + portEdit->text() + QStringLiteral("' ") +
+                             TelemetryText("IDS_BADPORT"));
         return false;
     }
     TInternetDetails &d = model->InternetDetails;

@@ -44,6 +44,9 @@ const TTranslationEntry kTelemetryTexts[] = {
      "ist keine gültige ganze Zahl", "non è un numero intero valido"},
     {"IDS_BADADDRESS", "is not a valid IP address", "n'est pas une adresse IP valide",
      "ist keine gültige IP-Adresse", "non è un indirizzo IP valido"},
+    {"IDS_BADPORT", "is not a port number from 1 to 65535",
+     "n'est pas un numéro de port de 1 à 65535", "ist keine Portnummer von 1 bis 65535",
+     "non è un numero di porta da 1 a 65535"},
 };
 const TTranslationRegistrar kTelemetryRegistrar(TelemetryForm, kTelemetryTexts);
 

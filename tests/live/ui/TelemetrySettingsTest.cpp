@@ -136,6 +136,47 @@ TEST_F(TelemetrySettingsTest, ANumberThatIsNotOneChangesNothing)
     EXPECT_EQ(Stored(u"Port"), 0);
 }
 
+// The edits take any digits, so a port TCP cannot use must be refused here: left to the link, it
+// was stored and then reported as the other PC's software not running.
+TEST_F(TelemetrySettingsTest, APortOutsideOneTo65535IsRefusedAndNothingIsStored)
+{
+    struct TCase {
+        const char *text;
+        bool taken;
+    };
+    const TCase cases[] = {{"70000", false}, {"65536", false}, {"0", false}, {"65535", true}};
+    for (QRadioButton *TInternetForm::*side :
+         {&TInternetForm::Server_Radio, &TInternetForm::Client_Radio}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(c.text);
+            Details().ConnectionType = 0;
+            Details().Port = 4000;
+            TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Type", false, RegWrite, 0);
+            TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Port", false, RegWrite, 4000);
+            notifier.Notices.clear();
+            TInternetForm form(nullptr);
+            (form.*side)->click();
+            const bool server = side == &TInternetForm::Server_Radio;
+            (server ? form.ServerPort_Edit : form.clientPort_Edit)->setText(QLatin1String(c.text));
+            EXPECT_EQ(form.BitBtn1Click(), c.taken);
+            if (c.taken) {
+                EXPECT_TRUE(notifier.Notices.isEmpty());
+                EXPECT_EQ(Details().ConnectionType, server ? 1 : 2);
+                EXPECT_EQ(Details().Port, 65535);
+                EXPECT_EQ(Stored(u"Port"), 65535);
+            } else {
+                EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+                          QStringList(QStringLiteral("'%1' is not a port number from 1 to 65535")
+                                          .arg(QLatin1String(c.text))));
+                EXPECT_EQ(Details().ConnectionType, 0);
+                EXPECT_EQ(Details().Port, 4000);
+                EXPECT_EQ(Stored(u"Type"), 0);
+                EXPECT_EQ(Stored(u"Port"), 4000);
+            }
+        }
+    }
+}
+
 TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 {
     TComms sending;
