@@ -8,11 +8,14 @@
 // belong to the windows that show the slot, not to the model.
 //
 // Settings read from the logger keep an as-read copy (the *Read fields) so that a write sends
-// only what changed.
+// only what changed; a setting whose read failed is remembered as unread, so that the write
+// leaves the logger's own value alone until the model holds another.
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -266,6 +269,12 @@ public:
     // before this exchange first rewrote the slots; none while the slots are as read. What
     // the logger's RAM holds was logged under these names.
     std::optional<std::array<QString, 32>> FCANLogNamesRead;
+    // The logger memory blocks whose read failed in this exchange, by address, each with the
+    // bytes the model held for it once the read had left its defaults (the transfers encode
+    // them). Until the model holds other bytes, or the block is read or written, the write
+    // skips the block: the logger keeps a value nobody read nor typed from being written over
+    // its own.
+    std::map<uint32_t, QByteArray> FUnreadBlocks;
     uint32_t FOutputClock = 0; // Hz, 40000000 or 14745600
     uint8_t FCANLogCount = 0;
     uint8_t FLogCount = 0;

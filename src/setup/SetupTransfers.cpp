@@ -291,6 +291,105 @@ std::optional<uint8_t> TSetupTransfers::ReadByte(uint32_t address)
     return uint8_t(bytes[0]);
 }
 
+QByteArray TSetupTransfers::TxIdentBytes(int index) const
+{
+    const TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
+    uint32_t value = IdentValue(can.FTxIdent[size_t(index)]);
+    if (FKind.HasExtendedFlag() && can.FTxExtended[size_t(index)])
+        value |= 0x80000000u;
+    QByteArray bytes;
+    PutLe32(bytes, value);
+    return bytes;
+}
+
+QByteArray TSetupTransfers::SettingBytes(uint32_t address) const
+{
+    const TSetupLog &log = FInfo.FSetupTabInfo.FLog;
+    const TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    auto byte = [](uint8_t value) { return QByteArray(1, char(value)); };
+    QByteArray bytes;
+    switch (address) {
+    case Address::ChannelMasks:
+        PutLe32(bytes, FInfo.FLogChannels);
+        PutLe32(bytes, FInfo.FSerialChannels);
+        PutLe32(bytes, FInfo.FCANSerialChannels);
+        return bytes;
+    case Address::MovingThreshold: {
+        // Only the two simple modes have a word; the advanced conditions are the DX3's.
+        const uint16_t word = log.FLogMode == 0 ? MovingWord : 0;
+        bytes.append(char(word & 0xFF));
+        bytes.append(char(word >> 8));
+        return bytes;
+    }
+    case Address::LogRateCode:
+        return byte(SetupCodes::LogRateCode(log.FLogRate));
+    case Address::LogRateIndex:
+        return byte(log.FLogRate);
+    case Address::StopDelay:
+        return byte(log.FStopDelay);
+    case Address::BusMode:
+        return byte(FInfo.FSetupTabInfo.FCAN.FBusMode);
+    case Address::GPSFormat:
+        return byte(gps.FMessageFormat);
+    case Address::SerialRate:
+        return byte(FKind.IsSXSL() ? log.FSerialRate : SetupCodes::SerialRateCode(log.FSerialRate));
+    case Address::Kalman:
+    case Address::KalmanSXSL:
+        return byte(gps.FKalmanPositionLevel) + byte(gps.FKalmanVelocityLevel);
+    case Address::LogConditions:
+        for (const TDAXO3LogSettings &condition : FInfo.FLogOptions.FSettings) {
+            const auto logger = SetupCodes::LoggerChannel(condition.FChannel);
+            bytes.append(char(logger.value_or(0)));
+            PutSingle(bytes, condition.FValue);
+            bytes.append(char(logger ? uint8_t(condition.FCondition - 1) : 0));
+        }
+        return bytes;
+    default:
+        break;
+    }
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
+        if (kTxIdentAddress[size_t(i)] == address)
+            return TxIdentBytes(i);
+    }
+    return bytes;
+}
+
+void TSetupTransfers::NoteRead(uint32_t address, bool ok)
+{
+    if (ok)
+        FInfo.FUnreadBlocks.erase(address);
+    else
+        FInfo.FUnreadBlocks[address] = SettingBytes(address);
+}
+
+bool TSetupTransfers::KeptUnread(uint32_t address)
+{
+    const auto unread = FInfo.FUnreadBlocks.find(address);
+    // A value the user set, even one that was the logger's own, goes out as set.
+    if (unread == FInfo.FUnreadBlocks.end() || unread->second != SettingBytes(address))
+        return false;
+    qCInfo(lcTransfers) << "setting at" << address << "not written: its read failed";
+    if (FFeedback.Log)
+        FFeedback.Log(QStringLiteral("Not written to %1: not read from the logger and not "
+                                     "changed since")
+                          .arg(address));
+    return true;
+}
+
+bool TSetupTransfers::WriteBlock(uint32_t address, const QByteArray &bytes)
+{
+    if (!FLink.WriteMemory(address, bytes))
+        return false;
+    // The logger now holds what the model holds.
+    FInfo.FUnreadBlocks.erase(address);
+    return true;
+}
+
+bool TSetupTransfers::WriteSetting(uint32_t address)
+{
+    return KeptUnread(address) || WriteBlock(address, SettingBytes(address));
+}
+
 bool TSetupTransfers::TransferSettings(bool read)
 {
     if (FKind.Family == 8) {
@@ -354,6 +453,7 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         FInfo.FCANLogNamesRead.reset();
         // These standard channels are always in the serial stream.
         FInfo.FSerialChannels |= 0x7Fu | (1u << 27) | (1u << 28);
+        NoteRead(Address::ChannelMasks, ok);
         Progress(75);
         return ok;
     }
@@ -373,18 +473,23 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
     }
     if (WriteCANLogChannels)
         WriteCANLogChannels(checkMemory);
-    const auto [logLimit, serialLimit] =
-        SetupCodes::ChannelMaskLimits(FKind, FInfo.FLogOptions.FNewFirmware != 0);
-    FInfo.FLogChannels &= logLimit;
-    FInfo.FSerialChannels &= serialLimit;
-    if (FKind.Family != 8) {
-        QByteArray bytes;
-        PutLe32(bytes, FInfo.FLogChannels);
-        PutLe32(bytes, FInfo.FCANLogChannels);
-        PutLe32(bytes, FInfo.FSerialChannels);
-        PutLe32(bytes, FInfo.FCANSerialChannels);
-        if (!FLink.WriteMemory(Address::ChannelMasks, bytes))
-            qCInfo(lcTransfers) << "channel masks not written";
+    // Rewritten slots need the CAN log mask that names them, whatever the rest of the block.
+    // Kept, the masks are not cut to the limits either: the model must still compare equal
+    // at the next write.
+    if (FInfo.FChannelsChanged || !KeptUnread(Address::ChannelMasks)) {
+        const auto [logLimit, serialLimit] =
+            SetupCodes::ChannelMaskLimits(FKind, FInfo.FLogOptions.FNewFirmware != 0);
+        FInfo.FLogChannels &= logLimit;
+        FInfo.FSerialChannels &= serialLimit;
+        if (FKind.Family != 8) {
+            QByteArray bytes;
+            PutLe32(bytes, FInfo.FLogChannels);
+            PutLe32(bytes, FInfo.FCANLogChannels);
+            PutLe32(bytes, FInfo.FSerialChannels);
+            PutLe32(bytes, FInfo.FCANSerialChannels);
+            if (!WriteBlock(Address::ChannelMasks, bytes))
+                qCInfo(lcTransfers) << "channel masks not written";
+        }
     }
     if (checkMemory && FKind.Family != 1 && FKind.Family != 8 && !FKind.IsSXSL())
         return CheckLoggedMemory();
@@ -466,9 +571,10 @@ void TSetupTransfers::TransferLogRate(bool read)
         const auto value = ReadByte(address);
         log.FLogRate = !value ? 0 : sxsl ? *value : SetupCodes::LogRateIndex(*value);
         log.FLogRateRead = log.FLogRate;
+        NoteRead(address, value.has_value());
     } else {
         Step("IDS_SETLOGSPEED");
-        if (!WriteByte(address, sxsl ? log.FLogRate : SetupCodes::LogRateCode(log.FLogRate)))
+        if (!WriteSetting(address))
             Fail("IDS_CF_LOG_SPEEDFAIL");
     }
     Progress(80);
@@ -481,11 +587,13 @@ void TSetupTransfers::TransferStopDelay(bool read)
     TSetupLog &log = FInfo.FSetupTabInfo.FLog;
     if (read) {
         Step("IDS_GETSTOPDELAY");
-        log.FStopDelay = ReadByte(Address::StopDelay).value_or(0);
+        const auto value = ReadByte(Address::StopDelay);
+        log.FStopDelay = value.value_or(0);
+        NoteRead(Address::StopDelay, value.has_value());
         Progress(74);
     } else {
         Step("IDS_SETSTOPDELAY");
-        if (!WriteByte(Address::StopDelay, log.FStopDelay))
+        if (!WriteSetting(Address::StopDelay))
             Fail("IDS_STOPDELAYFAIL");
         Progress(100);
     }
@@ -521,16 +629,12 @@ void TSetupTransfers::TransferLogOptions(bool read)
             log.FLogMode = 1;
         else
             log.FLogMode = (uint8_t(bytes[0]) | uint8_t(bytes[1])) == 0 ? 1 : 0;
+        NoteRead(Address::MovingThreshold, bytes.size() == 2);
         Progress(77);
         return;
     }
     Step("IDS_SETLOGWHENMOVE");
-    // Only the two simple modes have a word; the advanced conditions are the DX3's.
-    const uint16_t word = log.FLogMode == 0 ? MovingWord : 0;
-    QByteArray bytes;
-    bytes.append(char(word & 0xFF));
-    bytes.append(char(word >> 8));
-    if (!FLink.WriteMemory(Address::MovingThreshold, bytes))
+    if (!WriteSetting(Address::MovingThreshold))
         Fail("IDS_LOGWHENMOVINGFAIL");
     Progress(160);
 }
@@ -540,7 +644,8 @@ void TSetupTransfers::ReadLogConditions()
     Step("IDS_GETLOGOPTIONS");
     const QByteArray bytes =
         FLink.ReadMemory(Address::LogConditions, ConditionCount * ConditionSize);
-    if (bytes.size() == ConditionCount * ConditionSize) {
+    const bool ok = bytes.size() == ConditionCount * ConditionSize;
+    if (ok) {
         auto &conditions = FInfo.FLogOptions.FSettings;
         for (int i = 0; i < ConditionCount; ++i) {
             const int at = i * ConditionSize;
@@ -570,20 +675,14 @@ void TSetupTransfers::ReadLogConditions()
         }
         FInfo.FSetupTabInfo.FLog.FLogMode = mode;
     }
+    NoteRead(Address::LogConditions, ok);
     Progress(77);
 }
 
 void TSetupTransfers::WriteLogConditions()
 {
     Step("IDS_SETLOGOPTIONS");
-    QByteArray bytes;
-    for (const TDAXO3LogSettings &condition : FInfo.FLogOptions.FSettings) {
-        const auto logger = SetupCodes::LoggerChannel(condition.FChannel);
-        bytes.append(char(logger.value_or(0)));
-        PutSingle(bytes, condition.FValue);
-        bytes.append(char(logger ? uint8_t(condition.FCondition - 1) : 0));
-    }
-    if (!FLink.WriteMemory(Address::LogConditions, bytes))
+    if (!WriteSetting(Address::LogConditions))
         Fail("IDS_LOGOPTIONFAIL");
     Progress(160);
 }
@@ -595,13 +694,16 @@ void TSetupTransfers::TransferCANBusMode(bool read)
     TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
     if (read) {
         Step("IDS_GET_HALVERNMODE");
-        can.FBusMode = ReadByte(Address::BusMode).value_or(0);
+        const auto value = ReadByte(Address::BusMode);
+        can.FBusMode = value.value_or(0);
         can.FBusModeRead = can.FBusMode;
+        NoteRead(Address::BusMode, value.has_value());
         Progress(80);
         return;
     }
     Step("IDS_SET_HALVERNMODE");
-    if (WriteByte(Address::BusMode, can.FBusMode)) {
+    // The controller restart is the bus switch's: a mode kept unread does not hold it back.
+    if (WriteSetting(Address::BusMode)) {
         if (can.FBusSwitch != can.FBusSwitchRead)
             FLink.ReinitialiseCAN();
     } else {
@@ -624,18 +726,28 @@ void TSetupTransfers::TransferCANTxIdents(bool read)
                 value &= 0x7FFFFFFFu;
             }
             can.FTxIdent[index] = HexIdent(value);
+            NoteRead(kTxIdentAddress[index], true);
         };
         auto fallback = [&](int index) { can.FTxIdent[index] = QString::number(301 + index); };
+        auto unread = [&](int index) {
+            fallback(index);
+            NoteRead(kTxIdentAddress[index], false);
+        };
+        // The other loggers' identifier 6 is never read: it is always written as its default.
+        const bool readsSixth = FKind.Family == 9 || FKind.UnitType == 41 || FKind.UnitType == 58;
         const QByteArray first = FLink.ReadMemory(Address::TxIdents, 16);
         if (first.size() != 16) {
-            for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
-                fallback(i);
+            for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
+                if (i == 6 && !readsSixth)
+                    fallback(i);
+                else
+                    unread(i);
+            }
             Progress(86);
             return;
         }
         for (int i = 0; i < 4; ++i)
             store(i, Le32(first, 4 * i));
-        const bool readsSixth = FKind.Family == 9 || FKind.UnitType == 41 || FKind.UnitType == 58;
         for (int i = 4; i < TSetupCAN::TxIdentCount; ++i) {
             if (i == 6 && !readsSixth) {
                 fallback(i);
@@ -645,18 +757,13 @@ void TSetupTransfers::TransferCANTxIdents(bool read)
             if (bytes.size() == 4)
                 store(i, Le32(bytes, 0));
             else
-                fallback(i);
+                unread(i);
         }
         Progress(86);
         return;
     }
     for (int i = 0; i < TSetupCAN::TxIdentCount && !FLink.Aborted(); ++i) {
-        uint32_t value = IdentValue(can.FTxIdent[i]);
-        if (extended && can.FTxExtended[i])
-            value |= 0x80000000u;
-        QByteArray bytes;
-        PutLe32(bytes, value);
-        if (!FLink.WriteMemory(kTxIdentAddress[i], bytes)) {
+        if (!WriteSetting(kTxIdentAddress[i])) {
             Fail(nesk ? "IDS_QORCANTXID_FAIL" : "IDS_CANTXID_FAIL");
             break;
         }
@@ -723,13 +830,13 @@ void TSetupTransfers::TransferSerialRate(bool read)
     const bool sxsl = FKind.IsSXSL();
     if (read) {
         StepLine(QStringLiteral("Get Serial Update Rate"));
-        const uint8_t value = ReadByte(Address::SerialRate).value_or(0);
-        log.FSerialRate = sxsl ? value : SetupCodes::SerialRateIndex(value);
+        const auto value = ReadByte(Address::SerialRate);
+        log.FSerialRate = sxsl ? value.value_or(0) : SetupCodes::SerialRateIndex(value.value_or(0));
+        NoteRead(Address::SerialRate, value.has_value());
         return;
     }
     StepLine(QStringLiteral("Set Serial Update Rate"));
-    if (!WriteByte(Address::SerialRate,
-                   sxsl ? log.FSerialRate : SetupCodes::SerialRateCode(log.FSerialRate)))
+    if (!WriteSetting(Address::SerialRate))
         qCInfo(lcTransfers) << "serial rate not written";
     Progress(180);
 }
@@ -744,16 +851,14 @@ void TSetupTransfers::TransferKalmanLevels(bool read)
         if (bytes.size() != 2) {
             gps.FKalmanPositionLevel = 0;
             gps.FKalmanVelocityLevel = 0;
-            return;
+        } else {
+            gps.SetKalmanPositionLevel(uint8_t(bytes[0]));
+            gps.SetKalmanVelocityLevel(uint8_t(bytes[1]));
         }
-        gps.SetKalmanPositionLevel(uint8_t(bytes[0]));
-        gps.SetKalmanVelocityLevel(uint8_t(bytes[1]));
+        NoteRead(address, bytes.size() == 2);
         return;
     }
-    QByteArray bytes;
-    bytes.append(char(gps.FKalmanPositionLevel));
-    bytes.append(char(gps.FKalmanVelocityLevel));
-    if (!FLink.WriteMemory(address, bytes))
+    if (!WriteSetting(address))
         qCInfo(lcTransfers) << "Kalman levels not written";
     Progress(190);
 }
@@ -809,10 +914,12 @@ void TSetupTransfers::TransferGPSFormat(bool read)
     TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
     if (read) {
         Step("IDS_GET_GPSFORMAT");
-        gps.FMessageFormat = ReadByte(Address::GPSFormat).value_or(0);
+        const auto value = ReadByte(Address::GPSFormat);
+        gps.FMessageFormat = value.value_or(0);
+        NoteRead(Address::GPSFormat, value.has_value());
         return;
     }
     Step("IDS_SET_GPSFORMAT");
-    if (!WriteByte(Address::GPSFormat, gps.FMessageFormat))
+    if (!WriteSetting(Address::GPSFormat))
         Fail("IDS_GPSFORMAT_FAIL");
 }

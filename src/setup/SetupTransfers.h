@@ -113,6 +113,19 @@ private:
     void Warn(const char *textId);
     bool WriteByte(uint32_t address, uint8_t value);
     std::optional<uint8_t> ReadByte(uint32_t address);
+    // The bytes the model holds for the setting block at address, as its write sends them;
+    // for the channel masks only the three the user ticks (the CAN log mask follows the
+    // module grids, whose changes FChannelsChanged counts).
+    QByteArray SettingBytes(uint32_t address) const;
+    QByteArray TxIdentBytes(int index) const;
+    // After the block's read: a failed one leaves it unread with what the model then holds.
+    void NoteRead(uint32_t address, bool ok);
+    // True, noted in the set-up log, while the block is unread and the model still holds
+    // what its failed read left.
+    bool KeptUnread(uint32_t address);
+    // Writes the block's bytes unless it is kept unread; false only for a failed write.
+    bool WriteSetting(uint32_t address);
+    bool WriteBlock(uint32_t address, const QByteArray &bytes);
     bool CheckLoggedMemory();
     bool OldRecordsGone();
     std::optional<uint32_t> LoggedMemoryPointer();

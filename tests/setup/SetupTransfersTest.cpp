@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -218,6 +219,115 @@ TEST_F(SetupTransfersTest, FailedTxIdentifierReadFallsBackToDefaultsAndKeepsFlag
         EXPECT_EQ(Info.FSetupTabInfo.FCAN.FTxIdent[i], QString::number(301 + i));
     EXPECT_EQ(Info.FSetupTabInfo.FCAN.FTxExtended[2], 1);
     EXPECT_EQ(Link.Reads.size(), 1);
+}
+
+// A setting whose read failed holds the defaults the read left, not the logger's value: the
+// write leaves the logger's own until the user sets another, and the set-up log says so.
+TEST_F(SetupTransfersTest, ASettingWhoseReadFailedIsWrittenOnlyOnceChanged)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    const TLoggerKind sx{.Family = 0, .UnitType = 39};
+    const TLoggerKind dx3{.Family = 1};
+    const QByteArray noCondition = Bytes("00") + Single(0.0f) + Bytes("FF");
+    QByteArray conditions = Bytes("05") + Single(1.0f) + Bytes("00");
+    QByteArray moving = Bytes("04") + Single(0.27f) + Bytes("01");
+    for (int i = 1; i < 8; ++i) {
+        conditions += noCondition;
+        moving += noCondition;
+    }
+    struct TCase {
+        const char *Name;
+        TLoggerKind Kind;
+        uint32_t Address;
+        QByteArray Logger; // what the logger holds
+        std::function<void(TDAXO_Info &)> Change;
+        QByteArray Written;
+    };
+    const TCase cases[] = {
+        {"log rate code", dx2, 131, Bytes("09"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(2); }, Bytes("03")},
+        {"log rate index", sx, 246, Bytes("03"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(4); }, Bytes("04")},
+        {"stop delay", dx2, 176, Bytes("0A"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetStopDelay(4); }, Bytes("04")},
+        {"log when moving", dx2, 85, Bytes("3200"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogMode(0); }, Bytes("1900")},
+        {"log conditions", dx3, 3850, conditions,
+         [](TDAXO_Info &i) {
+             i.FLogOptions.FSettings[0] = {4, 2, 0.27f};
+         },
+         moving},
+        {"serial rate", dx2, 240, Bytes("85"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(3); }, Bytes("83")},
+        {"Kalman levels", dx3, 448, Bytes("0304"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanPositionLevel(1); }, Bytes("0100")},
+        {"Kalman levels of the SX/SL units", sx, 1359, Bytes("0304"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(2); }, Bytes("0002")},
+        {"GPS message format",
+         {.Family = 3},
+         178,
+         Bytes("FF"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetMessageFormat(255); },
+         Bytes("FF")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Link = TFakeSetupLink();
+        Info = TDAXO_Info();
+        Log.clear();
+        Link.Poke(c.Address, c.Logger);
+        Link.FailingAddresses.insert(c.Address);
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(true));
+        Link.FailingAddresses.clear();
+        auto wrote = [&] {
+            for (const TTracedAccess &write : Link.Writes)
+                if (write.Address == c.Address)
+                    return true;
+            return false;
+        };
+
+        Link.Writes.clear();
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
+        EXPECT_FALSE(wrote());
+        EXPECT_EQ(Link.Peek(c.Address, int(c.Logger.size())), c.Logger);
+        EXPECT_EQ(Log.filter(QStringLiteral("Not written to %1:").arg(c.Address)).size(), 1);
+
+        c.Change(Info);
+        Link.Writes.clear();
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
+        EXPECT_TRUE(wrote());
+        EXPECT_EQ(Link.Peek(c.Address, int(c.Written.size())), c.Written);
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    }
+}
+
+// The CAN log mask follows the module grids, not the user's ticks of the block: a failed read
+// keeps the block until a mask the user ticks changes or the module ticks rewrite the slots.
+TEST_F(SetupTransfersTest, ChannelMasksWhoseReadFailedWaitForTheUsersTicks)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    const QByteArray logger = Bytes("3F000000 01000000 7F000018 01000000");
+    Link.Poke(66, logger);
+    Link.FailingAddresses.insert(66);
+    EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
+    Link.FailingAddresses.clear();
+    auto transfers = Transfers(dx2);
+    transfers.WriteCANLogChannels = [&](bool) { Info.FCANLogChannels = 0x1; };
+
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_FALSE(Link.Writes.contains(TTracedAccess{66, 16}));
+    EXPECT_EQ(Link.Peek(66, 16), logger);
+
+    // The slots rewritten in grid order are logged only through the mask that names them.
+    Info.FChannelsChanged = 1;
+    EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("00000000 01000000 7F000018 00000000"));
+
+    // Once written the logger holds what the model holds: later writes go as usual.
+    Info.FChannelsChanged = 0;
+    Link.Writes.clear();
+    EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+    EXPECT_TRUE(Link.Writes.contains(TTracedAccess{66, 16}));
 }
 
 TEST_F(SetupTransfersTest, TxIdentifierWriteStopsAtTheFirstFailure)

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <functional>
+
 #include "platform/MessageHub.h"
 
 namespace
@@ -461,6 +463,78 @@ TEST_F(ExchangeFixture, ASmoothingLevelTheEngineDoesNotConfirmChangesNeitherMode
         EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Warning).isEmpty());
     }
     Setup->Close();
+}
+
+// A setting whose read went unanswered holds the window's default, not the logger's value: closed
+// untouched, the logger keeps its own; what the user sets after all is written, and only that.
+TEST_F(ExchangeFixture, ASettingWhoseReadFailedIsWrittenOnlyOnceTheUserSetsIt)
+{
+    const QByteArray masks = Hex("3F000000 00000000 7F000018 00000000");
+    const QByteArray idents = Hex("23010000 24010000 25010000 26010000");
+    const QByteArray fifth = Hex("27010000");
+    const QByteArray sixth = Hex("28010000");
+    struct TCase {
+        const char *Name;
+        std::function<void(TDAXO_Info &)> Change;
+        QByteArray Masks;
+        QByteArray Idents;
+        QList<int> NotWritten; // addresses the set-up log names
+    } cases[] = {
+        {"closed untouched",
+         [](TDAXO_Info &) {},
+         masks,
+         idents,
+         {66, 177, 89, 93, 97, 101, 158, 195}},
+        {"a channel ticked and an identifier typed",
+         [](TDAXO_Info &info) {
+             info.SetLogChannels(info.FLogChannels | 0x80u);
+             info.FSetupTabInfo.FCAN.SetTxIdent(1, QStringLiteral("2AB"));
+         },
+         // The rest of the masks block goes as the window showed it.
+         Hex("80000000 00000000 7F000018 00000000"),
+         Hex("23010000 AB020000 25010000 26010000"),
+         {177, 89, 97, 101, 158, 195}},
+    };
+    // The DX II's bus mode, its channel masks and its first Tx identifiers go unanswered.
+    const QList<QByteArray> silenced = {Hex("0000B101"), Hex("00004210"), Hex("00005910")};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.SetMemory(66, masks);
+        Sim.SetMemory(177, Hex("FF")); // Internal
+        Sim.SetMemory(89, idents);
+        Sim.SetMemory(158, fifth);
+        Sim.SetMemory(195, sixth);
+        MakeSetup();
+        const auto silence =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (uint8_t(f[0]) == TDAXOCommands.BlockRead && silenced.contains(f.mid(2, 4)))
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Setup->ReadSetup(ReadSetupForWindow);
+        QObject::disconnect(silence);
+        ASSERT_FALSE(Setup->Closed());
+        TDAXO_Info &info = Setup->Info;
+        ASSERT_EQ(info.FSetupTabInfo.FCAN.FBusMode, 0); // what the window shows: External
+        ASSERT_EQ(info.FSetupTabInfo.FCAN.FTxIdent[0], QStringLiteral("301"));
+
+        c.Change(info);
+        Setup->Transfers().TransferLogChannels(false, true);
+        ASSERT_TRUE(Setup->WriteSetup());
+        Setup->Close();
+        EXPECT_EQ(Sim.Memory(66, 16), c.Masks);
+        EXPECT_EQ(Sim.Memory(177, 1), Hex("FF"));
+        EXPECT_EQ(Sim.Memory(89, 16), c.Idents);
+        EXPECT_EQ(Sim.Memory(158, 4), fifth);
+        EXPECT_EQ(Sim.Memory(195, 4), sixth);
+        QList<int> notWritten;
+        static const QRegularExpression line(QStringLiteral("^Not written to (\\d+):"));
+        for (const QString &text : LogFile())
+            if (const QRegularExpressionMatch m = line.match(text); m.hasMatch())
+                notWritten.append(m.captured(1).toInt());
+        EXPECT_EQ(notWritten, c.NotWritten);
+        Notes.Notices.clear();
+    }
 }
 
 TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
