@@ -276,6 +276,43 @@ void TLiveLineGraph::ChannelsChanged(int wParam)
     SyncChart();
 }
 
+void TLiveLineGraph::RepColumnMoved(qintptr wParam, qintptr lParam)
+{
+    const int from = int(wParam) + 200;
+    if (Tag() == from && lParam == -1) {
+        close();
+        return;
+    }
+    TLiveWindow::RepColumnMoved(wParam, lParam);
+    FTraces.SetOwn(Tag(), Caption());
+    // Added traces of report columns follow their columns as the window's own does; one whose
+    // column is gone leaves the graph and the record, so no desktop brings back the column
+    // that took its place. Record entry i - 1 is trace i.
+    TDAXOLiveData *r = Record();
+    bool removed = false;
+    for (int i = FTraces.Count() - 1; i >= 1; --i) {
+        TLiveTraces::TTrace &t = FTraces.Traces[size_t(i)];
+        if (t.Lost || !IsResultColumnCode(t.Channel) || t.Channel != from)
+            continue;
+        const bool stored = r && i - 1 < r->ExtraTraces.size();
+        if (lParam == -1) {
+            FTraces.Traces.erase(FTraces.Traces.begin() + i);
+            if (stored)
+                r->ExtraTraces.removeAt(i - 1);
+            removed = true;
+        } else {
+            t.Channel = int(lParam) + 200;
+            if (stored && r->ExtraTraces[i - 1].Channel == from)
+                r->ExtraTraces[i - 1].Channel = t.Channel;
+        }
+    }
+    if (removed) {
+        // The traces that stay start again together, as after any change of the trace list.
+        FTraces.ClearAll();
+        RebuildGraphs();
+    }
+}
+
 void TLiveLineGraph::ResolveAddedTraces()
 {
     TDAXOLiveData *r = Record();

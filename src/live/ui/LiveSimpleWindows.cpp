@@ -107,20 +107,6 @@ void TLiveMatrix::ClearDisplay()
     VrMatrix1->SetText(QString());
 }
 
-void TLiveMatrix::RepColumnMoved(qintptr wParam, qintptr lParam)
-{
-    if (Tag() != wParam + 200)
-        return;
-    if (lParam == -1) {
-        close();
-        return;
-    }
-    SetTag(int(lParam) + 200);
-    // A desktop saved now must bring the window back on the column it shows.
-    if (TDAXOLiveData *r = Record())
-        r->Channel = Tag();
-}
-
 // ---- Text ----------------------------------------------------------------------------------
 
 TLiveText::TLiveText(TDAXODataMenu &registry, QWidget *owner)

@@ -155,7 +155,21 @@ void TLiveWindow::ChannelsChanged(int)
     UpdateCaptionItem();
 }
 
-void TLiveWindow::RepColumnMoved(qintptr, qintptr) {}
+void TLiveWindow::RepColumnMoved(qintptr wParam, qintptr lParam)
+{
+    // Whatever kind the window is now, it shows a column, not a place in the grid: left on the
+    // old code it would show the neighbour's numbers under this column's header.
+    if (!IsResultColumnCode(FTag) || FTag != wParam + 200)
+        return;
+    if (lParam == -1) {
+        close();
+        return;
+    }
+    SetTag(int(lParam) + 200);
+    // A desktop saved now must bring the window back on the column it shows.
+    if (TDAXOLiveData *r = Record())
+        r->Channel = FTag;
+}
 
 void TLiveWindow::LinkToolbar()
 {

@@ -65,6 +65,7 @@ public:
     virtual void NoComms();
     // wParam 1: the user chose another channel.
     virtual void ChannelsChanged(int wParam);
+    // The report generator moved result column wParam to lParam (-1: the column was deleted).
     virtual void RepColumnMoved(qintptr wParam, qintptr lParam);
     // Links the navigator menu and takes the focus when visible and enabled.
     void LinkToolbar();

@@ -31,7 +31,6 @@ class TLiveMatrix : public TLiveWindow
 public:
     TLiveMatrix(TDAXODataMenu &registry, QWidget *owner);
     void NewSample() override;
-    void RepColumnMoved(qintptr wParam, qintptr lParam) override;
     TLedMatrix *Matrix() const { return VrMatrix1; }
 
 protected:
@@ -139,6 +138,7 @@ public:
     void RepGenValues() override;
     void NoComms() override;
     void ChannelsChanged(int wParam) override;
+    void RepColumnMoved(qintptr wParam, qintptr lParam) override;
 
     // Menu commands.
     void AddChannel(int code, const QString &caption);

@@ -398,6 +398,87 @@ TEST_F(LiveWindowsTest, ResultColumnWindowSavesTheColumnItShows)
     EXPECT_EQ(savedChannel(), 206);
 }
 
+// A result column's window switched to another kind (or restored so from a desktop) follows its
+// column as the numerical window does: a column inserted before it must not leave it showing
+// the neighbour's numbers under its caption.
+TEST_F(LiveWindowsTest, EveryKindOfWindowFollowsItsResultColumn)
+{
+    struct TKind {
+        const char *Name;
+        uint8_t Type;
+        std::function<double(TLiveWindow *)> Shown;
+    };
+    const TKind kinds[] = {
+        {"text", DisplayText,
+         [](TLiveWindow *w) { return static_cast<TLiveText *>(w)->Digits()->Value(); }},
+        {"meter", DisplayMeter,
+         [](TLiveWindow *w) { return static_cast<TLiveMeter *>(w)->Meter()->Position(); }},
+        {"level bar", DisplayLevelBar,
+         [](TLiveWindow *w) {
+             return (static_cast<TLiveLevelBar *>(w)->Indicator()->Position() - 5) / 10.0;
+         }},
+        {"compass", DisplayCompass,
+         [](TLiveWindow *w) { return static_cast<TLiveCompass *>(w)->Dial()->Position(); }},
+        {"line graph", DisplayLineGraph,
+         [](TLiveWindow *w) {
+             const auto points = static_cast<TLiveLineGraph *>(w)->Traces().Points(0);
+             return points.empty() ? -1.0 : points.back().Y;
+         }},
+    };
+    RepGen.Columns[4] = 7;
+    RepGen.Columns[5] = 9;
+    for (const TKind &k : kinds) {
+        SCOPED_TRACE(k.Name);
+        TLiveWindow *w = Registry->CreateFromRecord(Record(k.Type, 204, QStringLiteral("MFDD")));
+        ASSERT_TRUE(w);
+        TMessageHub::Instance().Send(WM_REPGENVALUES);
+        EXPECT_DOUBLE_EQ(k.Shown(w), 7);
+
+        TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 4, 5);
+        TMessageHub::Instance().Send(WM_REPGENVALUES);
+        EXPECT_EQ(w->Tag(), 205);
+        EXPECT_EQ(Registry->LiveWindows[0].Channel, 205) << "a saved desktop names the column";
+        EXPECT_EQ(w->Caption(), QStringLiteral("MFDD")) << "the header moved with its column";
+        EXPECT_DOUBLE_EQ(k.Shown(w), 9);
+
+        TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 5, -1);
+        Settle();
+        EXPECT_EQ(Registry->Count(), 0) << "a deleted column closes its window";
+        Registry->CloseAllLiveWindows();
+        Settle();
+    }
+}
+
+// A report column added to a graph of a live channel follows its column too, and leaves the
+// graph (and the saved desktop) when the column is deleted, while the graph stays.
+TEST_F(LiveWindowsTest, AGraphsAddedResultColumnFollowsItsColumn)
+{
+    auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+    g->AddChannel(204, QStringLiteral("MFDD"));
+    g->AddChannel(102, QStringLiteral("Distance"));
+    RepGen.Columns[4] = 7;
+    RepGen.Columns[5] = 9;
+
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 4, 5);
+    TMessageHub::Instance().Send(WM_REPGENVALUES);
+    ASSERT_EQ(g->Traces().Count(), 3);
+    EXPECT_EQ(g->Traces().Traces[0].Channel, 6);
+    EXPECT_EQ(g->Traces().Traces[1].Channel, 205);
+    ASSERT_EQ(g->Traces().Points(1).size(), 1u);
+    EXPECT_EQ(g->Traces().Points(1).back().Y, 9);
+    ASSERT_EQ(Registry->LiveWindows[0].ExtraTraces.size(), 2);
+    EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces[0].Channel, 205);
+
+    TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, 5, -1);
+    Settle();
+    ASSERT_EQ(Registry->Count(), 1);
+    ASSERT_EQ(g->Traces().Count(), 2);
+    EXPECT_EQ(g->Traces().Traces[1].Channel, 102);
+    EXPECT_EQ(g->Chart()->graphCount(), 2);
+    ASSERT_EQ(Registry->LiveWindows[0].ExtraTraces.size(), 1);
+    EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces[0].Channel, 102);
+}
+
 TEST_F(LiveWindowsTest, AnUnknownCodeLeavesTheDisplayAlone)
 {
     auto *w = Open<TLiveText>(Record(DisplayText, 4));
