@@ -130,11 +130,13 @@ uint32_t HalfColour(uint32_t c)
 namespace
 {
 // Shares stay inside the scale whatever the levels: a high level under the low one gives zone 2
-// no room rather than a negative share.
-void ClampShares(TZones &z)
+// no room rather than a negative share. They are worked out in double and narrowed only once
+// inside 0..100, so a level far outside the range fills or empties its zone instead of wrapping
+// round an int; a share that is not a number is none.
+void ClampShares(TZones &z, double share1, double share2)
 {
-    z.Share1 = std::clamp(z.Share1, 0, 100);
-    z.Share2 = std::clamp(z.Share2, 0, 100 - z.Share1);
+    z.Share1 = std::isnan(share1) ? 0 : int(std::clamp(share1, 0.0, 100.0));
+    z.Share2 = std::isnan(share2) ? 0 : int(std::clamp(share2, 0.0, 100.0 - z.Share1));
 }
 } // namespace
 
@@ -146,21 +148,22 @@ TZones MeterZones(const TDAXOLiveData &r, const TZones &current)
         z.Minimum = r.RangeMin;
     }
     const double span = z.Maximum - z.Minimum;
+    double share1 = z.Share1, share2 = z.Share2;
     z.Zone[1].Lit = r.DisplayColour;
     if (r.LowAlertOn) {
         z.Zone[0].Lit = r.LowColour;
-        z.Share2 = 0;
+        share2 = 0;
         if (span != 0)
-            z.Share1 = int(std::trunc((r.LowValue - r.RangeMin) / span * 100));
+            share1 = std::trunc((r.LowValue - r.RangeMin) / span * 100);
     } else
         z.Zone[0].Lit = z.Zone[1].Lit;
     if (r.HighAlertOn) {
         z.Zone[2].Lit = r.HighColour;
         if (span != 0)
-            z.Share2 = int(std::trunc((r.HighValue - r.RangeMin) / span * 100)) - z.Share1;
+            share2 = std::trunc((r.HighValue - r.RangeMin) / span * 100) - share1;
     } else
         z.Zone[2].Lit = z.Zone[1].Lit;
-    ClampShares(z);
+    ClampShares(z, share1, share2);
     return z;
 }
 
@@ -176,28 +179,29 @@ TZones LevelBarZones(TDAXOLiveData &r, const TZones &current, int *elements)
         z.Minimum = std::trunc(r.RangeMin * 10);
     }
     const double span = z.Maximum - z.Minimum;
+    double share1 = z.Share1, share2 = z.Share2;
     z.Zone[1] = {r.DisplayColour, HalfColour(r.DisplayColour)};
     if (r.LowAlertOn) {
         z.Zone[0] = {r.LowColour, HalfColour(r.LowColour)};
         if (span != 0)
-            z.Share1 = int(std::lround((r.LowValue - r.RangeMin) * 10 / span * 100));
+            share1 = std::round((r.LowValue - r.RangeMin) * 10 / span * 100);
     } else
         z.Zone[0] = z.Zone[1];
     if (r.HighAlertOn) {
         z.Zone[2] = {r.HighColour, HalfColour(r.HighColour)};
         if (span != 0)
-            z.Share2 = int(std::lround((r.HighValue - r.RangeMin) * 10 / span * 100)) - z.Share1;
+            share2 = std::round((r.HighValue - r.RangeMin) * 10 / span * 100) - share1;
     } else
         z.Zone[2] = z.Zone[1];
-    ClampShares(z);
+    ClampShares(z, share1, share2);
     return z;
 }
 
-int LevelBarPosition(double value)
+double LevelBarPosition(double value)
 {
     if (value == 0)
         return 0;
-    return int(std::lround(value * 10)) + 5;
+    return std::round(value * 10) + 5;
 }
 
 uint32_t WithDigits(uint32_t f, int digits)

@@ -48,8 +48,9 @@ TZones MeterZones(const TDAXOLiveData &record, const TZones &current);
 // The level bar works in tenths of the channel's unit. Also corrects `record.ElementCount`
 // (0 or above 100 becomes 15) and answers the number of LEDs.
 TZones LevelBarZones(TDAXOLiveData &record, const TZones &current, int *elements);
-// Indicator position for a shown value (tenths, plus half a unit unless the value is 0).
-int LevelBarPosition(double value);
+// Indicator position for a shown value (tenths, plus half a unit unless the value is 0); a
+// whole number, in a double so that no value wraps round. NaN for a value that is not a number.
+double LevelBarPosition(double value);
 
 // ---- Maximised windows ----
 // Where a maximised live window goes, on the monitor holding the main window: under the main

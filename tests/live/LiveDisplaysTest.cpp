@@ -151,6 +151,57 @@ TEST(LiveZones, SatellitesBar)
     EXPECT_EQ(LevelBarPosition(0.04), 5);
 }
 
+// The indicator counts tenths plus half a unit; values far beyond what an int holds (a CAN
+// float, a counter) keep their place and sign instead of wrapping round.
+TEST(LiveZones, LevelBarPositionInTenths)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Value, Position;
+    } cases[] = {
+        {-2.5, -20}, {3e8, 3e9 + 5}, {-3e8, -3e9 + 5}, {1e300, 1e301 + 5}, {inf, inf}, {-inf, -inf},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LevelBarPosition(c.Value), c.Position) << c.Value;
+    EXPECT_TRUE(std::isnan(LevelBarPosition(nan))) << "no value is no position, not a number";
+}
+
+// Levels and ranges far outside what an int holds fill or empty a zone as they would at any
+// other distance from the range; the level bar's range keeps its exact tenths.
+TEST(LiveZones, FarLevelsAndWideRangesStayInTheirZones)
+{
+    TDAXOLiveData r;
+    r.RangeMin = 0;
+    r.RangeMax = 15;
+    r.LowAlertOn = r.HighAlertOn = 1;
+    const struct {
+        double Low, High;
+        int Share1, Share2;
+    } cases[] = {
+        {1e12, 2e12, 100, 0}, {-1e12, 1e12, 0, 100}, {3, 1e12, 20, 80}, {1e300, 1e300, 100, 0}};
+    for (const auto &c : cases) {
+        r.LowValue = c.Low;
+        r.HighValue = c.High;
+        const TZones bar = LevelBarZones(r, TZones{}, nullptr);
+        EXPECT_EQ(bar.Share1, c.Share1) << "level bar " << c.Low << " " << c.High;
+        EXPECT_EQ(bar.Share2, c.Share2) << "level bar " << c.Low << " " << c.High;
+        const TZones meter = MeterZones(r, TZones{});
+        EXPECT_EQ(meter.Share1, c.Share1) << "meter " << c.Low << " " << c.High;
+        EXPECT_EQ(meter.Share2, c.Share2) << "meter " << c.Low << " " << c.High;
+    }
+
+    r.RangeMin = -3e8;
+    r.RangeMax = 3e8;
+    r.LowValue = -1.5e8;
+    r.HighValue = 1.5e8;
+    const TZones wide = LevelBarZones(r, TZones{}, nullptr);
+    EXPECT_EQ(wide.Minimum, -3e9);
+    EXPECT_EQ(wide.Maximum, 3e9);
+    EXPECT_EQ(wide.Share1, 25);
+    EXPECT_EQ(wide.Share2, 50);
+}
+
 TEST(LiveZones, LevelBarElementCountIsCorrected)
 {
     for (auto [stored, shown] : {std::pair{250, 15}, {0, 15}, {100, 100}, {7, 7}}) {

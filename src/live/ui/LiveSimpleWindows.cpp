@@ -278,7 +278,7 @@ void TLiveLevelBar::LoadAlertSettings()
         int leds = 15;
         const TZones z = LevelBarZones(*r, now, &leds);
         VrIndicator1->SetLedCount(leds);
-        VrIndicator1->SetRange(int(z.Minimum), int(z.Maximum));
+        VrIndicator1->SetRange(z.Minimum, z.Maximum);
         std::array<TLedIndicator::TZoneStyle, 3> styles;
         for (int i = 0; i < 3; ++i) {
             const QColor lit = ToQColor(z.Zone[i].Lit);

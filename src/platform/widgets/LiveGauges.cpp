@@ -132,16 +132,16 @@ void TLedIndicator::SetLedCount(int count)
     update();
 }
 
-void TLedIndicator::SetRange(int minimum, int maximum)
+void TLedIndicator::SetRange(double minimum, double maximum)
 {
     FMin = minimum;
     FMax = maximum;
     update();
 }
 
-void TLedIndicator::SetPosition(int position)
+void TLedIndicator::SetPosition(double position)
 {
-    if (position == FPosition)
+    if (position == FPosition || (std::isnan(position) && std::isnan(FPosition)))
         return;
     FPosition = position;
     update();
@@ -157,11 +157,15 @@ void TLedIndicator::SetZones(const std::array<TZoneStyle, 3> &zones, int share1,
 
 int TLedIndicator::LitCount() const
 {
-    const int span = FMax - FMin;
-    if (span <= 0)
+    const double span = FMax - FMin;
+    if (!(span > 0))
         return 0;
-    const int lit = int(std::floor(double(FPosition - FMin) * FLeds / span));
-    return std::clamp(lit, 0, FLeds);
+    // Narrowed only once inside 0..FLeds: the share of a far position or a vast range
+    // overflows no int, and a position that is not a number lights nothing.
+    const double lit = std::floor((FPosition - FMin) * FLeds / span);
+    if (std::isnan(lit))
+        return 0;
+    return int(std::clamp(lit, 0.0, double(FLeds)));
 }
 
 int TLedIndicator::ZoneOf(int led) const

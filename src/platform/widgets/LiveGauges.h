@@ -55,12 +55,14 @@ public:
 
     void SetLedCount(int count);
     int LedCount() const { return FLeds; }
-    // Integer range and position, as the bar counts them.
-    void SetRange(int minimum, int maximum);
-    int Minimum() const { return FMin; }
-    int Maximum() const { return FMax; }
-    void SetPosition(int position);
-    int Position() const { return FPosition; }
+    // Range and position as the bar counts them: whole numbers in practice, kept in a double
+    // because a channel's range and values may lie far beyond what an int holds. A position
+    // that is not a number lights nothing.
+    void SetRange(double minimum, double maximum);
+    double Minimum() const { return FMin; }
+    double Maximum() const { return FMax; }
+    void SetPosition(double position);
+    double Position() const { return FPosition; }
     void SetZones(const std::array<TZoneStyle, 3> &zones, int share1, int share2);
     const std::array<TZoneStyle, 3> &Zones() const { return FZones; }
     int Share1() const { return FShare1; }
@@ -76,7 +78,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int FLeds = 15, FMin = 0, FMax = 150, FPosition = 0;
+    int FLeds = 15;
+    double FMin = 0, FMax = 150, FPosition = 0;
     std::array<TZoneStyle, 3> FZones{TZoneStyle{Qt::red, QColor(128, 0, 0)},
                                      TZoneStyle{Qt::yellow, QColor(128, 128, 0)},
                                      TZoneStyle{Qt::green, QColor(0, 128, 0)}};

@@ -272,6 +272,28 @@ TEST_F(LiveWindowsTest, LevelBarElementCount)
     EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 20);
 }
 
+// A CAN float or a counter far beyond what an int holds, on the bar's own range or on a range
+// set that wide, lights the LEDs its share of the range calls for.
+TEST_F(LiveWindowsTest, LevelBarBeyondAnInt)
+{
+    const struct {
+        double RangeMin, RangeMax, Value;
+        int Lit;
+    } cases[] = {{0, 0, 3e8, 15}, {0, 0, -3e8, 0}, {-3e8, 3e8, 1.5e8, 11}, {-3e8, 3e8, -3e8, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        TDAXOLiveData r = Record(DisplayLevelBar, 6);
+        r.RangeMin = c.RangeMin;
+        r.RangeMax = c.RangeMax;
+        auto *bar = Open<TLiveLevelBar>(r);
+        Values.Height = c.Value;
+        Sample();
+        EXPECT_EQ(bar->Indicator()->LitCount(), c.Lit);
+        Registry->CloseAllLiveWindows();
+        Settle();
+    }
+}
+
 TEST(LiveSetupDialog, BeepBoxesFollowTheirLevels)
 {
     TLiveSetup d;

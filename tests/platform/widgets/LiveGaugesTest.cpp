@@ -189,6 +189,28 @@ TEST(LedIndicator, LitLedsAndZones)
     EXPECT_EQ(bar.LitCount(), 0) << "an empty range lights nothing and divides by nothing";
 }
 
+// Ranges and positions beyond what an int holds light the share of the bar they stand for; a
+// position that is not a number lights nothing.
+TEST(LedIndicator, WideRangesAndPositionsLightTheirShare)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Minimum, Maximum, Position;
+        int Lit;
+    } cases[] = {
+        {-3e9, 3e9, 1.5e9, 11}, {-3e9, 3e9, -3e9, 0}, {0, 150, 3e9, 15}, {0, 150, -3e9, 0},
+        {0, 150, inf, 15},      {0, 150, -inf, 0},    {0, 150, nan, 0},  {nan, 150, 85, 0},
+        {0, 3e12, 1.5e12, 7},   {2e9, -2e9, 0, 0},
+    };
+    for (const auto &c : cases) {
+        TLedIndicator bar;
+        bar.SetRange(c.Minimum, c.Maximum);
+        bar.SetPosition(c.Position);
+        EXPECT_EQ(bar.LitCount(), c.Lit) << c.Minimum << ".." << c.Maximum << " at " << c.Position;
+    }
+}
+
 // Clamped, not wrapped; a bearing that is no number leaves the needle where it was, as the
 // needle's geometry cannot be worked out from it.
 TEST(Compass, PositionIsClampedNotWrapped)
