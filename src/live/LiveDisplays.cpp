@@ -169,7 +169,7 @@ TZones MeterZones(const TDAXOLiveData &r, const TZones &current)
 
 TZones LevelBarZones(TDAXOLiveData &r, const TZones &current, int *elements)
 {
-    if (r.ElementCount > 100 || r.ElementCount == 0)
+    if (r.ElementCount > MaxLevelBarElements || r.ElementCount == 0)
         r.ElementCount = 15;
     if (elements)
         *elements = r.ElementCount;

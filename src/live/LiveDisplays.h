@@ -45,8 +45,10 @@ struct TZones {
 // `current` is the gauge as it stands (its range and shares are kept where the record says
 // nothing).
 TZones MeterZones(const TDAXOLiveData &record, const TZones &current);
+// The most LEDs a level bar keeps; the "Number of elements" edit refuses more.
+inline constexpr int MaxLevelBarElements = 100;
 // The level bar works in tenths of the channel's unit. Also corrects `record.ElementCount`
-// (0 or above 100 becomes 15) and answers the number of LEDs.
+// (0 or above MaxLevelBarElements becomes 15) and answers the number of LEDs.
 TZones LevelBarZones(TDAXOLiveData &record, const TZones &current, int *elements);
 // Indicator position for a shown value (tenths, plus half a unit unless the value is 0); a
 // whole number, in a double so that no value wraps round. NaN for a value that is not a number.

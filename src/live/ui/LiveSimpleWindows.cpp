@@ -296,8 +296,10 @@ void TLiveLevelBar::LoadAlertSettings()
 
 bool TLiveLevelBar::SetElementsText(const QString &text)
 {
+    // A count the bar would not keep is refused here: taken, it would show until the next
+    // showing or set-up OK put 15 LEDs in its place without a word.
     const std::optional<int> v = ParseInt(QStringView(text));
-    if (!v || *v <= 0)
+    if (!v || *v <= 0 || *v > MaxLevelBarElements)
         return false;
     VrIndicator1->SetLedCount(*v);
     if (TDAXOLiveData *r = Record())

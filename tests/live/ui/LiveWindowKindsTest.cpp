@@ -265,11 +265,18 @@ TEST_F(LiveWindowsTest, LevelBarElementCount)
     auto *bar = Open<TLiveLevelBar>(r);
     EXPECT_EQ(bar->Indicator()->LedCount(), 15);
     EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 15) << "written back";
-    EXPECT_FALSE(bar->SetElementsText(QStringLiteral("0")));
-    EXPECT_FALSE(bar->SetElementsText(QStringLiteral("-4")));
     EXPECT_TRUE(bar->SetElementsText(QStringLiteral("20")));
     EXPECT_EQ(bar->Indicator()->LedCount(), 20);
     EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 20);
+    // A count the bar would turn into 15 at its next showing is refused now, not shown once.
+    for (const char *text : {"0", "-4", "101", "250"}) {
+        EXPECT_FALSE(bar->SetElementsText(QLatin1String(text))) << text;
+        EXPECT_EQ(bar->Indicator()->LedCount(), 20) << text;
+        EXPECT_EQ(Registry->LiveWindows[0].ElementCount, 20) << text;
+    }
+    EXPECT_TRUE(bar->SetElementsText(QStringLiteral("100")));
+    bar->LoadAlertSettings();
+    EXPECT_EQ(bar->Indicator()->LedCount(), 100) << "the largest count the bar keeps";
 }
 
 // A CAN float or a counter far beyond what an int holds, on the bar's own range or on a range
