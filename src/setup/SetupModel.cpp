@@ -26,6 +26,22 @@ float NoNaN(float value)
 }
 } // namespace
 
+uint8_t TDAXO3LogOptions::LogMode() const
+{
+    auto empty = [](const TDAXO3LogSettings &c) {
+        return c.FChannel == 0 && c.FCondition == 0 && c.FValue == 0.0f;
+    };
+    for (size_t i = 1; i < FSettings.size(); ++i)
+        if (!empty(FSettings[i]))
+            return 2;
+    const TDAXO3LogSettings &first = FSettings[0];
+    // The threshold is compared as printed, so a single's rounding does not matter.
+    if (first.FChannel == 4 && first.FCondition == 2 &&
+        QString::number(double(first.FValue), 'f', 2) == QStringLiteral("0.27"))
+        return 0;
+    return empty(first) ? 1 : 2;
+}
+
 void TSetupCAN::GetTxIdent(int index, QString &text) const
 {
     if (index >= 0 && index < TxIdentCount)

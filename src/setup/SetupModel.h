@@ -38,6 +38,11 @@ public:
     std::array<TDAXO3LogSettings, 8> FSettings{};
     // 1 when the DX3 firmware build is recent enough to keep bit 22 of the channel masks.
     uint8_t FNewFirmware = 0;
+
+    // The log mode these conditions give the logger, in TSetupLog::FLogMode's codes: the DX3
+    // family keeps no mode of its own, so this is the mode a read of the logger finds. 0 when
+    // the first condition alone is speed >= the moving threshold, 1 when none is set, else 2.
+    uint8_t LogMode() const;
 };
 
 // One speed output of the older loggers (12-byte block).

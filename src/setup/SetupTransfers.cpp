@@ -655,25 +655,7 @@ void TSetupTransfers::ReadLogConditions()
             // The logger's 255 (no condition) becomes 0.
             conditions[i].FCondition = model ? uint8_t(uint8_t(bytes[at + 5]) + 1) : 0;
         }
-        auto empty = [](const TDAXO3LogSettings &c) {
-            return c.FChannel == 0 && c.FCondition == 0 && c.FValue == 0.0f;
-        };
-        bool othersEmpty = true;
-        for (int i = 1; i < ConditionCount; ++i)
-            othersEmpty = othersEmpty && empty(conditions[i]);
-        const TDAXO3LogSettings &first = conditions[0];
-        uint8_t mode = 2;
-        if (othersEmpty) {
-            // The threshold is compared as printed, so a single's rounding does not matter.
-            const bool moving =
-                first.FChannel == 4 && first.FCondition == 2 &&
-                QString::number(double(first.FValue), 'f', 2) == QStringLiteral("0.27");
-            if (moving)
-                mode = 0;
-            else if (empty(first))
-                mode = 1;
-        }
-        FInfo.FSetupTabInfo.FLog.FLogMode = mode;
+        FInfo.FSetupTabInfo.FLog.FLogMode = FInfo.FLogOptions.LogMode();
     }
     NoteRead(Address::LogConditions, ok);
     Progress(77);

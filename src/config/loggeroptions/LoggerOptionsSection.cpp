@@ -451,16 +451,24 @@ std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &val
     l.SetSerialRate(uint8_t(*serialRate));
     l.SetStopDelay(uint8_t(*delay));
     l.SetLogMode(uint8_t(*mode));
+    std::optional<QString> bad;
     for (TDAXO3LogSettings &c : info.FLogOptions.FSettings) {
         const auto channel = r.Int(), condition = r.Int();
         const auto value = r.Real();
-        if (!channel || !condition || !value)
-            return r.Bad;
+        if (!channel || !condition || !value) {
+            bad = r.Bad;
+            break;
+        }
         c.SetChannel(uint8_t(*channel));
         c.SetCondition(uint8_t(*condition + 1));
         c.SetValue(float(*value));
     }
-    return std::nullopt;
+    // The DX3 family is told its mode by the conditions alone, and a file may hold a mode the
+    // session left behind them (or stop among them): shown, it would contradict what the
+    // logger is then told.
+    if (dx3)
+        l.SetLogMode(info.FLogOptions.LogMode());
+    return bad;
 }
 
 std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values)

@@ -704,6 +704,11 @@ void TDAXO3Setup_Form::OpenLogOptions()
     auto *options = new TDX3LogOptions(FSetup.Info.FLogOptions, FIntADNames,
                                        FSetup.Modules().LoggedChannelNames(), units, this);
     options->setAttribute(Qt::WA_DeleteOnClose);
+    // The edited conditions are the logger's log mode; the model's copy, which a configuration
+    // file saves, follows them.
+    connect(options, &QDialog::finished, this, [this] {
+        FSetup.Info.FSetupTabInfo.FLog.SetLogMode(FSetup.Info.FLogOptions.LogMode());
+    });
     options->open();
 }
 

@@ -86,6 +86,10 @@ void TDX3Logging_Frame::Choose(int choice)
     if (QAbstractButton *button = FChoices->button(choice))
         button->setChecked(true);
     LogConditions::ApplyChoice(FInfo.FLogOptions, choice, FMovingThreshold);
+    // A configuration file saves the mode and shows it again on loading, while the logger
+    // goes by the conditions: the two must not part. "Advanced" keeps conditions that may
+    // still be one of the simple modes.
+    FInfo.FSetupTabInfo.FLog.SetLogMode(FInfo.FLogOptions.LogMode());
     ShowFor(choice);
 }
 

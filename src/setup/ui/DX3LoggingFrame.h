@@ -2,7 +2,8 @@
 // The DX3 window's log conditions on its logging page: "Only When Moving", "Continuously" or
 // "Advanced", the stop-logging delay, and the "Advanced" button that opens the conditions
 // window. The choice rewrites the eight conditions of the model at once (the logger takes
-// its log mode from them); the log rate and serial output stay with the window.
+// its log mode from them) and sets the model's log mode to the one they give; the log rate
+// and serial output stay with the window.
 #include <QWidget>
 
 class QButtonGroup;

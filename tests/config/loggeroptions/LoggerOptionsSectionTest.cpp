@@ -227,6 +227,58 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     EXPECT_EQ(loaded.FChannelsChanged, 1);
 }
 
+// On the DX3 family the conditions are what the logger is told, and they carry the log mode: a
+// file whose mode says otherwise (saved before the mode followed the page's choice) loads
+// showing the mode of its conditions. Other families keep their mode as saved.
+TEST_F(LoggerOptionsTest, ALoadedDX3ShowsTheLogModeItsConditionsGive)
+{
+    const TDAXO3LogSettings moving{4, 2, 0.27f}, height{6, 3, 100.0f}, none{};
+    const struct {
+        const char *Name;
+        uint8_t Family;
+        uint8_t Saved;
+        TDAXO3LogSettings First, Second;
+        int Loaded;
+    } cases[] = {
+        {"continuously with the moving condition", 1, 1, moving, none, 0},
+        {"only when moving without conditions", 1, 0, none, none, 1},
+        {"advanced with only the moving condition", 1, 2, moving, none, 0},
+        {"only when moving with a second condition", 1, 0, moving, height, 2},
+        {"only when moving on a DX3SS without conditions", 2, 0, none, none, 1},
+        {"advanced", 1, 2, height, none, 2},
+        {"a DX II logging only when moving", 0, 0, none, none, 0},
+        {"a DX II logging continuously", 0, 1, none, none, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Type.LoggerFamily = c.Family;
+        Info.FSetupTabInfo.FLog.FLogMode = c.Saved;
+        Info.FLogOptions.FSettings = {};
+        Info.FLogOptions.FSettings[0] = c.First;
+        Info.FLogOptions.FSettings[1] = c.Second;
+        const QStringList lines = Saved();
+        EXPECT_TRUE(lines.filter(QStringLiteral("Logging - {"))
+                        .value(0)
+                        .contains(QStringLiteral(" 40 %1 ").arg(c.Saved)))
+            << "the file holds the mode as the model had it";
+
+        TDAXO_Info loaded;
+        loaded.FSetupTabInfo.FLog.FLogMode = 9;
+        EXPECT_EQ(Load(loaded, lines), QString());
+        EXPECT_EQ(loaded.FSetupTabInfo.FLog.FLogMode, c.Loaded);
+        EXPECT_EQ(loaded.FLogOptions.FSettings[0].FChannel, c.First.FChannel);
+    }
+
+    // A record that stops among its conditions leaves those before it, and the mode they give.
+    Type.LoggerFamily = 1;
+    TDAXO_Info stopped;
+    const QStringList lines = {QStringLiteral("[DAXO Options]"),
+                               QStringLiteral("Logging - {1 2 3 4 5 2 4 1 0.27 x}")};
+    EXPECT_EQ(Load(stopped, lines).toStdString(), "Invalid value 'x' in the Logging record");
+    EXPECT_EQ(stopped.FLogOptions.FSettings[0].FChannel, 4);
+    EXPECT_EQ(stopped.FSetupTabInfo.FLog.FLogMode, 0);
+}
+
 TEST_F(LoggerOptionsTest, AFileLoadsOnlyIntoItsOwnFamily)
 {
     struct TCase {

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include "platform/Translations.h"
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -743,6 +745,44 @@ TEST_F(DX3SetupWindowTest, AdvancedConditionsListTheLoggedModuleChannels)
     EXPECT_EQ(channels->itemText(12), QStringLiteral("Brake"));
     EXPECT_EQ(channels->itemText(channels->count() - 1), logged);
     delete options;
+}
+
+// The conditions edited in their window are the log mode the logger will have: the model's
+// mode follows them when the window closes, as a read of the logger would give it.
+TEST_F(DX3SetupWindowTest, ConditionsEditedInTheirWindowGiveTheLogMode)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    const TSetupLog &log = Setup->Info.FSetupTabInfo.FLog;
+    ASSERT_EQ(log.FLogMode, 0) << "the logger logs only when moving";
+    window->LoggingFrame()->Choose(2);
+    const struct {
+        const char *Name;
+        std::function<void(TDX3LogOptions *)> Edit;
+        int Mode;
+    } cases[] = {
+        {"the moving condition cleared", [](TDX3LogOptions *o) { o->SetUsed(1, false); }, 1},
+        {"a height condition added",
+         [](TDX3LogOptions *o) {
+             o->SetUsed(2, true);
+             emit o->ChannelBox(2)->activated(LogConditions::HeightChannel);
+             emit o->ComparisonBox(2)->activated(1);
+             o->SetValueText(2, QStringLiteral("250"));
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        window->LoggingFrame()->LogOptions_Btn->click();
+        QPointer<TDX3LogOptions> options = TDX3LogOptions::Current();
+        ASSERT_FALSE(options.isNull());
+        c.Edit(options);
+        EXPECT_TRUE(options->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(options.isNull());
+        EXPECT_EQ(log.FLogMode, c.Mode);
+    }
+    CloseWith(window);
 }
 } // namespace
 
