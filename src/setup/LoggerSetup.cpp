@@ -418,7 +418,7 @@ bool TLoggerSetup::SetQuietMode(bool quiet)
     if (quiet) {
         Step("IDS_QUIETCMD");
     } else {
-        if (can.FBusSwitch != can.FBusSwitchRead) {
+        if (can.FBusSwitchTaken) {
             // The logger restarts by itself to swap its buses; it takes no resume command.
             if (family == 1)
                 Inform(Text("IDS_HALVERNBUSCHANGED"));
@@ -427,7 +427,7 @@ bool TLoggerSetup::SetQuietMode(bool quiet)
             return false;
         }
         Step("IDS_NOISECMD");
-        if ((family == 1 || family == 2) && can.FBTR != can.FBTRRead) {
+        if ((family == 1 || family == 2) && can.FBTRTaken) {
             Inform(Text("IDS_CANBAUDCHANGED"));
             return false;
         }

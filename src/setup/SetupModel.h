@@ -122,6 +122,11 @@ public:
     std::array<uint8_t, 2> FBTRRead{};               // as read
     uint8_t FBusSwitch = 0;                          // module / vehicle bus switch
     uint8_t FBusSwitchRead = 0;
+    // The logger confirmed a new bus timing or bus switch in this exchange. Only such a change
+    // makes it restart by itself when the exchange ends; one it never took leaves it waiting
+    // for the resume like any other set-up.
+    bool FBTRTaken = false;
+    bool FBusSwitchTaken = false;
 
     void SetBusMode(uint8_t value) { FBusMode = value; }
     void SetBaudRate(uint8_t value) { FBaudRate = value; }

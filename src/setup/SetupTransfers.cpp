@@ -758,6 +758,7 @@ void TSetupTransfers::TransferCANBaudRate(bool read)
     TSetupCAN &can = FInfo.FSetupTabInfo.FCAN;
     if (read) {
         Step("IDS_GET_CANBAUD");
+        can.FBTRTaken = false;
         const QByteArray bytes = FLink.ReadMemory(Address::BusTiming, 2);
         if (bytes.size() != 2) {
             can.FBaudRate = 0;
@@ -774,8 +775,10 @@ void TSetupTransfers::TransferCANBaudRate(bool read)
     QByteArray bytes;
     bytes.append(char(can.FBTR[0]));
     bytes.append(char(can.FBTR[1]));
-    if (FLink.WriteMemory(Address::BusTiming, bytes))
+    if (FLink.WriteMemory(Address::BusTiming, bytes)) {
+        can.FBTRTaken = true;
         FLink.ReinitialiseCAN();
+    }
     Progress(140);
 }
 
@@ -799,9 +802,13 @@ void TSetupTransfers::TransferBusSwitch(bool read, uint8_t value)
     if (read) {
         can.FBusSwitch = inForce;
         can.FBusSwitchRead = inForce;
-    } else if (inForce != value) {
-        Fail(FKind.Edition == 3 ? "IDS_QORBUSSWITCHFAIL" : "IDS_BUSSWITCHFAIL");
+        can.FBusSwitchTaken = false;
+        return;
     }
+    // Only the setting the logger reports in force says whether it swaps its buses.
+    can.FBusSwitchTaken = inForce != can.FBusSwitchRead;
+    if (inForce != value)
+        Fail(FKind.Edition == 3 ? "IDS_QORBUSSWITCHFAIL" : "IDS_BUSSWITCHFAIL");
 }
 
 // --- Serial rate and GPS -------------------------------------------------------------------

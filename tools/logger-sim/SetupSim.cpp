@@ -482,7 +482,7 @@ bool TLoggerSim::HandleNumbered(uint8_t number, const QByteArray &payload)
         result = FGPSPeriod;
         break;
     case C::BusSwitch:
-        if (set) {
+        if (set && !FSetup.KeepsBusSwitch) {
             if (FBusSwitch != uint8_t(payload[1]))
                 FSetup.RebootPending = true;
             FBusSwitch = uint8_t(payload[1]);

@@ -107,6 +107,9 @@ public:
     void SetCommandFault(uint8_t number, TSimCommandFault fault, int replies = -1);
     std::optional<TSimCommandFault> TakeFault(uint8_t number);
 
+    // The logger refuses a new bus switch: it keeps its own and answers with that one.
+    bool KeepsBusSwitch = false;
+
     // A bus switch or bus-timing change makes the logger restart when the exchange ends (its
     // memory card is reopened): silent that long, then streaming.
     bool RebootPending = false;

@@ -297,16 +297,24 @@ TEST_F(ExchangeFixture, GPSEngineThatDoesNotAnswerIsAskedAgainAndReadsNoneFound)
     Setup->Close();
 }
 
+// The logger restarts by itself only for a bus change it took; one it never took leaves it
+// quiet until the resume, which must then go out as after any other set-up.
 TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
 {
+    enum class TFault { None, TimingUnanswered, SwitchUnanswered, SwitchRefused };
     struct TCase {
         const char *Name;
         bool Switch; // else the bus timing
+        TFault Fault;
         const char *Sent;
-        const char *Message;
+        const char *Message; // the restart notice; none when the logger did not take the change
     };
-    for (const TCase &c : {TCase{"bus switch", true, "C36+", "IDS_HALVERNBUSCHANGED"},
-                           TCase{"bus timing", false, "W105/2 C22", "IDS_CANBAUDCHANGED"}}) {
+    for (const TCase &c :
+         {TCase{"bus switch", true, TFault::None, "C36+", "IDS_HALVERNBUSCHANGED"},
+          TCase{"bus timing", false, TFault::None, "W105/2 C22", "IDS_CANBAUDCHANGED"},
+          TCase{"bus timing unanswered", false, TFault::TimingUnanswered, "W105/2", nullptr},
+          TCase{"bus switch unanswered", true, TFault::SwitchUnanswered, "C36+", nullptr},
+          TCase{"bus switch refused", true, TFault::SwitchRefused, "C36+", nullptr}}) {
         SCOPED_TRACE(c.Name);
         Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
         Sim.SetBusSwitch(0);
@@ -319,18 +327,46 @@ TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
             Setup->Info.FSetupTabInfo.FCAN.FBusSwitch = 1;
         else
             Setup->Info.FSetupTabInfo.FCAN.FBTR = {0x81, 0x32};
+        // The logger never sees the bus-timing write, so it keeps its timing.
+        const auto deaf =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (c.Fault == TFault::TimingUnanswered && uint8_t(f[0]) == 0x03 &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 105) {
+                    Sim.Faults().Silent = true;
+                    QTimer::singleShot(0, &Sim, [this] { Sim.Faults().Silent = false; });
+                }
+            });
+        if (c.Fault == TFault::SwitchUnanswered)
+            Sim.Setup().SetCommandFault(NumberedCommands::BusSwitch, TSimCommandFault::Silence, 1);
+        Sim.Setup().KeepsBusSwitch = c.Fault == TFault::SwitchRefused;
         Sim.ClearFrames();
         const int reboots = Sim.Setup().Reboots;
         EXPECT_TRUE(Setup->WriteSetup());
         Setup->Close();
-        // The change is sent and the card reopened, but no resume: the logger restarts.
+        QObject::disconnect(deaf);
+        Sim.Setup().KeepsBusSwitch = false;
         const std::string tokens = Tokens(Sim.Frames());
         EXPECT_NE(tokens.find(c.Sent), std::string::npos) << tokens;
-        EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
-        EXPECT_EQ(Texts(TRecordingNotifier::TKind::Info), QStringList{SetupText(c.Message)});
-        EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
-        EXPECT_FALSE(Sim.Streaming());
-        EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+        const QStringList infos = Texts(TRecordingNotifier::TKind::Info);
+        if (c.Message) {
+            // The change is sent and the card reopened, but no resume: the logger restarts.
+            EXPECT_TRUE(tokens.ends_with("C8-")) << tokens;
+            EXPECT_EQ(infos, QStringList{SetupText(c.Message)});
+            EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
+            EXPECT_FALSE(Sim.Streaming());
+            EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+        } else {
+            EXPECT_EQ(tokens.find("W105/2 C22"), std::string::npos) << tokens;
+            EXPECT_TRUE(tokens.ends_with("C8- N")) << tokens;
+            for (const char *restart : {"IDS_HALVERNBUSCHANGED", "IDS_CANBAUDCHANGED"})
+                EXPECT_FALSE(infos.contains(SetupText(restart))) << restart;
+            EXPECT_EQ(Sim.Setup().Reboots, reboots);
+            EXPECT_TRUE(Sim.Streaming());
+        }
+        if (c.Fault == TFault::SwitchRefused) {
+            EXPECT_TRUE(
+                Texts(TRecordingNotifier::TKind::Error).contains(SetupText("IDS_BUSSWITCHFAIL")));
+        }
     }
 }
 
