@@ -206,7 +206,7 @@ TSetupTransfers TLoggerSetup::Transfers()
     transfers.RAMCleared = RAMCleared;
     transfers.WriteCANLogChannels = [this](bool rescan) {
         FModules.SetKind(Kind());
-        FModules.WriteCANLogChannels(rescan);
+        return FModules.WriteCANLogChannels(rescan);
     };
     transfers.ClearLoggedMemory = FHost.ClearLoggedMemory;
     transfers.LoggedDataWindowOpen = FHost.LoggedDataWindowOpen;

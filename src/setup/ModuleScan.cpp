@@ -578,6 +578,13 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
             for (TModuleGridRow &row : rows)
                 row.LogSlot = -1;
     }
+    // A rewrite that stops leaves the rows where they were: the next try (the set-up window
+    // stays open) rewrites every slot again and still finds each record it moves, which for a
+    // module known only from its slots is the sole copy of its channel number and units.
+    auto rewriteFailed = [&] {
+        Grids = readFrom;
+        return failed();
+    };
     for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && k < ModuleTable::LogSlotCount; ++slot) {
         const THalvernModule &module = *FInfo.Module(slot);
         std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];
@@ -595,7 +602,7 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
                 if (!FLink.WriteMemory(ModuleTable::LogSlotAddress +
                                            uint32_t(ModuleTable::LogSlotSize * k),
                                        written[size_t(k)]))
-                    return failed();
+                    return rewriteFailed();
                 rows[j].LogSlot = k;
             }
             FInfo.FCANLogChannels |= 1u << k;
@@ -611,7 +618,7 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
         while (left > 0) {
             const int chunk = qMin(left, ZeroFillChunk);
             if (!FLink.WriteMemory(address, QByteArray(chunk, '\0')))
-                return failed();
+                return rewriteFailed();
             address += uint32_t(chunk);
             left -= chunk;
         }

@@ -471,8 +471,7 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
                 names[size_t(slot - 1)] = ram.CANSlotName(slot);
         FInfo.FCANLogNamesRead = names;
     }
-    if (WriteCANLogChannels)
-        WriteCANLogChannels(checkMemory);
+    const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
     // Rewritten slots need the CAN log mask that names them, whatever the rest of the block.
     // Kept, the masks are not cut to the limits either: the model must still compare equal
     // at the next write.
@@ -491,9 +490,19 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
                 qCInfo(lcTransfers) << "channel masks not written";
         }
     }
+    // Even after a slot failed, the masks (naming only the slots written) and the memory check
+    // go as for a complete write: whatever the user does next, the logger never logs a slot it
+    // did not take, nor new records behind those of the old channel set.
+    const uint8_t changed = FInfo.FChannelsChanged;
+    bool ok = true;
     if (checkMemory && FKind.Family != 1 && FKind.Family != 8 && !FKind.IsSXSL())
-        return CheckLoggedMemory();
-    return true;
+        ok = CheckLoggedMemory();
+    if (slotsWritten || FLink.Aborted())
+        return ok;
+    // The channels from the failed slot on are not in the logger yet: the set-up stays open
+    // and the next write rewrites every slot.
+    FInfo.FChannelsChanged = changed;
+    return false;
 }
 
 std::optional<uint32_t> TSetupTransfers::LoggedMemoryPointer()

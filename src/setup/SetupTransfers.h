@@ -78,8 +78,9 @@ public:
     // need not look again.
     bool RAMCleared = false;
     // Writes the CAN log slots and rebuilds the CAN masks from the module grids (the module
-    // scan's); called first by a channel-mask write with its rescan flag.
-    std::function<void(bool rescan)> WriteCANLogChannels;
+    // scan's); called first by a channel-mask write with its rescan flag. False when a slot
+    // was not written (the masks then hold the slots written before it).
+    std::function<bool(bool rescan)> WriteCANLogChannels;
     // The set-up window's clear-memory command (offers a download first); run when the
     // logger holds data logged with the old channel set.
     std::function<void()> ClearLoggedMemory;
@@ -89,7 +90,8 @@ public:
     // All settings, in the logger's order; stops at an abort. False only when aborted.
     bool TransferSettings(bool read);
     // The four masks; a write also writes the CAN log slots and, with checkMemory, makes sure
-    // the logger holds no data of the old channel set. False on a failed read or check.
+    // the logger holds no data of the old channel set. False on a failed read or check, and
+    // on a CAN log slot the logger did not take (unless aborted).
     bool TransferLogChannels(bool read, bool checkMemory);
     void TransferLogRate(bool read);
     void TransferStopDelay(bool read);

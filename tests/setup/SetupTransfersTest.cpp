@@ -604,6 +604,7 @@ TEST_F(SetupTransfersTest, ChannelMasksReadForceTheStreamChannelsAndWriteWithinT
     transfers.WriteCANLogChannels = [&](bool flag) {
         rescan = flag;
         Info.FCANLogChannels = 0x5;
+        return true;
     };
     Info.FSerialChannels = 0xFFFFFFFF;
     EXPECT_TRUE(transfers.TransferLogChannels(false, true));

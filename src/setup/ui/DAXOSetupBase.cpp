@@ -216,7 +216,7 @@ bool TDAXOSetupBase::CloseQuery()
         Notifier().ShowError(check.Error);
     hide();
     if (!FSetup.Transfers().TransferLogChannels(false, true)) {
-        qCInfo(lcSetupWindow) << "channel masks not written; the window stays open";
+        qCInfo(lcSetupWindow) << "log channels not settled; the window stays open";
         return false;
     }
     // A RAM download offered by the channel write waits in the save panel: the user saves it

@@ -259,6 +259,36 @@ TEST_F(ModuleScanOverSim, LogListChannelsKeepTheirSlotRecordsWhenOtherChannelsCh
     EXPECT_EQ(Module(2).FChannels[1].Units(), QStringLiteral("V"));
 }
 
+TEST_F(ModuleScanOverSim, ASlotWriteThatFailsLeavesTheNextTryTheRecordsItHad)
+{
+    // Module 5000 is known only from slots 0 and 1. A newly ticked channel of module 301 takes
+    // slot 0, so both of 5000's records move up; the write of slot 1 is not taken, and the set-up
+    // window stays open for another try, which must still have 5000's records to move.
+    AddModule(TSimModule::Make(17, 301));
+    SetLogSlot(0, "Temp3", 5000, 2);
+    SetLogSlot(1, "Temp5", 5000, 4);
+    Setup->Info.FCANLogChannels = 0b11;
+    ASSERT_TRUE(Scan().ScanCANBus(true));
+    Scan().ReadCANLogChannels();
+    const QByteArray logList = Sim.Memory(1536, 2 * 26);
+    Scan().Grids[0][0].Log = true;
+    Setup->Info.FChannelsChanged = 1;
+    const auto refuse =
+        QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [this](const QByteArray &f) {
+            if (uint8_t(f[0]) == 0x03 && DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 1562)
+                Sim.Faults().MissingReplies = 1;
+        });
+    EXPECT_FALSE(Scan().WriteCANLogChannels(false));
+    QObject::disconnect(refuse);
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0b1u);
+
+    Sim.ClearWriteTrace();
+    ASSERT_TRUE(Scan().WriteCANLogChannels(false));
+    EXPECT_EQ(Sim.Memory(1536, 10), QByteArray("FQ 1\0\0\0\0\0\0", 10));
+    EXPECT_EQ(Sim.Memory(1562, 2 * 26).toHex(' ').toStdString(), logList.toHex(' ').toStdString());
+    EXPECT_EQ(Setup->Info.FCANLogChannels, 0b111u);
+}
+
 TEST_F(ModuleScanOverSim, UnchangedTicksKeepTheMasksTheLoggerHas)
 {
     // The grid lists module slot by module slot, the logger slot by slot: with nothing

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -190,32 +191,73 @@ TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
 
 // A log slot write the logger does not confirm may have left the slot's old record: the masks
 // name only the slots confirmed, so nothing is logged under a channel the user did not tick.
-TEST_F(SetupWindowTest, ALogSlotWriteThatFailsLeavesItsSlotOutOfTheMasks)
+// The window stays open with the ticks as they were, and the next close writes every slot
+// again: the slots before the failed one already moved, so the old order no longer holds.
+TEST_F(SetupWindowTest, ALogSlotWriteThatFailsKeepsItsSlotOutOfTheMasksAndTheWindowOpen)
 {
-    TDAXOIISetup_Form *window = Open();
-    ASSERT_NE(window, nullptr);
-    TChannelGridModel *module = window->ModuleModel(1);
-    ASSERT_NE(module, nullptr);
-    for (int row : {2, 3})
-        ASSERT_TRUE(module->setData(module->index(row, TChannelGridModel::LogColumn), Qt::Checked,
-                                    Qt::CheckStateRole));
-    // Slot 0 is written; every try at slot 1 goes unanswered.
-    constexpr uint32_t slot1 = 1536 + 26;
-    const auto refuse = QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim,
-                                         [this, slot1](const QByteArray &f) {
-                                             if (uint8_t(f[0]) == 0x03 && f.size() > 5 &&
-                                                 DaxoFrames::AddressFromBytes(f.mid(2, 3)) == slot1)
-                                                 Sim.Faults().MissingReplies = 1;
-                                         });
-    CloseWith(window);
-    QObject::disconnect(refuse);
+    const struct {
+        const char *Name;
+        int Logged; // slots 0.. hold the module's channels FQ 1..
+        int Row;    // the row the user ticks or unticks
+        bool Tick;
+        uint32_t Masks; // after the next close
+        QList<QByteArray> Slots;
+    } cases[] = {
+        {"channels ticked", 1, 2, true, 0b111, {"FQ 1", "FQ 2", "FQ 3"}},
+        {"the first channel unticked", 3, 1, false, 0b11, {"FQ 2", "FQ 3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.SetMemory(1536, QByteArray(832, '\0'));
+        for (int i = 0; i < c.Logged; ++i)
+            SetLogSlot(i, "FQ " + QByteArray::number(i + 1), 1002, uint8_t(i));
+        SetCANMasks((1u << c.Logged) - 1, (1u << c.Logged) - 1);
+        MakeSetup();
+        Notes.Notices.clear();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        TChannelGridModel *module = window->ModuleModel(1);
+        ASSERT_NE(module, nullptr);
+        for (int row = c.Row; row <= (c.Tick ? 3 : c.Row); ++row)
+            ASSERT_TRUE(module->setData(module->index(row, TChannelGridModel::LogColumn),
+                                        c.Tick ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+        // Slot 0 is written; every try at slot 1 goes unanswered.
+        constexpr uint32_t slot1 = 1536 + 26;
+        const auto refuse = QObject::connect(
+            &Sim, &TLoggerSim::FrameReceived, &Sim, [this, slot1](const QByteArray &f) {
+                if (uint8_t(f[0]) == 0x03 && f.size() > 5 &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == slot1)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Sim.ClearWriteTrace();
+        const QPointer<TDAXOIISetup_Form> open = window;
+        CloseWith(window);
+        QObject::disconnect(refuse);
 
-    const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
-    ASSERT_FALSE(errors.isEmpty());
-    EXPECT_EQ(errors.last(),
-              QStringLiteral("An error occurred whilst updating the log channel information"));
-    EXPECT_EQ(Setup->Info.FCANLogChannels, 1u);
-    EXPECT_EQ(Sim.Memory(70, 4), Le32(1u));
+        const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.last(),
+                  QStringLiteral("An error occurred whilst updating the log channel information"));
+        EXPECT_EQ(Setup->Info.FCANLogChannels, 1u);
+        EXPECT_EQ(Sim.Memory(70, 4), Le32(1u));
+        EXPECT_FALSE(Setup->Closed());
+        EXPECT_TRUE(Live.CommandSession);
+        EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(), "1536/26 1562/26 66/16")
+            << "nothing of the set-up goes after a failed slot";
+        ASSERT_FALSE(open.isNull());
+        EXPECT_TRUE(window->isVisible());
+
+        // With the logger answering again, the next close writes every ticked channel.
+        Notes.Notices.clear();
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        EXPECT_EQ(Sim.Memory(70, 4), Le32(c.Masks));
+        for (int i = 0; i < c.Slots.size(); ++i)
+            EXPECT_EQ(Sim.Memory(1536 + 26 * uint32_t(i), 10), c.Slots[i].leftJustified(10, '\0'))
+                << "slot " << i;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
