@@ -200,6 +200,10 @@ void TDAXOSetupBase::showEvent(QShowEvent *event)
 
 bool TDAXOSetupBase::CloseQuery()
 {
+    // An aborted exchange writes nothing back, so nothing the checks guard is at stake; kept
+    // open, the window would take changes that its next close drops without a word.
+    if (FSetup.Link().Aborted())
+        return true;
     if (HasUnreadableFields()) {
         Notifier().ShowWarning(SetupWindowText("IDS_FIELDINVALID"));
         return false;
@@ -215,7 +219,12 @@ bool TDAXOSetupBase::CloseQuery()
     if (!check.Error.isEmpty())
         Notifier().ShowError(check.Error);
     hide();
-    if (!FSetup.Transfers().TransferLogChannels(false, true)) {
+    const bool settled = FSetup.Transfers().TransferLogChannels(false, true);
+    // Aborted in the channel write (or in the download it offered): this close ends the
+    // exchange.
+    if (FSetup.Link().Aborted())
+        return true;
+    if (!settled) {
         qCInfo(lcSetupWindow) << "log channels not settled; the window stays open";
         return false;
     }

@@ -123,10 +123,14 @@ void TRamToolbar::ClearRam(int tag)
         Notifier().ShowError(SetupWindowText("IDS_RAMCLEARERR"));
     // Whatever the reply, the channel write must not ask again within this exchange.
     FSetup.RAMCleared = true;
-    if (FSetup.Link().Aborted()) {
-        if (QAction *close = FWindow.findChild<QAction *>(QStringLiteral("Close_Btn")))
-            close->trigger();
-    }
+    if (FSetup.Link().Aborted())
+        CloseAborted();
+}
+
+void TRamToolbar::CloseAborted()
+{
+    if (QAction *close = FWindow.findChild<QAction *>(QStringLiteral("Close_Btn")))
+        close->trigger();
 }
 
 bool TRamToolbar::Download()
@@ -139,8 +143,12 @@ bool TRamToolbar::Download()
     comms.ShowProgress();
     const std::optional<uint32_t> length = transfer.ReadLength();
     if (!length) {
-        Notifier().ShowError(SetupWindowText("IDS_RAMLENGTHERR"));
+        const bool aborted = FSetup.Link().Aborted();
+        if (!aborted)
+            Notifier().ShowError(SetupWindowText("IDS_RAMLENGTHERR"));
         comms.HideProgress();
+        if (aborted)
+            CloseAborted();
         return false;
     }
     if (*length == 0) {
@@ -157,10 +165,14 @@ bool TRamToolbar::Download()
                 feedback.Progress(block * 100 / blocks);
         });
     if (outcome != TRamTransfer::TOutcome::Done) {
-        if (outcome == TRamTransfer::TOutcome::NoReply)
+        // A block read the abort cut short is no time-out.
+        const bool aborted = FSetup.Link().Aborted();
+        if (outcome == TRamTransfer::TOutcome::NoReply && !aborted)
             Notifier().ShowError(
                 SetupWindowText(QORBox() ? "IDS_QORDOWNLOADERR" : "IDS_DOWNLOADERR"));
         comms.HideProgress();
+        if (aborted)
+            CloseAborted();
         return false;
     }
 

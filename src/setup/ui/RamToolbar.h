@@ -26,6 +26,10 @@ public:
 
 private:
     void Step(const QString &text);
+    // An abort ends the whole exchange: the window closes as by its own item, and that close
+    // writes nothing. Inside a close already under way the item does nothing; that close ends
+    // the exchange itself.
+    void CloseAborted();
 
     TDAXOSetupBase &FWindow;
     TLoggerSetup &FSetup;

@@ -430,6 +430,69 @@ TEST_F(RamToolbarTest, AFailedDownloadOfferedByTheChannelWriteLeavesTheRAMAlone)
     }
 }
 
+// An abort ends the whole exchange, as it does during a clear: a download the user aborts
+// closes the set-up window and writes nothing, whether it was started from the tool bar or
+// taken when the channel write offered it. A window left open would take more changes and
+// then, at its close, silently write none of them.
+TEST_F(RamToolbarTest, AnAbortedDownloadEndsTheExchange)
+{
+    for (bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "offered by the channel write" : "from the tool bar");
+        Logger(0, 40, 40 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const QPointer<QWidget> alive(window);
+        int ended = 0;
+        QObject::connect(window, &TDAXOSetupBase::SetupClosed, window, [&ended] { ++ended; });
+        const int clears = Sim.RAMClears();
+        Notes.Notices.clear();
+        Notes.Answers = {TAnswer::Yes}; // download first
+        // The user aborts as the first RAM block is asked for.
+        qsizetype writesAtAbort = -1;
+        const auto abort = QObject::connect(
+            &Sim, &TLoggerSim::FrameReceived, &Sim, [this, &writesAtAbort](const QByteArray &f) {
+                if (uint8_t(f[0]) == 0x04 && uint8_t(f[2]) == 0x02 && !Comms.Abort) {
+                    writesAtAbort = Sim.WriteTrace().size();
+                    Comms.AbortClicked();
+                }
+            });
+        Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1); // a change to drop
+        Sim.ClearWriteTrace();
+        if (offered) {
+            TChannelGridModel *standard = window->StandardModel();
+            ASSERT_TRUE(
+                standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+            CloseWith(window);
+        } else {
+            Find<QAction>(window, "Download_Item")->trigger();
+        }
+        QCoreApplication::processEvents();
+        QObject::disconnect(abort);
+        ASSERT_TRUE(Comms.Abort);
+
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_FALSE(Live.CommandSession);
+        EXPECT_FALSE(alive && alive->isVisible()) << "the window stays open";
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty())
+            << Notes.Texts(TRecordingNotifier::TKind::Error).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Info)
+                        .value(0)
+                        .startsWith(QStringLiteral("Aborting Set-up")));
+        EXPECT_EQ(KVO_File_Routines, nullptr) << "no save panel without a run";
+        EXPECT_EQ(Sim.RAMClears(), clears);
+        EXPECT_EQ(Sim.RAMLength(), uint32_t(40 * kRecordBytes));
+        // Nothing reaches the logger's memory after the abort (a frame still in the port's
+        // buffer would arrive a little later).
+        EXPECT_FALSE(WaitUntil([&] { return Sim.WriteTrace().size() > writesAtAbort; }, 300))
+            << Trace().join(' ').toStdString();
+        Comms.ClearAbort();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (alive)
+            Discard(window);
+    }
+}
+
 // The run is labelled with the rate its samples were logged at, not with a rate just chosen
 // in the form and not yet written.
 TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheLoggerLoggedAt)
