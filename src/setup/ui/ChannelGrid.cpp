@@ -191,8 +191,10 @@ void TChannelGridModel::SetColumn(int boxColumn, bool ticked)
 
 void TChannelGridModel::Reload()
 {
-    beginResetModel();
-    endResetModel();
+    // Only what the rows show changes: a grid has its rows for the life of its model (a rescan
+    // makes the module grids anew). A reset would also drop the buttons the views placed in
+    // the rows, which nothing puts back.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void TChannelGridModel::ChannelDialogClosed(int row)

@@ -240,6 +240,88 @@ TEST_F(ModuleDialogTest, ClearingALoggedChannelsNameUnticksItsLogBox)
     EXPECT_EQ(uint8_t(flags[5]) & 0x80, 0) << "the module is told the channel is not logged";
 }
 
+// The grids' buttons are widgets placed in their cells: showing the rows again after a channel
+// dialog closed, or after a configuration file's settings, must leave every one in its cell.
+TEST_F(ModuleDialogTest, GridButtonsStayInTheirCellsWhenTheRowsAreShownAgain)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001); // a vehicle CAN module: its grid has the bit-rate button
+    ASSERT_GT(slot, 0);
+    TChannelGridModel *module = window->ModuleModel(slot);
+    TChannelGridModel *standard = window->StandardModel();
+    auto *moduleGrid = window->findChild<QTableView *>(QStringLiteral("Module%1_Grid").arg(slot));
+    auto *standardGrid = window->findChild<QTableView *>(QStringLiteral("Standard_Grid"));
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(moduleGrid, nullptr);
+    ASSERT_NE(standardGrid, nullptr);
+
+    // By cell, not by name: a widget taken out of its cell is only deleted later.
+    auto placed = [](QTableView *grid, int row, int column) {
+        return qobject_cast<QPushButton *>(grid->indexWidget(grid->model()->index(row, column)));
+    };
+    auto expectButtons = [&](const char *after) {
+        for (QTableView *grid : {standardGrid, moduleGrid}) {
+            const auto *model = static_cast<const TChannelGridModel *>(grid->model());
+            const struct {
+                int Row;
+                int Column;
+                const char *Name;
+            } cells[] = {
+                {model->CheckAllRow(), 2, "CheckAllLog_Btn"},
+                {model->CheckAllRow(), 4, "CheckAllSerial_Btn"},
+                {model->UnCheckAllRow(), 2, "UnCheckAllLog_Btn"},
+                {model->UnCheckAllRow(), 4, "UnCheckAllSerial_Btn"},
+            };
+            for (const auto &c : cells) {
+                const QPushButton *button = placed(grid, c.Row, c.Column);
+                EXPECT_TRUE(button && button->objectName() == QLatin1String(c.Name))
+                    << after << ": " << qPrintable(grid->objectName()) << ' ' << c.Name;
+            }
+        }
+        const QPushButton *baud = placed(moduleGrid, module->CheckAllRow(), 0);
+        EXPECT_TRUE(baud && baud->objectName() == QLatin1String("VehicleBaudRate_Btn")) << after;
+    };
+    // Check All, pressed where it sits, still ticks.
+    auto expectCheckAllTicks = [&](const char *after, QTableView *grid, int row) {
+        auto *model = static_cast<TChannelGridModel *>(grid->model());
+        const QModelIndex box = model->index(row, TChannelGridModel::LogColumn);
+        ASSERT_TRUE(model->setData(box, Qt::Unchecked, Qt::CheckStateRole)) << after;
+        QPushButton *checkAll = placed(grid, model->CheckAllRow(), 2);
+        ASSERT_NE(checkAll, nullptr) << after;
+        checkAll->click();
+        EXPECT_EQ(model->data(box, Qt::CheckStateRole), QVariant(Qt::Checked)) << after;
+    };
+    expectButtons("on opening");
+
+    // A channel dialog opened from the grid and closed untouched.
+    bool ran = false;
+    QTimer wait;
+    wait.setInterval(10);
+    QObject::connect(&wait, &QTimer::timeout, window, [&] {
+        auto *vci = qobject_cast<TVCISetup *>(QApplication::activeModalWidget());
+        if (!vci)
+            return;
+        wait.stop();
+        ran = true;
+        vci->Frame()->StopTimer();
+        vci->Frame()->RequestClose();
+        vci->Frame()->Tick();
+    });
+    wait.start();
+    emit moduleGrid->clicked(module->index(1, 0));
+    ASSERT_TRUE(ran);
+    expectButtons("after a channel dialog");
+    expectCheckAllTicks("after a channel dialog", moduleGrid, 1);
+
+    // What a configuration file's logger settings end with.
+    window->Reload();
+    expectButtons("after a reload");
+    expectCheckAllTicks("after a reload", standardGrid, 2);
+    expectCheckAllTicks("after a reload", moduleGrid, 1);
+}
+
 TEST_F(ModuleDialogTest, VehicleCanChannelIsDrawnAndWrittenAsItsParameterWords)
 {
     TDAXOIISetup_Form *window = Open();
