@@ -179,11 +179,13 @@ bool TChannelGridModel::Tick(int row, int column, bool ticked)
 
 void TChannelGridModel::SetColumn(int boxColumn, bool ticked)
 {
+    // UnCheck All also clears what a module known only from the log list logs or sends on the
+    // serial output: its boxes are never editable, and nothing else could clear them.
+    const THalvernModule *module = FSlot > 0 ? FInfo.Module(FSlot) : nullptr;
+    const bool clearingAbsent = !ticked && module && !module->FPresent;
     for (int row = 1; row <= ChannelRows(); ++row) {
         if (!HasBox(row, boxColumn) || Ticked(row, boxColumn) == ticked)
             continue;
-        // UnCheck All also clears what a module known only from the log list logs.
-        const bool clearingAbsent = !ticked && FSlot > 0 && boxColumn == LogColumn;
         if (Editable(row, boxColumn) || clearingAbsent)
             Tick(row, boxColumn, ticked);
     }

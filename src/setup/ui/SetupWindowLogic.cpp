@@ -609,7 +609,12 @@ TChannelTicks::TResult TChannelTicks::SetModuleLog(int slot, int row, bool ticke
 
 TChannelTicks::TResult TChannelTicks::SetModuleSerial(int slot, int row, bool ticked)
 {
-    if (!ModuleCellEditable(slot, row, true))
+    const THalvernModule *module = FInfo.Module(slot);
+    if (!module || row < 0 || size_t(row) >= FModules.Grids[size_t(slot - 1)].size())
+        return TResult::NotEditable;
+    // As with the Log box, a module known only from the log list can stop sending a channel on
+    // the serial output (UnCheck All) but start none.
+    if (!ModuleCellEditable(slot, row, true) && (ticked || module->FPresent))
         return TResult::NotEditable;
     FModules.Grids[size_t(slot - 1)][size_t(row)].Serial = ticked;
     return TResult::Changed;

@@ -409,6 +409,8 @@ TEST_F(TicksTest, ModuleKnownOnlyFromTheLogListLosesChannelsButGainsNone)
     Info.SetCANLogCount(1);
     Info.SetLogCount(1);
     EXPECT_EQ(Ticks.SetModuleLog(1, 0, true), TChannelTicks::TResult::NotEditable);
+    EXPECT_EQ(Ticks.SetModuleSerial(1, 1, true), TChannelTicks::TResult::NotEditable);
+    EXPECT_FALSE(Modules.Grids[0][1].Serial);
 
     TChannelGridModel grid(Ticks, Info, Modules, 1, false, false);
     grid.SetColumn(TChannelGridModel::LogColumn, false);

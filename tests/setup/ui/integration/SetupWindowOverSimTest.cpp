@@ -260,6 +260,32 @@ TEST_F(SetupWindowTest, ALogSlotWriteThatFailsKeepsItsSlotOutOfTheMasksAndTheWin
     }
 }
 
+// A logged module that did not answer the scan is known only from the logger's log slots:
+// its boxes cannot be ticked, but both UnCheck All buttons clear them, or the logger goes on
+// sending the channel on the serial output.
+TEST_F(SetupWindowTest, UnCheckAllClearsTheSerialBoxesOfAModuleKnownOnlyFromTheLogSlots)
+{
+    Sim.Setup().Modules.clear();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Setup->Info.Module(1)->FFromLogList);
+    TChannelGridModel *module = window->ModuleModel(1);
+    ASSERT_NE(module, nullptr);
+    const QModelIndex log = module->index(1, TChannelGridModel::LogColumn);
+    const QModelIndex serial = module->index(1, TChannelGridModel::SerialColumn);
+    ASSERT_EQ(module->data(log, Qt::CheckStateRole), QVariant(Qt::Checked));
+    ASSERT_EQ(module->data(serial, Qt::CheckStateRole), QVariant(Qt::Checked));
+
+    Find<QTableView>(window, "Module1_Grid")
+        ->findChild<QPushButton *>(QStringLiteral("UnCheckAllSerial_Btn"))
+        ->click();
+    EXPECT_EQ(module->data(serial, Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_EQ(module->data(log, Qt::CheckStateRole), QVariant(Qt::Checked));
+    CloseWith(window);
+    EXPECT_EQ(Sim.Memory(70, 4), Le32(1u)) << "still logged";
+    EXPECT_EQ(Sim.Memory(78, 4), Le32(0u)) << "no longer sent on the serial output";
+}
+
 TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
 {
     TDAXOIISetup_Form *window = Open();
