@@ -188,7 +188,13 @@ std::optional<TSimBlock> TSimSetupSide::ModuleAnswer(uint32_t identifier, int le
         }
     }
     if (length == 8) {
-        const TSimBlock taken = BlockOf(data);
+        TSimBlock taken = BlockOf(data);
+        if (std::find(module->RefusedWrites.begin(), module->RefusedWrites.end(),
+                      std::pair{block, kind}) != module->RefusedWrites.end()) {
+            for (uint8_t &b : taken)
+                b = uint8_t(~b);
+            return taken;
+        }
         module->Blocks[{block, kind}] = taken;
         module->Writes.append({{block, kind}, taken});
         return taken;

@@ -40,6 +40,9 @@ struct TSimModule {
     std::shared_ptr<class TMemoryModuleSim> Memory;
     // Every write the module took: (block, kind without the write flag, bytes).
     QList<std::pair<std::pair<int, int>, TSimBlock>> Writes;
+    // Writes of these (block, kind without the write flag) are not taken: the module echoes
+    // other bytes than it was sent and keeps the block as it was.
+    std::vector<std::pair<int, int>> RefusedWrites;
     // Modules with outputs of their own (types 36, 41, 58) keep them in a memory reached one
     // byte per kind-7 message that starts with the module's first five configuration bytes:
     // then the address, high byte first, and the byte (kind 0x27 writes it, kind 7 reads it).

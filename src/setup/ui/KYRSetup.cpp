@@ -279,10 +279,7 @@ TKYRSetup::TKYRSetup(TLoggerSetup &setup, uint8_t moduleType, QWidget *parent)
         const int ppcc = Digits(FPulsesPerCC);
         return FuelMode() && ppcc > 0 ? scale / (1000.0 * ppcc) : scale;
     };
-    FFrame->AfterWrite = [this] {
-        if (ChannelIndex() == 2)
-            WriteFlowRateChannels();
-    };
+    FFrame->AfterWrite = [this] { return ChannelIndex() != 2 || WriteFlowRateChannels(); };
 }
 
 int TKYRSetup::ChannelIndex() const
@@ -359,12 +356,12 @@ void TKYRSetup::Encode()
     c->SetParam(5, int16_t(FReset->isChecked() ? (p5 | 0x10) : (p5 & ~0x10)));
 }
 
-void TKYRSetup::WriteFlowRateChannels()
+bool TKYRSetup::WriteFlowRateChannels()
 {
     THalvernModule *module = FSetup.Info.Module(FSetup.Info.FSelectedChannel.GetModuleSlot());
     // Only the six-channel modules have the two flow-rate channels to fill.
     if (!module || module->FChannels.size() < 6)
-        return;
+        return true;
     const int units = KYRFuelUnitsOf(FFrame->UnitsEdit()->text());
     struct TFlow {
         int Index;
@@ -378,13 +375,16 @@ void TKYRSetup::WriteFlowRateChannels()
     };
     TSelectedChannel &selected = FSetup.Info.FSelectedChannel;
     const uint8_t own = selected.GetChannelIndex();
+    bool written = true;
     for (const TFlow &f : flows) {
         selected.SetChannelIndex(uint8_t(f.Index));
-        if (!FSetup.Relay().WriteModuleChannel(QLatin1String(f.Name), QLatin1String(f.Units[units]),
-                                               float(f.Scale[units]), 0.0f))
+        written = FSetup.Relay().WriteModuleChannel(
+            QLatin1String(f.Name), QLatin1String(f.Units[units]), float(f.Scale[units]), 0.0f);
+        if (!written)
             break;
     }
     selected.SetChannelIndex(own);
+    return written;
 }
 
 void TKYRSetup::SelectDefaultWheel()

@@ -42,7 +42,8 @@ private:
     void ModeChanged();
     void FuelUnitsChanged();
     void Encode();
-    void WriteFlowRateChannels();
+    // The fuel flow's two flow-rate channels; false when the module refused a write.
+    bool WriteFlowRateChannels();
 
     uint8_t FType;
     QComboBox *FMode;

@@ -324,9 +324,8 @@ void THalvernChannelFrame::Apply()
     const float fieldOffset = FOffset->text() == FShownOffsetText ? FShownOffset : float(*offset);
     const double written = ScaleToWrite ? ScaleToWrite(fieldScale) : fieldScale;
     const bool ok = FSetup.Relay().WriteModuleChannel(FName->text(), FUnits->text(), float(written),
-                                                      fieldOffset);
-    if (ok && AfterWrite)
-        AfterWrite();
+                                                      fieldOffset) &&
+                    (!AfterWrite || AfterWrite());
     dialog->setEnabled(true);
     if (ok) {
         FChanged = false;

@@ -30,8 +30,9 @@ public:
     // The scale to write in place of the field's (a fuel channel stores its pulses per cc in
     // it); unset: the field's.
     std::function<double(double fieldScale)> ScaleToWrite;
-    // After a successful write of the channel.
-    std::function<void()> AfterWrite;
+    // After a successful write of the channel: the host's further writes (the fuel flow's
+    // flow-rate channels). False when one failed: the Apply is not done.
+    std::function<bool()> AfterWrite;
     // The host's own fields read and fit; Apply stays disabled while they do not.
     std::function<bool()> HostFieldsValid;
 

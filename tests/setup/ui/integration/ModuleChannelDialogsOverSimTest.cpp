@@ -3,6 +3,7 @@
 // CAN dialog's definition and signal picker.
 #include "SetupWindowFixture.h"
 
+#include "setup/ModuleRelay.h"
 #include "setup/ui/ChannelGrid.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/KYRSetup.h"
@@ -773,6 +774,54 @@ TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
                   QStringLiteral("1000"));
         dialog.hide();
     });
+}
+
+// The fuel flow's Apply also fills the two flow-rate channels, which have no dialog of their
+// own: a flow-rate write the module refuses leaves the Apply to be done again, as a refused
+// write of the channel itself does.
+TEST_F(KYRDialogTest, AFlowRateWriteTheModuleRefusesLeavesApplyToPressAgain)
+{
+    SimModule(6001).RefusedWrites = {{5, ModuleKinds::UnitsChars}}; // FlowRate1's units
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    const THalvernModule *module = Setup->Info.Module(slot);
+    ASSERT_GE(module->FChannels.size(), 6u);
+    const QString storedUnits = module->FChannels[4].Units();
+    OpenModuleChannelSetup(window, *Setup, slot, 2, [&](QDialog &dialog) {
+        auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+        ASSERT_NE(kyr, nullptr);
+        dialog.show();
+        THalvernChannelFrame *frame = kyr->Frame();
+        frame->StopTimer();
+        auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+        mode->setCurrentIndex(5);
+        mode->activated(5);
+        auto *units = dialog.findChild<QComboBox *>(QStringLiteral("FuelUsed_ComboBox"));
+        units->setCurrentIndex(1);
+        units->activated(1);
+        ASSERT_TRUE(frame->ApplyButton()->isEnabled());
+
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral("Failed to write data to module")});
+        EXPECT_TRUE(frame->ApplyButton()->isEnabled());
+        EXPECT_TRUE(frame->HasChanges());
+        EXPECT_EQ(module->FChannels[4].Units(), storedUnits);
+        EXPECT_TRUE(LastWrite(6001, 6, ModuleKinds::NameChars).isEmpty())
+            << "FlowRate2 is not written after FlowRate1 failed";
+
+        SimModule(6001).RefusedWrites.clear();
+        frame->ApplyButton()->click();
+        frame->Tick();
+        EXPECT_FALSE(frame->ApplyButton()->isEnabled());
+        EXPECT_FALSE(frame->HasChanges());
+        dialog.hide();
+    });
+    EXPECT_EQ(module->FChannels[4].Units(), QStringLiteral("gUK/100mi"));
+    EXPECT_EQ(module->FChannels[5].Units(), QStringLiteral("mi/gUK"));
 }
 
 // A stored fuel channel shows its units' factor in the scale field, not the stored scale:
