@@ -170,6 +170,8 @@ bool TChannelGridModel::Tick(int row, int column, bool ticked)
     }
     for (int k = 0; k < FTicks.ClearedConditions(); ++k)
         Notifier().ShowInfo(SetupWindowText("IDS_DX3LOGOPTIONSWARNING"));
+    if (FTicks.ModuleNotTold())
+        Notifier().ShowWarning(SetupWindowText("IDS_MODULENOTTOLD"));
     // The Log box takes the row's Serial box with it.
     emit dataChanged(index(row, LogColumn), index(row, SerialColumn), {Qt::CheckStateRole});
     if (!serial)

@@ -566,6 +566,7 @@ int TChannelTicks::RenumberConditions(int slot, int row, bool ticked)
 TChannelTicks::TResult TChannelTicks::SetModuleLog(int slot, int row, bool ticked)
 {
     FClearedConditions = 0;
+    FModuleNotTold = false;
     THalvernModule *module = FInfo.Module(slot);
     if (!module)
         return TResult::NotEditable;
@@ -625,6 +626,13 @@ void TChannelTicks::SendFlags(int slot, int row)
     if (!FRelay)
         return;
     const TModuleChannel &channel = FInfo.Module(slot)->FChannels[size_t(row)];
+    // The flags share their message with name characters 9 and 10, units character 9 and
+    // parameter 5. A channel the scan could not read holds blanks there, which would wipe the
+    // module's own (a counter's reset on the brake trigger among them).
+    if (!channel.FNamesKnown) {
+        FModuleNotTold = true;
+        return;
+    }
     const uint16_t p5 = uint16_t(channel.GetParam(5));
     const uint16_t flags = channel.GetFlags();
     TModuleData8 data{uint8_t(channel.GetNameChar(9)),

@@ -207,6 +207,9 @@ public:
     TResult SetModuleLog(int slot, int row, bool ticked);
     // The log conditions the last SetModuleLog cleared.
     int ClearedConditions() const { return FClearedConditions; }
+    // The last SetModuleLog changed the model but left the module's own logged flag as it
+    // was: the rest of the message that carries it was never read from the module.
+    bool ModuleNotTold() const { return FModuleNotTold; }
     TResult SetModuleSerial(int slot, int row, bool ticked);
     bool ModuleCellEditable(int slot, int row, bool serial) const;
 
@@ -219,4 +222,5 @@ private:
     TModuleRelay *FRelay;
     TStandardRows FRows;
     int FClearedConditions = 0;
+    bool FModuleNotTold = false;
 };

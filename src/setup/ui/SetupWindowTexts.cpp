@@ -148,6 +148,15 @@ const TTranslationEntry kSetupWindowTexts[] = {
      "Ce canal servait de condition d'enregistrement.  Cette condition a été effacée",
      "Dieser Kanal wurde als Aufzeichnungsbedingung verwendet.  Die Bedingung wurde gelöscht",
      "Questo canale era usato come condizione di registrazione.  La condizione è stata cancellata"},
+    {"IDS_MODULENOTTOLD",
+     "The settings of this channel could not be read from its module, so the module was not "
+     "told of the change. The logger still takes it.",
+     "Les réglages de ce canal n'ont pas pu être lus dans son module : le module n'a donc pas "
+     "été informé du changement. L'enregistreur le prend en compte malgré tout.",
+     "Die Einstellungen dieses Kanals konnten nicht aus seinem Modul gelesen werden, daher wurde "
+     "das Modul nicht über die Änderung informiert. Der Logger übernimmt sie trotzdem.",
+     "Non è stato possibile leggere le impostazioni di questo canale dal suo modulo, quindi il "
+     "modulo non è stato informato della modifica. Il logger la applica comunque."},
     {"IDS_STANDARD", "Standard", "Standard", "Standard", "Standard"},
     {"IDS_MODULES_INTERNALAD", "Internal AD ", "A/N interne ", "Interner A/D ", "A/D interno "},
     {"IDS_MODULES_INTERNALVCI", "Internal VCI", "VCI interne", "Interne VCI", "VCI interna"},

@@ -286,6 +286,37 @@ TEST_F(SetupWindowTest, UnCheckAllClearsTheSerialBoxesOfAModuleKnownOnlyFromTheL
     EXPECT_EQ(Sim.Memory(78, 4), Le32(0u)) << "no longer sent on the serial output";
 }
 
+// The module is told a channel's new logged flag in a message that also carries the end of
+// its name and units and its parameter 5. A channel the scan could not read holds blanks
+// there: unticking it must not send them to the module, which answers again by then.
+TEST_F(SetupWindowTest, UntickingAChannelTheScanCouldNotReadSendsTheModuleNoBlanks)
+{
+    const TSimBlock tail{'x', 'y', 'z', 0x10, 0x00, 0x80, 0x00, 0x00};
+    Sim.Setup().Modules[0].Blocks[{1, 5}] = tail;
+    Sim.Setup().Modules[0].Answers = false;
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const THalvernModule &module = *Setup->Info.Module(1);
+    ASSERT_TRUE(module.FPresent);
+    ASSERT_FALSE(module.FChannels.at(0).FNamesKnown);
+    TChannelGridModel *grid = window->ModuleModel(1);
+    ASSERT_NE(grid, nullptr);
+    const QModelIndex log = grid->index(1, TChannelGridModel::LogColumn);
+    ASSERT_EQ(grid->data(log, Qt::CheckStateRole), QVariant(Qt::Checked));
+
+    Sim.Setup().Modules[0].Answers = true;
+    Notes.Notices.clear();
+    ASSERT_TRUE(grid->setData(log, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(grid->data(log, Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_EQ(Setup->Info.FCANLogCount, 0);
+    EXPECT_TRUE(Sim.Setup().Modules[0].Writes.isEmpty());
+    EXPECT_EQ((Sim.Setup().Modules[0].Blocks[{1, 5}]), tail);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning),
+              QStringList{QStringLiteral("The settings of this channel could not be read from its "
+                                         "module, so the module was not told of the change. The "
+                                         "logger still takes it.")});
+}
+
 TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
 {
     TDAXOIISetup_Form *window = Open();
