@@ -75,7 +75,10 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
                             const std::function<void(QDialog &)> &run)
 {
     THalvernModule *module = setup.Info.Module(slot);
-    if (!module || module->FFromLogList || channel < 0 ||
+    // A module that did not answer the scan (known from the log slots, or of a type the scan
+    // does not read) has nothing to show or take; the type-43 channels are fixed by their
+    // firmware, and their dialog would only poll the module.
+    if (!module || !module->FPresent || module->FModuleType == 43 || channel < 0 ||
         size_t(channel) >= module->FChannels.size() || !HasModuleChannelDialog(module->FModuleType))
         return false;
     // The type-32 counter's channels 5 and 6 are the flow rates its fuel channel writes: they

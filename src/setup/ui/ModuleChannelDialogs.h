@@ -32,8 +32,8 @@ bool HasModuleChannelDialog(uint8_t moduleType);
 // module's, written with six digits.
 bool IsBuiltInVCI(TLoggerSetup &setup, int slot);
 
-// Shows the channel's dialog; false when the type has none, and for the type-32 counter's
-// flow-rate channels (5 and 6). `run` shows a made dialog (modal unless replaced, which tests
-// do).
+// Shows the channel's dialog; false when the type has none, for a module that did not answer
+// the scan, for the type-43 modules and for the type-32 counter's flow-rate channels (5 and
+// 6). `run` shows a made dialog (modal unless replaced, which tests do).
 bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int channel,
                             const std::function<void(QDialog &)> &run = {});

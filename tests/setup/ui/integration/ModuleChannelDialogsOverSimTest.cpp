@@ -587,6 +587,50 @@ TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfigurati
 
 namespace
 {
+// A unit type whose type-43 modules have channels, beside a module that answers with its own
+// dialog and a module of a type no scan reads, known from the channel it logs.
+class ChannelDialogRuleTest : public ModuleDialogTest
+{
+protected:
+    ChannelDialogRuleTest()
+    {
+        Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+        Sim.Setup().Modules = {TSimModule::Make(43, 7001, 9, 0, 5), TSimModule::Make(15, 7002),
+                               TSimModule::Make(99, 7003, 9, 0, 1)};
+        SetLogSlot(0, "Odd 1", 7003, 0);
+        MakeSetup();
+    }
+};
+} // namespace
+
+// The grid opens a channel's dialog only for a module that answered the scan, and never for
+// the type-43 modules, whose channels are fixed: their dialog would only poll the module.
+TEST_F(ChannelDialogRuleTest, OnlyAModuleOnTheBusWithChannelsToSetOpensADialog)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        uint32_t Serial;
+        bool Opens;
+    } cases[] = {{7001, false}, {7002, true}, {7003, false}};
+    for (const auto &c : cases) {
+        const int slot = SlotOf(c.Serial);
+        ASSERT_GT(slot, 0) << c.Serial;
+        ASSERT_FALSE(Setup->Info.Module(slot)->FChannels.empty()) << c.Serial;
+        constexpr uint32_t kUntouched = 0xFFFFFFFF;
+        Sim.Setup().ListenIdentifier = kUntouched;
+        bool ran = false;
+        const bool opened =
+            OpenModuleChannelSetup(window, *Setup, slot, 0, [&](QDialog &) { ran = true; });
+        EXPECT_EQ(opened, c.Opens) << c.Serial;
+        EXPECT_EQ(ran, c.Opens) << c.Serial;
+        EXPECT_EQ(Sim.Setup().ListenIdentifier != kUntouched, c.Opens)
+            << c.Serial << ": the module is only polled for a dialog that opens";
+    }
+}
+
+namespace
+{
 class ModuleSettingsDialogTest : public ModuleDialogTest
 {
 protected:
