@@ -312,7 +312,10 @@ TEST_F(SetupTransfersTest, ChannelMasksWhoseReadFailedWaitForTheUsersTicks)
     EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
     Link.FailingAddresses.clear();
     auto transfers = Transfers(dx2);
-    transfers.WriteCANLogChannels = [&](bool) { Info.FCANLogChannels = 0x1; };
+    transfers.WriteCANLogChannels = [&](bool) {
+        Info.FCANLogChannels = 0x1;
+        return true;
+    };
 
     EXPECT_TRUE(transfers.TransferLogChannels(false, true));
     EXPECT_FALSE(Link.Writes.contains(TTracedAccess{66, 16}));
