@@ -377,8 +377,11 @@ void TGraphMenu::LoadRunFile(const QString &fileName, int slot)
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
     if (!routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName()))
         return;
+    // Nothing of the controller past the load: an abandoned main run closes the module.
     LoadRun(slot, true, 0, true);
-    if (GlobalVariables)
+    // A load abandoned once the file was read left the slot empty: the file's name on it
+    // would pass it for loaded (the PC log is then not loaded into it).
+    if (GlobalVariables && GlobalVariables->FileData.GetSampleCount(slot) > 0)
         GlobalVariables->FileData.SetFileName(slot, info.fileName());
     QCoreApplication::processEvents();
 }
@@ -403,6 +406,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     }
     FGraph->AppliedSpeedSmoothing.fill(NoSpeedSmoothingApplied);
     const bool mainSlot = slot == 1;
+    bool mainRunGone = false;
 
     if (slot >= CircuitOverlaySlot) {
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
@@ -444,6 +448,12 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
                 RemoveCompareRun(slot);
                 ShowCursorValues();
             }
+            // The same for the main run, which took the working copy with it. Without it
+            // nothing on the graph can stand: the compare runs are drawn against it, the
+            // cursor, the measure and the tools read it. The module closes, as Close Graph
+            // would; the Graph command opens it again empty.
+            mainRunGone =
+                !loaded && mainSlot && FGraph->HasRun(1) && model->FileData.GetSampleCount(1) <= 0;
         }
         if (loaded) {
             if (append) {
@@ -489,6 +499,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     if (GlobalVariables)
         GlobalVariables->LastLiveWindow = lastActive;
     FShell.LinkActiveWindowNavigator();
+    if (mainRunGone)
+        Close(); // the controller is gone after it: nothing may follow
 }
 
 void TGraphMenu::AddRunToWindows(int slot)

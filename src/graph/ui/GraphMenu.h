@@ -66,6 +66,8 @@ public:
     void Close() override;
     void SetRepGenRunBand(int startSample, int endSample) override;
 
+    // A main-run load abandoned once the file was read empties the main run's slot, and the
+    // module closes: the controller is deleted before these return.
     void LoadRun(int slot, bool readFile, int runNumber, bool clearCompareRuns);
     // Loads a named file into a run slot without the open dialog; nothing when it is missing.
     void LoadRunFile(const QString &fileName, int slot);

@@ -311,13 +311,15 @@ QString TGraphSettingsKeeper::ReadGraphRuns(const QStringList &fileLines)
     if (runs.empty())
         return QString();
     QStringList missing;
-    TGraphMenu &menu = EnsureOpen();
     for (const TGraphRunFile &run : runs) {
         if (!QFileInfo(run.Path).isFile()) {
             missing << run.Path;
             continue;
         }
-        menu.LoadRunFile(run.Path, run.Slot);
+        // Asked for each run: a main run whose load is abandoned closes the module, and the
+        // runs after it go into the module opened again, as they do when the main run's file
+        // is missing.
+        EnsureOpen().LoadRunFile(run.Path, run.Slot);
     }
     if (!missing.isEmpty()) {
         qCWarning(lcGraphSettings) << "graph runs not restored, files missing:" << missing;

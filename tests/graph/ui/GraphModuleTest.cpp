@@ -336,6 +336,84 @@ TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
     }
 }
 
+// The main run's load abandoned once the file is read empties the main run and the working
+// copy: the graph drew and measured both from samples the program no longer held. The module
+// closes as Close Graph closes it, and opens again with no run. A file refused before any
+// sample is stored, or an appended file that is abandoned, leaves the main run and the graph.
+TEST_F(GraphUnderTest, AnAbandonedMainRunLoadClosesTheGraphAndARefusedOneLeavesIt)
+{
+    const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
+                                                   "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
+    const QString junk = WriteText("junk.kvo", "not a logged-data file\r\n");
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    const QString compare = WriteRun("compare.kvo", 100, 10.0, 40.0, 120.0);
+    auto *source = FMain->findChild<QLabel *>(QStringLiteral("Source_Label"));
+    auto *runTime = FMain->findChild<QLabel *>(QStringLiteral("Source_Label2"));
+    ASSERT_TRUE(source && runTime);
+    struct TCase {
+        const char *Name;
+        const QString &File;
+        int Tag; // the load item's: 1 the main run, 0 appended to it
+        bool Emptied;
+    } const cases[] = {
+        {"no log rate given", noRate, 1, true},
+        {"a file that is not a logged-data file", junk, 1, false},
+        {"appended, no log rate given", noRate, 0, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(main, 1);
+        Load(compare, 2);
+        ASSERT_TRUE(Graph().HasRun(2));
+        const int traces = VisibleGraphs(Menu().Chart()->Plot());
+        const QString runTimeText = runTime->text();
+        const QPointer<TGraphChart> chart = Menu().Chart();
+        const QPointer<TGraphGrid> grid = Menu().Grid();
+        const QPointer<TGraphCircuit> map = Menu().Circuit();
+
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        cancel.start(20);
+        Load(c.File, c.Tag);
+        cancel.stop();
+        Settle();
+
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1) > 0, !c.Emptied);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0) > 0, !c.Emptied);
+        EXPECT_EQ(source->text().endsWith(QLatin1String("main.kvo")), !c.Emptied)
+            << source->text().toStdString();
+        EXPECT_EQ(runTime->text() == runTimeText, !c.Emptied) << runTime->text().toStdString();
+        if (c.Emptied) {
+            // No window is left to draw or measure the run, nor the compare run beside it.
+            EXPECT_EQ(FMain.Services().Graph.Menu, nullptr);
+            EXPECT_TRUE(!chart && !grid && !map);
+            EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(2), 0);
+            EXPECT_FALSE(MainItem("SaveCompare_Item", 1)->isVisible());
+            EXPECT_FALSE(MainItem("LoadCompare_Item", 1)->isVisible());
+            EXPECT_FALSE(MainItem("LoadCircuitMap_Item")->isVisible());
+            OpenGraph();
+            EXPECT_FALSE(Graph().HasRun(1));
+            EXPECT_FALSE(Graph().HasRun(2));
+            EXPECT_EQ(VisibleGraphs(Menu().Chart()->Plot()), 0);
+        } else {
+            ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+            EXPECT_TRUE(chart && grid && map);
+            ASSERT_TRUE(Graph().HasRun(1));
+            EXPECT_EQ(Graph().Run(1)->SampleCount, 200);
+            EXPECT_TRUE(Graph().HasRun(2));
+            EXPECT_EQ(VisibleGraphs(Menu().Chart()->Plot()), traces);
+            EXPECT_EQ(Menu().Grid()->Cell(2, 0), "main.kvo");
+            EXPECT_TRUE(MainItem("SaveCompare_Item", 1)->isVisible());
+        }
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphUnderTest, ANewMainRunClearsTheCompareRunsAndALoadIntoAnOccupiedSlotReplacesOnlyIt)
 {
     OpenGraph();

@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QInputDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -546,6 +548,45 @@ TEST_F(GraphSectionsUi, AMissingRunFileIsNamedAndTheOtherRunsAreRestored)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().contains(gone));
     EXPECT_FALSE(warnings.first().contains(compare));
+}
+
+// A configuration file's main run abandoned once read (no log rate given) closes the graph
+// that showed the previous main run; the runs listed after it go into the graph opened again,
+// as when the main run's file is missing, and the emptied slot takes no name.
+TEST_F(GraphSectionsUi, AnAbandonedMainRunFileClosesTheGraphAndTheOtherRunsAreRestored)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    ASSERT_TRUE(Graph().HasRun(1));
+    const QPointer<TGraphChart> chart = Menu().Chart();
+    const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
+                                                   "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
+    const QString compare = WriteRun("compare.kvo", 150, 10.0, 50.0);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    cancel.start(20);
+    Apply({
+        ConfigHeaderLine(),
+        QStringLiteral("[Sections Saved]"),
+        Runs,
+        QString(),
+        QStringLiteral("[Graph Runs]"),
+        QStringLiteral("1 - {") + noRate + QLatin1Char('}'),
+        QStringLiteral("2 - {") + compare + QLatin1Char('}'),
+    });
+    cancel.stop();
+
+    EXPECT_FALSE(chart) << "the graph that showed main.kvo is closed";
+    ASSERT_NE(FMain.Services().Graph.Menu, nullptr);
+    EXPECT_FALSE(Graph().HasRun(1));
+    EXPECT_TRUE(Graph().HasRun(2));
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 0);
+    QString name;
+    GlobalVariables->FileData.GetFileName(1, name);
+    EXPECT_TRUE(name.isEmpty()) << name.toStdString();
 }
 
 // Each graph section is refused by its own number of the header; the others still load.
