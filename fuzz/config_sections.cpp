@@ -18,6 +18,11 @@ class TKeptWindows final : public TDesktopWindows
 public:
     bool LiveSource() const override { return Live; }
     int Edition() const override { return 1; }
+    // One screen, so that every place a section gives goes through the on-screen rule.
+    TScreenAreas Screens() const override
+    {
+        return {{QRect(0, 0, 1920, 1080)}, QRect(0, 0, 1920, 1080)};
+    }
     QRect MainGeometry() const override { return Main; }
     void PlaceMain(int top, int left, int width) override { Main = QRect(left, top, width, 400); }
     std::optional<QRect> Geometry(TDesktopWindow w) const override

@@ -15,9 +15,21 @@ struct TStoredPlacement {
     bool operator==(const TStoredPlacement &) const = default;
 };
 
+// The work areas of every screen a session has, and the primary screen's; both empty when the
+// window system tells none.
+struct TScreenAreas {
+    QList<QRect> Areas;
+    QRect Primary;
+};
+
 // `screens` are the work areas of every screen, `primary` the primary screen's; `minimum` the
 // smallest size the window accepts (a stored size below it grows to it, as far as the screen
 // allows). With no screen known the stored placement is returned with its size bounded by the
 // minimum only.
 QRect PlaceOnScreens(const TStoredPlacement &stored, const QList<QRect> &screens,
                      const QRect &primary, QSize minimum = QSize(1, 1));
+inline QRect PlaceOnScreens(const TStoredPlacement &stored, const TScreenAreas &screens,
+                            QSize minimum = QSize(1, 1))
+{
+    return PlaceOnScreens(stored, screens.Areas, screens.Primary, minimum);
+}

@@ -99,6 +99,12 @@ std::optional<QStringList> ReadFile(const QString &path)
     return ReadConfigLines(path);
 }
 
+// A desktop keeps the places its windows had; the monitor one of them was on may be gone.
+QRect OnScreens(const TDesktopWindows &windows, const TStoredPlacement &stored)
+{
+    return PlaceOnScreens(stored, windows.Screens());
+}
+
 enum class TMainRecord { Other, Placed, Unreadable };
 
 // Places the main window when `line` (`lower` its trimmed lower-case form) is its record.
@@ -110,7 +116,8 @@ TMainRecord ApplyMainRecord(const QString &line, const QString &lower, TDesktopW
     QList<int> v;
     if (!ReadInts(line, QStringLiteral("main - {"), 3, v, message))
         return TMainRecord::Unreadable;
-    windows.PlaceMain(v[0], v[1], v[2]);
+    const QRect main = OnScreens(windows, {v[1], v[0], v[2], windows.MainGeometry().height()});
+    windows.PlaceMain(main.top(), main.left(), main.width());
     return TMainRecord::Placed;
 }
 
@@ -306,7 +313,7 @@ bool TDesktop::ApplyBlock(const QStringList &block, int version, QString &messag
             const bool open = FWindows.Open(TDesktopWindow::DiskLogging);
             // A window never placed keeps the place it chose itself.
             if (open && v[0] > 0 && v[1] > 0)
-                FWindows.Place(TDesktopWindow::DiskLogging, QRect(v[1], v[0], 0, 0), false);
+                PlaceWindow(TDesktopWindow::DiskLogging, {v[1], v[0], 0, 0}, false);
             continue;
         }
         for (const TPlacedRecord &r : SizedRecords) {
@@ -323,12 +330,22 @@ bool TDesktop::ApplyBlock(const QStringList &block, int version, QString &messag
                 r.Window != TDesktopWindow::GraphGrid && r.Window != TDesktopWindow::GraphMap;
             const bool open = opens ? FWindows.Open(r.Window) : FWindows.IsOpen(r.Window);
             if (open)
-                FWindows.Place(r.Window, QRect(v[1], v[0], v[3], v[2]),
-                               r.Window != TDesktopWindow::DriftResults);
+                PlaceWindow(r.Window, {v[1], v[0], v[3], v[2]},
+                            r.Window != TDesktopWindow::DriftResults);
             break;
         }
     }
     return true;
+}
+
+void TDesktop::PlaceWindow(TDesktopWindow window, TStoredPlacement stored, bool resize)
+{
+    // A window only moved keeps its own size, and that size is what has to fit.
+    if (const std::optional<QRect> now = resize ? std::nullopt : FWindows.Geometry(window)) {
+        stored.Width = now->width();
+        stored.Height = now->height();
+    }
+    FWindows.Place(window, OnScreens(FWindows, stored), resize);
 }
 
 bool TDesktop::SaveDefault(QString &error) const

@@ -10,6 +10,7 @@
 //
 // The windows themselves belong to other subsystems; they are reached through TDesktopWindows,
 // so this file holds the format and the order of things, testable without a window.
+#include "platform/WindowPlacement.h"
 #include "seams/SavedSections.h"
 
 #include <QRect>
@@ -37,6 +38,9 @@ public:
     virtual ~TDesktopWindows() = default;
     virtual bool LiveSource() const = 0;
     virtual int Edition() const = 0;
+    // The work areas of the screens there are now: a desktop may have been saved with a
+    // monitor that is gone.
+    virtual TScreenAreas Screens() const = 0;
 
     // Every rectangle here is a window's client area (inside the frame the window manager
     // draws): the one rectangle Qt knows exactly at any time, also before the window is shown
@@ -135,6 +139,8 @@ public:
 
 private:
     bool ApplyBlock(const QStringList &block, int version, QString &message, bool &placedRepGen);
+    // Places an open window where the block puts it, on a screen there is now.
+    void PlaceWindow(TDesktopWindow window, TStoredPlacement stored, bool resize);
 
     TDesktopWindows &FWindows;
     QString FFolder;

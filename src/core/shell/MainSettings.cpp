@@ -164,7 +164,7 @@ QString PlacementSection(const QString &name)
 }
 } // namespace
 
-QRect ReadWindowPlacement(const QString &name, const QRect &defaults)
+QRect ReadWindowPlacement(const QString &name, const QRect &defaults, const TScreenAreas &screens)
 {
     const QString section = PlacementSection(name);
     auto read = [&](QStringView key, int value) {
@@ -174,7 +174,7 @@ QRect ReadWindowPlacement(const QString &name, const QRect &defaults)
     const int left = read(u"Left", defaults.x());
     const int width = read(u"Width", defaults.width());
     const int height = read(u"Height", defaults.height());
-    return QRect(left, top, width, height);
+    return PlaceOnScreens({left, top, width, height}, screens);
 }
 
 void WriteWindowPlacement(const QString &name, const QRect &geometry)

@@ -43,8 +43,9 @@ TStoredPlacement ReadMainWindowPlacement(const QRect &workArea, int height,
                                          bool *stored = nullptr);
 void WriteMainWindowPlacement(const QRect &geometry);
 // Any other window's place under "\Window Positions\<name>": "Top", "Left", "Width" and
-// "Height", each missing value written as `defaults` has it.
-QRect ReadWindowPlacement(const QString &name, const QRect &defaults);
+// "Height", each missing value written as `defaults` has it, then put on `screens` as
+// PlaceOnScreens does: the stored place may be on a monitor that is gone.
+QRect ReadWindowPlacement(const QString &name, const QRect &defaults, const TScreenAreas &screens);
 void WriteWindowPlacement(const QString &name, const QRect &geometry);
 
 // Writes the model's memory stores back.

@@ -802,7 +802,7 @@ void TMain::AttachSnapping(QWidget *window)
 
 QRect TMain::ReadWindowPlacement(const QString &name, const QRect &defaults)
 {
-    return ::ReadWindowPlacement(name, defaults);
+    return ::ReadWindowPlacement(name, defaults, CurrentScreenAreas());
 }
 
 void TMain::WriteWindowPlacement(const QString &name, const QRect &geometry)

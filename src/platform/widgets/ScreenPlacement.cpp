@@ -3,11 +3,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+TScreenAreas CurrentScreenAreas()
+{
+    TScreenAreas screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.Areas << screen->availableGeometry();
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screens.Primary = primary->availableGeometry();
+    return screens;
+}
+
 QRect PlaceOnCurrentScreens(const TStoredPlacement &stored, QSize minimum)
 {
-    QList<QRect> areas;
-    for (const QScreen *screen : QGuiApplication::screens())
-        areas << screen->availableGeometry();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return PlaceOnScreens(stored, areas, primary ? primary->availableGeometry() : QRect(), minimum);
+    return PlaceOnScreens(stored, CurrentScreenAreas(), minimum);
 }

@@ -7,4 +7,5 @@
 #include <QRect>
 #include <QSize>
 
+TScreenAreas CurrentScreenAreas();
 QRect PlaceOnCurrentScreens(const TStoredPlacement &stored, QSize minimum);

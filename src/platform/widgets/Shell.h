@@ -62,7 +62,8 @@ public:
     // the main window, and snaps to its work area's edges (not under Wayland).
     virtual void AttachSnapping(QWidget *window) = 0;
     // The rectangle stored under "\Window Positions\<name>" ("Top", "Left", "Width" and
-    // "Height"), each value missing there written as `defaults` has it.
+    // "Height"), each value missing there written as `defaults` has it, put on the screens
+    // there are now (PlaceOnScreens): a place on a screen comes back as stored.
     virtual QRect ReadWindowPlacement(const QString &name, const QRect &defaults) = 0;
     virtual void WriteWindowPlacement(const QString &name, const QRect &geometry) = 0;
 

@@ -36,6 +36,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -190,7 +191,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     const QString title = repGen->windowTitle();
     ASSERT_TRUE(title.endsWith(QLatin1String("Brake Test"))) << title.toStdString();
     const TTestConditions test = State->Conditions;
-    repGen->move(760, 250);
+    repGen->move(260, 250);
     repGen->resize(500, 300);
 
     Live->NewSpeedWindow();
@@ -213,6 +214,8 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     ASSERT_EQ(Live->Count(), 7);
     Live->Window(1)->move(1320, 620);
     const QList<TDAXOLiveData> liveBefore = Live->LiveWindows;
+    // As wide as the work area, the main window's frame would hang over the screen's edge.
+    Main->resize(700, Main->height());
     Main->move(5, 6);
     SettleShownWindows();
 
@@ -264,7 +267,7 @@ TEST_F(ConfigurationFile, TheSameDesktopComesBack)
     EXPECT_TRUE(mathsAxis->visible());
     repGen = dynamic_cast<TRepGen *>(s.Report.RepGen);
     ASSERT_NE(repGen, nullptr);
-    EXPECT_EQ(repGen->pos(), QPoint(760, 250));
+    EXPECT_EQ(repGen->pos(), QPoint(260, 250));
     EXPECT_EQ(repGen->size(), QSize(500, 300));
     EXPECT_EQ(State->Conditions.StartSpeed, test.StartSpeed);
     EXPECT_EQ(State->Conditions.EndSpeed, test.EndSpeed);
@@ -479,13 +482,17 @@ TEST_F(ConfigurationFile, EveryKindOfWindowComesBackWhereItStoodTimeAfterTime)
     }
     for (int i = 0; i < Live->Count(); ++i)
         windows << Live->Window(i);
-    // Apart from each other's edges, so no window docks to another meanwhile.
+    // Apart from each other's edges, so no window docks to another meanwhile, and each whole on
+    // the screen: a window hanging over its edge is brought back onto it.
     int step = 0;
     for (const QPointer<QWidget> &w : windows) {
-        if (w != Main.get())
+        if (w != Main.get()) {
+            w->resize(std::min(w->width(), 360), std::min(w->height(), 300));
             w->move(20 + 97 * step, 300 + 37 * step);
+        }
         ++step;
     }
+    Main->resize(600, Main->height());
     Main->move(11, 13);
     SettleShownWindows();
     const QList<TPlaced> before = Frames(windows);

@@ -12,11 +12,13 @@
 #include "config/desktop/ui/DesktopInstall.h"
 #include "config/ui/ConfigInstall.h"
 #include "core/model/GlobalVariables.h"
+#include "core/shell/MainSettings.h"
 #include "platform/StartupWork.h"
 #include "report/ui/ReportInstall.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace
@@ -33,7 +35,7 @@ protected:
         ASSERT_TRUE(WriteConfigLines(
             folder + QStringLiteral("/File Source.hcf"),
             DefaultDesktopFileLines({QStringLiteral("File Source"),
-                                     QStringLiteral("Main - {60 70 900}"),
+                                     QStringLiteral("Main - {60 70 700}"),
                                      QStringLiteral("Report Generator - {320 90 420 660}")})));
         Main = TMainUnderTest(QStringLiteral("DAXO Tools"));
         TServices &s = Main.Services();
@@ -55,7 +57,7 @@ protected:
     void ExpectMainInItsPlace(const char *when)
     {
         EXPECT_EQ(Main->geometry().topLeft(), QPoint(70, 60)) << when;
-        EXPECT_EQ(Main->width(), 900) << when;
+        EXPECT_EQ(Main->width(), 700) << when;
     }
     void ExpectReportGeneratorInItsPlace(const char *when)
     {
@@ -87,6 +89,30 @@ TEST_F(DesktopAtStart, OutsideAStartTheWholeDesktopComesWithTheMainWindow)
     Main->show();
     ExpectMainInItsPlace("at once");
     ExpectReportGeneratorInItsPlace("at once");
+}
+
+// Closed on a monitor right of this one that is gone since: the main window's place in the
+// settings and in the default desktop both lie on no screen, and the report generator's too.
+TEST_F(DesktopAtStart, AWindowLeftOnAMonitorThatIsGoneStartsOnTheScreen)
+{
+    WriteMainWindowPlacement(QRect(2000, 60, 700, Main->height()));
+    ASSERT_TRUE(
+        WriteConfigLines(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                             QStringLiteral("/Default Settings/File Source.hcf"),
+                         DefaultDesktopFileLines(
+                             {QStringLiteral("File Source"), QStringLiteral("Main - {60 2000 700}"),
+                              QStringLiteral("Report Generator - {320 2500 420 660}")})));
+    Main->show();
+    SettleShownWindows();
+    const QRect work = Main->screen()->availableGeometry();
+    QWidget *repGen = ShownTopLevel("RepGen");
+    ASSERT_NE(repGen, nullptr);
+    for (const QWidget *w : {static_cast<QWidget *>(Main.get()), repGen})
+        EXPECT_TRUE(work.contains(w->frameGeometry()))
+            << w->objectName().toStdString() << " at " << w->frameGeometry().x() << ","
+            << w->frameGeometry().y();
+    EXPECT_EQ(Main->width(), 700);
+    EXPECT_EQ(repGen->size(), QSize(660, 420));
 }
 
 // A program closed, or switched to the other source, before its desktop is back leaves the

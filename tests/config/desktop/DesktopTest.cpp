@@ -27,6 +27,7 @@ class TFakeWindows : public TDesktopWindows
 public:
     bool LiveSource() const override { return Live; }
     int Edition() const override { return EditionCode; }
+    TScreenAreas Screens() const override { return ScreenAreas; }
     QRect MainGeometry() const override { return Main; }
     void PlaceMain(int top, int left, int width) override
     {
@@ -97,6 +98,7 @@ public:
 
     bool Live = false;
     int EditionCode = 0;
+    TScreenAreas ScreenAreas; // none known: every place is taken as stored
     bool DriftToolsBuilt = true;
     QRect Main{10, 20, 800, 120};
     std::map<TDesktopWindow, QRect> Open_;
@@ -434,6 +436,59 @@ TEST_F(DesktopTest, TheMainWindowAloneTakesItsPlaceFromTheDefaultDesktop)
         EXPECT_EQ(w.Clears, 0) << c.Name;
         EXPECT_TRUE(w.Reading.isEmpty()) << c.Name;
         EXPECT_EQ(w.DefaultsRead, 0) << c.Name;
+    }
+}
+
+// A desktop saved with a second monitor that is gone since: what lay there comes back on the
+// screen there is, and what lies on it stays exactly where it was left.
+TEST_F(DesktopTest, AWindowLeftOnAMonitorThatIsGoneComesBackOnTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    struct TCase {
+        const char *Name;
+        QString Record;
+        std::optional<TDesktopWindow> Window; // none: the main window
+        QRect Placed;
+    };
+    const TCase cases[] = {
+        {"the main window on the screen", "Main - {30 40 900}", std::nullopt,
+         QRect(40, 30, 900, 120)},
+        {"the main window right of it", "Main - {0 5000 900}", std::nullopt, QRect(0, 0, 900, 120)},
+        {"the main window hanging off its edge", "Main - {-30 1500 900}", std::nullopt,
+         QRect(1020, 0, 900, 120)},
+        {"the report generator on the screen", "Report Generator - {300 5 400 640}",
+         TDesktopWindow::RepGen, QRect(5, 300, 640, 400)},
+        {"the report generator right of it", "Report Generator - {100 2500 400 640}",
+         TDesktopWindow::RepGen, QRect(0, 0, 640, 400)},
+        {"a chart wider than the screen", "Graph Chart - {100 -2000 400 2500}",
+         TDesktopWindow::GraphChart, QRect(0, 100, 1920, 400)},
+        // Moved only: the window keeps its own size, and that is what must fit.
+        {"the disk-logging window over its bottom edge", "Disk Logging - {1000 40}",
+         TDesktopWindow::DiskLogging, QRect(40, 990, 50, 50)},
+        {"the drift results above it", "Drift Results - {-900 20 100 100}",
+         TDesktopWindow::DriftResults, QRect(0, 0, 50, 50)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder()).removeRecursively();
+        TFakeWindows w;
+        w.EditionCode = 1; // with the drift windows
+        w.ScreenAreas = {{screen}, screen};
+        TDesktop desktop(w, Folder());
+        const QStringList file = DefaultDesktopFileLines({"File Source", c.Record});
+        EXPECT_EQ(desktop.ReadSection(file, 4, false, false), QString());
+        EXPECT_EQ(c.Window ? w.Open_[*c.Window] : w.Main, c.Placed);
+
+        // At start the main window takes its place from the default desktop alone.
+        if (!c.Window) {
+            TFakeWindows started;
+            started.ScreenAreas = w.ScreenAreas;
+            TDesktop atStart(started, Folder());
+            QDir().mkpath(Folder());
+            ASSERT_TRUE(WriteConfigLines(atStart.DefaultFile(false), file));
+            EXPECT_TRUE(atStart.PlaceMainFromDefault());
+            EXPECT_EQ(started.Main, c.Placed);
+        }
     }
 }
 

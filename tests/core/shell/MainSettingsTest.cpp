@@ -213,15 +213,56 @@ TEST_F(MainSettings, MainWindowPlacementDefaultsToTheWorkArea)
 TEST_F(MainSettings, EachWindowKeepsItsPlaceUnderItsOwnName)
 {
     const QRect defaults(10, 20, 300, 200);
-    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults), defaults);
+    const TScreenAreas none;
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults, none), defaults);
     // A first read stores the defaults, each as a whole number.
     for (const char16_t *key : {u"Top", u"Left", u"Width", u"Height"})
         EXPECT_EQ(SettingsStore::Read(u"\\Window Positions\\Graph", key).Kind,
                   TSettingKind::Integer);
 
     WriteWindowPlacement(QStringLiteral("Graph"), QRect(-50, 30, 640, 480));
-    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults), QRect(-50, 30, 640, 480));
-    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Report Generator"), defaults), defaults);
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Graph"), defaults, none),
+              QRect(-50, 30, 640, 480));
+    EXPECT_EQ(ReadWindowPlacement(QStringLiteral("Report Generator"), defaults, none), defaults);
     EXPECT_FALSE(SettingsStore::SectionExists(u"\\Window Positions\\Main"))
         << "the main window's place is its own";
+}
+
+// A window last closed on a monitor that is gone since opens on a screen there is; one that
+// lies on a screen opens exactly where it was left.
+TEST_F(MainSettings, AWindowPlaceOnNoScreenComesBackOnOne)
+{
+    const QRect primary(0, 24, 1920, 1056);
+    const QRect second(1920, 0, 1280, 1024);
+    const QRect defaults(0, 200, 800, 600);
+    const struct {
+        const char *what;
+        std::optional<QRect> stored;
+        QList<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        {"on the second monitor",
+         QRect(2500, 100, 640, 480),
+         {primary, second},
+         QRect(2500, 100, 640, 480)},
+        {"on the second monitor, now gone",
+         QRect(2500, 100, 640, 480),
+         {primary},
+         QRect(0, 24, 640, 480)},
+        {"across both, the second gone",
+         QRect(1500, 100, 640, 480),
+         {primary},
+         QRect(1280, 100, 640, 480)},
+        {"above the top", QRect(100, -3000, 640, 480), {primary, second}, QRect(0, 24, 640, 480)},
+        {"taller than the screen", QRect(100, 24, 640, 4000), {primary}, QRect(100, 24, 640, 1056)},
+        {"nothing stored", std::nullopt, {primary}, defaults},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore::DeleteSection(u"\\Window Positions\\RepGen");
+        if (c.stored)
+            WriteWindowPlacement(QStringLiteral("RepGen"), *c.stored);
+        EXPECT_EQ(ReadWindowPlacement(QStringLiteral("RepGen"), defaults, {c.screens, primary}),
+                  c.expected);
+    }
 }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -1008,6 +1009,20 @@ TEST_F(GraphUnderTest, WindowPlacesAreKeptUnderTheirNames)
     const QRect stored = FMain->ReadWindowPlacement(QStringLiteral("Graph\\Chart"), QRect());
     EXPECT_EQ(stored.width(), 800);
     EXPECT_EQ(stored.height(), 300);
+}
+
+// The chart closed on a monitor that is gone since opens on the screen there is, its size kept.
+TEST_F(GraphUnderTest, AWindowLeftOnAMonitorThatIsGoneOpensOnTheScreen)
+{
+    OpenGraph();
+    Menu().Chart()->setGeometry(5000, 120, 400, 300);
+    Menu().Close();
+    Settle();
+    OpenGraph();
+    const QWidget *chart = Menu().Chart();
+    EXPECT_TRUE(chart->screen()->availableGeometry().contains(chart->frameGeometry()))
+        << chart->frameGeometry().x() << "," << chart->frameGeometry().y();
+    EXPECT_EQ(chart->size(), QSize(400, 300));
 }
 
 TEST_F(GraphUnderTest, AlignModeMovesTheChosenTrackWithTheArrowKeys)

@@ -5,6 +5,7 @@
 #include "core/model/GlobalVariables.h"
 #include "platform/Notifier.h"
 #include "platform/StartupWork.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
 
@@ -61,6 +62,7 @@ public:
         return GlobalVariables ? GlobalVariables->Constants.Edition : 0;
     }
 
+    TScreenAreas Screens() const override { return CurrentScreenAreas(); }
     QRect MainGeometry() const override
     {
         return FShell.MainWidget()->geometry();
