@@ -472,6 +472,7 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         FInfo.FCANLogNamesRead = names;
     }
     const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
+    bool masksWritten = true;
     // Rewritten slots need the CAN log mask that names them, whatever the rest of the block.
     // Kept, the masks are not cut to the limits either: the model must still compare equal
     // at the next write.
@@ -486,21 +487,26 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
             PutLe32(bytes, FInfo.FCANLogChannels);
             PutLe32(bytes, FInfo.FSerialChannels);
             PutLe32(bytes, FInfo.FCANSerialChannels);
-            if (!WriteBlock(Address::ChannelMasks, bytes))
+            masksWritten = WriteBlock(Address::ChannelMasks, bytes);
+            if (!masksWritten) {
                 qCInfo(lcTransfers) << "channel masks not written";
+                // A failed slot has said so already.
+                if (slotsWritten)
+                    Fail("IDS_UPDATELOGCHANNELSERROR");
+            }
         }
     }
-    // Even after a slot failed, the masks (naming only the slots written) and the memory check
-    // go as for a complete write: whatever the user does next, the logger never logs a slot it
-    // did not take, nor new records behind those of the old channel set.
+    // Even after a slot or the masks failed, the memory check goes as for a complete write (the
+    // masks may have landed with their reply lost): whatever the user does next, the logger
+    // never logs a slot it did not take, nor new records behind those of the old channel set.
     const uint8_t changed = FInfo.FChannelsChanged;
     bool ok = true;
     if (checkMemory && FKind.Family != 1 && FKind.Family != 8 && !FKind.IsSXSL())
         ok = CheckLoggedMemory();
-    if (slotsWritten || FLink.Aborted())
+    if ((slotsWritten && masksWritten) || FLink.Aborted())
         return ok;
-    // The channels from the failed slot on are not in the logger yet: the set-up stays open
-    // and the next write rewrites every slot.
+    // The channels from the failed slot on, or the ticks the masks carry, are not in the logger
+    // yet: the set-up stays open and the next write rewrites the slots and the masks.
     FInfo.FChannelsChanged = changed;
     return false;
 }

@@ -91,7 +91,7 @@ public:
     bool TransferSettings(bool read);
     // The four masks; a write also writes the CAN log slots and, with checkMemory, makes sure
     // the logger holds no data of the old channel set. False on a failed read or check, and
-    // on a CAN log slot the logger did not take (unless aborted).
+    // on a CAN log slot or masks the logger did not take (unless aborted).
     bool TransferLogChannels(bool read, bool checkMemory);
     void TransferLogRate(bool read);
     void TransferStopDelay(bool read);

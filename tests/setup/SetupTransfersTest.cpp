@@ -3,11 +3,13 @@
 #include "FakeSetupLink.h"
 
 #include "setup/NumberedCommands.h"
+#include "setup/SetupTexts.h"
 #include "setup/SetupTransfers.h"
 
 #include "platform/Notifier.h"
 
 #include <QStringList>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -618,6 +620,57 @@ TEST_F(SetupTransfersTest, ChannelMasksReadForceTheStreamChannelsAndWriteWithinT
     EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
     EXPECT_EQ(Info.FLogChannels, 0u);
     EXPECT_EQ(Info.FSerialChannels, 0x1800007Fu);
+}
+
+// Ticked channels reach the logger only through the masks: a mask write the logger does not
+// take must keep the set-up open, with or without the memory check, and the next close must
+// write the masks (and look at the memory) again.
+TEST_F(SetupTransfersTest, AMaskWriteThatFailsKeepsTheChannelsUnsettled)
+{
+    const struct {
+        const char *Name;
+        TLoggerKind Kind;
+        bool SlotsWritten;
+        uint32_t Ticked; // the log channel the user ticks, beside the one logged
+    } cases[] = {
+        {"DX3 internal A/D input 2, no memory check", {.Family = 1, .UnitType = 20}, true, 0x2000},
+        {"DX II, memory checked", {.Family = 0, .UnitType = 1}, true, 0x100},
+        {"DX II, a slot failed too", {.Family = 0, .UnitType = 1}, false, 0x100},
+    };
+    const uint32_t pointer = 0x110801;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Notes.Notices.clear();
+        Link.Poke(66, QByteArray(16, '\0'));
+        Link.Poke(pointer, Bytes("000000"));
+        Info.FLogChannels = Info.FLogChannelsRead = 0x1;
+        Info.FLogChannels |= c.Ticked;
+        Info.FChannelsChanged = 1;
+        auto transfers = Transfers(c.Kind);
+        bool slotsTaken = c.SlotsWritten;
+        transfers.WriteCANLogChannels = [&](bool) {
+            if (!slotsTaken)
+                Notifier().ShowError(QStringLiteral("slot not written"));
+            Info.FCANLogChannels = 0x1;
+            return slotsTaken;
+        };
+        Link.FailingAddresses = {66};
+        EXPECT_FALSE(transfers.TransferLogChannels(false, true));
+        EXPECT_EQ(Link.Peek(66, 16), QByteArray(16, '\0'));
+        EXPECT_EQ(Info.FChannelsChanged, 1) << "the next close writes and looks again";
+        // One message, the slot's when a slot failed first.
+        const std::string told = c.SlotsWritten
+                                     ? SetupText("IDS_UPDATELOGCHANNELSERROR").toStdString()
+                                     : "slot not written";
+        EXPECT_EQ(Errors().join('\n').toStdString(), told);
+
+        Link.FailingAddresses.clear();
+        slotsTaken = true;
+        EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(Link.Peek(66, 4).constData()), 0x1 | c.Ticked);
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(Link.Peek(70, 4).constData()), 0x1u);
+        EXPECT_EQ(Errors().join('\n').toStdString(), told);
+    }
 }
 
 TEST_F(SetupTransfersTest, ChangedChannelsNeedAnEmptyLoggerMemory)
