@@ -831,10 +831,15 @@ bool TLoggerSetup::WriteSetup()
                                               8, guard, 2))
                     break;
             }
+            // Every byte goes, but one the logger did not take leaves the guard unset whatever
+            // the bytes after it.
             const uint32_t guard = FHost.WriteGuard;
-            for (int i = 0; i < 4 && !Aborted(); ++i)
-                ok = FLink.WriteMemory(WriteGuardAddress + uint32_t(i),
-                                       QByteArray(1, char((guard >> (8 * i)) & 0xFF)));
+            for (int i = 0; i < 4 && !Aborted(); ++i) {
+                const bool taken =
+                    FLink.WriteMemory(WriteGuardAddress + uint32_t(i),
+                                      QByteArray(1, char((guard >> (8 * i)) & 0xFF)));
+                ok = ok && taken;
+            }
             Progress(64);
         }
         if (ok && !Aborted())
@@ -855,6 +860,10 @@ bool TLoggerSetup::WriteSetup()
         TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
         return true;
     }
+    // The window is gone by now, with the user's changes in it: nothing else tells them that
+    // the logger kept its old settings.
+    Error(Text("IDS_SETUPNOTWRITTEN"));
+    FLog.WriteLine(QStringLiteral("Settings not written: the write guard was not taken"));
     EndSetupSession(ReadSetupForWindow);
     SetDecimalSeparator(savedSeparator);
     FComms.HideProgress();

@@ -267,6 +267,15 @@ const TTranslationEntry kSetupTexts[] = {
      "Echtzeituhr wird abgefragt", "Richiesta dei dati dell'orologio"},
     {"IDS_PCTIME", "Reading PC time and date", "Lecture de la date et de l'heure du PC",
      "Datum und Uhrzeit des PCs werden gelesen", "Lettura di data e ora del PC"},
+    {"IDS_SETUPNOTWRITTEN",
+     "The logger did not accept the settings: they were not written. Open the set-up again to "
+     "check what the logger holds",
+     "L'enregistreur n'a pas accepté les réglages : ils n'ont pas été écrits. Ouvrez de nouveau "
+     "la configuration pour vérifier ce que contient l'enregistreur",
+     "Der Logger hat die Einstellungen nicht angenommen: Sie wurden nicht geschrieben. Öffnen "
+     "Sie die Einrichtung erneut, um zu prüfen, was der Logger enthält",
+     "Il logger non ha accettato le impostazioni: non sono state scritte. Aprire di nuovo la "
+     "configurazione per verificare il contenuto del logger"},
     {"IDS_RESET_EEPROM", "Resetting EEPROM Variables", "Rechargement des variables EEPROM",
      "EEPROM-Variablen werden neu geladen", "Ricaricamento delle variabili EEPROM"},
     {"IDS_EEPROM_RELOAD_FAIL", "An error occurred whilst reloading EEPROM variables",

@@ -394,6 +394,36 @@ TEST_F(ExchangeFixture, AnAbortEndsTheExchangeWithoutAnotherCommand)
     Comms.ClearAbort();
 }
 
+// A guard byte the logger does not take leaves every setting unwritten: the exchange still
+// ends and the stream resumes, but the user is told, whichever of the four bytes failed.
+TEST_F(ExchangeFixture, AGuardByteTheLoggerDoesNotTakeIsReportedAndNoSettingIsWritten)
+{
+    for (const uint32_t refused : {241u, 244u}) {
+        SCOPED_TRACE(refused);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        ASSERT_FALSE(Setup->Closed());
+        Setup->Info.FSetupTabInfo.FLog.SetLogRate(3);
+        Sim.ClearFrames();
+        const auto refuse =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (uint8_t(f[0]) == TDAXOCommands.BlockWrite &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == refused)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        EXPECT_FALSE(Setup->WriteSetup());
+        QObject::disconnect(refuse);
+        EXPECT_EQ(Tokens(Sim.Frames()), GUARD "C21 G$PASHS,DYN,6 G$PASHS,NME,POS,A,ON "
+                                              "G$PASHS,SAV,Y C8- N");
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_FALSE(Live.CommandSession);
+        EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).join('\n').toStdString(),
+                  SetupText("IDS_SETUPNOTWRITTEN").toStdString());
+        Notes.Notices.clear();
+    }
+}
+
 TEST_F(ExchangeFixture, AModuleThatMissesItsGuardEndsTheModuleLoopButNotTheWrite)
 {
     Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
