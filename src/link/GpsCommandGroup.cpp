@@ -30,23 +30,6 @@ const QByteArray kSaveConfig("\xB5\x62\x06\x09\x0C\x00\x00\x00\x00\x00\xFF\xFF\x
                              "\x00\x00\x19\x80",
                              20);
 
-// GPS engine code for the engines that answer with NMEA or J text, by unit type.
-uint8_t EngineByUnitType(int unitType)
-{
-    switch (unitType) {
-    case 39:
-    case 50:
-        return 4;
-    case 41:
-    case 58:
-        return 5;
-    case 48:
-        return 6;
-    default:
-        return 2;
-    }
-}
-
 // The percent language's success marker.
 const QByteArray kPercentOK("RE");
 
@@ -236,7 +219,8 @@ uint8_t TDAXO_Comms::CheckGPSOutputReply(const QByteArray &answer, uint8_t off)
         if (type)
             type->SetGPSEngine(engine);
     };
-    const uint8_t byUnit = EngineByUnitType(type ? type->UnitType : 0);
+    // Engines that answer with NMEA or J text are told apart by the unit type.
+    const uint8_t byUnit = TDAXOType::SEngineFor(type ? type->UnitType : 0);
     const QByteArray ubxAck = (TDAXOCommands.AckPrefixBytes() + "\x01\x0F\x38").toUpper();
     if (answer.contains(",ACK"))
         return 1;

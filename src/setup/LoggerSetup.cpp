@@ -675,22 +675,7 @@ bool TLoggerSetup::ClassifyGPSFirmware(const QString &text)
     if (engine == 2 || engine == 4 || engine == 5 || engine == 6)
         return false;
     if (text.contains(QStringLiteral("sx2"), Qt::CaseInsensitive)) {
-        switch (FType.UnitType) {
-        case 39:
-        case 50:
-            FType.SetGPSEngine(4);
-            break;
-        case 41:
-        case 58:
-            FType.SetGPSEngine(5);
-            break;
-        case 48:
-            FType.SetGPSEngine(6);
-            break;
-        default:
-            FType.SetGPSEngine(2);
-            break;
-        }
+        FType.SetGPSEngine(TDAXOType::SEngineFor(FType.UnitType));
         return false;
     }
     for (const char *prefix : {"DA", "DC", "GM", "DD"}) {

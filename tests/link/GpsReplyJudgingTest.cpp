@@ -24,6 +24,7 @@ TEST_F(GpsJudging, PositionOutputAnswerConfirmsAndNamesTheEngine)
         {"$>", 1, 41, 1, 5},
         {"$>", 1, 39, 1, 4},
         {"$>", 1, 48, 1, 6},
+        {"$>", 1, 62, 1, 6},
         {"$>", 1, 2, 1, 2},
         {"$GPGGA,123", 0, 58, 1, 5},
         {"$PSAT", 0, 50, 1, 4},

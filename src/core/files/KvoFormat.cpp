@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/model/LoggerType.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "platform/NumberFormat.h"
 #include "platform/Win1252.h"
@@ -573,10 +574,7 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
             else if (c == 'u')
                 engine = 3;
             else if (c == 's')
-                engine = unitType == 39                       ? 4
-                         : (unitType == 41 || unitType == 58) ? 5
-                         : unitType == 48                     ? 6
-                                                              : 2;
+                engine = TDAXOType::SEngineFor(unitType);
             f.GPSEngine = engine;
         }
         if (HasWord(lower, "gps firmware : ")) {

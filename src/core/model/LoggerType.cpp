@@ -34,6 +34,23 @@ double TDAXOType::TimingConstantFor(uint8_t loggerFamily, uint8_t gpsEngine,
     }
 }
 
+uint8_t TDAXOType::SEngineFor(int32_t unitType)
+{
+    switch (unitType) {
+    case 39:
+    case 50:
+        return 4;
+    case 41:
+    case 58:
+        return 5;
+    case 48:
+    case 62:
+        return 6;
+    default:
+        return 2;
+    }
+}
+
 void TDAXOType::UpdateTimingConstant()
 {
     TimingConstant =

@@ -48,6 +48,12 @@ public:
     void SetStatusFlag(uint8_t value);
     void UpdateTimingConstant();
 
+    // The GPS engine of a logger whose engine is only known to be of the "S" kind (a file's
+    // "GPS : S-" line, an "sx2" GPS firmware text, an answer in NMEA or J text to the position
+    // output command), by its unit type. It must agree with the engine the logger gives when it
+    // identifies itself, or the timing constant changes.
+    static uint8_t SEngineFor(int32_t unitType);
+
     // The timing constant for a set of logger facts, seconds.
     static double TimingConstantFor(uint8_t loggerFamily, uint8_t gpsEngine,
                                     int32_t firmwareRevision, int32_t unitType, uint8_t statusFlag);

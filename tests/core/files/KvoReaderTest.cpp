@@ -337,7 +337,7 @@ TEST(KvoReader, CommentKeys)
     const struct {
         int UnitType;
         int Engine;
-    } sEngines[] = {{39, 4}, {41, 5}, {58, 5}, {48, 6}, {2, 2}, {37, 2}};
+    } sEngines[] = {{39, 4}, {50, 4}, {41, 5}, {58, 5}, {48, 6}, {62, 6}, {2, 2}, {37, 2}};
     for (const auto &c : sEngines) {
         TReadSettings known;
         known.Slot = 1;
@@ -346,6 +346,24 @@ TEST(KvoReader, CommentKeys)
         const TReadResult r = ReadLoggedData(
             MakeKvo({"velocity kmh"}, rows, "Log Rate (Hz) : 10\r\nGPS : S"), known, {});
         EXPECT_EQ(r.Scan.Logger.GPSEngine.value_or(-1), c.Engine) << "unit type " << c.UnitType;
+    }
+    // A PC log names its logger before the "GPS : S-" line: the engine that line gives must be
+    // the one the logger's own line gave, or every trigger distance moves by the difference of
+    // their timing constants.
+    const struct {
+        const char *LoggerLine;
+        int UnitType;
+        int Engine;
+    } named[] = {{"DXII SX V04.10", 39, 4},
+                 {"DXII SX-10 V01.02", 48, 6},
+                 {"DAxoII DXII SX-5 V01.00", 62, 6},
+                 {"DXII SL V02.00", 41, 5}};
+    for (const auto &c : named) {
+        const TReadResult r = Read(MakeKvo({"velocity kmh"}, rows,
+                                           std::string("Log Rate (Hz) : 10\r\n") + c.LoggerLine +
+                                               "\r\nFirmware Revision : 040\r\nGPS : S-SX20"));
+        EXPECT_EQ(r.Scan.Logger.UnitType.value_or(0), c.UnitType) << c.LoggerLine;
+        EXPECT_EQ(r.Scan.Logger.GPSEngine.value_or(-1), c.Engine) << c.LoggerLine;
     }
     EXPECT_EQ(main.Scan.Logger.GPSFirmware.value_or(QString()), QStringLiteral("3.01"));
     EXPECT_FALSE(main.Scan.TrackOffsetX.has_value()); // main run: offsets are not read
