@@ -681,8 +681,7 @@ QStringList TPcLogWriter::CommentLines(const QDateTime &created) const
     const QString logger = LoggerCommentLine(s.LoggerFamily, s.UnitType, s.UnitNameText);
     if (!logger.isEmpty())
         lines << logger;
-    lines << QStringLiteral("Firmware Revision : %1")
-                 .arg(s.FirmwareRevision, 3, 10, QLatin1Char('0'));
+    lines << kvo::FirmwareRevisionComment(s.FirmwareRevision);
     if (s.LoggerFamily == 1) {
         lines << QStringLiteral("GPS Firmware : ") + s.GPSFirmware;
     } else {

@@ -713,6 +713,11 @@ QString UserLine(QString text)
     return text.replace(u'[', u'{').replace(u']', u'}');
 }
 
+QString FirmwareRevisionComment(int32_t revision)
+{
+    return QStringLiteral("Firmware Revision : %1").arg(revision, 3, 10, QLatin1Char('0'));
+}
+
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator)

@@ -198,6 +198,10 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options);
 // channel names already are.
 QString UserLine(QString text);
 
+// The comment line that names the logger's firmware revision, as the reader takes it back: a
+// run whose comments lack it reads back as older firmware, with another timing constant.
+QString FirmwareRevisionComment(int32_t revision);
+
 // The four comment lines of a run that has none.
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,

@@ -5,6 +5,7 @@
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SetupWindows.h"
 
+#include "core/files/KvoFormat.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
 #include "core/ui/FileRoutinesWindow.h"
@@ -191,12 +192,16 @@ bool TRamToolbar::Download()
     for (const TRateItem &item : LogRateItems(FType.UnitType))
         if (item.Number == info.FSetupTabInfo.FLog.FLogRateRead)
             facts.LogRateHz = item.Text.toDouble();
+    // The revision goes with the run: a reload would otherwise take the logger for older
+    // firmware and give it another timing constant.
     facts.Comments = {
-        FType.FirmwareVersion, QStringLiteral("GPS Revision : ") + FType.GPSFirmware,
+        FType.FirmwareVersion,
+        QStringLiteral("GPS Revision : ") + FType.GPSFirmware,
         QStringLiteral("Serial number : ") + FType.SerialNumber,
         QStringLiteral("Log Rate (Hz) : ") + QString::number(facts.LogRateHz, 'f', 2),
         QStringLiteral("Software Version : ") +
-            (GlobalVariables ? GlobalVariables->VersionInfo.ProgramVersion : QString())};
+            (GlobalVariables ? GlobalVariables->VersionInfo.ProgramVersion : QString()),
+        kvo::FirmwareRevisionComment(FType.FirmwareRevision)};
 
     const TSetupWindowPlace &place = SetupWindowPlace();
     if (!GlobalVariables || !place.Shell || !place.Services) {

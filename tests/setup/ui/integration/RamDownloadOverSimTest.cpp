@@ -126,11 +126,12 @@ TEST_F(RamToolbarTest, DownloadDecodesEveryCompleteRecordIntoTheMainRun)
         // Counted up to the last logged slot, so the save panel offers slot 3 as well.
         EXPECT_EQ(model.FileData.ExtraChannelCount, 3);
         const QStringList comments = model.FileData.Comments[1];
-        ASSERT_EQ(comments.size(), 5);
+        ASSERT_EQ(comments.size(), 6);
         EXPECT_EQ(comments[0], QStringLiteral("DAXO Lite 2.3b"));
         EXPECT_EQ(comments[1], QStringLiteral("GPS Revision : GM21"));
         EXPECT_EQ(comments[2], QStringLiteral("Serial number : 012345"));
         EXPECT_TRUE(comments[3].startsWith(QStringLiteral("Log Rate (Hz) : ")));
+        EXPECT_EQ(comments[5], QStringLiteral("Firmware Revision : 040"));
 
         // The save panel is open on the run.
         ASSERT_NE(KVO_File_Routines, nullptr);
@@ -178,6 +179,44 @@ TEST_F(RamToolbarTest, DownloadedRunSavesAndLoadsBackLikeALoggedFile)
         for (auto [loaded, downloaded] : {std::pair{301, 301}, std::pair{302, 303}})
             EXPECT_NEAR(model.CANChannel(loaded)->Values[2][size_t(r)],
                         model.CANChannel(downloaded)->Values[1][size_t(r)], 1e-4);
+    }
+}
+
+// The timing constant of an SX depends on its firmware revision: a downloaded run saved and
+// loaded back must give the constant the logger gave, or every trigger distance moves.
+TEST_F(RamToolbarTest, ADownloadedRunLoadsBackWithTheLoggersTimingConstant)
+{
+    const struct {
+        uint8_t Revision;
+        double Constant;
+    } cases[] = {{40, 0.0422}, {25, 0.0475}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Revision));
+        Logger(0, 30, 30 * kRecordBytes);
+        TSimPersonality sx = TSimPersonality::ForUnitType(39);
+        sx.Firmware = "DXII SX V04.10 B0410";
+        sx.FirmwareRevision = c.Revision;
+        Sim.ApplyPersonality(sx);
+        Sim.SetMemory(66, Le32(kLogMask));
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(Type.UnitType, 39);
+        ASSERT_DOUBLE_EQ(Type.TimingConstant, c.Constant);
+        Find<QAction>(window, "Download_Item")->trigger();
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        QTemporaryDir dir;
+        KVO_File_Routines->SaveTo(dir.filePath(QStringLiteral("ram.kvo")));
+        CloseFileRoutines();
+
+        TFileRoutinesWindow *loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
+        ASSERT_TRUE(loader->PresetFile(dir.path() + QLatin1Char('/'), QStringLiteral("ram.kvo")));
+        ASSERT_TRUE(loader->LoadRun(1, true));
+        const TDAXOType &loaded = GlobalVariables->DAXOType;
+        EXPECT_EQ(loaded.UnitType, 39);
+        EXPECT_EQ(loaded.FirmwareRevision, int(c.Revision));
+        EXPECT_DOUBLE_EQ(loaded.TimingConstant, c.Constant);
+        CloseFileRoutines();
+        Discard(window);
     }
 }
 
