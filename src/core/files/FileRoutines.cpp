@@ -454,10 +454,14 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
     const uint8_t familyBefore = Model.DAXOType.LoggerFamily;
     const uint8_t engineBefore = Model.DAXOType.GPSEngine;
     const int32_t unitTypeBefore = Model.DAXOType.UnitType;
+    // The serial too: the report prints it on every row, and a file naming none must not
+    // show the one of the file or logger before it.
+    const QString serialBefore = Model.DAXOType.SerialNumber;
     if (loggerReset) {
         Model.DAXOType.SetLoggerFamily(0);
         Model.DAXOType.SetGPSEngine(0);
         Model.DAXOType.SetUnitType(2);
+        Model.DAXOType.SetSerialNumber(QString());
     }
     TReadSettings settings = ReadSettingsFor(slot, kind);
     if (append)
@@ -484,6 +488,7 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         Model.DAXOType.SetUnitType(unitTypeBefore);
         Model.DAXOType.SetGPSEngine(engineBefore);
         Model.DAXOType.SetLoggerFamily(familyBefore);
+        Model.DAXOType.SetSerialNumber(serialBefore);
     };
     callbacks.ReleaseOldRun = [&] {
         released = true;

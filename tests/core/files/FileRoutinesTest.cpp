@@ -742,9 +742,35 @@ TEST_F(FileRoutines, ARefusedMainRunLoadKeepsTheLoggerOfTheRunItLeaves)
         EXPECT_EQ(Model->DAXOType.GPSEngine, before.GPSEngine);
         EXPECT_EQ(Model->DAXOType.UnitType, before.UnitType);
         EXPECT_DOUBLE_EQ(Model->DAXOType.TimingConstant, before.TimingConstant);
+        EXPECT_EQ(Model->DAXOType.SerialNumber, before.SerialNumber);
         const QString again = Temp(QStringLiteral("again.kvo"));
         ASSERT_TRUE(Routines->SaveAllChannels(1, again));
         EXPECT_EQ(Contents(again), Contents(first));
+    }
+}
+
+// The report prints the logger's serial number on every row: a new main run from a file that
+// names none must not go on showing the serial of the file or logger before it. A compare run
+// leaves the main run's logger alone, and an appended file continues the run it joins.
+TEST_F(FileRoutines, OnlyTheMainRunsOwnFileNamesTheLoggersSerialNumber)
+{
+    const struct {
+        const char *Name;
+        const char *Second;
+        int Slot;
+        bool AlsoSlot0, Append;
+        QString Serial;
+    } cases[] = {
+        {"a new main run without serial", "time_gap.kvo", 1, true, false, QString()},
+        {"a compare run", "time_gap.kvo", 2, false, false, QStringLiteral("012345")},
+        {"an appended file", "comma_separator.kvo", 1, false, true, QStringLiteral("012345")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+        ASSERT_EQ(Model->DAXOType.SerialNumber, QStringLiteral("012345"));
+        ASSERT_TRUE(LoadData(c.Second, c.Slot, c.AlsoSlot0, c.Append));
+        EXPECT_EQ(Model->DAXOType.SerialNumber, c.Serial);
     }
 }
 
