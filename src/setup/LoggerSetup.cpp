@@ -656,6 +656,10 @@ bool TLoggerSetup::ReadFirmwareRevision()
     const QByteArray reply = FLink.Command(NumberedCommands::FirmwareRevision, {});
     const int revision = reply.size() >= 2 && uint8_t(reply[0]) == 1 ? uint8_t(reply[1]) : 0;
     FType.SetFirmwareRevision(revision);
+    // The setter refreshes the constant on some unit types only, but the type and engine were
+    // set before the revision was known, and engine 4 (a DX2 Micro or a Mini too) depends on
+    // it: the constant must be the one of this logger, not of the revision read before.
+    FType.UpdateTimingConstant();
     Progress(46);
     const uint8_t family = FType.LoggerFamily;
     const bool checked = !(family == 5 || family == 6 || family == 9 || FType.UnitType == 50);

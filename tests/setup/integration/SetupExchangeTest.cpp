@@ -615,6 +615,46 @@ TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
     Setup->Close();
 }
 
+// The timing constant of an engine-4 logger depends on its firmware revision, which the read
+// learns only after the logger has named its type and engine. A DX2 Micro read after an SX
+// with the same GPS firmware changes nothing else on the way: the constant must still follow
+// the revision just read.
+TEST_F(ExchangeFixture, TheTimingConstantFollowsTheRevisionOfTheLoggerJustRead)
+{
+    struct TCase {
+        const char *Name;
+        uint8_t Before, Revision;
+        double Constant;
+    };
+    const TCase cases[] = {
+        {"after older firmware", 25, 40, 0.0422},
+        {"after newer firmware", 40, 25, 0.0475},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Type = TDAXOType();
+        Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+        Sim.Setup().FirmwareRevision = c.Before;
+        Sim.SetStreaming(true);
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        Setup->Close();
+        ASSERT_EQ(Type.FirmwareRevision, c.Before);
+        ASSERT_EQ(Type.GPSEngine, 4);
+
+        Sim.ApplyPersonality(TSimPersonality::ForUnitType(50));
+        Sim.Setup().FirmwareRevision = c.Revision;
+        Sim.SetStreaming(true);
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_EQ(Type.UnitType, 50);
+        EXPECT_EQ(Type.FirmwareRevision, c.Revision);
+        EXPECT_EQ(Type.GPSEngine, 4);
+        EXPECT_DOUBLE_EQ(Type.TimingConstant, c.Constant);
+        Setup->Close();
+    }
+}
+
 TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
 {
     struct TCase {
