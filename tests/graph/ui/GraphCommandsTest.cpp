@@ -42,6 +42,18 @@ class GraphCommandsTest : public GraphUnderTest
 protected:
     TGraphCommands &Commands() { return *Menu().Commands(); }
     void CursorToSample(int sample) { Menu().Chart()->MoveCursor(Graph().TraceXAt(1, sample)); }
+    // One press of the measure key with the cursor on `sample` of the main run.
+    void MeasurePress(int sample)
+    {
+        CursorToSample(sample);
+        Key(Menu().Chart()->Plot(), Qt::Key_Space);
+    }
+    void Measure(int from, int to)
+    {
+        Commands().ArmMeasure();
+        MeasurePress(from);
+        MeasurePress(to);
+    }
     int CursorSample() { return Graph().SampleIndexAt(1, Menu().CursorX()); }
     QString EntryOf(TCustomGraph &custom, int channelId)
     {
@@ -357,14 +369,11 @@ TEST_F(GraphCommandsTest, MeasureBetweenTwoSpacePressesOpensResultsForEveryRun)
     OpenGraph();
     Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
     Load(WriteRun("compare.kvo", 300, 10.0, 54.0), 2);
-    QWidget *keys = Menu().Chart()->Plot();
     Commands().findChild<QAction *>(QStringLiteral("Measure_Item"))->trigger();
     EXPECT_TRUE(Graph().Data.MeasureArmed);
-    CursorToSample(250);
-    Key(keys, Qt::Key_Space);
+    MeasurePress(250);
     EXPECT_TRUE(Commands().MeasureBandActive());
-    CursorToSample(50);
-    Key(keys, Qt::Key_Space);
+    MeasurePress(50);
     EXPECT_FALSE(Graph().Data.MeasureArmed);
     TGraphMeasure *results = Commands().Measure();
     ASSERT_NE(results, nullptr);
@@ -405,14 +414,10 @@ TEST_F(GraphCommandsTest, ARunLoadedBetweenTheTwoPressesIsMeasuredFromTheBandsSt
         SCOPED_TRACE(c.Name);
         OpenGraph();
         Load(main, 1);
-        QWidget *keys = Menu().Chart()->Plot();
         Commands().ArmMeasure();
-        CursorToSample(50);
-        Key(keys, Qt::Key_Space);
+        MeasurePress(50);
         Load(WriteRun("loaded.kvo", c.Count, 10.0, c.Kmh), c.Tag);
-        keys = Menu().Chart()->Plot();
-        CursorToSample(250);
-        Key(keys, Qt::Key_Space);
+        MeasurePress(250);
 
         TGraphMeasure *results = Commands().Measure();
         ASSERT_NE(results, nullptr);
@@ -437,20 +442,12 @@ TEST_F(GraphCommandsTest, ASecondMeasureWithTheResultsOpenShowsAndSavesTheNewMea
     OpenGraph();
     Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
     Load(WriteRun("compare.kvo", 350, 10.0, 54.0), 2);
-    QWidget *keys = Menu().Chart()->Plot();
-    auto measure = [&](int from, int to) {
-        Commands().ArmMeasure();
-        CursorToSample(from);
-        Key(keys, Qt::Key_Space);
-        CursorToSample(to);
-        Key(keys, Qt::Key_Space);
-    };
-    measure(50, 250);
+    Measure(50, 250);
     TGraphMeasure *results = Commands().Measure();
     ASSERT_NE(results, nullptr);
     ASSERT_EQ(results->Table(1)->item(2, 1)->text(), "5.000");
 
-    measure(100, 300);
+    Measure(100, 300);
     ASSERT_EQ(Commands().Measure(), results); // the same window, brought to the front
     for (int run : {1, 2}) {
         QTableWidget *table = results->Table(run);
@@ -494,12 +491,7 @@ TEST_F(GraphCommandsTest, OpenMeasureResultsAreMeasuredAgainAfterAChangeOfUnit)
         OpenGraph();
         Load(path, 1);
         Menu().SetGraphType(c.GraphType);
-        QWidget *keys = Menu().Chart()->Plot();
-        Commands().ArmMeasure();
-        CursorToSample(50);
-        Key(keys, Qt::Key_Space);
-        CursorToSample(250);
-        Key(keys, Qt::Key_Space);
+        Measure(50, 250);
         TGraphMeasure *results = Commands().Measure();
         ASSERT_NE(results, nullptr);
         const double start = results->Table(1)->item(c.Row, 1)->text().toDouble();
@@ -550,17 +542,13 @@ TEST_F(GraphCommandsTest, AUnitChangeBetweenTheTwoPressesMeasuresBothEndsInTheNe
         OpenGraph();
         Load(path, 1);
         Menu().SetGraphType(c.GraphType);
-        QWidget *keys = Menu().Chart()->Plot();
         Commands().ArmMeasure();
-        CursorToSample(50);
-        Key(keys, Qt::Key_Space);
+        MeasurePress(50);
         if (c.Speed)
             FMain->SetSpeedUnitFromMenu(c.Unit);
         else
             FMain->SetDistanceUnitFromMenu(c.Unit);
-        keys = Menu().Chart()->Plot();
-        CursorToSample(250);
-        Key(keys, Qt::Key_Space);
+        MeasurePress(250);
 
         TGraphMeasure *results = Commands().Measure();
         EXPECT_NE(results, nullptr);
@@ -590,12 +578,7 @@ TEST_F(GraphCommandsTest, AUnitChangeClosesOpenResultsWhoseBandARunNoLongerCover
 {
     OpenGraph();
     Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
-    QWidget *keys = Menu().Chart()->Plot();
-    Commands().ArmMeasure();
-    CursorToSample(50);
-    Key(keys, Qt::Key_Space);
-    CursorToSample(250);
-    Key(keys, Qt::Key_Space);
+    Measure(50, 250);
     ASSERT_NE(Commands().Measure(), nullptr);
     Load(WriteRun("compare.kvo", 100, 10.0, 54.0), 2);
     ASSERT_NE(Commands().Measure(), nullptr);
@@ -632,23 +615,19 @@ TEST_F(GraphCommandsTest, AnXAxisChangeBetweenTheTwoPressesDropsTheStart)
         Load(path, 1);
         Menu().SetGraphType(c.From);
         Commands().ArmMeasure();
-        CursorToSample(50);
-        Key(Menu().Chart()->Plot(), Qt::Key_Space);
+        MeasurePress(50);
         ASSERT_TRUE(Commands().MeasureBandActive());
 
         Menu().SetGraphType(c.To);
         EXPECT_EQ(Commands().MeasureBandActive(), c.Kept);
         EXPECT_EQ(Graph().Data.MeasureStartSet, c.Kept);
         EXPECT_TRUE(Graph().Data.MeasureArmed) << "the measure still waits for its presses";
-        QWidget *keys = Menu().Chart()->Plot();
         const int start = c.Kept ? 50 : 100;
         if (!c.Kept) {
-            CursorToSample(start);
-            Key(keys, Qt::Key_Space);
+            MeasurePress(start);
             EXPECT_TRUE(Graph().Data.MeasureStartSet);
         }
-        CursorToSample(250);
-        Key(keys, Qt::Key_Space);
+        MeasurePress(250);
 
         TGraphMeasure *results = Commands().Measure();
         EXPECT_NE(results, nullptr);
@@ -669,12 +648,7 @@ TEST_F(GraphCommandsTest, AnXAxisChangeClosesResultsMeasuredOverTheOldAxis)
         OpenGraph();
         Load(path, 1);
         Menu().SetGraphType(c.From);
-        QWidget *keys = Menu().Chart()->Plot();
-        Commands().ArmMeasure();
-        CursorToSample(50);
-        Key(keys, Qt::Key_Space);
-        CursorToSample(250);
-        Key(keys, Qt::Key_Space);
+        Measure(50, 250);
         ASSERT_NE(Commands().Measure(), nullptr);
 
         Menu().SetGraphType(c.To);
@@ -704,11 +678,7 @@ TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
     OpenGraph();
     Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
     Load(WriteRun("compare.kvo", 100, 10.0, 54.0), 2);
-    Commands().ArmMeasure();
-    CursorToSample(50);
-    Key(Menu().Chart()->Plot(), Qt::Key_Space);
-    CursorToSample(300);
-    Key(Menu().Chart()->Plot(), Qt::Key_Space);
+    Measure(50, 300);
     EXPECT_EQ(Commands().Measure(), nullptr);
     EXPECT_FALSE(Commands().MeasureBandActive());
 }
@@ -747,11 +717,7 @@ TEST_F(GraphCommandsTest, AShiftPressWithResultsOpenLeavesTheMeasuredBand)
     QCustomPlot *plot = Menu().Chart()->Plot();
     plot->resize(800, 400);
     plot->replot();
-    Commands().ArmMeasure();
-    CursorToSample(50);
-    Key(plot, Qt::Key_Space);
-    CursorToSample(250);
-    Key(plot, Qt::Key_Space);
+    Measure(50, 250);
     TGraphMeasure *results = Commands().Measure();
     ASSERT_NE(results, nullptr);
 
