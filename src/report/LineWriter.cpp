@@ -183,8 +183,13 @@ void TReportEngine::WriteReportLine()
                 WriteColumn(column, lineCounted);
         for (int column = 0; column < ResultColumnCount; ++column) {
             const int type = typeOf(column);
-            if (type >= 1001 && type <= 1010)
-                Table.SetText(column, Table.Row, WriterFixed(Stores.Store(type - 1000).Value, 2));
+            if (type < 1001 || type > 1010)
+                continue;
+            const double value = Stores.Store(type - 1000).Value;
+            Table.SetText(column, Table.Row, WriterFixed(value, 2));
+            // "View as Live Data" on the column shows this.
+            if (LineVisible)
+                Table.Columns[static_cast<size_t>(column)].LastValue = value;
         }
     }
     if (!LineVisible)

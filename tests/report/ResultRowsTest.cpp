@@ -468,6 +468,10 @@ TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
         EXPECT_NEAR(store.Value, k.Expected, 1e-9) << k.Name << '\n'
                                                    << rig.Rows().join('\n').toStdString();
         EXPECT_EQ(static_cast<double>(rig.Engine.MathsVariables[61]), store.Value) << k.Name;
+        // The store's own column, where the scan has one, holds it as its last value too.
+        if (rig.Engine.Table.Columns[4].ColType == 1001) {
+            EXPECT_EQ(rig.Engine.Table.Columns[4].LastValue, store.Value) << k.Name;
+        }
     }
 }
 
