@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -374,8 +375,13 @@ void TSetupPages::FillLoggingAndCAN()
         std::min(RateItemIndex(tab.FLog.FLogRate, unit), logRate->count() - 1));
     // The change handler runs once, also when the index did not move.
     OnLogRate(logRate->currentIndex());
-    Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"))
-        ->setCurrentIndex(StopDelayIndex(tab.FLog.FStopDelay));
+    {
+        // Showing a delay the list lacks (another program's, a configuration file's) falls on
+        // the first entry; that is not the user's choice and must not replace the delay.
+        auto *stopDelay = Child<QComboBox>(QStringLiteral("StopLogDelay_ComboBox"));
+        const QSignalBlocker quiet(stopDelay);
+        stopDelay->setCurrentIndex(StopDelayIndex(tab.FLog.FStopDelay));
+    }
     if (auto *moving = Child<QCheckBox>(QStringLiteral("LogOnlyWhenMoving_CheckBox"))) {
         if (tab.FLog.FLogMode == 0)
             moving->setChecked(true);

@@ -482,6 +482,25 @@ TEST_F(SetupWindowTest, ConfigurationFileSettingsShowInTheOpenWindowWithoutDrift
     EXPECT_EQ(window->Gauge()->value(), before + 2);
 }
 
+TEST_F(SetupWindowTest, AStopDelayTheListLacksIsKeptWhenTheWindowShowsItAgain)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TSetupLog &log = Setup->Info.FSetupTabInfo.FLog;
+    ASSERT_TRUE(Host.RefreshSetupWindow);
+    log.SetStopDelay(100);
+    Host.RefreshSetupWindow();
+    ASSERT_EQ(Find<QComboBox>(window, "StopLogDelay_ComboBox")->currentIndex(), 3);
+    // A configuration file (or another program) can hold a delay the list does not offer:
+    // showing it must not put the list's first entry in its place.
+    log.SetStopDelay(10);
+    Host.RefreshSetupWindow();
+    EXPECT_EQ(log.FStopDelay, 10);
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(Sim.Memory(176, 1), QByteArray(1, char(10)));
+}
+
 TEST_F(SetupWindowTest, SlipAngleModuleColdStartsFromItsGrid)
 {
     Sim.Setup().Modules = {TSimModule::Make(27, 2002)};
