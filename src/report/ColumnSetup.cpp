@@ -49,6 +49,18 @@ bool IsTextColumnType(int code)
     return In(code, {15, 31, 33, 34, 35, 37});
 }
 
+int LiveChannelColumnType(int code)
+{
+    return code >= 32 ? 43 + (code - 32) : 100 + code;
+}
+
+QString FileChannelPrefix(int number)
+{
+    const QString letter = number <= 26 ? QStringLiteral("Y") + QChar(u'A' + number - 1)
+                                        : QStringLiteral("Z") + QChar(u'A' + number - 27);
+    return letter + QStringLiteral(" - ");
+}
+
 std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
                                              const TTestConditions &conditions,
                                              const TMemoryStoreSet &stores)
@@ -93,24 +105,15 @@ std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
         }
         list.push_back({text, code, TColumnTypeEntry::TKind::Fixed});
     }
-    if (source.Live) {
-        int position = 0;
-        for (const TColumnTypeSource::TLiveChannel &c : source.LiveChannels) {
-            // A family-1 logger's own inputs keep their slot; others go by their place.
-            const int code = source.LoggerFamily == 1 && c.Slot < 32 ? 100 + c.Slot : 43 + position;
-            list.push_back({c.Name + QStringLiteral(" (") + c.Units + QLatin1Char(')'), code,
-                            TColumnTypeEntry::TKind::Channel});
-            ++position;
-        }
-    }
+    if (source.Live)
+        for (const TColumnTypeSource::TLiveChannel &c : source.LiveChannels)
+            list.push_back({c.Name + QStringLiteral(" (") + c.Units + QLatin1Char(')'),
+                            LiveChannelColumnType(c.Slot), TColumnTypeEntry::TKind::Channel});
     for (const TColumnTypeSource::TChannel &c :
-         source.Live ? std::vector<TColumnTypeSource::TChannel>{} : source.Channels) {
-        const QString letter = c.Number <= 26 ? QStringLiteral("Y") + QChar(u'A' + c.Number - 1)
-                                              : QStringLiteral("Z") + QChar(u'A' + c.Number - 27);
-        list.push_back({letter + QStringLiteral(" - ") + c.Name + QStringLiteral(" (") + c.Units +
+         source.Live ? std::vector<TColumnTypeSource::TChannel>{} : source.Channels)
+        list.push_back({FileChannelPrefix(c.Number) + c.Name + QStringLiteral(" (") + c.Units +
                             QLatin1Char(')'),
                         42 + c.Number, TColumnTypeEntry::TKind::Channel});
-    }
     for (int n = 1; n <= SpeedColumnCount; ++n) {
         const TSpeedColumn &sc = conditions.SpeedColumns[static_cast<size_t>(n - 1)];
         if (sc.Use)

@@ -34,7 +34,6 @@ struct TColumnTypeSource {
     std::vector<TChannel> Channels; // file mode
     // Live mode: the connected logger's channel list takes the place of the file's channels.
     bool Live = false;
-    uint8_t LoggerFamily = 0;
     struct TLiveChannel {
         QString Name;
         QString Units;
@@ -42,6 +41,17 @@ struct TColumnTypeSource {
     };
     std::vector<TLiveChannel> LiveChannels;
 };
+
+// The column type a channel of the connected logger's list gives a result column, in the column
+// set-up and when the column finds its channel again after the list changed. A CAN channel
+// (code 32 + k) reads stream slot k + 1, which is its own whatever comes before it in the list:
+// a slot logged but not streamed keeps its number. The logger's own inputs and the yaw sensor
+// (codes below 32) keep their code above 100, clear of the fixed types and the stream slots.
+int LiveChannelColumnType(int code);
+
+// How the entry of a loaded file's extra channel `number` (1..32) begins: "YA - " for the first,
+// "ZA - " from the 27th.
+QString FileChannelPrefix(int number);
 
 std::vector<TColumnTypeEntry> ColumnTypeList(const TColumnTypeSource &source,
                                              const TTestConditions &conditions,

@@ -348,15 +348,34 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
 
 void TResultGrid::RematchChannelColumns(const std::vector<TLiveChannel> &channels)
 {
+    QStringList suffixes;
+    for (TColumnSetup::TStat stat :
+         {TColumnSetup::Max, TColumnSetup::Min, TColumnSetup::AvgStart, TColumnSetup::AvgBetween,
+          TColumnSetup::MaxBetween, TColumnSetup::MinBetween, TColumnSetup::Delta})
+        suffixes << TColumnSetup::Suffix(stat);
     for (int c = 0; c < ResultColumnCount; ++c) {
         TColumnData &col = Table.Columns[static_cast<size_t>(c)];
         if (col.ColType < 43 || col.ColType > 199 || (col.ColType >= 112 && col.ColType <= 115))
             continue;
         const QString header = Table.Text(c, 0);
+        bool fileChannel = false;
+        for (int n = 1; n <= 32 && !fileChannel; ++n)
+            fileChannel = header.startsWith(FileChannelPrefix(n));
+        if (fileChannel)
+            continue;
+        // The header as the column set-up wrote it: the channel's text, or that text with the
+        // suffix of the column's statistic. Units that read like a suffix ("Max") count whole.
+        QStringList forms{header};
+        for (const QString &suffix : suffixes)
+            if (header.endsWith(suffix))
+                forms << header.chopped(suffix.size());
         col.ColType = 100;
-        for (const TLiveChannel &ch : channels) {
-            if (header == ch.Name + QStringLiteral(" (") + ch.Units + QLatin1Char(')')) {
-                col.ColType = ch.Code + 11;
+        for (const QString &form : forms) {
+            const auto found = std::find_if(channels.begin(), channels.end(), [&](const auto &ch) {
+                return form == ch.Name + QStringLiteral(" (") + ch.Units + QLatin1Char(')');
+            });
+            if (found != channels.end()) {
+                col.ColType = LiveChannelColumnType(found->Code);
                 break;
             }
         }

@@ -82,8 +82,10 @@ public:
     void RewriteUnitSuffixes(const TUnitChange &change,
                              const std::function<int(const QString &)> &textWidth);
     // The logger's channel list changed: channel columns (types 43..199 but the analogue inputs
-    // 112..115) find their channel again by their header ("name (units)"); a column whose
-    // channel is gone shows nothing (type 100). The live windows keep reading the column.
+    // 112..115) find their channel again by their header ("name (units)", a statistic's suffix
+    // after it) and take the type the column set-up gives that channel; a column whose channel
+    // is gone shows nothing (type 100). A column set up on a loaded file's channel ("YA - ...")
+    // is the file's and stays. The live windows keep reading the column.
     struct TLiveChannel {
         QString Name;
         QString Units;

@@ -58,16 +58,19 @@ TEST(ColumnSetup, LiveChannelsComeFromTheLoggersList)
 {
     TSetupRig rig;
     rig.Source.Live = true;
-    rig.Source.LiveChannels = {{QStringLiteral("Analog 1"), QStringLiteral("V"), 12},
-                               {QStringLiteral("Oil"), QStringLiteral("degC"), 33}};
-    for (int family : {0, 1}) {
-        rig.Source.LoggerFamily = static_cast<uint8_t>(family);
-        const auto list = rig.List();
-        ASSERT_EQ(list.size(), 43u + 2 + 2 + 10) << "the file's channels are not offered live";
-        EXPECT_EQ(list[43].Text, QStringLiteral("Analog 1 (V)"));
-        EXPECT_EQ(list[43].Code, family == 1 ? 112 : 43) << "a family-1 input keeps its slot";
-        EXPECT_EQ(list[44].Code, 44) << "CAN channels go by their place";
-    }
+    // The second CAN slot is logged but not streamed: Oil keeps the third stream slot.
+    rig.Source.LiveChannels = {{QStringLiteral("Water"), QStringLiteral("degC"), 32},
+                               {QStringLiteral("Oil"), QStringLiteral("degC"), 34},
+                               {QStringLiteral("Analog 1"), QStringLiteral("V"), 12},
+                               {QStringLiteral("Yaw Rate"), QString(), 18}};
+    const auto list = rig.List();
+    ASSERT_EQ(list.size(), 43u + 4 + 2 + 10) << "the file's channels are not offered live";
+    EXPECT_EQ(list[43].Text, QStringLiteral("Water (degC)"));
+    EXPECT_EQ(list[43].Code, 43);
+    EXPECT_EQ(list[44].Code, 45) << "a CAN channel reads its own stream slot";
+    EXPECT_EQ(list[45].Code, 112) << "an input of the logger keeps its slot";
+    EXPECT_EQ(list[46].Text, QStringLiteral("Yaw Rate ()"));
+    EXPECT_EQ(list[46].Code, 118) << "never a CAN channel's slot";
 }
 
 TEST(ColumnSetup, ChoosingATypeSetsTheLabel)

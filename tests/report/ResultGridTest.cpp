@@ -2,6 +2,7 @@
 // each row with its use box and GRAPH cell, the time column averaged.
 #include "ReportFixture.h"
 
+#include "report/ColumnSetup.h"
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
 #include "report/TimeTexts.h"
@@ -696,6 +697,20 @@ TEST(GridUnits, EverySpeedSuffixBecomesTheCurrentUnitWhateverTheUnitBeforeIt)
     }
 }
 
+namespace
+{
+// The logger's list after a change: a channel went in before Oil, and the slot between them is
+// logged but not streamed; then a family-1 logger's own input and the yaw sensor.
+std::vector<TResultGrid::TLiveChannel> ChangedLiveList()
+{
+    return {{QStringLiteral("Water"), QStringLiteral("degC"), 32},
+            {QStringLiteral("Oil"), QStringLiteral("degC"), 34},
+            {QStringLiteral("Analog 1"), QStringLiteral("V"), 12},
+            {QStringLiteral("Yaw Rate"), QString(), 18},
+            {QStringLiteral("LatAcc from Yaw Sensor"), QString(), 19}};
+}
+} // namespace
+
 TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
 {
     TReportRig rig;
@@ -707,19 +722,69 @@ TEST(GridChannels, ChannelColumnsFindTheirChannelAgainByTheirHeader)
         int Expected;
     };
     const Column columns[] = {
-        {43, "Oil (degC)", 45 + 11}, // moved to another code
-        {50, "Boost (bar)", 100},    // gone: shows nothing
-        {113, "Analog 2 (V)", 113},  // an analogue input keeps its slot
-        {4, "Oil (degC)", 4},        // not a channel column
+        {43, "Oil (degC)", 45},                 // moved: reads its own stream slot, the third
+        {100, "Water (degC)", 43},              // back again
+        {50, "Boost (bar)", 100},               // gone: shows nothing
+        {113, "Analog 2 (V)", 113},             // an analogue input keeps its slot
+        {4, "Oil (degC)", 4},                   // not a channel column
+        {45, "Yaw Rate ()", 118},               // not the slip angle (29)
+        {46, "LatAcc from Yaw Sensor ()", 119}, // not the yaw rate (30)
+        {43, "Oil (degC)(Max)", 45},            // a statistic's suffix is no other channel
+        {44, "YB - Oil (degC)", 44},            // a loaded file's channel stays the file's
     };
-    for (int c = 0; c < 4; ++c) {
+    const int count = static_cast<int>(std::size(columns));
+    for (int c = 0; c < count; ++c) {
         t.Columns[static_cast<size_t>(c)].ColType = columns[c].Type;
         t.SetText(c, 0, QString::fromLatin1(columns[c].Header));
     }
-    grid.RematchChannelColumns({{QStringLiteral("Water"), QStringLiteral("degC"), 44},
-                                {QStringLiteral("Oil"), QStringLiteral("degC"), 45}});
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, columns[c].Expected) << c;
+    grid.RematchChannelColumns(ChangedLiveList());
+    for (int c = 0; c < count; ++c)
+        EXPECT_EQ(t.Columns[static_cast<size_t>(c)].ColType, columns[c].Expected)
+            << columns[c].Header;
+}
+
+// A column set up on a live channel and found again in the same list keeps the type the column
+// set-up gave it.
+TEST(GridChannels, AChannelFoundAgainKeepsTheTypeTheColumnSetUpGaveIt)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    TResultTable &t = rig.Engine.Table;
+    TColumnTypeSource source;
+    source.Live = true;
+    for (const TResultGrid::TLiveChannel &ch : ChangedLiveList())
+        source.LiveChannels.push_back({ch.Name, ch.Units, static_cast<uint8_t>(ch.Code)});
+    std::vector<TColumnTypeEntry> entries;
+    for (const TColumnTypeEntry &e : ColumnTypeList(source, rig.Conditions, rig.Stores))
+        if (e.Kind == TColumnTypeEntry::TKind::Channel)
+            entries.push_back(e);
+    ASSERT_EQ(entries.size(), source.LiveChannels.size());
+    for (size_t c = 0; c < entries.size(); ++c) {
+        t.Columns[c].ColType = entries[c].Code;
+        t.SetText(static_cast<int>(c), 0, entries[c].Text);
+    }
+    grid.RematchChannelColumns(ChangedLiveList());
+    for (size_t c = 0; c < entries.size(); ++c)
+        EXPECT_EQ(t.Columns[c].ColType, entries[c].Code) << entries[c].Text.toStdString();
+}
+
+// A column set up on a loaded file's extra channel goes on reading it after the logger's
+// channel list changed (a set-up read, a stream start, a module scan).
+TEST(GridChannels, AFileChannelColumnReadsItsChannelAfterTheLiveListChanged)
+{
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    OneTestToEndSpeed(rig.Conditions, 50);
+    rig.SetColumns({ColLabel, ColRun, 43});
+    rig.Engine.Table.SetText(2, 0, QStringLiteral("YA - Brake (bar)"));
+    grid.RematchChannelColumns(ChangedLiveList());
+    auto samples = SpeedRun(Ramp(0, 60, 5, 5, 5), 10.0);
+    for (TReportSample &s : samples)
+        s.Channels[0] = 12.5;
+    rig.Scan(samples, 10.0);
+    const QStringList ends = rig.RowsLabelled(T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 1) << rig.Rows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ends[0].section(QLatin1Char('|'), 2, 2).toStdString(), "12.50");
 }
 
 TEST(GridTable, RowsNeverWrittenReadEmptyAndTakeWritesMovesAndColoursAnywhere)

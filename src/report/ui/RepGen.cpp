@@ -143,12 +143,11 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
     connect(&hub, &TMessageHub::LanguageChanged, this, &TRepGen::ApplyTexts);
     connect(&hub, &TMessageHub::UnitsChanged, this, &TRepGen::UnitsChanged);
     connect(&hub, &TMessageHub::ChannelsChanged, this, [this] {
-        if (!Comms)
-            return;
-        std::vector<TResultGrid::TLiveChannel> channels;
-        for (const TAvailableCAN &c : Comms->AvailableCAN)
-            channels.push_back({c.Name, c.Units, c.Bit});
-        FGrid.RematchChannelColumns(channels);
+        FChannelsToMatch = true;
+        // The logger's list says nothing of a loaded file's channels: while the report reads
+        // files its columns wait, and follow the list once the report is back on the stream.
+        if (FState.Model.RealTimeMode != 0)
+            RematchChannelColumns();
     });
     connect(&hub, &TMessageHub::RewindFile, this, [this] {
         if (!Running())
@@ -875,6 +874,19 @@ void TRepGen::SourceChanged()
     FStart->setVisible(!live);
     if (live && Running() && FFeed.FilePosition() > 0)
         FFeed.Pause();
+    if (live)
+        RematchChannelColumns();
+}
+
+void TRepGen::RematchChannelColumns()
+{
+    if (!FChannelsToMatch || !Comms)
+        return;
+    FChannelsToMatch = false;
+    std::vector<TResultGrid::TLiveChannel> channels;
+    for (const TAvailableCAN &c : Comms->AvailableCAN)
+        channels.push_back({c.Name, c.Units, c.Bit});
+    FGrid.RematchChannelColumns(channels);
 }
 
 void TRepGen::SetRunningLook(bool running)
@@ -1441,7 +1453,6 @@ void TRepGen::SetupColumn(int column)
     source.DistanceUnit = units.DistanceUnitName(Language() - 1);
     source.AccelUnits = FState.Conditions.AccelUnits;
     source.Live = FState.Model.RealTimeMode != 0;
-    source.LoggerFamily = FState.Model.DAXOType.LoggerFamily;
     if (source.Live && Comms)
         for (const TAvailableCAN &c : Comms->AvailableCAN)
             source.LiveChannels.push_back({c.Name, c.Units, c.Bit});

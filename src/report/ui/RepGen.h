@@ -175,6 +175,8 @@ private:
     void ApplyTexts();
     void SetRunningLook(bool running);
     void SourceChanged();
+    // Channel columns find their channels again in the logger's list, once it changed.
+    void RematchChannelColumns();
     // A sample of the logger's stream (or of the relay) is in the live values.
     void StreamSample();
     void RunStopped();
@@ -229,4 +231,5 @@ private:
     int FLastReplayed = -1;
     bool FUserPause = false;
     int FReplayFactor = 0;
+    bool FChannelsToMatch = false; // the logger's channel list changed since the columns followed
 };

@@ -977,6 +977,43 @@ TEST_F(ReportWindowFixture, ViewAsLiveDataOpensALiveWindowOnTheColumnButNotOnASp
     Services().Live.Windows = nullptr;
 }
 
+// The logger's channel list says nothing of a loaded file's channels: while the report reads
+// files its channel columns stay as they were set up, and a column of the stream finds its
+// channel again once the report is back on the stream.
+TEST_F(ReportWindowFixture, ChannelColumnsFollowTheLoggersListOnlyWhileOnTheStream)
+{
+    TComms comms;
+    TLiveScope scope(Services(), comms);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    TResultTable &t = window->Engine().Table;
+    const auto setColumn = [&](int c, int type, const char *header) {
+        t.Columns[static_cast<size_t>(c)].ColType = type;
+        t.SetText(c, 0, QString::fromLatin1(header));
+    };
+    setColumn(0, 43, "Brake pressure"); // a file's first channel, its label typed over
+    setColumn(1, 44, "Oil (degC)");     // set up on the stream, Oil then in the second slot
+    const auto type = [&](int c) { return t.Columns[static_cast<size_t>(c)].ColType; };
+
+    // A channel went in before Oil while the report reads files.
+    comms.AvailableCAN = {{QStringLiteral("Water"), QStringLiteral("degC"), {}, 32},
+                          {QStringLiteral("Fuel"), QStringLiteral("l/h"), {}, 33},
+                          {QStringLiteral("Oil"), QStringLiteral("degC"), {}, 34}};
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    EXPECT_EQ(type(0), 43);
+    EXPECT_EQ(type(1), 44);
+
+    GlobalVariables->SetRealTimeMode(1);
+    TMessageHub::Instance().Send(WM_SOURCECHANGED);
+    EXPECT_EQ(type(1), 45) << "Oil's stream slot is the third now";
+
+    // On the stream the columns follow at once.
+    comms.AvailableCAN.removeAt(1);
+    comms.AvailableCAN[1].Bit = 33;
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    EXPECT_EQ(type(1), 44);
+}
+
 // A row of a test run on the live stream refers to the PC log it was logged into: its GRAPH
 // cell waits until logging has stopped, then reads that log as the working file.
 TEST_F(ReportWindowFixture, ALiveRowGraphsItsLogOnceLoggingHasStopped)
