@@ -114,6 +114,15 @@ const TTranslationEntry LapTimingTexts[] = {
     // Split names dialog
     {"IDS_SPLITNAMES", "Split Names", "Noms des intermédiaires", "Namen der Zwischenzeiten",
      "Nomi degli intermedi"},
+    {"IDS_SPLITNAME_BAD",
+     "A split name cannot hold the character \"}\": a test file saved with it would not load. "
+     "Please take it out of this name.",
+     "Un nom d'intermédiaire ne peut pas contenir le caractère « } » : un fichier de test "
+     "enregistré avec lui ne se chargerait pas. Veuillez le retirer de ce nom.",
+     "Ein Zwischenzeitname kann das Zeichen „}“ nicht enthalten: Eine damit gespeicherte "
+     "Testdatei ließe sich nicht laden. Bitte entfernen Sie es aus diesem Namen.",
+     "Il nome di un intermedio non può contenere il carattere \"}\": un file di test salvato con "
+     "esso non si caricherebbe. Toglierlo da questo nome."},
     {"IDS_OK", "OK", "OK", "OK", "OK"},
     {"IDS_CANCEL", "Cancel", "Annuler", "Abbrechen", "Annulla"},
 };

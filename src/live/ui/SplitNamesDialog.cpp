@@ -2,13 +2,17 @@
 
 #include "core/model/GlobalVariables.h"
 #include "live/LapTimingTexts.h"
+#include "platform/Notifier.h"
 #include "platform/Win1252.h"
 #include "platform/widgets/CharacterValidator.h"
+#include "report/testfile/ReportTestFile.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <algorithm>
 
 TSetSplitNames::TSetSplitNames(TGlobalVariables &model, QWidget *parent)
     : QDialog(parent), FModel(model)
@@ -49,6 +53,8 @@ TSetSplitNames::TSetSplitNames(TGlobalVariables &model, QWidget *parent)
     cancel->setGeometry(144, 552 - lift, 75, 25);
     setFixedSize(274, 586 - lift);
     connect(ok, &QPushButton::clicked, this, [this] {
+        if (!NamesHold())
+            return;
         StoreNames();
         accept();
     });
@@ -60,6 +66,23 @@ QLineEdit *TSetSplitNames::NameEdit(int split) const
     if (split < 1 || size_t(split) > FEdits.size())
         return nullptr;
     return FEdits[size_t(split - 1)];
+}
+
+// Said here, while the name can still be changed: a test file saved with it would have to leave
+// the character out. Refused only now, not as it is typed, so that the user learns why.
+bool TSetSplitNames::NamesHold() const
+{
+    for (size_t i = 0; i < FEdits.size(); ++i) {
+        const QString name = FEdits[i]->text();
+        if (std::all_of(name.begin(), name.end(), TestFileNameHolds))
+            continue;
+        Notifier().ShowError(LapTimingText("IDS_SPLITNAME_BAD") + QStringLiteral("\r\n") +
+                             LapTimingText("IDS_SPLIT") + QLatin1Char(' ') +
+                             QString::number(i + 1) + QStringLiteral(": ") + name);
+        FEdits[i]->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TSetSplitNames::StoreNames()

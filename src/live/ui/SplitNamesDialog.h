@@ -1,8 +1,8 @@
 #pragma once
 // TSetSplitNames: names the split gates. One label and edit box per split (1..N); OK stores
 // every box's text as its split's name in the data model, Cancel stores nothing. The boxes refuse
-// characters the split-line file cannot hold. The scroll box shrinks to fit up to 16 splits and
-// scrolls from 17 on.
+// characters the split-line file cannot hold; OK refuses, with a message, a name a test file
+// cannot hold. The scroll box shrinks to fit up to 16 splits and scrolls from 17 on.
 #include <QDialog>
 
 #include <vector>
@@ -27,6 +27,7 @@ public:
     static bool Execute(TGlobalVariables &model, QWidget *owner);
 
 private:
+    bool NamesHold() const;
     void StoreNames();
 
     TGlobalVariables &FModel;

@@ -201,6 +201,30 @@ QString NameFromFile(QString text)
     return text;
 }
 
+// A split name stands bare after its length, and the reader counts the words back to it: every
+// character must come back as one (what the code page cannot hold is one "?", a control one a
+// blank) and no word may open with a double quote. One that opens the name gets a no-break
+// space before it, which the reader takes off again; a name that needs none of this is written
+// as it always was.
+QString SplitNameForFile(const QString &name)
+{
+    QString kept;
+    for (QChar c : FromWin1252(ToWin1252(name)))
+        if (TestFileNameHolds(c))
+            kept += IsRecordSeparator(c) ? QLatin1Char(' ') : c;
+    QString text = NameForFile(kept.simplified(), false);
+    if (text.startsWith(QLatin1Char('"')))
+        text.prepend(NoBreakSpace);
+    return text;
+}
+
+QString SplitNameFromFile(QString text)
+{
+    if (text.startsWith(NoBreakSpace) && text.size() > 1 && text[1] == QLatin1Char('"'))
+        text.remove(0, 1);
+    return NameFromFile(text);
+}
+
 class TConditionsWriter
 {
 public:
@@ -580,7 +604,9 @@ bool ReadGate(TValues &v, TSplitRecord &gate)
     return true;
 }
 
-bool ReadGates(const QStringList &values, TReportTestDefinition &d)
+// `words` are the values as the line holds them: a name the earlier writer left bare, with a
+// word in quotes, is counted with its quotes.
+bool ReadGates(const QStringList &values, const QStringList &words, TReportTestDefinition &d)
 {
     TValues v(values);
     if (!ReadGate(v, d.StartFinish) || !ReadGate(v, d.Finish))
@@ -594,10 +620,10 @@ bool ReadGates(const QStringList &values, TReportTestDefinition &d)
         const std::optional<qint64> length = v.Int();
         if (!length)
             return false;
-        const std::optional<QString> name = v.Counted(*length);
+        const std::optional<QString> name = CountedJoin(words, v.I, *length);
         if (!name || !ReadGate(v, split))
             return false;
-        split.Name = *name;
+        split.Name = SplitNameFromFile(*name);
     }
     return true;
 }
@@ -680,8 +706,8 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
         gates.Int(count);
         for (int s = 1; s <= count; ++s) {
             const TSplitRecord &split = d.Splits[size_t(s)];
-            const QString name = split.Name.simplified();
-            gates.Int(name.size()).Raw(name.isEmpty() ? QString() : name);
+            const QString name = SplitNameForFile(split.Name);
+            gates.Int(name.size()).Raw(name);
             AppendGate(gates, split);
         }
         lines << gates.Line();
@@ -786,8 +812,11 @@ TReportReadResult ReadReportGeneratorRecords(const QStringList &fileLines,
             } else {
                 qCWarning(lcReportTestFile) << "row count" << *rows << "ignored";
             }
-        } else if (SplitRecord(QStringLiteral("start finish lines - {"), *record, values)) {
-            if (!ReadGates(values, d))
+        } else if (SplitRecord(QStringLiteral("start finish lines - {"), *record, values, &spans)) {
+            QStringList words;
+            for (const TValueSpan &span : spans)
+                words << record->mid(span.Begin, span.End - span.Begin);
+            if (!ReadGates(values, words, d))
                 return malformed("Start Finish Lines");
             d.HasGates = true;
         }

@@ -50,8 +50,8 @@ struct TReportTestDefinition {
 void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStringList &lines,
                                  bool withGates);
 
-// Whether a speed-column or memory-store name can hold the character in these records: "}"
-// would end its record wherever it stood (the writer leaves it out of a name that has one).
+// Whether a speed-column, memory-store or split name can hold the character in these records:
+// "}" would end its record wherever it stood (the writer leaves it out of a name that has one).
 bool TestFileNameHolds(QChar c);
 // Whether a test file gives the autosave base name back exactly: a "}" would end its record,
 // parentheses that do not pair up run it into the values after it, and the file's code page

@@ -10,6 +10,7 @@
 #include "link/LiveValues.h"
 #include "live/CircuitTrack.h"
 #include "live/LapTimingSession.h"
+#include "live/LapTimingTexts.h"
 #include "live/ui/CircuitTrackWindow.h"
 #include "live/ui/SplitNamesDialog.h"
 #include "live/ui/SplitTimesWindow.h"
@@ -465,6 +466,44 @@ TEST(SplitNamesDialog, NamesTakeOnlyWhatTheSplitFileCanHold)
     for (int n = 1; n <= int(std::size(cases)); ++n)
         EXPECT_EQ(model.SplitInfo.Splits[size_t(n)].Name, QString::fromUtf8(cases[n - 1].shown));
     EXPECT_EQ(model.SplitInfo.Splits[std::size(cases) + 1].Name, QStringLiteral("Hairpin"));
+    DestroyGlobalVariables();
+}
+
+// A test file keeps the split names in a record that a "}" would end wherever it stood. OK says
+// so, names the split and keeps the dialog open with nothing stored; once the name does without
+// it, OK stores every name. Quotes are names like any other.
+TEST(SplitNamesDialog, ANameATestFileCannotHoldIsRefusedWithAMessage)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables &model = *CreateGlobalVariables(setup);
+    model.SetNumberOfSplits(QStringLiteral("2"));
+    model.SplitInfo.Splits[1].Name = QStringLiteral("Hairpin");
+    model.SplitInfo.Splits[2].Name = QStringLiteral("Esses");
+    TRecordingNotifier notes;
+    const TNotifierScope scope(notes);
+    {
+        TSetSplitNames dialog(model);
+        dialog.NameEdit(1)->setText(QStringLiteral("Bridge \"A\""));
+        dialog.NameEdit(2)->setText(QStringLiteral("T1}"));
+        QPushButton *ok = dialog.findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+        ok->click();
+        const QStringList errors = notes.Texts(TRecordingNotifier::TKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(LapTimingText("IDS_SPLITNAME_BAD")))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("2: T1}"))) << errors[0].toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(model.SplitInfo.Splits[1].Name, QStringLiteral("Hairpin"));
+        EXPECT_EQ(model.SplitInfo.Splits[2].Name, QStringLiteral("Esses"));
+
+        dialog.NameEdit(2)->setText(QStringLiteral("T1"));
+        ok->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(notes.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_EQ(model.SplitInfo.Splits[1].Name, QStringLiteral("Bridge \"A\""));
+    EXPECT_EQ(model.SplitInfo.Splits[2].Name, QStringLiteral("T1"));
     DestroyGlobalVariables();
 }
 

@@ -146,6 +146,87 @@ TEST(ReportSectionTest, ADefinitionComesBackAsItWasWritten)
     EXPECT_EQ(Written(busy, false), lines.mid(0, 5));
 }
 
+// A split name is written bare after its length and counted back word by word, so a name with
+// a double quote opening a word, or a "}", took the gate lines after it, and the whole file was
+// refused. Each comes back as typed (a "}", which no record can hold, left out), with the gates
+// around it in place; a name that needs no help is written as it always was.
+TEST(ReportSectionTest, ASplitNameComesBackFromTheFileItWasWrittenTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("splits.hcf"));
+    const struct {
+        const char *Name;
+        const char *Read;
+        const char *Written; // as the record holds it, between the length and the coordinates
+    } cases[] = {
+        {"Bridge \"A\"", "Bridge \"A\"", "10 Bridge\u00A0\"A\""},
+        {"\"Pit\" in", "\"Pit\" in", "9 \u00A0\"Pit\" in"},
+        {"T1}", "T1", "2 T1"},
+        {"Tyre \"soft", "Tyre \"soft", "10 Tyre\u00A0\"soft"},
+        {"\"", "\"", "2 \u00A0\""},
+        {"a } \"b\"  c", "a \"b\" c", "7 a\u00A0\"b\" c"},
+        {"Esses (fast) 2", "Esses (fast) 2", "14 Esses (fast) 2"},
+    };
+    for (const auto &k : cases) {
+        TReportTestDefinition d = Busy();
+        d.Splits[1].Name = QString::fromUtf8(k.Name);
+        d.Splits[2].Name = QStringLiteral("Two");
+        const QStringList written = Written(d);
+        EXPECT_TRUE(written[5].endsWith(
+            QStringLiteral(" 2 %1 1 2 3 4 3 Two 5 6 7 8}").arg(QString::fromUtf8(k.Written))))
+            << k.Name << " | " << written[5].toStdString();
+        ASSERT_TRUE(WriteConfigLines(path, FileOf(written)));
+        const std::optional<QStringList> lines = ReadConfigLines(path);
+        ASSERT_TRUE(lines);
+        TReportTestDefinition back;
+        QString message;
+        if (ReadReportGeneratorRecords(*lines, Versions(14), false, back, message) !=
+            TReportReadResult::Read) {
+            ADD_FAILURE() << k.Name << ": " << message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(back.Splits.size(), 3u) << k.Name;
+        EXPECT_EQ(back.Splits[1].Name, QString::fromUtf8(k.Read))
+            << k.Name << " | " << back.Splits[1].Name.toStdString();
+        EXPECT_EQ(back.Splits[2].Name, QStringLiteral("Two")) << k.Name;
+        const TSplitRecord &one = back.Splits[1];
+        const TSplitRecord &two = back.Splits[2];
+        EXPECT_TRUE(one.Long1 == 1 && one.Lat1 == 2 && one.Long2 == 3 && one.Lat2 == 4) << k.Name;
+        EXPECT_TRUE(two.Long1 == 5 && two.Lat1 == 6 && two.Long2 == 7 && two.Lat2 == 8) << k.Name;
+        EXPECT_EQ(back.StartFinish.Lat1, 3000.5) << k.Name;
+        EXPECT_EQ(back.RowCount, 1500) << k.Name;
+        EXPECT_EQ(back.Stores[0].Name, QStringLiteral("Best time")) << k.Name;
+        EXPECT_EQ(Written(back), Written(d)) << k.Name;
+    }
+}
+
+// Files written before the quote was looked after hold the name bare: where its quotes pair up
+// within it, it loads.
+TEST(ReportSectionTest, AnEarlierSplitNameWithQuotesLoads)
+{
+    const struct {
+        const char *Record;
+        const char *Name;
+    } cases[] = {
+        {"10 Bridge \"A\" 1 2 3 4", "Bridge \"A\""},
+        {"8 \"Pit\" in 1 2 3 4", "\"Pit\" in"},
+        {"9 a \"b c\" d 1 2 3 4", "a \"b c\" d"},
+    };
+    for (const auto &k : cases) {
+        const QString record = QStringLiteral("Start Finish Lines - {0 0 0 0 0 0 0 0 2 %1 3 Two "
+                                              "5 6 7 8}")
+                                   .arg(QString::fromUtf8(k.Record));
+        TReportTestDefinition d;
+        ASSERT_EQ(Read({record}, d), TReportReadResult::Read) << k.Record;
+        ASSERT_EQ(d.Splits.size(), 3u) << k.Record;
+        EXPECT_EQ(d.Splits[1].Name, QString::fromUtf8(k.Name)) << k.Record;
+        EXPECT_EQ(d.Splits[1].Lat2, 4.0) << k.Record;
+        EXPECT_EQ(d.Splits[2].Name, QStringLiteral("Two")) << k.Record;
+        EXPECT_EQ(d.Splits[2].Lat2, 8.0) << k.Record;
+    }
+}
+
 // The column set-up's editor makes a break a lone line feed; other programs' files hold "¬" for
 // a carriage return and line feed. Either way the caption comes back with the break the editor
 // shows, and the file keeps the one "¬" others read.
