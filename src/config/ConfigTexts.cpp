@@ -50,6 +50,15 @@ const TTranslationEntry kConfigTexts[] = {
      "Les données DAXO ne correspondent pas au type de DAXO actuellement connecté",
      "Die DAXO-Daten gehören nicht zu dem DAXO-Typ, mit dem Sie gerade verbunden sind",
      "I dati DAXO non sono per il tipo di DAXO attualmente collegato"},
+    {"IDS_OUTPUTTYPE_ERR",
+     "Output settings are not for the type of DAXO you are currently connected to: they were "
+     "not loaded",
+     "Les réglages des sorties ne correspondent pas au type de DAXO actuellement connecté et "
+     "n'ont pas été chargés",
+     "Die Ausgangseinstellungen gehören nicht zu dem DAXO-Typ, mit dem Sie gerade verbunden "
+     "sind, und wurden nicht geladen",
+     "Le impostazioni delle uscite non sono per il tipo di DAXO attualmente collegato e non "
+     "sono state caricate"},
     {"IDS_BADRECORD", "Invalid value '%2' in the %1 record",
      "Valeur '%2' non valide dans l'enregistrement %1", "Ungültiger Wert '%2' im Datensatz %1",
      "Valore '%2' non valido nel record %1"},

@@ -484,12 +484,31 @@ std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values)
     return std::nullopt;
 }
 
-std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, int version,
+// Whether the output record was written in the SX/SL loggers' layout. The family word cannot
+// tell: those loggers and the plain DX II are one family. The record's length can: the SX/SL
+// layout's two frequency and two analogue outputs, against the older speed outputs alone or
+// with the DX3 family's two analogue outputs after them. Before version 2 every logger wrote
+// the older layout. A record of another length is taken as the connected logger's, and stops
+// where it runs short as any record does.
+bool SavedInSXSLLayout(const QStringList &values, int version, bool connectedSXSL)
+{
+    constexpr qsizetype SXSLValues = 2 * 7 + 2 * 3, OlderValues = 2 * 4,
+                        DX3Values = OlderValues + 2 * 3;
+    if (version < 2)
+        return false;
+    if (values.size() == SXSLValues)
+        return true;
+    if (values.size() == OlderValues || values.size() == DX3Values)
+        return false;
+    return connectedSXSL;
+}
+
+std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, bool sxsl,
                                    bool dx3)
 {
     TReader r(values);
     TSetupTabInfo &tab = s.Info->FSetupTabInfo;
-    if (version >= 2 && IsSXSLUnitType(s.Type->UnitType)) {
+    if (sxsl) {
         for (TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2}) {
             const auto ppm = r.Real(), maxF = r.Real(), div = r.Real(), scale = r.Real(),
                        maxS = r.Real(), minS = r.Real();
@@ -696,7 +715,16 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
         } else if (SplitRecord(QStringLiteral("gps - {"), *record, values)) {
             bad = ReadGPS(s, values);
         } else if (SplitRecord(QStringLiteral("op config - {"), *record, values)) {
-            bad = ReadOutputs(s, values, versions[4], dx3);
+            // Read in the other layout, one logger's outputs would land in the other's fields
+            // and reach the logger from the output windows.
+            const bool sxsl = versions[4] >= 2 && IsSXSLUnitType(s.Type->UnitType);
+            if (SavedInSXSLLayout(values, versions[4], sxsl) != sxsl) {
+                qCWarning(lcLoggerOptions) << "output settings of another layout not loaded into"
+                                           << "unit type" << s.Type->UnitType;
+                message = ConfigText("IDS_OUTPUTTYPE_ERR");
+                break;
+            }
+            bad = ReadOutputs(s, values, sxsl, dx3);
         } else if (dx3 && SplitRecord(QStringLiteral("internal ad - {"), *record, values)) {
             bad = ReadInternalInputs(s, values);
         } else if (dx3 && SplitRecord(QStringLiteral("internal vci - {"), *record, values)) {

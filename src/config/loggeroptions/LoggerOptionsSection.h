@@ -6,8 +6,8 @@
 // window is connected; everything else reaches the logger when the set-up is written.
 //
 // Records, in order: DAXO (family word, revisions, versions, serial), CAN, Logging, GPS,
-// OP Config (two layouts: the SX/SL unit types and the others), Internal AD and Internal VCI
-// (DX3 family).
+// OP Config (two layouts: the SX/SL unit types and the others; a file's outputs load only into
+// a logger of the layout they were saved in), Internal AD and Internal VCI (DX3 family).
 #include "seams/SavedSections.h"
 #include "seams/SetupSeams.h"
 

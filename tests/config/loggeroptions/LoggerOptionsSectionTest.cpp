@@ -12,6 +12,7 @@
 #include "setup/SetupModel.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -338,6 +339,80 @@ TEST_F(LoggerOptionsTest, TheOutputLayoutFollowsUnitTypeAndVersion)
     EXPECT_DOUBLE_EQ(older.FSetupTabInfo.FAnalogueOutput.FMaxSpeed, 100 * 1.852);
     EXPECT_EQ(older.FSetupTabInfo.FAnalogueOutput1.FSource, 0u);
     EXPECT_FLOAT_EQ(older.FSetupTabInfo.FAnalogueOutput2.FValueAt0V, 5.0f);
+}
+
+// Every output field of the model, to tell that a refused record left the outputs alone.
+std::vector<double> OutputFields(const TSetupTabInfo &t)
+{
+    std::vector<double> v;
+    for (const TOP_Config *o :
+         {&t.FAnalogueOutput, static_cast<const TOP_Config *>(&t.FFrequencyOutput1),
+          static_cast<const TOP_Config *>(&t.FFrequencyOutput2)})
+        v.insert(v.end(), {o->FDivisor, o->FScale, o->FMinSpeed, o->FMaxSpeed,
+                           double(o->FMinSpeedRaw), double(o->FMaxSpeedRaw)});
+    for (const TOP_ConfigFrequency *f : {&t.FFrequencyOutput1, &t.FFrequencyOutput2})
+        v.insert(v.end(), {f->FPulsesPerMetre, f->FMaxFrequency, double(f->FSource)});
+    for (const TOP_ConfigDX3Analogue *a : {&t.FAnalogueOutput1, &t.FAnalogueOutput2})
+        v.insert(v.end(), {a->FValueAt5V, a->FValueAt0V, double(a->FSource)});
+    return v;
+}
+
+// The SX/SL loggers and the plain DX II are one family, so the family word lets a file of
+// one into the other: its output record, read in the connected logger's layout, would put
+// pulses per metre where a divisor goes and reach the logger through the output windows.
+TEST_F(LoggerOptionsTest, OutputsLoadOnlyIntoALoggerOfTheLayoutTheyWereSavedIn)
+{
+    const std::string refused = "Output settings are not for the type of DAXO you are "
+                                "currently connected to: they were not loaded";
+    const struct {
+        const char *Name;
+        int32_t SavedUnit, LoadedUnit;
+        int Version;
+        bool Refused;
+        // What the loaded model then holds.
+        double AnalogueDivisor, PulsesPerMetre, PulseDivisor, PulseMaxSpeed;
+    } cases[] = {
+        {"an SX file into a DX II", 39, 2, 3, true, 7, 3, 5, 9},
+        {"a DX II file into an SL", 2, 41, 3, true, 7, 3, 5, 9},
+        {"an SX file into an SX", 39, 39, 3, false, 7, 12.5, 400, 250},
+        {"an SX file into an SL", 39, 58, 2, false, 7, 12.5, 400, 250},
+        {"a DX II file into a DX II", 2, 2, 3, false, 1200, 3, 400, 250},
+        // Version 1 knew one layout only, whatever the logger.
+        {"a version-1 file into an SX", 2, 39, 1, false, 1200, 3, 400, 250},
+    };
+    Type.LoggerFamily = 0;
+    TOP_ConfigFrequency &pulse = Info.FSetupTabInfo.FFrequencyOutput1;
+    pulse.FPulsesPerMetre = 12.5;
+    pulse.FMaxFrequency = 868;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Type.UnitType = c.SavedUnit;
+        const QStringList lines = Saved();
+
+        Type.UnitType = c.LoadedUnit;
+        TDAXO_Info loaded;
+        TSetupTabInfo &tab = loaded.FSetupTabInfo;
+        tab.FAnalogueOutput.FDivisor = 7;
+        tab.FFrequencyOutput1.FPulsesPerMetre = 3;
+        tab.FFrequencyOutput1.FDivisor = 5;
+        tab.FFrequencyOutput1.FMaxSpeed = 9;
+        tab.FAnalogueOutput1 = {60.0f, 1.0f, 1, 0};
+        const std::vector<double> before = OutputFields(tab);
+        TConfigVersions versions = WrittenConfigVersions;
+        versions[4] = c.Version;
+        Refreshes = 0;
+        EXPECT_EQ(Load(loaded, lines, versions).toStdString(), c.Refused ? refused : "");
+        if (c.Refused) {
+            EXPECT_EQ(OutputFields(tab), before);
+        }
+        EXPECT_DOUBLE_EQ(tab.FAnalogueOutput.FDivisor, c.AnalogueDivisor);
+        EXPECT_DOUBLE_EQ(tab.FFrequencyOutput1.FPulsesPerMetre, c.PulsesPerMetre);
+        EXPECT_DOUBLE_EQ(tab.FFrequencyOutput1.FDivisor, c.PulseDivisor);
+        EXPECT_NEAR(tab.FFrequencyOutput1.FMaxSpeed, c.PulseMaxSpeed, 1e-9);
+        // The records before it are the same logger's and stay loaded, shown by the window.
+        EXPECT_EQ(tab.FGPS.FOptimisation, 10);
+        EXPECT_EQ(Refreshes, 1);
+    }
 }
 
 TEST_F(LoggerOptionsTest, LoadedSpeedOutputBlocksCarryTheLoadedSpeedsInTheirRawFields)
