@@ -12,7 +12,9 @@
 
 #include <QLoggingCategory>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLoggerOptions, "config.loggeroptions")
 
@@ -170,6 +172,29 @@ QString PaddedUnits(const QString &text)
     return QLatin1Char('(') + text.leftJustified(9) + QStringLiteral(" )");
 }
 
+// A number the record's reader refuses ("NAN", "INF") would stop the file's loading at its
+// record, and the records after it would never apply; erased logger memory reads as NaN. It
+// is saved as the model holds a number that did not read: `instead`.
+double Saveable(double value, double instead, const char *what, int index)
+{
+    if (std::isfinite(value))
+        return value;
+    qCWarning(lcLoggerOptions) << what << index + 1 << "value" << value << "saved as" << instead;
+    return instead;
+}
+
+// An analogue output's two ends (value at 0 V, value at 5 V) make its gain together, so one
+// that is no number makes both meaningless: they are saved as 0 and 1, as the model holds
+// them when the logger's gain does not read.
+std::pair<float, float> SaveableEnds(const TOP_ConfigDX3Analogue &a, int index)
+{
+    if (std::isfinite(a.FValueAt0V) && std::isfinite(a.FValueAt5V))
+        return {a.FValueAt0V, a.FValueAt5V};
+    qCWarning(lcLoggerOptions) << "analogue output" << index + 1 << "ends" << a.FValueAt0V
+                               << a.FValueAt5V << "saved as 0 and 1";
+    return {0.0f, 1.0f};
+}
+
 QString DX3AnalogueValue(const TSetupAccess &s, const TOP_ConfigDX3Analogue &a, float value)
 {
     double v = value;
@@ -222,7 +247,10 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
         .Int(tab.FLog.FStopDelay)
         .Int(tab.FLog.FLogMode);
     for (const TDAXO3LogSettings &c : info.FLogOptions.FSettings)
-        logging.Int(c.FChannel).Int(int(c.FCondition) - 1).Real(c.FValue);
+        logging.Int(c.FChannel)
+            .Int(int(c.FCondition) - 1)
+            .Real(Saveable(c.FValue, 0, "log condition",
+                           int(&c - info.FLogOptions.FSettings.data())));
     lines << logging.Line();
 
     lines << TRecordLine(QStringLiteral("GPS"))
@@ -233,30 +261,40 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
 
     if (family != 3 && family != 4) {
         TRecordLine op(QStringLiteral("OP Config"));
+        // Frequency and speed output values that do not read are held as 0, as the model
+        // holds erased ones.
         if (IsSXSLUnitType(type.UnitType)) {
-            for (const TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2})
-                op.Real(f->FPulsesPerMetre)
-                    .Real(f->FMaxFrequency)
-                    .Real(f->FDivisor)
-                    .Real(f->FScale)
-                    .Real(f->FMaxSpeed)
-                    .Real(f->FMinSpeed)
-                    .Int(f->FSource);
-            for (const TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
-                op.Real(a->FValueAt5V).Real(a->FValueAt0V).Int(a->FSource);
+            int k = 0;
+            for (const TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2}) {
+                for (double v : {f->FPulsesPerMetre, f->FMaxFrequency, f->FDivisor, f->FScale,
+                                 f->FMaxSpeed, f->FMinSpeed})
+                    op.Real(Saveable(v, 0, "frequency output", k));
+                op.Int(f->FSource);
+                ++k;
+            }
+            k = 0;
+            for (const TOP_ConfigDX3Analogue *a : {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2}) {
+                const auto [at0V, at5V] = SaveableEnds(*a, k++);
+                op.Real(at5V).Real(at0V).Int(a->FSource);
+            }
         } else {
+            int k = 0;
             for (const TOP_Config *o : {static_cast<const TOP_Config *>(&tab.FAnalogueOutput),
-                                        static_cast<const TOP_Config *>(&tab.FFrequencyOutput1)})
-                op.Real(o->FDivisor)
-                    .Real(o->FScale)
-                    .Real(o->FMinSpeed / KnotsPerKmh)
-                    .Real(o->FMaxSpeed / KnotsPerKmh);
+                                        static_cast<const TOP_Config *>(&tab.FFrequencyOutput1)}) {
+                for (double v : {o->FDivisor, o->FScale, o->FMinSpeed / KnotsPerKmh,
+                                 o->FMaxSpeed / KnotsPerKmh})
+                    op.Real(Saveable(v, 0, "speed output", k));
+                ++k;
+            }
             if (dx3) {
+                k = 0;
                 for (const TOP_ConfigDX3Analogue *a :
-                     {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2})
+                     {&tab.FAnalogueOutput1, &tab.FAnalogueOutput2}) {
+                    const auto [at0V, at5V] = SaveableEnds(*a, k++);
                     op.Int(a->FSource)
-                        .Raw(DX3AnalogueValue(s, *a, a->FValueAt5V))
-                        .Raw(DX3AnalogueValue(s, *a, a->FValueAt0V));
+                        .Raw(DX3AnalogueValue(s, *a, at5V))
+                        .Raw(DX3AnalogueValue(s, *a, at0V));
+                }
             }
         }
         lines << op.Line();
@@ -273,7 +311,9 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
         if (block.size() >= InternalInputBytes) {
             ad.Text(Carried(FixedText(block, 8, 10), Parenthesised, "internal input", j))
                 .Text(Carried(FixedText(block, 18, 9), Parenthesised, "internal input", j));
-            ad.Real(SingleAt(block, 0)).Real(SingleAt(block, 4));
+            // As an input whose memory does not read is saved: scale 1, offset 0.
+            ad.Real(Saveable(SingleAt(block, 0), 1, "internal input scale", j))
+                .Real(Saveable(SingleAt(block, 4), 0, "internal input offset", j));
         } else {
             ad.Raw(QStringLiteral("()")).Raw(QStringLiteral("()")).Int(1).Int(0);
         }
@@ -296,7 +336,10 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
             vci.Raw(PaddedName(Carried(c.Name(), PaddedName, "internal module channel", channel)));
             vci.Raw(
                 PaddedUnits(Carried(c.Units(), PaddedUnits, "internal module channel", channel)));
-            vci.Real(c.GetScale()).Real(c.GetOffset()).Int(c.FOption);
+            // The channel holds a scale or offset that is no number as 0.
+            vci.Real(Saveable(c.GetScale(), 0, "internal module channel scale", channel))
+                .Real(Saveable(c.GetOffset(), 0, "internal module channel offset", channel))
+                .Int(c.FOption);
             for (int16_t p : c.FParams)
                 vci.Int(p);
             vci.Int(c.FParamLong).Int(c.FFlags);

@@ -12,6 +12,7 @@
 #include "setup/SetupModel.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -635,6 +636,78 @@ TEST_F(LoggerOptionsTest, InputAndChannelNamesTheRecordCannotCarrySaveSoTheFileS
     EXPECT_EQ(ChannelWrites, (QStringList{"2:0:RPM [x|1/min", "2:1:Gear]|"}));
     EXPECT_EQ(loaded.Module(2)->FChannels[0].Name(), QStringLiteral("RPM [x"));
     EXPECT_EQ(loaded.Module(2)->FChannels[0].FParamLong, 0x18FEF100);
+}
+
+// Erased logger memory reads as NaN, and the reader takes no "NAN" or "INF": such a number is
+// saved as the model holds one that does not read (an internal input as 1 and 0, the form of
+// one whose memory read fails; an analogue output's ends as 0 and 1; the rest as 0), so the
+// file loads whole and the records after it still reach the logger.
+TEST_F(LoggerOptionsTest, NumbersThatDoNotReadAreSavedSoTheFileStillLoads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Link.Image.replace(InternalInputAddress + InternalInputStride, InternalInputBytes,
+                       InputBlock(nan, nan, "", ""));
+    Link.Image.replace(InternalInputAddress + 2 * InternalInputStride, InternalInputBytes,
+                       InputBlock(inf, -inf, "WHEEL", "rpm"));
+    Info.FLogOptions.FSettings[2].FValue = nan;
+    Info.FSetupTabInfo.FAnalogueOutput1 = {inf, 3.0f, 1, 0};
+    Info.Module(2)->FChannels[0].FScale = inf;
+    Info.Module(2)->FChannels[0].FOffset = -inf;
+
+    const auto loadsWhole = [this](const QStringList &lines, TDAXO_Info &loaded) {
+        const QString text = lines.join(u' ');
+        EXPECT_FALSE(text.contains(QLatin1String("NAN")) || text.contains(QLatin1String("INF")))
+            << text.toStdString();
+        EXPECT_EQ(Load(loaded, lines).toStdString(), "");
+    };
+    {
+        SCOPED_TRACE("a DX3");
+        const QStringList lines = Saved();
+        TDAXO_Info loaded;
+        loaded.Module(2)->FModuleType = 11;
+        loaded.Module(2)->FSerial = 1234;
+        loaded.Module(2)->FChannels.resize(2);
+        Link.Image.fill('\0');
+        loadsWhole(lines, loaded);
+        EXPECT_EQ(loaded.FLogOptions.FSettings[2].FValue, 0.0f);
+        EXPECT_EQ(loaded.FLogOptions.FSettings[3].FValue, 0.75f); // the conditions after it
+        EXPECT_EQ(loaded.FSetupTabInfo.FAnalogueOutput1.FValueAt0V, 0.0f);
+        EXPECT_EQ(loaded.FSetupTabInfo.FAnalogueOutput1.FValueAt5V, 1.0f);
+        const QByteArray written[] = {
+            InputBlock(2.5f, -1.0f, "OILT", "degC"), InputBlock(1.0f, 0.0f, "", ""),
+            InputBlock(1.0f, 0.0f, "WHEEL", "rpm"), InputBlock(1.0f, 0.0f, "Brake (F)", "bar")};
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(
+                Link.Image.mid(InternalInputAddress + j * InternalInputStride, InternalInputBytes),
+                written[j])
+                << "input " << j + 1;
+        // The record after the inputs' still reaches the logger's own module.
+        EXPECT_EQ(ChannelWrites, (QStringList{"2:0:RPM|1/min", "2:1:|"}));
+        EXPECT_EQ(loaded.Module(2)->FChannels[0].FScale, 0.0f);
+        EXPECT_EQ(loaded.Module(2)->FChannels[0].FOffset, 0.0f);
+    }
+    {
+        SCOPED_TRACE("an SX");
+        Type.LoggerFamily = 0;
+        Type.UnitType = 39;
+        TOP_ConfigFrequency &pulse = Info.FSetupTabInfo.FFrequencyOutput2;
+        pulse.FPulsesPerMetre = nan;
+        pulse.FMaxFrequency = inf;
+        pulse.FMinSpeed = -inf;
+        pulse.FMaxSpeed = 180;
+        Info.FSetupTabInfo.FAnalogueOutput2 = {500.0f, nan, 2, 0};
+        TDAXO_Info loaded;
+        loadsWhole(Saved(), loaded);
+        const TSetupTabInfo &tab = loaded.FSetupTabInfo;
+        EXPECT_EQ(tab.FFrequencyOutput2.FPulsesPerMetre, 0.0);
+        EXPECT_EQ(tab.FFrequencyOutput2.FMaxFrequency, 0.0);
+        EXPECT_EQ(tab.FFrequencyOutput2.FMinSpeed, 0.0);
+        EXPECT_EQ(tab.FFrequencyOutput2.FMaxSpeed, 180.0);
+        EXPECT_EQ(tab.FAnalogueOutput2.FValueAt0V, 0.0f);
+        EXPECT_EQ(tab.FAnalogueOutput2.FValueAt5V, 1.0f);
+        EXPECT_EQ(tab.FAnalogueOutput2.FSource, 2u);
+    }
 }
 
 TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
