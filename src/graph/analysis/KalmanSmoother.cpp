@@ -225,6 +225,42 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
     }
 }
 
+long long TKalmanSmoother::StateStart(long long end, long long otherEnd) const
+{
+    // A lost fix is logged as latitude and longitude 0: thousands of kilometres from the
+    // reference once that is set. The update never takes such a sample, and starting the state
+    // from one throws the whole track off, so the first pass starts where it would first update.
+    const TStandardChannel &ch = FModel.StandardChannel;
+    const long long step = end <= otherEnd ? 1 : -1;
+    for (long long i = end;; i += step) {
+        const bool hasPosition = FPositionMissing || (ch.Latitude.GetValue(0, i) != 0.0 &&
+                                                      ch.Longitude.GetValue(0, i) != 0.0);
+        if (FSatellites[static_cast<size_t>(i)] >= 3 && hasPosition)
+            return i;
+        if (i == otherEnd)
+            break;
+    }
+    // Nothing to measure anywhere: every sample is a prediction from the end, as it always was.
+    return end;
+}
+
+void TKalmanSmoother::PredictEnd(long long start, long long end, const TKalmanMatrix &x,
+                                 const TKalmanMatrix &f)
+{
+    // The lost samples between the run's end and the start of the state are predicted from that
+    // start outwards, as a lost fix inside the run is predicted from its neighbour; `f` steps
+    // away from the start, against the direction of the pass.
+    TKalmanMatrix state = x;
+    const long long step = start <= end ? 1 : -1;
+    for (long long idx = start; idx != end;) {
+        idx += step;
+        MatrixMultiply(state, f, state, 0, 8, 8);
+        for (size_t c : MeasuredComponents)
+            FTrack.Value[c][static_cast<size_t>(idx)] = state[0][c];
+        ++FStepsDone;
+    }
+}
+
 bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix &x,
                                  const TKalmanMatrix &r, const TKalmanMatrix &q,
                                  const TKalmanMatrix &p0, const TKalmanMatrix &f,
@@ -370,24 +406,30 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
     const double dt =
         (rate > 0.0 ? static_cast<double>(std::lround(10000.0 / rate)) : 0.0) / 10000.0;
 
-    const size_t start = options.Backwards ? count - 1 : 0;
+    const auto lastIndex = static_cast<long long>(count) - 1;
+    const long long end = options.Backwards ? lastIndex : 0;
+    const long long start = StateStart(end, options.Backwards ? 0 : lastIndex);
+    const auto s = static_cast<size_t>(start);
     TKalmanMatrix x{};
-    x[0] = {FTrack.Value[0][start], FTrack.Value[1][start], 0.0,
-            FTrack.Value[3][start], FTrack.Value[4][start], 0.0,
-            FTrack.Value[6][start], FTrack.Value[7][start], 0.0};
+    x[0] = {FTrack.Value[0][s], FTrack.Value[1][s], 0.0,
+            FTrack.Value[3][s], FTrack.Value[4][s], 0.0,
+            FTrack.Value[6][s], FTrack.Value[7][s], 0.0};
 
     FStepsDone = 0;
     FStepsTotal = static_cast<long long>(count) * ((options.Forwards && options.Backwards) ? 2 : 1);
     TProgressScope scope(progress, Tr(KalmanForm, "IDS_KALMAN_RUNNING"), FStepsTotal);
-    const auto lastIndex = static_cast<long long>(count) - 1;
+    const TKalmanMatrix backwards = Transition(dt, -1.0, FPositionMissing);
+    const TKalmanMatrix forwards = Transition(dt, 1.0, FPositionMissing);
     if (options.Backwards) {
-        const TKalmanMatrix f = Transition(dt, -1.0, FPositionMissing);
-        if (!FilterPass(lastIndex, 0, x, r, q, p0, f, progress))
+        PredictEnd(start, end, x, forwards);
+        if (!FilterPass(start, 0, x, r, q, p0, backwards, progress))
             return Fail();
     }
     if (options.Forwards) {
-        const TKalmanMatrix f = Transition(dt, 1.0, FPositionMissing);
-        if (!FilterPass(0, lastIndex, x, r, q, p0, f, progress))
+        // After a backward pass the state carries over from sample 0, as it always has.
+        if (!options.Backwards)
+            PredictEnd(start, end, x, backwards);
+        if (!FilterPass(options.Backwards ? 0 : start, lastIndex, x, r, q, p0, forwards, progress))
             return Fail();
     }
 

@@ -72,6 +72,11 @@ private:
     };
 
     void Prepare(size_t count, bool fillEndHeadings);
+    // The sample the state starts from: the first from `end` towards `otherEnd` that the update
+    // would take, or `end` when there is none.
+    long long StateStart(long long end, long long otherEnd) const;
+    // Fills the samples after `start` up to `end` by prediction from `x` through `f`.
+    void PredictEnd(long long start, long long end, const TKalmanMatrix &x, const TKalmanMatrix &f);
     // False when the pass stopped early (cancelled or singular; FOutcome says which).
     bool FilterPass(long long first, long long last, TKalmanMatrix &x, const TKalmanMatrix &r,
                     const TKalmanMatrix &q, const TKalmanMatrix &p0, const TKalmanMatrix &f,

@@ -258,6 +258,54 @@ TEST_F(KalmanSmoother, EachDirectionStartsFromItsOwnEnd)
     EXPECT_NEAR(Value(ChLatitude, 0), first, 1.0 / 1853);
 }
 
+TEST_F(KalmanSmoother, ALostFixAtTheEndAPassStartsFromDoesNotStartTheState)
+{
+    // Without a fix the logger writes latitude and longitude 0, thousands of kilometres from
+    // the reference. The update never takes such a sample, so it must not be the state's start
+    // either: every real sample comes out as on the clean run, and the lost ones continue the
+    // motion (on this straight line: where the vehicle was).
+    const std::vector<TLine> lines = SteadyLines(600, 10);
+    struct TCase {
+        const char *Name;
+        bool Forwards, Backwards;
+        int LostFrom, LostTo; // both included
+    } const cases[] = {
+        {"last sample lost, backwards only", false, true, 599, 599},
+        {"last three lost, backwards only", false, true, 597, 599},
+        {"last sample lost, both directions", true, true, 599, 599},
+        {"last three lost, both directions", true, true, 597, 599},
+        {"first three lost, forwards only", true, false, 0, 2},
+    };
+    auto metresApart = [](double lat1, double lon1, double lat2, double lon2) {
+        return std::hypot((lat1 - lat2) * 1853.3404, (lon1 - lon2) * 1853.3404 * 0.6427876);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(lines, 10);
+        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
+        const kvo::TRunData clean = Snapshot(0);
+        Load(lines, 10);
+        for (int i = c.LostFrom; i <= c.LostTo; ++i) {
+            Model->StandardChannel.Latitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Longitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Satellites.SetValue(0, i, 2);
+        }
+        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
+        for (int i = 0; i < Count(); ++i) {
+            const double lat = Value(ChLatitude, i), lon = Value(ChLongitude, i);
+            if (i >= c.LostFrom && i <= c.LostTo) {
+                const TLine &truth = lines[static_cast<size_t>(i)];
+                EXPECT_LT(metresApart(lat, lon, truth.Latitude, truth.Longitude), 1.0) << i;
+            } else {
+                EXPECT_LT(metresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
+                          1.0)
+                    << i;
+                EXPECT_NEAR(Value(ChSpeed, i), clean.D[ChSpeed][i], 0.5) << i;
+            }
+        }
+    }
+}
+
 TEST_F(KalmanSmoother, ANoisyStraightLineComesOutCloserToTheTruth)
 {
     const std::vector<TLine> truth = SteadyLines(3000, 10, 72, 60);
@@ -306,9 +354,9 @@ TEST_F(KalmanSmoother, ARunThatDoesNotCompleteChangesNothing)
 TEST_F(KalmanSmoother, AnOverflowedCovarianceIsReportedAndChangesNothing)
 {
     // A long stretch without a fix at 1 Hz: the predicted covariance grows until it is no
-    // number, and the first sample with a fix cannot be inverted.
+    // number, and the next sample with a fix cannot be inverted.
     std::vector<TLine> lines = SteadyLines(3000, 1);
-    for (size_t i = 0; i < 2900; ++i)
+    for (size_t i = 50; i < 2950; ++i)
         lines[i].Sats = 1;
     Load(lines, 1);
     const kvo::TRunData slot0 = Snapshot(0), slot1 = Snapshot(1);
@@ -455,7 +503,9 @@ TEST_F(KalmanSmoother, ALongNoisyRunComesOutBitForBitAsItAlwaysHas)
     // 100 s of 100 Hz laps of a 1 km circle with metre noise, fix losses and a marked
     // repair, read through the real reader (derived channels and spare entries as after a
     // load). The digests are those of the smoother before its arrays were reworked; smoothed
-    // files are compared with older ones, so no bit of either slot may change.
+    // files are compared with older ones, so no bit of either slot may change. The two that
+    // run backwards changed once, on purpose: the run ends without a fix, and the backward
+    // pass now starts from the last sample with one.
     std::vector<TLine> lines = SteadyLines(10000, 100, 90, 0);
     std::mt19937 random(38);
     std::normal_distribution<double> noise(0.0, 1.0);
@@ -479,9 +529,9 @@ TEST_F(KalmanSmoother, ALongNoisyRunComesOutBitForBitAsItAlwaysHas)
         bool NoHeight; // the working copy's height emptied: it must stay empty
         uint64_t Digest;
     } const cases[] = {
-        {"both directions", {5, 5, true, true}, SpeedKmh, false, 10831749683704433902ull},
+        {"both directions", {5, 5, true, true}, SpeedKmh, false, 14520874339979092480ull},
         {"forwards, mph", {7, 3, true, false}, SpeedMph, false, 15719166378375946234ull},
-        {"backwards, no height", {2, 8, false, true}, SpeedKnots, true, 1632716652948345977ull},
+        {"backwards, no height", {2, 8, false, true}, SpeedKnots, true, 698739800996823503ull},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
