@@ -171,7 +171,8 @@ double TKalmanSmoother::HeadingOf(double northVelocity, double eastVelocity)
         h += 360.0;
     else if (vn < 0.0)
         h += 180.0;
-    return h;
+    // 360 less a tiny angle rounds to 360 itself, which is north.
+    return h >= 360.0 ? 0.0 : h;
 }
 
 void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)

@@ -105,7 +105,15 @@ TEST(KalmanMaths, HeadingOfTheVelocityInTheLocalPlane)
     struct TCase {
         double North, East, Heading;
     } const cases[] = {
-        {0, 1, 90}, {0, -1, 270}, {0, 0, 0}, {1, 0, 0}, {-1, 0, 180}, {1, -1, 315}, {-1, -1, 225},
+        {0, 1, 90},
+        {0, -1, 270},
+        {0, 0, 0},
+        {1, 0, 0},
+        {-1, 0, 180},
+        {1, -1, 315},
+        {-1, -1, 225},
+        // A hair west of north: 360 less the hair rounds to 360 itself, which is north.
+        {1, -1e-17, 0},
     };
     for (const TCase &c : cases)
         EXPECT_NEAR(TKalmanSmoother::HeadingOf(c.North, c.East), c.Heading, 1e-9)
