@@ -1197,6 +1197,33 @@ std::optional<TUnitsOfMeasurement> TGraphModel::TakeModelUnits()
         }
     convert(OverlayOffsetX);
     convert(OverlayOffsetY);
+    // A typed axis range is read in the unit of the values it spans: kept as typed, the chart
+    // cut the converted trace off and the channel set-up offered the old numbers under the new
+    // unit. The conversion is the runs' own, so axis and data agree. The graph's settings
+    // record takes it too, as the channel infos are built from it again without a main run;
+    // an automatic range is refitted to the data anyway.
+    auto convertRange = [&](TUnitKind kind, double &minimum, double &maximum) {
+        minimum = ConvertHeldValue(kind, minimum, before, now);
+        maximum = ConvertHeldValue(kind, maximum, before, now);
+    };
+    for (int i = 0; i < FirstUserGraphChannel; ++i) {
+        const TChannelFacts *facts = FindChannel(GraphChannelDef(i).ChannelId);
+        if (!facts)
+            continue;
+        TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(i)];
+        if (!ci.AxisAutomatic)
+            convertRange(facts->Unit, ci.AxisMinimum, ci.AxisMaximum);
+        TExtraAxis &ax = Settings.ExtraAxes[static_cast<size_t>(i)];
+        if (!ax.Automatic)
+            convertRange(facts->Unit, ax.Minimum, ax.Maximum);
+    }
+    // The left axis carries the distance against time, the speed otherwise.
+    if (const TChannelFacts *left = FindChannel(GraphType == 2 ? ChDistance : ChSpeed)) {
+        if (!SpeedAxis.Automatic)
+            convertRange(left->Unit, SpeedAxis.Minimum, SpeedAxis.Maximum);
+        if (!Settings.ChartAxis.Automatic)
+            convertRange(left->Unit, Settings.ChartAxis.Minimum, Settings.ChartAxis.Maximum);
+    }
     ShownUnits = now;
     return before;
 }

@@ -389,9 +389,11 @@ public:
 
     // ---- Units ----
     // The data model took other units (its runs converted): the runs' and the overlay's
-    // alignment offsets are converted as the slots' own were, and the model's units become
-    // those shown. The units shown before; nullopt when they were the model's already. The runs
-    // themselves are to be added again from their slots.
+    // alignment offsets are converted as the slots' own were, and so are the typed (not
+    // automatic) axis ranges of the channels and of the speed axis, in the channel infos and
+    // in the graph settings record; the model's units become those shown. The units shown
+    // before; nullopt when they were the model's already. The runs themselves are to be added
+    // again from their slots.
     std::optional<TUnitsOfMeasurement> TakeModelUnits();
     // What the bottom axis's values were multiplied by since the units `before`: distance for
     // a speed-against-distance graph, 1 for time.

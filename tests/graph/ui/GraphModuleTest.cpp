@@ -1809,6 +1809,123 @@ TEST_F(GraphUnderTest, AChangeOfUnitRedrawsTheRunsInTheNewUnit)
     }
 }
 
+// A typed axis range is in the unit of the values it spans. Left as typed, a change of unit cut
+// the converted trace off (heights of 328 feet under an axis kept at 0..100) and the channel
+// set-up offered the old numbers under the new unit's title, for an untouched OK to keep. A
+// range the changed unit does not govern stays as typed, to the bit.
+TEST_F(GraphUnderTest, ATypedAxisRangeFollowsAChangeOfUnitOnce)
+{
+    constexpr int SpeedAxis = -1, Height = 3, Satellites = 6;
+    constexpr double Foot = 0.3048, Mile = 1.609344;
+    const struct {
+        const char *Name;
+        int GraphType;
+        bool Speed; // the speed unit changes, else the distance unit
+        int Unit;
+        int Axis; // a channel's own custom axis, or the speed axis
+        TRange Typed;
+        double Factor; // of the values, and so of the range
+    } cases[] = {
+        {"height, metres to feet", 0, false, DistanceFeet, Height, {-20.0, 100.0}, 1.0 / Foot},
+        {"height, km/h to mph", 0, true, SpeedMph, Height, {-20.0, 100.0}, 1.0},
+        {"satellites, metres to feet", 0, false, DistanceFeet, Satellites, {2.0, 12.0}, 1.0},
+        {"speed, km/h to mph", 0, true, SpeedMph, SpeedAxis, {10.0, 200.0}, 1.0 / Mile},
+        {"speed, metres to feet", 0, false, DistanceFeet, SpeedAxis, {10.0, 200.0}, 1.0},
+        // Against time the left axis carries the distance.
+        {"distance, metres to feet", 2, false, DistanceFeet, SpeedAxis, {0.0, 500.0}, 1.0 / Foot},
+    };
+    const QString path = WriteRun("main.kvo", 200, 10.0, 100.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto range = [&] {
+            if (c.Axis == SpeedAxis)
+                return TRange{Graph().SpeedAxis.Minimum, Graph().SpeedAxis.Maximum};
+            const TGraphChannelInfo &ci = Graph().ChannelInfos[size_t(c.Axis)];
+            return TRange{ci.AxisMinimum, ci.AxisMaximum};
+        };
+        const auto expectRange = [&](const TRange &want) {
+            const bool automatic = c.Axis == SpeedAxis
+                                       ? Graph().SpeedAxis.Automatic
+                                       : Graph().ChannelInfos[size_t(c.Axis)].AxisAutomatic;
+            EXPECT_FALSE(automatic);
+            EXPECT_NEAR(range().Min, want.Min, 1e-9);
+            EXPECT_NEAR(range().Max, want.Max, 1e-9);
+            const QCPRange shown = c.Axis == SpeedAxis
+                                       ? Menu().Chart()->Plot()->yAxis->range()
+                                       : Menu().Chart()->CustomAxis(c.Axis)->range();
+            EXPECT_NEAR(shown.lower, want.Min, 1e-9);
+            EXPECT_NEAR(shown.upper, want.Max, 1e-9);
+        };
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(c.GraphType);
+        if (c.Axis == SpeedAxis) {
+            Graph().SpeedAxis = {c.Typed.Max, c.Typed.Min, false};
+            Menu().Chart()->FitLeftAxis();
+        } else {
+            Menu().ShowChannel(c.Axis, true);
+            TGraphChannelInfo &ci = Graph().ChannelInfos[size_t(c.Axis)];
+            ci.AxisAutomatic = false;
+            ci.AxisMinimum = c.Typed.Min;
+            ci.AxisMaximum = c.Typed.Max;
+            Menu().Chart()->ApplyAxes();
+        }
+
+        if (c.Speed)
+            FMain->SetSpeedUnitFromMenu(c.Unit);
+        else
+            FMain->SetDistanceUnitFromMenu(c.Unit);
+        const TRange after{c.Typed.Min * c.Factor, c.Typed.Max * c.Factor};
+        expectRange(after);
+        if (c.Factor == 1.0) {
+            EXPECT_EQ(range().Min, c.Typed.Min);
+            EXPECT_EQ(range().Max, c.Typed.Max);
+        }
+        if (c.Axis != SpeedAxis) {
+            const TAxisRowEdit shown = ReadChannelSetup(Graph(), {}).Axes[size_t(c.Axis)];
+            ASSERT_TRUE(shown.Shown.has_value());
+            EXPECT_NEAR(shown.Shown->Max, after.Max, 1e-9);
+        }
+
+        // Converted once: the graph writes its settings file as it closes and reads it back
+        // as it opens, in the unit of the moment.
+        Menu().Close();
+        Settle();
+        OpenGraph();
+        expectRange(after);
+
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
+        expectRange(c.Typed);
+        Menu().Close();
+        Settle();
+    }
+}
+
+// Without a main run the channel infos are built again from the graph's settings record rather
+// than stored into it: a range the settings file gave follows the unit there, for the run
+// loaded next.
+TEST_F(GraphUnderTest, ATypedAxisRangeFollowsAChangeOfUnitBeforeTheMainRunIsLoaded)
+{
+    constexpr int Height = 3;
+    OpenGraph();
+    ASSERT_FALSE(Graph().HasRun(1));
+    TExtraAxis &saved = Graph().Settings.ExtraAxes[Height];
+    saved.Automatic = false;
+    saved.Minimum = -20.0;
+    saved.Maximum = 100.0;
+    Graph().BuildChannelInfos(1);
+
+    FMain->SetDistanceUnitFromMenu(DistanceFeet);
+    Load(WriteRun("main.kvo", 200, 10.0, 100.0), 1);
+    Menu().ShowChannel(Height, true);
+    const TGraphChannelInfo &height = Graph().ChannelInfos[Height];
+    EXPECT_FALSE(height.AxisAutomatic);
+    EXPECT_NEAR(height.AxisMinimum, -20.0 / 0.3048, 1e-9);
+    EXPECT_NEAR(height.AxisMaximum, 100.0 / 0.3048, 1e-9);
+    EXPECT_NEAR(Menu().Chart()->CustomAxis(Height)->range().upper, 100.0 / 0.3048, 1e-9);
+}
+
 // The graph keeps its own alignment of each track apart from the file slot's offsets, which
 // a save copies in from it: unconverted, a compare run moved by 25 m was written as 25 feet.
 TEST_F(GraphUnderTest, AlignedTracksKeepTheirPlaceAcrossAChangeOfDistanceUnit)
