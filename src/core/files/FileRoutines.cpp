@@ -233,6 +233,8 @@ void CopyRun(TGlobalVariables &model, int from, int to)
             c->Values[static_cast<size_t>(to)] = c->Values[static_cast<size_t>(from)];
     }
     SlotTarvikLayout(to) = SlotTarvikLayout(from);
+    if (std::min(from, to) == 0 && std::max(from, to) == 1)
+        model.FileData.WorkingCopyHoldsMainRun = true;
 }
 
 TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host)
@@ -317,6 +319,8 @@ void TKVO_File_Routines::AbortLoad(int slot, bool alsoSlot0, bool keepData)
         PutRun(Model, slot, TRunData());
         if (alsoSlot0)
             PutRun(Model, 0, TRunData());
+        if (slot == 0)
+            Model.FileData.WorkingCopyHoldsMainRun = false;
     }
     Tag = 0;
     Report.clear();
@@ -494,6 +498,8 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         released = true;
         PutRun(Model, slot, TRunData());
         fd.SetSampleCount(slot, 0);
+        if (slot == 0)
+            fd.WorkingCopyHoldsMainRun = false;
         if (alsoIntoSlot0 && slot != 0) {
             PutRun(Model, 0, TRunData());
             fd.SetSampleCount(0, 0);
@@ -683,6 +689,9 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     }
     PutRun(Model, slot, std::move(result.Run));
     fd.SetSampleCount(slot, count);
+    // Appended to as well: the main run has none of the samples added.
+    if (slot == 0)
+        fd.WorkingCopyHoldsMainRun = false;
     if (alsoIntoSlot0 && slot != 0) {
         CopyRun(Model, slot, 0);
         fd.SetSampleCount(0, count);
@@ -1139,6 +1148,8 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
         copyUnits = QStringList(units.cbegin() + 1, units.cend());
     }
     fd.SetSampleCount(slot, count);
+    if (slot == 1)
+        fd.WorkingCopyHoldsMainRun = true; // a section of it
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);
     // The copy is a run of the working copy's file, whatever file the slot held before: the

@@ -30,6 +30,11 @@ public:
     // the graph and the maths channels rename; a compare run's must not take those.
     std::array<QStringList, SlotCount> CompareExtraNames, CompareExtraUnits;
     QStringList LoadReport;
+    // False once a file was read into the working copy (slot 0) on its own, as the report
+    // generator reads its runs: the main run (slot 1) is then another file, and nothing worked
+    // out from the working copy may be given to it. True again once the two are one run: a
+    // main-run load, a copy of either into the other, a section of it taken as the main run.
+    bool WorkingCopyHoldsMainRun = true;
 
     // Name is left unchanged for a slot outside 0..4.
     void GetFileName(int slot, QString &name) const;

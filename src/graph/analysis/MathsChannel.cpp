@@ -548,6 +548,11 @@ float StoredSample(double value)
 TMathsGenerationError TMathsChannelGenerator::Begin()
 {
     TFileData &file = FModel.FileData;
+    // The channel is worked out from the working copy and given to the main run. Worked out
+    // from the main run instead, it could not be sound: the extra channels' names and count
+    // are the file read last, whose variables the formula was written with.
+    if (!file.WorkingCopyHoldsMainRun)
+        return TMathsGenerationError::WorkingCopyIsAnotherFile;
     if (!(file.GetLogRate(0) > 0.0))
         return TMathsGenerationError::NoLogRate;
     if (file.ExtraChannelCount >= MaxExtraChannels)

@@ -100,6 +100,8 @@ enum class TMathsGenerationError {
     NoSpareChannel,  // all 32 extra channels in use
     UnknownVariable, // a variable without a value (no code, or none of the table's)
     OutOfMemory,
+    // The working copy holds a file read on its own (the report generator's), not the main run
+    WorkingCopyIsAnotherFile,
 };
 
 class TMathsChannelGenerator

@@ -107,6 +107,15 @@ const TTranslationEntry kMathsTexts[] = {
      "Genera nuovo canale"},
     {"IDS_NOFILE", "No file loaded", "Aucun fichier chargé", "Keine Datei geladen",
      "Nessun file caricato"},
+    {"IDS_OTHERFILE",
+     "The report generator has loaded another file than the graph's main run. Load the main run "
+     "again to generate a channel for it.",
+     "Le générateur de rapports a chargé un autre fichier que le parcours principal du graphique. "
+     "Rechargez le parcours principal pour lui générer un canal.",
+     "Der Berichtsgenerator hat eine andere Datei als den Hauptlauf der Grafik geladen. Laden Sie "
+     "den Hauptlauf erneut, um einen Kanal für ihn zu erzeugen.",
+     "Il generatore di rapporti ha caricato un file diverso dal giro principale del grafico. "
+     "Ricaricare il giro principale per generare un canale."},
 };
 const TTranslationRegistrar kMathsRegistrar("TMathsChannel", kMathsTexts);
 
@@ -491,6 +500,10 @@ bool TMathsChannelWindow::GenerateChannel()
     if (!model)
         return done();
     FGenerating = true;
+    if (OnFile() && !model->FileData.WorkingCopyHoldsMainRun) {
+        Notifier().ShowError(MathsText("IDS_OTHERFILE"));
+        return done();
+    }
     if (OnFile() && !(model->FileData.GetLogRate(0) > 0.0)) {
         Notifier().ShowError(MathsText("IDS_NORATE"));
         return done();
@@ -515,8 +528,9 @@ bool TMathsChannelWindow::GenerateChannel()
     if (error != TMathsGenerationError::None) {
         Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel
                                  ? MathsText("IDS_NOSPARE")
-                             : error == TMathsGenerationError::NoLogRate
-                                 ? MathsText("IDS_NORATE")
+                             : error == TMathsGenerationError::NoLogRate ? MathsText("IDS_NORATE")
+                             : error == TMathsGenerationError::WorkingCopyIsAnotherFile
+                                 ? MathsText("IDS_OTHERFILE")
                                  : MathsText("IDS_FORMULAERROR") + QStringLiteral(" 1"));
         return done();
     }

@@ -1371,6 +1371,54 @@ TEST_F(FileRoutines, RangeCopyIntoAnOccupiedSlotTakesTheFactsOfTheRunItCopies)
     }
 }
 
+// The report generator reads its runs into the working copy alone, leaving the main run as it
+// was: from then on nothing worked out from the working copy may be given to the main run,
+// until the two are one run again.
+TEST_F(FileRoutines, TheWorkingCopyStopsHoldingTheMainRunWhenAFileIsReadIntoItAlone)
+{
+    const QString garbage = Temp(QStringLiteral("garbage.kvo"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x02 not a file [", 17));
+    }
+    TCancellingProgress cancelling;
+    const struct {
+        const char *Name;
+        std::function<bool()> Step;
+        bool Loaded;
+        bool Holds;
+    } steps[] = {
+        {"a main-run load", [&] { return LoadData("plain_10hz.kvo", 1, true); }, true, true},
+        {"the report's load", [&] { return LoadData("time_gap.kvo", 0, true); }, true, false},
+        {"a compare load beside it", [&] { return LoadData("plain_10hz.kvo", 3); }, true, false},
+        {"the main run read again", [&] { return LoadData("plain_10hz.kvo", 1, true); }, true,
+         true},
+        {"a report load refused before any sample", [&] { return Load(garbage, 0, true); }, false,
+         true},
+        {"a report load cancelled",
+         [&] {
+             Host.ProgressImpl = &cancelling;
+             const bool loaded = LoadData("time_gap.kvo", 0, true);
+             Host.ProgressImpl = &Host.Null;
+             return loaded;
+         },
+         false, false},
+        {"a section of the working copy as the main run",
+         [&] { return LoadData("time_gap.kvo", 0, true) && Routines->CopyRangeToSlot(0, 9, 1); },
+         true, true},
+        {"the report's load again", [&] { return LoadData("plain_10hz.kvo", 0, true); }, true,
+         false},
+        {"a file appended to the main run", [&] { return LoadData("time_gap.kvo", 1, true, true); },
+         true, true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Name);
+        EXPECT_EQ(step.Step(), step.Loaded);
+        EXPECT_EQ(Model->FileData.WorkingCopyHoldsMainRun, step.Holds);
+    }
+}
+
 TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));

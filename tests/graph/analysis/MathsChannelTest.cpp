@@ -245,6 +245,33 @@ TEST_F(MathsChannel, RateOfChangeIsPerSecondOfTheWorkingCopy)
     }
 }
 
+// The report generator reads its file into the working copy alone, leaving the graph's main
+// run as it was: a channel worked out from the working copy is that other file's, in number and
+// values, and the main run must not be given it.
+TEST_F(MathsChannel, AWorkingCopyReadAloneGivesTheMainRunNoChannel)
+{
+    LoadSpeed({10, 20, 30, 40});
+    Model->StandardChannel.Speed.Values[0] = std::vector<double>{1, 2, 3};
+    Model->FileData.SetSampleCount(0, 3);
+    Model->FileData.SetFileName(0, QStringLiteral("other.kvo"));
+    Model->FileData.WorkingCopyHoldsMainRun = false;
+
+    TMathsChannelGenerator generator(*Model, Parse(QStringLiteral("C*2")), false, Evaluator);
+    const TMathsGenerationError error = generator.Begin();
+    if (error == TMathsGenerationError::None) {
+        while (!generator.Step(3)) {
+        }
+        generator.Finish(QStringLiteral("double"), QStringLiteral("km/h"));
+    }
+    EXPECT_EQ(error, TMathsGenerationError::WorkingCopyIsAnotherFile);
+    EXPECT_EQ(Model->FileData.ExtraChannelCount, 0);
+    EXPECT_EQ(Model->CANChannel(301)->GetData(1).Vector(), std::vector<float>{})
+        << "the main run got the other file's values";
+    EXPECT_EQ(Model->CANChannel(301)->GetData(0).Vector(), std::vector<float>{});
+    EXPECT_EQ(Model->StandardChannel.Speed.Values[1].Vector(),
+              (std::vector<double>{10, 20, 30, 40}));
+}
+
 TEST_F(MathsChannel, FloatOverflowStoresZero)
 {
     // The channel holds floats: a result that is finite as a double but beyond the float range

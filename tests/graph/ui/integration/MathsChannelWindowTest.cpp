@@ -130,6 +130,49 @@ TEST_F(GraphUnderTest, MathsChannelRefusalsLeaveTheFileAlone)
     }
 }
 
+// The report generator's load reads its file into the working copy alone; the graph keeps its
+// main run. A channel worked out then would be the report's file's, in values and count.
+TEST_F(GraphUnderTest, MathsChannelIsRefusedWhileTheReportsFileIsInTheWorkingCopy)
+{
+    const QString main = WriteRun("main.kvo", 600, 10.0, 36.0);
+    Load(main, 1);
+    OpenGraph();
+    Load(WriteRun("report.kvo", 900, 20.0, 72.0), TMain::LoadIntoRepGenTag);
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(0), 900);
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 600);
+    auto generate = [this] {
+        ShowMathsChannelWindow(*FMain, false, nullptr);
+        TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+        EXPECT_TRUE(window);
+        if (!window)
+            return false;
+        QStringList answers{QStringLiteral("Double"), QStringLiteral("km/h")};
+        window->AskText = [answers](const QString &, const QString &) mutable {
+            return std::optional<QString>(answers.takeFirst());
+        };
+        window->Expression(1)->setText(QStringLiteral("c*2"));
+        FNotices.Notices.clear();
+        FNotices.Answers = {TAnswer::Ok};
+        const bool made = window->GenerateChannel();
+        Settle();
+        return made;
+    };
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    EXPECT_FALSE(generate());
+    ASSERT_FALSE(FNotices.Notices.isEmpty());
+    EXPECT_TRUE(FNotices.Notices.last().Text.contains(QLatin1String("another file")))
+        << FNotices.Notices.last().Text.toStdString();
+    EXPECT_EQ(GlobalVariables->FileData.ExtraChannelCount, before);
+    EXPECT_EQ(GlobalVariables->CANChannel(300 + before + 1)->GetSampleCount(1), 0);
+
+    // The main run read again is the working copy again.
+    Load(main, 1);
+    ASSERT_TRUE(generate());
+    const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
+    ASSERT_EQ(channel->GetSampleCount(1), 600);
+    EXPECT_FLOAT_EQ(float(channel->GetValue(1, 599)), 72.0f);
+}
+
 TEST_F(GraphUnderTest, MathsChannelGenerationShowsProgressAndStopsWhenAborted)
 {
     Load(WriteRun("long.kvo", 70000, 100.0, 50.0), 1);
