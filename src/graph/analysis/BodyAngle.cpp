@@ -280,7 +280,9 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
     }
 
     // Only now does the run change. A main run that is a section of the working copy takes
-    // the section's samples, not the working copy's first ones.
+    // the section's samples, not the working copy's first ones; one that is another file than
+    // the working copy (the report generator read its own into it) takes none.
+    const bool toMainRun = fd.WorkingCopyHoldsMainRun;
     size_t mainFrom = 0, mainCount = n;
     if (mainRunStart) {
         mainFrom = std::min(static_cast<size_t>(std::max(*mainRunStart, 0)), n);
@@ -302,7 +304,8 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
             c->SetName(QLatin1String(name));
             c->SetUnits(degrees);
             c->Values[0].assign(values.begin(), values.end());
-            c->Values[1].assign(main.begin(), main.end());
+            if (toMainRun)
+                c->Values[1].assign(main.begin(), main.end());
         }
     };
     if (anglesRan && x) {
@@ -314,7 +317,8 @@ TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<i
         result.Roll = true;
     }
     if (!slip.empty()) {
-        FModel.StandardChannel.SlipAngle.Values[1] = mainPart(slip);
+        if (toMainRun)
+            FModel.StandardChannel.SlipAngle.Values[1] = mainPart(slip);
         FModel.StandardChannel.SlipAngle.Values[0] = std::move(slip);
         result.Slip = true;
     }

@@ -3,7 +3,7 @@
 // channels "X_Accel", "Y_Accel" (g) and "YawRate" (degrees per second) that an inertial module
 // logs, against the GPS accelerations and heading. Pitch and roll become two new extra
 // channels (or refresh the ones an earlier run made), the slip fills the slip-angle channel;
-// all of them in slot 0 and the main run.
+// all of them in slot 0 and the main run (not when slot 0 holds a file read into it alone).
 //
 // The main window's "Create Channels" command and the loader (when the option asks for it) run
 // CreateChannels. Everything is computed on arrays of its own and written only at the end, so

@@ -318,6 +318,30 @@ TEST_F(BodyAngle, AMainRunThatIsASectionGetsTheSectionsAngles)
               Model->GetChannelValue(ExtraId("PitchAngle"), 1, Count - 1));
 }
 
+// The report generator reads its file into the working copy alone, and the angles are made for
+// it there (the loader makes them after every such load): the main run is another file, whose
+// channels must keep what they hold.
+TEST_F(BodyAngle, AWorkingCopyReadAloneGetsItsAnglesWithoutTheMainRun)
+{
+    MakeRun(120, 30, {"X_Accel", "Y_Accel", "YawRate"});
+    for (int i = 0; i < 120; ++i)
+        Model->SetChannelValue(ChLongAcc, 0, i, 0.002 * i);
+    for (int i = 60; i < 120; ++i)
+        Model->SetChannelValue(FirstCANChannelId + 2, 0, i, 10.0);
+    Model->StandardChannel.SlipAngle.Values[1] = std::vector<double>(120, 7.0);
+    Model->FileData.WorkingCopyHoldsMainRun = false;
+
+    const TBodyAngleResult result = Create();
+    ASSERT_TRUE(result.Pitch && result.Roll && result.Slip);
+    for (const char *name : {"PitchAngle", "RollAngle"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Model->GetChannelSampleCount(ExtraId(name), 0), 120);
+        EXPECT_EQ(Model->GetChannelSampleCount(ExtraId(name), 1), 0);
+    }
+    EXPECT_NE(Model->GetChannelValue(ChSlipAngle, 0, 119), 0.0);
+    EXPECT_EQ(Model->StandardChannel.SlipAngle.Values[1].Vector(), std::vector<double>(120, 7.0));
+}
+
 TEST_F(BodyAngle, SlipOfACurveDrivenWithoutSlipStaysZeroWhateverTheHeading)
 {
     // 10 Hz at 40 km/h: a straight of 10 s (re-aligned at every sample once three straight
