@@ -56,6 +56,9 @@ public:
     // The working copy's sample the main run starts at while the main run is a report section
     // of it; nullopt while the main run is the working copy itself.
     virtual std::optional<int> MainRunSectionStart() const { return std::nullopt; }
+    // Where that section starts now, after a tool inserted or dropped samples of the working
+    // copy before it (the dropout repair); nothing while the main run is no section.
+    virtual void MoveMainRunSection(int start) { (void)start; }
 };
 
 // The graph's data grid window.

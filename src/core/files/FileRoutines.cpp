@@ -213,6 +213,19 @@ void PutRun(TGlobalVariables &model, int slot, TRunData &&run)
     }
 }
 
+void StartSectionAtZero(kvo::TRunData &run, size_t count)
+{
+    for (int id : {ChDistance, ChRunTime}) {
+        auto &v = run.D[static_cast<size_t>(id)];
+        if (v.empty())
+            continue;
+        std::vector<double> &out = v.Mutable();
+        const double base = out[0];
+        for (size_t k = 0; k < count && k < out.size(); ++k)
+            out[k] -= base;
+    }
+}
+
 void CopyRun(TGlobalVariables &model, int from, int to)
 {
     // The arrays are shared, not copied: whichever slot is changed first gets its own.
@@ -1127,16 +1140,7 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
                 c.Fill(begin, end);
         }
     }
-    // Distance and run time start at 0 in the copied run.
-    for (int id : {ChDistance, ChRunTime}) {
-        auto &v = run.D[static_cast<size_t>(id)];
-        if (v.empty())
-            continue;
-        std::vector<double> &out = v.Mutable();
-        const double base = out[0];
-        for (size_t k = 0; k < n; ++k)
-            out[k] -= base;
-    }
+    StartSectionAtZero(run, n);
     PutRun(Model, slot, std::move(run));
     if (slot >= 2) {
         // The copy's extra channels are the working copy's, under their names of now.

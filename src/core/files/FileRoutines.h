@@ -174,6 +174,9 @@ kvo::TRunData TakeRun(TGlobalVariables &model, int slot);
 void PutRun(TGlobalVariables &model, int slot, kvo::TRunData &&run);
 // Gives another slot the same arrays; the two share them until either is changed.
 void CopyRun(TGlobalVariables &model, int from, int to);
+// Distance and run time of a run copied out of the middle of another start at 0 over its first
+// `count` samples, as the copy of a report section has them.
+void StartSectionAtZero(kvo::TRunData &run, size_t count);
 
 // The full path of a slot's file as the save and open dialogs propose it: its own path when it
 // was loaded or saved with one, else its name in the folder of the last file loaded.

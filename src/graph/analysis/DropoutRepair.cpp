@@ -279,7 +279,8 @@ std::optional<int> TDropoutRepair::Count(TProgress &progress) const
     return count;
 }
 
-std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TProgress &progress)
+std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TProgress &progress,
+                                          TMainRunSection *section)
 {
     std::vector<TSample> s = ReadSamples();
     int count = 0;
@@ -296,8 +297,40 @@ std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TPro
     }
     const TProgressScope scope(progress, Tr(DropoutForm, "IDS_UPDATING_MEM"), 0);
     Write(s, columns);
-    CopySlot(FModel, true);
+    if (section)
+        *section = SectionAfter(s, *section);
+    CopyToMainRun(FModel, section ? std::optional(*section) : std::nullopt);
     return count;
+}
+
+TMainRunSection TDropoutRepair::SectionAfter(const std::vector<TSample> &s, TMainRunSection before)
+{
+    // From the first of the section's own samples kept to the last: samples inserted into a gap
+    // within it join it, those of a gap at either edge belong to the samples outside.
+    const int last = before.First + before.Count - 1;
+    int first = -1, end = -1;
+    for (size_t j = 0; j < s.size(); ++j) {
+        const int32_t o = s[j].Origin;
+        if (o < before.First)
+            continue; // an inserted sample too, until the section has begun
+        if (o > last)
+            break;
+        if (first < 0)
+            first = static_cast<int>(j);
+        end = static_cast<int>(j);
+    }
+    if (first < 0) {
+        // Every sample of the section dropped (a one-sample section without a time): the
+        // sample after it stands in, or the last one.
+        first = static_cast<int>(s.size()) - 1;
+        for (size_t j = 0; j < s.size(); ++j)
+            if (s[j].Origin > last) {
+                first = static_cast<int>(j);
+                break;
+            }
+        end = first;
+    }
+    return {first, end - first + 1};
 }
 
 void TDropoutRepair::Write(const std::vector<TSample> &s, const kvo::TVar_To_Load &columns)

@@ -7,13 +7,16 @@
 // Count reads slot 0 and changes nothing. Repair works on copies of the samples it changes and
 // writes slot 0 only when it has finished: the repaired samples, samples inserted into gaps
 // (satellites marked with bit 5), every other channel moved with its sample, and the derived
-// channels recomputed as after a load; then slot 0 is copied into the main run. A cancel leaves
+// channels recomputed as after a load; then slot 0 is copied into the main run, or only the
+// section's samples when the main run is a report section of the working copy. A cancel leaves
 // both slots as they were.
 //
 // Speeds are compared in km/h whatever unit the run is held in.
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "graph/analysis/SlotCopy.h"
 
 class TGlobalVariables;
 class TProgress;
@@ -33,8 +36,12 @@ public:
 
     // Repairs slot 0 and copies it into slot 1. `columns` is the column map of the loaded file,
     // which says which derived channels the loader computed (and so are recomputed here).
+    // `section`, when the main run is a report section of the working copy, is moved and
+    // stretched with the samples inserted or dropped before and within it, and only those
+    // samples become the main run.
     // Returns the missing samples of the gaps found; nullopt when cancelled (nothing changed).
-    std::optional<int> Repair(const kvo::TVar_To_Load &columns, TProgress &progress);
+    std::optional<int> Repair(const kvo::TVar_To_Load &columns, TProgress &progress,
+                              TMainRunSection *section = nullptr);
 
     // A time of day hhmmss.ss as seconds since midnight, and back (to the hundredth, wrapping at
     // midnight). Times before 01:00 are numbers below 10000 and read right: 5959.5 is 3599.5 s.
@@ -60,6 +67,7 @@ private:
     // The main loop of both modes; false when cancelled.
     bool MainLoop(std::vector<TSample> &s, bool repair, int &count, TProgress &progress) const;
     void Write(const std::vector<TSample> &s, const kvo::TVar_To_Load &columns);
+    static TMainRunSection SectionAfter(const std::vector<TSample> &s, TMainRunSection before);
     double Kmh(double speed) const;
 
     TGlobalVariables &FModel;

@@ -376,7 +376,8 @@ void TKalmanSmoother::Commit(size_t count)
         v = {};
 }
 
-TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &progress)
+TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &progress,
+                                    std::optional<TMainRunSection> mainRunSection)
 {
     if (!options.Forwards && !options.Backwards) {
         Notifier().ShowInfo(Tr(KalmanForm, "IDS_NODIRECTION"));
@@ -436,7 +437,7 @@ TKalmanOutcome TKalmanSmoother::Run(const TKalmanOptions &options, TProgress &pr
 
     progress.Begin(Tr(KalmanForm, "IDS_KALMAN_REBUILDING"), static_cast<qint64>(count));
     Commit(count);
-    CopySlot(FModel, true);
+    CopyToMainRun(FModel, mainRunSection);
     return TKalmanOutcome::Done;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // TKalmanSmoother: replaces position, speed, heading, height and vertical velocity of the run in
 // slot 0 by the output of a nine-state constant-acceleration Kalman filter run backwards and then
-// forwards over the whole run, and copies the result into the main run (slot 1).
+// forwards over the whole run, and copies the result into the main run (slot 1): all of it, or
+// the section's samples when the main run is a report section of the working copy.
 //
 // The Kalman filter window owns one and calls Run from its "Run Filter" command. All work is
 // done on arrays of its own; slot 0 and slot 1 change only when a run completes, so a cancel
@@ -9,9 +10,11 @@
 // Nothing is allocated per sample: the matrices are fixed 9x9 values on the stack.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "graph/analysis/KalmanMaths.h"
+#include "graph/analysis/SlotCopy.h"
 
 class TGlobalVariables;
 class TProgress;
@@ -40,8 +43,11 @@ public:
     explicit TKalmanSmoother(TGlobalVariables &model) : FModel(model) {}
 
     // Tells the user through Notifier() when it refuses or fails. Progress moves and the cancel
-    // flag is read every 512 filter steps.
-    TKalmanOutcome Run(const TKalmanOptions &options, TProgress &progress);
+    // flag is read every 512 filter steps. `mainRunSection`, when the main run is a report
+    // section of the working copy: the whole working copy is smoothed, and the main run gets
+    // the section's samples of the result.
+    TKalmanOutcome Run(const TKalmanOptions &options, TProgress &progress,
+                       std::optional<TMainRunSection> mainRunSection = std::nullopt);
 
     // Facts of the last run's preparation.
     bool PositionMissing() const { return FPositionMissing; }

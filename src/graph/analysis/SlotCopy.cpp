@@ -1,5 +1,8 @@
 #include "graph/analysis/SlotCopy.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
 
@@ -14,4 +17,48 @@ void CopySlot(TGlobalVariables &model, bool toMainRun)
     fd.SetSampleCount(to, fd.GetSampleCount(from));
     fd.SetLogRate(to, fd.GetLogRate(from));
     fd.GetComments(to) = fd.GetComments(from);
+}
+
+void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> section)
+{
+    if (!section) {
+        CopySlot(model, true);
+        return;
+    }
+    TFileData &fd = model.FileData;
+    const int available = std::max(fd.GetSampleCount(0), 0);
+    const int first = std::clamp(section->First, 0, available);
+    const auto count = static_cast<size_t>(std::clamp(section->Count, 0, available - first));
+    const auto from = static_cast<size_t>(first);
+    kvo::TRunData whole = TakeRun(model, 0);
+    kvo::TRunData part;
+    part.SampleCount = static_cast<int>(count);
+    part.LogRate = whole.LogRate;
+    // Entries past the run stay past it, as many as the working copy has, and zero.
+    auto cut = [&](const auto &in, auto &out) {
+        if (in.empty())
+            return;
+        const size_t padding = in.size() > static_cast<size_t>(available)
+                                   ? in.size() - static_cast<size_t>(available)
+                                   : 0;
+        auto &values = out.Mutable();
+        values.assign(count + padding, {});
+        for (size_t k = 0; k < count && from + k < in.size(); ++k)
+            values[k] = in[from + k];
+    };
+    const kvo::TRunData &source = whole;
+    for (size_t id = 0; id < part.D.size(); ++id) {
+        cut(source.D[id], part.D[id]);
+        cut(source.F[id], part.F[id]);
+        cut(source.B[id], part.B[id]);
+    }
+    for (size_t e = 0; e < part.Extra.size(); ++e)
+        cut(source.Extra[e], part.Extra[e]);
+    StartSectionAtZero(part, count);
+    PutRun(model, 0, std::move(whole));
+    PutRun(model, 1, std::move(part));
+    SlotTarvikLayout(1) = SlotTarvikLayout(0);
+    fd.SetSampleCount(1, static_cast<int>(count));
+    fd.SetLogRate(1, fd.GetLogRate(0));
+    fd.GetComments(1) = fd.GetComments(0);
 }

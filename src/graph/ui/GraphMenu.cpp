@@ -762,6 +762,12 @@ std::optional<int> TGraphMenu::MainRunSectionStart() const
     return FGraph ? FGraph->MainRunSectionStart : std::nullopt;
 }
 
+void TGraphMenu::MoveMainRunSection(int start)
+{
+    if (FGraph && FGraph->MainRunSectionStart)
+        FGraph->MainRunSectionStart = std::max(start, 0);
+}
+
 int TGraphMenu::AskOpenAs()
 {
     if (OpenAs)

@@ -100,6 +100,7 @@ public:
     void MoveCursorToSample(int sample) override;
     void PassReplayedSample(int sample) override;
     std::optional<int> MainRunSectionStart() const override;
+    void MoveMainRunSection(int start) override;
     void SetExtension(TGraphMenuExtension *extension) { FExtension = extension; }
     TGraphMenuExtension *Extension() const { return FExtension; }
     double CursorX() const;

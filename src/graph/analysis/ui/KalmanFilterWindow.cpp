@@ -420,6 +420,15 @@ kvo::TVar_To_Load TKalmanFilterWindow::Columns(int slot)
     return kept;
 }
 
+std::optional<TMainRunSection> TKalmanFilterWindow::MainRunSection() const
+{
+    const TGraphMenuService *graph = FServices.Graph.Menu;
+    const std::optional<int> start = graph ? graph->MainRunSectionStart() : std::nullopt;
+    if (!start || !GlobalVariables)
+        return std::nullopt;
+    return TMainRunSection{*start, GlobalVariables->FileData.GetSampleCount(1)};
+}
+
 void TKalmanFilterWindow::Repair()
 {
     TGlobalVariables *model = GlobalVariables;
@@ -429,8 +438,15 @@ void TKalmanFilterWindow::Repair()
     const TFileRoutinesWindow::TRunning running(FShell, false);
     FRunning = true;
     FStop = false;
-    const std::optional<int> repaired = TDropoutRepair(*model).Repair(columns, FProgress);
+    // A section of the working copy graphed as the main run stays that section, wherever the
+    // samples repaired into the working copy before it move it.
+    std::optional<TMainRunSection> section = MainRunSection();
+    const std::optional<int> repaired =
+        TDropoutRepair(*model).Repair(columns, FProgress, section ? &*section : nullptr);
     FRunning = false;
+    if (repaired && section)
+        if (TGraphMenuService *graph = FServices.Graph.Menu)
+            graph->MoveMainRunSection(section->First);
     if (FStop) {
         close();
         return;
@@ -478,9 +494,13 @@ void TKalmanFilterWindow::RunFilter()
         model->FileData.SetSampleCount(0, beforeCount);
         return;
     }
+    // The whole working copy is smoothed, so a section graphed as the main run gets the same
+    // numbers as one cut from the filtered file: the filter comes into the section with what
+    // the samples around it said, not from a standing start at its edges.
+    const std::optional<TMainRunSection> section = MainRunSection();
     FRunning = true;
     FStop = false;
-    const TKalmanOutcome outcome = FSmoother.Run(options, FProgress);
+    const TKalmanOutcome outcome = FSmoother.Run(options, FProgress, section);
     FRunning = false;
     if (outcome != TKalmanOutcome::Done) {
         PutRun(*model, 0, std::move(before));
@@ -499,7 +519,7 @@ void TKalmanFilterWindow::RunFilter()
         RecomputeDerivedChannels(*model, run, static_cast<size_t>(std::max(run.SampleCount, 0)),
                                  columns);
         PutRun(*model, 0, std::move(run));
-        CopySlot(*model, true);
+        CopyToMainRun(*model, section);
     }
     // The end state: the statistics of the filtered run, and a word that the run finished
     // and how much it filtered; only saving is left to do.

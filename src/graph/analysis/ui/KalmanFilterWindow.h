@@ -1,6 +1,7 @@
 #pragma once
 // TKalmanFilterWindow: the tool window that checks, repairs, smooths and saves the working run
-// (slot 0) and copies every result into the main run (slot 1). While it is open the graph
+// (slot 0) and copies every result into the main run (slot 1), or into the report section of
+// the working copy that the graph shows as the main run. While it is open the graph
 // windows and the report generator are blocked and the main window's tool commands are off;
 // the main window's "Save" comes here (SaveFilteredFile), and so does the PC-logging window's
 // unattended filter run (SetAutoMode, RunFilter, Close).
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include "core/files/KvoFormat.h"
 #include "graph/analysis/KalmanSmoother.h"
@@ -66,6 +68,9 @@ private:
     void BlockMainCommands(bool block);
     // The column map of the run in slot 0 (the working copy) or 1 (the main run).
     kvo::TVar_To_Load Columns(int slot);
+    // Where the main run lies in the working copy while the graph shows a report section of
+    // it as the main run; nullopt while the main run is the working copy.
+    std::optional<TMainRunSection> MainRunSection() const;
 
     TServices &FServices;
     TShell &FShell;

@@ -34,9 +34,12 @@ protected:
     }
     void TearDown() override
     {
-        if (FMain.get())
+        if (FMain.get()) {
             if (TKalmanFilterService *k = FMain.Services().Graph.KalmanFilter)
                 k->Close();
+            if (TGraphMenuService *graph = FMain.Services().Graph.Menu)
+                graph->Close(); // for the tests that install the graph module too
+        }
         if (KVO_File_Routines)
             KVO_File_Routines->close();
         Settle();

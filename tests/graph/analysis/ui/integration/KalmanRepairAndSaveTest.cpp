@@ -5,6 +5,7 @@
 #include "../AnalysisWindowsUnderTest.h"
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/ui/KalmanFilterWindow.h"
+#include "graph/ui/GraphMenu.h"
 
 #include <QLabel>
 
@@ -74,4 +75,82 @@ TEST_F(AnalysisWindowsTest, ARepairedAndFilteredRunSavesAndLoadsBackWithItsMarks
     QFile again(original);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), originalBytes);
+}
+
+// A report section graphed as the main run stays that section through Repair and Run Filter:
+// the main run holds the working copy's samples from where the section now starts, the graph
+// finds them there, and body angles made afterwards give each sample its own.
+TEST_F(AnalysisWindowsTest, ARepairedAndFilteredReportSectionStaysTheMainRun)
+{
+    InstallGraphModule(FMain.Services(), *FMain);
+    struct TCase {
+        const char *Name;
+        bool Repair;
+        int First, Last;          // the section as graphed, in the file's samples
+        int WantFirst, WantCount; // where it lies in the working copy afterwards
+    } const cases[] = {
+        {"filtered", false, 100, 149, 100, 50},
+        // The gap after file sample 80 gets 9 samples.
+        {"repaired with the gap before it", true, 100, 149, 109, 50},
+        {"repaired with the gap within it", true, 60, 109, 60, 59},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(
+            LoadLines(LinesWithDropouts(), 10.0, QStringLiteral("patchy.kvo"), true).isEmpty());
+        // Its one extra channel stands in for a logged accelerometer.
+        GlobalVariables->CANChannel(FirstCANChannelId)->SetName(QStringLiteral("X_Accel"));
+        FMain->Graph_ItemClick();
+        Settle();
+        auto *menu = static_cast<TGraphMenu *>(FMain.Services().Graph.Menu);
+        ASSERT_TRUE(menu);
+        menu->OpenAs = [] { return 1; };
+        menu->GraphReportSection(c.First, c.Last, 3);
+        Settle();
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.Last - c.First + 1);
+        QString path;
+        GlobalVariables->FileData.GetFilePath(1, path);
+        ASSERT_TRUE(path.endsWith(QStringLiteral(" (Run 3)"))) << path.toStdString();
+
+        Item("ppKalman_Item")->trigger();
+        Settle();
+        auto *w = dynamic_cast<TKalmanFilterWindow *>(FMain.Services().Graph.KalmanFilter);
+        ASSERT_TRUE(w);
+        if (c.Repair)
+            w->findChild<QAction *>(QStringLiteral("Repair_Item2"))->trigger();
+        else
+            Notices.Answers.append(TAnswer::Yes); // filter without repairing first
+        w->findChild<QAction *>(QStringLiteral("RunFilter_Item2"))->trigger();
+        ASSERT_TRUE(w->Filtered());
+        w->close();
+        Settle();
+        FMain->ShowRunTime(); // as the application's host does when the window closes
+
+        EXPECT_EQ(menu->MainRunSectionStart(), std::optional<int>(c.WantFirst));
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.WantCount);
+        ASSERT_EQ(menu->Graph().Run(1)->SampleCount, c.WantCount);
+        QString pathAfter;
+        GlobalVariables->FileData.GetFilePath(1, pathAfter);
+        EXPECT_EQ(pathAfter, path);
+        for (int k = 0; k < c.WantCount; ++k) {
+            SCOPED_TRACE(k);
+            const int j = c.WantFirst + k;
+            for (int id : {ChTime, ChLatitude, ChSpeed, ChHeading, ChBit5Flag})
+                ASSERT_EQ(Value(id, k), Value(id, j, 0)) << id;
+            ASSERT_NEAR(Value(ChDistance, k),
+                        Value(ChDistance, j, 0) - Value(ChDistance, c.WantFirst, 0), 1e-9);
+        }
+        EXPECT_EQ(menu->Graph().MainRunSampleOf(c.WantFirst + 7), std::optional<int>(7));
+
+        Item("BodyChannel_Item")->trigger();
+        Settle();
+        const int pitch = FirstCANChannelId + 1;
+        ASSERT_EQ(GlobalVariables->CANChannel(pitch)->Name, QStringLiteral("PitchAngle"));
+        ASSERT_EQ(GlobalVariables->GetChannelSampleCount(pitch, 1), c.WantCount);
+        for (int k = 0; k < c.WantCount; ++k)
+            ASSERT_EQ(Value(pitch, k), Value(pitch, c.WantFirst + k, 0)) << k;
+
+        menu->Close();
+        Settle();
+    }
 }
