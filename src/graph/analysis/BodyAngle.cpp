@@ -121,6 +121,19 @@ std::vector<double> TBodyAngle::Smooth(const std::vector<double> &x, double wind
     return out;
 }
 
+bool TBodyAngle::HasChannels(const TGlobalVariables &model)
+{
+    const QString degrees(QChar(0x00B0));
+    const int extraCount = std::clamp<int>(model.FileData.ExtraChannelCount, 0, CANChannelCount);
+    for (int e = 1; e <= extraCount; ++e) {
+        const TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1);
+        if ((c->Name == QLatin1String("PitchAngle") || c->Name == QLatin1String("RollAngle")) &&
+            c->Units == degrees)
+            return true;
+    }
+    return false;
+}
+
 TBodyAngleResult TBodyAngle::CreateChannels(TProgress &progress, std::optional<int> mainRunStart)
 {
     TBodyAngleResult result;

@@ -30,6 +30,10 @@ public:
     // a section of it; the main run then gets its own samples of the new channels from there.
     TBodyAngleResult CreateChannels(TProgress &progress,
                                     std::optional<int> mainRunStart = std::nullopt);
+    // True when the working copy holds a pitch or roll angle channel made here (by an earlier
+    // run, or read back from a file saved with one), which a change of its GPS channels leaves
+    // stale.
+    static bool HasChannels(const TGlobalVariables &model);
 
     // The tilt (degrees) that makes an accelerometer read `inertial` when the GPS gives the
     // acceleration `gps` (both in g); ±90 where no tilt explains the pair, negative when

@@ -20,6 +20,7 @@
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "core/ui/FileRoutinesWindow.h"
+#include "graph/analysis/BodyAngle.h"
 #include "graph/analysis/DropoutRepair.h"
 #include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/RecomputeDerived.h"
@@ -520,6 +521,14 @@ void TKalmanFilterWindow::RunFilter()
                                  columns);
         PutRun(*model, 0, std::move(run));
         CopyToMainRun(*model, section);
+    }
+    // Body angles made from the run before it was smoothed are made again from its smoothed
+    // heading and G, as a load of the filtered run makes them. Not to be stopped half way: the
+    // run has changed already, and a stop would leave the angles of the run before.
+    if (TBodyAngle::HasChannels(*model)) {
+        TNullProgress quiet;
+        TBodyAngle(*model).CreateChannels(quiet,
+                                          section ? std::optional(section->First) : std::nullopt);
     }
     // The end state: the statistics of the filtered run, and a word that the run finished
     // and how much it filtered; only saving is left to do.

@@ -449,4 +449,46 @@ TEST_F(KalmanFilterWindow, RepairRecomputesTheMainRunByItsOwnColumns)
         Settle();
     }
 }
+TEST_F(KalmanFilterWindow, BodyAnglesMadeBeforeTheFilterAreMadeAgainFromTheFilteredRun)
+{
+    // A heading that jitters from sample to sample: the filter smooths it, and with it Lat G,
+    // which the roll angle is read against.
+    std::vector<TLine> lines = SteadyLines(200, 10.0, 60.0, 45.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i].Heading = 45.0 + (i % 2 ? 4.0 : 0.0);
+        lines[i].Extra = 0.2; // g
+    }
+    LoadLines(lines, 10.0, QStringLiteral("jitter.kvo"), true);
+    // Its one extra channel stands in for a logged lateral accelerometer.
+    GlobalVariables->CANChannel(FirstCANChannelId)->SetName(QStringLiteral("Y_Accel"));
+    Item("BodyChannel_Item")->trigger();
+    Settle();
+    const int roll = FirstCANChannelId + 1;
+    ASSERT_EQ(GlobalVariables->CANChannel(roll)->Name, QStringLiteral("RollAngle"));
+    auto latG = [] {
+        std::vector<double> v;
+        for (int i = 0; i < GlobalVariables->FileData.GetSampleCount(0); ++i)
+            v.push_back(Value(ChLatAcc, i, 0));
+        return v;
+    };
+    const std::vector<double> latBefore = latG();
+
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    w->findChild<QAction *>(QStringLiteral("RunFilter_Item2"))->trigger();
+    ASSERT_TRUE(w->Filtered());
+    w->close();
+    Settle();
+    // The filter did change what the angle is read against.
+    ASSERT_NE(latG(), latBefore);
+    const TSampleArray<float> filtered = GlobalVariables->CANChannel(roll)->Values[0];
+
+    // Made afresh from the filtered run, the angle is what the filter left.
+    Item("BodyChannel_Item")->trigger();
+    Settle();
+    ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, 2); // refreshed, not added
+    for (int slot : {0, 1})
+        EXPECT_TRUE(GlobalVariables->CANChannel(roll)->Values[slot] == filtered) << slot;
+}
+
 } // namespace KalmanFilterWindowTests
