@@ -349,7 +349,10 @@ bool TRepGenSetup::ApplyToRecord()
         form.insert(QLatin1String(f.Control), ControlText(QLatin1String(f.Control)));
     const int comments = FConditions.CommentRows;
     const QString failed = FormToRecord(form, FConditions, FShown);
-    FCommentRowsChanged = FConditions.CommentRows != comments;
+    // Held until the dialog closes: after "Save Set-Up" the record already has the new count,
+    // and the "Apply" that follows must not take it for unchanged.
+    if (FConditions.CommentRows != comments)
+        FCommentRowsChanged = true;
     if (!failed.isEmpty()) {
         Notifier().ShowError(
             QStringLiteral("'%1' %2").arg(ControlText(failed), RepGenSetupText("IDS_NOTANUMBER")));

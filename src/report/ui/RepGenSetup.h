@@ -49,6 +49,7 @@ public:
     bool Changed() const { return FChanged; }
     bool UnitsChanged() const { return FUnitsChanged; }
     int RowCount() const { return FRowCount; }
+    // Any form-to-record since the dialog opened changed the comment rows.
     bool CommentRowsChanged() const { return FCommentRowsChanged; }
 
 private:

@@ -130,6 +130,41 @@ TEST_F(TestFilesFixture, TheSetUpDialogSavesAndLoadsATest)
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
 }
 
+// Saving applies the form before the dialog closes: the report must still move its results
+// below comment rows the save changed, or they land inside the comments and drop out of the
+// result files and averages.
+TEST_F(TestFilesFixture, CommentRowsSavedFromTheSetUpMoveTheResultsBelowThem)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    const TResultTable &t = window->Engine().Table;
+    struct TCase {
+        const char *Name;
+        std::function<void(TRepGenSetup &)> Close;
+    };
+    const TCase cases[] = {
+        {"applied", [](TRepGenSetup &s) { s.Apply_ItemClick(); }},
+    };
+    for (const TCase &k : cases) {
+        State->Conditions.CommentRows = 0;
+        window->Reset();
+        window->SetupDialogHook = [&](TRepGenSetup &setup) {
+            setup.SetControlText(QStringLiteral("commentsSize"), QStringLiteral("3"));
+            setup.Save_ItemClick();
+            k.Close(setup);
+        };
+        window->TestSetup_ItemClick();
+        ASSERT_EQ(State->Conditions.CommentRows, 3) << k.Name;
+        EXPECT_EQ(t.Row, 4) << k.Name;
+        EXPECT_EQ(Scan().size(), 2) << k.Name;
+        EXPECT_FALSE(t.Text(2, 4).isEmpty()) << k.Name;
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_TRUE(t.Text(2, row).isEmpty()) << k.Name << " row " << row;
+    }
+}
+
 TEST_F(TestFilesFixture, FilesTheWindowRefuseChangeNothing)
 {
     TRepGen *window = OpenReport();
