@@ -1395,7 +1395,8 @@ void TRepGen::TestSetup_ItemClick()
             rowCount = FEngine.Table.RowCount();
             return FState.TestLoads != before;
         };
-        setup.OnSave = [files] {
+        setup.OnSave = [this, files](int rowCount) {
+            const QScopedValueRollback<std::optional<int>> rows(FSetupRowCount, rowCount);
             QString fileName;
             files->SaveReportGeneratorAs(fileName);
         };

@@ -154,6 +154,9 @@ public:
     // The current test definition (the graph module's quick tests preset it).
     TTestConditions &Conditions() { return FState.Conditions; }
     TReportEngine &Engine() { return FEngine; }
+    // The row count the test definition holds: the grid's, except while the set-up dialog
+    // saves the count it shows, which the grid takes only when the dialog closes.
+    int DefinitionRowCount() const { return FSetupRowCount.value_or(FEngine.Table.RowCount()); }
     TReportFeed &Feed() { return FFeed; }
     TResultGrid &Grid() { return FGrid; }
     TResultGridModel &Model() { return *FModel; }
@@ -222,6 +225,7 @@ private:
     TPresetTests FPresets;
     std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
     bool FBatchFollowOn = false;        // a batch is loading its second or a later test
+    std::optional<int> FSetupRowCount;  // see DefinitionRowCount
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
     int FWidenedTo = 1; // result rows whose description cells the column width has seen
     bool FInitDone = false;

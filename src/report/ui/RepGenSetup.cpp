@@ -386,7 +386,7 @@ void TRepGenSetup::Load_ItemClick()
 void TRepGenSetup::Save_ItemClick()
 {
     if (OnSave && ApplyToRecord())
-        OnSave();
+        OnSave(FRowCount);
 }
 
 void TRepGenSetup::Apply_ItemClick()

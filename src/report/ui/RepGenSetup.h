@@ -39,7 +39,9 @@ public:
     void Save_ItemClick();
     // Answers whether a test was loaded, and the report's row count after it.
     std::function<bool(int &rowCount)> OnLoad;
-    std::function<void()> OnSave;
+    // Saves the definition with the row count the dialog shows: the grid takes it only when
+    // the dialog closes.
+    std::function<void(int rowCount)> OnSave;
     // The autosave base name from the file the user picked with "...": refused (false) with a
     // message, the name shown left as it was, when a test file could not give it back.
     bool ChooseAutoSaveName(const QString &fileName);

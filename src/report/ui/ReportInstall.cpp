@@ -83,7 +83,7 @@ TReportTestDefinition CurrentDefinition(TReportGeneratorState &state)
         d.Stores[size_t(n - 1)] = state.Stores.Store(n);
     if (TRepGen *window = OpenWindow(state)) {
         d.Columns = window->Engine().Table.Columns;
-        d.RowCount = window->Engine().Table.RowCount();
+        d.RowCount = window->DefinitionRowCount();
     }
     const TSplitInfo &gates = state.Model.SplitInfo;
     d.StartFinish = gates.StartFinish;

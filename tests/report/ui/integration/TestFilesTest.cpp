@@ -165,6 +165,40 @@ TEST_F(TestFilesFixture, CommentRowsSavedFromTheSetUpMoveTheResultsBelowThem)
     }
 }
 
+// The grid takes a typed row count only when the dialog closes; the file saved before that
+// must already hold it, or the test comes back with the old grid.
+TEST_F(TestFilesFixture, SaveSetUpWritesTheRowCountTheDialogShows)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    struct TCase {
+        const char *Name;
+        std::function<void(TRepGenSetup &)> Close;
+    };
+    const TCase cases[] = {
+        {"applied", [](TRepGenSetup &s) { s.Apply_ItemClick(); }},
+    };
+    for (const TCase &k : cases) {
+        const int typed = window->Engine().Table.RowCount() + 500;
+        window->SetupDialogHook = [&](TRepGenSetup &setup) {
+            setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))
+                ->setText(QString::number(typed));
+            setup.Save_ItemClick();
+            k.Close(setup);
+        };
+        window->TestSetup_ItemClick();
+        TReportTestDefinition saved;
+        QString message;
+        ASSERT_EQ(ReadReportGeneratorRecords(*ReadConfigLines(TestFile), WrittenConfigVersions,
+                                             false, saved, message),
+                  TReportReadResult::Read)
+            << k.Name;
+        EXPECT_TRUE(saved.HasRowCount) << k.Name;
+        EXPECT_EQ(saved.RowCount, typed) << k.Name;
+        EXPECT_EQ(window->Engine().Table.RowCount(), typed) << k.Name;
+    }
+}
+
 TEST_F(TestFilesFixture, FilesTheWindowRefuseChangeNothing)
 {
     TRepGen *window = OpenReport();
