@@ -1398,19 +1398,22 @@ void TRepGen::TestSetup_ItemClick()
         setup.OnSave = [this, files](int rowCount) {
             const QScopedValueRollback<std::optional<int>> rows(FSetupRowCount, rowCount);
             QString fileName;
-            files->SaveReportGeneratorAs(fileName);
+            return files->SaveReportGeneratorAs(fileName);
         };
     }
     if (SetupDialogHook)
         SetupDialogHook(setup);
     else
         setup.exec();
-    if (setup.result() != QDialog::Accepted)
+    // A save has changed the record like Apply, even when the close box ends the dialog: the
+    // grid, its comment rows and the unit headers must follow it.
+    if (setup.result() != QDialog::Accepted && !setup.RecordWritten())
         return;
     if (setup.Changed()) {
         FFeed.TestNameLinePending = false;
+        // A test closed just as it was saved is in its file, not modified.
         const QString modified = RepGenText("IDS_MODIFIED");
-        if (!windowTitle().contains(modified))
+        if (!setup.RecordSaved() && !windowTitle().contains(modified))
             setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
     }
     if (setup.RowCount() != FEngine.Table.RowCount()) {

@@ -349,6 +349,9 @@ bool TRepGenSetup::ApplyToRecord()
         form.insert(QLatin1String(f.Control), ControlText(QLatin1String(f.Control)));
     const int comments = FConditions.CommentRows;
     const QString failed = FormToRecord(form, FConditions, FShown);
+    // A bad number stops the copy part way: the fields before it are in the record already.
+    FRecordWritten = true;
+    FRecordSaved = false;
     // Held until the dialog closes: after "Save Set-Up" the record already has the new count,
     // and the "Apply" that follows must not take it for unchanged.
     if (FConditions.CommentRows != comments)
@@ -381,12 +384,13 @@ void TRepGenSetup::Load_ItemClick()
     RecordToControls();
     FChanged = true;
     FUnitsChanged = true;
+    FRecordSaved = true;
 }
 
 void TRepGenSetup::Save_ItemClick()
 {
     if (OnSave && ApplyToRecord())
-        OnSave(FRowCount);
+        FRecordSaved = OnSave(FRowCount);
 }
 
 void TRepGenSetup::Apply_ItemClick()

@@ -1,7 +1,8 @@
 #pragma once
 // TRepGenSetup: the "Report Generator Setup" dialog over the current test definition. Its
 // controls are built from the set-up form's field list (report/SetupForm.h): record-to-form when
-// it opens, form-to-record on "Apply" (or "Save Set-Up"); closing without Apply changes nothing.
+// it opens, form-to-record on "Apply" and on "Save Set-Up". Closed with neither, it changed
+// nothing; after a save the record has changed whatever button closes it.
 // "Auto Generate" fills the speed-column rows (report/SpeedColumnGenerator.h).
 #include "report/SetupForm.h"
 
@@ -39,9 +40,9 @@ public:
     void Save_ItemClick();
     // Answers whether a test was loaded, and the report's row count after it.
     std::function<bool(int &rowCount)> OnLoad;
-    // Saves the definition with the row count the dialog shows: the grid takes it only when
-    // the dialog closes.
-    std::function<void(int rowCount)> OnSave;
+    // Saves the definition with the row count the dialog shows (the grid takes it only when
+    // the dialog closes); false when no file was written.
+    std::function<bool(int rowCount)> OnSave;
     // The autosave base name from the file the user picked with "...": refused (false) with a
     // message, the name shown left as it was, when a test file could not give it back.
     bool ChooseAutoSaveName(const QString &fileName);
@@ -49,6 +50,12 @@ public:
     bool AutoGenerate(int type, const QString &start, const QString &end, const QString &increment);
 
     bool Changed() const { return FChanged; }
+    // Form-to-record ran (Apply or Save Set-Up, even one stopped by a bad number): the record
+    // may differ from what the report was set up with.
+    bool RecordWritten() const { return FRecordWritten; }
+    // The record as it stands is a test file's: saved or loaded here since the last
+    // form-to-record.
+    bool RecordSaved() const { return FRecordSaved; }
     bool UnitsChanged() const { return FUnitsChanged; }
     int RowCount() const { return FRowCount; }
     // Any form-to-record since the dialog opened changed the comment rows.
@@ -69,5 +76,7 @@ private:
     bool FChanged = false;
     bool FUnitsChanged = false;
     bool FCommentRowsChanged = false;
+    bool FRecordWritten = false;
+    bool FRecordSaved = false;
     bool FLoading = false;
 };

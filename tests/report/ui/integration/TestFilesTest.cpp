@@ -130,9 +130,9 @@ TEST_F(TestFilesFixture, TheSetUpDialogSavesAndLoadsATest)
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
 }
 
-// Saving applies the form before the dialog closes: the report must still move its results
-// below comment rows the save changed, or they land inside the comments and drop out of the
-// result files and averages.
+// Saving applies the form before the dialog closes, however it closes then: the report must
+// still move its results below comment rows the save changed, or they land inside the comments
+// and drop out of the result files and averages.
 TEST_F(TestFilesFixture, CommentRowsSavedFromTheSetUpMoveTheResultsBelowThem)
 {
     LoadIntoReport();
@@ -146,8 +146,10 @@ TEST_F(TestFilesFixture, CommentRowsSavedFromTheSetUpMoveTheResultsBelowThem)
     };
     const TCase cases[] = {
         {"applied", [](TRepGenSetup &s) { s.Apply_ItemClick(); }},
+        {"closed", [](TRepGenSetup &s) { s.reject(); }},
     };
     for (const TCase &k : cases) {
+        TestFile = Dir.filePath(QLatin1String(k.Name) + QStringLiteral(".hcf"));
         State->Conditions.CommentRows = 0;
         window->Reset();
         window->SetupDialogHook = [&](TRepGenSetup &setup) {
@@ -165,6 +167,49 @@ TEST_F(TestFilesFixture, CommentRowsSavedFromTheSetUpMoveTheResultsBelowThem)
     }
 }
 
+// "Save Set-Up" changes the record as "Apply" does: the report follows it however the dialog
+// closes, or its values are written in one acceleration unit under headers naming another.
+TEST_F(TestFilesFixture, ASetUpSavedThenClosedReachesTheReport)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    TResultTable &t = window->Engine().Table;
+    const QString caption = window->windowTitle();
+    struct TCase {
+        const char *Name;
+        bool Save;
+        bool SaveCancelled;
+        int AccelUnits;
+        const char *Header;
+        bool Modified;
+    };
+    const TCase cases[] = {
+        {"saved", true, false, 1, "Longacc(m/s²)", false},
+        {"save cancelled", true, true, 1, "Longacc(m/s²)", true},
+        {"not saved", false, false, 0, "Longacc(g)", false},
+    };
+    for (const TCase &k : cases) {
+        State->Conditions.AccelUnits = 0;
+        t.Columns[3].ColType = 12;
+        t.SetText(3, 0, QStringLiteral("Longacc(g)"));
+        window->setWindowTitle(caption);
+        TestFile = k.SaveCancelled ? QString()
+                                   : Dir.filePath(QLatin1String(k.Name) + QStringLiteral(".hcf"));
+        window->SetupDialogHook = [&](TRepGenSetup &setup) {
+            setup.SetControlText(QStringLiteral("Accelunitgroup"), QStringLiteral("1"));
+            if (k.Save)
+                setup.Save_ItemClick();
+            setup.reject();
+        };
+        window->TestSetup_ItemClick();
+        EXPECT_EQ(State->Conditions.AccelUnits, k.AccelUnits) << k.Name;
+        EXPECT_EQ(t.Text(3, 0).toStdString(), k.Header) << k.Name;
+        // A test closed as it was saved is not modified; one whose save did not happen is.
+        EXPECT_EQ(window->windowTitle().contains(QLatin1String("(modified)")), k.Modified)
+            << k.Name;
+    }
+}
+
 // The grid takes a typed row count only when the dialog closes; the file saved before that
 // must already hold it, or the test comes back with the old grid.
 TEST_F(TestFilesFixture, SaveSetUpWritesTheRowCountTheDialogShows)
@@ -177,8 +222,10 @@ TEST_F(TestFilesFixture, SaveSetUpWritesTheRowCountTheDialogShows)
     };
     const TCase cases[] = {
         {"applied", [](TRepGenSetup &s) { s.Apply_ItemClick(); }},
+        {"closed", [](TRepGenSetup &s) { s.reject(); }},
     };
     for (const TCase &k : cases) {
+        TestFile = Dir.filePath(QLatin1String(k.Name) + QStringLiteral(".hcf"));
         const int typed = window->Engine().Table.RowCount() + 500;
         window->SetupDialogHook = [&](TRepGenSetup &setup) {
             setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))
