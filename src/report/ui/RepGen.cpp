@@ -533,20 +533,13 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
         !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension)).dir().exists())
         Notifier().ShowError(RepGenText("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
                              RepGenText("IDS_AUTOSAVEDIR_ERR2"));
-    QString caption;
     if (!fileName.isEmpty()) {
-        // The built-in tests' files are named in English: their names read in the interface
-        // language.
-        caption = ReportCaptionInLanguage(TestFileCaption(fileName), "");
+        NameTest(fileName);
     } else {
+        QString caption;
         TRegistryRoutines::ReadWriteString(kSettings, u"Caption", true, RegRead, caption);
+        setWindowTitle(caption.isEmpty() ? RepGenText("RepGen") : caption);
     }
-    if (!fileName.isEmpty() || caption.isEmpty())
-        caption = caption.isEmpty() ? RepGenText("RepGen")
-                                    : RepGenText("RepGen") + QStringLiteral(" - ") + caption;
-    setWindowTitle(caption);
-    if (!fileName.isEmpty())
-        FEngine.Env.TestFileName = fileName;
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
     // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
@@ -561,6 +554,16 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     // pick-test dialog asks again once its own load is done.
     FFeed.TestNameLinePending = false;
     QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
+}
+
+void TRepGen::NameTest(const QString &fileName)
+{
+    // The built-in tests' files are named in English: their names read in the interface
+    // language.
+    const QString caption = ReportCaptionInLanguage(TestFileCaption(fileName), "");
+    setWindowTitle(caption.isEmpty() ? RepGenText("RepGen")
+                                     : RepGenText("RepGen") + QStringLiteral(" - ") + caption);
+    FEngine.Env.TestFileName = fileName;
 }
 
 void TRepGen::AssignTestSettings(int n)
@@ -1398,7 +1401,10 @@ void TRepGen::TestSetup_ItemClick()
         setup.OnSave = [this, files](int rowCount) {
             const QScopedValueRollback<std::optional<int>> rows(FSetupRowCount, rowCount);
             QString fileName;
-            return files->SaveReportGeneratorAs(fileName);
+            if (!files->SaveReportGeneratorAs(fileName))
+                return false;
+            NameTest(fileName);
+            return true;
         };
     }
     if (SetupDialogHook)

@@ -203,6 +203,9 @@ private:
     void BuildSplitsMenu();
     void ClearAllSplits();
     bool LoadTest(const QString &fileName);
+    // The test is the one in `fileName` now, loaded or saved: the caption and the results
+    // name it.
+    void NameTest(const QString &fileName);
     void LoadBatchTestFile();
 
     TReportGeneratorState &FState;

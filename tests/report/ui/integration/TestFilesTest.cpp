@@ -210,6 +210,31 @@ TEST_F(TestFilesFixture, ASetUpSavedThenClosedReachesTheReport)
     }
 }
 
+// A test saved under a new name is that test from then on, as if loaded from its file: its
+// results and the window's caption name it.
+TEST_F(TestFilesFixture, ATestSavedFromTheSetUpTakesTheSavedName)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    TColumnData &name = window->Engine().Table.Columns[5];
+    name.ColType = 37;
+    name.UserTextFlags = 2; // on each run's end line
+    TestFile = Dir.filePath(QStringLiteral("Brake 80.hcf"));
+    window->SetupDialogHook = [](TRepGenSetup &setup) {
+        setup.SetControlText(QStringLiteral("EndSpeedEdit"), QStringLiteral("80"));
+        setup.Save_ItemClick();
+        setup.reject();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Report Generator - Brake 80");
+    const QStringList rows = Scan();
+    ASSERT_EQ(rows.size(), 2);
+    for (const QString &row : rows)
+        EXPECT_EQ(row.section('|', 5, 5), QStringLiteral("Brake 80")) << row.toStdString();
+}
+
 // The grid takes a typed row count only when the dialog closes; the file saved before that
 // must already hold it, or the test comes back with the old grid.
 TEST_F(TestFilesFixture, SaveSetUpWritesTheRowCountTheDialogShows)
