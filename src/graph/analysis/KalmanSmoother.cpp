@@ -71,6 +71,13 @@ uint8_t LoggedSatellites(const TStandardChannel &ch, size_t k)
     return static_cast<uint8_t>(v & 0xFF);
 }
 
+// Without a position the logger writes latitude and longitude 0, whatever satellites it
+// reports: thousands of kilometres from the reference once that is set.
+bool HasPosition(double latitude, double longitude)
+{
+    return latitude != 0.0 && longitude != 0.0;
+}
+
 // The components the filter measures and estimates; 2, 5 and 8 (the accelerations) are
 // measured as 0 and their estimates are never used.
 constexpr std::array<size_t, 6> MeasuredComponents{0, 1, 3, 4, 6, 7};
@@ -186,7 +193,7 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
     for (size_t j = 0; j < count; ++j) {
         const double lat = ch.Latitude.GetValue(0, static_cast<long long>(j));
         const double lon = ch.Longitude.GetValue(0, static_cast<long long>(j));
-        if (lat != 0.0 && lon != 0.0) {
+        if (HasPosition(lat, lon)) {
             FPositionMissing = false;
             FLongitudeScale = LongitudeScaleAt(lat, lon);
             break;
@@ -200,7 +207,7 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
                         ch.Height.Values[0].size()})
         capacity = std::max(capacity, size);
     FTrack.Allocate(count, capacity);
-    FSatellites.assign(count, 0);
+    FMeasured.assign(count, 0);
     // A run without a satellites channel has no way to mark a lost fix: every sample counts as
     // measured instead of the whole run being a prediction from its first sample.
     const bool hasSatellites = ch.Satellites.GetSampleCount(0) > 0;
@@ -222,21 +229,21 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
         FTrack.Value[4][j] = mps * std::sin(heading);
         FTrack.Value[6][j] = ch.Height.GetValue(0, i);
         FTrack.Value[7][j] = ch.VerticalVelocity.GetValue(0, i);
-        FSatellites[j] = hasSatellites ? LoggedSatellites(ch, j) : uint8_t{255};
+        // A sample without a position is predicted whole, as one without a fix is: the speed
+        // and heading of a logger that has lost its position are no better than the position,
+        // and measuring them alone would need a filter step of its own.
+        const bool fix = !hasSatellites || LoggedSatellites(ch, j) >= 3;
+        FMeasured[j] = fix && (FPositionMissing || HasPosition(lat, lon)) ? 1 : 0;
     }
 }
 
 long long TKalmanSmoother::StateStart(long long end, long long otherEnd) const
 {
-    // A lost fix is logged as latitude and longitude 0: thousands of kilometres from the
-    // reference once that is set. The update never takes such a sample, and starting the state
-    // from one throws the whole track off, so the first pass starts where it would first update.
-    const TStandardChannel &ch = FModel.StandardChannel;
+    // Starting the state from a sample the update would not take (a lost fix or position)
+    // throws the whole track off, so the first pass starts where it would first update.
     const long long step = end <= otherEnd ? 1 : -1;
     for (long long i = end;; i += step) {
-        const bool hasPosition = FPositionMissing || (ch.Latitude.GetValue(0, i) != 0.0 &&
-                                                      ch.Longitude.GetValue(0, i) != 0.0);
-        if (FSatellites[static_cast<size_t>(i)] >= 3 && hasPosition)
+        if (FMeasured[static_cast<size_t>(i)] != 0)
             return i;
         if (i == otherEnd)
             break;
@@ -296,7 +303,7 @@ bool TKalmanSmoother::FilterPass(long long first, long long last, TKalmanMatrix 
     long long counter = 0;
     for (long long idx = first;; idx += step) {
         const auto j = static_cast<size_t>(idx);
-        const bool measured = FSatellites[j] >= 3;
+        const bool measured = FMeasured[j] != 0;
         for (int b = 0; b < 3; ++b) {
             TBlock &k = blocks[static_cast<size_t>(b)];
             MatrixMultiply(k.X, k.F, xPred, 0, 2, 2);

@@ -92,7 +92,9 @@ private:
 
     TGlobalVariables &FModel;
     TTrack FTrack;
-    std::vector<uint8_t> FSatellites; // the logged satellites byte, flag bits included
+    // 1 where the update takes the sample: the logged satellites byte (flag bits included) is 3
+    // or more, and the sample has a position unless the whole run has none.
+    std::vector<uint8_t> FMeasured;
     double FRefLatitude = 0.0;
     double FRefLongitude = 0.0;
     double FLongitudeScale = 1.0;

@@ -314,6 +314,58 @@ TEST_F(KalmanSmoother, ALostFixAtTheEndAPassStartsFromDoesNotStartTheState)
     }
 }
 
+TEST_F(KalmanSmoother, ALostPositionWithSatellitesIsPredictedNotMeasured)
+{
+    // Loggers report the satellites apart from the position: a sample can come with 8
+    // satellites and latitude and longitude 0, thousands of kilometres from the reference.
+    // Such a sample has no position to measure; it is predicted as a sample without a fix is,
+    // so the real samples come out as on the clean run and the lost ones on the track.
+    const std::vector<TLine> lines = SteadyLines(600, 10);
+    struct TCase {
+        const char *Name;
+        bool Forwards, Backwards;
+        int LostFrom, LostTo; // both included
+        bool SpeedLostToo;    // the logger wrote speed 0 there as well
+    } const cases[] = {
+        {"one lost, both directions", true, true, 300, 300, false},
+        {"three lost, both directions", true, true, 300, 302, false},
+        {"one lost, forwards only", true, false, 300, 300, false},
+        {"three lost, forwards only", true, false, 300, 302, false},
+        {"three lost, backwards only", false, true, 300, 302, false},
+        {"three lost with their speed, both directions", true, true, 300, 302, true},
+    };
+    auto metresApart = [](double lat1, double lon1, double lat2, double lon2) {
+        return std::hypot((lat1 - lat2) * 1853.3404, (lon1 - lon2) * 1853.3404 * 0.6427876);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(lines, 10);
+        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
+        const kvo::TRunData clean = Snapshot(0);
+        Load(lines, 10);
+        for (int i = c.LostFrom; i <= c.LostTo; ++i) {
+            Model->StandardChannel.Latitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Longitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Satellites.SetValue(0, i, 8);
+            if (c.SpeedLostToo)
+                Model->StandardChannel.Speed.SetValue(0, i, 0.0);
+        }
+        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
+        for (int i = 0; i < Count(); ++i) {
+            const double lat = Value(ChLatitude, i), lon = Value(ChLongitude, i);
+            EXPECT_NEAR(Value(ChSpeed, i), clean.D[ChSpeed][i], 0.5) << i;
+            if (i >= c.LostFrom && i <= c.LostTo) {
+                const TLine &truth = lines[static_cast<size_t>(i)];
+                EXPECT_LT(metresApart(lat, lon, truth.Latitude, truth.Longitude), 3.0) << i;
+            } else {
+                EXPECT_LT(metresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
+                          1.0)
+                    << i;
+            }
+        }
+    }
+}
+
 TEST_F(KalmanSmoother, ANoisyStraightLineComesOutCloserToTheTruth)
 {
     const std::vector<TLine> truth = SteadyLines(3000, 10, 72, 60);
