@@ -51,6 +51,14 @@ int LiveCountdown(int updateRate)
     }
 }
 
+// A lost fix as the logger sends it: no position, and too few satellites for one. Timing passes
+// it over, live or replayed, so the next sample with a position is tested against the last one
+// and a line crossed during the dropout still counts.
+bool LostFix(double latitude, double longitude, int satellites)
+{
+    return latitude == 0 && longitude == 0 && satellites < 4;
+}
+
 double NowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -194,7 +202,7 @@ void TLapTimingSession::Throttle(double logRate)
 
 void TLapTimingSession::LiveSample(const TComms &comms)
 {
-    if (comms.Latitude == 0 && comms.Longitude == 0 && comms.Satellites < 4)
+    if (LostFix(comms.Latitude, comms.Longitude, comms.Satellites))
         return;
     TLapSample s;
     s.Latitude = comms.Latitude;
@@ -211,12 +219,16 @@ void TLapTimingSession::LiveSample(const TComms &comms)
 
 void TLapTimingSession::Process(const TLapSample &sample, bool live)
 {
-    Timer.PushSample(sample);
-    const uint64_t revision = Table.Revision();
-    Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live),
-                      [this] { return Now ? Now() : QDateTime::currentDateTime(); });
-    if (Table.Revision() != revision)
-        emit TableChanged();
+    // A replayed lost fix still takes its place in the replay's pace and breaks the track; the
+    // running lap time stands until the next sample with a position, as it does live.
+    if (!LostFix(sample.Latitude, sample.Longitude, sample.Satellites)) {
+        Timer.PushSample(sample);
+        const uint64_t revision = Table.Revision();
+        Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live),
+                          [this] { return Now ? Now() : QDateTime::currentDateTime(); });
+        if (Table.Revision() != revision)
+            emit TableChanged();
+    }
 
     if (sample.Satellites < 3) {
         Track.PlotSample(FModel, sample.Latitude, sample.Longitude, sample.Satellites);

@@ -13,8 +13,10 @@
 #include <QLineF>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace
@@ -80,15 +82,18 @@ protected:
         return places;
     }
 
-    void Drive(const std::vector<TPlace> &places, double from = Start)
+    // `lost` samples come as the logger sends a lost fix: no position, no satellites.
+    void Drive(const std::vector<TPlace> &places, double from = Start,
+               const std::vector<size_t> &lost = {})
     {
         TComms comms;
         model->DAXOType.SetLogRate(rate);
         for (size_t i = 0; i < places.size(); ++i) {
-            comms.Latitude = LatOf(places[i].y);
-            comms.Longitude = LongOf(places[i].x);
+            const bool fix = std::find(lost.begin(), lost.end(), i) == lost.end();
+            comms.Latitude = fix ? LatOf(places[i].y) : 0;
+            comms.Longitude = fix ? LongOf(places[i].x) : 0;
             comms.Time = from + double(i) / rate;
-            comms.Satellites = 9;
+            comms.Satellites = fix ? 9 : 0;
             comms.SpeedKnots = 50;
             session->LiveSample(comms);
         }
@@ -113,6 +118,26 @@ protected:
             model->FileData.SetSampleCount(slot, n);
             model->FileData.SetLogRate(slot, logRate);
         }
+    }
+
+    // Sample i of the loaded file becomes a lost fix: no position, `satellites` as logged.
+    void LoseFix(int i, int satellites = 0)
+    {
+        for (int slot : {0, 1}) {
+            model->SetChannelValue(ChLatitude, slot, i, 0);
+            model->SetChannelValue(ChLongitude, slot, i, 0);
+            model->SetChannelValue(ChSatellites, slot, i, satellites);
+        }
+    }
+
+    // Every cell of the table, column by column.
+    std::vector<std::string> Cells() const
+    {
+        std::vector<std::string> cells;
+        for (int column = 0; column < session->Table.ColumnCount(); ++column)
+            for (int row = 0; row < session->Table.RowCount(); ++row)
+                cells.push_back(session->Table.Cell(column, row).toStdString());
+        return cells;
     }
 
     void ExpectRouteTimes(const char *how)
@@ -188,6 +213,40 @@ TEST_F(LapTimingSession, ReplayAtEachSpeedGivesTheLiveTimes)
         EXPECT_EQ(session->ReplayIndex, 0);
         EXPECT_EQ(session->Timer.LapCount, 0);
         EXPECT_TRUE(session->Timer.WaitingForStart);
+    }
+}
+
+TEST_F(LapTimingSession, ReplayCountsACrossingAcrossALostFixAsTheLiveStreamDoes)
+{
+    // The start / finish pass at 2.0 s driven through the line at 5 m a sample, so that the
+    // samples on either side of a lost fix are still close enough to the line to cross it.
+    std::vector<TPlace> places = Route();
+    for (size_t i = 197; i <= 202; ++i)
+        places[i] = {0, 100 + 5 * (double(i) - 199.5)};
+    const struct {
+        const char *name;
+        std::vector<size_t> lost;
+        const char *lap1;
+    } cases[] = {
+        {"on the sample just past the line", {200}, "00:01.51"},
+        {"on the sample just before it", {199}, "00:01.50"},
+        {"two in a row", {199, 200}, "00:01.51"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        Drive(places, Start, c.lost);
+        ASSERT_EQ(session->Table.ColumnCount(), 4);
+        ASSERT_EQ(session->Table.Cell(1, 1), QString::fromLatin1(c.lap1));
+        const std::vector<std::string> live = Cells();
+
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        LoadPlaces(places);
+        for (size_t i : c.lost)
+            LoseFix(int(i));
+        session->ReplaySpeed = 0;
+        ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+        EXPECT_EQ(Cells(), live);
     }
 }
 
