@@ -116,10 +116,18 @@ QPointF TTrackPlot::ToPlot(const TGlobalVariables &model, double latitude, doubl
             (latitude - info.RefLatitude) * k};
 }
 
-bool TTrackPlot::PlotSample(const TGlobalVariables &model, double latitude, double longitude,
-                            int satellites)
+bool TTrackPlot::HasFix(double latitude, double longitude, std::optional<int> satellites)
 {
-    if (satellites < 3) {
+    // A lost fix may still count satellites, and a file without their column counts none: the
+    // position must tell too, or the line runs off thousands of kilometres to 0,0 and the view
+    // is scaled to hold it. Either coordinate at 0 is taken as lost, as the overlay does.
+    return latitude != 0 && longitude != 0 && satellites.value_or(3) >= 3;
+}
+
+bool TTrackPlot::PlotSample(const TGlobalVariables &model, double latitude, double longitude,
+                            std::optional<int> satellites)
+{
+    if (!HasFix(latitude, longitude, satellites)) {
         FNewSegment = true;
         return false;
     }

@@ -76,10 +76,13 @@ public:
     // reference point of the model, in metres or feet by its distance unit.
     static QPointF ToPlot(const TGlobalVariables &model, double latitude, double longitude);
 
-    // One sample: `satellites` below 3 breaks the line; nothing without a reference point.
+    // A sample the track can draw: one with a position (neither coordinate 0, the lost fix),
+    // and with 3 satellites or more where the source counts them.
+    static bool HasFix(double latitude, double longitude, std::optional<int> satellites);
+    // One sample: one without a fix breaks the line; nothing without a reference point.
     // Returns false when the sample was not plotted.
     bool PlotSample(const TGlobalVariables &model, double latitude, double longitude,
-                    int satellites);
+                    std::optional<int> satellites);
     // The next point does not follow the last one (a replay from the file's start, another
     // source): it starts a line of its own, and the car is not where the last one left it.
     void Break();

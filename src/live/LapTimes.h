@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TGlobalVariables;
@@ -79,7 +80,8 @@ struct TLapSample {
     double TimeHms = 0;   // the same as hhmmss.ss, for the gate test
     double SpeedKnots = 0;
     double Heading = 0;
-    int Satellites = 0;
+    // None when the source counts no satellites (a file without that column).
+    std::optional<int> Satellites = 0;
 };
 
 class TLapTimer
@@ -122,7 +124,7 @@ public:
     double SampleTimeHms = 0;
     double SampleSpeed = 0;
     double SampleHeading = 0;
-    int SampleSats = 0;
+    std::optional<int> SampleSats = 0;
     int LapCount = 0;
     bool WaitingForStart = true;
     bool Accumulative = false; // "Split Time from Start / Finish"

@@ -51,12 +51,13 @@ int LiveCountdown(int updateRate)
     }
 }
 
-// A lost fix as the logger sends it: no position, and too few satellites for one. Timing passes
-// it over, live or replayed, so the next sample with a position is tested against the last one
-// and a line crossed during the dropout still counts.
-bool LostFix(double latitude, double longitude, int satellites)
+// A lost fix as the logger sends it: no position, and too few satellites for one (a file
+// without a satellites column has only the position to tell). Timing passes it over, live or
+// replayed, so the next sample with a position is tested against the last one and a line
+// crossed during the dropout still counts.
+bool LostFix(double latitude, double longitude, std::optional<int> satellites)
 {
-    return latitude == 0 && longitude == 0 && satellites < 4;
+    return latitude == 0 && longitude == 0 && satellites.value_or(0) < 4;
 }
 
 double NowSeconds()
@@ -230,7 +231,7 @@ void TLapTimingSession::Process(const TLapSample &sample, bool live)
             emit TableChanged();
     }
 
-    if (sample.Satellites < 3) {
+    if (!TTrackPlot::HasFix(sample.Latitude, sample.Longitude, sample.Satellites)) {
         Track.PlotSample(FModel, sample.Latitude, sample.Longitude, sample.Satellites);
     } else if (FModel.SplitInfo.ReferenceSet &&
                !(UpdateOnlyWhenMoving &&
@@ -350,7 +351,12 @@ TLapSample FileSample(const TGlobalVariables &model, int index)
     // slot 1: its time and speed would then belong to another sample, or another run.
     constexpr int slot = ReplaySlot;
     TLapSample s;
-    s.Satellites = int(model.GetChannelValue(ChSatellites, slot, index));
+    // A sample the satellites column does not reach has no count, rather than a count of 0
+    // that would take every position of the run for a lost fix.
+    if (index < model.GetChannelSampleCount(ChSatellites, slot))
+        s.Satellites = int(model.GetChannelValue(ChSatellites, slot, index));
+    else
+        s.Satellites.reset();
     s.Heading = model.GetChannelValue(ChHeading, slot, index);
     s.Latitude = model.GetChannelValue(ChLatitude, slot, index);
     s.Longitude = model.GetChannelValue(ChLongitude, slot, index);

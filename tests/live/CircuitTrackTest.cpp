@@ -81,6 +81,15 @@ TEST_F(CircuitTrack, LostFixBreaksTheLineAndTheFirstPointAfterHasNoMarker)
     ASSERT_EQ(track.Points().size(), 4u);
     EXPECT_TRUE(std::isnan(track.Points()[2].x()));
     EXPECT_EQ(track.PointCount(), 3);
+    // A lost fix breaks the line whatever satellites it counts; without a count (a file with
+    // no satellites column) the position alone tells.
+    EXPECT_TRUE(track.PlotSample(*model, LatOf(40), LongOf(0), std::nullopt));
+    EXPECT_FALSE(track.PlotSample(*model, 0, 0, 9));
+    EXPECT_FALSE(track.PlotSample(*model, 0, 0, std::nullopt));
+    EXPECT_TRUE(track.PlotSample(*model, LatOf(50), LongOf(0), std::nullopt));
+    ASSERT_EQ(track.Points().size(), 7u);
+    EXPECT_TRUE(std::isnan(track.Points()[5].x()));
+    EXPECT_EQ(track.PointCount(), 5);
 
     model->SplitInfo.ReferenceSet = 0;
     EXPECT_FALSE(track.PlotSample(*model, LatOf(40), LongOf(0), 9));

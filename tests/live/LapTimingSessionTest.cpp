@@ -250,6 +250,39 @@ TEST_F(LapTimingSession, ReplayCountsACrossingAcrossALostFixAsTheLiveStreamDoes)
     }
 }
 
+TEST_F(LapTimingSession, ReplayedTrackBreaksAtALostFixAndNeedsNoSatellitesColumn)
+{
+    const struct {
+        const char *name;
+        bool satellitesColumn;
+        int lostSatellites;
+    } cases[] = {
+        {"a lost fix that still counts satellites", true, 9},
+        {"a lost fix without satellites", true, 0},
+        {"a run without a satellites column", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        LoadRoute();
+        LoseFix(300, c.lostSatellites);
+        if (!c.satellitesColumn) {
+            for (int slot : {0, 1})
+                model->SetChannelSampleCount(ChSatellites, slot, 0);
+        }
+        session->ReplaySpeed = 0;
+        ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+        ExpectRouteTimes(c.name);
+        // Every sample with a position is drawn, in two lines apart at the lost fix, and the view
+        // holds the route's 1000 m, not the way to 0,0.
+        const TTrackPlot &track = session->Track;
+        EXPECT_EQ(track.PointCount(), 399);
+        ASSERT_EQ(track.Points().size(), 400u);
+        EXPECT_TRUE(std::isnan(track.Points()[300].x()));
+        EXPECT_LT(track.SquaredExtent().width(), 1001);
+    }
+}
+
 TEST_F(LapTimingSession, ReplayIsRefusedWithoutAFileOrARate)
 {
     EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::NoFile);
