@@ -402,15 +402,26 @@ bool TDisplayModule::DownloadSplits()
 {
     if (SplitSync != SplitSyncDownload)
         return true;
+    // "Clear Splits" leaves 0xFF in every byte of a line; read as numbers that is a gate with all
+    // four points at -0.00001', which the program would take as set. A line cleared that way
+    // comes back as a gate that is not set. One such coordinate among real ones is a real
+    // -0.00001' and stays. The module's own copy keeps what was read, so a saved settings
+    // file still records the module as it is.
+    const QByteArray cleared(4, char(0xFF));
     std::array<TSplitPositions, 7> lines{};
     for (int l = 0; l < TMFDInfo::GateLines; ++l) {
+        TSplitPositions read{};
+        bool wasCleared = true;
         for (int c = 0; c < 4; ++c) {
             const QByteArray b = l == 0 && c == 0 ? FMemory.ReadAt(234, 4) : FMemory.ReadNext(4);
             if (b.size() < 4)
                 return false;
-            lines[size_t(l)].Coords[size_t(c)] = GateCoordinateFromBytes(b, 0);
+            wasCleared = wasCleared && b.left(4) == cleared;
+            read.Coords[size_t(c)] = GateCoordinateFromBytes(b, 0);
         }
-        FInfo.Splits[size_t(l)] = lines[size_t(l)];
+        FInfo.Splits[size_t(l)] = read;
+        if (!wasCleared)
+            lines[size_t(l)] = read;
     }
     if (FFeedback.SetGateLines)
         FFeedback.SetGateLines(lines);

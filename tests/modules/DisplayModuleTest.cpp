@@ -376,4 +376,31 @@ TEST_F(DisplayModuleTest, TheProgramsGateLinesGoUpAndComeBack)
     EXPECT_EQ(Module.Committed(234 + 16, 4), GateCoordinateBytes(5.0));
     EXPECT_EQ(Module.Committed(234 + 16 * 3, 16), QByteArray(16, 0));
 }
+
+TEST_F(DisplayModuleTest, GateLinesClearedInTheModuleComeBackNotSet)
+{
+    TSplitInfo lines;
+    lines.Splits.resize(7);
+    ASSERT_TRUE(Read());
+    TDisplayModule clear(Info, Messenger);
+    clear.ClearSplits = true;
+    ASSERT_TRUE(clear.WriteChanges());
+
+    // One coordinate of split 2 holding the same bytes among real ones is a real -0.00001'.
+    const QByteArray allFF(4, char(0xFF));
+    Module.SetMemory(234 + 32, GateCoordinateBytes(3090.5) + allFF + GateCoordinateBytes(3090.6) +
+                                   GateCoordinateBytes(-75.25));
+    TDisplayModule back(Info, Messenger, GateLineFeedback(lines));
+    back.SplitSync = SplitSyncDownload;
+    ASSERT_TRUE(back.WriteChanges());
+
+    EXPECT_FALSE(lines.StartFinish.IsSet());
+    for (size_t k : {1, 3, 4, 5, 6})
+        EXPECT_FALSE(lines.Splits[k].IsSet()) << "split " << k;
+    EXPECT_DOUBLE_EQ(lines.Splits[2].Long1, 3090.5);
+    EXPECT_DOUBLE_EQ(lines.Splits[2].Lat1, -0.00001);
+    EXPECT_DOUBLE_EQ(lines.Splits[2].Lat2, -75.25);
+    // The module's copy, which a saved settings file records, still says cleared.
+    EXPECT_EQ(GateCoordinateBytes(Info.Splits[3].Coords[0]), allFF);
+}
 } // namespace
