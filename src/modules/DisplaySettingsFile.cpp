@@ -264,15 +264,17 @@ TDisplayLoadMessages LoadDisplaySettingsFile(const QString &fileName,
         out.Errors << reason;
         return out;
     }
-    TConfigVersions versions{};
-    const std::optional<TConfigVersions> header =
-        lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), versions);
-    if (!header)
+    const std::optional<TConfigVersions> versions =
+        lines->isEmpty() ? std::nullopt : ParseConfigHeader(lines->first(), TConfigVersions{});
+    if (!versions) {
+        // Without the header's versions the logger options would be read in a guessed layout,
+        // and the display's lines of a file that is not ours would be applied: take nothing,
+        // as the main configuration loader does.
         out.Errors << ConfigText("IDS_INVALID_FILE");
-    else
-        versions = *header;
+        return out;
+    }
     if (const TSavedSection *s = sections.Find(DAXOSettings)) {
-        const QString message = LoadSection(*s, *lines, versions);
+        const QString message = LoadSection(*s, *lines, *versions);
         if (!message.isEmpty())
             out.Errors << message;
     }

@@ -257,6 +257,45 @@ TEST(DisplaySettingsFile, TheWholeFileCarriesTheLoggerOptionsFirst)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Can't create ")));
 }
 
+// A file whose first line is damaged is refused whole: neither the logger options nor the
+// display's lines of it are taken.
+TEST(DisplaySettingsFile, AFileWithADamagedHeaderLoadsNothing)
+{
+    int loggerLoads = 0;
+    TSavedSections sections;
+    TSavedSection daxo;
+    daxo.ListName = QStringLiteral("DAXO Settings");
+    daxo.HeadLine = QStringLiteral("[DAXO Options]");
+    daxo.VersionPosition = 5;
+    daxo.SetupModeOnly = true;
+    daxo.Save = [](QStringList &lines) { lines << QStringLiteral("GPS - {1 2 3}"); };
+    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &) {
+        ++loggerLoads;
+        return QString();
+    };
+    sections.Add(daxo);
+
+    const QString path = daxoTestHome() + QStringLiteral("/display.hcf");
+    TMFDInfo saved = Sample();
+    QString message;
+    ASSERT_TRUE(SaveDisplaySettingsFile(path, sections, saved, message));
+    const QStringList good = *ReadConfigLines(path);
+    for (const char *header : {"hxf 4.2.3.14.3.1", "hcf 4.2.3", "hcf 4.2.x.14.3.1", ""}) {
+        SCOPED_TRACE(header);
+        QStringList lines = good;
+        lines[0] = QString::fromLatin1(header);
+        ASSERT_TRUE(WriteConfigLines(path, lines));
+        TMFDInfo info = FreshWithSameList();
+        const TDisplayLoadMessages result = LoadDisplaySettingsFile(path, sections, info);
+        EXPECT_EQ(result.Errors, QStringList{QStringLiteral("Invalid file type")});
+        EXPECT_TRUE(result.Notices.isEmpty());
+        EXPECT_FALSE(result.DisplayLoaded);
+        EXPECT_EQ(loggerLoads, 0);
+        ExpectSameSettings(FreshWithSameList(), info);
+        EXPECT_FALSE(info.PresetsChanged);
+    }
+}
+
 // A file that cannot be read loads nothing, and says why rather than nothing at all.
 TEST(DisplaySettingsFile, AFileThatCannotBeReadSaysWhy)
 {
