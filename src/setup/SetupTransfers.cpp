@@ -586,7 +586,10 @@ void TSetupTransfers::TransferLogRate(bool read)
         const auto value = ReadByte(address);
         log.FLogRate = !value ? 0 : sxsl ? *value : SetupCodes::LogRateIndex(*value);
         log.FLogRateRead = log.FLogRate;
-        NoteRead(address, value.has_value());
+        // A code outside the list shows as the first rate, which is not the logger's: it stays
+        // the logger's until the user picks one.
+        const bool held = value && (sxsl || SetupCodes::LogRateCode(log.FLogRate) == *value);
+        NoteRead(address, held);
     } else {
         Step("IDS_SETLOGSPEED");
         if (!WriteSetting(address))
@@ -852,14 +855,18 @@ void TSetupTransfers::TransferKalmanLevels(bool read)
     Step(read ? "IDS_GETKALMANFILTER" : "IDS_SETKALMANFILTER");
     if (read) {
         const QByteArray bytes = FLink.ReadMemory(address, 2);
-        if (bytes.size() != 2) {
+        bool held = bytes.size() == 2;
+        if (!held) {
             gps.FKalmanPositionLevel = 0;
             gps.FKalmanVelocityLevel = 0;
         } else {
             gps.SetKalmanPositionLevel(uint8_t(bytes[0]));
             gps.SetKalmanVelocityLevel(uint8_t(bytes[1]));
+            // The model takes no level above 4: what it shows then is not the logger's.
+            held = gps.FKalmanPositionLevel == uint8_t(bytes[0]) &&
+                   gps.FKalmanVelocityLevel == uint8_t(bytes[1]);
         }
-        NoteRead(address, bytes.size() == 2);
+        NoteRead(address, held);
         return;
     }
     if (!WriteSetting(address))

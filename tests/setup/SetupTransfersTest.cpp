@@ -42,6 +42,48 @@ protected:
     }
     QStringList Errors() const { return Notes.Texts(TRecordingNotifier::TKind::Error); }
 
+    // A setting the read did not bring in: the logger holds Logger at Address and the read
+    // either fails or gives the model a value it cannot hold. Closed untouched the logger keeps
+    // its own and the set-up log says so; Change then makes the write carry Written.
+    struct TUnreadCase {
+        const char *Name;
+        TLoggerKind Kind;
+        uint32_t Address;
+        QByteArray Logger;
+        std::function<void(TDAXO_Info &)> Change;
+        QByteArray Written;
+    };
+    void ExpectWrittenOnlyOnceChanged(const TUnreadCase &c, bool readFails)
+    {
+        Link = TFakeSetupLink();
+        Info = TDAXO_Info();
+        Log.clear();
+        Link.Poke(c.Address, c.Logger);
+        if (readFails)
+            Link.FailingAddresses.insert(c.Address);
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(true));
+        Link.FailingAddresses.clear();
+        auto wrote = [&] {
+            for (const TTracedAccess &write : Link.Writes)
+                if (write.Address == c.Address)
+                    return true;
+            return false;
+        };
+
+        Link.Writes.clear();
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
+        EXPECT_FALSE(wrote());
+        EXPECT_EQ(Link.Peek(c.Address, int(c.Logger.size())), c.Logger);
+        EXPECT_EQ(Log.filter(QStringLiteral("Not written to %1:").arg(c.Address)).size(), 1);
+
+        c.Change(Info);
+        Link.Writes.clear();
+        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
+        EXPECT_TRUE(wrote());
+        EXPECT_EQ(Link.Peek(c.Address, int(c.Written.size())), c.Written);
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    }
+
     TRecordingNotifier Notes;
     TFakeSetupLink Link;
     TDAXO_Info Info;
@@ -237,15 +279,7 @@ TEST_F(SetupTransfersTest, ASettingWhoseReadFailedIsWrittenOnlyOnceChanged)
         conditions += noCondition;
         moving += noCondition;
     }
-    struct TCase {
-        const char *Name;
-        TLoggerKind Kind;
-        uint32_t Address;
-        QByteArray Logger; // what the logger holds
-        std::function<void(TDAXO_Info &)> Change;
-        QByteArray Written;
-    };
-    const TCase cases[] = {
+    const TUnreadCase cases[] = {
         {"log rate code", dx2, 131, Bytes("09"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(2); }, Bytes("03")},
         {"log rate index", sx, 246, Bytes("03"),
@@ -272,34 +306,30 @@ TEST_F(SetupTransfersTest, ASettingWhoseReadFailedIsWrittenOnlyOnceChanged)
          [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetMessageFormat(255); },
          Bytes("FF")},
     };
-    for (const TCase &c : cases) {
+    for (const TUnreadCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Link = TFakeSetupLink();
-        Info = TDAXO_Info();
-        Log.clear();
-        Link.Poke(c.Address, c.Logger);
-        Link.FailingAddresses.insert(c.Address);
-        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(true));
-        Link.FailingAddresses.clear();
-        auto wrote = [&] {
-            for (const TTracedAccess &write : Link.Writes)
-                if (write.Address == c.Address)
-                    return true;
-            return false;
-        };
+        ExpectWrittenOnlyOnceChanged(c, true);
+    }
+}
 
-        Link.Writes.clear();
-        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
-        EXPECT_FALSE(wrote());
-        EXPECT_EQ(Link.Peek(c.Address, int(c.Logger.size())), c.Logger);
-        EXPECT_EQ(Log.filter(QStringLiteral("Not written to %1:").arg(c.Address)).size(), 1);
-
-        c.Change(Info);
-        Link.Writes.clear();
-        EXPECT_TRUE(Transfers(c.Kind).TransferSettings(false));
-        EXPECT_TRUE(wrote());
-        EXPECT_EQ(Link.Peek(c.Address, int(c.Written.size())), c.Written);
-        EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+// A value read whole but outside what the model holds shows as the window's default, which is
+// no more the logger's than a failed read's.
+TEST_F(SetupTransfersTest, AValueTheModelCannotHoldIsWrittenOnlyOnceChanged)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    const TLoggerKind dx3{.Family = 1};
+    const TUnreadCase cases[] = {
+        {"log rate code outside the list", dx2, 131, Bytes("04"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(2); }, Bytes("03")},
+        {"Kalman levels above 4", dx3, 448, Bytes("0505"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanPositionLevel(1); }, Bytes("0100")},
+        // The level the model does hold goes out with the one the user sets.
+        {"one Kalman level above 4", dx3, 448, Bytes("0207"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(1); }, Bytes("0201")},
+    };
+    for (const TUnreadCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectWrittenOnlyOnceChanged(c, false);
     }
 }
 
