@@ -453,7 +453,14 @@ bool TLoggerSetup::CloseOpenCFCard(bool close)
 void TLoggerSetup::StopStartGPS(bool stop)
 {
     Step(stop ? "IDS_STOPGPSCMD" : "IDS_STARTGPSCMD");
-    if (!stop && FType.LoggerFamily == 1) {
+    const TSetupLog &log = Info.FSetupTabInfo.FLog;
+    // The period goes with the restart, so one never read would set the engine to the window's
+    // default, a rate nobody chose: until the user picks a rate the engine restarts at its own.
+    const bool sendPeriod = log.FGPSPeriodRead || log.FLogRate != log.FLogRateRead;
+    if (!stop && FType.LoggerFamily == 1 && !sendPeriod)
+        FLog.WriteLine(QStringLiteral("GPS period not sent: not read from the logger and not "
+                                      "changed since"));
+    if (!stop && FType.LoggerFamily == 1 && sendPeriod) {
         const QByteArray period = SetupCodes::GPSPeriodText(Info.FSetupTabInfo.FLog.FLogRate);
         const QByteArray reply =
             FLink.Command(NumberedCommands::GPSPeriod, QByteArray(1, char(0xFF)) + period);

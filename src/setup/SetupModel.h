@@ -101,6 +101,9 @@ public:
     uint8_t FLogRateRead = 0; // rate index as read
     uint8_t FStopDelay = 0;   // 50 ms units
     uint8_t FLogMode = 0;     // 0 only when moving, 1 continuously, 2 advanced conditions
+    // Where the rate is the GPS engine's period: the engine named a period of the list. Until
+    // then FLogRate is the window's default, not the engine's rate.
+    bool FGPSPeriodRead = false;
 
     void SetLogRate(uint8_t value) { FLogRate = value; }
     void SetSerialRate(uint8_t value) { FSerialRate = value; }

@@ -576,6 +576,7 @@ void TSetupTransfers::TransferLogRate(bool read)
             FLink.Command(NumberedCommands::GPSPeriod, QByteArray(1, '\0') + "0.00");
         log.FLogRate = reply.isEmpty() ? 0 : SetupCodes::GPSPeriodIndex(reply);
         log.FLogRateRead = log.FLogRate;
+        log.FGPSPeriodRead = SetupCodes::GPSPeriodText(log.FLogRate) == reply;
         Progress(71);
         return;
     }

@@ -603,6 +603,69 @@ TEST_F(ExchangeFixture, ASettingWhoseReadFailedIsWrittenOnlyOnceTheUserSetsIt)
     }
 }
 
+// The DX3's GPS engine takes its period with every restart. A period the read did not bring in
+// (no answer, or a text the model has no rate for) left the window's default in the model:
+// the engine restarts at its own until the user picks a rate, which then goes out as chosen.
+TEST_F(ExchangeFixture, TheDX3EngineRestartsAtItsOwnPeriodUnlessItWasReadOrChosen)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Period; // what the engine holds
+        bool Unanswered;   // the period read gets no reply
+        uint8_t Mode;
+        int Chosen;      // the rate the user picks in the window; -1 none
+        const char *End; // the exchange's last frames, from the engine's restart on
+        QByteArray PeriodAfter;
+    } cases[] = {
+        {"read, summary", "0.10", false, ReadSetupForSummary, -1, "C35+ C8- N", "0.10"},
+        {"unanswered, summary", "0.10", true, ReadSetupForSummary, -1, "G$PASHS,NME,POS,A,ON C8- N",
+         "0.10"},
+        {"outside the list, summary", "0.25", false, ReadSetupForSummary, -1,
+         "G$PASHS,NME,POS,A,ON C8- N", "0.25"},
+        {"outside the list, window closed", "0.25", false, ReadSetupForWindow, -1,
+         "G$PASHS,NME,POS,A,ON C21 C8- N", "0.25"},
+        {"unanswered, a rate chosen", "0.10", true, ReadSetupForWindow, 6, "C35+ C21 C8- N",
+         "0.20"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(1));
+        Sim.SetGPSPeriod(c.Period);
+        Sim.SetStreaming(true);
+        MakeSetup();
+        if (c.Unanswered)
+            Sim.Setup().SetCommandFault(NumberedCommands::GPSPeriod, TSimCommandFault::Silence, 1);
+        Sim.ClearFrames();
+        Setup->ReadSetup(c.Mode);
+        if (c.Mode == ReadSetupForWindow) {
+            ASSERT_FALSE(Setup->Closed());
+            EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FLogRate, 0); // what the window shows
+            if (c.Chosen >= 0)
+                Setup->Info.FSetupTabInfo.FLog.SetLogRate(uint8_t(c.Chosen));
+            Setup->Transfers().TransferLogChannels(false, true);
+            EXPECT_TRUE(Setup->WriteSetup());
+            Setup->Close();
+        }
+        const std::string tokens = Tokens(Sim.Frames());
+        const std::string end = c.End;
+        EXPECT_TRUE(tokens.ends_with(" " + end)) << tokens;
+        // Only the restart may set a period.
+        const bool setsPeriod = end.starts_with("C35+");
+        EXPECT_EQ(QString::fromStdString(tokens).count(QStringLiteral("C35+")), setsPeriod ? 1 : 0)
+            << tokens;
+        EXPECT_EQ(Sim.GPSPeriod(), c.PeriodAfter);
+        EXPECT_EQ(LogFile(c.Mode).filter(QStringLiteral("GPS period not sent")).size(),
+                  setsPeriod ? 0 : 1);
+        // The unanswered read says so; the restart has nothing to say.
+        QStringList notices;
+        for (const auto &notice : Notes.Notices)
+            notices.append(notice.Text);
+        EXPECT_EQ(notices, c.Unanswered ? QStringList{QStringLiteral("No response from DAXO")}
+                                        : QStringList{});
+        Notes.Notices.clear();
+    }
+}
+
 TEST_F(ExchangeFixture, TheLoggersSerialNumberKeepsOnlySafeCharacters)
 {
     TSimPersonality p = TSimPersonality::ForFamily(0);
