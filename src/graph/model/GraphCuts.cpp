@@ -32,17 +32,22 @@ bool Rebased(int id)
            id == ChRunTime;
 }
 
-bool HasMainRun(const std::vector<int> &runSlots)
+// The working copy goes along with a cut of the main run only while it holds that run. A file
+// the report generator read into it alone is another file: its samples are not the chart's, and
+// the report scans it whole.
+bool TakesWorkingCopy(const TGlobalVariables &model, const std::vector<int> &runSlots)
 {
-    return std::find(runSlots.begin(), runSlots.end(), 1) != runSlots.end();
+    return model.FileData.WorkingCopyHoldsMainRun &&
+           std::find(runSlots.begin(), runSlots.end(), 1) != runSlots.end();
 }
 
 // The slots a cut of these runs touches at the same samples: the runs, and slot 0 with a main
 // run that is the working copy. A section's working copy is cut on its own (CutWorkingCopy).
-std::vector<int> SlotsOf(const std::vector<int> &runSlots, std::optional<int> section)
+std::vector<int> SlotsOf(const TGlobalVariables &model, const std::vector<int> &runSlots,
+                         std::optional<int> section)
 {
     std::vector<int> touched(runSlots);
-    if (!section && HasMainRun(runSlots))
+    if (!section && TakesWorkingCopy(model, runSlots))
         touched.push_back(0);
     return touched;
 }
@@ -179,9 +184,9 @@ TCutOutcome CutBefore(TGlobalVariables &model, const std::vector<int> &runSlots,
 {
     if (e < 0 || !Fits(model, runSlots, e))
         return TCutOutcome::OutsideRun;
-    for (int slot : SlotsOf(runSlots, section))
+    for (int slot : SlotsOf(model, runSlots, section))
         CutSlotBefore(model, slot, e);
-    if (section && HasMainRun(runSlots))
+    if (section && TakesWorkingCopy(model, runSlots))
         CutWorkingCopy(model, *section, *section + e - 1);
     return TCutOutcome::Done;
 }
@@ -192,9 +197,9 @@ TCutOutcome CutAfter(TGlobalVariables &model, const std::vector<int> &runSlots, 
     // Cutting at the first sample would leave runs without any.
     if (a <= 0 || !Fits(model, runSlots, a))
         return TCutOutcome::OutsideRun;
-    if (section && HasMainRun(runSlots))
+    if (section && TakesWorkingCopy(model, runSlots))
         CutWorkingCopy(model, *section + a, *section + model.FileData.GetSampleCount(1) - 1);
-    for (int slot : SlotsOf(runSlots, section)) {
+    for (int slot : SlotsOf(model, runSlots, section)) {
         const int n = model.FileData.GetSampleCount(slot);
         if (n > 0)
             SetCount(model, slot, std::min(a, n));
@@ -207,9 +212,9 @@ TCutOutcome CutBetween(TGlobalVariables &model, const std::vector<int> &runSlots
 {
     if (s < 0 || s >= t || !Fits(model, runSlots, t))
         return TCutOutcome::OutsideRun;
-    for (int slot : SlotsOf(runSlots, section))
+    for (int slot : SlotsOf(model, runSlots, section))
         CutSlotBetween(model, slot, s, t);
-    if (section && HasMainRun(runSlots))
+    if (section && TakesWorkingCopy(model, runSlots))
         CutWorkingCopy(model, *section + s + 1, *section + t);
     return TCutOutcome::Done;
 }

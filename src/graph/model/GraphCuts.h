@@ -1,10 +1,11 @@
 #pragma once
 // Cutting samples off the loaded runs, in place in the data model's arrays. Every run of the
 // given slots is cut at the same sample index; the main run (slot 1) takes its working copy
-// (slot 0) along. When the main run is a report section of the working copy (`section`: the
-// working copy's sample it starts at), the working copy loses exactly the samples the main run
-// loses and keeps the rest of the file, so the section still starts where it did. Each check
-// comes first: a cut that does not fit every run changes nothing.
+// (slot 0) along while the working copy holds it, and not once another file was read into the
+// working copy alone. When the main run is a report section of the working copy (`section`:
+// the working copy's sample it starts at), the working copy loses exactly the samples the main
+// run loses and keeps the rest of the file, so the section still starts where it did. Each
+// check comes first: a cut that does not fit every run changes nothing.
 // Afterwards every channel array of a cut slot that held samples has exactly the slot's new
 // sample count, so no channel is left longer or shorter than its run.
 //

@@ -885,7 +885,7 @@ double TGraphModel::TraceXAt(int runNumber, int sample) const
 std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
 {
     const TRunData *run = Run(1);
-    if (!run || run->SampleCount <= 0)
+    if (!run || run->SampleCount <= 0 || !Model.FileData.WorkingCopyHoldsMainRun)
         return std::nullopt;
     if (!MainRunSectionStart)
         return std::clamp(workingSample, 0, run->SampleCount - 1);
@@ -895,7 +895,7 @@ std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
 std::optional<int> TGraphModel::MainRunSampleHolding(int workingSample) const
 {
     const TRunData *run = Run(1);
-    if (!run)
+    if (!run || !Model.FileData.WorkingCopyHoldsMainRun)
         return std::nullopt;
     const long long k = static_cast<long long>(workingSample) - MainRunSectionStart.value_or(0);
     if (k < 0 || k >= run->SampleCount)

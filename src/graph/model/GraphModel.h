@@ -408,7 +408,8 @@ public:
     double TraceXAt(int run, int sample) const;
     // The main run's sample holding a sample of the working copy (the report generator and the
     // replays count those): beyond a main run read from a file, its nearest end; outside a
-    // report section graphed as the main run, nullopt.
+    // report section graphed as the main run, nullopt. Both give nullopt while the working copy
+    // holds another file than the main run, read into it alone.
     std::optional<int> MainRunSampleOf(int workingSample) const;
     // The main run's sample holding a sample of the working copy; nullopt when it holds none.
     std::optional<int> MainRunSampleHolding(int workingSample) const;

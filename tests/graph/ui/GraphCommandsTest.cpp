@@ -921,6 +921,94 @@ TEST_F(GraphCommandsTest, ACutOfASectionMainRunCutsTheSameSamplesFromTheWorkingC
     }
 }
 
+// The report generator reads its files into the working copy alone, the graph keeping its main
+// run: a cut on the chart takes its samples off the graph's runs only. The report's file stays
+// whole for the report's next run, whether shorter or longer than the main run, and whether the
+// main run is a whole file or a report section of one.
+TEST_F(GraphCommandsTest, ACutLeavesTheReportsFileInTheWorkingCopyWhole)
+{
+    enum TCut { Before, After, Between };
+    const struct {
+        const char *Name;
+        TCut Cut;
+        int Left; // of the main run's 1000 samples
+    } cuts[] = {{"before 500", Before, 500}, {"after 250", After, 250}, {"between", Between, 900}};
+    OpenGraph();
+    Menu().OpenAs = [] { return 1; };
+    const TGlobalVariables &model = *GlobalVariables;
+    for (const bool section : {false, true})
+        for (const int reportCount : {300, 1500})
+            for (const auto &c : cuts) {
+                SCOPED_TRACE(std::string(c.Name) + (section ? ", section" : ", whole file") +
+                             ", report file of " + std::to_string(reportCount));
+                if (section) {
+                    Load(WriteRun("main.kvo", 1200, 10.0, 36.0), 1);
+                    FMain->ShowGraphRun(200, 1199, 1);
+                    Settle();
+                } else {
+                    Load(WriteRun("main.kvo", 1000, 10.0, 36.0), 1);
+                }
+                ASSERT_EQ(Graph().Run(1)->SampleCount, 1000);
+                Load(WriteRun("report.kvo", reportCount, 20.0, 72.0), TMain::LoadIntoRepGenTag);
+                ASSERT_EQ(model.FileData.GetSampleCount(0), reportCount);
+                std::vector<double> times, distances;
+                for (int k = 0; k < reportCount; ++k) {
+                    times.push_back(model.GetChannelValue(ChTime, 0, k));
+                    distances.push_back(model.GetChannelValue(ChDistance, 0, k));
+                }
+
+                QWidget *keys = Menu().Chart()->Plot();
+                FNotices.Answers = {TAnswer::Yes};
+                if (c.Cut == Before) {
+                    CursorToSample(500);
+                    Key(keys, Qt::Key_X, Qt::ShiftModifier);
+                } else if (c.Cut == After) {
+                    CursorToSample(250);
+                    Key(keys, Qt::Key_X, Qt::ControlModifier);
+                } else {
+                    CursorToSample(100);
+                    Key(keys, Qt::Key_X);
+                    Key(keys, Qt::Key_C);
+                    CursorToSample(200);
+                    Key(keys, Qt::Key_C);
+                }
+
+                EXPECT_EQ(model.FileData.GetSampleCount(1), c.Left);
+                EXPECT_EQ(Graph().Run(1)->SampleCount, c.Left);
+                ASSERT_EQ(model.FileData.GetSampleCount(0), reportCount);
+                EXPECT_EQ(model.FileData.FileName[0], QLatin1String("report.kvo"));
+                for (int k = 0; k < reportCount; ++k)
+                    if (model.GetChannelValue(ChTime, 0, k) != times[size_t(k)] ||
+                        model.GetChannelValue(ChDistance, 0, k) != distances[size_t(k)]) {
+                        ADD_FAILURE() << "report file sample " << k;
+                        break;
+                    }
+            }
+}
+
+// The report's band and replay count the samples of its own file: while that file is in the
+// working copy alone they have no place on the graph's main run.
+TEST_F(GraphCommandsTest, TheReportsBandAndReplayStayOffAMainRunOfAnotherFile)
+{
+    const QString main = WriteRun("main.kvo", 1000, 10.0, 36.0);
+    Load(main, 1);
+    OpenGraph();
+    Load(WriteRun("report.kvo", 1500, 20.0, 72.0), TMain::LoadIntoRepGenTag);
+    TGraphMenuService &service = Menu();
+    CursorToSample(700);
+    service.SetRepGenRunBand(100, 200);
+    EXPECT_FALSE(Menu().Chart()->RunBandVisible());
+    service.MoveCursorToSample(123);
+    EXPECT_EQ(CursorSample(), 700);
+
+    // The main run read again is the working copy again.
+    Load(main, 1);
+    service.SetRepGenRunBand(100, 200);
+    EXPECT_TRUE(Menu().Chart()->RunBandVisible());
+    service.MoveCursorToSample(123);
+    EXPECT_EQ(CursorSample(), 123);
+}
+
 TEST_F(GraphCommandsTest, AGCircleIsASquareOfPointsOnFixedAxes)
 {
     OpenGraph();
