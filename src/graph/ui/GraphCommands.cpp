@@ -784,6 +784,15 @@ void TGraphCommands::XAxisChanged()
         FMeasure->close();
 }
 
+void TGraphCommands::MainRunReplaced()
+{
+    // The marked start is a sample number of the old run: on the new one it would cut samples
+    // the user never chose.
+    TGraphModel &g = FMenu.Graph();
+    g.Data.CutArmed = false;
+    g.Data.CutStartSet = false;
+}
+
 void TGraphCommands::RunAdded(int slot)
 {
     UpdateItems();

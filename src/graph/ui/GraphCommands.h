@@ -41,6 +41,9 @@ public:
     // The bottom axis now reads another quantity (time or distance): a measure band started on
     // it is dropped, the armed measure waiting for its start again, and open results close.
     void XAxisChanged();
+    // Another main run took the place of the one on the chart: a cut between two points whose
+    // start was marked on the old one is dropped, to be started again on the new one.
+    void MainRunReplaced();
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.
     bool ChartKey(int key, Qt::KeyboardModifiers modifiers);

@@ -468,6 +468,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
                         slot, name + QStringLiteral(" (") + GraphText("IDS_RUN") +
                                   QLatin1Char(' ') + QString::number(runNumber) + QLatin1Char(')'));
                 if (slot == 1) {
+                    if (FCommands)
+                        FCommands->MainRunReplaced();
                     if (FChart)
                         FChart->UndoZoom();
                     if (clearCompareRuns) {

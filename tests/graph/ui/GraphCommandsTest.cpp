@@ -32,6 +32,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -362,6 +363,46 @@ TEST_F(GraphCommandsTest, ChartCutKeysAskFirstAndCutEveryRun)
     Key(keys, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(FNotices.Texts(TKind::Error).last(), "Cursor outside of valid data range");
     EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
+}
+
+// The start marked for a cut between two points is a sample of the main run it was marked on: a
+// main run put in its place, read from a file or taken as a report section, drops it.
+TEST_F(GraphCommandsTest, ANewMainRunDropsAHalfMarkedCutBetweenPoints)
+{
+    const struct {
+        const char *Name;
+        std::function<void()> Replace;
+    } cases[] = {
+        {"file", [this] { Load(WriteRun("next.kvo", 800, 10.0, 54.0), 1); }},
+        {"section",
+         [this] {
+             Menu().OpenAs = [] { return 1; };
+             FMain->ShowGraphRun(100, 899, 1);
+             Settle();
+         }},
+    };
+    OpenGraph();
+    const TGlobalVariables &model = *GlobalVariables;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(WriteRun("first.kvo", 1000, 10.0, 36.0), 1);
+        QWidget *keys = Menu().Chart()->Plot();
+        Key(keys, Qt::Key_X);
+        CursorToSample(200);
+        Key(keys, Qt::Key_C);
+        ASSERT_TRUE(Graph().Data.CutStartSet);
+
+        c.Replace();
+        ASSERT_EQ(model.FileData.GetSampleCount(1), 800);
+        keys = Menu().Chart()->Plot();
+        EXPECT_FALSE(Graph().Data.CutArmed);
+        EXPECT_FALSE(Graph().Data.CutStartSet);
+        CursorToSample(300);
+        FNotices.Answers = {TAnswer::Yes};
+        Key(keys, Qt::Key_C);
+        EXPECT_EQ(model.FileData.GetSampleCount(1), 800);
+        EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
+    }
 }
 
 TEST_F(GraphCommandsTest, MeasureBetweenTwoSpacePressesOpensResultsForEveryRun)
