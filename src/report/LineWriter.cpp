@@ -738,9 +738,8 @@ void TReportEngine::CaptureMemoryStores(int column, TLabelClass labelClass, bool
 
 // ---- Rows ----
 
-void TReportEngine::PutSaveGraphCells()
+void TReportEngine::PutSaveGraphCells(int target)
 {
-    const int target = Conditions.SpeedColumnsInUse ? Table.Row : Table.Row - 1;
     if (target < 1 || target >= Table.RowCount())
         return;
     const TRunTime &run = RunTimeOf(Data.FileRunIndex, Data.RunNumber);

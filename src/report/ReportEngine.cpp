@@ -357,11 +357,12 @@ void TReportEngine::ProcessSample(uint8_t index)
             WriteLinesBeforeEnd(index, sampleDistance);
             if (Table.Row >= 0 && Table.Row < Table.RowCount())
                 Table.Rows[static_cast<size_t>(Table.Row)].RowFileName = Env.DataFileName;
-            LineVisible = !(c.HideEndLine &&
-                            (c.HideEndLineSpeed == 0.0 || Data.TestVMax < c.HideEndLineSpeed));
+            const bool endLineShown = !(
+                c.HideEndLine && (c.HideEndLineSpeed == 0.0 || Data.TestVMax < c.HideEndLineSpeed));
+            LineVisible = endLineShown;
             WriteReportLine();
             LineVisible = true;
-            EndTest(index);
+            EndTest(index, endLineShown);
             if ((c.Beep & TTestConditions::BeepAtEnd) && OnBeep)
                 OnBeep(TTestConditions::BeepAtEnd);
             if (Table.Row > c.CommentRows + 1 && !c.NoBlankLine &&

@@ -296,7 +296,7 @@ private:
     void WriteLinesBeforeEnd(uint8_t index, double sampleDistance);
     bool AndSpeedReset(uint8_t index);
     void TrackMFDDSpeeds(uint8_t index);
-    void EndTest(uint8_t index);
+    void EndTest(uint8_t index, bool endLineShown);
     void AutoSaveResults();
     void StartSpeedColumns(uint8_t index);
     void EndSpeedColumns(uint8_t index);
@@ -324,7 +324,7 @@ private:
     bool RowHoldsSummary(int row) const;
     void ClearResultsIfPending();
     void DeleteLastResultRow();
-    void PutSaveGraphCells();
+    void PutSaveGraphCells(int row);
     void WriteColumn(int column, bool &lineCounted);
     void CaptureMemoryStores(int column, TLabelClass labelClass, bool &lineCounted, double value,
                              bool columnAverage = false);

@@ -369,14 +369,17 @@ void TReportEngine::TrackMFDDSpeeds(uint8_t index)
     }
 }
 
-void TReportEngine::EndTest(uint8_t index)
+void TReportEngine::EndTest(uint8_t index, bool endLineShown)
 {
     TTestConditions &c = Conditions;
     Data.StatSamplesFromStart += 1;
     Data.StatSamplesBetween += 1;
     UpdateRunStatistics(index);
-    // In speed-column mode the test's row is the current one (the row advances only below).
-    const int endRow = c.SpeedColumnsInUse ? Table.Row : Table.Row - 1;
+    // In speed-column mode the test's row is the current one (the row advances only below),
+    // shown end line or not. Otherwise a hidden end line took no row: the row above is another
+    // test's end or a blank row, and marking it would have its SAVE and GRAPH cells, its run
+    // and its use box hand over this test's samples. The hidden test then has no row at all.
+    const int endRow = c.SpeedColumnsInUse ? Table.Row : endLineShown ? Table.Row - 1 : -1;
     if (endRow >= 0 && endRow < Table.RowCount()) {
         TRowData &row = Table.Rows[static_cast<size_t>(endRow)];
         row.TestEndRow = true;
@@ -386,7 +389,7 @@ void TReportEngine::EndTest(uint8_t index)
         row.EndSample = Data.SamplesFed;
     }
     RunTimeSlot(Data.FileRunIndex, Data.RunNumber).EndTime = Ring.At(rrTime, index);
-    PutSaveGraphCells();
+    PutSaveGraphCells(endRow);
     WriteSummaryRows();
     if (c.AutoSave.Enabled)
         AutoSaveResults();

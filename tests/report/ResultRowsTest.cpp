@@ -761,3 +761,49 @@ TEST(ResultRows, ATestFilesCommentRowsBeyondTheTenStillGiveAverages)
                                  T("IDS_TIME_END") + "|2|3.00", "||Avg=1.50"}))
         << rows.join('\n').toStdString();
 }
+
+// An end line hidden because the test stayed slow writes no row, so the SAVE cell and the
+// test's sample range have no row of their own: they must not land on the row above, which is
+// the previous test's end (its SAVE would then save the hidden test's samples) or a blank row.
+// One-second tests at 10 Hz: 12 samples at 70 km/h, then 50 km/h. Test 2 (samples 11 to 21)
+// reached 70 and is shown; tests 3 and 4 stayed at 50 and are hidden.
+TEST(ResultRows, AHiddenEndLineLeavesTheRowsAboveAlone)
+{
+    std::vector<double> speeds(12, 70.0);
+    speeds.resize(45, 50.0);
+    for (bool blankRows : {false, true}) {
+        SCOPED_TRACE(blankRows ? "blank rows between tests" : "no blank rows");
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColSpeed, 27, 22});
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 1);
+        c.HideStartLine = true;
+        c.HideEndLine = true;
+        c.HideEndLineSpeed = 60;
+        c.NoBlankLine = !blankRows;
+        rig.ScanSpeeds(speeds, 10);
+        const std::string rows = rig.Rows().join('\n').toStdString();
+
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 2u) << rows;
+        const int second = ends[1];
+        EXPECT_EQ(rig.Cell(second, 1), QStringLiteral("2")) << rows;
+        const TGridCell save = rig.Engine.Table.Cell(4, second);
+        EXPECT_EQ(save.Kind, TCellKind::Save);
+        EXPECT_EQ(save.SectionStartSample, 11);
+        EXPECT_EQ(save.SectionEndSample, 21);
+        const TRowData &data = rig.Engine.Table.Rows[static_cast<size_t>(second)];
+        EXPECT_TRUE(data.TestEndRow);
+        EXPECT_EQ(data.RunNumber, 2);
+        EXPECT_EQ(data.RowRunNumber, 2);
+        EXPECT_EQ(data.StartSample, 11);
+        EXPECT_EQ(data.EndSample, 21);
+
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r) {
+            if (!rig.Cell(r, 0).isEmpty())
+                continue;
+            EXPECT_NE(rig.Engine.Table.Cell(4, r).Kind, TCellKind::Save) << "row " << r;
+            EXPECT_FALSE(rig.Engine.Table.Rows[static_cast<size_t>(r)].TestEndRow) << "row " << r;
+        }
+    }
+}
