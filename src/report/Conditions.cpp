@@ -189,3 +189,8 @@ bool TriggerBit(double status)
 {
     return (static_cast<long long>(std::trunc(status)) & 0x40) != 0;
 }
+
+double SatelliteCount(double status)
+{
+    return static_cast<double>(static_cast<long long>(std::trunc(status)) & ~0xC0LL);
+}

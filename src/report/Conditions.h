@@ -83,3 +83,5 @@ double RoundToTen(double speed);
 
 // The brake trigger is bit 0x40 of the status (satellites byte plus trigger).
 bool TriggerBit(double status);
+// The satellite count of the status: the byte without the trigger (0x40) and top (0x80) bits.
+double SatelliteCount(double status);

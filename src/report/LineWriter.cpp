@@ -570,10 +570,8 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         ChannelCell(column, rrSeconds, Ring.At(rrSeconds, l), 2, false, lineCounted, 1.0, true);
         return;
     case 10:
-        ChannelCell(
-            column, rrStatus,
-            static_cast<double>(static_cast<long long>(std::trunc(Ring.At(rrStatus, l))) & ~0xC0LL),
-            0, false, lineCounted);
+        ChannelCell(column, rrSatelliteCount, SatelliteCount(Ring.At(rrStatus, l)), 0, false,
+                    lineCounted);
         return;
     case 11:
     case 12:

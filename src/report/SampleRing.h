@@ -1,8 +1,8 @@
 #pragma once
 // The report's ring of recent samples: 58 rows of 256 samples addressed by an 8-bit index that
-// wraps, plus 8 run-statistics entries per row. Feeds write samples at the write index (and,
-// for the file feeds, speeds ahead of it); the engine reads the processed sample, the ones
-// before it and a few after it.
+// wraps, plus 8 run-statistics entries per row and one row of statistics alone. Feeds write samples
+// at the write index (and, for the file feeds, speeds ahead of it); the engine reads the processed
+// sample, the ones before it and a few after it.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -32,6 +32,11 @@ enum TRingRow : int {
     rrSpeedQuality = 52,
     rrAnalog1 = 53, // .. 56
     RingRowCount = 58,
+    // Statistics only, no samples: the satellite count of rrStatus without its flag bits. The
+    // status row keeps the trigger (64) and the top bit (128) for the conditions and the raw
+    // channel columns, so its own statistics cannot serve a satellites column.
+    rrSatelliteCount = RingRowCount,
+    RingStoredRowCount,
 };
 
 // Statistics entries after the samples of every row. Maxima and minima restart at -inf/+inf,
@@ -87,5 +92,5 @@ private:
         row[BetweenMin] = StatMinRestart;
     }
 
-    std::array<std::array<double, RingEntryCount>, RingRowCount> FRows{};
+    std::array<std::array<double, RingEntryCount>, RingStoredRowCount> FRows{};
 };

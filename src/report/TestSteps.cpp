@@ -588,8 +588,7 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
     // as the texts the averages end up in.
     const double perSample = 1.0 / n;
     const double perBetween = 1.0 / m;
-    for (int row = 0; row < RingRowCount; ++row) {
-        const double x = Ring.At(row, index);
+    auto add = [&](int row, double x) {
         double &runMax = Ring.Stat(row, RunMax);
         double &runMin = Ring.Stat(row, RunMin);
         double &betweenMax = Ring.Stat(row, BetweenMax);
@@ -602,7 +601,10 @@ void TReportEngine::UpdateRunStatistics(uint8_t index)
         Ring.Stat(row, RunAverage) = Ring.Stat(row, RunSum) * perSample;
         Ring.Stat(row, BetweenSum) += x;
         Ring.Stat(row, BetweenAverage) = Ring.Stat(row, BetweenSum) * perBetween;
-    }
+    };
+    for (int row = 0; row < RingRowCount; ++row)
+        add(row, Ring.At(row, index));
+    add(rrSatelliteCount, SatelliteCount(Ring.At(rrStatus, index)));
     for (TMathsState &st : Maths)
         AddMathsStatistics(st, st.History[index]);
 }
@@ -627,7 +629,7 @@ void TReportEngine::RestartBetweenLines()
     // reaches back to the start of the test. Only after shown lines: a hidden line restarting
     // the span would leave the next shown row the extreme since that line, not since the row
     // above it.
-    for (int row = 0; row < RingRowCount; ++row) {
+    for (int row = 0; row < RingStoredRowCount; ++row) {
         Ring.Stat(row, BetweenSum) = 0.0;
         Ring.Stat(row, BetweenAverage) = 0.0;
         Ring.Stat(row, BetweenMax) = StatMaxRestart;

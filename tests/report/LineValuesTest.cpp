@@ -709,3 +709,40 @@ TEST(MaxMinBetweenLines, HiddenLinesDoNotCutTheSpan)
         }
     }
 }
+
+// The status row of the ring holds the satellite count with the trigger (64) on top. A
+// satellites column shows the count whatever statistic it takes: with 8 satellites throughout
+// and the trigger on for samples 5 to 7, every statistic of every row is 8, never the 72 of a
+// triggered sample. The status row itself, shown as a raw channel, keeps its flags.
+TEST(SatellitesColumn, StatisticsAreOfTheSatelliteCount)
+{
+    auto samples = SpeedRun(std::vector<double>(30, 50.0), 10);
+    for (size_t i = 5; i <= 7; ++i)
+        samples[i].Trigger = true;
+    TReportRig rig;
+    constexpr int Sats = 10, RawStatus = 43 + rrStatus;
+    rig.SetColumns({ColLabel, Sats, Sats, Sats, Sats, Sats, Sats, Sats, Sats, RawStatus});
+    auto &cols = rig.Engine.Table.Columns;
+    cols[2].Max = true;
+    cols[3].Min = true;
+    cols[4].MaxBetween = true;
+    cols[5].MinBetween = true;
+    cols[6].AvgFromStart = true;
+    cols[7].AvgBetween = true;
+    cols[8].Delta = true;
+    cols[9].Max = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.ContinuousTesting = false;
+    c.EndTimeOn = true;
+    c.EndTime = 1;
+    c.LineTimeOn = true;
+    c.LineTimeStep = 0.2;
+    rig.Scan(samples, 10);
+    // The start row's average between lines is 0 and its Delta steps from 0, as for any channel.
+    const QString start = T("IDS_TRIGGER_START") + "|8|8|8|8|8|8|0|8|72.00";
+    const QString line = T("IDS_TIME_LINE") + "|8|8|8|8|8|8|8|0|72.00";
+    const QString end = T("IDS_TIME_END") + "|8|8|8|8|8|8|8|0|72.00";
+    EXPECT_EQ(rig.Rows().join('\n').toStdString(),
+              QStringList({start, line, line, line, line, end}).join('\n').toStdString());
+}
