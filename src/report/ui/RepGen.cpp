@@ -1084,6 +1084,9 @@ void TRepGen::Reset()
     FFeed.Reset();
     FFileRunHold.reset();
     FGrid.ClearGrid();
+    // An autosave file written so far holds results the grid no longer has: the next autosave
+    // must not replace it with the new grid's tests alone, so it takes the next free index.
+    FAutoSaveWritten.clear();
     FModel->ShowAllRows();
     ApplyColumnWidths();
     FState.Conditions.BatchTest.Active = false;

@@ -226,7 +226,9 @@ private:
     std::optional<TFileRoutinesWindow::TRunning> FFileRunHold;
     QPointer<TRepGenPickTest> FPickTest;
     TPresetTests FPresets;
-    std::set<QString> FAutoSaveWritten; // files this session's autosave may replace
+    // The files autosave wrote for the grid's results since the last Reset: the only ones it
+    // may replace.
+    std::set<QString> FAutoSaveWritten;
     bool FBatchFollowOn = false;        // a batch is loading its second or a later test
     std::optional<int> FSetupRowCount;  // see DefinitionRowCount
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress

@@ -14,6 +14,7 @@
 #include "platform/ProgramModules.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
+#include "report/ReportTexts.h"
 #include "report/ResultFiles.h"
 #include "report/testfile/ReportTestFile.h"
 #include "report/ui/ColumnSetupForm.h"
@@ -386,6 +387,45 @@ TEST_F(ReportWindowFixture, ResultFilesNeverReplaceAFileSilently)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_NE(first.readAll(), QByteArray("keep"));
     EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+}
+
+// One autosave file is rewritten after every test so it holds the grid's tests so far. Once a
+// Reset has emptied the grid, that file holds results the grid no longer has: the next run's
+// autosave goes to the next free index instead of replacing it with the new tests alone.
+TEST_F(ReportWindowFixture, AutoSaveAfterAResetKeepsTheEarlierFile)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    TAutoSave &save = State->Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = Dir.filePath(QStringLiteral("auto"));
+    save.Extension = QStringLiteral(".csv");
+    save.Format = 1;
+    save.FileIndex = 1;
+    State->Conditions.NewFilePerTest = false;
+    auto contents = [&](const char *name) {
+        QFile file(Dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray endLabel = ReportText("IDS_SPEED_END").toUtf8();
+
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    ASSERT_EQ(Rows().size(), 2);
+    const QByteArray firstRun = contents("auto-1.csv");
+    ASSERT_EQ(firstRun.count(endLabel), 2) << firstRun.toStdString();
+
+    window->Reset();
+    ASSERT_TRUE(Rows().isEmpty());
+    State->Conditions.EndSpeed = 50; // other times, so a rewrite would show
+    window->StartTest(0);
+    ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    EXPECT_EQ(contents("auto-1.csv").toStdString(), firstRun.toStdString());
+    const QByteArray secondRun = contents("auto-2.csv");
+    EXPECT_EQ(secondRun.count(endLabel), 2) << secondRun.toStdString();
+    EXPECT_EQ(save.FileIndex, 2);
 }
 
 TEST_F(ReportWindowFixture, ResultsPrintToPdf)
