@@ -233,7 +233,8 @@ void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind, 
 }
 
 bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units, float scale,
-                                      float offset)
+                                      float offset,
+                                      const std::optional<std::array<int16_t, 5>> &params)
 {
     const TSelectedChannel &selected = FInfo.FSelectedChannel;
     const int slot = selected.GetModuleSlot();
@@ -243,6 +244,7 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
         return false;
     const int block = index + 1;
     TModuleChannel &channel = module->FChannels[size_t(index)];
+    const std::array<int16_t, 5> words = params.value_or(channel.FParams);
 
     TModuleData8 data{};
     for (int i = 0; i < 8; ++i)
@@ -253,7 +255,7 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
         data[i] = CharAt(units, i);
     if (!SendModuleMessage(slot, block, ModuleKinds::UnitsChars | ModuleKinds::Write, 8, data, 2))
         return false;
-    const uint16_t p5 = uint16_t(channel.GetParam(5));
+    const uint16_t p5 = uint16_t(words[4]);
     const uint16_t flags = channel.GetFlags();
     data = {CharAt(name, 8),  CharAt(name, 9),       CharAt(units, 8),    uint8_t(p5 & 0xFF),
             uint8_t(p5 >> 8), uint8_t(flags & 0xFF), uint8_t(flags >> 8), 0};
@@ -264,18 +266,21 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
     for (int i = 1; i <= TModuleChannel::UnitsLength; ++i)
         channel.SetUnitsChar(i, char(CharAt(units, i - 1)));
     channel.FNamesKnown = 1;
+    channel.SetParam(5, words[4]);
 
     PutModuleSingle(data, 0, scale);
     PutModuleSingle(data, 4, offset);
     if (!SendModuleMessage(slot, block, ModuleKinds::ScaleOffset | ModuleKinds::Write, 8, data, 2))
         return false;
     for (int p = 1; p <= 4; ++p) {
-        const uint16_t v = uint16_t(channel.GetParam(p));
+        const uint16_t v = uint16_t(words[size_t(p - 1)]);
         data[size_t(2 * (p - 1))] = uint8_t(v & 0xFF);
         data[size_t(2 * (p - 1) + 1)] = uint8_t(v >> 8);
     }
     if (!SendModuleMessage(slot, block, ModuleKinds::Params | ModuleKinds::Write, 8, data, 2))
         return false;
+    for (int p = 1; p <= 4; ++p)
+        channel.SetParam(p, words[size_t(p - 1)]);
     if (module->FModuleType == 40)
         SaveModuleEEPROM(slot);
     return true;

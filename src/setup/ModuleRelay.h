@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace ModuleKinds
 {
@@ -59,7 +60,10 @@ public:
 
     // Writes name, units, scale and offset (and parameters, flags) of the model's selected
     // channel; stops at the first failed message. Module type 40 then saves its settings.
-    bool WriteModuleChannel(const QString &name, const QString &units, float scale, float offset);
+    // Parameter words given are sent in place of the model's, which take them only as the
+    // module takes each message: a refused write leaves the model holding the module's words.
+    bool WriteModuleChannel(const QString &name, const QString &units, float scale, float offset,
+                            const std::optional<std::array<int16_t, 5>> &params = std::nullopt);
     // Cold start of a module's GPS engine, with its outcome shown.
     bool ColdStartModule(int slot);
     // Makes one module store its settings in its non-volatile memory; false after the message.

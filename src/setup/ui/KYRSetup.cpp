@@ -267,7 +267,7 @@ TKYRSetup::TKYRSetup(TLoggerSetup &setup, uint8_t moduleType, QWidget *parent)
     connect(FReset, &QCheckBox::clicked, this, [this] { FFrame->Changed(); });
     connect(pick, &QPushButton::clicked, this, &TKYRSetup::SelectDefaultWheel);
     PickTyre = [this](int &w, int &h, QString &rim) { return RunTyrePicker(this, w, h, rim); };
-    FFrame->EncodeChannel = [this] { Encode(); };
+    FFrame->EncodeChannel = [this](TModuleChannel &c) { Encode(c); };
     // Checked whether shown or not: a hidden field is still written into its word.
     FFrame->HostFieldsValid = [this] {
         const bool ppr = MarkParameterWordField(FPPR);
@@ -339,21 +339,18 @@ void TKYRSetup::FuelUnitsChanged()
     FFrame->ScaleEdit()->setText(QString::number(KYRFuelFactor(ChannelIndex(), units), 'g', 11));
 }
 
-void TKYRSetup::Encode()
+void TKYRSetup::Encode(TModuleChannel &c) const
 {
-    TModuleChannel *c = Channel();
-    if (!c)
-        return;
     const int channel = ChannelIndex();
-    c->SetParam(1, int16_t(Digits(FPPR)));
-    c->SetParam(2, int16_t(Digits(FWheel)));
+    c.SetParam(1, int16_t(Digits(FPPR)));
+    c.SetParam(2, int16_t(Digits(FWheel)));
     int p3 = channel == 2 ? std::max(0, FSpeedSource->currentIndex()) : 0;
     if (FuelMode() && channel == 2)
         p3 = std::min(Digits(FSmoothing), 1000) | (std::max(0, FSpeedSource->currentIndex()) << 12);
-    c->SetParam(3, int16_t(p3));
-    c->SetParam(4, int16_t(((Mode() + 1) << 8) | 1));
-    const uint16_t p5 = uint16_t(c->GetParam(5));
-    c->SetParam(5, int16_t(FReset->isChecked() ? (p5 | 0x10) : (p5 & ~0x10)));
+    c.SetParam(3, int16_t(p3));
+    c.SetParam(4, int16_t(((Mode() + 1) << 8) | 1));
+    const uint16_t p5 = uint16_t(c.GetParam(5));
+    c.SetParam(5, int16_t(FReset->isChecked() ? (p5 | 0x10) : (p5 & ~0x10)));
 }
 
 bool TKYRSetup::WriteFlowRateChannels()

@@ -41,7 +41,7 @@ private:
     bool FuelMode() const { return Mode() == Fuel; }
     void ModeChanged();
     void FuelUnitsChanged();
-    void Encode();
+    void Encode(TModuleChannel &c) const;
     // The fuel flow's two flow-rate channels; false when the module refused a write.
     bool WriteFlowRateChannels();
 

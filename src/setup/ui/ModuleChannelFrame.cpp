@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -317,14 +318,24 @@ void THalvernChannelFrame::Apply()
         return; // Apply was enabled when asked; nothing unreadable is ever sent
     QWidget *dialog = window();
     dialog->setEnabled(false);
-    if (EncodeChannel)
-        EncodeChannel();
+    // Encoded into a copy: a write the module refuses must not leave the new words in the
+    // model, where reopening the dialog or saving the configuration would take them as the
+    // module's.
+    std::optional<std::array<int16_t, 5>> params;
+    const TSelectedChannel &selected = FSetup.Info.FSelectedChannel;
+    if (const THalvernModule *module = FSetup.Info.Module(selected.GetModuleSlot());
+        module && selected.GetChannelIndex() < module->FChannels.size()) {
+        TModuleChannel encoded = module->FChannels[selected.GetChannelIndex()];
+        if (EncodeChannel)
+            EncodeChannel(encoded);
+        params = encoded.FParams;
+    }
     // A field still as shown goes back as the single it was read as.
     const double fieldScale = FScale->text() == FShownScaleText ? double(FShownScale) : *scale;
     const float fieldOffset = FOffset->text() == FShownOffsetText ? FShownOffset : float(*offset);
     const double written = ScaleToWrite ? ScaleToWrite(fieldScale) : fieldScale;
     const bool ok = FSetup.Relay().WriteModuleChannel(FName->text(), FUnits->text(), float(written),
-                                                      fieldOffset) &&
+                                                      fieldOffset, params) &&
                     (!AfterWrite || AfterWrite());
     dialog->setEnabled(true);
     if (ok) {

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TLoggerSetup;
+class TModuleChannel;
 
 class THalvernChannelFrame : public QWidget
 {
@@ -25,8 +26,10 @@ public:
     void ShowSelectedModuleChannel();
     void Lock(bool name, bool unitsScaleOffset);
 
-    // Called by Apply before the write: the host's own fields into the channel's parameters.
-    std::function<void()> EncodeChannel;
+    // Called by Apply before the write: the host's own fields into the parameters of a copy of
+    // the selected channel. The copy's words are written; the model takes them only once the
+    // module did.
+    std::function<void(TModuleChannel &channel)> EncodeChannel;
     // The scale to write in place of the field's (a fuel channel stores its pulses per cc in
     // it); unset: the field's.
     std::function<double(double fieldScale)> ScaleToWrite;

@@ -170,15 +170,14 @@ TQIN02Setup::TQIN02Setup(TLoggerSetup &setup, QWidget *parent) : TModuleSetupDia
         FNote->setStyleSheet(QStringLiteral("color: #ff0000;"));
         FFrame->Changed();
     });
-    FFrame->EncodeChannel = [this] {
-        TModuleChannel *c = Channel();
+    FFrame->EncodeChannel = [this](TModuleChannel &c) {
         const uint8_t index = FSetup.Info.FSelectedChannel.GetChannelIndex();
-        if (!c || (index != 8 && index != 9))
+        if (index != 8 && index != 9)
             return;
-        const uint16_t word = uint16_t(c->GetParam(1));
+        const uint16_t word = uint16_t(c.GetParam(1));
         const uint16_t range = uint16_t(std::max(0, FRange->currentIndex()));
-        c->SetParam(1,
-                    int16_t(index == 8 ? (word & 0xFF00) | range : (word & 0x00FF) | (range << 8)));
+        c.SetParam(1,
+                   int16_t(index == 8 ? (word & 0xFF00) | range : (word & 0x00FF) | (range << 8)));
     };
 }
 
@@ -258,18 +257,17 @@ TInputModuleSetup::TInputModuleSetup(TLoggerSetup &setup, QWidget *parent)
         connect(FEdge, &QComboBox::activated, this, [this] { FFrame->Changed(); });
     }
     FExtras->setVisible(index >= 8 && index <= 12);
-    FFrame->EncodeChannel = [this] {
-        TModuleChannel *c = Channel();
+    FFrame->EncodeChannel = [this](TModuleChannel &c) {
         const int index = ChannelIndex();
-        if (!c || !FMode)
+        if (!FMode)
             return;
         if (index == 10 || index == 11)
-            c->SetParam(1, int16_t(FMode->currentIndex() + 1));
-        c->SetParam(2, int16_t(FEdge->currentIndex() + 1));
+            c.SetParam(1, int16_t(FMode->currentIndex() + 1));
+        c.SetParam(2, int16_t(FEdge->currentIndex() + 1));
         if (FPPR) {
             bool ok = false;
             const int ppr = FPPR->text().toInt(&ok);
-            c->SetParam(3, int16_t(ok ? ppr : 0));
+            c.SetParam(3, int16_t(ok ? ppr : 0));
         }
     };
 }

@@ -229,7 +229,7 @@ TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent)
             [this] { FPicker->FillDatabaseMenu(FDatabaseMenu); });
     connect(FPicker, &TVCI_Database::SignalPicked, this, &TVCISetup::CopySignalToVCISetup);
 
-    FFrame->EncodeChannel = [this] { EncodeVCIChannel(); };
+    FFrame->EncodeChannel = [this](TModuleChannel &channel) { EncodeVCIChannel(channel); };
     FFrame->HostFieldsValid = [this] {
         const std::optional<uint32_t> read = ParseVCIIdentifier(FIdentifier->text());
         // The built-in interface would send a longer identifier under the 11-bit width.
@@ -318,15 +318,12 @@ void TVCISetup::LoadVCIChannel()
     FFormatLabel->setText(FOrders->checkedButton()->text());
 }
 
-void TVCISetup::EncodeVCIChannel()
+void TVCISetup::EncodeVCIChannel(TModuleChannel &channel) const
 {
-    const TSelectedChannel &selected = FSetup.Info.FSelectedChannel;
-    THalvernModule *module = FSetup.Info.Module(selected.GetModuleSlot());
     const std::optional<TVCIChannel> c = Definition();
-    if (!module || !c || selected.GetChannelIndex() >= module->FChannels.size())
+    if (!c)
         return;
-    ::EncodeVCIChannel(*c, FInternal->isVisible() || FBuiltIn,
-                       module->FChannels[selected.GetChannelIndex()].FParams);
+    ::EncodeVCIChannel(*c, FInternal->isVisible() || FBuiltIn, channel.FParams);
 }
 
 void TVCISetup::showEvent(QShowEvent *event)

@@ -19,6 +19,7 @@ class QMenu;
 class QRadioButton;
 class QTableWidget;
 class THalvernChannelFrame;
+class TModuleChannel;
 class TLoggerSetup;
 class TVCI_Database;
 
@@ -32,8 +33,8 @@ public:
 
     // The model's selected channel into the dialog; Apply disabled.
     void LoadVCIChannel();
-    // The dialog's definition into the selected channel's parameters (before the write).
-    void EncodeVCIChannel();
+    // The dialog's definition into the parameters of the channel about to be written.
+    void EncodeVCIChannel(TModuleChannel &channel) const;
     // The definition as the fields say; nothing when the identifier does not read.
     std::optional<TVCIChannel> Definition() const;
 

@@ -1173,3 +1173,104 @@ TEST_F(ParameterWordDialogTest, AStoredNegativeWordGoesBackUnchanged)
         EXPECT_EQ(written.mid(4, 2).toHex(), QByteArray("50c3"));
     }
 }
+
+namespace
+{
+class RefusedChannelWriteTest : public ModuleDialogTest
+{
+protected:
+    RefusedChannelWriteTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(11, 3001), TSimModule::Make(40, 5003),
+                               TSimModule::Make(32, 6001)};
+        MakeSetup();
+    }
+};
+} // namespace
+
+// Every channel dialog puts its own fields into the parameter words. A write the module
+// refuses must leave the set-up holding the module's words, or reopening the dialog and the
+// next configuration save would carry words the module never took.
+TEST_F(RefusedChannelWriteTest, RefusedParameterWordsStayOutOfTheSetUp)
+{
+    const struct {
+        uint32_t Serial;
+        int Channel;
+        int Mode; // the KYR output mode that shows the field; -1 for the others
+        const char *Edit;
+        const char *Text;
+        int Param; // the word the field goes into
+    } cases[] = {
+        {3001, 1, -1, "Start_Edit", "20", 3},
+        {5003, 12, -1, "PPR_Edit", "250", 3},
+        {6001, 0, 1, "PPR_Edit", "60", 1},
+    };
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const auto &c : cases) {
+        const QString label =
+            QStringLiteral("%1/%2 %3").arg(c.Serial).arg(c.Channel).arg(QLatin1String(c.Edit));
+        const int slot = SlotOf(c.Serial);
+        ASSERT_GT(slot, 0) << qPrintable(label);
+        const THalvernModule *module = Setup->Info.Module(slot);
+        const std::array<int16_t, 5> stored = module->FChannels[size_t(c.Channel)].FParams;
+        QString shown;
+        auto edit = [&](QDialog &dialog) {
+            dialog.show();
+            THalvernChannelFrame *frame = dialog.findChild<THalvernChannelFrame *>();
+            frame->StopTimer();
+            if (c.Mode >= 0) {
+                auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+                mode->setCurrentIndex(c.Mode);
+                mode->activated(c.Mode);
+            }
+            auto *field = dialog.findChild<QLineEdit *>(QLatin1String(c.Edit));
+            shown = field->text();
+            Type(field, QLatin1String(c.Text));
+            frame->ApplyButton()->click();
+            frame->Tick();
+            return frame;
+        };
+
+        SimModule(c.Serial).RefusedWrites = {{c.Channel + 1, ModuleKinds::Params}};
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            THalvernChannelFrame *frame = edit(dialog);
+            EXPECT_TRUE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(QLatin1String(c.Edit))->text(),
+                      QLatin1String(c.Text))
+                << qPrintable(label) << ": the edit stays to be applied again";
+            EXPECT_EQ(module->FChannels[size_t(c.Channel)].FParams, stored) << qPrintable(label);
+            Notes.Answers = {TAnswer::Ok};
+            frame->RequestClose();
+            frame->Tick();
+            EXPECT_FALSE(dialog.isVisible()) << qPrintable(label);
+        });
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1)
+            << qPrintable(label) << ": closing asks about the unapplied edit";
+        EXPECT_EQ(module->FChannels[size_t(c.Channel)].FParams, stored) << qPrintable(label);
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral("Failed to write data to module")})
+            << qPrintable(label);
+        Notes.Notices.clear();
+
+        // Reopened, the dialog shows the module's word; taken this time, the set-up has the
+        // words the module echoed.
+        SimModule(c.Serial).RefusedWrites.clear();
+        const QString before = shown;
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            THalvernChannelFrame *frame = edit(dialog);
+            EXPECT_EQ(shown, before) << qPrintable(label);
+            EXPECT_FALSE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+            dialog.hide();
+        });
+        const TModuleChannel &channel = module->FChannels[size_t(c.Channel)];
+        EXPECT_EQ(channel.GetParam(c.Param), QString::fromLatin1(c.Text).toInt())
+            << qPrintable(label);
+        const QByteArray written = LastWrite(c.Serial, c.Channel + 1, ModuleKinds::Params);
+        ASSERT_EQ(written.size(), 8) << qPrintable(label);
+        for (int p = 1; p <= 4; ++p)
+            EXPECT_EQ(channel.GetParam(p),
+                      int16_t(uint8_t(written[2 * (p - 1)]) | (uint8_t(written[2 * p - 1]) << 8)))
+                << qPrintable(label) << " word " << p;
+    }
+}
