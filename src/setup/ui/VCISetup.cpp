@@ -314,6 +314,9 @@ void TVCISetup::LoadVCIChannel()
     FDLC->setText(QString::number(c.DLC));
     (c.Extended ? FId29 : FId11)->setChecked(true);
     SetFormat(c.Format);
+    // Checking the format's box from here runs no FormatChanged: without its locks a stored
+    // 32-bit float could be given another length and written as a float of that width.
+    LockFormatFields();
     FOrders->button(c.Intel ? 1 : 0)->setChecked(true);
     FFormatLabel->setText(FOrders->checkedButton()->text());
 }
@@ -399,11 +402,17 @@ void TVCISetup::FormatChanged()
         if (Number(FStart) > 32)
             FStart->setText(QStringLiteral("0"));
     }
-    FStart->setReadOnly(format == TVCIFormat::Float64);
-    FLength->setReadOnly(format == TVCIFormat::Float64 || format == TVCIFormat::Float32);
+    LockFormatFields();
     FReady = wasReady;
     if (FReady)
         Redraw();
+}
+
+void TVCISetup::LockFormatFields()
+{
+    const TVCIFormat format = Format();
+    FStart->setReadOnly(format == TVCIFormat::Float64);
+    FLength->setReadOnly(format == TVCIFormat::Float64 || format == TVCIFormat::Float32);
 }
 
 void TVCISetup::Step(QLineEdit *edit, int delta)
@@ -520,8 +529,7 @@ void TVCISetup::CopySignalToVCISetup(int index)
     FStart->setText(s.StartBit);
     FLength->setText(s.Length);
     FFormatLabel->setText(FOrders->checkedButton()->text());
-    FStart->setReadOnly(Format() == TVCIFormat::Float64);
-    FLength->setReadOnly(Format() == TVCIFormat::Float64 || Format() == TVCIFormat::Float32);
+    LockFormatFields();
     FReady = wasReady;
     if (FReady)
         Redraw();

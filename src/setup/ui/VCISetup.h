@@ -58,6 +58,8 @@ protected:
 private:
     void Redraw();
     void FormatChanged();
+    // Start and length as far as the chosen format fixes them are not the user's to edit.
+    void LockFormatFields();
     void Step(QLineEdit *edit, int delta);
     TVCIFormat Format() const;
     void SetFormat(TVCIFormat format);

@@ -1274,3 +1274,41 @@ TEST_F(RefusedChannelWriteTest, RefusedParameterWordsStayOutOfTheSetUp)
                 << qPrintable(label) << " word " << p;
     }
 }
+
+// A stored float channel opens with the fields its format fixes locked, as choosing the format
+// locks them: an editable length let a 32-bit float be written as 16 bits.
+TEST_F(ModuleDialogTest, StoredFloatChannelOpensWithItsFixedFieldsLocked)
+{
+    const struct {
+        uint16_t Flags; // word 4
+        int Start, Length;
+        bool StartLocked, LengthLocked;
+    } cases[] = {
+        {VCIFlags::Float32, 0, 32, false, true},
+        {VCIFlags::Float64 | VCIFlags::Intel, 0, 64, true, true},
+        {VCIFlags::Signed, 8, 16, false, false},
+    };
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    ASSERT_GT(slot, 0);
+    for (const auto &c : cases) {
+        Setup->Info.Module(slot)->FChannels[1].FParams = {
+            0x0100, 0, int16_t((c.Length << 8) | c.Start), int16_t(c.Flags), 0};
+        OpenModuleChannelSetup(window, *Setup, slot, 1, [&](QDialog &dialog) {
+            auto *vci = qobject_cast<TVCISetup *>(&dialog);
+            ASSERT_NE(vci, nullptr);
+            dialog.show();
+            vci->Frame()->StopTimer();
+            auto *start = vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"));
+            auto *length = vci->findChild<QLineEdit *>(QStringLiteral("Length_Edit"));
+            EXPECT_EQ(start->text().toInt(), c.Start) << c.Flags;
+            EXPECT_EQ(length->text().toInt(), c.Length) << c.Flags;
+            EXPECT_EQ(start->isReadOnly(), c.StartLocked) << c.Flags;
+            EXPECT_EQ(length->isReadOnly(), c.LengthLocked) << c.Flags;
+            EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled()) << c.Flags;
+            EXPECT_FALSE(vci->Frame()->HasChanges()) << c.Flags;
+            dialog.hide();
+        });
+    }
+}
