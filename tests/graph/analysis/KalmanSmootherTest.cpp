@@ -139,6 +139,29 @@ protected:
         TNullProgress progress;
         return smoother.Run({velocity, position, forwards, backwards}, progress);
     }
+    // `lines` smoothed as they are, then loaded again for a variant to be smoothed against it.
+    kvo::TRunData CleanRun(const std::vector<TLine> &lines, bool forwards, bool backwards)
+    {
+        Load(lines, 10);
+        EXPECT_EQ(Smooth(5, 5, forwards, backwards), TKalmanOutcome::Done);
+        const kvo::TRunData clean = Snapshot(0);
+        Load(lines, 10);
+        return clean;
+    }
+    // Samples `from`..`to` as the logger writes a lost position: latitude and longitude 0.
+    void LosePositions(int from, int to, int satellites)
+    {
+        for (int i = from; i <= to; ++i) {
+            Model->StandardChannel.Latitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Longitude.SetValue(0, i, 0.0);
+            Model->StandardChannel.Satellites.SetValue(0, i, satellites);
+        }
+    }
+    // Metres between two positions of the test runs, which lie around 50 degrees north.
+    static double MetresApart(double lat1, double lon1, double lat2, double lon2)
+    {
+        return std::hypot((lat1 - lat2) * 1853.3404, (lon1 - lon2) * 1853.3404 * 0.6427876);
+    }
 };
 
 TEST_F(KalmanSmoother, LevelZeroGivesBackTheMeasurement)
@@ -284,28 +307,18 @@ TEST_F(KalmanSmoother, ALostFixAtTheEndAPassStartsFromDoesNotStartTheState)
         {"last three lost, both directions", true, true, 597, 599},
         {"first three lost, forwards only", true, false, 0, 2},
     };
-    auto metresApart = [](double lat1, double lon1, double lat2, double lon2) {
-        return std::hypot((lat1 - lat2) * 1853.3404, (lon1 - lon2) * 1853.3404 * 0.6427876);
-    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Load(lines, 10);
-        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
-        const kvo::TRunData clean = Snapshot(0);
-        Load(lines, 10);
-        for (int i = c.LostFrom; i <= c.LostTo; ++i) {
-            Model->StandardChannel.Latitude.SetValue(0, i, 0.0);
-            Model->StandardChannel.Longitude.SetValue(0, i, 0.0);
-            Model->StandardChannel.Satellites.SetValue(0, i, 2);
-        }
+        const kvo::TRunData clean = CleanRun(lines, c.Forwards, c.Backwards);
+        LosePositions(c.LostFrom, c.LostTo, 2);
         ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
         for (int i = 0; i < Count(); ++i) {
             const double lat = Value(ChLatitude, i), lon = Value(ChLongitude, i);
             if (i >= c.LostFrom && i <= c.LostTo) {
                 const TLine &truth = lines[static_cast<size_t>(i)];
-                EXPECT_LT(metresApart(lat, lon, truth.Latitude, truth.Longitude), 1.0) << i;
+                EXPECT_LT(MetresApart(lat, lon, truth.Latitude, truth.Longitude), 1.0) << i;
             } else {
-                EXPECT_LT(metresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
+                EXPECT_LT(MetresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
                           1.0)
                     << i;
                 EXPECT_NEAR(Value(ChSpeed, i), clean.D[ChSpeed][i], 0.5) << i;
@@ -334,31 +347,21 @@ TEST_F(KalmanSmoother, ALostPositionWithSatellitesIsPredictedNotMeasured)
         {"three lost, backwards only", false, true, 300, 302, false},
         {"three lost with their speed, both directions", true, true, 300, 302, true},
     };
-    auto metresApart = [](double lat1, double lon1, double lat2, double lon2) {
-        return std::hypot((lat1 - lat2) * 1853.3404, (lon1 - lon2) * 1853.3404 * 0.6427876);
-    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Load(lines, 10);
-        ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
-        const kvo::TRunData clean = Snapshot(0);
-        Load(lines, 10);
-        for (int i = c.LostFrom; i <= c.LostTo; ++i) {
-            Model->StandardChannel.Latitude.SetValue(0, i, 0.0);
-            Model->StandardChannel.Longitude.SetValue(0, i, 0.0);
-            Model->StandardChannel.Satellites.SetValue(0, i, 8);
-            if (c.SpeedLostToo)
-                Model->StandardChannel.Speed.SetValue(0, i, 0.0);
-        }
+        const kvo::TRunData clean = CleanRun(lines, c.Forwards, c.Backwards);
+        LosePositions(c.LostFrom, c.LostTo, 8);
+        for (int i = c.LostFrom; i <= c.LostTo && c.SpeedLostToo; ++i)
+            Model->StandardChannel.Speed.SetValue(0, i, 0.0);
         ASSERT_EQ(Smooth(5, 5, c.Forwards, c.Backwards), TKalmanOutcome::Done);
         for (int i = 0; i < Count(); ++i) {
             const double lat = Value(ChLatitude, i), lon = Value(ChLongitude, i);
             EXPECT_NEAR(Value(ChSpeed, i), clean.D[ChSpeed][i], 0.5) << i;
             if (i >= c.LostFrom && i <= c.LostTo) {
                 const TLine &truth = lines[static_cast<size_t>(i)];
-                EXPECT_LT(metresApart(lat, lon, truth.Latitude, truth.Longitude), 3.0) << i;
+                EXPECT_LT(MetresApart(lat, lon, truth.Latitude, truth.Longitude), 3.0) << i;
             } else {
-                EXPECT_LT(metresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
+                EXPECT_LT(MetresApart(lat, lon, clean.D[ChLatitude][i], clean.D[ChLongitude][i]),
                           1.0)
                     << i;
             }
