@@ -201,7 +201,8 @@ std::vector<TSetupField> BuildSetupFields()
     f.push_back({"Repeat_Edit", P::Options, TSetupKind::Repeat,
                  [](const C &c) { return QString::number(c.RepeatCount); },
                  [](C &c, const QString &t) {
-                     c.RepeatCount = ParseInt(QStringView(t).trimmed()).value_or(1);
+                     // A test file may hold any count; below 1 a repeat would never end.
+                     c.RepeatCount = std::max(1, ParseInt(QStringView(t).trimmed()).value_or(1));
                      return true;
                  }});
     f.push_back(Check("Hidefirstbox", P::Options, &C::HideStartLine));

@@ -46,6 +46,7 @@ TEST(SetupForm, EveryFieldOfTheDefinitionHasAControlOfItsOwn)
 {
     TTestConditions fresh;
     fresh.AutoSave.Extension = QStringLiteral(".txt"); // what the form shows for format 0
+    fresh.RepeatCount = 1;                             // what the form makes of 0
     const QMap<QString, QString> before = Lines(fresh);
     QSet<QString> covered;
     QMap<QString, QString> reachedBy; // changed section line ("name=value") -> control
@@ -120,6 +121,22 @@ TEST(SetupForm, TextsThatDoNotParse)
     EXPECT_EQ(c.AccelSmoothing, 0);
     EXPECT_EQ(c.RepeatCount, 1);
     EXPECT_TRUE(c.HideStartLine);
+}
+
+TEST(SetupForm, ARepeatCountBelowOneIsRaisedToOne)
+{
+    // A test file can hold any count; below 1 a "Repeat Test" would never run out.
+    const struct {
+        const char *Text;
+        int Count;
+    } cases[] = {{"0", 1}, {"-1", 1}, {"-20", 1}, {"1", 1}, {"3", 3}};
+    for (const auto &k : cases) {
+        TTestConditions c;
+        TSetupForm form = RecordToForm(c);
+        form["Repeat_Edit"] = QString::fromLatin1(k.Text);
+        EXPECT_TRUE(FormToRecord(form, c).isEmpty()) << k.Text;
+        EXPECT_EQ(c.RepeatCount, k.Count) << k.Text;
+    }
 }
 
 TEST(SetupForm, SpeedColumnsInUseGetANameAndDirectionsAreOneChoice)
