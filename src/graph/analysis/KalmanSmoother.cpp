@@ -12,6 +12,7 @@
 #include "core/model/GlobalVariables.h"
 #include "graph/analysis/KalmanFileSteps.h"
 #include "graph/analysis/SlotCopy.h"
+#include "graph/model/GatePositions.h"
 #include "platform/FirstTouch.h"
 #include "platform/Notifier.h"
 #include "platform/Progress.h"
@@ -69,13 +70,6 @@ uint8_t LoggedSatellites(const TStandardChannel &ch, size_t k)
     if (ch.Bit5Flag.GetValue(0, i) == 1 && !(v & 32))
         v += 32;
     return static_cast<uint8_t>(v & 0xFF);
-}
-
-// Without a position the logger writes latitude and longitude 0, whatever satellites it
-// reports: thousands of kilometres from the reference once that is set.
-bool HasPosition(double latitude, double longitude)
-{
-    return latitude != 0.0 && longitude != 0.0;
 }
 
 // The components the filter measures and estimates; 2, 5 and 8 (the accelerations) are
@@ -193,7 +187,7 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
     for (size_t j = 0; j < count; ++j) {
         const double lat = ch.Latitude.GetValue(0, static_cast<long long>(j));
         const double lon = ch.Longitude.GetValue(0, static_cast<long long>(j));
-        if (HasPosition(lat, lon)) {
+        if (IsGoodFix(lat, lon)) {
             FPositionMissing = false;
             FLongitudeScale = LongitudeScaleAt(lat, lon);
             break;
@@ -233,7 +227,7 @@ void TKalmanSmoother::Prepare(size_t count, bool fillEndHeadings)
         // and heading of a logger that has lost its position are no better than the position,
         // and measuring them alone would need a filter step of its own.
         const bool fix = !hasSatellites || LoggedSatellites(ch, j) >= 3;
-        FMeasured[j] = fix && (FPositionMissing || HasPosition(lat, lon)) ? 1 : 0;
+        FMeasured[j] = fix && (FPositionMissing || IsGoodFix(lat, lon)) ? 1 : 0;
     }
 }
 
