@@ -251,9 +251,13 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
         return n - Data.TestStartTime;
     if (is("IDS_SPEED_LINE"))
         return n - Data.TestStartTime - CrossingFraction(V(l), V(lp), PutLine.LineValue) / r;
-    if (is("IDS_SPEED_END"))
-        return n - Data.TestStartTime -
-               (c.EndSpeed != 0.0 ? CrossingFraction(V(l), V(lp), PutLine.LineValue) / r : 0.0);
+    if (is("IDS_SPEED_END")) {
+        const double back =
+            c.EndSpeed != 0.0
+                ? SpeedCrossingBefore(l, PutLine.LineValue, (n - Data.TestStartTime) * r).Steps
+                : 0.0;
+        return n - Data.TestStartTime - back / r;
+    }
     if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
         return n - Data.TestStartTime -
                CrossingFraction(Data.TestDistance, Data.PrevTestDistance, PutLine.LineDistance) / r;
@@ -272,6 +276,11 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
     const double d = Data.TestDistance;
     const double dp = Data.PrevTestDistance;
     auto is = [&](const char *id) { return label == ReportText(id); };
+    if (is("IDS_SPEED_END") && PutLine.LineValue != 0.0) {
+        const double steps =
+            (PutLine.SampleCount / ReportLogRate - Data.TestStartTime) * ReportLogRate;
+        return d - SpeedCrossingBefore(l, PutLine.LineValue, steps).Distance;
+    }
     if (is("IDS_SPEED_LINE") || is("IDS_SPEED_END")) {
         const double f =
             PutLine.LineValue == 0.0 ? 0.0 : CrossingFraction(V(l), V(lp), PutLine.LineValue);

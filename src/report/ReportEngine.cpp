@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 Q_LOGGING_CATEGORY(lcReportEngine, "report.engine")
@@ -63,6 +64,50 @@ uint8_t TReportEngine::Prev(uint8_t index) const
     if (Data.RingFirstPass && index == 0)
         return 0;
     return static_cast<uint8_t>(index - 1);
+}
+
+// Normally the step into the sample straddles the threshold. A falling or rising trend is told
+// from the speed up to a second before, though, so a start or end found on it can come samples
+// after the speed crept past the value, with the step into its sample wholly beyond it: then the
+// crossing is the last step before that straddles it, no further back than `maxSteps` (the
+// test's own start, for whatever lies inside a test) nor than the ring still holds. Where none
+// does, the end of the sample's own step nearest the value stands for it: a point extrapolated
+// outside the step could lie seconds away for a hundredth of a km/h of noise.
+TReportEngine::TSpeedCrossing TReportEngine::SpeedCrossingBefore(uint8_t index, double threshold,
+                                                                 double maxSteps) const
+{
+    const double v = V(index);
+    const double p = V(Prev(index));
+    const double step = Data.TestDistance - Data.PrevTestDistance;
+    const double f = CrossingFraction(v, p, threshold);
+    if (std::min(v, p) <= threshold && threshold <= std::max(v, p))
+        return {f, step * f};
+    // The look-ahead speeds the feeds write lie just ahead of the sample in the ring.
+    constexpr int kRingReach = 200;
+    const int reach = Data.RingFirstPass ? std::min<int>(index, kRingReach) : kRingReach;
+    const bool below = v < threshold;
+    const double dt = 1.0 / ReportLogRate;
+    auto stepDistance = [&](uint8_t to) {
+        const uint8_t from = static_cast<uint8_t>(to - 1);
+        return MetresToDistance((SpeedToKmh(V(from)) + SpeedToKmh(V(to))) / 3.6 / 2.0 * dt);
+    };
+    double distance = step;
+    uint8_t j = Prev(index);
+    for (int k = 1; k < reach && k < maxSteps; ++k) {
+        const uint8_t before = static_cast<uint8_t>(j - 1);
+        const double jStep = stepDistance(j);
+        if (below ? V(before) >= threshold : V(before) <= threshold) {
+            const double g = CrossingFraction(V(j), V(before), threshold);
+            // A hair of rounding may not push a crossing at the limit out of it.
+            if (k + g > maxSteps + 1e-9)
+                break;
+            return {k + g, distance + jStep * g};
+        }
+        distance += jStep;
+        j = before;
+    }
+    const double nearest = std::clamp(f, 0.0, 1.0);
+    return {nearest, step * nearest};
 }
 
 bool TReportEngine::TriggerOn(uint8_t index) const
@@ -653,9 +698,11 @@ void TReportEngine::CheckStartConditions(uint8_t index)
                                             index == 0 && prev == 0, Standstill()));
         if (Data.TestInProgress) {
             Data.RunNumber += 1;
-            const double f =
-                c.StartSpeed != 0.0 ? CrossingFraction(V(index), V(prev), c.StartSpeed) : 0.0;
-            Data.TestStartTime = Now() - f / ReportLogRate;
+            const TSpeedCrossing crossing =
+                c.StartSpeed != 0.0 ? SpeedCrossingBefore(index, c.StartSpeed,
+                                                          std::numeric_limits<double>::infinity())
+                                    : TSpeedCrossing{};
+            Data.TestStartTime = Now() - crossing.Steps / ReportLogRate;
             ResetRunStatistics();
             UpdateRunStatistics(index);
             ClearResultsIfPending();
@@ -665,11 +712,11 @@ void TReportEngine::CheckStartConditions(uint8_t index)
             PutLine.LineValue = c.StartSpeed;
             Data.StartLineSpeed = c.StartSpeed;
             if (c.StartSpeed != 0.0) {
-                // The part of the last step that lies after the crossing; the sample before
-                // lies the rest of the step behind it, so whatever else this step crosses (an
-                // MFDD speed, a speed column's start) is placed from the crossing too.
+                // The distance since the crossing; the sample before lies the last step behind
+                // it, so whatever else this step crosses (an MFDD speed, a speed column's
+                // start) is placed from the crossing too.
                 const double step = Data.TestDistance - Data.PrevTestDistance;
-                Data.TestDistance = step * f;
+                Data.TestDistance = crossing.Distance;
                 Data.PrevTestDistance = Data.TestDistance - step;
             } else {
                 Data.TestDistance = Data.PrevTestDistance = Data.CorrectedDistance = 0.0;

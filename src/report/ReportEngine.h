@@ -276,6 +276,14 @@ private:
     double MetresToDistance(double m) const;
     double Standstill() const;
     double Now() const { return Data.SamplesFed / ReportLogRate; }
+    // Where the speed passed `threshold` before the sample at `index`: steps back from the
+    // sample and the distance driven since, in the distance unit.
+    struct TSpeedCrossing {
+        double Steps = 0.0;
+        double Distance = 0.0;
+    };
+    TSpeedCrossing SpeedCrossingBefore(uint8_t index, double threshold, double maxSteps) const;
+    double StepsSinceTestStart() const { return (Now() - Data.TestStartTime) * ReportLogRate; }
     TRunTime &RunTimeSlot(int fileIndex, int runNumber);
     bool GateCrossed(int gate, uint8_t index);
     // The connected logger's live values while it feeds the samples; null for files.

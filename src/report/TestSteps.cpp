@@ -287,10 +287,11 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
         if (AndSpeedReset(index))
             return false;
         lineMFDD();
-        const double f = CrossingFraction(V(index), V(prev), c.EndSpeed);
         Data.EndDistanceExact =
-            c.EndSpeed != 0.0 ? Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f
-                              : Data.TestDistance;
+            c.EndSpeed != 0.0
+                ? Data.TestDistance -
+                      SpeedCrossingBefore(index, c.EndSpeed, StepsSinceTestStart()).Distance
+                : Data.TestDistance;
         if (Data.TriggerSpeed != 0.0) {
             Data.CorrectedDistance = Data.CorrectedSpeedInUse * Data.CorrectedSpeedInUse /
                                      (Data.TriggerSpeed * Data.TriggerSpeed) *
@@ -472,14 +473,14 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
                                   Standstill())) {
                 sc.Running = true;
                 sc.SeenAbove = false;
-                const double f = (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
-                                     ? 0.0
-                                     : CrossingFraction(V(index), V(prev), sc.StartValue);
-                sc.StartTime = Now() - f / ReportLogRate;
+                const TSpeedCrossing crossing =
+                    (index == 0 && prev == 0) || NearlyZero(sc.StartValue)
+                        ? TSpeedCrossing{}
+                        : SpeedCrossingBefore(index, sc.StartValue, StepsSinceTestStart());
+                sc.StartTime = Now() - crossing.Steps / ReportLogRate;
                 // Measured from the crossing, as the time is: from the sample after it, a
                 // distance column ran up to a step long.
-                sc.StartDistance =
-                    Data.TestDistance - (Data.TestDistance - Data.PrevTestDistance) * f;
+                sc.StartDistance = Data.TestDistance - crossing.Distance;
             } else if (V(index) >= sc.StartValue) {
                 sc.SeenAbove = true;
             }
@@ -538,7 +539,10 @@ void TReportEngine::EndSpeedColumns(uint8_t index)
                 ended = true;
                 f = NearlyZero(sc.EndValue)
                         ? 0.0
-                        : CrossingFraction(V(index), V(prev), sc.EndValue) / ReportLogRate;
+                        : SpeedCrossingBefore(index, sc.EndValue,
+                                              (Now() - sc.StartTime) * ReportLogRate)
+                                  .Steps /
+                              ReportLogRate;
             }
         } else {
             const double dd = Data.TestDistance - sc.StartDistance;

@@ -843,6 +843,102 @@ TEST(SpeedColumns, AColumnFromTheStartSpeedStartsWithASpeedStartedTest)
         << rig.Rows().join('\n').toStdString();
 }
 
+// Speeds that creep past a value are told to be falling or rising only from the speed a second
+// before, so a start or an end found on that trend can come up to a second after the speed
+// passed the value, with both samples of its own step beyond it. The speed passed it where the
+// last step before straddles it; nothing is measured from a point pushed outside the samples.
+namespace
+{
+// Held at `from` for 20 samples, a spike to `spike` at sample 20, nine samples at `creep` just
+// across `from`'s threshold and `last` at sample 30, where the trend first shows.
+std::vector<double> CreepPast(double from, double spike, std::vector<double> creep, double last)
+{
+    std::vector<double> speeds(20, from);
+    speeds.push_back(spike);
+    speeds.insert(speeds.end(), creep.begin(), creep.end());
+    speeds.push_back(last);
+    return speeds;
+}
+} // namespace
+
+// A stop from 100 km/h started while decreasing: 100 is passed a third of the way from 100.6 to
+// 99.7 (samples 20 and 21), the fall shows at sample 30 and the car stops at sample 80, 5.93 s
+// after the crossing. A 0.08 km/h difference in the start sample's noise must not move it.
+TEST(SpeedStart, AFallFoundLateIsTimedFromWhereTheSpeedFellThrough)
+{
+    const std::vector<double> creep = {99.70, 99.68, 99.66, 99.64, 99.62,
+                                       99.60, 99.58, 99.56, 99.55};
+    const struct {
+        double Last;
+        const char *Distance;
+    } cases[] = {{99.58, "94.70"}, {99.50, "94.59"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "start sample at " << k.Last << " km/h");
+        auto speeds = CreepPast(100, 100.6, creep, k.Last);
+        const auto braking = Ramp(k.Last, 0, 2, 0, 10);
+        speeds.insert(speeds.end(), braking.begin(), braking.end());
+        TReportRig rig;
+        SpeedToSpeed(rig.Conditions, 100, 0);
+        rig.ScanSpeeds(speeds, 10);
+        const QString rows = rig.Rows().join('\n');
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), "5.93") << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
+    }
+}
+
+// One test from the first sample to 50 km/h passed while decreasing, or while increasing: 50 is
+// passed 1/13 of a step after sample 20, the trend shows at sample 30, so the end lies 2.09 s
+// into the test, with the distance driven up to the crossing.
+TEST(EndSpeed, ACrossingFoundLateIsPlacedWhereTheSpeedPassedIt)
+{
+    const struct {
+        const char *Name;
+        bool Decreasing;
+        std::vector<double> Speeds;
+        const char *Distance;
+    } cases[] = {
+        {"decreasing", true, CreepPast(50.1, 50.6, std::vector<double>(9, 49.95), 49.9), "29.13"},
+        {"increasing", false, CreepPast(49.9, 49.4, std::vector<double>(9, 50.05), 50.1), "28.99"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> speeds = k.Speeds;
+        speeds.insert(speeds.end(), 10, speeds.back());
+        TReportRig rig;
+        OneTestToEndSpeed(rig.Conditions, 50);
+        rig.Conditions.EndDecreasing = k.Decreasing;
+        rig.Conditions.EndIncreasing = !k.Decreasing;
+        rig.ScanSpeeds(speeds, 10);
+        const QString rows = rig.Rows().join('\n');
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), "2.09") << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
+    }
+}
+
+// An 80-20 km/h column in a stop from 100, the speed held just above 80 and then creeping under
+// it: 80 is passed 1/13 of a step after the spike to 80.6, 9 1/13 steps before the fall shows,
+// and 20 lies 29.95 steps after that sample: 3.90 s.
+TEST(SpeedColumns, AFallingStartFoundLateIsTimedFromWhereTheSpeedFellThrough)
+{
+    std::vector<double> speeds = Ramp(101, 81, 2, 20, 0);
+    const auto creep = CreepPast(80.1, 80.6, std::vector<double>(9, 79.95), 79.9);
+    const auto braking = Ramp(79.9, 0, 2, 0, 10);
+    speeds.insert(speeds.end(), creep.begin(), creep.end());
+    speeds.insert(speeds.end(), braking.begin(), braking.end());
+    TReportRig rig;
+    rig.SetColumns({ColLabel, ColRun, 201});
+    SpeedToSpeed(rig.Conditions, 100, 0);
+    rig.Conditions.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 80,   20,   -1, 0,
+                                      QStringLiteral("80-20"),    true, false};
+    rig.ScanSpeeds(speeds, 10);
+    EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), "3.90")
+        << rig.Rows().join('\n').toStdString();
+}
+
 TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
 {
     for (bool allowReset : {false, true}) {
