@@ -228,6 +228,10 @@ std::optional<double> TReportEngine::MathsLineFraction(const QString &label) con
     for (const auto &m : maths) {
         if (label == ReportText(m.Id)) {
             const auto &h = Maths[static_cast<size_t>(m.Channel)].History;
+            // The first check of a test fires on a channel already past the value; it crossed
+            // nothing in this step, and the line lies on the sample that saw it.
+            if (!(std::min(h[l], h[lp]) <= m.Threshold && m.Threshold <= std::max(h[l], h[lp])))
+                return 0.0;
             return CrossingFraction(h[l], h[lp], m.Threshold);
         }
     }

@@ -296,6 +296,10 @@ void TReportEngine::RestartMathsForTest(uint8_t index)
             start[static_cast<size_t>(m)] = Maths[static_cast<size_t>(m)].History[index];
     }
     ResetMathsAccumulators();
+    // The start sample keeps its value in the history: a line found on the next sample is
+    // placed between the two, and from a wiped 0 it would land anywhere, even before the start.
+    for (int m = 0; m < ReportMathsCount; ++m)
+        Maths[static_cast<size_t>(m)].History[index] = start[static_cast<size_t>(m)];
     if (!startCounted)
         return;
     for (int m = 0; m < ReportMathsCount; ++m)

@@ -961,6 +961,48 @@ TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
     }
 }
 
+// A test from the first sample, the line checked from the sample after it (0.1 s, 1.39 m at
+// 45 then 55 km/h, 0.08 m at a steady 3 km/h). A threshold crossed in that step is placed
+// between the start sample's value and the next one's; a channel already past it at the start
+// (or one that starts again from 0 there, as a smoothed channel does) crossed nothing in the
+// step, and the line lies on the sample that saw it, never before the test began.
+TEST(MathsLines, TheFirstLineOfATestIsPlacedFromTheStartSamplesValue)
+{
+    const struct {
+        const char *Name;
+        double Start, Next;
+        bool Above;
+        double Threshold;
+        int Smoothing;
+        const char *Time, *Distance;
+    } cases[] = {
+        {"above 50 crossed halfway", 45, 55, true, 50, 0, "0.05", "0.69"},
+        {"below 50 crossed halfway", 55, 45, false, 50, 0, "0.05", "0.69"},
+        {"above -5 all along", 3, 3, true, -5, 0, "0.10", "0.08"},
+        {"smoothed, above -5 all along", 3, 3, true, -5, 2, "0.10", "0.08"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> speeds(30, k.Next);
+        speeds[0] = k.Start;
+        TReportRig rig;
+        rig.Engine.Env.Maths[0].Formula = QStringLiteral("C");
+        rig.Engine.Env.Maths[0].Smoothing = k.Smoothing;
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 2);
+        c.ContinuousTesting = false;
+        (k.Above ? c.LineMaths1AboveOn : c.LineMaths1BelowOn) = true;
+        (k.Above ? c.LineMaths1Above : c.LineMaths1Below) = k.Threshold;
+        rig.ScanSpeeds(speeds, 10);
+        const QString rows = rig.Rows().join('\n');
+        const auto lines =
+            RowsWith(rig, T(k.Above ? "IDS_MATHS_GREATER_LINE1" : "IDS_MATHS_LESS_LINE1"));
+        ASSERT_EQ(lines.size(), 1u) << rows.toStdString();
+        EXPECT_EQ(rig.Cell(lines[0], kTime).toStdString(), k.Time) << rows.toStdString();
+        EXPECT_EQ(rig.Cell(lines[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
+    }
+}
+
 TEST(MathsStart, StartsWhenChannelOneExceedsTheValue)
 {
     TReportRig rig;
