@@ -1,6 +1,7 @@
 #include "report/MemoryStores.h"
 
 #include "core/settings/RegistryRoutines.h"
+#include "report/ResultTable.h"
 
 QString MemoryStoreSection(int n)
 {
@@ -54,9 +55,16 @@ void TMemoryStoreSet::Save() const
 
 void TMemoryStoreSet::ColumnInserted(int column)
 {
-    for (TMemoryStore &s : *FStores)
-        if (s.CapturedColumn >= column)
+    // The grid's last column falls off on an insert; a store bound to it loses its column as on
+    // a delete, rather than pointing past the grid (a test file holding that could not be read).
+    for (TMemoryStore &s : *FStores) {
+        if (s.CapturedColumn < column)
+            continue;
+        if (s.CapturedColumn + 1 >= ResultColumnCount)
+            s.CapturedColumn = -1;
+        else
             ++s.CapturedColumn;
+    }
 }
 
 void TMemoryStoreSet::ColumnDeleted(int column)

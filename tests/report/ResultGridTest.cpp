@@ -359,6 +359,7 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
         std::vector<std::pair<int, int>> Moves;
         int GraphColumnAfter; // where the GRAPH cells are, -1 gone
         int StoreColumnAfter; // the store bound to column 4 (the GRAPH column)
+        int LastStoreAfter;   // the store bound to column 36
         int EmptiedColumn;
     };
     const Case cases[] = {
@@ -371,8 +372,9 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
           {8, 9},   {7, 8},   {6, 7},   {5, 6},   {4, 5},   {3, 4},   {2, 3}},
          5,
          5,
+         -1,
          2},
-        {"insert at the last column", &TResultGrid::InsertColumn, 36, {}, 4, 4, 36},
+        {"insert at the last column", &TResultGrid::InsertColumn, 36, {}, 4, 4, -1, 36},
         {"delete before the graph column",
          &TResultGrid::DeleteColumn,
          3,
@@ -382,8 +384,9 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
           {30, 29}, {31, 30}, {32, 31}, {33, 32}, {34, 33}, {35, 34}, {36, 35}},
          3,
          3,
+         35,
          36},
-        {"delete the last column", &TResultGrid::DeleteColumn, 36, {{36, -1}}, 4, 4, 36},
+        {"delete the last column", &TResultGrid::DeleteColumn, 36, {{36, -1}}, 4, 4, -1, 36},
         {"delete the graph column",
          &TResultGrid::DeleteColumn,
          4,
@@ -393,8 +396,9 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
           {31, 30}, {32, 31}, {33, 32}, {34, 33}, {35, 34}, {36, 35}},
          -1,
          -1,
+         35,
          36},
-        {"clear the graph column", &TResultGrid::ClearColumn, 4, {}, -1, -1, 4},
+        {"clear the graph column", &TResultGrid::ClearColumn, 4, {}, -1, -1, 36, 4},
     };
     for (const Case &k : cases) {
         TThreeRuns g;
@@ -402,6 +406,7 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
         t.Columns[36].ColType = 7;
         t.SetText(36, 0, QStringLiteral("Last"));
         g.Rig.Stores.Store(2).CapturedColumn = 4;
+        g.Rig.Stores.Store(3).CapturedColumn = 36;
         const TGridCell graph = t.Cell(4, g.RunRows[1]);
         ASSERT_EQ(graph.Kind, TCellKind::Graph);
         std::vector<std::pair<int, int>> moves;
@@ -411,6 +416,7 @@ TEST(GridColumns, InsertDeleteAndClearMoveEverythingOfAColumn)
 
         EXPECT_EQ(moves, k.Moves) << k.Name;
         EXPECT_EQ(g.Rig.Stores.Store(2).CapturedColumn, k.StoreColumnAfter) << k.Name;
+        EXPECT_EQ(g.Rig.Stores.Store(3).CapturedColumn, k.LastStoreAfter) << k.Name;
         if (k.GraphColumnAfter >= 0) {
             const TGridCell moved = t.Cell(k.GraphColumnAfter, g.RunRows[1]);
             EXPECT_EQ(moved.Kind, TCellKind::Graph) << k.Name;

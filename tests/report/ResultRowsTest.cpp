@@ -515,6 +515,20 @@ TEST(MemoryStores, FollowColumnInsertionAndDeletion)
     stores.ColumnDeleted(3);
     EXPECT_EQ(stores.Store(1).CapturedColumn, -1);
     EXPECT_EQ(stores.Store(2).CapturedColumn, 5);
+
+    // The grid's last column falls off on an insert: a store bound to it loses its column
+    // instead of pointing past the grid.
+    const struct {
+        int Bound;
+        int InsertAt;
+        int After;
+    } edges[] = {{36, 4, -1}, {36, 36, -1}, {35, 4, 36}, {35, 36, 35}, {-1, 0, -1}};
+    for (const auto &k : edges) {
+        TMemoryStoreSet set;
+        set.Store(3).CapturedColumn = k.Bound;
+        set.ColumnInserted(k.InsertAt);
+        EXPECT_EQ(set.Store(3).CapturedColumn, k.After) << k.Bound << " insert at " << k.InsertAt;
+    }
 }
 
 TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)

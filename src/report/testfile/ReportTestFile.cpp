@@ -578,11 +578,19 @@ bool ReadStores(const QStringList &values, int version, TReportTestDefinition &d
             flags |= *b ? bit : 0;
         }
         std::optional<qint64> line = version >= 13 ? v.Int() : std::optional<qint64>(0);
-        if (!name || !column || *column < -1 || *column >= ResultColumnCount || !line ||
-            *line < 0 || *line > INT32_MAX)
+        if (!name || !column || *column < -1 || !line || *line < 0 || *line > INT32_MAX)
             return false;
+        // An earlier build moved a store bound to the grid's last column past the grid when a
+        // column was inserted, and saved it so: that store alone loses its column, the rest of
+        // the test still loads.
+        qint64 captured = *column;
+        if (captured >= ResultColumnCount) {
+            qCWarning(lcReportTestFile).nospace()
+                << "memory store " << n << " column " << captured << " past the grid, unbound";
+            captured = -1;
+        }
         store.Name = NameFromFile(*name);
-        store.CapturedColumn = flags ? int32_t(*column) : -1;
+        store.CapturedColumn = flags ? int32_t(captured) : -1;
         store.CaptureFlags = flags;
         store.LineNumber = int32_t(*line);
     }

@@ -5,6 +5,7 @@
 
 #include "config/ConfigFormat.h"
 #include "platform/NumberFormat.h"
+#include "report/MemoryStores.h"
 #include "report/testfile/ReportTestFile.h"
 
 #include <QDir>
@@ -656,6 +657,37 @@ TEST(ReportSectionTest, RecordsThatEndEarlyOrHoldUnknownColumns)
     }
 }
 
+// Earlier builds moved a store bound to the last grid column past the grid on a column insert and
+// saved it so. Such a file loads: that store alone loses its column.
+TEST(ReportSectionTest, AStoreColumnPastTheGridLoadsUnbound)
+{
+    TReportTestDefinition pastTheGrid = Busy();
+    pastTheGrid.Stores[2] = {QStringLiteral("End of Test"), 0, ResultColumnCount,
+                             TMemoryStores::AtEnd, 0};
+    TReportTestDefinition back;
+    ASSERT_EQ(Read(Written(pastTheGrid), back), TReportReadResult::Read);
+    EXPECT_TRUE(back.HasConditions && back.HasSpeedColumns && back.HasStores && back.HasColumns);
+    EXPECT_EQ(back.Stores[2].Name, QStringLiteral("End of Test"));
+    EXPECT_EQ(back.Stores[2].CapturedColumn, -1);
+    EXPECT_EQ(back.Stores[0].CapturedColumn, 3) << "the other stores keep their columns";
+    EXPECT_EQ(back.Stores[9].CapturedColumn, 2);
+    EXPECT_EQ(back.Conditions.RepeatCount, 4);
+    EXPECT_EQ(back.Columns[1].ColType, 1);
+    EXPECT_EQ(back.Columns[1].Multiplier, 0.5);
+    EXPECT_EQ(back.RowCount, 1500);
+    EXPECT_EQ(back.Splits.size(), 3u);
+
+    // A test saved after a column insert pushed the last column off the grid comes back as saved.
+    TReportTestDefinition inserted = Busy();
+    inserted.Stores[2] = {QStringLiteral("End of Test"), 0, ResultColumnCount - 1,
+                          TMemoryStores::AtEnd, 0};
+    TMemoryStoreSet(inserted.Stores).ColumnInserted(5);
+    TReportTestDefinition again;
+    ASSERT_EQ(Read(Written(inserted), again), TReportReadResult::Read);
+    EXPECT_EQ(again.Stores[2].CapturedColumn, -1);
+    EXPECT_EQ(Written(again), Written(inserted));
+}
+
 // The grid keeps at most ten comment rows above the results; a file holding another count is held
 // to them, so the writer, the summaries and the grid all see the one count.
 TEST(ReportSectionTest, CommentRowsAreHeldToTheTen)
@@ -702,6 +734,8 @@ TEST(ReportSectionTest, ADamagedFileChangesNothing)
          [](const QString &l) { return QString(l).replace("(0 - 100) 1", "(0 - 100) 9"); }},
         {"Memory Stores", 2,
          [](const QString &l) { return QString(l).replace("(Best time) 3", "(Best time) x"); }},
+        {"Memory Stores", 2,
+         [](const QString &l) { return QString(l).replace("(Best time) 3", "(Best time) -2"); }},
         {"Column Headers", 3, [](const QString &l) { return l.left(l.size() / 2) + '}'; }},
         {"Extra Info", 4, [](const QString &) { return QStringLiteral("Extra Info - {many}"); }},
         {"Start Finish Lines", 5,
