@@ -176,24 +176,30 @@ bool TRelaySender::ConnectTo(const QString &address, quint16 port)
             emit Disconnected();
         };
         handlers.Error = [this](const QString &reason) {
-            const bool wasUp = FActive || !FSocket->Unconnected();
+            // The socket is already unconnected when it reports a refused connection, so only
+            // our own flag tells an attempt that failed from one we closed on purpose.
+            const bool wanted = FWanted;
+            FWanted = false;
             FActive = false;
             qCWarning(lcRelay) << "relay connection:" << reason;
             FSocket->Abort();
-            if (wasUp)
+            if (wanted)
                 emit Failed(reason);
         };
         FSocket->SetHandlers(std::move(handlers));
     }
+    FWanted = false;
     FSocket->Abort();
     FActive = false;
     FQueue.clear();
+    FWanted = true;
     FSocket->ConnectTo(address, port);
     return true;
 }
 
 void TRelaySender::Disconnect()
 {
+    FWanted = false;
     FActive = false;
     FQueue.clear();
     if (FSocket)

@@ -116,6 +116,8 @@ private:
     TComms &FComms;
     std::unique_ptr<TRelaySocket> FSocket;
     bool FActive = false;
+    // Connecting or connected at our request: an error now is a failure to report, once.
+    bool FWanted = false;
     int FSkipCount = 0;
     int FSkipCountdown = 0;
     // Whole packets not yet handed to the socket.

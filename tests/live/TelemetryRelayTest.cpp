@@ -310,6 +310,71 @@ TEST_F(RelayLoopback, ConnectionsOverTheCapAreRefusedAndTheOthersServed)
     EXPECT_EQ(receiver.RefusedConnections(), extra);
 }
 
+TEST(RelaySender, AConnectionThatFailsIsReportedOnceAndADeliberateCloseNever)
+{
+    TBuildNetworkModule module;
+    enum class TEnd { PeerRefuses, ClosedWhileConnecting, ClosedOnceConnected, PeerGoes };
+    struct Case {
+        const char *name;
+        TEnd end;
+        int failures;
+    };
+    const Case cases[] = {
+        {"nobody listens on the port", TEnd::PeerRefuses, 1},
+        {"closed by us while connecting", TEnd::ClosedWhileConnecting, 0},
+        {"closed by us once connected", TEnd::ClosedOnceConnected, 0},
+        {"the server goes away", TEnd::PeerGoes, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComms comms;
+        TRelaySender sender(comms);
+        QStringList failures;
+        QObject::connect(&sender, &TRelaySender::Failed,
+                         [&](const QString &detail) { failures.push_back(detail); });
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        const bool refused = c.end == TEnd::PeerRefuses || c.end == TEnd::ClosedWhileConnecting;
+        if (refused)
+            server.close(); // the port is free: the connection is refused
+
+        ASSERT_TRUE(sender.ConnectTo(QStringLiteral("127.0.0.1"), port));
+        if (c.end == TEnd::ClosedWhileConnecting)
+            sender.Disconnect();
+        if (!refused) {
+            ASSERT_TRUE(
+                SpinUntil([&] { return sender.Active() && server.hasPendingConnections(); }));
+            if (c.end == TEnd::ClosedOnceConnected)
+                sender.Disconnect();
+            else
+                server.nextPendingConnection()->abort();
+        }
+        if (c.failures > 0) {
+            EXPECT_TRUE(SpinUntil([&] { return !failures.isEmpty(); }, 10000));
+        }
+        SpinUntil([] { return false; }, 200); // nothing more is on its way
+        EXPECT_EQ(failures.size(), c.failures) << failures.join('|').toStdString();
+        EXPECT_FALSE(sender.Active());
+    }
+
+    // Every attempt that fails is told, not only the first.
+    TComms comms;
+    TRelaySender sender(comms);
+    int failures = 0;
+    QObject::connect(&sender, &TRelaySender::Failed, [&] { ++failures; });
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(sender.ConnectTo(QStringLiteral("127.0.0.1"), port));
+        ASSERT_TRUE(SpinUntil([&] { return failures == attempt; }, 10000)) << attempt;
+    }
+}
+
 TEST(RelaySender, AStalledPeerHoldsOnlyTheNewestPacketsOverAnHour)
 {
     // An hour at 100 Hz to a peer that reads nothing.

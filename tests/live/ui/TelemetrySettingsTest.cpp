@@ -231,6 +231,27 @@ TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
     EXPECT_FALSE(caption.back());
 }
 
+TEST_F(TelemetrySettingsTest, AClientWhoseServerIsNotRunningIsToldAndTheRelayIsOff)
+{
+    TTelemetryLink client(comms, nullptr, host);
+    TInternetForm form(&client);
+    form.SetInternetTick = host.SetInternetTick;
+    form.Client_Radio->click();
+    EXPECT_TRUE(tick);
+    form.Address_Edit->setText(QStringLiteral("127.0.0.1"));
+    form.clientPort_Edit->setText(QString::number(FreePort()));
+    ASSERT_TRUE(form.BitBtn1Click());
+    ASSERT_TRUE(WaitUntil([&] { return !notifier.Notices.isEmpty(); }, 10000));
+    Pump(200); // nothing more is on its way
+    EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+              QStringList({"An error has occurred.  Ensure the DAXO server software is running"}));
+    EXPECT_EQ(Details().ConnectionType, 0);
+    EXPECT_EQ(Details().Active, 0);
+    EXPECT_FALSE(tick);
+    EXPECT_TRUE(std::find(caption.begin(), caption.end(), true) == caption.end());
+    EXPECT_FALSE(client.Sender().Active());
+}
+
 TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
 {
     // No logger on this PC: only relayed packets keep the no-data timer away.
