@@ -50,7 +50,8 @@ public:
     // Re-reads an identifier field into the model (after its 29-bit flag changed).
     void TxIdentChanged(int index);
     bool HasUnreadableFields() const;
-    // The Tx identifiers typed in decimal (or hexadecimal); every edit is converted.
+    // The Tx identifiers typed in decimal (or hexadecimal); every edit is converted, the
+    // model is left as it is.
     void SetTxFormat(bool decimal);
     // The module slots emptied and scanned again, their tabs rebuilt.
     void RescanModules();

@@ -104,10 +104,15 @@ void TSetupPages::SetTxFormat(bool decimal)
             QRegularExpression(decimal ? QStringLiteral("[0-9]*")
                                        : QStringLiteral("[0-9A-Fa-f]{0,8}")),
             edit));
+        // Ten decimal digits hold what eight hexadecimal ones do; a shorter edit would cut
+        // the number shown.
+        edit->setMaxLength(decimal ? 10 : 8);
+        // The format is only how the number reads: the model keeps its value as it is, even
+        // one above what may be typed (an identifier read from the logger with bits beyond
+        // its width), so nothing the user did not type is cut on the next close. A field that
+        // does not convert did not read before either, and keeps its mark.
         if (converted)
             edit->setText(*converted);
-        // Through the change handler, so the model keeps the value (or the field its mark).
-        TxIdentChanged(i);
     }
     if (FTxFormatItems[0]) {
         FTxFormatItems[0]->setChecked(!decimal);

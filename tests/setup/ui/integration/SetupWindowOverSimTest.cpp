@@ -325,6 +325,10 @@ TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
     const QString before = Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2];
     TypeInto(edit, QString());
     EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("#ff0000")));
+    // What does not read in one format reads in neither.
+    Find<QAction>(window, "Decimal_Item")->trigger();
+    Find<QAction>(window, "Hexadecimal_Item")->trigger();
+    EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("#ff0000")));
     EXPECT_EQ(Setup->Info.FSetupTabInfo.FCAN.FTxIdent[2], before);
     Sim.ClearWriteTrace();
 
@@ -780,4 +784,55 @@ TEST_F(SetupWindowTest, TxIdentifiersTypedInDecimalAreStoredAsHexadecimal)
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.Memory(89, 4), Le32(0x1A0));
     EXPECT_EQ(Sim.Memory(93, 4), Le32(0x7FF));
+}
+
+// The format changes only how an identifier reads. One the logger holds above what the user may
+// type (a DX II identifier keeping its top bit, an erased identifier, a DX3 identifier wider
+// than 11 bits with its 29-bit flag clear) must go back to the logger exactly as it came.
+TEST_F(SetupWindowTest, SwitchingTheTxFormatLeavesIdentifiersReadFromTheLoggerUntouched)
+{
+    const struct {
+        const char *What;
+        int Family;
+        uint32_t Address;
+        QByteArray Bytes;
+        int Index;
+        const char *Decimal;
+    } cases[] = {
+        {"DX II identifier keeping its top bit", 0, 89, QByteArray::fromHex("01030080"), 0,
+         "2147484417"},
+        {"DX II hidden identifier 6 erased", 0, 195, QByteArray::fromHex("FFFFFFFF"), 5,
+         "4294967295"},
+        {"DX3 identifier above 11 bits, flag clear", 1, 89, QByteArray::fromHex("00090000"), 0,
+         "2304"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(c.Family));
+        Sim.SetMemory(c.Address, c.Bytes);
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        QPointer<TDAXOSetupBase> window = OpenSetupWindow();
+        ASSERT_FALSE(window.isNull());
+        const TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+        const QString stored = can.FTxIdent[size_t(c.Index)];
+        QLineEdit *edit =
+            window->findChild<QLineEdit *>(QStringLiteral("CANTxIdent%1_Edit").arg(c.Index + 1));
+        ASSERT_NE(edit, nullptr);
+
+        Find<QAction>(window, "Decimal_Item")->trigger();
+        EXPECT_EQ(edit->text(), QLatin1String(c.Decimal));
+        EXPECT_EQ(can.FTxIdent[size_t(c.Index)], stored);
+        Find<QAction>(window, "Hexadecimal_Item")->trigger();
+        EXPECT_EQ(edit->text(), stored);
+        EXPECT_EQ(can.FTxIdent[size_t(c.Index)], stored);
+        EXPECT_TRUE(edit->styleSheet().isEmpty()) << "nothing is marked as unreadable";
+
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_EQ(Sim.Memory(c.Address, 4).toHex(), c.Bytes.toHex());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window.data();
+    }
 }
