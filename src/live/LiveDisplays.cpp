@@ -132,10 +132,17 @@ namespace
 // Shares stay inside the scale whatever the levels: a high level under the low one gives zone 2
 // no room rather than a negative share. They are worked out in double and narrowed only once
 // inside 0..100, so a level far outside the range fills or empties its zone instead of wrapping
-// round an int; a share that is not a number is none.
+// round an int; a share that is not a number is none. Zone 2 ends at the high level, so it is
+// measured from where zone 1 really ends: a low level under the range must not push the high
+// colour up the scale.
+double ClampedShare(double share)
+{
+    return std::isnan(share) ? 0 : std::clamp(share, 0.0, 100.0);
+}
+
 void ClampShares(TZones &z, double share1, double share2)
 {
-    z.Share1 = std::isnan(share1) ? 0 : int(std::clamp(share1, 0.0, 100.0));
+    z.Share1 = int(ClampedShare(share1));
     z.Share2 = std::isnan(share2) ? 0 : int(std::clamp(share2, 0.0, 100.0 - z.Share1));
 }
 } // namespace
@@ -160,7 +167,7 @@ TZones MeterZones(const TDAXOLiveData &r, const TZones &current)
     if (r.HighAlertOn) {
         z.Zone[2].Lit = r.HighColour;
         if (span != 0)
-            share2 = std::trunc((r.HighValue - r.RangeMin) / span * 100) - share1;
+            share2 = std::trunc((r.HighValue - r.RangeMin) / span * 100) - ClampedShare(share1);
     } else
         z.Zone[2].Lit = z.Zone[1].Lit;
     ClampShares(z, share1, share2);
@@ -190,7 +197,8 @@ TZones LevelBarZones(TDAXOLiveData &r, const TZones &current, int *elements)
     if (r.HighAlertOn) {
         z.Zone[2] = {r.HighColour, HalfColour(r.HighColour)};
         if (span != 0)
-            share2 = std::round((r.HighValue - r.RangeMin) * 10 / span * 100) - share1;
+            share2 =
+                std::round((r.HighValue - r.RangeMin) * 10 / span * 100) - ClampedShare(share1);
     } else
         z.Zone[2] = z.Zone[1];
     ClampShares(z, share1, share2);

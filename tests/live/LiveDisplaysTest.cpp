@@ -172,23 +172,29 @@ TEST(LiveZones, LevelBarPositionInTenths)
 TEST(LiveZones, FarLevelsAndWideRangesStayInTheirZones)
 {
     TDAXOLiveData r;
-    r.RangeMin = 0;
-    r.RangeMax = 15;
     r.LowAlertOn = r.HighAlertOn = 1;
+    // The high colour starts at the high level wherever the low level lies: a low level under
+    // the range empties zone 1 without widening zone 2.
     const struct {
-        double Low, High;
-        int Share1, Share2;
+        double Min, Max, Low, High;
+        int BarShare1, BarShare2, MeterShare1, MeterShare2;
     } cases[] = {
-        {1e12, 2e12, 100, 0}, {-1e12, 1e12, 0, 100}, {3, 1e12, 20, 80}, {1e300, 1e300, 100, 0}};
+        {0, 15, 1e12, 2e12, 100, 0, 100, 0}, {0, 15, -1e12, 1e12, 0, 100, 0, 100},
+        {0, 15, 3, 1e12, 20, 80, 20, 80},    {0, 15, 1e300, 1e300, 100, 0, 100, 0},
+        {0, 15, -1, 4, 0, 27, 0, 26},        {0, 100, -10, 50, 0, 50, 0, 50},
+        {0, 15, -1e12, 4, 0, 27, 0, 26},
+    };
     for (const auto &c : cases) {
+        r.RangeMin = c.Min;
+        r.RangeMax = c.Max;
         r.LowValue = c.Low;
         r.HighValue = c.High;
         const TZones bar = LevelBarZones(r, TZones{}, nullptr);
-        EXPECT_EQ(bar.Share1, c.Share1) << "level bar " << c.Low << " " << c.High;
-        EXPECT_EQ(bar.Share2, c.Share2) << "level bar " << c.Low << " " << c.High;
+        EXPECT_EQ(bar.Share1, c.BarShare1) << "level bar " << c.Low << " " << c.High;
+        EXPECT_EQ(bar.Share2, c.BarShare2) << "level bar " << c.Low << " " << c.High;
         const TZones meter = MeterZones(r, TZones{});
-        EXPECT_EQ(meter.Share1, c.Share1) << "meter " << c.Low << " " << c.High;
-        EXPECT_EQ(meter.Share2, c.Share2) << "meter " << c.Low << " " << c.High;
+        EXPECT_EQ(meter.Share1, c.MeterShare1) << "meter " << c.Low << " " << c.High;
+        EXPECT_EQ(meter.Share2, c.MeterShare2) << "meter " << c.Low << " " << c.High;
     }
 
     r.RangeMin = -3e8;
