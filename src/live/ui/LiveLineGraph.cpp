@@ -175,6 +175,13 @@ void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
 void TLiveLineGraph::showEvent(QShowEvent *event)
 {
     FTraces.SetOwn(Tag(), Caption());
+    // Only the program showing the graph starts it again. Restoring it from minimised (or the
+    // window manager mapping it again) comes as a spontaneous show while the samples kept
+    // coming in: wiping the traces then would throw away what the user minimised it to keep.
+    if (event->spontaneous()) {
+        TLiveWindow::showEvent(event);
+        return;
+    }
     // Every trace starts again, not only the window's own: an added trace carrying on from
     // before the hiding would draw other moments beside it, or nothing in view at all.
     FTraces.ClearAll();

@@ -82,6 +82,40 @@ TEST_F(LiveWindowsTest, RestartingAGraphRestartsEveryTraceTogether)
     }
 }
 
+// Restoring a minimised graph (or the window manager mapping it again) is not the program
+// showing it: the traces and the automatic scale it had worked out carry on.
+TEST_F(LiveWindowsTest, RestoringAMinimisedGraphKeepsItsTraces)
+{
+    TDAXOLiveData r = Record(DisplayLineGraph, 6);
+    r.ElementCount = 50;
+    auto *g = Open<TLiveLineGraph>(r);
+    g->AddChannel(5, QStringLiteral("Heading"));
+    for (int i = 0; i < 10; ++i) {
+        Values.Height = 10 + i;
+        Sample();
+    }
+    const TLiveTraces &t = g->Traces();
+    const double yMin = t.YMin, yMax = t.YMax;
+    ASSERT_LT(yMin, yMax);
+
+    g->setWindowState(Qt::WindowMinimized);
+    g->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(g->isVisible());
+    Sample();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(t.Points(i).size(), 11u) << i;
+        EXPECT_EQ(g->Chart()->graph(i)->dataCount(), 11) << i;
+    }
+    EXPECT_EQ(t.YMin, yMin);
+    EXPECT_EQ(t.YMax, yMax);
+
+    // The program showing it after the restore still starts it again.
+    g->hide();
+    g->show();
+    Sample();
+    EXPECT_EQ(t.Points(0).size(), 1u);
+}
+
 TEST_F(LiveWindowsTest, ReportAndLiveTracesEachByTheirOwnMessage)
 {
     auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
