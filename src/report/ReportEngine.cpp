@@ -66,13 +66,14 @@ uint8_t TReportEngine::Prev(uint8_t index) const
     return static_cast<uint8_t>(index - 1);
 }
 
-// Normally the step into the sample straddles the threshold. A falling or rising trend is told
-// from the speed up to a second before, though, so a start or end found on it can come samples
-// after the speed crept past the value, with the step into its sample wholly beyond it: then the
-// crossing is the last step before that straddles it, no further back than `maxSteps` (the
-// test's own start, for whatever lies inside a test) nor than the ring still holds. Where none
-// does, the end of the sample's own step nearest the value stands for it: a point extrapolated
-// outside the step could lie seconds away for a hundredth of a km/h of noise.
+// Normally the step into the sample straddles the threshold, and the crossing lies inside it. A
+// falling or rising trend is told from the speed up to a second before, though, so a start or an
+// end found on it can come samples after the speed crept past the value, with the step into its
+// sample wholly beyond it. The crossing is then projected back along that step, as ever, but
+// never after the sample (a step against the trend would put it there) nor before the last step
+// that really straddles the value, no further back than `maxSteps` (the test's own start, for
+// whatever lies inside a test) nor than the ring still holds: a hundredth of a km/h of noise in
+// a near-flat step would otherwise send it seconds away.
 TReportEngine::TSpeedCrossing TReportEngine::SpeedCrossingBefore(uint8_t index, double threshold,
                                                                  double maxSteps) const
 {
@@ -82,32 +83,38 @@ TReportEngine::TSpeedCrossing TReportEngine::SpeedCrossingBefore(uint8_t index, 
     const double f = CrossingFraction(v, p, threshold);
     if (std::min(v, p) <= threshold && threshold <= std::max(v, p))
         return {f, step * f};
+    if (!(f > 0.0))
+        return {};
     // The look-ahead speeds the feeds write lie just ahead of the sample in the ring.
     constexpr int kRingReach = 200;
     const int reach = Data.RingFirstPass ? std::min<int>(index, kRingReach) : kRingReach;
     const bool below = v < threshold;
     const double dt = 1.0 / ReportLogRate;
-    auto stepDistance = [&](uint8_t to) {
-        const uint8_t from = static_cast<uint8_t>(to - 1);
+    // Step k back runs from sample index - k - 1 to index - k; its distance from the speeds.
+    auto stepDistance = [&](int k) {
+        const auto to = static_cast<uint8_t>(index - k);
+        const auto from = static_cast<uint8_t>(to - 1);
         return MetresToDistance((SpeedToKmh(V(from)) + SpeedToKmh(V(to))) / 3.6 / 2.0 * dt);
     };
-    double distance = step;
-    uint8_t j = Prev(index);
+    double limit = std::min<double>(reach, maxSteps);
     for (int k = 1; k < reach && k < maxSteps; ++k) {
-        const uint8_t before = static_cast<uint8_t>(j - 1);
-        const double jStep = stepDistance(j);
+        const auto to = static_cast<uint8_t>(index - k);
+        const auto before = static_cast<uint8_t>(to - 1);
         if (below ? V(before) >= threshold : V(before) <= threshold) {
-            const double g = CrossingFraction(V(j), V(before), threshold);
-            // A hair of rounding may not push a crossing at the limit out of it.
-            if (k + g > maxSteps + 1e-9)
-                break;
-            return {k + g, distance + jStep * g};
+            limit = std::min(limit, k + CrossingFraction(V(to), V(before), threshold));
+            break;
         }
-        distance += jStep;
-        j = before;
     }
-    const double nearest = std::clamp(f, 0.0, 1.0);
-    return {nearest, step * nearest};
+    const double back = std::min(f, limit);
+    if (back <= 1.0)
+        return {back, step * back};
+    double distance = step;
+    for (int k = 1;; ++k) {
+        const double d = stepDistance(k);
+        if (back <= k + 1)
+            return {back, distance + d * (back - k)};
+        distance += d;
+    }
 }
 
 bool TReportEngine::TriggerOn(uint8_t index) const

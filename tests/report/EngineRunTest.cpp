@@ -844,9 +844,9 @@ TEST(SpeedColumns, AColumnFromTheStartSpeedStartsWithASpeedStartedTest)
 }
 
 // Speeds that creep past a value are told to be falling or rising only from the speed a second
-// before, so a start or an end found on that trend can come up to a second after the speed
-// passed the value, with both samples of its own step beyond it. The speed passed it where the
-// last step before straddles it; nothing is measured from a point pushed outside the samples.
+// before, so a start or an end found on that trend can come samples after the speed passed the
+// value, with both samples of its own step beyond it. The crossing is projected back along that
+// step, but never after the sample that found it nor before the speed really passed the value.
 namespace
 {
 // Held at `from` for 20 samples, a spike to `spike` at sample 20, nine samples at `creep` just
@@ -862,16 +862,26 @@ std::vector<double> CreepPast(double from, double spike, std::vector<double> cre
 } // namespace
 
 // A stop from 100 km/h started while decreasing: 100 is passed a third of the way from 100.6 to
-// 99.7 (samples 20 and 21), the fall shows at sample 30 and the car stops at sample 80, 5.93 s
-// after the crossing. A 0.08 km/h difference in the start sample's noise must not move it.
-TEST(SpeedStart, AFallFoundLateIsTimedFromWhereTheSpeedFellThrough)
+// 99.7 (samples 20 and 21, 9 1/3 steps before sample 30, where the fall shows), and the car then
+// brakes at 2 km/h a sample from the start sample's speed.
+TEST(SpeedStart, AFallFoundLateIsPlacedBetweenTheCrossingAndItsSample)
 {
     const std::vector<double> creep = {99.70, 99.68, 99.66, 99.64, 99.62,
                                        99.60, 99.58, 99.56, 99.55};
     const struct {
         double Last;
+        const char *Time;
         const char *Distance;
-    } cases[] = {{99.58, "94.70"}, {99.50, "94.59"}};
+    } cases[] = {
+        // The last step rises against the trend: projected back it would lie 14 steps after
+        // the sample; the start is the sample itself, 49.79 steps before the stop.
+        {99.58, "5.00", "68.87"},
+        // 0.70 km/h short of 100 after a 0.25 km/h step: 2.8 steps back.
+        {99.30, "5.28", "76.22"},
+        // A 0.01 km/h step would put it 46 steps back, before 100 was passed: it is where 100
+        // was passed.
+        {99.54, "5.93", "94.64"},
+    };
     for (const auto &k : cases) {
         SCOPED_TRACE(testing::Message() << "start sample at " << k.Last << " km/h");
         auto speeds = CreepPast(100, 100.6, creep, k.Last);
@@ -883,28 +893,36 @@ TEST(SpeedStart, AFallFoundLateIsTimedFromWhereTheSpeedFellThrough)
         const QString rows = rig.Rows().join('\n');
         const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
         ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), "5.93") << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), k.Time) << rows.toStdString();
         EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
     }
 }
 
 // One test from the first sample to 50 km/h passed while decreasing, or while increasing: 50 is
-// passed 1/13 of a step after sample 20, the trend shows at sample 30, so the end lies 2.09 s
-// into the test, with the distance driven up to the crossing.
-TEST(EndSpeed, ACrossingFoundLateIsPlacedWhereTheSpeedPassedIt)
+// passed 1/13 of a step after sample 20 and the trend shows at sample 30 (3 s), the end placed
+// back along the last step, between that sample and the real crossing (2.09 s).
+TEST(EndSpeed, ACrossingFoundLateIsPlacedBetweenTheCrossingAndItsSample)
 {
     const struct {
         const char *Name;
         bool Decreasing;
-        std::vector<double> Speeds;
+        double Last;
+        const char *Time;
         const char *Distance;
     } cases[] = {
-        {"decreasing", true, CreepPast(50.1, 50.6, std::vector<double>(9, 49.95), 49.9), "29.13"},
-        {"increasing", false, CreepPast(49.9, 49.4, std::vector<double>(9, 50.05), 50.1), "28.99"},
+        // Two steps back along the last one.
+        {"decreasing", true, 49.9, "2.80", "38.95"},
+        {"increasing", false, 50.1, "2.80", "38.83"},
+        // A last step against the trend: the sample itself, not a point after it.
+        {"decreasing, against", true, 49.97, "3.00", "41.72"},
+        // A near-flat last step would reach 11 steps back, before 50 was passed.
+        {"decreasing, flat", true, 49.945, "2.09", "29.13"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
-        std::vector<double> speeds = k.Speeds;
+        std::vector<double> speeds =
+            k.Decreasing ? CreepPast(50.1, 50.6, std::vector<double>(9, 49.95), k.Last)
+                         : CreepPast(49.9, 49.4, std::vector<double>(9, 50.05), k.Last);
         speeds.insert(speeds.end(), 10, speeds.back());
         TReportRig rig;
         OneTestToEndSpeed(rig.Conditions, 50);
@@ -914,29 +932,40 @@ TEST(EndSpeed, ACrossingFoundLateIsPlacedWhereTheSpeedPassedIt)
         const QString rows = rig.Rows().join('\n');
         const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
         ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), "2.09") << rows.toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), k.Time) << rows.toStdString();
         EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
     }
 }
 
 // An 80-20 km/h column in a stop from 100, the speed held just above 80 and then creeping under
-// it: 80 is passed 1/13 of a step after the spike to 80.6, 9 1/13 steps before the fall shows,
-// and 20 lies 29.95 steps after that sample: 3.90 s.
-TEST(SpeedColumns, AFallingStartFoundLateIsTimedFromWhereTheSpeedFellThrough)
+// it: 80 is passed 1/13 of a step after the spike to 80.6, 9 1/13 steps before the fall shows at
+// the column's start sample, and 20 lies 29.95 steps after that sample.
+TEST(SpeedColumns, AFallingStartFoundLateIsPlacedBetweenTheCrossingAndItsSample)
 {
-    std::vector<double> speeds = Ramp(101, 81, 2, 20, 0);
-    const auto creep = CreepPast(80.1, 80.6, std::vector<double>(9, 79.95), 79.9);
-    const auto braking = Ramp(79.9, 0, 2, 0, 10);
-    speeds.insert(speeds.end(), creep.begin(), creep.end());
-    speeds.insert(speeds.end(), braking.begin(), braking.end());
-    TReportRig rig;
-    rig.SetColumns({ColLabel, ColRun, 201});
-    SpeedToSpeed(rig.Conditions, 100, 0);
-    rig.Conditions.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 80,   20,   -1, 0,
-                                      QStringLiteral("80-20"),    true, false};
-    rig.ScanSpeeds(speeds, 10);
-    EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), "3.90")
-        << rig.Rows().join('\n').toStdString();
+    const struct {
+        double Last;
+        const char *Column;
+    } cases[] = {
+        {79.9, "3.20"},   // two steps back along the last step
+        {79.96, "3.00"},  // a step against the trend: the sample itself
+        {79.949, "3.91"}, // a near-flat step: no further back than the real crossing
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "start sample at " << k.Last << " km/h");
+        std::vector<double> speeds = Ramp(101, 81, 2, 20, 0);
+        const auto creep = CreepPast(80.1, 80.6, std::vector<double>(9, 79.95), k.Last);
+        const auto braking = Ramp(k.Last, 0, 2, 0, 10);
+        speeds.insert(speeds.end(), creep.begin(), creep.end());
+        speeds.insert(speeds.end(), braking.begin(), braking.end());
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201});
+        SpeedToSpeed(rig.Conditions, 100, 0);
+        rig.Conditions.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 80,   20,   -1, 0,
+                                          QStringLiteral("80-20"),    true, false};
+        rig.ScanSpeeds(speeds, 10);
+        EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2).toStdString(), k.Column)
+            << rig.Rows().join('\n').toStdString();
+    }
 }
 
 TEST(MathsLines, AboveAValueOnceWithoutAllowReset)
