@@ -1,6 +1,7 @@
 #include "setup/RamDownload.h"
 
 #include "core/files/FileRoutines.h"
+#include "core/files/KvoReader.h"
 #include "core/model/GlobalVariables.h"
 
 #include <QLoggingCategory>
@@ -94,6 +95,12 @@ int CompleteRecords(int64_t length, uint32_t logMask, uint32_t canMask)
     if (bytes == 0 || length <= 0)
         return 0;
     return int(length / bytes);
+}
+
+int RunRecords(const QByteArray &image, uint32_t length, uint32_t logMask, uint32_t canMask)
+{
+    return std::min(CompleteRecords(length, logMask, canMask),
+                    CompleteRecords(image.size(), logMask, canMask));
 }
 
 kvo::TVar_To_Load ColumnMap(uint32_t logMask, uint32_t canMask)
@@ -231,7 +238,42 @@ void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
     }
 }
 
+double LogRateFromTimes(const char *data, int count, uint32_t logMask, uint32_t canMask)
+{
+    // Log bit 1 is the time, bit 0 the satellites.
+    if (count <= 0 || !(logMask & (1u << 1)))
+        return 0.0;
+    // Only the two channels the rule looks at are given arrays: Decode skips the others.
+    kvo::TRunData run;
+    run.Resize(ChTime, size_t(count));
+    const bool satellites = logMask & (1u << 0);
+    if (satellites)
+        run.Resize(ChSatellites, size_t(count));
+    Decode(data, count, logMask, canMask, kvo::TUnitsSetting(), run);
+    kvo::TTimeStepRate steps;
+    for (size_t i = 0; i < size_t(count); ++i)
+        if (steps.Add(run.D[ChTime][i], satellites ? int(run.B[ChSatellites][i]) : 5))
+            return steps.Rate();
+    return 0.0;
+}
+
 } // namespace RamRecords
+
+double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, uint32_t logMask,
+                     uint32_t canMask, const std::function<double()> &ask)
+{
+    if (readRate > 0.0)
+        return readRate;
+    const double timed = RamRecords::LogRateFromTimes(
+        image.constData(), RamRecords::RunRecords(image, length, logMask, canMask), logMask,
+        canMask);
+    if (timed > 0.0) {
+        qCInfo(lcRamDownload) << "log rate not read; the sample times give" << timed << "Hz";
+        return timed;
+    }
+    const double asked = ask ? ask() : 0.0;
+    return asked > 0.0 && std::isfinite(asked) ? asked : 0.0;
+}
 
 std::optional<uint32_t> TRamTransfer::ReadLength()
 {
@@ -283,9 +325,7 @@ QString TRamTransfer::CANSlotName(int slot)
 int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &facts,
               TGlobalVariables &model, TKVO_File_Routines &routines)
 {
-    const int records =
-        std::min(RamRecords::CompleteRecords(length, facts.LogMask, facts.CANMask),
-                 RamRecords::CompleteRecords(image.size(), facts.LogMask, facts.CANMask));
+    const int records = RamRecords::RunRecords(image, length, facts.LogMask, facts.CANMask);
     routines.FileInfo.ColumnMap = RamRecords::ColumnMap(facts.LogMask, facts.CANMask);
     routines.SlotColumnMap[0] = routines.SlotColumnMap[1] = routines.FileInfo.ColumnMap;
     routines.AllocateRunChannels(1, true, records);

@@ -35,6 +35,9 @@ inline constexpr int CANSlotRecordSize = 26;
 int RecordBytes(uint32_t logMask, uint32_t canMask);
 // The records that end at or before the logged length.
 int CompleteRecords(int64_t length, uint32_t logMask, uint32_t canMask);
+// The records a download makes samples of: those complete within both the logged length and
+// the RAM image read.
+int RunRecords(const QByteArray &image, uint32_t length, uint32_t logMask, uint32_t canMask);
 // The channels the masks fill, as the column map the file routines size a run by: standard
 // channels of bits 0-9, 16-19 and 28, extra channel k for CAN slot k.
 kvo::TVar_To_Load ColumnMap(uint32_t logMask, uint32_t canMask);
@@ -43,6 +46,9 @@ kvo::TVar_To_Load ColumnMap(uint32_t logMask, uint32_t canMask);
 // the chosen units, as the loader stores them.
 void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
             const kvo::TUnitsSetting &units, kvo::TRunData &run);
+// The rate the `count` records' own times settle on, by the rule that finds a loaded file's
+// rate; 0 when they settle on none (time not logged, too few samples with a fix, uneven steps).
+double LogRateFromTimes(const char *data, int count, uint32_t logMask, uint32_t canMask);
 } // namespace RamRecords
 
 // The logger side of the RAM commands, over the set-up link.
@@ -77,6 +83,13 @@ struct TRamRunFacts {
     // Names of the logged CAN slots, index k - 1 for slot k.
     std::array<QString, 32> CANNames;
 };
+
+// The rate a downloaded run's samples were logged at: `readRate` when the set-up read one from
+// the logger (above 0), else the rate the samples' own times settle on, else what `ask` gives,
+// as for a file that states no rate. 0 when there is none (the user declined): the run is not
+// to be made, since any rate put on it would be a guess every derived value then follows.
+double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, uint32_t logMask,
+                     uint32_t canMask, const std::function<double()> &ask);
 
 // Puts the decoded records into slot 1 (the main run) and slot 0, through the file routines'
 // column map and sizing as a load does, with the comments, CAN names, sample count and log

@@ -104,6 +104,9 @@ public:
     // Where the rate is the GPS engine's period: the engine named a period of the list. Until
     // then FLogRate is the window's default, not the engine's rate.
     bool FGPSPeriodRead = false;
+    // FLogRateRead is the rate the logger logs at: its read was answered with a rate of the
+    // list. Without it FLogRateRead is only the list's first rate.
+    bool FLogRateKnown = false;
 
     void SetLogRate(uint8_t value) { FLogRate = value; }
     void SetSerialRate(uint8_t value) { FSerialRate = value; }

@@ -577,6 +577,7 @@ void TSetupTransfers::TransferLogRate(bool read)
         log.FLogRate = reply.isEmpty() ? 0 : SetupCodes::GPSPeriodIndex(reply);
         log.FLogRateRead = log.FLogRate;
         log.FGPSPeriodRead = SetupCodes::GPSPeriodText(log.FLogRate) == reply;
+        log.FLogRateKnown = log.FGPSPeriodRead;
         Progress(71);
         return;
     }
@@ -591,6 +592,7 @@ void TSetupTransfers::TransferLogRate(bool read)
         // the logger's until the user picks one.
         const bool held = value && (sxsl || SetupCodes::LogRateCode(log.FLogRate) == *value);
         NoteRead(address, held);
+        log.FLogRateKnown = held;
     } else {
         Step("IDS_SETLOGSPEED");
         if (!WriteSetting(address))

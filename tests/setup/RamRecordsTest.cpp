@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -179,6 +180,74 @@ TEST(RamRecords, SimulatedImageWithEveryChannelDecodesToItsSamples)
             EXPECT_FLOAT_EQ(run.Extra[size_t(k + 1)][i], float(expected)) << "slot " << k + 1;
         }
     }
+}
+
+// Records of the simulated samples, 20 Hz apart, with `satellites` in each when given.
+QByteArray TimedImage(uint32_t logMask, int records, std::optional<uint8_t> satellites = {})
+{
+    QByteArray image;
+    for (int r = 0; r < records; ++r) {
+        TSimRamSample s = SimRamSampleAt(r);
+        if (satellites)
+            s.Satellites = *satellites;
+        image.append(SimRamRecord(logMask, 0, s));
+    }
+    return image;
+}
+
+// A run whose rate was not read is labelled with the rate its own sample times settle on, by
+// the rule a loaded file's rate is found by, and only failing that with a rate the user gives:
+// never with a rate nobody stated.
+TEST(RamRecords, AnUnreadRateComesFromTheSampleTimesElseFromTheUser)
+{
+    constexpr uint32_t timeAndSats = (1u << 0) | (1u << 1) | (1u << 4);
+    constexpr uint32_t timeOnly = (1u << 1) | (1u << 4);
+    constexpr uint32_t noTime = (1u << 0) | (1u << 4);
+    const struct {
+        const char *What;
+        double ReadRate;
+        uint32_t LogMask;
+        int Records;
+        std::optional<uint8_t> Satellites;
+        double Answer; // what the user gives when asked
+        double Rate;
+        bool Asked;
+    } cases[] = {
+        {"a rate read stands, whatever the times say", 5, timeAndSats, 40, {}, 0, 5, false},
+        {"unread: the 20 Hz times give 20 Hz", 0, timeAndSats, 40, {}, 0, 20, false},
+        // The first step is compared with none, so 22 samples are the fewest that settle.
+        {"unread: 22 samples settle", 0, timeAndSats, 22, {}, 0, 20, false},
+        {"unread: 21 samples do not, the user is asked", 0, timeAndSats, 21, {}, 10, 10, true},
+        {"unread, no satellite count: every sample counts", 0, timeOnly, 40, {}, 0, 20, false},
+        {"unread, three satellites: no fix, the user is asked", 0, timeAndSats, 40, 3, 2, 2, true},
+        {"unread, time not logged: the user is asked", 0, noTime, 40, {}, 50, 50, true},
+        {"unread, no times, the user declines: no rate", 0, noTime, 40, {}, 0, 0, true},
+        {"unread, no times, a negative answer is none", 0, noTime, 40, {}, -5, 0, true},
+        {"unread, no times, an endless answer is none", 0, noTime, 40, {}, HUGE_VAL, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QByteArray image = TimedImage(c.LogMask, c.Records, c.Satellites);
+        int asked = 0;
+        const double rate =
+            RamRunLogRate(c.ReadRate, image, uint32_t(image.size()), c.LogMask, 0, [&asked, &c] {
+                ++asked;
+                return c.Answer;
+            });
+        EXPECT_DOUBLE_EQ(rate, c.Rate);
+        EXPECT_EQ(asked, c.Asked ? 1 : 0);
+    }
+}
+
+// The records past the logged length are no samples: their times must not settle the rate.
+TEST(RamRecords, OnlyTheLoggedRecordsTimeTheRun)
+{
+    constexpr uint32_t mask = (1u << 0) | (1u << 1);
+    const QByteArray image = TimedImage(mask, 40);
+    const uint32_t logged = uint32_t(21 * RamRecords::RecordBytes(mask, 0));
+    int asked = 0;
+    EXPECT_EQ(RamRunLogRate(0, image, logged, mask, 0, [&asked] { return double(++asked); }), 1.0);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

@@ -229,6 +229,43 @@ TEST_F(SetupTransfersTest, DX3AsksTheGPSEngineForItsPeriod)
     EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRate, 0);
 }
 
+// The rate index a read leaves is the list's first whenever the logger named no rate of the
+// list; what the samples in its RAM are labelled with must tell that from a rate it named.
+TEST_F(SetupTransfersTest, ARateReadIsKnownOnlyWhenTheLoggerNamedARateOfTheList)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    const TLoggerKind dx3{.Family = 1};
+    const struct {
+        const char *What;
+        TLoggerKind Kind;
+        QByteArray Reply; // the rate byte, or the engine's period; empty: no reply
+        bool Known;
+    } cases[] = {
+        {"a code of the list", dx2, Bytes("03"), true},
+        {"the first code of the list", dx2, Bytes("00"), true},
+        {"a code outside the list", dx2, Bytes("04"), false},
+        {"no reply to the rate byte", dx2, QByteArray(), false},
+        {"a period of the list", dx3, "0.05", true},
+        {"the first period of the list", dx3, "0.01", true},
+        {"a period outside the list", dx3, "0.25", false},
+        {"no reply to the period", dx3, QByteArray(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Link = TFakeSetupLink();
+        Info = TDAXO_Info();
+        Info.FSetupTabInfo.FLog.FLogRateKnown = !c.Known; // a stale flag must not survive
+        if (c.Kind.Family == 1 && !c.Reply.isEmpty())
+            Link.Replies[NumberedCommands::GPSPeriod] = c.Reply;
+        else if (c.Reply.isEmpty())
+            Link.FailingAddresses.insert(131);
+        else
+            Link.Poke(131, c.Reply);
+        Transfers(c.Kind).TransferLogRate(true);
+        EXPECT_EQ(Info.FSetupTabInfo.FLog.FLogRateKnown, c.Known);
+    }
+}
+
 TEST_F(SetupTransfersTest, TxIdentifierTopBitIsTheExtendedFlagOnlyWhereTheLoggerUsesIt)
 {
     Link.Poke(89, Bytes("01030080 02030000 03030000 04030000"));

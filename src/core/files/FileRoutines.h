@@ -131,6 +131,9 @@ public:
     }
     // Empties every run: slots 0 to 4 lose their arrays, file names and sample counts.
     void ClearRunSlots();
+    // Asks the user for the log rate of a run that gives none, until a positive one is given;
+    // 0 when the user cancels, after saying the load is abandoned.
+    double AskLogRate();
 
     // The graph subsystem's open smoother, data grid and map; null: none of them.
     TGraphSeams *Graph = nullptr;
@@ -153,7 +156,6 @@ private:
     bool LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool append, bool recalculate,
                            bool resetReference);
     kvo::TReadSettings ReadSettingsFor(int slot, kvo::TFileKind kind) const;
-    double AskLogRate();
     void ApplyLoad(int slot, bool alsoIntoSlot0, bool append, kvo::TReadResult &result,
                    const QString &path);
     // The last step of every load, Recalculate included.

@@ -873,6 +873,33 @@ double HHMMSSToSecondsOfDay(double hhmmss)
            static_cast<double>(hundredths) / 100.0;
 }
 
+bool TTimeStepRate::Add(double time, int satellites)
+{
+    if (time == 0.0 || satellites < 4)
+        return false;
+    if (FRecordOnly) {
+        FPrevTime = time;
+        FRecordOnly = false;
+        ++FCounted;
+    } else {
+        const double diff = RoundDifference(time - FPrevTime);
+        FPrevTime = time;
+        if (diff != FPrevDiff) {
+            FCounted = 0;
+            FRecordOnly = true;
+        } else {
+            ++FCounted;
+        }
+        FPrevDiff = diff;
+    }
+    return FCounted >= 20;
+}
+
+double TTimeStepRate::Rate() const
+{
+    return FCounted >= 20 && FPrevDiff > 0.0 ? 1.0 / FPrevDiff : 0.0;
+}
+
 double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Load &map,
                      char &separator)
 {
@@ -882,9 +909,7 @@ double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Loa
         return 0.0;
     TLineCursor cursor(text, dataOffset);
     std::vector<std::string_view> fields;
-    int counted = 0;
-    bool recordOnly = true;
-    double prevTime = 0.0, prevDiff = 0.0;
+    TTimeStepRate steps;
     while (auto line = cursor.Next()) {
         if (cursor.AtEnd())
             break; // the file's last line is never used
@@ -912,25 +937,8 @@ double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Loa
                        ? static_cast<int>(std::clamp(std::trunc(v), -1.0, 1e6))
                        : 0;
         }
-        if (time == 0.0 || sats < 4)
-            continue;
-        if (recordOnly) {
-            prevTime = time;
-            recordOnly = false;
-            ++counted;
-        } else {
-            const double diff = RoundDifference(time - prevTime);
-            prevTime = time;
-            if (diff != prevDiff) {
-                counted = 0;
-                recordOnly = true;
-            } else {
-                ++counted;
-            }
-            prevDiff = diff;
-        }
-        if (counted >= 20)
-            return prevDiff > 0.0 ? 1.0 / prevDiff : 0.0;
+        if (steps.Add(time, sats))
+            return steps.Rate();
     }
     return 0.0;
 }

@@ -118,6 +118,24 @@ struct TReadResult {
 TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings,
                            const TReadCallbacks &callbacks, TRunData *append = nullptr);
 
+// The rate a run's sample times settle on, whatever holds the samples: 20 equal steps in a
+// row between samples with a fix (a time other than 0 and at least four satellites; a run
+// without a satellite count has a fix throughout). Times are hhmmss.ss, so a step over a minute
+// or an hour boundary differs and starts the count again, as does any uneven step.
+class TTimeStepRate
+{
+public:
+    // Takes the next sample; true once the steps have settled and Rate() holds the answer.
+    bool Add(double time, int satellites);
+    // One over the settled step; 0 before the steps settle or when they do not go forward.
+    double Rate() const;
+
+private:
+    int FCounted = 0;
+    bool FRecordOnly = true;
+    double FPrevTime = 0.0, FPrevDiff = 0.0;
+};
+
 // The log rate from the time steps of the first data lines; 0 when they never settle. May
 // switch `separator` when the time field does not convert with it.
 double DetectLogRate(std::string_view text, size_t dataOffset, const TVar_To_Load &map,

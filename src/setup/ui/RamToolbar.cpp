@@ -188,10 +188,33 @@ bool TRamToolbar::Download()
                                                    ? (*info.FCANLogNamesRead)[size_t(slot - 1)]
                                                    : transfer.CANSlotName(slot);
     // The samples were logged at the rate read from the logger; the form's rate is only what
-    // the next write will set.
-    for (const TRateItem &item : LogRateItems(FType.UnitType))
-        if (item.Number == info.FSetupTabInfo.FLog.FLogRateRead)
-            facts.LogRateHz = item.Text.toDouble();
+    // the next write will set. A read that failed or named no rate of the list leaves the
+    // list's first rate, which says nothing of the samples.
+    double readRate = 0.0;
+    if (info.FSetupTabInfo.FLog.FLogRateKnown)
+        for (const TRateItem &item : LogRateItems(FType.UnitType))
+            if (item.Number == info.FSetupTabInfo.FLog.FLogRateRead)
+                readRate = item.Text.toDouble();
+
+    const TSetupWindowPlace &place = SetupWindowPlace();
+    if (!GlobalVariables || !place.Shell || !place.Services) {
+        qCWarning(lcSetupWindow) << "no data model or file routines to take the RAM run";
+        comms.HideProgress();
+        return false;
+    }
+    Step(SetupWindowText("IDS_CREATEDATAFILE"));
+    const bool routinesOpen = KVO_File_Routines != nullptr;
+    TFileRoutinesWindow *routines =
+        TFileRoutinesWindow::Ensure(*place.Shell, place.Services->Graph);
+    facts.LogRateHz = RamRunLogRate(readRate, image, *length, facts.LogMask, facts.CANMask,
+                                    [routines] { return routines->Routines().AskLogRate(); });
+    if (facts.LogRateHz <= 0.0) {
+        // Declined like a file load without a rate: no run, and the RAM keeps the samples.
+        comms.HideProgress();
+        if (!routinesOpen)
+            routines->close();
+        return false;
+    }
     // The revision goes with the run: a reload would otherwise take the logger for older
     // firmware and give it another timing constant.
     facts.Comments = {
@@ -202,16 +225,6 @@ bool TRamToolbar::Download()
         QStringLiteral("Software Version : ") +
             (GlobalVariables ? GlobalVariables->VersionInfo.ProgramVersion : QString()),
         kvo::FirmwareRevisionComment(FType.FirmwareRevision)};
-
-    const TSetupWindowPlace &place = SetupWindowPlace();
-    if (!GlobalVariables || !place.Shell || !place.Services) {
-        qCWarning(lcSetupWindow) << "no data model or file routines to take the RAM run";
-        comms.HideProgress();
-        return false;
-    }
-    Step(SetupWindowText("IDS_CREATEDATAFILE"));
-    TFileRoutinesWindow *routines =
-        TFileRoutinesWindow::Ensure(*place.Shell, place.Services->Graph);
     const int samples = PutRamRun(image, *length, facts, *GlobalVariables, routines->Routines());
     comms.HideProgress();
     qCInfo(lcSetupWindow) << "RAM download:" << *length << "bytes," << samples << "samples";

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,14 +62,14 @@ class RamToolbarTest : public PlacedSetupWindowTest
 protected:
     // A logger of the family whose masks log the channels above, with n records in its RAM
     // and the logged length given.
-    void Logger(int family, int records, uint32_t length)
+    void Logger(int family, int records, uint32_t length, uint32_t logMask = kLogMask)
     {
         Sim.ApplyPersonality(TSimPersonality::ForFamily(family));
-        Sim.SetMemory(66, Le32(kLogMask));
+        Sim.SetMemory(66, Le32(logMask));
         SetLogSlot(0, "FQ 1", 1002, 0);
         SetLogSlot(2, "FQ 3", 1002, 2);
         SetCANMasks(kCANMask, kCANMask);
-        Sim.LoadRAM(SimRamImage(kLogMask, kCANMask, records), length);
+        Sim.LoadRAM(SimRamImage(logMask, kCANMask, records), length);
         MakeSetup();
     }
     // Ends an exchange without its write, so the next case starts a new one.
@@ -532,27 +533,108 @@ TEST_F(RamToolbarTest, AnAbortedDownloadEndsTheExchange)
     }
 }
 
-// The run is labelled with the rate its samples were logged at, not with a rate just chosen
-// in the form and not yet written.
-TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheLoggerLoggedAt)
+// Answers every log-rate question that shows while it lives (an empty answer cancels), and
+// counts them: an unanswered question would hang the test.
+class TRateAnswer
 {
-    Logger(3, 45, 40 * kRecordBytes);
-    Sim.SetMemory(131, QByteArray(1, char(3))); // 5 Hz
-    Setup->ReadSetup(ReadSetupForWindow);
-    QCoreApplication::processEvents();
-    auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
-    ASSERT_NE(window, nullptr);
-    auto *rate = Find<QComboBox>(window, "LogRate_ComboBox");
-    ASSERT_EQ(rate->itemText(0), QStringLiteral("20"));
-    rate->setCurrentIndex(0);
-    Find<QAction>(window, "Download_Item")->trigger();
-    const TGlobalVariables &model = *GlobalVariables;
-    for (int slot : {0, 1}) {
-        EXPECT_EQ(model.FileData.LogRate[slot], 5.0);
-        EXPECT_EQ(model.FileData.Comments[slot].value(3), QStringLiteral("Log Rate (Hz) : 5.00"));
+public:
+    explicit TRateAnswer(QString answer) : FAnswer(std::move(answer))
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+            auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++Shown;
+            if (FAnswer.isEmpty()) {
+                box->reject();
+            } else {
+                box->setTextValue(FAnswer);
+                box->accept();
+            }
+        });
+        FTimer.start(10);
     }
-    CloseFileRoutines();
-    Discard(window);
+    int Shown = 0;
+
+private:
+    QString FAnswer;
+    QTimer FTimer;
+};
+
+// The run is labelled with the rate its samples were logged at, not with a rate just chosen
+// in the form and not yet written. A rate the logger did not name is not taken from the top of
+// the list: the samples' own times give it, or the user does, as for a file without a rate,
+// and a user who gives none gets no run while the RAM keeps the samples.
+TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheSamplesWereLoggedAt)
+{
+    constexpr uint32_t timed = kLogMask | (1u << 1); // time of day
+    constexpr int kTimedRecordBytes = kRecordBytes + 3;
+    // The records 10 Hz apart, a rate that is not the top of the list.
+    auto tenHz = [] {
+        QByteArray image;
+        for (int r = 0; r < 45; ++r) {
+            TSimRamSample s = SimRamSampleAt(r);
+            s.TimeHundredths = 12 * 360000 + r * 10;
+            image.append(SimRamRecord(timed, kCANMask, s));
+        }
+        return image;
+    };
+    const struct {
+        const char *What;
+        char RateCode; // 3: 5 Hz; 4: no rate of the list
+        uint32_t LogMask;
+        int RecordBytes;
+        QString Answer; // to the question, if asked; empty: cancel
+        int Asked;
+        double Rate; // 0: no run
+    } cases[] = {
+        {"the rate read from the logger", 3, kLogMask, kRecordBytes, QString(), 0, 5},
+        {"unread, the times give it", 4, timed, kTimedRecordBytes, QString(), 0, 10},
+        {"unread, no times: the user gives it", 4, kLogMask, kRecordBytes, QStringLiteral("2"), 1,
+         2},
+        {"unread, no times: the user cancels", 4, kLogMask, kRecordBytes, QString(), 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(3, 45, uint32_t(40 * c.RecordBytes), c.LogMask);
+        if (c.LogMask == timed)
+            Sim.LoadRAM(tenHz(), uint32_t(40 * c.RecordBytes));
+        Sim.SetMemory(131, QByteArray(1, c.RateCode));
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        auto *window = qobject_cast<TDAXOLiteSetup_Form *>(OpenSetupWindow());
+        ASSERT_NE(window, nullptr);
+        auto *rate = Find<QComboBox>(window, "LogRate_ComboBox");
+        ASSERT_EQ(rate->itemText(0), QStringLiteral("20"));
+        rate->setCurrentIndex(0);
+        TGlobalVariables &model = *GlobalVariables;
+        model.FileData.SetSampleCount(1, 0);
+        Notes.Notices.clear();
+        {
+            const TRateAnswer answer(c.Answer);
+            Find<QAction>(window, "Download_Item")->trigger();
+            EXPECT_EQ(answer.Shown, c.Asked);
+        }
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        if (c.Rate > 0) {
+            for (int slot : {0, 1}) {
+                EXPECT_EQ(model.FileData.SampleCount[slot], 40);
+                EXPECT_EQ(model.FileData.LogRate[slot], c.Rate);
+                EXPECT_EQ(model.FileData.Comments[slot].value(3),
+                          QStringLiteral("Log Rate (Hz) : %1").arg(c.Rate, 0, 'f', 2));
+            }
+            EXPECT_NE(KVO_File_Routines, nullptr) << "no save panel";
+        } else {
+            EXPECT_EQ(model.FileData.SampleCount[1], 0);
+            EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Info)
+                            .contains(QStringLiteral("File load aborted")));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(KVO_File_Routines, nullptr) << "a save panel without a run";
+            EXPECT_EQ(Sim.RAMLength(), uint32_t(40 * c.RecordBytes));
+        }
+        CloseFileRoutines();
+        Discard(window);
+    }
 }
 
 // The channel write rewrites the CAN log slots before it offers the download of what was
