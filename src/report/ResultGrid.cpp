@@ -217,6 +217,10 @@ void TResultGrid::InsertColumn(int column)
 {
     if (column < 0 || column >= ResultColumnCount)
         return;
+    // The last column falls off: its windows go as on a delete, before the column on its left
+    // moves in, or they would show that column's numbers under the lost column's name.
+    if (OnColumnMoved)
+        OnColumnMoved(ResultColumnCount - 1, -1);
     for (int k = ResultColumnCount - 1; k > column; --k)
         MoveColumn(k - 1, k);
     EmptyColumn(column);

@@ -11,7 +11,11 @@
 #include "platform/widgets/LiveGauges.h"
 
 #include "platform/widgets/WindowFrame.h"
+#include "report/MemoryStores.h"
+#include "report/ReportEngine.h"
+#include "report/ResultGrid.h"
 
+#include <QPointer>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -477,6 +481,65 @@ TEST_F(LiveWindowsTest, AGraphsAddedResultColumnFollowsItsColumn)
     EXPECT_EQ(g->Chart()->graphCount(), 2);
     ASSERT_EQ(Registry->LiveWindows[0].ExtraTraces.size(), 1);
     EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces[0].Channel, 102);
+}
+
+// The grid's last column falls off on an insert; a window or an added trace on it must go with
+// it, as on a delete, instead of staying on the last place and showing the column that moved in
+// under the lost column's name.
+TEST_F(LiveWindowsTest, AColumnPushedOffTheGridByAnInsertTakesItsWindowAndTraceAlong)
+{
+    struct TCase {
+        const char *Name;
+        int InsertAt;
+        int LeftNeighbourAfter; // the window on column 35
+        int EarlyColumnAfter;   // the window on column 4
+    };
+    const TCase cases[] = {
+        {"insert at the third column", 2, 236, 205},
+        {"insert at the last column", 36, 235, 204},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TTestConditions conditions;
+        TMemoryStoreSet stores;
+        TReportEngine engine{conditions, stores, 10};
+        TResultGrid grid{engine};
+        grid.OnColumnMoved = [](int from, int to) {
+            TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, from, to);
+        };
+        QPointer<TLiveWindow> last =
+            Open<TLiveMatrix>(Record(DisplayNumerical, 236, QStringLiteral("MFDD")));
+        auto *neighbour = Open<TLiveText>(Record(DisplayText, 235, QStringLiteral("Slip")));
+        auto *early = Open<TLiveMeter>(Record(DisplayMeter, 204, QStringLiteral("Time")));
+        auto *g = Open<TLiveLineGraph>(Record(DisplayLineGraph, 6));
+        g->AddChannel(236, QStringLiteral("MFDD"));
+        g->AddChannel(102, QStringLiteral("Distance"));
+        ASSERT_EQ(Registry->Count(), 4);
+
+        grid.InsertColumn(k.InsertAt);
+        Settle();
+
+        EXPECT_TRUE(last.isNull()) << "the lost column's window closes";
+        ASSERT_EQ(Registry->Count(), 3);
+        EXPECT_EQ(neighbour->Tag(), k.LeftNeighbourAfter);
+        EXPECT_EQ(neighbour->Caption(), QStringLiteral("Slip"));
+        EXPECT_EQ(early->Tag(), k.EarlyColumnAfter);
+        ASSERT_EQ(g->Traces().Count(), 2);
+        EXPECT_EQ(g->Traces().Traces[1].Channel, 102);
+        EXPECT_EQ(g->Chart()->graphCount(), 2);
+        // No saved desktop brings back the lost column, nor the one that took its place.
+        QList<int> channels;
+        for (const TDAXOLiveData &r : Registry->LiveWindows) {
+            channels << r.Channel;
+            if (r.DisplayType == DisplayLineGraph) {
+                ASSERT_EQ(r.ExtraTraces.size(), 1);
+                EXPECT_EQ(r.ExtraTraces[0].Channel, 102);
+            }
+        }
+        EXPECT_EQ(channels, (QList<int>{k.LeftNeighbourAfter, k.EarlyColumnAfter, 6}));
+        Registry->CloseAllLiveWindows();
+        Settle();
+    }
 }
 
 TEST_F(LiveWindowsTest, AnUnknownCodeLeavesTheDisplayAlone)
