@@ -112,6 +112,7 @@ constexpr std::array<uint8_t, 6> kLogRateCodes{0, 1, 3, 9, 19, 39};
 constexpr std::array<const char *, 9> kGPSPeriods{"0.01", "0.02", "0.03", "0.04", "0.05",
                                                   "0.10", "0.20", "0.50", "1.00"};
 constexpr std::array<uint8_t, 4> kSerialRateCodes{0x89, 0x81, 0x85, 0x83};
+constexpr uint8_t SXSLSlowestSerialRate = 4; // 1 Hz
 } // namespace
 
 uint8_t SetupCodes::LogRateCode(uint8_t index)
@@ -842,7 +843,12 @@ void TSetupTransfers::TransferSerialRate(bool read)
         StepLine(QStringLiteral("Get Serial Update Rate"));
         const auto value = ReadByte(Address::SerialRate);
         log.FSerialRate = sxsl ? value.value_or(0) : SetupCodes::SerialRateIndex(value.value_or(0));
-        NoteRead(Address::SerialRate, value.has_value());
+        // The SX/SL list runs from the unit's fastest rate down to 1 Hz (4): a code outside it
+        // shows as another rate, which is not the logger's, so it stays the logger's until the
+        // user picks one.
+        const bool held = value && (!sxsl || (*value >= MissingFastRates(FKind.UnitType) &&
+                                              *value <= SXSLSlowestSerialRate));
+        NoteRead(Address::SerialRate, held);
         return;
     }
     StepLine(QStringLiteral("Set Serial Update Rate"));

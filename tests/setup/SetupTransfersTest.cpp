@@ -363,6 +363,25 @@ TEST_F(SetupTransfersTest, AValueTheModelCannotHoldIsWrittenOnlyOnceChanged)
         // The level the model does hold goes out with the one the user sets.
         {"one Kalman level above 4", dx3, 448, Bytes("0207"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanVelocityLevel(1); }, Bytes("0201")},
+        // Unit 48 runs no 20 Hz, unit 62 neither 20 nor 10 Hz; none runs slower than 1 Hz (4).
+        {"SX/SL serial rate above the unit's fastest",
+         {.Family = 0, .UnitType = 62},
+         240,
+         Bytes("01"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(3); },
+         Bytes("03")},
+        {"SX/SL serial rate of 20 Hz",
+         {.Family = 0, .UnitType = 48},
+         240,
+         Bytes("00"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(2); },
+         Bytes("02")},
+        {"SX/SL serial rate below 1 Hz",
+         {.Family = 0, .UnitType = 39},
+         240,
+         Bytes("07"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(4); },
+         Bytes("04")},
     };
     for (const TUnreadCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -310,6 +310,7 @@ TSimPersonality TSimPersonality::ForFamily(int family)
         p.Memory.append({1344, QByteArray::fromHex("00000000")});
         p.Memory.append({1359, QByteArray::fromHex("0102")});
         p.Memory.append({246, QByteArray::fromHex("02")});
+        p.Memory.append({240, QByteArray::fromHex("04")}); // 1 Hz, as the SX/SL units count
         return p;
     default:
         p.Name = QStringLiteral("DX II");
@@ -331,6 +332,9 @@ TSimPersonality TSimPersonality::ForUnitType(uint8_t unitType)
     p.GPSFirmware = "SX20";
     p.Language = TGpsEngineSim::TLanguage::J;
     p.Memory.append({246, QByteArray::fromHex("03")});
+    // The serial rate counts 20, 10, 5, 2, 1 Hz like the log rate, not in the DX II's codes:
+    // 1 Hz, which every one of these units runs and none logs slower than.
+    p.Memory.append({240, QByteArray::fromHex("04")});
     p.Memory.append({1359, QByteArray::fromHex("0203")});
     p.Memory.append({105, QByteArray::fromHex("3AC5")});
     p.Memory.append({1344, QByteArray::fromHex("00000000")});

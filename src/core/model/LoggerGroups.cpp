@@ -16,6 +16,11 @@ bool IsSXSLUnitType(int32_t unitType)
     }
 }
 
+int MissingFastRates(int32_t unitType)
+{
+    return unitType == 48 ? 1 : unitType == 62 ? 2 : 0;
+}
+
 bool EventTimeInSeconds(int loggerFamily, int32_t unitType)
 {
     return IsSXSLUnitType(unitType) || loggerFamily == 1;

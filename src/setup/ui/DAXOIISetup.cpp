@@ -315,6 +315,12 @@ void TDAXOIISetup_Form::ReloadFromModel()
         f.Velocity_TrackBar->setValue(tab.FGPS.FKalmanVelocityLevel);
         f.Position_TrackBar->setValue(tab.FGPS.FKalmanPositionLevel);
         ShowModelSerialRate();
+        // A file saved on a unit with faster rates can hold a code this unit's list lacks: the
+        // box then shows another rate, and what it shows is what the close must write (or
+        // refuse, when it is above the log rate).
+        if (f.DXSXSLSerialRate_ComboBox->currentIndex() >= 0)
+            FSetup.Info.FSetupTabInfo.FLog.SetSerialRate(
+                uint8_t(f.DXSXSLSerialRate_ComboBox->currentData().toInt()));
     }
     FPages->Reload();
     // A configuration file may have brought other identifier flags.
@@ -413,6 +419,8 @@ bool TDAXOIISetup_Form::IsSXSL() const
     return IsSXSLUnitType(FType.UnitType);
 }
 
+// A code the list lacks falls on its nearer end while the model keeps it: one read from the
+// logger is then left there unless the user picks a rate.
 void TDAXOIISetup_Form::ShowModelSerialRate()
 {
     QComboBox *serial = FForm->DXSXSLSerialRate_ComboBox;

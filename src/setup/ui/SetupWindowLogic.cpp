@@ -39,16 +39,10 @@ bool IsDualEngineType(int32_t unitType)
     return unitType == 36 || unitType == 41 || unitType == 58;
 }
 
-// Items the SX/SL types at the top of their rate lists cannot reach.
-int DroppedFastRates(int32_t unitType)
-{
-    return unitType == 48 ? 1 : unitType == 62 ? 2 : 0;
-}
-
 std::vector<TRateItem> RateItems(const QStringList &texts, int32_t unitType)
 {
     std::vector<TRateItem> items;
-    for (int i = DroppedFastRates(unitType); i < texts.size(); ++i)
+    for (int i = MissingFastRates(unitType); i < texts.size(); ++i)
         items.push_back({texts[i], uint8_t(i)});
     return items;
 }
@@ -257,7 +251,7 @@ int RateItemIndex(uint8_t number, int32_t unitType)
 {
     if (number == 0)
         return 0;
-    return std::max(0, int(number) - DroppedFastRates(unitType));
+    return std::max(0, int(number) - MissingFastRates(unitType));
 }
 
 int StopDelayIndex(uint8_t stopDelay)

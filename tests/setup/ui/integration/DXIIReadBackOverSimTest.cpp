@@ -31,10 +31,10 @@ QByteArray ReadBackBytes(std::initializer_list<uint8_t> bytes)
 class DXIIReadBackTest : public SetupWindowTest
 {
 protected:
-    // An SX/SL unit (type 39) whose engine answers the identity query.
-    void UseSXSLUnit()
+    // An SX/SL unit whose engine answers the identity query.
+    void UseSXSLUnit(uint8_t unitType = 39)
     {
-        Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
+        Sim.ApplyPersonality(TSimPersonality::ForUnitType(unitType));
         Sim.GpsEngine().Script("$JI", "$>JI,311,1,7,04,01/01/2010\r\n");
     }
     void CloseUntouched(TDAXOIISetup_Form *window)
@@ -49,19 +49,31 @@ protected:
 };
 
 struct TSerialRateCase {
+    uint8_t UnitType;
     uint8_t LogRate;    // 0 = 20 Hz ... 4 = 1 Hz
     uint8_t SerialRate; // the same numbering
     const char *Shown;
+    // Whether the box lists the code: a code it cannot show is not the one the window shows,
+    // so the logger keeps its own.
+    bool Listed;
 };
 
-// Memory 246 holds the log rate, 240 the serial rate.
+// Memory 246 holds the log rate, 240 the serial rate. Unit 48 runs no 20 Hz, unit 62 neither
+// 20 nor 10 Hz.
 TEST_F(DXIIReadBackTest, SXSLSerialRateReadIsShownAndWrittenBackUnchanged)
 {
-    for (const TSerialRateCase c :
-         {TSerialRateCase{0, 2, "5"}, TSerialRateCase{3, 4, "1"}, TSerialRateCase{1, 2, "5"}}) {
-        SCOPED_TRACE(testing::Message()
-                     << "log " << int(c.LogRate) << ", serial " << int(c.SerialRate));
-        UseSXSLUnit();
+    for (const TSerialRateCase c : {
+             TSerialRateCase{39, 0, 2, "5", true},
+             TSerialRateCase{39, 3, 4, "1", true},
+             TSerialRateCase{39, 1, 2, "5", true},
+             TSerialRateCase{62, 2, 0, "5", false},
+             TSerialRateCase{62, 2, 1, "5", false},
+             TSerialRateCase{48, 1, 0, "10", false},
+             TSerialRateCase{39, 0, 7, "1", false},
+         }) {
+        SCOPED_TRACE(testing::Message() << "unit " << int(c.UnitType) << ", log " << int(c.LogRate)
+                                        << ", serial " << int(c.SerialRate));
+        UseSXSLUnit(c.UnitType);
         Sim.SetMemory(246, QByteArray(1, char(c.LogRate)));
         Sim.SetMemory(240, QByteArray(1, char(c.SerialRate)));
         MakeSetup();
@@ -73,8 +85,65 @@ TEST_F(DXIIReadBackTest, SXSLSerialRateReadIsShownAndWrittenBackUnchanged)
         EXPECT_EQ(Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox")->currentText(),
                   QLatin1String(c.Shown));
         EXPECT_TRUE(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden());
+        Sim.ClearWriteTrace();
         ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
         EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(c.SerialRate)));
+        EXPECT_EQ(Trace().contains(QStringLiteral("240/1")), c.Listed);
+        delete OpenSetupWindow();
+    }
+}
+
+struct TFileSerialRateCase {
+    uint8_t UnitType;
+    uint8_t FileLogRate;
+    uint8_t FileSerialRate;
+    const char *ShownLog;
+    const char *ShownSerial;
+    bool Warned;
+};
+
+// A configuration file saved on a unit with faster rates than this one's lists: the close
+// writes what the boxes show, or refuses while the serial rate shown is above the log rate.
+TEST_F(DXIIReadBackTest, AConfigurationFileRateTheListsLackIsWrittenAsShown)
+{
+    for (const TFileSerialRateCase c : {
+             TFileSerialRateCase{62, 0, 0, "5", "5", false},
+             TFileSerialRateCase{62, 1, 1, "5", "5", false},
+             TFileSerialRateCase{48, 0, 0, "10", "10", false},
+             TFileSerialRateCase{62, 4, 0, "1", "5", true},
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << "unit " << int(c.UnitType) << ", file log " << int(c.FileLogRate)
+                     << ", serial " << int(c.FileSerialRate));
+        UseSXSLUnit(c.UnitType);
+        Sim.SetMemory(246, QByteArray(1, char(4))); // 1 Hz log
+        Sim.SetMemory(240, QByteArray(1, char(4))); // 1 Hz serial
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        TSetupLog &log = Setup->Info.FSetupTabInfo.FLog;
+        log.SetLogRate(c.FileLogRate);
+        log.SetSerialRate(c.FileSerialRate);
+        ASSERT_TRUE(Host.RefreshSetupWindow);
+        Host.RefreshSetupWindow();
+        auto *logRate = Find<QComboBox>(window, "LogRate_ComboBox");
+        auto *serialRate = Find<QComboBox>(window, "DXSXSLSerialRate_ComboBox");
+        EXPECT_EQ(logRate->currentText(), QLatin1String(c.ShownLog));
+        EXPECT_EQ(serialRate->currentText(), QLatin1String(c.ShownSerial));
+        const QByteArray shownLog(1, char(logRate->currentData().toInt()));
+        const QByteArray shownSerial(1, char(serialRate->currentData().toInt()));
+        EXPECT_EQ(QByteArray(1, char(log.FSerialRate)), shownSerial);
+        EXPECT_EQ(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden(), !c.Warned);
+        if (c.Warned) {
+            Notes.Notices.clear();
+            CloseWith(window);
+            EXPECT_FALSE(Setup->Closed());
+            EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(4)));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+            EXPECT_EQ(Sim.Memory(246, 1), shownLog);
+            EXPECT_EQ(Sim.Memory(240, 1), shownSerial);
+        }
         delete OpenSetupWindow();
     }
 }
