@@ -16,6 +16,7 @@
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/widgets/Shell.h"
+#include "report/ReportTexts.h"
 #include "report/ui/RepGen.h"
 #include "report/ui/ResultGridModel.h"
 #include "seams/Services.h"
@@ -617,6 +618,14 @@ void TDriftTools::StopReplay()
 
 bool TDriftTools::PrepareQuickTest()
 {
+    // A scan under way reads the report's test definition at every sample, and its start key
+    // resumes a paused scan where it stopped: a test preset now would score the rest of the file
+    // under a mix of two tests, or only the part after the pause.
+    if (const auto *report = dynamic_cast<const TRepGen *>(FMenu.Services().Report.RepGen);
+        report && (report->Running() || report->Paused())) {
+        Notifier().ShowInfo(ReportText("IDS_TESTRUNNINGNOLOAD"));
+        return false;
+    }
     Timer1.stop();
     CloseDriftWindows();
     if (!GlobalVariables || !FileLoaded(*GlobalVariables)) {

@@ -52,6 +52,18 @@ std::string SectorCells(int sector, const TDriftResults &results)
         cells << results.Cell(sector, row);
     return cells.join(QStringLiteral(" / ")).toStdString();
 }
+
+// The report's test definition as its test file holds it: conditions, columns and rows.
+std::string DefinitionLines(TRepGen &report)
+{
+    TReportTestDefinition definition;
+    definition.Conditions = report.Conditions();
+    definition.Columns = report.Engine().Table.Columns;
+    definition.RowCount = report.DefinitionRowCount();
+    QStringList lines;
+    WriteReportGeneratorRecords(definition, lines, false);
+    return lines.join('\n').toStdString();
+}
 } // namespace
 
 class VeloranUnderTest : public DriftUnderTest
@@ -356,6 +368,68 @@ TEST_F(DriftUnderTest, TheCustomTestAcceptedUntouchedKeepsItsValues)
         EXPECT_EQ(file.readAll().toStdString(),
                   (c.Saved.isEmpty() ? c.File : c.Saved).toStdString())
             << c.Name;
+    }
+}
+
+// The report generator's scan reads its test definition at every sample, and its start key
+// resumes a paused scan where it stopped. A quick test picked while a scan replays would score
+// the rest of the file under the running test's rows with the quick test's speeds; one picked
+// while it is paused would resume at the pause and miss every run before it. Each is refused,
+// with the report's own reason, and leaves the test and the scan as they were.
+TEST_F(DriftUnderTest, QuickTestsLeaveAReportScanUnderWayAlone)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    // With a start line lap timing, from the same navigator, could run too.
+    GlobalVariables->SplitInfo.StartFinish = {1, 2, 3, 4, {}};
+    FMain->ppRepGen_ItemClick();
+    QCoreApplication::processEvents();
+    TRepGen *report = Report();
+    ASSERT_NE(report, nullptr);
+    bool customDialogShown = false;
+    FDrift->RunCustomTestDialog = [&](TTKCustomTestSetup &) {
+        customDialogShown = true;
+        return int(QDialog::Rejected);
+    };
+    const QList<QAction *> items = {Item("AccelTest_Item1"), Item("DecelTest_Item0"),
+                                    Tools().AccelMenu()->actions().last(), Item("LapTiming_Item")};
+    ASSERT_FALSE(items.contains(nullptr));
+    const QString busy = "A test is running: stop it before loading report generator settings";
+
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "replaying");
+        report->findChild<QAction *>(QStringLiteral("Reset_Item"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return report->Feed().FilePosition() == 0; }));
+        report->PresetClick(static_cast<int>(TReportPreset::Brake));
+        report->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1 x Replay
+        ASSERT_TRUE(WaitUntil([&] { return report->Feed().Running(); }));
+        // Past the first standing start, ticked by hand rather than at the log rate.
+        while (report->Feed().Running() && report->Feed().FilePosition() < 100)
+            report->Feed().ReplayTick();
+        ASSERT_TRUE(report->Feed().Running());
+        if (paused) {
+            report->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return report->Paused(); }));
+            ASSERT_FALSE(report->Feed().Running());
+        }
+        const std::string definition = DefinitionLines(*report);
+        const int position = report->Feed().FilePosition();
+        FNotices.Notices.clear();
+
+        for (QAction *item : items) {
+            item->trigger();
+            // The keys a start posts, and the ones those post in turn.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(DefinitionLines(*report), definition) << item->objectName().toStdString();
+        }
+        EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info), QStringList(items.size(), busy));
+        EXPECT_FALSE(customDialogShown);
+        EXPECT_EQ(report->Paused(), paused);
+        EXPECT_EQ(report->Feed().Running(), !paused);
+        if (paused) {
+            EXPECT_EQ(report->Feed().FilePosition(), position);
+        }
     }
 }
 
