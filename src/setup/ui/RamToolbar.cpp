@@ -118,12 +118,20 @@ void TRamToolbar::ClearRam(int tag)
     }
     Step(SetupWindowText("IDS_CLEARRAM"));
     TRamTransfer transfer(FSetup.Link());
-    if (transfer.Clear())
+    // The Abort stays within reach while a silent logger is waited for: a logger that never
+    // takes the clear would otherwise keep the window from closing, close after close.
+    FSetup.Comms().ShowProgress();
+    const bool cleared = transfer.Clear();
+    FSetup.Comms().HideProgress();
+    if (cleared)
         Notifier().ShowInfo(SetupWindowText("IDS_RAMCLEAROK"));
-    else
+    else if (!FSetup.Link().Aborted())
         Notifier().ShowError(SetupWindowText("IDS_RAMCLEARERR"));
-    // Whatever the reply, the channel write must not ask again within this exchange.
-    FSetup.RAMCleared = true;
+    // Only an answered clear spares the channel write its look at the logged length: without
+    // the answer the old records may still be there, and new masks over them would have a
+    // later download decode them with the wrong layout.
+    if (cleared)
+        FSetup.RAMCleared = true;
     if (FSetup.Link().Aborted())
         CloseAborted();
 }

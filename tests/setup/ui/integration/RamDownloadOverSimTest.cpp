@@ -7,6 +7,7 @@
 #include "RamCardSim.h"
 #include "core/files/FileRoutines.h"
 #include "platform/FileRead.h"
+#include "platform/Progress.h"
 #include "setup/ui/DAXOLiteSetup.h"
 #include "test_support.h"
 
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -347,7 +349,7 @@ TEST_F(RamToolbarTest, ClearRAMAsksFirstAndReportsTheLoggersAnswer)
             c.Clears == 1);
         const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
         EXPECT_EQ(errors.isEmpty() ? QString() : errors.last(), c.Error);
-        EXPECT_EQ(Setup->RAMCleared, c.Answer == TAnswer::Yes);
+        EXPECT_EQ(Setup->RAMCleared, c.Clears == 1);
         Discard(window);
         Sim.Setup().SetCommandFault(7, TSimCommandFault::Silence, 0);
     }
@@ -468,6 +470,151 @@ TEST_F(RamToolbarTest, AFailedDownloadOfferedByTheChannelWriteLeavesTheRAMAlone)
         EXPECT_TRUE(Setup->Closed());
         EXPECT_EQ(Sim.Memory(66, 8), Le32(c.NewLogMask) + Le32(c.NewCANMask));
     }
+}
+
+// A clear by hand the logger did not answer may or may not have emptied the RAM: the close
+// that then writes new channel masks looks at the logged length, and while records of the old
+// channels remain it offers their download and clear again rather than close over them. An
+// answered clear spares that look.
+TEST_F(RamToolbarTest, AnUnansweredClearLeavesTheChannelWriteToLookAtTheRAM)
+{
+    enum class TReply { Answered, LostAfterTheClear, Silent };
+    const struct {
+        const char *What;
+        TReply Reply;
+        int LengthReads; // by the close
+        bool Closed;
+    } cases[] = {
+        {"answered: no look", TReply::Answered, 0, true},
+        {"cleared, reply lost: the RAM reads empty", TReply::LostAfterTheClear, 1, true},
+        {"not cleared: the records remain", TReply::Silent, 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(0, 10, 10 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        const QPointer<QWidget> alive(window);
+        // Silent to the clear by hand and to the one the close offers.
+        if (c.Reply == TReply::Silent)
+            Sim.Setup().SetCommandFault(7, TSimCommandFault::Silence, 2);
+        const auto loseReply = QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim,
+                                                [this, &c](const QByteArray &f) {
+                                                    if (c.Reply == TReply::LostAfterTheClear &&
+                                                        uint8_t(f[0]) == 0x07 && uint8_t(f[2]) == 7)
+                                                        Sim.Faults().MissingReplies = 1;
+                                                });
+        Notes.Notices.clear();
+        // Yes to the clear by hand; No to a download the close may offer.
+        Notes.Answers = {TAnswer::Yes, TAnswer::No};
+        // The clear's reply gets 25 waits: short ones keep the silent cases quick.
+        Comms.SetReplyTimeout(c.Reply == TReply::Answered ? 600 : 40);
+        Find<QAction>(window, "ClearRam_Item")->trigger();
+        Comms.SetReplyTimeout(600);
+        EXPECT_EQ(Sim.RAMLength(), c.Reply == TReply::Silent ? uint32_t(10 * kRecordBytes) : 0u);
+
+        TChannelGridModel *standard = window->StandardModel();
+        ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+        Sim.ClearFrames();
+        Notes.Notices.clear();
+        Comms.SetReplyTimeout(c.Reply == TReply::Silent ? 40 : 600);
+        CloseWith(window);
+        Comms.SetReplyTimeout(600);
+        QObject::disconnect(loseReply);
+
+        EXPECT_EQ(QString::fromStdString(Tokens(Sim.Frames())).count(QStringLiteral("R1116161/3")),
+                  c.LengthReads);
+        EXPECT_EQ(Setup->Closed(), c.Closed);
+        const QStringList questions = Notes.Texts(TRecordingNotifier::TKind::Question);
+        if (c.Closed) {
+            EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Sim.RAMLength(), 0u);
+        } else {
+            // The old records are still there and the exchange has not ended over them.
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions.first().startsWith(
+                QStringLiteral("Log settings have changed\r\nRAM needs to be cleared")));
+            EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                      QStringList{QStringLiteral("Ram clear failure")});
+            EXPECT_EQ(Sim.RAMLength(), uint32_t(10 * kRecordBytes));
+            EXPECT_FALSE(Setup->RAMCleared);
+            ASSERT_TRUE(alive) << "the window closed";
+            EXPECT_TRUE(window->isVisible());
+
+            // The logger takes the clear at the next close: only now does the exchange end.
+            Notes.Notices.clear();
+            Notes.Answers = {TAnswer::No};
+            CloseWith(window);
+            EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+            EXPECT_EQ(Sim.RAMLength(), 0u);
+            EXPECT_TRUE(Setup->Closed());
+        }
+        EXPECT_EQ(Sim.Memory(66, 4), Le32((1u << 4) | (1u << 28)));
+        if (alive)
+            Discard(window);
+    }
+}
+
+// A logger that never takes the clear keeps the set-up window open close after close; the
+// Abort offered while the clear waits for its reply still ends the exchange.
+TEST_F(RamToolbarTest, TheAbortStillEndsAnExchangeWhoseClearIsNeverAnswered)
+{
+    // The progress the command layer shows; the user clicks its Abort when it is on screen.
+    class TShownProgress : public TProgress
+    {
+    public:
+        bool Shown = false;
+
+    protected:
+        void DoBegin(QStringView, qint64) override { Shown = true; }
+        void DoEnd() override { Shown = false; }
+    };
+    TShownProgress progress;
+    Comms.SetProgress(&progress);
+    const auto detach = qScopeGuard([this] {
+        Comms.SetProgress(nullptr);
+        Comms.ClearAbort();
+    });
+    Logger(0, 10, 10 * kRecordBytes);
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const QPointer<QWidget> alive(window);
+    int ended = 0;
+    QObject::connect(window, &TDAXOSetupBase::SetupClosed, window, [&ended] { ++ended; });
+    Sim.Setup().SetCommandFault(7, TSimCommandFault::Silence);
+    TChannelGridModel *standard = window->StandardModel();
+    ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+    Comms.SetReplyTimeout(40);
+    Notes.Answers = {TAnswer::No};
+    CloseWith(window);
+    ASSERT_FALSE(Setup->Closed());
+
+    int clears = 0;
+    const auto abort = QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim,
+                                        [&progress, &clears](const QByteArray &f) {
+                                            if (uint8_t(f[0]) == 0x07 && uint8_t(f[2]) == 7) {
+                                                ++clears;
+                                                if (progress.Shown)
+                                                    progress.Cancel();
+                                            }
+                                        });
+    Notes.Notices.clear();
+    Notes.Answers = {TAnswer::No};
+    CloseWith(window);
+    QCoreApplication::processEvents();
+    QObject::disconnect(abort);
+    Comms.SetReplyTimeout(600);
+
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(alive && alive->isVisible()) << "the window stays open";
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty())
+        << Notes.Texts(TRecordingNotifier::TKind::Error).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Sim.RAMLength(), uint32_t(10 * kRecordBytes));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (alive)
+        Discard(window);
 }
 
 // An abort ends the whole exchange, as it does during a clear: a download the user aborts
