@@ -36,14 +36,18 @@ TQIN03Setup::TQIN03Setup(TLoggerSetup &setup, uint8_t moduleType, QWidget *paren
 
 void TQIN03Setup::showEvent(QShowEvent *event)
 {
-    FFrame->ShowSelectedModuleChannel();
-    FFrame->StartTimer();
+    // A restore from minimised is no new showing: the user's edits stay.
+    if (!event->spontaneous()) {
+        FFrame->ShowSelectedModuleChannel();
+        FFrame->StartTimer();
+    }
     QDialog::showEvent(event);
 }
 
 void TQIN03Setup::hideEvent(QHideEvent *event)
 {
-    FFrame->StopTimer();
+    if (!event->spontaneous())
+        FFrame->StopTimer();
     QDialog::hideEvent(event);
 }
 

@@ -84,6 +84,13 @@ TModuleChannel *TModuleSetupDialog::Channel() const
 
 void TModuleSetupDialog::showEvent(QShowEvent *event)
 {
+    // A restore from minimised (or the window manager mapping the dialog again) comes as a
+    // spontaneous show: reloading then would throw away the user's unapplied edits and the
+    // question on closing. Only the program's own show loads the channel.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     FFrame->ShowSelectedModuleChannel();
     LoadExtras();
     // Showing is not a change of the user's, nor is what the dialog's own loading put into
@@ -95,7 +102,9 @@ void TModuleSetupDialog::showEvent(QShowEvent *event)
 
 void TModuleSetupDialog::hideEvent(QHideEvent *event)
 {
-    FFrame->StopTimer();
+    // Minimised, the dialog is still open: a pending Apply or Close is served on the next tick.
+    if (!event->spontaneous())
+        FFrame->StopTimer();
     QDialog::hideEvent(event);
 }
 

@@ -331,6 +331,11 @@ void TVCISetup::EncodeVCIChannel(TModuleChannel &channel) const
 
 void TVCISetup::showEvent(QShowEvent *event)
 {
+    // A restore from minimised is no new showing: the definition being edited stays.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     FReady = false;
     const double wide = GlobalVariables && GlobalVariables->Options.WideScreen ? 1.2 : 1.0;
     resize(int((FBuiltIn ? 785 : 580) * wide), height());
@@ -345,7 +350,8 @@ void TVCISetup::showEvent(QShowEvent *event)
 
 void TVCISetup::hideEvent(QHideEvent *event)
 {
-    FFrame->StopTimer();
+    if (!event->spontaneous())
+        FFrame->StopTimer();
     QDialog::hideEvent(event);
 }
 

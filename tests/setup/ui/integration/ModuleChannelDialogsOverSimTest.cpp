@@ -1312,3 +1312,95 @@ TEST_F(ModuleDialogTest, StoredFloatChannelOpensWithItsFixedFieldsLocked)
         });
     }
 }
+
+namespace
+{
+class RestoredChannelDialogTest : public ModuleDialogTest
+{
+protected:
+    RestoredChannelDialogTest()
+    {
+        Sim.Setup().Modules = {TSimModule::Make(15, 2001), TSimModule::Make(11, 3001),
+                               TSimModule::Make(40, 5003)};
+        MakeSetup();
+    }
+    static void MinimiseAndRestore(QDialog &dialog)
+    {
+        dialog.setWindowState(Qt::WindowMinimized);
+        QApplication::processEvents();
+        dialog.setWindowState(Qt::WindowNoState);
+        QApplication::processEvents();
+    }
+};
+} // namespace
+
+// Restoring a minimised channel dialog is not the program showing it again: the user's edits,
+// Apply, the question on closing and a pending Apply all carry on. The program's own show
+// still loads the channel afresh.
+TEST_F(RestoredChannelDialogTest, RestoringAMinimisedDialogKeepsTheUsersEdits)
+{
+    const struct {
+        uint32_t Serial;
+        int Channel;
+        const char *Edit; // a field of the dialog's own beside the frame's name
+        const char *Text;
+    } cases[] = {
+        {2001, 0, "Scale_Edit", "2.5"},
+        {3001, 1, "Start_Edit", "12"},
+        {5003, 12, "PPR_Edit", "250"},
+    };
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const auto &c : cases) {
+        const QString label = QStringLiteral("%1/%2").arg(c.Serial).arg(c.Channel);
+        const int slot = SlotOf(c.Serial);
+        ASSERT_GT(slot, 0) << qPrintable(label);
+        Notes.Notices.clear();
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            dialog.show();
+            auto *frame = dialog.findChild<THalvernChannelFrame *>();
+            ASSERT_NE(frame, nullptr) << qPrintable(label);
+            auto *field = dialog.findChild<QLineEdit *>(QLatin1String(c.Edit));
+            ASSERT_NE(field, nullptr) << qPrintable(label);
+            const QString name = frame->NameEdit()->text(), shown = field->text();
+            ASSERT_NE(shown, QLatin1String(c.Text)) << qPrintable(label);
+            auto edit = [&] {
+                Type(frame->NameEdit(), QStringLiteral("edited"));
+                Type(field, QLatin1String(c.Text));
+                ASSERT_TRUE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+            };
+
+            edit();
+            MinimiseAndRestore(dialog);
+            ASSERT_TRUE(dialog.isVisible()) << qPrintable(label);
+            EXPECT_EQ(frame->NameEdit()->text(), QStringLiteral("edited")) << qPrintable(label);
+            EXPECT_EQ(field->text(), QLatin1String(c.Text)) << qPrintable(label);
+            EXPECT_TRUE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+            Notes.Answers = {TAnswer::Cancel};
+            frame->RequestClose();
+            frame->Tick();
+            EXPECT_TRUE(dialog.isVisible()) << qPrintable(label);
+            EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1)
+                << qPrintable(label) << ": closing still asks about the unapplied edit";
+
+            // Shown again by the program, the dialog loads the channel as the set-up holds it.
+            dialog.hide();
+            dialog.show();
+            EXPECT_EQ(frame->NameEdit()->text(), name) << qPrintable(label);
+            EXPECT_EQ(field->text(), shown) << qPrintable(label);
+            EXPECT_FALSE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+
+            // Apply pressed just before minimising is served by the dialog's own timer.
+            edit();
+            frame->ApplyButton()->click();
+            MinimiseAndRestore(dialog);
+            auto *status = frame->findChild<QLabel *>(QStringLiteral("StatusBar1"));
+            EXPECT_TRUE(WaitUntil([&] { return !status->isVisible(); }, 2000))
+                << qPrintable(label) << ": the request is left waiting";
+            EXPECT_FALSE(frame->ApplyButton()->isEnabled()) << qPrintable(label);
+            dialog.hide();
+        });
+        const TModuleChannel &channel = Setup->Info.Module(slot)->FChannels[size_t(c.Channel)];
+        EXPECT_EQ(channel.Name(), QStringLiteral("edited")) << qPrintable(label);
+    }
+}
