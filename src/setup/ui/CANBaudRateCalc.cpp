@@ -170,6 +170,12 @@ QString TCANBaudRateCalc::DecodeBTRText()
 
 void TCANBaudRateCalc::showEvent(QShowEvent *event)
 {
+    // A restore from minimised (or the window manager mapping the window again) comes as a
+    // spontaneous show: the rate, samples and list the user is working on stay.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     ApplyWidth();
     DecodeBTRText();
     if (Controller() == TCanController::Clock16MHz)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -119,4 +120,42 @@ TEST_F(CalcFixture, ClosingWithoutChoosingKeepsThePair)
     EXPECT_EQ(Calc.BTR0, 0x81);
     EXPECT_EQ(Calc.BTR1, 0x32);
     EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
+// Restoring the minimised calculator is not the caller showing it again: the rate, samples
+// and list the user worked out stay, and a row then chosen is what they asked for.
+TEST_F(CalcFixture, RestoringFromMinimisedKeepsTheUsersSearch)
+{
+    Calc.BTR0 = 0x81; // 500 kbit/s, one sample
+    Calc.BTR1 = 0x32;
+    Calc.show();
+    QRadioButton *three = nullptr;
+    for (QRadioButton *b : Calc.findChildren<QRadioButton *>())
+        if (b->text() == QLatin1String("3"))
+            three = b;
+    ASSERT_NE(three, nullptr);
+    ASSERT_FALSE(three->isChecked());
+    three->setChecked(true);
+    Ask("250", "0");
+    ASSERT_GT(Calc.ResultModel()->rowCount(), 0);
+
+    Calc.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    Calc.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    ASSERT_TRUE(Calc.isVisible());
+    EXPECT_EQ(Edit("freq_edit")->text(), QStringLiteral("250"));
+    EXPECT_TRUE(three->isChecked());
+    EXPECT_TRUE(SelectShown());
+    ASSERT_GT(Calc.ResultModel()->rowCount(), 0);
+    const TBitTiming first = Calc.ResultModel()->Row(0);
+    EXPECT_EQ(first.RateText(), QStringLiteral("250.000"));
+    EXPECT_TRUE(BTRThreeSamples(first.BTR1));
+
+    // Shown again by its caller, the window starts from the stored pair.
+    Calc.hide();
+    Calc.show();
+    EXPECT_EQ(Edit("freq_edit")->text(), QStringLiteral("500.000"));
+    EXPECT_FALSE(three->isChecked());
+    EXPECT_EQ(Calc.ResultModel()->rowCount(), 0);
 }
