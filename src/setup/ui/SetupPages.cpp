@@ -403,10 +403,14 @@ void TSetupPages::FillLoggingAndCAN()
         ShowOtherBaudCaption();
     }
     ShowTxBaudRate();
-    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i)
+    for (int i = 0; i < TSetupCAN::TxIdentCount; ++i) {
         TxEdit(i)->setText(FTxDecimal ? TxIdentToDecimal(tab.FCAN.FTxIdent[size_t(i)])
                                             .value_or(tab.FCAN.FTxIdent[size_t(i)])
                                       : tab.FCAN.FTxIdent[size_t(i)]);
+        // A field marked for text that did not read now shows the model's identifier again:
+        // left marked, it would refuse the close for a value the user never typed.
+        MarkTxUnreadable(i, false);
+    }
 
     auto *serial = Child<QWidget>(QStringLiteral("SerialOP_GroupBox"));
     if (!Child<QRadioButton>(QStringLiteral("SerialOP5Hz_Radio")))
@@ -782,11 +786,16 @@ void TSetupPages::TxIdentChanged(int index)
         if (field && field->Limited)
             edit->setText(field->Stored);
     }
-    FTxUnreadable[size_t(index)] = !field;
-    edit->setStyleSheet(!field ? QStringLiteral("color: #ff0000; border: 1px solid #ff0000;")
-                               : QString());
+    MarkTxUnreadable(index, !field);
     if (field)
         can.SetTxIdent(index, field->Stored);
+}
+
+void TSetupPages::MarkTxUnreadable(int index, bool unreadable)
+{
+    FTxUnreadable[size_t(index)] = unreadable;
+    TxEdit(index)->setStyleSheet(
+        unreadable ? QStringLiteral("color: #ff0000; border: 1px solid #ff0000;") : QString());
 }
 
 bool TSetupPages::HasUnreadableFields() const

@@ -79,6 +79,7 @@ private:
     class QToolButton *CreateTxBaudRateItem(QWidget *parent);
     void OnTxBaudRate(int tag);
     void ShowTxBaudRate();
+    void MarkTxUnreadable(int index, bool unreadable);
 
     TDAXOSetupBase &FWindow;
     TLoggerSetup &FSetup;

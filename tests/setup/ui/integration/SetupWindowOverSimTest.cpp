@@ -348,6 +348,39 @@ TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
     EXPECT_EQ(Sim.Memory(97, 4), Le32(0x2B));
 }
 
+// A field shown again from the model (a configuration file's settings) reads: its mark goes
+// and the close is no longer refused for text the user no longer sees.
+TEST_F(SetupWindowTest, AFieldShownAgainFromTheModelLosesItsMark)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit *edit = Find<QLineEdit>(window, "CANTxIdent3_Edit");
+    TSetupCAN &can = Setup->Info.FSetupTabInfo.FCAN;
+    const QString before = can.FTxIdent[2];
+    ASSERT_EQ(before, QStringLiteral("00000303"));
+
+    TypeInto(edit, QString());
+    ASSERT_FALSE(edit->styleSheet().isEmpty());
+    window->Reload();
+    EXPECT_EQ(edit->text(), before);
+    EXPECT_TRUE(edit->styleSheet().isEmpty());
+
+    // Marked again in decimal, then a configuration brings another identifier.
+    TypeInto(edit, QString());
+    Find<QAction>(window, "Decimal_Item")->trigger();
+    ASSERT_FALSE(edit->styleSheet().isEmpty());
+    can.SetTxIdent(2, QStringLiteral("00000404"));
+    window->Reload();
+    EXPECT_EQ(edit->text(), QStringLiteral("1028"));
+    EXPECT_TRUE(edit->styleSheet().isEmpty());
+
+    QCoreApplication::processEvents();
+    CloseWith(window);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+    EXPECT_EQ(Sim.Memory(97, 4), Le32(0x404));
+}
+
 TEST_F(SetupWindowTest, SXSLUnitReadsItsOutputRecordsAndChecksItsSerialRateAndKalmanLevels)
 {
     Sim.ApplyPersonality(TSimPersonality::ForUnitType(39));
