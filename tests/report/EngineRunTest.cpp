@@ -859,6 +859,16 @@ std::vector<double> CreepPast(double from, double spike, std::vector<double> cre
     speeds.push_back(last);
     return speeds;
 }
+
+// The scan wrote one speed-end row, with this time and distance.
+void ExpectOneSpeedEnd(TReportRig &rig, const char *time, const char *distance)
+{
+    const std::string rows = rig.Rows().join('\n').toStdString();
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 1u) << rows;
+    EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), time) << rows;
+    EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), distance) << rows;
+}
 } // namespace
 
 // A stop from 100 km/h started while decreasing: 100 is passed a third of the way from 100.6 to
@@ -890,11 +900,7 @@ TEST(SpeedStart, AFallFoundLateIsPlacedBetweenTheCrossingAndItsSample)
         TReportRig rig;
         SpeedToSpeed(rig.Conditions, 100, 0);
         rig.ScanSpeeds(speeds, 10);
-        const QString rows = rig.Rows().join('\n');
-        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
-        ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), k.Time) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
+        ExpectOneSpeedEnd(rig, k.Time, k.Distance);
     }
 }
 
@@ -929,11 +935,7 @@ TEST(EndSpeed, ACrossingFoundLateIsPlacedBetweenTheCrossingAndItsSample)
         rig.Conditions.EndDecreasing = k.Decreasing;
         rig.Conditions.EndIncreasing = !k.Decreasing;
         rig.ScanSpeeds(speeds, 10);
-        const QString rows = rig.Rows().join('\n');
-        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
-        ASSERT_EQ(ends.size(), 1u) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), k.Time) << rows.toStdString();
-        EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.Distance) << rows.toStdString();
+        ExpectOneSpeedEnd(rig, k.Time, k.Distance);
     }
 }
 
