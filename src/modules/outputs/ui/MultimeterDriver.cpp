@@ -94,7 +94,7 @@ void TTTi1906::SelectRange(int n)
 std::optional<double> TTTi1906::ReadValue()
 {
     SendCommand("READ?\n");
-    if (!WaitForLine(ReadTimeoutMs))
+    if (!WaitForLine(FReadTimeoutMs))
         return std::nullopt;
     return ProductionTest::ParseMeterLine(FLine);
 }

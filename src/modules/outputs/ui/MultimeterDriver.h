@@ -35,9 +35,12 @@ public:
 
     void SelectDCVolts();
     void SelectRange(int n);
-    // "READ?" and its reading; nothing when no whole line came within a second or the line is
-    // not a reading.
+    // "READ?" and its reading; nothing when no whole line came within the read timeout (a
+    // second unless set) or the line is not a reading.
     std::optional<double> ReadValue();
+    // How long a reading may take, for a meter or a machine slower than the bench's.
+    void SetReadTimeout(int milliseconds) { FReadTimeoutMs = milliseconds; }
+    int ReadTimeout() const { return FReadTimeoutMs; }
 
     // What arrived is dropped, then the text goes out; returns once it has left.
     void SendCommand(const QByteArray &text);
@@ -51,4 +54,5 @@ private:
     std::unique_ptr<TSerialPortInterface> FPort;
     QByteArray FBuffer;
     QByteArray FLine;
+    int FReadTimeoutMs = ReadTimeoutMs;
 };

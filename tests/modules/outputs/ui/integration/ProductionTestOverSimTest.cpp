@@ -27,6 +27,9 @@ protected:
     {
         EXPECT_TRUE(Meter.Start(daxoTestHome() + QStringLiteral("/ttyMeter")));
         EXPECT_TRUE(Driver.Open(Meter.PortName()));
+        // The simulated meter answers on this thread's event loop: on a loaded test machine a
+        // whole reading can take longer than a real meter's second.
+        Driver.SetReadTimeout(AnsweredReadMs);
         Meter.Probe = [this] { return Sim.Outputs().Volts(1); };
         const auto ini = ProductionTest::ParseIni(kProductionIni, QStringLiteral("DX-2"));
         EXPECT_TRUE(ini.Ini) << ini.Error.toStdString();
@@ -66,6 +69,7 @@ protected:
         return results;
     }
 
+    static constexpr int AnsweredReadMs = 30000;
     TMultimeterSim Meter;
     TTTi1906 Driver;
     TProductionRequirements Requirements;
@@ -147,10 +151,12 @@ TEST_F(ProductionTestChain, MeterThatDoesNotAnswerAWholeReadingGivesNone)
     Meter.ShortReplies = 1;
     EXPECT_EQ(Driver.ReadValue(), std::nullopt) << "17 characters";
     Meter.Silent = true;
+    Driver.SetReadTimeout(TTTi1906::ReadTimeoutMs);
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(Driver.ReadValue(), std::nullopt);
     EXPECT_GE(t.elapsed(), TTTi1906::ReadTimeoutMs - 50);
+    Driver.SetReadTimeout(AnsweredReadMs);
     Meter.Silent = false;
     EXPECT_EQ(Driver.ReadValue(), 1.0) << "the next reading is whole again";
 }

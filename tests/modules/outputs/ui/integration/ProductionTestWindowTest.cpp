@@ -163,8 +163,12 @@ protected:
         const auto ini = ProductionTest::ParseIni(iniText, QStringLiteral("DX-2"));
         EXPECT_TRUE(ini.Ini) << ini.Error.toStdString();
         TProductionTestContext context{family, &dialog, Setup.get(), &Type};
-        auto window =
-            std::make_unique<TProductionTest>(context, ini.Ini.value_or(TProductionTestIni{}));
+        // The simulated meter answers on this thread's event loop: on a loaded test machine a
+        // whole reading can take longer than a real meter's second.
+        auto meter = std::make_unique<TTTi1906>();
+        meter->SetReadTimeout(30000);
+        auto window = std::make_unique<TProductionTest>(
+            context, ini.Ini.value_or(TProductionTestIni{}), std::move(meter));
         // The waits shortened fifty times, still with the event loop running.
         window->Pause = [](int milliseconds) {
             QEventLoop loop;
