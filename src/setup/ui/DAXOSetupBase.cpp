@@ -191,6 +191,10 @@ void TDAXOSetupBase::showEvent(QShowEvent *event)
         FInitialised = true;
         FirstShow();
     }
+    // A restore from minimised is no new showing: an operation that disabled Close for its
+    // length (the inputs' calibration) may still be talking to the logger.
+    if (event->spontaneous())
+        return;
     // Close becomes usable only once the window has been shown and its events served.
     QTimer::singleShot(0, this, [this] {
         if (FCloseButton && !FClosing)

@@ -144,8 +144,9 @@ void TSpeedSensorSetup_Form::BuildForm()
 void TSpeedSensorSetup_Form::showEvent(QShowEvent *event)
 {
     TDAXOSetupBase::showEvent(event);
-    // Checked at every show, a refused close included: the warning never blocks the window.
-    if (SpeedSensorFirmwareOld(FType.FirmwareVersion, FType.LoggerFamily))
+    // Checked at every show of the program's, a refused close included: the warning never
+    // blocks the window. A restore from minimised is no new showing and does not repeat it.
+    if (!event->spontaneous() && SpeedSensorFirmwareOld(FType.FirmwareVersion, FType.LoggerFamily))
         Notifier().ShowInfo(SetupWindowText("IDS_OLDFW") + QStringLiteral(" DAXO II SS - ") +
                             FType.SerialNumber + QLatin1Char(' ') + SetupWindowText("IDS_OLDFW2") +
                             QStringLiteral("\r\n") + SetupWindowText("IDS_CHECKWEBSITE"));

@@ -321,6 +321,32 @@ TEST_F(DX3SetupWindowTest, CalibrationStopsOnCancelBadNumberRefusalOrAFailedWrit
     }
 }
 
+// Restoring the minimised window is not the program showing it: "Close Set-Up" stays disabled
+// while the calibration still talks to the logger, and comes back only when it ends.
+TEST_F(DX3SetupWindowTest, RestoringTheWindowMidCalibrationKeepsCloseDisabled)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    QAction *close = Find<QAction>(window, "Close_Btn");
+    ASSERT_TRUE(close->isEnabled());
+    Report({780000, 790000, 800000, 810000}, {1700000, 1750000, 1800000, 1850000});
+    Answer(window, {QStringLiteral("5.02"), QStringLiteral("12.1")});
+    bool restored = false;
+    window->ShowResults = [&](TIntADCalResults &) {
+        window->setWindowState(Qt::WindowMinimized);
+        QApplication::processEvents();
+        window->setWindowState(Qt::WindowNoState);
+        QApplication::processEvents();
+        restored = window->isVisible() && !window->isMinimized();
+        EXPECT_FALSE(close->isEnabled()) << "the calibration has still to write its values";
+    };
+    window->CalibrateIntAD();
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Calibration Complete")});
+    EXPECT_TRUE(close->isEnabled());
+}
+
 } // namespace
 
 namespace

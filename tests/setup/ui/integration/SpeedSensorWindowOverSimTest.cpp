@@ -81,6 +81,35 @@ TEST_F(PlacedSetupWindowTest, SpeedSensorWindowShowsItsPagesAndWarnsOfOldFirmwar
     }
 }
 
+// The old-firmware notice comes with each of the program's shows (a refused close shows the
+// window again) but not when the user restores the minimised window.
+TEST_F(PlacedSetupWindowTest, RestoringTheSpeedSensorWindowDoesNotRepeatTheFirmwareNotice)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(6));
+    SetFirmwareText("SPEED SENSOR 2.0d");
+    MakeSetup();
+    Notes.Notices.clear();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    auto *window = qobject_cast<TSpeedSensorSetup_Form *>(OpenSetupWindow());
+    ASSERT_NE(window, nullptr);
+    const auto notices = [this] { return Notes.Texts(TRecordingNotifier::TKind::Info).size(); };
+    ASSERT_EQ(notices(), 1);
+
+    window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    window->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(notices(), 1) << "a restore from minimised";
+    EXPECT_TRUE(Find<QAction>(window, "Close_Btn")->isEnabled());
+
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices(), 2) << "the program's own show";
+}
+
 TEST_F(PlacedSetupWindowTest, OutputConfigureOpensWhatTheOutputDialogsInstall)
 {
     QList<TDAXOSetupBase *> opened;
