@@ -7,8 +7,8 @@
 // belong to the caller and are held by reference; everything the engine needs from the rest of
 // the program (units, logger timing, gates, maths formulas, file names) comes in
 // TReportEnvironment, filled by whoever installs the engine. No window, no event loop: what
-// the user must be told goes out through OnMessage, beeps through OnBeep, and the feeds
-// (ReportFeeds.h) decide when to let the event loop run.
+// the user must be told goes out through OnMessage (OnError when it failed), beeps through
+// OnBeep, and the feeds (ReportFeeds.h) decide when to let the event loop run.
 //
 // Feeds write a sample into the ring at the write index and call ProcessSample(index) once per
 // sample, in order. ProcessSample is not re-entrant.
@@ -198,6 +198,15 @@ struct TMathsState {
     double BetweenMin = StatMinRestart;
 };
 
+// What an autosave did. When the name asked for was another session's file the save moves on
+// to a free name: `FileName` is the one written or tried, empty for the name asked for.
+// `Reason` is the system's word on a failure, empty when it gave none.
+struct TAutoSaveResult {
+    bool Written = false;
+    QString FileName;
+    QString Reason;
+};
+
 class TReportEngine
 {
 public:
@@ -224,13 +233,15 @@ public:
 
     // Told what the user must see (grid full, formula errors); each text once where it arises.
     std::function<void(const QString &message)> OnMessage;
+    // Told what failed and cost the user something to act on (a result file not written).
+    std::function<void(const QString &message)> OnError;
     // bit 1 start, 2 end, 4 line.
     std::function<void(int kind)> OnBeep;
     // After each processed sample (the live windows follow the report values).
     std::function<void()> OnValuesChanged;
     // Saves the result table to `fileName` in autosave format `format`; `replace` when an
-    // existing file of that name is to be replaced. False when the file could not be written.
-    std::function<bool(const QString &fileName, int format, bool replace)> OnAutoSave;
+    // existing file of that name is to be replaced.
+    std::function<TAutoSaveResult(const QString &fileName, int format, bool replace)> OnAutoSave;
 
     // The run reset: empty ring, fresh run state, results kept.
     void ResetRunState();

@@ -297,7 +297,7 @@ QByteArray ResultRtf(const TResultSheet &sheet)
 }
 
 bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QString &fileName,
-                     QString &error)
+                     QString &error, QString *reason)
 {
     QByteArray bytes;
     switch (format) {
@@ -314,6 +314,8 @@ bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QStr
             error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName;
             if (!why.isEmpty())
                 error += QStringLiteral(": ") + why;
+            if (reason)
+                *reason = why;
             return false;
         }
         break;
@@ -329,6 +331,8 @@ bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QStr
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + fileName + QStringLiteral(": ") +
                 file.errorString();
+        if (reason)
+            *reason = file.errorString();
         return false;
     }
     return true;

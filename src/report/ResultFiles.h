@@ -68,6 +68,7 @@ QByteArray ResultRtf(const TResultSheet &sheet);
 // not be built, with the user's message in `why` when the spreadsheet module is missing.
 QByteArray ResultXls(const TResultSheet &sheet, QString *why = nullptr);
 
-// Writes `sheet` to `fileName` in `format`; false with `error` set when it could not.
+// Writes `sheet` to `fileName` in `format`; false with `error` set when it could not, and
+// `reason` (when given) set to the system's word alone, empty when there is none.
 bool WriteResultFile(const TResultSheet &sheet, TResultFormat format, const QString &fileName,
-                     QString &error);
+                     QString &error, QString *reason = nullptr);

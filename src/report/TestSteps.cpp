@@ -431,9 +431,17 @@ void TReportEngine::AutoSaveResults()
                       ReportText("IDS_AUTOSAVEDIR_ERR2"));
         return;
     }
-    if (OnAutoSave && !OnAutoSave(name, save.Format, !Conditions.NewFilePerTest)) {
-        if (OnMessage)
-            OnMessage(ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + name);
+    const TAutoSaveResult saved = OnAutoSave
+                                      ? OnAutoSave(name, save.Format, !Conditions.NewFilePerTest)
+                                      : TAutoSaveResult{true, {}, {}};
+    if (!saved.Written) {
+        if (OnError) {
+            QString message = ReportText("IDS_CANTCREATE") + QLatin1Char(' ') +
+                              (saved.FileName.isEmpty() ? name : saved.FileName);
+            if (!saved.Reason.isEmpty())
+                message += QLatin1Char('\n') + saved.Reason;
+            OnError(message);
+        }
         // The rows were saved nowhere: clearing them would lose the test. They stay for a save
         // by hand, and the next autosave writes them under the same index.
         return;

@@ -108,12 +108,14 @@ struct TReportRig {
     TReportEngine Engine{Conditions, Stores, 400};
     TReportFeed Feed{Engine};
     QStringList Messages;
+    QStringList Errors;
 
     TReportRig()
     {
         Engine.Env.LoggerLogRate = 10.0;
         Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
         Engine.OnMessage = [this](const QString &m) { Messages << m; };
+        Engine.OnError = [this](const QString &m) { Errors << m; };
         Conditions.RepeatCount = 1;
         Conditions.ContinuousTesting = true;
         SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance});

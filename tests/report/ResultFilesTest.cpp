@@ -421,6 +421,10 @@ TEST(ResultFiles, AFailedWriteLeavesTheOldFile)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("missing/results.csv"));
     QString error;
-    EXPECT_FALSE(WriteResultFile(g.Sheet(), TResultFormat::Csv, name, error));
+    QString reason;
+    EXPECT_FALSE(WriteResultFile(g.Sheet(), TResultFormat::Csv, name, error, &reason));
     EXPECT_TRUE(error.contains(name)) << error.toStdString();
+    // The system's word alone, for a message that puts it on a line of its own.
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": ") + reason)) << error.toStdString();
 }

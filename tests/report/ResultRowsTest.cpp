@@ -550,7 +550,7 @@ TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)
         firstRowsAtSave << rig.Engine.Table.Text(2, 1).isEmpty();
         EXPECT_EQ(format, 0);
         EXPECT_FALSE(replace);
-        return true;
+        return TAutoSaveResult{true, name, {}};
     };
     rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
     EXPECT_EQ(saved, QStringList({dir.path() + QStringLiteral("/Brake-3.csv"),
@@ -594,7 +594,7 @@ TEST(AutoSave, TheFileHoldsTheTestJustEndedAndItsAverageRows)
                 if (!sheet.At(r, 2).Text.isEmpty())
                     column << sheet.At(r, 2).Text;
             saved << column;
-            return true;
+            return TAutoSaveResult{true, {}, {}};
         };
         rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
         ASSERT_EQ(saved.size(), 2);
@@ -613,7 +613,10 @@ TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)
     save.FileIndex = 3;
     rig.Conditions.NewFilePerTest = true;
     bool called = false;
-    rig.Engine.OnAutoSave = [&](const QString &, int, bool) { return called = true; };
+    rig.Engine.OnAutoSave = [&](const QString &, int, bool) {
+        called = true;
+        return TAutoSaveResult{true, {}, {}};
+    };
     rig.ScanSpeeds(RowsAccelerations({2}), 10);
     EXPECT_FALSE(called);
     EXPECT_EQ(save.FileIndex, 3);
@@ -622,37 +625,57 @@ TEST(AutoSave, AMissingFolderIsToldAndSavesNothing)
 }
 
 // A write that fails must not cost the test its results: the rows stay for a manual save and
-// the next autosave, to the same name, holds them too.
-TEST(AutoSave, AFailedWriteKeepsTheRowsAndTheIndex)
+// the next autosave, to the same name, holds them too. The user is told, as an error, of the
+// file the save really tried (it moves past another session's file) and why it failed.
+TEST(AutoSave, AFailedWriteKeepsTheRowsAndTheIndexAndSaysWhatFailed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TReportRig rig;
-    ZeroToHundred(rig);
-    TAutoSave &save = rig.Conditions.AutoSave;
-    save.Enabled = true;
-    save.BaseName = dir.path() + QStringLiteral("/Brake");
-    save.FileIndex = 3;
-    save.Extension = QStringLiteral(".csv");
-    rig.Conditions.NewFilePerTest = true;
-    QStringList names;
-    QList<QStringList> held; // column 2 of the grid at each attempt
-    rig.Engine.OnAutoSave = [&](const QString &name, int, bool) {
-        names << name;
-        QStringList column;
-        for (const QString &row : rig.Rows())
-            column << row.section('|', 2, 2);
-        held << column;
-        return names.size() > 1;
-    };
-    rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
     const QString brake3 = dir.path() + QStringLiteral("/Brake-3.csv");
-    EXPECT_EQ(names, QStringList({brake3, brake3}));
-    ASSERT_EQ(held.size(), 2);
-    EXPECT_EQ(held[1], QStringList({QStringLiteral("4.90"), QStringLiteral("2.40")}));
-    EXPECT_EQ(save.FileIndex, 4);
-    ASSERT_EQ(rig.Messages.size(), 1);
-    EXPECT_EQ(rig.Messages[0], T("IDS_CANTCREATE") + QLatin1Char(' ') + brake3);
+    const QString brake4 = dir.path() + QStringLiteral("/Brake-4.csv");
+    const struct {
+        const char *Name;
+        QString Tried; // as the hook reports it
+        QString Reason;
+        QString Error;
+    } cases[] = {
+        {"the name asked for, with the system's reason", brake3, QStringLiteral("Disk full"),
+         T("IDS_CANTCREATE") + QLatin1Char(' ') + brake3 + QStringLiteral("\nDisk full")},
+        {"moved on to a free name", brake4, QStringLiteral("Input/output error"),
+         T("IDS_CANTCREATE") + QLatin1Char(' ') + brake4 + QStringLiteral("\nInput/output error")},
+        {"no reason given, no name reported", QString(), QString(),
+         T("IDS_CANTCREATE") + QLatin1Char(' ') + brake3},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        ZeroToHundred(rig);
+        TAutoSave &save = rig.Conditions.AutoSave;
+        save.Enabled = true;
+        save.BaseName = dir.path() + QStringLiteral("/Brake");
+        save.FileIndex = 3;
+        save.Extension = QStringLiteral(".csv");
+        rig.Conditions.NewFilePerTest = true;
+        QStringList names;
+        QList<QStringList> held; // column 2 of the grid at each attempt
+        rig.Engine.OnAutoSave = [&](const QString &name, int, bool) {
+            names << name;
+            QStringList column;
+            for (const QString &row : rig.Rows())
+                column << row.section('|', 2, 2);
+            held << column;
+            if (names.size() > 1)
+                return TAutoSaveResult{true, name, {}};
+            return TAutoSaveResult{false, k.Tried, k.Reason};
+        };
+        rig.ScanSpeeds(RowsAccelerations({2, 4}), 10);
+        EXPECT_EQ(names, QStringList({brake3, brake3}));
+        ASSERT_EQ(held.size(), 2);
+        EXPECT_EQ(held[1], QStringList({QStringLiteral("4.90"), QStringLiteral("2.40")}));
+        EXPECT_EQ(save.FileIndex, 4);
+        EXPECT_EQ(rig.Errors, QStringList{k.Error});
+        EXPECT_TRUE(rig.Messages.isEmpty()) << rig.Messages.join('\n').toStdString();
+    }
 }
 
 TEST(TestDefinition, RoundTripsThroughItsSection)

@@ -108,6 +108,7 @@ TRepGen::TRepGen(TReportGeneratorState &state, QWidget *parent)
         TMessageHub::Instance().Send(WM_REPCOLUMNMOVED, from, to);
     };
     FEngine.OnMessage = [](const QString &text) { Notifier().ShowInfo(text); };
+    FEngine.OnError = [](const QString &text) { Notifier().ShowError(text); };
     FEngine.OnValuesChanged = [] { TMessageHub::Instance().Send(WM_REPGENVALUES); };
     FEngine.OnAutoSave = [this](const QString &name, int format, bool replace) {
         return AutoSave(name, format, replace);
@@ -1094,7 +1095,7 @@ void TRepGen::Reset()
     RefreshView();
 }
 
-bool TRepGen::AutoSave(const QString &fileName, int format, bool replace)
+TAutoSaveResult TRepGen::AutoSave(const QString &fileName, int format, bool replace)
 {
     TAutoSave &save = FState.Conditions.AutoSave;
     QString target = fileName;
@@ -1107,13 +1108,14 @@ bool TRepGen::AutoSave(const QString &fileName, int format, bool replace)
         save.FileIndex = index;
     }
     QString error;
+    QString reason;
     if (!WriteResultFile(ResultSheetOf(FGrid, TSheetRows::WithText),
-                         ResultFormatFromAutoSave(format), target, error)) {
+                         ResultFormatFromAutoSave(format), target, error, &reason)) {
         qCWarning(lcRepGen) << error;
-        return false;
+        return {false, target, reason};
     }
     FAutoSaveWritten.insert(target);
-    return true;
+    return {true, target, {}};
 }
 
 // ---- Result files and printing ----

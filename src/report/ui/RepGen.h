@@ -187,7 +187,7 @@ private:
     // sample replayed when the replay stops or pauses.
     void FollowReplayOnGraph(int sample, bool last);
     void FlushReplayCursor();
-    bool AutoSave(const QString &fileName, int format, bool replace);
+    TAutoSaveResult AutoSave(const QString &fileName, int format, bool replace);
     // The rows a saved or printed result file holds: those the grid shows.
     TResultSheet ShownSheet() const;
     void CellAction(int tableRow, int column, bool graph);

@@ -12,6 +12,7 @@
 #include "live/ui/TelemetryLink.h"
 #include "platform/MessageHub.h"
 #include "platform/ProgramModules.h"
+#include "platform/SaveFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/Translations.h"
 #include "report/ReportTexts.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 
 #include <QJsonArray>
@@ -82,6 +84,20 @@ QStringList SavedCsv(TRepGen &window, const QString &path)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
+
+// The disk the result files go to, failing every sync (an I/O error known only at the commit,
+// which no permission setting can stand for when the tests run as root); put back when done.
+struct TFailingDisk {
+    TFailingDisk() { TSaveFile::SetSync(&Fail); }
+    ~TFailingDisk() { TSaveFile::SetSync(nullptr); }
+    TFailingDisk(const TFailingDisk &) = delete;
+    TFailingDisk &operator=(const TFailingDisk &) = delete;
+    static int Fail(int)
+    {
+        errno = EIO;
+        return -1;
+    }
+};
 } // namespace
 
 TEST_F(ReportWindowFixture, ScanGraphTheSecondRunAndSaveAsWorkbook)
@@ -426,6 +442,53 @@ TEST_F(ReportWindowFixture, AutoSaveAfterAResetKeepsTheEarlierFile)
     const QByteArray secondRun = contents("auto-2.csv");
     EXPECT_EQ(secondRun.count(endLabel), 2) << secondRun.toStdString();
     EXPECT_EQ(save.FileIndex, 2);
+}
+
+// An autosave that could not be written is an error the user must act on: the box names the
+// file that was really tried (the next free index when the first name is another session's
+// file, never touched) with the system's reason, and the results stay in the grid.
+TEST_F(ReportWindowFixture, AFailedAutoSaveNamesTheFileTriedAndWhy)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    TAutoSave &save = State->Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = Dir.filePath(QStringLiteral("auto"));
+    save.Extension = QStringLiteral(".csv");
+    save.Format = 1;
+    save.FileIndex = 1;
+    State->Conditions.NewFilePerTest = true;
+    const QString taken = Dir.filePath(QStringLiteral("auto-1.csv"));
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    {
+        const TFailingDisk disk;
+        window->StartTest(0);
+        ASSERT_TRUE(WaitFor([&] { return !window->FileScanRunning(); }));
+    }
+    const QString tried = Dir.filePath(QStringLiteral("auto-2.csv"));
+    const QStringList errors = notices.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_FALSE(errors.isEmpty());
+    for (const QString &error : errors) {
+        const QStringList lines = error.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines[0], ReportText("IDS_CANTCREATE") + QLatin1Char(' ') + tried);
+        EXPECT_EQ(lines[1], qt_error_string(EIO));
+    }
+    EXPECT_TRUE(notices.Texts(TRecordingNotifier::TKind::Info).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tried));
+    QFile first(taken);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("keep"));
+    EXPECT_EQ(Rows().size(), 2) << "the results stay for a later save";
 }
 
 TEST_F(ReportWindowFixture, ResultsPrintToPdf)
