@@ -38,6 +38,12 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// Nothing but characters that separate data fields: a data line like this has no field.
+bool IsBlankLine(std::string_view s)
+{
+    return Trim(s).empty();
+}
+
 std::string_view Mid(std::string_view s, size_t from)
 {
     return from >= s.size() ? std::string_view{} : s.substr(from);
@@ -636,9 +642,11 @@ TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
         } else if (section == TSection::Comments && options.Own) {
             options.Own->Comments(commentLines, scan);
         } else if (section == TSection::Header) {
-            // A list that ends with its empty line: that line is not a column. A list that runs
-            // straight into the next section keeps every name it has.
-            if (!header.empty() && header.back().empty())
+            // A list that ends with its empty line: that line is not a column. A line of only
+            // blanks is that line too, as a hand-edited file may leave it; taken as a column it
+            // would leave every data line one field short. A list that runs straight into the
+            // next section keeps every name it has.
+            if (!header.empty() && IsBlankLine(header.back()))
                 header.pop_back();
             MapHeaderLines(header, scan.Header);
             scan.HasHeader = true;

@@ -207,8 +207,8 @@ QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator);
 
-// Header rules applied to the lines of a "[header]" list (the trailing empty line, if any,
-// already removed by the caller or not: see MapHeaderLines).
+// Header rules applied to the lines of a "[header]" list (its closing empty or blank line, if
+// any, already removed by the caller; a line left in is a column).
 void MapHeaderLines(const std::vector<std::string_view> &lines, THeaderInfo &info);
 
 } // namespace kvo

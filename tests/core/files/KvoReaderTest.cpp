@@ -319,6 +319,43 @@ TEST(KvoReader, HeaderWithoutEmptyLineKeepsItsExtraChannels)
     EXPECT_EQ(plain.Scan.Header.ColumnCount, 2);
 }
 
+// The list's closing line may carry stray blanks (an editor's indent, a tab, a doubled CR);
+// it is still the end line, not a channel. A last line with any text in it is a channel.
+TEST(KvoReader, HeaderClosingLineWithOnlyBlanksIsNotAChannel)
+{
+    const struct {
+        const char *Closing;
+        int Columns;
+        int Extras;
+        const char *ExtraName;
+    } cases[] = {
+        {"", 3, 0, nullptr},      {"  ", 3, 0, nullptr},    {"\t", 3, 0, nullptr},
+        {" \t\r", 3, 0, nullptr}, {"Brake", 4, 1, "Brake"}, {" Brake ", 4, 1, " Brake "},
+    };
+    for (const auto &c : cases) {
+        const std::string closing = c.Closing;
+        SCOPED_TRACE("closing line \"" + closing + '"');
+        const std::string extraField = c.Extras ? " 7" : "";
+        std::vector<std::string> rows;
+        for (const char *time : {"102030.00", "102030.10", "102030.20"})
+            rows.push_back(std::string("9 ") + time + " 50.5" + extraField);
+        const TReadResult r = Read(MakeKvo({"satellites", "time", "velocity kmh", closing}, rows,
+                                           "Log Rate (Hz) : 10", false));
+        EXPECT_EQ(r.Status, TReadStatus::Ok);
+        if (r.Status != TReadStatus::Ok)
+            continue;
+        EXPECT_EQ(r.Scan.Header.ColumnCount, c.Columns);
+        EXPECT_EQ(r.Scan.Header.ExtraCount, c.Extras);
+        EXPECT_EQ(r.Run.SampleCount, 3);
+        EXPECT_EQ(r.BadLines, 0);
+        EXPECT_NEAR(r.Run.Get(ChSpeed, 2), 50.5, 1e-9);
+        if (c.ExtraName) {
+            EXPECT_EQ(r.Scan.Header.ExtraNames[1], QString::fromLatin1(c.ExtraName));
+            EXPECT_FLOAT_EQ(r.Run.Extra[1][2], 7.0f);
+        }
+    }
+}
+
 TEST(KvoReader, CommentKeys)
 {
     const std::string comments = "Log Rate (Hz) : 12,5\r\n"
