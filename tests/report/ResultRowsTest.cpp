@@ -531,18 +531,28 @@ TEST(MemoryStores, FollowColumnInsertionAndDeletion)
     }
 }
 
+namespace
+{
+// Autosave on, a new file per test from "<folder>/Brake-3.csv".
+TAutoSave &AutoSaveEachTest(TReportRig &rig, const QString &folder)
+{
+    TAutoSave &save = rig.Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = folder + QStringLiteral("/Brake");
+    save.FileIndex = 3;
+    save.Extension = QStringLiteral(".csv");
+    rig.Conditions.NewFilePerTest = true;
+    return save;
+}
+} // namespace
+
 TEST(AutoSave, NewFilePerTestCountsTheIndexAndEmptiesTheGridAtTheNextStart)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TReportRig rig;
     ZeroToHundred(rig);
-    TAutoSave &save = rig.Conditions.AutoSave;
-    save.Enabled = true;
-    save.BaseName = dir.path() + QStringLiteral("/Brake");
-    save.FileIndex = 3;
-    save.Extension = QStringLiteral(".csv");
-    rig.Conditions.NewFilePerTest = true;
+    TAutoSave &save = AutoSaveEachTest(rig, dir.path());
     QStringList saved;
     QList<int> firstRowsAtSave;
     rig.Engine.OnAutoSave = [&](const QString &name, int format, bool replace) {
@@ -650,12 +660,7 @@ TEST(AutoSave, AFailedWriteKeepsTheRowsAndTheIndexAndSaysWhatFailed)
         SCOPED_TRACE(k.Name);
         TReportRig rig;
         ZeroToHundred(rig);
-        TAutoSave &save = rig.Conditions.AutoSave;
-        save.Enabled = true;
-        save.BaseName = dir.path() + QStringLiteral("/Brake");
-        save.FileIndex = 3;
-        save.Extension = QStringLiteral(".csv");
-        rig.Conditions.NewFilePerTest = true;
+        TAutoSave &save = AutoSaveEachTest(rig, dir.path());
         QStringList names;
         QList<QStringList> held; // column 2 of the grid at each attempt
         rig.Engine.OnAutoSave = [&](const QString &name, int, bool) {

@@ -364,19 +364,30 @@ TEST_F(ReportWindowFixture, ScanWithoutAFileAsksForOne)
     EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("Start_Item"))->isChecked());
 }
 
+namespace
+{
+// Autosave on, to "auto-1.csv" in `dir`, CSV.
+TAutoSave &AutoSaveAsCsv(TReportGeneratorState &state, const QTemporaryDir &dir,
+                         bool newFilePerTest)
+{
+    TAutoSave &save = state.Conditions.AutoSave;
+    save.Enabled = true;
+    save.BaseName = dir.filePath(QStringLiteral("auto"));
+    save.Extension = QStringLiteral(".csv");
+    save.Format = 1;
+    save.FileIndex = 1;
+    state.Conditions.NewFilePerTest = newFilePerTest;
+    return save;
+}
+} // namespace
+
 TEST_F(ReportWindowFixture, ResultFilesNeverReplaceAFileSilently)
 {
     LoadIntoReport();
     TRepGen *window = OpenReport();
     AccelerationTest();
     // Autosave, a new file per test, whose first name is taken already.
-    TAutoSave &save = State->Conditions.AutoSave;
-    save.Enabled = true;
-    save.BaseName = Dir.filePath(QStringLiteral("auto"));
-    save.Extension = QStringLiteral(".csv");
-    save.Format = 1;
-    save.FileIndex = 1;
-    State->Conditions.NewFilePerTest = true;
+    AutoSaveAsCsv(*State, Dir, true);
     QFile taken(Dir.filePath(QStringLiteral("auto-1.csv")));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("keep");
@@ -414,13 +425,7 @@ TEST_F(ReportWindowFixture, AutoSaveAfterAResetKeepsTheEarlierFile)
     TRepGen *window = OpenReport();
     ASSERT_NE(window, nullptr);
     AccelerationTest();
-    TAutoSave &save = State->Conditions.AutoSave;
-    save.Enabled = true;
-    save.BaseName = Dir.filePath(QStringLiteral("auto"));
-    save.Extension = QStringLiteral(".csv");
-    save.Format = 1;
-    save.FileIndex = 1;
-    State->Conditions.NewFilePerTest = false;
+    TAutoSave &save = AutoSaveAsCsv(*State, Dir, false);
     auto contents = [&](const char *name) {
         QFile file(Dir.filePath(QString::fromLatin1(name)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -453,13 +458,7 @@ TEST_F(ReportWindowFixture, AFailedAutoSaveNamesTheFileTriedAndWhy)
     TRepGen *window = OpenReport();
     ASSERT_NE(window, nullptr);
     AccelerationTest();
-    TAutoSave &save = State->Conditions.AutoSave;
-    save.Enabled = true;
-    save.BaseName = Dir.filePath(QStringLiteral("auto"));
-    save.Extension = QStringLiteral(".csv");
-    save.Format = 1;
-    save.FileIndex = 1;
-    State->Conditions.NewFilePerTest = true;
+    AutoSaveAsCsv(*State, Dir, true);
     const QString taken = Dir.filePath(QStringLiteral("auto-1.csv"));
     {
         QFile file(taken);
