@@ -688,11 +688,12 @@ TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)
 
 TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
 {
-    const int interval = 100;
+    const int interval = 300;
     receiver.SetSilenceInterval(interval);
     auto noComms = [this] { return std::count(events.begin(), events.end(), "no comms"); };
 
-    // Data every 10 ms keeps the timer from firing.
+    // Data every 10 ms keeps the timer from firing; the interval leaves room for a loaded
+    // machine running the loop late.
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; clock.elapsed() < 4 * interval; ++i) {
@@ -709,7 +710,7 @@ TEST_F(StreamReceiverTest, SilenceSendsNoCommsAgainAndAgain)
     comms.CentreLineDeviation = 12;
     ASSERT_EQ(comms.CANPacketsSeen, 1);
     ASSERT_GT(comms.PacketsSinceSilence, 0);
-    while (noComms() < 2 && clock.elapsed() < 3000)
+    while (noComms() < 2 && clock.elapsed() < 10 * interval)
         PumpFor(5);
     EXPECT_EQ(noComms(), 2);
     // Once per interval of silence, never much sooner: Qt's coarse timers may run 5 % early

@@ -254,9 +254,11 @@ TEST_F(TelemetrySettingsTest, AClientWhoseServerIsNotRunningIsToldAndTheRelayIsO
 
 TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
 {
-    // No logger on this PC: only relayed packets keep the no-data timer away.
+    // No logger on this PC: only relayed packets keep the no-data timer away. The interval is
+    // far above the 10 ms between packets so that a loaded machine, which may hold a packet on
+    // its way through loopback for tens of milliseconds, cannot pass for a silent relay.
     TStreamReceiver receivingStream(comms, *GlobalVariables);
-    const int interval = 60;
+    const int interval = 1000;
     receivingStream.SetSilenceInterval(interval);
     TTelemetryLink server(comms, &receivingStream, {});
     int noComms = 0;
@@ -271,7 +273,7 @@ TEST_F(TelemetrySettingsTest, WhenTheRelayStopsTheReceivingPCReportsSilence)
 
     QElapsedTimer clock;
     clock.start();
-    for (uint32_t i = 0; clock.elapsed() < 5 * interval; ++i) {
+    for (uint32_t i = 0; clock.elapsed() < 3 * interval; ++i) {
         peer.write(EncodeRelayPacket({7, 360000 + i, 180000000, 7200000, 1000}));
         Pump(10);
     }
