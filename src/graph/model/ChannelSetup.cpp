@@ -221,7 +221,11 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
         }
         if (i >= FirstUserGraphChannel) {
             if (TCANChannelData *extra = graph.Model.CANChannel(300 + i - 23)) {
-                extra->SetName(row.Name);
+                // A channel without a name has no row to type in, so a cleared name could
+                // never be given back: the channel would drop out of the grid and off the
+                // graph at the next Apply. A blank entry keeps the name it had.
+                if (!row.Name.trimmed().isEmpty() || extra->Name.isEmpty())
+                    extra->SetName(row.Name);
                 extra->SetUnits(row.Units);
                 ci.Name = extra->Name;
                 ci.Units = extra->Units;

@@ -273,6 +273,27 @@ TEST_F(ChannelSetupApply, AnAutomaticAxisTitleTakesTheChannelsNewName)
     EXPECT_EQ(Graph->ChannelInfos[user5].AxisTitle, QStringLiteral("Brake (bar)"));
 }
 
+// A user channel's name is what gives it a row to edit: cleared, the channel would leave the
+// grid and, at the next untouched Apply, the graph, with nothing in the dialog to name it again.
+TEST_F(ChannelSetupApply, AClearedUserChannelNameKeepsTheOldName)
+{
+    constexpr int user5 = 28;
+    const QString old = QStringLiteral("Oil T");
+    Edits.Channels[user5].Visible = true;
+    Edits.Channels[user5].Name = old;
+    ApplyChannelSetup(*Graph, Edits, '.');
+    for (const char *typed : {"", "   "}) {
+        SCOPED_TRACE(typed);
+        Edits = ReadChannelSetup(*Graph, {0, 30});
+        Edits.Channels[user5].Name = QLatin1String(typed);
+        ApplyChannelSetup(*Graph, Edits, '.');
+        EXPECT_EQ(Graph->ChannelInfos[user5].Name, old);
+        const TChannelSetupEdits reopened = ReadChannelSetup(*Graph, {0, 30});
+        EXPECT_EQ(reopened.Channels[user5].Name, old);
+        EXPECT_TRUE(reopened.Channels[user5].Visible);
+    }
+}
+
 TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
 {
     Edits.SpeedSmoothing = QStringLiteral("400");
