@@ -276,16 +276,17 @@ void TGraphSettingsKeeper::ApplyAdvanced(TGraphMenu &menu)
     ApplyAdvancedGraphToChart(plot, a);
     chart->ApplyMargins();
     plot.replot(QCustomPlot::rpQueuedReplot);
-    // The map's picture: a file that is gone keeps its name (saved again as it was) and
-    // shows no picture.
+    // The map's picture: a file that is gone, or does not open as a picture, keeps its name
+    // (saved again as it was) and shows no picture. The last picture is cleared first: left
+    // up, it would lie under this file's track while the file's name is what gets saved.
     TGraphCommands *commands = menu.Commands();
     TGraphCircuit *map = menu.Circuit();
     const QString picture = a.BackgroundImage; // the commands keep their own record of it
     if (commands && map && map->property("backgroundFile").toString() != picture) {
-        if (picture.isEmpty())
-            commands->ClearMapBackground();
-        else if (QFileInfo(picture).isFile())
+        commands->ClearMapBackground();
+        if (!picture.isEmpty() && QFileInfo(picture).isFile())
             commands->LoadMapBackground(picture);
+        Advanced.BackgroundImage = picture;
     }
 }
 

@@ -175,6 +175,55 @@ TEST_F(GraphSectionsUi, GraphRunsChannelsAndChartComeBackFromASavedFile)
     EXPECT_FALSE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
 }
 
+// A file naming a picture that cannot be shown leaves the map without one: the picture up
+// before lay under the new track while the file's name was the one saved again.
+TEST_F(GraphSectionsUi, AMapPictureThatCannotBeShownLeavesNoOldPictureUp)
+{
+    Load(RunIn("runs", "main.kvo", 200, 60.0), 1);
+    OpenGraph();
+    const auto writePicture = [](const QString &path) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return image.save(path);
+    };
+    const QString named = FDir.filePath(QStringLiteral("named.png"));
+    struct TCase {
+        const char *Name;
+        std::function<void()> Spoil;
+        bool Error;
+    } const cases[] = {
+        {"gone", [&] { QFile::remove(named); }, false},
+        {"not a picture",
+         [&] {
+             QFile f(named);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a picture");
+         },
+         true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(writePicture(named));
+        ASSERT_TRUE(Menu().Commands()->LoadMapBackground(named));
+        const QString path = FDir.filePath(QStringLiteral("picture.hcf"));
+        QString message;
+        ASSERT_TRUE(Files().Save(path, {Advanced}, message));
+        const std::optional<QStringList> lines = ReadConfigLines(path);
+        ASSERT_TRUE(lines);
+        c.Spoil();
+        const QString shown = FDir.filePath(QStringLiteral("shown.png"));
+        ASSERT_TRUE(writePicture(shown));
+        ASSERT_TRUE(Menu().Commands()->LoadMapBackground(shown));
+        FNotices.Notices.clear();
+
+        Apply(*lines);
+        EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+        EXPECT_TRUE(Menu().Circuit()->property("backgroundFile").toString().isEmpty());
+        EXPECT_EQ(Keeper().Advanced.BackgroundImage, named);
+        EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), c.Error ? 1 : 0);
+    }
+}
+
 // The graph writes its settings file as it closes. A configuration file loaded while it is
 // closed opens it with what that file holds, not with what the graph showed when it closed.
 TEST_F(GraphSectionsUi, AFileLoadedWhileTheGraphIsClosedOpensItWithWhatTheFileHolds)
