@@ -7,8 +7,11 @@
 
 #include <functional>
 
-// Runs the event loop until the condition holds or the time is up; returns the condition.
-inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 2000)
+// Runs the event loop until the condition holds or the time is up; returns the condition. The
+// default only bounds how long a failing test hangs: a pass returns as soon as the condition
+// holds, and bytes crossing a pseudo-terminal or loopback socket on a loaded test machine may
+// take seconds.
+inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     QElapsedTimer t;
     t.start();

@@ -4,8 +4,6 @@
 
 #include "link/FrameBuilders.h"
 
-#include <QTimer>
-
 TEST_F(SimFixture, AnExchangeStartedDuringAnothersWaitIsRefused)
 {
     Sim.SetStreaming(false);
@@ -13,10 +11,13 @@ TEST_F(SimFixture, AnExchangeStartedDuringAnothersWaitIsRefused)
     Sim.SetMemory(400, Hex("AABB"));
     Sim.Faults().ReplyDelayMs = 60;
     QByteArray nested = "untouched";
-    QTimer::singleShot(15, [&] {
-        // A timer of some dialog polling the logger while the read waits.
-        nested = Comms.ReadMemory(DaxoFrames::AddressBytes(400), 2);
-    });
+    // Some dialog polling the logger while the read waits. It asks once the logger has the
+    // read's frame, not after a fixed time: on a loaded machine a timer may fire only after
+    // the delayed reply has already ended the read.
+    QObject::connect(
+        &Sim, &TLoggerSim::FrameReceived, &Sim,
+        [&] { nested = Comms.ReadMemory(DaxoFrames::AddressBytes(400), 2); },
+        Qt::SingleShotConnection);
     const QByteArray outer = Comms.ReadMemory(DaxoFrames::AddressBytes(300), 5);
     EXPECT_EQ(outer, Hex("0102030405"));
     EXPECT_TRUE(nested.isEmpty());

@@ -9,9 +9,9 @@
 
 namespace
 {
-QByteArray ReadAtLeast(TSerialPortInterface &port, qsizetype count, int timeoutMs = 2000)
+QByteArray ReadAtLeast(TSerialPortInterface &port, qsizetype count)
 {
-    WaitUntil([&] { return port.BytesAvailable() >= count; }, timeoutMs);
+    WaitUntil([&] { return port.BytesAvailable() >= count; });
     return port.Read(count);
 }
 } // namespace

@@ -209,15 +209,22 @@ TEST_F(StreamOverPty, TwoSecondsOfSilenceSendNoComms)
     TStreamFormat format;
     format.RateHz = 20;
     ASSERT_NE(Start(format, 50, 50), nullptr);
+    // The silence is timed from the last sample decoded rather than from when the test stops
+    // the logger: on a loaded machine the two may lie far apart, and a fixed wait followed by
+    // "no message yet" would race the receiver's own two seconds.
+    QElapsedTimer sinceSample;
+    qint64 silenceReported = -1;
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NewSample, &context,
+                     [&] { sinceSample.start(); });
+    QObject::connect(&TMessageHub::Instance(), &TMessageHub::NoComms, &context, [&] {
+        if (silenceReported < 0)
+            silenceReported = sinceSample.elapsed();
+    });
     ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(receiver.SilenceInterval(), 2000);
     sim->Faults().Silent = true;
-    QElapsedTimer quiet;
-    quiet.start();
-    Pump(1500);
-    EXPECT_EQ(noComms, 0);
-    ASSERT_TRUE(WaitUntil([&] { return noComms == 1; }, 3000));
-    EXPECT_GE(quiet.elapsed(), 1900);
+    ASSERT_TRUE(WaitUntil([&] { return noComms == 1; }));
+    EXPECT_GE(silenceReported, 1900);
     EXPECT_EQ(comms.CANPacketsSeen, 0);
     EXPECT_EQ(comms.PacketsSinceSilence, 0);
 

@@ -98,7 +98,7 @@ TEST(ChannelNamesFromStream, TheEleventhPacketFillsTheLiveChannelListWithTheLogg
     EXPECT_TRUE(notes.Notices.isEmpty()) << notes.Notices.first().Text.toStdString();
 
     // The stream runs again, and the names are not read a second time.
-    EXPECT_TRUE(WaitUntil([&] { return sim.Streaming(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return sim.Streaming(); }));
     Pump(300);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(sim.BusScans(), 1);

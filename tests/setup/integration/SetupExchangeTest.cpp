@@ -354,7 +354,7 @@ TEST_F(ExchangeFixture, ABusChangeLeavesTheLoggerToRestartByItself)
             EXPECT_EQ(infos, QStringList{SetupText(c.Message)});
             EXPECT_EQ(Sim.Setup().Reboots, reboots + 1);
             EXPECT_FALSE(Sim.Streaming());
-            EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }, 3000));
+            EXPECT_TRUE(WaitUntil([&] { return Sim.Streaming(); }));
         } else {
             EXPECT_EQ(tokens.find("W105/2 C22"), std::string::npos) << tokens;
             EXPECT_TRUE(tokens.ends_with("C8- N")) << tokens;

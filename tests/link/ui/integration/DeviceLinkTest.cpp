@@ -289,7 +289,10 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     Sim->Faults().Silent = true;
     TDAXO_Comms &commands = DeviceLink->CommandLayer();
     EXPECT_EQ(&commands, DAXO_Comms);
-    commands.SetReplyTimeout(500);
+    // Long enough that a loaded machine's stalls cannot stretch one wait into what looks like
+    // two, which is what the upper bound below tells apart.
+    const int timeout = 2000;
+    commands.SetReplyTimeout(timeout);
     auto *toolbar = dynamic_cast<TProgressToolbarWidget *>(&DeviceLink->ProgressToolbar());
     ASSERT_TRUE(toolbar); // no toolbar lent: the link shows its own
 
@@ -302,9 +305,10 @@ TEST_F(DeviceLinkTest, AbortEndsARunningExchangeWithoutTheNoResponseMessage)
     const QByteArray reply = commands.SendCommandEx(0x0A, 5, 4, 3, true, true, {});
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_EQ(commands.Abort, 1);
-    // The wait under way runs to its end; no further wait starts.
-    EXPECT_GE(elapsed.elapsed(), 450);
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    // The wait under way runs to its end; no further wait starts. (Qt's coarse timers may end
+    // a wait 5 % early, so two waits take at least 1.9 of one.)
+    EXPECT_GE(elapsed.elapsed(), timeout * 9 / 10);
+    EXPECT_LT(elapsed.elapsed(), timeout * 19 / 10);
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{
                   QStringLiteral("Aborting Set-up\nPlease power cycle unit after leaving set-up")});
@@ -466,7 +470,7 @@ TEST_F(DeviceLinkTest, InstalledInAShellTheLinkServesTheSourceSwitchAndAddsItsCo
     shell.Registry.UpdateEnabled(false);
     EXPECT_TRUE(coldStart->isEnabled());
     coldStart->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return Sim->ColdStarts() == 1; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Sim->ColdStarts() == 1; }));
 
     // Going to files closes the port through the switch; the link's exchanges show their
     // progress in the shell's display with its menu in the shell's navigator.
