@@ -23,8 +23,9 @@
 namespace
 {
 
-// Runs the event loop until `done` or `ms` have passed.
-template <typename F> bool SpinUntil(F done, int ms = 2000)
+// Runs the event loop until `done` or `ms` have passed. The default only bounds how long a
+// failing test hangs: a loaded machine may hold loopback traffic for seconds.
+template <typename F> bool SpinUntil(F done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

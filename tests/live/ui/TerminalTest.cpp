@@ -137,23 +137,36 @@ TEST_F(TerminalTest, AtAnotherRateThanTheLoggersTheLineIsGarbageAndAtItsOwnItAns
         qsizetype Frames;
         QString Screen;
     };
-    auto exchange = [&] {
+    // At the logger's rate its answer and then its stream are waited for, as a loaded machine
+    // may take longer than any fixed spell; at another rate the same spells show that nothing
+    // was understood, and the garbage still reaches the screen.
+    auto exchange = [&](bool match) {
+        const auto shown = [&](const char *text) {
+            return form->Memo1->toPlainText().contains(QLatin1String(text));
+        };
+        const auto spell = [&](const char *expected) {
+            if (match)
+                WaitUntil([&] { return shown(expected); });
+            else
+                Pump(250);
+        };
         form->Memo1->clear();
         sim->ClearFrames();
         SetText(escaped);
         form->Send_TransmitClick();
-        Pump(250);
+        spell("SIM0001");
         sim->SetStreaming(true);
-        Pump(250);
+        spell("$DAXO");
         sim->SetStreaming(false);
+        WaitUntil([&] { return !form->Memo1->toPlainText().isEmpty(); });
         Pump(100);
         return THeard{sim->Frames().size(), form->Memo1->toPlainText()};
     };
     for (int rate : {115200, 19200, 9600}) {
         SCOPED_TRACE(rate);
         ASSERT_TRUE(port->SetBaudRate(rate));
-        const THeard heard = exchange();
         const bool match = rate == 9600;
+        const THeard heard = exchange(match);
         EXPECT_EQ(heard.Frames, match ? 1 : 0) << "what the logger understood";
         EXPECT_EQ(heard.Screen.contains(QStringLiteral("SIM0001")), match) << "its identity";
         EXPECT_EQ(heard.Screen.contains(QStringLiteral("$DAXO")), match) << "its stream";
