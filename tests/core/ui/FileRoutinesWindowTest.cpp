@@ -308,7 +308,9 @@ TEST_F(FileRoutinesWindow, AFileHandedOverDuringALoadWaitsForTheLoadToEnd)
         EXPECT_EQ(KVO_File_Routines, nullptr);
         EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), 0);
     }
-    QDeadlineTimer deadline(3000);
+    // Only bounds a failing run: the file waits on a retry timer and is read on worker
+    // threads, either of which a loaded machine may hold up for seconds.
+    QDeadlineTimer deadline(30000);
     while (GlobalVariables->FileData.GetSampleCount(1) == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GT(GlobalVariables->FileData.GetSampleCount(1), 10);

@@ -50,7 +50,9 @@ struct Received {
     }
 };
 
-bool WaitFor(const Received &r, int count = 1, int ms = 3000)
+// The default only bounds a failing run: a loaded machine may hold a local socket's bytes up
+// for seconds.
+bool WaitFor(const Received &r, int count = 1, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (r.Values.size() < count && !deadline.hasExpired())
@@ -251,7 +253,7 @@ TEST(InstanceChannel, ItsWireFormIsThatOfQtLocalSocketsBothWays)
     });
     first.BroadcastClosing();
     const QByteArray want = framed({ClosingName, Title});
-    QDeadlineTimer deadline(3000);
+    QDeadlineTimer deadline(30000);
     while (heard.size() < want.size() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(heard, want);
@@ -359,7 +361,10 @@ TEST(InstanceChannel, AHandOverWhoseSenderGaveUpWaitingIsNotActedOn)
         else
             ::shutdown(fd, c.senderGoes);
 
-        EXPECT_EQ(WaitFor(c.handOver ? handOvers : closing, 1, 500), c.acted);
+        // What is acted on is waited for as long as a loaded machine may need; what must not
+        // be gets a spell in which it would have been.
+        const Received &heard = c.handOver ? handOvers : closing;
+        EXPECT_EQ(c.acted ? WaitFor(heard) : WaitFor(heard, 1, 500), c.acted);
         if (c.senderGoes >= 0)
             ::close(fd);
     }

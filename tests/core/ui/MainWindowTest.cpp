@@ -803,7 +803,7 @@ TEST(MainWindow, AFileHandedOverDuringACommandSessionWaitsForItToEnd)
     EXPECT_TRUE(!KVO_File_Routines || !KVO_File_Routines->Routines().FileInfo.NamePreset);
 
     live.Values.SetCommandSession(0);
-    QDeadlineTimer after(3000);
+    QDeadlineTimer after(30000); // a retry timer and a threaded read a loaded machine may hold up
     while (GlobalVariables->FileData.GetSampleCount(1) == 0 && !after.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(GlobalVariables->RealTimeMode, 0);

@@ -97,16 +97,17 @@ TEST(SplashScreen, StaysUntilTheMainWindowIsReadyThenFadesAndFinishes)
     bool finished = false;
     QObject::connect(&splash, &TSplashScreen::Finished, [&] { finished = true; });
 
-    // Past the first tick, without the main window: it does not go and cannot be closed.
-    QDeadlineTimer wait(400);
-    while (!wait.hasExpired())
+    // Past the first tick, without the main window: it does not go and cannot be closed. The
+    // tick is waited for rather than timed, as a loaded machine may run it late.
+    QDeadlineTimer wait(30000);
+    while (!splash.Gate().TimerFired() && !wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(splash.Gate().TimerFired());
     EXPECT_FALSE(splash.CanClose());
     EXPECT_TRUE(splash.isVisible());
 
     splash.SetMainReady();
-    QDeadlineTimer fade(4000);
+    QDeadlineTimer fade(30000);
     while (!finished && !fade.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(finished);
