@@ -6,6 +6,7 @@
 
 #include "core/files/FileRoutines.h"
 #include "core/model/GlobalVariables.h"
+#include "core/model/LoggerGroups.h"
 #include "graph/analysis/DropoutRepair.h"
 
 namespace
@@ -45,6 +46,97 @@ double HeadingPartWay(double from, double to, double fraction)
     else if (throughNorth && h >= 360.0)
         h -= 360.0;
     return h;
+}
+
+// A logger stamps a trigger with how far into the step before its sample the edge came: in
+// seconds, or in 1/11570 of the step. What that means depends on the rate it is read at.
+struct TTriggerClock {
+    static constexpr double CountsPerStep = 11570.0;
+    bool InSeconds = false;
+
+    // Seconds from the edge to the sample stamped `eventTime` at `rate`. A stamp outside the
+    // step is taken as its nearer end: the edge cannot come after its own sample, nor before
+    // the sample before it, which did not see it.
+    double Lag(double eventTime, double rate) const
+    {
+        const double step = 1.0 / rate;
+        if (!std::isfinite(eventTime))
+            eventTime = 0.0;
+        if (InSeconds)
+            return step - std::clamp(eventTime, 0.0, step);
+        return (CountsPerStep - std::clamp(eventTime, 0.0, CountsPerStep)) / CountsPerStep * step;
+    }
+    // The stamp for an edge `lag` seconds before its sample at `rate`. Clock counts stay whole:
+    // the saved file tells a count from a time in seconds by its fraction.
+    double EventTime(double lag, double rate) const
+    {
+        const double step = 1.0 / rate;
+        if (InSeconds)
+            return std::clamp(step - lag, 0.0, step);
+        return std::clamp(std::round((1.0 - lag * rate) * CountsPerStep), 0.0, CountsPerStep);
+    }
+};
+
+// Seconds from time of day `a` to `b` (hhmmss.ss), across midnight the short way.
+double SecondsFromTo(double a, double b)
+{
+    double d = TDropoutRepair::TimeToSeconds(b) - TDropoutRepair::TimeToSeconds(a);
+    if (d > 43200.0)
+        d -= 86400.0;
+    else if (d < -43200.0)
+        d += 86400.0;
+    return d;
+}
+
+// The trigger of the resampled run `out`, whose sample j came from source sample origin[j]
+// (origin ascending). Copying the flag with the rest of the sample would move each edge to the
+// next kept sample, or lose a press shorter than the new step, and the event time copied with
+// it would be read against the new step: the brake test would start in the wrong place. Each
+// source edge is put once on the first new sample at or after the moment it happened, with the
+// event time that gives that moment at the new rate; the trigger is held from there while
+// the source holds it. Two presses the new rate cannot tell apart become one.
+void PlaceTriggerEdges(const kvo::TRunData &src, size_t count0, double fromRate,
+                       const std::vector<size_t> &origin, double toRate, TTriggerClock clock,
+                       kvo::TRunData &out)
+{
+    const size_t n = origin.size();
+    if (n == 0 || out.Size(ChTriggerFlag) < n)
+        return;
+    auto heldAt = [&](size_t s) { return src.Get(ChTriggerFlag, s) == 1.0; };
+    auto firstFrom = [&](size_t s) {
+        return static_cast<size_t>(std::lower_bound(origin.begin(), origin.end(), s) -
+                                   origin.begin());
+    };
+    std::vector<uint8_t> on(n, 0);
+    for (size_t s = 0; s < count0;) {
+        if (!heldAt(s)) {
+            ++s;
+            continue;
+        }
+        size_t e = s + 1;
+        while (e < count0 && heldAt(e))
+            ++e;
+        const double edgeTime = src.Get(ChTime, s);
+        const double lag = clock.Lag(src.Get(ChEventTime, s), fromRate);
+        // How long after the edge new sample j is.
+        auto after = [&](size_t j) { return SecondsFromTo(edgeTime, out.Get(ChTime, j)) + lag; };
+        // Every new sample from source sample s on is at or after the edge; before it, only
+        // those from s - 1 on can be.
+        size_t j = firstFrom(s == 0 ? 0 : s - 1);
+        while (j < n && origin[j] < s && after(j) < -1e-6)
+            ++j;
+        // Past the last kept sample the moment cannot be told: the press is kept on the last.
+        j = std::min(j, n - 1);
+        const size_t end = std::max(firstFrom(e), j + 1);
+        const bool edge = on[j] == 0 && (j == 0 || on[j - 1] == 0);
+        std::fill(on.begin() + static_cast<std::ptrdiff_t>(j),
+                  on.begin() + static_cast<std::ptrdiff_t>(std::min(end, n)), uint8_t{1});
+        if (edge)
+            out.Set(ChEventTime, j, clock.EventTime(std::max(after(j), 0.0), toRate));
+        s = e;
+    }
+    for (size_t j = 0; j < n; ++j)
+        out.Set(ChTriggerFlag, j, on[j]);
 }
 
 void SetRateComment(QStringList &comments, int rate)
@@ -270,6 +362,9 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
         }
         out.Set(ChRunTime, j, static_cast<double>(j) * period);
     }
+    TTriggerClock clock;
+    clock.InSeconds = EventTimeInSeconds(model.DAXOType.LoggerFamily, model.DAXOType.UnitType);
+    PlaceTriggerEdges(src, count0, fromRate, origin, toRate, clock, out);
     out.SampleCount = static_cast<int>(origin.size());
     out.LogRate = toRate;
 

@@ -38,7 +38,9 @@ bool CanResample(double fromRate, int toRate);
 // speed and heading interpolated towards the next sample (the heading the short way round
 // north, and held next to a heading of 0, which is none); down, every fifth or fourth sample
 // is kept from the first one whose time falls on the new period. Every channel slot 0 holds
-// follows its samples; the run time restarts from 0 at the new period, the "Log Rate (Hz)"
+// follows its samples, but for the brake trigger: each press starts once, on the first new
+// sample at or after the moment it was logged, with an event time that tells that moment at
+// the new rate. The run time restarts from 0 at the new period, the "Log Rate (Hz)"
 // comment line and the slot's rate say the new rate. The derived channels are left for a
 // recalculation.
 bool ResampleMainRun(TGlobalVariables &model, int toRate);

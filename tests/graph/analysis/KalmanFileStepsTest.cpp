@@ -2,8 +2,10 @@
 // main run offered when an unfiltered run is saved.
 #include "graph/analysis/KalmanFileSteps.h"
 #include "RunFixture.h"
+#include "core/files/KvoWriter.h"
 #include "graph/analysis/DropoutRepair.h"
 #include "graph/analysis/RecomputeDerived.h"
+#include <QBuffer>
 
 // Named: the directive would otherwise reach the other files of a unity batch.
 namespace KalmanFileStepsTests
@@ -19,6 +21,30 @@ class KalmanFileSteps : public RunFixture
 double SecondsBetween(double hhmmssA, double hhmmssB)
 {
     return TDropoutRepair::TimeToSeconds(hhmmssB) - TDropoutRepair::TimeToSeconds(hhmmssA);
+}
+
+// When a trigger edge happened, as the report generator reads it from the sample that shows
+// the edge: that sample's time less the part of the step before it which the event time
+// leaves, at the run's rate.
+double EdgeInstant(double hhmmss, double eventTime, double rate, bool inSeconds)
+{
+    const double lag = inSeconds ? 1.0 / rate - eventTime : (11570.0 - eventTime) / 11570.0 / rate;
+    return TDropoutRepair::TimeToSeconds(hhmmss) - lag;
+}
+
+// The satellites field of each line a save of `run` writes.
+std::vector<int> SavedSatellites(const TRunData &run)
+{
+    TSaveSelection selection;
+    selection.Box[BoxSats] = true;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_EQ(WriteRunText(buffer, run, selection, {}, {}), TWriteStatus::Ok);
+    std::vector<int> fields;
+    for (const QByteArray &line : buffer.data().split('[').last().split('\n').mid(1))
+        if (!line.trimmed().isEmpty())
+            fields.push_back(line.trimmed().toInt());
+    return fields;
 }
 } // namespace
 
@@ -175,6 +201,126 @@ TEST_F(KalmanFileSteps, ResamplingUpHoldsTheHeadingNextToAMissingOne)
     ASSERT_EQ(Count(1), 21);
     for (int j = 0; j < 21; ++j)
         EXPECT_NEAR(Value(ChHeading, j, 1), expected[j], 1e-9) << j;
+}
+
+// A brake trigger is when the test starts: resampled, the edge must still be there once, on the
+// first new sample at or after the moment it happened, with an event time that gives that
+// moment at the new rate, and the trigger held from there as long as the logger held it.
+TEST_F(KalmanFileSteps, ResamplingKeepsEachTriggerEdgeOnceAtItsInstant)
+{
+    struct {
+        const char *Name;
+        double From;
+        int To;
+        int First, Last;  // the source samples that hold the trigger
+        double EventTime; // of the source's edge sample
+        bool InSeconds;   // the logger's event time unit (otherwise 1/11570 of a step)
+    } const cases[] = {
+        // 10:20:31.52 (less 6 ms) falls between the 20 Hz samples .50 and .55.
+        {"100 to 20, held from off the new grid", 100.0, 20, 152, 230, 0.004, true},
+        {"100 to 20, one sample off the new grid", 100.0, 20, 152, 152, 0.007, true},
+        {"100 to 20, on the new grid", 100.0, 20, 155, 170, 0.01, true},
+        {"100 to 20, clock counts", 100.0, 20, 153, 153, 3000.0, false},
+        {"20 to 5", 20.0, 5, 43, 60, 0.02, true},
+        {"20 to 5, one sample, clock counts", 20.0, 5, 45, 45, 9000.0, false},
+        {"20 to 100", 20.0, 100, 43, 60, 0.023, true},
+        {"20 to 100, exactly on a new sample", 20.0, 100, 43, 44, 0.02, true},
+        {"20 to 100, clock counts", 20.0, 100, 43, 60, 5000.0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int count = c.From == 100.0 ? 300 : 80;
+        std::vector<TLine> lines = SteadyLines(count, c.From, 100.0);
+        for (int i = c.First; i <= c.Last; ++i)
+            lines[size_t(i)].Sats = 9 + 64;
+        Load(lines, c.From);
+        Model->DAXOType.SetLoggerFamily(c.InSeconds ? 1 : 0);
+        Model->DAXOType.SetUnitType(2);
+        {
+            TRunData run = TakeRun(*Model, 0);
+            run.Resize(ChEventTime, size_t(count));
+            run.Set(ChEventTime, size_t(c.First), c.EventTime);
+            PutRun(*Model, 0, std::move(run));
+        }
+        const double instant =
+            EdgeInstant(Value(ChTime, c.First), c.EventTime, c.From, c.InSeconds);
+        const double released = TDropoutRepair::TimeToSeconds(Value(ChTime, c.Last + 1));
+
+        ASSERT_TRUE(ResampleMainRun(*Model, c.To));
+        const int n = Count(1);
+        auto on = [&](int j) { return j >= 0 && Value(ChTriggerFlag, j, 1) == 1.0; };
+        auto seconds = [&](int j) { return TDropoutRepair::TimeToSeconds(Value(ChTime, j, 1)); };
+        std::vector<int> edges;
+        for (int j = 0; j < n; ++j)
+            if (on(j) && !on(j - 1))
+                edges.push_back(j);
+        EXPECT_EQ(edges.size(), 1u);
+        if (edges.size() != 1)
+            continue;
+        const int edge = edges[0];
+
+        // A whole clock count is the finest the field holds.
+        const double within = c.InSeconds ? 1e-6 : 0.5 / 11570.0 / c.To + 1e-9;
+        EXPECT_NEAR(
+            EdgeInstant(Value(ChTime, edge, 1), Value(ChEventTime, edge, 1), c.To, c.InSeconds),
+            instant, within);
+        EXPECT_GE(seconds(edge), instant - 1e-6);
+        EXPECT_LT(seconds(edge - 1), instant);
+        // Held after the edge for as long as the logger held it.
+        for (int j = edge + 1; j < n; ++j)
+            EXPECT_EQ(on(j), seconds(j) < released - 1e-6) << j;
+
+        const std::vector<int> saved = SavedSatellites(Snapshot(1));
+        ASSERT_EQ(saved.size(), size_t(n));
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(saved[size_t(j)], on(j) ? 9 + 64 : 9) << j;
+    }
+}
+
+// Past the last kept sample the new run cannot tell the moment: the trigger still is not lost,
+// it stays on the last sample, at that sample's own time.
+TEST_F(KalmanFileSteps, ATriggerAfterTheLastKeptSampleStaysOnTheLastOne)
+{
+    // 100 Hz from 10:20:30.01: the 20 Hz run keeps samples 4, 9 .. 199 (10:20:32.00).
+    std::vector<TLine> lines = SteadyLines(203, 100.0, 100.0, 45.0, 37230.01);
+    lines[201].Sats = 9 + 64;
+    Load(lines, 100.0);
+    Model->DAXOType.SetLoggerFamily(1);
+    ASSERT_TRUE(ResampleMainRun(*Model, 20));
+    const int n = Count(1);
+    ASSERT_EQ(n, 40);
+    for (int j = 0; j + 1 < n; ++j)
+        ASSERT_EQ(Value(ChTriggerFlag, j, 1), 0) << j;
+    EXPECT_EQ(Value(ChTriggerFlag, n - 1, 1), 1);
+    EXPECT_NEAR(Value(ChTime, n - 1, 1), 102032.00, 1e-6);
+}
+
+// Where the logger saw no trigger the event times are copied as they were logged, and no
+// trigger is made up.
+TEST_F(KalmanFileSteps, ResamplingLeavesSamplesWithoutATriggerAsLogged)
+{
+    for (const double from : {100.0, 20.0}) {
+        const int to = from == 100.0 ? 20 : 100;
+        SCOPED_TRACE(to);
+        const int count = 60;
+        Load(SteadyLines(count, from), from);
+        Model->DAXOType.SetLoggerFamily(1);
+        {
+            TRunData run = TakeRun(*Model, 0);
+            run.Resize(ChEventTime, size_t(count));
+            for (int i = 0; i < count; ++i)
+                run.Set(ChEventTime, size_t(i), 0.001 * (i % 9));
+            PutRun(*Model, 0, std::move(run));
+        }
+        ASSERT_TRUE(ResampleMainRun(*Model, to));
+        for (int j = 0; j < Count(1); ++j) {
+            // Down, sample j is source sample 5j; up, each source sample is five.
+            const int origin = to == 20 ? 5 * j : j / 5;
+            ASSERT_EQ(Value(ChTriggerFlag, j, 1), 0) << j;
+            ASSERT_EQ(Value(ChSatellites, j, 1), 9) << j;
+            ASSERT_DOUBLE_EQ(Value(ChEventTime, j, 1), Value(ChEventTime, origin)) << j;
+        }
+    }
 }
 
 TEST(KalmanFileStepsRates, OnlyTheOfferedRateChangesAreMade)
