@@ -780,6 +780,7 @@ void TReportEngine::ClearResultsIfPending()
             Table.Rows[static_cast<size_t>(r)] = TRowData{};
         for (TColumnData &col : Table.Columns)
             col.LastValue = 0.0;
+        FSummaryTakenAway = false;
     }
     Table.ClearBeforeNextTest = false;
 }
@@ -914,6 +915,8 @@ void TReportEngine::WriteSummaryRows()
         }
     }
     const int q = (anyAverage ? 1 : 0) + (anyStdDev ? 1 : 0);
+    if (q > 0)
+        FSummaryTakenAway = false;
     if (q == 0 || (c.SpeedColumnsInUse && c.NoBlankLine) || Table.Row + q >= Table.RowCount())
         return;
     Table.Rows[static_cast<size_t>(Table.Row + q)].RunNumber = lastRun;
@@ -988,6 +991,7 @@ void TReportEngine::RemoveSummaryRows()
     }
     Table.Row -= cleared;
     Table.RowsWritten -= cleared;
+    FSummaryTakenAway = true;
     if (Table.TestFirstRow > lower)
         Table.TestFirstRow = lower;
 }

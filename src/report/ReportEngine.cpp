@@ -191,7 +191,8 @@ void TReportEngine::CloseRunRows()
         ++Table.Row;
         ++Table.RowsWritten;
     }
-    if (!Conditions.EndCrossStartFinish || Conditions.StartCrossFinish)
+    const bool laps = Conditions.EndCrossStartFinish && !Conditions.StartCrossFinish;
+    if (!laps && !FSummaryTakenAway)
         return;
     // Only where they were taken away: results that still end with their summary keep it once.
     const QString avgText = ReportText("IDS_AVG");
@@ -207,6 +208,7 @@ void TReportEngine::CloseRunRows()
         if (!empty)
             break;
     }
+    // The writer only runs after an end line; which end it was does not change the rows.
     PutLine.Label = ReportText("IDS_LINE_END");
     WriteSummaryRows();
 }
@@ -222,6 +224,7 @@ void TReportEngine::ClearResults()
     Table.Row = Table.RowsWritten = Table.TestFirstRow = first;
     Table.GridFull = false;
     Table.ClearBeforeNextTest = false;
+    FSummaryTakenAway = false;
     FRunTimes.clear();
 }
 

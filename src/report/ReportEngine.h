@@ -245,9 +245,10 @@ public:
 
     // The run reset: empty ring, fresh run state, results kept.
     void ResetRunState();
-    // What the reset at the end of a run leaves below it: one blank row, and for a lap test
-    // (ended on the start/finish line, not started on the finish line) its summary rows again
-    // when the lap still being timed at the run's end had taken them away ("No Blank Line").
+    // What the reset at the end of a run leaves below it: one blank row, and the summary rows
+    // again when a test still open at the run's end had taken them away ("No Blank Line"), or
+    // for a lap test (ended on the start/finish line, not started on the finish line) when the
+    // lap still being timed had.
     void CloseRunRows();
     // Empties the result rows (header and comment rows stay) and starts writing after the
     // comment rows of the current definition; also lifts a full grid.
@@ -366,4 +367,7 @@ private:
     std::array<bool, ReportMathsCount> FMathsColumnShown{};
     std::vector<std::vector<TRunTime>> FRunTimes;
     TLabelClass FLabelClass = TLabelClass::None;
+    // A test's start took the summary rows of the tests before it away and no end has written
+    // them again yet: a run that stops now must put them back, or the finished tests lose them.
+    bool FSummaryTakenAway = false;
 };

@@ -417,6 +417,57 @@ TEST(LapTest, TheRunsEndGivesBackTheAverageRowOfTheLaps)
     }
 }
 
+// Without blank lines each test's start takes the summary rows of the tests before it away.
+// Two whole runs 0-60-0, then a third whose test is still open when the data ends, or is
+// withdrawn (shown or hidden): the end of the run gives the summary back, after its blank row,
+// and writes it once. Every start row counts its 0 s in the average, the open one's too, as the
+// grid's own recompute counts it.
+TEST(NoBlankLine, TheRunsEndGivesBackTheSummaryATestStillOpenTookAway)
+{
+    std::vector<double> twoRuns(5, 0.0);
+    for (int k = 0; k < 2; ++k)
+        for (auto part : {Ramp(0, 60, 5, 0, 0), Ramp(60, 0, 5, 0, 10)})
+            twoRuns.insert(twoRuns.end(), part.begin(), part.end());
+    const std::vector<double> up = Ramp(0, 30, 5, 0, 0);
+    std::vector<double> upAndDown = up;
+    for (double v : Ramp(30, 0, 5, 0, 10))
+        upAndDown.push_back(v);
+    const QString finished = QStringLiteral("Speed End|2|0.90|50.00|6.88");
+    const struct {
+        const char *Name;
+        std::vector<double> Third;
+        bool HideResets;
+        QStringList Tail; // the last rows
+    } cases[] = {
+        {"no third run", {}, false, {finished, "||Avg=0.45"}},
+        {"cut by the end of the data", up, false, {"Speed Start|3|0|0.00|0.00", "", "||Avg=0.36"}},
+        {"withdrawn", upAndDown, false, {"Test Reset|3||0.00", "", "||Avg=0.36"}},
+        {"withdrawn, resets hidden", upAndDown, true, {finished, "", "||Avg=0.45"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.Engine.Table.Columns[kTime].ColAvg = true;
+        SpeedToSpeed(rig.Conditions, 0, 50);
+        rig.Conditions.NoBlankLine = true;
+        rig.Conditions.HideResets = k.HideResets;
+        std::vector<double> speeds = twoRuns;
+        speeds.insert(speeds.end(), k.Third.begin(), k.Third.end());
+        rig.ScanSpeeds(speeds, 10);
+        // What the window does when the data ends.
+        rig.Feed.Reset();
+        rig.Engine.CloseRunRows();
+        const QStringList rows = rig.Rows();
+        const std::string all = rows.join('\n').toStdString();
+        ASSERT_GE(rows.size(), k.Tail.size()) << all;
+        EXPECT_EQ(rows.mid(rows.size() - k.Tail.size()).join('\n').toStdString(),
+                  k.Tail.join('\n').toStdString())
+            << all;
+        EXPECT_EQ(rows.filter(QStringLiteral("Avg=")).size(), 1) << all;
+        EXPECT_EQ(RowsWith(rig, T("IDS_SPEED_END")).size(), 2u) << all;
+    }
+}
+
 TEST(SpeedLines, EveryTenKmhPlacedByCrossingFraction)
 {
     // Standing start, +3 km/h per sample at 10 Hz from sample 5: the speed s is crossed at
