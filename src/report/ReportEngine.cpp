@@ -228,6 +228,19 @@ void TReportEngine::ClearResults()
     FRunTimes.clear();
 }
 
+void TReportEngine::ResultRowDeleted(int row)
+{
+    // A withdrawal with hidden resets removes the rows from `Row` back to the test's first row
+    // (and the blank row written above it). Both move up with a delete above them: a first row
+    // left behind keeps the test's start row, whose run number the next test then takes again,
+    // and a blank row that is gone must not be looked for in the row of the test before.
+    if (row >= Table.TestFirstRow)
+        return;
+    if (row == Table.TestFirstRow - 1)
+        Data.BlankRowBeforeTest = false;
+    --Table.TestFirstRow;
+}
+
 void TReportEngine::StartTest()
 {
     if (Conditions.AccelSmoothing == 0)

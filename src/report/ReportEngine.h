@@ -253,6 +253,9 @@ public:
     // Empties the result rows (header and comment rows stay) and starts writing after the
     // comment rows of the current definition; also lifts a full grid.
     void ClearResults();
+    // The user deleted result row `row` and the rows below it moved up one. Writing goes on at
+    // `Row` (an empty row is left above it); the test being written follows its own rows.
+    void ResultRowDeleted(int row);
     // Derived values at the start (or resumption) of a run: smoothing 0 made 2, speed-column
     // and maths flags, formulas parsed (one that does not parse is reported once per run and
     // counts as 0).

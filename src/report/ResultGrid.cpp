@@ -410,6 +410,7 @@ bool TResultGrid::DeleteRow(int row)
         Table.Rows[static_cast<size_t>(r)] = Table.Rows[static_cast<size_t>(r + 1)];
     }
     Table.Rows.back() = TRowData{};
+    Engine.ResultRowDeleted(row);
     return true;
 }
 

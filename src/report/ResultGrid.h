@@ -96,7 +96,8 @@ public:
     void TypeIntoColumn(int column);
 
     // ---- Rows ----
-    // Moves the rows below `row` up one; false when `row` is no data row (nothing moved).
+    // Moves the rows below `row` up one, and the engine's test being written follows its rows;
+    // false when `row` is no data row (nothing moved).
     bool DeleteRow(int row);
     // Every result row shown again and emptied, headers kept; writing starts after the comment
     // rows.

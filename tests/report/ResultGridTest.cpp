@@ -285,6 +285,94 @@ TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
         EXPECT_EQ(after[i], before[i]) << i;
 }
 
+// A row deleted while a live run is paused inside a test, then that test withdrawn with its rows
+// hidden: the withdrawal takes exactly the test's rows wherever the delete moved them, and the
+// next test reuses its run number. The rows end as those of the same run left alone, less the
+// row deleted; a deleted blank row above a trigger-started test is written again by the next.
+TEST(GridRows, ATestWithdrawnAfterARowAboveItWasDeletedTakesExactlyItsRows)
+{
+    // Speed starts: two accelerations 0-100 km/h, a third that stops at 60, a fourth.
+    std::vector<double> speeds(20, 0.0);
+    size_t thirdAt40 = 0;
+    for (double top : {110, 110, 60, 110}) {
+        if (top < 100)
+            thirdAt40 = speeds.size() + 8;
+        for (auto part : {Ramp(0, top, 5, 0, 3), Ramp(top, 0, 10, 0, 8)})
+            speeds.insert(speeds.end(), part.begin(), part.end());
+    }
+    const auto accelerations = SpeedRun(speeds, 10);
+    // Trigger starts at a steady 80 km/h, each to 100 m (4.5 s): the second is triggered again
+    // 4 s in, which withdraws it and starts the next.
+    auto triggered = SpeedRun(std::vector<double>(200, 80.0), 10);
+    for (size_t i : {30, 31, 90, 91, 130, 131})
+        triggered[i].Trigger = true;
+    enum class TDeleted { FirstResultRow, RowAboveTheTest };
+    const struct {
+        const char *Name;
+        bool Trigger;
+        TDeleted Deleted;
+        bool WrittenAgain; // the row deleted is one the next test writes again
+        int NextRun;       // the run number of the test after the withdrawn one
+    } cases[] = {
+        {"speed start, a row of the first test", false, TDeleted::FirstResultRow, false, 3},
+        {"speed start, the blank row above the test", false, TDeleted::RowAboveTheTest, false, 3},
+        {"trigger start, a row of the first test", true, TDeleted::FirstResultRow, false, 2},
+        {"trigger start, its own blank row above it", true, TDeleted::RowAboveTheTest, true, 2},
+    };
+    constexpr int runColumn = 1;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const auto &samples = k.Trigger ? triggered : accelerations;
+        const size_t pauseAt = k.Trigger ? 115 : thirdAt40;
+        auto run = [&](TReportRig &rig, const std::function<void()> &whilePaused) {
+            TTestConditions &c = rig.Conditions;
+            if (k.Trigger) {
+                c.StartTriggerOn = true;
+                c.EndDistanceOn = true;
+                c.EndDistance = 100;
+            } else {
+                SpeedToSpeed(c, 0, 100);
+                c.LineSpeedOn = true;
+                c.LineSpeedStep = 20;
+            }
+            c.HideResets = true;
+            rig.Feed.Reset();
+            rig.Feed.Start();
+            for (size_t i = 0; i < samples.size(); ++i) {
+                if (i == pauseAt) {
+                    rig.Feed.Pause();
+                    whilePaused();
+                    rig.Feed.Start();
+                }
+                rig.Feed.LiveSample(samples[i], 10);
+            }
+        };
+        TReportRig alone;
+        int deleted = -1;
+        run(alone, [&] {
+            deleted = k.Deleted == TDeleted::FirstResultRow ? alone.FirstResultRow()
+                                                            : alone.Engine.Table.TestFirstRow - 1;
+        });
+        QStringList expected = alone.Rows();
+        if (!k.WrittenAgain)
+            expected.removeAt(deleted - alone.FirstResultRow());
+
+        TReportRig rig;
+        TResultGrid grid{rig.Engine};
+        run(rig, [&] { ASSERT_TRUE(grid.DeleteRow(deleted)); });
+        const QStringList rows = rig.Rows();
+        EXPECT_EQ(rows.join('\n').toStdString(), expected.join('\n').toStdString());
+        // Each run number starts once: no start row of the withdrawn test is left for the next
+        // to number again.
+        QStringList startRuns;
+        for (int r : RowsWith(rig, k.Trigger ? T("IDS_TRIGGER_START") : T("IDS_SPEED_START")))
+            startRuns << rig.Cell(r, runColumn);
+        ASSERT_FALSE(startRuns.isEmpty());
+        EXPECT_EQ(startRuns.back(), QString::number(k.NextRun)) << rows.join('\n').toStdString();
+        EXPECT_EQ(startRuns.removeDuplicates(), 0) << rows.join('\n').toStdString();
+    }
+}
+
 // A batch's next test may ask for another row count while the report holds earlier results.
 TEST(GridRows, AResizedGridKeepsTheRunsTheirSummariesAndBoxesAndWritesOnBelow)
 {
