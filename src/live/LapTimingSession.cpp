@@ -186,7 +186,13 @@ void TLapTimingSession::SourceChanged()
 
 double TLapTimingSession::LogRate(bool live) const
 {
-    return live ? FModel.DAXOType.LogRate : FModel.FileData.GetLogRate(ReplaySlot);
+    if (!live)
+        return FModel.FileData.GetLogRate(ReplaySlot);
+    // The stream's rate follows each packet's step: one lost packet, a repeated time or
+    // midnight would change the period a split takes off, and the same crossing would read
+    // differently live and replayed. The steady rate is the logger's once it is known.
+    const TDAXOType &type = FModel.DAXOType;
+    return type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
 }
 
 void TLapTimingSession::Throttle(double logRate)
@@ -203,8 +209,12 @@ void TLapTimingSession::Throttle(double logRate)
 
 void TLapTimingSession::LiveSample(const TComms &comms)
 {
-    if (LostFix(comms.Latitude, comms.Longitude, comms.Satellites))
+    if (LostFix(comms.Latitude, comms.Longitude, comms.Satellites)) {
+        // Not timed, but the track breaks here as a replay's does: joined, it would cut a
+        // straight line across the circuit from the last fix to the next.
+        Track.PlotSample(FModel, comms.Latitude, comms.Longitude, comms.Satellites);
         return;
+    }
     TLapSample s;
     s.Latitude = comms.Latitude;
     s.Longitude = comms.Longitude;

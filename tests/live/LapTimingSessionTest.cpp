@@ -283,6 +283,47 @@ TEST_F(LapTimingSession, ReplayedTrackBreaksAtALostFixAndNeedsNoSatellitesColumn
     }
 }
 
+// The live map breaks the line at a lost fix as the replay of the same samples does, rather
+// than drawing straight across the circuit from the last fix to the next.
+TEST_F(LapTimingSession, LiveTrackBreaksAtALostFixAsTheReplayDoes)
+{
+    model->SplitInfo.ReferenceSet = 1;
+    session->SampleBytes = [] { return 14; };
+    Drive(Route(), Start, {300});
+    const TTrackPlot &track = session->Track;
+    EXPECT_EQ(track.PointCount(), 399);
+    ASSERT_EQ(track.Points().size(), 400u);
+    EXPECT_TRUE(std::isnan(track.Points()[300].x()));
+}
+
+// An accumulated split takes one logger period off. Live, the stream's rate follows each
+// packet's step, so a repeated time just before the split would take off 0.05 s at 100 Hz:
+// the logger's steady rate is the one to use once it is known.
+TEST_F(LapTimingSession, ALiveAccumulatedSplitTakesOffTheLoggersOwnPeriod)
+{
+    auto splits = [this](double streamRate, double steadyRate) {
+        session = std::make_unique<TLapTimingSession>(*model, *maths);
+        session->Now = [this] { return lapEnd; };
+        session->Timer.Accumulative = true;
+        TComms comms;
+        const std::vector<TPlace> places = Route();
+        for (size_t i = 0; i < places.size(); ++i) {
+            model->DAXOType.LogRate = streamRate;
+            model->DAXOType.SteadyLogRate = steadyRate;
+            comms.Latitude = LatOf(places[i].y);
+            comms.Longitude = LongOf(places[i].x);
+            comms.Time = Start + double(i) / rate;
+            comms.Satellites = 9;
+            comms.SpeedKnots = 50;
+            session->LiveSample(comms);
+        }
+        return std::vector<QString>{session->Table.Cell(1, 2), session->Table.Cell(2, 2)};
+    };
+    const std::vector<QString> steady = splits(rate, 0);
+    ASSERT_FALSE(steady[0].isEmpty());
+    EXPECT_EQ(splits(20, rate), steady) << "a repeated time's rate is not the logger's";
+}
+
 TEST_F(LapTimingSession, ReplayIsRefusedWithoutAFileOrARate)
 {
     EXPECT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::NoFile);
