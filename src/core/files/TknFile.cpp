@@ -151,8 +151,41 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
     static constexpr int kOrder[FieldCount] = {FSats,  FTime,    FLatitude, FLongitude,
                                                FSpeed, FHeading, FHeight,   FVertSpeed,
                                                FYaw,   FSlip,    FChecksum};
+    // The writer puts extra channels 1 and 2 ahead of YAW and SLIP, so an extra called
+    // "Slip_Rear" or "Yaw" stands before the field it is named like. A line named as a field
+    // is that field wherever it stands, the one spelled in capitals as the format writes them
+    // before any other; a field no line is named for is the first line holding its word.
+    std::vector<int> named(lines.size(), -1);
+    std::array<int, FieldCount> claim; // the line named as each field
+    claim.fill(-1);
+    std::array<bool, FieldCount> capitals{};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // The name as written, up to the width's parentheses: every such line also holds its
+        // field's word, so only the choice between two lines holding it can differ.
+        const size_t open = lines[i].rfind('(');
+        if (open == std::string_view::npos)
+            continue;
+        const std::string_view name = lines[i].substr(0, open);
+        const std::string lower = ToLowerAscii(name);
+        const bool upper =
+            std::none_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+        for (int k = 0; k < FieldCount; ++k) {
+            std::string_view word = kWords[k];
+            if (word.back() == '(')
+                word.remove_suffix(1);
+            if (lower != word || (claim[k] >= 0 && (capitals[k] || !upper)))
+                continue;
+            if (claim[k] >= 0)
+                named[static_cast<size_t>(claim[k])] = -1;
+            claim[k] = static_cast<int>(i);
+            capitals[k] = upper;
+            named[i] = k;
+            break;
+        }
+    }
     int column = 0;
-    for (const std::string_view line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         if (line.empty())
             continue;
         // More fields than the format can describe: not a drift-logger header.
@@ -163,13 +196,15 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
             info.ColumnCount = 0;
             return 0;
         }
-        const std::string lower = ToLowerAscii(line);
-        int field = -1;
-        for (int k : kOrder) {
-            if (layout.Fields[static_cast<size_t>(k)].Column < 0 &&
-                lower.find(kWords[k]) != std::string::npos) {
-                field = k;
-                break;
+        int field = named[i];
+        if (field < 0) {
+            const std::string lower = ToLowerAscii(line);
+            for (int k : kOrder) {
+                if (layout.Fields[static_cast<size_t>(k)].Column < 0 && claim[k] < 0 &&
+                    lower.find(kWords[k]) != std::string::npos) {
+                    field = k;
+                    break;
+                }
             }
         }
         const int col = column++;

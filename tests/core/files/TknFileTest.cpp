@@ -1,4 +1,5 @@
-// The drift-logger record format: signed fields narrower than their 32-bit value.
+// The drift-logger file format: which header line is which field, and signed fields narrower than
+// their 32-bit value.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -122,5 +123,95 @@ TEST(TknFile, ExtraChannelsWithoutAFieldOfTheirOwnReadBackAsWritten)
         ASSERT_EQ(read.Status, TReadStatus::Ok);
         ASSERT_EQ(read.Run.Extra[size_t(c.Extra)].size(), size_t(1 + 5));
         EXPECT_EQ(read.Run.Extra[size_t(c.Extra)][0], c.Value);
+    }
+}
+
+TEST(TknFile, HeaderLineNamedAsAStandardFieldIsThatFieldWhereverItStands)
+{
+    // Extra channels 1 and 2 are written ahead of YAW and SLIP: an extra whose name holds a
+    // field's word must not take that field from the line named for it. A field no line is
+    // named for exactly is still found by its word.
+    const QByteArray front = "SATS(1)\nTIME(4)\nLATITUDE(4)\nLONGITUDE(4)\nVELOCITY(2)\n"
+                             "HEADING(2)\nHEIGHT(4)\n";
+    const struct {
+        const char *Rest; // the lines after HEIGHT
+        int Yaw, Slip;    // columns
+        std::vector<const char *> Extras;
+    } cases[] = {
+        {"YAW(2)\nSLIP(2)\nCHKSUM(2)", 7, 8, {}},
+        {"Slip_Rear(4)\nYAW(2)\nSLIP(2)\nCHKSUM(2)", 8, 9, {"Slip_Rear"}},
+        {"Oil(2)\nYaw(rear)(4)\nYAW(2)\nSLIP(2)\nCHKSUM(2)", 9, 10, {"Oil", "Yaw(rear)"}},
+        {"Chksum_In(2)\nYAW(2)\nSLIP(2)\nCHKSUM(2)", 8, 9, {"Chksum_In"}},
+        {"YAW(2)\nSLIP(2)\nSlip_Rear(4)\nCHKSUM(2)", 7, 8, {"Slip_Rear"}},
+        {"YAW(2)\nSlip_Angle(2)\nSlip_Rear(4)\nCHKSUM(2)", 7, 8, {"Slip_Rear"}},
+        {"Yaw(4)\nYAW(2)\nSLIP(2)\nCHKSUM(2)", 8, 9, {"Yaw"}},
+        {"Body_Slip(2)\nYAW(2)\nslip(2)\nCHKSUM(2)", 8, 9, {"Body_Slip"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Rest);
+        const QByteArray text = front + c.Rest;
+        const QList<QByteArray> split = text.split('\n');
+        std::vector<std::string_view> lines;
+        for (const QByteArray &l : split)
+            lines.emplace_back(l.constData(), static_cast<size_t>(l.size()));
+        THeaderInfo info;
+        tkn::TTarvikLayout layout;
+        ASSERT_EQ(tkn::ReadTarvikHeader(lines, info, layout), int(lines.size()));
+        EXPECT_EQ(layout.Fields[tkn::FYaw].Column, c.Yaw);
+        EXPECT_EQ(layout.Fields[tkn::FSlip].Column, c.Slip);
+        EXPECT_EQ(layout.Fields[tkn::FChecksum].Column, int(lines.size()) - 1);
+        ASSERT_EQ(info.ExtraCount, int(c.Extras.size()));
+        for (size_t e = 0; e < c.Extras.size(); ++e)
+            EXPECT_EQ(info.ExtraNames[e + 1], QLatin1String(c.Extras[e]));
+    }
+}
+
+TEST(TknFile, ExtraChannelsNamedLikeYawOrSlipSaveAndReadBackAsThemselves)
+{
+    // The writer puts extra channels 1 and 2 ahead of YAW and SLIP. Read by its word, an extra
+    // called "Slip_Rear" there became the slip angle (1.06738e+07 degrees for 1.25) and SLIP
+    // became an extra channel.
+    const struct {
+        std::vector<const char *> Names; // extra channels 1, 2, ...
+    } cases[] = {
+        {{"Slip_Rear"}},
+        {{"Oil", "Yaw(rear)"}},
+        {{"Chksum_In", "Slip", "Slip_Front"}},
+        {{"Yaw", "Slip"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Names.front());
+        TRunData run;
+        run.SampleCount = 1;
+        run.B[ChSatellites] = {9};
+        run.D[ChTime] = {100000.0};
+        for (const auto &[id, value] : {std::pair{ChYawRate, -1.5}, std::pair{ChSlipAngle, 2.5}}) {
+            run.Resize(id, 1);
+            run.Set(id, 0, value);
+        }
+        tkn::TTarvikWriteInput in;
+        for (size_t e = 1; e <= c.Names.size(); ++e) {
+            run.Extra[e] = {1.25f * float(e)};
+            in.ExtraNames[e] = QLatin1String(c.Names[e - 1]);
+        }
+        const tkn::TTarvikLayout layout;
+        in.Run = &run;
+        in.Layout = &layout;
+        const QByteArray file = tkn::BuildTarvikFile(in);
+        TReadSettings settings;
+        settings.Kind = TFileKind::Tkn;
+        const TReadResult read =
+            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                           settings, TknAtTenHertz());
+        ASSERT_EQ(read.Status, TReadStatus::Ok);
+        ASSERT_EQ(read.Run.SampleCount, 1);
+        EXPECT_EQ(read.Run.Get(ChYawRate, 0), -1.5);
+        EXPECT_EQ(read.Run.Get(ChSlipAngle, 0), 2.5);
+        ASSERT_EQ(read.Extras.Names.size(), qsizetype(c.Names.size()));
+        for (size_t e = 1; e <= c.Names.size(); ++e) {
+            EXPECT_EQ(read.Extras.Names[qsizetype(e) - 1], QLatin1String(c.Names[e - 1]));
+            ASSERT_FALSE(read.Run.Extra[e].empty());
+            EXPECT_EQ(read.Run.Extra[e][0], 1.25f * float(e)) << c.Names[e - 1];
+        }
     }
 }
