@@ -150,17 +150,19 @@ kvo::tkn::TTarvikLayout &SlotTarvikLayout(int slot)
 
 namespace
 {
-// A file appended to a run: its extra fields join the run's by name, as its columns join the
-// channels. Where the two differ in width the wider is kept, which holds the values of both
-// (four bytes are the value's own single-precision pattern).
+// A file appended to a run: each of its extra fields joins the run's field of the channel its
+// column went into. Where the two differ in width the wider is kept, which holds the values of
+// both (four bytes are the value's own single-precision pattern).
 void JoinTarvikLayout(tkn::TTarvikLayout &run, const tkn::TTarvikLayout &file)
 {
     for (size_t k = 0; k < run.Fields.size(); ++k)
         run.Fields[k].Width = std::max(run.Fields[k].Width, file.Fields[k].Width);
     for (const tkn::TExtraField &field : file.Extras) {
+        if (field.Extra <= 0)
+            continue;
         const auto same =
             std::find_if(run.Extras.begin(), run.Extras.end(),
-                         [&](const tkn::TExtraField &e) { return e.Name == field.Name; });
+                         [&](const tkn::TExtraField &e) { return e.Extra == field.Extra; });
         if (same == run.Extras.end())
             run.Extras.push_back(field);
         else
@@ -659,14 +661,10 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     // The slot's own: a compare run read later must not lend the main run its widths.
     tkn::TTarvikLayout &layout = SlotTarvikLayout(slot);
     if (FileKindOf(path) == TFileKind::Tkn) {
-        tkn::TTarvikLayout read = result.Layout;
-        // Named as the channels are, so that the writer finds them.
-        for (tkn::TExtraField &e : read.Extras)
-            e.Name.truncate(TCANChannelData::MaxNameLength);
         if (append)
-            JoinTarvikLayout(layout, read);
+            JoinTarvikLayout(layout, result.Layout);
         else
-            layout = std::move(read);
+            layout = result.Layout;
     } else if (!append) {
         layout = tkn::TTarvikLayout();
     }

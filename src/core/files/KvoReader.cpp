@@ -1079,6 +1079,12 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     std::array<bool, ExtraChannels + 1> fresh{};
     const TVar_To_Load stored =
         StoredExtras(scan.Header, append ? &settings.AppendExtras : nullptr, result, fresh);
+    // A drift-logger field goes with the channel its column is stored in, for the writer.
+    for (tkn::TExtraField &e : layout.Extras) {
+        const auto &columns = stored.ExtraColumn;
+        const auto at = std::find(columns.begin() + 1, columns.end(), e.Column);
+        e.Extra = e.Column >= 0 && at != columns.end() ? static_cast<int>(at - columns.begin()) : 0;
+    }
 
     TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, stored, columns, period, first, separator);

@@ -225,13 +225,12 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
         e.Width = WidthOf(line);
         e.Column = col;
         e.Extra = extra <= ExtraChannels ? extra : 0;
-        const size_t open = line.rfind('(');
-        const std::string_view name = line.substr(0, open);
-        e.Name = FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
         layout.Extras.push_back(e);
         if (extra <= ExtraChannels) {
+            const std::string_view name = line.substr(0, line.rfind('('));
             info.Map.ExtraColumn[static_cast<size_t>(extra)] = col;
-            info.ExtraNames[static_cast<size_t>(extra)] = e.Name;
+            info.ExtraNames[static_cast<size_t>(extra)] =
+                FromWin1252(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
         }
     }
     layout.ComputeOffsets();
@@ -440,12 +439,9 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         const int w = layout.Fields[static_cast<size_t>(field)].Width;
         return w > 0 ? w : kDefaultWidth[field];
     };
-    // By name: the run's channels need not stand in the order of the file the layout came
-    // from (an appended file joins them by name, and maths channels come after).
     auto extraWidth = [&](int extra) {
-        const QString &name = in.ExtraNames[static_cast<size_t>(extra)];
         for (const TExtraField &e : layout.Extras) {
-            if (e.Width > 0 && (e.Name.isEmpty() ? e.Extra == extra : e.Name == name))
+            if (e.Width > 0 && e.Extra == extra)
                 return e.Width;
         }
         // A channel the file had no field for (one made on the run, or a run from another

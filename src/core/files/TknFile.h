@@ -44,10 +44,11 @@ struct TExtraField {
     int Width = 0;
     int Column = -1;
     int Offset = 0;
-    int Extra = 0; // extra channel number 1..32 (0 beyond 32)
-    // As the header names it. The writer finds a channel's width by its name, as an appended
-    // file's columns find their channels; an entry without a name goes by its number.
-    QString Name;
+    // The extra channel 1..32 the field's values are in (0: not loaded). The header reader
+    // numbers the fields in header order; a load renumbers them to the run's channels they
+    // joined, which is how the writer finds each channel's width. Names cannot tell them apart:
+    // they are cut short on loading, and two fields may begin alike.
+    int Extra = 0;
 };
 
 // Header lines (columns) a drift-logger file can have: the file facts keep the column count in

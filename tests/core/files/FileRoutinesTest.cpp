@@ -423,34 +423,63 @@ TEST_F(FileRoutines, DriftLoggerSaveWritesEachExtraChannelInItsOwnRunsWidth)
     const std::vector<TExtra> wide = {{"Temp", 4, 650.125f}, {"Oil", 2, 1.5f}};
     const std::vector<TExtra> swapped = {{"Oil", 2, 2.25f}, {"Temp", 4, -400.5f}};
     const std::vector<TExtra> narrow = {{"Oil", 2, 2.25f}};
+    // Both names are cut to "Wheel_Spee" on loading: 1000.5 in the first one's two bytes came
+    // back as -310.22.
+    const std::vector<TExtra> wheels = {{"Wheel_Speed_F", 2, 12.34f},
+                                        {"Wheel_Speed_R", 4, 1000.5f}};
+    const std::vector<TExtra> wheelsLater = {{"Wheel_Speed_F", 2, -3.5f},
+                                             {"Wheel_Speed_R", 4, 2000.25f}};
     const struct {
         const char *What;
+        const std::vector<TExtra> &Main;
         const std::vector<TExtra> &Second;
         int SecondSlot;
         bool Append;
+        const char *SavedFields;
         std::vector<std::pair<const char *, std::vector<float>>> Saved; // name: values
     } cases[] = {
         {"a compare run read after the main run",
+         wide,
          narrow,
          2,
          false,
+         "\r\nTemp(4)\r\nOil(2)\r\n",
          {{"Temp", {650.125f, 650.125f}}, {"Oil", {1.5f, 1.5f}}}},
         {"a file appended with its extras in another order",
+         wide,
          swapped,
          1,
          true,
+         "\r\nTemp(4)\r\nOil(2)\r\n",
          {{"Temp", {650.125f, 650.125f, -400.5f, -400.5f}}, {"Oil", {1.5f, 1.5f, 2.25f, 2.25f}}}},
+        {"extras whose names begin alike",
+         wheels,
+         narrow,
+         2,
+         false,
+         "\r\nWheel_Spee(2)\r\nWheel_Spee(4)\r\n",
+         {{"Wheel_Spee", {12.34f, 12.34f}}, {"Wheel_Spee", {1000.5f, 1000.5f}}}},
+        {"a file laid out alike appended to extras whose names begin alike",
+         wheels,
+         wheelsLater,
+         1,
+         true,
+         "\r\nWheel_Spee(2)\r\nWheel_Spee(4)\r\n",
+         {{"Wheel_Spee", {12.34f, 12.34f, -3.5f, -3.5f}},
+          {"Wheel_Spee", {1000.5f, 1000.5f, 2000.25f, 2000.25f}}}},
     };
+    int row = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        ASSERT_TRUE(Load(driftFile(QStringLiteral("main.tkn"), wide, 100000.0), 1, true));
+        ++row;
+        ASSERT_TRUE(Load(driftFile(QStringLiteral("main.tkn"), c.Main, 100000.0), 1, true));
         ASSERT_TRUE(Load(driftFile(QStringLiteral("second.tkn"), c.Second, 100000.2), c.SecondSlot,
                          false, c.Append));
-        const QString saved = Temp(QStringLiteral("saved%1.tkn").arg(c.SecondSlot));
+        const QString saved = Temp(QStringLiteral("saved%1.tkn").arg(row));
         Host.SaveNames.push_back(saved);
         Routines->SaveRun(1);
         const QByteArray header = Contents(saved);
-        EXPECT_TRUE(header.contains("\r\nTemp(4)\r\nOil(2)\r\n")) << header.left(200).toStdString();
+        EXPECT_TRUE(header.contains(c.SavedFields)) << header.left(200).toStdString();
         ASSERT_TRUE(Load(saved, 3));
         ASSERT_EQ(Model->FileData.CompareExtraNames[3].size(), qsizetype(c.Saved.size()));
         for (size_t e = 1; e <= c.Saved.size(); ++e) {

@@ -329,7 +329,7 @@ TEST(TknFile, ValuesBetweenHundredthsAreTruncated)
         tkn::TTarvikLayout layout; // the extra channel read from a two-byte field
         tkn::TExtraField field;
         field.Width = 2;
-        field.Name = QStringLiteral("EX1");
+        field.Extra = 1;
         layout.Extras.push_back(field);
         tkn::TTarvikWriteInput in;
         in.Run = &run;
