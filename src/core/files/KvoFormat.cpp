@@ -726,6 +726,14 @@ QString FirmwareRevisionComment(int32_t revision)
     return QStringLiteral("Firmware Revision : %1").arg(revision, 3, 10, QLatin1Char('0'));
 }
 
+namespace
+{
+constexpr QLatin1StringView kLogRateKey("Log Rate (Hz) : ");
+constexpr QLatin1StringView kSoftwareVersionKey("Software Version : ");
+constexpr QLatin1StringView kUnitTypeLine("UnitType: DAXO Mini / Tarvik");
+constexpr QLatin1StringView kTrackOffsetKey("Track Offset (");
+} // namespace
+
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator)
@@ -745,11 +753,16 @@ QStringList DefaultComments(double logRate, const QString &versionText,
         rate.chop(1);
     else if (separator != '.')
         rate.replace(QLatin1Char('.'), QLatin1Char(separator));
-    return {QStringLiteral("Log Rate (Hz) : ") + rate,
-            QStringLiteral("Software Version : ") + versionText,
-            QStringLiteral("UnitType: DAXO Mini / Tarvik"),
-            QStringLiteral("Track Offset (") + distanceUnitName + QStringLiteral("):") +
-                fixed2(trackOffsetX) + QLatin1Char(';') + fixed2(trackOffsetY)};
+    return {kLogRateKey + rate, kSoftwareVersionKey + versionText, kUnitTypeLine,
+            kTrackOffsetKey + distanceUnitName + QStringLiteral("):") + fixed2(trackOffsetX) +
+                QLatin1Char(';') + fixed2(trackOffsetY)};
+}
+
+bool AreDefaultComments(const QStringList &comments)
+{
+    return comments.size() == 4 && comments[0].startsWith(kLogRateKey) &&
+           comments[1].startsWith(kSoftwareVersionKey) && comments[2] == kUnitTypeLine &&
+           comments[3].startsWith(kTrackOffsetKey);
 }
 
 } // namespace kvo

@@ -206,6 +206,8 @@ QString FirmwareRevisionComment(int32_t revision);
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator);
+// Whether a run's comments are just those four lines, whatever their values.
+bool AreDefaultComments(const QStringList &comments);
 
 // Header rules applied to the lines of a "[header]" list (its closing empty or blank line, if
 // any, already removed by the caller; a line left in is a column).

@@ -496,8 +496,14 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
         out += "\r\n";
     }
     out += "[COMMENTS]\r\n";
-    for (const QString &c : in.Comments)
-        out += userLine(c) + "\r\n";
+    // A run whose file had no comments holds the lines the loader gave it, not the logger's.
+    // Written here they would come back as the logger's own, and their unit-type line reads as
+    // a mini logger's; left out, the file reloads as it was read. A run read as the mini
+    // logger's keeps them: a file saved with them reads as that logger's and goes on doing so.
+    if (in.LoggerFamily == 8 || !AreDefaultComments(in.Comments)) {
+        for (const QString &c : in.Comments)
+            out += userLine(c) + "\r\n";
+    }
     out += "\r\n[DATA]\r\n";
 
     // The records stream into the file as they are made: no copy of the whole file is held.

@@ -493,6 +493,64 @@ TEST_F(FileRoutines, DriftLoggerSaveWritesEachExtraChannelInItsOwnRunsWidth)
     }
 }
 
+TEST_F(FileRoutines, DriftLoggerRunKeepsItsLoggerThroughSavesAndReloads)
+{
+    // A file without comments gets the program's default lines on loading. Saved into the file
+    // as the logger's own, their unit-type line made the reload a mini logger's run (family 8,
+    // unit type 37), and the save after that gave extra channel 1 the unit "Deg/s".
+    const QByteArray fixture = Contents(daxoTestData(QStringLiteral("kvo/drift.tkn")));
+    const QByteArray ownComments = "[COMMENTS]\r\nDrift logger test run\r\n";
+    ASSERT_TRUE(fixture.contains(ownComments));
+    const struct {
+        const char *What;
+        const char *Comments;
+        int Family;
+    } cases[] = {
+        {"no comments", "", 10},
+        {"the drift logger's comments", "Drift logger test run\r\n", 10},
+        {"a mini logger's comments", "DAXO Mini test\r\n", 8},
+        // Saved with the loader's lines by an earlier version: read as a mini logger's, and
+        // kept so.
+        {"the loader's lines saved before",
+         "Log Rate (Hz) : 10\r\nSoftware Version : 1.0\r\nUnitType: DAXO Mini / Tarvik\r\n"
+         "Track Offset (m):0.00;0.00\r\n",
+         8},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ++row;
+        const QString path = Temp(QStringLiteral("logged%1.tkn").arg(row));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(fixture).replace(ownComments,
+                                                "[COMMENTS]\r\n" + QByteArray(c.Comments)));
+        }
+        ASSERT_TRUE(Load(path, 1, true));
+        ASSERT_EQ(Model->DAXOType.LoggerFamily, c.Family);
+        const int32_t unitType = Model->DAXOType.UnitType;
+        const QStringList comments = Model->FileData.GetComments(1);
+        QString units; // extra channel 1's after the save before
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(testing::Message() << "save " << save);
+            const QString saved = Temp(QStringLiteral("saved%1_%2.tkn").arg(row).arg(save));
+            Host.SaveNames.push_back(saved);
+            Routines->SaveRun(1);
+            EXPECT_EQ(Contents(saved).contains("[CHANNEL UNITS]"), c.Family == 8);
+            ASSERT_TRUE(Load(saved, 1, true));
+            EXPECT_EQ(Model->DAXOType.LoggerFamily, c.Family);
+            EXPECT_EQ(Model->DAXOType.UnitType, unitType);
+            EXPECT_EQ(Model->FileData.GetComments(1), comments);
+            const QString now = Model->CANChannel(FirstCANChannelId)->Units;
+            if (save > 1) {
+                EXPECT_EQ(now, units);
+            }
+            units = now;
+        }
+    }
+}
+
 TEST_F(FileRoutines, DriftLoggerRunSavedAsTextTicksEveryPresentChannelAndKeepsItsComments)
 {
     ASSERT_TRUE(LoadData("drift.tkn"));
