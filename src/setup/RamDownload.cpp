@@ -72,6 +72,33 @@ double PackedDecimal(const uint8_t *p)
     return double(mantissa) * std::pow(10.0, scale);
 }
 
+// The channels a load computes from the samples it stores: run time, and from the speed and
+// heading the acceleration, distance and turn, then the whole-run passes.
+void DeriveChannels(kvo::TRunData &run, int count, const kvo::TVar_To_Load &map, double rate,
+                    const kvo::TDerivedSettings &settings)
+{
+    if (count <= 0 || rate <= 0.0 || run.D[ChRunTime].size() < size_t(count))
+        return;
+    const double period = 1.0 / rate;
+    const bool speed = map.HasColumn(ChSpeed) && !run.D[ChSpeed].empty();
+    const bool heading = map.HasColumn(ChHeading) && !run.D[ChHeading].empty();
+    kvo::TSpeedState state;
+    double runTime = 0.0;
+    std::vector<double> &runTimes = run.D[ChRunTime].Mutable();
+    for (size_t i = 0; i < size_t(count); ++i) {
+        runTime = i == 0 ? 0.0 : runTime + period;
+        runTimes[i] = runTime;
+        double kmh = 0.0;
+        if (speed) {
+            kmh = settings.Units.SpeedToKmh(run.D[ChSpeed][i]);
+            kvo::StoreSpeedSample(run, i, kmh, period, settings.Units, state);
+        }
+        if (heading)
+            kvo::StoreHeadingSample(run, i, run.D[ChHeading][i], kmh, period, state);
+    }
+    kvo::RunWholeRunPasses(run, size_t(count), kvo::PassesFor(map), settings);
+}
+
 } // namespace
 
 namespace RamRecords
@@ -137,6 +164,10 @@ void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
     float *zvel = singles(run.F[ChVerticalVelocity]);
     float *longacc = singles(run.F[ChGPSLongAcc]);
     float *latacc = singles(run.F[ChGPSLatAcc]);
+    // Without a speed (heading) to compute it from, the logged acceleration is the run's
+    // longitudinal (lateral) g, as when a file is loaded.
+    double *longG = has(4) ? nullptr : doubles(run.D[ChLongAcc]);
+    double *latG = has(5) ? nullptr : doubles(run.D[ChLatAcc]);
     uint8_t *glonass = bytes(run.B[ChGlonassSats]);
     uint8_t *gpsSats = bytes(run.B[ChGPSSats]);
     float *yaw = singles(run.F[ChYawRate]);
@@ -198,10 +229,14 @@ void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
             case 8:
                 if (longacc)
                     longacc[i] = float(double(Signed16(p)) / 100.0);
+                if (longG)
+                    longG[i] = double(Signed16(p)) / 100.0;
                 break;
             case 9:
                 if (latacc)
                     latacc[i] = float(double(Signed16(p)) / 100.0);
+                if (latG)
+                    latG[i] = double(Signed16(p)) / 100.0;
                 break;
             case 16:
                 if (glonass)
@@ -330,11 +365,11 @@ int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &fact
     routines.SlotColumnMap[0] = routines.SlotColumnMap[1] = routines.FileInfo.ColumnMap;
     routines.AllocateRunChannels(1, true, records);
 
-    kvo::TUnitsSetting units;
-    units.SpeedUnit = model.UnitsOfMeasurement.SpeedUnit;
-    units.DistanceUnit = model.UnitsOfMeasurement.DistanceUnit;
+    const kvo::TDerivedSettings settings = routines.DerivedSettings();
     kvo::TRunData run = TakeRun(model, 1);
-    RamRecords::Decode(image.constData(), records, facts.LogMask, facts.CANMask, units, run);
+    RamRecords::Decode(image.constData(), records, facts.LogMask, facts.CANMask, settings.Units,
+                       run);
+    DeriveChannels(run, records, routines.FileInfo.ColumnMap, facts.LogRateHz, settings);
     PutRun(model, 1, std::move(run));
     CopyRun(model, 1, 0);
 

@@ -43,7 +43,8 @@ int RunRecords(const QByteArray &image, uint32_t length, uint32_t logMask, uint3
 kvo::TVar_To_Load ColumnMap(uint32_t logMask, uint32_t canMask);
 // Decodes `count` records from `data` (which holds at least count records) into the run,
 // whose arrays of the map's channels hold at least count entries. Speeds and heights go in
-// the chosen units, as the loader stores them.
+// the chosen units, as the loader stores them; a logged acceleration without the speed
+// (heading) to compute one from is also the run's longitudinal (lateral) g, as in a load.
 void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
             const kvo::TUnitsSetting &units, kvo::TRunData &run);
 // The rate the `count` records' own times settle on, by the rule that finds a loaded file's
@@ -92,7 +93,9 @@ double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, 
                      uint32_t canMask, const std::function<double()> &ask);
 
 // Puts the decoded records into slot 1 (the main run) and slot 0, through the file routines'
-// column map and sizing as a load does, with the comments, CAN names, sample count and log
-// rate of the run. Returns the number of samples.
+// column map and sizing as a load does, as a new run: nothing of the run these slots held
+// before stays, and the channels a load computes (run time, distance, accelerations, turn)
+// are computed from the new samples. With the comments, CAN names, sample count and log rate
+// of the run. Returns the number of samples.
 int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &facts,
               TGlobalVariables &model, TKVO_File_Routines &routines);

@@ -5,6 +5,8 @@
 #include "RamCardSim.h"
 #include "setup/RamDownload.h"
 
+#include "core/files/KvoReader.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,17 +15,11 @@
 namespace
 {
 
+// Sized as the download sizes the main run: every channel the masks' columns provide.
 kvo::TRunData SizedRun(uint32_t logMask, uint32_t canMask, int count)
 {
     kvo::TRunData run;
-    const kvo::TVar_To_Load map = RamRecords::ColumnMap(logMask, canMask);
-    for (int id = 0; id <= MaxStandardId; ++id)
-        if (map.HasColumn(id))
-            run.Resize(id, size_t(count));
-    run.Resize(ChBit7Flag, size_t(count));
-    for (int slot = 1; slot <= 32; ++slot)
-        if (map.ExtraColumn[size_t(slot)] >= 0)
-            run.Extra[size_t(slot)].resize(size_t(count));
+    kvo::SizeRunArrays(run, RamRecords::ColumnMap(logMask, canMask), size_t(count), false);
     return run;
 }
 
@@ -67,6 +63,10 @@ TEST(RamRecords, EachFieldDecodesToItsChannelInTheChosenUnits)
         {"vertical speed, negative", 7, QByteArray::fromHex("FF9C"), ChVerticalVelocity, -3.6},
         {"longitudinal acceleration", 8, QByteArray::fromHex("FF38"), ChGPSLongAcc, -2.0},
         {"lateral acceleration", 9, QByteArray::fromHex("0032"), ChGPSLatAcc, 0.5},
+        {"logged longitudinal g without a speed to compute it from", 8, QByteArray::fromHex("FF38"),
+         ChLongAcc, -2.0},
+        {"logged lateral g without a heading to compute it from", 9, QByteArray::fromHex("0032"),
+         ChLatAcc, 0.5},
         {"GLONASS satellites", 16, QByteArray::fromHex("07"), ChGlonassSats, 7},
         {"GPS satellites", 17, QByteArray::fromHex("09"), ChGPSSats, 9},
         {"yaw raw value", 18, QByteArray::fromHex("FFFE"), ChYawRate, 65534},

@@ -283,17 +283,24 @@ TReadSettings TKVO_File_Routines::ReadSettingsFor(int slot, TFileKind kind) cons
     TReadSettings s;
     s.Slot = slot;
     s.Kind = kind;
-    s.Derived.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
-    s.Derived.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
-    s.Derived.MaxTurnRadius = Model.MaxTurnRadius;
-    s.Derived.TurnRadiusSmoothBy = std::max(1, Model.TurnRadiusSmoothBy);
-    s.Derived.DeviationHeading = Model.DeviationHeading;
+    s.Derived = DerivedSettings();
     s.DecimalSeparator = DecimalSeparator();
     s.UnitType = Model.DAXOType.UnitType;
     s.DistanceUnitName = Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language);
     s.VersionText = Model.VersionInfo.ProgramVersion;
     s.RecordPolynomial = static_cast<uint16_t>(Model.Constants.RecordPolynomial);
     return s;
+}
+
+TDerivedSettings TKVO_File_Routines::DerivedSettings() const
+{
+    TDerivedSettings d;
+    d.Units.SpeedUnit = Model.UnitsOfMeasurement.SpeedUnit;
+    d.Units.DistanceUnit = Model.UnitsOfMeasurement.DistanceUnit;
+    d.MaxTurnRadius = Model.MaxTurnRadius;
+    d.TurnRadiusSmoothBy = std::max(1, Model.TurnRadiusSmoothBy);
+    d.DeviationHeading = Model.DeviationHeading;
+    return d;
 }
 
 double TKVO_File_Routines::AskLogRate()
@@ -1215,7 +1222,9 @@ void TKVO_File_Routines::SizeRunChannels(int slot, bool alsoSlot0, int count, bo
     }
     const size_t size = count == 0 ? 0 : static_cast<size_t>(count) + 5;
     auto size1 = [&](int s) {
-        TRunData run = TakeRun(Model, s);
+        // A new run starts from empty arrays: resized, the old ones would keep the previous
+        // run's samples (its trigger marks among them) in every entry the new run does not set.
+        TRunData run = keepExisting ? TakeRun(Model, s) : TRunData();
         SizeRunArrays(run, FileInfo.ColumnMap, size, keepExisting);
         PutRun(Model, s, std::move(run));
     };

@@ -123,7 +123,7 @@ public:
     // count + 5 entries for each channel the map provides, none for the others; count 0 also
     // clears the slot's file name and sample count. With `keepExisting` a channel that holds
     // samples counts as provided and one that holds none is left alone; without it the slot
-    // holds a new run, with no drift-logger layout.
+    // holds a new run, every entry 0, with no drift-logger layout.
     void SizeRunChannels(int slot, bool alsoSlot0, int count, bool keepExisting);
     void AllocateRunChannels(int slot, bool alsoSlot0, int count)
     {
@@ -131,6 +131,8 @@ public:
     }
     // Empties every run: slots 0 to 4 lose their arrays, file names and sample counts.
     void ClearRunSlots();
+    // The units and settings a load computes the derived channels of a run with.
+    kvo::TDerivedSettings DerivedSettings() const;
     // Asks the user for the log rate of a run that gives none, until a positive one is given;
     // 0 when the user cancels, after saying the load is abandoned.
     double AskLogRate();

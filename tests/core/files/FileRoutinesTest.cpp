@@ -1633,13 +1633,16 @@ TEST_F(FileRoutines, RunsAreSizedFromTheColumnMapAndEmptied)
     ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
     ASSERT_TRUE(LoadData("time_gap.kvo", 3));
     // Sized for 10 samples from the last load's columns; a channel it has no column for
-    // gets no array.
+    // gets no array, and those it has hold a new run's zeros, not the loaded samples.
     Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(35, 1.0);
+    ASSERT_NE(Value(ChSpeed, 1, 3), 0.0);
     Routines->AllocateRunChannels(1, true, 10);
     for (int slot : {0, 1}) {
         EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, slot), 15) << slot;
         EXPECT_EQ(Model->GetChannelSampleCount(ChRunTime, slot), 15) << slot;
         EXPECT_EQ(Model->GetChannelSampleCount(ChRMSError, slot), 0) << slot;
+        for (int id : {ChSpeed, ChRunTime, ChLongAcc})
+            EXPECT_EQ(Value(id, slot, 3), 0.0) << slot << " " << id;
     }
     // Keeping what is there: a channel with samples stays and takes the new size.
     Model->StandardChannel.DoubleChannel(ChRMSError)->Values[1].assign(15, 1.0);

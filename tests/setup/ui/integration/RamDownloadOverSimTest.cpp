@@ -276,6 +276,85 @@ TEST_F(RamToolbarTest, ADownloadedRunIsANewRunWhicheverFileWasLoadedBefore)
     }
 }
 
+// The main run loaded before the download is another run's samples: none of its trigger
+// marks, flags or values computed from its speeds may stay in the downloaded run or be written
+// with it (a brake test reads the trigger mark), while the compare runs keep theirs. What the
+// download computes is what its own file gives when loaded.
+TEST_F(RamToolbarTest, ADownloadedRunKeepsNothingOfTheMainRunLoadedBefore)
+{
+    // sat_flags.kvo marks triggers, sound notes and bit 5 in its satellites column; the speed of
+    // plain_10hz.kvo rises steadily, so its computed acceleration is not zero.
+    for (const char *previous : {"sat_flags.kvo", "plain_10hz.kvo"}) {
+        SCOPED_TRACE(previous);
+        Logger(0, 30, 30 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        TFileRoutinesWindow *loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
+        for (int slot : {1, 2}) {
+            ASSERT_TRUE(
+                loader->PresetFile(daxoTestData(QStringLiteral("kvo/")), QLatin1String(previous)));
+            ASSERT_TRUE(loader->LoadRun(slot, slot == 1));
+        }
+        CloseFileRoutines();
+        const TGlobalVariables &model = *GlobalVariables;
+        const int compareSamples = model.FileData.SampleCount[2];
+        const int compared[] = {ChSatellites, ChTriggerFlag, ChSpeed,   ChDistance,
+                                ChRunTime,    ChLongAcc,     ChHeading, ChLatitude};
+        auto compareRun = [&] {
+            std::vector<double> values;
+            for (int id : compared)
+                for (int r = 0; r < compareSamples; ++r)
+                    values.push_back(model.GetChannelValue(id, 2, r));
+            return values;
+        };
+        const std::vector<double> before = compareRun();
+
+        Find<QAction>(window, "Download_Item")->trigger();
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        EXPECT_EQ(compareRun(), before) << "a compare run changed";
+        QTemporaryDir dir;
+        KVO_File_Routines->SaveTo(dir.filePath(QStringLiteral("ram.kvo")));
+        CloseFileRoutines();
+        loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
+        ASSERT_TRUE(loader->PresetFile(dir.path() + QLatin1Char('/'), QStringLiteral("ram.kvo")));
+        ASSERT_TRUE(loader->LoadRun(3, false));
+        CloseFileRoutines();
+
+        const double period = 1.0 / model.FileData.LogRate[1];
+        // The saved speeds are hundredths of a km/h: the reloaded run's computed values may
+        // differ by what such a step in m/s gives from one sample to the next.
+        const double step = 0.01 / 3.6;
+        ASSERT_EQ(model.FileData.SampleCount[3], 30);
+        for (int slot : {0, 1, 3}) {
+            SCOPED_TRACE(slot);
+            for (int r = 0; r < 30; ++r) {
+                SCOPED_TRACE(r);
+                const TSimRamSample s = SimRamSampleAt(r);
+                EXPECT_EQ(model.GetChannelValue(ChSatellites, slot, r), s.Satellites);
+                EXPECT_EQ(model.GetChannelValue(ChBit7Flag, slot, r), s.DGPS ? 1 : 0);
+                for (int flag : {ChTriggerFlag, ChBit5Flag, ChSoundNote})
+                    EXPECT_EQ(model.GetChannelValue(flag, slot, r), 0) << flag;
+                EXPECT_NEAR(model.GetChannelValue(ChRunTime, slot, r), r * period, 1e-9);
+                if (slot == 3)
+                    continue;
+                // As the saved file gives them when it is loaded.
+                EXPECT_NEAR(model.GetChannelValue(ChDistance, slot, r),
+                            model.GetChannelValue(ChDistance, 3, r), step * period * r);
+                EXPECT_NEAR(model.GetChannelValue(ChLongAcc, slot, r),
+                            model.GetChannelValue(ChLongAcc, 3, r), step / period / 9.8065);
+                EXPECT_NEAR(model.GetChannelValue(ChLongAccFromSpeed, slot, r),
+                            model.GetChannelValue(ChLongAccFromSpeed, 3, r), step / period);
+            }
+            // The records carry no heading or position: nothing of the old run's stands in.
+            for (int id : {ChLatitude, ChHeading, ChLatAcc, ChRadiusOfTurn, ChCentreLineDeviation})
+                EXPECT_EQ(model.GetChannelSampleCount(id, slot), 0) << id;
+        }
+        // 29 steps of at least 27 knots: the distance is that of the new speeds.
+        EXPECT_GT(model.GetChannelValue(ChDistance, 1, 29), 29 * period * 27 * 1.852 / 3.6);
+        Discard(window);
+    }
+}
+
 TEST_F(RamToolbarTest, DownloadFailuresSayWhatWentWrongAndDecodeNothing)
 {
     const struct {
