@@ -349,12 +349,21 @@ bool TRamTransfer::Clear()
     return !FLink.Command(7, QByteArray()).isEmpty();
 }
 
-QString TRamTransfer::CANSlotName(int slot)
+TCANSlotLabel TRamTransfer::CANSlotLabel(int slot)
 {
+    constexpr int nameBytes = TModuleChannel::NameLength;
+    constexpr int unitsBytes = TModuleChannel::UnitsLength;
     const QByteArray bytes = FLink.ReadMemory(
-        RamRecords::CANSlotNameAddress + uint32_t(RamRecords::CANSlotRecordSize * (slot - 1)), 10);
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+        RamRecords::CANSlotAddress + uint32_t(RamRecords::CANSlotRecordSize * (slot - 1)),
+        nameBytes + unitsBytes);
+    auto text = [&bytes](int from, int length) {
+        QByteArray field = bytes.mid(from, length);
+        const qsizetype end = field.indexOf('\0');
+        if (end >= 0)
+            field.truncate(end);
+        return QString::fromLatin1(field);
+    };
+    return {text(0, nameBytes), text(nameBytes, unitsBytes)};
 }
 
 int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &facts,
@@ -376,13 +385,19 @@ int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &fact
     TFileData &data = model.FileData;
     // The save panel offers extra channels 1 to the count: counting up to the last logged slot
     // (not the number of slots) keeps a slot after a gap from being left out of the file.
+    // As a load labels all 32: a channel keeping the name or units of the file loaded before
+    // would be saved and shown as that file's.
     uint8_t extraCount = 0;
     for (int slot = 1; slot <= 32; ++slot) {
-        if (!(facts.CANMask & (1u << (slot - 1))))
-            continue;
-        extraCount = uint8_t(slot);
-        if (TCANChannelData *channel = model.CANChannel(FirstCANChannelId + slot - 1))
-            channel->SetName(facts.CANNames[size_t(slot - 1)]);
+        const bool logged = facts.CANMask & (1u << (slot - 1));
+        if (logged)
+            extraCount = uint8_t(slot);
+        if (TCANChannelData *channel = model.CANChannel(FirstCANChannelId + slot - 1)) {
+            const TCANSlotLabel label =
+                logged ? facts.CANLabels[size_t(slot - 1)] : TCANSlotLabel();
+            channel->SetName(label.Name);
+            channel->SetUnits(label.Units);
+        }
     }
     data.SetExtraChannelCount(extraCount);
     for (int slot : {0, 1}) {

@@ -8,6 +8,7 @@
 // records that end within the logged length are samples: the bytes read beyond it belong to
 // no record the logger finished.
 #include "setup/SetupLink.h"
+#include "setup/SetupModel.h"
 
 #include "core/files/DerivedChannels.h"
 #include "core/files/KvoFormat.h"
@@ -28,7 +29,7 @@ namespace RamRecords
 inline constexpr uint32_t LengthAddress = 0x110801;
 inline constexpr uint32_t DataAddress = 0x021000;
 inline constexpr int BlockSize = 256;
-inline constexpr uint32_t CANSlotNameAddress = 1536;
+inline constexpr uint32_t CANSlotAddress = 1536;
 inline constexpr int CANSlotRecordSize = 26;
 
 // Bytes one record takes for the two masks (log bits 22-27 and 29-31 take none).
@@ -67,8 +68,8 @@ public:
                        const std::function<void(int block)> &progress = {});
     // The RAM clear command; false without a reply.
     bool Clear();
-    // The name of CAN log slot 1..32 (up to its first NUL); empty when it does not read.
-    QString CANSlotName(int slot);
+    // The name and units of CAN log slot 1..32; empty when they do not read.
+    TCANSlotLabel CANSlotLabel(int slot);
 
 private:
     TSetupLink &FLink;
@@ -81,8 +82,8 @@ struct TRamRunFacts {
     double LogRateHz = 0;
     // The file comments: firmware, GPS revision, serial number, log rate, program version.
     QStringList Comments;
-    // Names of the logged CAN slots, index k - 1 for slot k.
-    std::array<QString, 32> CANNames;
+    // Names and units of the logged CAN slots, index k - 1 for slot k.
+    std::array<TCANSlotLabel, 32> CANLabels;
 };
 
 // The rate a downloaded run's samples were logged at: `readRate` when the set-up read one from
@@ -95,7 +96,7 @@ double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, 
 // Puts the decoded records into slot 1 (the main run) and slot 0, through the file routines'
 // column map and sizing as a load does, as a new run: nothing of the run these slots held
 // before stays, and the channels a load computes (run time, distance, accelerations, turn)
-// are computed from the new samples. With the comments, CAN names, sample count and log rate
-// of the run. Returns the number of samples.
+// are computed from the new samples. With the comments, CAN labels (extra channels of slots
+// not logged have none), sample count and log rate of the run. Returns the number of samples.
 int PutRamRun(const QByteArray &image, uint32_t length, const TRamRunFacts &facts,
               TGlobalVariables &model, TKVO_File_Routines &routines);

@@ -187,6 +187,13 @@ public:
     uint8_t FGPSFirmwareUnread = 0; // 1: the window suggests a GPS cold start
 };
 
+// The channel a CAN log slot names: its name (10 bytes) and units (9 bytes) at the start of
+// the slot's record, each up to its first NUL.
+struct TCANSlotLabel {
+    QString Name;
+    QString Units;
+};
+
 class TModuleChannel
 {
 public:
@@ -281,10 +288,10 @@ public:
     uint32_t FCANSerialChannels = 0;
     uint32_t FLogChannelsRead = 0;
     uint32_t FCANLogChannelsRead = 0;
-    // The names of the CAN log slots in FCANLogChannelsRead (entry i for bit i) as they stood
-    // before this exchange first rewrote the slots; none while the slots are as read. What
-    // the logger's RAM holds was logged under these names.
-    std::optional<std::array<QString, 32>> FCANLogNamesRead;
+    // The names and units of the CAN log slots in FCANLogChannelsRead (entry i for bit i) as
+    // they stood before this exchange first rewrote the slots; none while the slots are as
+    // read. What the logger's RAM holds was logged under these labels.
+    std::optional<std::array<TCANSlotLabel, 32>> FCANLogLabelsRead;
     // The logger memory blocks whose read failed in this exchange, by address, each with the
     // bytes the model held for it once the read had left its defaults (the transfers encode
     // them). Until the model holds other bytes, or the block is read or written, the write

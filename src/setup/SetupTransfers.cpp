@@ -451,7 +451,7 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         FInfo.FCANSerialChannels = ok ? Le32(bytes, 12) : 0;
         FInfo.FLogChannelsRead = FInfo.FLogChannels;
         FInfo.FCANLogChannelsRead = FInfo.FCANLogChannels;
-        FInfo.FCANLogNamesRead.reset();
+        FInfo.FCANLogLabelsRead.reset();
         // These standard channels are always in the serial stream.
         FInfo.FSerialChannels |= 0x7Fu | (1u << 27) | (1u << 28);
         NoteRead(Address::ChannelMasks, ok);
@@ -464,13 +464,13 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
     // them, and the download offered next (or later from the window) names its channels after
     // the slots it was logged with.
     const bool keepsRAM = FKind.Family == 0 || FKind.Family == 3 || FKind.Family == 4;
-    if (keepsRAM && FInfo.FChannelsChanged && !FInfo.FCANLogNamesRead) {
+    if (keepsRAM && FInfo.FChannelsChanged && !FInfo.FCANLogLabelsRead) {
         TRamTransfer ram(FLink);
-        std::array<QString, 32> names;
+        std::array<TCANSlotLabel, 32> labels;
         for (int slot = 1; slot <= 32 && !FLink.Aborted(); ++slot)
             if (FInfo.FCANLogChannelsRead & (1u << (slot - 1)))
-                names[size_t(slot - 1)] = ram.CANSlotName(slot);
-        FInfo.FCANLogNamesRead = names;
+                labels[size_t(slot - 1)] = ram.CANSlotLabel(slot);
+        FInfo.FCANLogLabelsRead = labels;
     }
     const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
     bool masksWritten = true;

@@ -1,6 +1,6 @@
 // The logger's RAM records decoded into a run: each field's encoding, the records that count
 // as samples, and a whole image of the simulated logger with every channel logged; and the
-// transfer that reads them: length, blocks, clear and CAN slot names.
+// transfer that reads them: length, blocks, clear and CAN slot names and units.
 #include "FakeSetupLink.h"
 #include "RamCardSim.h"
 #include "setup/RamDownload.h"
@@ -292,7 +292,7 @@ TEST(RamTransfer, ASilentBlockOrAnAbortEndsTheReadWithNothing)
     EXPECT_FALSE(transfer.ReadLength());
 }
 
-TEST(RamTransfer, ClearIsCommandSevenAndSlotNamesEndAtTheirFirstNul)
+TEST(RamTransfer, ClearIsCommandSevenAndSlotLabelsEndAtTheirFirstNul)
 {
     TFakeSetupLink link;
     TRamTransfer transfer(link);
@@ -302,10 +302,18 @@ TEST(RamTransfer, ClearIsCommandSevenAndSlotNamesEndAtTheirFirstNul)
     EXPECT_EQ(link.Commands.size(), 2);
     EXPECT_EQ(link.Commands.last(), (std::pair<uint8_t, QByteArray>{7, QByteArray()}));
 
-    link.Image.replace(1536 + 26 * 2, 10, QByteArray("Oil T\0xxxx", 10));
-    link.Image.replace(1536 + 26 * 4, 10, QByteArray("0123456789"));
-    EXPECT_EQ(transfer.CANSlotName(3), QStringLiteral("Oil T"));
-    EXPECT_EQ(transfer.CANSlotName(5), QStringLiteral("0123456789"));
+    // Name (10 bytes) then units (9 bytes), each up to its first NUL or whole.
+    link.Image.replace(1536 + 26 * 2, 19, QByteArray("Oil T\0xxxxdegC\0yyyy", 19));
+    link.Image.replace(1536 + 26 * 4, 19, QByteArray("0123456789abcdefghi"));
+    const struct {
+        int Slot;
+        const char *Name, *Units;
+    } cases[] = {{3, "Oil T", "degC"}, {5, "0123456789", "abcdefghi"}};
+    for (const auto &c : cases) {
+        const TCANSlotLabel label = transfer.CANSlotLabel(c.Slot);
+        EXPECT_EQ(label.Name.toStdString(), c.Name);
+        EXPECT_EQ(label.Units.toStdString(), c.Units);
+    }
 }
 
 } // namespace

@@ -192,9 +192,9 @@ bool TRamToolbar::Download()
     // Slots rewritten since the set-up read no longer name what the RAM holds.
     for (int slot = 1; slot <= 32; ++slot)
         if (facts.CANMask & (1u << (slot - 1)))
-            facts.CANNames[size_t(slot - 1)] = info.FCANLogNamesRead
-                                                   ? (*info.FCANLogNamesRead)[size_t(slot - 1)]
-                                                   : transfer.CANSlotName(slot);
+            facts.CANLabels[size_t(slot - 1)] = info.FCANLogLabelsRead
+                                                    ? (*info.FCANLogLabelsRead)[size_t(slot - 1)]
+                                                    : transfer.CANSlotLabel(slot);
     // The samples were logged at the rate read from the logger; the form's rate is only what
     // the next write will set. A read that failed or named no rate of the list leaves the
     // list's first rate, which says nothing of the samples.

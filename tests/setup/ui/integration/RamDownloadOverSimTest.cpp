@@ -107,7 +107,7 @@ TEST_F(RamToolbarTest, DownloadDecodesEveryCompleteRecordIntoTheMainRun)
         EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
         // The length, length div 256 + 1 blocks, and the logged CAN slot's name.
         EXPECT_EQ(Tokens(Sim.Frames()),
-                  "R1116161/3 R135168/256 R135424/256 R135680/256 R1536/10 R1588/10");
+                  "R1116161/3 R135168/256 R135424/256 R135680/256 R1536/19 R1588/19");
 
         const TGlobalVariables &model = *GlobalVariables;
         EXPECT_EQ(model.FileData.SampleCount[1], c.Samples);
@@ -277,16 +277,19 @@ TEST_F(RamToolbarTest, ADownloadedRunIsANewRunWhicheverFileWasLoadedBefore)
 }
 
 // The main run loaded before the download is another run's samples: none of its trigger
-// marks, flags or values computed from its speeds may stay in the downloaded run or be written
-// with it (a brake test reads the trigger mark), while the compare runs keep theirs. What the
-// download computes is what its own file gives when loaded.
+// marks, flags, values computed from its speeds or extra-channel labels may stay in the
+// downloaded run or be written with it (a brake test reads the trigger mark), while the compare
+// runs keep theirs. What the download computes is what its own file gives when loaded.
 TEST_F(RamToolbarTest, ADownloadedRunKeepsNothingOfTheMainRunLoadedBefore)
 {
     // sat_flags.kvo marks triggers, sound notes and bit 5 in its satellites column; the speed of
-    // plain_10hz.kvo rises steadily, so its computed acceleration is not zero.
+    // plain_10hz.kvo rises steadily, so its computed acceleration is not zero, and its two
+    // extra channels are "Oil Temp" in degC and "Brake" in bar.
     for (const char *previous : {"sat_flags.kvo", "plain_10hz.kvo"}) {
         SCOPED_TRACE(previous);
         Logger(0, 30, 30 * kRecordBytes);
+        // CAN slot 1 logs in "V" (the fixture's), slot 3 in its own units.
+        Sim.SetMemory(1536 + 26 * 2 + 10, QByteArray("kPa").leftJustified(9, '\0'));
         TDAXOIISetup_Form *window = Open();
         ASSERT_NE(window, nullptr);
         TFileRoutinesWindow *loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
@@ -351,6 +354,18 @@ TEST_F(RamToolbarTest, ADownloadedRunKeepsNothingOfTheMainRunLoadedBefore)
         }
         // 29 steps of at least 27 knots: the distance is that of the new speeds.
         EXPECT_GT(model.GetChannelValue(ChDistance, 1, 29), 29 * period * 27 * 1.852 / 3.6);
+
+        // Each logged slot's own name and units; the slot between them logs nothing.
+        const char *labels[] = {"FQ 1|V", "|", "FQ 3|kPa"};
+        for (int e = 1; e <= 3; ++e) {
+            const TCANChannelData *extra = model.CANChannel(FirstCANChannelId + e - 1);
+            EXPECT_EQ((extra->Name + QLatin1Char('|') + extra->Units).toStdString(), labels[e - 1])
+                << e;
+        }
+        EXPECT_EQ(model.FileData.CompareExtraNames[3].join(QLatin1Char('|')).toStdString(),
+                  "FQ 1|FQ 3");
+        EXPECT_EQ(model.FileData.CompareExtraUnits[3].join(QLatin1Char('|')).toStdString(), "V|kPa")
+            << "saved with other units";
         Discard(window);
     }
 }
