@@ -64,6 +64,16 @@ const TTranslationEntry kRamTexts[] = {
      "Timeout durante lo scaricamento QOR Box"},
     {"IDS_CREATEDATAFILE", "Creating data file", "Création du fichier de données",
      "Datendatei wird erstellt", "Creazione file dati"},
+    {"IDS_RAMCHANNELSUNKNOWN",
+     "The channels logged in the RAM are not known, so its data cannot be decoded. Read the "
+     "set-up from the logger again, then download.",
+     "Les canaux enregistrés dans la RAM ne sont pas connus : ses données ne peuvent pas être "
+     "décodées. Relisez la configuration de l'enregistreur, puis téléchargez.",
+     "Die im RAM aufgezeichneten Kanäle sind nicht bekannt, daher können die Daten nicht "
+     "entschlüsselt werden. Lesen Sie die Einstellungen erneut aus dem Logger und laden Sie "
+     "dann herunter.",
+     "I canali registrati nella RAM non sono noti: i dati non possono essere decodificati. "
+     "Rileggere la configurazione dal logger, poi scaricare."},
 };
 const TTranslationRegistrar kRamRegistrar(SetupWindowTextTable, kRamTexts);
 
@@ -164,6 +174,15 @@ bool TRamToolbar::Download()
         comms.HideProgress();
         return false;
     }
+    // The records take their layout from the channel masks as logged. Unread (both 0), there is
+    // nothing to decode them by: the download would empty the main run and bring no samples.
+    const TDAXO_Info &info = FSetup.Info;
+    if (RamRecords::RecordBytes(info.FLogChannelsRead, info.FCANLogChannelsRead) == 0) {
+        qCInfo(lcSetupWindow) << "RAM download refused: the channel masks were not read";
+        Notifier().ShowError(SetupWindowText("IDS_RAMCHANNELSUNKNOWN"));
+        comms.HideProgress();
+        return false;
+    }
     Step(SetupWindowText(QORBox() ? "IDS_QORDOWNLOADRAM" : "IDS_DOWNLOADRAM"));
     const TSetupFeedback feedback = FSetup.Feedback();
     const int blocks = int(*length / RamRecords::BlockSize) + 1;
@@ -185,7 +204,6 @@ bool TRamToolbar::Download()
         return false;
     }
 
-    const TDAXO_Info &info = FSetup.Info;
     TRamRunFacts facts;
     facts.LogMask = info.FLogChannelsRead;
     facts.CANMask = info.FCANLogChannelsRead;

@@ -370,39 +370,63 @@ TEST_F(RamToolbarTest, ADownloadedRunKeepsNothingOfTheMainRunLoadedBefore)
     }
 }
 
+// A download that brings no run leaves the main run loaded before as it was. Without the
+// channel masks as logged, the records have no layout to be decoded by.
 TEST_F(RamToolbarTest, DownloadFailuresSayWhatWentWrongAndDecodeNothing)
 {
     const struct {
         const char *What;
         uint32_t Length;
         bool SilentBlocks;
+        bool SilentMasks; // the set-up read of the channel masks gets no reply
         QString Error;
     } cases[] = {
-        {"empty RAM: nothing to do", 0, false, QString()},
-        {"a block without reply", 300, true, QStringLiteral("Timeout on DAXO download")},
+        {"empty RAM: nothing to do", 0, false, false, QString()},
+        {"a block without reply", 300, true, false, QStringLiteral("Timeout on DAXO download")},
+        {"channel masks unread", 40 * kRecordBytes, false, true,
+         QStringLiteral("The channels logged in the RAM are not known, so its data cannot be "
+                        "decoded. Read the set-up from the logger again, then download.")},
+        {"channel masks unread, empty RAM: nothing to do", 0, false, true, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         Logger(0, 40, c.Length);
-        TDAXOIISetup_Form *window = Open();
-        ASSERT_NE(window, nullptr);
-        Notes.Notices.clear();
-        GlobalVariables->FileData.SetSampleCount(1, 0);
-        // The length is answered; the first RAM block (address 0x02....) is not.
+        // The length is answered; the channel masks (address 66) or the first RAM block
+        // (address 0x02....) are not.
         const auto silence = QObject::connect(
             &Sim, &TLoggerSim::FrameReceived, &Sim, [this, &c](const QByteArray &frame) {
-                if (c.SilentBlocks && uint8_t(frame[0]) == 0x04 && uint8_t(frame[2]) == 0x02)
+                if (uint8_t(frame[0]) != 0x04)
+                    return;
+                const bool masks =
+                    uint8_t(frame[2]) == 0 && uint8_t(frame[3]) == 0 && uint8_t(frame[4]) == 66;
+                if ((c.SilentMasks && masks) || (c.SilentBlocks && uint8_t(frame[2]) == 0x02))
                     Sim.Faults().MissingReplies = 1;
             });
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(Setup->Info.FLogChannelsRead == 0, c.SilentMasks);
+        TFileRoutinesWindow *loader = TFileRoutinesWindow::Ensure(Shell, Services.Graph);
+        ASSERT_TRUE(loader->PresetFile(daxoTestData(QStringLiteral("kvo/")),
+                                       QStringLiteral("plain_10hz.kvo")));
+        ASSERT_TRUE(loader->LoadRun(1, true));
+        CloseFileRoutines();
+        const TFileData &fd = GlobalVariables->FileData;
+        const int loaded = fd.SampleCount[1];
+        Notes.Notices.clear();
+
         Find<QAction>(window, "Download_Item")->trigger();
         QObject::disconnect(silence);
-        const QStringList errors = Notes.Texts(TRecordingNotifier::TKind::Error);
-        if (c.Error.isEmpty())
-            EXPECT_TRUE(errors.isEmpty());
-        else
-            EXPECT_EQ(errors.last(), c.Error);
-        EXPECT_EQ(GlobalVariables->FileData.SampleCount[1], 0);
+        EXPECT_EQ(
+            Notes.Texts(TRecordingNotifier::TKind::Error).join(QLatin1Char('|')).toStdString(),
+            c.Error.toStdString());
         EXPECT_EQ(KVO_File_Routines, nullptr) << "no save panel without a run";
+        for (int slot : {0, 1}) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(fd.FileName[size_t(slot)].toStdString(), "plain_10hz.kvo");
+            EXPECT_EQ(fd.SampleCount[size_t(slot)], loaded);
+            EXPECT_EQ(GlobalVariables->GetChannelValue(ChSpeed, slot, 3), 51.5);
+        }
+        EXPECT_EQ(Sim.RAMLength(), c.Length);
         Discard(window);
     }
 }
