@@ -1019,7 +1019,9 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         TFileData &fd = Model.FileData;
         fd.SetFileName(slot, info.fileName());
         fd.SetFilePath(slot, info.absoluteFilePath());
-        if (slot == 1) {
+        // A working copy holding a file the report read keeps its name: the report reads
+        // that file again by this name for a section it graphs or saves.
+        if (slot == 1 && fd.WorkingCopyHoldsMainRun) {
             fd.SetFileName(0, info.fileName());
             fd.SetLastFileName(info.absoluteFilePath());
         }

@@ -1506,6 +1506,41 @@ TEST_F(FileRoutines, TheWorkingCopyStopsHoldingTheMainRunWhenAFileIsReadIntoItAl
     }
 }
 
+// The report takes the working copy's file from its name and the last file name, and reads
+// that file again for a section it graphs or saves. A saved main run names the working copy
+// only while the working copy is that run.
+TEST_F(FileRoutines, SavingTheMainRunRenamesTheWorkingCopyOnlyWhileItHoldsIt)
+{
+    const auto absolute = [](const QString &path) { return QFileInfo(path).absoluteFilePath(); };
+    const QString timeGap = absolute(daxoTestData(QStringLiteral("kvo/time_gap.kvo")));
+    const struct {
+        const char *Name;
+        bool ReportFileRead;
+        QString Slot0Name;
+        QString LastFileName;
+    } cases[] = {
+        {"the working copy is the main run", false, QStringLiteral("A2.kvo"),
+         absolute(Temp(QStringLiteral("A2.kvo")))},
+        {"the report read its file into the working copy", true, QStringLiteral("time_gap.kvo"),
+         timeGap},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+        if (c.ReportFileRead) {
+            ASSERT_TRUE(LoadData("time_gap.kvo", 0, true));
+        }
+        const int slot0Samples = Model->FileData.SampleCount[0];
+        ASSERT_TRUE(Routines->SaveAllChannels(1, Temp(QStringLiteral("A2.kvo"))));
+        const TFileData &fd = Model->FileData;
+        EXPECT_EQ(fd.FileName[1].toStdString(), "A2.kvo");
+        EXPECT_EQ(fd.FilePath[1], absolute(Temp(QStringLiteral("A2.kvo"))));
+        EXPECT_EQ(fd.FileName[0].toStdString(), c.Slot0Name.toStdString());
+        EXPECT_EQ(fd.LastFileName.toStdString(), c.LastFileName.toStdString());
+        EXPECT_EQ(fd.SampleCount[0], slot0Samples);
+    }
+}
+
 TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
