@@ -695,15 +695,11 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
         const QFileInfo info(path);
         fd.SetFileName(slot, info.fileName());
         fd.SetFilePath(slot, path);
-        if (alsoIntoSlot0) {
-            fd.SetFileName(0, info.fileName());
+        if (alsoIntoSlot0)
             fd.LoadReport.clear();
-        }
         fd.SetLogRate(slot, result.LogRate);
-        if (alsoIntoSlot0) {
-            fd.SetLogRate(0, result.LogRate);
+        if (alsoIntoSlot0)
             Model.DAXOType.SetLogRate(result.LogRate);
-        }
     }
     PutRun(Model, slot, std::move(result.Run));
     fd.SetSampleCount(slot, count);
@@ -713,6 +709,11 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     if (alsoIntoSlot0 && slot != 0) {
         CopyRun(Model, slot, 0);
         fd.SetSampleCount(0, count);
+        // Appended to as well: the working copy may have held a file the report read, and
+        // the summary, the report and a section graphed from it go by these.
+        fd.SetFileName(0, fd.FileName[static_cast<size_t>(slot)]);
+        fd.SetFilePath(0, fd.FilePath[static_cast<size_t>(slot)]);
+        fd.SetLogRate(0, fd.GetLogRate(slot));
         fd.SetFileDate(0, scan.FileDate);
         fd.SetFileTime(0, scan.FileTime);
         fd.SetTrackOffsetX(0, fd.GetTrackOffsetX(slot));

@@ -1541,6 +1541,44 @@ TEST_F(FileRoutines, SavingTheMainRunRenamesTheWorkingCopyOnlyWhileItHoldsIt)
     }
 }
 
+// After the report has read its own file into the working copy, a main-run load or append
+// fills the working copy with the main run again: everything that names and times that run
+// there must be the main run's, for the file summary, the report's next run and a section
+// graphed from it.
+TEST_F(FileRoutines, TheWorkingCopyRefilledFromTheMainRunIsNamedAfterIt)
+{
+    const auto path = [](const char *name) {
+        return QFileInfo(daxoTestData(QStringLiteral("kvo/") + QLatin1String(name)))
+            .absoluteFilePath()
+            .toStdString();
+    };
+    const struct {
+        const char *Name;
+        const char *File;
+        bool Append;
+        const char *MainRun;
+        int Samples;
+    } cases[] = {
+        {"a file appended to the main run", "plain_10hz.kvo", true, "plain_10hz.kvo", 60},
+        {"the main run read again", "plain_10hz.kvo", false, "plain_10hz.kvo", 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+        // 40 samples at 20 Hz.
+        ASSERT_TRUE(LoadData("time_gap.kvo", 0, true));
+        ASSERT_DOUBLE_EQ(Model->FileData.LogRate[0], 20.0);
+        ASSERT_TRUE(LoadData(c.File, 1, true, c.Append));
+        const TFileData &fd = Model->FileData;
+        ASSERT_EQ(fd.SampleCount[0], c.Samples);
+        EXPECT_EQ(fd.FileName[0].toStdString(), c.MainRun);
+        EXPECT_EQ(fd.FilePath[0].toStdString(), path(c.MainRun));
+        EXPECT_DOUBLE_EQ(fd.LogRate[0], 10.0);
+        EXPECT_EQ(fd.FileName[1].toStdString(), c.MainRun);
+        EXPECT_EQ(fd.FilePath[1].toStdString(), path(c.MainRun));
+    }
+}
+
 TEST_F(FileRoutines, RecalculateKeepsSpeedsAndRedoesDerivedChannels)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
