@@ -790,6 +790,11 @@ int TGraphMenu::AskOpenAs()
     for (const auto &b : buttons) {
         auto *button = new QPushButton(GraphText(b.Text), &dialog);
         button->setGeometry((170 - 100) / 2, top, 100, 25);
+        // Compare run 3 shares its file slot with the circuit map: a section opened there
+        // would replace the run the shown map is redrawn from (the main window's "Load
+        // Compare 3" is greyed for the same reason).
+        if (b.Tag == 4 && FGraph && FGraph->CircuitOverlay)
+            button->setEnabled(false);
         top += 30;
         const int tag = b.Tag;
         connect(button, &QPushButton::clicked, &dialog, [&dialog, &choice, tag] {

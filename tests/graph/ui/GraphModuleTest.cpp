@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <optional>
 
 #include "config/ConfigFormat.h"
 #include "core/ui/ArrangeWindows.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -193,6 +195,67 @@ TEST_F(GraphUnderTest, CompareRunThreeAndTheCircuitMapShareTheirSlot)
     Menu().RemoveCircuit();
     EXPECT_FALSE(Graph().CircuitOverlay.has_value());
     EXPECT_TRUE(MainItem("LoadCompare_Item", 3)->isEnabled());
+}
+
+// A report section opened as compare run 3 goes into the file slot a shown circuit map is
+// drawn from: the Open As dialog offers it only while no map is shown.
+TEST_F(GraphUnderTest, AReportSectionOpensAsCompareRunThreeOnlyWithoutACircuitMap)
+{
+    const struct {
+        const char *Name;
+        bool Map;
+    } cases[] = {{"no circuit map", false}, {"a circuit map shown", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(WriteRun("main.kvo", 400, 10.0, 60.0), 1);
+        if (c.Map) {
+            Load(WriteRun("circuit.kvo", 300, 10.0, 80.0, 120.0), 5);
+            ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+        }
+        const QString slot4 = GlobalVariables->FileData.FileName[4];
+        const int slot4Samples = GlobalVariables->FileData.GetSampleCount(4);
+
+        // The user presses Compare Run 3, and Cancel when that does nothing.
+        std::optional<bool> offered;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || offered)
+                return;
+            QPushButton *compare3 = nullptr, *cancel = nullptr;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text() == QLatin1String("Compare Run 3"))
+                    compare3 = b;
+                else if (b->text() == QLatin1String("Cancel"))
+                    cancel = b;
+            }
+            if (!compare3 || !cancel)
+                return;
+            offered = compare3->isEnabled();
+            compare3->click();
+            if (dialog->isVisible())
+                cancel->click();
+        });
+        answer.start(20);
+        FMain->ShowGraphRun(0, 49, 4);
+        answer.stop();
+        Settle();
+
+        ASSERT_TRUE(offered.has_value()) << "the Open As dialog was shown";
+        EXPECT_EQ(*offered, !c.Map);
+        EXPECT_EQ(Graph().HasRun(4), !c.Map);
+        EXPECT_EQ(Graph().CircuitOverlay.has_value(), c.Map);
+        if (c.Map) {
+            EXPECT_EQ(GlobalVariables->FileData.FileName[4].toStdString(), slot4.toStdString());
+            EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(4), slot4Samples);
+            EXPECT_EQ(Graph().CircuitOverlay->X.size(), 300u);
+        } else {
+            EXPECT_EQ(Graph().Run(4)->SampleCount, 50);
+        }
+        Menu().Close();
+        Settle();
+    }
 }
 
 // A circuit map loaded over another replaces it, and a cancelled load leaves the shown one:
