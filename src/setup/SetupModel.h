@@ -294,9 +294,9 @@ public:
     std::optional<std::array<TCANSlotLabel, 32>> FCANLogLabelsRead;
     // The logger memory blocks whose read failed in this exchange, by address, each with the
     // bytes the model held for it once the read had left its defaults (the transfers encode
-    // them). Until the model holds other bytes, or the block is read or written, the write
-    // skips the block: the logger keeps a value nobody read nor typed from being written over
-    // its own.
+    // them; the smoothing level kept at 450 is read from the GPS engine). Until the model
+    // holds other bytes, or the block is read or written, the write skips the block: the
+    // logger keeps a value nobody read nor typed from being written over its own.
     std::map<uint32_t, QByteArray> FUnreadBlocks;
     uint32_t FOutputClock = 0; // Hz, 40000000 or 14745600
     uint8_t FCANLogCount = 0;

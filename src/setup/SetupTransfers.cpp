@@ -279,11 +279,6 @@ void TSetupTransfers::Warn(const char *textId)
         Notifier().ShowWarning(SetupText(textId));
 }
 
-bool TSetupTransfers::WriteByte(uint32_t address, uint8_t value)
-{
-    return FLink.WriteMemory(address, QByteArray(1, char(value)));
-}
-
 std::optional<uint8_t> TSetupTransfers::ReadByte(uint32_t address)
 {
     const QByteArray bytes = FLink.ReadMemory(address, 1);
@@ -334,6 +329,8 @@ QByteArray TSetupTransfers::SettingBytes(uint32_t address) const
         return byte(gps.FMessageFormat);
     case Address::SerialRate:
         return byte(FKind.IsSXSL() ? log.FSerialRate : SetupCodes::SerialRateCode(log.FSerialRate));
+    case Address::SMI:
+        return byte(gps.FOptimisation);
     case Address::Kalman:
     case Address::KalmanSXSL:
         return byte(gps.FKalmanPositionLevel) + byte(gps.FKalmanVelocityLevel);
@@ -886,16 +883,24 @@ void TSetupTransfers::TransferKalmanLevels(bool read)
 void TSetupTransfers::TransferSMI(bool read)
 {
     TSetupGPS &gps = FInfo.FSetupTabInfo.FGPS;
+    // Unread, the model holds its default, a level the window does not offer: neither the
+    // engine nor the logger's copy is set to it until the user picks a level.
+    if (!read && KeptUnread(Address::SMI)) {
+        Progress(200);
+        return;
+    }
     // A level the engine did not confirm (the command layer has said so) is no level: the model
     // keeps its own and the logger's copy stays as it was, so no later save carries it.
     const std::optional<int> level = FLink.TransferSMISettings(read, gps.FOptimisation);
     if (level)
         gps.FOptimisation = uint8_t(*level);
-    if (read)
+    if (read) {
+        NoteRead(Address::SMI, level.has_value());
         return;
+    }
     if (level) {
         StepLine(QStringLiteral("Set SMI Settings Setting"));
-        if (!WriteByte(Address::SMI, gps.FOptimisation))
+        if (!WriteBlock(Address::SMI, SettingBytes(Address::SMI)))
             Warn("IDS_SETSMIFAIL");
     }
     Progress(200);

@@ -113,7 +113,6 @@ private:
     void Progress(int position);
     void Fail(const char *textId);
     void Warn(const char *textId);
-    bool WriteByte(uint32_t address, uint8_t value);
     std::optional<uint8_t> ReadByte(uint32_t address);
     // The bytes the model holds for the setting block at address, as its write sends them;
     // for the channel masks only the three the user ticks (the CAN log mask follows the

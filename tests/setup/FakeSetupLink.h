@@ -28,7 +28,8 @@ public:
     // Numbered commands: the reply the caller sees per command number (missing: no reply).
     QHash<uint8_t, QByteArray> Replies;
     QList<std::pair<uint8_t, QByteArray>> Commands;
-    int SMILevel = 6;
+    // The engine's smoothing level; nothing: the engine confirms no exchange.
+    std::optional<int> SMILevel = 6;
     QList<std::pair<bool, int>> SMICalls;
     // What the engine answers; nothing: the text never went out.
     std::optional<QString> EngineReply = QString();
@@ -59,7 +60,7 @@ public:
     std::optional<int> TransferSMISettings(bool read, int value) override
     {
         SMICalls.append({read, value});
-        if (!read)
+        if (SMILevel && !read)
             SMILevel = value;
         return SMILevel;
     }

@@ -625,6 +625,31 @@ TEST_F(SetupTransfersTest, SMILevelGoesToTheEngineAndIntoMemory)
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Warning).size(), 1);
 }
 
+// Unread, the model holds no level the window offers: a close sending it would set the engine
+// and the logger's copy to a smoothing nobody chose.
+TEST_F(SetupTransfersTest, ASmoothingLevelTheEngineNeverGaveIsSentOnlyOnceChosen)
+{
+    const TLoggerKind dx3{.Family = 1};
+    Link.Poke(450, Bytes("0A"));
+    Link.SMILevel = std::nullopt;
+    Transfers(dx3).TransferSMI(true);
+    Link.SMILevel = 10;
+
+    Transfers(dx3).TransferSMI(false);
+    EXPECT_FALSE(Link.SMICalls.contains(std::make_pair(false, 0)));
+    EXPECT_EQ(Link.SMICalls.size(), 1);
+    EXPECT_FALSE(Link.Writes.contains(TTracedAccess{450, 1}));
+    EXPECT_EQ(Link.Peek(450, 1), Bytes("0A"));
+    EXPECT_EQ(*Link.SMILevel, 10);
+    EXPECT_EQ(Log.filter(QStringLiteral("Not written to 450:")).size(), 1);
+
+    Info.FSetupTabInfo.FGPS.SetOptimisation(4);
+    Transfers(dx3).TransferSMI(false);
+    EXPECT_EQ(Link.SMICalls.last(), std::make_pair(false, 4));
+    EXPECT_EQ(Link.Peek(450, 1), Bytes("04"));
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+}
+
 TEST_F(SetupTransfersTest, GPSOptimisationQuestionDependsOnTheEngine)
 {
     struct Case {
