@@ -644,11 +644,12 @@ void TSetupTransfers::TransferLogOptions(bool read)
     if (read) {
         Step("IDS_GETLOGWHENMOVE");
         const QByteArray bytes = FLink.ReadMemory(Address::MovingThreshold, 2);
-        if (bytes.size() != 2)
-            log.FLogMode = 1;
-        else
-            log.FLogMode = (uint8_t(bytes[0]) | uint8_t(bytes[1])) == 0 ? 1 : 0;
-        NoteRead(Address::MovingThreshold, bytes.size() == 2);
+        const bool ok = bytes.size() == 2;
+        const uint16_t word = ok ? uint16_t(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8)) : 0;
+        log.FLogMode = word == 0 ? 1 : 0;
+        // Any other threshold shows as "only when moving", whose word is 25: the logger's own
+        // stays until the user picks a mode.
+        NoteRead(Address::MovingThreshold, ok && (word == 0 || word == MovingWord));
         Progress(77);
         return;
     }

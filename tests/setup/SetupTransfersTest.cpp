@@ -358,6 +358,9 @@ TEST_F(SetupTransfersTest, AValueTheModelCannotHoldIsWrittenOnlyOnceChanged)
     const TUnreadCase cases[] = {
         {"log rate code outside the list", dx2, 131, Bytes("04"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(2); }, Bytes("03")},
+        // Any threshold but 25 reads as "only when moving", which writes 25.
+        {"log-when-moving threshold of 50", dx2, 85, Bytes("3200"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogMode(1); }, Bytes("0000")},
         {"Kalman levels above 4", dx3, 448, Bytes("0505"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanPositionLevel(1); }, Bytes("0100")},
         // The level the model does hold goes out with the one the user sets.
