@@ -665,6 +665,7 @@ void TSetupTransfers::ReadLogConditions()
     const QByteArray bytes =
         FLink.ReadMemory(Address::LogConditions, ConditionCount * ConditionSize);
     const bool ok = bytes.size() == ConditionCount * ConditionSize;
+    bool held = ok;
     if (ok) {
         auto &conditions = FInfo.FLogOptions.FSettings;
         for (int i = 0; i < ConditionCount; ++i) {
@@ -674,10 +675,13 @@ void TSetupTransfers::ReadLogConditions()
             conditions[i].FValue = Single(bytes, at + 1);
             // The logger's 255 (no condition) becomes 0.
             conditions[i].FCondition = model ? uint8_t(uint8_t(bytes[at + 5]) + 1) : 0;
+            // A channel the model has no number for shows as no condition, which is not the
+            // logger's: the block stays the logger's until the user changes a condition.
+            held = held && model.has_value();
         }
         FInfo.FSetupTabInfo.FLog.FLogMode = FInfo.FLogOptions.LogMode();
     }
-    NoteRead(Address::LogConditions, ok);
+    NoteRead(Address::LogConditions, held);
     Progress(77);
 }
 

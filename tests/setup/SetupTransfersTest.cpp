@@ -355,12 +355,25 @@ TEST_F(SetupTransfersTest, AValueTheModelCannotHoldIsWrittenOnlyOnceChanged)
 {
     const TLoggerKind dx2{.Family = 0, .UnitType = 1};
     const TLoggerKind dx3{.Family = 1};
+    const QByteArray noCondition = Bytes("00") + Single(0.0f) + Bytes("FF");
+    QByteArray unnamedChannel = Bytes("1E") + Single(5.0f) + Bytes("01");
+    QByteArray moving = Bytes("04") + Single(0.27f) + Bytes("01");
+    for (int i = 1; i < 8; ++i) {
+        unnamedChannel += noCondition;
+        moving += noCondition;
+    }
     const TUnreadCase cases[] = {
         {"log rate code outside the list", dx2, 131, Bytes("04"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogRate(2); }, Bytes("03")},
         // Any threshold but 25 reads as "only when moving", which writes 25.
         {"log-when-moving threshold of 50", dx2, 85, Bytes("3200"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetLogMode(1); }, Bytes("0000")},
+        // A logger channel the model has no number for reads as channel 0 without condition.
+        {"log condition on logger channel 30", dx3, 3850, unnamedChannel,
+         [](TDAXO_Info &i) {
+             i.FLogOptions.FSettings[0] = {4, 2, 0.27f};
+         },
+         moving},
         {"Kalman levels above 4", dx3, 448, Bytes("0505"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanPositionLevel(1); }, Bytes("0100")},
         // The level the model does hold goes out with the one the user sets.
