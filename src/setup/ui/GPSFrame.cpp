@@ -277,7 +277,9 @@ void TGPS_Frame::SendMessage()
     QString text = FMessage->text();
     if (text.isEmpty())
         return;
-    if (IsSXSLUnitType(FType.UnitType) && !text.endsWith(QLatin1Char('\r')))
+    // A one-line edit holds no carriage return of its own: the user types the escape, which
+    // the command layer expands, so that ending counts as one as well.
+    if (IsSXSLUnitType(FType.UnitType) && !TDAXO_Comms::ResolveEscapes(text).endsWith('\r'))
         text += QLatin1Char('\r');
     int engine = 0;
     if (FType.UnitType == 58 && ChooseEngine)

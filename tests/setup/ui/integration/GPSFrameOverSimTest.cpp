@@ -80,18 +80,24 @@ TEST_F(GPSFrameTest, FreeTextGoesToTheUnitsEngineAndItsReplyIsShown)
         const char *What;
         std::optional<uint8_t> UnitType;
         int ChosenEngine;
+        QByteArray Typed;
         QByteArray Sent;
         QByteArray FrameEnd;
         bool SecondEngine;
         QString Reply;
     } cases[] = {
-        {"DX II engine, text as typed", std::nullopt, 0, "$PASHQ,DAP", "$PASHQ,DAP", false,
-         QStringLiteral("$PASHR,DAP,0.0")},
-        {"SX/SL unit: a carriage return is added", 41, 0, "$JI", "$JI\r", false,
+        {"DX II engine, text as typed", std::nullopt, 0, "$PASHQ,DAP", "$PASHQ,DAP", "$PASHQ,DAP",
+         false, QStringLiteral("$PASHR,DAP,0.0")},
+        {"SX/SL unit: a carriage return is added", 41, 0, "$JI", "$JI", "$JI\r", false,
          QStringLiteral("FIRST")},
-        {"two-engine unit, first engine chosen", 58, 0, "$JI", "$JI\r", false,
+        // The command layer expands the typed escape: it is the one carriage return.
+        {"SX/SL unit: a typed \\r is the carriage return", 41, 0, "$JI\\r", "$JI", "$JI\r", false,
          QStringLiteral("FIRST")},
-        {"two-engine unit, second engine chosen", 58, 1, "$JI", "$JI\r", true,
+        {"SX/SL unit: an escaped backslash before r is no carriage return", 41, 0, "$JI\\\\r",
+         "$JI\\r", "$JI\\r\r", false, QStringLiteral("FIRST")},
+        {"two-engine unit, first engine chosen", 58, 0, "$JI", "$JI", "$JI\r", false,
+         QStringLiteral("FIRST")},
+        {"two-engine unit, second engine chosen", 58, 1, "$JI", "$JI", "$JI\r", true,
          QStringLiteral("SECOND")},
     };
     for (const auto &c : cases) {
@@ -99,6 +105,7 @@ TEST_F(GPSFrameTest, FreeTextGoesToTheUnitsEngineAndItsReplyIsShown)
         TDAXOIISetup_Form *window = OpenUnit(c.UnitType);
         ASSERT_NE(window, nullptr);
         Sim.GpsEngine().Script("$JI", "FIRST\r\n");
+        Sim.GpsEngine().Script("$JI\\r", "FIRST\r\n");
         Sim.SecondGpsEngine().Script("$JI", "SECOND\r\n");
         int asked = 0;
         window->GPSFrame()->ChooseEngine = [&asked, &c] {
@@ -106,7 +113,7 @@ TEST_F(GPSFrameTest, FreeTextGoesToTheUnitsEngineAndItsReplyIsShown)
             return c.ChosenEngine;
         };
         Sim.ClearFrames();
-        Type(window, QString::fromLatin1(c.Sent));
+        Type(window, QString::fromLatin1(c.Typed));
         EXPECT_EQ(asked, c.UnitType == 58 ? 1 : 0) << "only a two-engine unit asks";
         TGpsEngineSim &to = c.SecondEngine ? Sim.SecondGpsEngine() : Sim.GpsEngine();
         TGpsEngineSim &other = c.SecondEngine ? Sim.GpsEngine() : Sim.SecondGpsEngine();
