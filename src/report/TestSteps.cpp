@@ -129,21 +129,31 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     // samples they would lag further behind with every step and take their values from the wrong
     // one. No more are queued than the grid has rows: the rest of a step far finer than the
     // samples is skipped, so it can neither hold the scan up nor fall due later.
+    // The end row stands for the line at the end time: the steps wait there for a time end that
+    // can come on this sample. One that waits for the speed to go its way may come seconds
+    // later, at its own time; the steps go on past the end time meanwhile, still without a line
+    // at it.
     const double tn = Now() + 0.00001;
     const double el = tn - Data.TestStartTime;
     if (c.LineTimeOn && c.LineTimeStep > 0.0) {
+        const bool endCanComeNow = (!c.EndIncreasing && !c.EndDecreasing) ||
+                                   (Data.SpeedRising && c.EndIncreasing) ||
+                                   (Data.SpeedFalling && c.EndDecreasing);
         int room = Table.RowCount();
         while (tn >= Data.NextTimeLine) {
             const double t = Data.NextTimeLine - Data.TestStartTime;
-            if (c.EndTimeOn && NearlyEqual(t, c.EndTime))
+            const bool atEndTime = c.EndTimeOn && NearlyEqual(t, c.EndTime);
+            if (atEndTime && endCanComeNow)
                 break;
             if (room-- == 0) {
                 Data.NextTimeLine +=
                     (std::floor((tn - Data.NextTimeLine) / c.LineTimeStep) + 1.0) * c.LineTimeStep;
                 break;
             }
-            const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
-            queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+            if (!atEndTime) {
+                const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
+                queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+            }
             Data.NextTimeLine += c.LineTimeStep;
         }
     }

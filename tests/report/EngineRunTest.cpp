@@ -382,6 +382,76 @@ TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
     }
 }
 
+// A time end with a direction waits at its time until the speed goes that way; the end row then
+// shows when it came. The time-step lines go on while it waits, all but the one at the set end
+// time. At 10 Hz the speed rises 1 km/h a sample for 4 s and then falls, the end is at 2 s and
+// a line falls every 0.5 s.
+TEST(TimeSteps, GoOnWhileATimeEndWaitsForItsDirection)
+{
+    const struct {
+        const char *Name;
+        bool Increasing, Decreasing;
+        const char *Rows; // times of the lines, then of the end
+    } cases[] = {
+        {"either direction", false, false, "0.50 1.00 1.50 / 2.00"},
+        {"increasing, rising at the end time", true, false, "0.50 1.00 1.50 / 2.00"},
+        {"decreasing, first falling at 4.60 s", false, true,
+         "0.50 1.00 1.50 2.50 3.00 3.50 4.00 4.50 / 4.60"},
+    };
+    std::vector<double> speeds = Ramp(10, 50, 1, 1, 0);
+    for (double v : Ramp(50, 20, 1, 1, 10))
+        speeds.push_back(v);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 2);
+        c.ContinuousTesting = false;
+        c.EndIncreasing = k.Increasing;
+        c.EndDecreasing = k.Decreasing;
+        c.LineTimeOn = true;
+        c.LineTimeStep = 0.5;
+        rig.ScanSpeeds(speeds, 10);
+        QStringList shown;
+        for (int r : RowsWith(rig, T("IDS_TIME_LINE")))
+            shown << rig.Cell(r, kTime);
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        shown << QStringLiteral("/") << rig.Cell(ends[0], kTime);
+        EXPECT_EQ(shown.join(' ').toStdString(), k.Rows) << rig.Rows().join('\n').toStdString();
+    }
+    // An end that comes on the sample that reaches its time takes that time's line whichever
+    // direction it asks for, and no line falls after that time. A start where 30.5 km/h is
+    // crossed, halfway between two samples, ends 1.05 s after it, rising: a line every 0.04 s
+    // stops at 0.96 s, none at 1.00 s (the end's) nor at 1.04 s.
+    std::vector<double> rising(20, 20.0);
+    for (int i = 0; i < 60; ++i)
+        rising.push_back(21.0 + i);
+    QStringList either;
+    for (bool increasing : {false, true}) {
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, 30.5, 100);
+        c.EndSpeedOn = false;
+        c.ContinuousTesting = false;
+        c.EndTimeOn = true;
+        c.EndTime = 1;
+        c.EndIncreasing = increasing;
+        c.LineTimeOn = true;
+        c.LineTimeStep = 0.04;
+        rig.ScanSpeeds(rising, 10);
+        const QStringList rows = rig.Rows();
+        const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+        ASSERT_EQ(RowsWith(rig, T("IDS_TIME_END")).size(), 1u) << rows.join('\n').toStdString();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(rig.Cell(lines.back(), kTime).toStdString(), "0.96");
+        if (increasing) {
+            EXPECT_EQ(rows.join('\n').toStdString(), either.join('\n').toStdString());
+        }
+        either = rows;
+    }
+}
+
 // A lap scan without blank lines ends inside the lap that the last crossing started, and that
 // lap's start took the average row away. The reset at the end of the run leaves its blank row
 // and writes the laps' summary rows again, so the results end with their average.
