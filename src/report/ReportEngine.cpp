@@ -172,6 +172,7 @@ TComms *TReportEngine::LiveComms() const
 void TReportEngine::ResetRunState()
 {
     Data = TTestData{};
+    FSampleTakenIn = -1;
     // The next run numbers its tests from 1 again, under rows that stay: its use flags are
     // keyed apart, or ticking a box of one run would tick or untick another's.
     Data.FileRunIndex = static_cast<int>(FRunTimes.size());
@@ -352,8 +353,14 @@ void TReportEngine::ProcessSample(uint8_t index)
         return;
 
     UpdateSpeedTrend(index);
-    IntegrateMotion(index);
-    EvaluateMathsChannels(index);
+    // A lap that ends on the line has its sample processed once more, to start the next lap on
+    // it. That sample's step was driven and smoothed already: both rows show the one sample,
+    // and the smoothed accelerations and the distance take it in once.
+    const bool again = Data.SamplesFed == FSampleTakenIn;
+    FSampleTakenIn = Data.SamplesFed;
+    if (!again)
+        IntegrateMotion(index);
+    EvaluateMathsChannels(index, again);
     CheckSpeedResets(index);
 
     const bool wasRunning = Data.TestInProgress;
@@ -512,7 +519,7 @@ void TReportEngine::IntegrateMotion(uint8_t index)
     Data.LatAccSum -= Ring.At(rrLatAcc, index);
 }
 
-void TReportEngine::EvaluateMathsChannels(uint8_t index)
+void TReportEngine::EvaluateMathsChannels(uint8_t index, bool again)
 {
     // Only formulas read the variables; without maths in the test nothing reads them.
     if (!MathsInUse)
@@ -565,6 +572,17 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index)
     for (int m = 0; m < ReportMathsCount; ++m) {
         TMathsState &st = Maths[static_cast<size_t>(m)];
         const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
+        // The end of a test cleared the sample's results, which the next test may start from:
+        // they are worked out again, but a rate of change taken against the sample itself would
+        // read 0 and a smoothing would count the sample twice.
+        TMathsCarry &carry = FMathsBeforeSample[static_cast<size_t>(m)];
+        if (again) {
+            st.PrevRaw = carry.PrevRaw;
+            st.HavePrevRaw = carry.HavePrevRaw;
+            st.SmoothSum = carry.SmoothSum;
+        } else {
+            carry = {st.PrevRaw, st.HavePrevRaw, st.SmoothSum};
+        }
         double result = 0.0;
         if (FFormulaUsable[static_cast<size_t>(m)]) {
             const long double x = FFormulas[static_cast<size_t>(m)]->Calc(

@@ -11,7 +11,9 @@
 // OnBeep, and the feeds (ReportFeeds.h) decide when to let the event loop run.
 //
 // Feeds write a sample into the ring at the write index and call ProcessSample(index) once per
-// sample, in order. ProcessSample is not re-entrant.
+// sample, in order; once more for a sample whose lap end lets the next lap start on it, which
+// takes the sample into the distance, the smoothing and the maths channels only once.
+// ProcessSample is not re-entrant.
 #include <QString>
 #include <QStringList>
 
@@ -306,7 +308,9 @@ private:
 
     void UpdateSpeedTrend(uint8_t index);
     void IntegrateMotion(uint8_t index);
-    void EvaluateMathsChannels(uint8_t index);
+    // `again`: the sample was evaluated already; the channels work it out once more from where
+    // they stood before it.
+    void EvaluateMathsChannels(uint8_t index, bool again);
     void CheckSpeedResets(uint8_t index);
     void CheckStartConditions(uint8_t index);
     void CommonTriggerStart(uint8_t index, bool immediate);
@@ -373,4 +377,13 @@ private:
     // A test's start took the summary rows of the tests before it away and no end has written
     // them again yet: a run that stops now must put them back, or the finished tests lose them.
     bool FSummaryTakenAway = false;
+    // The fed sample (`SamplesFed`) last taken into the distance, the smoothing and the maths
+    // channels, and what the channels carried from the samples before it.
+    int32_t FSampleTakenIn = -1;
+    struct TMathsCarry {
+        double PrevRaw = 0.0;
+        bool HavePrevRaw = false;
+        double SmoothSum = 0.0;
+    };
+    std::array<TMathsCarry, ReportMathsCount> FMathsBeforeSample{};
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -449,6 +451,91 @@ TEST(TimeSteps, GoOnWhileATimeEndWaitsForItsDirection)
             EXPECT_EQ(rows.join('\n').toStdString(), either.join('\n').toStdString());
         }
         either = rows;
+    }
+}
+
+// The sample on the line ends one lap and may start the next: it is processed once more for
+// that, and counts once all the same. At 10 Hz the speed steps from 85.8 to 89.0 km/h into the
+// crossing at sample 150 and to 80 km/h into the one at 250; the heading turns 1 degree a sample
+// and 4 degrees into each crossing.
+TEST(LapTest, TheCrossingSampleCountsOnceInWhatIsSmoothed)
+{
+    auto lapRun = [](double firstSpeed, const std::vector<int> &crossings) {
+        auto samples = SpeedRun(std::vector<double>(300, 0.0), 10);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].Velocity = i < 10 ? firstSpeed : i < 150 ? 85.8 : i < 250 ? 89.0 : 80.0;
+            const bool crossing =
+                std::find(crossings.begin(), crossings.end(), int(i)) != crossings.end();
+            samples[i].Latitude = crossing ? 1 : -1000;
+            samples[i].Heading = i == 0 ? 0.0 : samples[i - 1].Heading + (crossing ? 4.0 : 1.0);
+        }
+        return samples;
+    };
+    auto lapRig = [](TReportRig &rig) {
+        rig.Engine.Env.GateCrossed = [](int gate, const TGateSegment &s) {
+            return gate == 0 && s.PrevLatitude < 0 && s.Latitude >= 0;
+        };
+        rig.Conditions.EndCrossStartFinish = true;
+    };
+    {
+        // Laps started on the line: the end row of a lap and the start row of the next show
+        // the same smoothed accelerations, those of the sample. Smoothing 2 takes half of a
+        // step in; the steady turn before the crossing is in whole.
+        TReportRig rig;
+        constexpr int kLongAcc = 2, kLatAcc = 3;
+        rig.SetColumns({ColLabel, ColRun, 12, 11});
+        lapRig(rig);
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Conditions.AccelSmoothing = 2;
+        rig.Scan(lapRun(85.8, {50, 150, 250}), 10);
+        const std::string all = rig.Rows().join('\n').toStdString();
+        const auto ends = RowsWith(rig, T("IDS_LINE_END"));
+        const auto starts = RowsWith(rig, T("IDS_LINE_START"));
+        ASSERT_EQ(ends.size(), 2u) << all;
+        ASSERT_EQ(starts.size(), 3u) << all;
+        const double g = 9.8065;
+        auto turn = [&](double kmh, double degrees) {
+            return -kmh / 3.6 * degrees * 10.0 * M_PI / 180.0 / g;
+        };
+        const struct {
+            double LongAcc, LatAcc;
+        } crossing[] = {{3.2 / 0.36 / g / 2, (turn(85.8, 4) + turn(85.8, 1)) / 2},
+                        {-9.0 / 0.36 / g / 2, (turn(89.0, 4) + turn(89.0, 1)) / 2}};
+        for (size_t b = 0; b < 2; ++b) {
+            SCOPED_TRACE(testing::Message() << "lap " << b + 1 << " to " << b + 2);
+            EXPECT_NEAR(Number(rig.Cell(ends[b], kLongAcc)), crossing[b].LongAcc, 0.005) << all;
+            EXPECT_NEAR(Number(rig.Cell(ends[b], kLatAcc)), crossing[b].LatAcc, 0.005) << all;
+            for (int column : {kLongAcc, kLatAcc})
+                EXPECT_EQ(rig.Cell(starts[b + 1], column).toStdString(),
+                          rig.Cell(ends[b], column).toStdString())
+                    << all;
+        }
+    }
+    {
+        // A lap started at a speed: the crossing's second pass starts nothing, and the maths
+        // channels go on from the crossing as the live windows show it after each pass.
+        TReportRig rig;
+        lapRig(rig);
+        rig.Conditions.StartSpeedOn = true;
+        rig.Conditions.StartSpeed = 60;
+        rig.Conditions.StartIncreasing = true;
+        rig.Conditions.ContinuousTesting = false;
+        rig.Engine.Env.Maths[0] = {QStringLiteral("ROC C"), true, false, 0};
+        rig.Engine.Env.Maths[1] = {QStringLiteral("C"), false, false, 4};
+        rig.Conditions.LineMaths1AboveOn = true; // maths in use, a line that never comes
+        rig.Conditions.LineMaths1Above = 1e9;
+        std::vector<std::array<double, 2>> atCrossing;
+        rig.Engine.OnValuesChanged = [&] {
+            if (rig.Engine.Data.SamplesFed == 150)
+                atCrossing.push_back({rig.Engine.Maths[0].Latest, rig.Engine.Maths[1].Latest});
+        };
+        rig.Scan(lapRun(40, {150}), 10);
+        ASSERT_EQ(RowsWith(rig, T("IDS_LINE_END")).size(), 1u)
+            << rig.Rows().join('\n').toStdString();
+        ASSERT_EQ(atCrossing.size(), 2u) << "the crossing is processed again";
+        EXPECT_NEAR(atCrossing[0][0], 32.0, 1e-9) << "3.2 km/h in 0.1 s";
+        EXPECT_EQ(atCrossing[1][0], atCrossing[0][0]) << "rate of change";
+        EXPECT_EQ(atCrossing[1][1], atCrossing[0][1]) << "smoothed speed";
     }
 }
 
