@@ -86,8 +86,14 @@ protected:
     void Drive(const std::vector<TPlace> &places, double from = Start,
                const std::vector<size_t> &lost = {})
     {
-        TComms comms;
         model->DAXOType.SetLogRate(rate);
+        Stream(places, from, lost);
+    }
+    // The same, at whatever rates the stream has set.
+    void Stream(const std::vector<TPlace> &places, double from = Start,
+                const std::vector<size_t> &lost = {})
+    {
+        TComms comms;
         for (size_t i = 0; i < places.size(); ++i) {
             const bool fix = std::find(lost.begin(), lost.end(), i) == lost.end();
             comms.Latitude = fix ? LatOf(places[i].y) : 0;
@@ -305,18 +311,9 @@ TEST_F(LapTimingSession, ALiveAccumulatedSplitTakesOffTheLoggersOwnPeriod)
         session = std::make_unique<TLapTimingSession>(*model, *maths);
         session->Now = [this] { return lapEnd; };
         session->Timer.Accumulative = true;
-        TComms comms;
-        const std::vector<TPlace> places = Route();
-        for (size_t i = 0; i < places.size(); ++i) {
-            model->DAXOType.LogRate = streamRate;
-            model->DAXOType.SteadyLogRate = steadyRate;
-            comms.Latitude = LatOf(places[i].y);
-            comms.Longitude = LongOf(places[i].x);
-            comms.Time = Start + double(i) / rate;
-            comms.Satellites = 9;
-            comms.SpeedKnots = 50;
-            session->LiveSample(comms);
-        }
+        model->DAXOType.LogRate = streamRate;
+        model->DAXOType.SteadyLogRate = steadyRate;
+        Stream(Route());
         return std::vector<QString>{session->Table.Cell(1, 2), session->Table.Cell(2, 2)};
     };
     const std::vector<QString> steady = splits(rate, 0);
