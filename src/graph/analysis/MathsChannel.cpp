@@ -505,6 +505,16 @@ struct TMathsChannelGenerator::TColumn {
     std::function<void(int from, int count, long double *out, size_t stride)> Fill;
 };
 
+struct TMathsChannelGenerator::TPass {
+    int Slot = 0;
+    int Count = 0;
+    int Next = 0;
+    double Previous = 0.0; // rate of change: the variable at the previous sample
+    std::vector<std::unique_ptr<TColumn>> Columns;
+    std::vector<long double> Chunk; // the variables' values of one block, sample-major
+    std::vector<float> Values;      // a section's results; the working copy's go to the channel
+};
+
 TMathsChannelGenerator::TMathsChannelGenerator(TGlobalVariables &model, TParsedFormula formula,
                                                bool accumulative, TCalcExpress &evaluator)
     : FModel(model), FFormula(std::move(formula)), FAccumulative(accumulative),
@@ -545,22 +555,12 @@ float StoredSample(double value)
 }
 } // namespace
 
-TMathsGenerationError TMathsChannelGenerator::Begin()
+std::unique_ptr<TMathsChannelGenerator::TPass> TMathsChannelGenerator::MakePass(int slot,
+                                                                                int count) const
 {
-    TFileData &file = FModel.FileData;
-    // The channel is worked out from the working copy and given to the main run. Worked out
-    // from the main run instead, it could not be sound: the extra channels' names and count
-    // are the file read last, whose variables the formula was written with.
-    if (!file.WorkingCopyHoldsMainRun)
-        return TMathsGenerationError::WorkingCopyIsAnotherFile;
-    if (!(file.GetLogRate(0) > 0.0))
-        return TMathsGenerationError::NoLogRate;
-    if (file.ExtraChannelCount >= MaxExtraChannels)
-        return TMathsGenerationError::NoSpareChannel;
-    // Every variable needs a value before the file is touched.
-    for (const int code : FFormula.Codes)
-        if (!NamesAQuantity(code))
-            return TMathsGenerationError::UnknownVariable;
+    auto pass = std::make_unique<TPass>();
+    pass->Slot = slot;
+    pass->Count = count;
     for (const int code : FFormula.Codes) {
         const TCodeSource source = SourceOf(code);
         auto column = std::make_unique<TColumn>();
@@ -568,18 +568,19 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
         case TSource::Channel: {
             const int id = source.Id;
             TGlobalVariables &model = FModel;
-            column->Fill = [&model, id](int from, int count, long double *out, size_t stride) {
+            column->Fill = [&model, id, slot](int from, int count, long double *out,
+                                              size_t stride) {
                 if (TCANChannelData *can = model.CANChannel(id)) {
-                    CopyColumn(std::as_const(*can).GetData(0), from, count, out, stride);
+                    CopyColumn(std::as_const(*can).GetData(slot), from, count, out, stride);
                     return;
                 }
                 const TStandardChannelRef ref = model.StandardChannel.Find(id);
                 if (auto *d = std::get_if<TStandardChannelInfo_Double *>(&ref))
-                    CopyColumn(std::as_const(**d).GetData(0), from, count, out, stride);
+                    CopyColumn(std::as_const(**d).GetData(slot), from, count, out, stride);
                 else if (auto *f = std::get_if<TStandardChannelInfo_Single *>(&ref))
-                    CopyColumn(std::as_const(**f).GetData(0), from, count, out, stride);
+                    CopyColumn(std::as_const(**f).GetData(slot), from, count, out, stride);
                 else if (auto *b = std::get_if<TStandardChannelInfo_Byte *>(&ref))
-                    CopyColumn(std::as_const(**b).GetData(0), from, count, out, stride);
+                    CopyColumn(std::as_const(**b).GetData(slot), from, count, out, stride);
                 else
                     FillConstant(out, count, stride, 0.0L);
             };
@@ -587,10 +588,10 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
         }
         case TSource::SecondsSinceMidnight: {
             TGlobalVariables &model = FModel;
-            column->Fill = [&model](int from, int count, long double *out, size_t stride) {
+            column->Fill = [&model, slot](int from, int count, long double *out, size_t stride) {
                 for (int i = 0; i < count; ++i)
                     out[size_t(i) * stride] = TMathsFunctions::HHMMSSToSeconds(
-                        model.GetChannelValue(ChTime, 0, from + i));
+                        model.GetChannelValue(ChTime, slot, from + i));
             };
             break;
         }
@@ -612,74 +613,120 @@ TMathsGenerationError TMathsChannelGenerator::Begin()
             };
             break;
         }
-        FColumns.push_back(std::move(column));
+        pass->Columns.push_back(std::move(column));
     }
+    return pass;
+}
 
-    FCount = file.GetSampleCount(0);
+TMathsGenerationError TMathsChannelGenerator::Begin(bool mainRunIsSection)
+{
+    TFileData &file = FModel.FileData;
+    // The channel is worked out from the working copy and given to the main run. Worked out
+    // from the main run instead, it could not be sound: the extra channels' names and count
+    // are the file read last, whose variables the formula was written with.
+    if (!file.WorkingCopyHoldsMainRun)
+        return TMathsGenerationError::WorkingCopyIsAnotherFile;
+    if (!(file.GetLogRate(0) > 0.0))
+        return TMathsGenerationError::NoLogRate;
+    if (file.ExtraChannelCount >= MaxExtraChannels)
+        return TMathsGenerationError::NoSpareChannel;
+    // Every variable needs a value before the file is touched.
+    for (const int code : FFormula.Codes)
+        if (!NamesAQuantity(code))
+            return TMathsGenerationError::UnknownVariable;
+
+    const int count = file.GetSampleCount(0);
+    FWorkingCopy = MakePass(0, count);
+    // A section's distance and run time count from its own start, and its first sample is
+    // where a sum or a rate starts: its samples are not the working copy's from the section's
+    // start on, so it is worked out from what the main run holds.
+    FSection.reset();
+    if (mainRunIsSection)
+        FSection = MakePass(1, std::max(file.GetSampleCount(1), 0));
     FChannel = file.ExtraChannelCount + 1;
     TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
-    if (!channel || !channel->SetSampleCount(0, FCount)) {
+    if (!channel || !channel->SetSampleCount(0, count)) {
         if (channel)
             channel->SetSampleCount(0, 0);
         return TMathsGenerationError::OutOfMemory;
     }
     // A channel number used before may still hold the previous run's samples.
-    channel->GetData(0).Mutable().assign(size_t(FCount), 0.0f);
+    channel->GetData(0).Mutable().assign(size_t(count), 0.0f);
+    channel->SetSampleCount(1, 0);
+    if (FSection)
+        FSection->Values.assign(size_t(FSection->Count), 0.0f);
     file.SetExtraChannelCount(uint8_t(FChannel));
     FBegun = true;
     // Per second of the samples read: the working copy may hold a file of another rate than
-    // the main run's (the report generator's), or the main run may be empty.
+    // the main run's (the report generator's), or the main run may be empty. A section has
+    // the working copy's rate.
     FRate = file.GetLogRate(0);
     if (!FFormula.RateOfChange) {
         FEvaluator.SetVariables(FFormula.Variables);
         FEvaluator.SetFormula(FFormula.Formula);
     }
-    FNext = 0;
-    Step(1);
+    // The first sample of each, for the user to check.
+    for (TPass *pass : {FWorkingCopy.get(), FSection.get()})
+        if (pass && pass->Count > 0)
+            StepBlock(*pass, 1);
     return TMathsGenerationError::None;
 }
 
-void TMathsChannelGenerator::FillColumns(int from, int count)
+int TMathsChannelGenerator::SampleCount() const
 {
-    // Sample-major, so each sample's values are the evaluator's argument array as they stand.
-    const size_t stride = std::max<size_t>(FColumns.size(), 1);
-    FChunk.resize(stride * size_t(count));
-    for (size_t k = 0; k < FColumns.size(); ++k)
-        FColumns[k]->Fill(from, count, FChunk.data() + k, stride);
+    return (FWorkingCopy ? FWorkingCopy->Count : 0) + (FSection ? FSection->Count : 0);
+}
+
+int TMathsChannelGenerator::Done() const
+{
+    return (FWorkingCopy ? FWorkingCopy->Next : 0) + (FSection ? FSection->Next : 0);
 }
 
 bool TMathsChannelGenerator::Step(int samples)
 {
     // Blocks small enough that the variables' values stay in the cache.
     constexpr int Block = 4096;
-    while (FBegun && samples > 0 && FNext < FCount) {
-        const int count = std::min({samples, Block, FCount - FNext});
-        StepBlock(count);
-        samples -= count;
+    for (TPass *pass : {FWorkingCopy.get(), FSection.get()}) {
+        while (FBegun && pass && samples > 0 && pass->Next < pass->Count) {
+            const int count = std::min({samples, Block, pass->Count - pass->Next});
+            StepBlock(*pass, count);
+            samples -= count;
+        }
     }
-    return !FBegun || FNext >= FCount;
+    return !FBegun || Done() >= SampleCount();
 }
 
-void TMathsChannelGenerator::StepBlock(int count)
+std::vector<float> &TMathsChannelGenerator::Output(TPass &pass)
 {
-    const int from = FNext;
-    FillColumns(from, count);
-    std::vector<float> &out = FModel.CANChannel(300 + FChannel)->GetData(0).Mutable();
-    const size_t variables = FColumns.size();
+    if (pass.Slot == 0)
+        return FModel.CANChannel(300 + FChannel)->GetData(0).Mutable();
+    return pass.Values;
+}
+
+void TMathsChannelGenerator::StepBlock(TPass &pass, int count)
+{
+    const int from = pass.Next;
+    // Sample-major, so each sample's values are the evaluator's argument array as they stand.
+    const size_t variables = pass.Columns.size();
+    const size_t stride = std::max<size_t>(variables, 1);
+    pass.Chunk.resize(stride * size_t(count));
+    for (size_t k = 0; k < variables; ++k)
+        pass.Columns[k]->Fill(from, count, pass.Chunk.data() + k, stride);
+    std::vector<float> &out = Output(pass);
     if (FFormula.RateOfChange) {
-        const long double *x = FChunk.data();
+        const long double *x = pass.Chunk.data();
         for (int j = 0; j < count; ++j) {
             const int i = from + j;
-            const double value = double(x[size_t(j) * variables]);
-            const double rate = i == 0 ? 0.0 : (value - FPrevious) * FRate;
+            const double value = double(x[size_t(j) * stride]);
+            const double rate = i == 0 ? 0.0 : (value - pass.Previous) * FRate;
             out[size_t(i)] = StoredSample(rate);
-            FPrevious = value;
+            pass.Previous = value;
         }
     } else {
         for (int j = 0; j < count; ++j) {
             const int i = from + j;
             const long double v = FEvaluator.Calc(
-                std::span<const long double>(FChunk.data() + size_t(j) * variables, variables));
+                std::span<const long double>(pass.Chunk.data() + size_t(j) * stride, variables));
             float stored = 0.0f;
             if (!FEvaluator.LastCalcFailed() && std::isfinite(double(v))) {
                 double sum = double(v);
@@ -690,46 +737,46 @@ void TMathsChannelGenerator::StepBlock(int count)
             out[size_t(i)] = stored;
         }
     }
-    FNext = from + count;
+    pass.Next = from + count;
+}
+
+const TMathsChannelGenerator::TPass &TMathsChannelGenerator::Shown() const
+{
+    // The main run is what the user graphs: its first sample is the one to check.
+    return FSection && FSection->Count > 0 ? *FSection : *FWorkingCopy;
 }
 
 QString TMathsChannelGenerator::FirstSampleText() const
 {
-    if (FCount == 0)
+    if (!FWorkingCopy || FWorkingCopy->Count == 0)
         return {};
+    const TPass &pass = Shown();
     QString text;
-    std::vector<long double> first(FColumns.size());
-    for (size_t k = 0; k < FColumns.size(); ++k)
-        FColumns[k]->Fill(0, 1, &first[k], 1);
+    std::vector<long double> first(pass.Columns.size());
+    for (size_t k = 0; k < pass.Columns.size(); ++k)
+        pass.Columns[k]->Fill(0, 1, &first[k], 1);
     for (qsizetype k = 0; k < FFormula.Variables.size(); ++k)
         text += FFormula.Variables[k] + QStringLiteral(" = ") +
                 QString::number(double(first[size_t(k)]), 'g', 15) + QLatin1Char('\n');
-    const TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
+    const double result =
+        pass.Slot == 0 ? FModel.CANChannel(300 + FChannel)->GetValue(0, 0) : double(pass.Values[0]);
     text += QLatin1Char('\n') + FFormula.Display + QStringLiteral(" = ") +
-            QString::number(double(channel->GetValue(0, 0)), 'g', 15);
+            QString::number(result, 'g', 15);
     return text;
 }
 
-void TMathsChannelGenerator::Finish(const QString &name, const QString &units,
-                                    std::optional<int> mainRunStart)
+void TMathsChannelGenerator::Finish(const QString &name, const QString &units)
 {
     TCANChannelData *channel = FModel.CANChannel(300 + FChannel);
     if (!channel)
         return;
     channel->SetName(MangleChannelName(name));
     channel->SetUnits(units);
-    if (!mainRunStart) {
+    if (FSection) {
+        channel->Values[1] = std::move(FSection->Values);
+    } else {
         // The main run shares the working copy's samples until either changes.
         channel->Values[1] = channel->Values[0];
-    } else {
-        // Sample 0 of a section is the working copy's sample at its start, and the section
-        // holds no more samples than its own count.
-        const std::vector<float> &all = std::as_const(channel->Values[0]).Vector();
-        const size_t from = std::min(size_t(std::max(*mainRunStart, 0)), all.size());
-        const size_t count =
-            std::min(size_t(std::max(FModel.FileData.GetSampleCount(1), 0)), all.size() - from);
-        channel->Values[1].assign(all.begin() + std::ptrdiff_t(from),
-                                  all.begin() + std::ptrdiff_t(from + count));
     }
     FBegun = false;
 }

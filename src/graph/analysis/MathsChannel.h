@@ -113,40 +113,44 @@ public:
     ~TMathsChannelGenerator();
 
     // Checks the file and the variables, makes the new extra channel and computes sample 0.
-    TMathsGenerationError Begin();
+    // `mainRunIsSection`: the main run is a section of the working copy (a report section
+    // graphed), whose distance and run time start again at 0; the main run's samples of the
+    // channel are then worked out from the main run's own values, sums and rates starting at
+    // its first sample.
+    TMathsGenerationError Begin(bool mainRunIsSection = false);
     // The extra channel being filled (1..32) and its channel id.
     int Channel() const { return FChannel; }
-    int SampleCount() const { return FCount; }
-    int Done() const { return FNext; }
-    // The values of the first sample, for the user to check: "name = value" lines, then the
-    // formula and its result.
+    // Samples to compute in all (the working copy's, then a section's) and done so far.
+    int SampleCount() const;
+    int Done() const;
+    // The values of the first sample of the main run, for the user to check: "name = value"
+    // lines, then the formula and its result.
     QString FirstSampleText() const;
     // Computes up to `samples` more; true once every sample is done.
     bool Step(int samples);
     // Names the finished channel (mangled, cut to what the file holds) and gives it to the main
-    // run: the working copy's samples from `mainRunStart` when the main run is a section of it
-    // that starts there, all of them (shared) when the main run is the working copy.
-    void Finish(const QString &name, const QString &units,
-                std::optional<int> mainRunStart = std::nullopt);
+    // run: its own samples when it is a section, else the working copy's (shared).
+    void Finish(const QString &name, const QString &units);
     // Takes the channel out again: the file is as it was before Begin.
     void Remove();
 
 private:
     struct TColumn;
-    void FillColumns(int from, int count);
-    void StepBlock(int count);
+    // One run the formula is worked out over: slot 0, or slot 1 when it is a section.
+    struct TPass;
+    std::unique_ptr<TPass> MakePass(int slot, int count) const;
+    std::vector<float> &Output(TPass &pass);
+    void StepBlock(TPass &pass, int count);
+    const TPass &Shown() const;
 
     TGlobalVariables &FModel;
     TParsedFormula FFormula;
     bool FAccumulative;
     TCalcExpress &FEvaluator;
     int FChannel = 0;
-    int FCount = 0;
-    int FNext = 0;
     double FRate = 0.0;
-    double FPrevious = 0.0; // rate of change: the variable at the previous sample
-    std::vector<std::unique_ptr<TColumn>> FColumns;
-    std::vector<long double> FChunk; // the variables' values of one block, sample-major
+    std::unique_ptr<TPass> FWorkingCopy;
+    std::unique_ptr<TPass> FSection; // null when the main run is the working copy
     bool FBegun = false;
 };
 

@@ -524,7 +524,11 @@ bool TMathsChannelWindow::GenerateChannel()
     const TFileRoutinesWindow::TRunning running(shell, false);
     TMathsChannelGenerator generator(*model, parsed, FTabs[0].Accumulative->isChecked(),
                                      Evaluator());
-    const TMathsGenerationError error = generator.Begin();
+    // Loads and report sections wait while `running` holds, so the main run given the channel
+    // at the end is the one it was worked out for.
+    const TGraphMenuService *graph = FGraph ? FGraph->Menu : nullptr;
+    const TMathsGenerationError error =
+        generator.Begin(graph && graph->MainRunSectionStart().has_value());
     if (error != TMathsGenerationError::None) {
         Notifier().ShowError(error == TMathsGenerationError::NoSpareChannel
                                  ? MathsText("IDS_NOSPARE")
@@ -581,9 +585,7 @@ bool TMathsChannelWindow::GenerateChannel()
         generator.Remove();
         return done();
     }
-    // Asked only now: the main run may have changed while the channel was being generated.
-    const TGraphMenuService *graph = FGraph ? FGraph->Menu : nullptr;
-    generator.Finish(*name, *units, graph ? graph->MainRunSectionStart() : std::nullopt);
+    generator.Finish(*name, *units);
     made = true;
     auto *item = new QListWidgetItem(ExtraChannelVariable(generator.Channel()) +
                                          QStringLiteral(" - ") + channel->Name +

@@ -36,18 +36,20 @@ protected:
     TParsedFormula Parse(const QString &text) { return ParseMathsFormula(text, Evaluator, '.'); }
     // Generates to the end; the new channel's slot-0 samples.
     std::vector<float> Generate(const QString &text, bool accumulative = false,
-                                std::optional<int> mainRunStart = std::nullopt)
+                                bool mainRunIsSection = false)
     {
         TMathsChannelGenerator generator(*Model, Parse(text), accumulative, Evaluator);
-        EXPECT_EQ(generator.Begin(), TMathsGenerationError::None);
+        EXPECT_EQ(generator.Begin(mainRunIsSection), TMathsGenerationError::None);
+        FirstSample = generator.FirstSampleText();
         while (!generator.Step(3)) {
         }
-        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("sqrt km/h"), mainRunStart);
+        generator.Finish(QStringLiteral("a[b] c"), QStringLiteral("sqrt km/h"));
         return Model->CANChannel(300 + generator.Channel())->GetData(0).Vector();
     }
 
     std::unique_ptr<TGlobalVariables> Model;
     TCalcExpress Evaluator;
+    QString FirstSample; // what the last Generate asked the user to check
 };
 
 } // namespace
@@ -197,26 +199,74 @@ TEST_F(MathsChannel, GeneratesOrdinaryRateAndAccumulativeChannels)
 }
 
 // A report section graphed as the main run holds the working copy's samples from the section's
-// start: the new channel's main-run samples must be those same samples, not the file's first.
+// start, with distance and run time counted from 0 there. The new channel's main-run samples are
+// worked out from the section's own values, sums and rates starting at its first sample, while
+// the working copy keeps the channel worked out over the whole file.
 TEST_F(MathsChannel, AMainRunThatIsASectionGetsTheSectionsSamples)
 {
-    std::vector<double> speed(30);
-    for (size_t i = 0; i < speed.size(); ++i)
-        speed[i] = double(i);
-    LoadSpeed(speed);
-    struct TCase {
+    // 10 Hz working copy: speed i^2, distance i metres, run time i/10 s.
+    constexpr int Samples = 30;
+    std::vector<double> speed(Samples), distance(Samples), time(Samples);
+    for (int i = 0; i < Samples; ++i) {
+        speed[size_t(i)] = double(i * i);
+        distance[size_t(i)] = double(i);
+        time[size_t(i)] = i / 10.0;
+    }
+    struct TRun {
+        std::vector<double> Speed, Distance, Time;
+    };
+    // What the formula gives at sample k of a run holding these values.
+    struct TFormula {
+        const char *Text;
+        bool Accumulative;
+        double (*Expected)(const TRun &, size_t k);
+    } const formulas[] = {
+        {"c*2", false, [](const TRun &r, size_t k) { return 2 * r.Speed[k]; }},
+        {"M", false, [](const TRun &r, size_t k) { return r.Distance[k]; }},
+        {"L", false, [](const TRun &r, size_t k) { return r.Time[k]; }},
+        {"1", true, [](const TRun &, size_t k) { return double(k + 1); }},
+        {"ROC C", false,
+         [](const TRun &r, size_t k) { return k == 0 ? 0.0 : (r.Speed[k] - r.Speed[k - 1]) * 10; }},
+    };
+    struct TSection {
         int Start;
         int Count;
-    } const cases[] = {{10, 10}, {0, 10}, {25, 5}};
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Start);
-        Model->FileData.SetSampleCount(1, c.Count);
-        const std::vector<float> all = Generate(QStringLiteral("c*2"), false, c.Start);
-        const std::vector<float> &main =
-            Model->CANChannel(300 + Model->FileData.ExtraChannelCount)->GetData(1).Vector();
-        ASSERT_EQ(main.size(), size_t(c.Count));
-        for (int k = 0; k < c.Count; ++k)
-            EXPECT_FLOAT_EQ(main[size_t(k)], all[size_t(c.Start + k)]) << k;
+    } const sections[] = {{20, 10}, {10, 10}, {0, 10}, {25, 5}};
+    for (const TSection &s : sections) {
+        // The main run as graphing the section leaves it.
+        TRun section;
+        for (int k = 0; k < s.Count; ++k) {
+            section.Speed.push_back(speed[size_t(s.Start + k)]);
+            section.Distance.push_back(distance[size_t(s.Start + k)] - distance[size_t(s.Start)]);
+            section.Time.push_back(time[size_t(s.Start + k)] - time[size_t(s.Start)]);
+        }
+        LoadSpeed(speed);
+        Model->StandardChannel.Distance.Values[0] = distance;
+        Model->StandardChannel.RunTime.Values[0] = time;
+        Model->StandardChannel.Speed.Values[1] = section.Speed;
+        Model->StandardChannel.Distance.Values[1] = section.Distance;
+        Model->StandardChannel.RunTime.Values[1] = section.Time;
+        Model->FileData.SetSampleCount(1, s.Count);
+        for (const TFormula &f : formulas) {
+            SCOPED_TRACE(testing::Message() << f.Text << " on the section from " << s.Start);
+            const std::vector<float> all = Generate(QLatin1String(f.Text), f.Accumulative, true);
+            const std::vector<float> &main =
+                Model->CANChannel(300 + Model->FileData.ExtraChannelCount)->GetData(1).Vector();
+            ASSERT_EQ(main.size(), size_t(s.Count));
+            for (size_t k = 0; k < main.size(); ++k)
+                EXPECT_FLOAT_EQ(main[k], float(f.Expected(section, k))) << "main run " << k;
+            ASSERT_EQ(all.size(), size_t(Samples));
+            const TRun whole{speed, distance, time};
+            for (size_t i = 0; i < all.size(); ++i)
+                EXPECT_FLOAT_EQ(all[i], float(f.Expected(whole, i))) << "working copy " << i;
+            // The user is asked to check the first sample of the run being graphed.
+            if (QByteArray(f.Text) == "c*2") {
+                EXPECT_EQ(FirstSample.toStdString(), QStringLiteral("C = %1\n\nC*2 = %2")
+                                                         .arg(section.Speed[0])
+                                                         .arg(2 * section.Speed[0])
+                                                         .toStdString());
+            }
+        }
     }
 }
 

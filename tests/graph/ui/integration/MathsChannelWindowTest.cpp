@@ -64,35 +64,56 @@ TEST_F(GraphUnderTest, MathsChannelMadeInTheWindowIsPlottedOnItsOwnAxis)
 
 TEST_F(GraphUnderTest, MathsChannelOnAReportSectionGraphedAsTheMainRunFollowsTheSection)
 {
-    // The main run holds samples 101..300 of the working copy, whose speed alternates.
+    // The main run holds samples 101..300 of the working copy, whose speed alternates; its
+    // distance counts from 0 at its own first sample.
     Load(WriteZigzagRun("main.kvo", 600, 40.0), 1);
     OpenGraph();
     Menu().OpenAs = [] { return 1; };
     FMain->ShowGraphRun(101, 300, 1);
     Settle();
     ASSERT_EQ(Graph().Run(1)->SampleCount, 200);
+    const TStandardChannelInfo_Double &distance = GlobalVariables->StandardChannel.Distance;
+    ASSERT_GT(distance.GetValue(0, 101), 0.0);
+    ASSERT_EQ(distance.GetValue(1, 0), 0.0);
 
-    Menu().NavigatorMenu()->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"))->trigger();
-    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
-    ASSERT_TRUE(window);
-    QStringList answers{QStringLiteral("Double"), QStringLiteral("km/h")};
-    window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
-        return answers.takeFirst();
+    struct TCase {
+        const char *Formula;
+        double (*Expected)(const TGlobalVariables &, int slot, int sample);
+    } const cases[] = {
+        {"c*2", [](const TGlobalVariables &m, int slot,
+                   int i) { return m.StandardChannel.Speed.GetValue(slot, i) * 2; }},
+        {"m", [](const TGlobalVariables &m, int slot,
+                 int i) { return m.StandardChannel.Distance.GetValue(slot, i); }},
     };
-    window->Expression(1)->setText(QStringLiteral("c*2"));
-    FNotices.Answers = {TAnswer::Ok};
-    const int before = GlobalVariables->FileData.ExtraChannelCount;
-    ASSERT_TRUE(window->GenerateChannel());
-    Settle();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Formula);
+        Menu()
+            .NavigatorMenu()
+            ->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"))
+            ->trigger();
+        TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+        ASSERT_TRUE(window);
+        QStringList answers{QStringLiteral("New"), QStringLiteral("x")};
+        window->AskText = [&answers](const QString &, const QString &) -> std::optional<QString> {
+            return answers.takeFirst();
+        };
+        window->Expression(1)->setText(QLatin1String(c.Formula));
+        FNotices.Answers = {TAnswer::Ok};
+        const int before = GlobalVariables->FileData.ExtraChannelCount;
+        ASSERT_TRUE(window->GenerateChannel());
+        Settle();
 
-    const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
-    ASSERT_EQ(channel->GetSampleCount(0), 600);
-    ASSERT_EQ(channel->GetSampleCount(1), 200);
-    for (int k : {0, 1, 2, 199}) {
-        EXPECT_FLOAT_EQ(float(channel->GetValue(1, k)), float(channel->GetValue(0, 101 + k))) << k;
-        EXPECT_FLOAT_EQ(float(channel->GetValue(1, k)),
-                        float(GlobalVariables->StandardChannel.Speed.GetValue(1, k) * 2))
-            << k;
+        const TCANChannelData *channel = GlobalVariables->CANChannel(300 + before + 1);
+        ASSERT_EQ(channel->GetSampleCount(0), 600);
+        ASSERT_EQ(channel->GetSampleCount(1), 200);
+        for (int k : {0, 1, 2, 199})
+            EXPECT_FLOAT_EQ(float(channel->GetValue(1, k)),
+                            float(c.Expected(*GlobalVariables, 1, k)))
+                << "main run " << k;
+        for (int i : {0, 101, 599})
+            EXPECT_FLOAT_EQ(float(channel->GetValue(0, i)),
+                            float(c.Expected(*GlobalVariables, 0, i)))
+                << "working copy " << i;
     }
 }
 
