@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -707,6 +708,9 @@ bool TCalcExpress::Parse(const QString &lowered)
         qCDebug(lcCalcExpress) << "formula" << lowered.left(80) << "refused:" << parser.Error();
         return false;
     }
+    FNamesUndeclared = std::any_of(program.begin(), program.end(), [](const TInstruction &in) {
+        return in.Op == KindVariable && in.Index < 0;
+    });
     FProgram = Compile(program);
     FStack.assign(static_cast<std::size_t>(maxStack) + 1, 0.0L);
     return true;

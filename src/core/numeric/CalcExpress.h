@@ -42,6 +42,10 @@ public:
     bool UseDegrees() const { return FUseDegrees; }
     void SetUseDegrees(bool value) { FUseDegrees = value; }
 
+    // True when the formula as parsed names something that is not one of Variables (it reads
+    // as 0). Callers whose names are all known beforehand refuse such a formula with it.
+    bool NamesUndeclared() const { return FNamesUndeclared; }
+
     // Where "Error in formula." goes; an empty handler restores the Notifier.
     void SetErrorHandler(TErrorHandler handler) { FErrorHandler = std::move(handler); }
 
@@ -73,4 +77,5 @@ private:
     std::vector<TInstruction> FProgram;
     std::vector<long double> FStack;
     bool FLastCalcFailed = false;
+    bool FNamesUndeclared = false;
 };

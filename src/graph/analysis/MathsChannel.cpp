@@ -349,7 +349,11 @@ TParsedFormula ParseMathsFormula(const QString &text, TCalcExpress &evaluator,
     refused = false;
     const bool parsed = evaluator.SetFormula(p.Formula);
     evaluator.SetErrorHandler({});
-    if (!parsed || refused || p.Formula.trimmed() == QLatin1String("0"))
+    // The evaluator reads a name it was not given as 0, and keeps digits in a name where the
+    // cutting above ends it: "M1" (a store without its quotes), "YA2" or a word would make a
+    // channel of zeros. Every name of the formula was given, so any other is a mistake.
+    if (!parsed || refused || evaluator.NamesUndeclared() ||
+        p.Formula.trimmed() == QLatin1String("0"))
         p.Error.Kind = TMathsFormulaError::DoesNotParse;
     return p;
 }

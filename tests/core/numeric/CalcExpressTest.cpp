@@ -203,20 +203,28 @@ TEST(CalcExpress, MissingVariablesReadAsZeroWithoutReadingPastTheArguments)
         const char *formula;
         std::vector<long double> args;
         long double expected;
+        bool undeclared; // the formula names something not declared
     };
     const Case cases[] = {
-        {"a + undeclared*5 + 1", {2}, 3},
-        {"a + b + c", {1, 2}, 3}, // c lies beyond the arguments
-        {"a + b + c", {}, 0},
-        {"c^2 + 1", {1, 2}, 1},
+        {"a + undeclared*5 + 1", {2}, 3, true},
+        {"a2*2 + a", {2}, 2, true},      // digits belong to the name
+        {"a + b + c", {1, 2}, 3, false}, // c lies beyond the arguments
+        {"a + b + c", {}, 0, false},
+        {"c^2 + 1", {1, 2}, 1, false},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(e.calc.SetFormula(c.formula)) << c.formula;
+        EXPECT_EQ(e.calc.NamesUndeclared(), c.undeclared) << c.formula;
         // A copy of exactly the given size, so that reading past it would trip the sanitizer.
         std::vector<long double> args(c.args);
         EXPECT_EQ(e.calc.Calc(args), c.expected) << c.formula;
         EXPECT_FALSE(e.calc.LastCalcFailed());
     }
+    // Declaring the name binds it.
+    ASSERT_TRUE(e.calc.SetFormula("a + undeclared"));
+    e.calc.SetVariables({"a", "undeclared"});
+    EXPECT_FALSE(e.calc.NamesUndeclared());
+    EXPECT_EQ(e.calc.Calc({1, 2}), 3);
 }
 
 TEST(CalcExpress, FloatingPointFaultsGiveNaNAndTheErrorFlag)

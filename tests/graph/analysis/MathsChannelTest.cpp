@@ -83,6 +83,9 @@ TEST_F(MathsChannel, FormulasAreCutIntoVariables)
         {"sin(d)+ya*2.5-C", {"D", "YA", "C"}, false},
         {"\"m3\"*za+pi", {"M3", "ZA", "PI"}, false},
         {"sqrt(abs(k))^2/ra", {"K", "RA"}, false},
+        // Every function the window's menu and buttons insert.
+        {"sh(c)+ch(c)*th(c)-cth(c)+ln(e)+exp(1)^2", {"C", "E"}, false},
+        {"arcsin(sin(d))+arccos(cos(d))+arctan(tan(d))", {"D"}, false},
         {"ROC C", {"C"}, true},
         {"roc \"M2\"", {"M2"}, true},
     };
@@ -108,6 +111,13 @@ TEST_F(MathsChannel, BadFormulasAreRefusedWithTheReason)
         {"0", TMathsFormulaError::DoesNotParse, ""},
         {"ROC SIN(C)", TMathsFormulaError::RateOfChange, ""},
         {"\"MX\"*2", TMathsFormulaError::MemoryStore, "\"MX\""},
+        // Names the evaluator would read as 0: a store typed without its quotes, a word, and
+        // names run into digits, which the evaluator keeps in one name.
+        {"M1*C", TMathsFormulaError::DoesNotParse, ""},
+        {"SPEED*2", TMathsFormulaError::DoesNotParse, ""},
+        {"YA2", TMathsFormulaError::DoesNotParse, ""},
+        {"c2+1", TMathsFormulaError::DoesNotParse, ""},
+        {"pie*c", TMathsFormulaError::DoesNotParse, ""},
     };
     for (const TCase &c : cases) {
         const TParsedFormula p = Parse(QLatin1String(c.Text));
