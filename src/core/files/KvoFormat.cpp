@@ -461,6 +461,15 @@ void MapHeaderLines(const std::vector<std::string_view> &lines, THeaderInfo &inf
     }
 }
 
+bool ReadsBackAsExtraChannel(const QString &name)
+{
+    const QByteArray line = ToWin1252(UserLine(name)); // as the writer puts it
+    const std::string_view text(line.constData(), static_cast<size_t>(line.size()));
+    THeaderInfo info;
+    MapHeaderLines({text}, info);
+    return info.ExtraCount == 1 && info.Map.ExtraColumn[1] == 0 && !info.Map.RawSensor;
+}
+
 // ---- Comments ----------------------------------------------------------------------------
 
 namespace

@@ -209,6 +209,11 @@ QStringList DefaultComments(double logRate, const QString &versionText,
 // Whether a run's comments are just those four lines, whatever their values.
 bool AreDefaultComments(const QStringList &comments);
 
+// Whether a channel the user names `name` comes back from a saved file as an extra channel of
+// that name: no header rule takes it for a standard column, a raw sensor column or a column to
+// skip. Judged as if it were the file's only column, so it holds whatever else is saved with it.
+bool ReadsBackAsExtraChannel(const QString &name);
+
 // Header rules applied to the lines of a "[header]" list (its closing empty or blank line, if
 // any, already removed by the caller; a line left in is a column).
 void MapHeaderLines(const std::vector<std::string_view> &lines, THeaderInfo &info);

@@ -1,5 +1,6 @@
 #include "graph/analysis/MathsChannel.h"
 
+#include "core/files/KvoFormat.h"
 #include "core/numeric/CalcExpress.h"
 #include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
@@ -402,6 +403,16 @@ QString MangleChannelName(const QString &name)
     out.replace(u'[', u'{');
     out.replace(u']', u'}');
     return out;
+}
+
+QString StoredChannelName(const QString &typed)
+{
+    return MangleChannelName(typed).left(TCANChannelData::MaxNameLength);
+}
+
+bool ChannelNameReadsBack(const QString &typed)
+{
+    return kvo::ReadsBackAsExtraChannel(StoredChannelName(typed));
 }
 
 QString ExtraChannelVariable(int k)

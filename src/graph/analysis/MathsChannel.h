@@ -73,6 +73,12 @@ void WriteMathsSettings(const TMathsData &maths);
 // The name typed for a new channel as the file can carry it: blanks become "_", "[" "{" and
 // "]" "}" (brackets would end the channel's header field).
 QString MangleChannelName(const QString &name);
+// The name the channel gets for `typed`: mangled and cut to what a channel holds.
+QString StoredChannelName(const QString &typed);
+// Whether a channel named `typed` comes back from a saved file as itself; a name the file's
+// reader keeps for a column of its own ("LatAcc", "Heading", "yaw_rate") would come back as
+// that column.
+bool ChannelNameReadsBack(const QString &typed);
 
 // One line of the variable pick list.
 struct TMathsVariableLine {

@@ -85,6 +85,15 @@ const TTranslationEntry kMathsTexts[] = {
     {"IDS_CHANNELNAME", "Enter Channel Name (10 Characters max.)",
      "Nom du canal (10 caractères max.)", "Kanalname eingeben (max. 10 Zeichen)",
      "Nome del canale (max. 10 caratteri)"},
+    {"IDS_RESERVEDNAME",
+     "is a name the file keeps for a channel of its own: saved and loaded again, this channel "
+     "would come back as that one. Enter another name.",
+     "est un nom que le fichier réserve à l'un de ses propres canaux : enregistré puis rechargé, "
+     "ce canal reviendrait sous la forme de celui-ci. Entrez un autre nom.",
+     "ist ein Name, den die Datei für einen eigenen Kanal verwendet: gespeichert und wieder "
+     "geladen, käme dieser Kanal als jener zurück. Geben Sie einen anderen Namen ein.",
+     "è un nome che il file riserva a un proprio canale: salvato e ricaricato, questo canale "
+     "tornerebbe come quello. Inserire un altro nome."},
     {"IDS_CHANNELUNITS", "Enter Channel Units (9 Characters max.)",
      "Unités du canal (9 caractères max.)", "Kanaleinheit eingeben (max. 9 Zeichen)",
      "Unità del canale (max. 9 caratteri)"},
@@ -568,7 +577,13 @@ bool TMathsChannelWindow::GenerateChannel()
     }
     progress.SetBar(generator.SampleCount(), generator.SampleCount());
     const TCANChannelData *channel = model->CANChannel(300 + generator.Channel());
-    const std::optional<QString> name = AskText(MathsText("IDS_CHANNELNAME"), channel->Name);
+    std::optional<QString> name = AskText(MathsText("IDS_CHANNELNAME"), channel->Name);
+    while (alive && name && !ChannelNameReadsBack(*name)) {
+        Notifier().ShowError(QLatin1Char('"') + StoredChannelName(*name) + QStringLiteral("\" ") +
+                             MathsText("IDS_RESERVEDNAME"));
+        if (alive)
+            name = AskText(MathsText("IDS_CHANNELNAME"), *name);
+    }
     if (!alive) {
         generator.Remove();
         shell.Progress().ShowToolbar(false);

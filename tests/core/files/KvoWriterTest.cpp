@@ -778,6 +778,61 @@ TEST(KvoWriter, BracketTextReadsBack)
     }
 }
 
+// A channel made in the program is saved as one more extra column, under the name the user gave
+// it. A name that a header rule takes for a column of its own came back as that column: "LatAcc"
+// as the yaw sensor's lateral acceleration converted from sensor counts, "Heading" as the
+// heading. The name check says which names come back as they went.
+TEST(KvoWriter, AChannelNameReadsBackAsItsChannelOnlyWhenNoRuleTakesIt)
+{
+    const struct {
+        const char *Name;
+        bool Back;
+    } cases[] = {
+        {"Drive", true},
+        {"Lat_G", true},
+        {"Yaw", true},
+        {"Oil[1]", true},
+        {"Distance_m", true},
+        {"LatAcc", false},
+        {"my_latacc", false},
+        {"yaw_rate", false},
+        {"Yaw_Rate2", false},
+        {"Slip_Angle", false},
+        {"Velocity", false},
+        {"Heading", false},
+        {"SATELLITES", false},
+        {"distance m", false},
+        {"Long acc calc", false},
+        {"", true},
+        {"  ", true},
+    };
+    TRunData run;
+    run.SampleCount = 3;
+    run.D[ChTime] = {100000.0, 100000.1, 100000.2};
+    run.Extra[1] = {1.5f, 2.5f, 3.5f};
+    TSaveSelection sel;
+    sel.Box[BoxTime] = true;
+    sel.Extra[1] = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QString::fromLatin1(c.Name);
+        EXPECT_EQ(ReadsBackAsExtraChannel(name), c.Back);
+
+        TWriteSettings s;
+        s.ExtraNames[1] = name;
+        s.ExtraUnits[1] = QStringLiteral("u");
+        const TReadResult back = ReadBack(Write(run, sel, s));
+        const std::vector<float> &values = back.Run.Extra[1].Vector();
+        const bool cameBack =
+            back.Status == TReadStatus::Ok && back.Run.SampleCount == 3 &&
+            back.Scan.Header.ExtraCount == 1 && back.Scan.Header.ExtraNames[1] == UserLine(name) &&
+            values.size() >= 3 &&
+            std::equal(values.begin(), values.begin() + 3, run.Extra[1].begin()) &&
+            !back.RawLatAccConverted && !back.RawYawConverted;
+        EXPECT_EQ(cameBack, c.Back);
+    }
+}
+
 TEST(TknFile, YawAndSlipRoundHalvesToEvenHundredths)
 {
     struct {

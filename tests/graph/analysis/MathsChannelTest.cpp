@@ -396,6 +396,23 @@ TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
     EXPECT_EQ(Model->FileData.ExtraChannelCount, MaxExtraChannels);
 }
 
+// The name typed for a new channel is checked as the channel will hold it, mangled and cut to
+// ten characters: the file's reader takes some names for columns of its own.
+TEST(MathsChannelName, ANameTheFileKeepsForItsOwnColumnsIsRefused)
+{
+    const struct {
+        const char *Typed;
+        bool Allowed;
+    } cases[] = {
+        {"Drive", true},          {"a[b] c", true},     {"lat acc", true},
+        {"12345678latacc", true}, // cut before "latacc" is complete
+        {"LatAcc", false},        {"my latacc", false}, {"Yaw rate", false},
+        {"Slip Angle", false},    {"velocityX", false}, {"HEIGHT", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChannelNameReadsBack(QLatin1String(c.Typed)), c.Allowed) << c.Typed;
+}
+
 TEST_F(MathsChannel, ExtraChannelsAreOfferedAndRead)
 {
     LoadSpeed({1, 2});

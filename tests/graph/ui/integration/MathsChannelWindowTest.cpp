@@ -117,6 +117,46 @@ TEST_F(GraphUnderTest, MathsChannelOnAReportSectionGraphedAsTheMainRunFollowsThe
     }
 }
 
+// "LatAcc" or "yaw rate" saved as a channel's name came back from the file as the yaw sensor's
+// channels, converted from sensor counts: the name box asks again until the name is one the file
+// gives back.
+TEST_F(GraphUnderTest, MathsChannelNameTheFileKeepsForItsOwnIsAskedAgain)
+{
+    Load(WriteRun("main.kvo", 100, 10.0, 36.0), 1);
+    OpenGraph();
+    const int before = GlobalVariables->FileData.ExtraChannelCount;
+    Menu().NavigatorMenu()->findChild<QAction *>(QStringLiteral("GenerateChannel_Item"))->trigger();
+    TMathsChannelWindow *window = TMathsChannelWindow::Instance();
+    ASSERT_TRUE(window);
+    QStringList asked;
+    QStringList answers{QStringLiteral("LatAcc"), QStringLiteral("yaw rate"),
+                        QStringLiteral("Lateral"), QStringLiteral("g")};
+    window->AskText = [&](const QString &, const QString &shown) -> std::optional<QString> {
+        asked << shown;
+        return answers.takeFirst();
+    };
+    window->Expression(1)->setText(QStringLiteral("k"));
+    FNotices.Notices.clear();
+    FNotices.Answers = {TAnswer::Ok};
+    ASSERT_TRUE(window->GenerateChannel());
+    Settle();
+
+    ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, before + 1);
+    EXPECT_EQ(GlobalVariables->CANChannel(300 + before + 1)->Name, QStringLiteral("Lateral"));
+    EXPECT_EQ(GlobalVariables->CANChannel(300 + before + 1)->Units, QStringLiteral("g"));
+    EXPECT_TRUE(answers.isEmpty());
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[1], QStringLiteral("LatAcc")) << "the refused name is offered to edit";
+    QStringList refusals;
+    for (const auto &notice : FNotices.Notices)
+        if (notice.Text.contains(QStringLiteral("Enter another name")))
+            refusals << notice.Text;
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("\"LatAcc\""))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[1].startsWith(QStringLiteral("\"yaw_rate\"")))
+        << refusals[1].toStdString();
+}
+
 TEST_F(GraphUnderTest, MathsChannelRefusalsLeaveTheFileAlone)
 {
     Load(WriteRun("main.kvo", 100, 10.0, 36.0), 1);
