@@ -48,10 +48,17 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             Data.NextSpeedLineUp = std::nextafter(v, std::numeric_limits<double>::infinity());
         Data.NextSpeedLineDown = std::max(0.0, Data.NextSpeedLineUp - step);
     };
+    // The end row stands for the step line at the end speed or time, so the steps wait there
+    // for an end that can come on this sample. One waiting for the speed to go its way may come
+    // much later: meanwhile the steps go on past that line, still without writing it.
+    const bool endCanComeNow = (!c.EndIncreasing && !c.EndDecreasing) ||
+                               (Data.SpeedRising && c.EndIncreasing) ||
+                               (Data.SpeedFalling && c.EndDecreasing);
+    const bool speedEndWaits = c.EndSpeedOn && !endCanComeNow;
     // 1. Upward speed steps.
     if (c.LineSpeedOn && speedStepUsable && Data.NextSpeedLineUp != 0.0 &&
         (c.EndOfAcceleration || s0 <= e0 || c.EndDistanceOn) &&
-        !(c.EndSpeedOn && Data.NextSpeedLineUp == e0)) {
+        !(c.EndSpeedOn && endCanComeNow && Data.NextSpeedLineUp == e0)) {
         int room = Table.RowCount();
         while (v >= Data.NextSpeedLineUp) {
             if (step > 0.0 && room-- == 0) {
@@ -59,7 +66,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 break;
             }
             const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineUp));
-            if (t > 0.0)
+            if (t > 0.0 && !(speedEndWaits && Data.NextSpeedLineUp == e0))
                 queue("IDS_SPEED_LINE", t, Data.NextSpeedLineUp, 0.0);
             if (step == 0.0)
                 break;
@@ -75,7 +82,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     // 2. Downward speed steps.
     if (c.LineSpeedOn && speedStepUsable && Data.NextSpeedLineDown != 0.0 &&
         (c.StartTriggerOn || (s0 > e0 && c.StartSpeedOn && c.EndSpeedOn)) &&
-        Data.NextSpeedLineUp != e0) {
+        !(Data.NextSpeedLineUp == e0 && !speedEndWaits)) {
         int room = Table.RowCount();
         while (v < Data.NextSpeedLineDown) {
             const double from = Data.NextSpeedLineDown;
@@ -83,7 +90,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 Data.NextSpeedLineDown -= (std::floor((from - v) / step) + 1.0) * step;
             } else {
                 const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineDown));
-                if (t > 0.0)
+                if (t > 0.0 && !(speedEndWaits && Data.NextSpeedLineDown == e0))
                     queue("IDS_SPEED_LINE", t, Data.NextSpeedLineDown, 0.0);
                 if (step == 0.0)
                     break;
@@ -129,16 +136,9 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     // samples they would lag further behind with every step and take their values from the wrong
     // one. No more are queued than the grid has rows: the rest of a step far finer than the
     // samples is skipped, so it can neither hold the scan up nor fall due later.
-    // The end row stands for the line at the end time: the steps wait there for a time end that
-    // can come on this sample. One that waits for the speed to go its way may come seconds
-    // later, at its own time; the steps go on past the end time meanwhile, still without a line
-    // at it.
     const double tn = Now() + 0.00001;
     const double el = tn - Data.TestStartTime;
     if (c.LineTimeOn && c.LineTimeStep > 0.0) {
-        const bool endCanComeNow = (!c.EndIncreasing && !c.EndDecreasing) ||
-                                   (Data.SpeedRising && c.EndIncreasing) ||
-                                   (Data.SpeedFalling && c.EndDecreasing);
         int room = Table.RowCount();
         while (tn >= Data.NextTimeLine) {
             const double t = Data.NextTimeLine - Data.TestStartTime;

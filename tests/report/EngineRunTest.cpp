@@ -454,6 +454,66 @@ TEST(TimeSteps, GoOnWhileATimeEndWaitsForItsDirection)
     }
 }
 
+// A speed end with a direction passes its speed going the other way and ends when the speed
+// comes back to it. The speed-step lines go on meanwhile, all but the one at the end speed; an
+// end that comes as the speed reaches it takes that line as before. At 10 Hz and 1 km/h a
+// sample, a line every 10 km/h: one test from 10 km/h up to 80 and back to 20, ended at
+// 50 km/h, one from 100 km/h down to 20 and back up to 60, ended at 50 km/h. Jumps cross the
+// end speed within one sample, a creep passes it too slowly to count as rising.
+TEST(SpeedLines, GoOnPastTheEndSpeedWhileTheEndWaitsForItsDirection)
+{
+    auto join = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> speeds;
+        for (const auto &p : parts)
+            speeds.insert(speeds.end(), p.begin(), p.end());
+        return speeds;
+    };
+    const std::vector<double> up = join({Ramp(10, 80, 1, 1, 10), Ramp(80, 20, 1, 0, 10)});
+    const std::vector<double> jump =
+        join({Ramp(10, 38, 1, 1, 1), Ramp(61, 80, 1, 1, 10), Ramp(80, 20, 1, 0, 10)});
+    const std::vector<double> creep = join({Ramp(10, 49, 1, 1, 1), Ramp(49, 61, 0.02, 0, 1),
+                                            Ramp(61, 80, 1, 0, 10), Ramp(80, 20, 1, 0, 10)});
+    const std::vector<double> down = join({Ramp(110, 20, 1, 10, 10), Ramp(20, 60, 1, 0, 10)});
+    const struct {
+        const char *Name;
+        const std::vector<double> &Speeds;
+        bool Increasing, Decreasing;
+        const char *Rows; // speeds of the lines, then the time of the end
+    } cases[] = {
+        {"rising, either direction", up, false, false, "20.00 30.00 40.00 / 4.00"},
+        {"rising, increasing", up, true, false, "20.00 30.00 40.00 / 4.00"},
+        {"rising, decreasing", up, false, true, "20.00 30.00 40.00 60.00 70.00 80.00 / 10.90"},
+        {"jumping up, either direction", jump, false, false, "20.00 30.00 40.00 / 2.85"},
+        {"jumping up, decreasing", jump, false, true, "20.00 30.00 40.00 60.00 70.00 80.00 / 8.70"},
+        {"creeping up, increasing", creep, true, false, "20.00 30.00 40.00 60.00 / 62.80"},
+        {"falling, either direction", down, false, false, "90.00 80.00 70.00 60.00 / 5.00"},
+        {"falling, decreasing", down, false, true, "90.00 80.00 70.00 60.00 / 5.00"},
+        {"falling, increasing", down, true, false, "90.00 80.00 70.00 60.00 40.00 30.00 / 11.90"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        if (k.Speeds.front() > 50)
+            SpeedToSpeed(c, 100, 50);
+        else
+            OneTestToEndSpeed(c, 50);
+        c.ContinuousTesting = false;
+        c.EndIncreasing = k.Increasing;
+        c.EndDecreasing = k.Decreasing;
+        c.LineSpeedOn = true;
+        c.LineSpeedStep = 10;
+        rig.ScanSpeeds(k.Speeds, 10);
+        QStringList shown;
+        for (int r : RowsWith(rig, T("IDS_SPEED_LINE")))
+            shown << rig.Cell(r, kSpeed);
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        shown << QStringLiteral("/") << rig.Cell(ends[0], kTime);
+        EXPECT_EQ(shown.join(' ').toStdString(), k.Rows) << rig.Rows().join('\n').toStdString();
+    }
+}
+
 // The sample on the line ends one lap and may start the next: it is processed once more for
 // that, and counts once all the same. At 10 Hz the speed steps from 85.8 to 89.0 km/h into the
 // crossing at sample 150 and to 80 km/h into the one at 250; the heading turns 1 degree a sample
