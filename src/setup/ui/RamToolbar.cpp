@@ -183,6 +183,16 @@ bool TRamToolbar::Download()
         comms.HideProgress();
         return false;
     }
+    // Only complete records are decoded: a RAM whose first record the logger never finished
+    // holds no sample, and a run of none would replace the main run with nothing. It ends
+    // like an empty RAM, and the logger keeps its bytes.
+    if (RamRecords::CompleteRecords(*length, info.FLogChannelsRead, info.FCANLogChannelsRead) ==
+        0) {
+        qCInfo(lcSetupWindow) << "RAM download: the" << *length
+                              << "logged bytes hold no complete record";
+        comms.HideProgress();
+        return false;
+    }
     Step(SetupWindowText(QORBox() ? "IDS_QORDOWNLOADRAM" : "IDS_DOWNLOADRAM"));
     const TSetupFeedback feedback = FSetup.Feedback();
     const int blocks = int(*length / RamRecords::BlockSize) + 1;

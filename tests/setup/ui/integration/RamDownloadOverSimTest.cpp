@@ -371,7 +371,8 @@ TEST_F(RamToolbarTest, ADownloadedRunKeepsNothingOfTheMainRunLoadedBefore)
 }
 
 // A download that brings no run leaves the main run loaded before as it was. Without the
-// channel masks as logged, the records have no layout to be decoded by.
+// channel masks as logged, the records have no layout to be decoded by; a RAM whose first
+// record the logger never finished holds nothing to decode, and is left for a later download.
 TEST_F(RamToolbarTest, DownloadFailuresSayWhatWentWrongAndDecodeNothing)
 {
     const struct {
@@ -387,6 +388,7 @@ TEST_F(RamToolbarTest, DownloadFailuresSayWhatWentWrongAndDecodeNothing)
          QStringLiteral("The channels logged in the RAM are not known, so its data cannot be "
                         "decoded. Read the set-up from the logger again, then download.")},
         {"channel masks unread, empty RAM: nothing to do", 0, false, true, QString()},
+        {"RAM shorter than one record: nothing to do", kRecordBytes - 1, false, false, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
