@@ -816,9 +816,8 @@ double TReportEngine::TriggerOffsetMetres(uint8_t index) const
     const double u = SpeedToKmh(V(index)) / 3.6;
     const double ev = Ring.At(rrEventTime, index);
     const double r = ReportLogRate;
-    const double d1 = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
-                          ? (1.0 / r - ev) * u
-                          : (11570.0 - ev) / 11570.0 / r * u;
+    const double d1 =
+        TriggerLagSeconds(ev, r, EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)) * u;
     const double d2 = u * Env.TimingConstant;
     return d1 - d2;
 }

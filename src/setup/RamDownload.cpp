@@ -72,31 +72,23 @@ double PackedDecimal(const uint8_t *p)
     return double(mantissa) * std::pow(10.0, scale);
 }
 
-// The channels a load computes from the samples it stores: run time, and from the speed and
-// heading the acceleration, distance and turn, then the whole-run passes.
+// The run time of each sample, which a load counts as it reads the lines; the channels it
+// computes from speed and heading follow from the samples themselves.
 void DeriveChannels(kvo::TRunData &run, int count, const kvo::TVar_To_Load &map, double rate,
                     const kvo::TDerivedSettings &settings)
 {
-    if (count <= 0 || rate <= 0.0 || run.D[ChRunTime].size() < size_t(count))
+    if (count <= 0 || rate <= 0.0)
         return;
-    const double period = 1.0 / rate;
-    const bool speed = map.HasColumn(ChSpeed) && !run.D[ChSpeed].empty();
-    const bool heading = map.HasColumn(ChHeading) && !run.D[ChHeading].empty();
-    kvo::TSpeedState state;
-    double runTime = 0.0;
-    std::vector<double> &runTimes = run.D[ChRunTime].Mutable();
-    for (size_t i = 0; i < size_t(count); ++i) {
-        runTime = i == 0 ? 0.0 : runTime + period;
-        runTimes[i] = runTime;
-        double kmh = 0.0;
-        if (speed) {
-            kmh = settings.Units.SpeedToKmh(run.D[ChSpeed][i]);
-            kvo::StoreSpeedSample(run, i, kmh, period, settings.Units, state);
+    if (run.D[ChRunTime].size() >= size_t(count)) {
+        const double period = 1.0 / rate;
+        double runTime = 0.0;
+        std::vector<double> &runTimes = run.D[ChRunTime].Mutable();
+        for (size_t i = 0; i < size_t(count); ++i) {
+            runTime = i == 0 ? 0.0 : runTime + period;
+            runTimes[i] = runTime;
         }
-        if (heading)
-            kvo::StoreHeadingSample(run, i, run.D[ChHeading][i], kmh, period, state);
     }
-    kvo::RunWholeRunPasses(run, size_t(count), kvo::PassesFor(map), settings);
+    kvo::DeriveFromSamples(run, size_t(count), rate, map, settings);
 }
 
 } // namespace

@@ -274,6 +274,30 @@ void RunWholeRunPasses(TRunData &run, size_t count, const TPassSelection &passes
         ComputeRelativeHeight(run, count, settings, progress);
 }
 
+void DeriveFromSamples(TRunData &run, size_t count, double rate, const TVar_To_Load &map,
+                       const TDerivedSettings &settings)
+{
+    if (rate <= 0.0 || count == 0)
+        return;
+    const double period = 1.0 / rate;
+    const bool speedDerived = run.D[ChSpeed].size() >= count &&
+                              run.F[ChLongAccFromSpeed].size() >= count &&
+                              run.D[ChDistance].size() >= count && run.D[ChLongAcc].size() >= count;
+    const bool headingDerived = run.D[ChHeading].size() >= count && run.D[ChLatAcc].size() >= count;
+    // Storing a speed converts it back from km/h; the speeds given stay as they are.
+    const auto speeds = run.D[ChSpeed];
+    TSpeedState state;
+    for (size_t j = 0; j < count; ++j) {
+        const double kmh = settings.Units.SpeedToKmh(run.Get(ChSpeed, j));
+        if (speedDerived)
+            StoreSpeedSample(run, j, kmh, period, settings.Units, state);
+        if (headingDerived)
+            StoreHeadingSample(run, j, run.D[ChHeading][j], kmh, period, state);
+    }
+    run.D[ChSpeed] = speeds;
+    RunWholeRunPasses(run, count, PassesFor(map), settings);
+}
+
 void RecalculateRun(TRunData &run, const TVar_To_Load &map, const TDerivedSettings &settings,
                     const TPassProgress &progress)
 {

@@ -25,3 +25,8 @@ bool EventTimeInSeconds(int loggerFamily, int32_t unitType)
 {
     return IsSXSLUnitType(unitType) || loggerFamily == 1;
 }
+
+double TriggerLagSeconds(double eventTime, double rate, bool inSeconds)
+{
+    return inSeconds ? 1.0 / rate - eventTime : (11570.0 - eventTime) / 11570.0 / rate;
+}

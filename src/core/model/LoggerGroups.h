@@ -12,3 +12,6 @@ int MissingFastRates(int32_t unitType);
 // Whether a logger times its trigger event in seconds (otherwise in 1/11570 of a sample): one
 // answer for the report generator, the live displays and the saved files.
 bool EventTimeInSeconds(int loggerFamily, int32_t unitType);
+// Seconds from a trigger edge to the sample stamped `eventTime` at `rate` Hz: the step less the
+// stamp in seconds, or the share of the step the 1/11570 counts leave.
+double TriggerLagSeconds(double eventTime, double rate, bool inSeconds);

@@ -59,12 +59,10 @@ struct TTriggerClock {
     // the sample before it, which did not see it.
     double Lag(double eventTime, double rate) const
     {
-        const double step = 1.0 / rate;
         if (!std::isfinite(eventTime))
             eventTime = 0.0;
-        if (InSeconds)
-            return step - std::clamp(eventTime, 0.0, step);
-        return (CountsPerStep - std::clamp(eventTime, 0.0, CountsPerStep)) / CountsPerStep * step;
+        return TriggerLagSeconds(std::clamp(eventTime, 0.0, InSeconds ? 1.0 / rate : CountsPerStep),
+                                 rate, InSeconds);
     }
     // The stamp for an edge `lag` seconds before its sample at `rate`. Clock counts stay whole:
     // the saved file tells a count from a time in seconds by its fraction.
