@@ -431,6 +431,10 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             RemoveCircuitOverlay();
         }
     } else {
+        // The measure's start point lies on the run being replaced, in the reference frame the
+        // load moves: a distance from it would be to a point no longer shown.
+        if (FChart && FChart->StraightLineMode())
+            FChart->ToggleStraightLineMeasure();
         if (FGraph->HasRun(1))
             FGraph->StoreAllChannelStates();
         bool loaded = true;

@@ -1472,6 +1472,43 @@ TEST_F(GraphUnderTest, StraightLineDistanceIgnoresTheMapZoom)
     EXPECT_NEAR(between(250, 50), 200.0, 2.0);
 }
 
+TEST_F(GraphUnderTest, ALoadEndsTheStraightLineMeasureWhoseStartLayOnTheRunsBefore)
+{
+    // The start point is a place on the runs shown when it was set, in the reference frame of
+    // the main run then: a run loaded over them must not leave a distance measured from it.
+    const struct {
+        int Slot;
+        const char *What;
+    } cases[] = {{1, "a new main run"}, {2, "a compare run"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenGraph();
+        Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1); // 1 m per sample, due east
+        QAction *item = Menu().Item("StraightLineMeasure_Item");
+        item->trigger();
+        TGraphChart *chart = Menu().Chart();
+        TGraphCircuit *map = Menu().Circuit();
+        chart->MoveCursor(Graph().TraceXAt(1, 250));
+        Key(chart->Plot(), Qt::Key_Space);
+        ASSERT_NE(map->windowTitle(), "Graph : Map");
+
+        Load(WriteRun("other.kvo", 300, 10.0, 36.0, 0.0), c.Slot); // due north
+        chart->MoveCursor(Graph().TraceXAt(1, 0));
+        EXPECT_FALSE(chart->StraightLineMode());
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_EQ(map->windowTitle(), "Graph : Map");
+        int starts = 0;
+        for (int g = 0; g < map->Plot()->graphCount(); ++g) {
+            const QCPGraph *graph = map->Plot()->graph(g);
+            if (graph->scatterStyle().shape() == QCPScatterStyle::ssStar)
+                starts += graph->dataCount();
+        }
+        EXPECT_EQ(starts, 0) << "the start marker stays drawn";
+        Menu().Close();
+        Settle();
+    }
+}
+
 TEST_F(GraphUnderTest, MapArrowKeysStepOnFromTheCrossHairsSample)
 {
     // The cross-hair's sample was found again by its position: a cross-hair held at the edge of
