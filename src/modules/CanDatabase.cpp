@@ -238,9 +238,13 @@ struct TDbcReader {
             return true;
         if (s.ByteOrder == QLatin1String("motorola")) {
             // The file counts the most significant bit in its own order; the channels count
-            // the least significant bit with bit 0 = least significant bit of byte 7.
+            // the least significant bit with bit 0 = least significant bit of byte 7. A long
+            // message's signal can start past byte 7 (x negative): rounding toward zero would
+            // fold bytes 8 and 9 onto bytes 6 and 7, which fit and log another byte's bits;
+            // rounding down keeps them below bit 0, where the channel check refuses them.
             const int64_t x = 63 - start;
-            start = 8 * (x / 8) + (7 - x % 8) - length + 1;
+            const int64_t byte = x >= 0 ? x / 8 : -((-x + 7) / 8);
+            start = 8 * byte + (7 - (x - 8 * byte)) - length + 1;
         }
         s.StartBit = QString::number(start);
         s.Length = QString::number(length);

@@ -3,6 +3,7 @@
 // generated corpus.
 #include "modules/CanDatabase.h"
 #include "DbcCorpus.h"
+#include "setup/VCIChannel.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,43 @@ TEST(CanDatabase, DbcSignalsTakeTheChannelsNumberingAndTheirMessagesFacts)
     }
     EXPECT_EQ(Find(db, "Speed")->Minimum, QStringLiteral("0"));
     EXPECT_EQ(Find(db, "Speed")->Maximum, QStringLiteral("655.35"));
+}
+
+// A long message's Motorola signal beyond its first 8 bytes must not land on bytes 6-7, where a
+// channel would log another byte's bits: it lies outside what a module reads.
+TEST(CanDatabase, DbcMotorolaSignalsPastByte7AreTooLargeNotMovedIntoTheMessage)
+{
+    struct Case {
+        const char *Layout;
+        TVCISignalCheck Expected;
+        const char *Start; // checked where the signal fits
+    };
+    const Case cases[] = {
+        {"69|4@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 8, bits 2-5
+        {"64|1@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 8, bit 0
+        {"70|7@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 8, all but its top bit
+        {"71|8@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 8 whole
+        {"78|2@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 9
+        {"72|1@0-", TVCISignalCheck::TooLarge, nullptr}, // byte 9, bit 0
+        {"87|8@0+", TVCISignalCheck::TooLarge, nullptr}, // byte 10
+        {"64|8@1+", TVCISignalCheck::TooLarge, nullptr}, // Intel, byte 8
+        // Byte 7 is the last a module reads: its bits 2-5 stay where they are.
+        {"61|4@0+", TVCISignalCheck::Fits, "2"},
+        {"63|8@0+", TVCISignalCheck::Fits, "0"},
+    };
+    for (const Case &c : cases) {
+        const TCanDatabase db = ReadDBCFile(QByteArray("BO_ 100 Fd: 64 X\n SG_ s : ") + c.Layout +
+                                            " (1,0) [0|1] \"\" X\n");
+        ASSERT_TRUE(db.Complete) << c.Layout;
+        ASSERT_EQ(db.Signals.size(), 1u) << c.Layout;
+        const TDataBaseInfo &s = db.Signals[0];
+        const TVCIFormat format = s.IsSigned() ? TVCIFormat::Signed : TVCIFormat::Unsigned;
+        EXPECT_EQ(CheckVCISignal(s.StartBit.toInt(), s.Length.toInt(), format), c.Expected)
+            << c.Layout << " start " << s.StartBit.toStdString();
+        if (c.Start) {
+            EXPECT_EQ(s.StartBit, QLatin1String(c.Start)) << c.Layout;
+        }
+    }
 }
 
 TEST(CanDatabase, VciFileTakesElevenLinesPerSignalAndKeepsWhatPrecedesACutSignal)

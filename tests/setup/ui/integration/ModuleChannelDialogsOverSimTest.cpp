@@ -485,9 +485,10 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         EXPECT_TRUE(vci->Frame()->ApplyButton()->isEnabled());
 
         // A signal outside the 8 data bytes is refused, not sent with its start bit cut to 8 bits.
+        // Its least significant bit is bit 5 of byte 13: six bytes past byte 7, bit 8 x -6 + 5.
         vci->Picker()->Pick(2);
         auto *start = vci->findChild<QLineEdit *>(QStringLiteral("Start_Edit"));
-        EXPECT_EQ(start->text(), QStringLiteral("-27"));
+        EXPECT_EQ(start->text(), QStringLiteral("-43"));
         EXPECT_EQ(vci->findChild<QLabel *>(QStringLiteral("Message_Label"))->text(),
                   QStringLiteral("Signal is too large for message"));
         EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
@@ -496,7 +497,7 @@ TEST_F(ModuleDialogTest, PickedDatabaseSignalFillsTheVehicleCanDialog)
         vci->Picker()->Pick(3);
         EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).last(),
                   QStringLiteral("Unable to handle messages bigger than 32 bits"));
-        EXPECT_EQ(start->text(), QStringLiteral("-27"));
+        EXPECT_EQ(start->text(), QStringLiteral("-43"));
         EXPECT_TRUE(vci->findChild<QCheckBox *>(QStringLiteral("Unsigned_CheckBox"))->isChecked());
         EXPECT_FALSE(vci->Frame()->ApplyButton()->isEnabled());
         dialog.hide();
