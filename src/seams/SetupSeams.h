@@ -59,6 +59,7 @@ struct TSetupAccess {
     std::function<void()> RefreshSetupWindow;
     // The Log and Serial boxes of a module channel's grid row (slot 1..16, channel 0-based);
     // a row the grid does not have reads unticked and is not set.
+    std::function<bool(int slot, int channel)> ChannelLogTicked;
     std::function<bool(int slot, int channel)> ChannelSerialTicked;
     std::function<void(int slot, int channel, bool log, bool serial)> SetChannelTicks;
 };

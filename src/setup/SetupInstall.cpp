@@ -63,6 +63,10 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
                                             float offset) {
             return setup->Relay().WriteModuleChannel(name, units, scale, offset);
         };
+        access.ChannelLogTicked = [setup](int slot, int channel) {
+            const auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
+            return channel >= 0 && size_t(channel) < grid.size() && grid[size_t(channel)].Log;
+        };
         access.ChannelSerialTicked = [setup](int slot, int channel) {
             const auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
             return channel >= 0 && size_t(channel) < grid.size() && grid[size_t(channel)].Serial;

@@ -12,6 +12,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -705,6 +706,24 @@ std::optional<QString> ReadInternalVCI(const TSetupAccess &s, const QStringList 
         uint16_t f = uint16_t(*flags);
         if (n.trimmed().isEmpty())
             f &= uint16_t(~0x80u);
+        // The file ticks the channel as the grid would: a newly logged channel is one more CAN
+        // channel, and one the limit has no room for stays off, so the close's checks and the
+        // log slots see every channel that is ticked.
+        const bool wasLogged = s.ChannelLogTicked && s.ChannelLogTicked(slot, int(index));
+        if ((f & 0x80) && !wasLogged) {
+            if (info.FCANLogCount >= info.FMaxCANChannels) {
+                f &= uint16_t(~0x80u);
+                qCInfo(lcLoggerOptions)
+                    << "internal module channel" << index + 1 << "not logged: the"
+                    << info.FMaxCANChannels << "CAN channels are taken";
+            } else {
+                info.SetCANLogCount(uint8_t(info.FCANLogCount + 1));
+                info.SetLogCount(uint8_t(info.FLogCount + 1));
+            }
+        } else if (!(f & 0x80) && wasLogged) {
+            info.SetCANLogCount(uint8_t(std::max(0, int(info.FCANLogCount) - 1)));
+            info.SetLogCount(uint8_t(std::max(0, int(info.FLogCount) - 1)));
+        }
         c.SetFlags(f);
         const bool logged = f & 0x80;
         if (s.SetChannelTicks)

@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -117,8 +119,15 @@ protected:
         };
         a.RefreshSetupWindow = [this] { ++Refreshes; };
         a.ChannelSerialTicked = [](int slot, int channel) { return slot == 2 && channel == 0; };
+        a.ChannelLogTicked = [this](int slot, int channel) {
+            return GridLogged.contains({slot, channel});
+        };
         a.SetChannelTicks = [this](int slot, int channel, bool log, bool serial) {
             Ticks << QStringLiteral("%1:%2:%3%4").arg(slot).arg(channel).arg(log).arg(serial);
+            if (log)
+                GridLogged.insert({slot, channel});
+            else
+                GridLogged.erase({slot, channel});
         };
         return a;
     }
@@ -143,6 +152,7 @@ protected:
     TUnitsOfMeasurement Units;
     QStringList ChannelWrites;
     QStringList Ticks;
+    std::set<std::pair<int, int>> GridLogged; // the module grid's ticked Log boxes
     int Refreshes = 0;
 };
 
@@ -185,7 +195,8 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     EXPECT_EQ(b.FCAN.FBTR, a.FCAN.FBTR);
     EXPECT_EQ(loaded.FLogChannels, Info.FLogChannels);
     EXPECT_EQ(loaded.FSerialChannels, Info.FSerialChannels);
-    EXPECT_EQ(loaded.FLogCount, 10); // two internal inputs more are logged
+    // Two internal inputs and the named channel of the internal module more are logged.
+    EXPECT_EQ(loaded.FLogCount, 11);
     EXPECT_EQ(b.FLog.FLogRate, 5);
     EXPECT_EQ(b.FLog.FSerialRate, 2);
     EXPECT_EQ(b.FLog.FStopDelay, 40);
@@ -567,6 +578,55 @@ TEST_F(LoggerOptionsTest, InternalInputsFromAFileCountAgainstTheCANLimit)
         EXPECT_EQ(loaded.FSerialChannels, c.After);
         EXPECT_EQ(loaded.FCANLogCount, c.CANAfter);
         EXPECT_EQ(loaded.FLogCount, c.LogCountAfter);
+    }
+}
+
+// The internal module's channels from a file are ticked as the grid ticks them: a newly
+// logged channel is one CAN channel more, none past the limit (its Serial box stays clear with
+// its Log box), a channel the file unlogs makes room again, and one already ticked is not
+// counted twice.
+TEST_F(LoggerOptionsTest, InternalModuleChannelsFromAFileCountAgainstTheCANLimit)
+{
+    const struct {
+        const char *Name;
+        uint8_t CANCount, Limit;
+        bool WasLogged; // both channels' Log boxes before the load
+        bool Logged;    // the file's flags of both channels
+        QStringList Ticks;
+        uint8_t CANAfter, LogCountAfter;
+        uint16_t FlagsAfter;
+    } cases[] = {
+        {"at the limit", 32, 32, false, true, {"2:0:00", "2:1:00"}, 32, 40, 0x01},
+        {"room for one", 31, 32, false, true, {"2:0:11", "2:1:00"}, 32, 41, 0x01},
+        {"room for all", 28, 32, false, true, {"2:0:11", "2:1:11"}, 30, 42, 0x81},
+        {"already ticked", 32, 32, true, true, {"2:0:11", "2:1:11"}, 32, 40, 0x81},
+        {"cleared by the file", 32, 32, true, false, {"2:0:00", "2:1:00"}, 30, 38, 0x01},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDAXO_Info loaded;
+        THalvernModule &vci = *loaded.Module(2);
+        vci.FModuleType = 11;
+        vci.FSerial = 1234;
+        vci.FChannels.resize(2);
+        loaded.SetCANLogCount(c.CANCount);
+        loaded.SetMaxCANChannels(c.Limit);
+        loaded.SetLogCount(40);
+        Ticks.clear();
+        GridLogged.clear();
+        if (c.WasLogged)
+            GridLogged = {{2, 0}, {2, 1}};
+        const QString flags = c.Logged ? QStringLiteral("129 -1") : QStringLiteral("1 -1");
+        const QStringList lines = {QStringLiteral("[DAXO Options]"),
+                                   QStringLiteral("Internal VCI - {0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                                                  "(Speed) (km/h) 1 0 0 0 0 0 0 0 0 %1 "
+                                                  "(Gear) () 1 0 0 0 0 0 0 0 0 %1}")
+                                       .arg(flags)};
+        EXPECT_EQ(Load(loaded, lines), QString());
+        EXPECT_EQ(Ticks, c.Ticks);
+        EXPECT_EQ(loaded.FCANLogCount, c.CANAfter);
+        EXPECT_EQ(loaded.FLogCount, c.LogCountAfter);
+        EXPECT_EQ(vci.FChannels[1].FFlags, c.FlagsAfter);
     }
 }
 
