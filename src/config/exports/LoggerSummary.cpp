@@ -11,6 +11,7 @@
 #include "seams/SetupSeams.h"
 #include "setup/LoggerSetup.h"
 #include "setup/SetupModel.h"
+#include "setup/SetupTransfers.h"
 
 #include <QUrl>
 
@@ -215,8 +216,11 @@ std::vector<TSummarySection> BuildLoggerSummary(const TSummaryFacts &f)
     s1.push_back({LoggerSummaryText("IDS_REVISION"), QString::number(f.FirmwareRevision)});
     s1.push_back({LoggerSummaryText("IDS_SERIALNUMBER"), f.SerialNumber});
     s1.push_back({LoggerSummaryText("IDS_HARDWARE_REVISION"), QString::number(f.HardwareRevision)});
-    const bool noLogRate = f.LoggerFamily == 5 || f.LoggerFamily == 6 || f.LoggerFamily == 9 ||
-                           f.UnitType == 50 || f.UnitType == 58;
+    // The loggers whose log settings the set-up read leaves unread would show the model's
+    // defaults as the logger's own, so their lines are left out.
+    const bool noLogRate =
+        TLoggerKind{.Family = f.LoggerFamily, .UnitType = f.UnitType}.SkipsLogSettings() ||
+        f.UnitType == 58;
     if (!noLogRate) {
         s1.push_back({LoggerSummaryText("IDS_LOGRATE"),
                       FormatFixed(SummaryLogRate(f.LoggerFamily, f.LogRateCode), 1) +

@@ -46,6 +46,7 @@ TEST(LoggerSummary, SettingsLinesFollowFamilyUnitAndCodes)
         {8, 20, 0, 0, "10.0 Hz", "10 Hz"},  {0, 58, 0, 0, nullptr, "20 Hz"},
         {5, 20, 0, 9, nullptr, "20 Hz"},    {0, 48, 3, 0, "2.0 Hz", "10 Hz"},
         {0, 62, 1, 1, "10.0 Hz", "5 Hz"},   {1, 20, 12, 7, "100.0 Hz", "20 Hz"},
+        {2, 20, 4, 1, nullptr, "20 Hz"}, // the set-up read leaves its log settings unread
     };
     for (const TCase &c : cases) {
         TSummaryFacts f = Dx3();
