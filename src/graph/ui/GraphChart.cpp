@@ -667,7 +667,9 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
                          key == Qt::Key_D || key == Qt::Key_C || sector != 0;
     if (!gateKey || ctrl)
         return false;
-    if (key == Qt::Key_Space && !shift && FStraightLineMode) {
+    // The space bar belongs to a measure under way, Shift or not: a slipped Shift must not
+    // overwrite the finish line the user set.
+    if (key == Qt::Key_Space && FStraightLineMode) {
         if (TGraphCircuit *map = GraphCircuitOf(FMenu)) {
             FStraightLineStart = map->CrossHairTrackPoint();
             FStraightLineStartSet = true;
@@ -705,7 +707,8 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
         Notifier().ShowInfo(GraphText(shift ? "IDS_FINISHSET" : "IDS_STARTSET"));
         return true;
     case Qt::Key_S: {
-        if (shift)
+        // While cut points are being marked, S drops no split.
+        if (shift || g.Data.CutArmed)
             return true;
         const int free = FirstFreeSplit(m);
         if (free == 0) {

@@ -827,7 +827,8 @@ bool TGraphCommands::ChartKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     TGraphChart *chart = FMenu.Chart();
-    if (key == Qt::Key_Space && !shift && !ctrl && g.Data.MeasureArmed && chart &&
+    // Shift+Space too, or it would set the finish line in the middle of the measure.
+    if (key == Qt::Key_Space && !ctrl && g.Data.MeasureArmed && chart &&
         !chart->StraightLineMode()) {
         if (!g.Data.MeasureStartSet) {
             StartMeasureAt(chart->CursorX());

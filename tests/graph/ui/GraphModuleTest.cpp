@@ -1316,6 +1316,66 @@ TEST_F(GraphUnderTest, GateKeysSetMoveAndClearTheLinesAtTheCursor)
     EXPECT_FALSE(s.StartFinish.IsSet());
 }
 
+TEST_F(GraphUnderTest, GateKeysLeaveTheLinesAloneWhileAMeasureOrACutIsUnderWay)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    TGlobalVariables &m = *GlobalVariables;
+    ASSERT_TRUE(m.SplitInfo.ReferenceSet);
+    m.SetNumberOfSplits(QStringLiteral("3"));
+    TSplitInfo &s = m.SplitInfo;
+    TGraphChart *chart = Menu().Chart();
+    QWidget *keys = chart->Plot();
+    TGraphData &d = Graph().Data;
+    const QString mapTitle = "Graph : Map - 0.000 " + Graph().Model.DistanceUnitName();
+
+    // The user's own finish line, which no press below may move.
+    chart->MoveCursor(Graph().TraceXAt(1, 200));
+    Key(keys, Qt::Key_Space, Qt::ShiftModifier);
+    const TSplitRecord finish = s.Finish;
+    ASSERT_TRUE(finish.IsSet());
+
+    struct {
+        const char *Name;
+        std::function<void()> Arm;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        // What the press does instead of setting a line.
+        std::function<bool()> Took;
+        std::function<void()> Disarm;
+    } cases[] = {
+        {"straight-line start", [&] { Menu().Item("StraightLineMeasure_Item")->trigger(); },
+         Qt::Key_Space, Qt::ShiftModifier,
+         [&] { return Menu().Circuit()->windowTitle() == mapTitle; },
+         [&] { Menu().Item("StraightLineMeasure_Item")->trigger(); }},
+        {"menu measure start", [&] { Menu().Item("Measure_Item")->trigger(); }, Qt::Key_Space,
+         Qt::ShiftModifier, [&] { return d.MeasureArmed && d.MeasureStartSet; },
+         [&] {
+             chart->MoveCursor(Graph().TraceXAt(1, 80));
+             Key(keys, Qt::Key_Space, Qt::ShiftModifier);
+             EXPECT_FALSE(d.MeasureArmed) << "the second press ends the measure";
+         }},
+        {"cut between armed", [&] { Key(keys, Qt::Key_X); }, Qt::Key_S, Qt::NoModifier,
+         [&] { return d.CutArmed && !d.CutStartSet; }, [&] { d.CutArmed = false; }},
+    };
+    for (const auto &c : cases) {
+        c.Arm();
+        chart->MoveCursor(Graph().TraceXAt(1, 50));
+        FNotices.Notices.clear();
+        Key(keys, c.Key, c.Modifiers);
+        EXPECT_TRUE(c.Took()) << c.Name;
+        EXPECT_DOUBLE_EQ(s.Finish.Lat1, finish.Lat1) << c.Name;
+        EXPECT_DOUBLE_EQ(s.Finish.Long2, finish.Long2) << c.Name;
+        EXPECT_FALSE(s.StartFinish.IsSet()) << c.Name;
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_FALSE(s.Splits[static_cast<size_t>(n)].IsSet()) << c.Name << " split " << n;
+        const QStringList said = FNotices.Texts(TRecordingNotifier::TKind::Info);
+        EXPECT_FALSE(said.contains("Finish line has been set")) << c.Name;
+        EXPECT_FALSE(said.contains("Split 1 has been set")) << c.Name;
+        c.Disarm();
+    }
+}
+
 TEST_F(GraphUnderTest, WithoutAMainRunOnlyTheViewKeysAct)
 {
     OpenGraph();
