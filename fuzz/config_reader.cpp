@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return true;
         };
         const TSavedSection section = LoggerOptionsSection([&access] { return access; });
-        LoadSection(section, lines, versions);
+        LoadSection(section, lines, versions, QString());
         QStringList again{QStringLiteral("[DAXO Options]")};
         WriteLoggerOptions(access, again);
         ReadLoggerOptions(access, again, WrittenConfigVersions);

@@ -63,7 +63,7 @@ QStringList ComposeConfigFile(const TSavedSections &sections, const QStringList 
 }
 
 QString LoadSection(const TSavedSection &section, const QStringList &fileLines,
-                    const TConfigVersions &versions, bool *refused)
+                    const TConfigVersions &versions, const QString &fileName, bool *refused)
 {
     if (refused)
         *refused = false;
@@ -80,7 +80,7 @@ QString LoadSection(const TSavedSection &section, const QStringList &fileLines,
     }
     if (!section.Load)
         return QString();
-    return section.Load(fileLines, versions);
+    return section.Load(fileLines, versions, fileName);
 }
 
 TConfigFiles::TConfigFiles(const TSavedSections &sections, std::function<bool()> setupMode)
@@ -167,7 +167,7 @@ QStringList TConfigFiles::Apply(const QStringList &names)
         if (!s)
             continue;
         bool refused = false;
-        const QString message = LoadSection(*s, *lines, kept, &refused);
+        const QString message = LoadSection(*s, *lines, kept, FFileName, &refused);
         FVersions = kept;
         if (!message.isEmpty())
             messages << message;

@@ -20,10 +20,12 @@ const QStringList &ConfigListNames();
 // records), in list order; names without a registered section are left out.
 QStringList ComposeConfigFile(const TSavedSections &sections, const QStringList &names);
 
-// Runs one section's reader, or refuses it by its version: the answer is the message to show
-// (empty when it loaded); `refused` tells a refusal by version from a reader that stopped.
+// Runs one section's reader on the lines of `fileName`, or refuses it by its version: the answer
+// is the message to show (empty when it loaded); `refused` tells a refusal by version from a
+// reader that stopped.
 QString LoadSection(const TSavedSection &section, const QStringList &fileLines,
-                    const TConfigVersions &versions, bool *refused = nullptr);
+                    const TConfigVersions &versions, const QString &fileName,
+                    bool *refused = nullptr);
 
 class TConfigFiles
 {

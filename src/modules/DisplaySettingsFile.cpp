@@ -274,7 +274,7 @@ TDisplayLoadMessages LoadDisplaySettingsFile(const QString &fileName,
         return out;
     }
     if (const TSavedSection *s = sections.Find(DAXOSettings)) {
-        const QString message = LoadSection(*s, *lines, *versions);
+        const QString message = LoadSection(*s, *lines, *versions, fileName);
         if (!message.isEmpty())
             out.Errors << message;
     }

@@ -23,8 +23,11 @@ struct TSavedSection {
     QString HeadLine; // e.g. "[Desktop]"
     std::function<void(QStringList &lines)> Save;
     // Reads from the whole file; an empty answer means loaded, otherwise the message to show
-    // (what the reader applied before it stopped stays applied).
-    std::function<QString(const QStringList &fileLines, const TConfigVersions &versions)> Load;
+    // (what the reader applied before it stopped stays applied). `fileName` is the file the
+    // lines came from, empty for one the user did not pick (a start-up file).
+    std::function<QString(const QStringList &fileLines, const TConfigVersions &versions,
+                          const QString &fileName)>
+        Load;
     // 1..6: which header number is this section's format version; 0: it has none.
     int VersionPosition = 0;
     // Files whose number has reached this are refused (0: never).

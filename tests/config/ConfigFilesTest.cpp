@@ -39,7 +39,8 @@ protected:
         s.Save = [name = s.ListName](QStringList &lines) {
             lines << TRecordLine(QStringLiteral("Value")).Text(name).Line();
         };
-        s.Load = [this, head = s.HeadLine](const QStringList &lines, const TConfigVersions &) {
+        s.Load = [this, head = s.HeadLine](const QStringList &lines, const TConfigVersions &,
+                                           const QString &) {
             const int start = FindSectionStart(lines, head);
             QStringList values;
             if (start < 0 || start >= lines.size() ||

@@ -230,7 +230,7 @@ TEST(DisplaySettingsFile, TheWholeFileCarriesTheLoggerOptionsFirst)
     daxo.RefusedFrom = 4;
     daxo.SetupModeOnly = true;
     daxo.Save = [](QStringList &lines) { lines << QStringLiteral("GPS - {1 2 3}"); };
-    daxo.Load = [&loggerLoads](const QStringList &lines, const TConfigVersions &) {
+    daxo.Load = [&loggerLoads](const QStringList &lines, const TConfigVersions &, const QString &) {
         loggerLoads << lines[FindSectionStart(lines, QStringLiteral("[DAXO Options]"))];
         return QString();
     };
@@ -269,7 +269,7 @@ TEST(DisplaySettingsFile, AFileWithADamagedHeaderLoadsNothing)
     daxo.VersionPosition = 5;
     daxo.SetupModeOnly = true;
     daxo.Save = [](QStringList &lines) { lines << QStringLiteral("GPS - {1 2 3}"); };
-    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &) {
+    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &, const QString &) {
         ++loggerLoads;
         return QString();
     };
@@ -304,7 +304,7 @@ TEST(DisplaySettingsFile, AFileThatCannotBeReadSaysWhy)
     TSavedSection daxo;
     daxo.ListName = QStringLiteral("DAXO Settings");
     daxo.HeadLine = QStringLiteral("[DAXO Options]");
-    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &) {
+    daxo.Load = [&loggerLoads](const QStringList &, const TConfigVersions &, const QString &) {
         ++loggerLoads;
         return QString();
     };

@@ -816,7 +816,8 @@ TSavedSection LoggerOptionsSection(std::function<TSetupAccess()> current)
         if (current)
             WriteLoggerOptions(current(), lines);
     };
-    section.Load = [current](const QStringList &lines, const TConfigVersions &versions) {
+    section.Load = [current](const QStringList &lines, const TConfigVersions &versions,
+                             const QString &) {
         return current ? ReadLoggerOptions(current(), lines, versions) : QString();
     };
     return section;

@@ -386,7 +386,7 @@ void InstallGraphSections(TServices &services, TShell &shell)
     channelAxis.ListName = QStringLiteral("Graph Channels / Axis");
     channelAxis.HeadLine = QStringLiteral("[Channel / Axis]");
     channelAxis.Save = [keeper](QStringList &lines) { keeper->WriteChannelAxis(lines); };
-    channelAxis.Load = [keeper](const QStringList &l, const TConfigVersions &v) {
+    channelAxis.Load = [keeper](const QStringList &l, const TConfigVersions &v, const QString &) {
         return keeper->ReadChannelAxis(l, v);
     };
     channelAxis.VersionPosition = ChannelAxisVersionPosition;
@@ -399,7 +399,7 @@ void InstallGraphSections(TServices &services, TShell &shell)
     advanced.ListName = QStringLiteral("Advanced Graph Settings");
     advanced.HeadLine = QStringLiteral("[Advanced Graph]");
     advanced.Save = [keeper](QStringList &lines) { keeper->WriteAdvanced(lines); };
-    advanced.Load = [keeper](const QStringList &l, const TConfigVersions &v) {
+    advanced.Load = [keeper](const QStringList &l, const TConfigVersions &v, const QString &) {
         return keeper->ReadAdvanced(l, v);
     };
     advanced.VersionPosition = AdvancedGraphVersionPosition;
@@ -412,7 +412,7 @@ void InstallGraphSections(TServices &services, TShell &shell)
     runs.ListName = QStringLiteral("Graph Runs");
     runs.HeadLine = QStringLiteral("[Graph Runs]");
     runs.Save = [keeper](QStringList &lines) { keeper->WriteGraphRuns(lines); };
-    runs.Load = [keeper](const QStringList &l, const TConfigVersions &) {
+    runs.Load = [keeper](const QStringList &l, const TConfigVersions &, const QString &) {
         return keeper->ReadGraphRuns(l);
     };
     runs.Available = open;

@@ -190,8 +190,11 @@ TSavedSection ReportGeneratorSection(TReportGeneratorState &state)
     s.Save = [&state](QStringList &lines) {
         WriteReportGeneratorRecords(CurrentDefinition(state), lines, true);
     };
-    s.Load = [&state](const QStringList &lines, const TConfigVersions &versions) {
-        return LoadReportSection(state, lines, versions, false, QString());
+    // The test is named after the file it was read from: the caption, the test-name column
+    // and the test the window comes back with all follow it.
+    s.Load = [&state](const QStringList &lines, const TConfigVersions &versions,
+                      const QString &fileName) {
+        return LoadReportSection(state, lines, versions, false, fileName);
     };
     s.VersionPosition = ReportSectionVersionPosition;
     s.RefusedFrom = ReportSectionRefusedFrom;
@@ -243,10 +246,12 @@ void LoadDefaultTest(TReportGeneratorState &state, bool onlyGridAndGates)
     if (!versions)
         return;
     TSavedSection section = ReportGeneratorSection(state);
-    section.Load = [&state, onlyGridAndGates](const QStringList &l, const TConfigVersions &v) {
+    // The start-up file names no test: the window keeps the one it closed with.
+    section.Load = [&state, onlyGridAndGates](const QStringList &l, const TConfigVersions &v,
+                                              const QString &) {
         return LoadReportSection(state, l, v, onlyGridAndGates, QString());
     };
-    const QString message = LoadSection(section, *lines, *versions);
+    const QString message = LoadSection(section, *lines, *versions, QString());
     if (!message.isEmpty())
         Notifier().ShowError(message);
 }
@@ -282,12 +287,8 @@ bool LoadTestFile(TReportGeneratorState &state, const QString &name, bool builtI
         Notifier().ShowError(ReportText("IDS_NOREPGEN") + QStringLiteral(" - ") + path);
         return false;
     }
-    TSavedSection section = ReportGeneratorSection(state);
-    section.Load = [&state, &path](const QStringList &l, const TConfigVersions &v) {
-        return LoadReportSection(state, l, v, false, path);
-    };
     const int before = state.TestLoads;
-    message = LoadSection(section, *lines, *versions);
+    message = LoadSection(ReportGeneratorSection(state), *lines, *versions, path);
     if (!message.isEmpty()) {
         Notifier().ShowError(message);
         return false;

@@ -579,7 +579,7 @@ TEST_F(DesktopTest, ANewerDesktopIsRefusedWhileTheOtherSectionsLoad)
     TSavedSection desktop;
     desktop.ListName = QStringLiteral("Desktop Layout");
     desktop.HeadLine = QStringLiteral("[Desktop]");
-    desktop.Load = [this](const QStringList &lines, const TConfigVersions &v) {
+    desktop.Load = [this](const QStringList &lines, const TConfigVersions &v, const QString &) {
         return Desktop.ReadSection(lines, v[DesktopVersionPosition - 1], true, false);
     };
     desktop.VersionPosition = DesktopVersionPosition;
@@ -590,7 +590,7 @@ TEST_F(DesktopTest, ANewerDesktopIsRefusedWhileTheOtherSectionsLoad)
     TSavedSection repGen;
     repGen.ListName = QStringLiteral("Report Generator Settings");
     repGen.HeadLine = QStringLiteral("[Report Generator]");
-    repGen.Load = [&](const QStringList &, const TConfigVersions &) {
+    repGen.Load = [&](const QStringList &, const TConfigVersions &, const QString &) {
         repGenRead = true;
         return QString();
     };

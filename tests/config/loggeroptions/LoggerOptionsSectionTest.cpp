@@ -786,7 +786,7 @@ TEST_F(LoggerOptionsTest, AnotherInternalModuleAndANewerSectionChangeNothing)
     const TSavedSection section = LoggerOptionsSection([&] { return Access(untouched); });
     TConfigVersions newer = WrittenConfigVersions;
     newer[4] = 4;
-    EXPECT_EQ(LoadSection(section, lines, newer),
+    EXPECT_EQ(LoadSection(section, lines, newer, QString()),
               QStringLiteral("Cannot load DAXO settings\r\nFormat of saved data is not "
                              "recognised\r\nPlease upgrade your version of DAXO Tools"));
     EXPECT_EQ(untouched.FSetupTabInfo.FGPS.FKalmanVelocityLevel, 0);

@@ -34,7 +34,8 @@ protected:
             s.Save = [n = s.ListName](QStringList &lines) {
                 lines << QStringLiteral("Of - {%1}").arg(n);
             };
-            s.Load = [this, n = s.ListName](const QStringList &, const TConfigVersions &) {
+            s.Load = [this, n = s.ListName](const QStringList &, const TConfigVersions &,
+                                            const QString &) {
                 Loaded << n;
                 return QString();
             };

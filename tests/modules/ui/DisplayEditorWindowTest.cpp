@@ -30,7 +30,7 @@ protected:
         daxo.ListName = QStringLiteral("DAXO Settings");
         daxo.HeadLine = QStringLiteral("[DAXO Options]");
         daxo.Save = [](QStringList &lines) { lines << QStringLiteral("GPS - {1 1 1}"); };
-        daxo.Load = [this](const QStringList &, const TConfigVersions &) {
+        daxo.Load = [this](const QStringList &, const TConfigVersions &, const QString &) {
             ++LoggerLoads;
             return QString();
         };

@@ -256,7 +256,8 @@ public:
         s.ListName = QStringLiteral("Desktop Layout");
         s.HeadLine = QStringLiteral("[Desktop]");
         s.Save = [this](QStringList &lines) { FDesktop.WriteSection(lines); };
-        s.Load = [this](const QStringList &lines, const TConfigVersions &versions) {
+        s.Load = [this](const QStringList &lines, const TConfigVersions &versions,
+                        const QString &) {
             return FDesktop.ReadSection(lines, versions[DesktopVersionPosition - 1], true, false);
         };
         s.VersionPosition = DesktopVersionPosition;

@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 namespace
 {
@@ -128,6 +129,71 @@ TEST_F(TestFilesFixture, TheSetUpDialogSavesAndLoadsATest)
     window->TestSetup_ItemClick();
     EXPECT_TRUE(ran);
     EXPECT_EQ(State->Conditions.EndSpeed, 80.0);
+}
+
+// A test loaded from a file the user picked is that file's test, whichever way it was loaded:
+// the caption, the test-name column and the test remembered at close name it, not the test
+// loaded before it.
+TEST_F(TestFilesFixture, ATestLoadedFromAPickedFileTakesThatFilesName)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    struct TCase {
+        const char *Path;
+        std::function<void()> Load;
+    };
+    const TCase cases[] = {
+        {"Load Set-Up",
+         [&] {
+             window->SetupDialogHook = [](TRepGenSetup &setup) { setup.Load_ItemClick(); };
+             window->TestSetup_ItemClick();
+             window->SetupDialogHook = nullptr;
+         }},
+        {"configuration load",
+         [&] {
+             const auto kept = ConfigDialogHook;
+             ConfigDialogHook = [this](TConfigDialog &d) {
+                 d.ChooseOpenFile = [this] { return TestFile; };
+                 QTimer::singleShot(0, &d, [&d] {
+                     d.LoadClicked();
+                     d.ApplyClicked();
+                     if (d.isVisible())
+                         d.reject();
+                 });
+             };
+             Services().Config.Files->Run(ConfigLoad);
+             ConfigDialogHook = kept;
+         }},
+    };
+    TestFile = Dir.filePath(QStringLiteral("Accel 0-100.hcf"));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Path);
+        AccelerationTest();
+        TColumnData &name = window->Engine().Table.Columns[5];
+        name.ColType = 37;
+        name.UserTextFlags = 2; // on each run's end line
+        QFile::remove(TestFile);
+        QString saved;
+        ASSERT_TRUE(Services().Config.Files->SaveReportGeneratorAs(saved));
+
+        // Another test is the current one when the file is loaded.
+        QAction *brake = window->findChild<QAction *>(QStringLiteral("Brake_Test"));
+        ASSERT_TRUE(brake && brake->isEnabled());
+        brake->trigger();
+        ASSERT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Brake Test")));
+        ASSERT_NE(window->Engine().Table.Columns[5].ColType, 37);
+
+        c.Load();
+        ASSERT_EQ(window->Engine().Table.Columns[5].ColType, 37) << "the picked test did not load";
+        EXPECT_EQ(window->Engine().Env.TestFileName.toStdString(), TestFile.toStdString());
+        EXPECT_EQ(window->windowTitle().toStdString(), "Report Generator - Accel 0-100");
+        const QStringList rows = Scan();
+        ASSERT_EQ(rows.size(), 2);
+        for (const QString &row : rows)
+            EXPECT_EQ(row.section('|', 5, 5).toStdString(), "Accel 0-100") << row.toStdString();
+        window->Reset();
+    }
 }
 
 // Saving applies the form before the dialog closes, however it closes then: the report must
