@@ -73,6 +73,18 @@ TSetupField Direction(const char *control, TSetupPage page, bool C::*up, bool C:
             }};
 }
 
+TSetupField Speed(TSetupField f)
+{
+    f.Unit = TSetupUnit::Speed;
+    return f;
+}
+
+TSetupField Distance(TSetupField f)
+{
+    f.Unit = TSetupUnit::Distance;
+    return f;
+}
+
 TSetupField Beep(const char *control, uint8_t bit)
 {
     return {
@@ -91,33 +103,35 @@ std::vector<TSetupField> BuildSetupFields()
     std::vector<TSetupField> f;
     // Start page.
     f.push_back(Check("StartSpeedBox", P::Start, &C::StartSpeedOn));
-    f.push_back(Number("StartSpeedEdit", P::Start, &C::StartSpeed));
+    f.push_back(Speed(Number("StartSpeedEdit", P::Start, &C::StartSpeed)));
     f.push_back(Direction("StartSlopeGroup", P::Start, &C::StartIncreasing, &C::StartDecreasing));
     f.push_back(Check("BrakeTriggerStartBox", P::Start, &C::StartTriggerOn));
-    f.push_back(
-        Number("BrakeTriggerStartGreaterThan_Edit", P::Start, &C::StartTriggerSpeedFrom, true));
-    f.push_back(
-        Number("BrakeTriggerStartLessThan_Edit", P::Start, &C::StartTriggerSpeedBelow, true));
+    f.push_back(Speed(
+        Number("BrakeTriggerStartGreaterThan_Edit", P::Start, &C::StartTriggerSpeedFrom, true)));
+    f.push_back(Speed(
+        Number("BrakeTriggerStartLessThan_Edit", P::Start, &C::StartTriggerSpeedBelow, true)));
     f.push_back(Check("UseStartfinishbox", P::Start, &C::StartCrossStartFinish));
     f.push_back(Check("UseStartOnfinishLinebox", P::Start, &C::StartCrossFinish));
     f.push_back(Check("startnowbox", P::Start, &C::StartImmediately));
     f.push_back(Check("andspeedbox", P::Start, &C::StartAndSpeedOn));
-    f.push_back(Number("andspeededit", P::Start, &C::StartAndSpeed));
+    f.push_back(Speed(Number("andspeededit", P::Start, &C::StartAndSpeed)));
     f.push_back(Check("maths1startgreaterthanbox", P::Start, &C::StartMaths1AboveOn));
     f.push_back(Number("maths1startgreaterthanedit", P::Start, &C::StartMaths1Above));
     f.push_back(Check("maths1startlessthanbox", P::Start, &C::StartMaths1BelowOn));
     f.push_back(Number("maths1startlessthanedit", P::Start, &C::StartMaths1Below));
     // End page.
     f.push_back(Check("endspeedbox", P::End, &C::EndSpeedOn));
-    f.push_back(Number("EndSpeedEdit", P::End, &C::EndSpeed));
+    f.push_back(Speed(Number("EndSpeedEdit", P::End, &C::EndSpeed)));
     f.push_back(Direction("EndSlopeGroup", P::End, &C::EndIncreasing, &C::EndDecreasing));
     f.push_back(Check("BrakeTriggerEndBox", P::End, &C::EndTriggerOn));
-    f.push_back(Number("BrakeTriggerEndGreaterThan_Edit", P::End, &C::EndTriggerSpeedFrom, true));
-    f.push_back(Number("BrakeTriggerEndLessThan_Edit", P::End, &C::EndTriggerSpeedBelow, true));
+    f.push_back(
+        Speed(Number("BrakeTriggerEndGreaterThan_Edit", P::End, &C::EndTriggerSpeedFrom, true)));
+    f.push_back(
+        Speed(Number("BrakeTriggerEndLessThan_Edit", P::End, &C::EndTriggerSpeedBelow, true)));
     f.push_back(Check("UseStartFinishendBox", P::End, &C::EndCrossStartFinish));
     f.push_back(Check("usefinishendbox", P::End, &C::EndCrossFinish));
     f.push_back(Check("distanceendbox", P::End, &C::EndDistanceOn));
-    f.push_back(Number("EndDistanceEdit", P::End, &C::EndDistance));
+    f.push_back(Distance(Number("EndDistanceEdit", P::End, &C::EndDistance)));
     f.push_back(Check("timeendbox", P::End, &C::EndTimeOn));
     f.push_back(Number("EndTimeEdit", P::End, &C::EndTime));
     f.push_back(Check("UseAccelEndBox", P::End, &C::EndOfAcceleration));
@@ -136,29 +150,29 @@ std::vector<TSetupField> BuildSetupFields()
                  }});
     // Line page.
     f.push_back(Check("SpeedLineBox", P::Line, &C::LineSpeedOn));
-    f.push_back(Number("speedlines", P::Line, &C::LineSpeedStep));
-    f.push_back(Number("speedlinesoffset", P::Line, &C::LineSpeedOffset));
+    f.push_back(Speed(Number("speedlines", P::Line, &C::LineSpeedStep)));
+    f.push_back(Speed(Number("speedlinesoffset", P::Line, &C::LineSpeedOffset)));
     for (int i = 0; i < ListedLineCount; ++i)
-        f.push_back(ListNumber(i == 0   ? "speedline1"
-                               : i == 1 ? "speedline2"
-                               : i == 2 ? "speedline3"
-                                        : "speedline4",
-                               P::Line, &C::LineSpeeds, i));
+        f.push_back(Speed(ListNumber(i == 0   ? "speedline1"
+                                     : i == 1 ? "speedline2"
+                                     : i == 2 ? "speedline3"
+                                              : "speedline4",
+                                     P::Line, &C::LineSpeeds, i)));
     f.push_back(Check("DistanceLineBox", P::Line, &C::LineDistanceOn));
-    f.push_back({"distancelines", P::Line, TSetupKind::Strict,
-                 [](const C &c) { return QString::number(c.LineDistanceStep); },
-                 [](C &c, const QString &t) {
-                     const auto v = ParseInt(QStringView(t).trimmed());
-                     if (v)
-                         c.LineDistanceStep = *v;
-                     return v.has_value();
-                 }});
+    f.push_back(Distance({"distancelines", P::Line, TSetupKind::Strict,
+                          [](const C &c) { return QString::number(c.LineDistanceStep); },
+                          [](C &c, const QString &t) {
+                              const auto v = ParseInt(QStringView(t).trimmed());
+                              if (v)
+                                  c.LineDistanceStep = *v;
+                              return v.has_value();
+                          }}));
     for (int i = 0; i < ListedLineCount; ++i)
-        f.push_back(ListNumber(i == 0   ? "distanceline1"
-                               : i == 1 ? "distanceline2"
-                               : i == 2 ? "distanceline3"
-                                        : "distanceline4",
-                               P::Line, &C::LineDistances, i));
+        f.push_back(Distance(ListNumber(i == 0   ? "distanceline1"
+                                        : i == 1 ? "distanceline2"
+                                        : i == 2 ? "distanceline3"
+                                                 : "distanceline4",
+                                        P::Line, &C::LineDistances, i)));
     f.push_back(Check("TimeLineBox", P::Line, &C::LineTimeOn));
     f.push_back(Number("timelines", P::Line, &C::LineTimeStep));
     for (int i = 0; i < ListedLineCount; ++i)
@@ -218,11 +232,11 @@ std::vector<TSetupField> BuildSetupFields()
                  }});
     f.push_back(Number("MFDDstartedit", P::Options, &C::MFDDStartPercent));
     f.push_back(Number("MFDDendedit", P::Options, &C::MFDDEndPercent));
-    f.push_back(Number("MFDDStartSpeedEdit", P::Options, &C::MFDDStartSpeed));
-    f.push_back(Number("MFDDEndSpeedEdit", P::Options, &C::MFDDEndSpeed));
+    f.push_back(Speed(Number("MFDDStartSpeedEdit", P::Options, &C::MFDDStartSpeed)));
+    f.push_back(Speed(Number("MFDDEndSpeedEdit", P::Options, &C::MFDDEndSpeed)));
     f.push_back(Check("Hidelastbox", P::Options, &C::HideEndLine));
     f.push_back(Check("HideLineBox", P::Options, &C::HideLineLines));
-    f.push_back(Number("HidelastSpeed", P::Options, &C::HideEndLineSpeed, true));
+    f.push_back(Speed(Number("HidelastSpeed", P::Options, &C::HideEndLineSpeed, true)));
     f.push_back({"commentsSize", P::Options, TSetupKind::Whole,
                  [](const C &c) { return QString::number(c.CommentRows); },
                  [](C &c, const QString &t) {
@@ -230,14 +244,14 @@ std::vector<TSetupField> BuildSetupFields()
                          std::clamp(ParseInt(QStringView(t)).value_or(0), 0, MaxCommentRows);
                      return true;
                  }});
-    f.push_back({"correctedstartedit", P::Options, TSetupKind::Strict,
-                 [](const C &c) { return SetupShortest(c.CorrectedStartSpeed); },
-                 [](C &c, const QString &t) {
-                     const auto v = ParseDouble(QStringView(t).trimmed());
-                     if (v)
-                         c.CorrectedStartSpeed = *v;
-                     return v.has_value();
-                 }});
+    f.push_back(Speed({"correctedstartedit", P::Options, TSetupKind::Strict,
+                       [](const C &c) { return SetupShortest(c.CorrectedStartSpeed); },
+                       [](C &c, const QString &t) {
+                           const auto v = ParseDouble(QStringView(t).trimmed());
+                           if (v)
+                               c.CorrectedStartSpeed = *v;
+                           return v.has_value();
+                       }}));
     f.push_back({"fileformatmemo", P::Options, TSetupKind::Text,
                  [](const C &c) { return AutoSaveExtensionOf(c.AutoSave.Format); },
                  [](C &c, const QString &t) {
@@ -311,6 +325,19 @@ std::vector<TSetupField> BuildSetupFields()
     return f;
 }
 } // namespace
+
+TSetupUnit SpeedColumnStartUnit(int type)
+{
+    // A trigger column's start value is a speed too: the least speed a trigger start needs.
+    return type == TSpeedColumn::DistToDist ? TSetupUnit::Distance : TSetupUnit::Speed;
+}
+
+TSetupUnit SpeedColumnEndUnit(int type)
+{
+    return type == TSpeedColumn::SpeedToSpeed || type == TSpeedColumn::TrigToSpeed
+               ? TSetupUnit::Speed
+               : TSetupUnit::Distance;
+}
 
 const std::vector<TSetupField> &SetupFields()
 {

@@ -24,6 +24,10 @@ enum class TSetupKind {
     Text,   // free text
 };
 
+// What the label beside a value names: values are held in the units shown beside them when they
+// were typed, and changing the units converts none of them.
+enum class TSetupUnit { None, Speed, Distance };
+
 struct TSetupField {
     const char *Control;
     TSetupPage Page;
@@ -34,7 +38,13 @@ struct TSetupField {
     const char *Caption = nullptr; // text id of its label, when it has one of its own
     // Shown with two decimals, so its text may be shorter than the value it stands for.
     bool Rounded = false;
+    // A speed column's bounds have none here: theirs follow the column's type.
+    TSetupUnit Unit = TSetupUnit::None;
 };
+
+// The units of a speed column's start and end values, by its type (TSpeedColumn::Type).
+TSetupUnit SpeedColumnStartUnit(int type);
+TSetupUnit SpeedColumnEndUnit(int type);
 
 // In form-to-record order.
 const std::vector<TSetupField> &SetupFields();

@@ -1395,7 +1395,14 @@ void TRepGen::TestSetup_ItemClick()
 {
     if (Running())
         return;
-    TRepGenSetup setup(FState.Conditions, FEngine.Table.RowCount(), this);
+    const TUnitsOfMeasurement &units = FState.Model.UnitsOfMeasurement;
+    const TSplitInfo &lines = FState.Model.SplitInfo;
+    TRepGenSetupView view;
+    view.SpeedUnit = units.SpeedUnitName(Language() - 1);
+    view.DistanceUnit = units.DistanceUnitName(Language() - 1);
+    view.StartFinish = {lines.StartFinish.Long1, lines.StartFinish.Lat1};
+    view.Finish = {lines.Finish.Long1, lines.Finish.Lat1};
+    TRepGenSetup setup(FState.Conditions, FEngine.Table.RowCount(), view, this);
     if (TConfigService *files = FState.Services.Config.Files) {
         setup.OnLoad = [this, files](int &rowCount) {
             const int before = FState.TestLoads;

@@ -53,6 +53,25 @@ QStringList ChoiceItems(const QString &control)
                   "IDS_SC_DISTDIST"});
 }
 
+// The timing lines' memos, beside the start and end conditions that wait for them.
+const struct {
+    const char *Box;
+    const char *Memo;
+    bool Finish;
+} LineMemos[] = {
+    {"UseStartfinishbox", "startfinishstartmemo", false},
+    {"UseStartOnfinishLinebox", "finishstartmemo", true},
+    {"UseStartFinishendBox", "startfinishendmemo", false},
+    {"usefinishendbox", "finishendmemo", true},
+};
+
+QString LineMemoText(const TRepGenSetupView::TLinePoint &point)
+{
+    if (point.Longitude == 0.0 && point.Latitude == 0.0)
+        return RepGenSetupText("IDS_NOTDEFINED");
+    return FormatGeneral(point.Longitude) + QStringLiteral(" : ") + FormatGeneral(point.Latitude);
+}
+
 QString PageTitle(TSetupPage page)
 {
     switch (page) {
@@ -73,13 +92,32 @@ QString PageTitle(TSetupPage page)
 }
 } // namespace
 
-TRepGenSetup::TRepGenSetup(TTestConditions &conditions, int rowCount, QWidget *parent)
-    : QDialog(parent), FConditions(conditions), FRowCount(rowCount)
+TRepGenSetup::TRepGenSetup(TTestConditions &conditions, int rowCount, const TRepGenSetupView &view,
+                           QWidget *parent)
+    : QDialog(parent), FConditions(conditions), FView(view), FRowCount(rowCount)
 {
     setObjectName(QStringLiteral("TRepGenSetup"));
     setWindowTitle(RepGenSetupText("TRepGenSetup"));
     Build();
     RecordToControls();
+}
+
+QString TRepGenSetup::UnitName(TSetupUnit unit) const
+{
+    switch (unit) {
+    case TSetupUnit::Speed:
+        return FView.SpeedUnit;
+    case TSetupUnit::Distance:
+        return FView.DistanceUnit;
+    case TSetupUnit::None:
+        break;
+    }
+    return {};
+}
+
+QLabel *TRepGenSetup::MakeUnitLabel(TSetupUnit unit, QWidget *parent)
+{
+    return new QLabel(UnitName(unit), parent);
 }
 
 QWidget *TRepGenSetup::MakeControl(const TSetupField &field, QWidget *parent)
@@ -161,10 +199,13 @@ void TRepGenSetup::Build()
         auto *content = new QWidget(scroll);
         if (page == TSetupPage::SpeedColumns1 || page == TSetupPage::SpeedColumns11) {
             auto *grid = new QGridLayout(content);
-            const char *heads[] = {"IDS_SC_TYPE", "IDS_SC_START", "IDS_SC_END", "IDS_SC_USE",
-                                   "IDS_SC_NAME"};
-            for (int c = 0; c < 5; ++c)
-                grid->addWidget(new QLabel(RepGenSetupText(heads[c]), content), 0, c);
+            const std::pair<const char *, int> heads[] = {{"IDS_SC_TYPE", 0},
+                                                          {"IDS_SC_START", 1},
+                                                          {"IDS_SC_END", 3},
+                                                          {"IDS_SC_USE", 5},
+                                                          {"IDS_SC_NAME", 6}};
+            for (const auto &[id, column] : heads)
+                grid->addWidget(new QLabel(RepGenSetupText(id), content), 0, column);
             grids.insert(page, grid);
         } else {
             forms.insert(page, new QFormLayout(content));
@@ -173,8 +214,23 @@ void TRepGenSetup::Build()
         scroll->setWidgetResizable(true);
         FPages->addTab(scroll, PageTitle(page));
     }
-    // Check boxes open a row; the edits and choices that follow join it.
+    // Check boxes open a row; the edits and choices that follow join it. Values of one unit
+    // side by side share the unit label after the last of them.
     QHBoxLayout *row = nullptr;
+    QWidget *rowParent = nullptr;
+    TSetupUnit rowUnit = TSetupUnit::None;
+    QStringList rowUnitFields;
+    const auto labelUnit = [&] {
+        if (rowUnit != TSetupUnit::None) {
+            QLabel *label = MakeUnitLabel(rowUnit, rowParent);
+            label->setObjectName(rowUnitFields.back() + QStringLiteral("_Unit"));
+            row->addWidget(label);
+            for (const QString &field : rowUnitFields)
+                FUnitLabels.insert(field, label);
+        }
+        rowUnit = TSetupUnit::None;
+        rowUnitFields.clear();
+    };
     int scRow = 0;
     for (const TSetupField &f : SetupFields()) {
         const QString name = QLatin1String(f.Control);
@@ -182,26 +238,71 @@ void TRepGenSetup::Build()
             QWidget *parent = grid->parentWidget();
             if (name.startsWith(QLatin1String("scType")))
                 ++scRow;
-            const int column = name.startsWith(QLatin1String("scType"))    ? 0
-                               : name.startsWith(QLatin1String("scStart")) ? 1
-                               : name.startsWith(QLatin1String("scEnd"))   ? 2
-                               : name.startsWith(QLatin1String("scUse"))   ? 3
-                                                                           : 4;
-            grid->addWidget(MakeControl(f, parent), (scRow - 1) % 10 + 1, column);
+            const bool start = name.startsWith(QLatin1String("scStart"));
+            const bool end = name.startsWith(QLatin1String("scEnd"));
+            const int column = name.startsWith(QLatin1String("scType"))  ? 0
+                               : start                                   ? 1
+                               : end                                     ? 3
+                               : name.startsWith(QLatin1String("scUse")) ? 5
+                                                                         : 6;
+            const int gridRow = (scRow - 1) % 10 + 1;
+            grid->addWidget(MakeControl(f, parent), gridRow, column);
+            if (start || end) {
+                QLabel *label = MakeUnitLabel(TSetupUnit::None, parent);
+                label->setObjectName(name + QStringLiteral("_Unit"));
+                grid->addWidget(label, gridRow, column + 1);
+                FUnitLabels.insert(name, label);
+            }
             continue;
         }
         QFormLayout *form = forms.value(f.Page);
         QWidget *parent = form->parentWidget();
         QWidget *w = MakeControl(f, parent);
         const QString caption = RepGenSetupText(f.Control);
-        if (f.Kind == TSetupKind::Check || !row) {
+        const bool newRow = f.Kind == TSetupKind::Check || !row || caption != name;
+        if (newRow || f.Unit != rowUnit)
+            labelUnit();
+        if (newRow) {
             row = new QHBoxLayout;
+            rowParent = parent;
             form->addRow(f.Kind == TSetupKind::Check || caption == name ? QString() : caption, row);
-        } else if (caption != name) {
-            row = new QHBoxLayout;
-            form->addRow(caption, row);
         }
         row->addWidget(w);
+        if (f.Unit != TSetupUnit::None) {
+            rowUnit = f.Unit;
+            rowUnitFields << name;
+        }
+        for (const auto &memo : LineMemos) {
+            if (name != QLatin1String(memo.Box))
+                continue;
+            auto *edit =
+                new QLineEdit(LineMemoText(memo.Finish ? FView.Finish : FView.StartFinish), parent);
+            edit->setObjectName(QLatin1String(memo.Memo));
+            edit->setReadOnly(true);
+            row->addWidget(edit);
+        }
+        if (name == QLatin1String("autocorrectedstartspeedbox")) {
+            auto *note =
+                new QLabel(QStringLiteral("(%1 10 %2 %3)")
+                               .arg(RepGenSetupText("IDS_NEAREST"), UnitName(TSetupUnit::Speed),
+                                    RepGenSetupText("IDS_FROMTRIGGER")),
+                           parent);
+            note->setObjectName(QStringLiteral("autocorrectedstartspeednote"));
+            form->addRow(QString(), note);
+        }
+    }
+    labelUnit();
+    // A speed column's bounds are speeds or distances as its type says.
+    for (int n = 1; n <= SpeedColumnCount; ++n) {
+        auto *type = qobject_cast<QComboBox *>(Control(QStringLiteral("scType%1").arg(n)));
+        QLabel *start = UnitLabel(QStringLiteral("scStart%1").arg(n));
+        QLabel *end = UnitLabel(QStringLiteral("scEnd%1").arg(n));
+        const auto follow = [this, start, end](int t) {
+            start->setText(UnitName(SpeedColumnStartUnit(t)));
+            end->setText(UnitName(SpeedColumnEndUnit(t)));
+        };
+        follow(type->currentIndex());
+        connect(type, &QComboBox::currentIndexChanged, this, follow);
     }
     // The row count, the speed-column buttons and the autosave buttons.
     QFormLayout *options = forms.value(TSetupPage::Options);
@@ -252,24 +353,7 @@ void TRepGenSetup::Build()
     generate->setObjectName(QStringLiteral("Button1"));
     sc1->addWidget(generate, 11, 0);
     connect(generate, &QPushButton::clicked, this, [this] {
-        QDialog d(this);
-        d.setWindowTitle(RepGenSetupText("IDS_AUTOGENERATE"));
-        auto *form = new QFormLayout(&d);
-        auto *type = new QComboBox(&d);
-        type->addItems(ChoiceItems(QStringLiteral("scType")));
-        auto *start = new TNumericalEdit(&d);
-        auto *end = new TNumericalEdit(&d);
-        auto *inc = new TNumericalEdit(&d);
-        form->addRow(RepGenSetupText("IDS_SC_TYPE"), type);
-        form->addRow(RepGenSetupText("IDS_SC_START"), start);
-        form->addRow(RepGenSetupText("IDS_SC_END"), end);
-        form->addRow(RepGenSetupText("IDS_SC_INCREMENT"), inc);
-        auto *ok = new QPushButton(RepGenSetupText("Apply_Item"), &d);
-        form->addRow(ok);
-        connect(ok, &QPushButton::clicked, &d, [&] {
-            if (AutoGenerate(type->currentIndex(), start->text(), end->text(), inc->text()))
-                d.accept();
-        });
+        TRepGenAutoGenerateSpeedCol d(*this);
         d.exec();
     });
     for (QGridLayout *grid : grids) {
@@ -277,7 +361,7 @@ void TRepGenSetup::Build()
         auto *check = new QPushButton(RepGenSetupText("IDS_CHECKALL"), grid->parentWidget());
         auto *uncheck = new QPushButton(RepGenSetupText("IDS_UNCHECKALL"), grid->parentWidget());
         grid->addWidget(check, 11, 1);
-        grid->addWidget(uncheck, 11, 2);
+        grid->addWidget(uncheck, 11, 3);
         for (auto [button, on] : {std::pair{check, true}, std::pair{uncheck, false}})
             connect(button, &QPushButton::clicked, this, [this, first, on = on] {
                 for (int n = first ? 1 : 11; n <= (first ? 10 : 20); ++n)
@@ -444,4 +528,42 @@ bool TRepGenSetup::AutoGenerate(int type, const QString &start, const QString &e
                        row.Use ? QStringLiteral("1") : QStringLiteral("0"));
     }
     return true;
+}
+
+TRepGenAutoGenerateSpeedCol::TRepGenAutoGenerateSpeedCol(TRepGenSetup &setup) : QDialog(&setup)
+{
+    setWindowTitle(RepGenSetupText("IDS_AUTOGENERATE"));
+    auto *form = new QFormLayout(this);
+    auto *type = new QComboBox(this);
+    type->setObjectName(QStringLiteral("scType"));
+    type->addItems(ChoiceItems(QStringLiteral("scType")));
+    form->addRow(RepGenSetupText("IDS_SC_TYPE"), type);
+    const auto bound = [this, form](const char *name, const char *caption) {
+        auto *edit = new TNumericalEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        auto *row = new QHBoxLayout;
+        row->addWidget(edit);
+        auto *unit = new QLabel(this);
+        unit->setObjectName(QLatin1String(name) + QStringLiteral("_Unit"));
+        row->addWidget(unit);
+        form->addRow(RepGenSetupText(caption), row);
+        return std::pair{edit, unit};
+    };
+    const auto [start, startUnit] = bound("scStart", "IDS_SC_START");
+    const auto [end, endUnit] = bound("scEnd", "IDS_SC_END");
+    auto *inc = new TNumericalEdit(this);
+    inc->setObjectName(QStringLiteral("scInc"));
+    form->addRow(RepGenSetupText("IDS_SC_INCREMENT"), inc);
+    const auto follow = [&setup, startUnit = startUnit, endUnit = endUnit](int t) {
+        startUnit->setText(setup.UnitName(SpeedColumnStartUnit(t)));
+        endUnit->setText(setup.UnitName(SpeedColumnEndUnit(t)));
+    };
+    follow(type->currentIndex());
+    connect(type, &QComboBox::currentIndexChanged, this, follow);
+    auto *ok = new QPushButton(RepGenSetupText("Apply_Item"), this);
+    form->addRow(ok);
+    connect(ok, &QPushButton::clicked, this, [this, &setup, type, start = start, end = end, inc] {
+        if (setup.AutoGenerate(type->currentIndex(), start->text(), end->text(), inc->text()))
+            accept();
+    });
 }

@@ -12,19 +12,40 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
+
+// What the dialog shows from outside the definition. The values are held in the units shown
+// beside them when they were typed and are not converted when the units change, so the unit
+// names are what tells the user that a 100 is km/h and not mph.
+struct TRepGenSetupView {
+    QString SpeedUnit;    // the chosen speed unit's name, in the interface language
+    QString DistanceUnit; // the chosen distance unit's name
+    // The first point of the start/finish line and of the separate finish line, which start and
+    // end conditions can wait for; both 0 while the line is not set.
+    struct TLinePoint {
+        double Longitude = 0.0;
+        double Latitude = 0.0;
+    };
+    TLinePoint StartFinish;
+    TLinePoint Finish;
+};
 
 class TRepGenSetup : public QDialog
 {
     Q_OBJECT
 public:
     // `rowCount`: the report's rows (its last row index + 1), shown and edited here too.
-    TRepGenSetup(TTestConditions &conditions, int rowCount, QWidget *parent = nullptr);
+    TRepGenSetup(TTestConditions &conditions, int rowCount, const TRepGenSetupView &view,
+                 QWidget *parent = nullptr);
 
     // The control of a field, by its name.
     QWidget *Control(const QString &name) const { return FControls.value(name); }
+    // The unit label beside a field's value (one label may stand beside a row of values of one
+    // unit); null for a field without a unit.
+    QLabel *UnitLabel(const QString &name) const { return FUnitLabels.value(name); }
     QString ControlText(const QString &name) const;
     void SetControlText(const QString &name, const QString &text);
 
@@ -48,6 +69,8 @@ public:
     bool ChooseAutoSaveName(const QString &fileName);
     // "Auto Generate" with its four inputs; false when they do not make rows.
     bool AutoGenerate(int type, const QString &start, const QString &end, const QString &increment);
+    // The name of the unit for a value of `unit`; empty for none.
+    QString UnitName(TSetupUnit unit) const;
 
     bool Changed() const { return FChanged; }
     // Form-to-record ran (Apply or Save Set-Up, even one stopped by a bad number): the record
@@ -65,9 +88,12 @@ private:
     void Build();
     QWidget *MakeControl(const TSetupField &field, QWidget *parent);
     void RecordToControls();
+    QLabel *MakeUnitLabel(TSetupUnit unit, QWidget *parent);
 
     TTestConditions &FConditions;
+    const TRepGenSetupView FView;
     QMap<QString, QWidget *> FControls;
+    QMap<QString, QLabel *> FUnitLabels;
     // The texts standing for the record's values: an untouched rounded field keeps its value.
     TSetupForm FShown;
     QTabWidget *FPages = nullptr;
@@ -79,4 +105,13 @@ private:
     bool FRecordWritten = false;
     bool FRecordSaved = false;
     bool FLoading = false;
+};
+
+// "Auto Generate": the type, bounds and step of a run of speed columns, filled into the set-up
+// dialog's rows on "Apply". The bounds' unit labels follow the type, as the rows' do.
+class TRepGenAutoGenerateSpeedCol : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TRepGenAutoGenerateSpeedCol(TRepGenSetup &setup);
 };

@@ -5,12 +5,53 @@
 #include "platform/NumberFormat.h"
 #include "report/SetupForm.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 namespace
 {
+TRepGenSetupView KmhMetres()
+{
+    TRepGenSetupView view;
+    view.SpeedUnit = QStringLiteral("km/h");
+    view.DistanceUnit = QStringLiteral("metres");
+    return view;
+}
+
+// The layout that holds the widget itself, searched from `layout` down.
+QLayout *HoldingLayout(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *found = HoldingLayout(layout->itemAt(i)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// The label stands after the value on the value's own line: in the same row of a box, or in the
+// same grid row further right.
+bool Beside(const QWidget *label, QWidget *value)
+{
+    QLayout *layout = HoldingLayout(value->parentWidget()->layout(), value);
+    if (!label || !layout || layout->indexOf(label) < 0)
+        return false;
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int valueRow, valueColumn, labelRow, labelColumn, span;
+        grid->getItemPosition(grid->indexOf(value), &valueRow, &valueColumn, &span, &span);
+        grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &span, &span);
+        return labelRow == valueRow && labelColumn > valueColumn;
+    }
+    return layout->indexOf(label) > layout->indexOf(value);
+}
+
 TTestConditions Sample()
 {
     TTestConditions c;
@@ -43,7 +84,7 @@ TEST(RepGenSetup, ADefinitionShownAndAppliedComesBackUnchanged)
 {
     TTestConditions c = Sample();
     const QStringList before = WriteTestConditionsSection(c);
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     EXPECT_EQ(dialog.ControlText("StartSlopeGroup"), QStringLiteral("1"));
     EXPECT_EQ(dialog.ControlText("BrakeTriggerStartGreaterThan_Edit"), QStringLiteral("5.00"));
     ASSERT_TRUE(dialog.ApplyToRecord());
@@ -55,7 +96,7 @@ TEST(RepGenSetup, ADefinitionShownAndAppliedComesBackUnchanged)
 TEST(RepGenSetup, OnlyConditionsCountAsAChange)
 {
     TTestConditions c = Sample();
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     dialog.SetControlText("scName3", QStringLiteral("renamed"));
     dialog.SetControlText("scUse3", QStringLiteral("1"));
     EXPECT_FALSE(dialog.Changed()) << "speed columns are not the test's conditions";
@@ -71,7 +112,7 @@ TEST(RepGenSetup, OnlyConditionsCountAsAChange)
 TEST(RepGenSetup, ASpeedColumnNameRefusesTheBraceThatWouldEndItsRecord)
 {
     TTestConditions c = Sample();
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     auto *edit = qobject_cast<QLineEdit *>(dialog.Control(QStringLiteral("scName2")));
     ASSERT_TRUE(edit);
     for (const char *typed : {"Time (s)", "}", " 0-100", "a}b"})
@@ -97,7 +138,7 @@ TEST(RepGenSetup, AnAutoSaveFolderTheTestFileCannotKeepIsRefusedWhenPicked)
     };
     for (const auto &k : cases) {
         TTestConditions c = Sample();
-        TRepGenSetup dialog(c, 1500);
+        TRepGenSetup dialog(c, 1500, KmhMetres());
         TRecordingNotifier notifier;
         const TNotifierScope scope(notifier);
         EXPECT_EQ(dialog.ChooseAutoSaveName(QLatin1String(k.Picked)), k.Shown != nullptr)
@@ -115,7 +156,7 @@ TEST(RepGenSetup, AStrictNumberThatDoesNotParseKeepsTheDialogOpen)
     TRecordingNotifier notices;
     const TNotifierScope scope(notices);
     TTestConditions c = Sample();
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     dialog.SetControlText("StartSpeedEdit", QStringLiteral("33"));
     dialog.SetControlText("distancelines", QString());
     EXPECT_FALSE(dialog.ApplyToRecord());
@@ -129,7 +170,7 @@ TEST(RepGenSetup, AStrictNumberThatDoesNotParseKeepsTheDialogOpen)
 TEST(RepGenSetup, RowCountIsKeptWithinItsLimits)
 {
     TTestConditions c;
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"));
     ASSERT_NE(rows, nullptr);
     rows->setText(QStringLiteral("50"));
@@ -144,7 +185,7 @@ TEST(RepGenSetup, AutoGenerateFillsTheSpeedColumnRows)
 {
     TTestConditions c;
     c.SpeedColumns[15].Use = true;
-    TRepGenSetup dialog(c, 1500);
+    TRepGenSetup dialog(c, 1500, KmhMetres());
     ASSERT_TRUE(dialog.AutoGenerate(1, "100", "0", "20"));
     EXPECT_EQ(dialog.ControlText("scName1"), QStringLiteral("100-80"));
     EXPECT_EQ(dialog.ControlText("scName5"), QStringLiteral("20-0"));
@@ -175,7 +216,7 @@ TEST(RepGenSetup, AutoGenerateRefusesAnIncrementThatMakesNoRowsAndChangesNothing
         TRecordingNotifier notices;
         const TNotifierScope scope(notices);
         TTestConditions c = Sample();
-        TRepGenSetup dialog(c, 1500);
+        TRepGenSetup dialog(c, 1500, KmhMetres());
         EXPECT_FALSE(dialog.AutoGenerate(1, "0", "100", k.Increment)) << k.Increment;
         EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error), QStringList{k.Says});
         EXPECT_EQ(dialog.ControlText("scUse13"), QStringLiteral("1")) << k.Increment;
@@ -189,7 +230,7 @@ TEST(RepGenSetup, AutoGenerateStoresTheValuesUnderEitherSeparator)
     for (const char separator : {'.', ','}) {
         const TDecimalSeparatorScope scope(separator);
         TTestConditions c;
-        TRepGenSetup dialog(c, 1500);
+        TRepGenSetup dialog(c, 1500, KmhMetres());
         ASSERT_TRUE(dialog.AutoGenerate(1, "0", "95", "10"));
         EXPECT_EQ(dialog.ControlText("scEnd10"),
                   QStringLiteral("95") + QLatin1Char(separator) + QStringLiteral("00"));
@@ -236,7 +277,7 @@ TEST(RepGenSetup, UntouchedTwoDecimalFieldsKeepTheirStoredValues)
         for (const TRounded &f : fields)
             f.At(c) = f.Value;
         const QStringList before = WriteTestConditionsSection(c);
-        TRepGenSetup dialog(c, 1500);
+        TRepGenSetup dialog(c, 1500, KmhMetres());
         EXPECT_EQ(dialog.ControlText("scEnd1"), local("62.14"));
         ASSERT_TRUE(dialog.ApplyToRecord());
         for (const TRounded &f : fields)
@@ -257,5 +298,97 @@ TEST(RepGenSetup, UntouchedTwoDecimalFieldsKeepTheirStoredValues)
         ASSERT_EQ(dialog.ControlText("scEnd10"), local("95.00"));
         ASSERT_TRUE(dialog.ApplyToRecord());
         EXPECT_EQ(c.SpeedColumns[9].EndValue, 95.0);
+    }
+}
+
+// Values are held in the units shown beside them when typed and are not converted when the
+// units change: the label is what tells a km/h test opened under mph apart.
+TEST(RepGenSetup, EveryValueShowsTheNameOfItsUnitBesideIt)
+{
+    const struct {
+        const char *Speed;
+        const char *Distance;
+    } units[] = {{"mph", "feet"}, {"km/h", "metres"}};
+    for (const auto &u : units) {
+        SCOPED_TRACE(u.Speed);
+        TTestConditions c = Sample(); // speed column 13 runs from the trigger to a distance
+        TRepGenSetupView view;
+        view.SpeedUnit = QLatin1String(u.Speed);
+        view.DistanceUnit = QLatin1String(u.Distance);
+        TRepGenSetup dialog(c, 1500, view);
+        const QString speed = view.SpeedUnit;
+        const QString distance = view.DistanceUnit;
+        const struct {
+            const char *Control;
+            const QString &Unit;
+        } values[] = {
+            {"StartSpeedEdit", speed},
+            {"BrakeTriggerStartLessThan_Edit", speed},
+            {"EndDistanceEdit", distance},
+            {"distancelines", distance},
+            {"distanceline2", distance},
+            {"speedline4", speed},
+            {"HidelastSpeed", speed},
+            {"MFDDStartSpeedEdit", speed},
+            {"correctedstartedit", speed},
+            {"scStart1", speed}, // speed to speed
+            {"scEnd1", speed},
+            {"scStart13", speed},
+            {"scEnd13", distance},
+        };
+        for (const auto &v : values) {
+            QLabel *label = dialog.UnitLabel(QLatin1String(v.Control));
+            ASSERT_NE(label, nullptr) << v.Control;
+            EXPECT_EQ(label->text(), v.Unit) << v.Control;
+            EXPECT_TRUE(Beside(label, dialog.Control(QLatin1String(v.Control)))) << v.Control;
+        }
+        EXPECT_EQ(dialog.UnitLabel(QStringLiteral("EndTimeEdit")), nullptr) << "seconds";
+        EXPECT_EQ(dialog.UnitLabel(QStringLiteral("MFDDstartedit")), nullptr) << "percent";
+
+        // A speed column's bounds follow its type as it is changed.
+        dialog.SetControlText("scType13", QString::number(TSpeedColumn::DistToDist));
+        EXPECT_EQ(dialog.UnitLabel(QStringLiteral("scStart13"))->text(), distance);
+        dialog.SetControlText("scType13", QString::number(TSpeedColumn::TrigToSpeed));
+        EXPECT_EQ(dialog.UnitLabel(QStringLiteral("scEnd13"))->text(), speed);
+
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("autocorrectedstartspeednote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("(nearest 10 %1 from trigger)").arg(speed));
+
+        TRepGenAutoGenerateSpeedCol generator(dialog);
+        auto *type = generator.findChild<QComboBox *>(QStringLiteral("scType"));
+        auto *startUnit = generator.findChild<QLabel *>(QStringLiteral("scStart_Unit"));
+        auto *endUnit = generator.findChild<QLabel *>(QStringLiteral("scEnd_Unit"));
+        ASSERT_TRUE(type && startUnit && endUnit);
+        EXPECT_EQ(startUnit->text(), speed);
+        EXPECT_EQ(endUnit->text(), speed);
+        type->setCurrentIndex(TSpeedColumn::SpeedToDist);
+        EXPECT_EQ(startUnit->text(), speed);
+        EXPECT_EQ(endUnit->text(), distance);
+        type->setCurrentIndex(TSpeedColumn::DistToDist);
+        EXPECT_EQ(startUnit->text(), distance);
+    }
+}
+
+TEST(RepGenSetup, TheTimingLineMemosShowTheFirstPointOfEachLine)
+{
+    TTestConditions c = Sample();
+    TRepGenSetupView view = KmhMetres();
+    view.StartFinish = {-1.5, 52.25};
+    TRepGenSetup dialog(c, 1500, view);
+    const struct {
+        const char *Memo;
+        const char *Shows;
+    } memos[] = {
+        {"startfinishstartmemo", "-1.5 : 52.25"},
+        {"startfinishendmemo", "-1.5 : 52.25"},
+        {"finishstartmemo", "not defined"},
+        {"finishendmemo", "not defined"},
+    };
+    for (const auto &m : memos) {
+        auto *memo = dialog.findChild<QLineEdit *>(QLatin1String(m.Memo));
+        ASSERT_NE(memo, nullptr) << m.Memo;
+        EXPECT_EQ(memo->text(), QLatin1String(m.Shows)) << m.Memo;
+        EXPECT_TRUE(memo->isReadOnly()) << m.Memo;
     }
 }

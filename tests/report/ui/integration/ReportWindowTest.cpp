@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -633,6 +634,43 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     };
     window->TestSetup_ItemClick();
     EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
+}
+
+TEST_F(ReportWindowFixture, TheSetUpDialogNamesTheChosenUnitsAndTheTimingLines)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    TUnitsOfMeasurement &units = State->Model.UnitsOfMeasurement;
+    TSplitRecord &line = State->Model.SplitInfo.StartFinish;
+    struct TModelBack {
+        TUnitsOfMeasurement &Units;
+        TSplitRecord &Line;
+        TUnitsOfMeasurement WasUnits = Units;
+        TSplitRecord WasLine = Line;
+        ~TModelBack()
+        {
+            Units = WasUnits;
+            Line = WasLine;
+        }
+    } back{units, line};
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    line.Long1 = -1.25;
+    line.Lat1 = 52.5;
+    QString speed, distance, memo;
+    window->SetupDialogHook = [&](TRepGenSetup &setup) {
+        if (const QLabel *label = setup.UnitLabel(QStringLiteral("StartSpeedEdit")))
+            speed = label->text();
+        if (const QLabel *label = setup.UnitLabel(QStringLiteral("EndDistanceEdit")))
+            distance = label->text();
+        if (const auto *edit = setup.findChild<QLineEdit *>(QStringLiteral("startfinishstartmemo")))
+            memo = edit->text();
+        setup.reject();
+    };
+    window->TestSetup_ItemClick();
+    EXPECT_EQ(speed.toStdString(), "mph");
+    EXPECT_EQ(distance.toStdString(), "feet");
+    EXPECT_EQ(memo.toStdString(), "-1.25 : 52.5");
 }
 
 TEST_F(ReportWindowFixture, AnAccelerationUnitChosenInTheSetUpRetitlesItsColumnsAtOnce)
