@@ -6,12 +6,15 @@
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ReportTexts.h"
 #include "report/SpeedColumnGenerator.h"
+#include "report/TimeTexts.h"
 #include "report/testfile/ReportTestFile.h"
 #include "report/ui/ResultsFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -334,6 +337,16 @@ void TRepGenSetup::Build()
     buttons->addWidget(resetIndex);
     buttons->addWidget(format);
     options->addRow(buttons);
+    // Told at once rather than when a test ends with nowhere to save it. The folder is the one
+    // of the name shown here, which a test start checks again once it is applied.
+    auto *autoSave = qobject_cast<QCheckBox *>(Control(QStringLiteral("autosavebox")));
+    connect(autoSave, &QCheckBox::clicked, this, [this] {
+        const int index = ParseInt(QStringView(ControlText("autosavefileindex"))).value_or(0);
+        const QString name =
+            AutoSaveFileName(ControlText("autosavebasename"), index, ControlText("fileformatmemo"));
+        if (!QFileInfo(name).absoluteDir().exists())
+            Notifier().ShowError(RepGenSetupText("IDS_AUTOSAVEDIR_ERR"));
+    });
     auto *repeat =
         qobject_cast<QComboBox *>(Control(QStringLiteral("ContinuousTesting_RadioGroup")));
     auto *repeatEdit = qobject_cast<QLineEdit *>(Control(QStringLiteral("Repeat_Edit")));

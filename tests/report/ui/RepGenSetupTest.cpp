@@ -5,10 +5,12 @@
 #include "platform/NumberFormat.h"
 #include "report/SetupForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -390,5 +392,45 @@ TEST(RepGenSetup, TheTimingLineMemosShowTheFirstPointOfEachLine)
         ASSERT_NE(memo, nullptr) << m.Memo;
         EXPECT_EQ(memo->text(), QLatin1String(m.Shows)) << m.Memo;
         EXPECT_TRUE(memo->isReadOnly()) << m.Memo;
+    }
+}
+
+// The folder is the one of the name the dialog holds, picked with "..." and not yet applied
+// too; each click tells, ticking or not, and opening the dialog tells nothing.
+TEST(RepGenSetup, ClickingAutosaveTellsOfAMissingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString there = dir.filePath(QStringLiteral("run"));
+    const QString gone = dir.filePath(QStringLiteral("gone/run"));
+    const struct {
+        const char *Case;
+        QString Stored;
+        QString Picked; // empty: none
+        bool Missing;
+    } cases[] = {
+        {"folder there", there, {}, false},
+        {"folder missing", gone, {}, true},
+        {"missing folder picked", there, gone + QStringLiteral(".txt"), true},
+        {"folder there picked", gone, there + QStringLiteral(".csv"), false},
+    };
+    const QString missing = QStringLiteral("Auto save directory does not exist.");
+    for (const auto &k : cases) {
+        TRecordingNotifier notices;
+        const TNotifierScope scope(notices);
+        TTestConditions c = Sample();
+        c.AutoSave.BaseName = k.Stored;
+        TRepGenSetup dialog(c, 1500, KmhMetres());
+        if (!k.Picked.isEmpty()) {
+            ASSERT_TRUE(dialog.ChooseAutoSaveName(k.Picked)) << k.Case;
+        }
+        EXPECT_TRUE(notices.Notices.isEmpty()) << k.Case;
+        auto *box = qobject_cast<QCheckBox *>(dialog.Control(QStringLiteral("autosavebox")));
+        ASSERT_NE(box, nullptr);
+        box->click();
+        box->click();
+        const QStringList told = k.Missing ? QStringList{missing, missing} : QStringList();
+        EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error), told) << k.Case;
+        EXPECT_TRUE(dialog.Changed()) << k.Case;
     }
 }
