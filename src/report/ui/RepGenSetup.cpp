@@ -554,6 +554,7 @@ TRepGenAutoGenerateSpeedCol::TRepGenAutoGenerateSpeedCol(TRepGenSetup &setup) : 
     const auto bound = [this, form](const char *name, const char *caption) {
         auto *edit = new TNumericalEdit(this);
         edit->setObjectName(QLatin1String(name));
+        edit->SetAllowNegative(false);
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         auto *unit = new QLabel(this);
@@ -564,8 +565,10 @@ TRepGenAutoGenerateSpeedCol::TRepGenAutoGenerateSpeedCol(TRepGenSetup &setup) : 
     };
     const auto [start, startUnit] = bound("scStart", "IDS_SC_START");
     const auto [end, endUnit] = bound("scEnd", "IDS_SC_END");
+    // The rows it fills take no minus sign, and a step below 0 makes none.
     auto *inc = new TNumericalEdit(this);
     inc->setObjectName(QStringLiteral("scInc"));
+    inc->SetAllowNegative(false);
     form->addRow(RepGenSetupText("IDS_SC_INCREMENT"), inc);
     const auto follow = [&setup, startUnit = startUnit, endUnit = endUnit](int t) {
         startUnit->setText(setup.UnitName(SpeedColumnStartUnit(t)));

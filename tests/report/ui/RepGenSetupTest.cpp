@@ -3,11 +3,14 @@
 #include "report/ui/RepGenSetup.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/NumericalEdit.h"
 #include "report/SetupForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -432,5 +435,34 @@ TEST(RepGenSetup, ClickingAutosaveTellsOfAMissingFolder)
         const QStringList told = k.Missing ? QStringList{missing, missing} : QStringList();
         EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Error), told) << k.Case;
         EXPECT_TRUE(dialog.Changed()) << k.Case;
+    }
+}
+
+// Speed-column bounds and the generator's step are sizes: a minus sign, typed or pasted, is
+// refused in the generator as in the rows it fills.
+TEST(RepGenSetup, SpeedColumnBoundsAndTheGeneratorsInputsRefuseAMinusSign)
+{
+    TTestConditions c;
+    TRepGenSetup dialog(c, 1500, KmhMetres());
+    TRepGenAutoGenerateSpeedCol generator(dialog);
+    const struct {
+        QWidget *Window;
+        const char *Edit;
+    } edits[] = {
+        {&generator, "scStart"}, {&generator, "scEnd"}, {&generator, "scInc"},
+        {&dialog, "scStart1"},   {&dialog, "scEnd20"},
+    };
+    for (const auto &e : edits) {
+        auto *edit = e.Window->findChild<TNumericalEdit *>(QLatin1String(e.Edit));
+        ASSERT_NE(edit, nullptr) << e.Edit;
+        edit->clear();
+        for (const QChar typed : QStringLiteral("-12.5")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+        EXPECT_EQ(edit->text().toStdString(), "12.5") << e.Edit;
+        edit->setCursorPosition(0);
+        edit->PasteFiltered(QStringLiteral("-"));
+        EXPECT_EQ(edit->text().toStdString(), "12.5") << e.Edit;
     }
 }
