@@ -1033,6 +1033,9 @@ void ApplyKmlTrack(TGlobalVariables &model, TKmlTrack &&track, const QString &fi
         model.FileData.SetTrackOffsetY(slot, 0.0);
     }
     model.FileData.SetExtraChannelCount(0);
+    // A track has no extra channels: the copy below must not give back those of the main run
+    // it replaces.
+    model.FileData.ForgetMainRunExtras();
     PutRun(model, 1, std::move(run));
     CopyRun(model, 1, 0);
 

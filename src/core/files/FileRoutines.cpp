@@ -56,14 +56,25 @@ TModelArrays ArraysOf(TGlobalVariables &model, int id, int slot)
     return a;
 }
 
+// Whether the slot's extra channels are named by its own list rather than by the channels:
+// a compare run always, the main run while the working copy holds another file.
+bool OwnExtraList(const TFileData &fd, int slot)
+{
+    return (slot >= 2 && slot < SlotCount) || (slot == 1 && fd.MainRunExtrasApart);
+}
+
 // How many extra channels a save of the slot can offer. The main run and its working copy
-// share the model's count, which maths and body-angle channels add to; a compare run is
-// known only by its own arrays, and a channel of it whose name is not known is not offered
-// rather than saved under another run's name.
+// share the model's count, which maths and body-angle channels add to, unless the working
+// copy holds another file: the main run then counts what it counted before. A compare run
+// is known only by its own arrays, and a channel of it whose name is not known is not
+// offered rather than saved under another run's name.
 int ExtraCountOf(const TGlobalVariables &model, int slot)
 {
     if (!ValidSlot(slot))
         return 0;
+    if (slot == 1 && model.FileData.MainRunExtrasApart)
+        return std::min(static_cast<int>(model.FileData.CompareExtraNames[1].size()),
+                        ExtraChannels);
     if (slot == 0 || slot == 1)
         return model.FileData.ExtraChannelCount;
     const int named =
@@ -80,10 +91,10 @@ using TExtraTexts = std::array<QString, ExtraChannels + 1>;
 // The names and units the slot's extra channels are saved under.
 void ExtraLabelsOf(const TGlobalVariables &model, int slot, TExtraTexts &names, TExtraTexts &units)
 {
-    const bool compare = slot >= 2 && slot < SlotCount;
+    const bool own = OwnExtraList(model.FileData, slot);
     for (int e = 1; e <= ExtraChannels; ++e) {
         const auto i = static_cast<size_t>(e);
-        if (compare) {
+        if (own) {
             names[i] = model.FileData.CompareExtraNames[static_cast<size_t>(slot)].value(e - 1);
             units[i] = model.FileData.CompareExtraUnits[static_cast<size_t>(slot)].value(e - 1);
         } else if (const TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1)) {
@@ -98,16 +109,51 @@ TExtraLabels ExtraChannelsOf(const TGlobalVariables &model, int slot)
 {
     TExtraTexts names, units;
     ExtraLabelsOf(model, slot, names, units);
-    const bool compare = slot >= 2 && slot < SlotCount;
     const int count =
-        compare ? static_cast<int>(model.FileData.CompareExtraNames[static_cast<size_t>(slot)].size())
-                : model.FileData.ExtraChannelCount;
+        OwnExtraList(model.FileData, slot)
+            ? static_cast<int>(model.FileData.CompareExtraNames[static_cast<size_t>(slot)].size())
+            : model.FileData.ExtraChannelCount;
     TExtraLabels labels;
     for (int e = 1; e <= std::min(count, ExtraChannels); ++e) {
         labels.Names << names[static_cast<size_t>(e)];
         labels.Units << units[static_cast<size_t>(e)];
     }
     return labels;
+}
+
+// A file read into the working copy alone is about to name the extra channels and set their
+// count: the main run's own are put aside first, once, as later such files hold no part of it.
+void KeepMainRunExtras(TGlobalVariables &model)
+{
+    TFileData &fd = model.FileData;
+    if (fd.MainRunExtrasApart)
+        return;
+    TExtraTexts names, units;
+    ExtraLabelsOf(model, 1, names, units);
+    const auto count =
+        static_cast<std::ptrdiff_t>(std::min<int>(fd.ExtraChannelCount, ExtraChannels));
+    fd.CompareExtraNames[1] = QStringList(names.cbegin() + 1, names.cbegin() + 1 + count);
+    fd.CompareExtraUnits[1] = QStringList(units.cbegin() + 1, units.cbegin() + 1 + count);
+    fd.MainRunExtrasApart = true;
+}
+
+// The working copy becomes the main run again: the extra channels take back its names, all of
+// them labelled as a load labels them.
+void RestoreMainRunExtras(TGlobalVariables &model)
+{
+    TFileData &fd = model.FileData;
+    if (!fd.MainRunExtrasApart)
+        return;
+    const QStringList &names = fd.CompareExtraNames[1];
+    const QStringList &units = fd.CompareExtraUnits[1];
+    fd.SetExtraChannelCount(static_cast<uint8_t>(std::min<qsizetype>(names.size(), ExtraChannels)));
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        if (TCANChannelData *c = model.CANChannel(FirstCANChannelId + e - 1)) {
+            c->SetName(names.value(e - 1));
+            c->SetUnits(units.value(e - 1));
+        }
+    }
+    fd.ForgetMainRunExtras();
 }
 
 // "Can't create PATH" or "Can't open PATH", then the system's reason on a line of its own.
@@ -248,8 +294,14 @@ void CopyRun(TGlobalVariables &model, int from, int to)
             c->Values[static_cast<size_t>(to)] = c->Values[static_cast<size_t>(from)];
     }
     SlotTarvikLayout(to) = SlotTarvikLayout(from);
-    if (std::min(from, to) == 0 && std::max(from, to) == 1)
+    if (std::min(from, to) == 0 && std::max(from, to) == 1) {
         model.FileData.WorkingCopyHoldsMainRun = true;
+        // Both now hold the run the working copy or the main run held: its names with it.
+        if (to == 0)
+            RestoreMainRunExtras(model);
+        else
+            model.FileData.ForgetMainRunExtras();
+    }
 }
 
 TKVO_File_Routines::TKVO_File_Routines(TGlobalVariables &model, TFileRoutinesHost &host)
@@ -635,8 +687,13 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     if (loggerSlot) {
         // The count goes with the names: both are the main run's and its working copy's. A
         // compare run's would cut the main run's extras from its next save and hand a new
-        // maths or body-angle channel one of them to overwrite.
+        // maths or body-angle channel one of them to overwrite. A file read into the working
+        // copy alone (the report's) leaves the main run behind, which keeps its own aside.
         const TExtraLabels &extras = result.Extras;
+        if (slot == 0)
+            KeepMainRunExtras(Model);
+        else
+            fd.ForgetMainRunExtras();
         fd.SetExtraChannelCount(
             static_cast<uint8_t>(std::min<qsizetype>(extras.Names.size(), ExtraChannels)));
         for (int e = 1; e <= ExtraChannels; ++e) {
@@ -1160,8 +1217,10 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
         copyUnits = QStringList(units.cbegin() + 1, units.cend());
     }
     fd.SetSampleCount(slot, count);
-    if (slot == 1)
+    if (slot == 1) {
         fd.WorkingCopyHoldsMainRun = true; // a section of it
+        fd.ForgetMainRunExtras();
+    }
     fd.SetLogRate(slot, fd.GetLogRate(0));
     fd.SetFileName(slot, fd.FileName[0]);
     // The copy is a run of the working copy's file, whatever file the slot held before: the

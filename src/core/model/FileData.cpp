@@ -100,3 +100,10 @@ const QStringList &TFileData::GetComments(int slot) const
     static const QStringList none;
     return ValidSlot(slot) ? Comments[static_cast<size_t>(slot)] : none;
 }
+
+void TFileData::ForgetMainRunExtras()
+{
+    MainRunExtrasApart = false;
+    CompareExtraNames[1].clear();
+    CompareExtraUnits[1].clear();
+}

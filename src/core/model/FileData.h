@@ -28,6 +28,7 @@ public:
     // A compare run's (slots 2..4) extra-channel names and units, entry e - 1 for channel e.
     // The main run and the working copy keep theirs in the extra channels themselves, which
     // the graph and the maths channels rename; a compare run's must not take those.
+    // Entry 1 holds the main run's own, as many as it counts, while MainRunExtrasApart.
     std::array<QStringList, SlotCount> CompareExtraNames, CompareExtraUnits;
     QStringList LoadReport;
     // False once a file was read into the working copy (slot 0) on its own, as the report
@@ -35,6 +36,10 @@ public:
     // out from the working copy may be given to it. True again once the two are one run: a
     // main-run load, a copy of either into the other, a section of it taken as the main run.
     bool WorkingCopyHoldsMainRun = true;
+    // Set once a file read into the working copy alone has given the extra channels and their
+    // count its own names: the main run's are then in CompareExtraNames[1] / CompareExtraUnits[1]
+    // and are saved from there, not under the other file's names.
+    bool MainRunExtrasApart = false;
 
     // Name is left unchanged for a slot outside 0..4.
     void GetFileName(int slot, QString &name) const;
@@ -64,6 +69,8 @@ public:
     void SetColumnCount(uint8_t value) { ColumnCount = value; }
     void SetExtraChannelCount(uint8_t value) { ExtraChannelCount = value; }
     void SetLastFileName(const QString &name) { LastFileName = name; }
+    // The main run has been replaced by a run that the extra channels name: its own list goes.
+    void ForgetMainRunExtras();
 
 private:
     QStringList FNoComments; // handed out for bad slots; cleared on every such call

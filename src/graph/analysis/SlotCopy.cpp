@@ -58,6 +58,8 @@ void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> secti
     PutRun(model, 0, std::move(whole));
     PutRun(model, 1, std::move(part));
     SlotTarvikLayout(1) = SlotTarvikLayout(0);
+    // The section's extra channels are the working copy's, under the names the channels carry.
+    fd.ForgetMainRunExtras();
     fd.SetSampleCount(1, static_cast<int>(count));
     fd.SetLogRate(1, fd.GetLogRate(0));
     fd.GetComments(1) = fd.GetComments(0);

@@ -264,8 +264,16 @@ TEST(KmlImport, OwnExportImportsAsItsTrack)
 
     TExportModel target;
     target.AddRun(2, 50, 10, QStringLiteral("old compare.kvo"), Track);
+    // The report had read a file of its own into the working copy, leaving the main run's
+    // extra channel aside: the track replaces that run, and has none.
+    target.Model.FileData.WorkingCopyHoldsMainRun = false;
+    target.Model.FileData.MainRunExtrasApart = true;
+    target.Model.FileData.CompareExtraNames[1] = {QStringLiteral("Oil Temp")};
+    target.Model.FileData.CompareExtraUnits[1] = {QStringLiteral("degC")};
     ApplyKmlTrack(target.Model, std::move(read.Track), request.FileName);
     const TGlobalVariables &g = target.Model;
+    EXPECT_EQ(g.FileData.ExtraChannelCount, 0);
+    EXPECT_FALSE(g.FileData.MainRunExtrasApart);
     for (int slot : {0, 1}) {
         EXPECT_EQ(g.FileData.GetSampleCount(slot), 300);
         EXPECT_EQ(g.FileData.GetLogRate(slot), 1.0);

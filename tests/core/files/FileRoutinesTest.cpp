@@ -1506,6 +1506,82 @@ TEST_F(FileRoutines, TheWorkingCopyStopsHoldingTheMainRunWhenAFileIsReadIntoItAl
     }
 }
 
+// While the report generator's file is in the working copy, the extra channels carry that
+// file's names: the main run is still saved, and appended to, under its own, none of them
+// left out, and the report still reads the working copy's. The two share names again once
+// they are one run.
+TEST_F(FileRoutines, TheMainRunKeepsItsExtraNamesWhileTheWorkingCopyHoldsAnotherFile)
+{
+    struct TLabels {
+        QStringList Names, Units;
+    };
+    const TLabels plain{{QStringLiteral("Oil Temp"), QStringLiteral("Brake")},
+                        {QStringLiteral("degC"), QStringLiteral("bar")}};
+    TLabels many;
+    for (int e = 1; e <= ExtraChannels; ++e) {
+        many.Names << QStringLiteral("ch%1").arg(e, 2, 10, QLatin1Char('0'));
+        many.Units << QStringLiteral("u%1").arg(e, 2, 10, QLatin1Char('0'));
+    }
+    const TLabels none;
+    const struct {
+        const char *Name;
+        std::function<bool()> Step;
+        const TLabels &MainRun, &WorkingCopy;
+    } steps[] = {
+        {"the main run", [&] { return LoadData("plain_10hz.kvo", 1, true); }, plain, plain},
+        {"the report reads a file of more extras",
+         [&] { return LoadData("many_extras.kvo", 0, true); }, plain, many},
+        {"the report reads a file of none", [&] { return LoadData("time_gap.kvo", 0, true); },
+         plain, none},
+        {"the main run recalculated into the working copy",
+         [&] { return Routines->LoadFile(1, true, false, true, false); }, plain, plain},
+        {"the report reads again", [&] { return LoadData("many_extras.kvo", 0, true); }, plain,
+         many},
+        {"a file appended to the main run",
+         [&] { return LoadData("plain_10hz.kvo", 1, true, true); }, plain, plain},
+        {"the report reads once more", [&] { return LoadData("many_extras.kvo", 0, true); }, plain,
+         many},
+        {"a section of the working copy as the main run",
+         [&] { return Routines->CopyRangeToSlot(0, 9, 1); }, many, many},
+        {"the report reads beside the section", [&] { return LoadData("time_gap.kvo", 0, true); },
+         many, none},
+        {"the main run read again", [&] { return LoadData("plain_10hz.kvo", 1, true); }, plain,
+         plain},
+    };
+    const QString saved = Temp(QStringLiteral("main.kvo"));
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Name);
+        ASSERT_TRUE(step.Step());
+
+        // What the report reads.
+        const TLabels &copy = step.WorkingCopy;
+        EXPECT_EQ(Model->FileData.ExtraChannelCount, copy.Names.size());
+        for (int e = 1; e <= copy.Names.size(); ++e) {
+            EXPECT_EQ(Model->CANChannel(300 + e)->Name.toStdString(),
+                      copy.Names[e - 1].toStdString());
+            EXPECT_EQ(Model->CANChannel(300 + e)->Units.toStdString(),
+                      copy.Units[e - 1].toStdString());
+        }
+
+        // The main run saved and read back.
+        const TLabels &main = step.MainRun;
+        ASSERT_TRUE(Routines->SaveAllChannels(1, saved));
+        const QByteArray header = "\r\n" + main.Names.join(QStringLiteral("\r\n")).toLatin1() +
+                                  "\r\n\r\n[channel units]\r\n" +
+                                  main.Units.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+        EXPECT_TRUE(Contents(saved).contains(header)) << Contents(saved).left(600).toStdString();
+        ASSERT_TRUE(Load(saved, 3));
+        const auto listed = [](const QStringList &l) { return l.join(u'|').toStdString(); };
+        EXPECT_EQ(listed(Model->FileData.CompareExtraNames[3]), listed(main.Names));
+        EXPECT_EQ(listed(Model->FileData.CompareExtraUnits[3]), listed(main.Units));
+        ASSERT_EQ(Model->FileData.SampleCount[3], Model->FileData.SampleCount[1]);
+        for (int e = 1; e <= main.Names.size(); ++e)
+            for (int i = 0; i < Model->FileData.SampleCount[1]; ++i)
+                ASSERT_NEAR(Value(300 + e, 3, i), Value(300 + e, 1, i), 1e-6)
+                    << "extra " << e << " @" << i;
+    }
+}
+
 // The report takes the working copy's file from its name and the last file name, and reads
 // that file again for a section it graphs or saves. A saved main run names the working copy
 // only while the working copy is that run.
