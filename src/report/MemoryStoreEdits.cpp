@@ -6,16 +6,26 @@
 TMemoryStoreForm MemoryStoreFormOf(const TMemoryStore &store)
 {
     TMemoryStoreForm f;
-    f.Name = store.Name;
+    f.Name = f.ShownName = store.Name;
     f.Value = QString::number(store.Value, 'f', 3)
                   .replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
     f.ShownValue = f.Value;
-    f.Column = store.CapturedColumn;
+    f.Column = f.ShownColumn = store.CapturedColumn;
     f.Start = store.CaptureFlags & TMemoryStore::AtStart;
     f.End = store.CaptureFlags & TMemoryStore::AtEnd;
     f.Line = store.CaptureFlags & TMemoryStore::AtLine;
     f.ColumnAverage = store.CaptureFlags & TMemoryStore::ColumnAverage;
+    f.ShownCapture = MemoryStoreCaptureOf(f);
     return f;
+}
+
+std::uint8_t MemoryStoreCaptureOf(const TMemoryStoreForm &f)
+{
+    if (f.ColumnAverage)
+        return TMemoryStore::ColumnAverage;
+    return static_cast<std::uint8_t>((f.Start ? TMemoryStore::AtStart : 0) |
+                                     (f.End ? TMemoryStore::AtEnd : 0) |
+                                     (f.Line ? TMemoryStore::AtLine : 0));
 }
 
 int ApplyMemoryStoreForms(TMemoryStoreSet &stores, const TMemoryStoreForms &forms)
@@ -23,20 +33,20 @@ int ApplyMemoryStoreForms(TMemoryStoreSet &stores, const TMemoryStoreForms &form
     for (int n = 1; n <= MemoryStoreCount; ++n) {
         const TMemoryStoreForm &f = forms[static_cast<size_t>(n - 1)];
         TMemoryStore &store = stores.Store(n);
-        store.Name = f.Name.isEmpty() ? QStringLiteral("M%1").arg(n) : f.Name;
+        if (f.Name != f.ShownName)
+            store.Name = f.Name;
+        if (store.Name.isEmpty())
+            store.Name = QStringLiteral("M%1").arg(n);
         if (f.ShownValue.isEmpty() || f.Value != f.ShownValue) {
             const std::optional<double> value = ParseDouble(QStringView(f.Value).trimmed());
             if (!value)
                 return n;
             store.Value = *value;
         }
-        store.CapturedColumn = f.Column;
-        if (f.ColumnAverage)
-            store.CaptureFlags = TMemoryStore::ColumnAverage;
-        else
-            store.CaptureFlags = (f.Start ? TMemoryStore::AtStart : 0) |
-                                 (f.End ? TMemoryStore::AtEnd : 0) |
-                                 (f.Line ? TMemoryStore::AtLine : 0);
+        if (f.Column != f.ShownColumn)
+            store.CapturedColumn = f.Column;
+        if (const std::uint8_t capture = MemoryStoreCaptureOf(f); capture != f.ShownCapture)
+            store.CaptureFlags = capture;
     }
     return 0;
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 TEST(MemoryStoreEdits, TheWindowAppliesStoresInOrderAndStopsAtABadValue)
 {
     TMemoryStoreSet stores;
@@ -48,6 +51,94 @@ TEST(MemoryStoreEdits, ApplyKeepsTheValuesOfUntouchedStoresExact)
     EXPECT_EQ(stores.Store(2).Name, QStringLiteral("Renamed"));
     EXPECT_EQ(stores.Store(3).Value, 3000.12345);
     EXPECT_EQ(stores.Store(4).Value, 1.5) << "a retyped value is taken as typed";
+}
+
+// The Memory Stores window stays open while the assign dialog, the grid's column commands and a
+// loaded test change the bindings and names; Apply must not put back what the window showed
+// before. Each case changes the set after the forms were made, renames another store in the
+// window, and expects the changed store as the change left it.
+TEST(MemoryStoreEdits, ApplyKeepsWhatChangedWhileTheWindowWasOpen)
+{
+    struct TCase {
+        const char *Change;
+        int Store;
+        std::function<void(TMemoryStoreSet &, TResultTable &)> Do;
+        QString Name;
+        int Column;
+        int Capture;
+    };
+    const std::vector<TCase> cases = {
+        {"assign column 4 to store 2", 2,
+         [](TMemoryStoreSet &stores, TResultTable &table) {
+             TAssignStoreForm f;
+             f.Store = 2;
+             f.Name = QStringLiteral("Brake");
+             f.ValueMode = false;
+             f.Column = 4;
+             f.Line = true;
+             f.AllLines = false;
+             f.LineNumber = QStringLiteral("3");
+             ApplyAssignStore(stores, table, f);
+         },
+         QStringLiteral("Brake"), 4, TMemoryStore::AtLine},
+        {"insert a column before store 1's", 1,
+         [](TMemoryStoreSet &stores, TResultTable &) { stores.ColumnInserted(2); },
+         QStringLiteral("M1"), 6, TMemoryStore::AtEnd},
+        {"delete store 1's column", 1,
+         [](TMemoryStoreSet &stores, TResultTable &) { stores.ColumnDeleted(5); },
+         QStringLiteral("M1"), -1, TMemoryStore::AtEnd},
+        {"load a test whose store 1 is bound elsewhere", 1,
+         [](TMemoryStoreSet &stores, TResultTable &) {
+             TMemoryStore &s = stores.Store(1);
+             s.Name = QStringLiteral("Decel");
+             s.CapturedColumn = 9;
+             s.CaptureFlags = TMemoryStore::ColumnAverage;
+         },
+         QStringLiteral("Decel"), 9, TMemoryStore::ColumnAverage},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Change);
+        TMemoryStoreSet stores;
+        stores.Store(1).CapturedColumn = 5;
+        stores.Store(1).CaptureFlags = TMemoryStore::AtEnd;
+        TResultTable table(10);
+        TMemoryStoreForms forms;
+        for (int n = 1; n <= MemoryStoreCount; ++n)
+            forms[static_cast<size_t>(n - 1)] = MemoryStoreFormOf(stores.Store(n));
+        c.Do(stores, table);
+        forms[4].Name = QStringLiteral("Speed");
+        ASSERT_EQ(ApplyMemoryStoreForms(stores, forms), 0);
+        const TMemoryStore &s = stores.Store(c.Store);
+        EXPECT_EQ(s.Name, c.Name);
+        EXPECT_EQ(s.CapturedColumn, c.Column);
+        EXPECT_EQ(s.CaptureFlags, c.Capture);
+        EXPECT_EQ(stores.Store(5).Name, QStringLiteral("Speed")) << "the user's own edit";
+    }
+}
+
+// What the user did change on a page is written, even over a change made meanwhile.
+TEST(MemoryStoreEdits, ApplyWritesTheFieldsTheUserChangedOverAnOutsideChange)
+{
+    TMemoryStoreSet stores;
+    stores.Store(1).CapturedColumn = 5;
+    stores.Store(1).CaptureFlags = TMemoryStore::AtEnd;
+    TMemoryStoreForms forms;
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        forms[static_cast<size_t>(n - 1)] = MemoryStoreFormOf(stores.Store(n));
+    stores.ColumnInserted(2); // column 5 moves to 6
+    stores.Store(1).Name = QStringLiteral("Loaded");
+    forms[0].Column = 8;
+    forms[0].Name = QStringLiteral("Mine");
+    ASSERT_EQ(ApplyMemoryStoreForms(stores, forms), 0);
+    EXPECT_EQ(stores.Store(1).CapturedColumn, 8);
+    EXPECT_EQ(stores.Store(1).Name, QStringLiteral("Mine"));
+    EXPECT_EQ(stores.Store(1).CaptureFlags, TMemoryStore::AtEnd) << "the boxes were not touched";
+
+    forms[0].Start = true;
+    forms[0].End = false;
+    stores.Store(1).CaptureFlags = TMemoryStore::ColumnAverage;
+    ASSERT_EQ(ApplyMemoryStoreForms(stores, forms), 0);
+    EXPECT_EQ(stores.Store(1).CaptureFlags, TMemoryStore::AtStart);
 }
 
 TEST(MemoryStoreEdits, AssigningAColumnOrAValue)

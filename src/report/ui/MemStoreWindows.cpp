@@ -49,6 +49,12 @@ QLineEdit *NameEdit(QWidget *parent)
     return edit;
 }
 
+// The list item a store's column selects; a column the list does not hold selects nothing.
+int ShownIndex(int column, const QComboBox *list)
+{
+    return column >= 0 && column < list->count() ? column : -1;
+}
+
 // Ticking the column average clears and locks the other capture boxes.
 void LockWithAverage(QCheckBox *average, std::initializer_list<QWidget *> others)
 {
@@ -112,7 +118,7 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
             MemoryStoreFormOf(stores.Store(n));
         p.Name->setText(f.Name);
         p.Value->setText(f.Value);
-        p.Column->setCurrentIndex(f.Column >= 0 && f.Column < p.Column->count() ? f.Column : -1);
+        p.Column->setCurrentIndex(ShownIndex(f.Column, p.Column));
         p.Start->setChecked(f.Start);
         p.End->setChecked(f.End);
         p.Line->setChecked(f.Line);
@@ -125,20 +131,57 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
     layout->addWidget(FTabs);
 }
 
-bool TMemStore::Apply()
+TMemoryStoreForm TMemStore::PageForm(int n) const
 {
-    TMemoryStoreForms forms = FShown;
+    const TPage &p = Pages[static_cast<size_t>(n - 1)];
+    TMemoryStoreForm f = FShown[static_cast<size_t>(n - 1)];
+    f.Name = p.Name->text();
+    f.Value = p.Value->text();
+    f.Column = p.Column->currentIndex();
+    f.Start = p.Start->isChecked();
+    f.End = p.End->isChecked();
+    f.Line = p.Line->isChecked();
+    f.ColumnAverage = p.ColumnAverage->isChecked();
+    return f;
+}
+
+void TMemStore::ShowCurrent()
+{
     for (int n = 1; n <= MemoryStoreCount; ++n) {
         const TPage &p = Pages[static_cast<size_t>(n - 1)];
-        TMemoryStoreForm &f = forms[static_cast<size_t>(n - 1)];
-        f.Name = p.Name->text();
-        f.Value = p.Value->text();
-        f.Column = p.Column->currentIndex();
-        f.Start = p.Start->isChecked();
-        f.End = p.End->isChecked();
-        f.Line = p.Line->isChecked();
-        f.ColumnAverage = p.ColumnAverage->isChecked();
+        TMemoryStoreForm &shown = FShown[static_cast<size_t>(n - 1)];
+        const TMemoryStoreForm page = PageForm(n);
+        const TMemoryStoreForm now = MemoryStoreFormOf(FStores.Store(n));
+        if (page.Name == shown.ShownName)
+            p.Name->setText(now.Name);
+        if (page.Column == ShownIndex(shown.ShownColumn, p.Column))
+            p.Column->setCurrentIndex(ShownIndex(now.ShownColumn, p.Column));
+        if (MemoryStoreCaptureOf(page) == shown.ShownCapture) {
+            // The average first: it unlocks or clears the other boxes.
+            p.ColumnAverage->setChecked(now.ColumnAverage);
+            p.Start->setChecked(now.Start);
+            p.End->setChecked(now.End);
+            p.Line->setChecked(now.Line);
+        }
+        // A value captured meanwhile is not shown; an untouched value text keeps it on Apply.
+        shown.Name = shown.ShownName = now.ShownName;
+        shown.Column = shown.ShownColumn = now.ShownColumn;
+        shown.Start = now.Start;
+        shown.End = now.End;
+        shown.Line = now.Line;
+        shown.ColumnAverage = now.ColumnAverage;
+        shown.ShownCapture = now.ShownCapture;
+        FTabs->setTabText(n - 1, now.Name);
     }
+    show();
+    raise();
+}
+
+bool TMemStore::Apply()
+{
+    TMemoryStoreForms forms;
+    for (int n = 1; n <= MemoryStoreCount; ++n)
+        forms[static_cast<size_t>(n - 1)] = PageForm(n);
     const int bad = ApplyMemoryStoreForms(FStores, forms);
     if (bad != 0) {
         Notifier().ShowWarning(MemStoreText("IDS_VALUEERROR") + QString::number(bad));

@@ -24,6 +24,9 @@ public:
 
     // Applies every page; false (and a warning) when a value is not a number.
     bool Apply();
+    // Shows the window (again). The stores may have changed since the pages were filled: the
+    // fields the user has not edited are brought up to date, the user's edits stay.
+    void ShowCurrent();
 
     struct TPage {
         QLineEdit *Name = nullptr;
@@ -37,6 +40,7 @@ public:
     std::array<TPage, MemoryStoreCount> Pages;
 
 private:
+    TMemoryStoreForm PageForm(int n) const;
     TMemoryStoreSet &FStores;
     QTabWidget *FTabs = nullptr;
     TMemoryStoreForms FShown; // what the pages were filled with

@@ -321,8 +321,7 @@ TReportGeneratorState &InstallReportGenerator(TServices &services, TShell &shell
         static QPointer<TMemStore> open;
         if (!open)
             open = new TMemStore(state.Stores);
-        open->show();
-        open->raise();
+        open->ShowCurrent();
     };
     return state;
 }

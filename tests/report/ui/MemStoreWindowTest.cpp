@@ -8,8 +8,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(MemStoreWindow, ApplyWritesEveryPageOrNamesTheBadValue)
 {
@@ -79,4 +82,58 @@ TEST(MemStoreWindow, AStoreNameRefusesTheBraceThatWouldEndItsRecord)
     EXPECT_TRUE(window->Apply());
     EXPECT_EQ(stores.Store(1).Name, QStringLiteral("Brake (dry) 1"));
     delete window;
+}
+
+// The window is kept while the stores change behind it (assign dialog, column commands, a loaded
+// test). Showing it again brings the pages the user left alone up to date and keeps the user's
+// edits; the page captions follow the stores' names.
+TEST(MemStoreWindow, ShowingItAgainRefreshesThePagesTheUserLeftAlone)
+{
+    TMemoryStoreSet stores;
+    stores.Store(1).CapturedColumn = 5;
+    stores.Store(1).CaptureFlags = TMemoryStore::AtEnd;
+    stores.Store(4).Value = 2.0;
+    std::unique_ptr<TMemStore> window(new TMemStore(stores));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->ShowCurrent();
+    window->Pages[0].Name->setText(QStringLiteral("Mine"));
+    window->Pages[2].Column->setCurrentIndex(7);
+
+    stores.ColumnInserted(2);
+    TResultTable table(10);
+    TAssignStoreForm assign;
+    assign.Store = 2;
+    assign.Name = QStringLiteral("Brake");
+    assign.ValueMode = false;
+    assign.Column = 4;
+    assign.ColumnAverage = true;
+    ApplyAssignStore(stores, table, assign);
+    stores.Store(1).Name = QStringLiteral("Loaded");
+    stores.Store(3).CapturedColumn = 1;
+    stores.Store(4).Value = 9.0;
+
+    window->ShowCurrent();
+    const TMemStore::TPage &m2 = window->Pages[1];
+    EXPECT_EQ(m2.Name->text(), QStringLiteral("Brake"));
+    EXPECT_EQ(m2.Column->currentIndex(), 4);
+    EXPECT_TRUE(m2.ColumnAverage->isChecked());
+    EXPECT_FALSE(m2.Start->isEnabled());
+    EXPECT_EQ(window->Pages[0].Column->currentIndex(), 6) << "moved by the insert";
+    EXPECT_TRUE(window->Pages[0].End->isChecked());
+    EXPECT_EQ(window->Pages[0].Name->text(), QStringLiteral("Mine")) << "the user's edit stays";
+    EXPECT_EQ(window->Pages[2].Column->currentIndex(), 7) << "the user's edit stays";
+    EXPECT_EQ(window->Pages[3].Value->text(), QStringLiteral("2.000"))
+        << "values are shown as they were when the window was made";
+    auto *tabs = window->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Loaded"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Brake"));
+
+    ASSERT_TRUE(window->Apply());
+    EXPECT_EQ(stores.Store(1).Name, QStringLiteral("Mine"));
+    EXPECT_EQ(stores.Store(1).CapturedColumn, 6);
+    EXPECT_EQ(stores.Store(2).CapturedColumn, 4);
+    EXPECT_EQ(stores.Store(2).CaptureFlags, TMemoryStore::ColumnAverage);
+    EXPECT_EQ(stores.Store(3).CapturedColumn, 7);
+    EXPECT_EQ(stores.Store(4).Value, 9.0);
 }
