@@ -670,7 +670,11 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
         WriteReportLine();
     } else {
         const int firstResultRow = c.CommentRows + 1;
-        if (kind == TResetKind::StoppedAcceleration && c.SpeedColumnsInUse) {
+        if (c.SpeedColumnsInUse) {
+            // A test writes all its lines into the current row, which advances only at its end:
+            // the withdrawn test's row is `Row` itself, whatever withdrew it. Left standing, it
+            // would show the withdrawn start and column times as a result, and hand those times
+            // to the next test written into it.
             ++Table.Row;
             ++Table.RowsWritten;
             DeleteLastResultRow();
@@ -682,7 +686,7 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
             while (Table.Row > lowest && Table.Row > firstResultRow)
                 DeleteLastResultRow();
         } else {
-            // Every layout loses the withdrawn test's rows, its start row included.
+            // With blank rows or without, the withdrawn test's rows go, its start row included.
             while (Table.Row > Table.TestFirstRow && Table.Row > firstResultRow)
                 DeleteLastResultRow();
         }

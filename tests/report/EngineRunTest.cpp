@@ -335,6 +335,81 @@ TEST(RepeatedTrigger, ANewEdgeAfterThreeSecondsWithdrawsTheTest)
               QStringList({T("IDS_TRIGGER_START"), T("IDS_TEST_RESET"), T("IDS_TRIGGER_START")}));
 }
 
+// With speed columns a test writes every line into one row, which advances only at the test's
+// end. A withdrawal with hidden resets takes that row whatever withdrew the test: left behind, it
+// shows the withdrawn test's start and the column times it had reached (1.50 s from a trigger at
+// 90 km/h to 60) as a result, or hands those times to the next test written into the row. Each
+// case has a valid stop first, its 110 to 60 (or 100 to 50) km/h at 2 km/h a sample taking
+// 2.50 s; it stays as it was, and the next test takes the withdrawn one's run number.
+TEST(SpeedColumns, AWithdrawnTestWithHiddenResetsLeavesNoRow)
+{
+    const auto join = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> all;
+        for (const auto &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const QString validStop = T("IDS_SPEED_END") + QStringLiteral("|1|2.50|0.00");
+    // Two triggered stops, from 110 and from 90 at the end of a hold there; the second to rest or
+    // to a steady 50.
+    const size_t first = 19, second = 157;
+    const auto toRest =
+        join({Ramp(110, 0, 2, 20, 20), Ramp(0, 90, 2, 0, 20), Ramp(90, 0, 2, 0, 20)});
+    const auto toFifty =
+        join({Ramp(110, 0, 2, 20, 20), Ramp(0, 90, 2, 0, 20), Ramp(90, 50, 2, 0, 50)});
+    const auto restarted = join({Ramp(105, 0, 2, 10, 20), Ramp(0, 105, 2, 0, 10),
+                                 Ramp(105, 45, 2, 0, 5), Ramp(45, 108, 2, 0, 10)});
+    const struct {
+        const char *Name;
+        const std::vector<double> &Speeds;
+        std::vector<size_t> TriggerEdges; // none: a speed start at 100
+        bool AndSpeed;
+        QStringList Rows;
+    } cases[] = {
+        {"the stop from 90 never reached the and-speed of 100",
+         toRest,
+         {first, second},
+         true,
+         {validStop}},
+        {"the second stop from 100 turned back above it after 45",
+         restarted,
+         {},
+         false,
+         {validStop}},
+        // The edge 6 s into the second stop withdraws it and starts the next test, at 50.
+        {"a new trigger edge",
+         toFifty,
+         {first, second, second + 60},
+         false,
+         {validStop, QString(), T("IDS_TRIGGER_START") + QStringLiteral("|2||50.00")}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(k.Speeds, 10);
+        for (size_t i : k.TriggerEdges)
+            samples[i].Trigger = true;
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, 201, ColSpeed, 0});
+        TTestConditions &c = rig.Conditions;
+        c.HideResets = true;
+        if (k.TriggerEdges.empty()) {
+            SpeedToSpeed(c, 100, 0);
+            c.SpeedColumns[0] = {TSpeedColumn::SpeedToSpeed, 100,  50,   -1, 0,
+                                 QStringLiteral("100-50"),   true, false};
+        } else {
+            c.StartTriggerOn = true;
+            c.EndSpeedOn = true;
+            c.EndSpeed = 0;
+            c.StartAndSpeedOn = k.AndSpeed;
+            c.StartAndSpeed = 100;
+            c.SpeedColumns[0] = {TSpeedColumn::TrigToSpeed, 0,    60,   -1, 0,
+                                 QStringLiteral("trig-60"), true, false};
+        }
+        rig.Scan(samples, 10);
+        EXPECT_EQ(rig.Rows().join('\n').toStdString(), k.Rows.join('\n').toStdString());
+    }
+}
+
 TEST(LapTest, TheCrossingThatEndsALapStartsTheNext)
 {
     // A lap of 10 s at 10 Hz: the start/finish gate lies where the latitude passes 0.
