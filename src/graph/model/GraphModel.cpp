@@ -1092,6 +1092,10 @@ std::vector<TGateCrossing> TGraphModel::ScanGateCrossings() const
     // position before the first sample reads 0.
     const TGatePositions positions(Model, 1);
     const TSeriesView utc = TSeriesView::Of(Model, ChTime, 1);
+    // The gate test also stores the speed of each crossing it finds, which the live windows
+    // show as the speed at the last crossing of the live run: these are not such crossings.
+    const double atStartFinish = s.SpeedAtStartFinish, atFinish = s.SpeedAtFinish,
+                 atSplit = s.SpeedAtSplit;
     const int n = run->SampleCount;
     TGatePosition last = positions.Reference();
     for (int i = 0; i < n; ++i) {
@@ -1113,6 +1117,9 @@ std::vector<TGateCrossing> TGraphModel::ScanGateCrossings() const
                 crossings.push_back({g.Kind, i, TraceXAt(1, i)});
         }
     }
+    s.SpeedAtStartFinish = atStartFinish;
+    s.SpeedAtFinish = atFinish;
+    s.SpeedAtSplit = atSplit;
     return crossings;
 }
 

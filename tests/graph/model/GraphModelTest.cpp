@@ -1034,11 +1034,27 @@ TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
     EXPECT_TRUE(Graph->ScanGateCrossings().empty()); // no gate set
 
     s.StartFinish = {60.001, 3000.0525, 60.001, 3000.0475, QString()};
+    ASSERT_GT(s.Splits.size(), 1u);
+    s.Splits[1] = {60.001, 3000.1025, 60.001, 3000.0975, QString()};
+    s.Finish = {60.001, 3000.1525, 60.001, 3000.1475, QString()};
+    // The live run's speeds at its last crossings, and the speed its last gate test saw: the
+    // live windows show the former, and drawing the lines must leave them as they are.
+    s.SpeedAtStartFinish = 120.0;
+    s.SpeedAtSplit = 110.0;
+    s.SpeedAtFinish = 100.0;
+    s.GateTestSpeed = 40.0;
     const std::vector<TGateCrossing> crossings = Graph->ScanGateCrossings();
-    ASSERT_EQ(crossings.size(), 1u);
+    ASSERT_EQ(crossings.size(), 3u);
     EXPECT_EQ(crossings[0].Kind, TGateCrossing::StartFinish);
     EXPECT_EQ(crossings[0].Sample, 10); // 3000.050 -> 3000.055
     EXPECT_DOUBLE_EQ(crossings[0].X, Graph->TraceXAt(1, 10));
+    EXPECT_EQ(crossings[1].Kind, TGateCrossing::Split);
+    EXPECT_EQ(crossings[1].Sample, 20);
+    EXPECT_EQ(crossings[2].Kind, TGateCrossing::Finish);
+    EXPECT_EQ(crossings[2].Sample, 30);
+    EXPECT_EQ(s.SpeedAtStartFinish, 120.0);
+    EXPECT_EQ(s.SpeedAtSplit, 110.0);
+    EXPECT_EQ(s.SpeedAtFinish, 100.0);
 }
 
 // ---- Gate lines at the cursor ----
