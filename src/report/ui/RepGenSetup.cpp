@@ -337,6 +337,24 @@ void TRepGenSetup::Build()
     buttons->addWidget(resetIndex);
     buttons->addWidget(format);
     options->addRow(buttons);
+    // The corrected start speed is typed only while it is not worked out from the trigger.
+    auto *autoCorrected =
+        qobject_cast<QCheckBox *>(Control(QStringLiteral("autocorrectedstartspeedbox")));
+    QWidget *corrected = Control(QStringLiteral("correctedstartedit"));
+    QList<QWidget *> typedSpeed{corrected, UnitLabel(QStringLiteral("correctedstartedit"))};
+    for (int r = 0; r < options->rowCount(); ++r) {
+        QLayoutItem *field = options->itemAt(r, QFormLayout::FieldRole);
+        QLayoutItem *label = options->itemAt(r, QFormLayout::LabelRole);
+        if (field && field->layout() && field->layout()->indexOf(corrected) >= 0 && label)
+            typedSpeed << label->widget();
+    }
+    const auto followAutoCorrected = [typedSpeed](bool automatic) {
+        for (QWidget *w : typedSpeed)
+            if (w)
+                w->setEnabled(!automatic);
+    };
+    followAutoCorrected(autoCorrected->isChecked());
+    connect(autoCorrected, &QCheckBox::toggled, this, followAutoCorrected);
     // Told at once rather than when a test ends with nowhere to save it. The folder is the one
     // of the name shown here, which a test start checks again once it is applied.
     auto *autoSave = qobject_cast<QCheckBox *>(Control(QStringLiteral("autosavebox")));

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -400,6 +401,38 @@ TEST(RepGenSetup, TheTimingLineMemosShowTheFirstPointOfEachLine)
 
 // The folder is the one of the name the dialog holds, picked with "..." and not yet applied
 // too; each click tells, ticking or not, and opening the dialog tells nothing.
+// A typed corrected start speed beside a ticked "worked out from the trigger" box reads as
+// the one in use; only one of the two can be.
+TEST(RepGenSetup, TheTypedCorrectedStartSpeedIsOffWhileItIsWorkedOutFromTheTrigger)
+{
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "opened ticked" : "opened clear");
+        TTestConditions c = Sample();
+        c.AutoCorrectedStartSpeed = automatic;
+        TRepGenSetup dialog(c, 1500, KmhMetres());
+        auto *box =
+            qobject_cast<QCheckBox *>(dialog.Control(QStringLiteral("autocorrectedstartspeedbox")));
+        QWidget *edit = dialog.Control(QStringLiteral("correctedstartedit"));
+        QLabel *unit = dialog.UnitLabel(QStringLiteral("correctedstartedit"));
+        ASSERT_TRUE(box && edit && unit);
+        auto *form = qobject_cast<QFormLayout *>(edit->parentWidget()->layout());
+        ASSERT_NE(form, nullptr);
+        QWidget *caption = nullptr;
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem *field = form->itemAt(r, QFormLayout::FieldRole);
+            if (field && HoldingLayout(field->layout(), edit))
+                caption = form->itemAt(r, QFormLayout::LabelRole)->widget();
+        }
+        ASSERT_NE(caption, nullptr);
+        for (const bool ticked : {automatic, !automatic, automatic}) {
+            if (box->isChecked() != ticked)
+                box->click();
+            for (QWidget *w : {edit, static_cast<QWidget *>(unit), caption})
+                EXPECT_EQ(w->isEnabled(), !ticked) << w->objectName().toStdString();
+        }
+    }
+}
+
 TEST(RepGenSetup, ClickingAutosaveTellsOfAMissingFolder)
 {
     QTemporaryDir dir;
