@@ -272,7 +272,11 @@ TKYRSetup::TKYRSetup(TLoggerSetup &setup, uint8_t moduleType, QWidget *parent)
     FFrame->HostFieldsValid = [this] {
         const bool ppr = MarkParameterWordField(FPPR);
         const bool wheel = MarkParameterWordField(FWheel);
-        return ppr && wheel;
+        // Fuel is counted by dividing by the pulses per cc: without them the unit factor alone
+        // would go to the module as its scale, a litre or more for every pulse.
+        const bool pulses =
+            MarkChannelField(FPulsesPerCC, !FuelMode() || Digits(FPulsesPerCC) >= 1);
+        return ppr && wheel && pulses;
     };
     FFrame->ScaleToWrite = [this](double scale) {
         // The module divides its pulses by the stored scale: F / (1000 x pulses per cc).

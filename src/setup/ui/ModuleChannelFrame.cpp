@@ -74,6 +74,12 @@ std::optional<double> ChannelNumber(const QString &text)
     return value;
 }
 
+bool MarkChannelField(QLineEdit *edit, bool ok)
+{
+    edit->setStyleSheet(ok ? QString() : QLatin1String(kChannelRed));
+    return ok;
+}
+
 bool MarkParameterWordField(QLineEdit *edit)
 {
     const QString text = edit->text().trimmed();
@@ -83,8 +89,7 @@ bool MarkParameterWordField(QLineEdit *edit)
         ok = ok && value >= std::numeric_limits<int16_t>::min() &&
              value <= std::numeric_limits<int16_t>::max();
     }
-    edit->setStyleSheet(ok ? QString() : QLatin1String(kChannelRed));
-    return ok;
+    return MarkChannelField(edit, ok);
 }
 
 // Rounded text would be written back as another number by an Apply that only meant to
@@ -199,8 +204,7 @@ void THalvernChannelFrame::Lock(bool name, bool unitsScaleOffset)
 bool THalvernChannelFrame::MarkNumber(QLineEdit *edit)
 {
     const bool ok = ChannelNumber(edit->text()).has_value();
-    edit->setStyleSheet(ok ? QString() : QLatin1String(kChannelRed));
-    return ok;
+    return MarkChannelField(edit, ok);
 }
 
 void THalvernChannelFrame::Changed()

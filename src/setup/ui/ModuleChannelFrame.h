@@ -109,6 +109,8 @@ std::optional<double> ChannelNumber(const QString &text);
 // field gives 0): false for a number the word cannot hold, which would reach the module
 // wrapped. The field is marked as an unreadable scale is.
 bool MarkParameterWordField(QLineEdit *edit);
+// Marks a host's field as an unreadable scale is marked, or clears the mark; `ok` back.
+bool MarkChannelField(QLineEdit *edit, bool ok);
 // The shortest plain decimal that reads back as the same single.
 QString ChannelSingleText(float value);
 // The texts of the module channel dialogs in the interface language.

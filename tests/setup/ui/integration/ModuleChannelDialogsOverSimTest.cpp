@@ -821,6 +821,47 @@ TEST_F(KYRDialogTest, FuelFlowStoresItsPulsesSmoothingAndFlowRateChannels)
     });
 }
 
+// The module divides fuel pulses by its scale, the unit factor over the pulses per cc: with
+// none typed, Apply would send the factor itself (a litre or more a pulse) and say nothing.
+TEST_F(KYRDialogTest, FuelWithoutPulsesPerCCIsNotApplied)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(6001);
+    ASSERT_GT(slot, 0);
+    const THalvernModule *module = Setup->Info.Module(slot);
+    ASSERT_GE(module->FChannels.size(), 3u);
+    const struct {
+        int Channel;
+        const char *Pulses;
+    } cases[] = {{1, ""}, {1, "0"}, {2, ""}, {2, "0"}, {2, "-5"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Channel) + " '" + c.Pulses + "'");
+        const float scaleBefore = module->FChannels[size_t(c.Channel)].GetScale();
+        OpenModuleChannelSetup(window, *Setup, slot, c.Channel, [&](QDialog &dialog) {
+            auto *kyr = qobject_cast<TKYRSetup *>(&dialog);
+            ASSERT_NE(kyr, nullptr);
+            dialog.show();
+            kyr->Frame()->StopTimer();
+            auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("Mode_ComboBox"));
+            mode->setCurrentIndex(mode->count() - 1); // fuel
+            mode->activated(mode->count() - 1);
+            auto *pulses = dialog.findChild<QLineEdit *>(QStringLiteral("PulsesPerCC_Edit"));
+            pulses->setText(QString::fromLatin1(c.Pulses));
+            pulses->textEdited(pulses->text());
+            EXPECT_FALSE(kyr->Frame()->ApplyButton()->isEnabled());
+            EXPECT_FALSE(pulses->styleSheet().isEmpty()) << "the field is marked";
+            kyr->Frame()->ApplyButton()->click();
+            pulses->setText(QStringLiteral("10"));
+            pulses->textEdited(pulses->text());
+            EXPECT_TRUE(kyr->Frame()->ApplyButton()->isEnabled());
+            EXPECT_TRUE(pulses->styleSheet().isEmpty());
+            dialog.hide();
+        });
+        EXPECT_EQ(module->FChannels[size_t(c.Channel)].GetScale(), scaleBefore);
+    }
+}
+
 // The fuel flow's Apply also fills the two flow-rate channels, which have no dialog of their
 // own: a flow-rate write the module refuses leaves the Apply to be done again, as a refused
 // write of the channel itself does.
