@@ -25,6 +25,13 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     const double d = Data.TestDistance;
     const double dp = Data.PrevTestDistance;
     auto tl = [&](double fraction) { return Now() - fraction / r - Data.TestStartTime; };
+    // A step line on the start's own moment is the start row's. Both times are on the file's
+    // clock, whose rounding leaves such a crossing a hair after the start on some samples and
+    // not on others; within that rounding it is no later than the start.
+    auto afterStart = [&](double fraction) {
+        const double at = Now() - fraction / r;
+        return at > Data.TestStartTime && !NearlyEqual(at, Data.TestStartTime);
+    };
     auto queue = [&](const char *labelId, double time, double speed, double distance,
                      int split = 0) {
         PutLine.LineRingIndex = index;
@@ -65,9 +72,9 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 skipUpPast();
                 break;
             }
-            const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineUp));
-            if (t > 0.0 && !(speedEndWaits && Data.NextSpeedLineUp == e0))
-                queue("IDS_SPEED_LINE", t, Data.NextSpeedLineUp, 0.0);
+            const double f = CrossingFraction(v, vp, Data.NextSpeedLineUp);
+            if (afterStart(f) && !(speedEndWaits && Data.NextSpeedLineUp == e0))
+                queue("IDS_SPEED_LINE", tl(f), Data.NextSpeedLineUp, 0.0);
             if (step == 0.0)
                 break;
             const double from = Data.NextSpeedLineUp;
@@ -89,9 +96,9 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             if (step > 0.0 && room-- == 0) {
                 Data.NextSpeedLineDown -= (std::floor((from - v) / step) + 1.0) * step;
             } else {
-                const double t = tl(CrossingFraction(v, vp, Data.NextSpeedLineDown));
-                if (t > 0.0 && !(speedEndWaits && Data.NextSpeedLineDown == e0))
-                    queue("IDS_SPEED_LINE", t, Data.NextSpeedLineDown, 0.0);
+                const double f = CrossingFraction(v, vp, Data.NextSpeedLineDown);
+                if (afterStart(f) && !(speedEndWaits && Data.NextSpeedLineDown == e0))
+                    queue("IDS_SPEED_LINE", tl(f), Data.NextSpeedLineDown, 0.0);
                 if (step == 0.0)
                     break;
                 Data.NextSpeedLineDown -= step;

@@ -903,6 +903,55 @@ TEST(SpeedLines, AStepTheSetUpWouldRefuseNeverHoldsTheScanOnOneSample)
     }
 }
 
+// A trigger at a speed that is itself a step line: the line there is the start row's, whatever
+// sample of the file the test starts on. The clock is the file's, so the crossing's time since
+// the start comes out a hair either side of 0 by sample number; none may give a line at 0.00.
+// At 10 Hz and 2.5 km/h a sample, braking from 100 km/h with steps of 20, and accelerating from
+// 90 km/h with steps of 20 set 10 lower.
+TEST(SpeedLines, NoneAtATriggerSpeedOnAStepWhicheverSampleTheTestStartsOn)
+{
+    const struct {
+        const char *Name;
+        double From, To, Offset;
+        const char *FirstLine; // speed@time
+    } cases[] = {
+        {"braking", 100, 0, 0, "80.00@0.80"},
+        {"accelerating", 90, 150, -10, "110.00@0.80"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        QStringList first;
+        for (int leadIn = 38; leadIn <= 46; ++leadIn) {
+            SCOPED_TRACE(testing::Message() << "lead-in " << leadIn);
+            std::vector<double> speeds(static_cast<size_t>(leadIn), k.From);
+            for (double v : Ramp(k.From, k.To, 2.5, 0, 20))
+                speeds.push_back(v);
+            auto samples = SpeedRun(speeds, 10);
+            for (size_t i = static_cast<size_t>(leadIn) - 1; i < samples.size(); ++i)
+                samples[i].Trigger = true;
+            TReportRig rig;
+            TTestConditions &c = rig.Conditions;
+            c.StartTriggerOn = true;
+            c.ContinuousTesting = false;
+            c.EndSpeedOn = true;
+            c.EndSpeed = k.To;
+            c.LineSpeedOn = true;
+            c.LineSpeedStep = 20;
+            c.LineSpeedOffset = k.Offset;
+            rig.Scan(samples, 10);
+            const QStringList rows = rig.Rows();
+            const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+            ASSERT_FALSE(lines.empty()) << rows.join('\n').toStdString();
+            EXPECT_EQ((rig.Cell(lines[0], kSpeed) + '@' + rig.Cell(lines[0], kTime)).toStdString(),
+                      k.FirstLine)
+                << rows.join('\n').toStdString();
+            if (first.isEmpty())
+                first = rows;
+            EXPECT_EQ(rows.join('\n').toStdString(), first.join('\n').toStdString());
+        }
+    }
+}
+
 TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
 {
     // Trigger at 98 km/h, 100 Hz, stopping in 40.0 m: corrected to 100 km/h, 41.65 m.
