@@ -901,6 +901,8 @@ void TReportEngine::ArmFirstLines(std::pair<double, double> speedLines, double s
     }
     if (c.LineDistanceStep != 0)
         Data.NextDistanceLine = c.LineDistanceStep;
-    if (c.LineTimeStep != 0.0)
+    if (c.LineTimeStep != 0.0) {
+        Data.NextTimeLineSteps = 1.0;
         Data.NextTimeLine = startTime + c.LineTimeStep;
+    }
 }

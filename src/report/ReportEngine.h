@@ -127,6 +127,10 @@ struct TTestData {
     double NextSpeedLineDown = 0.0;
     double NextDistanceLine = 0.0;
     double NextTimeLine = 0.0;
+    // How many time steps after the test's start the next time line lies. Its time is this many
+    // steps, not the step added up on the file's clock: hours into a file those sums drift
+    // further from the test's times than a comparison with the end time allows.
+    double NextTimeLineSteps = 0.0;
     int32_t RunNumber = 0;
     int32_t FileRunIndex = 0;
     int32_t TestStartSamples = 0;

@@ -147,21 +147,24 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     const double el = tn - Data.TestStartTime;
     if (c.LineTimeOn && c.LineTimeStep > 0.0) {
         int room = Table.RowCount();
+        auto moveOn = [&](double steps) {
+            Data.NextTimeLineSteps += steps;
+            Data.NextTimeLine = Data.TestStartTime + Data.NextTimeLineSteps * c.LineTimeStep;
+        };
         while (tn >= Data.NextTimeLine) {
-            const double t = Data.NextTimeLine - Data.TestStartTime;
+            const double t = Data.NextTimeLineSteps * c.LineTimeStep;
             const bool atEndTime = c.EndTimeOn && NearlyEqual(t, c.EndTime);
             if (atEndTime && endCanComeNow)
                 break;
             if (room-- == 0) {
-                Data.NextTimeLine +=
-                    (std::floor((tn - Data.NextTimeLine) / c.LineTimeStep) + 1.0) * c.LineTimeStep;
+                moveOn(std::floor((tn - Data.NextTimeLine) / c.LineTimeStep) + 1.0);
                 break;
             }
             if (!atEndTime) {
                 const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
                 queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
             }
-            Data.NextTimeLine += c.LineTimeStep;
+            moveOn(1.0);
         }
     }
     // 7. Listed times.

@@ -529,6 +529,55 @@ TEST(TimeSteps, GoOnWhileATimeEndWaitsForItsDirection)
     }
 }
 
+// Time lines are timed from the test's start however far into the file it starts: hours in,
+// the line at the end time is still the end row's, and a line half a hundredth from the next
+// shows the same time in every test. At 10 Hz and a steady 50 km/h, trigger tests ended after
+// 10 s with a line every 0.1 s and every 0.125 s (0.375 s shown as 0.38).
+TEST(TimeSteps, TheSameRowsWhereverTheTestStartsInTheFile)
+{
+    const struct {
+        double Step;
+        size_t Lines;
+        const char *Third, *Last;
+    } cases[] = {
+        {0.1, 99, "0.30", "9.90"},
+        {0.125, 79, "0.38", "9.88"},
+    };
+    for (const auto &k : cases) {
+        QStringList first;
+        for (int start : {1000, 1001, 42, 47, 36003, 163822, 164000, 170001}) {
+            SCOPED_TRACE(testing::Message() << "step " << k.Step << ", start sample " << start);
+            auto samples =
+                SpeedRun(std::vector<double>(static_cast<size_t>(start) + 120, 50.0), 10);
+            for (size_t i = static_cast<size_t>(start); i < samples.size(); ++i)
+                samples[i].Trigger = true;
+            TReportRig rig;
+            TTestConditions &c = rig.Conditions;
+            c.StartTriggerOn = true;
+            c.ContinuousTesting = false;
+            c.EndTimeOn = true;
+            c.EndTime = 10;
+            c.LineTimeOn = true;
+            c.LineTimeStep = k.Step;
+            rig.Scan(samples, 10);
+            const QStringList rows = rig.Rows();
+            const auto lines = RowsWith(rig, T("IDS_TIME_LINE"));
+            const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+            EXPECT_EQ(lines.size(), k.Lines) << rows.join('\n').toStdString();
+            if (lines.size() < 3 || ends.size() != 1) {
+                ADD_FAILURE() << rows.join('\n').toStdString();
+                continue;
+            }
+            EXPECT_EQ(rig.Cell(lines[2], kTime).toStdString(), k.Third);
+            EXPECT_EQ(rig.Cell(lines.back(), kTime).toStdString(), k.Last);
+            EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), "10.00");
+            if (first.isEmpty())
+                first = rows;
+            EXPECT_EQ(rows.join('\n').toStdString(), first.join('\n').toStdString());
+        }
+    }
+}
+
 // A speed end with a direction passes its speed going the other way and ends when the speed
 // comes back to it. The speed-step lines go on meanwhile, all but the one at the end speed; an
 // end that comes as the speed reaches it takes that line as before. At 10 Hz and 1 km/h a
