@@ -112,7 +112,14 @@ constexpr std::array<uint8_t, 6> kLogRateCodes{0, 1, 3, 9, 19, 39};
 constexpr std::array<const char *, 9> kGPSPeriods{"0.01", "0.02", "0.03", "0.04", "0.05",
                                                   "0.10", "0.20", "0.50", "1.00"};
 constexpr std::array<uint8_t, 4> kSerialRateCodes{0x89, 0x81, 0x85, 0x83};
-constexpr uint8_t SXSLSlowestSerialRate = 4; // 1 Hz
+constexpr uint8_t SXSLSlowestRate = 4; // 1 Hz
+
+// The SX/SL lists run from the unit's fastest rate down to 1 Hz: a number outside them shows
+// as another rate.
+bool SXSLRateListed(int32_t unitType, uint8_t number)
+{
+    return number >= MissingFastRates(unitType) && number <= SXSLSlowestRate;
+}
 } // namespace
 
 uint8_t SetupCodes::LogRateCode(uint8_t index)
@@ -586,9 +593,10 @@ void TSetupTransfers::TransferLogRate(bool read)
         const auto value = ReadByte(address);
         log.FLogRate = !value ? 0 : sxsl ? *value : SetupCodes::LogRateIndex(*value);
         log.FLogRateRead = log.FLogRate;
-        // A code outside the list shows as the first rate, which is not the logger's: it stays
+        // A code outside the list shows as another rate, which is not the logger's: it stays
         // the logger's until the user picks one.
-        const bool held = value && (sxsl || SetupCodes::LogRateCode(log.FLogRate) == *value);
+        const bool held = value && (sxsl ? SXSLRateListed(FKind.UnitType, *value)
+                                         : SetupCodes::LogRateCode(log.FLogRate) == *value);
         NoteRead(address, held);
         log.FLogRateKnown = held;
     } else {
@@ -845,11 +853,9 @@ void TSetupTransfers::TransferSerialRate(bool read)
         StepLine(QStringLiteral("Get Serial Update Rate"));
         const auto value = ReadByte(Address::SerialRate);
         log.FSerialRate = sxsl ? value.value_or(0) : SetupCodes::SerialRateIndex(value.value_or(0));
-        // The SX/SL list runs from the unit's fastest rate down to 1 Hz (4): a code outside it
-        // shows as another rate, which is not the logger's, so it stays the logger's until the
-        // user picks one.
-        const bool held = value && (!sxsl || (*value >= MissingFastRates(FKind.UnitType) &&
-                                              *value <= SXSLSlowestSerialRate));
+        // An SX/SL code outside the list shows as another rate, which is not the logger's, so
+        // it stays the logger's until the user picks one.
+        const bool held = value && (!sxsl || SXSLRateListed(FKind.UnitType, *value));
         NoteRead(Address::SerialRate, held);
         return;
     }

@@ -255,6 +255,12 @@ void TSetupPages::Create(const std::vector<TRateItem> &logRates)
     // Controls change the model at once.
     TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
     connect(logRate, &QComboBox::currentIndexChanged, this, &TSetupPages::OnLogRate);
+    // The box may show the nearer end of a rate its list lacks: picking that item again makes
+    // it the rate the close writes.
+    connect(logRate, &QComboBox::activated, this, [this, logRate, &tab](int index) {
+        if (index >= 0 && logRate->itemData(index).toInt() != tab.FLog.FLogRate)
+            OnLogRate(index);
+    });
     connect(stopDelay, &QComboBox::currentIndexChanged, this,
             [&tab](int index) { tab.FLog.SetStopDelay(StopDelayOfIndex(index)); });
     // The DX3 window chooses its log conditions and serial rates itself.
@@ -371,10 +377,16 @@ void TSetupPages::FillLoggingAndCAN()
     TSetupTabInfo &tab = FSetup.Info.FSetupTabInfo;
     const int32_t unit = FType.UnitType;
     auto *logRate = Child<QComboBox>(QStringLiteral("LogRate_ComboBox"));
+    // A rate the list lacks shows as the list's nearer end. The logger's own stays in the
+    // model, so the close leaves it on the logger unless the user picks a rate; any other (a
+    // configuration file's from a unit with faster rates) becomes the rate shown, which is what
+    // the close writes.
+    FKeepModelLogRate = tab.FLog.FLogRate == tab.FLog.FLogRateRead;
     logRate->setCurrentIndex(
         std::min(RateItemIndex(tab.FLog.FLogRate, unit), logRate->count() - 1));
     // The change handler runs once, also when the index did not move.
     OnLogRate(logRate->currentIndex());
+    FKeepModelLogRate = false;
     {
         // Showing a delay the list lacks (another program's, a configuration file's) falls on
         // the first entry; that is not the user's choice and must not replace the delay.
@@ -654,7 +666,8 @@ void TSetupPages::OnLogRate(int index)
     if (index < 0)
         return;
     const int number = logRate->itemData(index).toInt();
-    FSetup.Info.FSetupTabInfo.FLog.SetLogRate(uint8_t(number));
+    if (!FKeepModelLogRate)
+        FSetup.Info.FSetupTabInfo.FLog.SetLogRate(uint8_t(number));
     Child<QLabel>(QStringLiteral("LogRateWarning_Label"))
         ->setStyleSheet(index == 0 ? QString() : QStringLiteral("color: #ff0000;"));
     FWindow.Gauge()->setMaximum(GaugeMaximum(number, FSetup.Info));

@@ -93,6 +93,8 @@ private:
     // The standard mask the logged-channel count was last brought in line with.
     uint32_t FCountedMask = 0;
     bool FBaudJustChanged = false;
+    // While the fill shows the model's log rate, the handler leaves the model as it is.
+    bool FKeepModelLogRate = false;
     class TCANConfigTools *FCANTools = nullptr;
     bool FTxDecimal = false;
     std::array<class QAction *, 2> FTxFormatItems{};

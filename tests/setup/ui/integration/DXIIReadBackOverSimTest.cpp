@@ -93,6 +93,64 @@ TEST_F(DXIIReadBackTest, SXSLSerialRateReadIsShownAndWrittenBackUnchanged)
     }
 }
 
+struct TLogRateCase {
+    uint8_t UnitType;
+    uint8_t LogRate; // as stored at 246: 0 = 20 Hz ... 4 = 1 Hz, anything else unlisted
+    const char *Shown;
+    bool Listed;
+};
+
+// A log rate the unit's list lacks (a code from elsewhere, an erased byte, a faster rate than
+// the unit runs) shows on the list's nearer end; the logger keeps its own until the user
+// picks a rate, and then what was picked goes out.
+TEST_F(DXIIReadBackTest, SXSLLogRateTheListLacksIsKeptUntilTheUserPicksOne)
+{
+    for (const TLogRateCase c : {
+             TLogRateCase{41, 3, "2", true},
+             TLogRateCase{62, 2, "5", true},
+             TLogRateCase{41, 7, "1", false},
+             TLogRateCase{41, 0xFF, "1", false},
+             TLogRateCase{62, 1, "5", false},
+             TLogRateCase{62, 0, "5", false},
+             TLogRateCase{48, 0, "10", false},
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << "unit " << int(c.UnitType) << ", log " << int(c.LogRate));
+        const QByteArray stored(1, char(c.LogRate));
+        UseSXSLUnit(c.UnitType);
+        Sim.SetMemory(246, stored);
+        Sim.SetMemory(240, QByteArray(1, char(4))); // 1 Hz serial, never above the log rate
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        auto *logRate = Find<QComboBox>(window, "LogRate_ComboBox");
+        EXPECT_EQ(logRate->currentText(), QLatin1String(c.Shown));
+        EXPECT_EQ(Setup->Info.FSetupTabInfo.FLog.FLogRate, c.LogRate);
+        const int last = logRate->count() - 1;
+        Sim.ClearWriteTrace();
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        EXPECT_EQ(Sim.Memory(246, 1), stored);
+        EXPECT_EQ(Trace().contains(QStringLiteral("246/1")), c.Listed);
+        delete OpenSetupWindow();
+
+        // Picking a rate, even the one shown, makes it the logger's.
+        for (const int picked : {last, 0}) {
+            SCOPED_TRACE(testing::Message() << "picked item " << picked);
+            Sim.SetMemory(246, stored);
+            MakeSetup();
+            window = Open();
+            ASSERT_NE(window, nullptr);
+            logRate = Find<QComboBox>(window, "LogRate_ComboBox");
+            const int number = logRate->itemData(picked).toInt();
+            logRate->setCurrentIndex(picked);
+            emit logRate->activated(picked);
+            ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+            EXPECT_EQ(Sim.Memory(246, 1), QByteArray(1, char(number)));
+            delete OpenSetupWindow();
+        }
+    }
+}
+
 struct TFileSerialRateCase {
     uint8_t UnitType;
     uint8_t FileLogRate;
