@@ -376,6 +376,7 @@ void TReportEngine::ProcessSample(uint8_t index)
         if ((c.Beep & TTestConditions::BeepAtStart) && OnBeep)
             OnBeep(TTestConditions::BeepAtStart);
         Data.TestStartSampleCount = Data.SamplesFed;
+        Data.LinesOwedFromCrossing = Now() > Data.TestStartTime;
         // The start sample is the test's first: its speed counts in the test's top speed, which
         // the and-speed rule and the hidden end line go by too.
         Data.TestVMax = V(index);

@@ -142,6 +142,9 @@ struct TTestData {
     double TriggerSpeed = 0.0;
     double CorrectedSpeedInUse = 0.0;
     double StartLineSpeed = 0.0;
+    // The test began part of a step before its start sample (a speed start's crossing): until
+    // its first line check, what was passed since the crossing has no line yet.
+    bool LinesOwedFromCrossing = false;
     bool SeenBelowStart = false;
     bool SeenAboveStart = false;
     bool TestInProgress = false;

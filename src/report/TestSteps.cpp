@@ -113,12 +113,22 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 break;
         }
     }
+    // A test started at a crossing inside the step before its start sample is checked for lines
+    // only from the next sample. On that first check, the listed speeds and distances passed
+    // between the crossing and the start sample are looked for too, as the step lines are, and
+    // placed back along the step the same way; one placed before the start is not the test's.
+    const bool sinceCrossing = Data.LinesOwedFromCrossing;
+    const double startSpeed = Data.StartLineSpeed;
     // 3. Listed speeds.
     for (double listed : c.LineSpeeds) {
         if (listed == 0.0)
             continue;
+        const double t = tl(CrossingFraction(v, vp, listed));
         if ((vp < listed && listed <= v) || (v <= listed && listed < vp))
-            queue("IDS_SPEED_LINE", tl(CrossingFraction(v, vp, listed)), listed, 0.0);
+            queue("IDS_SPEED_LINE", t, listed, 0.0);
+        else if (sinceCrossing && t > 0.0 &&
+                 ((startSpeed < listed && listed <= vp) || (vp <= listed && listed < startSpeed)))
+            queue("IDS_SPEED_LINE", t, listed, 0.0);
     }
     // 4. Distance steps.
     if (c.LineDistanceOn && c.LineDistanceStep > 0 &&
@@ -135,9 +145,13 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         }
     }
     // 5. Listed distances.
-    for (double listed : c.LineDistances)
+    for (double listed : c.LineDistances) {
+        const double t = tl(CrossingFraction(d, dp, listed));
         if (listed != 0.0 && dp < listed && listed <= d)
-            queue("IDS_DISTANCE_LINE", tl(CrossingFraction(d, dp, listed)), 0.0, listed);
+            queue("IDS_DISTANCE_LINE", t, 0.0, listed);
+        else if (sinceCrossing && t > 0.0 && 0.0 < listed && listed <= dp)
+            queue("IDS_DISTANCE_LINE", t, 0.0, listed);
+    }
     // 6. Time steps: a small margin so that exact multiples count. A step shorter than the
     // sample period puts several lines in one step, each taken where it falls; left for later
     // samples they would lag further behind with every step and take their values from the wrong
@@ -175,6 +189,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         }
     }
     Data.PrevElapsed = el;
+    Data.LinesOwedFromCrossing = false;
     // 8. Trigger line.
     if (c.LineTriggerOn && TriggerOn(index) && !TriggerOn(prev))
         queue("IDS_TRIGGER_LINE", 0.0, 0.0, 0.0);

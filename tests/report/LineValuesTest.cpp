@@ -24,6 +24,60 @@ TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
     EXPECT_NEAR(rig.Engine.Data.TestStartTime, 0.5 - (1.0 / 3.0) / 10.0, 1e-12);
 }
 
+// At 3 km/h a sample at 10 Hz, a start at 10 km/h rising is crossed 2/3 of the step before the
+// start sample (12 km/h, 0.067 s into the test); one at 50 km/h falling likewise before 48 km/h.
+// What is passed in that part of the step comes after the start and has its line; the start's
+// own speed was passed before the test began and has none. From 10 km/h at 30 km/h a second,
+// 0.1 m is driven at 0.033 s and 0.3 m at 0.095 s; the start sample lies at 0.19 m.
+TEST(SpeedStart, ListedLinesBetweenTheCrossingAndTheStartSampleAreWritten)
+{
+    const struct {
+        const char *Name;
+        bool Falling;
+        double Speed;    // listed speed, or 0
+        double Distance; // listed distance, or 0
+        double Time;     // of the one line, or -1 for none
+        double Within;
+    } cases[] = {
+        {"just above the start speed", false, 11, 0, 0.033, 0.005},
+        {"at the start sample's speed", false, 12, 0, 0.067, 0.005},
+        {"in the first step after the start sample", false, 13, 0, 0.1, 0.005},
+        {"several steps on", false, 27, 0, 0.567, 0.005},
+        {"at the start speed", false, 10, 0, -1, 0},
+        {"just below a falling start", true, 49, 0, 0.033, 0.005},
+        {"at a falling start sample's speed", true, 48, 0, 0.067, 0.005},
+        {"in a falling start's first step after it", true, 47, 0, 0.1, 0.005},
+        {"at a falling start's speed", true, 50, 0, -1, 0},
+        {"a distance short of the start sample", false, 0, 0.1, 0.033, 0.01},
+        {"a distance in the first step after it", false, 0, 0.3, 0.095, 0.01},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        if (k.Falling)
+            SpeedToSpeed(c, 50, 5);
+        else
+            SpeedToSpeed(c, 10, 60);
+        c.LineSpeeds = {k.Speed, 0, 0, 0};
+        c.LineDistances = {k.Distance, 0, 0, 0};
+        rig.ScanSpeeds(k.Falling ? Ramp(60, 0, 3, 5, 5) : Ramp(0, 60, 3, 3, 5), 10);
+        const QString all = rig.Rows().join('\n');
+        const bool bySpeed = k.Speed != 0.0;
+        const auto lines = RowsWith(rig, T(bySpeed ? "IDS_SPEED_LINE" : "IDS_DISTANCE_LINE"));
+        if (k.Time < 0) {
+            EXPECT_TRUE(lines.empty()) << all.toStdString();
+            continue;
+        }
+        EXPECT_EQ(lines.size(), 1u) << all.toStdString();
+        if (lines.size() != 1)
+            continue;
+        EXPECT_NEAR(rig.Cell(lines[0], 2).toDouble(), k.Time, k.Within) << all.toStdString();
+        EXPECT_EQ(rig.Cell(lines[0], bySpeed ? 3 : 4),
+                  QString::number(bySpeed ? k.Speed : k.Distance, 'f', 2));
+    }
+}
+
 // A test started at once has no trigger edge before its first sample, so its distance counts
 // from that sample. A trigger start still counts the part of the step after its edge, less the
 // logger's delay: with event time 0 at 10 Hz that is one step at 36 km/h (1.00 m) less 0.25 m.
