@@ -51,15 +51,6 @@ int LiveCountdown(int updateRate)
     }
 }
 
-// A lost fix as the logger sends it: no position, and too few satellites for one (a file
-// without a satellites column has only the position to tell). Timing passes it over, live or
-// replayed, so the next sample with a position is tested against the last one and a line
-// crossed during the dropout still counts.
-bool LostFix(double latitude, double longitude, std::optional<int> satellites)
-{
-    return latitude == 0 && longitude == 0 && satellites.value_or(0) < 4;
-}
-
 double NowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -209,7 +200,7 @@ void TLapTimingSession::Throttle(double logRate)
 
 void TLapTimingSession::LiveSample(const TComms &comms)
 {
-    if (LostFix(comms.Latitude, comms.Longitude, comms.Satellites)) {
+    if (TMathsFunctions::LostFix(comms.Latitude, comms.Longitude, comms.Satellites)) {
         // Not timed, but the track breaks here as a replay's does: joined, it would cut a
         // straight line across the circuit from the last fix to the next.
         Track.PlotSample(FModel, comms.Latitude, comms.Longitude, comms.Satellites);
@@ -232,7 +223,7 @@ void TLapTimingSession::Process(const TLapSample &sample, bool live)
 {
     // A replayed lost fix still takes its place in the replay's pace and breaks the track; the
     // running lap time stands until the next sample with a position, as it does live.
-    if (!LostFix(sample.Latitude, sample.Longitude, sample.Satellites)) {
+    if (!TMathsFunctions::LostFix(sample.Latitude, sample.Longitude, sample.Satellites)) {
         Timer.PushSample(sample);
         const uint64_t revision = Table.Revision();
         Timer.UpdateTimes(FModel, FMaths, Table, LogRate(live),

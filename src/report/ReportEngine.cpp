@@ -3,6 +3,7 @@
 #include "core/model/LoggerGroups.h"
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
+#include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
 #include "report/Conditions.h"
 #include "report/ReportTexts.h"
@@ -144,14 +145,40 @@ const TRunTime &TReportEngine::RunTimeOf(int fileIndex, int runNumber) const
                                                         : none;
 }
 
+bool TReportEngine::LostFixAt(uint8_t index) const
+{
+    return TMathsFunctions::LostFix(Ring.At(rrLatitude, index), Ring.At(rrLongitude, index),
+                                    static_cast<int>(SatelliteCount(Ring.At(rrStatus, index))));
+}
+
+void TReportEngine::TakeFix(uint8_t index)
+{
+    // A sample processed once more steps from where it stepped from the first time.
+    if (FFixTakenIn == Data.SamplesFed)
+        return;
+    FFixTakenIn = Data.SamplesFed;
+    FFixBefore = FLastFix;
+    if (!LostFixAt(index))
+        FLastFix = TFix{Ring.At(rrLatitude, index), Ring.At(rrLongitude, index)};
+}
+
 bool TReportEngine::GateCrossed(int gate, uint8_t index)
 {
-    if (!Env.GateCrossed)
+    if (!Env.GateCrossed || LostFixAt(index))
         return false;
-    const uint8_t prev = Prev(index);
     TGateSegment segment;
-    segment.PrevLatitude = Ring.At(rrLatitude, prev);
-    segment.PrevLongitude = Ring.At(rrLongitude, prev);
+    if (FFixTakenIn == Data.SamplesFed && FFixBefore) {
+        segment.PrevLatitude = FFixBefore->Latitude;
+        segment.PrevLongitude = FFixBefore->Longitude;
+    } else {
+        // No good fix taken in yet: the samples before the first processed one (a live run's
+        // warm-up) are still in the ring.
+        const uint8_t prev = Prev(index);
+        if (LostFixAt(prev))
+            return false;
+        segment.PrevLatitude = Ring.At(rrLatitude, prev);
+        segment.PrevLongitude = Ring.At(rrLongitude, prev);
+    }
     segment.Latitude = Ring.At(rrLatitude, index);
     segment.Longitude = Ring.At(rrLongitude, index);
     segment.Time = Ring.At(rrTime, index);
@@ -173,6 +200,9 @@ void TReportEngine::ResetRunState()
 {
     Data = TTestData{};
     FSampleTakenIn = -1;
+    FLastFix.reset();
+    FFixBefore.reset();
+    FFixTakenIn = -1;
     // The next run numbers its tests from 1 again, under rows that stay: its use flags are
     // keyed apart, or ticking a box of one run would tick or untick another's.
     Data.FileRunIndex = static_cast<int>(FRunTimes.size());
@@ -346,6 +376,8 @@ void TReportEngine::ProcessSample(uint8_t index)
 {
     const TTestConditions &c = Conditions;
     const uint8_t next = static_cast<uint8_t>(index + 1);
+    // Before anything may pass the sample over: the gates' next step starts from its fix.
+    TakeFix(index);
     if (c.LinesOnlyDuringTrigger && !TriggerOn(index))
         return;
     if (Ring.At(rrStatus, index) == 0.0 && V(index) == 0.0 && Ring.At(rrTime, index) == 0.0 &&

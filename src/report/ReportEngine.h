@@ -310,6 +310,9 @@ private:
     double StepsSinceTestStart() const { return (Now() - Data.TestStartTime) * ReportLogRate; }
     TRunTime &RunTimeSlot(int fileIndex, int runNumber);
     bool GateCrossed(int gate, uint8_t index);
+    bool LostFixAt(uint8_t index) const;
+    // Keeps the last good fix before each sample taken in, over any lost fixes between.
+    void TakeFix(uint8_t index);
     // The connected logger's live values while it feeds the samples; null for files.
     TComms *LiveComms() const;
 
@@ -393,4 +396,14 @@ private:
         double SmoothSum = 0.0;
     };
     std::array<TMathsCarry, ReportMathsCount> FMathsBeforeSample{};
+    // The step a gate is tested on starts at the last good fix before the sample (`FFixBefore`,
+    // for the fed sample `FFixTakenIn`), not at a lost fix just before it: a dropout is no
+    // place, as lap timing and the chart take it.
+    struct TFix {
+        double Latitude = 0.0;
+        double Longitude = 0.0;
+    };
+    std::optional<TFix> FLastFix;
+    std::optional<TFix> FFixBefore;
+    int32_t FFixTakenIn = -1;
 };

@@ -1544,6 +1544,66 @@ TEST(LapTest, GatesOfTheDataModelStartAndEndLaps)
     EXPECT_EQ(rig.Cell(ends[0], kTime), QStringLiteral("10.00"));
 }
 
+// A lost fix comes as latitude and longitude 0 with no satellites: it is no place. The step
+// over it runs from the last good fix to the next one, as lap timing takes it, so a dropout
+// next to the line neither hides the crossing nor makes one out of the jump to 0/0. The
+// reference point lies away from 0/0, or the gate test would throw the dropout out by chance.
+TEST(LapTest, ALostFixNextToTheLineChangesNoLap)
+{
+    const struct {
+        const char *Name;
+        bool North;
+        int Lost, Count; // the first lost sample and how many follow it
+        bool LineAtStartFinish;
+    } cases[] = {
+        {"south, lost just before the line", false, 149, 1, false},
+        {"south, lost just after the line", false, 152, 1, true},
+        {"north, lost just before the line", true, 149, 1, false},
+        {"north, lost just after the line", true, 152, 1, true},
+        {"north, three lost up to the line", true, 147, 3, true},
+    };
+    // Laps of 100 samples at 36 km/h and 10 Hz (~1 m a sample) through the start/finish line
+    // at latitude 3000', driven by jumping back to the lap's start.
+    auto runRows = [](bool north, int lost, int lostCount, bool lineAtStartFinish) {
+        TGlobalVariablesSetup setup;
+        setup.CPUMeasureMilliseconds = 0;
+        TGlobalVariables model(setup);
+        TMathsFunctions maths(model);
+        model.SplitInfo.RefLatitude = 2999.9;
+        model.SplitInfo.RefLongitude = 59.9;
+        model.SplitInfo.LongitudeScale = 1.0;
+        model.SplitInfo.StartFinish = {60.0, 3000.0, 60.0, 3000.01, QStringLiteral("S/F")};
+        auto samples = SpeedRun(std::vector<double>(300, 36.0), 10);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double along = 0.0006 * static_cast<double>(i % 100);
+            samples[i].Latitude = north ? 2999.97 + along : 3000.03 - along;
+            samples[i].Longitude = 60.0;
+        }
+        for (int k = lost; k < lost + lostCount; ++k) {
+            TReportSample &s = samples[static_cast<size_t>(k)];
+            s.Latitude = s.Longitude = 0.0;
+            s.Satellites = 0;
+        }
+        TReportRig rig;
+        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        rig.Conditions.StartCrossStartFinish = true;
+        rig.Conditions.EndCrossStartFinish = true;
+        rig.Conditions.LineCrossStartFinish = lineAtStartFinish;
+        rig.Scan(samples, 10);
+        return rig.Rows();
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QStringList expected = runRows(k.North, 0, 0, k.LineAtStartFinish);
+        const QStringList ends = expected.filter(T("IDS_LINE_END") + QLatin1Char('|'));
+        ASSERT_EQ(ends.size(), 2) << expected.join('\n').toStdString();
+        EXPECT_EQ(ends[0].section(QLatin1Char('|'), kTime, kTime), QStringLiteral("10.00"));
+        EXPECT_EQ(runRows(k.North, k.Lost, k.Count, k.LineAtStartFinish).join('\n').toStdString(),
+                  expected.join('\n').toStdString());
+    }
+}
+
 // The live windows read the gate speeds in knots, as lap timing stores them; the report
 // generator's samples are in the chosen unit.
 TEST(LapTest, GateCrossingsStoreTheirSpeedInKnots)

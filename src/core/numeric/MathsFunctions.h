@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/numeric/Crc16.h"
 #include "core/numeric/SampleSteps.h"
@@ -125,6 +126,15 @@ public:
     void CalcCentreLineDeviation(bool alsoSlot0, int slot, TProgress *progress = nullptr);
 
     // ---- Lap timing and sectors ----
+
+    // A lost fix as the logger sends it: no position, and too few satellites for one (a file
+    // without a satellites column has only the position to tell). It is no place: whoever
+    // tests a gate steps from the last good fix to the next one over it, so a line crossed
+    // during the dropout still counts and the jump to 0/0 crosses nothing.
+    static bool LostFix(double latitude, double longitude, std::optional<int> satellites)
+    {
+        return latitude == 0 && longitude == 0 && satellites.value_or(0) < 4;
+    }
 
     // Sets the local reference point (minutes of arc, longitude positive west) and its longitude
     // scale. While the source is live, the first reference is kept for the rest of the session:
