@@ -4,9 +4,6 @@
 #include "report/ReportEngine.h"
 #include "report/TimeTexts.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -460,7 +457,7 @@ void TReportEngine::AutoSaveResults()
 {
     TAutoSave &save = Conditions.AutoSave;
     const QString name = AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension);
-    if (!QFileInfo(name).absoluteDir().exists()) {
+    if (!AutoSaveFolderExists(save.BaseName, save.FileIndex, save.Extension)) {
         if (OnMessage)
             OnMessage(ReportText("IDS_AUTOSAVEDIR_ERR") + QLatin1Char('\n') +
                       ReportText("IDS_AUTOSAVEDIR_ERR2"));

@@ -1,5 +1,7 @@
 #include "report/TimeTexts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -54,4 +56,9 @@ std::optional<double> ParseMinSec(const QString &text)
 QString AutoSaveFileName(const QString &baseName, int fileIndex, const QString &extension)
 {
     return baseName + QLatin1Char('-') + QString::number(fileIndex) + extension;
+}
+
+bool AutoSaveFolderExists(const QString &baseName, int fileIndex, const QString &extension)
+{
+    return QFileInfo(AutoSaveFileName(baseName, fileIndex, extension)).absoluteDir().exists();
 }

@@ -16,3 +16,5 @@ std::optional<double> ParseMinSec(const QString &text);
 
 // BaseName + "-" + index + extension.
 QString AutoSaveFileName(const QString &baseName, int fileIndex, const QString &extension);
+// Whether the folder that file would be written into exists.
+bool AutoSaveFolderExists(const QString &baseName, int fileIndex, const QString &extension);

@@ -530,8 +530,7 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
             FEngine.Table.SetText(c, 0, FEngine.Table.Columns[size_t(c)].Caption);
     }
     const TAutoSave &save = FState.Conditions.AutoSave;
-    if (save.Enabled &&
-        !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension)).dir().exists())
+    if (save.Enabled && !AutoSaveFolderExists(save.BaseName, save.FileIndex, save.Extension))
         Notifier().ShowError(RepGenText("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
                              RepGenText("IDS_AUTOSAVEDIR_ERR2"));
     if (!fileName.isEmpty()) {
@@ -974,9 +973,7 @@ void TRepGen::StartTest(int value)
     if (Running())
         return;
     const TAutoSave &save = FState.Conditions.AutoSave;
-    if (save.Enabled && !QFileInfo(AutoSaveFileName(save.BaseName, save.FileIndex, save.Extension))
-                             .absoluteDir()
-                             .exists()) {
+    if (save.Enabled && !AutoSaveFolderExists(save.BaseName, save.FileIndex, save.Extension)) {
         Notifier().ShowError(RepGenText("IDS_AUTOSAVEDIR_ERR") + QStringLiteral("\r\n") +
                              RepGenText("IDS_AUTOSAVEDIR_ERR2"));
         return;

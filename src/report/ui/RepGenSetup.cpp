@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -360,9 +359,8 @@ void TRepGenSetup::Build()
     auto *autoSave = qobject_cast<QCheckBox *>(Control(QStringLiteral("autosavebox")));
     connect(autoSave, &QCheckBox::clicked, this, [this] {
         const int index = ParseInt(QStringView(ControlText("autosavefileindex"))).value_or(0);
-        const QString name =
-            AutoSaveFileName(ControlText("autosavebasename"), index, ControlText("fileformatmemo"));
-        if (!QFileInfo(name).absoluteDir().exists())
+        if (!AutoSaveFolderExists(ControlText("autosavebasename"), index,
+                                  ControlText("fileformatmemo")))
             Notifier().ShowError(RepGenSetupText("IDS_AUTOSAVEDIR_ERR"));
     });
     auto *repeat =
@@ -393,6 +391,8 @@ void TRepGenSetup::Build()
         auto *uncheck = new QPushButton(RepGenSetupText("IDS_UNCHECKALL"), grid->parentWidget());
         grid->addWidget(check, 11, 1);
         grid->addWidget(uncheck, 11, 3);
+        // Room the page has over goes below the rows, not between the headings and the rows.
+        grid->setRowStretch(12, 1);
         for (auto [button, on] : {std::pair{check, true}, std::pair{uncheck, false}})
             connect(button, &QPushButton::clicked, this, [this, first, on = on] {
                 for (int n = first ? 1 : 11; n <= (first ? 10 : 20); ++n)
