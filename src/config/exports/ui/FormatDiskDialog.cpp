@@ -58,6 +58,15 @@ const TTranslationEntry kFormatTexts[] = {
      "La scheda è in uso e non è stata formattata:"},
     {"IDS_UNMOUNTFAILED", "The card could not be unmounted:", "La carte n'a pas pu être démontée :",
      "Die Karte konnte nicht ausgehängt werden:", "Impossibile smontare la scheda:"},
+    {"IDS_CARDCHANGED",
+     "The card has changed since the list was made and was not formatted. Choose it again from "
+     "the list.",
+     "La carte a changé depuis l'établissement de la liste et n'a pas été formatée. Choisissez-la "
+     "à nouveau dans la liste.",
+     "Die Karte hat sich seit dem Erstellen der Liste geändert und wurde nicht formatiert. Wählen "
+     "Sie sie erneut aus der Liste.",
+     "La scheda è cambiata dalla creazione dell'elenco e non è stata formattata. Selezionarla di "
+     "nuovo dall'elenco."},
     {"IDS_NOCARDS", "No removable card found", "Aucune carte amovible trouvée",
      "Keine Wechselkarte gefunden", "Nessuna scheda rimovibile trovata"},
 };
@@ -153,6 +162,13 @@ void TFormatDiskDialog::FormatRow(int row)
     if (again == now.end() || again->SizeBytes <= 0) {
         Notifier().ShowError(FormatText("IDS_NOSIZE"));
         reject();
+        return;
+    }
+    // The node names whatever is plugged in now: another reader or stick, or another card in
+    // the same reader, may have taken it since the question named the listed one.
+    if (again->Model != chosen.Model || again->SizeBytes != chosen.SizeBytes) {
+        ListDrives();
+        Notifier().ShowError(FormatText("IDS_CARDCHANGED"));
         return;
     }
     FPages->setCurrentIndex(1);

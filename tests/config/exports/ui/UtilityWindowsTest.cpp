@@ -331,6 +331,56 @@ TEST_F(UtilityWindowsTest, FormatterNamesTheCardAndFormatsOnlyWhenConfirmed)
     EXPECT_EQ(dialog.Label3->text(), QStringLiteral("1024 bytes per sector"));
 }
 
+// Between the list and the answer the device at the chosen node can change (a reader pulled and
+// a stick plugged in gets the same name; a card swapped in the same reader): the question named
+// the old one, so the new one must not be erased.
+TEST_F(UtilityWindowsTest, FormatterErasesOnlyTheCardTheUserConfirmed)
+{
+    struct TCase {
+        const char *What;
+        QString Model;
+        qint64 SizeBytes;
+    };
+    const TCase cases[] = {
+        {"another device at the node", QStringLiteral("USB Stick"), 64LL << 20},
+        {"another card in the same reader", QStringLiteral("Logger Card Reader"), 64LL << 20},
+        {"same size, another model", QStringLiteral("USB Stick"), 32LL << 20},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString image = Scratch(QStringLiteral("node.img"));
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(64LL << 20));
+        f.close();
+        const TCardDevice listed{
+            QStringLiteral("sdb1"), image, QStringLiteral("Logger Card Reader"), 32LL << 20, {}};
+        const TCardDevice now{QStringLiteral("sdb1"), image, c.Model, c.SizeBytes, {}};
+        TFormatDiskDialog dialog;
+        int scans = 0;
+        dialog.ListCards = [&] { return std::vector<TCardDevice>{scans++ == 0 ? listed : now}; };
+        bool closed = false;
+        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+        dialog.ListDrives();
+        Notices.Notices.clear();
+        Notices.Answers = {TAnswer::Yes, TAnswer::Yes};
+        dialog.FormatRow(0);
+
+        EXPECT_FALSE(ReadBootSector(image).Fat16) << "a device the question never named was erased";
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Info).isEmpty());
+        EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral(
+                      "The card has changed since the list was made and was not formatted. "
+                      "Choose it again from the list.")});
+        // The window stays open with the list as it is now, so the user sees what is there.
+        EXPECT_FALSE(closed);
+        ASSERT_EQ(dialog.ListBox1->count(), 1);
+        EXPECT_EQ(dialog.ListBox1->item(0)->text(),
+                  image + QStringLiteral(" - ") + TFormatDiskDialog::Describe(now));
+    }
+}
+
 TEST_F(UtilityWindowsTest, SummaryShowsPrintsAndMailsTheFileComments)
 {
     auto *form = new TSummaryForm(Shell);
