@@ -137,14 +137,19 @@ QString TerminalListPath()
 
 // ---- TTerminalSession -------------------------------------------------------------------------
 
+namespace
+{
+// Flushed at once so that a log cut short by a crash, a kill or a power cut still holds
+// everything received before it.
+bool WriteLog(QFile &log, const QByteArray &bytes)
+{
+    return log.write(bytes) == bytes.size() && log.flush();
+}
+} // namespace
+
 TTerminalSession::TTerminalSession() : TransmitList(BuiltInTransmitItems()) {}
 
-TTerminalSession::~TTerminalSession()
-{
-    // A log still open keeps what it has: the file is only ever replaced by a complete log.
-    if (FLog)
-        FLog->commit();
-}
+TTerminalSession::~TTerminalSession() = default;
 
 TTerminalSession::TShown TTerminalSession::Receive(QByteArrayView bytes)
 {
@@ -160,7 +165,7 @@ TTerminalSession::TShown TTerminalSession::Receive(QByteArrayView bytes)
         // The screen text holds one character per received byte (TerminalScreenText), so
         // Latin-1 gives the line's bytes back as they came; the log's own lines use the same.
         const QByteArray text = shown.Screen.toLatin1();
-        if (FLog->write(text) != text.size())
+        if (!WriteLog(*FLog, text))
             FLogError = FLog->errorString();
     }
     return shown;
@@ -256,12 +261,11 @@ bool TTerminalSession::SaveList(const QString &path, QString *error) const
 
 bool TTerminalSession::StartLog(const QString &path, const QString &startLabel, QString *error)
 {
-    auto file = std::make_unique<TSaveFile>(path);
+    auto file = std::make_unique<QFile>(path);
     const QByteArray first = TerminalLogStart(startLabel, Clock()).toLatin1();
-    if (!file->open(QIODevice::WriteOnly) || file->write(first) != first.size()) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate) || !WriteLog(*file, first)) {
         if (error)
             *error = file->errorString();
-        file->cancelWriting();
         return false;
     }
     FLog = std::move(file);
@@ -274,11 +278,11 @@ bool TTerminalSession::StopLog(const QString &endLabel, QString *error)
     if (!FLog)
         return true;
     const QByteArray last = TerminalLogEnd(endLabel, Clock()).toLatin1();
-    if (FLog->write(last) != last.size() && FLogError.isEmpty())
+    if (!WriteLog(*FLog, last) && FLogError.isEmpty())
         FLogError = FLog->errorString();
-    const bool ok = FLogError.isEmpty() && FLog->commit();
+    const bool ok = FLogError.isEmpty();
     if (!ok && error)
-        *error = FLogError.isEmpty() ? FLog->errorString() : FLogError;
+        *error = FLogError;
     FLog.reset();
     FLogError.clear();
     return ok;

@@ -8,6 +8,7 @@
 // port's input (the command layer's receive route), and gives it back to the stream receiver
 // when it closes.
 #include <QByteArray>
+#include <QFile>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,6 @@
 #include <optional>
 
 #include "live/TerminalFormat.h"
-#include "platform/SaveFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -77,8 +77,9 @@ public:
     bool SaveList(const QString &path, QString *error = nullptr) const;
 
     // ---- The log file ----
-    // Written through a save file: a file chosen to replace is only replaced once the log
-    // ends complete. The error text says what went wrong.
+    // Written straight to the chosen file (replacing one the user agreed to overwrite) and
+    // flushed after each write. A write that fails is reported by StopLog; the error text says
+    // what went wrong.
     bool StartLog(const QString &path, const QString &startLabel, QString *error);
     bool StopLog(const QString &endLabel, QString *error);
     bool Logging() const { return FLog != nullptr; }
@@ -86,7 +87,7 @@ public:
 
 private:
     TMiniDebugView FDebug;
-    std::unique_ptr<TSaveFile> FLog;
+    std::unique_ptr<QFile> FLog;
     QString FLogError;
 };
 

@@ -333,7 +333,9 @@ TEST_F(TerminalTest, AGpsLineThatDidNotGoOutIsAFailedSend)
     }
 }
 
-TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
+// A long log must survive a crash, a kill or a power cut: what has arrived is already in the
+// chosen file (replacing the old one the user agreed to overwrite), not held back until Stop.
+TEST_F(TerminalTest, TheLogIsInTheChosenFileWhileItRuns)
 {
     const QString path = dir.path() + QStringLiteral("/terminal.txt");
     {
@@ -352,7 +354,10 @@ TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
         WaitUntil([&] { return form->Memo1->toPlainText().contains(QStringLiteral("hello")); }));
     QFile check(path);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), QByteArray("old log"));
+    const QByteArray running = check.readAll();
+    EXPECT_TRUE(running.startsWith("Start Log ")) << running.constData();
+    EXPECT_TRUE(running.endsWith("hello\r\n")) << running.constData();
+    EXPECT_FALSE(running.contains("old log"));
     check.close();
 
     form->Log_ItemClick();
@@ -370,6 +375,31 @@ TEST_F(TerminalTest, TheLogReplacesAFileOnlyWhenItIsComplete)
     const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unable to create ")));
+}
+
+// Each receive reaches the file before the next one comes, so a log cut short keeps all that
+// arrived before.
+TEST(TerminalLog, EachReceiveIsInTheFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/terminal.txt");
+    TTerminalSession session;
+    QString error;
+    ASSERT_TRUE(session.StartLog(path, QStringLiteral("Start Log"), &error)) << error.toStdString();
+    const auto onDisk = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    EXPECT_TRUE(onDisk().startsWith("Start Log ")) << onDisk().constData();
+    EXPECT_TRUE(onDisk().endsWith(QByteArray(38, '-') + "\r\n")) << onDisk().constData();
+    for (const QByteArray &bytes : {QByteArray("$GPGGA,1"), QByteArray("23\r"), QByteArray("A")}) {
+        session.Receive(bytes);
+        const QByteArray text = onDisk();
+        EXPECT_TRUE(text.endsWith(TerminalScreenText(bytes, false).toLatin1())) << text.constData();
+    }
+    EXPECT_TRUE(onDisk().contains("$GPGGA,123\r\nA")) << onDisk().constData();
+    ASSERT_TRUE(session.StopLog(QStringLiteral("End Log"), &error)) << error.toStdString();
+    EXPECT_TRUE(onDisk().contains("A\r\n" + QByteArray(38, '-') + "\r\nEnd Log "));
 }
 
 // The log is a byte-for-byte record of the line: a byte of 0x80 or above is one byte in the
