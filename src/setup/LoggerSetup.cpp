@@ -243,6 +243,7 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
         FLog.WriteLine(now.toString(QStringLiteral("dd/MM/yy")));
         FLog.WriteLine(now.toString(QStringLiteral("hh:mm:ss")));
     }
+    const uint8_t namesKnown = FLive ? FLive->StreamReady : 0;
     if (FLive) {
         FLive->SetCommandSession(1);
         FLive->StreamReady = 0;
@@ -346,9 +347,17 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
             Transfers().TransferSettings(true);
             break;
         case 11:
-            if (mode != ReadSetupForWindow) {
+            if (mode == ReadSetupCANNames) {
                 ScanCANBus(false);
                 FModules.ReadCANChannelNames();
+                EndSetupSession(mode);
+                finished = true;
+            } else if (mode == ReadSetupForSummary) {
+                // The summary shows the bus's module rows only. Its read took no channel masks:
+                // names built from them would empty the list the stream carries and mark it
+                // known, and the stream would never read it again.
+                ScanCANBus(false, false);
+                FModules.ReadModuleList();
                 EndSetupSession(mode);
                 finished = true;
             }
@@ -393,6 +402,9 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
     if (mode == ReadSetupCANNames) {
         Close();
     } else if (mode == ReadSetupForSummary) {
+        // The summary left the stream's channel list as it was, and so what was known of it.
+        if (FLive)
+            FLive->StreamReady = namesKnown;
         EndCommandSession();
         FLog.Close();
     }
@@ -404,11 +416,11 @@ void TLoggerSetup::ReadCANChannelNames()
     FModules.ReadCANChannelNames();
 }
 
-bool TLoggerSetup::ScanCANBus(bool readModules)
+bool TLoggerSetup::ScanCANBus(bool readModules, bool readNames)
 {
     FModules.SetKind(Kind());
     FModules.LoggerSerial = FType.SerialNumber;
-    return FModules.ScanCANBus(readModules);
+    return FModules.ScanCANBus(readModules, readNames);
 }
 
 bool TLoggerSetup::SetQuietMode(bool quiet)

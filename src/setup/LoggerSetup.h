@@ -167,7 +167,7 @@ private:
     double ReadSupplyVoltage(bool internal);
     void ReadLoggerClock();
     void ReadPCClock();
-    bool ScanCANBus(bool readModules);
+    bool ScanCANBus(bool readModules, bool readNames = true);
     void Step(const QString &text);
     void Step(const char *id) { Step(Text(id)); }
     void Progress(int position);

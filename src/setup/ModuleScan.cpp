@@ -185,11 +185,14 @@ bool TModuleScan::SkipsModules() const
            FKind.UnitType == 50;
 }
 
-bool TModuleScan::ScanCANBus(bool readModules)
+bool TModuleScan::ScanCANBus(bool readModules, bool readNames)
 {
     if (SkipsModules())
         return true;
-    ReadCANChannelNames();
+    if (readNames)
+        ReadCANChannelNames();
+    else
+        ReadModuleList();
     if (Aborted())
         return false;
     Step(SetupText("IDS_SCANCAN"));

@@ -97,7 +97,9 @@ public:
     void SetKind(const TLoggerKind &kind) { FKind = kind; }
     const TLoggerKind &Kind() const { return FKind; }
 
-    bool ScanCANBus(bool readModules);
+    // Without readNames the scan reads the bus's module list only and leaves the stream's
+    // channel list and its names-known flag alone.
+    bool ScanCANBus(bool readModules, bool readNames = true);
     void ReadModulesFound();
     void BuildModuleTab(int slot);
     void ReadCANLogChannels();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "platform/MessageHub.h"
 
@@ -185,6 +186,62 @@ TEST_F(ExchangeFixture, MiniLoggerReadsItsSummaryAndNamesFromItsOwnPlaces)
     EXPECT_TRUE(Forms.isEmpty());
     // Identified as a mini logger, the exchange stops before the unlock.
     EXPECT_EQ(Tokens(Sim.Frames()), std::string("Q C8+ G$PASHS,NME,POS,A,OFF C6"));
+}
+
+// The summary reads no channel masks. The channels the stream carries, and whether their names
+// are known, must come out of it as they went in: otherwise the live windows and new PC logs
+// lose every CAN, internal A/D and yaw channel until the stream restarts from silence.
+TEST_F(ExchangeFixture, TheSummaryLeavesTheStreamsChannelListAsItWas)
+{
+    struct TCase {
+        const char *Name;
+        uint8_t Family;
+        bool NamesRead;  // the stream's names were read before the summary
+        size_t Channels; // in the stream before the summary
+    } cases[] = {
+        {"DX II", 0, true, 1},
+        {"DX3", 1, true, 4}, // with its internal A/D inputs and the yaw rate
+        {"mini logger", 8, true, 1},
+        {"DX3, names not read yet", 1, false, 0},
+    };
+    auto channels = [this] {
+        std::vector<std::string> out;
+        for (const TAvailableCAN &e : Live.AvailableCAN)
+            out.push_back(
+                QStringLiteral("%1 [%2] %3").arg(e.Name, e.Units).arg(e.Bit).toStdString());
+        return out;
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(c.Family));
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetCANMasks(1, 1);
+        Type = TDAXOType();
+        Live.AvailableCAN.clear();
+        Live.StreamReady = 0;
+        if (c.NamesRead) {
+            MakeSetup();
+            Sim.SetStreaming(true);
+            Setup->ReadSetup(ReadSetupCANNames);
+            ASSERT_TRUE(Setup->Closed());
+        }
+        const std::vector<std::string> before = channels();
+        ASSERT_EQ(before.size(), c.Channels);
+
+        MakeSetup();
+        Sim.SetStreaming(true);
+        Setup->ReadSetup(ReadSetupForSummary);
+        ASSERT_FALSE(Setup->Closed());
+        EXPECT_FALSE(Live.CommandSession);
+        EXPECT_EQ(channels(), before);
+        EXPECT_EQ(bool(Live.StreamReady), c.NamesRead);
+        // What the summary shows of the bus is still read.
+        if (c.Family != 8) {
+            EXPECT_EQ(Type.Modules[0].Serial, QStringLiteral("001002"));
+        }
+        Setup->Close();
+    }
 }
 
 TEST_F(ExchangeFixture, AReadWhileAnotherExchangeRunsSendsNothing)
